@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <string_view>
+
+#include "recomp/register_context.hpp"
+
+// Game threads: one host thread per thread the game creates, exactly one executing game code at a
+// time, chosen by the game's priorities and handed over through one semaphore per thread. The
+// waiting and runnable lists live in RDRAM inside the game's OSThread records.
+//
+// Unless a comment says otherwise, these run on the executing game thread (or on the Game Start
+// Thread before the first game thread runs), which the hand-over protocol serialises: they take
+// no lock.
+namespace n64os {
+
+struct UltraThreadContext;
+
+// Thrown to unwind a game thread that was destroyed or killed; carries no text.
+class thread_terminated : public std::exception {};
+
+// ---- thread lists in RDRAM (list id: N64 address of a head word, or kRunnableQueue) ----------
+bool rdram_thread_list_is_empty(std::uint8_t* rdram, std::uint32_t list);
+void rdram_thread_list_insert(std::uint8_t* rdram, std::uint32_t list, std::uint32_t thread);
+std::uint32_t rdram_thread_list_head(std::uint8_t* rdram, std::uint32_t list);
+std::uint32_t rdram_thread_list_take_head(std::uint8_t* rdram, std::uint32_t list);
+bool rdram_thread_list_unlink(std::uint8_t* rdram, std::uint32_t list, std::uint32_t thread);
+void clear_runnable_list();
+
+// ---- thread operations behind the SDK replacements (thread 0 = the caller where noted) -------
+void spawn_game_thread(std::uint8_t* rdram, std::uint32_t thread, std::int32_t id, std::uint32_t entry,
+                       std::uint32_t arg, std::uint32_t sp, std::int32_t priority);
+void start_game_thread(std::uint8_t* rdram, std::uint32_t thread);
+void destroy_game_thread(std::uint8_t* rdram, std::uint32_t thread);
+std::int32_t get_game_thread_priority(std::uint8_t* rdram, std::uint32_t thread);
+void set_game_thread_priority(std::uint8_t* rdram, std::uint32_t thread, std::int32_t priority);
+
+// ---- scheduling --------------------------------------------------------------------------------
+void yield_if_outranked(std::uint8_t* rdram);
+void make_thread_runnable(std::uint8_t* rdram, std::uint32_t thread);
+void hand_over_to_thread(std::uint8_t* rdram, std::uint32_t thread);
+void wake_next_runnable(std::uint8_t* rdram);
+void yield_to_next(std::uint8_t* rdram);
+// The game's idle thread runs this in place of its own idle loop; never returns.
+[[noreturn]] void idle_yield_loop(std::uint8_t* rdram);
+
+// ---- soft reset and shutdown -------------------------------------------------------------------
+// On a game thread: detaches every game thread and throws thread_terminated on the caller.
+[[noreturn]] void terminate_all_game_threads(std::uint8_t* rdram);
+// Any thread: waits until no game thread is registered.
+void await_game_threads_gone();
+// Game Start Thread: starts and (at shutdown) joins the thread cleaner.
+void launch_thread_cleaner();
+void stop_thread_cleaner();
+
+// ---- the calling host thread -------------------------------------------------------------------
+bool on_runtime_thread();
+std::uint32_t running_thread_address();
+void mark_runtime_thread();
+// Names the calling host thread (cut to the platform's limit). Any thread.
+void name_host_thread(std::string_view name);
+// Accepts host priority classes 0 to 4; throws std::runtime_error("Invalid thread priority!") otherwise.
+void check_host_thread_priority(int priority_class);
+
+}  // namespace n64os
