@@ -16,7 +16,8 @@ void dummy(std::uint8_t*, RegisterContext*) {}
 struct Table {
     std::vector<recomp::SectionFunction> rows;
     recomp::CodeSection section{};
-    std::vector<std::uint32_t> probes;
+    std::vector<std::uint32_t> probes;      // spread over every function
+    std::vector<std::uint32_t> hot_probes;  // the few callbacks a game frame calls again and again
     std::unordered_map<std::uint32_t, RecompiledFunction*> hash;
 
     Table() {
@@ -36,6 +37,7 @@ struct Table {
         }
         for (int i = 0; i < 4096; i++) {
             probes.push_back(0x80000450 + rows[rng() % rows.size()].offset);
+            hot_probes.push_back(0x80000450 + rows[(rng() % 24) * 40].offset);
         }
     }
 };
@@ -45,23 +47,35 @@ Table& table() {
     return t;
 }
 
+// The same lookup through a hash map, kept out of line as get_function is.
+[[gnu::noinline]] RecompiledFunction* hash_lookup(const std::unordered_map<std::uint32_t, RecompiledFunction*>& map,
+                                                  std::uint32_t vram) {
+    auto it = map.find(vram);
+    return it == map.end() ? nullptr : it->second;
+}
+
+const std::vector<std::uint32_t>& probes_for(const benchmark::State& state) {
+    return state.range(0) ? table().hot_probes : table().probes;
+}
+
 void BM_GetFunctionFlat(benchmark::State& state) {
-    Table& t = table();
+    const std::vector<std::uint32_t>& probes = probes_for(state);
     std::size_t i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(get_function(t.probes[i++ & 4095]));
+        benchmark::DoNotOptimize(get_function(probes[i++ & 4095]));
     }
 }
-BENCHMARK(BM_GetFunctionFlat);
+BENCHMARK(BM_GetFunctionFlat)->ArgName("hot")->Arg(0)->Arg(1);
 
 void BM_GetFunctionHashMap(benchmark::State& state) {
+    const std::vector<std::uint32_t>& probes = probes_for(state);
     Table& t = table();
     std::size_t i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(t.hash.find(t.probes[i++ & 4095])->second);
+        benchmark::DoNotOptimize(hash_lookup(t.hash, probes[i++ & 4095]));
     }
 }
-BENCHMARK(BM_GetFunctionHashMap);
+BENCHMARK(BM_GetFunctionHashMap)->ArgName("hot")->Arg(0)->Arg(1);
 
 }  // namespace
 

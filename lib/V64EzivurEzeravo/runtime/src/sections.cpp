@@ -8,48 +8,59 @@
 namespace recomp {
 namespace {
 
-// The loaded-function map. The game's own code range is a flat array with one slot per
-// instruction word, so the lookup of every indirect call is a subtraction and an index; addresses
-// outside that range (code mapped by the mod loader) fall back to a hash map.
+// The loaded-function map. The game's own code range is a flat array with one 16-bit slot per
+// instruction word, indexing a dense list of host functions, so the lookup of every indirect call
+// is a subtraction and two loads from a table small enough to stay in cache; addresses outside
+// that range (code mapped by the mod loader) fall back to a hash map.
 struct FunctionMap {
     std::uint32_t flat_base = 0;
-    std::vector<RecompiledFunction*> flat;
+    std::vector<std::uint16_t> flat;            // 0 = nothing mapped, else index + 1 into targets
+    std::vector<RecompiledFunction*> targets;
     std::unordered_map<std::uint32_t, RecompiledFunction*> overflow;
     std::size_t count = 0;
 
     void clear(std::uint32_t base, std::uint32_t end) {
         flat_base = base;
-        flat.assign((end - base) / 4, nullptr);
+        flat.assign((end - base) / 4, 0);
+        targets.clear();
         overflow.clear();
         count = 0;
     }
 
+    bool in_flat_range(std::uint32_t vram) const { return (vram & 3) == 0 && vram - flat_base < flat.size() * 4; }
+
     void set(std::uint32_t vram, RecompiledFunction* function) {
-        std::uint32_t index = (vram - flat_base) / 4;
-        if ((vram & 3) == 0 && vram - flat_base < flat.size() * 4) {
-            count += flat[index] == nullptr;
-            flat[index] = function;
+        if (in_flat_range(vram) && targets.size() < UINT16_MAX) {
+            std::uint16_t& slot = flat[(vram - flat_base) / 4];
+            count += slot == 0;
+            targets.push_back(function);
+            slot = static_cast<std::uint16_t>(targets.size());
         } else {
             count += overflow.insert_or_assign(vram, function).second;
         }
     }
 
     RecompiledFunction* find(std::uint32_t vram) const {
-        std::uint32_t rel = vram - flat_base;
-        if ((vram & 3) == 0 && rel < flat.size() * 4) {
-            if (RecompiledFunction* f = flat[rel / 4]) {
-                return f;
+        if (in_flat_range(vram)) {
+            if (std::uint16_t slot = flat[(vram - flat_base) / 4]) {
+                return targets[slot - 1];
             }
+        }
+        if (overflow.empty()) {
+            return nullptr;
         }
         auto it = overflow.find(vram);
         return it == overflow.end() ? nullptr : it->second;
     }
 };
 
+// Read by every indirect call: a plain global, so the lookup pays no guard of a function-local static.
+FunctionMap g_functions;
+
 struct SectionState {
     SectionTable table{};
     OverlayTable overlays{};
-    FunctionMap functions;
+    FunctionMap& functions = g_functions;
     std::vector<LoadedSection> loaded;
     std::vector<std::int32_t> addresses;
     SectionsByRomMap by_rom;
@@ -136,7 +147,7 @@ void copy_patch_data(std::uint8_t*, std::uint32_t) {
     // No base patch data in this program.
 }
 
-RecompiledFunction* find_function(std::uint32_t vram) { return state().functions.find(vram); }
+RecompiledFunction* find_function(std::uint32_t vram) { return g_functions.find(vram); }
 
 std::size_t loaded_function_count() { return state().functions.count; }
 
