@@ -1,0 +1,17 @@
+#include "platform/dynamic_library.hpp"
+
+#include <dlfcn.h>
+
+namespace platform {
+
+void* open_dynamic_library(const char* name) { return name != nullptr ? dlopen(name, RTLD_NOW | RTLD_LOCAL) : nullptr; }
+
+void* find_dynamic_symbol(void* library, const char* symbol) {
+    return library != nullptr ? dlsym(library, symbol) : nullptr;
+}
+
+void close_dynamic_library(void* library) {
+    if (library != nullptr) dlclose(library);
+}
+
+}  // namespace platform
