@@ -4,6 +4,11 @@
 function(zento_target_defaults target)
   target_compile_options(${target} PRIVATE
     $<$<COMPILE_LANGUAGE:CXX>:-Wall -Wextra -Werror>)
+  # ThreadSanitizer builds with g++: the lock-free queue headers use atomic fences, which g++
+  # reports (-Wtsan) as not modelled by the sanitizer; that note must not fail the build.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_FLAGS MATCHES "-fsanitize=thread")
+    target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Wno-tsan>)
+  endif()
 endfunction()
 
 # Game code and everything that computes the game's float results: no fused multiply-add,

@@ -1,18 +1,129 @@
-#include <cstdio>
+#include <SDL.h>
 
+#include <cstdio>
+#include <string>
+
+#include "app/app_callbacks.hpp"
+#include "app/rom_search.hpp"
+#include "audio/audio.hpp"
+#include "input/input.hpp"
+#include "n64os/graphics_config.hpp"
+#include "recomp/game_registry.hpp"
+#include "recomp/runtime_start.hpp"
+#include "recomp/runtime_state.hpp"
 #include "recomp/sections.hpp"
 #include "recompiled/game_functions.hpp"
+#include "renderer/opal_context.hpp"
+#include "settings/settings.hpp"
+
+// The digest of the one supported ROM image, set when the program is configured.
+#ifndef ZENTO_ROM_DIGEST
+#error "ZENTO_ROM_DIGEST must be defined by the build"
+#endif
 
 namespace zentorik::app {
+namespace {
+
+constexpr const char* kNoRomText =
+    "No supported ROM found.\n\nPlace the original Japanese ROM of Zentorik: Hemlovane (.z64) in the same folder as "
+    "Zento64.\n\nThe filename can be anything. The file must match the supported original version.\n\nGame folder:\n";
+constexpr const char* kNoFolderText =
+    "Could not determine the game folder. Please restart Zento64 from its installation folder.";
+
+recomp::GameRegistration game_registration() {
+    recomp::GameRegistration game;
+    game.rom_digest = ZENTO_ROM_DIGEST;
+    game.internal_name = "ZENTORIK";
+    game.display_name = "Zento64";
+    game.game_id = kGameId;
+    game.save_type = recomp::SaveType::all_kinds;
+    game.entry_vram = static_cast<std::int32_t>(0x80000400u);
+    game.entry_function = func_80000400;
+    return game;
+}
+
+std::uintptr_t prepare_no_platform() { return 0; }
+void poll_nothing() {}
+void before_gfx_task_nothing(std::uint8_t*, std::uint32_t, std::uint32_t) {}
+
+recomp::RuntimeLaunchParams launch_params() {
+    recomp::RuntimeLaunchParams p;
+    p.version = {0, 0, 1, ""};
+    p.window = n64os::NativeWindowRef{};
+    p.rsp_ucode.pick_ucode = lookup_rsp_ucode;
+    p.renderer.create_render_context = zentorik::renderer::create_opal_context;
+    p.audio = {zentorik::audio::queue_samples, zentorik::audio::get_frames_remaining,
+               zentorik::audio::set_input_frequency};
+    p.controller = {poll_nothing, zentorik::input::get_n64_input, zentorik::input::set_rumble,
+                    zentorik::input::get_port_presence};
+    p.window_callbacks = {prepare_no_platform, open_game_window, pump_events};
+    p.vi_events = {start_game_on_first_vi, nullptr, before_gfx_task_nothing};
+    p.errors.present_error = show_error_dialog;
+    p.requeue_flags = {true, true, true, false, false, false, true};
+    return p;
+}
+
+}  // namespace
 
 // Hands the generated section table and the overlay table to the runtime.
 void register_code_sections() { recomp::register_overlay_tables(game_section_table(), game_overlay_table()); }
 
 }  // namespace zentorik::app
 
-int main(int, char**) {
+int main(int argc, char** argv) {
+    using namespace zentorik;
     std::printf("Zento64 - first runtime boot\n");
-    zentorik::app::register_code_sections();
-    std::fprintf(stderr, "%s\n", "No supported ROM found.");
-    return 1;
+    std::fflush(stdout);
+    app::register_code_sections();
+    recomp::GameRegistration game = app::game_registration();
+
+    std::filesystem::path folder = app::get_program_folder();
+    if (folder.empty()) {
+        if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Zento64", app::kNoFolderText, nullptr) != 0) {
+            std::fprintf(stderr, "Could not display error dialog: %s\n%s\n", SDL_GetError(), app::kNoFolderText);
+        }
+        SDL_Quit();
+        return 1;
+    }
+
+    std::filesystem::path rom = app::find_supported_rom(folder, game.rom_digest);
+    game.stored_rom_path = rom;
+    if (rom.empty()) {
+        std::u8string folder_text = folder.u8string();
+        std::string message = std::string(app::kNoRomText) + std::string(folder_text.begin(), folder_text.end());
+        std::fprintf(stderr, "%s\n", message.c_str());
+        std::fflush(stderr);
+        app::show_error_dialog(message.c_str());
+        SDL_Quit();
+        return 1;
+    }
+
+    std::filesystem::path config = app::config_folder_for_rom(rom);
+    std::u8string config_text = config.u8string();
+    std::printf("Config path: %s\n", std::string(config_text.begin(), config_text.end()).c_str());
+    recomp::set_config_path(config);
+
+    settings::init(config);
+    input::init(config);
+
+    if (app::developer_mode_requested(argc, argv)) {
+        n64os::renderer::GraphicsConfig graphics = n64os::renderer::current_graphics_config();
+        graphics.developer_mode = true;
+        n64os::renderer::apply_graphics_config(graphics);
+        std::printf("Opal developer mode enabled; press F1 to toggle the inspector.\n");
+    }
+
+    recomp::register_game(game);
+
+    if (!audio::init()) {
+        std::fprintf(stderr, "Audio output is unavailable; continuing without sound.\n");
+    }
+
+    recomp::bind_emulated_os_services();
+    recomp::run_recomp_runtime(app::launch_params());
+
+    input::shutdown();
+    audio::shutdown();
+    SDL_Quit();
+    return 0;
 }

@@ -247,7 +247,7 @@ RecompiledFunction* get_function(std::uint32_t vram) {
     if (function == nullptr) {
         std::fprintf(stderr, "Failed to find function at 0x%08X\n", vram);
         std::fflush(stderr);
-        std::exit(EXIT_FAILURE);
+        std::quick_exit(EXIT_FAILURE);
     }
     return function;
 }

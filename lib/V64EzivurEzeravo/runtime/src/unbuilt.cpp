@@ -34,7 +34,7 @@ void unbuilt_function_called(std::uint32_t vram, const char* name, std::uint8_t*
     }
     std::fprintf(stderr, "Function 0x%08X (%s) is not built yet\n", vram, name);
     std::fflush(stderr);
-    std::exit(EXIT_FAILURE);
+    std::quick_exit(EXIT_FAILURE);
 }
 
 void install_fake(std::string_view name, RecompiledFunction* fake) {

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <chrono>
+#include <compare>
 #include <cstdint>
+#include <set>
+#include <unordered_map>
 
 // The console's 46.875 MHz count clock, derived from the host's steady clock, and the SDK timers,
 // all served by the one "Timer Thread".
@@ -26,7 +29,33 @@ std::int32_t arm_timer(std::uint8_t* rdram, std::uint32_t timer, std::uint64_t c
                        std::uint32_t mq, std::uint32_t msg);
 // Soft reset: empties the Timer Thread's set and waits until it has done so.
 void clear_all_timers();
-// Game Start Thread: starts the Timer Thread (detached).
+// Game Start Thread: starts the Timer Thread (detached, for the rest of the process). The Timer
+// Thread is process-wide: a later call does nothing.
 void start_timer_thread(std::uint8_t* rdram);
+
+// One armed timer as the Timer Thread orders it: earlier deadline first, equal deadlines by the
+// lower timer address.
+struct ActiveTimer {
+    std::uint64_t deadline;  // counts since time_base
+    std::uint32_t timer;     // N64 address of the OSTimer
+    auto operator<=>(const ActiveTimer&) const = default;
+};
+
+// The Timer Thread's active set (private to that thread). Each timer is in it at most once: arming
+// a timer that is still active replaces its entry, so the order never depends on an RDRAM field
+// that the game rewrites.
+class ActiveTimerSet {
+public:
+    void insert(std::uint32_t timer, std::uint64_t deadline);
+    void erase(std::uint32_t timer);
+    void clear();
+    bool empty() const { return order_.empty(); }
+    // Removes and returns the earliest entry; the set must not be empty.
+    ActiveTimer take_first();
+
+private:
+    std::set<ActiveTimer> order_;
+    std::unordered_map<std::uint32_t, std::uint64_t> deadline_of_;
+};
 
 }  // namespace n64os

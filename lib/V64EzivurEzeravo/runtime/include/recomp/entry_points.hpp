@@ -5,7 +5,8 @@
 #include "recomp/register_context.hpp"
 
 // Runtime entry points that compiled code calls. Each may be called from any thread running
-// compiled code; none takes a lock.
+// compiled code; none takes a lock. The fatal ones end the process at once (a quick exit: no
+// static destructor runs under the runtime's threads, nothing is saved).
 
 // Coprocessor-0 Status read: the register sign-extended to 64 bits.
 std::uint64_t cop0_status_read(RegisterContext* ctx);

@@ -1,10 +1,69 @@
 #pragma once
 
-// Runtime-wide state that ties the runtime's threads together.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <semaphore>
+#include <string>
+
+// Runtime-wide state that ties the runtime's threads together. Everything here lives for the
+// whole process.
 namespace recomp {
 
-// The quit flag: set once, never cleared. Any thread.
+// The runtime-wide game status, waited on and notified with atomic wait/notify.
+enum class GameStatus : int {
+    none = 0,                // no game requested yet (also after a failed mod load)
+    running = 1,             // a game start was requested, or the game runs
+    resetting = 2,           // a soft reset is in progress
+    quit_before_start = 3,   // quit was requested while no game had been requested
+};
+
+// The status word itself, for atomic wait/notify. Any thread, no lock.
+std::atomic<int>& game_status_word();
+GameStatus game_status();
+// Stores the status (release order) and notifies every waiter of the word.
+void set_game_status(GameStatus status);
+
+// The quit flag: set once, never cleared. Any thread. set_quit_requested writes the flag under the
+// reset mutex and then wakes every waiter of the reset condition, so a thread that checks the
+// flag under that mutex before it sleeps cannot miss the wake-up.
 bool quit_requested();
 void set_quit_requested();
+
+// The reset flag with its mutex and condition. The soft-reset trigger (a game thread) sets it,
+// the Game Start Thread waits for it (or the quit flag) and clears it. Both writers take the
+// reset mutex; reset_requested() is an atomic read that needs no lock.
+std::mutex& reset_mutex();
+std::condition_variable& reset_condition();
+bool reset_requested();
+// Writes the flag under the reset mutex, then wakes every waiter of the reset condition.
+void set_reset_requested(bool requested);
+
+// The configuration folder: set once by main before the runtime starts; read by any thread.
+void set_config_path(const std::filesystem::path& path);
+std::filesystem::path get_config_path();
+std::filesystem::path get_mods_folder();
+
+// The program's version: major.minor.patch and an optional suffix that begins with '+' or '-'.
+struct ProjectVersion {
+    std::int32_t major = 0;
+    std::int32_t minor = 0;
+    std::int32_t patch = 0;
+    std::string suffix;
+};
+
+// Stored once by the start routine; read by any thread afterwards.
+void set_project_version(const ProjectVersion& version);
+ProjectVersion project_version();
+
+// Parses "major.minor.patch" with an optional "+..." or "-..." suffix; each number is 0 to 65535,
+// digits only. On failure returns false and leaves out unchanged.
+bool parse_project_version(std::string_view text, ProjectVersion& out);
+
+// Released once by the start routine when its service loop ends; the Gfx Thread waits on it
+// before it releases the renderer.
+std::counting_semaphore<>& main_loop_exit_signal();
 
 }  // namespace recomp

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <semaphore>
+#include <variant>
+
+#include "n64os/callbacks.hpp"
+#include "n64os/sdk_records.hpp"
+#include "n64os/vi_state.hpp"
+
+// The Gfx Thread (the only caller of the renderer context) and the SP Task Thread (the only
+// caller of the RSP task runner), their queues, their start and shutdown, and the soft-reset
+// barrier they take part in.
+//
+// Ownership and lifetimes:
+// - The Game Start Thread starts all three event threads (start_event_threads); the start routine
+//   joins them at shutdown (stop_event_threads), after the quit flag and the main loop's exit
+//   signal. The Gfx Thread creates, uses and destroys the renderer context; nothing else touches
+//   it.
+// - Graphics tasks travel as copies; audio tasks as host addresses of the game's OSTask, which the
+//   game keeps unchanged until their SP message.
+// - Both queues keep order per producer only. The reset barrier therefore drains what is already
+//   queued (from any thread) before it lets the waiter go, and a barrier is always released: by
+//   the Gfx Thread after on_game_reset, when the Gfx Thread ends, or by stop_event_threads; its
+//   waiter also gives up at a quit. The semaphore is shared between waiter and Gfx Thread, so
+//   either may finish first.
+// - Messages go out as host messages (post_host_message). dma_lock is held around each display
+//   list and released before the events mutex is taken.
+namespace n64os {
+
+// ---- Gfx actions, handled in queue order by the Gfx Thread --------------------------------------
+struct SpTaskAction {
+    OSTaskRecord task;  // a copy of the graphics OSTask
+};
+struct ScreenUpdateAction {
+    ViRegisterSnapshot vi;
+    bool present_flag = false;
+};
+struct UpdateConfigAction {};  // the new configuration is read when it is applied
+struct DummyWorkloadAction {
+    std::uint32_t framebuffer;
+};
+struct GameResetBarrierAction {
+    // Released once the Gfx Thread has run on_game_reset, or when it ends without doing so.
+    std::shared_ptr<std::binary_semaphore> done;
+};
+using GfxAction = std::variant<SpTaskAction, ScreenUpdateAction, UpdateConfigAction, DummyWorkloadAction,
+                               GameResetBarrierAction>;
+
+// Queues one action to the Gfx Thread. Any thread.
+void enqueue_gfx_action(GfxAction action);
+// Queues an UpdateConfigAction. Any thread (apply_graphics_config calls it under its mutex).
+void enqueue_config_update();
+
+// osSpTaskStartGo, on a game thread. A graphics task (type 1): before_gfx_task(rdram, data_ptr,
+// data_size) when installed, then a copy of the record goes to the Gfx Thread. Any other task:
+// its host address goes to the SP Task Thread, which reads the record when it runs it, so the
+// game must leave it unchanged until the SP message arrives.
+void dispatch_rsp_task(std::uint8_t* rdram, std::uint32_t task);
+
+// Game Start Thread: starts the Gfx Thread and the SP Task Thread, waits until both are up, and
+// starts the VI Thread when the renderer is ready. Otherwise shows the start-up error for the
+// renderer's set-up status and throws std::runtime_error("Failed to initialize the renderer").
+void start_event_threads(std::uint8_t* rdram, NativeWindowRef window);
+
+// At shutdown, after the quit flag and the main loop's exit signal: joins the Gfx Thread, then the
+// VI Thread, then stops and joins the SP Task Thread. The threads are also told to end, so it
+// never waits on a thread that is still serving its queue; actions left in the Gfx queue are
+// dropped (reset barriers released). The owner of start_event_threads calls it.
+void stop_event_threads();
+
+// The soft-reset barrier, on the Game Start Thread after every game thread has ended: holds the
+// VI Thread, lets the SP Task Thread run every task queued before and the Gfx Thread handle every
+// action queued before (on_game_reset last), then clears the event bindings, puts the VI state in
+// its soft-reset form and zeroes both register snapshots. A quit ends each wait, so shutdown never
+// hangs at the barrier.
+void hold_for_reset(std::uint8_t* rdram);
+void release_reset_hold();
+bool reset_in_progress();
+
+// Values the Gfx Thread publishes; any thread.
+std::int32_t renderer_setup_status();
+std::int32_t active_graphics_api();
+std::uint32_t last_refresh_rate();
+
+// The Gfx Thread's copy of the snapshot it presents; the renderer context reads it in
+// present_frame. Any thread (taken under the VI snapshot mutex).
+ViRegisterSnapshot vi_register_snapshot();
+
+// The Gfx Thread's and the SP Task Thread's bodies, started by start_event_threads.
+void gfx_thread_main(std::uint8_t* rdram, std::binary_semaphore* started, NativeWindowRef window);
+void task_thread_func(std::uint8_t* rdram, std::binary_semaphore* started);
+
+}  // namespace n64os

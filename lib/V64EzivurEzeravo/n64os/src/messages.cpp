@@ -1,0 +1,148 @@
+#include "n64os/messages.hpp"
+
+#include <atomic>
+#include <vector>
+
+#include <blockingconcurrentqueue.h>
+
+#include "n64os/sdk_records.hpp"
+#include "n64os/threads.hpp"
+
+namespace n64os {
+namespace {
+
+// Messages from host threads on their way to RDRAM queues. Many producers (any host thread); the
+// consumer is the executing game thread, or the Game Start Thread during a soft reset. Allocated
+// once and never destroyed: the idle thread may still wait in it while the process ends.
+moodycamel::BlockingConcurrentQueue<QueuedMessage>& external_message_queue() {
+    static auto* q = new moodycamel::BlockingConcurrentQueue<QueuedMessage>(192);
+    return *q;
+}
+
+// Bit n: keep a message of ExternalEventSource n that meets a full queue. Written by the start
+// routine, read by every host-side sender.
+std::atomic<std::uint8_t> requeue_mask{0};
+
+bool requeue_flag(ExternalEventSource source) {
+    return ((requeue_mask.load(std::memory_order_relaxed) >> static_cast<unsigned>(source)) & 1u) != 0;
+}
+
+}  // namespace
+
+// The executing game thread (or the Game Start Thread, which never blocks here).
+bool deliver_message(std::uint8_t* rdram, std::uint32_t mq, std::uint32_t mesg, bool jam, bool block) {
+    OSMesgQueue q(rdram, mq);
+    while (q.valid_count() >= q.msg_count()) {
+        if (!block) {
+            return false;
+        }
+        rdram_thread_list_insert(rdram, q.fullqueue_list(), running_thread_address());
+        yield_to_next(rdram);
+    }
+
+    std::int32_t count = q.msg_count();
+    if (jam) {
+        // The jammed message becomes the oldest.
+        q.set_first((q.first() + count - 1) % count);
+        q.set_message_at(q.first(), mesg);
+    } else {
+        q.set_message_at((q.first() + q.valid_count()) % count, mesg);
+    }
+    q.set_valid_count(q.valid_count() + 1);
+
+    if (!rdram_thread_list_is_empty(rdram, q.mtqueue_list())) {
+        make_thread_runnable(rdram, rdram_thread_list_take_head(rdram, q.mtqueue_list()));
+    }
+    return true;
+}
+
+// The executing game thread.
+std::int32_t recv_message(std::uint8_t* rdram, std::uint32_t mq, std::uint32_t msg_out, std::int32_t flag) {
+    flush_host_messages(rdram);
+    OSMesgQueue q(rdram, mq);
+
+    if (q.valid_count() == 0) {
+        if (flag != kMessageBlock) {
+            yield_if_outranked(rdram);
+            return -1;
+        }
+        while (q.valid_count() == 0) {
+            rdram_thread_list_insert(rdram, q.mtqueue_list(), running_thread_address());
+            yield_to_next(rdram);
+        }
+    }
+
+    if (msg_out != 0) {
+        recomp::store_u32(rdram, msg_out, q.message_at(q.first()));
+    }
+    q.set_valid_count(q.valid_count() - 1);
+    q.set_first((q.first() + 1) % q.msg_count());
+
+    if (!rdram_thread_list_is_empty(rdram, q.fullqueue_list())) {
+        make_thread_runnable(rdram, rdram_thread_list_take_head(rdram, q.fullqueue_list()));
+    }
+    yield_if_outranked(rdram);
+    return 0;
+}
+
+// Any thread: runtime threads deliver themselves, every other host thread posts.
+std::int32_t send_message(std::uint8_t* rdram, std::uint32_t mq, std::uint32_t mesg, std::int32_t flag) {
+    if (!on_runtime_thread()) {
+        external_message_queue().enqueue({mq, mesg, false, false});
+        return 0;
+    }
+    flush_host_messages(rdram);
+    bool delivered = deliver_message(rdram, mq, mesg, false, flag == kMessageBlock);
+    yield_if_outranked(rdram);
+    return delivered ? 0 : -1;
+}
+
+// Any host thread; lock-free.
+void post_host_message(std::uint32_t mq, std::uint32_t mesg, bool jam, ExternalEventSource source) {
+    external_message_queue().enqueue({mq, mesg, jam, requeue_flag(source)});
+}
+
+// The executing game thread.
+void flush_host_messages(std::uint8_t* rdram) {
+    auto& queue = external_message_queue();
+    std::vector<QueuedMessage> held_back;
+    QueuedMessage m;
+    while (queue.try_dequeue(m)) {
+        if (!deliver_message(rdram, m.mq, m.mesg, m.jam, false) && m.requeue_when_full) {
+            held_back.push_back(m);
+        }
+    }
+    for (const QueuedMessage& kept : held_back) {
+        queue.enqueue(kept);
+    }
+}
+
+// The idle thread, while it is the executing game thread.
+void block_for_host_message(std::uint8_t* rdram) {
+    auto& queue = external_message_queue();
+    QueuedMessage m;
+    queue.wait_dequeue(m);
+    if (!deliver_message(rdram, m.mq, m.mesg, m.jam, false) && m.requeue_when_full) {
+        queue.enqueue(m);
+    }
+}
+
+// The Game Start Thread during a soft reset, once no game thread exists.
+void discard_host_messages() {
+    auto& queue = external_message_queue();
+    QueuedMessage m;
+    while (queue.try_dequeue(m)) {
+    }
+}
+
+// The start routine, before the host threads that post start.
+void store_requeue_mask(const MessageRequeueFlags& flags) {
+    const bool bits[] = {flags.timer, flags.sp, flags.si, flags.ai, flags.vi, flags.pi, flags.dp};
+    std::uint8_t mask = 0;
+    for (unsigned i = 0; i < 7; i++) {
+        mask |= static_cast<std::uint8_t>(bits[i] ? 1u << i : 0u);
+    }
+    requeue_mask.store(mask, std::memory_order_relaxed);
+}
+
+}  // namespace n64os

@@ -1,0 +1,166 @@
+#include "n64os/video_interface.hpp"
+
+#include <atomic>
+#include <thread>
+
+#include "n64os/callbacks.hpp"
+#include "n64os/event_threads.hpp"
+#include "n64os/events.hpp"
+#include "n64os/messages.hpp"
+#include "n64os/threads.hpp"
+#include "n64os/timers.hpp"
+#include "recomp/game_registry.hpp"
+#include "recomp/rdram.hpp"
+#include "recomp/runtime_state.hpp"
+
+namespace n64os {
+namespace {
+
+struct ViInterfaceState {
+    ViStatePair states;                  // events mutex; the swap also under the VI snapshot mutex
+    ViRegisterSnapshot shown{};          // the VI Thread's snapshot; VI snapshot mutex
+    std::atomic<bool> present_now_requested{false};
+    std::atomic<bool> stop{false};
+    std::thread thread;
+};
+
+ViInterfaceState& state() {
+    static ViInterfaceState s;
+    return s;
+}
+
+}  // namespace
+
+std::mutex& vi_snapshot_mutex() {
+    static std::mutex m;
+    return m;
+}
+
+void vi_swap_buffer(std::uint32_t framebuffer) {
+    std::lock_guard lock(events_mutex());
+    state().states.next().framebuffer = framebuffer;
+}
+
+void vi_set_mode(std::uint8_t* rdram, std::uint32_t mode) {
+    std::lock_guard lock(events_mutex());
+    ViState& next = state().states.next();
+    next.mode = recomp::rdram_word_address(rdram, mode);
+    next.control = OSViMode(rdram, mode).ctrl();
+}
+
+void vi_set_event(std::uint32_t mq, std::uint32_t msg, std::uint32_t retrace_count) {
+    std::lock_guard lock(events_mutex());
+    ViState& next = state().states.next();
+    next.retrace_mq = mq;
+    next.retrace_msg = msg;
+    next.retrace_count = retrace_count;
+}
+
+void vi_set_blank(std::uint32_t active) {
+    std::lock_guard lock(events_mutex());
+    ViState& next = state().states.next();
+    if ((active & 0xFF) != 0) {
+        next.state_flags |= kViBlankScreen;
+    } else {
+        next.state_flags &= ~kViBlankScreen;
+    }
+}
+
+void vi_set_special_features(std::uint32_t bits) {
+    std::lock_guard lock(events_mutex());
+    apply_vi_special_features(state().states.next(), bits);
+}
+
+std::uint32_t vi_current_framebuffer() {
+    std::lock_guard lock(events_mutex());
+    return state().states.current().framebuffer;
+}
+
+std::uint32_t vi_next_framebuffer() {
+    std::lock_guard lock(events_mutex());
+    return state().states.next().framebuffer;
+}
+
+ViRegisterSnapshot vi_thread_snapshot() {
+    std::lock_guard lock(vi_snapshot_mutex());
+    return state().shown;
+}
+
+void present_screen_now() {
+    state().present_now_requested.store(true, std::memory_order_release);
+    enqueue_gfx_action(ScreenUpdateAction{vi_thread_snapshot(), false});
+}
+
+void reset_vi_state_locked() {
+    state().states.reset_after_soft_reset();
+    state().shown = ViRegisterSnapshot{};
+}
+
+void clear_present_now_request() { state().present_now_requested.store(false, std::memory_order_release); }
+
+void vi_thread_main() {
+    name_host_thread("VI Thread");
+    check_host_thread_priority(4);
+    ViInterfaceState& s = state();
+
+    std::uint64_t vi_count = 0;
+    RetraceCountdown countdown;
+    bool dummy_frame_toggle = false;
+
+    while (!recomp::quit_requested() && !s.stop.load(std::memory_order_acquire)) {
+        sleep_to_deadline(vi_deadline(time_base(), vi_count, Clock::now()));
+        vi_count = vi_count_after(elapsed_since_boot());
+        if (reset_in_progress()) {
+            continue;
+        }
+
+        const bool running = recomp::game_started();
+        if (!running) {
+            std::lock_guard lock(events_mutex());
+            ViState& next = s.states.next();
+            next.mode = default_vi_mode();
+            next.control = kDefaultViControl;
+            next.framebuffer = dummy_frame_toggle ? kDummyFramebuffer1 : kDummyFramebuffer0;
+            dummy_frame_toggle = !dummy_frame_toggle;
+            enqueue_gfx_action(DummyWorkloadAction{next.framebuffer});
+        }
+        {
+            std::scoped_lock lock(events_mutex(), vi_snapshot_mutex());
+            // A reset that began after the check above has not yet restored the VI state (it
+            // needs these locks): this VI leaves the state to it.
+            if (reset_in_progress()) {
+                continue;
+            }
+            if (!s.present_now_requested.load(std::memory_order_acquire)) {
+                enqueue_gfx_action(ScreenUpdateAction{s.shown, false});
+            }
+            s.shown = build_vi_snapshot(s.states.next());
+            s.states.swap();
+        }
+        if (running) {
+            std::lock_guard lock(events_mutex());
+            const ViState& current = s.states.current();
+            if (countdown.step(current.retrace_count) && current.retrace_mq != 0) {
+                post_host_message(current.retrace_mq, current.retrace_msg, false, ExternalEventSource::vi);
+            }
+            post_ai_event_locked();
+        }
+        if (vi_event_callbacks().after_vi != nullptr) {
+            vi_event_callbacks().after_vi();
+        }
+    }
+}
+
+void start_vi_thread() {
+    state().stop.store(false, std::memory_order_release);
+    state().thread = std::thread(vi_thread_main);
+}
+
+void stop_vi_thread() {
+    state().stop.store(true, std::memory_order_release);
+    if (state().thread.joinable()) {
+        state().thread.join();
+    }
+}
+
+}  // namespace n64os

@@ -1,0 +1,97 @@
+#include "recomp/runtime_start.hpp"
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "platform/virtual_memory.hpp"
+#include "recomp/game_registry.hpp"
+#include "recomp/game_session.hpp"
+#include "recomp/heap.hpp"
+#include "recomp/rdram.hpp"
+#include "recomp/save_storage.hpp"
+
+namespace recomp {
+namespace {
+
+StartupServices g_startup;
+
+// The RDRAM reservation: 4 GiB of address space with the first 512 MiB open. Null on failure,
+// with nothing left reserved.
+std::uint8_t* reserve_rdram() {
+    void* base = platform::reserve_memory(kRdramReservation);
+    if (base == nullptr) {
+        return nullptr;
+    }
+    if (!platform::commit_memory(base, kRdramWindow)) {
+        platform::release_memory(base, kRdramReservation);
+        return nullptr;
+    }
+    return static_cast<std::uint8_t*>(base);
+}
+
+bool services_bound() {
+    const SessionServices& s = session_services();
+    return g_startup.store_requeue_mask && g_startup.stop_event_threads && g_startup.stop_thread_cleaner &&
+           s.start_runtime_threads && s.await_game_threads_gone && s.clear_all_timers && s.hold_for_reset &&
+           s.discard_host_messages && s.release_reset_hold && s.terminate_all_game_threads;
+}
+
+bool is_unset_window(const n64os::NativeWindowRef& window) {
+    return window.window == nullptr && window.thread_id == 0xFFFFFFFFu;
+}
+
+}  // namespace
+
+void set_startup_services(const StartupServices& services) { g_startup = services; }
+
+void run_recomp_runtime(const RuntimeLaunchParams& params) {
+    if (!services_bound()) {
+        n64os::report_error("The runtime was started before the emulated OS services were bound.");
+        return;
+    }
+    set_project_version(params.version);
+    set_rsp_ucode_lookup(params.rsp_ucode);
+    n64os::install_callbacks(n64os::RspRuntimeCallbacks{build_rsp_tables, execute_rsp_task}, params.renderer,
+                             params.audio, params.controller, params.vi_events, params.errors,
+                             params.thread_names);
+
+    const WindowCallbacks& wc = params.window_callbacks;
+    std::uintptr_t opaque = wc.prepare_platform ? wc.prepare_platform() : 0;
+    n64os::NativeWindowRef window = params.window;
+    if (is_unset_window(window) && wc.open_window != nullptr) {
+        window = wc.open_window(opaque);
+    }
+    g_startup.store_requeue_mask(params.requeue_flags);
+
+    // Mod folders and mods would be prepared here for a registration with a mod game id; this
+    // program hosts none.
+
+    std::uint8_t* rdram = reserve_rdram();
+    if (rdram == nullptr) {
+        n64os::report_error("Failed to allocate memory!");
+        return;
+    }
+    register_heap_exports();
+
+    std::thread game_start(game_start_thread_main, rdram, window);
+
+    while (!quit_requested()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (wc.service_platform != nullptr) {
+            wc.service_platform(opaque);
+        }
+    }
+    main_loop_exit_signal().release();
+
+    game_start.join();
+    g_startup.stop_event_threads();
+    g_startup.stop_thread_cleaner();
+    stop_save_writer();
+
+    if (!platform::release_memory(rdram, kRdramReservation)) {
+        std::printf("Failed to free rdram\n");
+    }
+}
+
+}  // namespace recomp

@@ -1,0 +1,211 @@
+// The controller set-up (main thread, once at boot) and the controller thread (id 30, priority
+// 80): one read per retrace, turned into per-action hold counters, pressed buttons and stick
+// direction counters for the game loop. Game threads run one at a time, so the records need no
+// lock.
+#include "core/records/controller_state.hpp"
+#include "core/records/game_scheduler.hpp"
+#include "core/records/game_state.hpp"
+#include "core/records/player_input.hpp"
+#include "n64os/sdk_records.hpp"
+#include "recomp/game_code.hpp"
+#include "recompiled/game_functions.hpp"
+
+using game::ControllerState;
+using game::PlayerInput;
+
+namespace {
+
+constexpr std::uint32_t kSiMessage = 0x800EDDB0;
+constexpr std::uint32_t kEepromPresent = 0x800EEFB8;
+constexpr std::uint32_t kControllerClient = 0x800E69B8;
+constexpr std::uint32_t kCharacterInputs = 0x800F3940;  // four words, one per character
+constexpr std::uint32_t kPorts = 4;
+constexpr std::uint8_t kStatusNoResponse = 0x08;
+
+// Points each character's input word at the hold counters of its controller's record.
+void refresh_character_pointers(std::uint8_t* rdram, const ControllerState& cs) {
+    for (std::uint32_t k = 0; k < 4; k++) {
+        recomp::store_u32(rdram, kCharacterInputs + 4 * k,
+                          cs.inputs() + PlayerInput::kSize * cs.port(k) + PlayerInput::kHold);
+    }
+}
+
+// The counter of one stick axis: retraces beyond the threshold, signed by the side.
+std::int32_t direction_counter(std::int32_t counter, std::int16_t now, std::int16_t before) {
+    if (now >= PlayerInput::kStickThreshold) {
+        return before <= -PlayerInput::kStickThreshold ? 1 : counter + 1;
+    }
+    if (now <= -PlayerInput::kStickThreshold) {
+        return before >= PlayerInput::kStickThreshold ? -1 : counter - 1;
+    }
+    return 0;
+}
+
+// One read of one connected port into its record.
+void step_record(std::uint8_t* rdram, const PlayerInput& r, std::uint32_t pad) {
+    std::uint16_t buttons = 0;
+    std::int16_t x = 0, y = 0;
+    if (recomp::load_u8(rdram, pad + 4) == 0) {
+        buttons = recomp::load_u16(rdram, pad);
+        x = recomp::load_s8(rdram, pad + 2);
+        y = recomp::load_s8(rdram, pad + 3);
+        r.set_pressed(static_cast<std::uint16_t>((buttons ^ r.buttons()) & buttons));
+        r.set_buttons(buttons);
+        r.set_unusable(0);
+    } else {
+        r.set_unusable(1);
+    }
+
+    for (std::uint32_t b = 0; b < 16; b++) {
+        const std::uint32_t a = r.action(b);
+        if ((buttons & (1u << b)) != 0 && r.lock(a) == 0 && r.unusable() == 0) {
+            r.set_hold(a, r.hold(a) + 1);
+        } else {
+            r.set_last_hold(a, r.hold(a));
+            r.set_hold(a, 0);
+        }
+    }
+
+    r.set_prev_stick_x(r.stick_x());
+    r.set_prev_stick_y(r.stick_y());
+    r.set_stick_x(x);
+    r.set_stick_y(y);
+    r.set_x_counter(direction_counter(r.x_counter(), x, r.prev_stick_x()));
+    r.set_y_counter(direction_counter(r.y_counter(), y, r.prev_stick_y()));
+}
+
+// The end of every read (and of every retrace in the save-message mode): fresh input is there.
+void input_ready(std::uint8_t* rdram, const ControllerState& cs) {
+    refresh_character_pointers(rdram, cs);
+    cs.set_read_pending(0);
+    cs.set_read_done(1);
+    game::GameState(rdram).set_input_ready(1);
+}
+
+}  // namespace
+
+// SI set-up: a0 SI queue, a1 its messages, a2 their count, a3 word kept; sp+0x10 controller state,
+// sp+0x14 input records, sp+0x18/+0x1C two bytes kept. Probes controllers and EEPROM and prepares
+// one input record per port; v0 = -1 when no controller was found.
+void func_80001C38(std::uint8_t* rdram, RegisterContext* ctx) {
+    const std::uint32_t queue = recomp::arg_u32(ctx, reg::a0);
+    const std::uint32_t messages = recomp::arg_u32(ctx, reg::a1);
+    const std::int32_t count = recomp::arg_s32(ctx, reg::a2);
+    const std::uint32_t kept = recomp::arg_u32(ctx, reg::a3);
+    const ControllerState cs(rdram, recomp::stack_word(rdram, ctx, 0x10));
+    const std::uint32_t inputs = recomp::stack_word(rdram, ctx, 0x14);
+    const std::uint32_t byte_1f4 = recomp::stack_word(rdram, ctx, 0x18);
+    const std::uint32_t byte_1f5 = recomp::stack_word(rdram, ctx, 0x1C);
+    recomp::StackFrame frame(ctx, 0x68);
+    const std::uint32_t mask_byte = frame.at(0x5F);
+
+    recomp::store_u16(rdram, kSiMessage, game::message_type::kControllerRead);
+    recomp::call(rdram, ctx, osCreateMesgQueue_recomp, queue, messages, count);
+    recomp::call(rdram, ctx, osSetEventMesg_recomp, n64os::kEventSi, queue, kSiMessage);
+    recomp::call(rdram, ctx, osContInit_recomp, queue, mask_byte, cs.status_array());
+    const std::int32_t eeprom = recomp::call<std::int32_t>(rdram, ctx, osEepromProbe_recomp, queue);
+    recomp::store_u8(rdram, kEepromPresent, eeprom != 0 ? 1 : 0);
+
+    const PlayerInput missing = PlayerInput::at(rdram, inputs, ControllerState::kNoPort);
+    missing.set_unusable(1);
+    missing.set_buttons(0);
+    missing.set_stick_x(0);
+    missing.set_stick_y(0);
+    missing.set_prev_stick_x(0);
+    missing.set_prev_stick_y(0);
+
+    cs.set_found(0);
+    for (std::uint32_t k = 0; k < 4; k++) {
+        cs.set_port(k, ControllerState::kNoPort);
+        cs.set_port_pak_failed(k, 0);
+    }
+
+    const std::uint8_t mask = recomp::load_u8(rdram, mask_byte);
+    for (std::uint32_t p = 0; p < kPorts; p++) {
+        const PlayerInput r = PlayerInput::at(rdram, inputs, p);
+        if ((mask & (1u << p)) == 0 || (cs.status_error(p) & kStatusNoResponse) != 0) {
+            r.set_unusable(1);
+        } else {
+            cs.set_port(cs.found(), static_cast<std::uint8_t>(p));
+            cs.set_found(static_cast<std::uint8_t>(cs.found() + 1));
+            r.set_unusable(0);
+            const std::uint32_t pak = recomp::call<std::uint32_t>(rdram, ctx, os_stub_one_recomp, queue,
+                                                                  cs.pak_record(p), p);
+            cs.set_pak_result(p, recomp::low_byte(pak));
+            if (cs.pak_result(p) == 0) {
+                cs.set_pak_failed(1);
+                cs.set_port_pak_failed(p, 1);
+            }
+        }
+        for (std::uint32_t b = 0; b < PlayerInput::kActions; b++) {
+            r.set_hold(b, 0);
+            r.set_action(b, static_cast<std::uint16_t>(b));
+            r.set_last_hold(b, 0);
+            r.set_lock(b, 0);
+        }
+        r.set_buttons(0);
+        r.set_pressed(0);
+        r.set_stick_x(0);
+        r.set_stick_y(0);
+        r.set_prev_stick_x(0);
+        r.set_prev_stick_y(0);
+    }
+
+    cs.set_inputs(inputs);
+    cs.set_queue(queue);
+    cs.set_read_pending(0);
+    cs.set_kept_word(kept);
+    cs.set_arg1f4(recomp::low_byte(byte_1f4));
+    cs.set_read_done(0);
+    cs.set_half1d0(10);
+    cs.set_arg1f5(recomp::low_byte(byte_1f5 - 1));
+    recomp::set_return(ctx, cs.found() == 0 ? -1 : 0);
+}
+
+// Controller thread: a0 controller state. Starts a read on each retrace and turns each completed
+// read into the input records; returns after a stop message.
+void func_800016D0(std::uint8_t* rdram, RegisterContext* ctx) {
+    const ControllerState cs(rdram, recomp::arg_u32(ctx, reg::a0));
+    recomp::StackFrame frame(ctx, 0x90);
+    const std::uint32_t pads = frame.at(0x58), running = frame.at(0x7F), msg_slot = frame.at(0x78);
+    recomp::store_u8(rdram, running, 1);
+    recomp::call(rdram, ctx, func_80000AE0, game::GameScheduler::kAddress, kControllerClient, cs.queue());
+
+    while (recomp::load_u8(rdram, running) == 1) {
+        recomp::call(rdram, ctx, osRecvMesg_recomp, cs.queue(), msg_slot, n64os::kMessageBlock);
+        switch (recomp::load_u16(rdram, recomp::load_u32(rdram, msg_slot))) {
+        case game::message_type::kRetrace:
+            if (game::GameState(rdram).current_mode() == game::GameState::kSaveMessageMode) {
+                input_ready(rdram, cs);
+            } else if (cs.found() != 0 && cs.read_pending() == 0) {
+                cs.set_read_pending(1);
+                recomp::call(rdram, ctx, func_80001BF8, cs.queue());
+            }
+            break;
+        case game::message_type::kControllerRead:
+            recomp::call(rdram, ctx, osContGetReadData_recomp, pads);
+            for (std::uint32_t i = 0; i < cs.found(); i++) {
+                const std::uint32_t p = cs.port(i);
+                step_record(rdram, PlayerInput::at(rdram, cs.inputs(), p), pads + 6 * p);
+            }
+            input_ready(rdram, cs);
+            break;
+        case game::message_type::kStopController:
+            recomp::store_u8(rdram, running, 0);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+// Read start: a0 SI queue; v0 = the result of starting the controller read.
+void func_80001BF8(std::uint8_t* rdram, RegisterContext* ctx) {
+    recomp::call(rdram, ctx, osContStartReadData_recomp, recomp::arg_u32(ctx, reg::a0));
+}
+
+// Passes a0 and a1 + 10 to an SDK routine that answers 0 here; v0 = 0.
+void func_80001C18(std::uint8_t* rdram, RegisterContext* ctx) {
+    recomp::call(rdram, ctx, os_stub_zero_recomp, recomp::arg_u32(ctx, reg::a0), recomp::arg_u32(ctx, reg::a1) + 10);
+    recomp::set_return(ctx, 0);
+}

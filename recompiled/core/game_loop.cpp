@@ -1,0 +1,127 @@
+// The game-loop thread (id 20, priority 70): runs the current mode's callbacks once per retrace
+// (sound steps, update, pre-draw, display-list build, graphics-task submit), keeps at most two
+// graphics frames in flight and, when a mode ends, runs the leave callback and the mode
+// dispatcher. Only this thread runs the loop; the controller thread sets the input-ready byte and
+// the scheduler the retrace counter, and game threads run one at a time.
+#include "core/records/game_loop_context.hpp"
+#include "core/records/game_scheduler.hpp"
+#include "core/records/game_state.hpp"
+#include "core/records/player_input.hpp"
+#include "n64os/sdk_records.hpp"
+#include "n64os/threads.hpp"
+#include "recomp/game_code.hpp"
+#include "recompiled/game_functions.hpp"
+
+using game::GameLoopContext;
+using game::GameState;
+
+namespace {
+
+constexpr std::uint32_t kControllerPorts = 0x800E6275;  // ControllerState +0x05
+constexpr std::uint32_t kHoldCounters = 0x800E64B0;     // PlayerInput 0 +0x48
+constexpr std::uint32_t kCharacterInputs = 0x800F3940;
+
+void run_callback(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t callback, const GameLoopContext& glc) {
+    recomp::call_address<void>(rdram, ctx, callback, glc.address());
+}
+
+}  // namespace
+
+// Game-loop thread: a0 game-loop record; never returns.
+void func_80001EF0(std::uint8_t* rdram, RegisterContext* ctx) {
+    const GameLoopContext glc(rdram, recomp::arg_u32(ctx, reg::a0));
+    const GameState state(rdram);
+    recomp::StackFrame frame(ctx, 0x68);
+    const std::uint32_t msg_slot = frame.at(0x64);
+
+    run_callback(rdram, ctx, glc.init(), glc);
+    for (std::uint32_t k = 0; k < 4; k++) {
+        std::uint32_t port = recomp::load_u8(rdram, kControllerPorts + k);
+        if (port > 4) {
+            port = 4;
+        }
+        recomp::store_u32(rdram, kCharacterInputs + 4 * k, kHoldCounters + game::PlayerInput::kSize * port);
+    }
+    recomp::call(rdram, ctx, func_80000AE0, game::GameScheduler::kAddress, glc.client(), glc.queue());
+
+    std::uint32_t last_retrace = 0;
+    for (;;) {
+        run_callback(rdram, ctx, glc.dispatcher(), glc);
+        // Messages left from the previous mode are dropped; the interrupt-mask calls around
+        // this are empty routines here.
+        while (glc.queue_valid_count() != 0) {
+            recomp::call(rdram, ctx, osRecvMesg_recomp, glc.queue(), 0, n64os::kMessageBlock);
+        }
+        std::uint32_t leave_counter = 0;
+        state.set_frame_index(glc.frame_index());
+        recomp::store_u8(rdram, state.address() + GameState::kFrame1Busy, 0);
+        recomp::store_u8(rdram, state.address() + GameState::kByte1F, 0);
+
+        while (glc.running() != 0) {
+            recomp::call(rdram, ctx, osRecvMesg_recomp, glc.queue(), msg_slot, n64os::kMessageBlock);
+            switch (recomp::load_u16(rdram, recomp::load_u32(rdram, msg_slot))) {
+            case game::message_type::kRetrace: {
+                recomp::call(rdram, ctx, func_80007A68);
+                recomp::call(rdram, ctx, func_80009240);
+                if (state.retrace_counter() == last_retrace) {
+                    break;
+                }
+                // The controller thread, which runs first on every retrace, has set the byte.
+                while (state.input_ready() == 0) {
+                    n64os::yield_if_outranked(rdram);
+                }
+                last_retrace = state.retrace_counter();
+                state.set_input_ready(0);
+                glc.set_phase(1);
+                state.set_frame_phase(1);
+
+                if (state.leave_request() != 0) {
+                    state.set_callback_bits(state.callback_bits() & ~GameState::kPreDrawOn);
+                    recomp::call(rdram, ctx, func_80007648, 0);
+                    recomp::call(rdram, ctx, func_800090B0, 0);
+                    leave_counter++;
+                    if (leave_counter > state.leave_retraces() + 8 &&
+                        recomp::call<std::int32_t>(rdram, ctx, func_80006924) == 0) {
+                        glc.set_running(0);
+                        break;
+                    }
+                }
+                if ((state.callback_bits() & GameState::kUpdateOn) != 0 && glc.update() != 0 &&
+                    (state.leave_request() == 0 || leave_counter < state.leave_retraces())) {
+                    run_callback(rdram, ctx, glc.update(), glc);
+                }
+                if (glc.phase() == 1 && (state.callback_bits() & GameState::kPreDrawOn) != 0 && glc.pre_draw() != 0) {
+                    run_callback(rdram, ctx, glc.pre_draw(), glc);
+                }
+                glc.set_phase(2);
+                state.set_frame_phase(2);
+                if ((state.callback_bits() & GameState::kBuildOn) != 0 && glc.draw_enabled() == 1 &&
+                    glc.in_flight() < 2) {
+                    run_callback(rdram, ctx, glc.build(), glc);
+                }
+                if ((state.callback_bits() & GameState::kSubmitOn) != 0 && glc.draw_enabled() == 1 &&
+                    glc.in_flight() < 2) {
+                    recomp::store_u8(rdram, state.frame_busy_address(glc.frame_index()), 1);
+                    run_callback(rdram, ctx, glc.submit(), glc);
+                    glc.set_phase(0);
+                    glc.set_in_flight(static_cast<std::uint8_t>(glc.in_flight() + 1));
+                    glc.set_frame_index(glc.frame_index() ^ 1);
+                    state.set_frame_index(glc.frame_index());
+                }
+                break;
+            }
+            case game::message_type::kGfxDone0:
+            case game::message_type::kGfxDone1:
+                glc.set_in_flight(static_cast<std::uint8_t>(glc.in_flight() - 1));
+                recomp::store_u8(rdram, state.frame_busy_address(glc.frame_index() ^ 1u), 0);
+                break;
+            case game::message_type::kPreNmi:
+                glc.set_in_flight(static_cast<std::uint8_t>(glc.in_flight() + 2));
+                break;
+            default:
+                break;
+            }
+        }
+        run_callback(rdram, ctx, glc.leave(), glc);
+    }
+}

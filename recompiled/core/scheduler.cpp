@@ -1,0 +1,453 @@
+// The game's task scheduler. Its thread (id 4, priority 100) owns the RSP and RDP: it takes the
+// interrupt events as messages, keeps one list of audio tasks and one of graphics tasks, starts
+// them, answers each finished task on its reply queue, swaps the framebuffer after a frame's last
+// task and wakes its clients once per retrace. Everything here runs on the scheduler thread except
+// the client functions and the command-queue lookup, which client threads call; game threads run
+// one at a time, so the record needs no lock.
+#include "core/records/game_scheduler.hpp"
+#include "core/records/game_state.hpp"
+#include "core/records/retrace_timer.hpp"
+#include "core/records/scheduler_client.hpp"
+#include "core/records/scheduler_task.hpp"
+#include "core/records/screen_fade.hpp"
+#include "game_hooks/game_hooks.hpp"
+#include "n64os/sdk_records.hpp"
+#include "n64os/video_interface.hpp"
+#include "recomp/game_code.hpp"
+#include "recompiled/game_functions.hpp"
+
+using game::GameScheduler;
+using game::SchedulerClient;
+using game::SchedulerTask;
+
+namespace {
+
+constexpr std::uint32_t kSchedulerEntry = 0x80000BC0;
+constexpr std::int32_t kSchedulerThreadId = 4;
+constexpr std::uint32_t kViModeTable = 0x800BEA20, kViModeSize = 80;
+constexpr std::uint32_t kEndBlankingWord = 0x800A82E8;
+constexpr std::uint32_t kRdpOnlyStartWord = 0x800A82E0, kRdpOnlyStartWord2 = 0x800A82E4;
+constexpr std::uint32_t kMessageWindows = 0x800E6B20;
+constexpr std::uint32_t kDebugSwitch = 0x8015A392;
+constexpr std::int32_t kNoBlock = 0;
+
+// Sends msg, without blocking, to every client's queue in list order; a full queue misses it.
+void send_to_clients(std::uint8_t* rdram, RegisterContext* ctx, const GameScheduler& sc, std::uint32_t msg) {
+    for (std::uint32_t c = sc.clients(); c != 0; c = SchedulerClient(rdram, c).next()) {
+        recomp::call(rdram, ctx, osSendMesg_recomp, SchedulerClient(rdram, c).queue(), msg, kNoBlock);
+    }
+}
+
+std::uint32_t availability(const GameScheduler& sc) {
+    return (sc.rsp_task() == 0 ? GameScheduler::kRspFree : 0u) + (sc.rdp_task() == 0 ? GameScheduler::kRdpFree : 0u);
+}
+
+// Chooses what to start with the units that are free and starts it.
+void schedule_and_start(std::uint8_t* rdram, RegisterContext* ctx, const GameScheduler& sc) {
+    recomp::StackFrame frame(ctx, 0x20);
+    const std::uint32_t rsp_word = frame.at(0x18), rdp_word = frame.at(0x1C);
+    recomp::store_u32(rdram, rsp_word, 0);
+    recomp::store_u32(rdram, rdp_word, 0);
+    const std::uint32_t avail = availability(sc);
+    const std::uint32_t left = recomp::call<std::uint32_t>(rdram, ctx, __scSchedule, sc.address(), rsp_word,
+                                                           rdp_word, avail);
+    if (left != avail) {
+        recomp::call(rdram, ctx, func_800013D4, sc.address(), recomp::load_u32(rdram, rsp_word),
+                     recomp::load_u32(rdram, rdp_word));
+    }
+}
+
+void advance_gfx_head(const GameScheduler& sc, const SchedulerTask& head) {
+    sc.set_gfx_head(head.next());
+    if (sc.gfx_head() == 0) {
+        sc.set_gfx_tail(0);
+    }
+}
+
+// The SDK's yield query; a running task is never interrupted in this system.
+std::uint32_t task_yielded() { return 0; }
+
+// The debug overlay of a finished frame, drawn into its framebuffer while the debug switch is on.
+void draw_debug_overlay(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t fb, std::uint32_t text) {
+    auto line = [&](std::uint32_t x, std::uint32_t y, std::uint32_t format, auto... args) {
+        recomp::call(rdram, ctx, func_8008B274, text, format, args...);
+        recomp::call(rdram, ctx, func_80003364, fb, x, y, text);
+    };
+    line(16, 12, 0x800BFCF0u, 0x800A82F0u);
+    const std::uint32_t holds = recomp::load_u32(rdram, 0x800F3944);  // character 1's hold counters
+    const game::GameState state(rdram);
+    if (recomp::load_s32(rdram, holds + 8) != 0) {
+        line(16, 28, 0x800BFCFCu, std::uint32_t{recomp::load_u8(rdram, 0x800EEFB0)});
+        line(16, 28, 0x800BFD10u, recomp::load_u32(rdram, 0x800F38C8), recomp::load_u32(rdram, 0x800F38CC));
+        recomp::call(rdram, ctx, func_80003364, fb, 16u, 36u, 0x800BFD20u);
+        for (std::uint32_t i = 0; i < 18; i++) {
+            line(32, 44 + 8 * i, 0x800BFD28u, i, std::uint32_t{recomp::load_u16(rdram, 0x800F38E6 + 2 * i)});
+        }
+    } else if (recomp::load_s32(rdram, holds) != 0) {
+        const std::uint32_t total = recomp::load_u32(rdram, 0x800F0514), end = recomp::load_u32(rdram, 0x800F0518);
+        line(16, 28, 0x800BFD34u, total, total);
+        line(16, 36, 0x800BFD4Cu, end, end);
+    } else {
+        line(16, 28, 0x800BFD64u, std::uint32_t{recomp::load_u16(rdram, 0x800F6000)});
+        line(16, 36, 0x800BFD74u, std::uint32_t{recomp::load_u8(rdram, state.address() + 0x0E)});
+        line(16, 44, 0x800BFD88u, std::uint32_t{state.callback_bits()});
+    }
+}
+
+}  // namespace
+
+// Scheduler creation: a0 record, a1 stack top, a2 priority, a3 VI mode index, sp+0x10 retraces
+// per message; binds the interrupt events and starts the scheduler thread.
+void func_80000990(std::uint8_t* rdram, RegisterContext* ctx) {
+    const GameScheduler sc(rdram, recomp::arg_u32(ctx, reg::a0));
+    const std::uint32_t stack_top = recomp::arg_u32(ctx, reg::a1);
+    const std::int32_t priority = recomp::arg_s32(ctx, reg::a2);
+    const std::uint8_t mode = recomp::low_byte(recomp::arg_u32(ctx, reg::a3));
+    const std::uint8_t retraces = recomp::low_byte(recomp::stack_word(rdram, ctx, 0x10));
+    recomp::StackFrame frame(ctx, 0x28);
+
+    sc.set_rsp_task(0);
+    sc.set_rdp_task(0);
+    sc.set_clients(0);
+    sc.set_retrace_runs(0);
+    sc.set_audio_head(0);
+    sc.set_gfx_head(0);
+    sc.set_audio_tail(0);
+    sc.set_gfx_tail(0);
+    recomp::store_u16(rdram, sc.retrace_message(), game::message_type::kRetrace);
+    recomp::store_u16(rdram, sc.pre_nmi_message(), game::message_type::kPreNmi);
+
+    recomp::call(rdram, ctx, osCreateMesgQueue_recomp, sc.interrupt_queue(),
+                 sc.address() + GameScheduler::kInterruptMessages, GameScheduler::kQueueMessages);
+    recomp::call(rdram, ctx, osCreateMesgQueue_recomp, sc.command_queue(),
+                 sc.address() + GameScheduler::kCommandMessages, GameScheduler::kQueueMessages);
+
+    // The VI manager's creation is an empty routine here.
+    recomp::call(rdram, ctx, osViSetMode_recomp, kViModeTable + kViModeSize * mode);
+    recomp::call(rdram, ctx, osViSetBlank_recomp, 1);
+
+    recomp::call(rdram, ctx, osSetEventMesg_recomp, n64os::kEventSp, sc.interrupt_queue(),
+                 game::scheduler_message::kRspDone);
+    recomp::call(rdram, ctx, osSetEventMesg_recomp, n64os::kEventDp, sc.interrupt_queue(),
+                 game::scheduler_message::kRdpDone);
+    recomp::call(rdram, ctx, osSetEventMesg_recomp, 14u, sc.interrupt_queue(), game::scheduler_message::kPreNmi);
+    recomp::call(rdram, ctx, osViSetEvent_recomp, sc.interrupt_queue(), game::scheduler_message::kRetrace,
+                 std::uint32_t{retraces});
+
+    sc.set_retrace_count(0);
+    sc.set_last_time(0);
+    sc.set_frame_time(0);
+
+    recomp::call(rdram, ctx, osCreateThread_recomp, sc.thread(), kSchedulerThreadId, kSchedulerEntry, sc.address(),
+                 stack_top, priority);
+    recomp::call(rdram, ctx, osStartThread_recomp, sc.thread());
+}
+
+// Scheduler thread: a0 record; receives the interrupt messages for ever and acts on each.
+void func_80000BC0(std::uint8_t* rdram, RegisterContext* ctx) {
+    const GameScheduler sc(rdram, recomp::arg_u32(ctx, reg::a0));
+    recomp::StackFrame frame(ctx, 0x38);
+    const std::uint32_t msg_slot = frame.at(0x34);
+    for (;;) {
+        recomp::call(rdram, ctx, osRecvMesg_recomp, sc.interrupt_queue(), msg_slot, n64os::kMessageBlock);
+        switch (recomp::load_u32(rdram, msg_slot)) {
+        case game::scheduler_message::kRetrace: {
+            const std::uint64_t now = recomp::call<std::uint64_t>(rdram, ctx, osGetTime_recomp);
+            sc.set_frame_time(now - sc.last_time());
+            sc.set_last_time(recomp::call<std::uint64_t>(rdram, ctx, osGetTime_recomp));
+            sc.set_retrace_count(sc.retrace_count() + 1);
+            game::GameState(rdram).set_retrace_counter(sc.retrace_count());
+            recomp::call(rdram, ctx, func_80013BB0, game::RetraceTimer::kTable, game::RetraceTimer::kTableEntries);
+            const std::uint32_t fb = recomp::call<std::uint32_t>(rdram, ctx, osViGetCurrentFramebuffer_recomp);
+            if (fb != 0) {
+                recomp::call(rdram, ctx, func_80012B80, kMessageWindows, fb);
+                n64os::present_screen_now();
+            }
+            recomp::call(rdram, ctx, func_80013FE4, game::ScreenFade::kAddress);
+            recomp::call(rdram, ctx, func_80000D60, sc.address());
+            break;
+        }
+        case game::scheduler_message::kRspDone:
+            recomp::call(rdram, ctx, func_80000E80, sc.address());
+            break;
+        case game::scheduler_message::kRdpDone:
+            recomp::call(rdram, ctx, func_80000F74, sc.address());
+            break;
+        case game::scheduler_message::kPreNmi:
+            send_to_clients(rdram, ctx, sc, sc.pre_nmi_message());
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+// Retrace handler: a0 record; takes the queued tasks, starts what it can and wakes the clients.
+void func_80000D60(std::uint8_t* rdram, RegisterContext* ctx) {
+    const GameScheduler sc(rdram, recomp::arg_u32(ctx, reg::a0));
+    recomp::StackFrame frame(ctx, 0x28);
+    sc.set_retrace_runs(sc.retrace_runs() + 1);
+
+    const std::uint32_t msg_slot = frame.at(0x24);
+    while (recomp::call<std::int32_t>(rdram, ctx, osRecvMesg_recomp, sc.command_queue(), msg_slot, kNoBlock) != -1) {
+        recomp::call(rdram, ctx, func_80001368, sc.address(), recomp::load_u32(rdram, msg_slot));
+    }
+
+    if (sc.audio_pending() != 0 && sc.rsp_task() != 0) {
+        recomp::call(rdram, ctx, func_800014A8, sc.address());
+    } else {
+        schedule_and_start(rdram, ctx, sc);
+    }
+    send_to_clients(rdram, ctx, sc, sc.retrace_message());
+}
+
+// RSP done: a0 record; completes the RSP part of the task that ran and schedules again.
+void func_80000E80(std::uint8_t* rdram, RegisterContext* ctx) {
+    const GameScheduler sc(rdram, recomp::arg_u32(ctx, reg::a0));
+    const SchedulerTask t(rdram, sc.rsp_task());
+    sc.set_rsp_task(0);
+    if ((t.state() & SchedulerTask::kYieldRequested) != 0 && task_yielded() != 0) {
+        t.set_state(t.state() | SchedulerTask::kYielded);
+        if (t.kind() == SchedulerTask::kKindTogether) {
+            t.set_next(sc.gfx_head());
+            sc.set_gfx_head(t.address());
+            if (sc.gfx_tail() == 0) {
+                sc.set_gfx_tail(t.address());
+            }
+        }
+    } else {
+        t.set_state(t.state() & ~SchedulerTask::kRspPending);
+        recomp::call(rdram, ctx, func_80001084, sc.address(), t.address());
+    }
+    schedule_and_start(rdram, ctx, sc);
+}
+
+// RDP done: a0 record; completes the RDP part, records the retraces the task took, schedules again.
+void func_80000F74(std::uint8_t* rdram, RegisterContext* ctx) {
+    const GameScheduler sc(rdram, recomp::arg_u32(ctx, reg::a0));
+    const SchedulerTask t(rdram, sc.rdp_task());
+    sc.set_rdp_task(0);
+    sc.set_gfx_task_retraces(static_cast<std::int32_t>(sc.retrace_count() - t.start_retrace()));
+    t.set_state(t.state() & ~SchedulerTask::kRdpPending);
+    recomp::call(rdram, ctx, func_80001084, sc.address(), t.address());
+    schedule_and_start(rdram, ctx, sc);
+}
+
+// Completion: a0 record, a1 task; when both parts are done, replies and shows a finished frame.
+// v0 = 1 for a complete task. The port's soft-reset and autosave hooks run after every call.
+void func_80001084(std::uint8_t* rdram, RegisterContext* ctx) {
+    const SchedulerTask t(rdram, recomp::arg_u32(ctx, reg::a1));
+    {
+        recomp::StackFrame frame(ctx, 0x70);
+        if ((t.state() & (SchedulerTask::kRspPending | SchedulerTask::kRdpPending)) != 0) {
+            recomp::set_return(ctx, 0);
+        } else {
+            recomp::call(rdram, ctx, osSendMesg_recomp, t.reply_queue(), t.reply_message(), n64os::kMessageBlock);
+            const std::uint32_t shown = SchedulerTask::kShowFramebuffer | SchedulerTask::kLastOfFrame;
+            if (t.task_type() == SchedulerTask::kGraphics && (t.flags() & shown) == shown) {
+                if (recomp::load_u32(rdram, kEndBlankingWord) != 0) {
+                    recomp::call(rdram, ctx, osViSetBlank_recomp, 0);
+                    recomp::store_u32(rdram, kEndBlankingWord, 0);
+                }
+                if ((recomp::load_u16(rdram, kDebugSwitch) & 0x02) != 0) {
+                    draw_debug_overlay(rdram, ctx, t.framebuffer(), frame.at(0x3C));
+                }
+                recomp::call(rdram, ctx, osViSwapBuffer_recomp, t.framebuffer());
+            }
+            recomp::set_return(ctx, 1);
+        }
+    }
+    const std::uint64_t v0 = ctx->r[reg::v0];
+    if (!zentorik::game_hooks::soft_reset_after_frame(rdram, ctx)) {
+        zentorik::game_hooks::autosave_after_frame(rdram, ctx);
+    }
+    ctx->r[reg::v0] = v0;
+}
+
+// Task ready: a0 task or 0; v0 = the task when no framebuffer change is pending, else 0.
+void func_80001034(std::uint8_t* rdram, RegisterContext* ctx) {
+    const std::uint32_t task = recomp::arg_u32(ctx, reg::a0);
+    std::uint32_t result = 0;
+    if (task != 0) {
+        const std::uint32_t current = recomp::call<std::uint32_t>(rdram, ctx, osViGetCurrentFramebuffer_recomp);
+        const std::uint32_t next = recomp::call<std::uint32_t>(rdram, ctx, osViGetNextFramebuffer_recomp);
+        result = current == next ? task : 0;
+    }
+    recomp::set_return(ctx, result);
+}
+
+// Append: a0 record, a1 task; audio tasks to the audio list (audio pending), others to graphics.
+void func_80001368(std::uint8_t* rdram, RegisterContext* ctx) {
+    const GameScheduler sc(rdram, recomp::arg_u32(ctx, reg::a0));
+    const SchedulerTask t(rdram, recomp::arg_u32(ctx, reg::a1));
+    if (t.task_type() == SchedulerTask::kAudio) {
+        if (sc.audio_tail() != 0) {
+            SchedulerTask(rdram, sc.audio_tail()).set_next(t.address());
+        } else {
+            sc.set_audio_head(t.address());
+        }
+        sc.set_audio_tail(t.address());
+        sc.set_audio_pending(1);
+    } else {
+        if (sc.gfx_tail() != 0) {
+            SchedulerTask(rdram, sc.gfx_tail()).set_next(t.address());
+        } else {
+            sc.set_gfx_head(t.address());
+        }
+        sc.set_gfx_tail(t.address());
+    }
+    t.set_next(0);
+    t.set_start_retrace(0);
+    t.set_state(t.flags() & (SchedulerTask::kRspPending | SchedulerTask::kRdpPending));
+}
+
+// Start: a0 record, a1 RSP task or 0, a2 RDP task or 0.
+void func_800013D4(std::uint8_t* rdram, RegisterContext* ctx) {
+    const GameScheduler sc(rdram, recomp::arg_u32(ctx, reg::a0));
+    const std::uint32_t rsp = recomp::arg_u32(ctx, reg::a1);
+    const std::uint32_t rdp = recomp::arg_u32(ctx, reg::a2);
+    recomp::StackFrame frame(ctx, 0x20);
+    if (rsp != 0) {
+        const SchedulerTask t(rdram, rsp);
+        // An audio task's data-cache write-back is an empty routine here.
+        if (t.task_type() != SchedulerTask::kAudio) {
+            t.set_start_retrace(sc.retrace_count());
+        }
+        t.set_state(t.state() & ~(SchedulerTask::kYieldRequested | SchedulerTask::kYielded));
+        // The task load is an empty routine here.
+        recomp::call(rdram, ctx, osSpTaskStartGo_recomp, t.os_task());
+        sc.set_rsp_task(rsp);
+        if (rdp == rsp) {
+            sc.set_rdp_task(rsp);
+        }
+    }
+    if (rdp != 0 && rdp != rsp) {
+        // The RDP buffer set is an empty routine here.
+        recomp::store_u32(rdram, kRdpOnlyStartWord, 1);
+        recomp::store_u32(rdram, kRdpOnlyStartWord2, 0);
+        sc.set_rdp_task(rdp);
+    }
+}
+
+// Yield request: a0 record; marks a graphics task on the RSP to yield to a pending audio task.
+void func_800014A8(std::uint8_t* rdram, RegisterContext* ctx) {
+    const GameScheduler sc(rdram, recomp::arg_u32(ctx, reg::a0));
+    const SchedulerTask t(rdram, sc.rsp_task());
+    if (t.task_type() == SchedulerTask::kGraphics) {
+        t.set_state(t.state() | SchedulerTask::kYieldRequested);
+        // The SDK's yield request is an empty routine here.
+    }
+}
+
+// Scheduling decision: a0 record, a1/a2 addresses of the RSP/RDP task words to fill, a3
+// availability; v0 = the availability left. Starts nothing itself.
+void __scSchedule(std::uint8_t* rdram, RegisterContext* ctx) {
+    const GameScheduler sc(rdram, recomp::arg_u32(ctx, reg::a0));
+    const std::uint32_t rsp_word = recomp::arg_u32(ctx, reg::a1);
+    const std::uint32_t rdp_word = recomp::arg_u32(ctx, reg::a2);
+    std::uint32_t avail = recomp::arg_u32(ctx, reg::a3);
+    recomp::StackFrame frame(ctx, 0x28);
+    constexpr std::uint32_t kRsp = GameScheduler::kRspFree, kRdp = GameScheduler::kRdpFree;
+
+    for (bool took = true; took;) {
+        took = false;
+        if (sc.audio_pending() != 0 && (avail & kRsp) != 0) {
+            const std::uint32_t gfx = sc.gfx_head();
+            if (gfx != 0 && (SchedulerTask(rdram, gfx).flags() & SchedulerTask::kRunsWhileAudioPending) != 0) {
+                recomp::store_u32(rdram, rsp_word, gfx);
+            } else {
+                const SchedulerTask audio(rdram, sc.audio_head());
+                recomp::store_u32(rdram, rsp_word, audio.address());
+                sc.set_audio_pending(0);
+                sc.set_audio_head(audio.next());
+                if (sc.audio_head() == 0) {
+                    sc.set_audio_tail(0);
+                }
+            }
+            avail &= ~kRsp;
+            took = true;
+            continue;
+        }
+
+        const std::uint32_t ready = recomp::call<std::uint32_t>(rdram, ctx, func_80001034, sc.gfx_head());
+        if (ready == 0) {
+            break;
+        }
+        const SchedulerTask t(rdram, ready);
+        switch (t.kind()) {
+        case SchedulerTask::kKindTogether:
+            if ((t.state() & SchedulerTask::kYielded) == 0) {
+                if (avail == (kRsp | kRdp)) {
+                    recomp::store_u32(rdram, rsp_word, ready);
+                    recomp::store_u32(rdram, rdp_word, ready);
+                    avail = 0;
+                    advance_gfx_head(sc, t);
+                    took = true;
+                }
+            } else if ((avail & kRsp) != 0) {
+                recomp::store_u32(rdram, rsp_word, ready);
+                avail &= ~kRsp;
+                if ((t.state() & SchedulerTask::kRdpPending) != 0) {
+                    recomp::store_u32(rdram, rdp_word, ready);
+                    avail &= ~kRdp;
+                }
+                advance_gfx_head(sc, t);
+                took = true;
+            }
+            break;
+        case 2:
+        case 6:
+        case 7:
+            if ((t.state() & SchedulerTask::kRspPending) != 0) {
+                if ((avail & kRsp) != 0) {
+                    recomp::store_u32(rdram, rsp_word, ready);
+                    avail &= ~kRsp;
+                    took = true;
+                }
+            } else if ((t.state() & SchedulerTask::kRdpPending) != 0 && (avail & kRdp) != 0) {
+                recomp::store_u32(rdram, rdp_word, ready);
+                avail &= ~kRdp;
+                advance_gfx_head(sc, t);
+                took = true;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    recomp::set_return(ctx, avail);
+}
+
+// Client add: a0 record, a1 client record, a2 its queue; the new client goes to the head.
+void func_80000AE0(std::uint8_t* rdram, RegisterContext* ctx) {
+    const GameScheduler sc(rdram, recomp::arg_u32(ctx, reg::a0));
+    const SchedulerClient client(rdram, recomp::arg_u32(ctx, reg::a1));
+    // The interrupt-mask calls around the change are empty routines here.
+    client.set_queue(recomp::arg_u32(ctx, reg::a2));
+    client.set_next(sc.clients());
+    sc.set_clients(client.address());
+}
+
+// Client removal: a0 record, a1 client record; unlinks the first record equal to a1, if any.
+void func_80000B30(std::uint8_t* rdram, RegisterContext* ctx) {
+    const GameScheduler sc(rdram, recomp::arg_u32(ctx, reg::a0));
+    const std::uint32_t target = recomp::arg_u32(ctx, reg::a1);
+    std::uint32_t prev = 0;
+    for (std::uint32_t c = sc.clients(); c != 0; prev = c, c = SchedulerClient(rdram, c).next()) {
+        if (c != target) {
+            continue;
+        }
+        const std::uint32_t next = SchedulerClient(rdram, c).next();
+        if (prev == 0) {
+            sc.set_clients(next);
+        } else {
+            SchedulerClient(rdram, prev).set_next(next);
+        }
+        return;
+    }
+}
+
+// Command queue: a0 record; v0 = the address of its command queue.
+void func_80000BB8(std::uint8_t* rdram, RegisterContext* ctx) {
+    recomp::set_return(ctx, GameScheduler(rdram, recomp::arg_u32(ctx, reg::a0)).command_queue());
+}

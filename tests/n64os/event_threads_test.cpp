@@ -1,0 +1,576 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "n64os/audio_interface.hpp"
+#include "n64os/callbacks.hpp"
+#include "n64os/dma_lock.hpp"
+#include "n64os/event_threads.hpp"
+#include "n64os/events.hpp"
+#include "n64os/graphics_config.hpp"
+#include "n64os/messages.hpp"
+#include "n64os/runtime_start.hpp"
+#include "n64os/sdk_records.hpp"
+#include "n64os/threads.hpp"
+#include "n64os/video_interface.hpp"
+#include "os_harness.hpp"
+#include "recomp/rdram.hpp"
+#include "recomp/runtime_state.hpp"
+#include "recompiled/game_functions.hpp"
+#include "support/fake_devices.hpp"
+#include "support/fake_renderer_context.hpp"
+#include "support/test_rdram.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::uint32_t kQueue = 0x80010000u;
+constexpr std::uint32_t kQueueArray = 0x80010100u;
+constexpr std::uint32_t kTask = 0x80020000u;
+constexpr std::uint32_t kMode = 0x80030000u;
+
+// The message each event is bound to, all on one queue.
+constexpr std::uint32_t kSpMsg = 0x51, kDpMsg = 0x52, kAiMsg = 0x53, kSiMsg = 0x55, kViMsg = 0x56;
+
+std::atomic<int> g_after_vi{0};
+std::atomic<int> g_gfx_ready{0};
+std::atomic<int> g_rsp_init{0};
+std::function<bool(std::uint8_t*, const n64os::OSTaskRecord*)> g_run_task;
+std::mutex g_before_mutex;
+std::vector<std::pair<std::uint32_t, std::uint32_t>> g_before_gfx;
+
+void install_test_callbacks() {
+    g_after_vi = 0;
+    g_gfx_ready = 0;
+    g_rsp_init = 0;
+    n64os::install_rsp_callbacks({[] { g_rsp_init++; },
+                                  [](std::uint8_t* rdram, const n64os::OSTaskRecord* task) {
+                                      return g_run_task ? g_run_task(rdram, task) : true;
+                                  }});
+    n64os::install_vi_event_callbacks({[] { g_after_vi++; }, [] { g_gfx_ready++; },
+                                       [](std::uint8_t*, std::uint32_t data_ptr, std::uint32_t data_size) {
+                                           std::lock_guard lock(g_before_mutex);
+                                           g_before_gfx.emplace_back(data_ptr, data_size);
+                                       }});
+}
+
+void stage_task(std::uint8_t* rdram, std::uint32_t type) {
+    for (std::uint32_t i = 0; i < 16; i++) {
+        recomp::store_u32(rdram, kTask + 4 * i, 0x1000 * i + 0x10);
+    }
+    recomp::store_u32(rdram, kTask + n64os::OSTask::kType, type);
+}
+
+void start_task(std::uint8_t* rdram) {
+    RegisterContext ctx;
+    ctx.r[reg::a0] = kTask;
+    osSpTaskStartGo_recomp(rdram, &ctx);
+}
+
+class EventThreadsTest : public RdramTest {
+protected:
+    void SetUp() override {
+        ostest::make_queue(rdram, kQueue, kQueueArray, 64);
+        install_test_callbacks();
+        g_run_task = nullptr;
+        saved_status = recomp::game_status();
+        recomp::set_game_status(recomp::GameStatus::none);
+    }
+
+    void TearDown() override {
+        stop();
+        for (std::uint32_t event : {n64os::kEventSp, n64os::kEventSi, n64os::kEventAi, n64os::kEventDp}) {
+            n64os::bind_event_message(event, 0, 0);
+        }
+        n64os::vi_set_event(0, 0, 1);
+        n64os::clear_present_now_request();
+        recomp::set_game_status(saved_status);
+        n64os::install_rsp_callbacks({});
+        n64os::install_vi_event_callbacks({});
+        n64os::install_renderer_callbacks({});
+        n64os::discard_host_messages();
+    }
+
+    void start(test::RendererScript script = {}) {
+        record = test::install_fake_renderer(std::move(script));
+        n64os::start_event_threads(rdram, n64os::NativeWindowRef{});
+        running = true;
+    }
+
+    void stop() {
+        if (running) {
+            recomp::main_loop_exit_signal().release();
+            n64os::stop_event_threads();
+            running = false;
+        }
+    }
+
+    // Delivers the waiting host messages into the test queue and takes them out, in order. Called by
+    // one thread at a time (the test, or a fake callback while the test waits for it).
+    std::vector<std::uint32_t> drain() {
+        std::lock_guard lock(drain_mutex);
+        n64os::flush_host_messages(rdram);
+        n64os::OSMesgQueue q(rdram, kQueue);
+        while (q.valid_count() > 0) {
+            received.push_back(q.message_at(q.first()));
+            q.set_first((q.first() + 1) % q.msg_count());
+            q.set_valid_count(q.valid_count() - 1);
+        }
+        return received;
+    }
+
+    // Drains until the message has arrived n times; false after the timeout.
+    bool wait_for_message(std::uint32_t msg, int n = 1, std::chrono::milliseconds timeout = 5s) {
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < end) {
+            const auto got = drain();
+            if (std::count(got.begin(), got.end(), msg) >= n) {
+                return true;
+            }
+            std::this_thread::sleep_for(1ms);
+        }
+        return false;
+    }
+
+    int count_received(std::uint32_t msg) {
+        const auto got = drain();
+        return static_cast<int>(std::count(got.begin(), got.end(), msg));
+    }
+
+    std::shared_ptr<test::RendererRecord> record;
+    bool running = false;
+    recomp::GameStatus saved_status = recomp::GameStatus::none;
+    std::mutex drain_mutex;
+    std::vector<std::uint32_t> received;
+};
+
+TEST_F(EventThreadsTest, StartCreatesTheContextAndRunsTheReadyCallbacksFirst) {
+    n64os::renderer::GraphicsConfig developer = n64os::renderer::current_graphics_config();
+    developer.developer_mode = true;
+    n64os::renderer::apply_graphics_config(developer);  // queued before the Gfx Thread starts
+    start();
+    EXPECT_EQ(g_gfx_ready.load(), 1);
+    EXPECT_EQ(g_rsp_init.load(), 1);
+    EXPECT_TRUE(record->developer_mode());
+    EXPECT_EQ(n64os::renderer_setup_status(), 0);
+    EXPECT_EQ(n64os::active_graphics_api(), 2);
+    const auto calls = record->calls();
+    ASSERT_GE(calls.size(), 3u);
+    EXPECT_EQ((std::vector<std::string>(calls.begin(), calls.begin() + 3)),
+              (std::vector<std::string>{"create", "active_graphics_api", "is_ready"}));
+
+    stop();
+    const auto end = record->calls();
+    ASSERT_GE(end.size(), 2u);
+    EXPECT_EQ(end[end.size() - 2], "release_renderer");
+    EXPECT_EQ(end.back(), "destroy");
+    EXPECT_EQ(record->count("set_present_mode"), 0);
+    developer.developer_mode = false;
+    n64os::renderer::apply_graphics_config(developer);
+}
+
+TEST_F(EventThreadsTest, AGraphicsTaskSendsSpBeforeItsDisplayListAndDpAfterIt) {
+    n64os::bind_event_message(n64os::kEventSp, kQueue, kSpMsg);
+    n64os::bind_event_message(n64os::kEventDp, kQueue, kDpMsg);
+    std::vector<std::uint32_t> seen_while_drawing;
+    bool dma_lock_held = false;
+    test::RendererScript script;
+    script.on_gfx_task = [&](const n64os::OSTaskRecord&) {
+        seen_while_drawing = drain();
+        dma_lock_held = !n64os::dma_lock().try_lock();
+        if (!dma_lock_held) {
+            n64os::dma_lock().unlock();
+        }
+    };
+    start(script);
+    stage_task(rdram, n64os::kGraphicsTask);
+    start_task(rdram);
+
+    ASSERT_TRUE(wait_for_message(kDpMsg));
+    EXPECT_EQ(seen_while_drawing, (std::vector<std::uint32_t>{kSpMsg}));
+    EXPECT_TRUE(dma_lock_held);
+    EXPECT_EQ(drain(), (std::vector<std::uint32_t>{kSpMsg, kDpMsg}));
+
+    // The context got a copy of the whole record; before_gfx_task saw data_ptr and data_size.
+    const auto tasks = record->tasks();
+    ASSERT_EQ(tasks.size(), 1u);
+    EXPECT_EQ(tasks[0].type, 1u);
+    EXPECT_EQ(tasks[0].data_ptr, 0xC010u);
+    EXPECT_EQ(tasks[0].yield_data_size, 0xF010u);
+    std::lock_guard lock(g_before_mutex);
+    ASSERT_EQ(g_before_gfx.size(), 1u);
+    EXPECT_EQ(g_before_gfx[0], (std::pair<std::uint32_t, std::uint32_t>{0xC010u, 0xD010u}));
+    g_before_gfx.clear();
+}
+
+TEST_F(EventThreadsTest, AnAudioTaskRunsOnTheSpTaskThreadAndSendsOnlySpAfterIt) {
+    n64os::bind_event_message(n64os::kEventSp, kQueue, kSpMsg);
+    n64os::bind_event_message(n64os::kEventDp, kQueue, kDpMsg);
+    std::promise<std::vector<std::uint32_t>> seen_while_running;
+    std::atomic<int> runs{0};
+    g_run_task = [&](std::uint8_t* base, const n64os::OSTaskRecord* task) {
+        EXPECT_EQ(base, rdram);
+        EXPECT_EQ(reinterpret_cast<const std::uint8_t*>(task), recomp::rdram_word_address(rdram, kTask));
+        EXPECT_EQ(task->type, 2u);
+        EXPECT_EQ(task->data_ptr, 0xC010u);
+        if (runs++ == 0) {
+            seen_while_running.set_value(drain());
+        }
+        return true;
+    };
+    start();
+    stage_task(rdram, 2);
+    start_task(rdram);
+    ASSERT_TRUE(wait_for_message(kSpMsg));
+    EXPECT_TRUE(seen_while_running.get_future().get().empty());
+    EXPECT_EQ(record->count("process_gfx_task"), 0);
+
+    // With the SP event unbound, a finished audio task sends nothing.
+    n64os::bind_event_message(n64os::kEventSp, 0, 0);
+    start_task(rdram);
+    const auto until = std::chrono::steady_clock::now() + 5s;
+    while (runs.load() < 2 && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_EQ(runs.load(), 2);
+    stop();  // the SP Task Thread is joined: anything it sent is now waiting
+    EXPECT_EQ(drain(), (std::vector<std::uint32_t>{kSpMsg}));
+}
+
+TEST(EventThreadsDeathTest, AFailedRspTaskEndsTheProcess) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            TestRdram memory;
+            test::install_fake_renderer();
+            n64os::install_rsp_callbacks({nullptr, [](std::uint8_t*, const n64os::OSTaskRecord*) { return false; }});
+            n64os::start_event_threads(memory.base(), n64os::NativeWindowRef{});
+            stage_task(memory.base(), 2);
+            start_task(memory.base());
+            std::this_thread::sleep_for(10s);
+        },
+        ::testing::ExitedWithCode(1),
+        "Failed to execute task type: 2\nExiting with exit status '1'. Function task_thread_func");
+}
+
+TEST_F(EventThreadsTest, BindingsCoverSpSiAiDpOnlyAndAnUnboundEventSendsNothing) {
+    n64os::bind_event_message(7, kQueue, kViMsg);  // VI is bound through the VI interface
+    n64os::bind_event_message(n64os::kEventSi, kQueue, kSiMsg);
+    {
+        std::lock_guard lock(n64os::events_mutex());
+        for (std::uint32_t event : {n64os::kEventSp, n64os::kEventAi, n64os::kEventDp, 7u}) {
+            EXPECT_EQ(n64os::event_binding_locked(event).mq, 0u) << event;
+        }
+    }
+    n64os::post_sp_event();
+    test::ScriptedControllers& pads = test::install_scripted_controllers();
+    RegisterContext ctx;
+    osContStartReadData_recomp(rdram, &ctx);  // polls, then the SI message
+    EXPECT_EQ(pads.polls, 1);
+    EXPECT_EQ(drain(), (std::vector<std::uint32_t>{kSiMsg}));
+    n64os::install_input_callbacks({});
+}
+
+TEST_F(EventThreadsTest, ConfigChangesAreComparedAgainstTheLastAppliedConfiguration) {
+    using n64os::renderer::GraphicsConfig;
+    const GraphicsConfig before = n64os::renderer::current_graphics_config();
+    start();
+    GraphicsConfig wide = before;
+    wide.aspect_ratio = before.aspect_ratio + 1;
+    n64os::renderer::apply_graphics_config(wide);
+    n64os::renderer::apply_graphics_config(wide);
+    ASSERT_TRUE(record->wait_for("apply_config_change", 2));
+    auto changes = record->config_changes();
+    ASSERT_EQ(changes.size(), 2u);
+    EXPECT_EQ(changes[0].first, before);
+    EXPECT_EQ(changes[0].second, wide);
+    EXPECT_EQ(changes[1].first, wide);  // the first was applied: the second sees no change
+    EXPECT_EQ(changes[1].second, wide);
+    stop();
+
+    // A context that applies nothing keeps the applied copy: the next change is compared with the
+    // older configuration.
+    test::RendererScript refusing;
+    refusing.accept_changes = false;
+    start(refusing);
+    GraphicsConfig tall = wide;
+    tall.display_height = wide.display_height + 10;
+    n64os::renderer::apply_graphics_config(tall);
+    GraphicsConfig taller = tall;
+    taller.display_height += 10;
+    n64os::renderer::apply_graphics_config(taller);
+    ASSERT_TRUE(record->wait_for("apply_config_change", 2));
+    changes = record->config_changes();
+    ASSERT_EQ(changes.size(), 2u);
+    EXPECT_EQ(changes[0].first, wide);
+    EXPECT_EQ(changes[1].first, wide);
+    EXPECT_EQ(changes[1].second, taller);
+    n64os::renderer::apply_graphics_config(before);
+}
+
+TEST_F(EventThreadsTest, ScreenUpdatesStoreTheSnapshotBeforePresentingAndPublishTheRefreshRate) {
+    test::RendererScript script;
+    script.refresh_rate = 75;
+    recomp::set_game_status(recomp::GameStatus::running);  // no dummy frames
+    start(script);
+    n64os::present_screen_now();  // the VI Thread stops queueing screen updates of its own
+    ASSERT_TRUE(record->wait_for("present_frame"));
+    n64os::ViRegisterSnapshot snapshot;
+    snapshot.origin = 0x00123400;
+    snapshot.y_scale = 0x400;
+    const int presents = record->count("present_frame");
+    n64os::enqueue_gfx_action(n64os::ScreenUpdateAction{snapshot, false});
+    ASSERT_TRUE(record->wait_for("present_frame", presents + 1));
+    EXPECT_EQ(record->presented().back(), snapshot);
+    EXPECT_EQ(n64os::vi_register_snapshot(), snapshot);
+    EXPECT_EQ(n64os::last_refresh_rate(), 75u);
+    EXPECT_EQ(record->count("present_frame(true)"), 0);
+
+    // From the first present_screen_now on, the VI Thread queues no screen updates of its own.
+    std::this_thread::sleep_for(30ms);
+    const int settled = record->count("present_frame");
+    const int vis = g_after_vi.load();
+    std::this_thread::sleep_for(100ms);
+    EXPECT_GT(g_after_vi.load(), vis);
+    EXPECT_EQ(record->count("present_frame"), settled);
+}
+
+TEST_F(EventThreadsTest, BeforeAGameRunsTheViThreadFeedsDummyFramesAt60Hz) {
+    start();
+    ASSERT_TRUE(record->wait_for("run_idle_workload", 3));
+    const auto t0 = std::chrono::steady_clock::now();
+    const int c0 = record->count("run_idle_workload");
+    const int v0 = g_after_vi.load();
+    std::this_thread::sleep_for(500ms);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const int frames = record->count("run_idle_workload") - c0;
+    // 60 a second, with room for a loaded machine.
+    EXPECT_NEAR(frames / seconds, 60.0, 15.0);
+    EXPECT_NEAR(g_after_vi.load() - v0, frames, 2);
+
+    const auto framebuffers = record->idle_framebuffers();
+    for (std::size_t i = 1; i < framebuffers.size(); i++) {
+        EXPECT_NE(framebuffers[i], framebuffers[i - 1]);
+        EXPECT_TRUE(framebuffers[i] == n64os::kDummyFramebuffer0 || framebuffers[i] == n64os::kDummyFramebuffer1);
+    }
+    // The frames shown are the default mode's on the dummy framebuffers.
+    const n64os::ViRegisterSnapshot shown = n64os::vi_thread_snapshot();
+    EXPECT_EQ(shown.status, 0x311Eu);
+    EXPECT_EQ(shown.width, 0x140u);
+    EXPECT_TRUE(shown.origin == 0x00700280u || shown.origin == 0x00725A80u) << std::hex << shown.origin;
+    EXPECT_GT(record->count("present_frame"), 0);
+}
+
+TEST_F(EventThreadsTest, WhileTheGameRunsItsViSettingsTakeEffectAndRetracesFollowTheCount) {
+    const std::uint32_t mode_words[20] = {0x02000000, 0x3216, 0x280, 0x03E52239, 0x20C, 0xC15, 0x0C150C15,
+                                          0x006C02EC, 0x400,  0,     0x500, 0x800,   0x002301FD, 0x000E0204,
+                                          2,          0xA00, 0x800, 0x002301FD, 0x000E0204, 2};
+    for (std::uint32_t i = 0; i < 20; i++) {
+        recomp::store_u32(rdram, kMode + 4 * i, mode_words[i]);
+    }
+    recomp::set_game_status(recomp::GameStatus::running);
+    RegisterContext ctx;
+    ctx.r[reg::a0] = kMode;
+    osViSetMode_recomp(rdram, &ctx);
+    ctx.r[reg::a0] = 0x80300000u;
+    osViSwapBuffer_recomp(rdram, &ctx);
+    EXPECT_EQ(n64os::vi_next_framebuffer(), 0x80300000u);
+    ctx.r[reg::a0] = kQueue;
+    ctx.r[reg::a1] = kViMsg;
+    ctx.r[reg::a2] = 2;
+    osViSetEvent_recomp(rdram, &ctx);
+    n64os::bind_event_message(n64os::kEventAi, kQueue, kAiMsg);
+    start();
+
+    ASSERT_TRUE(wait_for_message(kAiMsg, 12));
+    EXPECT_EQ(record->count("run_idle_workload"), 0);
+    osViGetCurrentFramebuffer_recomp(rdram, &ctx);
+    EXPECT_EQ(ctx.r[reg::v0], 0xFFFFFFFF80300000ull);  // sign-extended
+    n64os::ViRegisterSnapshot shown = n64os::vi_thread_snapshot();
+    EXPECT_EQ(shown.status, 0x3216u);
+    EXPECT_EQ(shown.origin, 0x00300500u);
+    EXPECT_EQ(shown.h_start, 0x006C02ECu);
+    // Every VI sends AI, every second VI the retrace message (the first VI included).
+    const int ai = count_received(kAiMsg);
+    const int vi = count_received(kViMsg);
+    EXPECT_GE(vi, ai / 2 - 1);
+    EXPECT_LE(vi, ai / 2 + 1);
+
+    ctx.r[reg::a0] = 0x100;  // only the low byte counts: no blanking
+    osViSetBlank_recomp(rdram, &ctx);
+    ctx.r[reg::a0] = 1;
+    osViSetBlank_recomp(rdram, &ctx);
+    const int seen = count_received(kAiMsg);
+    ASSERT_TRUE(wait_for_message(kAiMsg, seen + 2));
+    shown = n64os::vi_thread_snapshot();
+    EXPECT_EQ(shown.h_start, 0u);
+    EXPECT_EQ(shown.origin, 0x00300500u);
+}
+
+TEST_F(EventThreadsTest, TheResetBarrierFlushesBothThreadsAndRestoresTheStartState) {
+    n64os::bind_event_message(n64os::kEventSp, kQueue, kSpMsg);
+    std::atomic<int> audio_runs{0};
+    g_run_task = [&](std::uint8_t*, const n64os::OSTaskRecord*) {
+        std::this_thread::sleep_for(5ms);
+        audio_runs++;
+        return true;
+    };
+    start();
+    stage_task(rdram, 2);
+    // A game thread queues work; the barrier comes from another thread, after it.
+    std::thread game([this] {
+        for (int i = 0; i < 4; i++) {
+            start_task(rdram);
+            n64os::enqueue_gfx_action(n64os::DummyWorkloadAction{0x80123450u + static_cast<std::uint32_t>(i)});
+        }
+    });
+    game.join();
+    n64os::vi_swap_buffer(0x80300000u);
+    n64os::present_screen_now();  // cleared by the reset
+
+    ostest::run_with_timeout([&] { n64os::hold_for_reset(rdram); });
+    EXPECT_TRUE(n64os::reset_in_progress());
+    EXPECT_EQ(audio_runs.load(), 4);  // every audio task queued before ran first
+    const auto calls = record->calls();
+    const auto reset = std::find(calls.begin(), calls.end(), "on_game_reset");
+    ASSERT_NE(reset, calls.end());
+    const auto idle = record->idle_framebuffers();
+    EXPECT_NE(std::find(idle.begin(), idle.end(), 0x80123453u), idle.end());
+    EXPECT_EQ(calls.back(), "on_game_reset");  // nothing queued before was left behind it
+
+    EXPECT_EQ(n64os::vi_current_framebuffer(), n64os::kDummyFramebuffer0);
+    EXPECT_EQ(n64os::vi_next_framebuffer(), n64os::kDummyFramebuffer1);
+    EXPECT_EQ(n64os::vi_register_snapshot(), n64os::ViRegisterSnapshot{});
+    EXPECT_EQ(n64os::vi_thread_snapshot(), n64os::ViRegisterSnapshot{});
+    {
+        std::lock_guard lock(n64os::events_mutex());
+        EXPECT_EQ(n64os::event_binding_locked(n64os::kEventSp).mq, 0u);
+    }
+    // The VI Thread is held: no after_vi while the reset lasts.
+    const int held = g_after_vi.load();
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(g_after_vi.load(), held);
+
+    const int presents = record->count("present_frame");
+    n64os::release_reset_hold();
+    EXPECT_FALSE(n64os::reset_in_progress());
+    // The VI Thread runs again and, with the present-now request cleared, queues screen updates.
+    EXPECT_TRUE(record->wait_for("present_frame", presents + 2));
+    EXPECT_GT(g_after_vi.load(), held);
+}
+
+TEST_F(EventThreadsTest, ARendererThatIsNotReadyIsReportedAndTheViThreadNeverStarts) {
+    static std::string presented;
+    n64os::install_error_callbacks({[](const char* text) { presented = text; }});
+    const std::string prefix = "An error has been encountered on startup: ";
+    const std::string drivers = "\nPlease make sure your GPU drivers and your OS are up to date.";
+    struct Case {
+        std::int32_t status;
+        std::string text;  // empty: no message
+    } cases[] = {
+        {1, prefix + "Failed to load dynamic libraries. Make sure the DLLs are next to the recomp executable."},
+        {2, prefix + "Vulkan is not supported on this platform. Please select a different graphics API."},
+        {3, prefix + "Unable to initialize Vulkan." + drivers},
+        {4, prefix + "Unable to find compatible graphics device." + drivers},
+        {9, ""},
+    };
+    for (const Case& c : cases) {
+        presented.clear();
+        test::RendererScript script;
+        script.ready = false;
+        script.setup_status = c.status;
+        script.active_api = 2;
+        record = test::install_fake_renderer(script);
+        ::testing::internal::CaptureStderr();
+        try {
+            n64os::start_event_threads(rdram, n64os::NativeWindowRef{});
+            ADD_FAILURE() << "no error for status " << c.status;
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "Failed to initialize the renderer");
+        }
+        const std::string printed = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(presented, c.text) << c.status;
+        EXPECT_EQ(printed, c.text.empty() ? "" : c.text + "\n") << c.status;
+        EXPECT_EQ(n64os::renderer_setup_status(), c.status);
+        n64os::stop_event_threads();
+        EXPECT_EQ(record->calls(), (std::vector<std::string>{"create", "active_graphics_api", "is_ready",
+                                                             "setup_status", "destroy"}));
+    }
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(g_after_vi.load(), 0);
+    EXPECT_EQ(g_gfx_ready.load(), 0);
+    n64os::install_error_callbacks({});
+}
+
+// The quit flag is set once per process: these scenarios run in a child process each.
+class EventThreadsQuitDeathTest : public EventThreadsTest {};
+
+TEST_F(EventThreadsQuitDeathTest, AnIdleGfxThreadNoticesTheQuitFlagAtOnce) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            start();
+            recomp::main_loop_exit_signal().release();
+            recomp::set_quit_requested();
+            const bool ended = record->wait_for("release_renderer", 1, 1s);
+            std::fprintf(stderr, ended ? "renderer released\n" : "still running\n");
+            std::_Exit(ended ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "renderer released");
+}
+
+TEST_F(EventThreadsQuitDeathTest, AQuitReleasesAResetBarrierThatIsQueuedOrWaitedFor) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            // The Gfx Thread is busy with a display list until the quit; the barrier waits behind it.
+            test::RendererScript script;
+            script.on_gfx_task = [](const n64os::OSTaskRecord&) {
+                while (!recomp::quit_requested()) {
+                    std::this_thread::sleep_for(1ms);
+                }
+            };
+            start(script);
+            stage_task(rdram, n64os::kGraphicsTask);
+            start_task(rdram);
+            ASSERT_TRUE(record->wait_for("create"));
+            auto held = std::async(std::launch::async, [this] { n64os::hold_for_reset(rdram); });
+            std::this_thread::sleep_for(50ms);
+            recomp::main_loop_exit_signal().release();
+            recomp::set_quit_requested();
+            const bool returned = held.wait_for(5s) == std::future_status::ready;
+            std::fprintf(stderr, returned ? "barrier released\n" : "barrier hangs\n");
+            std::_Exit(returned ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "barrier released");
+}
+
+TEST(RuntimeStartDeathTest, StartRuntimeThreadsBringsUpTheRuntimeAtTheDefaultAudioRate) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            recomp::set_game_status(recomp::GameStatus::none);
+            auto record = test::install_fake_renderer();
+            test::FakeAudioOutput& audio = test::install_fake_audio_output();
+            n64os::ai_set_frequency(32000);
+            audio.rates.clear();
+            n64os::start_runtime_threads(ostest::shared_rdram(), n64os::NativeWindowRef{});
+            const bool ok = n64os::on_runtime_thread() && record->count("create") == 1 &&
+                            audio.rates == std::vector<std::uint32_t>{48000} && n64os::ai_frequency() == 48000 &&
+                            record->wait_for("run_idle_workload", 1, 5s);
+            std::fprintf(stderr, ok ? "runtime up\n" : "runtime incomplete\n");
+            std::_Exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "runtime up");
+}
+
+}  // namespace

@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "recomp/game_registry.hpp"
+#include "recomp/game_session.hpp"
+#include "recomp/runtime_start.hpp"
+#include "recomp/runtime_state.hpp"
+
+namespace {
+
+std::mutex g_mutex;
+std::vector<std::string> g_log;
+void log(const std::string& what) {
+    std::lock_guard lock(g_mutex);
+    g_log.push_back(what);
+}
+
+n64os::NativeWindowRef g_started_with;
+std::uintptr_t g_open_opaque = 0;
+int g_service_calls = 0;
+n64os::MessageRequeueFlags g_requeue{};
+
+void bind_fakes() {
+    recomp::SessionServices s;
+    s.start_runtime_threads = [](std::uint8_t*, n64os::NativeWindowRef window) {
+        g_started_with = window;
+        log("start threads");
+    };
+    s.await_game_threads_gone = [] {};
+    s.clear_all_timers = [] {};
+    s.hold_for_reset = [](std::uint8_t*) {};
+    s.discard_host_messages = [] {};
+    s.release_reset_hold = [] {};
+    s.terminate_all_game_threads = [](std::uint8_t*) {};
+    recomp::set_session_services(s);
+    recomp::StartupServices st;
+    st.store_requeue_mask = [](const n64os::MessageRequeueFlags& flags) {
+        g_requeue = flags;
+        log("requeue mask");
+    };
+    st.stop_event_threads = [] { log("stop event threads"); };
+    st.stop_thread_cleaner = [] { log("stop cleaner"); };
+    recomp::set_startup_services(st);
+}
+
+int g_window_marker = 0;
+
+recomp::RuntimeLaunchParams params() {
+    recomp::RuntimeLaunchParams p;
+    p.version = {0, 0, 1, "-test"};
+    p.window_callbacks.prepare_platform = [] { return std::uintptr_t{42}; };
+    p.window_callbacks.open_window = [](std::uintptr_t opaque) {
+        g_open_opaque = opaque;
+        log("open window");
+        n64os::NativeWindowRef w;
+        w.window = &g_window_marker;
+        w.thread_id = 7;
+        return w;
+    };
+    p.window_callbacks.service_platform = [](std::uintptr_t) {
+        if (++g_service_calls == 3) {
+            recomp::request_quit();
+        }
+    };
+    p.requeue_flags = {true, true, true, false, false, false, true};
+    return p;
+}
+
+// The start routine sets the quit flag for good: each test runs in a fresh process, as ctest
+// runs them.
+class StartRoutine : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (recomp::quit_requested()) {
+            GTEST_SKIP() << "needs a fresh process";
+        }
+        bind_fakes();
+    }
+};
+
+TEST_F(StartRoutine, OpensTheWindowServicesTheMainLoopUntilQuitAndTearsDownInOrder) {
+    recomp::run_recomp_runtime(params());
+    EXPECT_EQ(g_open_opaque, 42u);
+    EXPECT_EQ(g_service_calls, 3);
+    EXPECT_EQ(g_started_with.window, &g_window_marker);
+    EXPECT_EQ(g_started_with.thread_id, 7u);
+    EXPECT_TRUE(g_requeue.timer && g_requeue.sp && g_requeue.si && g_requeue.dp);
+    EXPECT_FALSE(g_requeue.ai || g_requeue.vi || g_requeue.pi);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"open window", "requeue mask", "start threads", "stop event threads",
+                                               "stop cleaner"}));
+    EXPECT_TRUE(recomp::main_loop_exit_signal().try_acquire());
+    EXPECT_FALSE(recomp::main_loop_exit_signal().try_acquire());
+    EXPECT_EQ(recomp::project_version().suffix, "-test");
+    EXPECT_EQ(recomp::game_status(), recomp::GameStatus::quit_before_start);
+}
+
+TEST_F(StartRoutine, AGivenWindowIsUsedAsItIs) {
+    recomp::RuntimeLaunchParams p = params();
+    int given = 0;
+    p.window.window = &given;
+    p.window.thread_id = 3;
+    recomp::run_recomp_runtime(p);
+    EXPECT_EQ(g_open_opaque, 0u);
+    EXPECT_EQ(g_started_with.window, &given);
+    EXPECT_EQ(g_log.front(), "requeue mask");
+}
+
+}  // namespace
