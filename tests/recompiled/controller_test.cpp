@@ -43,12 +43,12 @@ bool fetch(int port, std::uint16_t* buttons, float* x, float* y) {
     return true;
 }
 
-class ControllerTest : public RdramTest {
+class ControllerThreadTest : public RdramTest {
 protected:
     static constexpr std::uint32_t kSiQueue = 0x800E3FA8, kSiArray = 0x80100000;
     static constexpr std::uint32_t kStopRecord = 0x80100100;
 
-    ControllerTest() {
+    ControllerThreadTest() {
         n64os::discard_host_messages();
         g_ports = {};
         n64os::ControllerCallbacks callbacks;
@@ -57,7 +57,7 @@ protected:
         n64os::install_input_callbacks(callbacks);
         recomp::store_u16(rdram, kStopRecord, game::message_type::kStopController);
     }
-    ~ControllerTest() override {
+    ~ControllerThreadTest() override {
         n64os::install_input_callbacks({});
         n64os::discard_host_messages();
     }
@@ -82,7 +82,7 @@ protected:
     ControllerState cs{rdram, ControllerState::kAddress};
 };
 
-TEST_F(ControllerTest, SetUpWithControllersOnPortsZeroAndTwo) {
+TEST_F(ControllerThreadTest, SetUpWithControllersOnPortsZeroAndTwo) {
     g_ports[0].present = true;
     g_ports[2].present = true;
     input(1).set_action(3, 9);
@@ -113,13 +113,13 @@ TEST_F(ControllerTest, SetUpWithControllersOnPortsZeroAndTwo) {
     EXPECT_EQ(cs.read_done(), 1u);
 }
 
-TEST_F(ControllerTest, NoControllerGivesMinusOne) {
+TEST_F(ControllerThreadTest, NoControllerGivesMinusOne) {
     EXPECT_EQ(set_up(), -1);
     EXPECT_EQ(cs.found(), 0);
     EXPECT_EQ(recomp::load_u8(rdram, 0x800EEFB8), 0);  // no EEPROM in this runtime state
 }
 
-TEST_F(ControllerTest, HoldCountersLocksAndSharedActions) {
+TEST_F(ControllerThreadTest, HoldCountersLocksAndSharedActions) {
     g_ports[0].present = true;
     set_up();
     const PlayerInput r = input(0);
@@ -144,7 +144,7 @@ TEST_F(ControllerTest, HoldCountersLocksAndSharedActions) {
     EXPECT_EQ(r.unusable(), 0);
 }
 
-TEST_F(ControllerTest, PressedButtonsAndStickCounters) {
+TEST_F(ControllerThreadTest, PressedButtonsAndStickCounters) {
     g_ports[0].present = true;
     set_up();
     const PlayerInput r = input(0);
@@ -173,7 +173,7 @@ TEST_F(ControllerTest, PressedButtonsAndStickCounters) {
     EXPECT_EQ(r.y_counter(), -3);
 }
 
-TEST_F(ControllerTest, RetraceStartsOneReadAndSaveMessageModeOnlySignalsReady) {
+TEST_F(ControllerThreadTest, RetraceStartsOneReadAndSaveMessageModeOnlySignalsReady) {
     g_ports[0].present = true;
     set_up();
     constexpr std::uint32_t kRetraceRecord = 0x80100200;

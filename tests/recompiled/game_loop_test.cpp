@@ -1,0 +1,247 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/records/game_loop_context.hpp"
+#include "core/records/game_scheduler.hpp"
+#include "core/records/game_state.hpp"
+#include "n64os/messages.hpp"
+#include "n64os/sdk_records.hpp"
+#include "recomp/game_code.hpp"
+#include "recomp/sections.hpp"
+#include "recomp/unbuilt.hpp"
+#include "recompiled/game_functions.hpp"
+#include "support/staging.hpp"
+#include "support/test_rdram.hpp"
+
+using game::GameLoopContext;
+using game::GameState;
+
+namespace {
+
+// Ends the loop from inside a fake: the thread function never returns on its own.
+struct LoopStopped {};
+
+std::vector<std::string> g_log;
+std::vector<std::uint32_t> g_retrace_script;  // GameState +0x10 for each retrace message
+std::size_t g_retrace_index = 0;
+int g_dispatches = 0;
+int g_modes = 1;            // dispatches that start a mode
+std::vector<int> g_sounds_playing;  // what the sound stop reports, call by call (then 0)
+std::size_t g_stop_calls = 0;
+std::vector<std::uint32_t> g_messages;  // posted by the mode's first dispatch
+
+constexpr std::uint32_t kInit = 0x80500000, kUpdate = 0x80500010, kPreDraw = 0x80500020, kBuild = 0x80500030,
+                        kSubmit = 0x80500040, kLeave = 0x80500050, kDispatcher = 0x80500060;
+constexpr std::uint32_t kBits = GameState::kUpdateOn | GameState::kPreDrawOn | GameState::kBuildOn |
+                                GameState::kSubmitOn;
+
+GameLoopContext context(std::uint8_t* rdram) { return GameLoopContext(rdram, GameLoopContext::kAddress); }
+
+void log_frame(const char* what, std::uint8_t* rdram) {
+    g_log.push_back(std::string(what) + ":" + std::to_string(context(rdram).frame_index()));
+}
+
+// Every retrace message takes the next retrace counter of the script; a retrace beyond the
+// script ends the test's run of the thread.
+void fake_music_step(std::uint8_t* rdram, RegisterContext*) {
+    if (g_retrace_index >= g_retrace_script.size()) {
+        throw LoopStopped{};
+    }
+    g_log.push_back("music");
+    GameState(rdram).set_retrace_counter(g_retrace_script[g_retrace_index++]);
+}
+void fake_sound_step(std::uint8_t* rdram, RegisterContext*) {
+    g_log.push_back("sound");
+    GameState(rdram).set_input_ready(1);  // the controller thread's read of this retrace
+}
+void fake_music_stop(std::uint8_t*, RegisterContext*) { g_log.push_back("music-stop"); }
+void fake_sound_stop(std::uint8_t*, RegisterContext*) { g_log.push_back("sound-stop"); }
+void fake_stop_all(std::uint8_t*, RegisterContext* ctx) {
+    g_log.push_back("stop-all");
+    const std::size_t call = g_stop_calls++;
+    recomp::set_return(ctx, call < g_sounds_playing.size() ? g_sounds_playing[call] : 0);
+}
+
+void init_cb(std::uint8_t* rdram, RegisterContext*) {
+    g_log.push_back("init");
+    recomp::store_u32(rdram, GameLoopContext::kAddress + GameLoopContext::kDispatcher, kDispatcher);
+}
+void dispatcher_cb(std::uint8_t* rdram, RegisterContext* ctx) {
+    if (static_cast<std::uint32_t>(ctx->r[reg::a0]) != GameLoopContext::kAddress) {
+        throw LoopStopped{};
+    }
+    if (g_dispatches++ >= g_modes) {
+        throw LoopStopped{};
+    }
+    g_log.push_back("dispatch");
+    const GameLoopContext glc = context(rdram);
+    if (g_dispatches > 1) {
+        return;  // later dispatches start no mode
+    }
+    // Posted, not delivered: the queue is still empty when the loop drops stale messages, and
+    // the first receive of the mode delivers them.
+    for (std::uint32_t m : g_messages) {
+        n64os::post_host_message(glc.queue(), m, false, n64os::ExternalEventSource::vi);
+    }
+    glc.set_running(1);
+    recomp::store_u8(rdram, glc.address() + GameLoopContext::kDrawEnabled, 1);
+    for (auto [off, fn] : {std::pair{GameLoopContext::kUpdate, kUpdate}, {GameLoopContext::kPreDraw, kPreDraw},
+                           {GameLoopContext::kBuild, kBuild}, {GameLoopContext::kSubmit, kSubmit},
+                           {GameLoopContext::kLeave, kLeave}}) {
+        recomp::store_u32(rdram, glc.address() + off, fn);
+    }
+    GameState(rdram).set_callback_bits(kBits);
+}
+void update_cb(std::uint8_t* rdram, RegisterContext*) { log_frame("update", rdram); }
+void pre_draw_cb(std::uint8_t* rdram, RegisterContext*) { log_frame("pre-draw", rdram); }
+void build_cb(std::uint8_t* rdram, RegisterContext*) { log_frame("build", rdram); }
+void submit_cb(std::uint8_t* rdram, RegisterContext*) { log_frame("submit", rdram); }
+void leave_cb(std::uint8_t*, RegisterContext*) { g_log.push_back("leave"); }
+
+class GameLoopTest : public RdramTest {
+protected:
+    static constexpr std::uint32_t kRetrace = 0x800E3FC8, kReply0 = 0x80100000, kReply1 = 0x80100020,
+                                   kPreNmi = 0x800E3FE8;
+
+    GameLoopTest() {
+        g_log.clear();
+        g_retrace_script.clear();
+        g_retrace_index = 0;
+        g_dispatches = 0;
+        g_modes = 1;
+        g_sounds_playing.clear();
+        g_stop_calls = 0;
+        n64os::discard_host_messages();
+        recomp::reset_function_map();
+        const std::pair<std::uint32_t, RecompiledFunction*> callbacks[] = {
+            {kInit, init_cb},   {kUpdate, update_cb}, {kPreDraw, pre_draw_cb},     {kBuild, build_cb},
+            {kSubmit, submit_cb}, {kLeave, leave_cb}, {kDispatcher, dispatcher_cb}};
+        for (auto [vram, fn] : callbacks) {
+            recomp::map_function_at_vram(static_cast<std::int32_t>(vram), fn);
+        }
+        recomp::install_fake("func_80007A68", fake_music_step);
+        recomp::install_fake("func_80009240", fake_sound_step);
+        recomp::install_fake("func_80007648", fake_music_stop);
+        recomp::install_fake("func_800090B0", fake_sound_stop);
+        recomp::install_fake("func_80006924", fake_stop_all);
+
+        recomp::store_u16(rdram, kRetrace, game::message_type::kRetrace);
+        recomp::store_u16(rdram, kPreNmi, game::message_type::kPreNmi);
+        recomp::store_u16(rdram, kReply0, game::message_type::kGfxDone0);
+        recomp::store_u16(rdram, kReply1, game::message_type::kGfxDone1);
+        glc.set_init(kInit);
+        // A longer queue than the game's 8 messages, so a test can post all its messages at once.
+        recomp::call(rdram, &ctx, osCreateMesgQueue_recomp, glc.queue(), 0x80100400u, 16);
+        for (std::uint32_t k = 0; k < 4; k++) {
+            recomp::store_u8(rdram, 0x800E6275 + k, static_cast<std::uint8_t>(k == 0 ? 0 : 4));
+        }
+    }
+    ~GameLoopTest() override {
+        recomp::clear_fakes();
+        recomp::reset_function_map();
+        n64os::discard_host_messages();
+    }
+
+    // Runs the thread over the messages until a fake stops it.
+    void run(const std::vector<std::uint32_t>& messages) {
+        g_messages = messages;
+        EXPECT_THROW(recomp::call(rdram, &ctx, func_80001EF0, GameLoopContext::kAddress), LoopStopped);
+    }
+
+    RegisterContext ctx = test::context_with_stack(kTestStackTop);
+    GameLoopContext glc{rdram, GameLoopContext::kAddress};
+    GameState state{rdram};
+};
+
+std::vector<std::string> entries(const char* prefix) {
+    std::vector<std::string> out;
+    for (const std::string& e : g_log) {
+        if (e.rfind(prefix, 0) == 0) {
+            out.push_back(e);
+        }
+    }
+    return out;
+}
+
+TEST_F(GameLoopTest, OneRetraceRunsTheCallbacksInOrder) {
+    g_retrace_script = {1};
+    run({kRetrace, kRetrace});
+    EXPECT_EQ(g_log, (std::vector<std::string>{"init", "dispatch", "music", "sound", "update:0", "pre-draw:0",
+                                               "build:0", "submit:0"}));
+    EXPECT_EQ(glc.in_flight(), 1);
+    EXPECT_EQ(glc.frame_index(), 1);
+    EXPECT_EQ(glc.phase(), 0);
+    EXPECT_EQ(state.frame_index(), 1);  // marked busy, then the new index
+    EXPECT_EQ(recomp::load_u32(rdram, state.address() + GameState::kFramePhase), 2u);
+    EXPECT_EQ(state.input_ready(), 0);
+    EXPECT_EQ(recomp::load_u32(rdram, 0x800F3940), 0x800E64B0u);
+    EXPECT_EQ(recomp::load_u32(rdram, 0x800F3944), 0x800E64B0u + 4 * 0x110);
+    EXPECT_EQ(game::GameScheduler(rdram, game::GameScheduler::kAddress).clients(), glc.client());
+}
+
+TEST_F(GameLoopTest, RepeatedRetraceCounterOnlyRunsTheSoundSteps) {
+    g_retrace_script = {1, 1};
+    run({kRetrace, kRetrace, kRetrace});
+    EXPECT_EQ(std::vector<std::string>(g_log.begin() + 8, g_log.end()), (std::vector<std::string>{"music", "sound"}));
+}
+
+TEST_F(GameLoopTest, AtMostTwoFramesInFlight) {
+    g_retrace_script = {1, 2, 3, 4, 5};
+    run({kRetrace, kRetrace, kRetrace, kReply0, kRetrace, kPreNmi, kRetrace, kRetrace});
+    EXPECT_EQ(entries("submit"), (std::vector<std::string>{"submit:0", "submit:1", "submit:0"}));
+    EXPECT_EQ(entries("build"), (std::vector<std::string>{"build:0", "build:1", "build:0"}));
+    EXPECT_EQ(entries("update").size(), 5u);
+    EXPECT_EQ(glc.in_flight(), 4);  // two after the last submit, two more from the pre-NMI
+    EXPECT_EQ(glc.frame_index(), 1);
+}
+
+TEST_F(GameLoopTest, FrameMarksFollowSubmitsAndReplies) {
+    const std::uint32_t mark1 = state.address() + GameState::kFrame1Busy;
+    // Each run is a fresh start of the thread over a few messages; the record keeps its state.
+    auto run_again = [&](std::vector<std::uint32_t> script, std::vector<std::uint32_t> messages) {
+        g_retrace_script = std::move(script);
+        g_retrace_index = 0;
+        g_dispatches = 0;
+        messages.push_back(kRetrace);  // beyond the script: ends the run
+        run(messages);
+    };
+    run_again({1}, {kRetrace});
+    EXPECT_EQ(state.frame_index(), 1);  // frame 0 marked through +0x1D, then the new index
+    EXPECT_EQ(recomp::load_u8(rdram, mark1), 0);
+    run_again({2}, {kRetrace});
+    EXPECT_EQ(recomp::load_u8(rdram, mark1), 1);  // submitting frame 1 marks +0x1E
+    EXPECT_EQ(state.frame_index(), 0);
+    EXPECT_EQ(glc.in_flight(), 2);
+    run_again({}, {kReply1});  // index 0: the reply clears frame 1's mark
+    EXPECT_EQ(recomp::load_u8(rdram, mark1), 0);
+    EXPECT_EQ(glc.in_flight(), 1);
+    glc.set_frame_index(1);
+    run_again({}, {kReply0});  // index 1: the reply clears +0x1D
+    EXPECT_EQ(state.frame_index(), 0);
+    EXPECT_EQ(glc.in_flight(), 0);
+}
+
+TEST_F(GameLoopTest, LeaveRequestStopsUpdatesAndEndsOnceTheSoundIsSilent) {
+    g_retrace_script = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    g_sounds_playing = {1};  // still playing on the ninth retrace, silent on the tenth
+    g_modes = 2;
+    recomp::store_u32(rdram, state.address() + GameState::kLeaveRequest, 1);
+    run(std::vector<std::uint32_t>(12, kRetrace));
+    EXPECT_TRUE(entries("update").empty());
+    EXPECT_TRUE(entries("pre-draw").empty());
+    EXPECT_EQ(entries("music-stop").size(), 10u);
+    EXPECT_EQ(entries("stop-all").size(), 2u);
+    EXPECT_EQ(entries("submit").size(), 2u);  // build and submit go on up to two in flight
+    EXPECT_EQ(state.callback_bits() & GameState::kPreDrawOn, 0);
+    EXPECT_EQ(glc.running(), 0);
+    // The mode ended: leave, then the next dispatch (no mode: leave again), and the two retraces
+    // still queued were dropped.
+    EXPECT_EQ(std::vector<std::string>(g_log.end() - 3, g_log.end()),
+              (std::vector<std::string>{"leave", "dispatch", "leave"}));
+    EXPECT_EQ(n64os::OSMesgQueue(rdram, glc.queue()).valid_count(), 0);
+    EXPECT_EQ(g_retrace_index, 10u);
+}
+
+}  // namespace
