@@ -2,8 +2,8 @@
 
 namespace zentorik::renderer {
 
-OpalContext::OpalContext(std::uint8_t* rdram, n64os::NativeWindowRef window, bool developer_mode)
-    : rdram_(rdram), window_(window), developer_mode_(developer_mode) {}
+OpalContext::OpalContext(std::uint8_t* /*rdram*/, n64os::NativeWindowRef window, bool developer_mode)
+    : window_(window), developer_mode_(developer_mode) {}
 
 bool OpalContext::is_ready() { return true; }
 std::int32_t OpalContext::setup_status() { return 0; }

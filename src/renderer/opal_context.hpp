@@ -32,7 +32,6 @@ public:
     bool developer_mode() const { return developer_mode_; }
 
 private:
-    std::uint8_t* rdram_;
     n64os::NativeWindowRef window_;
     bool developer_mode_;
 };
