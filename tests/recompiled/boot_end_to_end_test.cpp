@@ -202,18 +202,8 @@ void check(bool ok, const std::string& what) {
 
     test::TempFolder folder;
     recomp::set_config_path(folder.path());
-    const std::vector<std::uint8_t> rom = test::synthetic_rom(23);
-    test::write_file(folder / "game.z64", rom);
     recomp::register_overlay_tables(game_section_table(), game_overlay_table());
-    recomp::GameRegistration game;
-    game.rom_digest = recomp::rom_digest(rom);
-    game.display_name = "Boot Test";
-    game.game_id = kGame;
-    game.save_type = recomp::SaveType::all_kinds;
-    game.entry_vram = static_cast<std::int32_t>(0x80000400u);
-    game.entry_function = entry;
-    game.stored_rom_path = folder / "game.z64";
-    recomp::register_game(game);
+    test::register_synthetic_game(folder, 23, kGame, "Boot Test", entry);
     zentorik::game_hooks::set_autosave_enabled(true);
 
     test::RendererScript script;

@@ -117,17 +117,7 @@ protected:
         bind_fake_os();
         n64os::install_error_callbacks({capture_error});
         recomp::set_config_path(folder.path());
-        rom = test::synthetic_rom(11);
-        test::write_file(folder / "game.z64", rom);
-        recomp::GameRegistration game;
-        game.rom_digest = recomp::rom_digest(rom);
-        game.display_name = "Session Test";
-        game.game_id = kGame;
-        game.save_type = recomp::SaveType::all_kinds;
-        game.entry_vram = static_cast<std::int32_t>(0x80000400u);
-        game.entry_function = test_entry;
-        game.stored_rom_path = folder / "game.z64";
-        recomp::register_game(game);
+        rom = test::register_synthetic_game(folder, 11, kGame, "Session Test", test_entry);
     }
 
     void start_thread() {

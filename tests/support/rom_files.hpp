@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include "recomp/game_registry.hpp"
+#include "recomp/register_context.hpp"
+
 // Files of the start-up and save tests: a private temporary folder and synthetic ROM images.
 namespace test {
 
@@ -58,6 +61,25 @@ inline void write_file(const std::filesystem::path& path, const std::vector<std:
 inline std::vector<std::uint8_t> read_file(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Writes a synthetic ROM as folder/game.z64 and registers it as a game whose entry at 0x80000400 is
+// entry, with its digest computed here. Returns the image.
+inline std::vector<std::uint8_t> register_synthetic_game(const TempFolder& folder, std::uint32_t seed,
+                                                         const std::string& game_id, const std::string& display_name,
+                                                         RecompiledFunction* entry) {
+    std::vector<std::uint8_t> rom = synthetic_rom(seed);
+    write_file(folder / "game.z64", rom);
+    recomp::GameRegistration game;
+    game.rom_digest = recomp::rom_digest(rom);
+    game.display_name = display_name;
+    game.game_id = game_id;
+    game.save_type = recomp::SaveType::all_kinds;
+    game.entry_vram = static_cast<std::int32_t>(0x80000400u);
+    game.entry_function = entry;
+    game.stored_rom_path = folder / "game.z64";
+    recomp::register_game(game);
+    return rom;
 }
 
 }  // namespace test

@@ -122,20 +122,12 @@ std::int64_t eeprom_offset(const char* function, std::uint32_t block, std::uint3
     return static_cast<std::int64_t>(offset);
 }
 
-void eeprom_read(std::uint8_t* rdram, RegisterContext* ctx, const char* function, std::uint32_t count) {
-    require_eeprom(function);
-    std::uint32_t block = arg_u32(ctx, reg::a1);
-    std::uint32_t dram = arg_u32(ctx, reg::a2);
-    bool ok = false;
-    {
-        std::lock_guard lock(g_buffer_mutex);
-        std::int64_t offset = eeprom_offset(function, block, count);
-        ok = offset >= 0 && copy_to_rdram(rdram, dram, g_buffer.data() + offset, count);
-    }
-    set_return(ctx, ok ? 0 : -1);
-}
+enum class EepromDirection { read, write };
 
-void eeprom_write(std::uint8_t* rdram, RegisterContext* ctx, const char* function, std::uint32_t count) {
+// One EEPROM transfer of count bytes from block a1 to or from RDRAM at a2; v0 = 0, or -1 when the
+// range leaves the save buffer or RDRAM. A write wakes the save writer.
+void eeprom_transfer(std::uint8_t* rdram, RegisterContext* ctx, const char* function, std::uint32_t count,
+                     EepromDirection direction) {
     require_eeprom(function);
     std::uint32_t block = arg_u32(ctx, reg::a1);
     std::uint32_t dram = arg_u32(ctx, reg::a2);
@@ -143,9 +135,13 @@ void eeprom_write(std::uint8_t* rdram, RegisterContext* ctx, const char* functio
     {
         std::lock_guard lock(g_buffer_mutex);
         std::int64_t offset = eeprom_offset(function, block, count);
-        ok = offset >= 0 && copy_from_rdram(rdram, dram, g_buffer.data() + offset, count);
+        if (offset >= 0) {
+            std::uint8_t* bytes = g_buffer.data() + offset;
+            ok = direction == EepromDirection::read ? copy_to_rdram(rdram, dram, bytes, count)
+                                                    : copy_from_rdram(rdram, dram, bytes, count);
+        }
     }
-    if (ok) {
+    if (ok && direction == EepromDirection::write) {
         g_write_signal.release();
     }
     set_return(ctx, ok ? 0 : -1);
@@ -307,17 +303,19 @@ void osEepromProbe_recomp(std::uint8_t*, RegisterContext* ctx) {
 }
 
 void osEepromRead_recomp(std::uint8_t* rdram, RegisterContext* ctx) {
-    recomp::eeprom_read(rdram, ctx, "osEepromRead_recomp", 8);
+    recomp::eeprom_transfer(rdram, ctx, "osEepromRead_recomp", 8, recomp::EepromDirection::read);
 }
 
 void osEepromWrite_recomp(std::uint8_t* rdram, RegisterContext* ctx) {
-    recomp::eeprom_write(rdram, ctx, "osEepromWrite_recomp", 8);
+    recomp::eeprom_transfer(rdram, ctx, "osEepromWrite_recomp", 8, recomp::EepromDirection::write);
 }
 
 void osEepromLongRead_recomp(std::uint8_t* rdram, RegisterContext* ctx) {
-    recomp::eeprom_read(rdram, ctx, "osEepromLongRead_recomp", recomp::arg_u32(ctx, reg::a3));
+    recomp::eeprom_transfer(rdram, ctx, "osEepromLongRead_recomp", recomp::arg_u32(ctx, reg::a3),
+                            recomp::EepromDirection::read);
 }
 
 void osEepromLongWrite_recomp(std::uint8_t* rdram, RegisterContext* ctx) {
-    recomp::eeprom_write(rdram, ctx, "osEepromLongWrite_recomp", recomp::arg_u32(ctx, reg::a3));
+    recomp::eeprom_transfer(rdram, ctx, "osEepromLongWrite_recomp", recomp::arg_u32(ctx, reg::a3),
+                            recomp::EepromDirection::write);
 }
