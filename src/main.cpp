@@ -125,5 +125,5 @@ int main(int argc, char** argv) {
     input::shutdown();
     audio::shutdown();
     SDL_Quit();
-    return 0;
+    return recomp::run_failed() ? 1 : 0;
 }
