@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "app/app_callbacks.hpp"
 #include "app/rom_search.hpp"
@@ -86,9 +87,14 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    std::filesystem::path rom = app::find_supported_rom(folder, game.rom_digest);
+    std::vector<app::RomCandidate> rejected;
+    std::filesystem::path rom = app::find_supported_rom(folder, game.rom_digest, &rejected);
     game.stored_rom_path = rom;
     if (rom.empty()) {
+        // Why each candidate was refused, so that a bad dump is told from a missing one.
+        for (const app::RomCandidate& candidate : rejected) {
+            std::fprintf(stderr, "%s\n", app::describe_rejected_rom(candidate, game.rom_digest).c_str());
+        }
         std::u8string folder_text = folder.u8string();
         std::string message = std::string(app::kNoRomText) + std::string(folder_text.begin(), folder_text.end());
         std::fprintf(stderr, "%s\n", message.c_str());
@@ -125,5 +131,5 @@ int main(int argc, char** argv) {
     input::shutdown();
     audio::shutdown();
     SDL_Quit();
-    return 0;
+    return recomp::run_failed() ? 1 : 0;
 }

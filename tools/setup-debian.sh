@@ -9,7 +9,7 @@ packages=(
   libconcurrentqueue-dev libxxhash-dev libfmt-dev nlohmann-json3-dev
   libsdl2-dev libx11-dev libstb-dev
   libvulkan-dev libvulkan-volk-dev mesa-vulkan-drivers vulkan-validationlayers glslang-tools
-  xvfb xauth
+  xvfb xauth xxhash
 )
 
 missing=()

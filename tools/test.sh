@@ -7,6 +7,7 @@ jobs=$(nproc)
 bash tools/setup-debian.sh
 
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/zento64-ccache}"
+export CCACHE_BASEDIR="$PWD"  # the source root: a clone in another folder reuses the cache
 configure=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
            -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 

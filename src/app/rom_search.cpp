@@ -3,8 +3,11 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <fstream>
 #include <system_error>
-#include <vector>
 
 #include "recomp/game_registry.hpp"
 
@@ -31,7 +34,8 @@ std::filesystem::path get_program_folder() {
     return without_trailing_separator(folder);
 }
 
-std::filesystem::path find_supported_rom(const std::filesystem::path& folder, std::uint64_t digest) {
+std::filesystem::path find_supported_rom(const std::filesystem::path& folder, std::uint64_t digest,
+                                         std::vector<RomCandidate>* rejected) {
     std::vector<std::filesystem::path> candidates;
     std::error_code ec;
     std::filesystem::directory_iterator it(folder, std::filesystem::directory_options::skip_permission_denied, ec);
@@ -47,21 +51,69 @@ std::filesystem::path find_supported_rom(const std::filesystem::path& folder, st
     }
     std::sort(candidates.begin(), candidates.end());
     for (const auto& candidate : candidates) {
-        if (check_rom_file(candidate, digest)) {
+        RomCandidate checked = examine_rom_file(candidate, digest);
+        if (checked.result == RomCheck::accepted) {
             return candidate;
+        }
+        if (rejected != nullptr) {
+            rejected->push_back(std::move(checked));
         }
     }
     return {};
 }
 
-bool check_rom_file(const std::filesystem::path& path, std::uint64_t digest) {
+RomCandidate examine_rom_file(const std::filesystem::path& path, std::uint64_t digest) {
+    RomCandidate candidate;
+    candidate.path = path;
     std::error_code ec;
-    std::uintmax_t size = std::filesystem::file_size(path, ec);
-    if (ec || size != kSupportedRomSize) {
-        return false;
+    candidate.size = std::filesystem::file_size(path, ec);
+    if (ec) {
+        candidate.error = ec.message();
+        return candidate;
     }
-    std::vector<std::uint8_t> bytes = recomp::read_file_bytes(path);
-    return bytes.size() == kSupportedRomSize && recomp::rom_digest(bytes) == digest;
+    if (candidate.size != kSupportedRomSize) {
+        candidate.result = RomCheck::wrong_size;
+        return candidate;
+    }
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        candidate.error = std::generic_category().message(errno);
+        return candidate;
+    }
+    std::vector<std::uint8_t> bytes(kSupportedRomSize);
+    file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (static_cast<std::uintmax_t>(file.gcount()) != kSupportedRomSize) {
+        candidate.error = "the read ended early";
+        return candidate;
+    }
+    candidate.digest = recomp::rom_digest(bytes);
+    candidate.result = candidate.digest == digest ? RomCheck::accepted : RomCheck::wrong_digest;
+    return candidate;
+}
+
+bool check_rom_file(const std::filesystem::path& path, std::uint64_t digest) {
+    return examine_rom_file(path, digest).result == RomCheck::accepted;
+}
+
+std::string describe_rejected_rom(const RomCandidate& candidate, std::uint64_t digest) {
+    std::u8string name = candidate.path.filename().u8string();
+    std::string line = "Skipped " + std::string(name.begin(), name.end()) + ": ";
+    char text[128];
+    switch (candidate.result) {
+        case RomCheck::accepted:
+            return line + "accepted";
+        case RomCheck::wrong_size:
+            std::snprintf(text, sizeof text, "wrong size (%ju bytes, the supported ROM has %ju)", candidate.size,
+                          kSupportedRomSize);
+            return line + text;
+        case RomCheck::unreadable:
+            return line + "unreadable (" + candidate.error + ")";
+        case RomCheck::wrong_digest:
+            std::snprintf(text, sizeof text, "digest does not match (XXH3 %016" PRIx64 ", the supported ROM has %016" PRIx64 ")",
+                          candidate.digest, digest);
+            return line + text;
+    }
+    return line;
 }
 
 std::filesystem::path config_folder_for_rom(const std::filesystem::path& rom) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "app/app_callbacks.hpp"
 #include "app/rom_search.hpp"
 #include "recomp/game_registry.hpp"
@@ -45,6 +47,35 @@ TEST_F(RomSearch, OnlyZ64FilesOfExactlyEightMebibytesAreAccepted) {
     EXPECT_TRUE(app::check_rom_file(folder / "game.n64", digest));
     EXPECT_FALSE(app::check_rom_file(folder / "missing.z64", digest));
     EXPECT_TRUE(app::find_supported_rom(folder / "no-such-folder", digest).empty());
+}
+
+TEST_F(RomSearch, EveryRefusedCandidateIsListedWithItsReason) {
+    place("a.z64", {1, 2, 3, 4, 5});
+    std::vector<std::uint8_t> other = test::synthetic_rom(2);
+    place("b.Z64", other);
+    place("c.n64", {1});  // not a candidate
+    std::vector<app::RomCandidate> rejected;
+    EXPECT_TRUE(app::find_supported_rom(folder.path(), digest, &rejected).empty());
+    ASSERT_EQ(rejected.size(), 2u);
+    EXPECT_EQ(rejected[0].result, app::RomCheck::wrong_size);
+    EXPECT_EQ(app::describe_rejected_rom(rejected[0], digest),
+              "Skipped a.z64: wrong size (5 bytes, the supported ROM has 8388608)");
+    EXPECT_EQ(rejected[1].result, app::RomCheck::wrong_digest);
+    char expected[160];
+    std::snprintf(expected, sizeof expected,
+                  "Skipped b.Z64: digest does not match (XXH3 %016llx, the supported ROM has %016llx)",
+                  static_cast<unsigned long long>(recomp::rom_digest(other)), static_cast<unsigned long long>(digest));
+    EXPECT_EQ(app::describe_rejected_rom(rejected[1], digest), expected);
+
+    // Candidates after the accepted one are not examined.
+    place("0.z64", good);
+    rejected.clear();
+    EXPECT_EQ(app::find_supported_rom(folder.path(), digest, &rejected), folder / "0.z64");
+    EXPECT_TRUE(rejected.empty());
+
+    app::RomCandidate unreadable{folder / "gone.z64", app::RomCheck::unreadable, 0, 0, "Permission denied"};
+    EXPECT_EQ(app::describe_rejected_rom(unreadable, digest), "Skipped gone.z64: unreadable (Permission denied)");
+    EXPECT_EQ(app::examine_rom_file(folder / "missing.z64", digest).result, app::RomCheck::unreadable);
 }
 
 TEST_F(RomSearch, TheConfigurationFolderIsTheRomsFolder) {

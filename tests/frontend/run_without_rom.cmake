@@ -1,7 +1,9 @@
-# Runs a copy of the program in an empty folder with SDL's dummy video driver and no X display, and
-# checks that it ends with exit code 1 and the "No supported ROM found." message naming the folder.
+# Runs a copy of the program in a folder without a supported ROM (one short .z64 file) with SDL's
+# dummy video driver and no X display, and checks that it ends with exit code 1, the reason the
+# short file was refused and then the "No supported ROM found." message naming the folder.
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}")
+file(WRITE "${WORK_DIR}/short.z64" "12345")
 file(COPY "${PROGRAM}" DESTINATION "${WORK_DIR}")
 get_filename_component(name "${PROGRAM}" NAME)
 set(ENV{SDL_VIDEODRIVER} dummy)
@@ -12,9 +14,9 @@ file(REMOVE_RECURSE "${WORK_DIR}")
 if(NOT rc STREQUAL "1")
   message(FATAL_ERROR "expected exit code 1, got '${rc}'\nstdout:\n${out}\nstderr:\n${err}")
 endif()
-string(FIND "${err}" "No supported ROM found.\n\nPlace the original Japanese ROM of Zentorik: Hemlovane (.z64) in the same folder as Zento64." at)
+string(FIND "${err}" "Skipped short.z64: wrong size (5 bytes, the supported ROM has 8388608)\nNo supported ROM found.\n\nPlace the original Japanese ROM of Zentorik: Hemlovane (.z64) in the same folder as Zento64." at)
 if(at EQUAL -1)
-  message(FATAL_ERROR "the no-ROM message is missing from standard error:\n${err}")
+  message(FATAL_ERROR "the refused file and the no-ROM message are missing from standard error:\n${err}")
 endif()
 string(FIND "${err}" "Game folder:\n${WORK_DIR}\n" at)
 if(at EQUAL -1)

@@ -164,6 +164,7 @@ TEST_F(GameSession, BootsTheRomAndRunsTheEntryUntilQuit) {
     wait_for_runs(1);
     recomp::request_quit();
     expect_thread_ends();
+    EXPECT_FALSE(recomp::run_failed());
 
     ASSERT_EQ(g_runs.size(), 1u);
     const EntryRun& run = g_runs[0];
@@ -221,13 +222,17 @@ TEST_F(GameSession, AQuitDuringTheSoftResetEndsTheSessionWithoutBootingAgain) {
     EXPECT_EQ(recomp::load_u32(rdram, kMarker), 0xDEADBEEFu);
 }
 
-TEST_F(GameSession, AStoredRomWithTheWrongDigestIsReportedAndEndsTheProgram) {
-    std::vector<std::uint8_t> other = test::synthetic_rom(12);
-    test::write_file(folder / "game.z64", other);
+// The start-up check accepted the ROM, then the file changed before the game session loaded it.
+TEST_F(GameSession, ARomSwappedAfterTheStartUpCheckIsReportedAndEndsTheRunAsAFailure) {
+    std::filesystem::path stored = recomp::find_registration(kGame)->stored_rom_path;
+    ASSERT_EQ(recomp::rom_digest(recomp::read_file_bytes(stored)), recomp::find_registration(kGame)->rom_digest);
+    test::write_file(stored, test::synthetic_rom(12));
+    EXPECT_FALSE(recomp::run_failed());
     start_thread();
     recomp::launch_registered_game(kGame, "");
     expect_thread_ends();
     EXPECT_TRUE(recomp::quit_requested());
+    EXPECT_TRUE(recomp::run_failed());
     EXPECT_EQ(g_run_count.load(), 0);
     ASSERT_EQ(g_errors.size(), 1u);
     EXPECT_EQ(g_errors[0], "Error opening stored ROM! Please restart this program.");

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
+#include <optional>
 #include <thread>
 
 #include "n64os/callbacks.hpp"
@@ -60,6 +62,7 @@ protected:
     }
 
     std::filesystem::path save_path() const { return folder.path() / "saves" / "save.test.bin"; }
+    std::filesystem::path bak_path() const { return folder.path() / "saves" / "save.test.bin.bak"; }
 
     test::TempFolder folder;
 };
@@ -126,25 +129,36 @@ TEST_F(SaveStorage, AChangeJustBeforeQuitReachesTheFile) {
               (std::vector<std::uint8_t>{0xC1, 0xC2, 0xC3, 0xC4, 0xC5, 0xC6, 0xC7, 0xC8}));
 }
 
-TEST_F(SaveStorage, TheBackupIsLoadedWhenTheSaveCannotBeOpenedAndKeptOnEveryCommit) {
+// A short save beside a good backup: the backup is loaded, the damaged file is kept aside, and
+// the writes that follow keep the good backup until a good save can take its place.
+TEST_F(SaveStorage, ADamagedSaveBesideAGoodBackupLoadsTheBackupAndNeverCostsIt) {
     std::filesystem::create_directories(save_path().parent_path());
-    test::write_file(save_path().string() + ".bak", {0xBA, 0xCC, 0x00, 0x01});
+    std::vector<std::uint8_t> good(0x20000, 0);
+    good[0] = 0xBA;
+    good[0x1FFFF] = 0xCC;
+    test::write_file(bak_path(), good);
+    test::write_file(save_path(), {1, 2, 3, 4, 5});
     recomp::open_save_data(rdram);
-    std::vector<std::uint8_t> buffer = recomp::save_buffer_snapshot();
-    EXPECT_EQ(std::vector<std::uint8_t>(buffer.begin(), buffer.begin() + 5),
-              (std::vector<std::uint8_t>{0xBA, 0xCC, 0x00, 0x01, 0x00}));
+    EXPECT_EQ(recomp::save_buffer_snapshot(), good);
+    ASSERT_EQ(g_errors.size(), 1u);
+    EXPECT_NE(g_errors[0].find(save_path().string() + " is damaged"), std::string::npos) << g_errors[0];
+    EXPECT_EQ(test::read_file(save_path().string() + ".damaged"), (std::vector<std::uint8_t>{1, 2, 3, 4, 5}));
 
-    // Two commits: the second keeps the first file as the backup.
+    // The first commit has no good save to rotate: the backup stays. The second keeps the first.
     test::stage_bytes(rdram, kData, {1, 1, 1, 1, 1, 1, 1, 1});
     ASSERT_EQ(eeprom_call(osEepromWrite_recomp, rdram, 0, kData), 0);
     ASSERT_TRUE(wait_for([] { return recomp::save_file_commit_count() >= 1; }));
+    EXPECT_EQ(test::read_file(bak_path()), good);
     std::vector<std::uint8_t> first = test::read_file(save_path());
+    ASSERT_EQ(first.size(), 0x20000u);
+    EXPECT_EQ(first[0], 1);
+    EXPECT_EQ(first[0x1FFFF], 0xCC);
     test::stage_bytes(rdram, kData, {2, 2, 2, 2, 2, 2, 2, 2});
     ASSERT_EQ(eeprom_call(osEepromWrite_recomp, rdram, 0, kData), 0);
     ASSERT_TRUE(wait_for([] { return recomp::save_file_commit_count() >= 2; }));
-    EXPECT_EQ(test::read_file(save_path().string() + ".bak"), first);
+    EXPECT_EQ(test::read_file(bak_path()), first);
     EXPECT_EQ(test::read_file(save_path())[0], 2);
-    EXPECT_TRUE(g_errors.empty());
+    EXPECT_EQ(g_errors.size(), 1u);
 }
 
 TEST_F(SaveStorage, AFailedWriteIsReportedAndLeavesTheSaveUntouched) {
@@ -162,6 +176,141 @@ TEST_F(SaveStorage, AFailedWriteIsReportedAndLeavesTheSaveUntouched) {
     EXPECT_NE(g_errors[0].find("Failed to write to the save file."), std::string::npos);
     EXPECT_EQ(test::read_file(save_path()), good);
     EXPECT_EQ(recomp::save_file_commit_count(), 0u);
+}
+
+// The saves folder as a listing: file name to bytes, a folder as nullopt.
+using Bytes = std::vector<std::uint8_t>;
+using Listing = std::map<std::string, std::optional<Bytes>>;
+
+void create_listing(const std::filesystem::path& folder, const Listing& listing) {
+    for (const auto& [name, bytes] : listing) {
+        if (bytes) {
+            test::write_file(folder / name, *bytes);
+        } else {
+            std::filesystem::create_directories(folder / name / "inside");
+        }
+    }
+}
+
+Listing read_listing(const std::filesystem::path& folder) {
+    Listing listing;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        std::string name = entry.path().filename().string();
+        listing[name] = entry.is_directory() ? std::nullopt : std::optional<Bytes>(test::read_file(entry.path()));
+    }
+    return listing;
+}
+
+const Bytes kGoodA(512, 0xA1);
+const Bytes kGoodB(512, 0xB2);
+const Bytes kShort{1, 2, 3, 4, 5};
+const Bytes kLong(513, 0x0F);
+const Bytes kZeros(512, 0);
+
+// The load and write rules over a 512-byte save, without the writer thread.
+class SaveFileRules : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_errors.clear();
+        n64os::install_error_callbacks({capture_error});
+        recomp::set_config_path(folder.path());
+        recomp::set_current_save_type(recomp::SaveType::eeprom_4kbit);
+        recomp::set_save_file_name({}, "slot");
+    }
+    void TearDown() override { n64os::install_error_callbacks({}); }
+
+    std::filesystem::path saves() const { return folder.path() / "saves"; }
+    // A saves folder holding exactly the listing, and no reports yet.
+    void start_with(const Listing& listing) {
+        std::filesystem::remove_all(saves());
+        std::filesystem::create_directories(saves());
+        create_listing(saves(), listing);
+        g_errors.clear();
+    }
+    void expect_reports(const std::vector<std::string>& expected) {
+        ASSERT_EQ(g_errors.size(), expected.size()) << (g_errors.empty() ? "" : g_errors[0]);
+        for (std::size_t i = 0; i < expected.size(); i++) {
+            EXPECT_NE(g_errors[i].find((saves() / expected[i]).string()), std::string::npos) << g_errors[i];
+        }
+    }
+
+    test::TempFolder folder;
+};
+
+TEST_F(SaveFileRules, OnlyAFileOfTheSaveSizeLoadsAndEveryDamagedFileIsKeptAside) {
+    struct Case {
+        const char* name;
+        Listing before;
+        Bytes loaded;
+        std::vector<std::string> reports;  // what each report starts with, after the folder
+        Listing after;
+    };
+    const Case cases[] = {
+        {"no save yet", {}, kZeros, {}, {}},
+        {"a good save wins over its backup",
+         {{"slot.bin", kGoodA}, {"slot.bin.bak", kGoodB}}, kGoodA, {},
+         {{"slot.bin", kGoodA}, {"slot.bin.bak", kGoodB}}},
+        {"a short save", {{"slot.bin", kShort}}, kZeros,
+         {"slot.bin is damaged: it holds 5 bytes, a save holds 512. It was kept as "},
+         {{"slot.bin.damaged", kShort}}},
+        {"an oversize save", {{"slot.bin", kLong}}, kZeros,
+         {"slot.bin is damaged: it holds 513 bytes"}, {{"slot.bin.damaged", kLong}}},
+        {"a short save beside a good backup",
+         {{"slot.bin", kShort}, {"slot.bin.bak", kGoodB}}, kGoodB, {"slot.bin is damaged"},
+         {{"slot.bin.damaged", kShort}, {"slot.bin.bak", kGoodB}}},
+        {"a damaged backup and no save", {{"slot.bin.bak", kShort}}, kZeros, {"slot.bin.bak is damaged"},
+         {{"slot.bin.bak.damaged", kShort}}},
+        {"a damaged save and a damaged backup",
+         {{"slot.bin", kLong}, {"slot.bin.bak", kShort}}, kZeros,
+         {"slot.bin is damaged", "slot.bin.bak is damaged"},
+         {{"slot.bin.damaged", kLong}, {"slot.bin.bak.damaged", kShort}}},
+        {"an earlier damaged copy is never replaced",
+         {{"slot.bin", kShort}, {"slot.bin.damaged", kLong}}, kZeros, {"slot.bin is damaged"},
+         {{"slot.bin.damaged", kLong}, {"slot.bin.damaged-2", kShort}}},
+        {"a folder in the save's place, good backup",
+         {{"slot.bin", std::nullopt}, {"slot.bin.bak", kGoodB}}, kGoodB, {"slot.bin is not a file"},
+         {{"slot.bin", std::nullopt}, {"slot.bin.bak", kGoodB}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        start_with(c.before);
+        recomp::load_save_file();
+        EXPECT_EQ(recomp::save_buffer_snapshot(), c.loaded);
+        expect_reports(c.reports);
+        EXPECT_EQ(read_listing(saves()), c.after);
+    }
+}
+
+TEST_F(SaveFileRules, TheBackupOnlyEverKeepsAGoodSave) {
+    const Bytes fresh(512, 0x5E);
+    struct Case {
+        const char* name;
+        Listing before;
+        bool written;
+        std::vector<std::string> reports;
+        Listing after;
+    };
+    const Case cases[] = {
+        {"the first save", {}, true, {}, {{"slot.bin", fresh}}},
+        {"a good save becomes the backup",
+         {{"slot.bin", kGoodA}, {"slot.bin.bak", kGoodB}}, true, {},
+         {{"slot.bin", fresh}, {"slot.bin.bak", kGoodA}}},
+        {"a save damaged since the load is kept aside, not rotated",
+         {{"slot.bin", kShort}, {"slot.bin.bak", kGoodB}}, true, {"slot.bin is damaged"},
+         {{"slot.bin", fresh}, {"slot.bin.bak", kGoodB}, {"slot.bin.damaged", kShort}}},
+        {"a folder in the save's place fails and keeps the backup",
+         {{"slot.bin", std::nullopt}, {"slot.bin.bak", kGoodB}}, false, {},
+         {{"slot.bin", std::nullopt}, {"slot.bin.bak", kGoodB}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        start_with(c.before);
+        std::string reason;
+        EXPECT_EQ(recomp::write_save_image(saves() / "slot.bin", fresh, reason), c.written) << reason;
+        EXPECT_EQ(reason.empty(), c.written) << reason;
+        expect_reports(c.reports);
+        EXPECT_EQ(read_listing(saves()), c.after);
+    }
 }
 
 TEST(SaveFiles, CommitKeepsTheOldFileAsBackupAndFailsWithoutATemporaryFile) {

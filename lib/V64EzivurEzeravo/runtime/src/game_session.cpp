@@ -156,6 +156,7 @@ bool run_game_session(std::uint8_t* rdram, RegisterContext& context) {
     }
     if (!load_stored_rom(*game_id)) {
         n64os::report_error("Error opening stored ROM! Please restart this program.");
+        set_run_failed();
         request_quit();
         return true;
     }

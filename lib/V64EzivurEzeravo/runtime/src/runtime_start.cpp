@@ -48,6 +48,7 @@ void set_startup_services(const StartupServices& services) { g_startup = service
 void run_recomp_runtime(const RuntimeLaunchParams& params) {
     if (!services_bound()) {
         n64os::report_error("The runtime was started before the emulated OS services were bound.");
+        set_run_failed();
         return;
     }
     set_project_version(params.version);
@@ -70,6 +71,7 @@ void run_recomp_runtime(const RuntimeLaunchParams& params) {
     std::uint8_t* rdram = reserve_rdram();
     if (rdram == nullptr) {
         n64os::report_error("Failed to allocate memory!");
+        set_run_failed();
         return;
     }
     register_heap_exports();

@@ -8,6 +8,7 @@ namespace {
 std::atomic<int> g_game_status{static_cast<int>(GameStatus::none)};
 std::atomic<bool> g_quit{false};
 std::atomic<bool> g_reset{false};
+std::atomic<bool> g_run_failed{false};
 
 std::mutex g_reset_mutex;
 std::condition_variable g_reset_condition;
@@ -57,6 +58,10 @@ void set_quit_requested() {
     }
     g_reset_condition.notify_all();
 }
+
+void set_run_failed() { g_run_failed.store(true, std::memory_order_release); }
+
+bool run_failed() { return g_run_failed.load(std::memory_order_acquire); }
 
 std::mutex& reset_mutex() { return g_reset_mutex; }
 std::condition_variable& reset_condition() { return g_reset_condition; }

@@ -48,42 +48,19 @@ std::thread& writer_thread() {
     return *thread;
 }
 
-std::filesystem::path with_suffix(const std::filesystem::path& path, const char* suffix) {
-    std::filesystem::path out = path;
-    out += suffix;
-    return out;
-}
-
-// Writes the whole buffer through the ".temp" file and commits it. Writer thread (or the main
-// thread once the writer has been joined).
+// Writes a copy of the whole buffer durably, keeping the last good save as ".bak". The buffer
+// lock is held only for the copy, so game threads never wait for the disk. Writer thread (or the
+// main thread once the writer has been joined).
 void write_save_file() {
     std::filesystem::path path = current_save_path();
-    bool ok = false;
-    {
-        std::ofstream file = open_temp_output_file(path);
-        if (file) {
-            {
-                std::lock_guard lock(g_buffer_mutex);
-                file.write(reinterpret_cast<const char*>(g_buffer.data()),
-                           static_cast<std::streamsize>(g_buffer.size()));
-            }
-            file.flush();
-            ok = static_cast<bool>(file);
-            file.close();
-            ok = ok && !file.fail();
-        }
-    }
-    if (ok) {
-        ok = commit_temp_output_file(path);
-    } else {
-        std::error_code ec;
-        std::filesystem::remove(with_suffix(path, ".temp"), ec);
-    }
-    if (ok) {
+    std::vector<std::uint8_t> image = save_buffer_snapshot();
+    std::string reason;
+    if (write_save_image(path, image, reason)) {
         g_commits.fetch_add(1, std::memory_order_release);
-    } else {
-        n64os::report_error(kWriteFailedText);
+        return;
     }
+    std::fprintf(stderr, "Writing the save file failed: %s\n", reason.c_str());
+    n64os::report_error(kWriteFailedText);
 }
 
 bool plain_file_name(const std::string& name) {
@@ -149,37 +126,6 @@ void eeprom_transfer(std::uint8_t* rdram, RegisterContext* ctx, const char* func
 
 }  // namespace
 
-std::ofstream open_temp_output_file(const std::filesystem::path& path, std::ios::openmode mode) {
-    return std::ofstream(with_suffix(path, ".temp"), mode | std::ios::out);
-}
-
-bool commit_temp_output_file(const std::filesystem::path& path) {
-    std::filesystem::path temp = with_suffix(path, ".temp");
-    std::error_code ec;
-    if (std::filesystem::exists(path, ec)) {
-        std::filesystem::copy_file(path, with_suffix(path, ".bak"), std::filesystem::copy_options::overwrite_existing,
-                                   ec);
-        if (ec) {
-            std::filesystem::remove(temp, ec);
-            return false;
-        }
-    }
-    std::filesystem::rename(temp, path, ec);
-    if (ec) {
-        std::filesystem::remove(temp, ec);
-        return false;
-    }
-    return true;
-}
-
-std::ifstream open_input_file_or_backup(const std::filesystem::path& path, std::ios::openmode mode) {
-    std::ifstream file(path, mode | std::ios::in);
-    if (file) {
-        return file;
-    }
-    return std::ifstream(with_suffix(path, ".bak"), mode | std::ios::in);
-}
-
 void set_save_file_name(const std::filesystem::path& subfolder, const std::string& name) {
     std::filesystem::path path = get_config_path() / "saves";
     if (!subfolder.empty()) {
@@ -197,28 +143,21 @@ std::filesystem::path current_save_path() {
 
 void load_save_file() {
     std::filesystem::path path = current_save_path();
-    std::lock_guard lock(g_buffer_mutex);
+    std::size_t size = save_buffer_size(current_save_type());
+    std::vector<std::uint8_t> bytes(size, 0);
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);
     if (ec) {
         n64os::report_error("Could not create the save folder " + path.parent_path().string() + ": " + ec.message());
-        std::fill(g_buffer.begin(), g_buffer.end(), 0);
-        return;
+    } else if (size > 0) {
+        bytes = read_save_or_backup(path, size);
     }
-    std::ifstream file = open_input_file_or_backup(path);
-    if (!file) {
-        std::fill(g_buffer.begin(), g_buffer.end(), 0);
-        return;
-    }
-    file.read(reinterpret_cast<char*>(g_buffer.data()), static_cast<std::streamsize>(g_buffer.size()));
+    std::lock_guard lock(g_buffer_mutex);
+    g_buffer = std::move(bytes);
 }
 
 void open_save_data(std::uint8_t*) {
     set_save_file_name({}, running_game_id());
-    {
-        std::lock_guard lock(g_buffer_mutex);
-        g_buffer.resize(save_buffer_size(current_save_type()), 0);
-    }
     load_save_file();
     std::lock_guard lock(g_writer_mutex);
     if (!writer_thread().joinable()) {

@@ -32,6 +32,11 @@ void set_game_status(GameStatus status);
 bool quit_requested();
 void set_quit_requested();
 
+// Set, once, by a failure that ends the run (the stored ROM fails to load, console memory cannot
+// be reserved); main then ends with a failure status instead of 0. Never cleared. Any thread.
+void set_run_failed();
+bool run_failed();
+
 // The reset flag with its mutex and condition. The soft-reset trigger (a game thread) sets it,
 // the Game Start Thread waits for it (or the quit flag) and clears it. Both writers take the
 // reset mutex; reset_requested() is an atomic read that needs no lock.

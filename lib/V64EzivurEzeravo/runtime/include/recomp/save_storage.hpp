@@ -27,8 +27,12 @@ void open_save_data(std::uint8_t* rdram);
 void set_save_file_name(const std::filesystem::path& subfolder, const std::string& name);
 std::filesystem::path current_save_path();
 
-// Reads the save file (or its ".bak") into the buffer; zero-fills it when neither opens. A save
-// folder that cannot be created is reported and leaves the buffer zero-filled.
+// Sizes the buffer for the running save type and fills it from the save file, else from its
+// ".bak", else with zeros. Only a regular file of exactly the buffer's size is loaded: any other
+// file (too short, too long, unreadable) is damaged, reported once by name and kept aside under
+// a ".damaged" name (set_damaged_file_aside); a folder in a file's place is reported and left
+// alone. A save folder that cannot be created is reported and leaves the buffer zero-filled.
+// With a save type without storage (buffer size 0) no file is touched.
 void load_save_file();
 
 // Lets the writer finish the batch in progress (so pending data reaches the old file), then moves
@@ -50,13 +54,40 @@ std::vector<std::uint8_t> save_buffer_snapshot();
 // The writer's body.
 void save_writer_thread_main();
 
+// What a save file (or its backup) holds, checked against the size of the running save type.
+enum class SaveFileState { good, missing, wrong_size, not_a_file, unreadable };
+struct SaveFileCheck {
+    SaveFileState state = SaveFileState::missing;
+    std::uintmax_t size = 0;          // bytes on disk (wrong_size, good)
+    std::vector<std::uint8_t> bytes;  // the whole file (good only)
+    std::string error;                // the system's reason (unreadable)
+};
+// Any thread; reads the file once.
+SaveFileCheck check_save_file(const std::filesystem::path& path, std::size_t expected_size);
+
+// Renames a damaged file to path + ".damaged", or ".damaged-2", ".damaged-3", ... when that name
+// is taken, so that no earlier damaged file is replaced. Returns the new name; empty (and the
+// file left where it was) when the rename fails.
+std::filesystem::path set_damaged_file_aside(const std::filesystem::path& path);
+
+// The bytes a load puts into a buffer of size bytes: the save file's when it is good, else its
+// ".bak"'s when that is good, else zeros. Reports and sets aside every damaged file on the way
+// (the rules of load_save_file). Game Start Thread, or whichever thread switches the save file.
+std::vector<std::uint8_t> read_save_or_backup(const std::filesystem::path& path, std::size_t size);
+
+// Writes the save image durably to path. The current file is kept as path + ".bak" only when it
+// is a good save of bytes.size() bytes; any other regular file there is set aside as damaged (and
+// reported) instead, so that the backup only ever holds a good save. False, with reason set and
+// path unchanged, when the backup or the file cannot be written. Save writer thread.
+bool write_save_image(const std::filesystem::path& path, std::span<const std::uint8_t> bytes, std::string& reason);
+
 // File helpers shared with the other writers of the configuration folder.
 // Opens path + ".temp" for binary output (truncated).
 std::ofstream open_temp_output_file(const std::filesystem::path& path,
                                     std::ios::openmode mode = std::ios::binary | std::ios::trunc);
-// Keeps the current file (when there is one) as path + ".bak", then renames path + ".temp" over
-// path. False, with the ".temp" file removed, when either step fails; the current file is then
-// untouched.
+// Keeps the current file (when there is one) as path + ".bak", then moves path + ".temp" over
+// path durably (platform::replace_file_durably). False, with the ".temp" file removed, when
+// either step fails; the current file is then untouched.
 bool commit_temp_output_file(const std::filesystem::path& path);
 // Opens path for binary input and, when that fails, path + ".bak".
 std::ifstream open_input_file_or_backup(const std::filesystem::path& path,
