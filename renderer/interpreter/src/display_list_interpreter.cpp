@@ -9,6 +9,10 @@ namespace Opal {
 
 DisplayListInterpreter::DisplayListInterpreter() : extendedHandler(GBIRegistry::extendedHandler()) {}
 
+DisplayListInterpreter::DisplayListInterpreter(std::vector<UcodeHashEntry>& textDatabase,
+                                               std::vector<UcodeHashEntry>& dataDatabase)
+    : gbiRegistry(textDatabase, dataDatabase), extendedHandler(GBIRegistry::extendedHandler()) {}
+
 void DisplayListInterpreter::setGraphicsState(GraphicsState* graphicsState) {
     state = graphicsState;
     state->interpreter = this;

@@ -19,6 +19,8 @@ public:
     static constexpr std::uint64_t kDefaultCommandBudget = 1ull << 22;
 
     DisplayListInterpreter();
+    // An interpreter that detects with the given microcode databases (tests); see GBIRegistry.
+    DisplayListInterpreter(std::vector<UcodeHashEntry>& textDatabase, std::vector<UcodeHashEntry>& dataDatabase);
 
     void setGraphicsState(GraphicsState* graphicsState);
     void loadUcode(std::uint32_t textAddress, std::uint32_t dataAddress, bool taskStart);

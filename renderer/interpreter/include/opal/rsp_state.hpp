@@ -22,6 +22,7 @@ inline constexpr std::uint32_t kGeometryPointLighting = 0x400000;
 struct RSPLightRecord {
     std::array<std::uint8_t, 16> bytes{};  // in the console's byte order
     std::uint8_t byte(std::uint32_t k) const { return bytes[k]; }
+    bool operator==(const RSPLightRecord&) const = default;
 };
 
 struct OtherModePair {
