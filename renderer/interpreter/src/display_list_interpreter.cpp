@@ -18,6 +18,25 @@ void DisplayListInterpreter::setGraphicsState(GraphicsState* graphicsState) {
     state->interpreter = this;
 }
 
+bool DisplayListInterpreter::isCommandReadable(const GfxCommand* command, std::uint32_t count) const {
+    // Commands are read as words in place: one off a word boundary is as unreadable as one
+    // outside memory.
+    return (reinterpret_cast<std::uintptr_t>(command) & 3) == 0 &&
+           state->isReadable(command, std::size_t{count} * sizeof(GfxCommand));
+}
+
+bool DisplayListInterpreter::mayInterpret(const GfxCommand* command, std::uint64_t& budget) const {
+    if (!isCommandReadable(command, 1)) {
+        state->reportDisplayListFault(DisplayListFault::OutsideMemory, addressOf(command));
+        return false;
+    }
+    if (budget-- == 0) {
+        state->reportDisplayListFault(DisplayListFault::CommandBudget, addressOf(command));
+        return false;
+    }
+    return true;
+}
+
 std::uint32_t DisplayListInterpreter::addressOf(const void* p) const {
     return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(p) - reinterpret_cast<std::uintptr_t>(state->rdram));
 }
@@ -52,12 +71,7 @@ void DisplayListInterpreter::runDisplayList(std::uint32_t address, const GfxComm
     std::uint64_t budget = commandBudget;
     // Without a detected microcode there is no table to interpret through: the list is skipped.
     while (cursor != nullptr && currentGBI != nullptr) {
-        if (!state->isReadable(cursor, sizeof(GfxCommand))) {
-            state->reportDisplayListFault(DisplayListFault::OutsideMemory, addressOf(cursor));
-            break;
-        }
-        if (budget-- == 0) {
-            state->reportDisplayListFault(DisplayListFault::CommandBudget, addressOf(cursor));
+        if (!mayInterpret(cursor, budget)) {
             break;
         }
         const std::uint32_t opcode = cursor->w0 >> 24;
@@ -109,12 +123,7 @@ void DisplayListInterpreter::runRDPCommands(std::uint32_t address, const std::ui
     const auto* end = reinterpret_cast<const GfxCommand*>(last);
     std::uint64_t budget = commandBudget;
     while (cursor != nullptr && (end == nullptr || cursor < end)) {
-        if (!state->isReadable(cursor, sizeof(GfxCommand))) {
-            state->reportDisplayListFault(DisplayListFault::OutsideMemory, addressOf(cursor));
-            break;
-        }
-        if (budget-- == 0) {
-            state->reportDisplayListFault(DisplayListFault::CommandBudget, addressOf(cursor));
+        if (!mayInterpret(cursor, budget)) {
             break;
         }
         const std::uint32_t opcode = (cursor->w0 >> 24) & 0x3F;
@@ -135,7 +144,7 @@ void DisplayListInterpreter::runRDPCommands(std::uint32_t address, const std::ui
                 rdp.carryRemaining = length * 8 - bytes;
                 break;
             }
-            if (!state->isReadable(cursor, length * sizeof(GfxCommand))) {
+            if (!isCommandReadable(cursor, length)) {
                 state->reportDisplayListFault(DisplayListFault::OutsideMemory, addressOf(cursor));
                 break;
             }

@@ -30,6 +30,13 @@ void setF3DEX2Constants(GBIFamilyTable& table) {
 constexpr std::initializer_list<Entry> kSegmentedImages = {
     {0xFD, handleSetTextureImage}, {0xFE, handleSetDepthImage}, {0xFF, handleSetColorImage}};
 
+// Every family's own layout ends with the segmented image commands and its two hooks.
+void finishLayout(GBIFamilyTable& table, GBIFamilyHook taskStart, GBIFamilyHook ucodeSwitch) {
+    install(table, kSegmentedImages);
+    table.taskStartHook = taskStart;
+    table.ucodeSwitchHook = ucodeSwitch;
+}
+
 }  // namespace
 
 void GBIFamilyTable::setRDPHandlers(bool ucodeLayout) {
@@ -79,33 +86,32 @@ std::uint32_t GBIFamilyTable::constant(std::uint32_t key) const {
     return it == constants.end() ? 0 : it->second;
 }
 
+// The entries the F3D and F3DEX layouts share.
+constexpr std::initializer_list<Entry> kF3DLayout = {
+    {0x00, handleNoOpExtension},
+    {0x01, handleF3DMatrix},
+    {0x03, handleF3DMoveMem},
+    {0x06, handleDisplayList},
+    {0x09, handleNoOp},
+    {0xB3, handleRDPHalf2},
+    {0xB4, handleRDPHalf1},
+    {0xB6, handleF3DClearGeometryMode},
+    {0xB7, handleF3DSetGeometryMode},
+    {0xB8, handleEndDisplayList},
+    {0xB9, handleF3DSetOtherModeL},
+    {0xBA, handleF3DSetOtherModeH},
+    {0xBB, handleF3DTexture},
+    {0xBC, handleF3DMoveWord},
+    {0xBD, handleF3DPopMatrix},
+    {0xBE, handleNoOp},
+    {0xC0, handleNoOp},
+};
+
 void initF3D(GBIFamilyTable& table) {
     setF3DConstants(table);
-    install(table, {
-                       {0x00, handleNoOpExtension},
-                       {0x01, handleF3DMatrix},
-                       {0x03, handleF3DMoveMem},
-                       {0x04, handleF3DVertex},
-                       {0x06, handleDisplayList},
-                       {0x09, handleNoOp},
-                       {0xB3, handleRDPHalf2},
-                       {0xB4, handleRDPHalf1},
-                       {0xB5, handleF3DQuad},
-                       {0xB6, handleF3DClearGeometryMode},
-                       {0xB7, handleF3DSetGeometryMode},
-                       {0xB8, handleEndDisplayList},
-                       {0xB9, handleF3DSetOtherModeL},
-                       {0xBA, handleF3DSetOtherModeH},
-                       {0xBB, handleF3DTexture},
-                       {0xBC, handleF3DMoveWord},
-                       {0xBD, handleF3DPopMatrix},
-                       {0xBE, handleNoOp},
-                       {0xBF, handleF3DTri1},
-                       {0xC0, handleNoOp},
-                   });
-    install(table, kSegmentedImages);
-    table.taskStartHook = resetF3DTaskState;
-    table.ucodeSwitchHook = nullptr;
+    install(table, kF3DLayout);
+    install(table, {{0x04, handleF3DVertex}, {0xB5, handleF3DQuad}, {0xBF, handleF3DTri1}});
+    finishLayout(table, resetF3DTaskState, nullptr);
 }
 
 void initF3DVariantA(GBIFamilyTable& table) {
@@ -131,41 +137,38 @@ void initF3DVariantC(GBIFamilyTable& table) {
                    });
 }
 
+// F3DEX is not a variant of F3D: it stores its whole layout itself.
 void initF3DEX(GBIFamilyTable& table) {
     setF3DConstants(table);
+    install(table, kF3DLayout);
     install(table, {
-                       {0x00, handleNoOpExtension},
-                       {0x01, handleF3DMatrix},
-                       {0x03, handleF3DMoveMem},
                        {0x04, handleF3DEXVertex},
-                       {0x06, handleDisplayList},
-                       {0x09, handleNoOp},
                        {0xAF, handleLoadUcode},
                        {0xB0, handleBranchZ},
                        {0xB1, handleF3DEXTri2},
                        {0xB2, handleModifyVertex},
-                       {0xB3, handleRDPHalf2},
-                       {0xB4, handleRDPHalf1},
                        {0xB5, handleF3DEXQuad},
-                       {0xB6, handleF3DClearGeometryMode},
-                       {0xB7, handleF3DSetGeometryMode},
-                       {0xB8, handleEndDisplayList},
-                       {0xB9, handleF3DSetOtherModeL},
-                       {0xBA, handleF3DSetOtherModeH},
-                       {0xBB, handleF3DTexture},
-                       {0xBC, handleF3DMoveWord},
-                       {0xBD, handleF3DPopMatrix},
-                       {0xBE, handleNoOp},
                        {0xBF, handleF3DEXTri1},
-                       {0xC0, handleNoOp},
                    });
-    install(table, kSegmentedImages);
-    table.taskStartHook = resetF3DTaskState;
-    table.ucodeSwitchHook = resetF3DTaskState;
+    finishLayout(table, resetF3DTaskState, resetF3DTaskState);
 }
+
+// The entries the F3DEX2 and S2DEX2 layouts share.
+constexpr std::initializer_list<Entry> kF3DEX2Layout = {
+    {0xDD, handleLoadUcode},
+    {0xDE, handleDisplayList},
+    {0xDF, handleEndDisplayList},
+    {0xE0, handleNoOpExtension},
+    {0xE1, handleRDPHalf1},
+    {0xE2, handleF3DEX2SetOtherModeL},
+    {0xE3, handleF3DEX2SetOtherModeH},
+    {0xEF, handleSetOtherMode},
+    {0xF1, handleRDPHalf2},
+};
 
 void initF3DEX2(GBIFamilyTable& table) {
     setF3DEX2Constants(table);
+    install(table, kF3DEX2Layout);
     install(table, {
                        {0x01, handleF3DEX2Vertex},
                        {0x02, handleModifyVertex},
@@ -183,19 +186,8 @@ void initF3DEX2(GBIFamilyTable& table) {
                        {0xDA, handleF3DEX2Matrix},
                        {0xDB, handleF3DEX2MoveWord},
                        {0xDC, handleF3DEX2MoveMem},
-                       {0xDD, handleLoadUcode},
-                       {0xDE, handleDisplayList},
-                       {0xDF, handleEndDisplayList},
-                       {0xE0, handleNoOpExtension},
-                       {0xE1, handleRDPHalf1},
-                       {0xE2, handleF3DEX2SetOtherModeL},
-                       {0xE3, handleF3DEX2SetOtherModeH},
-                       {0xEF, handleSetOtherMode},
-                       {0xF1, handleRDPHalf2},
                    });
-    install(table, kSegmentedImages);
-    table.taskStartHook = nullptr;
-    table.ucodeSwitchHook = nullptr;
+    finishLayout(table, nullptr, nullptr);
 }
 
 void initF3DZEX2(GBIFamilyTable& table) {
@@ -226,13 +218,13 @@ void initS2DEX(GBIFamilyTable& table) {
                        {0xC4, handleS2DEXObjLoadTxtr},
                        {0xE4, handleS2DEXTexRect},
                    });
-    install(table, kSegmentedImages);
-    table.taskStartHook = resetS2DEXTaskState;
-    table.ucodeSwitchHook = nullptr;
+    finishLayout(table, resetS2DEXTaskState, nullptr);
 }
 
+// S2DEX2 is not a variant of F3DEX2: it stores its whole layout itself.
 void initS2DEX2(GBIFamilyTable& table) {
     setF3DEX2Constants(table);
+    install(table, kF3DEX2Layout);
     install(table, {
                        {0x05, handleS2DEXObjLoadTxtr},
                        {0x06, handleS2DEXObjLoadTxtr},
@@ -242,20 +234,9 @@ void initS2DEX2(GBIFamilyTable& table) {
                        {0x0A, handleS2DEXBgRectCopy},
                        {0x0B, handleS2DEXObjRenderMode},
                        {0xDB, handleS2DEX2MoveWord},
-                       {0xDD, handleLoadUcode},
-                       {0xDE, handleDisplayList},
-                       {0xDF, handleEndDisplayList},
-                       {0xE0, handleNoOpExtension},
-                       {0xE1, handleRDPHalf1},
-                       {0xE2, handleF3DEX2SetOtherModeL},
-                       {0xE3, handleF3DEX2SetOtherModeH},
                        {0xE4, handleS2DEX2TexRect},
-                       {0xEF, handleSetOtherMode},
-                       {0xF1, handleRDPHalf2},
                    });
-    install(table, kSegmentedImages);
-    table.taskStartHook = resetS2DEX2TaskState;
-    table.ucodeSwitchHook = resetS2DEX2TaskState;
+    finishLayout(table, resetS2DEX2TaskState, resetS2DEX2TaskState);
 }
 
 }  // namespace Opal

@@ -14,6 +14,21 @@ class HostileList : public InterpreterTest {
 protected:
     void SetUp() override { loadF3D(); }
     std::uint64_t faults(DisplayListFault f) const { return state.faultCounts[static_cast<std::size_t>(f)]; }
+    std::uint64_t smallFaults(DisplayListFault f) const { return small.faultCounts[static_cast<std::size_t>(f)]; }
+    // Interprets into a graphics state that sees only the first 3 MiB of the RDRAM.
+    void useSmallMemory() {
+        interpreter.setGraphicsState(&small);
+        small.rsp.setGBIConstants(*interpreter.currentGBI);
+    }
+    // Runs a list whose report goes to the captured error stream.
+    void runQuietly(std::uint32_t address) {
+        testing::internal::CaptureStderr();
+        run(address);
+        testing::internal::GetCapturedStderr();
+    }
+
+    static constexpr std::uint32_t kSmallSize = 0x300000;
+    Opal::GraphicsState small{rdram, &miRegister, nullptr, kSmallSize};
 };
 
 TEST_F(HostileList, SelfCallEndsAtTheDepthLimitWithOneReport) {
@@ -31,50 +46,38 @@ TEST_F(HostileList, SelfCallEndsAtTheDepthLimitWithOneReport) {
 TEST_F(HostileList, BranchLoopEndsAtTheCommandBudget) {
     interpreter.commandBudget = 1000;
     list().setGeometryMode(0x4).branch(kList);
-    testing::internal::CaptureStderr();
-    run(kList);
-    testing::internal::GetCapturedStderr();
+    runQuietly(kList);
     EXPECT_EQ(faults(DisplayListFault::CommandBudget), 1u);
 }
 
 TEST_F(HostileList, ListThatRunsOffTheEndOfMemoryStops) {
-    // The graphics state sees a 3 MiB RDRAM; the list's last commands sit on its edge.
-    Opal::GraphicsState small(rdram, &miRegister, nullptr, 0x300000);
-    interpreter.setGraphicsState(&small);
-    list(0x300000 - 16).setGeometryMode(0x4).setGeometryMode(0x8);  // no end: the next command is outside
-    testing::internal::CaptureStderr();
-    run(0x300000 - 16);
-    testing::internal::GetCapturedStderr();
-    EXPECT_EQ(small.faultCounts[static_cast<std::size_t>(DisplayListFault::OutsideMemory)], 1u);
+    // The list's last commands sit on the edge of the memory.
+    useSmallMemory();
+    list(kSmallSize - 16).setGeometryMode(0x4).setGeometryMode(0x8);  // no end: the next command is outside
+    runQuietly(kSmallSize - 16);
+    EXPECT_EQ(smallFaults(DisplayListFault::OutsideMemory), 1u);
     EXPECT_EQ(small.rsp.geometryMode() & 0xC, 0xCu);
 }
 
 TEST_F(HostileList, CallIntoUnmappedMemoryStops) {
-    Opal::GraphicsState small(rdram, &miRegister, nullptr, 0x300000);
-    interpreter.setGraphicsState(&small);
+    useSmallMemory();
     list().raw(0xBC000006 | (0x4 << 8), 0x7FF00000);  // segment 1 far past the memory
     list(kList + 8).call(0x01000000).end();
-    testing::internal::CaptureStderr();
-    run(kList);
-    testing::internal::GetCapturedStderr();
-    EXPECT_EQ(small.faultCounts[static_cast<std::size_t>(DisplayListFault::OutsideMemory)], 1u);
+    runQuietly(kList);
+    EXPECT_EQ(smallFaults(DisplayListFault::OutsideMemory), 1u);
 }
 
 TEST_F(HostileList, ExtendedAddressCallPastTheWindowStops) {
-    Opal::GraphicsState small(rdram, &miRegister, nullptr, 0x300000);
-    interpreter.setGraphicsState(&small);
+    useSmallMemory();
     small.setExtendedAddressing(true);
     list().call(0xFFFFFF00).end();
-    testing::internal::CaptureStderr();
-    run(kList);
-    testing::internal::GetCapturedStderr();
-    EXPECT_EQ(small.faultCounts[static_cast<std::size_t>(DisplayListFault::OutsideMemory)], 1u);
+    runQuietly(kList);
+    EXPECT_EQ(smallFaults(DisplayListFault::OutsideMemory), 1u);
 }
 
 TEST_F(HostileList, RecordsThatDoNotFitTheMemoryAreIgnored) {
-    Opal::GraphicsState small(rdram, &miRegister, nullptr, 0x300000);
-    interpreter.setGraphicsState(&small);
-    const std::uint32_t edge = 0x300000 - 8;  // 8 readable bytes: too few for a matrix, light or viewport
+    useSmallMemory();
+    const std::uint32_t edge = kSmallSize - 8;  // 8 readable bytes: too few for a matrix, light or viewport
     list()
         .matrix(edge, kMtxLoad)
         .moveMem(kMoveMemLight0, edge)

@@ -12,8 +12,8 @@ class GraphicsState;
 // Walks the game's display lists and raw RDP command buffers, handing each command to the
 // handler of the current microcode family. One per application, driven on the Gfx Thread; it
 // takes no lock. A walk is bounded: it ends with one report when a command lies outside readable
-// memory, when calls nest past the graphics state's depth limit or when a task runs more commands
-// than commandBudget.
+// memory or off a word boundary, when calls nest past the graphics state's depth limit or when a
+// task runs more commands than commandBudget.
 class DisplayListInterpreter {
 public:
     static constexpr std::uint64_t kDefaultCommandBudget = 1ull << 22;
@@ -37,6 +37,9 @@ public:
     std::uint64_t commandBudget = kDefaultCommandBudget;
 
 private:
+    bool isCommandReadable(const GfxCommand* command, std::uint32_t count) const;
+    // False, with the fault reported, when the walk must end before this command.
+    bool mayInterpret(const GfxCommand* command, std::uint64_t& budget) const;
     std::uint32_t addressOf(const void* p) const;
 };
 
