@@ -7,6 +7,19 @@
 
 namespace Opal {
 
+namespace {
+
+// Measures one run into the display-list timer, whichever way the run ends.
+struct TimedRun {
+    explicit TimedRun(ProfilingTimer& timer) : timer(timer) { timer.start(); }
+    ~TimedRun() { timer.end(); }
+    TimedRun(const TimedRun&) = delete;
+    TimedRun& operator=(const TimedRun&) = delete;
+    ProfilingTimer& timer;
+};
+
+}  // namespace
+
 DisplayListInterpreter::DisplayListInterpreter() : extendedHandler(GBIRegistry::extendedHandler()) {}
 
 DisplayListInterpreter::DisplayListInterpreter(std::vector<UcodeHashEntry>& textDatabase,
@@ -64,6 +77,7 @@ void DisplayListInterpreter::loadUcode(std::uint32_t textAddress, std::uint32_t 
 }
 
 void DisplayListInterpreter::runDisplayList(std::uint32_t address, const GfxCommand* commands) {
+    const TimedRun timed(state->displayListTimer);
     state->taskStart = address;
     ++state->dlCounter;
     state->beginDisplayList();
@@ -89,6 +103,7 @@ void DisplayListInterpreter::runDisplayList(std::uint32_t address, const GfxComm
 
 void DisplayListInterpreter::runRDPCommands(std::uint32_t address, const std::uint8_t* first,
                                             const std::uint8_t* last) {
+    const TimedRun timed(state->displayListTimer);
     state->taskStart = address;
     ++state->dlCounter;
     state->beginDisplayList();

@@ -50,6 +50,7 @@ void GraphicsState::reset() {
     rsp.reset();
     rdp.reset();
     changes = kAllDrawCallChanges;
+    s2dCommand.tileOverride = 0;
     dlStack.clear();
     ramMayHaveChanged = true;
     clearExtendedOpcode(this);
@@ -141,6 +142,28 @@ void GraphicsState::reportDisplayListFault(DisplayListFault fault, std::uint32_t
 }
 
 void GraphicsState::submitPendingDrawCall() { ++drawCallSubmissions; }
+
+void GraphicsState::beginS2DCommand(std::uint64_t tileOverride) {
+    if (tileOverride == s2dCommand.tileOverride) {
+        return;
+    }
+    submitPendingDrawCall();
+    s2dCommand.callCount = 0;
+    s2dCommand.tileOverride = tileOverride;
+}
+
+void GraphicsState::endS2DCommand() {
+    if (s2dCommand.tileOverride == 0) {
+        return;
+    }
+    submitPendingDrawCall();
+    if (s2dCommand.callCount != 0) {
+        workload().tileOverrideRecords.push_back({s2dCommand.pairIndex, s2dCommand.projectionIndex,
+                                                  s2dCommand.callIndex, s2dCommand.callCount,
+                                                  s2dCommand.tileOverride});
+    }
+    s2dCommand.tileOverride = 0;
+}
 
 void GraphicsState::flush() {
     submitPendingDrawCall();

@@ -170,6 +170,7 @@ void Workload::reset() {
     workloadId = 0;
     vertexTestCount = 0;
     warnings.clear();
+    tileOverrideRecords.clear();
     sceneLights.clear();
     interpolationMap.clear();
     transformAddressMap.clear();

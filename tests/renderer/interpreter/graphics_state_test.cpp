@@ -79,6 +79,38 @@ TEST_F(InterpreterTest, FullSyncPublishesTheFrameAndRaisesTheDPInterrupt) {
     EXPECT_EQ(miRegister, 0x20u);
 }
 
+TEST_F(InterpreterTest, S2DBackgroundsRecordTheirCountedDrawCalls) {
+    const auto submits = state.drawCallSubmissions;
+    state.endS2DCommand();  // none open: nothing
+    state.beginS2DCommand(0xABC);
+    state.beginS2DCommand(0xABC);  // the same override: nothing
+    EXPECT_EQ(state.drawCallSubmissions, submits + 1);
+    state.endS2DCommand();  // no draw call counted: no record
+    EXPECT_TRUE(state.workload().tileOverrideRecords.empty());
+    state.beginS2DCommand(0xDEF);
+    state.s2dCommand.callCount = 3;
+    state.s2dCommand.callIndex = 7;
+    state.endS2DCommand();
+    ASSERT_EQ(state.workload().tileOverrideRecords.size(), 1u);
+    EXPECT_EQ(state.workload().tileOverrideRecords[0].callCount, 3u);
+    EXPECT_EQ(state.workload().tileOverrideRecords[0].callIndex, 7u);
+    EXPECT_EQ(state.workload().tileOverrideRecords[0].tileOverride, 0xDEFu);
+    EXPECT_EQ(state.s2dCommand.tileOverride, 0u);
+}
+
+TEST(ProfilingTimer, RingWrapsAndTotalsAccumulate) {
+    ProfilingTimer timer(2);
+    timer.start();
+    EXPECT_GE(timer.end(), 0.0);
+    timer.logTotal();
+    timer.logTotal();
+    EXPECT_EQ(timer.writeIndex(), 0u);
+    timer.logAndRestart();
+    EXPECT_EQ(timer.writeIndex(), 1u);
+    timer.clearTotal();
+    EXPECT_EQ(timer.total(), 0.0);
+}
+
 // --- Per-frame draw data ------------------------------------------------------------------------
 
 struct RecordingSink : BufferUploadSink {

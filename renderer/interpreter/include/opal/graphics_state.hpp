@@ -8,6 +8,7 @@
 
 #include "opal/draw_call_changes.hpp"
 #include "opal/gfx_command.hpp"
+#include "opal/profiling_timer.hpp"
 #include "opal/rdp_state.hpp"
 #include "opal/rsp_state.hpp"
 #include "opal/workload.hpp"
@@ -26,6 +27,15 @@ struct HostMemoryWindow {
 
 // Faults of a hostile display list; each ends the list and is reported once per graphics state.
 enum class DisplayListFault : std::uint32_t { StackDepth, CommandBudget, OutsideMemory, Count };
+
+// The S2DEX background whose draw calls are being counted.
+struct S2DCommand {
+    std::uint32_t pairIndex = 0;
+    std::uint32_t projectionIndex = 0;
+    std::uint32_t callIndex = 0;
+    std::uint32_t callCount = 0;
+    std::uint64_t tileOverride = 0;  // 0 when no background is open
+};
 
 // The emulated graphics state every display-list command acts on. Owns the RSP and RDP state and
 // hands finished frames to the workload queue. Exactly one per renderer application; every member
@@ -64,6 +74,11 @@ public:
     const GfxCommand* popDisplayList();
     // Prints the first fault of each kind; every fault is counted.
     void reportDisplayListFault(DisplayListFault fault, std::uint32_t address);
+
+    // S2DEX background tracking: the draw calls made under one texture override are counted and
+    // recorded in the workload when the background ends.
+    void beginS2DCommand(std::uint64_t tileOverride);
+    void endS2DCommand();
 
     // Closes the draw call under construction.
     void submitPendingDrawCall();
@@ -105,6 +120,12 @@ public:
     std::uint64_t workloadId = 0;
     std::uint64_t workloadCounter = 0;
     std::array<std::uint64_t, static_cast<std::size_t>(DisplayListFault::Count)> faultCounts{};
+    S2DCommand s2dCommand;
+
+    // Display-list time (one flush to the next), screen-update time, time between VI changes.
+    ProfilingTimer displayListTimer{120};
+    ProfilingTimer screenUpdateTimer{120};
+    ProfilingTimer viChangeTimer{120};
 
     std::array<float, 2> extendedPoint{};
     std::uint16_t refreshRateOverride = 0xFFFF;

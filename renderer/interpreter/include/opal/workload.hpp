@@ -144,6 +144,15 @@ struct WorkloadWarning {
     std::array<std::uint32_t, 3> indices{};
 };
 
+// The draw calls of one S2DEX background drawn under a texture override.
+struct TileOverrideRecord {
+    std::uint32_t pairIndex = 0;
+    std::uint32_t projectionIndex = 0;
+    std::uint32_t callIndex = 0;
+    std::uint32_t callCount = 0;
+    std::uint64_t tileOverride = 0;
+};
+
 // One game frame's rendering work: a slot of the workload ring, filled on the Gfx Thread between
 // restart and publication, then read by the workload thread.
 struct Workload {
@@ -152,6 +161,7 @@ struct Workload {
     std::array<TransformOutput, kTransformOutputCount> transformOutputs;
     std::vector<FramebufferPair> framebufferPairs;
     std::vector<WorkloadWarning> warnings;
+    std::vector<TileOverrideRecord> tileOverrideRecords;
     std::vector<std::array<std::uint32_t, 20>> sceneLights;
     std::uint32_t framebufferPairCount = 0;
     std::uint32_t closedPairCount = 0;
