@@ -46,6 +46,16 @@ void GraphicsState::restoreExtendedDefaults() {
     extendedAddressing = false;
 }
 
+void GraphicsState::setup(const GraphicsStateSetup& shared) {
+    setupObjects = shared;
+    if (shared.workloadQueue != nullptr) {
+        workloadQueue = shared.workloadQueue;
+    }
+    if (shared.interpreter != nullptr) {
+        interpreter = shared.interpreter;
+    }
+}
+
 void GraphicsState::reset() {
     rsp.reset();
     rdp.reset();
@@ -167,7 +177,15 @@ void GraphicsState::endS2DCommand() {
 
 void GraphicsState::flush() {
     submitPendingDrawCall();
-    workload().drawData.countElements();
+    Workload& frame = workload();
+    frame.drawData.countElements();
+    if (setupObjects.drawDataUploader != nullptr) {
+        frame.drawData.upload(*setupObjects.drawDataUploader);
+    }
+    if (setupObjects.renderDevice != nullptr) {
+        frame.reserveTransformOutputs(*setupObjects.renderDevice);
+    }
+    frame.markUploaded();
     if (workloadQueue != nullptr) {
         workloadQueue->push();
     }

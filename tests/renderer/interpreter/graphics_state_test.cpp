@@ -111,12 +111,33 @@ TEST(ProfilingTimer, RingWrapsAndTotalsAccumulate) {
     EXPECT_EQ(timer.total(), 0.0);
 }
 
-// --- Per-frame draw data ------------------------------------------------------------------------
-
 struct RecordingSink : BufferUploadSink {
     std::vector<BufferUpload> last;
-    void submit(const std::vector<BufferUpload>& uploads) override { last = uploads; }
+    int submissions = 0;
+    void submit(const std::vector<BufferUpload>& uploads) override {
+        last = uploads;
+        ++submissions;
+    }
 };
+
+TEST_F(InterpreterTest, SetUpStateUploadsAndSizesEachFrameAtFullSync) {
+    RecordingRenderDevice device;
+    RecordingSink uploader;
+    GraphicsStateSetup shared;
+    shared.renderDevice = &device;
+    shared.drawDataUploader = &uploader;
+    state.setup(shared);
+    loadF3D();
+    state.workload().drawData.worldIndices.assign(4, 0);
+    list().fullSync().end();
+    run(kList);
+    EXPECT_EQ(uploader.submissions, 1);
+    EXPECT_EQ(uploader.last[6].end, 4u);  // the world indices
+    EXPECT_EQ(device.count("device.create_buffer"), 6u);  // every output but the empty face indices
+    EXPECT_EQ(state.workload().id, 1u);
+}
+
+// --- Per-frame draw data ------------------------------------------------------------------------
 
 TEST(WorkloadDrawData, RestartLeavesOnlyTheSeeds) {
     Workload w;

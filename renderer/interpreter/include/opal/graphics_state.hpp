@@ -9,14 +9,49 @@
 #include "opal/draw_call_changes.hpp"
 #include "opal/gfx_command.hpp"
 #include "opal/profiling_timer.hpp"
+#include "opal/render_configuration.hpp"
 #include "opal/rdp_state.hpp"
 #include "opal/rsp_state.hpp"
 #include "opal/workload.hpp"
 
 namespace Opal {
 
+class Application;
+class ApplicationWindow;
 class DisplayListInterpreter;
+class PresentQueue;
+class RasterShaderCache;
+class RenderWorker;
+class ShaderLibrary;
+class SharedResources;
+class TextureCache;
 struct GBIFamilyTable;
+struct UserConfiguration;
+
+// The shared objects the graphics state works with once the GPU device exists; none is owned.
+struct GraphicsStateSetup {
+    Application* application = nullptr;
+    ApplicationWindow* window = nullptr;
+    DisplayListInterpreter* interpreter = nullptr;
+    rhi::RenderDevice* renderDevice = nullptr;
+    rhi::RenderSwapChain* swapChain = nullptr;
+    RenderWorker* framebufferWorker = nullptr;
+    ShaderLibrary* shaderLibrary = nullptr;
+    BufferUploadSink* drawDataUploader = nullptr;
+    BufferUploadSink* framebufferPassUploader = nullptr;
+    BufferUploadSink* renderToRAMUploader = nullptr;
+    WorkloadQueueInterface* workloadQueue = nullptr;
+    PresentQueue* presentQueue = nullptr;
+    SharedResources* sharedResources = nullptr;
+    RasterShaderCache* rasterShaderCache = nullptr;
+    TextureCache* textureCache = nullptr;
+    EmulatorConfiguration* emulatorConfiguration = nullptr;
+    EnhancementConfiguration* enhancementConfiguration = nullptr;
+    UserConfiguration* userConfiguration = nullptr;
+    ProfilingTimer* applicationTimerA = nullptr;
+    ProfilingTimer* applicationTimerB = nullptr;
+    std::uint32_t graphicsAPI = 0;
+};
 
 // A range of console physical addresses [start, end) that the host backs with memory of its own.
 struct HostMemoryWindow {
@@ -53,6 +88,8 @@ public:
     GraphicsState(const GraphicsState&) = delete;
     GraphicsState& operator=(const GraphicsState&) = delete;
 
+    // Takes the shared objects once the device exists (application set-up).
+    void setup(const GraphicsStateSetup& shared);
     void reset();
 
     // The host pointer of a physical address: the first host window that holds it, else what the
@@ -82,7 +119,8 @@ public:
 
     // Closes the draw call under construction.
     void submitPendingDrawCall();
-    // The full sync: publishes the frame and raises the DP interrupt.
+    // The full sync: uploads the frame's draw data (when set up), publishes the frame, starts the
+    // next one and raises the DP interrupt.
     void flush();
 
     // Extended-GBI settings.
@@ -95,6 +133,7 @@ public:
     // queue is attached.
     Workload& workload() { return workloadQueue != nullptr ? workloadQueue->writeSlot() : ownWorkload; }
     void setWorkloadQueue(WorkloadQueueInterface* queue) { workloadQueue = queue; }
+    const GraphicsStateSetup& shared() const { return setupObjects; }
     const GBIFamilyTable* currentFamily() const;
 
     // Host access.
@@ -136,6 +175,7 @@ public:
 private:
     void restoreExtendedDefaults();
 
+    GraphicsStateSetup setupObjects;
     WorkloadQueueInterface* workloadQueue = nullptr;
     Workload ownWorkload;
 };
