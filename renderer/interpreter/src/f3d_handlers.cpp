@@ -73,7 +73,10 @@ void handleF3DMoveWord(GraphicsState* state, const GfxCommand** cursor) {
             state->rsp.setFog(static_cast<std::int16_t>(c.fieldW1(16, 16)), static_cast<std::int16_t>(c.fieldW1(0, 16)));
             break;
         case kMoveWordLightColor: state->rsp.setLightColor(offset >> 5, c.w1); break;
-        case kMoveWordVertexPoints: handleModifyVertex(state, cursor); break;
+        case kMoveWordVertexPoints:
+            // Edits a loaded vertex (offset / 40, offset % 40); the RSP state holds no vertex
+            // buffer yet, so the edit has nothing to act on.
+            break;
         default: break;
     }
 }

@@ -84,12 +84,16 @@ TEST_F(HostileList, RecordsThatDoNotFitTheMemoryAreIgnored) {
         .moveMem(kMoveMemViewport, edge)
         .moveMem(kMoveMemLookAtX, edge)
         .moveMem(kMoveMemMatrix, edge)
+        .raw(0, 0)
+        .raw(0, 0)
+        .raw(0, 0)  // the rest of the forced matrix, skipped
         .end();
     run(kList);
     EXPECT_EQ(small.rsp.modelViewStack[0], Opal::float4x4{});
     EXPECT_FALSE(small.rsp.lightsChanged);
     EXPECT_FALSE(small.rsp.viewportChanged);
     EXPECT_FALSE(small.rsp.modelViewProjForced);
+    EXPECT_EQ(smallFaults(DisplayListFault::OutsideMemory), 0u);
 }
 
 TEST_F(HostileList, IndicesBeyondTheirArraysAreIgnored) {
