@@ -1,0 +1,187 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "opal/draw_call_changes.hpp"
+#include "opal/gfx_command.hpp"
+#include "opal/profiling_timer.hpp"
+#include "opal/render_configuration.hpp"
+#include "opal/rdp_state.hpp"
+#include "opal/rsp_state.hpp"
+#include "opal/workload.hpp"
+
+namespace Opal {
+
+class Application;
+class ApplicationWindow;
+class DisplayListInterpreter;
+class PresentQueue;
+class RasterShaderCache;
+class RenderWorker;
+class ShaderLibrary;
+class SharedResources;
+class TextureCache;
+struct GBIFamilyTable;
+struct UserConfiguration;
+
+// The shared objects the graphics state works with once the GPU device exists; none is owned.
+struct GraphicsStateSetup {
+    Application* application = nullptr;
+    ApplicationWindow* window = nullptr;
+    DisplayListInterpreter* interpreter = nullptr;
+    rhi::RenderDevice* renderDevice = nullptr;
+    rhi::RenderSwapChain* swapChain = nullptr;
+    RenderWorker* framebufferWorker = nullptr;
+    ShaderLibrary* shaderLibrary = nullptr;
+    BufferUploadSink* drawDataUploader = nullptr;
+    BufferUploadSink* framebufferPassUploader = nullptr;
+    BufferUploadSink* renderToRAMUploader = nullptr;
+    WorkloadQueueInterface* workloadQueue = nullptr;
+    PresentQueue* presentQueue = nullptr;
+    SharedResources* sharedResources = nullptr;
+    RasterShaderCache* rasterShaderCache = nullptr;
+    TextureCache* textureCache = nullptr;
+    EmulatorConfiguration* emulatorConfiguration = nullptr;
+    EnhancementConfiguration* enhancementConfiguration = nullptr;
+    UserConfiguration* userConfiguration = nullptr;
+    ProfilingTimer* applicationTimerA = nullptr;
+    ProfilingTimer* applicationTimerB = nullptr;
+    std::uint32_t graphicsAPI = 0;
+};
+
+// A range of console physical addresses [start, end) that the host backs with memory of its own.
+struct HostMemoryWindow {
+    std::uint8_t* base = nullptr;
+    std::uint32_t start = 0;
+    std::uint32_t end = 0;
+};
+
+// Faults of a hostile display list; each ends the list and is reported once per graphics state.
+enum class DisplayListFault : std::uint32_t { StackDepth, CommandBudget, OutsideMemory, Count };
+
+// The S2DEX background whose draw calls are being counted.
+struct S2DCommand {
+    std::uint32_t pairIndex = 0;
+    std::uint32_t projectionIndex = 0;
+    std::uint32_t callIndex = 0;
+    std::uint32_t callCount = 0;
+    std::uint64_t tileOverride = 0;  // 0 when no background is open
+};
+
+// The emulated graphics state every display-list command acts on. Owns the RSP and RDP state and
+// hands finished frames to the workload queue. Exactly one per renderer application; every member
+// is used on the Gfx Thread only, without locks.
+class GraphicsState {
+public:
+    static constexpr std::uint64_t kDefaultRdramSize = 0x20000000ull;  // the runtime's mapped window
+    static constexpr std::size_t kMaxDisplayListDepth = 256;
+
+    // rdram: the emulated RDRAM base with rdramSize readable bytes; the interrupt register and
+    // callback belong to the host and outlive the graphics state.
+    GraphicsState(std::uint8_t* rdram, std::uint32_t* miInterruptRegister, std::function<void()> checkInterrupts,
+                  std::uint64_t rdramSize = kDefaultRdramSize);
+    ~GraphicsState();
+    GraphicsState(const GraphicsState&) = delete;
+    GraphicsState& operator=(const GraphicsState&) = delete;
+
+    // Takes the shared objects once the device exists (application set-up).
+    void setup(const GraphicsStateSetup& shared);
+    void reset();
+
+    // The host pointer of a physical address: the first host window that holds it, else what the
+    // translator returns, else RDRAM. Not bounded; see resolveRange.
+    std::uint8_t* resolveAddress(std::uint32_t address) const;
+    // As resolveAddress, but null unless size bytes from there are readable (inside a window or
+    // RDRAM; a translator's pointer is the host's promise).
+    const std::uint8_t* resolveRange(std::uint32_t address, std::uint32_t size) const;
+    // True when [p, p + size) lies inside RDRAM or a host window.
+    bool isReadable(const void* p, std::size_t size) const;
+
+    void setExtendedAddressing(bool enabled) { extendedAddressing = enabled; }
+    void raiseSPInterrupt();
+    void raiseDPInterrupt();
+    void markStateChanged(std::uint32_t kind) { changes |= 1u << kind; }
+    void beginDisplayList();
+    // False (and nothing pushed) when the call stack is at its depth limit.
+    bool pushDisplayList(const GfxCommand* command);
+    const GfxCommand* popDisplayList();
+    // Prints the first fault of each kind; every fault is counted.
+    void reportDisplayListFault(DisplayListFault fault, std::uint32_t address);
+
+    // S2DEX background tracking: the draw calls made under one texture override are counted and
+    // recorded in the workload when the background ends.
+    void beginS2DCommand(std::uint64_t tileOverride);
+    void endS2DCommand();
+
+    // Closes the draw call under construction.
+    void submitPendingDrawCall();
+    // The full sync: uploads the frame's draw data (when set up), publishes the frame, starts the
+    // next one and raises the DP interrupt.
+    void flush();
+
+    // Extended-GBI settings.
+    void setDitherNoiseStrength(float strength) { ditherNoiseStrength = strength; }
+    void setRefreshRateOverride(std::uint16_t rate) { refreshRateOverride = rate; }
+    void setRenderToRAMOverride(std::uint8_t value) { renderToRAMOverride = value; }
+    void setExtendedPoint(std::int16_t x, std::int16_t y);
+
+    // The workload slot being filled: the queue's write slot, or the state's own slot when no
+    // queue is attached.
+    Workload& workload() { return workloadQueue != nullptr ? workloadQueue->writeSlot() : ownWorkload; }
+    void setWorkloadQueue(WorkloadQueueInterface* queue) { workloadQueue = queue; }
+    const GraphicsStateSetup& shared() const { return setupObjects; }
+    const GBIFamilyTable* currentFamily() const;
+
+    // Host access.
+    std::uint8_t* rdram;
+    std::uint64_t rdramSize;
+    std::array<HostMemoryWindow, 3> hostMemoryWindows{};
+    std::function<std::uint8_t*(std::uint32_t)> addressTranslator;
+    std::uint32_t rdpHalf1 = 0;
+    std::uint32_t rdpHalf2 = 0;
+    std::uint32_t* miInterruptRegister;
+    std::function<void()> checkInterrupts;
+
+    RSPState rsp;
+    RDP rdp;
+    DisplayListInterpreter* interpreter = nullptr;
+
+    std::uint32_t changes = kAllDrawCallChanges;
+    std::uint64_t drawCallSubmissions = 0;
+    std::vector<const GfxCommand*> dlStack;
+    std::uint32_t taskStart = 0;
+    std::uint64_t dlCounter = 0;
+    bool ramMayHaveChanged = true;
+    std::uint64_t workloadId = 0;
+    std::uint64_t workloadCounter = 0;
+    std::array<std::uint64_t, static_cast<std::size_t>(DisplayListFault::Count)> faultCounts{};
+    S2DCommand s2dCommand;
+
+    // Display-list time (one flush to the next), screen-update time, time between VI changes.
+    ProfilingTimer displayListTimer{120};
+    ProfilingTimer screenUpdateTimer{120};
+    ProfilingTimer viChangeTimer{120};
+
+    std::array<float, 2> extendedPoint{};
+    std::uint16_t refreshRateOverride = 0xFFFF;
+    std::uint8_t renderToRAMOverride = 0xFF;
+    float ditherNoiseStrength = 1.0f;
+    bool extendedAddressing = false;
+
+private:
+    void restoreExtendedDefaults();
+
+    GraphicsStateSetup setupObjects;
+    WorkloadQueueInterface* workloadQueue = nullptr;
+    Workload ownWorkload;
+};
+
+// The extended GBI's switch of the interpreter's extended opcode (0 = off).
+void setExtendedOpcode(GraphicsState* state, std::uint8_t opcode);
+void clearExtendedOpcode(GraphicsState* state);
+
+}  // namespace Opal

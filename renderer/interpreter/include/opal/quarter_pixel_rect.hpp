@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <limits>
+
+namespace Opal {
+
+// A rectangle in the rasteriser's quarter pixels (10.2 fixed point), edges inclusive. The empty
+// rectangle is inverted so that merging anything into it gives that thing; whole-pixel accessors
+// say whether a partial pixel counts (partial = true rounds outwards, false floors).
+struct QuarterPixelRect {
+    std::int32_t ulx = std::numeric_limits<std::int32_t>::max();
+    std::int32_t uly = std::numeric_limits<std::int32_t>::max();
+    std::int32_t lrx = std::numeric_limits<std::int32_t>::min();
+    std::int32_t lry = std::numeric_limits<std::int32_t>::min();
+
+    QuarterPixelRect() = default;
+    QuarterPixelRect(std::int32_t ulx, std::int32_t uly, std::int32_t lrx, std::int32_t lry)
+        : ulx(ulx), uly(uly), lrx(lrx), lry(lry) {}
+
+    QuarterPixelRect& reset() {
+        setEmpty();
+        return *this;
+    }
+    void setEmpty() { *this = QuarterPixelRect(); }
+
+    std::int32_t left(bool partial) const { return toPixels(ulx, partial); }
+    std::int32_t top(bool partial) const { return toPixels(uly, partial); }
+    std::int32_t right(bool partial) const { return toPixels(lrx, partial); }
+    std::int32_t bottom(bool partial) const { return toPixels(lry, partial); }
+    std::int32_t width(bool partialLeft, bool partialRight) const {
+        return right(partialRight) - left(partialLeft);
+    }
+    std::int32_t height(bool partialTop, bool partialBottom) const {
+        return bottom(partialBottom) - top(partialTop);
+    }
+
+    bool isNull() const { return lrx < ulx || lry < uly; }
+    bool isEmpty() const { return isNull() || lrx == ulx || lry == uly; }
+    bool contains(std::int32_t x, std::int32_t y) const;
+    bool containsRect(const QuarterPixelRect& other) const;
+    QuarterPixelRect& intersection(const QuarterPixelRect& other, QuarterPixelRect& result) const;
+    void merge(const QuarterPixelRect& other);
+    QuarterPixelRect& scaled(float sx, float sy, QuarterPixelRect& result) const;
+
+    bool operator==(const QuarterPixelRect&) const = default;
+
+private:
+    static std::int32_t toPixels(std::int32_t v, bool partial) {
+        // Widened so that the +3 of a partial pixel cannot overflow at INT32_MAX.
+        return static_cast<std::int32_t>((static_cast<std::int64_t>(v) + (partial ? 3 : 0)) >> 2);
+    }
+};
+
+}  // namespace Opal

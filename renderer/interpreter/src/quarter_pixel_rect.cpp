@@ -1,0 +1,46 @@
+#include "opal/quarter_pixel_rect.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Opal {
+
+bool QuarterPixelRect::contains(std::int32_t x, std::int32_t y) const {
+    if (lrx < ulx) {
+        return false;
+    }
+    return ulx <= x && x <= lrx && uly <= y && y <= lry;
+}
+
+bool QuarterPixelRect::containsRect(const QuarterPixelRect& other) const {
+    return other.ulx >= ulx && other.uly >= uly && other.lrx <= lrx && other.lry <= lry;
+}
+
+QuarterPixelRect& QuarterPixelRect::intersection(const QuarterPixelRect& other, QuarterPixelRect& result) const {
+    if (isNull() || other.isNull()) {
+        return result.reset();
+    }
+    result = {std::max(ulx, other.ulx), std::max(uly, other.uly), std::min(lrx, other.lrx),
+              std::min(lry, other.lry)};
+    return result;
+}
+
+void QuarterPixelRect::merge(const QuarterPixelRect& other) {
+    ulx = std::min(ulx, other.ulx);
+    uly = std::min(uly, other.uly);
+    lrx = std::max(lrx, other.lrx);
+    lry = std::max(lry, other.lry);
+}
+
+QuarterPixelRect& QuarterPixelRect::scaled(float sx, float sy, QuarterPixelRect& result) const {
+    auto down = [](std::int32_t q, float s) {
+        return static_cast<std::int32_t>(std::floor(static_cast<float>(q >> 2) * s)) * 4;
+    };
+    auto up = [](std::int32_t q, float s) {
+        return static_cast<std::int32_t>(std::ceil(static_cast<float>(toPixels(q, true)) * s)) * 4;
+    };
+    result = {down(ulx, sx), down(uly, sy), up(lrx, sx), up(lry, sy)};
+    return result;
+}
+
+}  // namespace Opal
