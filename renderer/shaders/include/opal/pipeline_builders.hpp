@@ -60,6 +60,8 @@ public:
     void end();
 
     const rhi::PipelineLayoutDescription& description() const { return desc; }
+    // True between begin and end.
+    bool isOpen() const { return open; }
     std::unique_ptr<rhi::RenderPipelineLayout> create(rhi::RenderDevice& device) const;
 
 private:
