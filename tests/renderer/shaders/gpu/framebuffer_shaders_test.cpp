@@ -444,3 +444,72 @@ TEST_F(FramebufferShadersTest, VideoInterfaceRaisesTheImageToTheGamma) {
         }
     }
 }
+
+TEST_F(FramebufferShadersTest, ChangeDrawingWritesOnlyFlaggedPixels) {
+    const uint32_t width = 4, height = 2;
+    const std::vector<std::array<float, 4>> colours = {
+        {1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {1, 1, 1, 1}, {0.2f, 0.4f, 0.6f, 0.8f}, {0, 0, 0, 0}, {1, 1, 0, 1}, {0, 1, 1, 0}};
+    const std::vector<uint32_t> flags = {1, 0, 1, 0, 0, 1, 1, 0};
+    const std::vector<float> depths = {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f};
+    auto colour = texture2D(width, height, rhi::PixelFormat::R32G32B32A32_FLOAT);
+    auto flag = texture2D(width, height, rhi::PixelFormat::R32_UINT);
+    auto depth = texture2D(width, height, rhi::PixelFormat::R32_FLOAT);
+    auto target = texture2D(width, height, rhi::PixelFormat::R8G8B8A8_UNORM, rhi::TextureFlag::RENDER_TARGET);
+    auto depthTarget = device().create_texture(
+        rhi::TextureDescription::DepthTarget(width, height, rhi::PixelFormat::D32_FLOAT));
+    const rhi::RenderTexture* attachments[] = {target.get()};
+    rhi::FramebufferDescription colourOnly;
+    colourOnly.colorAttachments = attachments;
+    colourOnly.colorAttachmentsCount = 1;
+    rhi::FramebufferDescription withDepth = colourOnly;
+    withDepth.depthAttachment = depthTarget.get();
+    auto colourFramebuffer = device().create_framebuffer(colourOnly);
+    auto depthFramebuffer = device().create_framebuffer(withDepth);
+    begin();
+    upload(colour.get(), colours.data(), width, height, rhi::PixelFormat::R32G32B32A32_FLOAT, 16);
+    upload(flag.get(), flags.data(), width, height, rhi::PixelFormat::R32_UINT, 4);
+    upload(depth.get(), depths.data(), width, height, rhi::PixelFormat::R32_FLOAT, 4);
+    auto set = DescriptorSets::framebufferChangesDraw().create(device());
+    set->set_texture(0, colour.get(), rhi::TextureLayout::SHADER_READ);
+    set->set_texture(1, depth.get(), rhi::TextureLayout::SHADER_READ);
+    set->set_texture(2, flag.get(), rhi::TextureLayout::SHADER_READ);
+    const rhi::TextureBarrier toTargets[] = {{target.get(), rhi::TextureLayout::COLOR_WRITE},
+                                             {depthTarget.get(), rhi::TextureLayout::DEPTH_WRITE}};
+    list().barriers(rhi::BarrierStage::GRAPHICS, nullptr, 0, toTargets, 2);
+    const rhi::Viewport viewport = {0, 0, float(width), float(height), 0, 1};
+    const rhi::Rect scissor = {0, 0, int32_t(width), int32_t(height)};
+    const FbChangesDrawCommonCB cb = {{width, height}};
+    list().set_framebuffer(depthFramebuffer.get());
+    list().clear_color(0, {0.5f, 0.5f, 0.5f, 0.5f});
+    list().clear_depth_stencil(true, false, 1.0f, 0);
+    list().set_viewports(&viewport);
+    list().set_scissors(&scissor);
+    list().set_pipeline(library().fbChangesDrawDepthPipeline.get());
+    list().set_graphics_pipeline_layout(library().fbChangesDrawDepthLayout.get());
+    list().set_graphics_push_constants(0, &cb);
+    list().set_graphics_descriptor_set(set.get(), 0);
+    list().draw_instanced(3, 1, 0, 0);
+    list().set_framebuffer(colourFramebuffer.get());
+    list().set_pipeline(library().fbChangesDrawColorPipeline.get());
+    list().set_graphics_pipeline_layout(library().fbChangesDrawColorLayout.get());
+    list().set_graphics_push_constants(0, &cb);
+    list().set_graphics_descriptor_set(set.get(), 0);
+    list().draw_instanced(3, 1, 0, 0);
+    list().set_framebuffer(nullptr);
+    auto colourBack = readBack(target.get(), width, height, rhi::PixelFormat::R8G8B8A8_UNORM, 4);
+    auto depthBack = readBack(depthTarget.get(), width, height, rhi::PixelFormat::D32_FLOAT, 4);
+    submitAndWait();
+
+    const auto pixels = opal_test::mapped<std::array<uint8_t, 4>>(*colourBack, width * height);
+    const auto written = opal_test::mapped<float>(*depthBack, width * height);
+    for (uint32_t i = 0; i < width * height; i++) {
+        SCOPED_TRACE(i);
+        for (int c = 0; c < 4; c++) {
+            // Flagged pixels take the change colour (the depth pass wrote zero, the colour pass
+            // overwrote it); unflagged ones keep the clear colour of 0.5.
+            const float expected = flags[i] ? colours[i][c] * 255.0f : 127.5f;
+            EXPECT_NEAR(pixels[i][c], expected, 0.51f) << "channel " << c;
+        }
+        EXPECT_FLOAT_EQ(written[i], flags[i] ? depths[i] : 1.0f);
+    }
+}
