@@ -184,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "SPIR-V Parsing error. Invalid Parent ID: 41.\n"},
         ParseCase{"SwitchWithoutIntegerConstant",
                   [] {
-                      // A copy of the module above with its integer constants replaced by spec constants.
+                      // A copy of the module above with its integer constants replaced by specialisation constants.
                       return assemble(R"(OpCapability Shader
 OpMemoryModel Logical GLSL450
 OpEntryPoint Fragment %1 "main"
@@ -260,7 +260,7 @@ TEST(SpirvSpecialization, RunErrorsNameTheirCause) {
     EXPECT_FALSE(runQuietly(shader, {{0, {1}}}, output, true, &messages));
     EXPECT_EQ(messages, "Optimization error. Can't patch opCode 43.\n");
 
-    // A spec constant of three words (no value), followed by a one-word instruction.
+    // A specialisation constant of three words (no value), followed by a one-word instruction.
     Words shortConstant = assemble(fragment("OpDecorate %8 SpecId 0\n%8 = OpSpecConstant %4 5", "OpReturn"));
     const size_t at = find(shortConstant, spv::OpSpecConstant)[0].first;
     shortConstant[at] = (3u << 16) | spv::OpSpecConstant;
