@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libconcurrentqueue-dev libxxhash-dev libfmt-dev nlohmann-json3-dev
   libsdl2-dev libx11-dev libstb-dev
-  libvulkan-dev libvulkan-volk-dev mesa-vulkan-drivers vulkan-validationlayers glslang-tools
+  libvulkan-dev libvulkan-volk-dev mesa-vulkan-drivers vulkan-validationlayers glslang-tools spirv-tools spirv-headers
   xvfb xauth xxhash
 )
 

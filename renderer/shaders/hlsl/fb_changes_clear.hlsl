@@ -1,0 +1,5 @@
+// Resets the change counter of the framebuffer change passes.
+[[vk::binding(0, 0)]] RWStructuredBuffer<uint> gOutputCount;
+
+[numthreads(1, 1, 1)]
+void CSMain() { gOutputCount[0] = 0; }
