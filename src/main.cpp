@@ -13,6 +13,7 @@
 #include "recomp/runtime_state.hpp"
 #include "recomp/sections.hpp"
 #include "recompiled/game_functions.hpp"
+#include "recompiled/game_tables.hpp"
 #include "renderer/opal_context.hpp"
 #include "settings/settings.hpp"
 

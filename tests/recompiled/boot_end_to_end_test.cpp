@@ -31,6 +31,7 @@
 #include "recomp/sections.hpp"
 #include "recomp/unbuilt.hpp"
 #include "recompiled/game_functions.hpp"
+#include "recompiled/game_tables.hpp"
 #include "support/fake_devices.hpp"
 #include "support/fake_renderer_context.hpp"
 #include "support/rom_files.hpp"

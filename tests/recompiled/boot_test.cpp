@@ -41,7 +41,7 @@ TEST_F(BootTest, EntryClearsTheZeroInitialisedDataAndJumpsToBootOnItsStack) {
     recomp::reset_function_map();
     recomp::map_function_at_vram(static_cast<std::int32_t>(0x80000450u), fake_boot);
     recomp::fill_rdram(rdram, 0x800CA000, 0xAB, 0xA5000);
-    recomp::call(rdram, &ctx, func_80000400);
+    func_80000400(rdram, &ctx);  // as the game session runs it: it returns on the boot stack
     EXPECT_EQ(recomp::load_u8(rdram, 0x800CA20F), 0xAB);
     for (std::uint32_t a = 0x800CA210; a < 0x8016ED20; a += 4) {
         ASSERT_EQ(recomp::load_u32(rdram, a), 0u) << std::hex << a;

@@ -8,12 +8,13 @@
 #include "recomp/game_code.hpp"
 #include "recomp/unbuilt.hpp"
 #include "recompiled/game_functions.hpp"
+#include "recompiled/game_symbols.hpp"
 #include "support/staging.hpp"
 #include "support/test_rdram.hpp"
 
 namespace {
 
-constexpr std::uint32_t kRandomState = 0x800F3A40;
+using game::kRandomState;
 
 class RandomTest : public RdramTest {
 protected:
