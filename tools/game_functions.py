@@ -294,7 +294,8 @@ def field_lines(f):
         return [f"    std::uint32_t {name}_address() const {{ return address() + {k}; }}"]
     at = f"{k} + {t}::kSize * i" if array else k
     del call_idx
-    return [f"    {t} {name}({idx}) const {{ return {t}(rdram(), address() + {at}); }}"]
+    return [f"    {t} {name}({idx}) const {{ return {t}(rdram(), address() + {at}); }}",
+            f"    std::uint32_t {name}_address({idx}) const {{ return address() + {at}; }}"]
 
 
 def record_checks(rec):
@@ -389,7 +390,8 @@ def generate_records(out_dir, tables, owner):
 
 def read_symbols(path, owner):
     """The symbol list: address, name, type, size, folder. type is a scalar, a record, 'bytes', or
-    one of those with [count]; size is in bytes."""
+    one of those with [count]; size is in bytes ('-' where no list gives it: a record without a
+    size row, or a block of bytes)."""
     symbols, names = [], set()
     if not os.path.exists(path):
         return symbols
@@ -409,6 +411,8 @@ def read_symbols(path, owner):
         base, count = m.group(1), int(m.group(2)) if m.group(2) else None
         if base not in SCALARS and base != "bytes" and base not in owner:
             fail(f"{where}: unknown type {base}")
+        if size == "-" and (base in owner or base == "bytes"):
+            size = "1"  # an extent the lists do not give: checked as its first byte
         address, nbytes = int(addr, 16), int(size, 0)
         if not (0x80000000 <= address and address + nbytes <= 0x80800000):
             fail(f"{where}: {name} lies outside RDRAM")
@@ -428,7 +432,7 @@ def read_symbols(path, owner):
     return symbols
 
 
-def generate_symbols(out_dir, symbols, owner):
+def generate_symbols(out_dir, symbols, owner, tables):
     lines = ["// Generated from recompiled/symbols.tsv: do not edit.", "#pragma once", "", "#include <cstdint>", "",
              "// The game's fixed RDRAM addresses, by name.", "namespace game {", ""]
     for s in sorted(symbols, key=lambda s: s["address"]):
@@ -444,8 +448,9 @@ def generate_symbols(out_dir, symbols, owner):
               '#include "recompiled/game_symbols.hpp"']
     checks += [f'#include "{records_header_name(f)}"' for f in sorted(set(owner.values()))]
     checks.append("")
+    sized = {name for records in tables.values() for name, rec in records.items() if rec["size"] is not None}
     for s in symbols:
-        if s["base"] in owner:
+        if s["base"] in sized:
             checks.append(f'static_assert(game::{s["base"]}::kSize * {s["count"] or 1} == {s["size"]}, '
                           f'"{s["name"]} is not the size of its type {s["type"]}");')
     write_if_changed(os.path.join(out_dir, "game_symbol_checks.cpp"), "\n".join(checks) + "\n")
@@ -474,7 +479,7 @@ def main():
     if args.out:
         generate(args.out, functions, sections, unbuilt)
         generate_records(args.out, tables, owner)
-        generate_symbols(args.out, symbols, owner)
+        generate_symbols(args.out, symbols, owner, tables)
 
 
 if __name__ == "__main__":

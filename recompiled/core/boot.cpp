@@ -2,14 +2,11 @@
 // thread with the system initialisation, and the main thread that brings up every other system
 // thread and then ends. Each runs on the thread its comment names; game threads run one at a
 // time, and starting a thread of higher priority runs it at once.
-#include "core/records/controller_state.hpp"
-#include "core/records/game_loop_context.hpp"
-#include "core/records/game_scheduler.hpp"
-#include "core/records/game_state.hpp"
-#include "core/records/game_thread_block.hpp"
-#include "core/records/player_input.hpp"
-#include "core/records/retrace_timer.hpp"
-#include "core/records/screen_fade.hpp"
+#include "core/game_threads.hpp"
+#include "core/scheduler_messages.hpp"
+#include "recompiled/core_records.hpp"
+#include "recompiled/game_symbols.hpp"
+#include "recompiled/shared_records.hpp"
 #include "n64os/threads.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/game_functions.hpp"
@@ -151,11 +148,11 @@ void func_80000800(std::uint8_t* rdram, RegisterContext* ctx) {
     recomp::store_u16(rdram, 0x803B5000, 0);  // first pixel of framebuffer 0
     recomp::store_u16(rdram, 0x80297800, 0);
 
-    recomp::call(rdram, ctx, func_80013CF0, RetraceTimer::kTable, RetraceTimer::kTableEntries);
+    recomp::call(rdram, ctx, func_80013CF0, game::kRetraceTimers, game::kRetraceTimersCount);
     auto take = [&] {
-        const std::uint32_t i = recomp::call<std::uint32_t>(rdram, ctx, func_80013DDC, RetraceTimer::kTable,
-                                                            RetraceTimer::kTableEntries);
-        return RetraceTimer::entry(rdram, RetraceTimer::kTable, i);
+        const std::uint32_t i = recomp::call<std::uint32_t>(rdram, ctx, func_80013DDC, game::kRetraceTimers,
+                                                            game::kRetraceTimersCount);
+        return RetraceTimer::element(rdram, game::kRetraceTimers, i);
     };
     const RetraceTimer frames = take();
     frames.set_period(1);
@@ -174,9 +171,9 @@ void func_80000800(std::uint8_t* rdram, RegisterContext* ctx) {
     countdown.set_kind(RetraceTimer::kResume);
     take();  // taken and left as it is
 
-    recomp::call(rdram, ctx, func_80013F00, game::ScreenFade::kAddress, game::ScreenFade::kOverlayDisplayList,
-                 game::ScreenFade::kOverlayColourBlock);
-    game::ScreenFade(rdram, game::ScreenFade::kAddress).set_kind(game::ScreenFade::kDark);
+    recomp::call(rdram, ctx, func_80013F00, game::kScreenFade, game::kFadeOverlayDisplayList,
+                 game::kFadeOverlayColourBlock);
+    game::ScreenFade(rdram, game::kScreenFade).set_kind(game::ScreenFade::kDark);
 
     // The PI manager's creation (priority 150, its command queue 0x800E3BE0 of 200 messages) is
     // an empty routine here: cartridge DMA is served by the runtime.
@@ -194,10 +191,10 @@ void func_80000550(std::uint8_t* rdram, RegisterContext* ctx) {
 // load and the game-loop thread, then destroys itself.
 void func_80000570(std::uint8_t* rdram, RegisterContext* ctx) {
     recomp::StackFrame frame(ctx, 0x38);
-    const GameState state(rdram);
+    const GameState state(rdram, game::kGameState);
     state.set_requested_mode(GameState::kBootMode);
 
-    const game::GameScheduler sc(rdram, game::GameScheduler::kAddress);
+    const game::GameScheduler sc(rdram, game::kGameScheduler);
     recomp::call(rdram, ctx, func_80000990, sc.address(), game::threads::kScheduler.stack_top,
                  game::threads::kScheduler.priority, std::uint32_t{recomp::load_u8(rdram, kViModeIndex)}, 1u);
     recomp::store_u32(rdram, kCommandQueueWord, recomp::call<std::uint32_t>(rdram, ctx, func_80000BB8, sc.address()));
@@ -207,15 +204,15 @@ void func_80000570(std::uint8_t* rdram, RegisterContext* ctx) {
     recomp::call(rdram, ctx, func_800090E4);
 
     const std::int32_t si = recomp::call<std::int32_t>(
-        rdram, ctx, func_80001C38, kSiQueue, kSiMessage, 1, game::GameLoopContext::kAddress + game::GameLoopContext::kQueue,
-        game::ControllerState::kAddress, game::PlayerInput::kArray, 1u, 1u);
+        rdram, ctx, func_80001C38, kSiQueue, kSiMessage, 1, game::kGameLoopContext + game::GameLoopContext::kQueue,
+        game::kControllerState, game::kPlayerInputs, 1u, 1u);
     if (si == -1) {
         state.set_requested_mode(GameState::kSaveMessageMode);
         state.set_current_mode(GameState::kSaveMessageMode);
     }
 
     fill_block(rdram, game::threads::kController);
-    create_and_start(rdram, ctx, game::threads::kController, game::ControllerState::kAddress);
+    create_and_start(rdram, ctx, game::threads::kController, game::kControllerState);
 
     recomp::store_u8(rdram, kFreshSaveFlag, 0);
     if (recomp::load_u8(rdram, kEepromPresent) == 0) {
@@ -234,10 +231,10 @@ void func_80000570(std::uint8_t* rdram, RegisterContext* ctx) {
             state.set_requested_mode(GameState::kSaveMessageMode);
         }
         state.set_current_mode(recomp::load_s16(rdram, frame.at(0x36)));
-        game::ControllerState(rdram, game::ControllerState::kAddress).set_read_pending(0);
+        game::ControllerState(rdram, game::kControllerState).set_read_pending(0);
     }
 
-    const game::GameLoopContext glc(rdram, game::GameLoopContext::kAddress);
+    const game::GameLoopContext glc(rdram, game::kGameLoopContext);
     glc.set_init(state.requested_mode() == GameState::kSaveMessageMode ? game::GameLoopContext::kInitSaveMessage
                                                                       : game::GameLoopContext::kInitNormal);
     fill_block(rdram, game::threads::kGameLoop);

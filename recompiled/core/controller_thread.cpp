@@ -2,10 +2,10 @@
 // 80): one read per retrace, turned into per-action hold counters, pressed buttons and stick
 // direction counters for the game loop. Game threads run one at a time, so the records need no
 // lock.
-#include "core/records/controller_state.hpp"
-#include "core/records/game_scheduler.hpp"
-#include "core/records/game_state.hpp"
-#include "core/records/player_input.hpp"
+#include "core/scheduler_messages.hpp"
+#include "recompiled/core_records.hpp"
+#include "recompiled/game_symbols.hpp"
+#include "recompiled/shared_records.hpp"
 #include "n64os/sdk_records.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/game_functions.hpp"
@@ -26,7 +26,7 @@ constexpr std::uint8_t kStatusNoResponse = 0x08;
 void refresh_character_pointers(std::uint8_t* rdram, const ControllerState& cs) {
     for (std::uint32_t k = 0; k < 4; k++) {
         recomp::store_u32(rdram, kCharacterInputs + 4 * k,
-                          cs.inputs() + PlayerInput::kSize * cs.port(k) + PlayerInput::kHold);
+                          cs.inputs() + PlayerInput::kSize * cs.ports(k) + PlayerInput::kHold);
     }
 }
 
@@ -79,7 +79,7 @@ void input_ready(std::uint8_t* rdram, const ControllerState& cs) {
     refresh_character_pointers(rdram, cs);
     cs.set_read_pending(0);
     cs.set_read_done(1);
-    game::GameState(rdram).set_input_ready(1);
+    game::GameState(rdram, game::kGameState).set_input_ready(1);
 }
 
 }  // namespace
@@ -102,11 +102,11 @@ void func_80001C38(std::uint8_t* rdram, RegisterContext* ctx) {
     recomp::store_u16(rdram, kSiMessage, game::message_type::kControllerRead);
     recomp::call(rdram, ctx, osCreateMesgQueue_recomp, queue, messages, count);
     recomp::call(rdram, ctx, osSetEventMesg_recomp, n64os::kEventSi, queue, kSiMessage);
-    recomp::call(rdram, ctx, osContInit_recomp, queue, mask_byte, cs.status_array());
+    recomp::call(rdram, ctx, osContInit_recomp, queue, mask_byte, cs.status_address(0));
     const std::int32_t eeprom = recomp::call<std::int32_t>(rdram, ctx, osEepromProbe_recomp, queue);
     recomp::store_u8(rdram, kEepromPresent, eeprom != 0 ? 1 : 0);
 
-    const PlayerInput missing = PlayerInput::at(rdram, inputs, ControllerState::kNoPort);
+    const PlayerInput missing = PlayerInput::element(rdram, inputs, ControllerState::kNoPort);
     missing.set_unusable(1);
     missing.set_buttons(0);
     missing.set_stick_x(0);
@@ -116,21 +116,21 @@ void func_80001C38(std::uint8_t* rdram, RegisterContext* ctx) {
 
     cs.set_found(0);
     for (std::uint32_t k = 0; k < 4; k++) {
-        cs.set_port(k, ControllerState::kNoPort);
+        cs.set_ports(k, ControllerState::kNoPort);
         cs.set_port_pak_failed(k, 0);
     }
 
     const std::uint8_t mask = recomp::load_u8(rdram, mask_byte);
     for (std::uint32_t p = 0; p < kPorts; p++) {
-        const PlayerInput r = PlayerInput::at(rdram, inputs, p);
-        if ((mask & (1u << p)) == 0 || (cs.status_error(p) & kStatusNoResponse) != 0) {
+        const PlayerInput r = PlayerInput::element(rdram, inputs, p);
+        if ((mask & (1u << p)) == 0 || (cs.status(p).error() & kStatusNoResponse) != 0) {
             r.set_unusable(1);
         } else {
-            cs.set_port(cs.found(), static_cast<std::uint8_t>(p));
+            cs.set_ports(cs.found(), static_cast<std::uint8_t>(p));
             cs.set_found(static_cast<std::uint8_t>(cs.found() + 1));
             r.set_unusable(0);
             const std::uint32_t pak = recomp::call<std::uint32_t>(rdram, ctx, os_stub_one_recomp, queue,
-                                                                  cs.pak_record(p), p);
+                                                                  cs.pak_records_address(p), p);
             cs.set_pak_result(p, recomp::low_byte(pak));
             if (cs.pak_result(p) == 0) {
                 cs.set_pak_failed(1);
@@ -169,13 +169,13 @@ void func_800016D0(std::uint8_t* rdram, RegisterContext* ctx) {
     recomp::StackFrame frame(ctx, 0x90);
     const std::uint32_t pads = frame.at(0x58), running = frame.at(0x7F), msg_slot = frame.at(0x78);
     recomp::store_u8(rdram, running, 1);
-    recomp::call(rdram, ctx, func_80000AE0, game::GameScheduler::kAddress, kControllerClient, cs.queue());
+    recomp::call(rdram, ctx, func_80000AE0, game::kGameScheduler, kControllerClient, cs.queue());
 
     while (recomp::load_u8(rdram, running) == 1) {
         recomp::call(rdram, ctx, osRecvMesg_recomp, cs.queue(), msg_slot, n64os::kMessageBlock);
         switch (recomp::load_u16(rdram, recomp::load_u32(rdram, msg_slot))) {
         case game::message_type::kRetrace:
-            if (game::GameState(rdram).current_mode() == game::GameState::kSaveMessageMode) {
+            if (game::GameState(rdram, game::kGameState).current_mode() == game::GameState::kSaveMessageMode) {
                 input_ready(rdram, cs);
             } else if (cs.found() != 0 && cs.read_pending() == 0) {
                 cs.set_read_pending(1);
@@ -185,8 +185,8 @@ void func_800016D0(std::uint8_t* rdram, RegisterContext* ctx) {
         case game::message_type::kControllerRead:
             recomp::call(rdram, ctx, osContGetReadData_recomp, pads);
             for (std::uint32_t i = 0; i < cs.found(); i++) {
-                const std::uint32_t p = cs.port(i);
-                step_record(rdram, PlayerInput::at(rdram, cs.inputs(), p), pads + 6 * p);
+                const std::uint32_t p = cs.ports(i);
+                step_record(rdram, PlayerInput::element(rdram, cs.inputs(), p), pads + 6 * p);
             }
             input_ready(rdram, cs);
             break;

@@ -3,10 +3,10 @@
 // graphics frames in flight and, when a mode ends, runs the leave callback and the mode
 // dispatcher. Only this thread runs the loop; the controller thread sets the input-ready byte and
 // the scheduler the retrace counter, and game threads run one at a time.
-#include "core/records/game_loop_context.hpp"
-#include "core/records/game_scheduler.hpp"
-#include "core/records/game_state.hpp"
-#include "core/records/player_input.hpp"
+#include "core/scheduler_messages.hpp"
+#include "recompiled/core_records.hpp"
+#include "recompiled/game_symbols.hpp"
+#include "recompiled/shared_records.hpp"
 #include "n64os/sdk_records.hpp"
 #include "n64os/threads.hpp"
 #include "recomp/game_code.hpp"
@@ -30,7 +30,7 @@ void run_callback(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t callb
 // Game-loop thread: a0 game-loop record; never returns.
 void func_80001EF0(std::uint8_t* rdram, RegisterContext* ctx) {
     const GameLoopContext glc(rdram, recomp::arg_u32(ctx, reg::a0));
-    const GameState state(rdram);
+    const GameState state(rdram, game::kGameState);
     recomp::StackFrame frame(ctx, 0x68);
     const std::uint32_t msg_slot = frame.at(0x64);
 
@@ -42,7 +42,7 @@ void func_80001EF0(std::uint8_t* rdram, RegisterContext* ctx) {
         }
         recomp::store_u32(rdram, kCharacterInputs + 4 * k, kHoldCounters + game::PlayerInput::kSize * port);
     }
-    recomp::call(rdram, ctx, func_80000AE0, game::GameScheduler::kAddress, glc.client(), glc.queue());
+    recomp::call(rdram, ctx, func_80000AE0, game::kGameScheduler, glc.client_address(), glc.queue_address());
 
     std::uint32_t last_retrace = 0;
     for (;;) {
@@ -50,15 +50,15 @@ void func_80001EF0(std::uint8_t* rdram, RegisterContext* ctx) {
         // Messages left from the previous mode are dropped; the interrupt-mask calls around
         // this are empty routines here.
         while (glc.queue_valid_count() != 0) {
-            recomp::call(rdram, ctx, osRecvMesg_recomp, glc.queue(), 0, n64os::kMessageBlock);
+            recomp::call(rdram, ctx, osRecvMesg_recomp, glc.queue_address(), 0, n64os::kMessageBlock);
         }
         std::uint32_t leave_counter = 0;
         state.set_frame_index(glc.frame_index());
-        recomp::store_u8(rdram, state.address() + GameState::kFrame1Busy, 0);
-        recomp::store_u8(rdram, state.address() + GameState::kByte1F, 0);
+        state.set_frame_busy(1, 0);
+        state.set_byte1f(0);
 
         while (glc.running() != 0) {
-            recomp::call(rdram, ctx, osRecvMesg_recomp, glc.queue(), msg_slot, n64os::kMessageBlock);
+            recomp::call(rdram, ctx, osRecvMesg_recomp, glc.queue_address(), msg_slot, n64os::kMessageBlock);
             switch (recomp::load_u16(rdram, recomp::load_u32(rdram, msg_slot))) {
             case game::message_type::kRetrace: {
                 recomp::call(rdram, ctx, func_80007A68);

@@ -1,8 +1,9 @@
 // The game's memory plan: the sizes of its loaded regions checked against their budgets at boot
 // (idle thread, during the system initialisation). Nothing here is thread-shared.
+#include "recompiled/game_symbols.hpp"
+#include "recompiled/shared_records.hpp"
 #include <initializer_list>
 
-#include "core/records/game_state.hpp"
 #include "n64os/threads.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/game_functions.hpp"
@@ -38,7 +39,7 @@ void func_800036D0(std::uint8_t* rdram, RegisterContext* ctx) {
 // total of 4 MiB or more stops the calling thread for good.
 void func_80003710(std::uint8_t* rdram, RegisterContext* ctx) {
     recomp::StackFrame frame(ctx, 0x80);
-    const std::int16_t mode = game::GameState(rdram).current_mode();
+    const std::int16_t mode = game::GameState(rdram, game::kGameState).current_mode();
 
     std::uint32_t planned = 0x39D260;
     if (mode == kModeScenes) {

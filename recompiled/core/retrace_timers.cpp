@@ -1,7 +1,8 @@
 // The retrace-driven counters. The scheduler thread steps the table on every retrace; game code
 // on the game-loop thread initialises it, takes and releases entries. Game threads run one at a
 // time, so no step sees a half-written entry.
-#include "core/records/retrace_timer.hpp"
+#include "recompiled/game_symbols.hpp"
+#include "recompiled/shared_records.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/game_functions.hpp"
 
@@ -34,7 +35,7 @@ void func_80013BB0(std::uint8_t* rdram, RegisterContext* ctx) {
     const std::uint32_t table = recomp::arg_u32(ctx, reg::a0);
     const std::int32_t entries = recomp::arg_s32(ctx, reg::a1);
     for (std::int32_t i = 0; i < entries; i++) {
-        RetraceTimer t = RetraceTimer::entry(rdram, table, static_cast<std::uint32_t>(i));
+        RetraceTimer t = RetraceTimer::element(rdram, table, static_cast<std::uint32_t>(i));
         if (t.free() != 0) {
             continue;
         }
@@ -75,7 +76,7 @@ void func_80013CF0(std::uint8_t* rdram, RegisterContext* ctx) {
     const std::int32_t entries = recomp::arg_s32(ctx, reg::a1);
     std::int32_t done = 0;
     for (; done < entries; done++) {
-        reset_entry(RetraceTimer::entry(rdram, table, static_cast<std::uint32_t>(done)));
+        reset_entry(RetraceTimer::element(rdram, table, static_cast<std::uint32_t>(done)));
     }
     recomp::set_return(ctx, done);
 }
@@ -85,7 +86,7 @@ void func_80013DDC(std::uint8_t* rdram, RegisterContext* ctx) {
     const std::uint32_t table = recomp::arg_u32(ctx, reg::a0);
     const std::int32_t entries = recomp::arg_s32(ctx, reg::a1);
     for (std::int32_t i = 0; i < entries; i++) {
-        RetraceTimer t = RetraceTimer::entry(rdram, table, static_cast<std::uint32_t>(i));
+        RetraceTimer t = RetraceTimer::element(rdram, table, static_cast<std::uint32_t>(i));
         if (t.free() == 1) {
             t.set_free(0);
             recomp::set_return(ctx, i);
@@ -97,7 +98,7 @@ void func_80013DDC(std::uint8_t* rdram, RegisterContext* ctx) {
 
 // Timer release: entry a1 of table a0 becomes free again (no bounds check); v0 = its address.
 void func_80013ECC(std::uint8_t* rdram, RegisterContext* ctx) {
-    RetraceTimer t = RetraceTimer::entry(rdram, recomp::arg_u32(ctx, reg::a0), recomp::arg_u32(ctx, reg::a1));
+    RetraceTimer t = RetraceTimer::element(rdram, recomp::arg_u32(ctx, reg::a0), recomp::arg_u32(ctx, reg::a1));
     reset_entry(t);
     recomp::set_return(ctx, t.address());
 }

@@ -4,12 +4,10 @@
 // task and wakes its clients once per retrace. Everything here runs on the scheduler thread except
 // the client functions and the command-queue lookup, which client threads call; game threads run
 // one at a time, so the record needs no lock.
-#include "core/records/game_scheduler.hpp"
-#include "core/records/game_state.hpp"
-#include "core/records/retrace_timer.hpp"
-#include "core/records/scheduler_client.hpp"
-#include "core/records/scheduler_task.hpp"
-#include "core/records/screen_fade.hpp"
+#include "core/scheduler_messages.hpp"
+#include "recompiled/core_records.hpp"
+#include "recompiled/game_symbols.hpp"
+#include "recompiled/shared_records.hpp"
 #include "game_hooks/game_hooks.hpp"
 #include "n64os/sdk_records.hpp"
 #include "n64os/video_interface.hpp"
@@ -75,7 +73,7 @@ void draw_debug_overlay(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t
     };
     line(16, 12, 0x800BFCF0u, 0x800A82F0u);
     const std::uint32_t holds = recomp::load_u32(rdram, 0x800F3944);  // character 1's hold counters
-    const game::GameState state(rdram);
+    const game::GameState state(rdram, game::kGameState);
     if (recomp::load_s32(rdram, holds + 8) != 0) {
         line(16, 28, 0x800BFCFCu, std::uint32_t{recomp::load_u8(rdram, 0x800EEFB0)});
         line(16, 28, 0x800BFD10u, recomp::load_u32(rdram, 0x800F38C8), recomp::load_u32(rdram, 0x800F38CC));
@@ -114,33 +112,33 @@ void func_80000990(std::uint8_t* rdram, RegisterContext* ctx) {
     sc.set_gfx_head(0);
     sc.set_audio_tail(0);
     sc.set_gfx_tail(0);
-    recomp::store_u16(rdram, sc.retrace_message(), game::message_type::kRetrace);
-    recomp::store_u16(rdram, sc.pre_nmi_message(), game::message_type::kPreNmi);
+    recomp::store_u16(rdram, sc.retrace_message_address(), game::message_type::kRetrace);
+    recomp::store_u16(rdram, sc.pre_nmi_message_address(), game::message_type::kPreNmi);
 
-    recomp::call(rdram, ctx, osCreateMesgQueue_recomp, sc.interrupt_queue(),
+    recomp::call(rdram, ctx, osCreateMesgQueue_recomp, sc.interrupt_queue_address(),
                  sc.address() + GameScheduler::kInterruptMessages, GameScheduler::kQueueMessages);
-    recomp::call(rdram, ctx, osCreateMesgQueue_recomp, sc.command_queue(),
+    recomp::call(rdram, ctx, osCreateMesgQueue_recomp, sc.command_queue_address(),
                  sc.address() + GameScheduler::kCommandMessages, GameScheduler::kQueueMessages);
 
     // The VI manager's creation is an empty routine here.
     recomp::call(rdram, ctx, osViSetMode_recomp, kViModeTable + kViModeSize * mode);
     recomp::call(rdram, ctx, osViSetBlank_recomp, 1);
 
-    recomp::call(rdram, ctx, osSetEventMesg_recomp, n64os::kEventSp, sc.interrupt_queue(),
+    recomp::call(rdram, ctx, osSetEventMesg_recomp, n64os::kEventSp, sc.interrupt_queue_address(),
                  game::scheduler_message::kRspDone);
-    recomp::call(rdram, ctx, osSetEventMesg_recomp, n64os::kEventDp, sc.interrupt_queue(),
+    recomp::call(rdram, ctx, osSetEventMesg_recomp, n64os::kEventDp, sc.interrupt_queue_address(),
                  game::scheduler_message::kRdpDone);
-    recomp::call(rdram, ctx, osSetEventMesg_recomp, 14u, sc.interrupt_queue(), game::scheduler_message::kPreNmi);
-    recomp::call(rdram, ctx, osViSetEvent_recomp, sc.interrupt_queue(), game::scheduler_message::kRetrace,
+    recomp::call(rdram, ctx, osSetEventMesg_recomp, 14u, sc.interrupt_queue_address(), game::scheduler_message::kPreNmi);
+    recomp::call(rdram, ctx, osViSetEvent_recomp, sc.interrupt_queue_address(), game::scheduler_message::kRetrace,
                  std::uint32_t{retraces});
 
     sc.set_retrace_count(0);
     sc.set_last_time(0);
     sc.set_frame_time(0);
 
-    recomp::call(rdram, ctx, osCreateThread_recomp, sc.thread(), kSchedulerThreadId, kSchedulerEntry, sc.address(),
+    recomp::call(rdram, ctx, osCreateThread_recomp, sc.thread_address(), kSchedulerThreadId, kSchedulerEntry, sc.address(),
                  stack_top, priority);
-    recomp::call(rdram, ctx, osStartThread_recomp, sc.thread());
+    recomp::call(rdram, ctx, osStartThread_recomp, sc.thread_address());
 }
 
 // Scheduler thread: a0 record; receives the interrupt messages for ever and acts on each.
@@ -149,21 +147,21 @@ void func_80000BC0(std::uint8_t* rdram, RegisterContext* ctx) {
     recomp::StackFrame frame(ctx, 0x38);
     const std::uint32_t msg_slot = frame.at(0x34);
     for (;;) {
-        recomp::call(rdram, ctx, osRecvMesg_recomp, sc.interrupt_queue(), msg_slot, n64os::kMessageBlock);
+        recomp::call(rdram, ctx, osRecvMesg_recomp, sc.interrupt_queue_address(), msg_slot, n64os::kMessageBlock);
         switch (recomp::load_u32(rdram, msg_slot)) {
         case game::scheduler_message::kRetrace: {
             const std::uint64_t now = recomp::call<std::uint64_t>(rdram, ctx, osGetTime_recomp);
             sc.set_frame_time(now - sc.last_time());
             sc.set_last_time(recomp::call<std::uint64_t>(rdram, ctx, osGetTime_recomp));
             sc.set_retrace_count(sc.retrace_count() + 1);
-            game::GameState(rdram).set_retrace_counter(sc.retrace_count());
-            recomp::call(rdram, ctx, func_80013BB0, game::RetraceTimer::kTable, game::RetraceTimer::kTableEntries);
+            game::GameState(rdram, game::kGameState).set_retrace_counter(sc.retrace_count());
+            recomp::call(rdram, ctx, func_80013BB0, game::kRetraceTimers, game::kRetraceTimersCount);
             const std::uint32_t fb = recomp::call<std::uint32_t>(rdram, ctx, osViGetCurrentFramebuffer_recomp);
             if (fb != 0) {
                 recomp::call(rdram, ctx, func_80012B80, kMessageWindows, fb);
                 n64os::present_screen_now();
             }
-            recomp::call(rdram, ctx, func_80013FE4, game::ScreenFade::kAddress);
+            recomp::call(rdram, ctx, func_80013FE4, game::kScreenFade);
             recomp::call(rdram, ctx, func_80000D60, sc.address());
             break;
         }
@@ -174,7 +172,7 @@ void func_80000BC0(std::uint8_t* rdram, RegisterContext* ctx) {
             recomp::call(rdram, ctx, func_80000F74, sc.address());
             break;
         case game::scheduler_message::kPreNmi:
-            send_to_clients(rdram, ctx, sc, sc.pre_nmi_message());
+            send_to_clients(rdram, ctx, sc, sc.pre_nmi_message_address());
             break;
         default:
             break;
@@ -189,7 +187,7 @@ void func_80000D60(std::uint8_t* rdram, RegisterContext* ctx) {
     sc.set_retrace_runs(sc.retrace_runs() + 1);
 
     const std::uint32_t msg_slot = frame.at(0x24);
-    while (recomp::call<std::int32_t>(rdram, ctx, osRecvMesg_recomp, sc.command_queue(), msg_slot, kNoBlock) != -1) {
+    while (recomp::call<std::int32_t>(rdram, ctx, osRecvMesg_recomp, sc.command_queue_address(), msg_slot, kNoBlock) != -1) {
         recomp::call(rdram, ctx, func_80001368, sc.address(), recomp::load_u32(rdram, msg_slot));
     }
 
@@ -198,7 +196,7 @@ void func_80000D60(std::uint8_t* rdram, RegisterContext* ctx) {
     } else {
         schedule_and_start(rdram, ctx, sc);
     }
-    send_to_clients(rdram, ctx, sc, sc.retrace_message());
+    send_to_clients(rdram, ctx, sc, sc.retrace_message_address());
 }
 
 // RSP done: a0 record; completes the RSP part of the task that ran and schedules again.
@@ -315,7 +313,7 @@ void func_800013D4(std::uint8_t* rdram, RegisterContext* ctx) {
         }
         t.set_state(t.state() & ~(SchedulerTask::kYieldRequested | SchedulerTask::kYielded));
         // The task load is an empty routine here.
-        recomp::call(rdram, ctx, osSpTaskStartGo_recomp, t.os_task());
+        recomp::call(rdram, ctx, osSpTaskStartGo_recomp, t.task_address());
         sc.set_rsp_task(rsp);
         if (rdp == rsp) {
             sc.set_rdp_task(rsp);
@@ -449,5 +447,5 @@ void func_80000B30(std::uint8_t* rdram, RegisterContext* ctx) {
 
 // Command queue: a0 record; v0 = the address of its command queue.
 void func_80000BB8(std::uint8_t* rdram, RegisterContext* ctx) {
-    recomp::set_return(ctx, GameScheduler(rdram, recomp::arg_u32(ctx, reg::a0)).command_queue());
+    recomp::set_return(ctx, GameScheduler(rdram, recomp::arg_u32(ctx, reg::a0)).command_queue_address());
 }

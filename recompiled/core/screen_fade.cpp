@@ -1,7 +1,8 @@
 // The screen fade. The scheduler thread steps the record on every retrace; the system and mode
 // initialisations (game-loop and idle threads) initialise it, and game code starts a fade by
 // writing its state byte last.
-#include "core/records/screen_fade.hpp"
+#include "recompiled/game_symbols.hpp"
+#include "recompiled/shared_records.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/game_functions.hpp"
 
@@ -23,7 +24,7 @@ void func_80013F00(std::uint8_t* rdram, RegisterContext* ctx) {
     fade.set_display_list(recomp::arg_u32(ctx, reg::a1));
     fade.set_state(ScreenFade::kIdle);
     fade.set_colour_block(colour_block);
-    for (std::uint32_t i = 0; i < ScreenFade::kColourEntries; i++) {
+    for (std::uint32_t i = 0; i < ScreenFade::kColourCopyCount; i++) {
         fade.set_colour_copy(i, recomp::load_u16(rdram, colour_block + 2 * i));
     }
 
@@ -67,7 +68,7 @@ void func_80013FE4(std::uint8_t* rdram, RegisterContext* ctx) {
         fade.set_rate(full / static_cast<float>(fade.duration()));
         const std::uint32_t block = fade.colour_block();
         const std::uint16_t colour = fade.colour();
-        for (std::uint32_t i = 0; i < ScreenFade::kColourEntries; i++) {
+        for (std::uint32_t i = 0; i < ScreenFade::kColourCopyCount; i++) {
             recomp::store_u16(rdram, block + 2 * i, colour);
         }
         fade.set_state(ScreenFade::kRunning);

@@ -3,6 +3,11 @@
 // threads. The neighbours the boot reaches that are not part of the core (sound, the mode
 // dispatcher and its init, the frame build and the task submit, the EEPROM boot load) are small
 // fakes that do the least to drive one frame per retrace.
+#include "core/game_threads.hpp"
+#include "core/scheduler_messages.hpp"
+#include "recompiled/core_records.hpp"
+#include "recompiled/game_symbols.hpp"
+#include "recompiled/shared_records.hpp"
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -15,11 +20,6 @@
 #include <thread>
 #include <vector>
 
-#include "core/records/game_loop_context.hpp"
-#include "core/records/game_scheduler.hpp"
-#include "core/records/game_state.hpp"
-#include "core/records/game_thread_block.hpp"
-#include "core/records/scheduler_task.hpp"
 #include "game_hooks/game_hooks.hpp"
 #include "n64os/callbacks.hpp"
 #include "n64os/messages.hpp"
@@ -85,14 +85,14 @@ void fake_eeprom_boot_load(std::uint8_t* rdram, RegisterContext*) {
 // Init callback: creates the game loop's queue and installs the dispatcher.
 void fake_init(std::uint8_t* rdram, RegisterContext* ctx) {
     const GameLoopContext glc(rdram, recomp::arg_u32(ctx, reg::a0));
-    recomp::call(rdram, ctx, osCreateMesgQueue_recomp, glc.queue(), glc.address() + GameLoopContext::kMessages, 8);
+    recomp::call(rdram, ctx, osCreateMesgQueue_recomp, glc.queue_address(), glc.messages_address(), 8);
     recomp::store_u32(rdram, glc.address() + GameLoopContext::kDispatcher, kDispatcher);
 }
 
 // Dispatcher: enters the requested mode with a build and a submit and nothing else.
 void fake_dispatcher(std::uint8_t* rdram, RegisterContext* ctx) {
     const GameLoopContext glc(rdram, recomp::arg_u32(ctx, reg::a0));
-    const GameState state(rdram);
+    const GameState state(rdram, game::kGameState);
     state.set_current_mode(state.requested_mode());
     recomp::store_u32(rdram, glc.address() + GameLoopContext::kBuild, kBuild);
     recomp::store_u32(rdram, glc.address() + GameLoopContext::kSubmit, kSubmit);
@@ -111,10 +111,10 @@ void fake_submit(std::uint8_t* rdram, RegisterContext* ctx) {
     t.set_flags(SchedulerTask::kKindTogether | SchedulerTask::kLastOfFrame | SchedulerTask::kShowFramebuffer);
     t.set_framebuffer(kFramebuffers[index]);
     t.set_task_type(SchedulerTask::kGraphics);
-    recomp::store_u32(rdram, t.os_task() + 0x30, t.address());  // data_ptr: tags the task for the renderer
+    recomp::store_u32(rdram, t.task_address() + 0x30, t.address());  // data_ptr: tags the task for the renderer
     recomp::store_u16(rdram, kReplies + 4 * index,
                       index == 0 ? game::message_type::kGfxDone0 : game::message_type::kGfxDone1);
-    t.set_reply_queue(glc.queue());
+    t.set_reply_queue(glc.queue_address());
     t.set_reply_message(kReplies + 4 * index);
     const int n = ++g_submits;
     recomp::store_u32(rdram, kProgressLow, static_cast<std::uint32_t>(n));
@@ -138,10 +138,10 @@ void on_gfx_task(const n64os::OSTaskRecord& task) {
                         task.data_ptr,
                         (t.state() & SchedulerTask::kRspPending) == 0,
                         (t.state() & SchedulerTask::kRdpPending) != 0,
-                        GameState(rdram).current_mode(),
+                        GameState(rdram, game::kGameState).current_mode(),
                         main_thread.context() == nullptr,
                         n64os::OSThread(rdram, game::threads::kGameLoop.block).context() != nullptr,
-                        GameState(rdram).retrace_counter()};
+                        GameState(rdram, game::kGameState).retrace_counter()};
     {
         std::lock_guard lock(g_seen_mutex);
         g_seen.push_back(seen);

@@ -1,10 +1,9 @@
+#include "recompiled/game_symbols.hpp"
+#include "recompiled/shared_records.hpp"
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "core/records/game_state.hpp"
-#include "core/records/retrace_timer.hpp"
-#include "core/records/screen_fade.hpp"
 #include "n64os/sdk_records.hpp"
 #include "recomp/game_code.hpp"
 #include "recomp/sections.hpp"
@@ -58,7 +57,7 @@ TEST_F(BootTest, MemoryPlanByMode) {
     const Case cases[] = {{0, 0x39D260, 0x5ACCE0}, {500, 0x3EBF60, 0x763260}, {100, 0x3B0ED0, 0x5B9370}};
     recomp::install_fake("func_8008C494", fake_debug_print);
     for (const Case& c : cases) {
-        GameState(rdram).set_current_mode(c.mode);
+        GameState(rdram, game::kGameState).set_current_mode(c.mode);
         recomp::call(rdram, &ctx, func_80003710);
         EXPECT_EQ(recomp::load_u32(rdram, 0x800F0514), c.total) << c.mode;
         EXPECT_EQ(recomp::load_u32(rdram, 0x800F0518), c.end) << c.mode;
@@ -89,10 +88,10 @@ TEST_F(BootTest, SystemInitialisationTakesTheBootTimersAndSetsUpFadeAndQueues) {
     EXPECT_EQ(recomp::load_u16(rdram, 0x803B5000), 0);
     EXPECT_EQ(recomp::load_u32(rdram, 0x800F0514), 0x39D260u);
 
-    const RetraceTimer frames = RetraceTimer::entry(rdram, RetraceTimer::kTable, 0);
-    const RetraceTimer seconds = RetraceTimer::entry(rdram, RetraceTimer::kTable, 1);
-    const RetraceTimer countdown = RetraceTimer::entry(rdram, RetraceTimer::kTable, 2);
-    const RetraceTimer fourth = RetraceTimer::entry(rdram, RetraceTimer::kTable, 3);
+    const RetraceTimer frames = RetraceTimer::element(rdram, game::kRetraceTimers, 0);
+    const RetraceTimer seconds = RetraceTimer::element(rdram, game::kRetraceTimers, 1);
+    const RetraceTimer countdown = RetraceTimer::element(rdram, game::kRetraceTimers, 2);
+    const RetraceTimer fourth = RetraceTimer::element(rdram, game::kRetraceTimers, 3);
     EXPECT_EQ(frames.period(), 1u);
     EXPECT_EQ(frames.kind(), RetraceTimer::kStartFromZero);
     EXPECT_EQ(seconds.period(), 60u);
@@ -102,17 +101,17 @@ TEST_F(BootTest, SystemInitialisationTakesTheBootTimersAndSetsUpFadeAndQueues) {
     EXPECT_EQ(fourth.free(), 0);  // taken, with its initial contents
     EXPECT_EQ(fourth.kind(), 0);
     EXPECT_EQ(fourth.period(), 1u);
-    EXPECT_EQ(RetraceTimer::entry(rdram, RetraceTimer::kTable, 4).free(), 1);
+    EXPECT_EQ(RetraceTimer::element(rdram, game::kRetraceTimers, 4).free(), 1);
 
     // Sixty retraces: the frame counter counts each, the seconds one and the count-down once.
     for (int i = 0; i < 60; i++) {
-        recomp::call(rdram, &ctx, func_80013BB0, RetraceTimer::kTable, RetraceTimer::kTableEntries);
+        recomp::call(rdram, &ctx, func_80013BB0, game::kRetraceTimers, game::kRetraceTimersCount);
     }
     EXPECT_EQ(frames.value(), 60);
     EXPECT_EQ(seconds.value(), 1);
     EXPECT_EQ(countdown.value(), 3599);
 
-    const game::ScreenFade fade(rdram, game::ScreenFade::kAddress);
+    const game::ScreenFade fade(rdram, game::kScreenFade);
     EXPECT_EQ(fade.kind(), 20);
     EXPECT_EQ(fade.display_list(), 0x801BAAA0u);
     EXPECT_EQ(fade.colour_block(), 0x801BAA80u);
