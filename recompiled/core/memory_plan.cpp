@@ -1,12 +1,12 @@
 // The game's memory plan: the sizes of its loaded regions checked against their budgets at boot
 // (idle thread, during the system initialisation). Nothing here is thread-shared.
-#include "recompiled/game_symbols.hpp"
-#include "recompiled/shared_records.hpp"
 #include <initializer_list>
 
 #include "n64os/threads.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/game_functions.hpp"
+#include "recompiled/game_symbols.hpp"
+#include "recompiled/shared_records.hpp"
 
 namespace {
 

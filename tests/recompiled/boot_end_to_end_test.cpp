@@ -3,11 +3,6 @@
 // threads. The neighbours the boot reaches that are not part of the core (sound, the mode
 // dispatcher and its init, the frame build and the task submit, the EEPROM boot load) are small
 // fakes that do the least to drive one frame per retrace.
-#include "core/game_threads.hpp"
-#include "core/scheduler_messages.hpp"
-#include "recompiled/core_records.hpp"
-#include "recompiled/game_symbols.hpp"
-#include "recompiled/shared_records.hpp"
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -20,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "core/game_threads.hpp"
+#include "core/scheduler_messages.hpp"
 #include "hooks/game_hooks.hpp"
 #include "n64os/callbacks.hpp"
 #include "n64os/messages.hpp"
@@ -30,8 +27,11 @@
 #include "recomp/runtime_state.hpp"
 #include "recomp/sections.hpp"
 #include "recomp/unbuilt.hpp"
+#include "recompiled/core_records.hpp"
 #include "recompiled/game_functions.hpp"
+#include "recompiled/game_symbols.hpp"
 #include "recompiled/game_tables.hpp"
+#include "recompiled/shared_records.hpp"
 #include "support/child_process.hpp"
 #include "support/fake_devices.hpp"
 #include "support/fake_renderer_context.hpp"
