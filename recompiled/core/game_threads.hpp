@@ -21,7 +21,8 @@ struct GameThreadSpec {
 namespace threads {
 inline constexpr GameThreadSpec kIdle{1, 0, 0x800004C0, kIdleThreadBlock, kIdleThreadStackTop};
 inline constexpr GameThreadSpec kMain{10, 10, 0x80000550, kMainThreadBlock, kMainThreadStackTop};
-inline constexpr GameThreadSpec kScheduler{4, 100, 0x80000BC0, kGameScheduler + GameScheduler::kThread, kSchedulerThreadStackTop};
+inline constexpr GameThreadSpec kScheduler{4, 100, 0x80000BC0, kGameScheduler + GameScheduler::kThread,
+                                           kSchedulerThreadStackTop};
 inline constexpr GameThreadSpec kAudio{3, 90, 0x80006D94, kAudioThreadBlock, kAudioThreadStackTop};
 inline constexpr GameThreadSpec kController{30, 80, 0x800016D0, kControllerThreadBlock, kControllerThreadStackTop};
 inline constexpr GameThreadSpec kEepromBootLoad{44, 20, 0x80002470, kSaveThreadBlock, kSaveThreadStackTop};

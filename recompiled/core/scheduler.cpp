@@ -126,7 +126,8 @@ void func_80000990(std::uint8_t* rdram, RegisterContext* ctx) {
                  game::scheduler_message::kRspDone);
     recomp::call(rdram, ctx, osSetEventMesg_recomp, n64os::kEventDp, sc.interrupt_queue_address(),
                  game::scheduler_message::kRdpDone);
-    recomp::call(rdram, ctx, osSetEventMesg_recomp, 14u, sc.interrupt_queue_address(), game::scheduler_message::kPreNmi);
+    recomp::call(rdram, ctx, osSetEventMesg_recomp, 14u, sc.interrupt_queue_address(),
+                 game::scheduler_message::kPreNmi);
     recomp::call(rdram, ctx, osViSetEvent_recomp, sc.interrupt_queue_address(), game::scheduler_message::kRetrace,
                  std::uint32_t{retraces});
 
@@ -134,7 +135,8 @@ void func_80000990(std::uint8_t* rdram, RegisterContext* ctx) {
     sc.set_last_time(0);
     sc.set_frame_time(0);
 
-    recomp::call(rdram, ctx, osCreateThread_recomp, sc.thread_address(), kSchedulerThreadId, kSchedulerEntry, sc.address(),
+    recomp::call(rdram, ctx, osCreateThread_recomp, sc.thread_address(), kSchedulerThreadId, kSchedulerEntry,
+                 sc.address(),
                  stack_top, priority);
     recomp::call(rdram, ctx, osStartThread_recomp, sc.thread_address());
 }
@@ -187,7 +189,8 @@ void func_80000D60(std::uint8_t* rdram, RegisterContext* ctx) {
     sc.set_retrace_runs(sc.retrace_runs() + 1);
 
     const std::uint32_t msg_slot = frame.at(0x24);
-    while (recomp::call<std::int32_t>(rdram, ctx, osRecvMesg_recomp, sc.command_queue_address(), msg_slot, kNoBlock) != -1) {
+    while (recomp::call<std::int32_t>(rdram, ctx, osRecvMesg_recomp, sc.command_queue_address(), msg_slot,
+                                      kNoBlock) != -1) {
         recomp::call(rdram, ctx, func_80001368, sc.address(), recomp::load_u32(rdram, msg_slot));
     }
 

@@ -22,7 +22,8 @@ void fake_boot(std::uint8_t*, RegisterContext* ctx) { g_boot_sp = ctx->r[reg::sp
 
 std::vector<std::vector<std::uint32_t>> g_prints;
 void fake_debug_print(std::uint8_t* rdram, RegisterContext* ctx) {
-    const auto [text, a1, a2, a3] = recomp::args<std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t>(rdram, ctx);
+    const auto [text, a1, a2, a3] =
+        recomp::args<std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t>(rdram, ctx);
     g_prints.push_back({text, a1, a2, a3});
 }
 

@@ -136,7 +136,8 @@ protected:
         // A longer queue than the game's 8 messages, so a test can post all its messages at once.
         recomp::call(rdram, &ctx, osCreateMesgQueue_recomp, glc.queue_address(), 0x80100400u, 16);
         for (std::uint32_t k = 0; k < 4; k++) {
-            game::ControllerState(rdram, game::kControllerState).set_ports(k, k == 0 ? 0 : game::ControllerState::kNoPort);
+            game::ControllerState(rdram, game::kControllerState)
+                .set_ports(k, k == 0 ? 0 : game::ControllerState::kNoPort);
         }
     }
     ~GameLoopTest() override {

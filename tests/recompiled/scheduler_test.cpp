@@ -54,7 +54,9 @@ protected:
         t.set_reply_message(reply);
         return t;
     }
-    void submit(const SchedulerTask& t) { n64os::deliver_message(rdram, sc.command_queue_address(), t.address(), false, false); }
+    void submit(const SchedulerTask& t) {
+        n64os::deliver_message(rdram, sc.command_queue_address(), t.address(), false, false);
+    }
     void retrace() { recomp::call(rdram, &ctx, func_80000D60, sc.address()); }
     void rsp_done() { recomp::call(rdram, &ctx, func_80000E80, sc.address()); }
     void rdp_done() { recomp::call(rdram, &ctx, func_80000F74, sc.address()); }

@@ -21,7 +21,8 @@ class RetraceTimerTest : public RdramTest {
 protected:
     RetraceTimerTest() { recomp::call(rdram, &ctx, func_80013CF0, kTable, kEntries); }
     RetraceTimer take() {
-        return RetraceTimer::element(rdram, kTable, recomp::call<std::uint32_t>(rdram, &ctx, func_80013DDC, kTable, kEntries));
+        const std::uint32_t i = recomp::call<std::uint32_t>(rdram, &ctx, func_80013DDC, kTable, kEntries);
+        return RetraceTimer::element(rdram, kTable, i);
     }
     void step(int retraces = 1) {
         for (int i = 0; i < retraces; i++) {
