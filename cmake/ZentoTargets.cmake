@@ -11,9 +11,11 @@ function(zento_target_defaults target)
   endif()
 endfunction()
 
-# Game code and everything that computes the game's float results: no fused multiply-add,
-# so single- and double-precision steps round exactly as the console's FPU does.
+# Game code and everything that computes the game's float results: no fused multiply-add, so
+# single- and double-precision steps round exactly as the console's FPU does; signed adds and
+# multiplies wrap as the console's do (-fwrapv); and the rounding mode that game code sets at run
+# time is honoured by every float operation (-frounding-math).
 function(zento_game_code target)
   zento_target_defaults(${target})
-  target_compile_options(${target} PRIVATE -ffp-contract=off)
+  target_compile_options(${target} PRIVATE -ffp-contract=off -fwrapv -frounding-math)
 endfunction()

@@ -2,22 +2,19 @@
 // any game thread; game threads run one at a time, so the state needs no lock.
 #include "recomp/game_code.hpp"
 #include "recompiled/game_functions.hpp"
-
-namespace {
-constexpr std::uint32_t kRandomState = 0x800F3A40;
-}
+#include "recompiled/game_symbols.hpp"
 
 // Random step: advances the state and returns its upper 16 bits (0..65535).
 void func_800114B0(std::uint8_t* rdram, RegisterContext* ctx) {
-    std::uint32_t state = recomp::load_u32(rdram, kRandomState) * 1103515245u + 12345u;
-    recomp::store_u32(rdram, kRandomState, state);
-    recomp::set_return(ctx, state >> 16);
+    const std::uint32_t state = recomp::load_u32(rdram, game::kRandomState) * 1103515245u + 12345u;
+    recomp::store_u32(rdram, game::kRandomState, state);
+    recomp::set_result(ctx, state >> 16);
 }
 
 // Seeding: 0 clears the state, 1 takes the value v0 held on entry, anything else becomes the state.
 void func_800114DC(std::uint8_t* rdram, RegisterContext* ctx) {
-    recomp::StackFrame frame(ctx, 0x18);
-    std::uint32_t selector = recomp::arg_u32(ctx, reg::a0);
+    const auto [selector] = recomp::args<std::uint32_t>(rdram, ctx);
+    recomp::Frame frame(ctx, 0x18);
     std::uint32_t state = selector;
     if (selector == 0) {
         state = 0;
@@ -25,13 +22,13 @@ void func_800114DC(std::uint8_t* rdram, RegisterContext* ctx) {
         // The game asks a routine that is empty here; v0 keeps what it held on entry.
         state = static_cast<std::uint32_t>(ctx->r[reg::v0]);
     }
-    recomp::store_u32(rdram, kRandomState, state);
+    recomp::store_u32(rdram, game::kRandomState, state);
 }
 
 // Draw: reseeds with a0 when it is not 0, then returns the next random number.
 void func_80011528(std::uint8_t* rdram, RegisterContext* ctx) {
-    recomp::StackFrame frame(ctx, 0x18);
-    std::uint32_t seed = recomp::arg_u32(ctx, reg::a0);
+    const auto [seed] = recomp::args<std::uint32_t>(rdram, ctx);
+    recomp::Frame frame(ctx, 0x18);
     if (seed != 0) {
         recomp::call<void>(rdram, ctx, func_800114DC, seed);
     }

@@ -15,12 +15,9 @@
 #include <thread>
 #include <vector>
 
-#include "core/records/game_loop_context.hpp"
-#include "core/records/game_scheduler.hpp"
-#include "core/records/game_state.hpp"
-#include "core/records/game_thread_block.hpp"
-#include "core/records/scheduler_task.hpp"
-#include "game_hooks/game_hooks.hpp"
+#include "core/game_threads.hpp"
+#include "core/scheduler_messages.hpp"
+#include "hooks/game_hooks.hpp"
 #include "n64os/callbacks.hpp"
 #include "n64os/messages.hpp"
 #include "n64os/sdk_records.hpp"
@@ -30,9 +27,15 @@
 #include "recomp/runtime_state.hpp"
 #include "recomp/sections.hpp"
 #include "recomp/unbuilt.hpp"
+#include "recompiled/core_records.hpp"
 #include "recompiled/game_functions.hpp"
+#include "recompiled/game_symbols.hpp"
+#include "recompiled/game_tables.hpp"
+#include "recompiled/shared_records.hpp"
+#include "support/child_process.hpp"
 #include "support/fake_devices.hpp"
 #include "support/fake_renderer_context.hpp"
+#include "support/game_overrides.hpp"
 #include "support/rom_files.hpp"
 
 using game::GameLoopContext;
@@ -48,10 +51,8 @@ constexpr int kFramesPerBoot = 8;
 
 // The fake submit's two task records (one per GfxFrame) and their reply messages.
 constexpr std::uint32_t kTasks = 0x807F0000, kTaskSize = 0x60, kReplies = 0x807F0100;
-constexpr std::uint32_t kFramebuffers[2] = {0x803B5000, 0x80297800};
-constexpr std::uint32_t kCommandQueueWord = 0x800E6268;
-constexpr std::uint32_t kSaveBusy = 0x800EEFC0, kSaveStatus = 0x800EEFBC;
-constexpr std::uint32_t kProgressLow = 0x800F38CC, kSlot0Low = 0x800EEFC8 + 0x1C;
+constexpr std::uint32_t kFramebuffers[2] = {game::kFramebuffer0, game::kFramebuffer1};
+// The callbacks the fake dispatcher installs (their functions are overridden below).
 constexpr std::uint32_t kDispatcher = 0x8000D9B0, kBuild = 0x8000BDE0, kSubmit = 0x8000BC30, kLeave = 0x8000AD4C;
 
 std::atomic<std::uint8_t*> g_rdram{nullptr};
@@ -72,52 +73,60 @@ std::vector<SeenTask> g_seen;
 std::atomic<int> g_seen_in_boot[3]{};
 std::atomic<int> g_submits_at_reset{0};
 
+// The front-end's side of the hooks: a reset asked for by the test, autosave on.
+std::atomic<bool> g_reset_requested{false};
+const zentorik::game_hooks::HookPolicy kPolicy{
+    [] { return g_reset_requested.load(); }, [] { g_reset_requested = false; }, [] { return true; }, nullptr};
+
 void noop(std::uint8_t*, RegisterContext*) {}
-void returns_zero(std::uint8_t*, RegisterContext* ctx) { recomp::set_return(ctx, 0); }
+void returns_zero(std::uint8_t*, RegisterContext* ctx) { recomp::set_result(ctx, 0); }
 
 // EEPROM boot load thread: the save answered with nothing to report.
 void fake_eeprom_boot_load(std::uint8_t* rdram, RegisterContext*) {
-    recomp::store_u32(rdram, kSaveStatus, 0);
-    recomp::store_u32(rdram, kSaveBusy, 0);
+    recomp::store_u32(rdram, game::kSaveStatus, 0);
+    recomp::store_u32(rdram, game::kSaveBusy, 0);
 }
 
 // Init callback: creates the game loop's queue and installs the dispatcher.
 void fake_init(std::uint8_t* rdram, RegisterContext* ctx) {
-    const GameLoopContext glc(rdram, recomp::arg_u32(ctx, reg::a0));
-    recomp::call(rdram, ctx, osCreateMesgQueue_recomp, glc.queue(), glc.address() + GameLoopContext::kMessages, 8);
-    recomp::store_u32(rdram, glc.address() + GameLoopContext::kDispatcher, kDispatcher);
+    const auto [context] = recomp::args<std::uint32_t>(rdram, ctx);
+    const GameLoopContext glc(rdram, context);
+    recomp::call(rdram, ctx, osCreateMesgQueue_recomp, glc.queue_address(), glc.messages_address(), 8);
+    glc.set_dispatcher(kDispatcher);
 }
 
 // Dispatcher: enters the requested mode with a build and a submit and nothing else.
 void fake_dispatcher(std::uint8_t* rdram, RegisterContext* ctx) {
-    const GameLoopContext glc(rdram, recomp::arg_u32(ctx, reg::a0));
-    const GameState state(rdram);
+    const auto [context] = recomp::args<std::uint32_t>(rdram, ctx);
+    const GameLoopContext glc(rdram, context);
+    const GameState state(rdram, game::kGameState);
     state.set_current_mode(state.requested_mode());
-    recomp::store_u32(rdram, glc.address() + GameLoopContext::kBuild, kBuild);
-    recomp::store_u32(rdram, glc.address() + GameLoopContext::kSubmit, kSubmit);
-    recomp::store_u32(rdram, glc.address() + GameLoopContext::kLeave, kLeave);
+    glc.set_build(kBuild);
+    glc.set_submit(kSubmit);
+    glc.set_leave(kLeave);
     state.set_callback_bits(GameState::kBuildOn | GameState::kSubmitOn);
-    recomp::store_u8(rdram, glc.address() + GameLoopContext::kDrawEnabled, 1);
+    glc.set_draw_enabled(1);
     glc.set_running(1);
 }
 
 // Submit: one graphics task for the current GfxFrame, shown in its own framebuffer, to the
 // scheduler's command queue. Each frame gains a progress bit for the autosave.
 void fake_submit(std::uint8_t* rdram, RegisterContext* ctx) {
-    const GameLoopContext glc(rdram, recomp::arg_u32(ctx, reg::a0));
+    const auto [context] = recomp::args<std::uint32_t>(rdram, ctx);
+    const GameLoopContext glc(rdram, context);
     const std::uint32_t index = glc.frame_index();
     const SchedulerTask t(rdram, kTasks + kTaskSize * index);
     t.set_flags(SchedulerTask::kKindTogether | SchedulerTask::kLastOfFrame | SchedulerTask::kShowFramebuffer);
     t.set_framebuffer(kFramebuffers[index]);
     t.set_task_type(SchedulerTask::kGraphics);
-    recomp::store_u32(rdram, t.os_task() + 0x30, t.address());  // data_ptr: tags the task for the renderer
+    recomp::store_u32(rdram, t.task_address() + 0x30, t.address());  // data_ptr: tags the task for the renderer
     recomp::store_u16(rdram, kReplies + 4 * index,
                       index == 0 ? game::message_type::kGfxDone0 : game::message_type::kGfxDone1);
-    t.set_reply_queue(glc.queue());
+    t.set_reply_queue(glc.queue_address());
     t.set_reply_message(kReplies + 4 * index);
     const int n = ++g_submits;
-    recomp::store_u32(rdram, kProgressLow, static_cast<std::uint32_t>(n));
-    recomp::call(rdram, ctx, osSendMesg_recomp, recomp::load_u32(rdram, kCommandQueueWord), t.address(),
+    game::PlayState(rdram, game::kPlayState).set_progress(static_cast<std::uint64_t>(n));
+    recomp::call(rdram, ctx, osSendMesg_recomp, recomp::load_u32(rdram, game::kSchedulerCommandQueue), t.address(),
                  n64os::kMessageBlock);
 }
 
@@ -137,17 +146,17 @@ void on_gfx_task(const n64os::OSTaskRecord& task) {
                         task.data_ptr,
                         (t.state() & SchedulerTask::kRspPending) == 0,
                         (t.state() & SchedulerTask::kRdpPending) != 0,
-                        GameState(rdram).current_mode(),
+                        GameState(rdram, game::kGameState).current_mode(),
                         main_thread.context() == nullptr,
                         n64os::OSThread(rdram, game::threads::kGameLoop.block).context() != nullptr,
-                        GameState(rdram).retrace_counter()};
+                        GameState(rdram, game::kGameState).retrace_counter()};
     {
         std::lock_guard lock(g_seen_mutex);
         g_seen.push_back(seen);
     }
     if (boot >= 1 && boot <= 2 && ++g_seen_in_boot[boot] == kFramesPerBoot && boot == 1) {
         g_submits_at_reset = g_submits.load();
-        zentorik::game_hooks::request_soft_reset();
+        g_reset_requested = true;
     }
 }
 
@@ -169,20 +178,15 @@ std::atomic<int> g_submits_at_quit{0};
 void service(std::uintptr_t) {
     if (g_seen_in_boot[2].load() >= kFramesPerBoot && !recomp::quit_requested()) {
         g_submits_at_quit = g_submits.load();
-        g_slot0_low = recomp::load_u32(g_rdram.load(), kSlot0Low);
+        g_slot0_low = static_cast<std::uint32_t>(
+            game::SaveSlot::element(g_rdram.load(), game::kSaveSlots, 0).progress());
         recomp::request_quit();
     }
 }
 
-int g_failures = 0;
-void check(bool ok, const std::string& what) {
-    if (!ok) {
-        std::fprintf(stderr, "FAILED: %s\n", what.c_str());
-        g_failures++;
-    }
-}
+void check(bool ok, const std::string& what) { EXPECT_TRUE(ok) << what; }
 
-[[noreturn]] void run_scenario() {
+void run_scenario() {
     std::thread([] {
         std::this_thread::sleep_for(30s);
         std::fprintf(stderr, "the boot scenario timed out: %d boots, %d submits, %d + %d tasks drawn\n",
@@ -192,19 +196,19 @@ void check(bool ok, const std::string& what) {
 
     for (const char* name : {"func_800065B0", "func_80007720", "func_800090E4", "func_80007A68", "func_80009240",
                              "func_80012B80", "func_80007648", "func_800090B0", "func_8000BDE0", "func_8000AD4C"}) {
-        recomp::install_fake(name, noop);
+        test::override_game_function(name, noop);
     }
-    recomp::install_fake("func_80006924", returns_zero);
-    recomp::install_fake("func_80002470", fake_eeprom_boot_load);
-    recomp::install_fake("func_8000A980", fake_init);
-    recomp::install_fake("func_8000D9B0", fake_dispatcher);
-    recomp::install_fake("func_8000BC30", fake_submit);
+    test::override_game_function("func_80006924", returns_zero);
+    test::override_game_function("func_80002470", fake_eeprom_boot_load);
+    test::override_game_function("func_8000A980", fake_init);
+    test::override_game_function("func_8000D9B0", fake_dispatcher);
+    test::override_game_function("func_8000BC30", fake_submit);
 
     test::TempFolder folder;
     recomp::set_config_path(folder.path());
     recomp::register_overlay_tables(game_section_table(), game_overlay_table());
     test::register_synthetic_game(folder, 23, kGame, "Boot Test", entry);
-    zentorik::game_hooks::set_autosave_enabled(true);
+    zentorik::game_hooks::install_hook_policy(kPolicy);
 
     test::RendererScript script;
     script.on_gfx_task = on_gfx_task;
@@ -285,18 +289,11 @@ void check(bool ok, const std::string& what) {
           "the autosave kept save slot 0 current: " + std::to_string(slot0) + " of " +
               std::to_string(g_submits_at_quit.load()));
     check(recomp::quit_requested(), "quit");
-
-    if (g_failures == 0) {
-        std::fprintf(stderr, "the boot scenario passed\n");
-    }
-    std::fflush(stderr);
-    std::_Exit(g_failures == 0 ? 0 : 1);
 }
 
 // The runtime's quit flag and the game status are process-wide: the scenario runs in a child.
 TEST(BootEndToEnd, BootsIntoTheFirstModeDrawsEveryRetraceAndBootsAgainOnSoftReset) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(run_scenario(), ::testing::ExitedWithCode(0), "the boot scenario passed");
+    test::expect_in_child_process(run_scenario);
 }
 
 }  // namespace

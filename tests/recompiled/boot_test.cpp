@@ -2,14 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "core/records/game_state.hpp"
-#include "core/records/retrace_timer.hpp"
-#include "core/records/screen_fade.hpp"
 #include "n64os/sdk_records.hpp"
 #include "recomp/game_code.hpp"
 #include "recomp/sections.hpp"
-#include "recomp/unbuilt.hpp"
 #include "recompiled/game_functions.hpp"
+#include "recompiled/game_symbols.hpp"
+#include "recompiled/shared_records.hpp"
+#include "support/game_overrides.hpp"
 #include "support/staging.hpp"
 #include "support/test_rdram.hpp"
 
@@ -22,16 +21,17 @@ std::uint64_t g_boot_sp = 0;
 void fake_boot(std::uint8_t*, RegisterContext* ctx) { g_boot_sp = ctx->r[reg::sp]; }
 
 std::vector<std::vector<std::uint32_t>> g_prints;
-void fake_debug_print(std::uint8_t*, RegisterContext* ctx) {
-    g_prints.push_back({recomp::arg_u32(ctx, reg::a0), recomp::arg_u32(ctx, reg::a1), recomp::arg_u32(ctx, reg::a2),
-                        recomp::arg_u32(ctx, reg::a3)});
+void fake_debug_print(std::uint8_t* rdram, RegisterContext* ctx) {
+    const auto [text, a1, a2, a3] =
+        recomp::args<std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t>(rdram, ctx);
+    g_prints.push_back({text, a1, a2, a3});
 }
 
 class BootTest : public RdramTest {
 protected:
     BootTest() { g_prints.clear(); }
     ~BootTest() override {
-        recomp::clear_fakes();
+        test::clear_game_overrides();
         recomp::reset_function_map();
     }
     RegisterContext ctx = test::context_with_stack(kTestStackTop);
@@ -41,7 +41,7 @@ TEST_F(BootTest, EntryClearsTheZeroInitialisedDataAndJumpsToBootOnItsStack) {
     recomp::reset_function_map();
     recomp::map_function_at_vram(static_cast<std::int32_t>(0x80000450u), fake_boot);
     recomp::fill_rdram(rdram, 0x800CA000, 0xAB, 0xA5000);
-    recomp::call(rdram, &ctx, func_80000400);
+    func_80000400(rdram, &ctx);  // as the game session runs it: it returns on the boot stack
     EXPECT_EQ(recomp::load_u8(rdram, 0x800CA20F), 0xAB);
     for (std::uint32_t a = 0x800CA210; a < 0x8016ED20; a += 4) {
         ASSERT_EQ(recomp::load_u32(rdram, a), 0u) << std::hex << a;
@@ -56,9 +56,9 @@ TEST_F(BootTest, MemoryPlanByMode) {
         std::uint32_t total, end;
     };
     const Case cases[] = {{0, 0x39D260, 0x5ACCE0}, {500, 0x3EBF60, 0x763260}, {100, 0x3B0ED0, 0x5B9370}};
-    recomp::install_fake("func_8008C494", fake_debug_print);
+    test::override_game_function("func_8008C494", fake_debug_print);
     for (const Case& c : cases) {
-        GameState(rdram).set_current_mode(c.mode);
+        GameState(rdram, game::kGameState).set_current_mode(c.mode);
         recomp::call(rdram, &ctx, func_80003710);
         EXPECT_EQ(recomp::load_u32(rdram, 0x800F0514), c.total) << c.mode;
         EXPECT_EQ(recomp::load_u32(rdram, 0x800F0518), c.end) << c.mode;
@@ -74,7 +74,7 @@ TEST_F(BootTest, MemoryPlanByMode) {
 }
 
 TEST_F(BootTest, RegionOverItsBudgetIsReportedAndFlagged) {
-    recomp::install_fake("func_8008C494", fake_debug_print);
+    test::override_game_function("func_8008C494", fake_debug_print);
     recomp::call(rdram, &ctx, func_800036D0, 0x100u, 0x100u, 7u);
     EXPECT_TRUE(g_prints.empty());
     recomp::call(rdram, &ctx, func_800036D0, 0x180u, 0x100u, 7u);
@@ -89,10 +89,10 @@ TEST_F(BootTest, SystemInitialisationTakesTheBootTimersAndSetsUpFadeAndQueues) {
     EXPECT_EQ(recomp::load_u16(rdram, 0x803B5000), 0);
     EXPECT_EQ(recomp::load_u32(rdram, 0x800F0514), 0x39D260u);
 
-    const RetraceTimer frames = RetraceTimer::entry(rdram, RetraceTimer::kTable, 0);
-    const RetraceTimer seconds = RetraceTimer::entry(rdram, RetraceTimer::kTable, 1);
-    const RetraceTimer countdown = RetraceTimer::entry(rdram, RetraceTimer::kTable, 2);
-    const RetraceTimer fourth = RetraceTimer::entry(rdram, RetraceTimer::kTable, 3);
+    const RetraceTimer frames = RetraceTimer::element(rdram, game::kRetraceTimers, 0);
+    const RetraceTimer seconds = RetraceTimer::element(rdram, game::kRetraceTimers, 1);
+    const RetraceTimer countdown = RetraceTimer::element(rdram, game::kRetraceTimers, 2);
+    const RetraceTimer fourth = RetraceTimer::element(rdram, game::kRetraceTimers, 3);
     EXPECT_EQ(frames.period(), 1u);
     EXPECT_EQ(frames.kind(), RetraceTimer::kStartFromZero);
     EXPECT_EQ(seconds.period(), 60u);
@@ -102,17 +102,17 @@ TEST_F(BootTest, SystemInitialisationTakesTheBootTimersAndSetsUpFadeAndQueues) {
     EXPECT_EQ(fourth.free(), 0);  // taken, with its initial contents
     EXPECT_EQ(fourth.kind(), 0);
     EXPECT_EQ(fourth.period(), 1u);
-    EXPECT_EQ(RetraceTimer::entry(rdram, RetraceTimer::kTable, 4).free(), 1);
+    EXPECT_EQ(RetraceTimer::element(rdram, game::kRetraceTimers, 4).free(), 1);
 
     // Sixty retraces: the frame counter counts each, the seconds one and the count-down once.
     for (int i = 0; i < 60; i++) {
-        recomp::call(rdram, &ctx, func_80013BB0, RetraceTimer::kTable, RetraceTimer::kTableEntries);
+        recomp::call(rdram, &ctx, func_80013BB0, game::kRetraceTimers, game::kRetraceTimersCount);
     }
     EXPECT_EQ(frames.value(), 60);
     EXPECT_EQ(seconds.value(), 1);
     EXPECT_EQ(countdown.value(), 3599);
 
-    const game::ScreenFade fade(rdram, game::ScreenFade::kAddress);
+    const game::ScreenFade fade(rdram, game::kScreenFade);
     EXPECT_EQ(fade.kind(), 20);
     EXPECT_EQ(fade.display_list(), 0x801BAAA0u);
     EXPECT_EQ(fade.colour_block(), 0x801BAA80u);

@@ -3,15 +3,15 @@
 
 #include <gtest/gtest.h>
 
-#include "core/records/controller_state.hpp"
-#include "core/records/game_scheduler.hpp"
-#include "core/records/game_state.hpp"
-#include "core/records/player_input.hpp"
+#include "core/scheduler_messages.hpp"
 #include "n64os/callbacks.hpp"
 #include "n64os/messages.hpp"
 #include "n64os/sdk_records.hpp"
 #include "recomp/game_code.hpp"
+#include "recompiled/core_records.hpp"
 #include "recompiled/game_functions.hpp"
+#include "recompiled/game_symbols.hpp"
+#include "recompiled/shared_records.hpp"
 #include "support/staging.hpp"
 #include "support/test_rdram.hpp"
 
@@ -65,7 +65,7 @@ protected:
     std::int32_t set_up() {
         recomp::StackFrame frame(&ctx, 0x20);
         return recomp::call<std::int32_t>(rdram, &ctx, func_80001C38, kSiQueue, kSiArray, 8, 0x800F3970u,
-                                          ControllerState::kAddress, PlayerInput::kArray, 1u, 1u);
+                                          game::kControllerState, game::kPlayerInputs, 1u, 1u);
     }
     // Runs the controller thread over the given messages and a stop message.
     void run_thread(std::vector<std::uint32_t> messages) {
@@ -73,13 +73,13 @@ protected:
         for (std::uint32_t m : messages) {
             ASSERT_TRUE(n64os::deliver_message(rdram, kSiQueue, m, false, false));
         }
-        recomp::call(rdram, &ctx, func_800016D0, ControllerState::kAddress);
+        recomp::call(rdram, &ctx, func_800016D0, game::kControllerState);
     }
     void read() { run_thread({0x800EDDB0}); }
-    PlayerInput input(std::uint32_t port) const { return PlayerInput::at(rdram, PlayerInput::kArray, port); }
+    PlayerInput input(std::uint32_t port) const { return PlayerInput::element(rdram, game::kPlayerInputs, port); }
 
     RegisterContext ctx = test::context_with_stack(kTestStackTop);
-    ControllerState cs{rdram, ControllerState::kAddress};
+    ControllerState cs{rdram, game::kControllerState};
 };
 
 TEST_F(ControllerThreadTest, SetUpWithControllersOnPortsZeroAndTwo) {
@@ -88,28 +88,28 @@ TEST_F(ControllerThreadTest, SetUpWithControllersOnPortsZeroAndTwo) {
     input(1).set_action(3, 9);
     EXPECT_EQ(set_up(), 0);
     EXPECT_EQ(cs.found(), 2);
-    EXPECT_EQ((std::vector<int>{cs.port(0), cs.port(1), cs.port(2), cs.port(3)}), (std::vector<int>{0, 2, 4, 4}));
+    EXPECT_EQ((std::vector<int>{cs.ports(0), cs.ports(1), cs.ports(2), cs.ports(3)}), (std::vector<int>{0, 2, 4, 4}));
     EXPECT_EQ((std::vector<int>{input(0).unusable(), input(1).unusable(), input(2).unusable(), input(3).unusable(),
                                 input(4).unusable()}),
               (std::vector<int>{0, 1, 0, 1, 1}));
     EXPECT_EQ(input(1).action(3), 3);  // every port's mapping is reset
     EXPECT_EQ(cs.pak_result(0), 1);
     EXPECT_EQ(cs.pak_result(1), 0);  // only answering ports run the pak set-up
-    EXPECT_EQ(cs.inputs(), PlayerInput::kArray);
+    EXPECT_EQ(cs.inputs(), game::kPlayerInputs);
     EXPECT_EQ(cs.queue(), kSiQueue);
-    EXPECT_EQ(recomp::load_u32(rdram, cs.address() + ControllerState::kKeptWord), 0x800F3970u);
-    EXPECT_EQ(recomp::load_u16(rdram, cs.address() + ControllerState::kHalf1D0), 10);
-    EXPECT_EQ(recomp::load_u8(rdram, cs.address() + ControllerState::kArg1F4), 1);
-    EXPECT_EQ(recomp::load_u8(rdram, cs.address() + ControllerState::kArg1F5), 0);
+    EXPECT_EQ(cs.kept_word(), 0x800F3970u);
+    EXPECT_EQ(cs.half1d0(), 10);
+    EXPECT_EQ(cs.arg1f4(), 1);
+    EXPECT_EQ(cs.arg1f5(), 0);
     EXPECT_EQ(recomp::load_u16(rdram, 0x800EDDB0), 9);
     EXPECT_EQ(n64os::OSMesgQueue(rdram, kSiQueue).msg_count(), 8);
 
     read();  // characters 2 and 3 use the stand-in record
-    EXPECT_EQ(recomp::load_u32(rdram, 0x800F3940), PlayerInput::kArray + 0x48);
-    EXPECT_EQ(recomp::load_u32(rdram, 0x800F3944), PlayerInput::kArray + 2 * 0x110 + 0x48);
-    EXPECT_EQ(recomp::load_u32(rdram, 0x800F3948), PlayerInput::kArray + 4 * 0x110 + 0x48);
-    EXPECT_EQ(recomp::load_u32(rdram, 0x800F394C), PlayerInput::kArray + 4 * 0x110 + 0x48);
-    EXPECT_EQ(game::GameState(rdram).input_ready(), 1);
+    EXPECT_EQ(recomp::load_u32(rdram, 0x800F3940), game::kPlayerInputs + 0x48);
+    EXPECT_EQ(recomp::load_u32(rdram, 0x800F3944), game::kPlayerInputs + 2 * 0x110 + 0x48);
+    EXPECT_EQ(recomp::load_u32(rdram, 0x800F3948), game::kPlayerInputs + 4 * 0x110 + 0x48);
+    EXPECT_EQ(recomp::load_u32(rdram, 0x800F394C), game::kPlayerInputs + 4 * 0x110 + 0x48);
+    EXPECT_EQ(game::GameState(rdram, game::kGameState).input_ready(), 1);
     EXPECT_EQ(cs.read_done(), 1u);
 }
 
@@ -180,16 +180,16 @@ TEST_F(ControllerThreadTest, RetraceStartsOneReadAndSaveMessageModeOnlySignalsRe
     recomp::store_u16(rdram, kRetraceRecord, game::message_type::kRetrace);
     run_thread({kRetraceRecord, kRetraceRecord});
     EXPECT_EQ(cs.read_pending(), 1u);
-    EXPECT_EQ(game::GameState(rdram).input_ready(), 0);
+    EXPECT_EQ(game::GameState(rdram, game::kGameState).input_ready(), 0);
 
     cs.set_read_pending(0);
     n64os::discard_host_messages();
     recomp::call(rdram, &ctx, osCreateMesgQueue_recomp, kSiQueue, kSiArray, 8);  // drop the read's message
-    game::GameState(rdram).set_current_mode(game::GameState::kSaveMessageMode);
+    game::GameState(rdram, game::kGameState).set_current_mode(game::GameState::kSaveMessageMode);
     run_thread({kRetraceRecord});
     EXPECT_EQ(cs.read_pending(), 0u);
-    EXPECT_EQ(game::GameState(rdram).input_ready(), 1);
-    EXPECT_EQ(recomp::load_u32(rdram, 0x800F3940), PlayerInput::kArray + 0x48);
+    EXPECT_EQ(game::GameState(rdram, game::kGameState).input_ready(), 1);
+    EXPECT_EQ(recomp::load_u32(rdram, 0x800F3940), game::kPlayerInputs + 0x48);
 }
 
 }  // namespace

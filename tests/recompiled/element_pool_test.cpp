@@ -2,9 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "core/records/game_pool.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/game_functions.hpp"
+#include "recompiled/game_symbols.hpp"
+#include "recompiled/shared_records.hpp"
 #include "support/staging.hpp"
 #include "support/test_rdram.hpp"
 
@@ -26,7 +27,7 @@ protected:
     std::vector<int> handles(std::uint32_t count) const {
         std::vector<int> out;
         for (std::uint32_t i = 0; i < count; i++) {
-            out.push_back(pool.handle_at(i));
+            out.push_back(recomp::load_u8(rdram, kHandles + i));
         }
         return out;
     }
@@ -46,7 +47,7 @@ TEST_F(ElementPoolTest, InitialisationThenTakesHandOutEveryHandleOnce) {
     for (int h = 0; h < 88; h++) {
         EXPECT_EQ(take(0x80200000u + static_cast<std::uint32_t>(h)), h);
     }
-    EXPECT_EQ(pool.element(87), 0x80200057u);
+    EXPECT_EQ(recomp::load_u32(rdram, kElements + 4 * 87), 0x80200057u);
     EXPECT_EQ(take(0x1234), -1);
     EXPECT_EQ(pool.in_use(), 88);
 }
@@ -59,9 +60,9 @@ TEST_F(ElementPoolTest, ReleaseKeepsOrderAndMakesTheHandleNextOut) {
     EXPECT_EQ(release(5), 5);
     EXPECT_EQ(pool.in_use(), 9);
     EXPECT_EQ(handles(11), (std::vector<int>{0, 1, 2, 3, 4, 6, 7, 8, 9, 5, 10}));
-    EXPECT_EQ(pool.element(5), 0x105u);  // left as it was
+    EXPECT_EQ(recomp::load_u32(rdram, kElements + 4 * 5), 0x105u);  // left as it was
     EXPECT_EQ(take(0xABC), 5);
-    EXPECT_EQ(pool.element(5), 0xABCu);
+    EXPECT_EQ(recomp::load_u32(rdram, kElements + 4 * 5), 0xABCu);
 
     // Releasing the last handle taken only lowers the count.
     EXPECT_EQ(release(5), 9);

@@ -3,15 +3,16 @@
 
 #include <gtest/gtest.h>
 
-#include "core/records/game_loop_context.hpp"
-#include "core/records/game_scheduler.hpp"
-#include "core/records/game_state.hpp"
+#include "core/scheduler_messages.hpp"
 #include "n64os/messages.hpp"
 #include "n64os/sdk_records.hpp"
 #include "recomp/game_code.hpp"
 #include "recomp/sections.hpp"
-#include "recomp/unbuilt.hpp"
+#include "recompiled/core_records.hpp"
 #include "recompiled/game_functions.hpp"
+#include "recompiled/game_symbols.hpp"
+#include "recompiled/shared_records.hpp"
+#include "support/game_overrides.hpp"
 #include "support/staging.hpp"
 #include "support/test_rdram.hpp"
 
@@ -37,7 +38,7 @@ constexpr std::uint32_t kInit = 0x80500000, kUpdate = 0x80500010, kPreDraw = 0x8
 constexpr std::uint32_t kBits = GameState::kUpdateOn | GameState::kPreDrawOn | GameState::kBuildOn |
                                 GameState::kSubmitOn;
 
-GameLoopContext context(std::uint8_t* rdram) { return GameLoopContext(rdram, GameLoopContext::kAddress); }
+GameLoopContext context(std::uint8_t* rdram) { return GameLoopContext(rdram, game::kGameLoopContext); }
 
 void log_frame(const char* what, std::uint8_t* rdram) {
     g_log.push_back(std::string(what) + ":" + std::to_string(context(rdram).frame_index()));
@@ -50,11 +51,11 @@ void fake_music_step(std::uint8_t* rdram, RegisterContext*) {
         throw LoopStopped{};
     }
     g_log.push_back("music");
-    GameState(rdram).set_retrace_counter(g_retrace_script[g_retrace_index++]);
+    GameState(rdram, game::kGameState).set_retrace_counter(g_retrace_script[g_retrace_index++]);
 }
 void fake_sound_step(std::uint8_t* rdram, RegisterContext*) {
     g_log.push_back("sound");
-    GameState(rdram).set_input_ready(1);  // the controller thread's read of this retrace
+    GameState(rdram, game::kGameState).set_input_ready(1);  // the controller thread's read of this retrace
 }
 void fake_music_stop(std::uint8_t*, RegisterContext*) { g_log.push_back("music-stop"); }
 void fake_sound_stop(std::uint8_t*, RegisterContext*) { g_log.push_back("sound-stop"); }
@@ -66,10 +67,10 @@ void fake_stop_all(std::uint8_t*, RegisterContext* ctx) {
 
 void init_cb(std::uint8_t* rdram, RegisterContext*) {
     g_log.push_back("init");
-    recomp::store_u32(rdram, GameLoopContext::kAddress + GameLoopContext::kDispatcher, kDispatcher);
+    recomp::store_u32(rdram, game::kGameLoopContext + GameLoopContext::kDispatcher, kDispatcher);
 }
 void dispatcher_cb(std::uint8_t* rdram, RegisterContext* ctx) {
-    if (static_cast<std::uint32_t>(ctx->r[reg::a0]) != GameLoopContext::kAddress) {
+    if (static_cast<std::uint32_t>(ctx->r[reg::a0]) != game::kGameLoopContext) {
         throw LoopStopped{};
     }
     if (g_dispatches++ >= g_modes) {
@@ -83,7 +84,7 @@ void dispatcher_cb(std::uint8_t* rdram, RegisterContext* ctx) {
     // Posted, not delivered: the queue is still empty when the loop drops stale messages, and
     // the first receive of the mode delivers them.
     for (std::uint32_t m : g_messages) {
-        n64os::post_host_message(glc.queue(), m, false, n64os::ExternalEventSource::vi);
+        n64os::post_host_message(glc.queue_address(), m, false, n64os::ExternalEventSource::vi);
     }
     glc.set_running(1);
     recomp::store_u8(rdram, glc.address() + GameLoopContext::kDrawEnabled, 1);
@@ -92,7 +93,7 @@ void dispatcher_cb(std::uint8_t* rdram, RegisterContext* ctx) {
                            {GameLoopContext::kLeave, kLeave}}) {
         recomp::store_u32(rdram, glc.address() + off, fn);
     }
-    GameState(rdram).set_callback_bits(kBits);
+    GameState(rdram, game::kGameState).set_callback_bits(kBits);
 }
 void update_cb(std::uint8_t* rdram, RegisterContext*) { log_frame("update", rdram); }
 void pre_draw_cb(std::uint8_t* rdram, RegisterContext*) { log_frame("pre-draw", rdram); }
@@ -121,11 +122,11 @@ protected:
         for (auto [vram, fn] : callbacks) {
             recomp::map_function_at_vram(static_cast<std::int32_t>(vram), fn);
         }
-        recomp::install_fake("func_80007A68", fake_music_step);
-        recomp::install_fake("func_80009240", fake_sound_step);
-        recomp::install_fake("func_80007648", fake_music_stop);
-        recomp::install_fake("func_800090B0", fake_sound_stop);
-        recomp::install_fake("func_80006924", fake_stop_all);
+        test::override_game_function("func_80007A68", fake_music_step);
+        test::override_game_function("func_80009240", fake_sound_step);
+        test::override_game_function("func_80007648", fake_music_stop);
+        test::override_game_function("func_800090B0", fake_sound_stop);
+        test::override_game_function("func_80006924", fake_stop_all);
 
         recomp::store_u16(rdram, kRetrace, game::message_type::kRetrace);
         recomp::store_u16(rdram, kPreNmi, game::message_type::kPreNmi);
@@ -133,13 +134,14 @@ protected:
         recomp::store_u16(rdram, kReply1, game::message_type::kGfxDone1);
         glc.set_init(kInit);
         // A longer queue than the game's 8 messages, so a test can post all its messages at once.
-        recomp::call(rdram, &ctx, osCreateMesgQueue_recomp, glc.queue(), 0x80100400u, 16);
+        recomp::call(rdram, &ctx, osCreateMesgQueue_recomp, glc.queue_address(), 0x80100400u, 16);
         for (std::uint32_t k = 0; k < 4; k++) {
-            recomp::store_u8(rdram, 0x800E6275 + k, static_cast<std::uint8_t>(k == 0 ? 0 : 4));
+            game::ControllerState(rdram, game::kControllerState)
+                .set_ports(k, k == 0 ? 0 : game::ControllerState::kNoPort);
         }
     }
     ~GameLoopTest() override {
-        recomp::clear_fakes();
+        test::clear_game_overrides();
         recomp::reset_function_map();
         n64os::discard_host_messages();
     }
@@ -147,12 +149,12 @@ protected:
     // Runs the thread over the messages until a fake stops it.
     void run(const std::vector<std::uint32_t>& messages) {
         g_messages = messages;
-        EXPECT_THROW(recomp::call(rdram, &ctx, func_80001EF0, GameLoopContext::kAddress), LoopStopped);
+        EXPECT_THROW(recomp::call(rdram, &ctx, func_80001EF0, game::kGameLoopContext), LoopStopped);
     }
 
     RegisterContext ctx = test::context_with_stack(kTestStackTop);
-    GameLoopContext glc{rdram, GameLoopContext::kAddress};
-    GameState state{rdram};
+    GameLoopContext glc{rdram, game::kGameLoopContext};
+    GameState state{rdram, game::kGameState};
 };
 
 std::vector<std::string> entries(const char* prefix) {
@@ -178,7 +180,7 @@ TEST_F(GameLoopTest, OneRetraceRunsTheCallbacksInOrder) {
     EXPECT_EQ(state.input_ready(), 0);
     EXPECT_EQ(recomp::load_u32(rdram, 0x800F3940), 0x800E64B0u);
     EXPECT_EQ(recomp::load_u32(rdram, 0x800F3944), 0x800E64B0u + 4 * 0x110);
-    EXPECT_EQ(game::GameScheduler(rdram, game::GameScheduler::kAddress).clients(), glc.client());
+    EXPECT_EQ(game::GameScheduler(rdram, game::kGameScheduler).clients(), glc.client_address());
 }
 
 TEST_F(GameLoopTest, RepeatedRetraceCounterOnlyRunsTheSoundSteps) {
@@ -198,7 +200,7 @@ TEST_F(GameLoopTest, AtMostTwoFramesInFlight) {
 }
 
 TEST_F(GameLoopTest, FrameMarksFollowSubmitsAndReplies) {
-    const std::uint32_t mark1 = state.address() + GameState::kFrame1Busy;
+    const std::uint32_t mark1 = state.frame_busy_address(1);
     // Each run is a fresh start of the thread over a few messages; the record keeps its state.
     auto run_again = [&](std::vector<std::uint32_t> script, std::vector<std::uint32_t> messages) {
         g_retrace_script = std::move(script);
@@ -240,7 +242,7 @@ TEST_F(GameLoopTest, LeaveRequestStopsUpdatesAndEndsOnceTheSoundIsSilent) {
     // still queued were dropped.
     EXPECT_EQ(std::vector<std::string>(g_log.end() - 3, g_log.end()),
               (std::vector<std::string>{"leave", "dispatch", "leave"}));
-    EXPECT_EQ(n64os::OSMesgQueue(rdram, glc.queue()).valid_count(), 0);
+    EXPECT_EQ(n64os::OSMesgQueue(rdram, glc.queue_address()).valid_count(), 0);
     EXPECT_EQ(g_retrace_index, 10u);
 }
 

@@ -2,14 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include "core/records/game_scheduler.hpp"
-#include "core/records/scheduler_client.hpp"
-#include "core/records/scheduler_task.hpp"
+#include "core/scheduler_messages.hpp"
 #include "n64os/messages.hpp"
 #include "n64os/sdk_records.hpp"
 #include "n64os/video_interface.hpp"
 #include "recomp/game_code.hpp"
+#include "recompiled/core_records.hpp"
 #include "recompiled/game_functions.hpp"
+#include "recompiled/game_symbols.hpp"
+#include "recompiled/shared_records.hpp"
 #include "support/staging.hpp"
 #include "support/test_rdram.hpp"
 
@@ -31,10 +32,10 @@ protected:
         n64os::discard_host_messages();
         // No framebuffer change pending: the next framebuffer is the one shown.
         n64os::vi_swap_buffer(shown_fb);
-        queue(sc.interrupt_queue(), sc.address() + GameScheduler::kInterruptMessages, 8);
-        queue(sc.command_queue(), sc.address() + GameScheduler::kCommandMessages, 8);
-        recomp::store_u16(rdram, sc.retrace_message(), 1);
-        recomp::store_u16(rdram, sc.pre_nmi_message(), 5);
+        queue(sc.interrupt_queue_address(), sc.address() + GameScheduler::kInterruptMessages, 8);
+        queue(sc.command_queue_address(), sc.address() + GameScheduler::kCommandMessages, 8);
+        recomp::store_u16(rdram, sc.retrace_message_address(), 1);
+        recomp::store_u16(rdram, sc.pre_nmi_message_address(), 5);
         queue(kClientQueue, kClientArray, 8);
         queue(kReplyQueue, kReplyArray, 4);
         recomp::call(rdram, &ctx, func_80000AE0, sc.address(), kClient, kClientQueue);
@@ -53,7 +54,9 @@ protected:
         t.set_reply_message(reply);
         return t;
     }
-    void submit(const SchedulerTask& t) { n64os::deliver_message(rdram, sc.command_queue(), t.address(), false, false); }
+    void submit(const SchedulerTask& t) {
+        n64os::deliver_message(rdram, sc.command_queue_address(), t.address(), false, false);
+    }
     void retrace() { recomp::call(rdram, &ctx, func_80000D60, sc.address()); }
     void rsp_done() { recomp::call(rdram, &ctx, func_80000E80, sc.address()); }
     void rdp_done() { recomp::call(rdram, &ctx, func_80000F74, sc.address()); }
@@ -68,7 +71,7 @@ protected:
     }
 
     RegisterContext ctx = test::context_with_stack(kTestStackTop);
-    GameScheduler sc{rdram, GameScheduler::kAddress};
+    GameScheduler sc{rdram, game::kGameScheduler};
     const std::uint32_t shown_fb = n64os::vi_current_framebuffer();
 };
 
@@ -85,7 +88,7 @@ TEST_F(SchedulerTest, GraphicsFrameRunsRepliesAndSwapsOnce) {
     EXPECT_EQ(sc.gfx_tail(), 0u);
     EXPECT_EQ(frame.start_retrace(), 41u);
     EXPECT_EQ(frame.state(), 3u);
-    EXPECT_EQ(drain(kClientQueue), (std::vector<std::uint32_t>{sc.retrace_message()}));
+    EXPECT_EQ(drain(kClientQueue), (std::vector<std::uint32_t>{sc.retrace_message_address()}));
 
     rsp_done();
     EXPECT_EQ(sc.rsp_task(), 0u);
@@ -180,7 +183,7 @@ TEST_F(SchedulerTest, ClientListAndCommandQueue) {
     retrace();
     retrace();
     EXPECT_EQ(drain(kClientQueue).size(), 2u);
-    EXPECT_EQ(drain(kSecondQueue), (std::vector<std::uint32_t>{sc.retrace_message()}));
+    EXPECT_EQ(drain(kSecondQueue), (std::vector<std::uint32_t>{sc.retrace_message_address()}));
 
     recomp::call(rdram, &ctx, func_80000B30, sc.address(), kThird);  // absent: nothing changes
     EXPECT_EQ(sc.clients(), kSecond);

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "core/records/retrace_timer.hpp"
-#include "core/records/screen_fade.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/game_functions.hpp"
+#include "recompiled/game_symbols.hpp"
+#include "recompiled/shared_records.hpp"
 #include "support/staging.hpp"
 #include "support/test_rdram.hpp"
 
@@ -14,14 +14,15 @@ using game::ScreenFade;
 
 namespace {
 
-constexpr std::uint32_t kTable = RetraceTimer::kTable;
-constexpr std::int32_t kEntries = RetraceTimer::kTableEntries;
+constexpr std::uint32_t kTable = game::kRetraceTimers;
+constexpr std::int32_t kEntries = game::kRetraceTimersCount;
 
 class RetraceTimerTest : public RdramTest {
 protected:
     RetraceTimerTest() { recomp::call(rdram, &ctx, func_80013CF0, kTable, kEntries); }
     RetraceTimer take() {
-        return RetraceTimer::entry(rdram, kTable, recomp::call<std::uint32_t>(rdram, &ctx, func_80013DDC, kTable, kEntries));
+        const std::uint32_t i = recomp::call<std::uint32_t>(rdram, &ctx, func_80013DDC, kTable, kEntries);
+        return RetraceTimer::element(rdram, kTable, i);
     }
     void step(int retraces = 1) {
         for (int i = 0; i < retraces; i++) {
@@ -35,7 +36,7 @@ TEST_F(RetraceTimerTest, InitialisationMakesEveryEntryFree) {
     EXPECT_EQ(recomp::call<std::int32_t>(rdram, &ctx, func_80013CF0, kTable, kEntries), kEntries);
     EXPECT_EQ(recomp::call<std::int32_t>(rdram, &ctx, func_80013CF0, kTable, -3), 0);
     for (std::uint32_t i = 0; i < 16; i++) {
-        RetraceTimer t = RetraceTimer::entry(rdram, kTable, i);
+        RetraceTimer t = RetraceTimer::element(rdram, kTable, i);
         EXPECT_EQ(t.free(), 1);
         EXPECT_EQ(t.kind(), 0);
         EXPECT_EQ(t.step(), 1);
@@ -54,7 +55,7 @@ TEST_F(RetraceTimerTest, RunningTimersCountPeriodsUpAndDown) {
     down.set_step(-1);  // stored as 0xFF
     down.set_value(3600);
     down.set_kind(RetraceTimer::kRunning);
-    RetraceTimer free_one = RetraceTimer::entry(rdram, kTable, 2);
+    RetraceTimer free_one = RetraceTimer::element(rdram, kTable, 2);
     free_one.set_kind(RetraceTimer::kRunning);  // free entries are not stepped
 
     step(59);
@@ -103,14 +104,14 @@ TEST_F(RetraceTimerTest, TakingFromAFullTableGivesZeroAndChangesNothing) {
     for (int i = 0; i < kEntries; i++) {
         EXPECT_EQ(take().address(), kTable + 16u * static_cast<std::uint32_t>(i));
     }
-    RetraceTimer first = RetraceTimer::entry(rdram, kTable, 0);
+    RetraceTimer first = RetraceTimer::element(rdram, kTable, 0);
     first.set_value(42);
     EXPECT_EQ(take().address(), kTable);
     EXPECT_EQ(first.free(), 0);
     EXPECT_EQ(first.value(), 42);
 
     // Release gives the entry back with its initial contents.
-    RetraceTimer fifth = RetraceTimer::entry(rdram, kTable, 5);
+    RetraceTimer fifth = RetraceTimer::element(rdram, kTable, 5);
     fifth.set_period(60);
     EXPECT_EQ(recomp::call<std::uint32_t>(rdram, &ctx, func_80013ECC, kTable, 5), fifth.address());
     EXPECT_EQ(fifth.free(), 1);
@@ -127,14 +128,14 @@ TEST_F(RetraceTimerTest, ZeroPeriodStopsTheGame) {
 
 class ScreenFadeTest : public RdramTest {
 protected:
-    static constexpr std::uint32_t kBlock = ScreenFade::kOverlayColourBlock;
+    static constexpr std::uint32_t kBlock = game::kFadeOverlayColourBlock;
     ScreenFadeTest() {
         for (std::uint32_t i = 0; i < 16; i++) {
             recomp::store_u16(rdram, kBlock + 2 * i, static_cast<std::uint16_t>(0x100 + i));
         }
     }
     void init() {
-        recomp::call(rdram, &ctx, func_80013F00, fade.address(), ScreenFade::kOverlayDisplayList, kBlock);
+        recomp::call(rdram, &ctx, func_80013F00, fade.address(), game::kFadeOverlayDisplayList, kBlock);
     }
     void step() { recomp::call(rdram, &ctx, func_80013FE4, fade.address()); }
     void start(std::uint32_t duration, std::uint8_t direction) {
@@ -144,7 +145,7 @@ protected:
         fade.set_state(ScreenFade::kStartRequested);
     }
     RegisterContext ctx = test::context_with_stack(kTestStackTop);
-    ScreenFade fade{rdram, ScreenFade::kAddress};
+    ScreenFade fade{rdram, game::kScreenFade};
 };
 
 TEST_F(ScreenFadeTest, InitialisationDefaults) {
@@ -152,7 +153,7 @@ TEST_F(ScreenFadeTest, InitialisationDefaults) {
     fade.set_order(7);
     fade.set_frame(9);
     init();
-    EXPECT_EQ(fade.display_list(), ScreenFade::kOverlayDisplayList);
+    EXPECT_EQ(fade.display_list(), game::kFadeOverlayDisplayList);
     EXPECT_EQ(fade.colour_block(), kBlock);
     EXPECT_EQ(fade.state(), 0);
     EXPECT_EQ(fade.kind(), ScreenFade::kDark);

@@ -150,6 +150,33 @@ INSTANTIATE_TEST_SUITE_P(
                       ConversionCase{std::numeric_limits<double>::infinity(), INT32_MIN, 0xFFFFFFFFu},
                       ConversionCase{std::numeric_limits<double>::quiet_NaN(), INT32_MIN, 0x80000000u}));
 
+// Conversions in the current rounding mode follow the mode the game set; integers to floats
+// round like the console's cvt instructions.
+TEST(ConversionRules, CurrentModeConversionsFollowTheGamesRoundingMode) {
+    struct Case {
+        std::uint32_t mode;
+        double value;
+        std::int32_t as_s32;
+    };
+    for (const Case& c : {Case{0, 2.5, 2}, Case{0, 3.5, 4}, Case{0, -2.5, -2}, Case{1, 2.9, 2}, Case{1, -2.9, -2},
+                          Case{2, 2.1, 3}, Case{3, -2.1, -3}, Case{1, 2147483648.0, INT32_MIN}}) {
+        set_fpu_rounding_mode(c.mode);
+        EXPECT_EQ(convert_to_s32(c.value), c.as_s32) << "mode " << c.mode << ", " << c.value;
+    }
+    set_fpu_rounding_mode(1);
+    EXPECT_EQ(f64_to_f32(1.0 + 0x1p-23 - 0x1p-30), 1.0f);  // toward zero, not to the nearer 1 + 2^-23
+    set_fpu_rounding_mode(0);
+    EXPECT_EQ(f64_to_f32(1.0 + 0x1p-23 - 0x1p-30), 1.0f + 0x1p-23f);
+
+    EXPECT_EQ(u32_to_f64(0xFFFFFFFFu), 4294967295.0);
+    EXPECT_EQ(u32_to_f32(0x80000001u), 2147483648.0f);
+    EXPECT_EQ(s32_to_f32(16777217), 16777216.0f);
+    EXPECT_EQ(s64_to_f64(-(std::int64_t{1} << 53) - 1), -9007199254740992.0);
+    EXPECT_EQ(trunc_to_s64(-3.9), -3);
+    EXPECT_EQ(trunc_to_s64(9223372036854775808.0), INT64_MIN);
+    EXPECT_EQ(trunc_to_s64(std::numeric_limits<double>::quiet_NaN()), INT64_MIN);
+}
+
 TEST(ConversionRules, ByteStoresKeepTheLowBits) {
     EXPECT_EQ(low_byte(0x1234), 0x34);
     EXPECT_EQ(float_to_byte(300.7f), 300 & 0xFF);

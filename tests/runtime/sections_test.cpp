@@ -4,6 +4,7 @@
 #include "recomp/sections.hpp"
 #include "recomp/unbuilt.hpp"
 #include "recompiled/game_functions.hpp"
+#include "recompiled/game_tables.hpp"
 
 using namespace recomp;
 

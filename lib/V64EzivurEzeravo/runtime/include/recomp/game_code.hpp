@@ -3,15 +3,42 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <tuple>
 #include <type_traits>
 
 #include "recomp/entry_points.hpp"
 #include "recomp/rdram.hpp"
 #include "recomp/register_context.hpp"
 
+// Game code is built in one of three call modes: the program's direct calls, checked calls
+// (debug builds: frames and the callee's sp are verified) and test calls (test builds, with
+// ZENTO_GAME_TEST_BUILD: checked, and every call can be overridden by name from a test). The
+// frame and call templates of each mode live in an inline namespace of their own, so a binary
+// never mixes the bodies of two modes.
+#if defined(ZENTO_GAME_TEST_BUILD)
+#define ZENTO_GAME_CALL_MODE test_calls
+#define ZENTO_GAME_CHECKED_CALLS 1
+#elif !defined(NDEBUG)
+#define ZENTO_GAME_CALL_MODE checked_calls
+#define ZENTO_GAME_CHECKED_CALLS 1
+#else
+#define ZENTO_GAME_CALL_MODE direct_calls
+#define ZENTO_GAME_CHECKED_CALLS 0
+#endif
+
 // The toolkit of compiled game functions: argument and result passing by the o32 convention,
 // emulated stack frames, and the game's numeric conversion rules.
 namespace recomp {
+
+namespace detail {
+// Fatal reports of the checked modes: print what went wrong and end the process with exit code 1.
+[[noreturn]] void callee_changed_sp(std::uint32_t expected, std::uint32_t actual);
+[[noreturn]] void misaligned_frame(std::uint32_t size);
+[[noreturn]] void bad_home_slot(std::uint32_t index);
+}  // namespace detail
+
+// Test builds only: the replacement installed for fn (recomp/overrides.hpp), or fn itself.
+RecompiledFunction* overridden(RecompiledFunction* fn);
 
 // ---- registers as 32-bit values --------------------------------------------------------------
 
@@ -30,6 +57,26 @@ inline void set_return64(RegisterContext* ctx, std::uint64_t v) {
 }
 inline void set_return_f32(RegisterContext* ctx, float v) { ctx->f[0].fl = v; }
 inline void set_return_f64(RegisterContext* ctx, double v) { ctx->f[0].d = v; }
+
+// The typed result of a game function: float and double in f0, 64-bit integers in v0:v1, other
+// integers (and enums, bool) in v0, widened by their own signedness and held sign-extended.
+template <typename T>
+inline void set_result(RegisterContext* ctx, T value) {
+    if constexpr (std::is_same_v<T, float>) {
+        set_return_f32(ctx, value);
+    } else if constexpr (std::is_same_v<T, double>) {
+        set_return_f64(ctx, value);
+    } else if constexpr (std::is_enum_v<T>) {
+        set_result(ctx, static_cast<std::underlying_type_t<T>>(value));
+    } else {
+        static_assert(std::is_integral_v<T> && sizeof(T) <= 8, "unsupported result type for a game function");
+        if constexpr (sizeof(T) == 8) {
+            set_return64(ctx, static_cast<std::uint64_t>(value));
+        } else {
+            set_return(ctx, static_cast<std::uint32_t>(static_cast<std::int64_t>(value)));
+        }
+    }
+}
 
 // A 64-bit argument in a register pair (a0:a1 or a2:a3), high word first.
 inline std::uint64_t arg_pair(const RegisterContext* ctx, int high_reg) {
@@ -56,29 +103,7 @@ inline float bits_float(std::uint32_t u) {
     return f;
 }
 
-// ---- emulated stack frames ------------------------------------------------------------------
-
-// Lowers sp by a frame of the function's own for as long as the object lives, so a callee that is
-// handed a stack address (or reads stack arguments) sees the memory the game would. The frame
-// size must keep sp 8-byte aligned, as the game's compiler did.
-class StackFrame {
-public:
-    StackFrame(RegisterContext* ctx, std::uint32_t size) : ctx_(ctx), size_(size) {
-        ctx_->r[reg::sp] = sign_extend(static_cast<std::uint32_t>(ctx_->r[reg::sp]) - size_);
-    }
-    ~StackFrame() { ctx_->r[reg::sp] = sign_extend(static_cast<std::uint32_t>(ctx_->r[reg::sp]) + size_); }
-    StackFrame(const StackFrame&) = delete;
-    StackFrame& operator=(const StackFrame&) = delete;
-
-    // N64 address of the frame's byte at offset (sp + offset).
-    std::uint32_t at(std::uint32_t offset) const { return static_cast<std::uint32_t>(ctx_->r[reg::sp]) + offset; }
-
-private:
-    RegisterContext* ctx_;
-    std::uint32_t size_;
-};
-
-// ---- calls by the o32 convention -------------------------------------------------------------
+// ---- reading and writing arguments by the o32 convention --------------------------------------
 
 namespace detail {
 
@@ -94,12 +119,39 @@ constexpr bool valid_arg() {
            (std::is_integral_v<T> && sizeof(T) <= 8) || std::is_enum_v<T>;
 }
 
-struct ArgWriter {
+// Walks the o32 argument list: word index, and whether leading float arguments still go to
+// f12/f14 (only while no integer argument came first).
+struct ArgCursor {
+    unsigned word = 0;
+    bool fp_regs = true;
+    unsigned fp_index = 0;
+
+    template <typename T>
+    void align() {
+        if constexpr (is_wide_v<T>) {
+            word = (word + 1) & ~1u;  // 64-bit arguments start at an even word
+        }
+    }
+    // The float register this float argument travels in, or -1 when it travels as words.
+    template <typename T>
+    int float_register() {
+        if constexpr (is_fp_v<T>) {
+            if (fp_regs && fp_index < 2) {
+                word += is_wide_v<T> ? 2 : 1;
+                return 12 + 2 * static_cast<int>(fp_index++);
+            }
+        } else {
+            fp_regs = false;
+        }
+        return -1;
+    }
+};
+
+struct ArgWriter : ArgCursor {
     std::uint8_t* rdram;
     RegisterContext* ctx;
-    unsigned word = 0;      // o32 argument word index
-    bool fp_regs = true;    // still placing leading float arguments in f12/f14
-    unsigned fp_index = 0;
+
+    ArgWriter(std::uint8_t* base, RegisterContext* c) : rdram(base), ctx(c) {}
 
     void put_word(std::uint32_t v) {
         if (word < 4) {
@@ -113,52 +165,154 @@ struct ArgWriter {
     template <typename T>
     void put(T value) {
         static_assert(valid_arg<T>(), "unsupported argument type for a game call");
-        if constexpr (is_wide_v<T>) {
-            word = (word + 1) & ~1u;  // 64-bit arguments start at an even word
-        }
-        if constexpr (is_fp_v<T>) {
-            if (fp_regs && fp_index < 2) {
-                FloatRegister& fr = ctx->f[12 + 2 * fp_index++];
-                if constexpr (std::is_same_v<T, float>) {
-                    fr.fl = value;
-                } else {
-                    fr.d = value;
-                }
-                word += is_wide_v<T> ? 2 : 1;
-                return;
-            }
+        align<T>();
+        if (const int fr = float_register<T>(); fr >= 0) {
             if constexpr (std::is_same_v<T, float>) {
-                put_word(float_bits(value));
-            } else {
-                std::uint64_t bits;
-                std::memcpy(&bits, &value, 8);
-                put_word(static_cast<std::uint32_t>(bits >> 32));
-                put_word(static_cast<std::uint32_t>(bits));
+                ctx->f[fr].fl = value;
+            } else if constexpr (std::is_same_v<T, double>) {
+                ctx->f[fr].d = value;
             }
+            return;
+        }
+        std::uint64_t bits;
+        if constexpr (std::is_same_v<T, float>) {
+            bits = float_bits(value);
+        } else if constexpr (std::is_same_v<T, double>) {
+            std::memcpy(&bits, &value, 8);
         } else {
-            fp_regs = false;
-            if constexpr (is_wide_v<T>) {
-                std::uint64_t bits = static_cast<std::uint64_t>(value);
-                put_word(static_cast<std::uint32_t>(bits >> 32));
-                put_word(static_cast<std::uint32_t>(bits));
-            } else {
-                put_word(static_cast<std::uint32_t>(static_cast<std::int64_t>(value)));
+            bits = static_cast<std::uint64_t>(static_cast<std::int64_t>(value));
+        }
+        if constexpr (is_wide_v<T>) {
+            put_word(static_cast<std::uint32_t>(bits >> 32));
+        }
+        put_word(static_cast<std::uint32_t>(bits));
+    }
+};
+
+struct ArgReader : ArgCursor {
+    const std::uint8_t* rdram;
+    const RegisterContext* ctx;
+
+    ArgReader(const std::uint8_t* base, const RegisterContext* c) : rdram(base), ctx(c) {}
+
+    std::uint32_t get_word() {
+        const std::uint32_t v = word < 4 ? static_cast<std::uint32_t>(ctx->r[reg::a0 + word])
+                                         : load_u32(rdram, static_cast<std::uint32_t>(ctx->r[reg::sp]) + 4 * word);
+        word++;
+        return v;
+    }
+
+    template <typename T>
+    T get() {
+        static_assert(valid_arg<T>(), "unsupported argument type for a game function");
+        align<T>();
+        if (const int fr = float_register<T>(); fr >= 0) {
+            if constexpr (std::is_same_v<T, float>) {
+                return ctx->f[fr].fl;
+            } else if constexpr (std::is_same_v<T, double>) {
+                return ctx->f[fr].d;
             }
+        }
+        std::uint64_t bits = 0;
+        if constexpr (is_wide_v<T>) {
+            bits = static_cast<std::uint64_t>(get_word()) << 32;
+        }
+        bits |= get_word();
+        if constexpr (std::is_same_v<T, float>) {
+            return bits_float(static_cast<std::uint32_t>(bits));
+        } else if constexpr (std::is_same_v<T, double>) {
+            double d;
+            std::memcpy(&d, &bits, 8);
+            return d;
+        } else if constexpr (is_wide_v<T>) {
+            return static_cast<T>(bits);
+        } else {
+            // The low bits of the word, as the game's own narrow loads of an argument keep them.
+            return static_cast<T>(static_cast<std::uint32_t>(bits));
         }
     }
 };
 
 }  // namespace detail
 
+// The arguments of the running game function as the types of its signature, read by the o32
+// convention exactly as call() writes them: a0..a3, then stack words from sp + 0x10 (the
+// caller's frame), leading floats from f12 and f14, 64-bit values from an even register pair.
+// Read them before opening the function's own frame, which moves sp:
+//     const auto [object, speed] = recomp::args<std::uint32_t, float>(rdram, ctx);
+template <typename... Args>
+inline std::tuple<Args...> args(const std::uint8_t* rdram, const RegisterContext* ctx) {
+    [[maybe_unused]] detail::ArgReader reader{rdram, ctx};
+    return std::tuple<Args...>{reader.get<Args>()...};  // braces: read left to right
+}
+
+// ---- emulated stack frames and calls -----------------------------------------------------------
+
+inline namespace ZENTO_GAME_CALL_MODE {
+
+// Lowers sp by a frame of the function's own for as long as the object lives, so a callee that is
+// handed a stack address (or reads stack arguments) sees the memory the game would. The size is
+// the function's own frame size (its `addiu sp, sp, -size`), a multiple of 8.
+class StackFrame {
+public:
+    StackFrame(RegisterContext* ctx, std::uint32_t size) : ctx_(ctx), size_(size) {
+        if constexpr (ZENTO_GAME_CHECKED_CALLS) {
+            if (size % 8 != 0) {
+                detail::misaligned_frame(size);
+            }
+        }
+        ctx_->r[reg::sp] = sign_extend(static_cast<std::uint32_t>(ctx_->r[reg::sp]) - size_);
+    }
+    ~StackFrame() { ctx_->r[reg::sp] = sign_extend(static_cast<std::uint32_t>(ctx_->r[reg::sp]) + size_); }
+    StackFrame(const StackFrame&) = delete;
+    StackFrame& operator=(const StackFrame&) = delete;
+
+    // N64 address of the frame's byte at offset (sp + offset).
+    std::uint32_t at(std::uint32_t offset) const { return static_cast<std::uint32_t>(ctx_->r[reg::sp]) + offset; }
+
+    // N64 address of home slot i (0..3): where this function keeps its own register argument
+    // a0..a3, the caller's sp + 4 * i, just above this frame.
+    std::uint32_t home(std::uint32_t i) const {
+        if constexpr (ZENTO_GAME_CHECKED_CALLS) {
+            if (i > 3) {
+                detail::bad_home_slot(i);
+            }
+        }
+        return at(size_ + 4 * i);
+    }
+
+    std::uint32_t size() const { return size_; }
+
+private:
+    RegisterContext* ctx_;
+    std::uint32_t size_;
+};
+
+// The short name game functions use.
+using Frame = StackFrame;
+
 // Loads the arguments by the o32 convention (a0..a3, then stack words from sp + 0x10; leading
 // floats in f12 and f14), calls fn with the same base and context, and returns the result as R:
 // void, a 32-bit integer (v0), a 64-bit integer (v0:v1), float or double (f0).
 // Stack arguments are written into the caller's own frame: open a StackFrame first.
+// Checked builds end the process when fn returns with sp changed; test builds call the
+// replacement a test installed for fn, if any.
 template <typename R = std::int32_t, typename... Args>
 inline R call(std::uint8_t* rdram, RegisterContext* ctx, RecompiledFunction* fn, Args... args) {
     [[maybe_unused]] detail::ArgWriter writer{rdram, ctx};
     (writer.put(args), ...);
-    fn(rdram, ctx);
+#if defined(ZENTO_GAME_TEST_BUILD)
+    fn = overridden(fn);
+#endif
+    if constexpr (ZENTO_GAME_CHECKED_CALLS) {
+        const std::uint32_t sp = static_cast<std::uint32_t>(ctx->r[reg::sp]);
+        fn(rdram, ctx);
+        if (static_cast<std::uint32_t>(ctx->r[reg::sp]) != sp) {
+            detail::callee_changed_sp(sp, static_cast<std::uint32_t>(ctx->r[reg::sp]));
+        }
+    } else {
+        fn(rdram, ctx);
+    }
     if constexpr (std::is_void_v<R>) {
         return;
     } else if constexpr (std::is_same_v<R, float>) {
@@ -177,6 +331,8 @@ template <typename R = std::int32_t, typename... Args>
 inline R call_address(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t vram, Args... args) {
     return call<R>(rdram, ctx, get_function(vram), args...);
 }
+
+}  // inline namespace ZENTO_GAME_CALL_MODE
 
 // ---- the game's numeric conversion rules -------------------------------------------------------
 
@@ -210,5 +366,64 @@ inline std::uint16_t low_half(std::uint32_t v) { return static_cast<std::uint16_
 
 // The "byte of x" of float code: unsigned conversion, then the low byte.
 inline std::uint8_t float_to_byte(float x) { return low_byte(trunc_to_u32(x)); }
+
+namespace detail {
+// Evaluates a conversion that depends on the rounding mode exactly where the call stands: the
+// operand is read and the result written through volatile objects, so the compiler neither folds
+// the conversion, reuses it across a set_fpu_rounding_mode call, nor moves it past one
+// (-frounding-math alone does not promise that).
+template <typename To, typename From, typename Convert>
+inline To in_current_mode(From x, Convert convert) {
+    volatile From in = x;
+    volatile To out = convert(in);
+    return out;
+}
+}  // namespace detail
+
+// Float to signed 32-bit in the thread's current rounding mode (the game's cvt.w after it set
+// the mode with set_fpu_rounding_mode); out of range and NaN give 0x80000000 as trunc_to_s32.
+inline std::int32_t convert_to_s32(double x) {
+    return detail::in_current_mode<std::int32_t>(x, [](double v) { return trunc_to_s32(std::nearbyint(v)); });
+}
+inline std::int32_t convert_to_s32(float x) { return convert_to_s32(static_cast<double>(x)); }
+
+// Float to signed 64-bit, truncating toward zero; NaN and values outside the range give
+// 0x8000000000000000.
+inline std::int64_t trunc_to_s64(double x) {
+    if (!(x >= -9223372036854775808.0 && x < 9223372036854775808.0)) {
+        return INT64_MIN;
+    }
+    return static_cast<std::int64_t>(x);
+}
+inline std::int64_t trunc_to_s64(float x) { return trunc_to_s64(static_cast<double>(x)); }
+
+// Integer to float (cvt.s.w, cvt.d.w, cvt.s.l, cvt.d.l), rounded in the current mode.
+inline float s32_to_f32(std::int32_t v) {
+    return detail::in_current_mode<float>(v, [](std::int32_t i) { return static_cast<float>(i); });
+}
+inline double s32_to_f64(std::int32_t v) { return static_cast<double>(v); }  // always exact
+inline float s64_to_f32(std::int64_t v) {
+    return detail::in_current_mode<float>(v, [](std::int64_t i) { return static_cast<float>(i); });
+}
+inline double s64_to_f64(std::int64_t v) {
+    return detail::in_current_mode<double>(v, [](std::int64_t i) { return static_cast<double>(i); });
+}
+
+// Unsigned 32-bit to float as the game's compiler does it: the signed conversion, plus 2^32
+// when the word's top bit is set (for floats the sum rounds a second time).
+inline double u32_to_f64(std::uint32_t v) {
+    const double d = s32_to_f64(static_cast<std::int32_t>(v));
+    return static_cast<std::int32_t>(v) < 0 ? d + 4294967296.0 : d;
+}
+inline float u32_to_f32(std::uint32_t v) {
+    const float f = s32_to_f32(static_cast<std::int32_t>(v));
+    return static_cast<std::int32_t>(v) < 0 ? f + 4294967296.0f : f;
+}
+
+// Between the two float widths: cvt.d.s is exact; cvt.s.d rounds in the current mode.
+inline double f32_to_f64(float x) { return static_cast<double>(x); }
+inline float f64_to_f32(double x) {
+    return detail::in_current_mode<float>(x, [](double d) { return static_cast<float>(d); });
+}
 
 }  // namespace recomp

@@ -1,0 +1,147 @@
+// The toolkit game functions are written in: reading arguments, typed results, frames and home
+// slots, the checked call, overrides by name, generated record views, and child-process scenarios.
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+#include <tuple>
+
+#include "recomp/game_code.hpp"
+#include "recompiled/game_functions.hpp"
+#include "recompiled/game_symbols.hpp"
+#include "recompiled/sample_records.hpp"
+#include "support/child_process.hpp"
+#include "support/game_overrides.hpp"
+#include "support/staging.hpp"
+#include "support/test_rdram.hpp"
+
+namespace {
+
+class GameToolkitTest : public RdramTest {
+protected:
+    RegisterContext ctx = test::context_with_stack(kTestStackTop);
+};
+
+// A callee that reads its arguments as Ts... and keeps them for the test to compare.
+template <typename... Ts>
+std::tuple<Ts...> received;
+template <typename... Ts>
+void echo(std::uint8_t* rdram, RegisterContext* ctx) {
+    received<Ts...> = recomp::args<Ts...>(rdram, ctx);
+}
+
+template <typename... Ts>
+void expect_round_trip(std::uint8_t* rdram, RegisterContext* ctx, Ts... values) {
+    recomp::Frame frame(ctx, 0x28);  // room for the stack arguments
+    received<Ts...> = {};
+    recomp::call<void>(rdram, ctx, echo<Ts...>, values...);
+    EXPECT_EQ(received<Ts...>, std::make_tuple(values...));
+}
+
+TEST_F(GameToolkitTest, ArgumentsReadBackAsTheCallWroteThem) {
+    expect_round_trip(rdram, &ctx, 1.5f, -2.25f);                          // f12, f14
+    expect_round_trip(rdram, &ctx, 0.5, 3u);                               // f12 (double), a2
+    expect_round_trip(rdram, &ctx, 7, 0.75f, 9);                           // a0, float bits in a1, a2
+    expect_round_trip(rdram, &ctx, 1.0f, 2, 3.0f);                         // f12, a1, float bits in a2
+    expect_round_trip(rdram, &ctx, 5u, std::uint64_t{0x0123456789ABCDEF});  // a0, a2:a3
+    expect_round_trip(rdram, &ctx, 1, 2, 3, 4, -5, std::int16_t{-6}, 0x80000000u);  // stack from sp + 0x10
+    expect_round_trip(rdram, &ctx, 1, 2, 3, -1.5, std::int64_t{-7});       // double and s64 on the stack
+    expect_round_trip(rdram, &ctx, std::uint8_t{0xFE}, std::int8_t{-3}, true);
+}
+
+TEST_F(GameToolkitTest, ResultsAreHeldAsTheConventionHoldsThem) {
+    recomp::set_result(&ctx, std::uint8_t{0xFF});
+    EXPECT_EQ(ctx.r[reg::v0], 0xFFu);
+    recomp::set_result(&ctx, std::int16_t{-2});
+    EXPECT_EQ(ctx.r[reg::v0], 0xFFFFFFFFFFFFFFFEull);
+    recomp::set_result(&ctx, 0x80000000u);
+    EXPECT_EQ(ctx.r[reg::v0], 0xFFFFFFFF80000000ull);
+    recomp::set_result(&ctx, std::uint64_t{0x80000001'00000002});
+    EXPECT_EQ(ctx.r[reg::v0], 0xFFFFFFFF80000001ull);
+    EXPECT_EQ(ctx.r[reg::v1], 2u);
+    recomp::set_result(&ctx, 2.5f);
+    EXPECT_EQ(ctx.f[0].fl, 2.5f);
+    recomp::set_result(&ctx, -0.125);
+    EXPECT_EQ(ctx.f[0].d, -0.125);
+}
+
+// Keeps a0 in its home slot, then has the callee read it back from the caller's sp.
+void keeps_argument(std::uint8_t* rdram, RegisterContext* ctx) {
+    const auto [value] = recomp::args<std::uint32_t>(rdram, ctx);
+    recomp::Frame frame(ctx, 0x18);
+    recomp::store_u32(rdram, frame.home(0), value);
+    recomp::set_result(ctx, frame.home(3) - frame.at(0));
+}
+
+TEST_F(GameToolkitTest, HomeSlotsAreTheCallersArgumentArea) {
+    EXPECT_EQ(recomp::call<std::uint32_t>(rdram, &ctx, keeps_argument, 0xC0DEu), 0x18u + 12u);
+    EXPECT_EQ(recomp::load_u32(rdram, kTestStackTop), 0xC0DEu);  // the caller's sp + 0
+}
+
+void leaves_sp_lowered(std::uint8_t*, RegisterContext* ctx) { ctx->r[reg::sp] -= 0x10; }
+void opens_a_misaligned_frame(std::uint8_t*, RegisterContext* ctx) { recomp::Frame frame(ctx, 0x14); }
+
+TEST_F(GameToolkitTest, CheckedCallsEndTheProcessOnABrokenStack) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(recomp::call(rdram, &ctx, leaves_sp_lowered), ::testing::ExitedWithCode(1),
+                "A game function returned with sp 0x806FFFF0 instead of 0x80700000");
+    EXPECT_EXIT(recomp::call(rdram, &ctx, opens_a_misaligned_frame), ::testing::ExitedWithCode(1),
+                "opened a frame of 0x14 bytes, not a multiple of 8");
+}
+
+void always_seven(std::uint8_t*, RegisterContext* ctx) { recomp::set_result(ctx, 7u); }
+
+TEST_F(GameToolkitTest, AnOverrideReplacesABuiltFunctionUntilCleared) {
+    {
+        test::GameOverrides overrides{{"func_800114B0", always_seven}};  // the random step, built
+        EXPECT_EQ(recomp::call<std::uint32_t>(rdram, &ctx, func_80011528, 0u), 7u);
+        EXPECT_EQ(recomp::load_u32(rdram, game::kRandomState), 0u);  // the real step never ran
+    }
+    recomp::call<std::uint32_t>(rdram, &ctx, func_80011528, 0u);
+    EXPECT_NE(recomp::load_u32(rdram, game::kRandomState), 0u);
+}
+
+TEST_F(GameToolkitTest, AnOverrideOfAnUnknownNameFailsTheTest) {
+    EXPECT_FATAL_FAILURE(test::override_game_function("func_DEADBEEF", always_seven), "no game function is named");
+}
+
+TEST_F(GameToolkitTest, ChildProcessScenariosRunTheirAssertions) {
+    std::uint32_t in_parent = 1;
+    test::expect_in_child_process([&] {
+        in_parent = 2;  // the child's own copy
+        test::override_game_function("func_800114B0", always_seven);
+        EXPECT_EQ(recomp::call<std::uint32_t>(rdram, &ctx, func_800114B0), 7u);
+    });
+    EXPECT_EQ(in_parent, 1u);
+    EXPECT_EQ(recomp::overridden(func_800114B0), func_800114B0);
+}
+
+TEST_F(GameToolkitTest, RecordViewsCoverEveryKindOfField) {
+    const std::uint32_t base = 0x80100000;
+    const game::Sample s(rdram, base);
+    s.set_flags(0x8A);
+    s.set_visible(true);
+    s.set_layer(5);
+    EXPECT_EQ(s.flags(), 0x8A | 0x01 | 0x50);  // other bits of the byte stay
+    EXPECT_EQ(s.layer(), 5);
+    s.set_layer(9);                            // wider than the field: only its three bits
+    EXPECT_EQ(s.flags(), 0x8B | 0x10);
+    s.set_visible(false);
+    EXPECT_FALSE(s.visible());
+
+    s.set_timer(0x0102030405060708);
+    s.set_scale(-2.5);
+    EXPECT_EQ(test::read_bytes(rdram, s.timer_address(), 8), (std::vector<std::uint8_t>{1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(recomp::load_u32(rdram, base + 0x18), 0xC0040000u);  // high word first
+    EXPECT_EQ(s.scale(), -2.5);
+
+    s.set_path(3, 0xBEEF);
+    EXPECT_EQ(recomp::load_u16(rdram, base + 0x26), 0xBEEF);
+    EXPECT_EQ(game::Sample::kPathCount, 4u);
+    s.part(1).set_kind(9);
+    EXPECT_EQ(recomp::load_u8(rdram, base + 0x2C + 8 + 4), 9);
+    EXPECT_EQ(game::Sample::element(rdram, base, 2).address(), base + 2 * game::Sample::kSize);
+    EXPECT_EQ(s.name_address(), base + 0x3C);
+    EXPECT_EQ(game::Sample::kIdle, 3);
+}
+
+}  // namespace
