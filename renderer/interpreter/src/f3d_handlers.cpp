@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <unordered_set>
 
 #include "opal/gbi_handlers.hpp"
 #include "opal/graphics_state.hpp"
@@ -17,11 +18,20 @@ enum F3DMoveWordIndex : std::uint32_t {
     kMoveWordVertexPoints = 12,
 };
 
+// Each command that carries an unknown index is described once, for the first kMaxReported such
+// commands: a game list repeats its commands every frame, and a damaged one must not flood the
+// console. Called on the Gfx Thread only.
+constexpr std::size_t kMaxReported = 64;
+
 void reportUnknownMoveMem(GraphicsState* state, const GfxCommand* command) {
     auto relative = [&](const void* p) {
         return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(p) -
                                           reinterpret_cast<std::uintptr_t>(state->rdram));
     };
+    static thread_local std::unordered_set<std::uint32_t> reported;
+    if (reported.size() >= kMaxReported || !reported.insert(relative(command)).second) {
+        return;
+    }
     std::fprintf(stderr, "Opal F3D MoveMem: index=0x%02X w0=0x%08X w1=0x%08X command=0x%08X taskStart=0x%08X stack=%zu\n",
                  command->fieldW0(16, 8), command->w0, command->w1, relative(command), state->taskStart,
                  state->dlStack.size());

@@ -43,6 +43,24 @@ TEST_F(HostileList, SelfCallEndsAtTheDepthLimitWithOneReport) {
     EXPECT_EQ(state.dlStack.size(), Opal::GraphicsState::kMaxDisplayListDepth);
 }
 
+TEST_F(HostileList, UnknownMoveMemoryIsDescribedOncePerCommandAndNotWithoutBound) {
+    // A list of many unknown move-memory commands, interpreted twice, like a frame repeated.
+    auto builder = list();
+    for (int i = 0; i < 200; ++i) builder.moveMem(0x70, 0x210000);
+    builder.end();
+    testing::internal::CaptureStderr();
+    run(kList);
+    run(kList);
+    const std::string out = testing::internal::GetCapturedStderr();
+    std::size_t reports = 0;
+    for (std::size_t at = out.find("MoveMem: index=0x70"); at != std::string::npos;
+         at = out.find("MoveMem: index=0x70", at + 1)) {
+        ++reports;
+    }
+    EXPECT_GE(reports, 1u);
+    EXPECT_LE(reports, 64u);
+}
+
 TEST_F(HostileList, BranchLoopEndsAtTheCommandBudget) {
     interpreter.commandBudget = 1000;
     list().setGeometryMode(0x4).branch(kList);
