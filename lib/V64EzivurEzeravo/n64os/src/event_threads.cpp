@@ -104,6 +104,7 @@ public:
         }
     }
     void operator()(const DummyWorkloadAction& action) { context_.run_idle_workload(action.framebuffer); }
+    void operator()(const WakeGfxAction&) {}
     void operator()(const GameResetBarrierAction& action) {
         // The queue keeps order per producer only: an action that another thread queued before
         // the barrier may still wait behind it. Everything queued by now is handled first.
@@ -183,12 +184,12 @@ void gfx_thread_main(std::uint8_t* rdram, std::binary_semaphore* started, Native
     }
     started->release();
 
+    // Blocks on the queue: a stop or a quit sends a WakeGfxAction after setting its flag.
     GfxActionHandler handler(*context, applied);
     GfxAction action;
     while (!gfx_should_stop()) {
-        if (state().gfx_actions.wait_dequeue_timed(action, 1ms)) {
-            std::visit(handler, action);
-        }
+        state().gfx_actions.wait_dequeue(action);
+        std::visit(handler, action);
     }
     release_queued_barriers();
 
@@ -255,6 +256,8 @@ void task_thread_func(std::uint8_t* rdram, std::binary_semaphore* started) {
 
 void start_event_threads(std::uint8_t* rdram, NativeWindowRef window) {
     EventThreadState& s = state();
+    static std::once_flag quit_wakes_gfx;
+    std::call_once(quit_wakes_gfx, [] { recomp::add_quit_listener([] { enqueue_gfx_action(WakeGfxAction{}); }); });
     s.setup_status.store(0, std::memory_order_release);
     s.stop_gfx.store(false, std::memory_order_release);
 
@@ -291,6 +294,7 @@ void stop_event_threads() {
     EventThreadState& s = state();
     s.stop_gfx.store(true, std::memory_order_release);
     if (s.gfx_thread.joinable()) {
+        enqueue_gfx_action(WakeGfxAction{});
         s.gfx_thread.join();
     }
     stop_vi_thread();

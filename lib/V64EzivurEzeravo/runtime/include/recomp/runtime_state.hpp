@@ -31,6 +31,10 @@ void set_game_status(GameStatus status);
 // flag under that mutex before it sleeps cannot miss the wake-up.
 bool quit_requested();
 void set_quit_requested();
+// Adds a function that set_quit_requested calls (on its caller's thread, after the flag is set),
+// so that a thread blocked on a queue can be woken for the quit. For the life of the process; the
+// listener must not call add_quit_listener. Any thread.
+void add_quit_listener(void (*listener)());
 
 // The reset flag with its mutex and condition. The soft-reset trigger (a game thread) sets it,
 // the Game Start Thread waits for it (or the quit flag) and clears it. Both writers take the
