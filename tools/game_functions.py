@@ -127,14 +127,27 @@ def generate(out_dir, functions, sections, unbuilt):
     write_if_changed(os.path.join(out_dir, "unbuilt_functions.cpp"), "\n".join(stubs) + "\n")
 
 
+def generate_replacements(path, functions):
+    """The runtime's declarations of the replacements it serves (folder "runtime")."""
+    header = ["// Generated from recompiled/functions.tsv: the SDK replacements the runtime serves. Do not edit.",
+              "#pragma once", "", '#include "recomp/register_context.hpp"', ""]
+    header += [f"RecompiledFunction {f['name']};" for f in functions if f["folder"] == "runtime"]
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    write_if_changed(path, "\n".join(header) + "\n")
+
+
 def main():
     here = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "recompiled")
     p = argparse.ArgumentParser()
     p.add_argument("--list-dir", default=here)
     p.add_argument("--out")
     p.add_argument("--count", action="store_true")
+    p.add_argument("--replacements", help="write only the runtime's replacements header to this path")
     args = p.parse_args()
     functions = read_functions(os.path.join(args.list_dir, "functions.tsv"))
+    if args.replacements:
+        generate_replacements(args.replacements, functions)
+        return
     sections = read_sections(os.path.join(args.list_dir, "sections.tsv"))
     unbuilt = read_unbuilt(os.path.join(args.list_dir, "unbuilt.txt"), functions)
     place(functions, sections)

@@ -25,7 +25,7 @@
 #include "os_harness.hpp"
 #include "recomp/rdram.hpp"
 #include "recomp/runtime_state.hpp"
-#include "recompiled/game_functions.hpp"
+#include "recomp/replacements.hpp"
 #include "support/fake_devices.hpp"
 #include "support/fake_renderer_context.hpp"
 #include "support/manual_clock.hpp"

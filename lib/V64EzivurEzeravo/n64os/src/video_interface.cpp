@@ -10,7 +10,6 @@
 #include "n64os/messages.hpp"
 #include "n64os/threads.hpp"
 #include "n64os/timers.hpp"
-#include "recomp/game_registry.hpp"
 #include "recomp/rdram.hpp"
 #include "recomp/runtime_state.hpp"
 

@@ -50,6 +50,8 @@ void set_game_status(GameStatus status) {
     g_game_status.notify_all();
 }
 
+bool game_started() { return game_status() == GameStatus::running; }
+
 bool quit_requested() { return g_quit.load(std::memory_order_acquire); }
 
 std::mutex& quit_listener_mutex() {

@@ -25,6 +25,8 @@ std::atomic<int>& game_status_word();
 GameStatus game_status();
 // Stores the status (release order) and notifies every waiter of the word.
 void set_game_status(GameStatus status);
+// True while the status is running (VI Thread).
+bool game_started();
 
 // The quit flag: set once, never cleared. Any thread. set_quit_requested writes the flag under the
 // reset mutex and then wakes every waiter of the reset condition, so a thread that checks the
