@@ -230,9 +230,9 @@ TEST_F(EventThreadsTest, AGraphicsTaskSendsSpBeforeItsDisplayListAndDpAfterIt) {
     // The context got a copy of the whole record; before_gfx_task saw data_ptr and data_size.
     const auto tasks = record->tasks();
     ASSERT_EQ(tasks.size(), 1u);
-    EXPECT_EQ(tasks[0].type, 1u);
-    EXPECT_EQ(tasks[0].data_ptr, 0xC010u);
-    EXPECT_EQ(tasks[0].yield_data_size, 0xF010u);
+    EXPECT_EQ(tasks[0].type(), 1u);
+    EXPECT_EQ(tasks[0].data_ptr(), 0xC010u);
+    EXPECT_EQ(tasks[0].yield_data_size(), 0xF010u);
     std::lock_guard lock(g_before_mutex);
     ASSERT_EQ(g_before_gfx.size(), 1u);
     EXPECT_EQ(g_before_gfx[0], (std::pair<std::uint32_t, std::uint32_t>{0xC010u, 0xD010u}));
@@ -247,8 +247,8 @@ TEST_F(EventThreadsTest, AnAudioTaskRunsOnTheSpTaskThreadAndSendsOnlySpAfterIt) 
     g_run_task = [&](std::uint8_t* base, const n64os::OSTaskRecord* task) {
         EXPECT_EQ(base, rdram);
         EXPECT_EQ(reinterpret_cast<const std::uint8_t*>(task), recomp::rdram_word_address(rdram, kTask));
-        EXPECT_EQ(task->type, 2u);
-        EXPECT_EQ(task->data_ptr, 0xC010u);
+        EXPECT_EQ(task->type(), 2u);
+        EXPECT_EQ(task->data_ptr(), 0xC010u);
         if (runs++ == 0) {
             seen_while_running.set_value(drain());
         }

@@ -148,7 +148,7 @@ void dispatch_rsp_task(std::uint8_t* rdram, std::uint32_t task) {
     if (OSTask(rdram, task).type() == kGraphicsTask) {
         const OSTaskRecord record = OSTaskRecord::read(rdram, task);
         if (vi_event_callbacks().before_gfx_task != nullptr) {
-            vi_event_callbacks().before_gfx_task(rdram, record.data_ptr, record.data_size);
+            vi_event_callbacks().before_gfx_task(rdram, record.data_ptr(), record.data_size());
         }
         enqueue_gfx_action(SpTaskAction{record});
         return;
@@ -207,7 +207,7 @@ void run_sp_task(std::uint8_t* rdram, std::uintptr_t entry) {
     const auto* task = reinterpret_cast<const OSTaskRecord*>(entry);
     const auto run_task = rsp_callbacks().run_task;
     if (run_task == nullptr || !run_task(rdram, task)) {
-        std::fprintf(stderr, "Failed to execute task type: %u\n", task->type);
+        std::fprintf(stderr, "Failed to execute task type: %u\n", task->type());
         std::fflush(stderr);
         fatal_exit(__FILE__, __LINE__, "task_thread_func", 1);
     }
