@@ -88,7 +88,7 @@ TEST(QueueFamilies, DedicatedTransferAndComputeFamiliesAreTaken) {
     EXPECT_EQ(select_queue_family(none, 7, used2), 0u);  // no family qualifies: 0
 }
 
-TEST(SwapChainCounts, ImageCountRulesOfPart4125) {
+TEST(SwapChainCounts, ImageCountsAreClampedToTheSurfaceLimitsAndRefreshRatesRounded) {
     EXPECT_EQ(clamp_swap_chain_texture_count(3, 2, 8), 3u);
     EXPECT_EQ(clamp_swap_chain_texture_count(10, 2, 8), 8u);
     EXPECT_EQ(clamp_swap_chain_texture_count(1, 2, 8), 2u);
@@ -170,7 +170,7 @@ TEST(BufferUsage, HeapTypesAndFlags) {
     EXPECT_EQ(to_vk_image_usage(TextureFlag::RENDER_TARGET | TextureFlag::STORAGE), 0x7u | 0x10u | 0x8u);
 }
 
-TEST(ShaderBindingTable, LayoutOfPart4126) {
+TEST(ShaderBindingTable, GroupsArePlacedAtAlignedOffsetsWithAlignedStrides) {
     const uint32_t handleSize = 32;
     std::vector<uint8_t> handles(6 * handleSize);
     for (size_t i = 0; i < handles.size(); i++) handles[i] = static_cast<uint8_t>(i / handleSize + 1);
@@ -260,7 +260,7 @@ TEST(BoundlessFallback, BoundedCountWithinLimits) {
     EXPECT_EQ(bounded_descriptor_count(16, 512, 1000), 16u);
 }
 
-TEST(ConversionTables, FormatsOfPart4123) {
+TEST(ConversionTables, EveryPixelFormatMapsToAVulkanFormat) {
     EXPECT_EQ(to_vk_format(PixelFormat::R32G32_UINT), VK_FORMAT_R32G32_UINT);
     EXPECT_EQ(to_vk_format(PixelFormat::UNDEFINED), VK_FORMAT_UNDEFINED);
     EXPECT_EQ(to_vk_format(static_cast<PixelFormat>(75)), VK_FORMAT_UNDEFINED);
@@ -277,7 +277,7 @@ TEST(ConversionTables, FormatsOfPart4123) {
     }
 }
 
-TEST(ConversionTables, EnumerationsOfParts4121To4124) {
+TEST(ConversionTables, BlendLogicAndPipelineEnumerationsMapToVulkan) {
     EXPECT_EQ(to_vk_blend_factor(Blend::BLEND_FACTOR), VK_BLEND_FACTOR_CONSTANT_COLOR);
     EXPECT_EQ(to_vk_blend_factor(Blend::INV_SRC1_ALPHA), VK_BLEND_FACTOR_ONE_MINUS_SRC1_ALPHA);
     EXPECT_EQ(to_vk_blend_factor(Blend::UNKNOWN), VK_BLEND_FACTOR_MAX_ENUM);

@@ -147,7 +147,7 @@ TEST_F(VulkanGraphicsTest, ClearRectanglesAndDepthAttachment) {
     readback->unmap();
 }
 
-TEST_F(VulkanGraphicsTest, PipelineStateDecisionsOfPart4124) {
+TEST_F(VulkanGraphicsTest, PipelinesTakeRestartViewportDepthBiasAndFrontFaceFromTheDescription) {
     auto strip = device().create_graphics_pipeline(pipeline_desc(PrimitiveTopology::TRIANGLE_STRIP));
     auto* s = static_cast<VulkanGraphicsPipeline*>(strip.get());
     EXPECT_TRUE(s->primitiveRestart);
