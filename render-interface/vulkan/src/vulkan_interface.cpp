@@ -106,6 +106,7 @@ VulkanInterface::VulkanInterface(const VulkanInterfaceOptions& interfaceOptions)
 
     // Validation (tools and tests only): the layer and debug utils.
     std::vector<const char*> layerNames;
+    bool validationFeaturesAvailable = false;
     if (options.validation) {
         uint32_t layerCount = 0;
         vkEnumerateInstanceLayerProperties(&layerCount, nullptr);
@@ -122,6 +123,23 @@ VulkanInterface::VulkanInterface(const VulkanInterfaceOptions& interfaceOptions)
         }
         layerNames.push_back(validation_layer_name);
         extensionNames.push_back(VK_EXT_DEBUG_UTILS_EXTENSION_NAME);
+        if (options.synchronizationValidation) {
+            uint32_t count = 0;
+            vkEnumerateInstanceExtensionProperties(validation_layer_name, &count, nullptr);
+            std::vector<VkExtensionProperties> layerExtensions(count);
+            vkEnumerateInstanceExtensionProperties(validation_layer_name, &count, layerExtensions.data());
+            for (const VkExtensionProperties& extension : layerExtensions) {
+                if (strcmp(extension.extensionName, VK_EXT_VALIDATION_FEATURES_EXTENSION_NAME) == 0) {
+                    validationFeaturesAvailable = true;
+                }
+            }
+            if (!validationFeaturesAvailable) {
+                fprintf(stderr, "Synchronization validation was asked for, but %s is not available.\n",
+                        VK_EXT_VALIDATION_FEATURES_EXTENSION_NAME);
+                return;
+            }
+            extensionNames.push_back(VK_EXT_VALIDATION_FEATURES_EXTENSION_NAME);
+        }
     }
 
     // 6. The instance.
@@ -148,6 +166,13 @@ VulkanInterface::VulkanInterface(const VulkanInterfaceOptions& interfaceOptions)
     createInfo.enabledLayerCount = static_cast<uint32_t>(layerNames.size());
     createInfo.ppEnabledLayerNames = layerNames.empty() ? nullptr : layerNames.data();
     if (options.validation) createInfo.pNext = &messengerInfo;
+    const VkValidationFeatureEnableEXT enabledFeatures[] = {VK_VALIDATION_FEATURE_ENABLE_SYNCHRONIZATION_VALIDATION_EXT};
+    VkValidationFeaturesEXT validationFeatures = {VK_STRUCTURE_TYPE_VALIDATION_FEATURES_EXT};
+    if (validationFeaturesAvailable) {
+        validationFeatures.enabledValidationFeatureCount = 1;
+        validationFeatures.pEnabledValidationFeatures = enabledFeatures;
+        messengerInfo.pNext = &validationFeatures;
+    }
 
     VkResult result = vkCreateInstance(&createInfo, nullptr, &instance);
     if (result != VK_SUCCESS) {

@@ -28,6 +28,9 @@ TEST_F(VulkanResourceTest, BufferMapWriteUnmapCopyReadBack) {
     upload->unmap();
 
     list().begin();
+    // Stages are remembered from barriers only: the copy stage is declared before the first copy.
+    BufferBarrier to_copy = {gpu.get(), BufferAccess::WRITE};
+    list().barriers(BarrierStage::COPY, &to_copy, 1, nullptr, 0);
     list().copy_buffer_region(BufferReference(gpu.get(), 256), BufferReference(upload.get(), 0), size - 256);
     BufferBarrier barrier = {gpu.get(), BufferAccess::READ};
     list().barriers(BarrierStage::COPY, &barrier, 1, nullptr, 0);

@@ -24,12 +24,11 @@ namespace {
 void on_message(rhi::VulkanMessageSeverity severity, const char* message, void*) {
     ValidationLog& log = validation_log();
     std::lock_guard<std::mutex> lock(log.mutex);
-    if (severity == rhi::VulkanMessageSeverity::ERROR) {
+    // A warning fails the test as an error does.
+    if (severity == rhi::VulkanMessageSeverity::ERROR || severity == rhi::VulkanMessageSeverity::WARNING) {
         log.errors.emplace_back(message);
-        fprintf(stderr, "VALIDATION ERROR: %s\n", message);
-    } else if (severity == rhi::VulkanMessageSeverity::WARNING) {
-        log.warnings.emplace_back(message);
-        fprintf(stderr, "validation warning: %s\n", message);
+        fprintf(stderr, "VALIDATION %s: %s\n", severity == rhi::VulkanMessageSeverity::ERROR ? "ERROR" : "WARNING",
+                message);
     }
 }
 
@@ -68,6 +67,7 @@ public:
 rhi::VulkanInterfaceOptions validation_options() {
     rhi::VulkanInterfaceOptions options;
     options.validation = true;
+    options.synchronizationValidation = true;
     options.messageCallback = on_message;
     return options;
 }

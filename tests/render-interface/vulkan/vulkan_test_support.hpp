@@ -28,7 +28,6 @@ namespace rhi_test {
 struct ValidationLog {
     std::mutex mutex;
     std::vector<std::string> errors;
-    std::vector<std::string> warnings;
 
     std::vector<std::string> take_errors();
 };
