@@ -461,6 +461,9 @@ public:
     VkPhysicalDeviceRayTracingPipelinePropertiesKHR rtPipelineProperties = {};
     VkPhysicalDeviceSampleLocationsPropertiesEXT sampleLocationProperties = {};
     std::unique_ptr<VulkanBuffer> nullBuffer;
+    // Shared by every pipeline the device creates; filled from and saved to the interface's
+    // pipeline cache file when it has one. Null when the cache could not be made.
+    VkPipelineCache pipelineCache = VK_NULL_HANDLE;
     bool loadStoreOpNoneSupported = false;
     bool nullDescriptorSupported = false;
     bool sampleLocationsExtension = false;

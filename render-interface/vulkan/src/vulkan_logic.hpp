@@ -100,4 +100,10 @@ VkImageType to_vk_image_type(TextureDimension dimension);
 VkImageTiling to_vk_image_tiling(TextureTiling tiling);
 VkShaderStageFlagBits to_vk_raytracing_stage(RaytracingShaderType type);
 
+// Whether pipeline cache data read from a file may be handed to this device: a version-one header
+// (header size of at least 32 bytes, no larger than the data) naming the same vendor, device and
+// pipeline cache UUID. Any other data, of any size, is refused.
+bool pipeline_cache_data_matches(const uint8_t* data, size_t size, uint32_t vendorID, uint32_t deviceID,
+                                 const uint8_t (&cacheUUID)[VK_UUID_SIZE]);
+
 }  // namespace rhi

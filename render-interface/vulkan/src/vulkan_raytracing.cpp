@@ -115,7 +115,7 @@ VulkanRaytracingPipeline::VulkanRaytracingPipeline(VulkanDevice* owner, const Ra
     info.pGroups = groups.data();
     info.maxPipelineRayRecursionDepth = desc.maxRecursionDepth;
     info.layout = layout != nullptr ? layout->vk : VK_NULL_HANDLE;
-    VkResult result = vkCreateRayTracingPipelinesKHR(device->vk, VK_NULL_HANDLE, VK_NULL_HANDLE, 1, &info, nullptr, &vk);
+    VkResult result = vkCreateRayTracingPipelinesKHR(device->vk, VK_NULL_HANDLE, device->pipelineCache, 1, &info, nullptr, &vk);
     if (result != VK_SUCCESS) {
         print_vulkan_failure("vkCreateRayTracingPipelinesKHR", result);
         vk = VK_NULL_HANDLE;

@@ -1,7 +1,9 @@
 // Pure decisions of the Vulkan back end (Parts 4.120 to 4.126), tested without a GPU.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "vulkan_logic.hpp"
 
@@ -314,4 +316,36 @@ TEST(ConversionTables, BlendLogicAndPipelineEnumerationsMapToVulkan) {
     EXPECT_EQ(to_vk_image_tiling(TextureTiling::ROW_MAJOR), VK_IMAGE_TILING_LINEAR);
     EXPECT_EQ(to_vk_image_type(TextureDimension::UNKNOWN), VK_IMAGE_TYPE_MAX_ENUM);
     EXPECT_EQ(to_vk_raytracing_stage(RaytracingShaderType::INTERSECTION), VK_SHADER_STAGE_INTERSECTION_BIT_KHR);
+}
+
+TEST(PipelineCacheFile, OnlyAVersionOneHeaderOfThisDeviceIsAccepted) {
+    const uint8_t uuid[VK_UUID_SIZE] = {9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 1, 2, 3, 4, 5, 6};
+    auto header = [&](uint32_t headerSize, uint32_t version, uint32_t vendor, uint32_t device, size_t total) {
+        std::vector<uint8_t> data(total, 0xEE);
+        const uint32_t words[4] = {headerSize, version, vendor, device};
+        std::memcpy(data.data(), words, std::min(total, sizeof(words)));
+        if (total >= 32) std::memcpy(data.data() + 16, uuid, VK_UUID_SIZE);
+        return data;
+    };
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> data;
+        bool accepted;
+    } cases[] = {
+        {"this device's header and data", header(32, 1, 0x10005, 7, 100), true},
+        {"a header alone", header(32, 1, 0x10005, 7, 32), true},
+        {"shorter than a header", header(32, 1, 0x10005, 7, 31), false},
+        {"no data", {}, false},
+        {"a header size below the header", header(16, 1, 0x10005, 7, 100), false},
+        {"a header size beyond the data", header(200, 1, 0x10005, 7, 100), false},
+        {"another header version", header(32, 2, 0x10005, 7, 100), false},
+        {"another vendor", header(32, 1, 0x1002, 7, 100), false},
+        {"another device", header(32, 1, 0x10005, 8, 100), false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(pipeline_cache_data_matches(c.data.data(), c.data.size(), 0x10005, 7, uuid), c.accepted) << c.what;
+    }
+    std::vector<uint8_t> other = header(32, 1, 0x10005, 7, 64);
+    other[20] ^= 1;  // another driver build: another cache UUID
+    EXPECT_FALSE(pipeline_cache_data_matches(other.data(), other.size(), 0x10005, 7, uuid));
 }

@@ -69,6 +69,9 @@ rhi::VulkanInterfaceOptions validation_options() {
     options.validation = true;
     options.synchronizationValidation = true;
     options.messageCallback = on_message;
+    // The test command keeps a cache file in the build folder, so lavapipe compiles each test
+    // pipeline once across runs.
+    options.pipelineCacheFile = getenv("ZENTO_PIPELINE_CACHE");
     return options;
 }
 
