@@ -53,6 +53,15 @@ void print_vulkan_failure(const char* call, VkResult result) {
     fprintf(stderr, "%s failed with error code 0x%X.\n", call, static_cast<uint32_t>(result));
 }
 
+void report_unmapped_operation_once(const char* operation, std::atomic<bool>& said) {
+#ifndef NDEBUG
+    if (!said.exchange(true)) fprintf(stderr, "%s does nothing on the Vulkan back end.\n", operation);
+#else
+    (void)operation;
+    (void)said;
+#endif
+}
+
 VulkanInterface::VulkanInterface(const VulkanInterfaceOptions& interfaceOptions) : options(interfaceOptions) {
     // 1-2. Open the loader and fetch vkGetInstanceProcAddr; volk fetches the global commands.
     const char* libraryName = options.loaderLibrary != nullptr ? options.loaderLibrary : platform_loader_library;

@@ -27,6 +27,9 @@ class VulkanPool;
 
 // Prints "<call> failed with error code 0x%X.\n".
 void print_vulkan_failure(const char* call, VkResult result);
+// Debug builds: says once per operation (the caller's flag) that the Vulkan back end maps the
+// operation to nothing. Release builds: nothing. Any thread.
+void report_unmapped_operation_once(const char* operation, std::atomic<bool>& said);
 
 // ---------------------------------------------------------------------------------------------
 // Resources
@@ -215,6 +218,10 @@ public:
     Type type = Type::Unknown;
     VkPipeline vk = VK_NULL_HANDLE;
 
+    // Set by the first command list that is given this pipeline after its creation failed, so
+    // that the failure is reported once however often the pipeline is bound. Any thread.
+    mutable std::atomic<bool> failureReported{false};
+
     VulkanPipeline(VulkanDevice* device, Type type) : device(device), type(type) {}
     ~VulkanPipeline() override;
     void set_name(const std::string&) const override {}
@@ -316,6 +323,12 @@ public:
     const VulkanPipelineLayout* activeGraphicsPipelineLayout = nullptr;
     const VulkanPipelineLayout* activeRaytracingPipelineLayout = nullptr;
     VkRenderPass activeRenderPass = VK_NULL_HANDLE;
+    // False from a set_pipeline with a pipeline whose creation failed until a usable pipeline of
+    // that kind is set (or begin): the draws, dispatches or ray traces that need it are skipped
+    // rather than recorded with the pipeline bound before.
+    bool graphicsPipelineUsable = true;
+    bool computePipelineUsable = true;
+    bool raytracingPipelineUsable = true;
 
     explicit VulkanCommandList(VulkanCommandQueue* queue);
     ~VulkanCommandList() override;
