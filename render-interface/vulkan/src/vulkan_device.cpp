@@ -425,7 +425,7 @@ VkDescriptorPool VulkanDevice::create_descriptor_pool(const std::unordered_map<V
     return pool;
 }
 
-// Creators (the objects' constructors do the work; Parts 4.121 to 4.126).
+// Creators (the objects' constructors do the work).
 
 std::unique_ptr<RenderDescriptorSet> VulkanDevice::create_descriptor_set(const DescriptorSetDescription& desc) {
     return std::make_unique<VulkanDescriptorSet>(this, desc);

@@ -1,6 +1,6 @@
 #pragma once
 
-// Classes of the Vulkan back end (Parts 4.120 to 4.126). Private to rhi_vulkan.
+// Classes of the Vulkan back end. Private to rhi_vulkan.
 
 #include <volk.h>
 
@@ -209,7 +209,7 @@ public:
 };
 
 // ---------------------------------------------------------------------------------------------
-// Pipelines, render passes and framebuffers (Parts 4.124, 4.126)
+// Pipelines, render passes and framebuffers
 
 class VulkanPipeline : public RenderPipeline {
 public:

@@ -78,7 +78,7 @@ VkGeometryFlagsKHR mesh_geometry_flags(const BottomLevelASMesh& mesh);
 // reserved size (1 when 0), bounded by the range's count and the device's per-stage limit.
 uint32_t bounded_descriptor_count(uint32_t rangeCount, uint32_t boundlessRangeSize, uint32_t deviceLimit);
 
-// Conversion tables (Parts 4.121 to 4.124).
+// Conversion tables.
 VkFormat to_vk_format(PixelFormat format);
 VkImageLayout to_vk_image_layout(TextureLayout layout);
 VkDescriptorType to_vk_descriptor_type(DescriptorRangeType type);

@@ -1,4 +1,4 @@
-// Pure decisions of the Vulkan back end (Parts 4.120 to 4.126), tested without a GPU.
+// Pure decisions of the Vulkan back end, tested without a GPU.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -142,7 +142,7 @@ TEST_F(VulkanDeviceTest, ValidationLayersAreActiveAndReportErrors) {
     auto invalid = device().create_buffer(BufferDescription::DefaultBuffer(0));
     invalid.reset();
     testing::internal::GetCapturedStderr();
-    const std::vector<std::string> errors = rhi_test::validation_log().take_errors();
+    const std::vector<std::string> errors = rhi_test::validation_log().take();
     ASSERT_FALSE(errors.empty()) << "the validation layer reported nothing";
     EXPECT_NE(errors.front().find("size"), std::string::npos) << errors.front();
 }
@@ -152,24 +152,9 @@ namespace {
 // A compute pipeline over the fill shader, on the given device; true when its handle was made.
 bool make_compute_pipeline(RenderDevice& device) {
     auto shader = device.create_shader(fill_buffer_spirv, fill_buffer_spirv_size, "main", ShaderFormat::SPIRV);
-    const DescriptorRange range = {DescriptorRangeType::READ_WRITE_STRUCTURED_BUFFER, 1, 0, nullptr};
-    DescriptorSetDescription setDesc;
-    setDesc.descriptorRanges = &range;
-    setDesc.descriptorRangesCount = 1;
-    PushConstantRange push;
-    push.size = 16;
-    push.stageFlags = ShaderStage::COMPUTE;
-    PipelineLayoutDescription layoutDesc;
-    layoutDesc.pushConstantRanges = &push;
-    layoutDesc.pushConstantRangesCount = 1;
-    layoutDesc.descriptorSetDescs = &setDesc;
-    layoutDesc.descriptorSetDescsCount = 1;
-    auto layout = device.create_pipeline_layout(layoutDesc);
-    ComputePipelineDescription pipelineDesc;
-    pipelineDesc.pipelineLayout = layout.get();
-    pipelineDesc.computeShader = shader.get();
-    auto pipeline = device.create_compute_pipeline(pipelineDesc);
-    return static_cast<VulkanPipeline*>(pipeline.get())->vk != VK_NULL_HANDLE;
+    const test::ComputeProgram program = test::make_compute_program(
+        device, *shader, {{DescriptorRangeType::READ_WRITE_STRUCTURED_BUFFER, 1, 0, nullptr}}, 16);
+    return static_cast<VulkanPipeline*>(program.pipeline.get())->vk != VK_NULL_HANDLE;
 }
 
 std::vector<uint8_t> file_bytes(const std::filesystem::path& path) {
