@@ -459,6 +459,15 @@ def generate_symbols(out_dir, symbols, owner, tables):
     write_if_changed(os.path.join(out_dir, "game_symbol_checks.cpp"), "\n".join(checks) + "\n")
 
 
+def generate_replacements(path, functions):
+    """The runtime's declarations of the replacements it serves (folder "runtime")."""
+    header = ["// Generated from recompiled/functions.tsv: the SDK replacements the runtime serves. Do not edit.",
+              "#pragma once", "", '#include "recomp/register_context.hpp"', ""]
+    header += [f"RecompiledFunction {f['name']};" for f in functions if f["folder"] == "runtime"]
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    write_if_changed(path, "\n".join(header) + "\n")
+
+
 def main():
     here = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "recompiled")
     p = argparse.ArgumentParser()
@@ -466,12 +475,16 @@ def main():
     p.add_argument("--out")
     p.add_argument("--count", action="store_true")
     p.add_argument("--only-records", action="store_true", help="generate only the record views of --list-dir")
+    p.add_argument("--replacements", help="write only the runtime's replacements header to this path")
     args = p.parse_args()
     if args.only_records:
         tables, owner = read_all_records(args.list_dir)
         generate_records(args.out, tables, owner)
         return
     functions = read_functions(os.path.join(args.list_dir, "functions.tsv"))
+    if args.replacements:
+        generate_replacements(args.replacements, functions)
+        return
     sections = read_sections(os.path.join(args.list_dir, "sections.tsv"))
     unbuilt = read_unbuilt(os.path.join(args.list_dir, "unbuilt.txt"), functions)
     place(functions, sections)

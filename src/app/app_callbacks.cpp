@@ -103,11 +103,11 @@ void start_game_once() {
 void start_game_on_first_vi() { std::call_once(g_start_once, start_game_once); }
 
 recomp::RspUcodeFunction* lookup_rsp_ucode(const n64os::OSTaskRecord* task) {
-    if (task->type == kAudioTaskType) {
+    if (task->type() == kAudioTaskType) {
         // The audio microcode is not part of the program yet.
         return nullptr;
     }
-    std::fprintf(stderr, "RSP task type %u is not handled by the recompiled RSP code\n", task->type);
+    std::fprintf(stderr, "RSP task type %u is not handled by the recompiled RSP code\n", task->type());
     return nullptr;
 }
 

@@ -38,7 +38,7 @@ TEST(StartGame, ManyVideoInterruptsStartTheGameOnce) {
 TEST(RspUcodeLookup, AnUnhandledTaskTypeIsReportedTwice) {
     recomp::set_rsp_ucode_lookup({app::lookup_rsp_ucode});
     n64os::OSTaskRecord task{};
-    task.type = 4;
+    task.set(n64os::OSTaskRecord::kType, 4);
     testing::internal::CaptureStderr();
     EXPECT_FALSE(recomp::execute_rsp_task(nullptr, &task));
     EXPECT_EQ(testing::internal::GetCapturedStderr(),

@@ -5,7 +5,7 @@
 #include "n64os/sdk_records.hpp"
 #include "recomp/game_code.hpp"
 #include "recomp/rdram.hpp"
-#include "recompiled/game_functions.hpp"
+#include "recomp/replacements.hpp"
 #include "support/fake_devices.hpp"
 #include "support/test_rdram.hpp"
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -24,9 +25,10 @@
 #include "os_harness.hpp"
 #include "recomp/rdram.hpp"
 #include "recomp/runtime_state.hpp"
-#include "recompiled/game_functions.hpp"
+#include "recomp/replacements.hpp"
 #include "support/fake_devices.hpp"
 #include "support/fake_renderer_context.hpp"
+#include "support/manual_clock.hpp"
 #include "support/test_rdram.hpp"
 
 namespace {
@@ -84,10 +86,14 @@ protected:
         g_run_task = nullptr;
         saved_status = recomp::game_status();
         recomp::set_game_status(recomp::GameStatus::none);
+        reset_vi_state();
+        n64os::stop_event_threads();  // drops what an earlier test queued after its threads ended
     }
 
     void TearDown() override {
         stop();
+        manual_time.reset();
+        reset_vi_state();
         for (std::uint32_t event : {n64os::kEventSp, n64os::kEventSi, n64os::kEventAi, n64os::kEventDp}) {
             n64os::bind_event_message(event, 0, 0);
         }
@@ -112,6 +118,26 @@ protected:
             n64os::stop_event_threads();
             running = false;
         }
+    }
+
+    // VIs then happen only when the test steps them; call before start().
+    test::ManualClock& use_manual_clock() {
+        manual_time.emplace();
+        return manual_time->clock();
+    }
+
+    // Both VI states in their soft-reset form, whatever an earlier test left in them.
+    static void reset_vi_state() {
+        std::scoped_lock lock(n64os::events_mutex(), n64os::vi_snapshot_mutex());
+        n64os::reset_vi_state_locked();
+    }
+
+    // Returns once the Gfx Thread has handled every action queued so far, from any thread (the
+    // reset barrier drains the queue before it is released).
+    void flush_gfx_queue() {
+        auto done = std::make_shared<std::binary_semaphore>(0);
+        n64os::enqueue_gfx_action(n64os::GameResetBarrierAction{done});
+        ASSERT_TRUE(done->try_acquire_for(5s));
     }
 
     // Delivers the waiting host messages into the test queue and takes them out, in order. Called by
@@ -147,6 +173,7 @@ protected:
     }
 
     std::shared_ptr<test::RendererRecord> record;
+    std::optional<test::ManualClockScope> manual_time;
     bool running = false;
     recomp::GameStatus saved_status = recomp::GameStatus::none;
     std::mutex drain_mutex;
@@ -203,9 +230,9 @@ TEST_F(EventThreadsTest, AGraphicsTaskSendsSpBeforeItsDisplayListAndDpAfterIt) {
     // The context got a copy of the whole record; before_gfx_task saw data_ptr and data_size.
     const auto tasks = record->tasks();
     ASSERT_EQ(tasks.size(), 1u);
-    EXPECT_EQ(tasks[0].type, 1u);
-    EXPECT_EQ(tasks[0].data_ptr, 0xC010u);
-    EXPECT_EQ(tasks[0].yield_data_size, 0xF010u);
+    EXPECT_EQ(tasks[0].type(), 1u);
+    EXPECT_EQ(tasks[0].data_ptr(), 0xC010u);
+    EXPECT_EQ(tasks[0].yield_data_size(), 0xF010u);
     std::lock_guard lock(g_before_mutex);
     ASSERT_EQ(g_before_gfx.size(), 1u);
     EXPECT_EQ(g_before_gfx[0], (std::pair<std::uint32_t, std::uint32_t>{0xC010u, 0xD010u}));
@@ -220,8 +247,8 @@ TEST_F(EventThreadsTest, AnAudioTaskRunsOnTheSpTaskThreadAndSendsOnlySpAfterIt) 
     g_run_task = [&](std::uint8_t* base, const n64os::OSTaskRecord* task) {
         EXPECT_EQ(base, rdram);
         EXPECT_EQ(reinterpret_cast<const std::uint8_t*>(task), recomp::rdram_word_address(rdram, kTask));
-        EXPECT_EQ(task->type, 2u);
-        EXPECT_EQ(task->data_ptr, 0xC010u);
+        EXPECT_EQ(task->type(), 2u);
+        EXPECT_EQ(task->data_ptr(), 0xC010u);
         if (runs++ == 0) {
             seen_while_running.set_value(drain());
         }
@@ -318,44 +345,44 @@ TEST_F(EventThreadsTest, ConfigChangesAreComparedAgainstTheLastAppliedConfigurat
 }
 
 TEST_F(EventThreadsTest, ScreenUpdatesStoreTheSnapshotBeforePresentingAndPublishTheRefreshRate) {
+    test::ManualClock& clock = use_manual_clock();
     test::RendererScript script;
     script.refresh_rate = 75;
     recomp::set_game_status(recomp::GameStatus::running);  // no dummy frames
     start(script);
+    clock.wait_for_sleepers(1);   // the first VI, at time zero, queued a screen update of its own
     n64os::present_screen_now();  // the VI Thread stops queueing screen updates of its own
-    ASSERT_TRUE(record->wait_for("present_frame"));
+    flush_gfx_queue();
+    ASSERT_EQ(record->count("present_frame"), 2);
+
     n64os::ViRegisterSnapshot snapshot;
     snapshot.origin = 0x00123400;
     snapshot.y_scale = 0x400;
-    const int presents = record->count("present_frame");
     n64os::enqueue_gfx_action(n64os::ScreenUpdateAction{snapshot, false});
-    ASSERT_TRUE(record->wait_for("present_frame", presents + 1));
+    flush_gfx_queue();
     EXPECT_EQ(record->presented().back(), snapshot);
     EXPECT_EQ(n64os::vi_register_snapshot(), snapshot);
     EXPECT_EQ(n64os::last_refresh_rate(), 75u);
     EXPECT_EQ(record->count("present_frame(true)"), 0);
 
     // From the first present_screen_now on, the VI Thread queues no screen updates of its own.
-    std::this_thread::sleep_for(30ms);
-    const int settled = record->count("present_frame");
-    const int vis = g_after_vi.load();
-    std::this_thread::sleep_for(100ms);
-    EXPECT_GT(g_after_vi.load(), vis);
-    EXPECT_EQ(record->count("present_frame"), settled);
+    clock.step_vis(5);
+    flush_gfx_queue();
+    EXPECT_EQ(g_after_vi.load(), 6);
+    EXPECT_EQ(record->count("present_frame"), 3);
 }
 
-TEST_F(EventThreadsTest, BeforeAGameRunsTheViThreadFeedsDummyFramesAt60Hz) {
+TEST_F(EventThreadsTest, BeforeAGameRunsTheViThreadFeedsADummyFrameEveryVi) {
+    test::ManualClock& clock = use_manual_clock();
     start();
-    ASSERT_TRUE(record->wait_for("run_idle_workload", 3));
-    const auto t0 = std::chrono::steady_clock::now();
-    const int c0 = record->count("run_idle_workload");
-    const int v0 = g_after_vi.load();
-    std::this_thread::sleep_for(500ms);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    const int frames = record->count("run_idle_workload") - c0;
-    // 60 a second, with room for a loaded machine.
-    EXPECT_NEAR(frames / seconds, 60.0, 15.0);
-    EXPECT_NEAR(g_after_vi.load() - v0, frames, 2);
+    clock.wait_for_sleepers(1);  // the first VI, at time zero
+    clock.step_vis(29);
+    // Just short of the 31st VI's deadline: still 30.
+    clock.advance_by(std::chrono::nanoseconds(1'000'000'000 / 60 - 2));
+    flush_gfx_queue();
+    EXPECT_EQ(record->count("run_idle_workload"), 30);
+    EXPECT_EQ(g_after_vi.load(), 30);
+    EXPECT_EQ(record->count("present_frame"), 30);
 
     const auto framebuffers = record->idle_framebuffers();
     for (std::size_t i = 1; i < framebuffers.size(); i++) {
@@ -367,7 +394,17 @@ TEST_F(EventThreadsTest, BeforeAGameRunsTheViThreadFeedsDummyFramesAt60Hz) {
     EXPECT_EQ(shown.status, 0x311Eu);
     EXPECT_EQ(shown.width, 0x140u);
     EXPECT_TRUE(shown.origin == 0x00700280u || shown.origin == 0x00725A80u) << std::hex << shown.origin;
-    EXPECT_GT(record->count("present_frame"), 0);
+}
+
+// The one test on the steady clock: VIs keep coming, and never faster than 60 a second.
+TEST_F(EventThreadsTest, OnTheSteadyClockTheViThreadPacesItselfAtMost60ASecond) {
+    start();
+    ASSERT_TRUE(record->wait_for("run_idle_workload", 2));
+    const auto t0 = std::chrono::steady_clock::now();
+    const int c0 = record->count("run_idle_workload");
+    ASSERT_TRUE(record->wait_for("run_idle_workload", c0 + 6));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_LE(record->count("run_idle_workload") - c0, 60.0 * seconds + 2);
 }
 
 TEST_F(EventThreadsTest, WhileTheGameRunsItsViSettingsTakeEffectAndRetracesFollowTheCount) {
@@ -389,9 +426,11 @@ TEST_F(EventThreadsTest, WhileTheGameRunsItsViSettingsTakeEffectAndRetracesFollo
     ctx.r[reg::a2] = 2;
     osViSetEvent_recomp(rdram, &ctx);
     n64os::bind_event_message(n64os::kEventAi, kQueue, kAiMsg);
+    test::ManualClock& clock = use_manual_clock();
     start();
+    clock.wait_for_sleepers(1);  // the first VI, at time zero
+    clock.step_vis(11);
 
-    ASSERT_TRUE(wait_for_message(kAiMsg, 12));
     EXPECT_EQ(record->count("run_idle_workload"), 0);
     osViGetCurrentFramebuffer_recomp(rdram, &ctx);
     EXPECT_EQ(ctx.r[reg::v0], 0xFFFFFFFF80300000ull);  // sign-extended
@@ -400,17 +439,18 @@ TEST_F(EventThreadsTest, WhileTheGameRunsItsViSettingsTakeEffectAndRetracesFollo
     EXPECT_EQ(shown.origin, 0x00300500u);
     EXPECT_EQ(shown.h_start, 0x006C02ECu);
     // Every VI sends AI, every second VI the retrace message (the first VI included).
-    const int ai = count_received(kAiMsg);
-    const int vi = count_received(kViMsg);
-    EXPECT_GE(vi, ai / 2 - 1);
-    EXPECT_LE(vi, ai / 2 + 1);
+    const std::vector<std::uint32_t> twelve_vis = drain();
+    EXPECT_EQ(twelve_vis, (std::vector<std::uint32_t>{kViMsg, kAiMsg, kAiMsg, kViMsg, kAiMsg, kAiMsg, kViMsg, kAiMsg,
+                                                      kAiMsg, kViMsg, kAiMsg, kAiMsg, kViMsg, kAiMsg, kAiMsg, kViMsg,
+                                                      kAiMsg, kAiMsg}));
 
     ctx.r[reg::a0] = 0x100;  // only the low byte counts: no blanking
     osViSetBlank_recomp(rdram, &ctx);
+    clock.step_vis(1);
+    EXPECT_EQ(n64os::vi_thread_snapshot().h_start, 0x006C02ECu);
     ctx.r[reg::a0] = 1;
     osViSetBlank_recomp(rdram, &ctx);
-    const int seen = count_received(kAiMsg);
-    ASSERT_TRUE(wait_for_message(kAiMsg, seen + 2));
+    clock.step_vis(1);
     shown = n64os::vi_thread_snapshot();
     EXPECT_EQ(shown.h_start, 0u);
     EXPECT_EQ(shown.origin, 0x00300500u);
@@ -424,7 +464,9 @@ TEST_F(EventThreadsTest, TheResetBarrierFlushesBothThreadsAndRestoresTheStartSta
         audio_runs++;
         return true;
     };
+    test::ManualClock& clock = use_manual_clock();
     start();
+    clock.wait_for_sleepers(1);
     stage_task(rdram, 2);
     // A game thread queues work; the barrier comes from another thread, after it.
     std::thread game([this] {
@@ -457,15 +499,18 @@ TEST_F(EventThreadsTest, TheResetBarrierFlushesBothThreadsAndRestoresTheStartSta
     }
     // The VI Thread is held: no after_vi while the reset lasts.
     const int held = g_after_vi.load();
-    std::this_thread::sleep_for(100ms);
+    clock.step_vis(3);
     EXPECT_EQ(g_after_vi.load(), held);
 
+    flush_gfx_queue();
     const int presents = record->count("present_frame");
     n64os::release_reset_hold();
     EXPECT_FALSE(n64os::reset_in_progress());
     // The VI Thread runs again and, with the present-now request cleared, queues screen updates.
-    EXPECT_TRUE(record->wait_for("present_frame", presents + 2));
-    EXPECT_GT(g_after_vi.load(), held);
+    clock.step_vis(2);
+    flush_gfx_queue();
+    EXPECT_EQ(record->count("present_frame"), presents + 2);
+    EXPECT_EQ(g_after_vi.load(), held + 2);
 }
 
 TEST_F(EventThreadsTest, ARendererThatIsNotReadyIsReportedAndTheViThreadNeverStarts) {
@@ -473,6 +518,7 @@ TEST_F(EventThreadsTest, ARendererThatIsNotReadyIsReportedAndTheViThreadNeverSta
     n64os::install_error_callbacks({[](const char* text) { presented = text; }});
     const std::string prefix = "An error has been encountered on startup: ";
     const std::string drivers = "\nPlease make sure your GPU drivers and your OS are up to date.";
+    test::ManualClock& clock = use_manual_clock();
     struct Case {
         std::int32_t status;
         std::string text;  // empty: no message
@@ -505,7 +551,8 @@ TEST_F(EventThreadsTest, ARendererThatIsNotReadyIsReportedAndTheViThreadNeverSta
         EXPECT_EQ(record->calls(), (std::vector<std::string>{"create", "active_graphics_api", "is_ready",
                                                              "setup_status", "destroy"}));
     }
-    std::this_thread::sleep_for(50ms);
+    // A VI Thread that had started would have slept on the clock before its first VI.
+    EXPECT_EQ(clock.sleeps(), 0);
     EXPECT_EQ(g_after_vi.load(), 0);
     EXPECT_EQ(g_gfx_ready.load(), 0);
     n64os::install_error_callbacks({});

@@ -9,7 +9,7 @@
 #include "n64os/timers.hpp"
 #include "recomp/game_code.hpp"
 #include "recomp/rdram.hpp"
-#include "recompiled/game_functions.hpp"
+#include "recomp/replacements.hpp"
 #include "support/staging.hpp"
 
 namespace {

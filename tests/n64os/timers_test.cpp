@@ -1,7 +1,9 @@
 #include <chrono>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +13,7 @@
 #include "n64os/threads.hpp"
 #include "n64os/timers.hpp"
 #include "recomp/rdram.hpp"
+#include "support/manual_clock.hpp"
 
 namespace {
 
@@ -81,15 +84,18 @@ TEST(ActiveTimerSet, EqualDeadlinesComeOutByAddressAndReArmingReplacesTheEntry) 
 
 // ---- the Timer Thread ---------------------------------------------------------------------------------
 
-// Timers on the process-wide Timer Thread; every timer is cleared after each test. Expiry messages
-// are received on a host thread of the test that counts as no game thread, so nothing hands over.
+// Timers on the process-wide Timer Thread, on a clock that moves only when the test steps it;
+// every timer is cleared after each test. Expiry messages are received on a host thread of the
+// test that counts as no game thread, so nothing hands over.
 class TimerThreadTest : public ::testing::Test {
 protected:
     std::uint8_t* rdram = ostest::shared_rdram();
+    std::optional<test::ManualClockScope> time;
 
     void SetUp() override {
         n64os::start_timer_thread(rdram);
         n64os::clear_all_timers();
+        time.emplace();
         n64os::store_requeue_mask({true, true, true, false, false, false, true});
         n64os::clear_runnable_list();
         n64os::discard_host_messages();
@@ -98,72 +104,82 @@ protected:
     }
     void TearDown() override {
         n64os::clear_all_timers();
+        time.reset();
         n64os::discard_host_messages();
     }
 
-    // Waits for the next expiry message and receives it.
-    std::uint32_t next_expiry() {
-        while (n64os::recv_message(rdram, kQueue, kOut, 0) != 0) {
-            n64os::block_for_host_message(rdram);
+    // Steps the clock to the time and takes every expiry message sent by then, in order.
+    std::vector<std::uint32_t> expiries_at(std::chrono::nanoseconds since_base) {
+        time->clock().advance_to(since_base);
+        n64os::flush_host_messages(rdram);
+        std::vector<std::uint32_t> got;
+        while (n64os::recv_message(rdram, kQueue, kOut, 0) == 0) {
+            got.push_back(recomp::load_u32(rdram, kOut));
         }
-        return recomp::load_u32(rdram, kOut);
+        return got;
     }
+    using Messages = std::vector<std::uint32_t>;
 };
 
+TEST_F(TimerThreadTest, TheCountFollowsTheInstalledClock) {
+    time->clock().advance_to(2ms);
+    EXPECT_EQ(n64os::cpu_count_since_boot(), 2 * kCountsPerMs);
+    EXPECT_EQ(n64os::os_time_now(), 2 * kCountsPerMs);
+}
+
 TEST_F(TimerThreadTest, APeriodicTimerFirstFiresOneIntervalAfterArmingThenEveryInterval) {
-    ostest::run_with_timeout([&] {
-        constexpr std::uint64_t kInterval = 2 * kCountsPerMs;
-        std::uint64_t armed = n64os::cpu_count_since_boot();
-        EXPECT_EQ(n64os::arm_timer(rdram, kTimerA, 0, kInterval, kQueue, 0x5151), 0);
-        for (std::uint64_t k = 1; k <= 3; k++) {
-            EXPECT_EQ(next_expiry(), 0x5151u);
-            EXPECT_GE(n64os::cpu_count_since_boot(), armed + k * kInterval) << k;
-        }
-    });
+    constexpr std::uint64_t kInterval = 2 * kCountsPerMs;
+    time->clock().advance_to(1ms);  // armed at 1 ms: due at 3, 5 and 7 ms
+    EXPECT_EQ(n64os::arm_timer(rdram, kTimerA, 0, kInterval, kQueue, 0x5151), 0);
+    for (int k = 1; k <= 3; k++) {
+        const auto due = 1ms + k * 2ms;
+        EXPECT_EQ(expiries_at(due - 1us), Messages{}) << k;
+        EXPECT_EQ(expiries_at(due), Messages{0x5151}) << k;
+    }
 }
 
 TEST_F(TimerThreadTest, AOneShotTimerFiresOnceAfterItsCountdown) {
-    ostest::run_with_timeout([&] {
-        std::uint64_t armed = n64os::cpu_count_since_boot();
-        n64os::arm_timer(rdram, kTimerA, kCountsPerMs, 0, kQueue, 0x77);
-        EXPECT_EQ(next_expiry(), 0x77u);
-        EXPECT_GE(n64os::cpu_count_since_boot(), armed + kCountsPerMs);
-        std::this_thread::sleep_for(10ms);
-        EXPECT_EQ(n64os::recv_message(rdram, kQueue, kOut, 0), -1);
-    });
+    n64os::arm_timer(rdram, kTimerA, kCountsPerMs, 0, kQueue, 0x77);
+    EXPECT_EQ(expiries_at(999us), Messages{});
+    EXPECT_EQ(expiries_at(1ms), Messages{0x77});
+    EXPECT_EQ(expiries_at(1h), Messages{});
+}
+
+TEST_F(TimerThreadTest, EarlierDeadlinesFireFirstAndEqualOnesByTimerAddress) {
+    n64os::arm_timer(rdram, kTimerB, 3 * kCountsPerMs, 0, kQueue, 0xB);
+    n64os::arm_timer(rdram, kTimerA, 3 * kCountsPerMs, 0, kQueue, 0xA);
+    n64os::arm_timer(rdram, kTimerA + 0x80, 2 * kCountsPerMs, 0, kQueue, 0xC);
+    EXPECT_EQ(expiries_at(5ms), (Messages{0xC, 0xA, 0xB}));
 }
 
 TEST_F(TimerThreadTest, APassedDeadlineFiresWithoutWaitingForAnEarlierArmedOne) {
-    ostest::run_with_timeout([&] {
-        n64os::arm_timer(rdram, kTimerA, 3600 * 1000 * kCountsPerMs, 0, kQueue, 0xAA);  // an hour away
-        // The countdown wraps the deadline to just before now.
-        n64os::arm_timer(rdram, kTimerB, std::numeric_limits<std::uint64_t>::max(), 0, kQueue, 0xBB);
-        EXPECT_EQ(next_expiry(), 0xBBu);
-    });
+    time->clock().advance_to(1ms);
+    n64os::arm_timer(rdram, kTimerA, 3600 * 1000 * kCountsPerMs, 0, kQueue, 0xAA);  // an hour away
+    // The countdown wraps the deadline to just before now.
+    n64os::arm_timer(rdram, kTimerB, std::numeric_limits<std::uint64_t>::max(), 0, kQueue, 0xBB);
+    EXPECT_EQ(expiries_at(1ms), Messages{0xBB});
 }
 
 TEST_F(TimerThreadTest, NoTimerFiresAfterTheyAreCleared) {
-    ostest::run_with_timeout([&] {
-        n64os::arm_timer(rdram, kTimerA, 0, kCountsPerMs, kQueue, 0x11);
-        n64os::arm_timer(rdram, kTimerB, 0, kCountsPerMs, kQueue, 0x22);
-        next_expiry();
-        n64os::clear_all_timers();
-        n64os::discard_host_messages();  // what fired before the clear
-        while (n64os::recv_message(rdram, kQueue, kOut, 0) == 0) {
-        }
-        std::this_thread::sleep_for(10ms);
-        EXPECT_EQ(n64os::recv_message(rdram, kQueue, kOut, 0), -1);
-    });
+    n64os::arm_timer(rdram, kTimerA, 0, kCountsPerMs, kQueue, 0x11);
+    n64os::arm_timer(rdram, kTimerB, 0, kCountsPerMs, kQueue, 0x22);
+    EXPECT_EQ(expiries_at(1ms), (Messages{0x11, 0x22}));
+    n64os::clear_all_timers();
+    EXPECT_EQ(expiries_at(1h), Messages{});
 }
 
 TEST_F(TimerThreadTest, AnExpiryMeetingAFullQueueIsDeliveredOnceThereIsRoom) {
     ostest::run_with_timeout([&] {
         ostest::make_queue(rdram, kQueue, kQueueArray, 1);
         n64os::deliver_message(rdram, kQueue, 1, false, false);
-        n64os::arm_timer(rdram, kTimerA, std::numeric_limits<std::uint64_t>::max(), 0, kQueue, 0x33);
-        n64os::block_for_host_message(rdram);  // the queue is full: the expiry is kept
-        EXPECT_EQ(next_expiry(), 1u);
-        EXPECT_EQ(next_expiry(), 0x33u);
+        n64os::arm_timer(rdram, kTimerA, kCountsPerMs, 0, kQueue, 0x33);
+        time->clock().advance_to(1ms);
+        n64os::flush_host_messages(rdram);  // the queue is full: the expiry is kept
+        EXPECT_EQ(n64os::recv_message(rdram, kQueue, kOut, 0), 0);
+        EXPECT_EQ(recomp::load_u32(rdram, kOut), 1u);
+        n64os::flush_host_messages(rdram);
+        EXPECT_EQ(n64os::recv_message(rdram, kQueue, kOut, 0), 0);
+        EXPECT_EQ(recomp::load_u32(rdram, kOut), 0x33u);
     });
 }
 

@@ -135,15 +135,15 @@ void fake_submit(std::uint8_t* rdram, RegisterContext* ctx) {
 void on_gfx_task(const n64os::OSTaskRecord& task) {
     std::uint8_t* rdram = g_rdram.load();
     const int boot = g_boots.load();
-    const SchedulerTask t(rdram, task.data_ptr);
+    const SchedulerTask t(rdram, task.data_ptr());
     const auto deadline = std::chrono::steady_clock::now() + 2s;
     while ((t.state() & SchedulerTask::kRspPending) != 0 && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(100us);
     }
     const n64os::OSThread main_thread(rdram, game::threads::kMain.block);
     const SeenTask seen{boot,
-                        task.type,
-                        task.data_ptr,
+                        task.type(),
+                        task.data_ptr(),
                         (t.state() & SchedulerTask::kRspPending) == 0,
                         (t.state() & SchedulerTask::kRdpPending) != 0,
                         GameState(rdram, game::kGameState).current_mode(),
@@ -239,14 +239,19 @@ void run_scenario() {
     }
     check(g_boots.load() == 2, "two boots, got " + std::to_string(g_boots.load()));
     check(seen.size() >= 2 * kFramesPerBoot, "tasks seen: " + std::to_string(seen.size()));
+    std::set<int> boots_drawn;
     for (const SeenTask& s : seen) {
         const std::string at = " (boot " + std::to_string(s.boot) + ", task " + std::to_string(s.scheduler_task) + ")";
+        // The game loop outranks the main thread, so its first task may be drawn before the main
+        // thread has run on to destroy itself; by the next task the game loop has blocked once.
+        const bool first_of_boot = boots_drawn.insert(s.boot).second;
         check(s.type == SchedulerTask::kGraphics, "task type " + std::to_string(s.type) + at);
         check(s.scheduler_task == kTasks || s.scheduler_task == kTasks + kTaskSize, "the submitted task" + at);
         check(s.sp_before, "SP message before the task" + at);
         check(s.dp_after, "DP message after the task" + at);
         check(s.mode == GameState::kBootMode, "mode " + std::to_string(s.mode) + at);
-        check(s.main_thread_gone && s.game_loop_alive, "the main thread has ended, the game loop runs" + at);
+        check(s.game_loop_alive, "the game loop runs" + at);
+        check(first_of_boot || s.main_thread_gone, "the main thread has ended" + at);
     }
     // The soft reset came at the completion of the frame during which it was asked for.
     check(g_seen_in_boot[1].load() == kFramesPerBoot, "frames of the first boot: " + std::to_string(g_seen_in_boot[1]));

@@ -31,7 +31,7 @@ std::uint32_t recording_ucode(std::uint8_t*, std::uint32_t ucode_addr) {
 }
 
 recomp::RspUcodeFunction* pick_audio_only(const n64os::OSTaskRecord* task) {
-    return task->type == 2 ? recording_ucode : nullptr;
+    return task->type() == 2 ? recording_ucode : nullptr;
 }
 
 class RspTaskRunner : public RdramTest {
@@ -40,11 +40,11 @@ protected:
         g_call = UcodeCall{};
         recomp::set_rsp_ucode_lookup({pick_audio_only});
         task_ = {};
-        task_.type = 2;
-        task_.ucode = 0x80123450u;
-        task_.ucode_data = 0x800F1234u;
-        task_.data_ptr = 0x80200000u;
-        task_.yield_data_size = 0xABCDu;
+        task_.set(n64os::OSTaskRecord::kType, 2);
+        task_.set(n64os::OSTaskRecord::kUcode, 0x80123450u);
+        task_.set(n64os::OSTaskRecord::kUcodeData, 0x800F1234u);
+        task_.set(n64os::OSTaskRecord::kDataPtr, 0x80200000u);
+        task_.set(n64os::OSTaskRecord::kYieldDataSize, 0xABCDu);
     }
     n64os::OSTaskRecord task_;
 };
@@ -73,7 +73,7 @@ TEST_F(RspTaskRunner, AnAbnormalExitIsReported) {
 }
 
 TEST_F(RspTaskRunner, ATaskWithoutMicrocodeIsReported) {
-    task_.type = 4;
+    task_.set(n64os::OSTaskRecord::kType, 4);
     testing::internal::CaptureStderr();
     EXPECT_FALSE(recomp::execute_rsp_task(rdram, &task_));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "No registered RSP ucode for 4 (returned `nullptr`)\n");

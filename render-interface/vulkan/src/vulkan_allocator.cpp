@@ -7,79 +7,9 @@ namespace rhi::vkmem {
 
 namespace {
 
-uint64_t align_to(uint64_t value, uint64_t alignment) {
-    if (alignment <= 1) return value;
-    return (value + alignment - 1) / alignment * alignment;
-}
-
 constexpr uint64_t default_block_size = 64ull * 1024 * 1024;
 
 }  // namespace
-
-// ---------------------------------------------------------------------------------------------
-
-BlockSuballocator::BlockSuballocator(uint64_t size) : size_(size) {
-    if (size > 0) free_ranges_.emplace(0, size);
-}
-
-std::optional<uint64_t> BlockSuballocator::allocate(uint64_t size, uint64_t alignment) {
-    if (size == 0) size = 1;
-    auto best = free_ranges_.end();
-    uint64_t bestWaste = UINT64_MAX;
-    for (auto it = free_ranges_.begin(); it != free_ranges_.end(); ++it) {
-        const uint64_t aligned = align_to(it->first, alignment);
-        const uint64_t end = it->first + it->second;
-        if (aligned + size > end) continue;
-        const uint64_t waste = it->second - size;
-        if (waste < bestWaste) {
-            best = it;
-            bestWaste = waste;
-            if (waste == 0) break;
-        }
-    }
-    if (best == free_ranges_.end()) return std::nullopt;
-
-    const uint64_t rangeOffset = best->first;
-    const uint64_t rangeEnd = best->first + best->second;
-    const uint64_t offset = align_to(rangeOffset, alignment);
-    free_ranges_.erase(best);
-    if (offset > rangeOffset) free_ranges_.emplace(rangeOffset, offset - rangeOffset);
-    if (offset + size < rangeEnd) free_ranges_.emplace(offset + size, rangeEnd - (offset + size));
-    allocations_.emplace(offset, size);
-    used_bytes_ += size;
-    return offset;
-}
-
-bool BlockSuballocator::free(uint64_t offset) {
-    auto found = allocations_.find(offset);
-    if (found == allocations_.end()) return false;
-    uint64_t start = offset;
-    uint64_t end = offset + found->second;
-    used_bytes_ -= found->second;
-    allocations_.erase(found);
-
-    // Coalesce with the free range after and the one before.
-    auto next = free_ranges_.lower_bound(start);
-    if (next != free_ranges_.end() && next->first == end) {
-        end = next->first + next->second;
-        next = free_ranges_.erase(next);
-    }
-    if (next != free_ranges_.begin()) {
-        auto previous = std::prev(next);
-        if (previous->first + previous->second == start) {
-            start = previous->first;
-            free_ranges_.erase(previous);
-        }
-    }
-    free_ranges_.emplace(start, end - start);
-    return true;
-}
-
-uint64_t BlockSuballocator::largest_free_range() const {
-    uint64_t largest = 0;
-    for (const auto& range : free_ranges_) largest = std::max(largest, range.second);
-    return largest;
-}
 
 // ---------------------------------------------------------------------------------------------
 
@@ -247,7 +177,7 @@ uint64_t MemoryAllocator::preferred_block_size(uint32_t memoryType) const {
     if (block_size_ != 0) return block_size_;
     const uint32_t heap = memory_properties_.memoryTypes[memoryType].heapIndex;
     const uint64_t heapSize = memory_properties_.memoryHeaps[heap].size;
-    if (heapSize <= 1024ull * 1024 * 1024) return std::max<uint64_t>(align_to(heapSize / 8, 32), 1024 * 1024);
+    if (heapSize <= 1024ull * 1024 * 1024) return std::max<uint64_t>(align_up(heapSize / 8, 32), 1024 * 1024);
     return default_block_size;
 }
 
@@ -353,7 +283,7 @@ void* MemoryAllocator::map(const Allocation& allocation) {
         VkMappedMemoryRange range = {VK_STRUCTURE_TYPE_MAPPED_MEMORY_RANGE};
         range.memory = allocation.memory;
         range.offset = allocation.offset / non_coherent_atom_size_ * non_coherent_atom_size_;
-        const uint64_t end = align_to(allocation.offset + allocation.size, non_coherent_atom_size_);
+        const uint64_t end = align_up(allocation.offset + allocation.size, non_coherent_atom_size_);
         range.size = allocation.dedicated ? VK_WHOLE_SIZE : end - range.offset;
         if (!allocation.dedicated && range.offset + range.size > allocation.block->placement.size()) {
             range.size = VK_WHOLE_SIZE;
@@ -370,7 +300,7 @@ void MemoryAllocator::unmap(const Allocation& allocation) {
         VkMappedMemoryRange range = {VK_STRUCTURE_TYPE_MAPPED_MEMORY_RANGE};
         range.memory = allocation.memory;
         range.offset = allocation.offset / non_coherent_atom_size_ * non_coherent_atom_size_;
-        const uint64_t end = align_to(allocation.offset + allocation.size, non_coherent_atom_size_);
+        const uint64_t end = align_up(allocation.offset + allocation.size, non_coherent_atom_size_);
         range.size = allocation.dedicated ? VK_WHOLE_SIZE : end - range.offset;
         if (!allocation.dedicated && range.offset + range.size > allocation.block->placement.size()) {
             range.size = VK_WHOLE_SIZE;

@@ -14,32 +14,11 @@
 #include <optional>
 #include <vector>
 
+#include "rhi/range_allocator.hpp"
+
 namespace rhi::vkmem {
 
-// Placement inside one block: a best-fit free list with coalescing. Pure, no Vulkan calls.
-class BlockSuballocator {
-public:
-    explicit BlockSuballocator(uint64_t size);
-
-    // Offset of a new range of `size` bytes aligned to `alignment` (a power of two, or 0/1),
-    // or nothing when no free range fits.
-    std::optional<uint64_t> allocate(uint64_t size, uint64_t alignment);
-    // Frees the range that starts at `offset`; false when no allocation starts there.
-    bool free(uint64_t offset);
-
-    uint64_t size() const { return size_; }
-    uint64_t used_bytes() const { return used_bytes_; }
-    uint64_t largest_free_range() const;
-    size_t allocation_count() const { return allocations_.size(); }
-    size_t free_range_count() const { return free_ranges_.size(); }
-    bool empty() const { return allocations_.empty(); }
-
-private:
-    uint64_t size_;
-    uint64_t used_bytes_ = 0;
-    std::map<uint64_t, uint64_t> free_ranges_;  // offset -> size
-    std::map<uint64_t, uint64_t> allocations_;  // offset -> size
-};
+using rhi::RangeAllocator;
 
 // Index of the memory type in `typeBits` that has every `required` flag, scored by the
 // `preferred` flags it has minus the `notPreferred` flags it has (lowest index on ties);
@@ -59,7 +38,7 @@ class BlockList;
 
 struct Block {
     VkDeviceMemory memory = VK_NULL_HANDLE;
-    BlockSuballocator placement;
+    RangeAllocator placement;
     void* mapped = nullptr;
     explicit Block(uint64_t size) : placement(size) {}
 };

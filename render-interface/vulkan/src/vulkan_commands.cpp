@@ -177,6 +177,9 @@ void VulkanCommandList::begin() {
     info.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
     VkResult result = vkBeginCommandBuffer(vk, &info);
     if (result != VK_SUCCESS) print_vulkan_failure("vkBeginCommandBuffer", result);
+    graphicsPipelineUsable = true;
+    computePipelineUsable = true;
+    raytracingPipelineUsable = true;
 }
 
 void VulkanCommandList::end() {
@@ -270,10 +273,14 @@ void VulkanCommandList::barriers(BarrierStages stages, const BufferBarrier* buff
                          imageMemoryBarriers.data());
 }
 
-void VulkanCommandList::dispatch(uint32_t x, uint32_t y, uint32_t z) { vkCmdDispatch(vk, x, y, z); }
+void VulkanCommandList::dispatch(uint32_t x, uint32_t y, uint32_t z) {
+    if (!computePipelineUsable) return;
+    vkCmdDispatch(vk, x, y, z);
+}
 
 void VulkanCommandList::draw_instanced(uint32_t vertexCountPerInstance, uint32_t instanceCount,
                                        uint32_t startVertexLocation, uint32_t startInstanceLocation) {
+    if (!graphicsPipelineUsable) return;
     begin_render_pass_if_needed();
     vkCmdDraw(vk, vertexCountPerInstance, instanceCount, startVertexLocation, startInstanceLocation);
 }
@@ -281,6 +288,7 @@ void VulkanCommandList::draw_instanced(uint32_t vertexCountPerInstance, uint32_t
 void VulkanCommandList::draw_indexed_instanced(uint32_t indexCountPerInstance, uint32_t instanceCount,
                                                uint32_t startIndexLocation, int32_t baseVertexLocation,
                                                uint32_t startInstanceLocation) {
+    if (!graphicsPipelineUsable) return;
     begin_render_pass_if_needed();
     vkCmdDrawIndexed(vk, indexCountPerInstance, instanceCount, startIndexLocation, baseVertexLocation,
                      startInstanceLocation);
@@ -288,16 +296,23 @@ void VulkanCommandList::draw_indexed_instanced(uint32_t indexCountPerInstance, u
 
 void VulkanCommandList::set_pipeline(const RenderPipeline* pipeline) {
     const VulkanPipeline* vulkanPipeline = static_cast<const VulkanPipeline*>(pipeline);
-    if (vulkanPipeline == nullptr || vulkanPipeline->vk == VK_NULL_HANDLE) return;
+    if (vulkanPipeline == nullptr) return;
+    const bool usable = vulkanPipeline->vk != VK_NULL_HANDLE;
+    if (!usable && !vulkanPipeline->failureReported.exchange(true)) {
+        fprintf(stderr, "set_pipeline was given a pipeline whose creation failed: the work that needs it is skipped.\n");
+    }
     switch (vulkanPipeline->type) {
         case VulkanPipeline::Type::Compute:
-            vkCmdBindPipeline(vk, VK_PIPELINE_BIND_POINT_COMPUTE, vulkanPipeline->vk);
+            computePipelineUsable = usable;
+            if (usable) vkCmdBindPipeline(vk, VK_PIPELINE_BIND_POINT_COMPUTE, vulkanPipeline->vk);
             break;
         case VulkanPipeline::Type::Graphics:
-            vkCmdBindPipeline(vk, VK_PIPELINE_BIND_POINT_GRAPHICS, vulkanPipeline->vk);
+            graphicsPipelineUsable = usable;
+            if (usable) vkCmdBindPipeline(vk, VK_PIPELINE_BIND_POINT_GRAPHICS, vulkanPipeline->vk);
             break;
         case VulkanPipeline::Type::Raytracing:
-            vkCmdBindPipeline(vk, VK_PIPELINE_BIND_POINT_RAY_TRACING_KHR, vulkanPipeline->vk);
+            raytracingPipelineUsable = usable;
+            if (usable) vkCmdBindPipeline(vk, VK_PIPELINE_BIND_POINT_RAY_TRACING_KHR, vulkanPipeline->vk);
             break;
         default: break;
     }
@@ -362,7 +377,10 @@ void VulkanCommandList::set_raytracing_descriptor_set(RenderDescriptorSet* descr
                         setIndex);
 }
 
-void VulkanCommandList::set_graphics_root_descriptor(BufferReference, uint32_t) {}
+void VulkanCommandList::set_graphics_root_descriptor(BufferReference, uint32_t) {
+    static std::atomic<bool> said{false};
+    report_unmapped_operation_once("set_graphics_root_descriptor", said);
+}
 
 void VulkanCommandList::set_index_buffer(const IndexBufferView* view) {
     if (view == nullptr) return;
@@ -597,7 +615,10 @@ void VulkanCommandList::resolve_texture_region(const RenderTexture* dstTexture, 
                       to_vk_image_layout(dst->textureLayout), static_cast<uint32_t>(regions.size()), regions.data());
 }
 
-void VulkanCommandList::discard_texture(const RenderTexture*) {}
+void VulkanCommandList::discard_texture(const RenderTexture*) {
+    static std::atomic<bool> said{false};
+    report_unmapped_operation_once("discard_texture", said);
+}
 
 void VulkanCommandList::reset_query_pool(const RenderQueryPool* queryPool, uint32_t queryFirstIndex,
                                          uint32_t queryCount) {

@@ -2,6 +2,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+#include <vector>
 
 #include "vulkan_internal.hpp"
 
@@ -31,6 +35,43 @@ const std::vector<std::string> optional_device_extensions = {
 
 bool contains(const std::vector<std::string>& names, const char* name) {
     return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// The pipeline cache file, as a tool or test asks for it. A missing, unreadable or oversized file
+// reads as empty.
+std::vector<uint8_t> read_pipeline_cache_file(const char* path) {
+    constexpr std::uintmax_t largest = 256u << 20;
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (error || size == 0 || size > largest) return {};
+    std::vector<uint8_t> data(static_cast<size_t>(size));
+    std::ifstream file(path, std::ios::binary);
+    if (!file.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(data.size()))) return {};
+    return data;
+}
+
+// Writes the cache's data to a temporary file beside the cache file and renames it over the old
+// one, so that an interrupted write leaves the old file whole. A failure is printed.
+void write_pipeline_cache_file(const char* path, VkDevice device, VkPipelineCache cache) {
+    size_t size = 0;
+    if (vkGetPipelineCacheData(device, cache, &size, nullptr) != VK_SUCCESS || size == 0) return;
+    std::vector<uint8_t> data(size);
+    if (vkGetPipelineCacheData(device, cache, &size, data.data()) != VK_SUCCESS) return;
+    const std::filesystem::path target(path);
+    std::filesystem::path temporary = target;
+    temporary += ".tmp";
+    {
+        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+        file.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(size));
+        file.flush();
+        if (!file) {
+            fprintf(stderr, "Could not write the pipeline cache file %s.\n", temporary.string().c_str());
+            return;
+        }
+    }
+    std::error_code error;
+    std::filesystem::rename(temporary, target, error);
+    if (error) fprintf(stderr, "Could not replace the pipeline cache file %s.\n", path);
 }
 
 }  // namespace
@@ -304,11 +345,32 @@ VulkanDevice::VulkanDevice(VulkanInterface* owner, const std::string& preferredD
         nullDesc.flags = BufferFlag::VERTEX;
         nullBuffer = std::make_unique<VulkanBuffer>(this, nullptr, nullDesc);
     }
+
+    // 18. The pipeline cache, primed from the interface's cache file when it matches this device.
+    const char* cacheFile = renderInterface->options.pipelineCacheFile;
+    std::vector<uint8_t> cacheData = cacheFile != nullptr ? read_pipeline_cache_file(cacheFile) : std::vector<uint8_t>();
+    if (!pipeline_cache_data_matches(cacheData.data(), cacheData.size(), physicalDeviceProperties.vendorID,
+                                     physicalDeviceProperties.deviceID, physicalDeviceProperties.pipelineCacheUUID)) {
+        cacheData.clear();
+    }
+    VkPipelineCacheCreateInfo cacheInfo = {VK_STRUCTURE_TYPE_PIPELINE_CACHE_CREATE_INFO};
+    cacheInfo.initialDataSize = cacheData.size();
+    cacheInfo.pInitialData = cacheData.empty() ? nullptr : cacheData.data();
+    VkResult cacheResult = vkCreatePipelineCache(vk, &cacheInfo, nullptr, &pipelineCache);
+    if (cacheResult != VK_SUCCESS) {
+        print_vulkan_failure("vkCreatePipelineCache", cacheResult);
+        pipelineCache = VK_NULL_HANDLE;
+    }
 }
 
 VulkanDevice::~VulkanDevice() {
     nullBuffer.reset();
     allocator.reset();
+    if (pipelineCache != VK_NULL_HANDLE) {
+        const char* cacheFile = renderInterface->options.pipelineCacheFile;
+        if (cacheFile != nullptr) write_pipeline_cache_file(cacheFile, vk, pipelineCache);
+        vkDestroyPipelineCache(vk, pipelineCache, nullptr);
+    }
     if (vk != VK_NULL_HANDLE) vkDestroyDevice(vk, nullptr);
 }
 
@@ -363,7 +425,7 @@ VkDescriptorPool VulkanDevice::create_descriptor_pool(const std::unordered_map<V
     return pool;
 }
 
-// Creators (the objects' constructors do the work; Parts 4.121 to 4.126).
+// Creators (the objects' constructors do the work).
 
 std::unique_ptr<RenderDescriptorSet> VulkanDevice::create_descriptor_set(const DescriptorSetDescription& desc) {
     return std::make_unique<VulkanDescriptorSet>(this, desc);

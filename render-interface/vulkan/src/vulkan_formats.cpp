@@ -1,4 +1,4 @@
-// Conversion tables of the Vulkan back end (Parts 4.121 to 4.124, 4.126).
+// Conversion tables of the Vulkan back end.
 #include "vulkan_logic.hpp"
 
 namespace rhi {

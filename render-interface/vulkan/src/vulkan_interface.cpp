@@ -53,6 +53,15 @@ void print_vulkan_failure(const char* call, VkResult result) {
     fprintf(stderr, "%s failed with error code 0x%X.\n", call, static_cast<uint32_t>(result));
 }
 
+void report_unmapped_operation_once(const char* operation, std::atomic<bool>& said) {
+#ifndef NDEBUG
+    if (!said.exchange(true)) fprintf(stderr, "%s does nothing on the Vulkan back end.\n", operation);
+#else
+    (void)operation;
+    (void)said;
+#endif
+}
+
 VulkanInterface::VulkanInterface(const VulkanInterfaceOptions& interfaceOptions) : options(interfaceOptions) {
     // 1-2. Open the loader and fetch vkGetInstanceProcAddr; volk fetches the global commands.
     const char* libraryName = options.loaderLibrary != nullptr ? options.loaderLibrary : platform_loader_library;
@@ -106,6 +115,7 @@ VulkanInterface::VulkanInterface(const VulkanInterfaceOptions& interfaceOptions)
 
     // Validation (tools and tests only): the layer and debug utils.
     std::vector<const char*> layerNames;
+    bool validationFeaturesAvailable = false;
     if (options.validation) {
         uint32_t layerCount = 0;
         vkEnumerateInstanceLayerProperties(&layerCount, nullptr);
@@ -122,6 +132,23 @@ VulkanInterface::VulkanInterface(const VulkanInterfaceOptions& interfaceOptions)
         }
         layerNames.push_back(validation_layer_name);
         extensionNames.push_back(VK_EXT_DEBUG_UTILS_EXTENSION_NAME);
+        if (options.synchronizationValidation) {
+            uint32_t count = 0;
+            vkEnumerateInstanceExtensionProperties(validation_layer_name, &count, nullptr);
+            std::vector<VkExtensionProperties> layerExtensions(count);
+            vkEnumerateInstanceExtensionProperties(validation_layer_name, &count, layerExtensions.data());
+            for (const VkExtensionProperties& extension : layerExtensions) {
+                if (strcmp(extension.extensionName, VK_EXT_VALIDATION_FEATURES_EXTENSION_NAME) == 0) {
+                    validationFeaturesAvailable = true;
+                }
+            }
+            if (!validationFeaturesAvailable) {
+                fprintf(stderr, "Synchronization validation was asked for, but %s is not available.\n",
+                        VK_EXT_VALIDATION_FEATURES_EXTENSION_NAME);
+                return;
+            }
+            extensionNames.push_back(VK_EXT_VALIDATION_FEATURES_EXTENSION_NAME);
+        }
     }
 
     // 6. The instance.
@@ -148,6 +175,13 @@ VulkanInterface::VulkanInterface(const VulkanInterfaceOptions& interfaceOptions)
     createInfo.enabledLayerCount = static_cast<uint32_t>(layerNames.size());
     createInfo.ppEnabledLayerNames = layerNames.empty() ? nullptr : layerNames.data();
     if (options.validation) createInfo.pNext = &messengerInfo;
+    const VkValidationFeatureEnableEXT enabledFeatures[] = {VK_VALIDATION_FEATURE_ENABLE_SYNCHRONIZATION_VALIDATION_EXT};
+    VkValidationFeaturesEXT validationFeatures = {VK_STRUCTURE_TYPE_VALIDATION_FEATURES_EXT};
+    if (validationFeaturesAvailable) {
+        validationFeatures.enabledValidationFeatureCount = 1;
+        validationFeatures.pEnabledValidationFeatures = enabledFeatures;
+        messengerInfo.pNext = &validationFeatures;
+    }
 
     VkResult result = vkCreateInstance(&createInfo, nullptr, &instance);
     if (result != VK_SUCCESS) {

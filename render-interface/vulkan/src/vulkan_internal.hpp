@@ -1,6 +1,6 @@
 #pragma once
 
-// Classes of the Vulkan back end (Parts 4.120 to 4.126). Private to rhi_vulkan.
+// Classes of the Vulkan back end. Private to rhi_vulkan.
 
 #include <volk.h>
 
@@ -27,6 +27,9 @@ class VulkanPool;
 
 // Prints "<call> failed with error code 0x%X.\n".
 void print_vulkan_failure(const char* call, VkResult result);
+// Debug builds: says once per operation (the caller's flag) that the Vulkan back end maps the
+// operation to nothing. Release builds: nothing. Any thread.
+void report_unmapped_operation_once(const char* operation, std::atomic<bool>& said);
 
 // ---------------------------------------------------------------------------------------------
 // Resources
@@ -206,7 +209,7 @@ public:
 };
 
 // ---------------------------------------------------------------------------------------------
-// Pipelines, render passes and framebuffers (Parts 4.124, 4.126)
+// Pipelines, render passes and framebuffers
 
 class VulkanPipeline : public RenderPipeline {
 public:
@@ -214,6 +217,10 @@ public:
     VulkanDevice* device = nullptr;
     Type type = Type::Unknown;
     VkPipeline vk = VK_NULL_HANDLE;
+
+    // Set by the first command list that is given this pipeline after its creation failed, so
+    // that the failure is reported once however often the pipeline is bound. Any thread.
+    mutable std::atomic<bool> failureReported{false};
 
     VulkanPipeline(VulkanDevice* device, Type type) : device(device), type(type) {}
     ~VulkanPipeline() override;
@@ -316,6 +323,12 @@ public:
     const VulkanPipelineLayout* activeGraphicsPipelineLayout = nullptr;
     const VulkanPipelineLayout* activeRaytracingPipelineLayout = nullptr;
     VkRenderPass activeRenderPass = VK_NULL_HANDLE;
+    // False from a set_pipeline with a pipeline whose creation failed until a usable pipeline of
+    // that kind is set (or begin): the draws, dispatches or ray traces that need it are skipped
+    // rather than recorded with the pipeline bound before.
+    bool graphicsPipelineUsable = true;
+    bool computePipelineUsable = true;
+    bool raytracingPipelineUsable = true;
 
     explicit VulkanCommandList(VulkanCommandQueue* queue);
     ~VulkanCommandList() override;
@@ -461,6 +474,9 @@ public:
     VkPhysicalDeviceRayTracingPipelinePropertiesKHR rtPipelineProperties = {};
     VkPhysicalDeviceSampleLocationsPropertiesEXT sampleLocationProperties = {};
     std::unique_ptr<VulkanBuffer> nullBuffer;
+    // Shared by every pipeline the device creates; filled from and saved to the interface's
+    // pipeline cache file when it has one. Null when the cache could not be made.
+    VkPipelineCache pipelineCache = VK_NULL_HANDLE;
     bool loadStoreOpNoneSupported = false;
     bool nullDescriptorSupported = false;
     bool sampleLocationsExtension = false;

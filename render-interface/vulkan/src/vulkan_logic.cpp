@@ -276,4 +276,15 @@ uint32_t bounded_descriptor_count(uint32_t rangeCount, uint32_t boundlessRangeSi
     return std::max(1u, std::min(count, deviceLimit));
 }
 
+bool pipeline_cache_data_matches(const uint8_t* data, size_t size, uint32_t vendorID, uint32_t deviceID,
+                                 const uint8_t (&cacheUUID)[VK_UUID_SIZE]) {
+    constexpr size_t headerBytes = 16 + VK_UUID_SIZE;
+    if (data == nullptr || size < headerBytes) return false;
+    uint32_t words[4];
+    std::memcpy(words, data, sizeof(words));
+    const uint32_t headerSize = words[0];
+    return headerSize >= headerBytes && headerSize <= size && words[1] == VK_PIPELINE_CACHE_HEADER_VERSION_ONE &&
+           words[2] == vendorID && words[3] == deviceID && std::memcmp(data + 16, cacheUUID, VK_UUID_SIZE) == 0;
+}
+
 }  // namespace rhi

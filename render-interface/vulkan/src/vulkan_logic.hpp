@@ -78,7 +78,7 @@ VkGeometryFlagsKHR mesh_geometry_flags(const BottomLevelASMesh& mesh);
 // reserved size (1 when 0), bounded by the range's count and the device's per-stage limit.
 uint32_t bounded_descriptor_count(uint32_t rangeCount, uint32_t boundlessRangeSize, uint32_t deviceLimit);
 
-// Conversion tables (Parts 4.121 to 4.124).
+// Conversion tables.
 VkFormat to_vk_format(PixelFormat format);
 VkImageLayout to_vk_image_layout(TextureLayout layout);
 VkDescriptorType to_vk_descriptor_type(DescriptorRangeType type);
@@ -99,5 +99,11 @@ VkIndexType to_vk_index_type(PixelFormat format);
 VkImageType to_vk_image_type(TextureDimension dimension);
 VkImageTiling to_vk_image_tiling(TextureTiling tiling);
 VkShaderStageFlagBits to_vk_raytracing_stage(RaytracingShaderType type);
+
+// Whether pipeline cache data read from a file may be handed to this device: a version-one header
+// (header size of at least 32 bytes, no larger than the data) naming the same vendor, device and
+// pipeline cache UUID. Any other data, of any size, is refused.
+bool pipeline_cache_data_matches(const uint8_t* data, size_t size, uint32_t vendorID, uint32_t deviceID,
+                                 const uint8_t (&cacheUUID)[VK_UUID_SIZE]);
 
 }  // namespace rhi

@@ -84,7 +84,7 @@ VulkanComputePipeline::VulkanComputePipeline(VulkanDevice* owner, const ComputeP
     VkComputePipelineCreateInfo info = {VK_STRUCTURE_TYPE_COMPUTE_PIPELINE_CREATE_INFO};
     info.stage = stage_info(VK_SHADER_STAGE_COMPUTE_BIT, desc.computeShader, specInfo);
     info.layout = layout_handle(desc.pipelineLayout);
-    VkResult result = vkCreateComputePipelines(device->vk, VK_NULL_HANDLE, 1, &info, nullptr, &vk);
+    VkResult result = vkCreateComputePipelines(device->vk, device->pipelineCache, 1, &info, nullptr, &vk);
     if (result != VK_SUCCESS) {
         print_vulkan_failure("vkCreateComputePipelines", result);
         vk = VK_NULL_HANDLE;
@@ -263,7 +263,7 @@ VulkanGraphicsPipeline::VulkanGraphicsPipeline(VulkanDevice* owner, const Graphi
     info.layout = layout_handle(desc.pipelineLayout);
     info.renderPass = renderPass;
     info.subpass = 0;
-    VkResult result = vkCreateGraphicsPipelines(device->vk, VK_NULL_HANDLE, 1, &info, nullptr, &vk);
+    VkResult result = vkCreateGraphicsPipelines(device->vk, device->pipelineCache, 1, &info, nullptr, &vk);
     if (result != VK_SUCCESS) {
         print_vulkan_failure("vkCreateGraphicsPipelines", result);
         vk = VK_NULL_HANDLE;

@@ -115,7 +115,7 @@ VulkanRaytracingPipeline::VulkanRaytracingPipeline(VulkanDevice* owner, const Ra
     info.pGroups = groups.data();
     info.maxPipelineRayRecursionDepth = desc.maxRecursionDepth;
     info.layout = layout != nullptr ? layout->vk : VK_NULL_HANDLE;
-    VkResult result = vkCreateRayTracingPipelinesKHR(device->vk, VK_NULL_HANDLE, VK_NULL_HANDLE, 1, &info, nullptr, &vk);
+    VkResult result = vkCreateRayTracingPipelinesKHR(device->vk, VK_NULL_HANDLE, device->pipelineCache, 1, &info, nullptr, &vk);
     if (result != VK_SUCCESS) {
         print_vulkan_failure("vkCreateRayTracingPipelinesKHR", result);
         vk = VK_NULL_HANDLE;
@@ -268,7 +268,7 @@ void VulkanCommandList::build_top_level_structure(const RenderAccelerationStruct
 
 void VulkanCommandList::trace_rays(uint32_t width, uint32_t height, uint32_t depth, BufferReference shaderBindingTable,
                                    const ShaderBindingGroupsInfo& groups) {
-    if (!device()->check_raytracing("trace_rays")) return;
+    if (!device()->check_raytracing("trace_rays") || !raytracingPipelineUsable) return;
     const VkDeviceAddress base = address_of(shaderBindingTable);
     auto region = [base](const ShaderBindingGroupInfo& group, bool rayGen) {
         VkStridedDeviceAddressRegionKHR out = {};

@@ -15,7 +15,7 @@ uint32_t size_of(uint32_t value) { return render_format_size(static_cast<PixelFo
 
 }  // namespace
 
-TEST(RenderFormatSize, FollowsTheTableOfPart07ForEveryValue) {
+TEST(RenderFormatSize, GivesEveryFormatValueItsBytesPerElement) {
     for (uint32_t v = 0; v <= 80; v++) {
         uint32_t expected = 1;
         if (v >= 1 && v <= 4) expected = 16;
@@ -99,7 +99,7 @@ static_assert(sizeof(PixelFormat) == 4 && sizeof(HeapType) == 4 && sizeof(Textur
 static_assert(BufferFlag::UNORDERED_ACCESS == 0x200 && BufferFlag::SHADER_BINDING_TABLE == 0x100);
 static_assert(TextureFlag::CUBE == 0x10 && ShaderStage::CALLABLE == 0x200 && BarrierStage::COPY == 0x4);
 
-TEST(RenderRecords, DefaultsOfPart4101) {
+TEST(RenderRecords, DescriptionsDefaultToTheirSafeValues) {
     GraphicsPipelineDescription g;
     EXPECT_EQ(g.pipelineLayout, nullptr);
     EXPECT_EQ(g.depthFunction, ComparisonFunction::NEVER);

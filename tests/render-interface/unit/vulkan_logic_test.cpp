@@ -1,7 +1,9 @@
-// Pure decisions of the Vulkan back end (Parts 4.120 to 4.126), tested without a GPU.
+// Pure decisions of the Vulkan back end, tested without a GPU.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "vulkan_logic.hpp"
 
@@ -88,7 +90,7 @@ TEST(QueueFamilies, DedicatedTransferAndComputeFamiliesAreTaken) {
     EXPECT_EQ(select_queue_family(none, 7, used2), 0u);  // no family qualifies: 0
 }
 
-TEST(SwapChainCounts, ImageCountRulesOfPart4125) {
+TEST(SwapChainCounts, ImageCountsAreClampedToTheSurfaceLimitsAndRefreshRatesRounded) {
     EXPECT_EQ(clamp_swap_chain_texture_count(3, 2, 8), 3u);
     EXPECT_EQ(clamp_swap_chain_texture_count(10, 2, 8), 8u);
     EXPECT_EQ(clamp_swap_chain_texture_count(1, 2, 8), 2u);
@@ -170,7 +172,7 @@ TEST(BufferUsage, HeapTypesAndFlags) {
     EXPECT_EQ(to_vk_image_usage(TextureFlag::RENDER_TARGET | TextureFlag::STORAGE), 0x7u | 0x10u | 0x8u);
 }
 
-TEST(ShaderBindingTable, LayoutOfPart4126) {
+TEST(ShaderBindingTable, GroupsArePlacedAtAlignedOffsetsWithAlignedStrides) {
     const uint32_t handleSize = 32;
     std::vector<uint8_t> handles(6 * handleSize);
     for (size_t i = 0; i < handles.size(); i++) handles[i] = static_cast<uint8_t>(i / handleSize + 1);
@@ -260,7 +262,7 @@ TEST(BoundlessFallback, BoundedCountWithinLimits) {
     EXPECT_EQ(bounded_descriptor_count(16, 512, 1000), 16u);
 }
 
-TEST(ConversionTables, FormatsOfPart4123) {
+TEST(ConversionTables, EveryPixelFormatMapsToAVulkanFormat) {
     EXPECT_EQ(to_vk_format(PixelFormat::R32G32_UINT), VK_FORMAT_R32G32_UINT);
     EXPECT_EQ(to_vk_format(PixelFormat::UNDEFINED), VK_FORMAT_UNDEFINED);
     EXPECT_EQ(to_vk_format(static_cast<PixelFormat>(75)), VK_FORMAT_UNDEFINED);
@@ -277,7 +279,7 @@ TEST(ConversionTables, FormatsOfPart4123) {
     }
 }
 
-TEST(ConversionTables, EnumerationsOfParts4121To4124) {
+TEST(ConversionTables, BlendLogicAndPipelineEnumerationsMapToVulkan) {
     EXPECT_EQ(to_vk_blend_factor(Blend::BLEND_FACTOR), VK_BLEND_FACTOR_CONSTANT_COLOR);
     EXPECT_EQ(to_vk_blend_factor(Blend::INV_SRC1_ALPHA), VK_BLEND_FACTOR_ONE_MINUS_SRC1_ALPHA);
     EXPECT_EQ(to_vk_blend_factor(Blend::UNKNOWN), VK_BLEND_FACTOR_MAX_ENUM);
@@ -314,4 +316,36 @@ TEST(ConversionTables, EnumerationsOfParts4121To4124) {
     EXPECT_EQ(to_vk_image_tiling(TextureTiling::ROW_MAJOR), VK_IMAGE_TILING_LINEAR);
     EXPECT_EQ(to_vk_image_type(TextureDimension::UNKNOWN), VK_IMAGE_TYPE_MAX_ENUM);
     EXPECT_EQ(to_vk_raytracing_stage(RaytracingShaderType::INTERSECTION), VK_SHADER_STAGE_INTERSECTION_BIT_KHR);
+}
+
+TEST(PipelineCacheFile, OnlyAVersionOneHeaderOfThisDeviceIsAccepted) {
+    const uint8_t uuid[VK_UUID_SIZE] = {9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 1, 2, 3, 4, 5, 6};
+    auto header = [&](uint32_t headerSize, uint32_t version, uint32_t vendor, uint32_t device, size_t total) {
+        std::vector<uint8_t> data(total, 0xEE);
+        const uint32_t words[4] = {headerSize, version, vendor, device};
+        std::memcpy(data.data(), words, std::min(total, sizeof(words)));
+        if (total >= 32) std::memcpy(data.data() + 16, uuid, VK_UUID_SIZE);
+        return data;
+    };
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> data;
+        bool accepted;
+    } cases[] = {
+        {"this device's header and data", header(32, 1, 0x10005, 7, 100), true},
+        {"a header alone", header(32, 1, 0x10005, 7, 32), true},
+        {"shorter than a header", header(32, 1, 0x10005, 7, 31), false},
+        {"no data", {}, false},
+        {"a header size below the header", header(16, 1, 0x10005, 7, 100), false},
+        {"a header size beyond the data", header(200, 1, 0x10005, 7, 100), false},
+        {"another header version", header(32, 2, 0x10005, 7, 100), false},
+        {"another vendor", header(32, 1, 0x1002, 7, 100), false},
+        {"another device", header(32, 1, 0x10005, 8, 100), false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(pipeline_cache_data_matches(c.data.data(), c.data.size(), 0x10005, 7, uuid), c.accepted) << c.what;
+    }
+    std::vector<uint8_t> other = header(32, 1, 0x10005, 7, 64);
+    other[20] ^= 1;  // another driver build: another cache UUID
+    EXPECT_FALSE(pipeline_cache_data_matches(other.data(), other.size(), 0x10005, 7, uuid));
 }

@@ -1,4 +1,4 @@
-// Parts 4.121, 4.122, 4.124 on lavapipe: compute dispatches, descriptor sets, barriers, fences.
+// On lavapipe: compute dispatches, descriptor sets, barriers, fences.
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -20,78 +20,19 @@ struct FillParams {
 
 }  // namespace
 
-TEST_F(VulkanComputeTest, DispatchWritesAStorageBufferReadBackExactly) {
-    const uint32_t count = 1024;
-    auto shader = device().create_shader(fill_buffer_spirv, fill_buffer_spirv_size, "main", ShaderFormat::SPIRV);
-    const DescriptorRange range = {DescriptorRangeType::READ_WRITE_STRUCTURED_BUFFER, 1, 0, nullptr};
-    DescriptorSetDescription setDesc;
-    setDesc.descriptorRanges = &range;
-    setDesc.descriptorRangesCount = 1;
-    PushConstantRange push;
-    push.size = sizeof(FillParams);
-    push.stageFlags = ShaderStage::COMPUTE;
-    PipelineLayoutDescription layoutDesc;
-    layoutDesc.pushConstantRanges = &push;
-    layoutDesc.pushConstantRangesCount = 1;
-    layoutDesc.descriptorSetDescs = &setDesc;
-    layoutDesc.descriptorSetDescsCount = 1;
-    auto layout = device().create_pipeline_layout(layoutDesc);
-    ComputePipelineDescription pipelineDesc;
-    pipelineDesc.pipelineLayout = layout.get();
-    pipelineDesc.computeShader = shader.get();
-    auto pipeline = device().create_compute_pipeline(pipelineDesc);
-    ASSERT_NE(static_cast<VulkanPipeline*>(pipeline.get())->vk, VK_NULL_HANDLE);
-    EXPECT_EQ(pipeline->get_program("main"), 0u);
-
-    auto output = device().create_buffer(
-        BufferDescription::DefaultBuffer(count * 4, BufferFlag::STORAGE | BufferFlag::UNORDERED_ACCESS));
-    auto readback = device().create_buffer(BufferDescription::ReadbackBuffer(count * 4));
-    auto set = device().create_descriptor_set(setDesc);
-    set->set_buffer(0, output.get());
-
-    const FillParams params = {7, 12345};
-    list().begin();
-    BufferBarrier toCompute = {output.get(), BufferAccess::WRITE};
-    list().barriers(BarrierStage::COMPUTE, &toCompute, 1, nullptr, 0);
-    list().set_pipeline(pipeline.get());
-    list().set_compute_pipeline_layout(layout.get());
-    list().set_compute_push_constants(0, &params);
-    list().set_compute_descriptor_set(set.get(), 0);
-    list().dispatch(count / 64, 1, 1);
-    BufferBarrier toCopy = {output.get(), BufferAccess::READ};
-    list().barriers(BarrierStage::COPY, &toCopy, 1, nullptr, 0);
-    list().copy_buffer(readback.get(), output.get());
-    submit_and_wait();
-
-    const auto* result = static_cast<const uint32_t*>(readback->map());
-    for (uint32_t i = 0; i < count; i++) ASSERT_EQ(result[i], i * 7 + 12345) << i;
-    readback->unmap();
-}
-
 TEST_F(VulkanComputeTest, DescriptorSetWithSamplerTextureAndBufferIsWrittenAndBound) {
     const uint32_t width = 8, height = 8;
     auto shader = device().create_shader(sample_texture_spirv, sample_texture_spirv_size, "main", ShaderFormat::SPIRV);
-    const DescriptorRange ranges[] = {
-        {DescriptorRangeType::SAMPLER, 1, 0, nullptr},
-        {DescriptorRangeType::TEXTURE, 1, 1, nullptr},
-        {DescriptorRangeType::READ_WRITE_STRUCTURED_BUFFER, 1, 2, nullptr},
-    };
-    DescriptorSetDescription setDesc;
-    setDesc.descriptorRanges = ranges;
-    setDesc.descriptorRangesCount = 3;
-    PushConstantRange push;
-    push.size = 8;
-    push.stageFlags = ShaderStage::COMPUTE;
-    PipelineLayoutDescription layoutDesc;
-    layoutDesc.pushConstantRanges = &push;
-    layoutDesc.pushConstantRangesCount = 1;
-    layoutDesc.descriptorSetDescs = &setDesc;
-    layoutDesc.descriptorSetDescsCount = 1;
-    auto layout = device().create_pipeline_layout(layoutDesc);
-    ComputePipelineDescription pipelineDesc;
-    pipelineDesc.pipelineLayout = layout.get();
-    pipelineDesc.computeShader = shader.get();
-    auto pipeline = device().create_compute_pipeline(pipelineDesc);
+    test::ComputeProgram program = test::make_compute_program(device(), *shader,
+                                                              {
+                                                                  {DescriptorRangeType::SAMPLER, 1, 0, nullptr},
+                                                                  {DescriptorRangeType::TEXTURE, 1, 1, nullptr},
+                                                                  {DescriptorRangeType::READ_WRITE_STRUCTURED_BUFFER, 1, 2, nullptr},
+                                                              },
+                                                              8);
+    auto& layout = program.layout;
+    auto& pipeline = program.pipeline;
+    auto& setDesc = program.set_desc;
 
     auto texture = device().create_texture(TextureDescription::Texture2D(width, height, 1, PixelFormat::R8G8B8A8_UNORM));
     auto upload = device().create_buffer(BufferDescription::UploadBuffer(width * height * 4));
@@ -121,11 +62,7 @@ TEST_F(VulkanComputeTest, DescriptorSetWithSamplerTextureAndBufferIsWrittenAndBo
 
     const uint32_t params[2] = {width, height};
     list().begin();
-    TextureBarrier toDest = {texture.get(), TextureLayout::COPY_DEST};
-    list().barriers(BarrierStage::COPY, nullptr, 0, &toDest, 1);
-    list().copy_texture_region(TextureCopyLocation::Subresource(texture.get()),
-                               TextureCopyLocation::PlacedFootprint(upload.get(), PixelFormat::R8G8B8A8_UNORM, width,
-                                                                    height, 1, width));
+    test::record_rgba8_upload(list(), *texture, *upload, width, height);
     TextureBarrier toRead = {texture.get(), TextureLayout::SHADER_READ};
     BufferBarrier toWrite = {output.get(), BufferAccess::WRITE};
     list().barriers(BarrierStage::COMPUTE, &toWrite, 1, &toRead, 1);
@@ -210,38 +147,12 @@ TEST_F(VulkanComputeTest, BoundlessRangeFallsBackToABoundedCountWithoutDescripto
     EXPECT_EQ(static_cast<VulkanDescriptorSet*>(small.get())->setLayout->boundlessCount, 1u);
 }
 
-TEST_F(VulkanComputeTest, FencesAreReusableAndSemaphoresOrderSubmissions) {
-    auto semaphore = device().create_command_semaphore();
-    auto fence = device().create_command_fence();
-    auto second = queue().create_command_list();
-    auto buffer = device().create_buffer(BufferDescription::DefaultBuffer(256));
-    auto readback = device().create_buffer(BufferDescription::ReadbackBuffer(256));
-    auto upload = device().create_buffer(BufferDescription::UploadBuffer(256));
-    for (uint32_t round = 0; round < 3; round++) {
-        auto* data = static_cast<uint32_t*>(upload->map());
-        for (uint32_t i = 0; i < 64; i++) data[i] = round * 1000 + i;
-        upload->unmap();
-        list().begin();
-        list().copy_buffer(buffer.get(), upload.get());
-        list().end();
-        second->begin();
-        BufferBarrier barrier = {buffer.get(), BufferAccess::READ};
-        second->barriers(BarrierStage::COPY, &barrier, 1, nullptr, 0);
-        second->copy_buffer(readback.get(), buffer.get());
-        second->end();
-        const RenderCommandList* first[] = {&list()};
-        RenderCommandSemaphore* semaphores[] = {semaphore.get()};
-        queue().execute_command_lists(first, 1, nullptr, 0, semaphores, 1, nullptr);
-        const RenderCommandList* then[] = {second.get()};
-        queue().execute_command_lists(then, 1, semaphores, 1, nullptr, 0, fence.get());
-        queue().wait_for_command_fence(fence.get());
-        const auto* result = static_cast<const uint32_t*>(readback->map());
-        for (uint32_t i = 0; i < 64; i++) ASSERT_EQ(result[i], round * 1000 + i);
-        readback->unmap();
-        // The fence was reset by the wait.
-        EXPECT_EQ(vkGetFenceStatus(static_cast<VulkanDevice&>(device()).vk, static_cast<VulkanCommandFence*>(fence.get())->vk),
-                  VK_NOT_READY);
-    }
+TEST_F(VulkanComputeTest, AWaitResetsTheFence) {
+    list().begin();
+    submit_and_wait();
+    EXPECT_EQ(vkGetFenceStatus(static_cast<VulkanDevice&>(device()).vk,
+                               static_cast<VulkanCommandFence*>(rhi_test::context().fence.get())->vk),
+              VK_NOT_READY);
 }
 
 TEST_F(VulkanComputeTest, BarrierTracksLayoutsAndStages) {

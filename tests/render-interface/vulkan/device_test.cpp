@@ -1,5 +1,14 @@
-// On lavapipe: interface, device choice and the capability record.
+// On lavapipe: interface, device choice, the capability record and the pipeline cache file.
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
 #include "vulkan_internal.hpp"
+#include "vulkan_logic.hpp"
 #include "vulkan_test_support.hpp"
 
 using namespace rhi;
@@ -133,7 +142,54 @@ TEST_F(VulkanDeviceTest, ValidationLayersAreActiveAndReportErrors) {
     auto invalid = device().create_buffer(BufferDescription::DefaultBuffer(0));
     invalid.reset();
     testing::internal::GetCapturedStderr();
-    const std::vector<std::string> errors = rhi_test::validation_log().take_errors();
+    const std::vector<std::string> errors = rhi_test::validation_log().take();
     ASSERT_FALSE(errors.empty()) << "the validation layer reported nothing";
     EXPECT_NE(errors.front().find("size"), std::string::npos) << errors.front();
+}
+
+namespace {
+
+// A compute pipeline over the fill shader, on the given device; true when its handle was made.
+bool make_compute_pipeline(RenderDevice& device) {
+    auto shader = device.create_shader(fill_buffer_spirv, fill_buffer_spirv_size, "main", ShaderFormat::SPIRV);
+    const test::ComputeProgram program = test::make_compute_program(
+        device, *shader, {{DescriptorRangeType::READ_WRITE_STRUCTURED_BUFFER, 1, 0, nullptr}}, 16);
+    return static_cast<VulkanPipeline*>(program.pipeline.get())->vk != VK_NULL_HANDLE;
+}
+
+std::vector<uint8_t> file_bytes(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+}  // namespace
+
+TEST_F(VulkanDeviceTest, APipelineCacheFileIsSavedAtDestructionAndADamagedOneIsIgnored) {
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("zento64-pipeline-cache-" + std::to_string(getpid()));
+    std::filesystem::remove(path);
+    const std::string path_text = path.string();
+    VulkanInterfaceOptions options = rhi_test::validation_options();
+    options.pipelineCacheFile = path_text.c_str();
+    std::unique_ptr<RenderInterface> cached = create_vulkan_interface(options);
+    ASSERT_NE(cached, nullptr);
+
+    const VkPhysicalDeviceProperties& properties = static_cast<const VulkanDevice&>(device()).physicalDeviceProperties;
+    auto saved_for_this_device = [&] {
+        const std::vector<uint8_t> data = file_bytes(path);
+        return pipeline_cache_data_matches(data.data(), data.size(), properties.vendorID, properties.deviceID,
+                                           properties.pipelineCacheUUID);
+    };
+    for (const char* damage : {"", "a damaged cache file, with no header"}) {
+        if (*damage != '\0') {
+            std::ofstream(path, std::ios::binary | std::ios::trunc) << damage;
+        }
+        std::unique_ptr<RenderDevice> device = cached->create_device("");
+        ASSERT_NE(device, nullptr);
+        EXPECT_TRUE(make_compute_pipeline(*device)) << damage;
+        device.reset();
+        EXPECT_TRUE(saved_for_this_device()) << damage;
+        EXPECT_FALSE(std::filesystem::exists(path_text + ".tmp"));
+    }
+    std::filesystem::remove(path);
 }

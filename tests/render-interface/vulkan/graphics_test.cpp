@@ -1,5 +1,10 @@
 // On lavapipe: a graphics pipeline from SPIR-V drawing into a render target that is read
 // back and compared; framebuffers, clears and the pipeline state decisions.
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "vulkan_internal.hpp"
 #include "vulkan_test_support.hpp"
 
@@ -46,68 +51,93 @@ protected:
         desc.inputElementsCount = 1;
         return desc;
     }
+
+    // Clears a 64x64 target to blue, binds a pipeline through `bind`, draws a red quad over the
+    // left half twice and reads the target back.
+    static constexpr uint32_t size = 64;
+    std::vector<uint32_t> draw_left_half(const std::function<void()>& bind) {
+        auto target = device().create_texture(TextureDescription::ColorTarget(size, size, PixelFormat::R8G8B8A8_UNORM));
+        const RenderTexture* attachments[] = {target.get()};
+        FramebufferDescription fbDesc;
+        fbDesc.colorAttachments = attachments;
+        fbDesc.colorAttachmentsCount = 1;
+        auto framebuffer = device().create_framebuffer(fbDesc);
+        EXPECT_EQ(framebuffer->get_width(), size);
+        EXPECT_EQ(framebuffer->get_height(), size);
+
+        // A quad over the left half of the target (x from -1 to 0).
+        const float quad[] = {-1.0f, -1.0f, 0.0f, -1.0f, -1.0f, 1.0f, 0.0f, 1.0f};
+        auto vertices = device().create_buffer(BufferDescription::UploadBuffer(sizeof(quad), BufferFlag::VERTEX));
+        memcpy(vertices->map(), quad, sizeof(quad));
+        vertices->unmap();
+        auto readback = device().create_buffer(BufferDescription::ReadbackBuffer(size * size * 4));
+
+        const float red[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+        list().begin();
+        TextureBarrier toTarget = {target.get(), TextureLayout::COLOR_WRITE};
+        list().barriers(BarrierStage::GRAPHICS, nullptr, 0, &toTarget, 1);
+        list().set_framebuffer(framebuffer.get());
+        list().clear_color(0, Color{0.0f, 0.0f, 1.0f, 1.0f});
+        bind();
+        list().set_graphics_pipeline_layout(layout.get());
+        list().set_graphics_push_constants(0, red);  // size 0: the whole range
+        const Viewport viewport = {0.0f, 0.0f, float(size), float(size), 0.0f, 1.0f};
+        const Rect scissor = {0, 0, int32_t(size), int32_t(size)};
+        list().set_viewports(&viewport, 1);
+        list().set_scissors(&scissor, 1);
+        const VertexBufferView view = {BufferReference(vertices.get()), sizeof(quad)};
+        list().set_vertex_buffers(0, &view, 1, &slot);
+        list().draw_instanced(4, 1, 0, 0);
+        auto* vl = static_cast<VulkanCommandList*>(&list());
+        const VkRenderPass active = vl->activeRenderPass;
+        EXPECT_NE(active, VK_NULL_HANDLE);
+        list().draw_instanced(4, 1, 0, 0);  // a second draw does not begin the pass again
+        EXPECT_EQ(vl->activeRenderPass, active);
+        TextureBarrier toCopy = {target.get(), TextureLayout::COPY_SOURCE};
+        list().barriers(BarrierStage::COPY, nullptr, 0, &toCopy, 1);
+        EXPECT_EQ(vl->activeRenderPass, VK_NULL_HANDLE);  // the barrier ended it
+        list().copy_texture_region(
+            TextureCopyLocation::PlacedFootprint(readback.get(), PixelFormat::R8G8B8A8_UNORM, size, size, 1, size),
+            TextureCopyLocation::Subresource(target.get()));
+        submit_and_wait();
+        EXPECT_EQ(vl->targetFramebuffer, nullptr);  // forgotten at end
+
+        const auto* pixels = static_cast<const uint32_t*>(readback->map());
+        std::vector<uint32_t> out(pixels, pixels + size * size);
+        readback->unmap();
+        return out;
+    }
 };
 
 }  // namespace
 
 TEST_F(VulkanGraphicsTest, DrawIntoARenderTargetAndReadItBack) {
-    const uint32_t size = 64;
     auto pipeline = device().create_graphics_pipeline(pipeline_desc(PrimitiveTopology::TRIANGLE_STRIP));
     ASSERT_NE(static_cast<VulkanPipeline*>(pipeline.get())->vk, VK_NULL_HANDLE);
-    auto target = device().create_texture(TextureDescription::ColorTarget(size, size, PixelFormat::R8G8B8A8_UNORM));
-    const RenderTexture* attachments[] = {target.get()};
-    FramebufferDescription fbDesc;
-    fbDesc.colorAttachments = attachments;
-    fbDesc.colorAttachmentsCount = 1;
-    auto framebuffer = device().create_framebuffer(fbDesc);
-    EXPECT_EQ(framebuffer->get_width(), size);
-    EXPECT_EQ(framebuffer->get_height(), size);
-
-    // A quad over the left half of the target (x from -1 to 0).
-    const float quad[] = {-1.0f, -1.0f, 0.0f, -1.0f, -1.0f, 1.0f, 0.0f, 1.0f};
-    auto vertices = device().create_buffer(BufferDescription::UploadBuffer(sizeof(quad), BufferFlag::VERTEX));
-    memcpy(vertices->map(), quad, sizeof(quad));
-    vertices->unmap();
-    auto readback = device().create_buffer(BufferDescription::ReadbackBuffer(size * size * 4));
-
-    const float red[4] = {1.0f, 0.0f, 0.0f, 1.0f};
-    list().begin();
-    TextureBarrier toTarget = {target.get(), TextureLayout::COLOR_WRITE};
-    list().barriers(BarrierStage::GRAPHICS, nullptr, 0, &toTarget, 1);
-    list().set_framebuffer(framebuffer.get());
-    list().clear_color(0, Color{0.0f, 0.0f, 1.0f, 1.0f});
-    list().set_pipeline(pipeline.get());
-    list().set_graphics_pipeline_layout(layout.get());
-    list().set_graphics_push_constants(0, red);  // size 0: the whole range
-    const Viewport viewport = {0.0f, 0.0f, float(size), float(size), 0.0f, 1.0f};
-    const Rect scissor = {0, 0, int32_t(size), int32_t(size)};
-    list().set_viewports(&viewport, 1);
-    list().set_scissors(&scissor, 1);
-    const VertexBufferView view = {BufferReference(vertices.get()), sizeof(quad)};
-    list().set_vertex_buffers(0, &view, 1, &slot);
-    list().draw_instanced(4, 1, 0, 0);
-    auto* vl = static_cast<VulkanCommandList*>(&list());
-    const VkRenderPass active = vl->activeRenderPass;
-    EXPECT_NE(active, VK_NULL_HANDLE);
-    list().draw_instanced(4, 1, 0, 0);  // a second draw does not begin the pass again
-    EXPECT_EQ(vl->activeRenderPass, active);
-    TextureBarrier toCopy = {target.get(), TextureLayout::COPY_SOURCE};
-    list().barriers(BarrierStage::COPY, nullptr, 0, &toCopy, 1);
-    EXPECT_EQ(vl->activeRenderPass, VK_NULL_HANDLE);  // the barrier ended it
-    list().copy_texture_region(
-        TextureCopyLocation::PlacedFootprint(readback.get(), PixelFormat::R8G8B8A8_UNORM, size, size, 1, size),
-        TextureCopyLocation::Subresource(target.get()));
-    submit_and_wait();
-    EXPECT_EQ(vl->targetFramebuffer, nullptr);  // forgotten at end
-
-    const auto* pixels = static_cast<const uint32_t*>(readback->map());
+    const std::vector<uint32_t> pixels = draw_left_half([&] { list().set_pipeline(pipeline.get()); });
     for (uint32_t y = 0; y < size; y++) {
         for (uint32_t x = 0; x < size; x++) {
             const uint32_t expected = x < size / 2 ? 0xFF0000FFu : 0xFFFF0000u;  // ABGR in memory order
             ASSERT_EQ(pixels[y * size + x], expected) << x << "," << y;
         }
     }
-    readback->unmap();
+}
+
+TEST_F(VulkanGraphicsTest, DrawsAfterAPipelineThatFailedCreationAreSkippedAndReportedOnce) {
+    auto pipeline = device().create_graphics_pipeline(pipeline_desc(PrimitiveTopology::TRIANGLE_STRIP));
+    VulkanPipeline failed(static_cast<VulkanDevice*>(&device()), VulkanPipeline::Type::Graphics);  // no VkPipeline
+    ::testing::internal::CaptureStderr();
+    const std::vector<uint32_t> pixels = draw_left_half(
+        [&] {
+            list().set_pipeline(pipeline.get());  // what a silent failure would draw with
+            list().set_pipeline(&failed);
+            list().set_pipeline(&failed);
+        });
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    for (uint32_t i = 0; i < size * size; i++) ASSERT_EQ(pixels[i], 0xFFFF0000u) << i;  // only the clear
+    const std::string message = "set_pipeline was given a pipeline whose creation failed";
+    EXPECT_NE(printed.find(message), std::string::npos) << printed;
+    EXPECT_EQ(printed.find(message), printed.rfind(message)) << "reported once: " << printed;
 }
 
 TEST_F(VulkanGraphicsTest, ClearRectanglesAndDepthAttachment) {
@@ -147,7 +177,7 @@ TEST_F(VulkanGraphicsTest, ClearRectanglesAndDepthAttachment) {
     readback->unmap();
 }
 
-TEST_F(VulkanGraphicsTest, PipelineStateDecisionsOfPart4124) {
+TEST_F(VulkanGraphicsTest, PipelinesTakeRestartViewportDepthBiasAndFrontFaceFromTheDescription) {
     auto strip = device().create_graphics_pipeline(pipeline_desc(PrimitiveTopology::TRIANGLE_STRIP));
     auto* s = static_cast<VulkanGraphicsPipeline*>(strip.get());
     EXPECT_TRUE(s->primitiveRestart);

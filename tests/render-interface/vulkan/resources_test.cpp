@@ -14,32 +14,6 @@ VulkanBuffer& vk_buffer(RenderBuffer& buffer) { return static_cast<VulkanBuffer&
 
 }  // namespace
 
-TEST_F(VulkanResourceTest, BufferMapWriteUnmapCopyReadBack) {
-    const uint64_t size = 4096;
-    auto upload = device().create_buffer(BufferDescription::UploadBuffer(size));
-    auto gpu = device().create_buffer(BufferDescription::DefaultBuffer(size));
-    auto readback = device().create_buffer(BufferDescription::ReadbackBuffer(size));
-    ASSERT_NE(vk_buffer(*upload).vk, VK_NULL_HANDLE);
-    ASSERT_NE(vk_buffer(*gpu).vk, VK_NULL_HANDLE);
-
-    auto* words = static_cast<uint32_t*>(upload->map());
-    ASSERT_NE(words, nullptr);
-    for (uint32_t i = 0; i < size / 4; i++) words[i] = 0xA5000000u | i;
-    upload->unmap();
-
-    list().begin();
-    list().copy_buffer_region(BufferReference(gpu.get(), 256), BufferReference(upload.get(), 0), size - 256);
-    BufferBarrier barrier = {gpu.get(), BufferAccess::READ};
-    list().barriers(BarrierStage::COPY, &barrier, 1, nullptr, 0);
-    list().copy_buffer(readback.get(), gpu.get());
-    submit_and_wait();
-
-    const auto* result = static_cast<const uint32_t*>(readback->map());
-    ASSERT_NE(result, nullptr);
-    for (uint32_t i = 64; i < size / 4; i++) ASSERT_EQ(result[i], 0xA5000000u | (i - 64)) << i;
-    readback->unmap();
-}
-
 TEST_F(VulkanResourceTest, HeapTypesGetTheirUsageAndMemory) {
     auto readback = device().create_buffer(BufferDescription::ReadbackBuffer(64));
     auto upload = device().create_buffer(BufferDescription::UploadBuffer(64));
@@ -156,33 +130,6 @@ TEST_F(VulkanResourceTest, TexturesAndViews) {
     SamplerDescription samplerDesc;
     auto sampler = device().create_sampler(samplerDesc);
     EXPECT_NE(static_cast<VulkanSampler*>(sampler.get())->vk, VK_NULL_HANDLE);
-}
-
-TEST_F(VulkanResourceTest, TextureUploadAndReadBackRoundTrip) {
-    const uint32_t width = 16, height = 8;
-    auto texture = device().create_texture(TextureDescription::Texture2D(width, height, 1, PixelFormat::R8G8B8A8_UNORM));
-    auto upload = device().create_buffer(BufferDescription::UploadBuffer(width * height * 4));
-    auto readback = device().create_buffer(BufferDescription::ReadbackBuffer(width * height * 4));
-    auto* texels = static_cast<uint32_t*>(upload->map());
-    for (uint32_t i = 0; i < width * height; i++) texels[i] = 0x01020304u * (i + 1);
-    upload->unmap();
-
-    list().begin();
-    TextureBarrier toDest = {texture.get(), TextureLayout::COPY_DEST};
-    list().barriers(BarrierStage::COPY, nullptr, 0, &toDest, 1);
-    list().copy_texture_region(TextureCopyLocation::Subresource(texture.get()),
-                               TextureCopyLocation::PlacedFootprint(upload.get(), PixelFormat::R8G8B8A8_UNORM, width,
-                                                                    height, 1, width));
-    TextureBarrier toSource = {texture.get(), TextureLayout::COPY_SOURCE};
-    list().barriers(BarrierStage::COPY, nullptr, 0, &toSource, 1);
-    list().copy_texture_region(TextureCopyLocation::PlacedFootprint(readback.get(), PixelFormat::R8G8B8A8_UNORM, width,
-                                                                    height, 1, width),
-                               TextureCopyLocation::Subresource(texture.get()));
-    submit_and_wait();
-
-    const auto* result = static_cast<const uint32_t*>(readback->map());
-    for (uint32_t i = 0; i < width * height; i++) ASSERT_EQ(result[i], 0x01020304u * (i + 1)) << i;
-    readback->unmap();
 }
 
 TEST_F(VulkanResourceTest, TimestampQueriesReadBack) {

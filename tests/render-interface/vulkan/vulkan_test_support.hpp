@@ -1,7 +1,7 @@
 #pragma once
 
-// Shared context of the Vulkan conformance suite: one interface (with the validation layers and
-// a message callback) and one device per test process; every validation error fails the test.
+// Shared context of the white-box Vulkan suite: the test support's validated device, one per
+// process; every validation error or warning fails the test.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,8 @@
 
 #include "rhi/render_interface.hpp"
 #include "rhi/vulkan/vulkan_interface.hpp"
+#include "support/gpu_device.hpp"
+#include "support/gpu_device_vulkan.hpp"
 
 extern const uint32_t fill_buffer_spirv[];
 extern const size_t fill_buffer_spirv_size;
@@ -25,24 +27,11 @@ extern const size_t solid_color_spirv_size;
 
 namespace rhi_test {
 
-struct ValidationLog {
-    std::mutex mutex;
-    std::vector<std::string> errors;
-    std::vector<std::string> warnings;
-
-    std::vector<std::string> take_errors();
-};
-
-ValidationLog& validation_log();
+// The shared validated device of the test support; its log collects every validation failure.
+using VulkanContext = test::GpuDevice;
+test::GpuValidationLog& validation_log();
+// Options for an interface of a test's own, reporting into the same log.
 rhi::VulkanInterfaceOptions validation_options();
-
-struct VulkanContext {
-    std::unique_ptr<rhi::RenderInterface> renderInterface;
-    std::unique_ptr<rhi::RenderDevice> device;
-    std::unique_ptr<rhi::RenderCommandQueue> queue;
-    std::unique_ptr<rhi::RenderCommandList> list;
-    std::unique_ptr<rhi::RenderCommandFence> fence;
-};
 
 VulkanContext& context();
 

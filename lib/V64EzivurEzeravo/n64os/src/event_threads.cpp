@@ -104,6 +104,7 @@ public:
         }
     }
     void operator()(const DummyWorkloadAction& action) { context_.run_idle_workload(action.framebuffer); }
+    void operator()(const WakeGfxAction&) {}
     void operator()(const GameResetBarrierAction& action) {
         // The queue keeps order per producer only: an action that another thread queued before
         // the barrier may still wait behind it. Everything queued by now is handled first.
@@ -147,7 +148,7 @@ void dispatch_rsp_task(std::uint8_t* rdram, std::uint32_t task) {
     if (OSTask(rdram, task).type() == kGraphicsTask) {
         const OSTaskRecord record = OSTaskRecord::read(rdram, task);
         if (vi_event_callbacks().before_gfx_task != nullptr) {
-            vi_event_callbacks().before_gfx_task(rdram, record.data_ptr, record.data_size);
+            vi_event_callbacks().before_gfx_task(rdram, record.data_ptr(), record.data_size());
         }
         enqueue_gfx_action(SpTaskAction{record});
         return;
@@ -183,12 +184,12 @@ void gfx_thread_main(std::uint8_t* rdram, std::binary_semaphore* started, Native
     }
     started->release();
 
+    // Blocks on the queue: a stop or a quit sends a WakeGfxAction after setting its flag.
     GfxActionHandler handler(*context, applied);
     GfxAction action;
     while (!gfx_should_stop()) {
-        if (state().gfx_actions.wait_dequeue_timed(action, 1ms)) {
-            std::visit(handler, action);
-        }
+        state().gfx_actions.wait_dequeue(action);
+        std::visit(handler, action);
     }
     release_queued_barriers();
 
@@ -206,7 +207,7 @@ void run_sp_task(std::uint8_t* rdram, std::uintptr_t entry) {
     const auto* task = reinterpret_cast<const OSTaskRecord*>(entry);
     const auto run_task = rsp_callbacks().run_task;
     if (run_task == nullptr || !run_task(rdram, task)) {
-        std::fprintf(stderr, "Failed to execute task type: %u\n", task->type);
+        std::fprintf(stderr, "Failed to execute task type: %u\n", task->type());
         std::fflush(stderr);
         fatal_exit(__FILE__, __LINE__, "task_thread_func", 1);
     }
@@ -255,6 +256,8 @@ void task_thread_func(std::uint8_t* rdram, std::binary_semaphore* started) {
 
 void start_event_threads(std::uint8_t* rdram, NativeWindowRef window) {
     EventThreadState& s = state();
+    static std::once_flag quit_wakes_gfx;
+    std::call_once(quit_wakes_gfx, [] { recomp::add_quit_listener([] { enqueue_gfx_action(WakeGfxAction{}); }); });
     s.setup_status.store(0, std::memory_order_release);
     s.stop_gfx.store(false, std::memory_order_release);
 
@@ -291,6 +294,7 @@ void stop_event_threads() {
     EventThreadState& s = state();
     s.stop_gfx.store(true, std::memory_order_release);
     if (s.gfx_thread.joinable()) {
+        enqueue_gfx_action(WakeGfxAction{});
         s.gfx_thread.join();
     }
     stop_vi_thread();

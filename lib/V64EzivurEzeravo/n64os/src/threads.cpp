@@ -16,7 +16,6 @@
 #include "n64os/messages.hpp"
 #include "n64os/sdk_records.hpp"
 #include "platform/thread.hpp"
-#include "recomp/game_session.hpp"
 #include "recomp/runtime_state.hpp"
 
 namespace n64os {
@@ -157,6 +156,11 @@ void retire_game_thread(UltraThreadContext* context) {
     reg.changed.notify_all();
 }
 
+std::atomic<GameThreadEntry>& game_thread_entry() {
+    static std::atomic<GameThreadEntry> entry{nullptr};
+    return entry;
+}
+
 // The body of every game thread's host thread.
 void game_thread_main(std::uint8_t* rdram, std::uint32_t thread, std::uint32_t entry, std::uint32_t arg,
                       UltraThreadContext* context) {
@@ -171,7 +175,9 @@ void game_thread_main(std::uint8_t* rdram, std::uint32_t thread, std::uint32_t e
         block_until_resumed(rdram, context);
         if (t.context() == context) {
             try {
-                recomp::run_game_thread_entry(rdram, entry, t.initial_sp(), arg);
+                if (const GameThreadEntry run = game_thread_entry().load(std::memory_order_acquire)) {
+                    run(rdram, entry, t.initial_sp(), arg);
+                }
             } catch (const thread_terminated&) {
                 // Destroyed itself: it still owns the CPU and hands it on below.
             }
@@ -191,6 +197,8 @@ void game_thread_main(std::uint8_t* rdram, std::uint32_t thread, std::uint32_t e
 }
 
 }  // namespace
+
+void bind_game_thread_entry(GameThreadEntry entry) { game_thread_entry().store(entry, std::memory_order_release); }
 
 // ---- thread lists in RDRAM ----------------------------------------------------------------------------
 

@@ -4,10 +4,12 @@
 #include <mutex>
 #include <thread>
 #include <variant>
+#include <vector>
 
 #include <blockingconcurrentqueue.h>
 #include <lightweightsemaphore.h>
 
+#include "n64os/host_clock.hpp"
 #include "n64os/messages.hpp"
 #include "n64os/sdk_records.hpp"
 #include "n64os/threads.hpp"
@@ -29,7 +31,12 @@ struct RemoveTimerAction {
 struct ResetTimersAction {
     moodycamel::LightweightSemaphore* done;  // released once the set is empty
 };
-using TimerAction = std::variant<AddTimerAction, RemoveTimerAction, ResetTimersAction>;
+struct SettleAction {
+    moodycamel::LightweightSemaphore* done;  // released when the Timer Thread next blocks
+};
+using TimerAction = std::variant<AddTimerAction, RemoveTimerAction, ResetTimersAction, SettleAction>;
+
+std::atomic<bool> timer_thread_started{false};
 
 // Actions for the Timer Thread: posted by game threads and the soft reset, consumed by the Timer
 // Thread. Allocated once and never destroyed: the Timer Thread waits in it until the process ends.
@@ -38,15 +45,31 @@ moodycamel::BlockingConcurrentQueue<TimerAction>& timer_action_queue() {
     return *q;
 }
 
-// Timer Thread: applies one action to its set.
-void apply_timer_action(std::uint8_t* rdram, ActiveTimerSet& active, const TimerAction& action) {
+// The Timer Thread's own state: its set, and the settle requests it answers when it next blocks.
+struct TimerThreadState {
+    ActiveTimerSet active;
+    std::vector<moodycamel::LightweightSemaphore*> settling;
+
+    // Right before each blocking wait: nothing is queued and nothing is due.
+    void about_to_block() {
+        for (auto* done : settling) {
+            done->signal();
+        }
+        settling.clear();
+    }
+};
+
+// Timer Thread: applies one action.
+void apply_timer_action(std::uint8_t* rdram, TimerThreadState& thread, const TimerAction& action) {
     if (const auto* add = std::get_if<AddTimerAction>(&action)) {
-        active.insert(add->timer, OSTimer(rdram, add->timer).value());
+        thread.active.insert(add->timer, OSTimer(rdram, add->timer).value());
     } else if (const auto* remove = std::get_if<RemoveTimerAction>(&action)) {
-        active.erase(remove->timer);
+        thread.active.erase(remove->timer);
+    } else if (const auto* reset = std::get_if<ResetTimersAction>(&action)) {
+        thread.active.clear();
+        reset->done->signal();
     } else {
-        active.clear();
-        std::get<ResetTimersAction>(action).done->signal();
+        thread.settling.push_back(std::get<SettleAction>(action).done);
     }
 }
 
@@ -64,28 +87,34 @@ void fire_timer(std::uint8_t* rdram, ActiveTimerSet& active, std::uint32_t timer
     name_host_thread("Timer Thread");
     check_host_thread_priority(3);
     auto& queue = timer_action_queue();
-    ActiveTimerSet active;
+    TimerThreadState thread;
     TimerAction action;
     while (true) {
         if (queue.try_dequeue(action)) {
-            apply_timer_action(rdram, active, action);
+            apply_timer_action(rdram, thread, action);
             continue;
         }
-        if (active.empty()) {
+        if (thread.active.empty()) {
+            thread.about_to_block();
             queue.wait_dequeue(action);
-            apply_timer_action(rdram, active, action);
+            apply_timer_action(rdram, thread, action);
             continue;
         }
-        ActiveTimer first = active.take_first();
-        auto left = time_base() + counts_to_nanoseconds(first.deadline) - Clock::now();
-        if (left >= Clock::duration::zero()) {
-            if (queue.wait_dequeue_timed(action, std::chrono::duration_cast<std::chrono::microseconds>(left))) {
-                active.insert(first.timer, first.deadline);
-                apply_timer_action(rdram, active, action);
-                continue;
-            }
+        ActiveTimer first = thread.active.take_first();
+        const auto wait = host_clock().real_wait_until(counts_to_nanoseconds(first.deadline));
+        if (wait == std::chrono::nanoseconds::zero()) {
+            fire_timer(rdram, thread.active, first.timer);
+            continue;
         }
-        fire_timer(rdram, active, first.timer);
+        thread.about_to_block();
+        if (!wait.has_value()) {
+            queue.wait_dequeue(action);  // a stepped clock: its stepper sends an action
+        } else if (!queue.wait_dequeue_timed(action, std::chrono::ceil<std::chrono::microseconds>(*wait))) {
+            fire_timer(rdram, thread.active, first.timer);
+            continue;
+        }
+        thread.active.insert(first.timer, first.deadline);
+        apply_timer_action(rdram, thread, action);
     }
 }
 
@@ -106,9 +135,7 @@ std::uint64_t cpu_count_since_boot() {
 }
 
 // Any thread.
-std::chrono::nanoseconds elapsed_since_boot() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - time_base());
-}
+std::chrono::nanoseconds elapsed_since_boot() { return host_clock().elapsed(); }
 
 std::uint64_t os_time_now() { return cpu_count_since_boot(); }
 
@@ -149,7 +176,20 @@ void clear_all_timers() {
 // The Game Start Thread.
 void start_timer_thread(std::uint8_t* rdram) {
     static std::once_flag started;
-    std::call_once(started, [rdram] { std::thread(timer_thread_main, rdram).detach(); });
+    std::call_once(started, [rdram] {
+        std::thread(timer_thread_main, rdram).detach();
+        timer_thread_started.store(true, std::memory_order_release);
+    });
+}
+
+// Any thread but the Timer Thread.
+void settle_timer_thread() {
+    if (!timer_thread_started.load(std::memory_order_acquire)) {
+        return;
+    }
+    moodycamel::LightweightSemaphore done;
+    timer_action_queue().enqueue(SettleAction{&done});
+    done.wait();
 }
 
 // ---- the active set ------------------------------------------------------------------------------

@@ -6,10 +6,10 @@
 #include "n64os/callbacks.hpp"
 #include "n64os/event_threads.hpp"
 #include "n64os/events.hpp"
+#include "n64os/host_clock.hpp"
 #include "n64os/messages.hpp"
 #include "n64os/threads.hpp"
 #include "n64os/timers.hpp"
-#include "recomp/game_registry.hpp"
 #include "recomp/rdram.hpp"
 #include "recomp/runtime_state.hpp"
 
@@ -106,10 +106,17 @@ void vi_thread_main() {
     std::uint64_t vi_count = 0;
     RetraceCountdown countdown;
     bool dummy_frame_toggle = false;
+    const auto stop = [&s] { return recomp::quit_requested() || s.stop.load(std::memory_order_acquire); };
 
-    while (!recomp::quit_requested() && !s.stop.load(std::memory_order_acquire)) {
-        sleep_to_deadline(vi_deadline(time_base(), vi_count, Clock::now()));
-        vi_count = vi_count_after(elapsed_since_boot());
+    while (!stop()) {
+        // VIs are paced on the host clock's time since the time base.
+        HostClock& clock = host_clock();
+        const Clock::time_point origin{};
+        clock.sleep_until(vi_deadline(origin, vi_count, origin + clock.elapsed()) - origin, stop);
+        if (stop()) {
+            break;
+        }
+        vi_count = vi_count_after(clock.elapsed());
         if (reset_in_progress()) {
             continue;
         }
@@ -158,6 +165,7 @@ void start_vi_thread() {
 
 void stop_vi_thread() {
     state().stop.store(true, std::memory_order_release);
+    host_clock().interrupt();
     if (state().thread.joinable()) {
         state().thread.join();
     }

@@ -8,6 +8,8 @@
 #include <xxhash.h>
 
 #include "n64os/callbacks.hpp"
+#include "n64os/threads.hpp"
+#include "recomp/game_session.hpp"
 #include "recomp/runtime_state.hpp"
 
 namespace recomp {
@@ -92,6 +94,7 @@ void launch_registered_game(const std::string& game_id, const std::string& game_
     }
     g_current_game_mode_id = game_mode_id;
     g_current_game_id = game_id;
+    n64os::bind_game_thread_entry(run_game_thread_entry);
     set_game_status(GameStatus::running);
 }
 
@@ -105,7 +108,6 @@ void request_quit() {
     g_current_game_id.reset();
 }
 
-bool game_started() { return game_status() == GameStatus::running; }
 
 std::string stored_rom_file_name(const GameRegistration& registration) { return registration.game_id + ".z64"; }
 

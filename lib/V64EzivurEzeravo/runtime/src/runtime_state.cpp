@@ -1,5 +1,7 @@
 #include "recomp/runtime_state.hpp"
 
+#include <vector>
+
 #include <charconv>
 
 namespace recomp {
@@ -49,7 +51,18 @@ void set_game_status(GameStatus status) {
     g_game_status.notify_all();
 }
 
+bool game_started() { return game_status() == GameStatus::running; }
+
 bool quit_requested() { return g_quit.load(std::memory_order_acquire); }
+
+std::mutex& quit_listener_mutex() {
+    static std::mutex m;
+    return m;
+}
+std::vector<void (*)()>& quit_listeners() {
+    static std::vector<void (*)()> listeners;
+    return listeners;
+}
 
 void set_quit_requested() {
     {
@@ -57,6 +70,15 @@ void set_quit_requested() {
         g_quit.store(true, std::memory_order_release);
     }
     g_reset_condition.notify_all();
+    std::lock_guard lock(quit_listener_mutex());
+    for (auto* listener : quit_listeners()) {
+        listener();
+    }
+}
+
+void add_quit_listener(void (*listener)()) {
+    std::lock_guard lock(quit_listener_mutex());
+    quit_listeners().push_back(listener);
 }
 
 void set_run_failed() { g_run_failed.store(true, std::memory_order_release); }

@@ -15,12 +15,7 @@
 #include "recomp/game_code.hpp"
 #include "recomp/rdram.hpp"
 #include "recomp/register_context.hpp"
-
-// The section table refers to these by name.
-RecompiledFunction osSetEventMesg_recomp, osViSetMode_recomp, osViSetBlank_recomp, osViSetEvent_recomp,
-    osViGetCurrentFramebuffer_recomp, osViGetNextFramebuffer_recomp, osViSwapBuffer_recomp,
-    osViSetSpecialFeatures_recomp, osSpTaskStartGo_recomp, osContInit_recomp, osContStartReadData_recomp,
-    osContGetReadData_recomp, osAiSetFrequency_recomp, osAiSetNextBuffer_recomp, osAiGetLength_recomp;
+#include "recomp/replacements.hpp"
 
 namespace {
 

@@ -8,10 +8,7 @@
 #include "recomp/entry_points.hpp"
 #include "recomp/game_code.hpp"
 #include "recomp/register_context.hpp"
-
-// The section table refers to these by name; __ll_lshift_recomp is only called directly.
-RecompiledFunction __ull_to_d_recomp, __ull_to_f_recomp, __ull_rem_recomp, __ull_div_recomp, __ll_div_recomp,
-    __ll_mul_recomp, __ll_lshift_recomp;
+#include "recomp/replacements.hpp"
 
 namespace {
 

@@ -12,11 +12,7 @@
 #include "n64os/timers.hpp"
 #include "recomp/game_code.hpp"
 #include "recomp/register_context.hpp"
-
-// The section table refers to these by name.
-RecompiledFunction osInitialize_recomp, osCreateThread_recomp, osStartThread_recomp, osSetThreadPri_recomp,
-    osDestroyThread_recomp, osGetThreadPri_recomp, osCreateMesgQueue_recomp, osRecvMesg_recomp, osSendMesg_recomp,
-    osGetTime_recomp, osSetTimer_recomp, osVirtualToPhysical_recomp, os_stub_one_recomp, os_stub_zero_recomp;
+#include "recomp/replacements.hpp"
 
 namespace {
 

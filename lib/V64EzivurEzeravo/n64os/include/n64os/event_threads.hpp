@@ -45,8 +45,9 @@ struct GameResetBarrierAction {
     // Released once the Gfx Thread has run on_game_reset, or when it ends without doing so.
     std::shared_ptr<std::binary_semaphore> done;
 };
+struct WakeGfxAction {};  // ends the Gfx Thread's wait on its queue (a stop or a quit); nothing else
 using GfxAction = std::variant<SpTaskAction, ScreenUpdateAction, UpdateConfigAction, DummyWorkloadAction,
-                               GameResetBarrierAction>;
+                               GameResetBarrierAction, WakeGfxAction>;
 
 // Queues one action to the Gfx Thread. Any thread.
 void enqueue_gfx_action(GfxAction action);

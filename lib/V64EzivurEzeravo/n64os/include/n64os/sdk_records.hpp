@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -208,21 +209,41 @@ public:
 
 namespace n64os {
 
-// A host copy of an OSTask, taken when the game starts the task (fields in the SDK's order).
+// A host copy of an OSTask, taken when the game starts the task: its sixteen words in the SDK's
+// order, with a named accessor for each.
 struct OSTaskRecord {
-    std::uint32_t type, flags, ucode_boot, ucode_boot_size, ucode, ucode_size, ucode_data, ucode_data_size,
-        dram_stack, dram_stack_size, output_buff, output_buff_size, data_ptr, data_size, yield_data_ptr,
-        yield_data_size;
+    enum Field : std::uint32_t {
+        kType, kFlags, kUcodeBoot, kUcodeBootSize, kUcode, kUcodeSize, kUcodeData, kUcodeDataSize, kDramStack, kDramStackSize, kOutputBuff, kOutputBuffSize, kDataPtr, kDataSize, kYieldDataPtr, kYieldDataSize,
+        kFieldCount
+    };
+    std::array<std::uint32_t, kFieldCount> words{};
 
     static OSTaskRecord read(const std::uint8_t* rdram, std::uint32_t task) {
         OSTaskRecord r;
-        std::uint32_t* fields = &r.type;
-        for (std::uint32_t i = 0; i < 16; i++) {
-            fields[i] = recomp::load_u32(rdram, task + 4 * i);
+        for (std::uint32_t i = 0; i < kFieldCount; i++) {
+            r.words[i] = recomp::load_u32(rdram, task + 4 * i);
         }
         return r;
     }
-    std::uint32_t word(std::uint32_t index) const { return (&type)[index]; }
+    std::uint32_t word(std::uint32_t index) const { return words[index]; }
+    void set(Field field, std::uint32_t value) { words[field] = value; }
+
+    std::uint32_t type() const { return words[kType]; }
+    std::uint32_t flags() const { return words[kFlags]; }
+    std::uint32_t ucode_boot() const { return words[kUcodeBoot]; }
+    std::uint32_t ucode_boot_size() const { return words[kUcodeBootSize]; }
+    std::uint32_t ucode() const { return words[kUcode]; }
+    std::uint32_t ucode_size() const { return words[kUcodeSize]; }
+    std::uint32_t ucode_data() const { return words[kUcodeData]; }
+    std::uint32_t ucode_data_size() const { return words[kUcodeDataSize]; }
+    std::uint32_t dram_stack() const { return words[kDramStack]; }
+    std::uint32_t dram_stack_size() const { return words[kDramStackSize]; }
+    std::uint32_t output_buff() const { return words[kOutputBuff]; }
+    std::uint32_t output_buff_size() const { return words[kOutputBuffSize]; }
+    std::uint32_t data_ptr() const { return words[kDataPtr]; }
+    std::uint32_t data_size() const { return words[kDataSize]; }
+    std::uint32_t yield_data_ptr() const { return words[kYieldDataPtr]; }
+    std::uint32_t yield_data_size() const { return words[kYieldDataSize]; }
 };
 static_assert(sizeof(OSTaskRecord) == OSTask::kSize);
 

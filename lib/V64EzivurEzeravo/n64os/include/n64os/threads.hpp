@@ -28,6 +28,13 @@ std::uint32_t rdram_thread_list_take_head(std::uint8_t* rdram, std::uint32_t lis
 bool rdram_thread_list_unlink(std::uint8_t* rdram, std::uint32_t list, std::uint32_t thread);
 void clear_runnable_list();
 
+// What a game thread runs once it first gets the CPU (the runtime's session entry: a0 = arg,
+// sp = initial_sp, then the function at entry_vram). The runtime binds it when a game launches;
+// until then a game thread that starts runs no game code. Any thread (an atomic store).
+using GameThreadEntry = void (*)(std::uint8_t* rdram, std::uint32_t entry_vram, std::uint32_t initial_sp,
+                                 std::uint32_t arg);
+void bind_game_thread_entry(GameThreadEntry entry);
+
 // ---- thread operations behind the SDK replacements (thread 0 = the caller where noted) -------
 void spawn_game_thread(std::uint8_t* rdram, std::uint32_t thread, std::int32_t id, std::uint32_t entry,
                        std::uint32_t arg, std::uint32_t sp, std::int32_t priority);

@@ -6,8 +6,8 @@
 #include <set>
 #include <unordered_map>
 
-// The console's 46.875 MHz count clock, derived from the host's steady clock, and the SDK timers,
-// all served by the one "Timer Thread".
+// The console's 46.875 MHz count clock, derived from the host clock (host_clock.hpp: the steady
+// clock unless a test installs another), and the SDK timers, all served by the one "Timer Thread".
 namespace n64os {
 
 using Clock = std::chrono::steady_clock;
@@ -32,6 +32,10 @@ void clear_all_timers();
 // Game Start Thread: starts the Timer Thread (detached, for the rest of the process). The Timer
 // Thread is process-wide: a later call does nothing.
 void start_timer_thread(std::uint8_t* rdram);
+// Blocks until the Timer Thread has applied every action queued before the call, sent every
+// message due at the host clock's present time and waits again; returns at once when the Timer
+// Thread has not been started. Any thread but the Timer Thread (tests, after stepping the clock).
+void settle_timer_thread();
 
 // One armed timer as the Timer Thread orders it: earlier deadline first, equal deadlines by the
 // lower timer address.

@@ -33,7 +33,7 @@ ViRegisterSnapshot vi_thread_snapshot();
 // the first call until a soft reset the VI Thread queues no screen updates of its own.
 void present_screen_now();
 
-// VI Thread body; runs until the quit flag or stop_vi_thread.
+// VI Thread body; runs until the quit flag or stop_vi_thread. Paced by the host clock.
 void vi_thread_main();
 
 // The VI state and snapshot owned by the video interface, for the soft-reset path. Caller holds

@@ -75,8 +75,6 @@ void launch_registered_game(const std::string& game_id, const std::string& game_
 // quit_before_start, wakes the status and reset waiters, and clears the current game id.
 void request_quit();
 
-// True while the status is running (VI Thread).
-bool game_started();
 
 // game_id followed by ".z64".
 std::string stored_rom_file_name(const GameRegistration& registration);

@@ -25,12 +25,18 @@ std::atomic<int>& game_status_word();
 GameStatus game_status();
 // Stores the status (release order) and notifies every waiter of the word.
 void set_game_status(GameStatus status);
+// True while the status is running (VI Thread).
+bool game_started();
 
 // The quit flag: set once, never cleared. Any thread. set_quit_requested writes the flag under the
 // reset mutex and then wakes every waiter of the reset condition, so a thread that checks the
 // flag under that mutex before it sleeps cannot miss the wake-up.
 bool quit_requested();
 void set_quit_requested();
+// Adds a function that set_quit_requested calls (on its caller's thread, after the flag is set),
+// so that a thread blocked on a queue can be woken for the quit. For the life of the process; the
+// listener must not call add_quit_listener. Any thread.
+void add_quit_listener(void (*listener)());
 
 // Set, once, by a failure that ends the run (the stored ROM fails to load, console memory cannot
 // be reserved); main then ends with a failure status instead of 0. Never cleared. Any thread.

@@ -22,6 +22,13 @@ struct VulkanInterfaceOptions {
     // Enables VK_LAYER_KHRONOS_validation and VK_EXT_debug_utils, with every message passed to
     // the callback (or printed when there is none).
     bool validation = false;
+    // With validation: also the layer's synchronization validation (hazards between commands,
+    // missing barriers), reported through the same callback.
+    bool synchronizationValidation = false;
+    // A pipeline cache file: read when a device is created (ignored when missing or made by
+    // another driver or device) and written back, through a temporary file, when the device is
+    // destroyed. Null: no cache file.
+    const char* pipelineCacheFile = nullptr;
     VulkanMessageCallback messageCallback = nullptr;
     void* messageUserData = nullptr;
 };
