@@ -5,6 +5,7 @@
 #include "recomp/game_code.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
+#include "sdk/registers.hpp"
 
 namespace {
 
@@ -108,9 +109,7 @@ void func_8008C810(std::uint8_t* rdram, RegisterContext* ctx) {
 void func_8009D850(std::uint8_t* rdram, RegisterContext* ctx) {
     const auto [px, py, pz] = recomp::args<std::uint32_t, std::uint32_t, std::uint32_t>(rdram, ctx);
     recomp::Frame frame(ctx, 0x18);
-    recomp::store_u32(rdram, frame.home(0), px);
-    recomp::store_u32(rdram, frame.home(1), py);
-    recomp::store_u32(rdram, frame.home(2), pz);
+    sdk::spill_register_arguments(rdram, ctx, frame, 3);
     const float x = recomp::load_f32(rdram, px), y = recomp::load_f32(rdram, py), z = recomp::load_f32(rdram, pz);
     const float length = recomp::call<float>(rdram, ctx, func_8008C810, (x * x + y * y) + z * z);
     const float k = 1.0f / length;

@@ -9,6 +9,7 @@
 #include "recomp/sections.hpp"
 #include "recomp/unbuilt.hpp"
 #include "recompiled/game_functions.hpp"
+#include "support/game_overrides.hpp"
 #include "support/staging.hpp"
 #include "support/test_rdram.hpp"
 
@@ -55,7 +56,7 @@ TEST_F(BootTest, MemoryPlanByMode) {
         std::uint32_t total, end;
     };
     const Case cases[] = {{0, 0x39D260, 0x5ACCE0}, {500, 0x3EBF60, 0x763260}, {100, 0x3B0ED0, 0x5B9370}};
-    recomp::install_fake("func_8008C494", fake_debug_print);
+    const test::GameOverrides overrides{{"func_8008C494", fake_debug_print}};
     for (const Case& c : cases) {
         GameState(rdram, game::kGameState).set_current_mode(c.mode);
         recomp::call(rdram, &ctx, func_80003710);
@@ -73,7 +74,7 @@ TEST_F(BootTest, MemoryPlanByMode) {
 }
 
 TEST_F(BootTest, RegionOverItsBudgetIsReportedAndFlagged) {
-    recomp::install_fake("func_8008C494", fake_debug_print);
+    const test::GameOverrides overrides{{"func_8008C494", fake_debug_print}};
     recomp::call(rdram, &ctx, func_800036D0, 0x100u, 0x100u, 7u);
     EXPECT_TRUE(g_prints.empty());
     recomp::call(rdram, &ctx, func_800036D0, 0x180u, 0x100u, 7u);

@@ -35,3 +35,40 @@ void stage_trigonometry_tables(std::uint8_t* rdram) {
 }
 
 }  // namespace test
+
+namespace test {
+
+namespace {
+
+void stage_text(std::uint8_t* rdram, std::uint32_t address, const char* text, std::size_t size) {
+    for (std::size_t i = 0; i < size; i++) {
+        recomp::store_u8(rdram, address + static_cast<std::uint32_t>(i), static_cast<std::uint8_t>(text[i]));
+    }
+}
+
+}  // namespace
+
+void stage_printf_tables(std::uint8_t* rdram) {
+    stage_text(rdram, game::kPrintfQualifiers, "hlL", 4);
+    stage_text(rdram, game::kPrintfFlagCharacters, " +-#0", 6);
+    const std::uint32_t bits[] = {0x01, 0x02, 0x04, 0x08, 0x10};
+    for (std::uint32_t i = 0; i < 5; i++) {
+        recomp::store_u32(rdram, game::kPrintfFlagBits + 4 * i, bits[i]);
+    }
+    stage_text(rdram, game::kPrintfDigits, "0123456789abcdef", 16);
+    stage_text(rdram, game::kPrintfUpperDigits, "0123456789ABCDEF", 16);
+    for (std::uint32_t i = 0; i < 32; i++) {
+        recomp::store_u8(rdram, game::kPrintfWidthFill + i, kWidthFillChar);
+        recomp::store_u8(rdram, game::kPrintfZeroFill + i, kZeroFillChar);
+    }
+    double power = 10.0;
+    for (std::uint32_t i = 0; i < 9; i++, power *= power) {
+        recomp::store_f64(rdram, game::kPowersOfTen + 8 * i, power);
+    }
+    recomp::store_f64(rdram, game::kEightDigitScale, 1e8);
+    stage_text(rdram, game::kNanText, "nan", 3);
+    stage_text(rdram, game::kInfinityText, "inf", 3);
+    stage_text(rdram, game::kNoDigitsText, "0", 1);
+}
+
+}  // namespace test

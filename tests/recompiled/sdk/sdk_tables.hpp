@@ -15,3 +15,15 @@ inline constexpr float kCosineTooLargeValue = -9.0f;
 void stage_trigonometry_tables(std::uint8_t* rdram);
 
 }  // namespace test
+
+namespace test {
+
+// The width fill and the zero fill of formatted printing as the tests stage them: a fill shows
+// as '_', a zero as 'z', so every expected text says which of the two produced a character.
+inline constexpr char kWidthFillChar = '_', kZeroFillChar = 'z';
+
+// Flag and qualifier tables, digit sets, fill strings, the power table, the digit-group factor
+// and the NaN ("nan"), infinity ("inf") and no-digit ("0") texts.
+void stage_printf_tables(std::uint8_t* rdram);
+
+}  // namespace test
