@@ -6,6 +6,7 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/sdk_records.hpp"
+#include "sdk/hardware_registers.hpp"
 #include "sdk/registers.hpp"
 
 namespace {
@@ -65,10 +66,6 @@ void put_sign(std::uint8_t* rdram, const PrintfField& field, std::uint32_t prefi
     } else if ((field.flags() & PrintfField::kSpace) != 0) {
         put_prefix(rdram, field, prefix, ' ');
     }
-}
-
-bool in_rdram(std::uint32_t address) {
-    return address >= recomp::kKseg0Base && address - recomp::kKseg0Base < recomp::kRdramWindow;
 }
 
 // ---- the driver's emission -------------------------------------------------------------------
@@ -321,7 +318,7 @@ void _Printf(std::uint8_t* rdram, RegisterContext* ctx) {
         const std::uint32_t text = take_word(rdram, argp);
         field.set_text(text);
         // A string outside the emulated memory prints as empty.
-        const std::int32_t length = in_rdram(text) ? recomp::call<std::int32_t>(rdram, ctx, func_800984EC, text) : 0;
+        const std::int32_t length = sdk::in_rdram(text) ? recomp::call<std::int32_t>(rdram, ctx, func_800984EC, text) : 0;
         const std::int32_t precision = field.precision();
         field.set_body_count(precision >= 0 && precision < length ? precision : length);
         break;

@@ -9,6 +9,7 @@
 #include "recomp/unbuilt.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
+#include "support/game_overrides.hpp"
 #include "support/staging.hpp"
 #include "support/test_rdram.hpp"
 
@@ -125,7 +126,7 @@ TEST_F(RomReadTest, MessageTimingTakesTwelveMessages) {
 }
 
 TEST_F(RomReadTest, RawWordReadsOneWordPerCall) {
-    recomp::install_fake("func_80091910", fake_pi_read);
+    const test::GameOverrides overrides{{"func_80091910", fake_pi_read}};
     g_pi_reads.clear();
     EXPECT_EQ(recomp::call<std::int32_t>(rdram, &ctx, func_80011264, 0x05000000u, 0x80100000u, 3), 3);
     EXPECT_EQ(g_pi_reads, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{
