@@ -247,9 +247,10 @@ void func_80097E70(std::uint8_t* rdram, RegisterContext* ctx) {
 // Converts one specification: s0 = the PrintfField, a1 = conversion character, a2 = address of
 // the argument-pointer word, a3 = the 32-byte prefix buffer. s0 is left as it came.
 void _Printf(std::uint8_t* rdram, RegisterContext* ctx) {
-    const auto [unused, conversion, argp, prefix] =
-        recomp::args<std::uint32_t, std::uint8_t, std::uint32_t, std::uint32_t>(rdram, ctx);
-    static_cast<void>(unused);
+    // (a plain tuple: lambdas below use the arguments)
+    const auto arguments = recomp::args<std::uint32_t, std::uint8_t, std::uint32_t, std::uint32_t>(rdram, ctx);
+    const std::uint8_t conversion = std::get<1>(arguments);
+    const std::uint32_t argp = std::get<2>(arguments), prefix = std::get<3>(arguments);
     const PrintfField field(rdram, static_cast<std::uint32_t>(ctx->r[reg::s0]));
     recomp::Frame frame(ctx, 0x18);
     recomp::store_u32(rdram, frame.home(1), conversion);
