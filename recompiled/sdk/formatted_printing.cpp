@@ -1,5 +1,5 @@
 // The SDK's formatted printing: the string printer and the debug print over the format driver,
-// which parses each conversion specification into a PrintfField, has _Printf convert it and emits
+// which parses each % directive into a PrintfField, has _Printf convert it and emits
 // the pieces through an output routine named by its N64 address. The flag, qualifier, digit and
 // fill tables are game data. No state between calls. Game-thread only.
 #include "recomp/game_code.hpp"
@@ -149,7 +149,7 @@ void func_8008C494(std::uint8_t* rdram, RegisterContext* ctx) {
 }
 
 // Format driver: a0 = output routine, a1 = its state, a2 = format, a3 = first value; v0 = the
-// characters emitted. A format that ends inside a conversion specification ends there.
+// characters emitted. A format that ends inside a % directive ends there.
 void func_80097E70(std::uint8_t* rdram, RegisterContext* ctx) {
     const auto [routine, state, format, values] =
         recomp::args<std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t>(rdram, ctx);
@@ -244,7 +244,7 @@ void func_80097E70(std::uint8_t* rdram, RegisterContext* ctx) {
     }
 }
 
-// Converts one specification: s0 = the PrintfField, a1 = conversion character, a2 = address of
+// Converts one % directive: s0 = the PrintfField, a1 = conversion character, a2 = address of
 // the argument-pointer word, a3 = the 32-byte prefix buffer. s0 is left as it came.
 void _Printf(std::uint8_t* rdram, RegisterContext* ctx) {
     // (a plain tuple: lambdas below use the arguments)

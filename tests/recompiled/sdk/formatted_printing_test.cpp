@@ -152,7 +152,7 @@ TEST_F(PrintfTest, AnOutputRoutineThatSaysStopEndsTheDriver) {
     EXPECT_EQ(read_text(kDest), "ab7");  // still terminated at the count
 }
 
-TEST_F(PrintfTest, AFormatEndingInsideASpecificationStopsAtItsEnd) {
+TEST_F(PrintfTest, AFormatEndingInsideADirectiveStopsAtItsEnd) {
     for (const char* format : {"ab%", "ab%-", "ab%5", "ab%.", "ab%.3", "ab%l", "ab%ll", "ab%*"}) {
         EXPECT_EQ(print(format, 1), "ab") << format;
     }
