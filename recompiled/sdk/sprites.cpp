@@ -1,0 +1,332 @@
+// The SDK's 2-D sprite library: the batch initialiser and finisher, the drawing routine that
+// turns a SpriteRecord into a display list (mode changes, colours, a filled rectangle or the
+// layout of its bitmap pieces), and the scissor and position setters. The mode word, the
+// loaded-texels word and the scissor box are the library's state in RDRAM; the three rounding
+// offsets are game data. Game-thread only.
+#include <initializer_list>
+
+#include "recomp/game_code.hpp"
+#include "recompiled/game_functions.hpp"
+#include "recompiled/game_symbols.hpp"
+#include "recompiled/sdk_records.hpp"
+#include "sdk/sprite_list.hpp"
+
+namespace {
+
+using game::SpriteBitmap;
+using game::SpriteRecord;
+using sdk::ListWriter;
+namespace gbi = sdk::gbi;
+
+constexpr std::int32_t kScreenWidth = 320, kScreenHeight = 240;
+constexpr std::uint32_t kPaletteTmemWord = 256;
+constexpr std::uint32_t kPaletteImage = 0xFD100000;  // texture image of 16-bit entries
+constexpr std::uint32_t kYuvCoefficients0 = 0xEC15FD5D, kYuvCoefficients1 = 0x3B78E42A;
+constexpr std::uint32_t kCombineTextureTimesPrim = 0xFC119623, kCombineTextureTimesPrimAlpha = 0xFF2FFFFF;
+constexpr std::uint32_t kCombineOpaqueColour = 0xFC11FE23, kCombineOpaqueColourAlpha = 0xFFFFF3F9;
+constexpr std::uint32_t kCombineYuv = 0xFC27FFFF, kCombineYuvAlpha = 0x7FFD7E38;
+constexpr std::uint32_t kCombineYuvCopy = 0xFC17FE2F, kCombineYuvCopyAlpha = 0x77FCF87C;
+constexpr std::uint32_t kCombineShade = 0xFCFFFFFF, kCombineShadeAlpha = 0xFFFE793C;
+constexpr std::uint32_t kWhiteAlphaOne = 0xFFFFFF01;
+
+std::int32_t trunc(float v) { return recomp::trunc_to_s32(v); }
+float to_float(std::int32_t v) { return recomp::s32_to_f32(v); }
+
+// The mode commands for one tracked attribute bit whose state differs between A and M.
+void emit_mode_change(const ListWriter& list, std::uint16_t bit, bool set) {
+    switch (bit) {
+    case SpriteRecord::kTranslucent:
+        list.append(gbi::kRenderMode, set ? gbi::kRenderTranslucent : gbi::kRenderSprite);
+        break;
+    case SpriteRecord::kAlphaTest:
+        if (set) {
+            list.append(gbi::kBlendColour, kWhiteAlphaOne);
+        }
+        list.append(gbi::kAlphaCompare, set ? 1 : 0);
+        break;
+    default:
+        list.append(gbi::kTextureFilter, set ? gbi::kFilterAverage : gbi::kFilterBilinear);
+        break;
+    }
+}
+
+// Where a piece's texture starts within its first texel (s10.5), with the half-texel and
+// fractional attributes.
+std::int32_t texture_start(float screen_start, std::int32_t rounded, std::int32_t step, std::uint16_t attributes,
+                           std::int16_t fraction) {
+    std::int32_t start = (trunc((to_float(rounded) - screen_start) * to_float(step)) + 16) >> 5;
+    if ((attributes & SpriteRecord::kHalfTexel) != 0) {
+        start += 16;
+    }
+    if ((attributes & SpriteRecord::kFractional) != 0) {
+        start += fraction;
+    }
+    return start;
+}
+
+// The arguments of the bitmap drawer, in the registers and outgoing stack words it reads them from.
+struct PieceCall {
+    std::int32_t x0, y0, x1, y1, sstart, tstart;
+    std::uint32_t piece, list_pointer, sprite;
+    std::int32_t sstep, tstep;
+};
+
+void draw_piece(std::uint8_t* rdram, RegisterContext* ctx, const recomp::Frame& frame, const PieceCall& c) {
+    ctx->r[reg::a0] = recomp::sign_extend(c.x0);
+    ctx->r[reg::a1] = recomp::sign_extend(c.y0);
+    ctx->r[reg::a3] = recomp::sign_extend(c.x1);
+    ctx->r[reg::t3] = recomp::sign_extend(c.y1);
+    ctx->r[reg::t0] = recomp::sign_extend(c.sstart);
+    ctx->r[reg::t4] = recomp::sign_extend(c.tstart);
+    ctx->r[reg::t2] = recomp::sign_extend(c.piece);
+    recomp::store_u32(rdram, frame.at(0x00), c.list_pointer);
+    recomp::store_u32(rdram, frame.at(0x04), c.sprite);
+    recomp::store_s32(rdram, frame.at(0x24), c.sstep);
+    recomp::store_s32(rdram, frame.at(0x28), c.tstep);
+    recomp::call<void>(rdram, ctx, func_80092584);
+}
+
+// Lays the sprite's bitmap pieces out row by row and hands each piece with texels to the bitmap
+// drawer.
+void draw_pieces(std::uint8_t* rdram, RegisterContext* ctx, const recomp::Frame& frame, const SpriteRecord& sprite,
+                 std::uint32_t list_pointer, float sx, float sy) {
+    const std::uint16_t a = sprite.attributes();
+    const bool trim = (a & SpriteRecord::kCopyMode) != 0 && sprite.texel_format() != SpriteRecord::kFormatYuv;
+    const std::int32_t minus = trim ? 1 : 0;
+    const float x = to_float(sprite.x()), y = to_float(sprite.y());
+    const std::int32_t tstep = trunc(0.5f + 1024.0f / sy);
+    std::int32_t row = 0, xt = 0, ex = 0, ey = 0;
+    float k = recomp::load_f32(rdram, game::kSpriteRoundingFirst);
+    std::int32_t y0 = trunc(y + k);
+    std::int32_t tstart = texture_start(y, y0, tstep, a, sprite.frac_t());
+    std::int32_t y1 = trunc((to_float(sprite.row_height()) * sy + y) + k) - minus;
+
+    const std::int32_t count = sprite.piece_count();
+    if (count < 1 || SpriteBitmap(rdram, sprite.pieces()).width() < 1) {
+        return;
+    }
+    k = recomp::load_f32(rdram, game::kSpriteRoundingPieces);
+    for (std::int32_t i = 0; i < count; i++) {
+        const SpriteBitmap piece = SpriteBitmap::element(rdram, sprite.pieces(), static_cast<std::uint32_t>(i));
+        const std::int32_t width = piece.width();
+        if (width <= 0) {
+            break;
+        }
+        if (sprite.width() < xt + width) {
+            row += sprite.row_height();
+            ey += sprite.expand_y();
+            xt = 0;
+            ex = 0;
+            const float fy0 = to_float(row) * sy + y;
+            const float fy1 = to_float(row + sprite.row_height()) * sy + y;
+            const std::int32_t r = trunc(fy0 + k);
+            tstart = texture_start(fy0, r, tstep, a, sprite.frac_t());
+            y0 = r + ey;
+            y1 = trunc(fy1 + k) + ey - minus;
+            if (row + (piece.height() != 0 ? piece.height() : sprite.row_height()) > sprite.height()) {
+                break;
+            }
+        }
+        const std::int32_t sstep = trunc(1024.0f / sx + 0.5f);
+        const float fx0 = to_float(xt) * sx + x;
+        const float fx1 = to_float(xt + width) * sx + x;
+        const std::int32_t r = trunc(fx0 + k);
+        const std::int32_t x0 = r + ex;
+        const std::int32_t sstart = texture_start(fx0, r, sstep, a, sprite.frac_s());
+        const std::int32_t x1 = trunc(fx1 + k) + ex - minus;
+        if (piece.height() != 0) {
+            y1 = trunc((y + to_float(row + piece.height()) * sy) + k) + ey - minus;
+        }
+        if (piece.texels() != 0) {
+            draw_piece(rdram, ctx, frame,
+                       {x0, y0, x1, y1, sstart, tstart, piece.address(), list_pointer, sprite.address(), sstep, tstep});
+            k = recomp::load_f32(rdram, game::kSpriteRoundingAfterDraw);
+        }
+        xt += width;
+        ex += sprite.expand_x();
+    }
+}
+
+// The sprite without bitmaps: one filled rectangle in its colour, clipped to the scissor box.
+void fill_sprite(const ListWriter& list, const game::SpriteScissor& box, const SpriteRecord& sprite, float sx, float sy) {
+    std::int32_t x1 = sprite.x(), y1 = sprite.y();
+    std::int32_t x2 = trunc((to_float(sprite.width()) * sx + to_float(sprite.x())) - 1.0f);
+    std::int32_t y2 = trunc((to_float(sprite.y()) + to_float(sprite.height()) * sy) - 1.0f);
+    if (!(x1 < box.right() && y1 < box.bottom() && x2 >= box.left() && y2 >= box.top())) {
+        return;
+    }
+    x1 = x1 < box.left() ? box.left() : x1;
+    x2 = x2 > box.right() - 1 ? box.right() - 1 : x2;
+    y1 = y1 < box.top() ? box.top() : y1;
+    y2 = y2 > box.bottom() - 1 ? box.bottom() - 1 : y2;
+    const std::uint32_t c = ((sprite.red() & 0xF8u) << 8) | ((static_cast<std::uint32_t>(sprite.green()) << 3) & 0x7C0u) |
+                            ((sprite.blue() >> 2) & 0x3Eu) | (sprite.alpha() >> 7);
+    auto corner = [](std::int32_t px, std::int32_t py) {
+        return ((static_cast<std::uint32_t>(px) & 0x3FF) << 14) | ((static_cast<std::uint32_t>(py) & 0x3FF) << 2);
+    };
+    list.append(gbi::kTexture, gbi::kTextureScale);
+    list.append(gbi::kCycleType, gbi::kFillCycle);
+    list.append(gbi::kFillColour, (c << 16) | c);
+    list.append(gbi::kFillRectangle | corner(x2, y2), corner(x1, y1));
+    list.append(gbi::kCycleType, gbi::kOneCycle);
+    list.append(gbi::kTextureOn, gbi::kTextureScale);
+}
+
+}  // namespace
+
+// Sprite batch initialiser: resets the mode word and the scissor box and appends the library's
+// set-up commands to the list whose pointer is at a0.
+void func_800949C0(std::uint8_t* rdram, RegisterContext* ctx) {
+    const auto [pointer] = recomp::args<std::uint32_t>(rdram, ctx);
+    recomp::store_u16(rdram, game::kSpriteModeWord, 0);
+    const game::SpriteScissor box(rdram, game::kSpriteScissor);
+    box.set_left(0);
+    box.set_top(0);
+    box.set_right(kScreenWidth);
+    box.set_bottom(kScreenHeight);
+    const ListWriter list(rdram, pointer);
+    list.sync(gbi::kPipeSync);
+    list.append(gbi::kCycleType, gbi::kOneCycle);
+    list.append(gbi::kTextureOn, gbi::kTextureScale);
+    list.append(gbi::kAlphaCompare, 0);
+    list.append(gbi::kTexturePersp, 0);
+    list.append(gbi::kTextureFilter, gbi::kFilterBilinear);
+    list.append(gbi::kTextureConvert, gbi::kConvertFilter);
+    list.append(gbi::kDetail, 0);
+    list.append(gbi::kLod, 0);
+    list.append(gbi::kTextureLut, gbi::kLutNone);
+    list.append(gbi::kRenderMode, gbi::kRenderSprite);
+}
+
+// Sprite batch finisher: turns texturing off, undoes the translucent and alpha-test modes the
+// mode word records and ends the list whose pointer is at a0.
+void func_800924D0(std::uint8_t* rdram, RegisterContext* ctx) {
+    const auto [pointer] = recomp::args<std::uint32_t>(rdram, ctx);
+    const ListWriter list(rdram, pointer);
+    const std::uint16_t mode = recomp::load_u16(rdram, game::kSpriteModeWord);
+    list.append(gbi::kTexture, gbi::kTextureScale);
+    list.append(kCombineShade, kCombineShadeAlpha);
+    if ((mode & SpriteRecord::kTranslucent) != 0) {
+        list.append(gbi::kRenderMode, gbi::kRenderOpaque);
+    }
+    if ((mode & SpriteRecord::kAlphaTest) != 0) {
+        list.append(gbi::kAlphaCompare, 0);
+    }
+    list.append(gbi::kEndList, 0);
+}
+
+// Sprite drawing: builds the display list of the SpriteRecord at a0 behind its next-list
+// address; v0 = the list's start, or 0 for a hidden sprite.
+void func_80093C54(std::uint8_t* rdram, RegisterContext* ctx) {
+    const auto [sprite_addr] = recomp::args<std::uint32_t>(rdram, ctx);
+    recomp::Frame frame(ctx, 0x1A8);
+    const SpriteRecord sprite(rdram, sprite_addr);
+    const std::uint16_t a = sprite.attributes();
+    if ((a & SpriteRecord::kHidden) != 0) {
+        recomp::set_result(ctx, 0u);
+        return;
+    }
+    recomp::store_u32(rdram, game::kSpriteLoadedTexels, 0);
+    const std::uint32_t start = sprite.next_list() != 0 ? sprite.next_list() : sprite.list_buffer();
+    const std::uint32_t list_pointer = frame.at(0x1A0);
+    recomp::store_u32(rdram, list_pointer, start);
+    const ListWriter list(rdram, list_pointer);
+
+    std::uint16_t m = recomp::load_u16(rdram, game::kSpriteModeWord);
+    if ((m & SpriteRecord::kExternalModes) != 0) {
+        m = static_cast<std::uint16_t>(~a);
+    }
+    if ((a & SpriteRecord::kExternalModes) != 0) {
+        m = a;
+    }
+    if (m != a) {
+        for (const std::uint16_t bit : {SpriteRecord::kTranslucent, SpriteRecord::kAlphaTest, SpriteRecord::kHalfTexel}) {
+            if ((a & bit) != (m & bit)) {
+                emit_mode_change(list, bit, (a & bit) != 0);
+            }
+        }
+    }
+    recomp::store_u16(rdram, game::kSpriteModeWord, a);
+
+    if ((a & SpriteRecord::kDepthSent) != 0) {
+        list.append(gbi::kPrimDepth, static_cast<std::uint32_t>(sprite.depth()) << 16);
+    }
+    list.append(gbi::kPrimColour, (static_cast<std::uint32_t>(sprite.red()) << 24) |
+                                      (static_cast<std::uint32_t>(sprite.green()) << 16) |
+                                      (static_cast<std::uint32_t>(sprite.blue()) << 8) | sprite.alpha());
+    if (sprite.alpha() == 255) {
+        list.append(kCombineOpaqueColour, kCombineOpaqueColourAlpha);
+    } else {
+        list.append(kCombineTextureTimesPrim, kCombineTextureTimesPrimAlpha);
+    }
+    const bool copy = (a & SpriteRecord::kCopyMode) != 0;
+    const bool yuv = sprite.texel_format() == SpriteRecord::kFormatYuv;
+    const bool indexed = sprite.texel_format() == SpriteRecord::kFormatColourIndexed;
+    if (indexed) {
+        const auto slot = static_cast<std::uint32_t>(sprite.palette_slot()) + kPaletteTmemWord;
+        const auto entries = static_cast<std::uint32_t>(sprite.palette_entries()) - 1;
+        list.append(gbi::kTextureLut, gbi::kLutRgba16);
+        list.append(kPaletteImage, sprite.palette());
+        list.sync(gbi::kTileSync);
+        list.append(gbi::kSetTile | (slot & 0x1FF), gbi::kLoadTile);
+        list.sync(gbi::kLoadSync);
+        list.append(gbi::kLoadTlut, gbi::kLoadTile | ((entries & 0x3FF) << 14));
+        list.sync(gbi::kPipeSync);
+        list.sync(gbi::kLoadSync);
+    }
+    if (yuv && !copy) {
+        list.append(gbi::kCycleType, gbi::kTwoCycle);
+        list.append(gbi::kTextureFilter, gbi::kFilterBilinear);
+        list.append(gbi::kTextureConvert, gbi::kConvertFilterAndConvert);
+        list.append(kYuvCoefficients0, kYuvCoefficients1);
+        list.append(kCombineYuv, kCombineYuvAlpha);
+    } else if (yuv) {
+        list.append(gbi::kTextureConvert, gbi::kConvertOnly);
+        list.append(gbi::kTextureFilter, gbi::kFilterPoint);
+        list.append(kCombineYuvCopy, kCombineYuvCopyAlpha);
+        list.append(kYuvCoefficients0, kYuvCoefficients1);
+    }
+    const bool scaled = (a & SpriteRecord::kScaled) != 0;
+    const float sx = scaled ? sprite.scale_x() : 1.0f, sy = scaled ? sprite.scale_y() : 1.0f;
+
+    if (sprite.pieces() == 0) {
+        fill_sprite(list, game::SpriteScissor(rdram, game::kSpriteScissor), sprite, sx, sy);
+    } else {
+        if (copy && !yuv) {
+            list.append(gbi::kCycleType, gbi::kCopyCycle);
+        }
+        draw_pieces(rdram, ctx, frame, sprite, list_pointer, sx, sy);
+        if (copy) {
+            list.append(gbi::kCycleType, gbi::kOneCycle);
+        }
+        if (yuv) {
+            list.append(gbi::kCycleType, gbi::kOneCycle);
+            list.append(gbi::kTextureFilter, gbi::kFilterBilinear);
+            list.append(gbi::kTextureConvert, gbi::kConvertFilter);
+        }
+    }
+    if (indexed) {
+        list.append(gbi::kTextureLut, gbi::kLutNone);
+    }
+    list.append(gbi::kEndList, 0);
+    sprite.set_next_list(recomp::load_u32(rdram, list_pointer));
+    recomp::set_result(ctx, start);
+}
+
+// Sprite scissor setter: a0 = left, a1 = right, a2 = top, a3 = bottom.
+void func_80094AEC(std::uint8_t* rdram, RegisterContext* ctx) {
+    const auto [left, right, top, bottom] = recomp::args<std::int32_t, std::int32_t, std::int32_t, std::int32_t>(rdram, ctx);
+    const game::SpriteScissor box(rdram, game::kSpriteScissor);
+    box.set_left(left);
+    box.set_right(right);
+    box.set_top(top);
+    box.set_bottom(bottom);
+}
+
+// Sprite position setter: the low halves of a1 and a2 become the sprite's x and y.
+void func_80094B10(std::uint8_t* rdram, RegisterContext* ctx) {
+    const auto [sprite, x, y] = recomp::args<std::uint32_t, std::int16_t, std::int16_t>(rdram, ctx);
+    const SpriteRecord record(rdram, sprite);
+    record.set_x(x);
+    record.set_y(y);
+}
