@@ -35,7 +35,7 @@ Bytes makeZip(const std::vector<ZipFixtureEntry>& entries);
 // missingBytes.
 struct DdsFixture {
     std::uint32_t width = 4, height = 4, mips = 1;
-    std::string fourCC;         // "DXT1", "DXT5", ... ; empty for the extended header
+    std::string fourCC{};       // "DXT1", "DXT5", ... ; empty for the extended header
     std::uint32_t dxgiFormat = 28;
     std::uint32_t bitsPerBlock = 32, blockSize = 1;
     std::uint32_t resourceDimension = 3, miscFlags = 0;
