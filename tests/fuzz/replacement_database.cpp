@@ -61,8 +61,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     reread.fromJson(written);
     if (reread.toJson() != written) std::abort();
 
-    static std::FILE* quiet = std::freopen("/dev/null", "w", stderr);  // refused paths are reported
-    (void)quiet;
     MemoryPack pack;
     Opal::ReplacementResolvedMap resolved;
     Opal::ReplacementPreloadSet preloads;

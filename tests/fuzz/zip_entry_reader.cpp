@@ -38,8 +38,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::ofstream out(archivePath(), std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data + 1), static_cast<std::streamsize>(size - 1));
     }
-    static std::FILE* quiet = std::freopen("/dev/null", "w", stderr);  // refused entries are reported
-    (void)quiet;
     auto zip = Opal::FileSystemZip::create(archivePath(), base);
     if (!zip) return 0;
     std::vector<std::string> names;
