@@ -6,6 +6,7 @@
 
 #include "opal/textures/replacement_database.hpp"
 #include "opal/textures/replacement_image.hpp"
+#include "little_endian.hpp"
 #include "rhi/render_format.hpp"
 
 namespace Opal {
@@ -13,9 +14,7 @@ namespace Opal {
 namespace {
 
 std::uint32_t readU32(std::span<const std::uint8_t> bytes, std::uint64_t offset) {
-    const std::uint8_t* p = bytes.data() + offset;
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+    return readLittleEndian32(bytes.data() + offset);
 }
 
 // Reads the record at offset and moves offset past it; false with reason when it does not fit.

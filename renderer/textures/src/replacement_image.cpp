@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "little_endian.hpp"
 #include "rhi/render_format.hpp"
 
 namespace Opal {
@@ -17,8 +18,7 @@ constexpr std::uint32_t ddsMagic = 0x20534444;  // "DDS "
 constexpr std::uint32_t pngMagic = 0x474E5089;  // the first four bytes of the PNG signature
 
 std::uint32_t readU32(std::span<const std::uint8_t> bytes, std::size_t offset) {
-    return static_cast<std::uint32_t>(bytes[offset]) | static_cast<std::uint32_t>(bytes[offset + 1]) << 8 |
-           static_cast<std::uint32_t>(bytes[offset + 2]) << 16 | static_cast<std::uint32_t>(bytes[offset + 3]) << 24;
+    return readLittleEndian32(bytes.data() + offset);
 }
 
 constexpr std::uint32_t fourCC(const char (&code)[5]) {
