@@ -1,0 +1,58 @@
+// Zip texture packs: any archive bytes index without a crash, and every listed entry loads or
+// fails cleanly into a buffer of its declared size (an entry may claim any size; the largest
+// claims are skipped to keep the run's memory small). The first byte chooses whether the archive
+// is narrowed to the base path "pack".
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "opal/textures/file_system.hpp"
+
+namespace {
+
+const std::filesystem::path& archivePath() {
+    static const std::filesystem::path* path = [] {
+        auto* p = new std::filesystem::path(std::filesystem::temp_directory_path() /
+                                            ("zento64-zip-fuzz-" + std::to_string(::getpid()) + ".zip"));
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove(archivePath(), ignored);
+        });
+        return p;
+    }();
+    return *path;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 1) return 0;
+    std::string base = (data[0] & 1) ? "pack" : "";
+    {
+        std::ofstream out(archivePath(), std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(data + 1), static_cast<std::streamsize>(size - 1));
+    }
+    auto zip = Opal::FileSystemZip::create(archivePath(), base);
+    if (!zip) return 0;
+    std::vector<std::string> names;
+    for (auto it = zip->begin(), end = zip->end(); !(it == end); ++it) names.push_back(*it);
+    std::vector<std::uint8_t> buffer;
+    for (const std::string& name : names) {
+        if (!zip->exists(name)) std::abort();
+        std::uint64_t entrySize = zip->getSize(name);
+        if (entrySize > (1u << 22)) continue;
+        buffer.assign(entrySize, 0);
+        zip->load(name, buffer.data(), buffer.size());
+        if (entrySize > 0) {
+            // One byte too small is always refused.
+            if (zip->load(name, buffer.data(), entrySize - 1)) std::abort();
+        }
+    }
+    return 0;
+}
