@@ -34,6 +34,7 @@
 #include "recompiled/game_tables.hpp"
 #include "support/fake_devices.hpp"
 #include "support/fake_renderer_context.hpp"
+#include "support/game_overrides.hpp"
 #include "support/rom_files.hpp"
 
 using game::GameLoopContext;
@@ -192,14 +193,15 @@ void check(bool ok, const std::string& what) {
     }).detach();
 
     for (const char* name : {"func_800065B0", "func_80007720", "func_800090E4", "func_80007A68", "func_80009240",
-                             "func_80012B80", "func_80007648", "func_800090B0", "func_8000BDE0", "func_8000AD4C"}) {
+                             "func_80012B80", "func_80007648", "func_800090B0", "func_8000AD4C"}) {
         recomp::install_fake(name, noop);
     }
     recomp::install_fake("func_80006924", returns_zero);
     recomp::install_fake("func_80002470", fake_eeprom_boot_load);
-    recomp::install_fake("func_8000A980", fake_init);
-    recomp::install_fake("func_8000D9B0", fake_dispatcher);
-    recomp::install_fake("func_8000BC30", fake_submit);
+    test::override_game_function("func_8000A980", fake_init);
+    test::override_game_function("func_8000D9B0", fake_dispatcher);
+    test::override_game_function("func_8000BC30", fake_submit);
+    test::override_game_function("func_8000BDE0", noop);
 
     test::TempFolder folder;
     recomp::set_config_path(folder.path());
