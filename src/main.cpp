@@ -6,6 +6,8 @@
 #include "app/app_callbacks.hpp"
 #include "app/rom_search.hpp"
 #include "audio/audio.hpp"
+#include "game_hooks/hook_flags.hpp"
+#include "hooks/game_hooks.hpp"
 #include "input/input.hpp"
 #include "n64os/graphics_config.hpp"
 #include "recomp/game_registry.hpp"
@@ -66,8 +68,13 @@ recomp::RuntimeLaunchParams launch_params() {
 
 }  // namespace
 
-// Hands the generated section table and the overlay table to the runtime.
-void register_code_sections() { recomp::register_overlay_tables(game_section_table(), game_overlay_table()); }
+// Hands the generated section table and the overlay table to the runtime, and the front-end's
+// reset and autosave flags to the game's hooks.
+void register_code_sections() {
+    recomp::register_overlay_tables(game_section_table(), game_overlay_table());
+    game_hooks::install_hook_policy({game_hooks::reset_requested, game_hooks::clear_reset_request,
+                                     game_hooks::autosave_enabled, nullptr});
+}
 
 }  // namespace zentorik::app
 

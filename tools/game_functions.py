@@ -411,6 +411,7 @@ def read_symbols(path, owner):
         base, count = m.group(1), int(m.group(2)) if m.group(2) else None
         if base not in SCALARS and base != "bytes" and base not in owner:
             fail(f"{where}: unknown type {base}")
+        sized = size != "-"
         if size == "-" and (base in owner or base == "bytes"):
             size = "1"  # an extent the lists do not give: checked as its first byte
         address, nbytes = int(addr, 16), int(size, 0)
@@ -420,7 +421,7 @@ def read_symbols(path, owner):
             fail(f"{where}: {name} is {nbytes} bytes, its type {stype} is {SCALARS[base][2] * (count or 1)}")
         if not folder:
             fail(f"{where}: no folder")
-        symbols.append({"address": address, "name": name, "base": base, "count": count, "size": nbytes,
+        symbols.append({"address": address, "name": name, "base": base, "count": count, "size": nbytes, "sized": sized,
                         "folder": folder, "where": where, "type": stype})
     ordered = sorted(symbols, key=lambda s: (s["address"], -s["size"]))
     for i, a in enumerate(ordered):
@@ -440,6 +441,8 @@ def generate_symbols(out_dir, symbols, owner, tables):
                      f"{s['size']} bytes ({s['folder']})")
         if s["count"] is not None:
             lines.append(f"inline constexpr std::uint32_t {s['name']}Count = {s['count']};")
+        if s["base"] == "bytes" and s["sized"]:
+            lines.append(f"inline constexpr std::uint32_t {s['name']}Size = 0x{s['size']:X};")
     lines += ["", "}  // namespace game"]
     write_if_changed(os.path.join(out_dir, "recompiled", "game_symbols.hpp"), "\n".join(lines) + "\n")
 

@@ -6,19 +6,16 @@
 // Stepper: a0 period, a1 counter, a2 change, a3 speed (addresses); sp+0x10 direction byte,
 // sp+0x14 position.
 void func_80011564(std::uint8_t* rdram, RegisterContext* ctx) {
-    const std::uint32_t period = recomp::arg_u32(ctx, reg::a0);
-    const std::uint32_t counter = recomp::arg_u32(ctx, reg::a1);
-    const std::uint32_t change = recomp::arg_u32(ctx, reg::a2);
-    const std::uint32_t speed = recomp::arg_u32(ctx, reg::a3);
-    const std::uint32_t direction = recomp::stack_word(rdram, ctx, 0x10);
-    const std::uint32_t position = recomp::stack_word(rdram, ctx, 0x14);
+    const auto [period, counter, change, speed, direction, position] =
+        recomp::args<std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t>(rdram,
+                                                                                                           ctx);
 
     recomp::store_s16(rdram, counter, static_cast<std::int16_t>(recomp::load_s16(rdram, counter) - 1));
     if (recomp::load_s16(rdram, counter) < 0) {
         const std::uint8_t dir = recomp::load_u8(rdram, direction);
         float new_speed = 0.0f;
         if (dir != 0) {
-            const float turns = static_cast<float>(recomp::load_s16(rdram, period) - 1);
+            const float turns = recomp::s32_to_f32(recomp::load_s16(rdram, period) - 1);
             new_speed = -(turns * recomp::load_f32(rdram, change));
         }
         recomp::store_f32(rdram, speed, new_speed);

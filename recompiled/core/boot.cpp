@@ -4,12 +4,12 @@
 // time, and starting a thread of higher priority runs it at once.
 #include "core/game_threads.hpp"
 #include "core/scheduler_messages.hpp"
-#include "recompiled/core_records.hpp"
-#include "recompiled/game_symbols.hpp"
-#include "recompiled/shared_records.hpp"
 #include "n64os/threads.hpp"
 #include "recomp/game_code.hpp"
+#include "recompiled/core_records.hpp"
 #include "recompiled/game_functions.hpp"
+#include "recompiled/game_symbols.hpp"
+#include "recompiled/shared_records.hpp"
 
 using game::GameState;
 using game::GameThreadBlock;
@@ -18,19 +18,8 @@ using game::RetraceTimer;
 
 namespace {
 
-constexpr std::uint32_t kBssStart = 0x800CA210, kBssLastPair = 0xA4B08;
-constexpr std::uint32_t kBootStack = 0x800DC4E0;
-constexpr std::uint32_t kBoot = 0x80000450;
-constexpr std::uint32_t kDebugOption = 0x800F03F0;
-constexpr std::uint32_t kPiQueue = 0x800E3F18, kPiMessage = 0x800E3F30;
-constexpr std::uint32_t kEepromQueue = 0x800EDDD0, kEepromMessage = 0x800EDDE8;
-constexpr std::uint32_t kCommandQueueWord = 0x800E6268;
-constexpr std::uint32_t kViModeIndex = 0x800A82D3;
-constexpr std::uint32_t kSiQueue = 0x800E3FA8, kSiMessage = 0x800E3FC0;
-constexpr std::uint32_t kFreshSaveFlag = 0x800CA210;
-constexpr std::uint32_t kEepromPresent = 0x800EEFB8, kEepromAnswered = 0x800EEFB9, kSaveStatus = 0x800EEFBC,
-                        kSaveBusy = 0x800EEFC0;
-constexpr std::uint32_t kOptionWords = 32;  // the parser's word array in its frame
+constexpr std::uint32_t kBootRoutine = 0x80000450;  // where the entry jumps, through get_function
+constexpr std::uint32_t kOptionWords = 32;          // the parser's word array in its frame
 
 // Fills the game's three words of a thread block (the order the game writes them in varies and
 // does not matter: nothing reads them until the thread exists).
@@ -62,7 +51,7 @@ void wait_until_zero(std::uint8_t* rdram, std::uint32_t word) {
 // Entry: clears the game's zero-initialised data, sets the boot stack and goes on to the boot
 // routine, whose return goes back to the entry's caller (the game session).
 void func_80000400(std::uint8_t* rdram, RegisterContext* ctx) {
-    std::uint32_t t0 = kBssStart, t1 = kBssLastPair;
+    std::uint32_t t0 = game::kZeroInitialisedData, t1 = game::kZeroInitialisedDataSize - 8;
     for (;;) {
         recomp::store_u32(rdram, t0, 0);
         recomp::store_u32(rdram, t0 + 4, 0);
@@ -74,16 +63,16 @@ void func_80000400(std::uint8_t* rdram, RegisterContext* ctx) {
     }
     ctx->r[reg::t0] = recomp::sign_extend(t0);
     ctx->r[reg::t1] = 0;
-    ctx->r[reg::t2] = recomp::sign_extend(kBoot);
-    ctx->r[reg::sp] = recomp::sign_extend(kBootStack);
-    get_function(kBoot)(rdram, ctx);
+    ctx->r[reg::t2] = recomp::sign_extend(kBootRoutine);
+    ctx->r[reg::sp] = recomp::sign_extend(game::kBootStackTop);
+    get_function(kBootRoutine)(rdram, ctx);
 }
 
 // Boot: a0 the idle thread's argument; parses the (absent) options and starts the idle thread.
 void func_80000450(std::uint8_t* rdram, RegisterContext* ctx) {
-    const std::uint32_t arg = recomp::arg_u32(ctx, reg::a0);
-    recomp::store_u32(rdram, recomp::arg_u32(ctx, reg::sp) + 0x20, arg);
-    recomp::StackFrame frame(ctx, 0x20);
+    const auto [arg] = recomp::args<std::uint32_t>(rdram, ctx);
+    recomp::Frame frame(ctx, 0x20);
+    recomp::store_u32(rdram, frame.home(0), arg);
     recomp::call(rdram, ctx, osInitialize_recomp);
     recomp::call(rdram, ctx, func_80002D30, 0);
     fill_block(rdram, game::threads::kIdle);
@@ -93,11 +82,11 @@ void func_80000450(std::uint8_t* rdram, RegisterContext* ctx) {
 // Option parser: a0 option text or 0; sets the debug option word for each leading "-?d" option
 // after the first word.
 void func_80002D30(std::uint8_t* rdram, RegisterContext* ctx) {
-    const std::uint32_t text = recomp::arg_u32(ctx, reg::a0);
+    const auto [text] = recomp::args<std::uint32_t>(rdram, ctx);
     if (text == 0) {
         return;
     }
-    recomp::StackFrame frame(ctx, 0x90);
+    recomp::Frame frame(ctx, 0x90);
     const std::uint32_t words = frame.at(0x04);  // entry 0 is never written
     std::uint32_t count = 0;
     std::uint32_t start = text;
@@ -123,7 +112,7 @@ void func_80002D30(std::uint8_t* rdram, RegisterContext* ctx) {
             break;
         }
         if (recomp::load_u8(rdram, word + 1) == 'd') {
-            recomp::store_s32(rdram, kDebugOption, 1);
+            recomp::store_s32(rdram, game::kDebugOption, 1);
         }
     }
 }
@@ -131,8 +120,9 @@ void func_80002D30(std::uint8_t* rdram, RegisterContext* ctx) {
 // Idle thread: runs the system initialisation, starts the main thread and, once nothing else can
 // run, idles for good.
 void func_800004C0(std::uint8_t* rdram, RegisterContext* ctx) {
-    recomp::store_u32(rdram, recomp::arg_u32(ctx, reg::sp) + 0x20, recomp::arg_u32(ctx, reg::a0));
-    recomp::StackFrame frame(ctx, 0x20);
+    const auto [arg] = recomp::args<std::uint32_t>(rdram, ctx);
+    recomp::Frame frame(ctx, 0x20);
+    recomp::store_u32(rdram, frame.home(0), arg);
     recomp::call(rdram, ctx, func_80000800);
     fill_block(rdram, game::threads::kMain);
     create_and_start(rdram, ctx, game::threads::kMain, 0);
@@ -143,10 +133,10 @@ void func_800004C0(std::uint8_t* rdram, RegisterContext* ctx) {
 // System initialisation (idle thread): memory plan, the retrace timers and the screen fade, the
 // PI and EEPROM queues.
 void func_80000800(std::uint8_t* rdram, RegisterContext* ctx) {
-    recomp::StackFrame frame(ctx, 0x20);
+    recomp::Frame frame(ctx, 0x20);
     recomp::call(rdram, ctx, func_80003710);
-    recomp::store_u16(rdram, 0x803B5000, 0);  // first pixel of framebuffer 0
-    recomp::store_u16(rdram, 0x80297800, 0);
+    recomp::store_u16(rdram, game::kFramebuffer0, 0);  // the first pixel of framebuffer 0 and of the depth image
+    recomp::store_u16(rdram, game::kDepthImage, 0);
 
     recomp::call(rdram, ctx, func_80013CF0, game::kRetraceTimers, game::kRetraceTimersCount);
     auto take = [&] {
@@ -177,35 +167,39 @@ void func_80000800(std::uint8_t* rdram, RegisterContext* ctx) {
 
     // The PI manager's creation (priority 150, its command queue 0x800E3BE0 of 200 messages) is
     // an empty routine here: cartridge DMA is served by the runtime.
-    recomp::call(rdram, ctx, osCreateMesgQueue_recomp, kPiQueue, kPiMessage, 1);
-    recomp::call(rdram, ctx, osCreateMesgQueue_recomp, kEepromQueue, kEepromMessage, 1);
+    recomp::call(rdram, ctx, osCreateMesgQueue_recomp, game::kPiQueue, game::kPiQueueMessages,
+                 game::kPiQueueMessagesCount);
+    recomp::call(rdram, ctx, osCreateMesgQueue_recomp, game::kEepromQueue, game::kEepromQueueMessages,
+                 game::kEepromQueueMessagesCount);
 }
 
 // Main thread entry.
 void func_80000550(std::uint8_t* rdram, RegisterContext* ctx) {
-    recomp::StackFrame frame(ctx, 0x18);
+    recomp::Frame frame(ctx, 0x18);
     recomp::call(rdram, ctx, func_80000570);
 }
 
 // Main thread body: starts the scheduler, the sound code, the controller thread, the EEPROM boot
 // load and the game-loop thread, then destroys itself.
 void func_80000570(std::uint8_t* rdram, RegisterContext* ctx) {
-    recomp::StackFrame frame(ctx, 0x38);
+    recomp::Frame frame(ctx, 0x38);
     const GameState state(rdram, game::kGameState);
     state.set_requested_mode(GameState::kBootMode);
 
     const game::GameScheduler sc(rdram, game::kGameScheduler);
     recomp::call(rdram, ctx, func_80000990, sc.address(), game::threads::kScheduler.stack_top,
-                 game::threads::kScheduler.priority, std::uint32_t{recomp::load_u8(rdram, kViModeIndex)}, 1u);
-    recomp::store_u32(rdram, kCommandQueueWord, recomp::call<std::uint32_t>(rdram, ctx, func_80000BB8, sc.address()));
+                 game::threads::kScheduler.priority, std::uint32_t{recomp::load_u8(rdram, game::kViModeIndex)}, 1u);
+    recomp::store_u32(rdram, game::kSchedulerCommandQueue,
+                      recomp::call<std::uint32_t>(rdram, ctx, func_80000BB8, sc.address()));
 
     recomp::call(rdram, ctx, func_800065B0);
     recomp::call(rdram, ctx, func_80007720);
     recomp::call(rdram, ctx, func_800090E4);
 
     const std::int32_t si = recomp::call<std::int32_t>(
-        rdram, ctx, func_80001C38, kSiQueue, kSiMessage, 1, game::kGameLoopContext + game::GameLoopContext::kQueue,
-        game::kControllerState, game::kPlayerInputs, 1u, 1u);
+        rdram, ctx, func_80001C38, game::kSiQueue, game::kSiQueueMessages, game::kSiQueueMessagesCount,
+        game::GameLoopContext(rdram, game::kGameLoopContext).queue_address(), game::kControllerState,
+        game::kPlayerInputs, 1u, 1u);
     if (si == -1) {
         state.set_requested_mode(GameState::kSaveMessageMode);
         state.set_current_mode(GameState::kSaveMessageMode);
@@ -214,20 +208,20 @@ void func_80000570(std::uint8_t* rdram, RegisterContext* ctx) {
     fill_block(rdram, game::threads::kController);
     create_and_start(rdram, ctx, game::threads::kController, game::kControllerState);
 
-    recomp::store_u8(rdram, kFreshSaveFlag, 0);
-    if (recomp::load_u8(rdram, kEepromPresent) == 0) {
+    recomp::store_u8(rdram, game::kFreshSaveFlag, 0);
+    if (recomp::load_u8(rdram, game::kEepromPresent) == 0) {
         state.set_requested_mode(GameState::kSaveMessageMode);
     } else {
-        recomp::store_u32(rdram, kSaveStatus, 0);
-        recomp::store_u8(rdram, kEepromAnswered, 1);
-        recomp::store_u32(rdram, kSaveBusy, 1);
+        recomp::store_u32(rdram, game::kSaveStatus, 0);
+        recomp::store_u8(rdram, game::kEepromAnswered, 1);
+        recomp::store_u32(rdram, game::kSaveBusy, 1);
         recomp::store_s16(rdram, frame.at(0x36), state.current_mode());
         state.set_current_mode(GameState::kSaveMessageMode);
         // The load thread reads its argument byte first thing, while this frame still exists.
         recomp::store_u8(rdram, frame.at(0x35), 1);
         create_and_start(rdram, ctx, game::threads::kEepromBootLoad, frame.at(0x35));
-        wait_until_zero(rdram, kSaveBusy);
-        if (recomp::load_u32(rdram, kSaveStatus) != 0) {
+        wait_until_zero(rdram, game::kSaveBusy);
+        if (recomp::load_u32(rdram, game::kSaveStatus) != 0) {
             state.set_requested_mode(GameState::kSaveMessageMode);
         }
         state.set_current_mode(recomp::load_s16(rdram, frame.at(0x36)));

@@ -3,30 +3,27 @@
 // direction counters for the game loop. Game threads run one at a time, so the records need no
 // lock.
 #include "core/scheduler_messages.hpp"
-#include "recompiled/core_records.hpp"
-#include "recompiled/game_symbols.hpp"
-#include "recompiled/shared_records.hpp"
 #include "n64os/sdk_records.hpp"
 #include "recomp/game_code.hpp"
+#include "recompiled/core_records.hpp"
 #include "recompiled/game_functions.hpp"
+#include "recompiled/game_symbols.hpp"
+#include "recompiled/shared_records.hpp"
 
+using game::ContPad;
 using game::ControllerState;
 using game::PlayerInput;
 
 namespace {
 
-constexpr std::uint32_t kSiMessage = 0x800EDDB0;
-constexpr std::uint32_t kEepromPresent = 0x800EEFB8;
-constexpr std::uint32_t kControllerClient = 0x800E69B8;
-constexpr std::uint32_t kCharacterInputs = 0x800F3940;  // four words, one per character
 constexpr std::uint32_t kPorts = 4;
 constexpr std::uint8_t kStatusNoResponse = 0x08;
 
 // Points each character's input word at the hold counters of its controller's record.
 void refresh_character_pointers(std::uint8_t* rdram, const ControllerState& cs) {
-    for (std::uint32_t k = 0; k < 4; k++) {
-        recomp::store_u32(rdram, kCharacterInputs + 4 * k,
-                          cs.inputs() + PlayerInput::kSize * cs.ports(k) + PlayerInput::kHold);
+    const game::PlayState play(rdram, game::kPlayState);
+    for (std::uint32_t k = 0; k < ControllerState::kPortsCount; k++) {
+        play.set_hold_counters(k, PlayerInput::element(rdram, cs.inputs(), cs.ports(k)).hold_address(0));
     }
 }
 
@@ -42,13 +39,13 @@ std::int32_t direction_counter(std::int32_t counter, std::int16_t now, std::int1
 }
 
 // One read of one connected port into its record.
-void step_record(std::uint8_t* rdram, const PlayerInput& r, std::uint32_t pad) {
+void step_record(const PlayerInput& r, const ContPad& pad) {
     std::uint16_t buttons = 0;
     std::int16_t x = 0, y = 0;
-    if (recomp::load_u8(rdram, pad + 4) == 0) {
-        buttons = recomp::load_u16(rdram, pad);
-        x = recomp::load_s8(rdram, pad + 2);
-        y = recomp::load_s8(rdram, pad + 3);
+    if (pad.error() == 0) {
+        buttons = pad.buttons();
+        x = pad.stick_x();
+        y = pad.stick_y();
         r.set_pressed(static_cast<std::uint16_t>((buttons ^ r.buttons()) & buttons));
         r.set_buttons(buttons);
         r.set_unusable(0);
@@ -88,23 +85,19 @@ void input_ready(std::uint8_t* rdram, const ControllerState& cs) {
 // sp+0x14 input records, sp+0x18/+0x1C two bytes kept. Probes controllers and EEPROM and prepares
 // one input record per port; v0 = -1 when no controller was found.
 void func_80001C38(std::uint8_t* rdram, RegisterContext* ctx) {
-    const std::uint32_t queue = recomp::arg_u32(ctx, reg::a0);
-    const std::uint32_t messages = recomp::arg_u32(ctx, reg::a1);
-    const std::int32_t count = recomp::arg_s32(ctx, reg::a2);
-    const std::uint32_t kept = recomp::arg_u32(ctx, reg::a3);
-    const ControllerState cs(rdram, recomp::stack_word(rdram, ctx, 0x10));
-    const std::uint32_t inputs = recomp::stack_word(rdram, ctx, 0x14);
-    const std::uint32_t byte_1f4 = recomp::stack_word(rdram, ctx, 0x18);
-    const std::uint32_t byte_1f5 = recomp::stack_word(rdram, ctx, 0x1C);
-    recomp::StackFrame frame(ctx, 0x68);
+    const auto [queue, messages, count, kept, state, inputs, byte_1f4, byte_1f5] =
+        recomp::args<std::uint32_t, std::uint32_t, std::int32_t, std::uint32_t, std::uint32_t, std::uint32_t,
+                     std::uint8_t, std::uint8_t>(rdram, ctx);
+    const ControllerState cs(rdram, state);
+    recomp::Frame frame(ctx, 0x68);
     const std::uint32_t mask_byte = frame.at(0x5F);
 
-    recomp::store_u16(rdram, kSiMessage, game::message_type::kControllerRead);
+    recomp::store_u16(rdram, game::kControllerReadMessage, game::message_type::kControllerRead);
     recomp::call(rdram, ctx, osCreateMesgQueue_recomp, queue, messages, count);
-    recomp::call(rdram, ctx, osSetEventMesg_recomp, n64os::kEventSi, queue, kSiMessage);
+    recomp::call(rdram, ctx, osSetEventMesg_recomp, n64os::kEventSi, queue, game::kControllerReadMessage);
     recomp::call(rdram, ctx, osContInit_recomp, queue, mask_byte, cs.status_address(0));
     const std::int32_t eeprom = recomp::call<std::int32_t>(rdram, ctx, osEepromProbe_recomp, queue);
-    recomp::store_u8(rdram, kEepromPresent, eeprom != 0 ? 1 : 0);
+    recomp::store_u8(rdram, game::kEepromPresent, eeprom != 0 ? 1 : 0);
 
     const PlayerInput missing = PlayerInput::element(rdram, inputs, ControllerState::kNoPort);
     missing.set_unusable(1);
@@ -115,7 +108,7 @@ void func_80001C38(std::uint8_t* rdram, RegisterContext* ctx) {
     missing.set_prev_stick_y(0);
 
     cs.set_found(0);
-    for (std::uint32_t k = 0; k < 4; k++) {
+    for (std::uint32_t k = 0; k < ControllerState::kPortsCount; k++) {
         cs.set_ports(k, ControllerState::kNoPort);
         cs.set_port_pak_failed(k, 0);
     }
@@ -155,21 +148,22 @@ void func_80001C38(std::uint8_t* rdram, RegisterContext* ctx) {
     cs.set_queue(queue);
     cs.set_read_pending(0);
     cs.set_kept_word(kept);
-    cs.set_arg1f4(recomp::low_byte(byte_1f4));
+    cs.set_arg1f4(byte_1f4);
     cs.set_read_done(0);
     cs.set_half1d0(10);
-    cs.set_arg1f5(recomp::low_byte(byte_1f5 - 1));
-    recomp::set_return(ctx, cs.found() == 0 ? -1 : 0);
+    cs.set_arg1f5(recomp::low_byte(byte_1f5 - 1u));
+    recomp::set_result(ctx, cs.found() == 0 ? -1 : 0);
 }
 
 // Controller thread: a0 controller state. Starts a read on each retrace and turns each completed
 // read into the input records; returns after a stop message.
 void func_800016D0(std::uint8_t* rdram, RegisterContext* ctx) {
-    const ControllerState cs(rdram, recomp::arg_u32(ctx, reg::a0));
-    recomp::StackFrame frame(ctx, 0x90);
+    const auto [state] = recomp::args<std::uint32_t>(rdram, ctx);
+    const ControllerState cs(rdram, state);
+    recomp::Frame frame(ctx, 0x90);
     const std::uint32_t pads = frame.at(0x58), running = frame.at(0x7F), msg_slot = frame.at(0x78);
     recomp::store_u8(rdram, running, 1);
-    recomp::call(rdram, ctx, func_80000AE0, game::kGameScheduler, kControllerClient, cs.queue());
+    recomp::call(rdram, ctx, func_80000AE0, game::kGameScheduler, game::kControllerClient, cs.queue());
 
     while (recomp::load_u8(rdram, running) == 1) {
         recomp::call(rdram, ctx, osRecvMesg_recomp, cs.queue(), msg_slot, n64os::kMessageBlock);
@@ -186,7 +180,7 @@ void func_800016D0(std::uint8_t* rdram, RegisterContext* ctx) {
             recomp::call(rdram, ctx, osContGetReadData_recomp, pads);
             for (std::uint32_t i = 0; i < cs.found(); i++) {
                 const std::uint32_t p = cs.ports(i);
-                step_record(rdram, PlayerInput::element(rdram, cs.inputs(), p), pads + 6 * p);
+                step_record(PlayerInput::element(rdram, cs.inputs(), p), ContPad::element(rdram, pads, p));
             }
             input_ready(rdram, cs);
             break;
@@ -201,11 +195,13 @@ void func_800016D0(std::uint8_t* rdram, RegisterContext* ctx) {
 
 // Read start: a0 SI queue; v0 = the result of starting the controller read.
 void func_80001BF8(std::uint8_t* rdram, RegisterContext* ctx) {
-    recomp::call(rdram, ctx, osContStartReadData_recomp, recomp::arg_u32(ctx, reg::a0));
+    const auto [queue] = recomp::args<std::uint32_t>(rdram, ctx);
+    recomp::call(rdram, ctx, osContStartReadData_recomp, queue);
 }
 
 // Passes a0 and a1 + 10 to an SDK routine that answers 0 here; v0 = 0.
 void func_80001C18(std::uint8_t* rdram, RegisterContext* ctx) {
-    recomp::call(rdram, ctx, os_stub_zero_recomp, recomp::arg_u32(ctx, reg::a0), recomp::arg_u32(ctx, reg::a1) + 10);
-    recomp::set_return(ctx, 0);
+    const auto [a0, a1] = recomp::args<std::uint32_t, std::uint32_t>(rdram, ctx);
+    recomp::call(rdram, ctx, os_stub_zero_recomp, a0, a1 + 10);
+    recomp::set_result(ctx, 0);
 }

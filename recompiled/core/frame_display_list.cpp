@@ -3,7 +3,7 @@
 // submitted. Every emitter appends at the write address held in the cursor word it is given.
 #include "core/display_list.hpp"
 #include "core/game_division.hpp"
-#include "game_hooks/frame_hooks.hpp"
+#include "hooks/frame_hooks.hpp"
 #include "recompiled/core_records.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"

@@ -4,22 +4,18 @@
 // dispatcher. Only this thread runs the loop; the controller thread sets the input-ready byte and
 // the scheduler the retrace counter, and game threads run one at a time.
 #include "core/scheduler_messages.hpp"
-#include "recompiled/core_records.hpp"
-#include "recompiled/game_symbols.hpp"
-#include "recompiled/shared_records.hpp"
 #include "n64os/sdk_records.hpp"
 #include "n64os/threads.hpp"
 #include "recomp/game_code.hpp"
+#include "recompiled/core_records.hpp"
 #include "recompiled/game_functions.hpp"
+#include "recompiled/game_symbols.hpp"
+#include "recompiled/shared_records.hpp"
 
 using game::GameLoopContext;
 using game::GameState;
 
 namespace {
-
-constexpr std::uint32_t kControllerPorts = 0x800E6275;  // ControllerState +0x05
-constexpr std::uint32_t kHoldCounters = 0x800E64B0;     // PlayerInput 0 +0x48
-constexpr std::uint32_t kCharacterInputs = 0x800F3940;
 
 void run_callback(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t callback, const GameLoopContext& glc) {
     recomp::call_address<void>(rdram, ctx, callback, glc.address());
@@ -29,18 +25,21 @@ void run_callback(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t callb
 
 // Game-loop thread: a0 game-loop record; never returns.
 void func_80001EF0(std::uint8_t* rdram, RegisterContext* ctx) {
-    const GameLoopContext glc(rdram, recomp::arg_u32(ctx, reg::a0));
+    const auto [context] = recomp::args<std::uint32_t>(rdram, ctx);
+    const GameLoopContext glc(rdram, context);
     const GameState state(rdram, game::kGameState);
-    recomp::StackFrame frame(ctx, 0x68);
+    recomp::Frame frame(ctx, 0x68);
     const std::uint32_t msg_slot = frame.at(0x64);
 
     run_callback(rdram, ctx, glc.init(), glc);
-    for (std::uint32_t k = 0; k < 4; k++) {
-        std::uint32_t port = recomp::load_u8(rdram, kControllerPorts + k);
-        if (port > 4) {
-            port = 4;
+    const game::ControllerState cs(rdram, game::kControllerState);
+    const game::PlayState play(rdram, game::kPlayState);
+    for (std::uint32_t k = 0; k < game::ControllerState::kPortsCount; k++) {
+        std::uint32_t port = cs.ports(k);
+        if (port > game::ControllerState::kNoPort) {
+            port = game::ControllerState::kNoPort;
         }
-        recomp::store_u32(rdram, kCharacterInputs + 4 * k, kHoldCounters + game::PlayerInput::kSize * port);
+        play.set_hold_counters(k, game::PlayerInput::element(rdram, game::kPlayerInputs, port).hold_address(0));
     }
     recomp::call(rdram, ctx, func_80000AE0, game::kGameScheduler, glc.client_address(), glc.queue_address());
 
@@ -101,7 +100,7 @@ void func_80001EF0(std::uint8_t* rdram, RegisterContext* ctx) {
                 }
                 if ((state.callback_bits() & GameState::kSubmitOn) != 0 && glc.draw_enabled() == 1 &&
                     glc.in_flight() < 2) {
-                    recomp::store_u8(rdram, state.frame_busy_address(glc.frame_index()), 1);
+                    state.set_frame_busy(glc.frame_index(), 1);
                     run_callback(rdram, ctx, glc.submit(), glc);
                     glc.set_phase(0);
                     glc.set_in_flight(static_cast<std::uint8_t>(glc.in_flight() + 1));
@@ -113,7 +112,7 @@ void func_80001EF0(std::uint8_t* rdram, RegisterContext* ctx) {
             case game::message_type::kGfxDone0:
             case game::message_type::kGfxDone1:
                 glc.set_in_flight(static_cast<std::uint8_t>(glc.in_flight() - 1));
-                recomp::store_u8(rdram, state.frame_busy_address(glc.frame_index() ^ 1u), 0);
+                state.set_frame_busy(glc.frame_index() ^ 1u, 0);
                 break;
             case game::message_type::kPreNmi:
                 glc.set_in_flight(static_cast<std::uint8_t>(glc.in_flight() + 2));

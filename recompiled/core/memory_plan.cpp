@@ -1,18 +1,15 @@
 // The game's memory plan: the sizes of its loaded regions checked against their budgets at boot
 // (idle thread, during the system initialisation). Nothing here is thread-shared.
-#include "recompiled/game_symbols.hpp"
-#include "recompiled/shared_records.hpp"
 #include <initializer_list>
 
 #include "n64os/threads.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/game_functions.hpp"
+#include "recompiled/game_symbols.hpp"
+#include "recompiled/shared_records.hpp"
 
 namespace {
 
-constexpr std::uint32_t kOverflowFlag = 0x800F0510, kPlannedTotal = 0x800F0514, kPlanEnd = 0x800F0518,
-                        kShortfall = 0x800F051C, kBlockSize = 0x800F0520;
-constexpr std::uint32_t kRegionMessage = 0x800C0110;
 constexpr std::int16_t kModeScenes = 500, kModeButtonWait = 100;
 
 struct Row {
@@ -26,19 +23,18 @@ struct Row {
 // Region check: a0 size used, a1 budget; an overrun is reported (a2, a3 go to the message) and
 // sets the overflow flag.
 void func_800036D0(std::uint8_t* rdram, RegisterContext* ctx) {
-    const std::uint32_t size = recomp::arg_u32(ctx, reg::a0);
-    const std::uint32_t budget = recomp::arg_u32(ctx, reg::a1);
-    recomp::StackFrame frame(ctx, 0x18);
+    const auto [size, budget, name] = recomp::args<std::uint32_t, std::uint32_t, std::uint32_t>(rdram, ctx);
+    recomp::Frame frame(ctx, 0x18);
     if (budget < size) {
-        recomp::call(rdram, ctx, func_8008C494, kRegionMessage, size - budget, recomp::arg_u32(ctx, reg::a2), size);
-        recomp::store_u8(rdram, kOverflowFlag, 1);
+        recomp::call(rdram, ctx, func_8008C494, game::kRegionMessage, size - budget, name, size);
+        recomp::store_u8(rdram, game::kPlanOverflow, 1);
     }
 }
 
 // Memory plan: checks every region of the current mode and stores the planned total and end; a
 // total of 4 MiB or more stops the calling thread for good.
 void func_80003710(std::uint8_t* rdram, RegisterContext* ctx) {
-    recomp::StackFrame frame(ctx, 0x80);
+    recomp::Frame frame(ctx, 0x80);
     const std::int16_t mode = game::GameState(rdram, game::kGameState).current_mode();
 
     std::uint32_t planned = 0x39D260;
@@ -47,15 +43,15 @@ void func_80003710(std::uint8_t* rdram, RegisterContext* ctx) {
     } else if (mode == kModeButtonWait) {
         planned = 0x3B0ED0;
     }
-    recomp::store_u32(rdram, kPlannedTotal, planned);
+    recomp::store_u32(rdram, game::kPlannedTotal, planned);
     if (planned >= 0x400000) {
         n64os::idle_yield_loop(rdram);
     }
 
-    recomp::store_u32(rdram, kShortfall, 0);
-    const std::uint32_t block = recomp::load_u32(rdram, kBlockSize);
-    if (0x803B5000u < 0x80224820u + block) {
-        recomp::store_u32(rdram, kShortfall, 0x1907E0u - block);
+    recomp::store_u32(rdram, game::kPlanShortfall, 0);
+    const std::uint32_t block = recomp::load_u32(rdram, game::kPlanBlockSize);
+    if (game::kFramebuffer0 < game::kPlanBlockBase + block) {
+        recomp::store_u32(rdram, game::kPlanShortfall, 0x1907E0u - block);
     }
 
     const Row rows[] = {
@@ -91,5 +87,5 @@ void func_80003710(std::uint8_t* rdram, RegisterContext* ctx) {
         }
         first = false;
     }
-    recomp::store_u32(rdram, kPlanEnd, total + 0x36B580);
+    recomp::store_u32(rdram, game::kPlanEnd, total + 0x36B580);
 }

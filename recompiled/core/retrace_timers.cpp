@@ -1,10 +1,10 @@
 // The retrace-driven counters. The scheduler thread steps the table on every retrace; game code
 // on the game-loop thread initialises it, takes and releases entries. Game threads run one at a
 // time, so no step sees a half-written entry.
-#include "recompiled/game_symbols.hpp"
-#include "recompiled/shared_records.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/game_functions.hpp"
+#include "recompiled/game_symbols.hpp"
+#include "recompiled/shared_records.hpp"
 
 using game::RetraceTimer;
 
@@ -32,8 +32,7 @@ std::uint32_t periods_done(std::uint32_t counter, std::uint32_t period) {
 
 // Timer step: advances every entry in use of the table a0 with a1 entries by one retrace.
 void func_80013BB0(std::uint8_t* rdram, RegisterContext* ctx) {
-    const std::uint32_t table = recomp::arg_u32(ctx, reg::a0);
-    const std::int32_t entries = recomp::arg_s32(ctx, reg::a1);
+    const auto [table, entries] = recomp::args<std::uint32_t, std::int32_t>(rdram, ctx);
     for (std::int32_t i = 0; i < entries; i++) {
         RetraceTimer t = RetraceTimer::element(rdram, table, static_cast<std::uint32_t>(i));
         if (t.free() != 0) {
@@ -72,33 +71,32 @@ void func_80013BB0(std::uint8_t* rdram, RegisterContext* ctx) {
 
 // Timer table initialisation: every entry of a0 (a1 entries) becomes free; v0 = a1, or 0.
 void func_80013CF0(std::uint8_t* rdram, RegisterContext* ctx) {
-    const std::uint32_t table = recomp::arg_u32(ctx, reg::a0);
-    const std::int32_t entries = recomp::arg_s32(ctx, reg::a1);
+    const auto [table, entries] = recomp::args<std::uint32_t, std::int32_t>(rdram, ctx);
     std::int32_t done = 0;
     for (; done < entries; done++) {
         reset_entry(RetraceTimer::element(rdram, table, static_cast<std::uint32_t>(done)));
     }
-    recomp::set_return(ctx, done);
+    recomp::set_result(ctx, done);
 }
 
 // Timer take: marks the first free entry in use and returns its index (0 also when none is free).
 void func_80013DDC(std::uint8_t* rdram, RegisterContext* ctx) {
-    const std::uint32_t table = recomp::arg_u32(ctx, reg::a0);
-    const std::int32_t entries = recomp::arg_s32(ctx, reg::a1);
+    const auto [table, entries] = recomp::args<std::uint32_t, std::int32_t>(rdram, ctx);
     for (std::int32_t i = 0; i < entries; i++) {
         RetraceTimer t = RetraceTimer::element(rdram, table, static_cast<std::uint32_t>(i));
         if (t.free() == 1) {
             t.set_free(0);
-            recomp::set_return(ctx, i);
+            recomp::set_result(ctx, i);
             return;
         }
     }
-    recomp::set_return(ctx, 0);
+    recomp::set_result(ctx, 0);
 }
 
 // Timer release: entry a1 of table a0 becomes free again (no bounds check); v0 = its address.
 void func_80013ECC(std::uint8_t* rdram, RegisterContext* ctx) {
-    RetraceTimer t = RetraceTimer::element(rdram, recomp::arg_u32(ctx, reg::a0), recomp::arg_u32(ctx, reg::a1));
+    const auto [table, index] = recomp::args<std::uint32_t, std::uint32_t>(rdram, ctx);
+    RetraceTimer t = RetraceTimer::element(rdram, table, index);
     reset_entry(t);
-    recomp::set_return(ctx, t.address());
+    recomp::set_result(ctx, t.address());
 }

@@ -222,7 +222,7 @@ void func_80002944(std::uint8_t* rdram, RegisterContext* ctx) {
     recomp::Frame frame(ctx, 0x38);
     recomp::store_u32(rdram, frame.home(0), flag_addr);
     const bool took = takes_si_event(rdram, ctx, flag_addr);
-    const std::uint32_t n = recomp::load_u8(rdram, game::kSaveSlotNumber);
+    const std::uint32_t n = recomp::load_u8(rdram, game::kSaveSlotByte);
     const std::uint32_t block = recomp::low_byte(kSlotBlocks * n + kSlotsBlock);
     const std::uint32_t slot = game::kSaveSlots + SaveSlot::kSize * n;
     if (eeprom_write(rdram, ctx, block, slot, SaveSlot::kSize) != 0) {

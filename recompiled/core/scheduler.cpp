@@ -5,14 +5,14 @@
 // the client functions and the command-queue lookup, which client threads call; game threads run
 // one at a time, so the record needs no lock.
 #include "core/scheduler_messages.hpp"
-#include "recompiled/core_records.hpp"
-#include "recompiled/game_symbols.hpp"
-#include "recompiled/shared_records.hpp"
-#include "game_hooks/game_hooks.hpp"
+#include "hooks/game_hooks.hpp"
 #include "n64os/sdk_records.hpp"
 #include "n64os/video_interface.hpp"
 #include "recomp/game_code.hpp"
+#include "recompiled/core_records.hpp"
 #include "recompiled/game_functions.hpp"
+#include "recompiled/game_symbols.hpp"
+#include "recompiled/shared_records.hpp"
 
 using game::GameScheduler;
 using game::SchedulerClient;
@@ -20,13 +20,9 @@ using game::SchedulerTask;
 
 namespace {
 
-constexpr std::uint32_t kSchedulerEntry = 0x80000BC0;
+constexpr std::uint32_t kSchedulerEntry = 0x80000BC0;  // the scheduler thread's function
 constexpr std::int32_t kSchedulerThreadId = 4;
-constexpr std::uint32_t kViModeTable = 0x800BEA20, kViModeSize = 80;
-constexpr std::uint32_t kEndBlankingWord = 0x800A82E8;
-constexpr std::uint32_t kRdpOnlyStartWord = 0x800A82E0, kRdpOnlyStartWord2 = 0x800A82E4;
-constexpr std::uint32_t kMessageWindows = 0x800E6B20;
-constexpr std::uint32_t kDebugSwitch = 0x8015A392;
+constexpr std::uint32_t kViModeSize = 80;  // one SDK video mode record of the mode table
 constexpr std::int32_t kNoBlock = 0;
 
 // Sends msg, without blocking, to every client's queue in list order; a full queue misses it.
@@ -42,7 +38,7 @@ std::uint32_t availability(const GameScheduler& sc) {
 
 // Chooses what to start with the units that are free and starts it.
 void schedule_and_start(std::uint8_t* rdram, RegisterContext* ctx, const GameScheduler& sc) {
-    recomp::StackFrame frame(ctx, 0x20);
+    recomp::Frame frame(ctx, 0x20);
     const std::uint32_t rsp_word = frame.at(0x18), rdp_word = frame.at(0x1C);
     recomp::store_u32(rdram, rsp_word, 0);
     recomp::store_u32(rdram, rdp_word, 0);
@@ -71,24 +67,28 @@ void draw_debug_overlay(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t
         recomp::call(rdram, ctx, func_8008B274, text, format, args...);
         recomp::call(rdram, ctx, func_80003364, fb, x, y, text);
     };
-    line(16, 12, 0x800BFCF0u, 0x800A82F0u);
-    const std::uint32_t holds = recomp::load_u32(rdram, 0x800F3944);  // character 1's hold counters
+    line(16, 12, game::kDebugTextTitle, game::kDebugOverlayTitle);
+    const game::PlayState play(rdram, game::kPlayState);
+    const std::uint32_t holds = play.hold_counters(1);  // character 1's hold counters
     const game::GameState state(rdram, game::kGameState);
     if (recomp::load_s32(rdram, holds + 8) != 0) {
-        line(16, 28, 0x800BFCFCu, std::uint32_t{recomp::load_u8(rdram, 0x800EEFB0)});
-        line(16, 28, 0x800BFD10u, recomp::load_u32(rdram, 0x800F38C8), recomp::load_u32(rdram, 0x800F38CC));
-        recomp::call(rdram, ctx, func_80003364, fb, 16u, 36u, 0x800BFD20u);
-        for (std::uint32_t i = 0; i < 18; i++) {
-            line(32, 44 + 8 * i, 0x800BFD28u, i, std::uint32_t{recomp::load_u16(rdram, 0x800F38E6 + 2 * i)});
+        const std::uint64_t progress = play.progress();
+        line(16, 28, game::kDebugTextSaveSlot, std::uint32_t{recomp::load_u8(rdram, game::kSaveSlotByte)});
+        line(16, 28, game::kDebugTextProgress, static_cast<std::uint32_t>(progress >> 32),
+             static_cast<std::uint32_t>(progress));
+        recomp::call(rdram, ctx, func_80003364, fb, 16u, 36u, game::kDebugTextValues);
+        for (std::uint32_t i = 0; i < game::PlayState::kSavedValuesCount; i++) {
+            line(32, 44 + 8 * i, game::kDebugTextValue, i, std::uint32_t{play.saved_values(i)});
         }
     } else if (recomp::load_s32(rdram, holds) != 0) {
-        const std::uint32_t total = recomp::load_u32(rdram, 0x800F0514), end = recomp::load_u32(rdram, 0x800F0518);
-        line(16, 28, 0x800BFD34u, total, total);
-        line(16, 36, 0x800BFD4Cu, end, end);
+        const std::uint32_t total = recomp::load_u32(rdram, game::kPlannedTotal);
+        const std::uint32_t end = recomp::load_u32(rdram, game::kPlanEnd);
+        line(16, 28, game::kDebugTextPlannedTotal, total, total);
+        line(16, 36, game::kDebugTextPlanEnd, end, end);
     } else {
-        line(16, 28, 0x800BFD64u, std::uint32_t{recomp::load_u16(rdram, 0x800F6000)});
-        line(16, 36, 0x800BFD74u, std::uint32_t{recomp::load_u8(rdram, state.address() + 0x0E)});
-        line(16, 44, 0x800BFD88u, std::uint32_t{state.callback_bits()});
+        line(16, 28, game::kDebugTextHalf6000, std::uint32_t{recomp::load_u16(rdram, game::kDebugHalf6000)});
+        line(16, 36, game::kDebugTextClearBits, std::uint32_t{state.frame_clear_bits()});
+        line(16, 44, game::kDebugTextCallbackBits, std::uint32_t{state.callback_bits()});
     }
 }
 
@@ -97,12 +97,10 @@ void draw_debug_overlay(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t
 // Scheduler creation: a0 record, a1 stack top, a2 priority, a3 VI mode index, sp+0x10 retraces
 // per message; binds the interrupt events and starts the scheduler thread.
 void func_80000990(std::uint8_t* rdram, RegisterContext* ctx) {
-    const GameScheduler sc(rdram, recomp::arg_u32(ctx, reg::a0));
-    const std::uint32_t stack_top = recomp::arg_u32(ctx, reg::a1);
-    const std::int32_t priority = recomp::arg_s32(ctx, reg::a2);
-    const std::uint8_t mode = recomp::low_byte(recomp::arg_u32(ctx, reg::a3));
-    const std::uint8_t retraces = recomp::low_byte(recomp::stack_word(rdram, ctx, 0x10));
-    recomp::StackFrame frame(ctx, 0x28);
+    const auto [record, stack_top, priority, mode, retraces] =
+        recomp::args<std::uint32_t, std::uint32_t, std::int32_t, std::uint8_t, std::uint8_t>(rdram, ctx);
+    const GameScheduler sc(rdram, record);
+    recomp::Frame frame(ctx, 0x28);
 
     sc.set_rsp_task(0);
     sc.set_rdp_task(0);
@@ -116,19 +114,20 @@ void func_80000990(std::uint8_t* rdram, RegisterContext* ctx) {
     recomp::store_u16(rdram, sc.pre_nmi_message_address(), game::message_type::kPreNmi);
 
     recomp::call(rdram, ctx, osCreateMesgQueue_recomp, sc.interrupt_queue_address(),
-                 sc.address() + GameScheduler::kInterruptMessages, GameScheduler::kQueueMessages);
+                 sc.interrupt_messages_address(), GameScheduler::kQueueMessages);
     recomp::call(rdram, ctx, osCreateMesgQueue_recomp, sc.command_queue_address(),
-                 sc.address() + GameScheduler::kCommandMessages, GameScheduler::kQueueMessages);
+                 sc.command_messages_address(), GameScheduler::kQueueMessages);
 
     // The VI manager's creation is an empty routine here.
-    recomp::call(rdram, ctx, osViSetMode_recomp, kViModeTable + kViModeSize * mode);
+    recomp::call(rdram, ctx, osViSetMode_recomp, game::kViModeTable + kViModeSize * mode);
     recomp::call(rdram, ctx, osViSetBlank_recomp, 1);
 
     recomp::call(rdram, ctx, osSetEventMesg_recomp, n64os::kEventSp, sc.interrupt_queue_address(),
                  game::scheduler_message::kRspDone);
     recomp::call(rdram, ctx, osSetEventMesg_recomp, n64os::kEventDp, sc.interrupt_queue_address(),
                  game::scheduler_message::kRdpDone);
-    recomp::call(rdram, ctx, osSetEventMesg_recomp, 14u, sc.interrupt_queue_address(), game::scheduler_message::kPreNmi);
+    recomp::call(rdram, ctx, osSetEventMesg_recomp, 14u, sc.interrupt_queue_address(),
+                 game::scheduler_message::kPreNmi);
     recomp::call(rdram, ctx, osViSetEvent_recomp, sc.interrupt_queue_address(), game::scheduler_message::kRetrace,
                  std::uint32_t{retraces});
 
@@ -136,15 +135,17 @@ void func_80000990(std::uint8_t* rdram, RegisterContext* ctx) {
     sc.set_last_time(0);
     sc.set_frame_time(0);
 
-    recomp::call(rdram, ctx, osCreateThread_recomp, sc.thread_address(), kSchedulerThreadId, kSchedulerEntry, sc.address(),
+    recomp::call(rdram, ctx, osCreateThread_recomp, sc.thread_address(), kSchedulerThreadId, kSchedulerEntry,
+                 sc.address(),
                  stack_top, priority);
     recomp::call(rdram, ctx, osStartThread_recomp, sc.thread_address());
 }
 
 // Scheduler thread: a0 record; receives the interrupt messages for ever and acts on each.
 void func_80000BC0(std::uint8_t* rdram, RegisterContext* ctx) {
-    const GameScheduler sc(rdram, recomp::arg_u32(ctx, reg::a0));
-    recomp::StackFrame frame(ctx, 0x38);
+    const auto [record] = recomp::args<std::uint32_t>(rdram, ctx);
+    const GameScheduler sc(rdram, record);
+    recomp::Frame frame(ctx, 0x38);
     const std::uint32_t msg_slot = frame.at(0x34);
     for (;;) {
         recomp::call(rdram, ctx, osRecvMesg_recomp, sc.interrupt_queue_address(), msg_slot, n64os::kMessageBlock);
@@ -158,7 +159,7 @@ void func_80000BC0(std::uint8_t* rdram, RegisterContext* ctx) {
             recomp::call(rdram, ctx, func_80013BB0, game::kRetraceTimers, game::kRetraceTimersCount);
             const std::uint32_t fb = recomp::call<std::uint32_t>(rdram, ctx, osViGetCurrentFramebuffer_recomp);
             if (fb != 0) {
-                recomp::call(rdram, ctx, func_80012B80, kMessageWindows, fb);
+                recomp::call(rdram, ctx, func_80012B80, game::kMessageWindows, fb);
                 n64os::present_screen_now();
             }
             recomp::call(rdram, ctx, func_80013FE4, game::kScreenFade);
@@ -182,12 +183,14 @@ void func_80000BC0(std::uint8_t* rdram, RegisterContext* ctx) {
 
 // Retrace handler: a0 record; takes the queued tasks, starts what it can and wakes the clients.
 void func_80000D60(std::uint8_t* rdram, RegisterContext* ctx) {
-    const GameScheduler sc(rdram, recomp::arg_u32(ctx, reg::a0));
-    recomp::StackFrame frame(ctx, 0x28);
+    const auto [record] = recomp::args<std::uint32_t>(rdram, ctx);
+    const GameScheduler sc(rdram, record);
+    recomp::Frame frame(ctx, 0x28);
     sc.set_retrace_runs(sc.retrace_runs() + 1);
 
     const std::uint32_t msg_slot = frame.at(0x24);
-    while (recomp::call<std::int32_t>(rdram, ctx, osRecvMesg_recomp, sc.command_queue_address(), msg_slot, kNoBlock) != -1) {
+    while (recomp::call<std::int32_t>(rdram, ctx, osRecvMesg_recomp, sc.command_queue_address(), msg_slot,
+                                      kNoBlock) != -1) {
         recomp::call(rdram, ctx, func_80001368, sc.address(), recomp::load_u32(rdram, msg_slot));
     }
 
@@ -201,7 +204,8 @@ void func_80000D60(std::uint8_t* rdram, RegisterContext* ctx) {
 
 // RSP done: a0 record; completes the RSP part of the task that ran and schedules again.
 void func_80000E80(std::uint8_t* rdram, RegisterContext* ctx) {
-    const GameScheduler sc(rdram, recomp::arg_u32(ctx, reg::a0));
+    const auto [record] = recomp::args<std::uint32_t>(rdram, ctx);
+    const GameScheduler sc(rdram, record);
     const SchedulerTask t(rdram, sc.rsp_task());
     sc.set_rsp_task(0);
     if ((t.state() & SchedulerTask::kYieldRequested) != 0 && task_yielded() != 0) {
@@ -222,7 +226,8 @@ void func_80000E80(std::uint8_t* rdram, RegisterContext* ctx) {
 
 // RDP done: a0 record; completes the RDP part, records the retraces the task took, schedules again.
 void func_80000F74(std::uint8_t* rdram, RegisterContext* ctx) {
-    const GameScheduler sc(rdram, recomp::arg_u32(ctx, reg::a0));
+    const auto [record] = recomp::args<std::uint32_t>(rdram, ctx);
+    const GameScheduler sc(rdram, record);
     const SchedulerTask t(rdram, sc.rdp_task());
     sc.set_rdp_task(0);
     sc.set_gfx_task_retraces(static_cast<std::int32_t>(sc.retrace_count() - t.start_retrace()));
@@ -234,25 +239,26 @@ void func_80000F74(std::uint8_t* rdram, RegisterContext* ctx) {
 // Completion: a0 record, a1 task; when both parts are done, replies and shows a finished frame.
 // v0 = 1 for a complete task. The port's soft-reset and autosave hooks run after every call.
 void func_80001084(std::uint8_t* rdram, RegisterContext* ctx) {
-    const SchedulerTask t(rdram, recomp::arg_u32(ctx, reg::a1));
+    [[maybe_unused]] const auto [record, task] = recomp::args<std::uint32_t, std::uint32_t>(rdram, ctx);
+    const SchedulerTask t(rdram, task);
     {
-        recomp::StackFrame frame(ctx, 0x70);
+        recomp::Frame frame(ctx, 0x70);
         if ((t.state() & (SchedulerTask::kRspPending | SchedulerTask::kRdpPending)) != 0) {
-            recomp::set_return(ctx, 0);
+            recomp::set_result(ctx, 0);
         } else {
             recomp::call(rdram, ctx, osSendMesg_recomp, t.reply_queue(), t.reply_message(), n64os::kMessageBlock);
             const std::uint32_t shown = SchedulerTask::kShowFramebuffer | SchedulerTask::kLastOfFrame;
             if (t.task_type() == SchedulerTask::kGraphics && (t.flags() & shown) == shown) {
-                if (recomp::load_u32(rdram, kEndBlankingWord) != 0) {
+                if (recomp::load_u32(rdram, game::kEndBlankingWord) != 0) {
                     recomp::call(rdram, ctx, osViSetBlank_recomp, 0);
-                    recomp::store_u32(rdram, kEndBlankingWord, 0);
+                    recomp::store_u32(rdram, game::kEndBlankingWord, 0);
                 }
-                if ((recomp::load_u16(rdram, kDebugSwitch) & 0x02) != 0) {
+                if ((recomp::load_u16(rdram, game::kDebugSwitch) & 0x02) != 0) {
                     draw_debug_overlay(rdram, ctx, t.framebuffer(), frame.at(0x3C));
                 }
                 recomp::call(rdram, ctx, osViSwapBuffer_recomp, t.framebuffer());
             }
-            recomp::set_return(ctx, 1);
+            recomp::set_result(ctx, 1);
         }
     }
     const std::uint64_t v0 = ctx->r[reg::v0];
@@ -264,20 +270,21 @@ void func_80001084(std::uint8_t* rdram, RegisterContext* ctx) {
 
 // Task ready: a0 task or 0; v0 = the task when no framebuffer change is pending, else 0.
 void func_80001034(std::uint8_t* rdram, RegisterContext* ctx) {
-    const std::uint32_t task = recomp::arg_u32(ctx, reg::a0);
+    const auto [task] = recomp::args<std::uint32_t>(rdram, ctx);
     std::uint32_t result = 0;
     if (task != 0) {
         const std::uint32_t current = recomp::call<std::uint32_t>(rdram, ctx, osViGetCurrentFramebuffer_recomp);
         const std::uint32_t next = recomp::call<std::uint32_t>(rdram, ctx, osViGetNextFramebuffer_recomp);
         result = current == next ? task : 0;
     }
-    recomp::set_return(ctx, result);
+    recomp::set_result(ctx, result);
 }
 
 // Append: a0 record, a1 task; audio tasks to the audio list (audio pending), others to graphics.
 void func_80001368(std::uint8_t* rdram, RegisterContext* ctx) {
-    const GameScheduler sc(rdram, recomp::arg_u32(ctx, reg::a0));
-    const SchedulerTask t(rdram, recomp::arg_u32(ctx, reg::a1));
+    const auto [record, task] = recomp::args<std::uint32_t, std::uint32_t>(rdram, ctx);
+    const GameScheduler sc(rdram, record);
+    const SchedulerTask t(rdram, task);
     if (t.task_type() == SchedulerTask::kAudio) {
         if (sc.audio_tail() != 0) {
             SchedulerTask(rdram, sc.audio_tail()).set_next(t.address());
@@ -301,10 +308,9 @@ void func_80001368(std::uint8_t* rdram, RegisterContext* ctx) {
 
 // Start: a0 record, a1 RSP task or 0, a2 RDP task or 0.
 void func_800013D4(std::uint8_t* rdram, RegisterContext* ctx) {
-    const GameScheduler sc(rdram, recomp::arg_u32(ctx, reg::a0));
-    const std::uint32_t rsp = recomp::arg_u32(ctx, reg::a1);
-    const std::uint32_t rdp = recomp::arg_u32(ctx, reg::a2);
-    recomp::StackFrame frame(ctx, 0x20);
+    const auto [record, rsp, rdp] = recomp::args<std::uint32_t, std::uint32_t, std::uint32_t>(rdram, ctx);
+    const GameScheduler sc(rdram, record);
+    recomp::Frame frame(ctx, 0x20);
     if (rsp != 0) {
         const SchedulerTask t(rdram, rsp);
         // An audio task's data-cache write-back is an empty routine here.
@@ -321,15 +327,16 @@ void func_800013D4(std::uint8_t* rdram, RegisterContext* ctx) {
     }
     if (rdp != 0 && rdp != rsp) {
         // The RDP buffer set is an empty routine here.
-        recomp::store_u32(rdram, kRdpOnlyStartWord, 1);
-        recomp::store_u32(rdram, kRdpOnlyStartWord2, 0);
+        recomp::store_u32(rdram, game::kRdpOnlyStartWord, 1);
+        recomp::store_u32(rdram, game::kRdpOnlyStartWord2, 0);
         sc.set_rdp_task(rdp);
     }
 }
 
 // Yield request: a0 record; marks a graphics task on the RSP to yield to a pending audio task.
 void func_800014A8(std::uint8_t* rdram, RegisterContext* ctx) {
-    const GameScheduler sc(rdram, recomp::arg_u32(ctx, reg::a0));
+    const auto [record] = recomp::args<std::uint32_t>(rdram, ctx);
+    const GameScheduler sc(rdram, record);
     const SchedulerTask t(rdram, sc.rsp_task());
     if (t.task_type() == SchedulerTask::kGraphics) {
         t.set_state(t.state() | SchedulerTask::kYieldRequested);
@@ -340,11 +347,10 @@ void func_800014A8(std::uint8_t* rdram, RegisterContext* ctx) {
 // Scheduling decision: a0 record, a1/a2 addresses of the RSP/RDP task words to fill, a3
 // availability; v0 = the availability left. Starts nothing itself.
 void __scSchedule(std::uint8_t* rdram, RegisterContext* ctx) {
-    const GameScheduler sc(rdram, recomp::arg_u32(ctx, reg::a0));
-    const std::uint32_t rsp_word = recomp::arg_u32(ctx, reg::a1);
-    const std::uint32_t rdp_word = recomp::arg_u32(ctx, reg::a2);
-    std::uint32_t avail = recomp::arg_u32(ctx, reg::a3);
-    recomp::StackFrame frame(ctx, 0x28);
+    auto [record, rsp_word, rdp_word, avail] =
+        recomp::args<std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t>(rdram, ctx);
+    const GameScheduler sc(rdram, record);
+    recomp::Frame frame(ctx, 0x28);
     constexpr std::uint32_t kRsp = GameScheduler::kRspFree, kRdp = GameScheduler::kRdpFree;
 
     for (bool took = true; took;) {
@@ -413,23 +419,24 @@ void __scSchedule(std::uint8_t* rdram, RegisterContext* ctx) {
             break;
         }
     }
-    recomp::set_return(ctx, avail);
+    recomp::set_result(ctx, avail);
 }
 
 // Client add: a0 record, a1 client record, a2 its queue; the new client goes to the head.
 void func_80000AE0(std::uint8_t* rdram, RegisterContext* ctx) {
-    const GameScheduler sc(rdram, recomp::arg_u32(ctx, reg::a0));
-    const SchedulerClient client(rdram, recomp::arg_u32(ctx, reg::a1));
+    const auto [record, link, queue] = recomp::args<std::uint32_t, std::uint32_t, std::uint32_t>(rdram, ctx);
+    const GameScheduler sc(rdram, record);
+    const SchedulerClient client(rdram, link);
     // The interrupt-mask calls around the change are empty routines here.
-    client.set_queue(recomp::arg_u32(ctx, reg::a2));
+    client.set_queue(queue);
     client.set_next(sc.clients());
     sc.set_clients(client.address());
 }
 
 // Client removal: a0 record, a1 client record; unlinks the first record equal to a1, if any.
 void func_80000B30(std::uint8_t* rdram, RegisterContext* ctx) {
-    const GameScheduler sc(rdram, recomp::arg_u32(ctx, reg::a0));
-    const std::uint32_t target = recomp::arg_u32(ctx, reg::a1);
+    const auto [record, target] = recomp::args<std::uint32_t, std::uint32_t>(rdram, ctx);
+    const GameScheduler sc(rdram, record);
     std::uint32_t prev = 0;
     for (std::uint32_t c = sc.clients(); c != 0; prev = c, c = SchedulerClient(rdram, c).next()) {
         if (c != target) {
@@ -447,5 +454,6 @@ void func_80000B30(std::uint8_t* rdram, RegisterContext* ctx) {
 
 // Command queue: a0 record; v0 = the address of its command queue.
 void func_80000BB8(std::uint8_t* rdram, RegisterContext* ctx) {
-    recomp::set_return(ctx, GameScheduler(rdram, recomp::arg_u32(ctx, reg::a0)).command_queue_address());
+    const auto [record] = recomp::args<std::uint32_t>(rdram, ctx);
+    recomp::set_result(ctx, GameScheduler(rdram, record).command_queue_address());
 }

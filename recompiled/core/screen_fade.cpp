@@ -1,10 +1,10 @@
 // The screen fade. The scheduler thread steps the record on every retrace; the system and mode
 // initialisations (game-loop and idle threads) initialise it, and game code starts a fade by
 // writing its state byte last.
-#include "recompiled/game_symbols.hpp"
-#include "recompiled/shared_records.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/game_functions.hpp"
+#include "recompiled/game_symbols.hpp"
+#include "recompiled/shared_records.hpp"
 
 using game::ScreenFade;
 
@@ -12,16 +12,17 @@ namespace {
 
 // The level a fade towards covered ends at: the target byte for a partial fade, else 255.
 float full_level(const ScreenFade& fade) {
-    return fade.kind() == ScreenFade::kPartial ? static_cast<float>(fade.target()) : 255.0f;
+    return fade.kind() == ScreenFade::kPartial ? recomp::s32_to_f32(fade.target()) : 255.0f;
 }
 
 }  // namespace
 
 // Fade initialisation: a0 record, a1 overlay display list, a2 colour block (copied into the record).
 void func_80013F00(std::uint8_t* rdram, RegisterContext* ctx) {
-    ScreenFade fade(rdram, recomp::arg_u32(ctx, reg::a0));
-    const std::uint32_t colour_block = recomp::arg_u32(ctx, reg::a2);
-    fade.set_display_list(recomp::arg_u32(ctx, reg::a1));
+    const auto [record, display_list, colour_block] =
+        recomp::args<std::uint32_t, std::uint32_t, std::uint32_t>(rdram, ctx);
+    ScreenFade fade(rdram, record);
+    fade.set_display_list(display_list);
     fade.set_state(ScreenFade::kIdle);
     fade.set_colour_block(colour_block);
     for (std::uint32_t i = 0; i < ScreenFade::kColourCopyCount; i++) {
@@ -55,7 +56,8 @@ void func_80013F00(std::uint8_t* rdram, RegisterContext* ctx) {
 
 // Fade step: one retrace of the fade record a0 (start, move the level, or end).
 void func_80013FE4(std::uint8_t* rdram, RegisterContext* ctx) {
-    ScreenFade fade(rdram, recomp::arg_u32(ctx, reg::a0));
+    const auto [record] = recomp::args<std::uint32_t>(rdram, ctx);
+    ScreenFade fade(rdram, record);
     const std::uint8_t state = fade.state();
     if (state == ScreenFade::kIdle || state == ScreenFade::kFinishedCovered) {
         return;
@@ -65,7 +67,7 @@ void func_80013FE4(std::uint8_t* rdram, RegisterContext* ctx) {
     if (state == ScreenFade::kStartRequested) {
         fade.set_level(fade.direction() == ScreenFade::kTowardsClear ? full : 0.0f);
         fade.set_frame(0);
-        fade.set_rate(full / static_cast<float>(fade.duration()));
+        fade.set_rate(full / recomp::u32_to_f32(fade.duration()));
         const std::uint32_t block = fade.colour_block();
         const std::uint16_t colour = fade.colour();
         for (std::uint32_t i = 0; i < ScreenFade::kColourCopyCount; i++) {

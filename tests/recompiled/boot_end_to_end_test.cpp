@@ -3,11 +3,6 @@
 // threads. The neighbours the boot reaches that are not part of the core (sound, the mode
 // dispatcher and its init, the frame build and the task submit, the EEPROM boot load) are small
 // fakes that do the least to drive one frame per retrace.
-#include "core/game_threads.hpp"
-#include "core/scheduler_messages.hpp"
-#include "recompiled/core_records.hpp"
-#include "recompiled/game_symbols.hpp"
-#include "recompiled/shared_records.hpp"
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -20,7 +15,9 @@
 #include <thread>
 #include <vector>
 
-#include "game_hooks/game_hooks.hpp"
+#include "core/game_threads.hpp"
+#include "core/scheduler_messages.hpp"
+#include "hooks/game_hooks.hpp"
 #include "n64os/callbacks.hpp"
 #include "n64os/messages.hpp"
 #include "n64os/sdk_records.hpp"
@@ -30,8 +27,12 @@
 #include "recomp/runtime_state.hpp"
 #include "recomp/sections.hpp"
 #include "recomp/unbuilt.hpp"
+#include "recompiled/core_records.hpp"
 #include "recompiled/game_functions.hpp"
+#include "recompiled/game_symbols.hpp"
 #include "recompiled/game_tables.hpp"
+#include "recompiled/shared_records.hpp"
+#include "support/child_process.hpp"
 #include "support/fake_devices.hpp"
 #include "support/fake_renderer_context.hpp"
 #include "support/game_overrides.hpp"
@@ -50,10 +51,8 @@ constexpr int kFramesPerBoot = 8;
 
 // The fake submit's two task records (one per GfxFrame) and their reply messages.
 constexpr std::uint32_t kTasks = 0x807F0000, kTaskSize = 0x60, kReplies = 0x807F0100;
-constexpr std::uint32_t kFramebuffers[2] = {0x803B5000, 0x80297800};
-constexpr std::uint32_t kCommandQueueWord = 0x800E6268;
-constexpr std::uint32_t kSaveBusy = 0x800EEFC0, kSaveStatus = 0x800EEFBC;
-constexpr std::uint32_t kProgressLow = 0x800F38CC, kSlot0Low = 0x800EEFC8 + 0x1C;
+constexpr std::uint32_t kFramebuffers[2] = {game::kFramebuffer0, game::kFramebuffer1};
+// The callbacks the fake dispatcher installs (their functions are overridden below).
 constexpr std::uint32_t kDispatcher = 0x8000D9B0, kBuild = 0x8000BDE0, kSubmit = 0x8000BC30, kLeave = 0x8000AD4C;
 
 std::atomic<std::uint8_t*> g_rdram{nullptr};
@@ -74,39 +73,47 @@ std::vector<SeenTask> g_seen;
 std::atomic<int> g_seen_in_boot[3]{};
 std::atomic<int> g_submits_at_reset{0};
 
+// The front-end's side of the hooks: a reset asked for by the test, autosave on.
+std::atomic<bool> g_reset_requested{false};
+const zentorik::game_hooks::HookPolicy kPolicy{
+    [] { return g_reset_requested.load(); }, [] { g_reset_requested = false; }, [] { return true; }, nullptr};
+
 void noop(std::uint8_t*, RegisterContext*) {}
-void returns_zero(std::uint8_t*, RegisterContext* ctx) { recomp::set_return(ctx, 0); }
+void returns_zero(std::uint8_t*, RegisterContext* ctx) { recomp::set_result(ctx, 0); }
 
 // EEPROM boot load thread: the save answered with nothing to report.
 void fake_eeprom_boot_load(std::uint8_t* rdram, RegisterContext*) {
-    recomp::store_u32(rdram, kSaveStatus, 0);
-    recomp::store_u32(rdram, kSaveBusy, 0);
+    recomp::store_u32(rdram, game::kSaveStatus, 0);
+    recomp::store_u32(rdram, game::kSaveBusy, 0);
 }
 
 // Init callback: creates the game loop's queue and installs the dispatcher.
 void fake_init(std::uint8_t* rdram, RegisterContext* ctx) {
-    const GameLoopContext glc(rdram, recomp::arg_u32(ctx, reg::a0));
+    const auto [context] = recomp::args<std::uint32_t>(rdram, ctx);
+    const GameLoopContext glc(rdram, context);
     recomp::call(rdram, ctx, osCreateMesgQueue_recomp, glc.queue_address(), glc.messages_address(), 8);
-    recomp::store_u32(rdram, glc.address() + GameLoopContext::kDispatcher, kDispatcher);
+    glc.set_dispatcher(kDispatcher);
 }
 
 // Dispatcher: enters the requested mode with a build and a submit and nothing else.
 void fake_dispatcher(std::uint8_t* rdram, RegisterContext* ctx) {
-    const GameLoopContext glc(rdram, recomp::arg_u32(ctx, reg::a0));
+    const auto [context] = recomp::args<std::uint32_t>(rdram, ctx);
+    const GameLoopContext glc(rdram, context);
     const GameState state(rdram, game::kGameState);
     state.set_current_mode(state.requested_mode());
-    recomp::store_u32(rdram, glc.address() + GameLoopContext::kBuild, kBuild);
-    recomp::store_u32(rdram, glc.address() + GameLoopContext::kSubmit, kSubmit);
-    recomp::store_u32(rdram, glc.address() + GameLoopContext::kLeave, kLeave);
+    glc.set_build(kBuild);
+    glc.set_submit(kSubmit);
+    glc.set_leave(kLeave);
     state.set_callback_bits(GameState::kBuildOn | GameState::kSubmitOn);
-    recomp::store_u8(rdram, glc.address() + GameLoopContext::kDrawEnabled, 1);
+    glc.set_draw_enabled(1);
     glc.set_running(1);
 }
 
 // Submit: one graphics task for the current GfxFrame, shown in its own framebuffer, to the
 // scheduler's command queue. Each frame gains a progress bit for the autosave.
 void fake_submit(std::uint8_t* rdram, RegisterContext* ctx) {
-    const GameLoopContext glc(rdram, recomp::arg_u32(ctx, reg::a0));
+    const auto [context] = recomp::args<std::uint32_t>(rdram, ctx);
+    const GameLoopContext glc(rdram, context);
     const std::uint32_t index = glc.frame_index();
     const SchedulerTask t(rdram, kTasks + kTaskSize * index);
     t.set_flags(SchedulerTask::kKindTogether | SchedulerTask::kLastOfFrame | SchedulerTask::kShowFramebuffer);
@@ -118,8 +125,8 @@ void fake_submit(std::uint8_t* rdram, RegisterContext* ctx) {
     t.set_reply_queue(glc.queue_address());
     t.set_reply_message(kReplies + 4 * index);
     const int n = ++g_submits;
-    recomp::store_u32(rdram, kProgressLow, static_cast<std::uint32_t>(n));
-    recomp::call(rdram, ctx, osSendMesg_recomp, recomp::load_u32(rdram, kCommandQueueWord), t.address(),
+    game::PlayState(rdram, game::kPlayState).set_progress(static_cast<std::uint64_t>(n));
+    recomp::call(rdram, ctx, osSendMesg_recomp, recomp::load_u32(rdram, game::kSchedulerCommandQueue), t.address(),
                  n64os::kMessageBlock);
 }
 
@@ -149,7 +156,7 @@ void on_gfx_task(const n64os::OSTaskRecord& task) {
     }
     if (boot >= 1 && boot <= 2 && ++g_seen_in_boot[boot] == kFramesPerBoot && boot == 1) {
         g_submits_at_reset = g_submits.load();
-        zentorik::game_hooks::request_soft_reset();
+        g_reset_requested = true;
     }
 }
 
@@ -171,20 +178,15 @@ std::atomic<int> g_submits_at_quit{0};
 void service(std::uintptr_t) {
     if (g_seen_in_boot[2].load() >= kFramesPerBoot && !recomp::quit_requested()) {
         g_submits_at_quit = g_submits.load();
-        g_slot0_low = recomp::load_u32(g_rdram.load(), kSlot0Low);
+        g_slot0_low = static_cast<std::uint32_t>(
+            game::SaveSlot::element(g_rdram.load(), game::kSaveSlots, 0).progress());
         recomp::request_quit();
     }
 }
 
-int g_failures = 0;
-void check(bool ok, const std::string& what) {
-    if (!ok) {
-        std::fprintf(stderr, "FAILED: %s\n", what.c_str());
-        g_failures++;
-    }
-}
+void check(bool ok, const std::string& what) { EXPECT_TRUE(ok) << what; }
 
-[[noreturn]] void run_scenario() {
+void run_scenario() {
     std::thread([] {
         std::this_thread::sleep_for(30s);
         std::fprintf(stderr, "the boot scenario timed out: %d boots, %d submits, %d + %d tasks drawn\n",
@@ -193,21 +195,20 @@ void check(bool ok, const std::string& what) {
     }).detach();
 
     for (const char* name : {"func_800065B0", "func_80007720", "func_800090E4", "func_80007A68", "func_80009240",
-                             "func_80012B80", "func_80007648", "func_800090B0", "func_8000AD4C"}) {
-        recomp::install_fake(name, noop);
+                             "func_80012B80", "func_80007648", "func_800090B0", "func_8000BDE0", "func_8000AD4C"}) {
+        test::override_game_function(name, noop);
     }
-    recomp::install_fake("func_80006924", returns_zero);
-    recomp::install_fake("func_80002470", fake_eeprom_boot_load);
+    test::override_game_function("func_80006924", returns_zero);
+    test::override_game_function("func_80002470", fake_eeprom_boot_load);
     test::override_game_function("func_8000A980", fake_init);
     test::override_game_function("func_8000D9B0", fake_dispatcher);
     test::override_game_function("func_8000BC30", fake_submit);
-    test::override_game_function("func_8000BDE0", noop);
 
     test::TempFolder folder;
     recomp::set_config_path(folder.path());
     recomp::register_overlay_tables(game_section_table(), game_overlay_table());
     test::register_synthetic_game(folder, 23, kGame, "Boot Test", entry);
-    zentorik::game_hooks::set_autosave_enabled(true);
+    zentorik::game_hooks::install_hook_policy(kPolicy);
 
     test::RendererScript script;
     script.on_gfx_task = on_gfx_task;
@@ -288,18 +289,11 @@ void check(bool ok, const std::string& what) {
           "the autosave kept save slot 0 current: " + std::to_string(slot0) + " of " +
               std::to_string(g_submits_at_quit.load()));
     check(recomp::quit_requested(), "quit");
-
-    if (g_failures == 0) {
-        std::fprintf(stderr, "the boot scenario passed\n");
-    }
-    std::fflush(stderr);
-    std::_Exit(g_failures == 0 ? 0 : 1);
 }
 
 // The runtime's quit flag and the game status are process-wide: the scenario runs in a child.
 TEST(BootEndToEnd, BootsIntoTheFirstModeDrawsEveryRetraceAndBootsAgainOnSoftReset) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(run_scenario(), ::testing::ExitedWithCode(0), "the boot scenario passed");
+    test::expect_in_child_process(run_scenario);
 }
 
 }  // namespace

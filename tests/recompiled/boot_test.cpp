@@ -1,5 +1,3 @@
-#include "recompiled/game_symbols.hpp"
-#include "recompiled/shared_records.hpp"
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -7,8 +5,10 @@
 #include "n64os/sdk_records.hpp"
 #include "recomp/game_code.hpp"
 #include "recomp/sections.hpp"
-#include "recomp/unbuilt.hpp"
 #include "recompiled/game_functions.hpp"
+#include "recompiled/game_symbols.hpp"
+#include "recompiled/shared_records.hpp"
+#include "support/game_overrides.hpp"
 #include "support/staging.hpp"
 #include "support/test_rdram.hpp"
 
@@ -21,16 +21,17 @@ std::uint64_t g_boot_sp = 0;
 void fake_boot(std::uint8_t*, RegisterContext* ctx) { g_boot_sp = ctx->r[reg::sp]; }
 
 std::vector<std::vector<std::uint32_t>> g_prints;
-void fake_debug_print(std::uint8_t*, RegisterContext* ctx) {
-    g_prints.push_back({recomp::arg_u32(ctx, reg::a0), recomp::arg_u32(ctx, reg::a1), recomp::arg_u32(ctx, reg::a2),
-                        recomp::arg_u32(ctx, reg::a3)});
+void fake_debug_print(std::uint8_t* rdram, RegisterContext* ctx) {
+    const auto [text, a1, a2, a3] =
+        recomp::args<std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t>(rdram, ctx);
+    g_prints.push_back({text, a1, a2, a3});
 }
 
 class BootTest : public RdramTest {
 protected:
     BootTest() { g_prints.clear(); }
     ~BootTest() override {
-        recomp::clear_fakes();
+        test::clear_game_overrides();
         recomp::reset_function_map();
     }
     RegisterContext ctx = test::context_with_stack(kTestStackTop);
@@ -55,7 +56,7 @@ TEST_F(BootTest, MemoryPlanByMode) {
         std::uint32_t total, end;
     };
     const Case cases[] = {{0, 0x39D260, 0x5ACCE0}, {500, 0x3EBF60, 0x763260}, {100, 0x3B0ED0, 0x5B9370}};
-    recomp::install_fake("func_8008C494", fake_debug_print);
+    test::override_game_function("func_8008C494", fake_debug_print);
     for (const Case& c : cases) {
         GameState(rdram, game::kGameState).set_current_mode(c.mode);
         recomp::call(rdram, &ctx, func_80003710);
@@ -73,7 +74,7 @@ TEST_F(BootTest, MemoryPlanByMode) {
 }
 
 TEST_F(BootTest, RegionOverItsBudgetIsReportedAndFlagged) {
-    recomp::install_fake("func_8008C494", fake_debug_print);
+    test::override_game_function("func_8008C494", fake_debug_print);
     recomp::call(rdram, &ctx, func_800036D0, 0x100u, 0x100u, 7u);
     EXPECT_TRUE(g_prints.empty());
     recomp::call(rdram, &ctx, func_800036D0, 0x180u, 0x100u, 7u);

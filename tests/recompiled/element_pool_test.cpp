@@ -1,11 +1,11 @@
-#include "recompiled/game_symbols.hpp"
-#include "recompiled/shared_records.hpp"
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "recomp/game_code.hpp"
 #include "recompiled/game_functions.hpp"
+#include "recompiled/game_symbols.hpp"
+#include "recompiled/shared_records.hpp"
 #include "support/staging.hpp"
 #include "support/test_rdram.hpp"
 

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "game_hooks/frame_hooks.hpp"
+#include "hooks/frame_hooks.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/core_records.hpp"
 #include "recompiled/game_functions.hpp"

@@ -1,18 +1,18 @@
-#include "core/scheduler_messages.hpp"
-#include "recompiled/core_records.hpp"
-#include "recompiled/game_symbols.hpp"
-#include "recompiled/shared_records.hpp"
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "core/scheduler_messages.hpp"
 #include "n64os/messages.hpp"
 #include "n64os/sdk_records.hpp"
 #include "recomp/game_code.hpp"
 #include "recomp/sections.hpp"
-#include "recomp/unbuilt.hpp"
+#include "recompiled/core_records.hpp"
 #include "recompiled/game_functions.hpp"
+#include "recompiled/game_symbols.hpp"
+#include "recompiled/shared_records.hpp"
+#include "support/game_overrides.hpp"
 #include "support/staging.hpp"
 #include "support/test_rdram.hpp"
 
@@ -122,11 +122,11 @@ protected:
         for (auto [vram, fn] : callbacks) {
             recomp::map_function_at_vram(static_cast<std::int32_t>(vram), fn);
         }
-        recomp::install_fake("func_80007A68", fake_music_step);
-        recomp::install_fake("func_80009240", fake_sound_step);
-        recomp::install_fake("func_80007648", fake_music_stop);
-        recomp::install_fake("func_800090B0", fake_sound_stop);
-        recomp::install_fake("func_80006924", fake_stop_all);
+        test::override_game_function("func_80007A68", fake_music_step);
+        test::override_game_function("func_80009240", fake_sound_step);
+        test::override_game_function("func_80007648", fake_music_stop);
+        test::override_game_function("func_800090B0", fake_sound_stop);
+        test::override_game_function("func_80006924", fake_stop_all);
 
         recomp::store_u16(rdram, kRetrace, game::message_type::kRetrace);
         recomp::store_u16(rdram, kPreNmi, game::message_type::kPreNmi);
@@ -136,11 +136,12 @@ protected:
         // A longer queue than the game's 8 messages, so a test can post all its messages at once.
         recomp::call(rdram, &ctx, osCreateMesgQueue_recomp, glc.queue_address(), 0x80100400u, 16);
         for (std::uint32_t k = 0; k < 4; k++) {
-            recomp::store_u8(rdram, 0x800E6275 + k, static_cast<std::uint8_t>(k == 0 ? 0 : 4));
+            game::ControllerState(rdram, game::kControllerState)
+                .set_ports(k, k == 0 ? 0 : game::ControllerState::kNoPort);
         }
     }
     ~GameLoopTest() override {
-        recomp::clear_fakes();
+        test::clear_game_overrides();
         recomp::reset_function_map();
         n64os::discard_host_messages();
     }

@@ -6,9 +6,9 @@
 #include "n64os/sdk_records.hpp"
 #include "recomp/cartridge.hpp"
 #include "recomp/game_code.hpp"
-#include "recomp/unbuilt.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
+#include "support/game_overrides.hpp"
 #include "support/staging.hpp"
 #include "support/test_rdram.hpp"
 
@@ -61,22 +61,23 @@ TEST_F(RandomTest, SeedSelectors) {
 // Raw PI word reads go through an SDK routine of another folder; a fake stands in for it.
 std::vector<std::pair<std::uint32_t, std::uint32_t>> g_pi_reads;
 void fake_pi_read(std::uint8_t* rdram, RegisterContext* ctx) {
-    g_pi_reads.emplace_back(recomp::arg_u32(ctx, reg::a0), recomp::arg_u32(ctx, reg::a1));
-    recomp::store_u32(rdram, recomp::arg_u32(ctx, reg::a1), recomp::arg_u32(ctx, reg::a0) ^ 0xFFFF0000u);
-    recomp::set_return(ctx, 0);
+    const auto [device, word] = recomp::args<std::uint32_t, std::uint32_t>(rdram, ctx);
+    g_pi_reads.emplace_back(device, word);
+    recomp::store_u32(rdram, word, device ^ 0xFFFF0000u);
+    recomp::set_result(ctx, 0);
 }
 
 class RomReadTest : public RdramTest {
 protected:
-    static constexpr std::uint32_t kPiQueue = 0x800E3F18, kPiSlot = 0x800E3F30;
+    static constexpr std::uint32_t kPiQueue = game::kPiQueue;
 
     RomReadTest() {
         n64os::discard_host_messages();
-        recomp::call(rdram, &ctx, osCreateMesgQueue_recomp, kPiQueue, kPiSlot, 1);
+        recomp::call(rdram, &ctx, osCreateMesgQueue_recomp, kPiQueue, game::kPiQueueMessages, 1);
     }
     ~RomReadTest() override {
         n64os::discard_host_messages();
-        recomp::clear_fakes();
+        test::clear_game_overrides();
     }
     RegisterContext ctx = test::context_with_stack(kTestStackTop);
 };
@@ -125,7 +126,7 @@ TEST_F(RomReadTest, MessageTimingTakesTwelveMessages) {
 }
 
 TEST_F(RomReadTest, RawWordReadsOneWordPerCall) {
-    recomp::install_fake("func_80091910", fake_pi_read);
+    test::override_game_function("func_80091910", fake_pi_read);
     g_pi_reads.clear();
     EXPECT_EQ(recomp::call<std::int32_t>(rdram, &ctx, func_80011264, 0x05000000u, 0x80100000u, 3), 3);
     EXPECT_EQ(g_pi_reads, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{

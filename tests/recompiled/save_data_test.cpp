@@ -153,7 +153,7 @@ TEST_F(SaveDataTest, BootLoadFailuresStopAtTheFailingStep) {
 }
 
 TEST_F(SaveDataTest, SavingSlotThreeWritesAndVerifiesItsTenBlocks) {
-    recomp::store_u8(rdram, game::kSaveSlotNumber, 3);
+    recomp::store_u8(rdram, game::kSaveSlotByte, 3);
     SaveSlot::element(rdram, game::kSaveSlots, 3).set_progress(0x0102030405060708ull);
     EXPECT_EQ(run(func_80002944), with_thread_end({"write 32 80", "read 32 80"}));
     EXPECT_EQ(status(), 0);
@@ -163,7 +163,7 @@ TEST_F(SaveDataTest, SavingSlotThreeWritesAndVerifiesItsTenBlocks) {
 }
 
 TEST_F(SaveDataTest, SaveFailuresSetTheirStatus) {
-    recomp::store_u8(rdram, game::kSaveSlotNumber, 1);
+    recomp::store_u8(rdram, game::kSaveSlotByte, 1);
     g_eeprom.fail_call = 0;
     EXPECT_EQ(run(func_80002944), with_thread_end({"write 12 80"}));
     EXPECT_EQ(status(), -1);

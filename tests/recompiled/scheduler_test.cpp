@@ -1,16 +1,16 @@
-#include "core/scheduler_messages.hpp"
-#include "recompiled/core_records.hpp"
-#include "recompiled/game_symbols.hpp"
-#include "recompiled/shared_records.hpp"
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "core/scheduler_messages.hpp"
 #include "n64os/messages.hpp"
 #include "n64os/sdk_records.hpp"
 #include "n64os/video_interface.hpp"
 #include "recomp/game_code.hpp"
+#include "recompiled/core_records.hpp"
 #include "recompiled/game_functions.hpp"
+#include "recompiled/game_symbols.hpp"
+#include "recompiled/shared_records.hpp"
 #include "support/staging.hpp"
 #include "support/test_rdram.hpp"
 
@@ -54,7 +54,9 @@ protected:
         t.set_reply_message(reply);
         return t;
     }
-    void submit(const SchedulerTask& t) { n64os::deliver_message(rdram, sc.command_queue_address(), t.address(), false, false); }
+    void submit(const SchedulerTask& t) {
+        n64os::deliver_message(rdram, sc.command_queue_address(), t.address(), false, false);
+    }
     void retrace() { recomp::call(rdram, &ctx, func_80000D60, sc.address()); }
     void rsp_done() { recomp::call(rdram, &ctx, func_80000E80, sc.address()); }
     void rdp_done() { recomp::call(rdram, &ctx, func_80000F74, sc.address()); }

@@ -1,11 +1,11 @@
-#include "recompiled/game_symbols.hpp"
-#include "recompiled/shared_records.hpp"
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "recomp/game_code.hpp"
 #include "recompiled/game_functions.hpp"
+#include "recompiled/game_symbols.hpp"
+#include "recompiled/shared_records.hpp"
 #include "support/staging.hpp"
 #include "support/test_rdram.hpp"
 
@@ -21,7 +21,8 @@ class RetraceTimerTest : public RdramTest {
 protected:
     RetraceTimerTest() { recomp::call(rdram, &ctx, func_80013CF0, kTable, kEntries); }
     RetraceTimer take() {
-        return RetraceTimer::element(rdram, kTable, recomp::call<std::uint32_t>(rdram, &ctx, func_80013DDC, kTable, kEntries));
+        const std::uint32_t i = recomp::call<std::uint32_t>(rdram, &ctx, func_80013DDC, kTable, kEntries);
+        return RetraceTimer::element(rdram, kTable, i);
     }
     void step(int retraces = 1) {
         for (int i = 0; i < retraces; i++) {

@@ -1,4 +1,4 @@
-#include "game_hooks/frame_hooks.hpp"
+#include "hooks/frame_hooks.hpp"
 
 #include <array>
 #include <mutex>

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+
+#include "recomp/register_context.hpp"
+
+// The game side of the port's hooks that compiled game functions call: what they do to RDRAM,
+// over the game's records and symbols. What the user asked for (a reset, autosave on or off)
+// is the front-end's policy, installed once at start with install_hook_policy. Each hook takes
+// the RDRAM base first and changes no game register that its caller relies on.
+namespace zentorik::game_hooks {
+
+// The front-end's side of the hooks. Every entry may be null (no reset is ever requested,
+// autosave is off, nothing to be told). Entries are called on the scheduler thread and must not
+// block; the front-end backs them with single atomic values.
+struct HookPolicy {
+    bool (*reset_requested)() = nullptr;      // the PC menu asked for a game reset
+    void (*clear_reset_request)() = nullptr;  // called once the reset is under way
+    bool (*autosave_enabled)() = nullptr;     // the "autosave" setting
+    void (*autosave_written)() = nullptr;     // an autosave reached the EEPROM
+};
+
+// Installs the front-end's policy. Call at start (or in a test) while no game thread runs.
+void install_hook_policy(const HookPolicy& policy);
+
+// Scheduler thread, after every task completion: when a game reset has been requested, clears the
+// request, makes the autosave forget what it remembers, prints a line and triggers the soft reset
+// (does not return). Otherwise returns false at once and changes no RDRAM word.
+bool soft_reset_after_frame(std::uint8_t* rdram, RegisterContext* ctx);
+
+// Scheduler thread, after a task completion for which soft_reset_after_frame returned false:
+// while autosave is on, writes the current progress into the save slot in use once it has gained
+// bits the slot lacks.
+void autosave_after_frame(std::uint8_t* rdram, RegisterContext* ctx);
+
+}  // namespace zentorik::game_hooks
