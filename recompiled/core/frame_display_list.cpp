@@ -18,8 +18,7 @@ using game::PlayState;
 namespace {
 
 // Move-word targets and their offsets.
-constexpr std::uint32_t kMoveWordClip = 0x04, kMoveWordSegment = 0x06, kMoveWordFog = 0x08,
-                        kMoveWordPerspNorm = 0x0E;
+constexpr std::uint32_t kMoveWordClip = 0x04, kMoveWordSegment = 0x06, kMoveWordFog = 0x08;
 constexpr std::uint32_t kClipNegativeX = 0x04, kClipNegativeY = 0x0C, kClipPositiveX = 0x14,
                         kClipPositiveY = 0x1C;
 constexpr std::uint32_t kClipRatio = 2, kClipRatioNegated = 0xFFFE;

@@ -182,8 +182,9 @@ void func_800144D4(std::uint8_t* rdram, RegisterContext* ctx) {
 // Image pool: a0 cursor, a1 pool; draws every visible image of the pool in drawing order, a tiled
 // element once per tile of its grid.
 void func_80014ECC(std::uint8_t* rdram, RegisterContext* ctx) {
-    const auto [cursor, pool_addr] = recomp::args<std::uint32_t, std::uint32_t>(rdram, ctx);
+    const auto [cursor_addr, pool_addr] = recomp::args<std::uint32_t, std::uint32_t>(rdram, ctx);
     recomp::Frame frame(ctx, 0xB8);
+    const std::uint32_t cursor = cursor_addr;
     const GamePool pool(rdram, pool_addr);
     const std::uint32_t n = pool.in_use();
     for (std::uint32_t i = 0; i < n; i++) {
