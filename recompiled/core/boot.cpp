@@ -135,8 +135,8 @@ void func_800004C0(std::uint8_t* rdram, RegisterContext* ctx) {
 void func_80000800(std::uint8_t* rdram, RegisterContext* ctx) {
     recomp::Frame frame(ctx, 0x20);
     recomp::call(rdram, ctx, func_80003710);
-    recomp::store_u16(rdram, game::kFramebuffer0, 0);  // the first pixel of each framebuffer
-    recomp::store_u16(rdram, game::kFramebuffer1, 0);
+    recomp::store_u16(rdram, game::kFramebuffer0, 0);  // the first pixel of framebuffer 0 and of the depth image
+    recomp::store_u16(rdram, game::kDepthImage, 0);
 
     recomp::call(rdram, ctx, func_80013CF0, game::kRetraceTimers, game::kRetraceTimersCount);
     auto take = [&] {

@@ -1,14 +1,17 @@
 // The whole boot on the real runtime: a synthetic ROM registered by the test, the start routine,
 // the game session and the game's own entry, boot, main, scheduler, controller and game-loop
-// threads. The neighbours the boot reaches that are not part of the core (sound, the mode
-// dispatcher and its init, the frame build and the task submit, the EEPROM boot load) are small
-// fakes that do the least to drive one frame per retrace.
+// threads, with the game's own init callback, mode dispatcher and first mode, frame build, task
+// submit and EEPROM boot load and save. The neighbours the boot reaches that are not part of the
+// core (sound, the message system, the camera view, the scene's objects) are fakes that do nothing
+// but count the frames.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 #include <set>
 #include <string>
@@ -34,7 +37,9 @@
 #include "recompiled/shared_records.hpp"
 #include "support/child_process.hpp"
 #include "support/fake_devices.hpp"
+#include "support/display_list_decoder.hpp"
 #include "support/fake_renderer_context.hpp"
+#include "support/staging.hpp"
 #include "support/game_overrides.hpp"
 #include "support/rom_files.hpp"
 
@@ -49,29 +54,37 @@ using namespace std::chrono_literals;
 constexpr const char* kGame = "boot.end_to_end";
 constexpr int kFramesPerBoot = 8;
 
-// The fake submit's two task records (one per GfxFrame) and their reply messages.
-constexpr std::uint32_t kTasks = 0x807F0000, kTaskSize = 0x60, kReplies = 0x807F0100;
 constexpr std::uint32_t kFramebuffers[2] = {game::kFramebuffer0, game::kFramebuffer1};
-// The callbacks the fake dispatcher installs (their functions are overridden below).
-constexpr std::uint32_t kDispatcher = 0x8000D9B0, kBuild = 0x8000BDE0, kSubmit = 0x8000BC30, kLeave = 0x8000AD4C;
+// The save the test writes through the game's own save routine, in save slot 0's first bytes.
+constexpr std::uint32_t kSaveMarker = 0x5A454E54;
+constexpr int kSaveAtFrame = 3;
 
 std::atomic<std::uint8_t*> g_rdram{nullptr};
 std::atomic<int> g_boots{0};
 std::atomic<int> g_submits{0};
+bool g_with_controller = true;
+bool g_short_save_file = false;  // a damaged save file (10 bytes) is there before the first boot
+std::atomic<bool> g_saving{false};  // the game's save runs (it holds the mode at 2000 meanwhile)
 
 // What the renderer context saw of each graphics task, on the Gfx Thread.
 struct SeenTask {
     int boot;
-    std::uint32_t type, scheduler_task;
+    std::uint32_t type, frame;
     bool sp_before, dp_after;
     std::int16_t mode;
     bool main_thread_gone, game_loop_alive;
     std::uint32_t retrace;
+    bool task_as_built;  // data_ptr, data_size, ucode and ucode_data as the game built them
+    bool list_as_built;  // the frame set-up commands, then the end command
+    std::string list;    // the decoded list, for the failure message
 };
 std::mutex g_seen_mutex;
 std::vector<SeenTask> g_seen;
 std::atomic<int> g_seen_in_boot[3]{};
 std::atomic<int> g_submits_at_reset{0};
+std::atomic<std::int32_t> g_save_status{-100};
+std::atomic<std::uint32_t> g_marker_after_load[3]{};
+std::atomic<int> g_fresh_flag[3]{-1, -1, -1};
 
 // The front-end's side of the hooks: a reset asked for by the test, autosave on.
 std::atomic<bool> g_reset_requested{false};
@@ -81,53 +94,41 @@ const zentorik::game_hooks::HookPolicy kPolicy{
 void noop(std::uint8_t*, RegisterContext*) {}
 void returns_zero(std::uint8_t*, RegisterContext* ctx) { recomp::set_result(ctx, 0); }
 
-// EEPROM boot load thread: the save answered with nothing to report.
-void fake_eeprom_boot_load(std::uint8_t* rdram, RegisterContext*) {
-    recomp::store_u32(rdram, game::kSaveStatus, 0);
-    recomp::store_u32(rdram, game::kSaveBusy, 0);
-}
-
-// Init callback: creates the game loop's queue and installs the dispatcher.
-void fake_init(std::uint8_t* rdram, RegisterContext* ctx) {
-    const auto [context] = recomp::args<std::uint32_t>(rdram, ctx);
-    const GameLoopContext glc(rdram, context);
-    recomp::call(rdram, ctx, osCreateMesgQueue_recomp, glc.queue_address(), glc.messages_address(), 8);
-    glc.set_dispatcher(kDispatcher);
-}
-
-// Dispatcher: enters the requested mode with a build and a submit and nothing else.
-void fake_dispatcher(std::uint8_t* rdram, RegisterContext* ctx) {
-    const auto [context] = recomp::args<std::uint32_t>(rdram, ctx);
-    const GameLoopContext glc(rdram, context);
-    const GameState state(rdram, game::kGameState);
-    state.set_current_mode(state.requested_mode());
-    glc.set_build(kBuild);
-    glc.set_submit(kSubmit);
-    glc.set_leave(kLeave);
-    state.set_callback_bits(GameState::kBuildOn | GameState::kSubmitOn);
-    glc.set_draw_enabled(1);
-    glc.set_running(1);
-}
-
-// Submit: one graphics task for the current GfxFrame, shown in its own framebuffer, to the
-// scheduler's command queue. Each frame gains a progress bit for the autosave.
-void fake_submit(std::uint8_t* rdram, RegisterContext* ctx) {
-    const auto [context] = recomp::args<std::uint32_t>(rdram, ctx);
-    const GameLoopContext glc(rdram, context);
-    const std::uint32_t index = glc.frame_index();
-    const SchedulerTask t(rdram, kTasks + kTaskSize * index);
-    t.set_flags(SchedulerTask::kKindTogether | SchedulerTask::kLastOfFrame | SchedulerTask::kShowFramebuffer);
-    t.set_framebuffer(kFramebuffers[index]);
-    t.set_task_type(SchedulerTask::kGraphics);
-    recomp::store_u32(rdram, t.task_address() + 0x30, t.address());  // data_ptr: tags the task for the renderer
-    recomp::store_u16(rdram, kReplies + 4 * index,
-                      index == 0 ? game::message_type::kGfxDone0 : game::message_type::kGfxDone1);
-    t.set_reply_queue(glc.queue_address());
-    t.set_reply_message(kReplies + 4 * index);
+// The object layer of the frame build (game-loop thread): each built frame gains a progress bit
+// for the autosave, and at one frame of the first boot the game saves slot 0 the way its menus
+// do: slot byte, enter saving, the save-slot thread (which runs at once), leave saving.
+void fake_objects(std::uint8_t* rdram, RegisterContext* ctx) {
     const int n = ++g_submits;
     game::PlayState(rdram, game::kPlayState).set_progress(static_cast<std::uint64_t>(n));
-    recomp::call(rdram, ctx, osSendMesg_recomp, recomp::load_u32(rdram, game::kSchedulerCommandQueue), t.address(),
-                 n64os::kMessageBlock);
+    if (g_boots.load() == 1 && n == kSaveAtFrame) {
+        recomp::Frame frame(ctx, 0x20);
+        g_saving = true;
+        recomp::store_u8(rdram, game::kSaveSlotByte, 0);
+        recomp::store_u32(rdram, game::kSaveSlots, kSaveMarker);
+        recomp::call(rdram, ctx, func_80002BB8);
+        recomp::call(rdram, ctx, func_80002BF4);
+        g_save_status = recomp::load_u32(rdram, game::kSaveBusy) == 0 ? recomp::load_s32(rdram, game::kSaveStatus) : -99;
+        recomp::call(rdram, ctx, func_80002C50);
+        g_saving = false;
+    }
+}
+
+// The commands every frame of the first modes begins with, as the game's own build writes them.
+bool list_as_built(const std::vector<std::string>& lines, std::uint32_t framebuffer, bool fog) {
+    char image[64];
+    std::snprintf(image, sizeof image, "SETCIMG rgba 16b w=320 0x%08X", framebuffer & 0x1FFFFFFF);
+    const std::vector<std::string> wanted{"MOVEWORD segment 0 0x00000000", "SETZIMG 0x00297800",
+                                          "FILLRECT (0,0)-(319,239)", image, "SETFILLCOLOR 0x00010001"};
+    for (const std::string& w : wanted) {
+        if (std::find(lines.begin(), lines.end(), w) == lines.end()) {
+            return false;
+        }
+    }
+    const bool has_fog = std::find(lines.begin(), lines.end(), "MOVEWORD fog 0x1400ED00") != lines.end();
+    const bool has_scissor =
+        std::find(lines.begin(), lines.end(), "SCISSOR mode=0 (16,12)-(303,227)") != lines.end();
+    return has_fog == fog && has_scissor == fog && lines.size() >= 2 && lines[lines.size() - 2] == "FULLSYNC" &&
+           lines.back() == "ENDDL";
 }
 
 // Gfx Thread, dma_lock held: the SP message was posted before this call and reaches the
@@ -135,28 +136,47 @@ void fake_submit(std::uint8_t* rdram, RegisterContext* ctx) {
 void on_gfx_task(const n64os::OSTaskRecord& task) {
     std::uint8_t* rdram = g_rdram.load();
     const int boot = g_boots.load();
-    const SchedulerTask t(rdram, task.data_ptr());
+    const std::uint32_t index = task.data_ptr() == game::GfxFrame::element(rdram, game::kGfxFrames, 1).display_list_address();
+    const game::GfxFrame frame = game::GfxFrame::element(rdram, game::kGfxFrames, index);
+    const SchedulerTask t(rdram, frame.address());
     const auto deadline = std::chrono::steady_clock::now() + 2s;
     while ((t.state() & SchedulerTask::kRspPending) != 0 && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(100us);
     }
+    const std::vector<std::string> lines = test::decode_display_list(rdram, task.data_ptr(), task.data_ptr() + task.data_size());
+    std::string text;
+    for (const std::string& l : lines) {
+        text += "\n  " + l;
+    }
     const n64os::OSThread main_thread(rdram, game::threads::kMain.block);
+    // While the game's save runs it holds the mode at 2000; such a frame belongs to the mode before.
+    const std::int16_t current_mode = GameState(rdram, game::kGameState).current_mode();
+    const std::int16_t mode = g_saving.load() ? GameState::kBootMode : current_mode;
     const SeenTask seen{boot,
                         task.type(),
-                        task.data_ptr(),
+                        frame.address(),
                         (t.state() & SchedulerTask::kRspPending) == 0,
                         (t.state() & SchedulerTask::kRdpPending) != 0,
-                        GameState(rdram, game::kGameState).current_mode(),
+                        mode,
                         main_thread.context() == nullptr,
                         n64os::OSThread(rdram, game::threads::kGameLoop.block).context() != nullptr,
-                        GameState(rdram, game::kGameState).retrace_counter()};
+                        GameState(rdram, game::kGameState).retrace_counter(),
+                        task.data_ptr() == frame.display_list_address() &&
+                            task.data_size() == frame.cursor() - frame.display_list_address() &&
+                            task.ucode() == game::kGfxMicrocode0 && task.ucode_data() == game::kGfxMicrocodeData0,
+                        list_as_built(lines, frame.framebuffer(), mode != GameState::kSaveMessageMode),
+                        text};
     {
         std::lock_guard lock(g_seen_mutex);
         g_seen.push_back(seen);
     }
+    if (boot >= 1 && boot <= 2 && g_seen_in_boot[boot] == 0) {
+        g_marker_after_load[boot] = recomp::load_u32(rdram, game::kSaveSlots);
+        g_fresh_flag[boot] = recomp::load_u8(rdram, game::kFreshSaveFlag);
+    }
     if (boot >= 1 && boot <= 2 && ++g_seen_in_boot[boot] == kFramesPerBoot && boot == 1) {
         g_submits_at_reset = g_submits.load();
-        g_reset_requested = true;
+        g_reset_requested = g_with_controller;
     }
 }
 
@@ -176,7 +196,8 @@ void launch_on_first_vi() {
 std::atomic<std::uint32_t> g_slot0_low{0};
 std::atomic<int> g_submits_at_quit{0};
 void service(std::uintptr_t) {
-    if (g_seen_in_boot[2].load() >= kFramesPerBoot && !recomp::quit_requested()) {
+    const int last_boot = g_with_controller ? 2 : 1;
+    if (g_seen_in_boot[last_boot].load() >= kFramesPerBoot && !recomp::quit_requested()) {
         g_submits_at_quit = g_submits.load();
         g_slot0_low = static_cast<std::uint32_t>(
             game::SaveSlot::element(g_rdram.load(), game::kSaveSlots, 0).progress());
@@ -194,18 +215,23 @@ void run_scenario() {
         std::_Exit(3);
     }).detach();
 
+    // Sound, the message system, the camera view and the scene's objects are the neighbours' (not
+    // built yet): they do nothing here.
     for (const char* name : {"func_800065B0", "func_80007720", "func_800090E4", "func_80007A68", "func_80009240",
-                             "func_80012B80", "func_80007648", "func_800090B0", "func_8000BDE0", "func_8000AD4C"}) {
+                             "func_80012B80", "func_80007648", "func_800090B0", "func_8000AD4C", "func_8000AD44",
+                             "func_80008C6C", "func_80006250", "func_8001CC70", "func_80023644", "func_80012C24",
+                             "func_8001DAC8"}) {
         test::override_game_function(name, noop);
     }
     test::override_game_function("func_80006924", returns_zero);
-    test::override_game_function("func_80002470", fake_eeprom_boot_load);
-    test::override_game_function("func_8000A980", fake_init);
-    test::override_game_function("func_8000D9B0", fake_dispatcher);
-    test::override_game_function("func_8000BC30", fake_submit);
+    test::override_game_function("func_8001FA04", fake_objects);
 
     test::TempFolder folder;
     recomp::set_config_path(folder.path());
+    if (g_short_save_file) {
+        std::filesystem::create_directories(folder.path() / "saves");
+        test::write_file(folder.path() / "saves" / (std::string(kGame) + ".bin"), std::vector<std::uint8_t>(10, 0x42));
+    }
     recomp::register_overlay_tables(game_section_table(), game_overlay_table());
     test::register_synthetic_game(folder, 23, kGame, "Boot Test", entry);
     zentorik::game_hooks::install_hook_policy(kPolicy);
@@ -214,8 +240,10 @@ void run_scenario() {
     script.on_gfx_task = on_gfx_task;
     const std::shared_ptr<test::RendererRecord> record = test::install_fake_renderer(script);
     test::ScriptedControllers& pads = test::install_scripted_controllers();
-    pads.ports[0].description = {1, 0};  // one standard controller: no save message at boot
-    pads.ports[0].reads = true;
+    if (g_with_controller) {
+        pads.ports[0].description = {1, 0};  // one standard controller: no save message at boot
+        pads.ports[0].reads = true;
+    }
     test::install_fake_audio_output();
 
     recomp::RuntimeLaunchParams params;
@@ -237,21 +265,36 @@ void run_scenario() {
         std::lock_guard lock(g_seen_mutex);
         seen = g_seen;
     }
+    if (!g_with_controller) {
+        // Without a controller the game starts in the save-message mode and draws its frames.
+        check(g_boots.load() == 1, "one boot, got " + std::to_string(g_boots.load()));
+        check(seen.size() >= kFramesPerBoot, "tasks seen: " + std::to_string(seen.size()));
+        for (const SeenTask& s : seen) {
+            check(s.mode == GameState::kSaveMessageMode, "mode " + std::to_string(s.mode));
+            check(s.task_as_built, "the task as the game built it");
+            check(s.list_as_built, "the save-message frame's list:" + s.list);
+        }
+        check(recomp::quit_requested(), "quit");
+        return;
+    }
     check(g_boots.load() == 2, "two boots, got " + std::to_string(g_boots.load()));
     check(seen.size() >= 2 * kFramesPerBoot, "tasks seen: " + std::to_string(seen.size()));
+    const std::uint32_t frames[2] = {game::kGfxFrames, game::kGfxFrames + game::GfxFrame::kSize};
     std::set<int> boots_drawn;
     for (const SeenTask& s : seen) {
-        const std::string at = " (boot " + std::to_string(s.boot) + ", task " + std::to_string(s.scheduler_task) + ")";
+        const std::string at = " (boot " + std::to_string(s.boot) + ", frame " + std::to_string(s.frame) + ")";
         // The game loop outranks the main thread, so its first task may be drawn before the main
         // thread has run on to destroy itself; by the next task the game loop has blocked once.
         const bool first_of_boot = boots_drawn.insert(s.boot).second;
         check(s.type == SchedulerTask::kGraphics, "task type " + std::to_string(s.type) + at);
-        check(s.scheduler_task == kTasks || s.scheduler_task == kTasks + kTaskSize, "the submitted task" + at);
+        check(s.frame == frames[0] || s.frame == frames[1], "the submitted frame" + at);
         check(s.sp_before, "SP message before the task" + at);
         check(s.dp_after, "DP message after the task" + at);
         check(s.mode == GameState::kBootMode, "mode " + std::to_string(s.mode) + at);
         check(s.game_loop_alive, "the game loop runs" + at);
         check(first_of_boot || s.main_thread_gone, "the main thread has ended" + at);
+        check(s.task_as_built, "the task as the game built it" + at);
+        check(s.list_as_built, "the frame's list" + at + ":" + s.list);
     }
     // The soft reset came at the completion of the frame during which it was asked for.
     check(g_seen_in_boot[1].load() == kFramesPerBoot, "frames of the first boot: " + std::to_string(g_seen_in_boot[1]));
@@ -267,7 +310,7 @@ void run_scenario() {
         int single_steps = 0;
         for (std::size_t i = 1; i < in_boot.size(); i++) {
             const std::string at = " (boot " + std::to_string(boot) + ", frame " + std::to_string(i) + ")";
-            check(in_boot[i].scheduler_task != in_boot[i - 1].scheduler_task, "frames alternate" + at);
+            check(in_boot[i].frame != in_boot[i - 1].frame, "frames alternate" + at);
             check(in_boot[i].retrace > in_boot[i - 1].retrace, "one task per retrace" + at);
             single_steps += in_boot[i].retrace == in_boot[i - 1].retrace + 1 ? 1 : 0;
         }
@@ -287,18 +330,41 @@ void run_scenario() {
     }
     check(both_shown, "both framebuffers presented");
     check(out.find("Game soft reset requested at completed frame\n") != std::string::npos, "the soft reset line");
-    // The progress is the submit count: the autosave kept slot 0 current to within the frames in
+    // The progress is the frame count: the autosave kept slot 0 current to within the frames in
     // flight, after the soft reset too.
     const int slot0 = static_cast<int>(g_slot0_low.load());
     check(slot0 > g_submits_at_reset.load() + 2 && slot0 + 3 >= g_submits_at_quit.load(),
           "the autosave kept save slot 0 current: " + std::to_string(slot0) + " of " +
               std::to_string(g_submits_at_quit.load()));
+    // The first boot found a new save file and built fresh slots; the game's own save of slot 0
+    // reached the save file through the save writer and the second boot's load read it back.
+    check(g_fresh_flag[1].load() == 1 && g_fresh_flag[2].load() == 0,
+          "fresh slots on the first boot only: " + std::to_string(g_fresh_flag[1]) + ", " + std::to_string(g_fresh_flag[2]));
+    check(g_save_status.load() == 0, "the save's status: " + std::to_string(g_save_status.load()));
+    check(g_marker_after_load[2].load() == kSaveMarker, "slot 0 after the second boot's load");
+    const std::vector<std::uint8_t> file = test::read_file(folder.path() / "saves" / (std::string(kGame) + ".bin"));
+    check(file.size() >= 512 && test::read_be32(file.data() + 16) == kSaveMarker, "slot 0 in the save file");
     check(recomp::quit_requested(), "quit");
 }
 
-// The runtime's quit flag and the game status are process-wide: the scenario runs in a child.
-TEST(BootEndToEnd, BootsIntoTheFirstModeDrawsEveryRetraceAndBootsAgainOnSoftReset) {
+// The runtime's quit flag and the game status are process-wide: each scenario runs in a child.
+TEST(BootEndToEnd, BootsIntoTheFirstModeDrawsEveryRetraceSavesAndBootsAgainOnSoftReset) {
     test::expect_in_child_process(run_scenario);
+}
+
+// A short save file is no save: the first boot builds fresh slots and the game runs on.
+TEST(BootEndToEnd, AShortSaveFileGivesFreshSlots) {
+    test::expect_in_child_process([] {
+        g_short_save_file = true;
+        run_scenario();
+    });
+}
+
+TEST(BootEndToEnd, WithoutAControllerTheGameShowsTheSaveMessage) {
+    test::expect_in_child_process([] {
+        g_with_controller = false;
+        run_scenario();
+    });
 }
 
 }  // namespace
