@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config python3 clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libconcurrentqueue-dev libxxhash-dev libfmt-dev nlohmann-json3-dev
-  libsdl2-dev libx11-dev libstb-dev
+  libsdl2-dev libx11-dev libstb-dev libimgui-dev
   libvulkan-dev libvulkan-volk-dev mesa-vulkan-drivers vulkan-validationlayers glslang-tools
   xvfb xauth xxhash
 )

@@ -21,4 +21,6 @@ CheatFlags flags() {
 
 bool any_enabled() { return g_flags.load() != 0; }
 
+bool race_under_way() { return false; }
+
 }  // namespace zentorik::cheats

@@ -14,5 +14,8 @@ struct CheatFlags {
 void set_flags(bool infinite_health, bool infinite_lives, bool first_race_torpedo);
 CheatFlags flags();
 bool any_enabled();
+// Whether one of the three races is under way (the torpedo switch cannot change then). The race
+// hooks are not part of the program yet: always false.
+bool race_under_way();
 
 }  // namespace zentorik::cheats
