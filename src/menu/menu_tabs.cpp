@@ -44,6 +44,7 @@ bool combo(const char* label, std::int32_t* value, const std::int32_t (&values)[
                 *value = values[i];
                 chosen = true;
             }
+            note_control(std::string(label) + "/" + labels[i]);
             if (selected) {
                 ImGui::SetItemDefaultFocus();
             }

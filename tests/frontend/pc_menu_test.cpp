@@ -9,6 +9,7 @@
 #include "cheats/cheats.hpp"
 #include "input/input.hpp"
 #include "menu/pc_menu.hpp"
+#include "n64os/graphics_config.hpp"
 #include "recomp/runtime_state.hpp"
 #include "settings/pc_settings.hpp"
 #include "support/rom_files.hpp"
@@ -206,6 +207,26 @@ TEST_F(PcMenu, TabsApplyAndSaveTheirChanges) {
     click("Infinite HP");
     frame();
     EXPECT_FALSE(window_shown("##ZentorikSystemOverlayCheats"));
+}
+
+TEST_F(PcMenu, GraphicsChoicesReachTheRuntimeAndTheFile) {
+    press_escape();
+    click("Graphics");
+    click("Game render resolution");
+    click("Game render resolution/Original (4x)");
+    EXPECT_EQ(n64os::renderer::current_graphics_config().render_resolution, 3);
+    EXPECT_EQ(saved_pc()["graphics"]["render_resolution"], "Original4x");
+    click("Game render resolution");
+    click("Game render resolution/Fit to window");
+    EXPECT_EQ(n64os::renderer::current_graphics_config().render_resolution, 2);
+    EXPECT_EQ(saved_pc()["graphics"]["render_resolution"], "Auto");
+    // A value no entry offers previews as the first entry and stays until one is picked.
+    zentorik::settings::pc_settings().graphics.antialiasing = 3;
+    frame();
+    EXPECT_EQ(zentorik::settings::pc_settings().graphics.antialiasing, 3);
+    click("Anti-aliasing");
+    click("Anti-aliasing/MSAA 2x");
+    EXPECT_EQ(saved_pc()["graphics"]["antialiasing"], "MSAA2X");
 }
 
 TEST_F(PcMenu, NoGamepadMeansNoNavigationInput) {
