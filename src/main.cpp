@@ -6,6 +6,7 @@
 
 #include "app/app_callbacks.hpp"
 #include "app/rom_search.hpp"
+#include "app/start_settings.hpp"
 #include "audio/audio.hpp"
 #include "game_hooks/hook_flags.hpp"
 #include "hooks/game_hooks.hpp"
@@ -18,7 +19,6 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_tables.hpp"
 #include "renderer/opal_context.hpp"
-#include "settings/settings.hpp"
 
 // The digest of the one supported ROM image, set when the program is configured.
 #ifndef ZENTO_ROM_DIGEST
@@ -47,7 +47,6 @@ recomp::GameRegistration game_registration() {
 }
 
 std::uintptr_t prepare_no_platform() { return 0; }
-void poll_nothing() {}
 void before_gfx_task_nothing(std::uint8_t*, std::uint32_t, std::uint32_t) {}
 
 recomp::RuntimeLaunchParams launch_params() {
@@ -58,7 +57,7 @@ recomp::RuntimeLaunchParams launch_params() {
     p.renderer.create_render_context = zentorik::renderer::create_opal_context;
     p.audio = {zentorik::audio::queue_samples, zentorik::audio::get_frames_remaining,
                zentorik::audio::set_input_frequency};
-    p.controller = {poll_nothing, zentorik::input::get_n64_input, zentorik::input::set_rumble,
+    p.controller = {zentorik::input::poll_devices, zentorik::input::get_n64_input, zentorik::input::set_rumble,
                     zentorik::input::get_port_presence};
     p.window_callbacks = {prepare_no_platform, open_game_window, pump_events};
     p.vi_events = {start_game_on_first_vi, nullptr, before_gfx_task_nothing};
@@ -117,8 +116,7 @@ int main(int argc, char** argv) {
     std::printf("Config path: %s\n", std::string(config_text.begin(), config_text.end()).c_str());
     recomp::set_config_path(config);
 
-    settings::init(config);
-    input::init(config);
+    app::start_settings(config);
 
     if (app::developer_mode_requested(argc, argv)) {
         n64os::renderer::GraphicsConfig graphics = n64os::renderer::current_graphics_config();

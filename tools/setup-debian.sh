@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config python3 clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libconcurrentqueue-dev libxxhash-dev libfmt-dev nlohmann-json3-dev
-  libsdl2-dev libx11-dev libstb-dev libzip-dev libzstd-dev zlib1g-dev
+  libsdl2-dev libx11-dev libstb-dev libimgui-dev libzip-dev libzstd-dev zlib1g-dev
   libvulkan-dev libvulkan-volk-dev mesa-vulkan-drivers vulkan-validationlayers glslang-tools spirv-tools spirv-headers
   xvfb xauth xxhash
 )

@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 #include <vector>
@@ -9,115 +11,233 @@
 namespace zentorik::audio {
 namespace {
 
-constexpr int kOutputRate = 48000;
-constexpr int kOutputFrameBytes = 2 * static_cast<int>(sizeof(float));
+constexpr SDL_AudioFormat kFloatFormat = 0x8120;  // 32-bit float, host order
+constexpr std::uint16_t kDeviceBufferFrames = 256;
+
+struct AudioState {
+    SDL_AudioDeviceID device = 0;
+    SDL_AudioStream* converter = nullptr;
+    std::uint32_t input_hz = 48000;
+    std::uint32_t output_hz = 48000;
+    std::uint32_t output_channels = 2;
+    std::uint32_t largest_buffer_frames = 0;
+    std::vector<float> floats;           // reused converted input
+    std::vector<std::uint8_t> output;    // reused converter output
+};
 
 std::mutex g_mutex;
-SDL_AudioDeviceID g_device = 0;
-SDL_AudioStream* g_stream = nullptr;
-std::uint32_t g_input_rate = 32000;
+AudioState g_state;  // guarded by g_mutex
+std::atomic<float> g_volume{1.0f};
 
 // Needs g_mutex.
-void rebuild_stream() {
-    if (g_stream != nullptr) {
-        SDL_FreeAudioStream(g_stream);
+bool rebuild_stream() {
+    if (g_state.converter != nullptr) {
+        SDL_FreeAudioStream(g_state.converter);
+        g_state.converter = nullptr;
     }
-    g_stream = SDL_NewAudioStream(AUDIO_S16SYS, 2, static_cast<int>(g_input_rate), AUDIO_F32SYS, 2, kOutputRate);
-    if (g_stream == nullptr) {
-        std::fprintf(stderr, "Could not create the audio converter: %s\n", SDL_GetError());
+    if (g_state.device == 0 || g_state.input_hz == 0 || g_state.output_hz == 0) {
+        return false;
+    }
+    g_state.converter = SDL_NewAudioStream(kFloatFormat, 2, static_cast<int>(g_state.input_hz), kFloatFormat,
+                                           static_cast<std::uint8_t>(g_state.output_channels),
+                                           static_cast<int>(g_state.output_hz));
+    if (g_state.converter == nullptr) {
+        std::fprintf(stderr, "SDL_NewAudioStream failed: %s\n", SDL_GetError());
+        return false;
+    }
+    return true;
+}
+
+// Needs g_mutex: moves everything the converter has ready onto the device.
+bool pump_stream() {
+    if (g_state.converter == nullptr || g_state.device == 0) {
+        return false;
+    }
+    for (;;) {
+        int available = SDL_AudioStreamAvailable(g_state.converter);
+        if (available < 0) {
+            std::fprintf(stderr, "SDL_AudioStreamAvailable failed: %s\n", SDL_GetError());
+            return false;
+        }
+        if (available == 0) {
+            return true;
+        }
+        if (g_state.output.size() < static_cast<std::size_t>(available)) {
+            g_state.output.resize(static_cast<std::size_t>(available));
+        }
+        int got = SDL_AudioStreamGet(g_state.converter, g_state.output.data(), available);
+        if (got < 0) {
+            std::fprintf(stderr, "SDL_AudioStreamGet failed: %s\n", SDL_GetError());
+            return false;
+        }
+        if (got == 0) {
+            return true;
+        }
+        if (SDL_QueueAudio(g_state.device, g_state.output.data(), static_cast<std::uint32_t>(got)) != 0) {
+            std::fprintf(stderr, "SDL_QueueAudio failed: %s\n", SDL_GetError());
+            return false;
+        }
+    }
+}
+
+// Needs g_mutex.
+void close_device() {
+    if (g_state.converter != nullptr) {
+        SDL_FreeAudioStream(g_state.converter);
+        g_state.converter = nullptr;
+    }
+    if (g_state.device != 0) {
+        SDL_ClearQueuedAudio(g_state.device);
+        SDL_CloseAudioDevice(g_state.device);
+        g_state.device = 0;
     }
 }
 
 }  // namespace
 
+std::uint32_t frames_remaining_at_input(std::uint64_t pending_output_frames, std::uint32_t input_hz,
+                                        std::uint32_t output_hz, std::uint32_t largest_buffer_frames) {
+    if (output_hz == 0) {
+        return 0;
+    }
+    std::uint64_t in_frames = pending_output_frames * input_hz / output_hz;
+    std::uint64_t latency = input_hz / 60;
+    std::uint64_t result = in_frames > latency ? in_frames - latency : 0;
+    if (largest_buffer_frames != 0 && largest_buffer_frames < result) {
+        result = largest_buffer_frames;
+    }
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(result, UINT32_MAX));
+}
+
+void convert_samples(std::span<const std::int16_t> samples, float volume, std::span<float> out) {
+    const float gain = volume * 0.5f * (1.0f / 32768.0f);
+    for (std::size_t i = 0; i + 1 < samples.size(); i += 2) {
+        out[i] = gain * static_cast<float>(samples[i + 1]);
+        out[i + 1] = gain * static_cast<float>(samples[i]);
+    }
+}
+
 bool init() {
     std::lock_guard lock(g_mutex);
-    if (g_device != 0) {
+    if (g_state.device != 0) {
         return true;
     }
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        std::fprintf(stderr, "SDL audio could not be initialised: %s\n", SDL_GetError());
+        std::fprintf(stderr, "SDL audio initialization failed: %s\n", SDL_GetError());
         return false;
     }
     SDL_AudioSpec want{};
-    want.freq = kOutputRate;
-    want.format = AUDIO_F32SYS;
-    want.channels = 2;
-    want.samples = 1024;
+    want.freq = static_cast<int>(g_state.output_hz);
+    want.format = kFloatFormat;
+    want.channels = static_cast<std::uint8_t>(g_state.output_channels);
+    want.samples = kDeviceBufferFrames;
     SDL_AudioSpec have{};
-    g_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (g_device == 0) {
-        std::fprintf(stderr, "The audio device could not be opened: %s\n", SDL_GetError());
+    g_state.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (g_state.device == 0) {
+        std::fprintf(stderr, "SDL_OpenAudioDevice failed: %s\n", SDL_GetError());
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
-    rebuild_stream();
-    SDL_PauseAudioDevice(g_device, 0);
+    g_state.output_hz = static_cast<std::uint32_t>(have.freq);
+    g_state.output_channels = have.channels;
+    if (have.format != kFloatFormat || have.channels != 2) {
+        std::fprintf(stderr, "Unsupported SDL audio format: format=0x%04X channels=%u\n", have.format,
+                     static_cast<unsigned>(have.channels));
+        close_device();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    if (!rebuild_stream()) {
+        close_device();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    SDL_PauseAudioDevice(g_state.device, 0);
+    const char* driver = SDL_GetCurrentAudioDriver();
+    unsigned long long buffer_ms =
+        g_state.output_hz == 0 ? 0ull : static_cast<unsigned long long>(have.samples) * 1000ull / g_state.output_hz;
+    std::printf("Audio initialized: driver=%s, output=%u Hz, stereo float32, device buffer=%u frames (%llums)\n",
+                driver != nullptr ? driver : "unknown", g_state.output_hz, static_cast<unsigned>(have.samples),
+                buffer_ms);
+    std::fflush(stdout);
     return true;
 }
 
 void shutdown() {
     std::lock_guard lock(g_mutex);
-    if (g_stream != nullptr) {
-        SDL_FreeAudioStream(g_stream);
-        g_stream = nullptr;
-    }
-    if (g_device != 0) {
-        SDL_CloseAudioDevice(g_device);
-        g_device = 0;
-    }
+    close_device();
+    g_state.floats.clear();
+    g_state.floats.shrink_to_fit();
+    g_state.output.clear();
+    g_state.output.shrink_to_fit();
+    g_state.largest_buffer_frames = 0;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 void queue_samples(const std::int16_t* samples, std::size_t sample_count) {
-    if (sample_count > kMaxSamplesPerBuffer) {
-        std::fprintf(stderr, "Rejected invalid N64 audio buffer: %zu samples (maximum %zu)\n", sample_count,
-                     kMaxSamplesPerBuffer);
+    if (samples == nullptr || sample_count < 2) {
         return;
     }
     std::size_t count = sample_count & ~std::size_t{1};
-    std::vector<std::int16_t> ordered(count);
-    for (std::size_t i = 0; i < count; i++) {
-        ordered[i] = samples[i ^ 1];  // two samples per host word, the first in its high half
+    if (count > kMaxSamplesPerBuffer) {
+        std::fprintf(stderr, "Rejected invalid N64 audio buffer: %zu samples (maximum %zu)\n", count,
+                     kMaxSamplesPerBuffer);
+        return;
     }
     std::lock_guard lock(g_mutex);
-    if (g_device == 0 || g_stream == nullptr || count == 0) {
+    if (g_state.device == 0 || g_state.converter == nullptr) {
         return;
     }
-    if (SDL_AudioStreamPut(g_stream, ordered.data(), static_cast<int>(count * sizeof(std::int16_t))) != 0) {
+    g_state.largest_buffer_frames = std::max(g_state.largest_buffer_frames, static_cast<std::uint32_t>(count / 2));
+    if (g_state.floats.size() < count) {
+        g_state.floats.resize(count);
+    }
+    std::span<float> floats(g_state.floats.data(), count);
+    convert_samples({samples, count}, g_volume.load(std::memory_order_relaxed), floats);
+    if (SDL_AudioStreamPut(g_state.converter, floats.data(), static_cast<int>(count * sizeof(float))) != 0) {
+        std::fprintf(stderr, "SDL_AudioStreamPut failed: %s\n", SDL_GetError());
         return;
     }
-    int available = SDL_AudioStreamAvailable(g_stream);
-    if (available > 0) {
-        std::vector<std::uint8_t> out(static_cast<std::size_t>(available));
-        int got = SDL_AudioStreamGet(g_stream, out.data(), available);
-        if (got > 0) {
-            SDL_QueueAudio(g_device, out.data(), static_cast<std::uint32_t>(got));
-        }
-    }
+    pump_stream();
 }
 
 std::uint32_t get_frames_remaining() {
     std::lock_guard lock(g_mutex);
-    if (g_device == 0) {
+    if (g_state.device == 0 || g_state.output_hz == 0) {
         return 0;
     }
-    std::uint64_t bytes = SDL_GetQueuedAudioSize(g_device);
-    if (g_stream != nullptr) {
-        bytes += static_cast<std::uint64_t>(SDL_AudioStreamAvailable(g_stream));
+    const std::uint32_t frame_bytes = g_state.output_channels * static_cast<std::uint32_t>(sizeof(float));
+    std::uint64_t pending = SDL_GetQueuedAudioSize(g_state.device) / frame_bytes;
+    if (g_state.converter != nullptr) {
+        int available = SDL_AudioStreamAvailable(g_state.converter);
+        if (available > 0) {
+            pending += static_cast<std::uint32_t>(available) / frame_bytes;
+        }
     }
-    std::uint64_t output_frames = bytes / kOutputFrameBytes;
-    return static_cast<std::uint32_t>(output_frames * g_input_rate / kOutputRate);
+    return frames_remaining_at_input(pending, g_state.input_hz, g_state.output_hz, g_state.largest_buffer_frames);
 }
 
 void set_input_frequency(std::uint32_t hz) {
-    std::printf("Audio input frequency: %u Hz\n", hz);
-    std::lock_guard lock(g_mutex);
     if (hz == 0) {
         return;
     }
-    g_input_rate = hz;
-    if (g_device != 0) {
-        rebuild_stream();
+    std::lock_guard lock(g_mutex);
+    if (hz == g_state.input_hz && g_state.converter != nullptr) {
+        return;
+    }
+    g_state.input_hz = hz;
+    g_state.largest_buffer_frames = 0;
+    if (g_state.device != 0) {
+        SDL_ClearQueuedAudio(g_state.device);
+    }
+    if (rebuild_stream()) {
+        std::printf("Audio input frequency: %u Hz\n", hz);
+        std::fflush(stdout);
     }
 }
+
+void set_master_volume(float volume) { g_volume.store(std::clamp(volume, 0.0f, 1.0f)); }
+
+float master_volume() { return g_volume.load(); }
 
 }  // namespace zentorik::audio

@@ -2,26 +2,46 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
-// Audio output: the game's 16-bit stereo samples converted to the host device's float stereo at
-// 48000 Hz.
+// Audio output: the game's 16-bit stereo buffers, converted to float with the master volume,
+// resampled from the game's rate to the device's rate by an SDL audio stream and queued on one
+// SDL playback device (queued audio, no SDL callback).
 //
 // Threads: init and shutdown on the main thread; queue_samples, get_frames_remaining and
-// set_input_frequency are the audio callbacks, called on the game's audio path. The device and
-// the converter are guarded by the audio mutex.
+// set_input_frequency are the runtime's audio callbacks, called on game threads. One audio mutex
+// serialises those five; set_master_volume takes no lock (one atomic float) and may run anywhere.
+// SDL plays the queue on its own thread, where no function of this module runs.
 namespace zentorik::audio {
 
+// The largest game buffer accepted, in 16-bit samples.
 inline constexpr std::size_t kMaxSamplesPerBuffer = 0x20000;
 
-// Opens the device (float32 stereo at 48000 Hz requested). True when it is open and usable (also
-// when it already was); false after printing the reason.
+// Opens the default playback device as 32-bit float stereo at 48000 Hz with 256-frame device
+// buffers. True when it is open (also when it already was); false after printing the reason, with
+// no device left open, so that every callback then does nothing.
 bool init();
+// Closes the device and stops SDL's audio subsystem.
 void shutdown();
 
-// samples: host pointer to sample_count 16-bit samples (stereo pairs) in RDRAM's host word order.
+// samples: host pointer to sample_count 16-bit samples in RDRAM's word order (each 32-bit word
+// one left/right pair with its halfwords exchanged). An odd last sample is dropped; a buffer of
+// more than kMaxSamplesPerBuffer samples is rejected whole with a message.
 void queue_samples(const std::int16_t* samples, std::size_t sample_count);
-// Stereo frames still queued, counted at the game's sample rate.
+// Frames still waiting (on the device and in the converter), counted at the game's rate, less one
+// sixtieth of a second, and never more than the largest game buffer seen at this rate.
 std::uint32_t get_frames_remaining();
+// The game's sample rate; 0 is ignored. A new rate drops the queued sound and rebuilds the
+// converter.
 void set_input_frequency(std::uint32_t hz);
+// Clamped to 0..1; read once by each queue_samples.
+void set_master_volume(float volume);
+float master_volume();
+
+// The arithmetic of get_frames_remaining, for frames pending at the output rate.
+std::uint32_t frames_remaining_at_input(std::uint64_t pending_output_frames, std::uint32_t input_hz,
+                                        std::uint32_t output_hz, std::uint32_t largest_buffer_frames);
+// Fills out (samples.size() floats) with samples in left/right order, scaled by volume / 65536.
+void convert_samples(std::span<const std::int16_t> samples, float volume, std::span<float> out);
 
 }  // namespace zentorik::audio

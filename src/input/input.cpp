@@ -2,128 +2,295 @@
 
 #include <SDL.h>
 
+#include <atomic>
+#include <cmath>
+#include <cstdio>
 #include <mutex>
+
+#include "camera/free_camera.hpp"
+#include "menu/pc_menu.hpp"
 
 namespace zentorik::input {
 namespace {
 
-// The console's controller button bits.
-constexpr std::uint16_t kButtonA = 0x8000, kButtonB = 0x4000, kButtonZ = 0x2000, kButtonStart = 0x1000;
-constexpr std::uint16_t kDpadUp = 0x0800, kDpadDown = 0x0400, kDpadLeft = 0x0200, kDpadRight = 0x0100;
-constexpr std::uint16_t kButtonL = 0x0020, kButtonR = 0x0010;
-constexpr std::uint16_t kCUp = 0x0008, kCDown = 0x0004, kCLeft = 0x0002, kCRight = 0x0001;
+constexpr int kButtonCount = 21;  // SDL game-controller buttons 0..20
+constexpr int kBackButton = SDL_CONTROLLER_BUTTON_BACK;
+constexpr std::uint16_t kRumbleFull = 0xFFFF;
+constexpr std::uint32_t kRumbleMs = 1000;
 
-struct InputState {
-    std::filesystem::path config_folder;
-    SDL_GameController* pad = nullptr;  // main thread only
-    bool pad_open = false;
-    bool rumble = false;
-    std::uint16_t buttons = 0;
-    float stick_x = 0.0f;
-    float stick_y = 0.0f;
-};
+// Main thread only.
+SDL_GameController* g_pad = nullptr;
+bool g_back_was_down = false;
+std::uint8_t g_applied_rumble = 0;
+float g_wheel = 0.0f;
 
-std::mutex g_mutex;
-InputState g_state;
+std::atomic<SDL_JoystickID> g_instance{-1};
+std::atomic<bool> g_connected{false};
+std::atomic<std::uint8_t> g_requested_rumble{0};
+std::atomic<std::uint32_t> g_state_buttons{0};
+std::array<std::atomic<std::int16_t>, 6> g_state_axes{};
 
-float axis(SDL_GameController* pad, SDL_GameControllerAxis a) {
-    return static_cast<float>(SDL_GameControllerGetAxis(pad, a)) / 32767.0f;
+std::mutex g_name_mutex;
+std::string g_name;  // guarded by g_name_mutex
+
+std::atomic<std::uint16_t> g_pad_buttons{0};
+std::atomic<float> g_pad_x{0.0f};
+std::atomic<float> g_pad_y{0.0f};
+
+void store_state(const GamepadState& state) {
+    g_state_buttons.store(state.buttons);
+    for (std::size_t i = 0; i < state.axes.size(); i++) {
+        g_state_axes[i].store(state.axes[i]);
+    }
+}
+
+void store_snapshot(std::uint16_t buttons, float x, float y) {
+    g_pad_buttons.store(buttons);
+    g_pad_x.store(x);
+    g_pad_y.store(y);
 }
 
 }  // namespace
 
-void init(const std::filesystem::path& config_folder) {
-    std::lock_guard lock(g_mutex);
-    g_state.config_folder = config_folder;
-}
-
-void shutdown() {
-    std::lock_guard lock(g_mutex);
-    if (g_state.pad != nullptr) {
-        SDL_GameControllerClose(g_state.pad);
-        g_state.pad = nullptr;
+bool open_gamepad(int device_index) {
+    if (g_pad != nullptr || !SDL_IsGameController(device_index)) {
+        return false;
     }
-    g_state.pad_open = false;
+    SDL_GameController* pad = SDL_GameControllerOpen(device_index);
+    if (pad == nullptr) {
+        std::fprintf(stderr, "Unable to open gamepad %d: %s\n", device_index, SDL_GetError());
+        return false;
+    }
+    g_pad = pad;
+    g_instance.store(SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad)));
+    g_connected.store(true);
+    store_state({});
+    g_back_was_down = false;
+    const char* name = SDL_GameControllerName(pad);
+    std::string text = name != nullptr ? name : "SDL gamepad";
+    {
+        std::lock_guard lock(g_name_mutex);
+        g_name = text;
+    }
+    std::printf("Gamepad connected: %s\n", text.c_str());
+    std::fflush(stdout);
+    return true;
 }
 
 void open_first_gamepad() {
-    std::lock_guard lock(g_mutex);
-    if (g_state.pad != nullptr) {
+    if (g_pad != nullptr) {
         return;
     }
-    for (int i = 0; i < SDL_NumJoysticks(); i++) {
-        if (SDL_IsGameController(i)) {
-            g_state.pad = SDL_GameControllerOpen(i);
-            if (g_state.pad != nullptr) {
-                break;
-            }
+    int count = SDL_NumJoysticks();
+    for (int i = 0; i < count; i++) {
+        if (SDL_IsGameController(i) && open_gamepad(i)) {
+            return;
         }
     }
-    g_state.pad_open = g_state.pad != nullptr;
+}
+
+void close_gamepad() {
+    if (g_pad != nullptr) {
+        SDL_GameControllerRumble(g_pad, 0, 0, 0);
+        SDL_GameControllerClose(g_pad);
+    }
+    g_pad = nullptr;
+    g_instance.store(-1);
+    g_connected.store(false);
+    store_state({});
+    g_back_was_down = false;
+    g_applied_rumble = 0;
+    std::lock_guard lock(g_name_mutex);
+    g_name.clear();
+}
+
+bool gamepad_connected() { return g_connected.load(); }
+
+std::string gamepad_name() {
+    std::lock_guard lock(g_name_mutex);
+    return g_name;
+}
+
+void shutdown() {
+    cancel_binding_capture();
+    SDL_SetRelativeMouseMode(SDL_FALSE);
+    close_gamepad();
 }
 
 void handle_sdl_event(const SDL_Event& event) {
-    if (event.type == SDL_CONTROLLERDEVICEADDED) {
-        open_first_gamepad();
-    } else if (event.type == SDL_CONTROLLERDEVICEREMOVED) {
-        std::lock_guard lock(g_mutex);
-        if (g_state.pad != nullptr &&
-            SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(g_state.pad)) == event.cdevice.which) {
-            SDL_GameControllerClose(g_state.pad);
-            g_state.pad = nullptr;
-            g_state.pad_open = false;
-        }
+    switch (event.type) {
+        case SDL_MOUSEWHEEL:
+            if (camera::input_active() && SDL_GetKeyboardFocus() != nullptr && !menu::is_open() &&
+                !is_capturing_binding()) {
+                float y = static_cast<float>(event.wheel.y);
+                g_wheel += event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -y : y;
+            }
+            break;
+        case SDL_CONTROLLERDEVICEADDED:
+            if (g_pad == nullptr) {
+                open_gamepad(event.cdevice.which);
+            }
+            break;
+        case SDL_CONTROLLERDEVICEREMOVED:
+            if (g_pad != nullptr && event.cdevice.which == g_instance.load()) {
+                std::printf("Gamepad disconnected.\n");
+                std::fflush(stdout);
+                close_gamepad();
+                open_first_gamepad();
+            }
+            break;
+        default:
+            break;
     }
 }
 
-void update_frame() {
-    std::lock_guard lock(g_mutex);
-    SDL_GameController* pad = g_state.pad;
-    if (pad == nullptr) {
-        g_state.buttons = 0;
-        g_state.stick_x = 0.0f;
-        g_state.stick_y = 0.0f;
-        return;
+GamepadState last_gamepad_state() {
+    GamepadState state;
+    state.buttons = g_state_buttons.load();
+    for (std::size_t i = 0; i < state.axes.size(); i++) {
+        state.axes[i] = g_state_axes[i].load();
     }
-    struct Binding {
-        SDL_GameControllerButton button;
+    return state;
+}
+
+float snapshot_source_value(std::uint8_t source) { return gamepad_source_value(source, last_gamepad_state()); }
+
+FrameInput compose_frame_input(const BindingTable& bindings, const std::uint8_t* keys, int key_count,
+                               const GamepadState& state, bool camera_active) {
+    auto v = [&](InputAction a) { return action_value(bindings[static_cast<std::size_t>(a)], keys, key_count, state); };
+    auto held = [&](InputAction a) { return v(a) >= 0.5f; };
+    using A = InputAction;
+    FrameInput out;
+    if (camera_active) {
+        out.turn = v(A::camera_right) - v(A::camera_left);
+        float vertical = v(A::camera_down) - v(A::camera_up);
+        float extra_zoom = 0.0f;
+        if (held(A::camera_mode)) {
+            extra_zoom = vertical;
+        } else {
+            out.pitch = vertical;
+        }
+        out.zoom = std::max(v(A::dpad_down), v(A::camera_zoom_out)) - std::max(v(A::dpad_up), v(A::camera_zoom_in)) +
+                   extra_zoom;
+    }
+    struct Bit {
+        A action;
         std::uint16_t bit;
+        bool without_camera_only;
     };
-    static constexpr Binding kBindings[] = {
-        {SDL_CONTROLLER_BUTTON_A, kButtonA},          {SDL_CONTROLLER_BUTTON_B, kButtonB},
-        {SDL_CONTROLLER_BUTTON_START, kButtonStart},  {SDL_CONTROLLER_BUTTON_DPAD_UP, kDpadUp},
-        {SDL_CONTROLLER_BUTTON_DPAD_DOWN, kDpadDown}, {SDL_CONTROLLER_BUTTON_DPAD_LEFT, kDpadLeft},
-        {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, kDpadRight}, {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, kButtonL},
-        {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, kButtonR},
+    static constexpr Bit kBits[] = {
+        {A::jump_confirm, kButtonA, false}, {A::attack_back, kButtonB, false},  {A::crouch, kButtonZ, false},
+        {A::pause, kButtonStart, false},    {A::left_trigger, kButtonL, false}, {A::dpad_left, kDpadLeft, false},
+        {A::dpad_right, kDpadRight, false}, {A::camera_mode, kButtonR, true},   {A::dpad_up, kDpadUp, true},
+        {A::dpad_down, kDpadDown, true},    {A::camera_up, kCUp, true},         {A::camera_down, kCDown, true},
+        {A::camera_left, kCLeft, true},     {A::camera_right, kCRight, true},
     };
-    std::uint16_t buttons = 0;
-    for (const Binding& b : kBindings) {
-        if (SDL_GameControllerGetButton(pad, b.button)) {
-            buttons |= b.bit;
+    for (const Bit& b : kBits) {
+        if ((!b.without_camera_only || !camera_active) && held(b.action)) {
+            out.buttons |= b.bit;
         }
     }
-    if (axis(pad, SDL_CONTROLLER_AXIS_TRIGGERLEFT) > 0.5f) {
-        buttons |= kButtonZ;
+    float x = v(A::move_right) - v(A::move_left);
+    float y = v(A::move_up) - v(A::move_down);
+    float length = std::sqrt(x * x + y * y);
+    if (length > 1.0f) {
+        x /= length;
+        y /= length;
     }
-    float rx = axis(pad, SDL_CONTROLLER_AXIS_RIGHTX);
-    float ry = axis(pad, SDL_CONTROLLER_AXIS_RIGHTY);
-    if (ry < -0.5f) buttons |= kCUp;
-    if (ry > 0.5f) buttons |= kCDown;
-    if (rx < -0.5f) buttons |= kCLeft;
-    if (rx > 0.5f) buttons |= kCRight;
-    g_state.buttons = buttons;
-    g_state.stick_x = axis(pad, SDL_CONTROLLER_AXIS_LEFTX);
-    g_state.stick_y = -axis(pad, SDL_CONTROLLER_AXIS_LEFTY);
+    out.stick_x = x;
+    out.stick_y = y;
+    return out;
+}
+
+void update_frame() {
+    int length = 0;
+    const std::uint8_t* keys = SDL_GetKeyboardState(&length);
+    const bool focused = SDL_GetKeyboardFocus() != nullptr;
+    const int key_count = (keys != nullptr && focused) ? length : 0;
+    const bool read_pad = focused || background_input_enabled();
+
+    GamepadState state;
+    if (g_pad != nullptr && read_pad) {
+        for (int b = 0; b < kButtonCount; b++) {
+            if (SDL_GameControllerGetButton(g_pad, static_cast<SDL_GameControllerButton>(b)) != 0) {
+                state.buttons |= 1u << b;
+            }
+        }
+        for (int a = 0; a < 6; a++) {
+            state.axes[static_cast<std::size_t>(a)] =
+                SDL_GameControllerGetAxis(g_pad, static_cast<SDL_GameControllerAxis>(a));
+        }
+    }
+    if (g_pad != nullptr) {
+        std::uint8_t requested = g_requested_rumble.load();
+        if (requested != g_applied_rumble) {
+            if (requested != 0) {
+                SDL_GameControllerRumble(g_pad, kRumbleFull, kRumbleFull, kRumbleMs);
+            } else {
+                SDL_GameControllerRumble(g_pad, 0, 0, 0);
+            }
+            g_applied_rumble = requested;
+        }
+    }
+    store_state(state);
+
+    const bool back_down = (state.buttons >> kBackButton) & 1u;
+    if (back_down && !g_back_was_down) {
+        if (is_capturing_binding()) {
+            cancel_binding_capture();
+        } else {
+            menu::toggle();
+        }
+    }
+    g_back_was_down = back_down;
+
+    step_binding_capture(keys, key_count, state);
+
+    const bool camera_active = camera::input_active() && !menu::is_open() && !is_capturing_binding();
+    const bool want_relative = camera_active && focused && camera::capture_mouse_enabled();
+    const bool relative_was_on = SDL_GetRelativeMouseMode() == SDL_TRUE;
+    if (relative_was_on != want_relative) {
+        SDL_SetRelativeMouseMode(want_relative ? SDL_TRUE : SDL_FALSE);
+    }
+    const float wheel = g_wheel;
+    g_wheel = 0.0f;
+    int dx = 0;
+    int dy = 0;
+    SDL_GetRelativeMouseState(&dx, &dy);
+    if (!(want_relative && relative_was_on)) {
+        dx = 0;
+        dy = 0;
+    }
+
+    if (menu::is_open()) {
+        camera::clear_input();
+        store_snapshot(0, 0.0f, 0.0f);
+        return;
+    }
+    const BindingTable bindings = copy_bindings();
+    const FrameInput frame = compose_frame_input(bindings, keys, key_count, state, camera_active);
+    if (camera_active) {
+        camera::apply_input(frame.turn, frame.pitch, static_cast<float>(dx), static_cast<float>(dy), frame.zoom,
+                            focused ? wheel : 0.0f);
+    } else {
+        camera::clear_input();
+    }
+    store_snapshot(frame.buttons, frame.stick_x, frame.stick_y);
 }
 
 bool get_n64_input(int port, std::uint16_t* buttons, float* stick_x, float* stick_y) {
     if (port != 0) {
         return false;
     }
-    std::lock_guard lock(g_mutex);
-    *buttons = g_state.buttons;
-    *stick_x = g_state.stick_x;
-    *stick_y = g_state.stick_y;
+    if (menu::is_open()) {
+        *buttons = 0;
+        *stick_x = 0.0f;
+        *stick_y = 0.0f;
+        return true;
+    }
+    *buttons = g_pad_buttons.load();
+    *stick_x = g_pad_x.load();
+    *stick_y = g_pad_y.load();
     return true;
 }
 
@@ -131,13 +298,15 @@ n64os::PortDescription get_port_presence(int port) {
     if (port != 0) {
         return {0, 0};
     }
-    std::lock_guard lock(g_mutex);
-    return {1, g_state.pad_open ? 1u : 0u};
+    return {1, g_connected.load() ? 1u : 0u};
 }
 
-void set_rumble(int, bool on) {
-    std::lock_guard lock(g_mutex);
-    g_state.rumble = on;
+void set_rumble(int port, bool on) {
+    if (port == 0) {
+        g_requested_rumble.store(on ? 1 : 0);
+    }
 }
+
+void poll_devices() {}
 
 }  // namespace zentorik::input

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <filesystem>
+
+// The input settings file "zentorik_input_settings.json" in the configuration folder: the 20
+// bindings, the stick dead zone and the background gamepad input flag.
+//
+// Threads: init and load_settings on the main thread before the game and the menu exist;
+// save_settings wherever a binding changes (graphics thread, main thread), always with the
+// bindings mutex held by the caller.
+namespace zentorik::input {
+
+inline constexpr const char* kInputSettingsFileName = "zentorik_input_settings.json";
+
+// Loads the file, or, when there is none, writes one with the defaults and background gamepad
+// input on.
+void init(const std::filesystem::path& config_folder);
+// Resets to the defaults, then reads the file; takes the bindings mutex. A damaged file is
+// reported and set aside, and what was read before the damage stays.
+void load_settings();
+// Writes the file; the caller holds the bindings mutex. Does nothing before init.
+void save_settings();
+// The file in use; empty before init.
+std::filesystem::path settings_path();
+
+}  // namespace zentorik::input

@@ -1,0 +1,317 @@
+#include "settings/pc_settings.hpp"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+
+#include "audio/audio.hpp"
+#include "camera/free_camera.hpp"
+#include "cheats/cheats.hpp"
+#include "draw_distance/draw_distance.hpp"
+#include "game_hooks/game_hooks.hpp"
+#include "localization/languages.hpp"
+#include "settings/settings_file.hpp"
+
+namespace zentorik::settings {
+namespace {
+
+using nlohmann::json;
+
+constexpr const char* kWhat = "PC settings";
+constexpr std::int32_t kMsaa8x = 3, kMsaa4x = 2;
+
+constexpr std::array<EnumName, 3> kFrameRateModeNames{{{0, "Original"}, {1, "Display"}, {2, "Manual"}}};
+constexpr std::array<EnumName, 2> kWindowModeNames{{{0, "Windowed"}, {1, "Fullscreen"}}};
+constexpr std::array<EnumName, 4> kRenderResolutionNames{
+    {{0, "Original"}, {1, "Original2x"}, {2, "Auto"}, {3, "Original4x"}}};
+constexpr std::array<EnumName, 3> kAspectRatioNames{{{0, "Original"}, {1, "Expand"}, {2, "Manual"}}};
+constexpr std::array<EnumName, 3> kHudLayoutNames{{{0, "Original"}, {1, "Clamp16x9"}, {2, "Full"}}};
+constexpr std::array<EnumName, 4> kAntialiasingNames{{{0, "None"}, {1, "MSAA2X"}, {2, "MSAA4X"}, {3, "MSAA8X"}}};
+constexpr std::array<EnumName, 3> kTextureFilterNames{{{0, "ThreePoint"}, {1, "Bilinear"}, {1, "Linear"}}};
+
+PcSettings g_settings;
+
+// A member of obj read with reader when present, else fallback.
+template <typename T, typename Reader>
+T member(const json& obj, const char* key, T fallback, Reader reader) {
+    auto it = obj.find(key);
+    return it == obj.end() ? fallback : static_cast<T>(reader(*it, key));
+}
+
+bool member_bool(const json& obj, const char* key, bool fallback) { return member(obj, key, fallback, read_bool); }
+float member_float(const json& obj, const char* key, float fallback) { return member(obj, key, fallback, read_float); }
+std::int32_t member_int(const json& obj, const char* key, std::int32_t fallback, std::int32_t lo, std::int32_t hi) {
+    auto it = obj.find(key);
+    if (it == obj.end()) {
+        return fallback;
+    }
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(read_integer(*it, key), lo, hi));
+}
+// An enumeration: absent gives fallback; any value that is not a listed string the first pair.
+std::int32_t member_enum(const json& obj, const char* key, EnumTable table, std::int32_t fallback) {
+    auto it = obj.find(key);
+    if (it == obj.end()) {
+        return fallback;
+    }
+    return it->is_string() ? enum_from_name(table, it->get<std::string>()) : table[0].value;
+}
+
+// The sub-object key of root, or null when root lacks it; throws when it is not an object.
+const json* section(const json& root, const char* key) {
+    auto it = root.find(key);
+    return it == root.end() ? nullptr : &require_object(*it, key);
+}
+
+void read_language(const json& language, PcSettings& s) {
+    if (auto code = language.find("code"); code != language.end() && code->is_string()) {
+        s.language_code = code->get<std::string>();
+        return;
+    }
+    if (auto dialogue = language.find("dialogue"); dialogue != language.end() && dialogue->is_number_integer()) {
+        std::int64_t value = dialogue->get<std::int64_t>();
+        s.language_code = value == 1 ? "en" : (value == 2 ? "ru" : "ja");
+    }
+}
+
+void read_graphics(const json& g, PcSettings& s) {
+    n64os::renderer::GraphicsConfig& c = s.graphics;
+    s.draw_distance = member_float(g, "draw_distance", 1.0f);
+    s.model_lod_distance = member_float(g, "model_lod_distance", 5.0f);
+    std::int32_t frame_rate_mode = member_enum(g, "frame_rate_mode", kFrameRateModes, 0);
+    if (frame_rate_mode >= 0 && frame_rate_mode <= 2) {
+        c.frame_rate_mode = frame_rate_mode;
+    }
+    c.frame_rate_limit = member_int(g, "frame_rate_limit", 144, 60, 360);
+    std::int32_t window_mode = member_enum(g, "window_mode", kWindowModes, c.window_mode);
+    std::int32_t render_resolution = member_enum(g, "render_resolution", kRenderResolutions, c.render_resolution);
+    std::int32_t aspect_ratio = member_enum(g, "aspect_ratio", kAspectRatios, c.aspect_ratio);
+    std::int32_t hud_layout = member_enum(g, "hud_layout", kHudLayouts, c.hud_layout);
+    std::int32_t antialiasing = member_enum(g, "antialiasing", kAntialiasingModes, c.antialiasing);
+    std::int32_t texture_filtering = member_enum(g, "texture_filtering", kTextureFilters, c.texture_filtering);
+    if (window_mode >= 0 && window_mode <= 1) {
+        c.window_mode = window_mode;
+    }
+    c.display_index = member_int(g, "display_index", c.display_index, 0, INT32_MAX);
+    c.display_width = member_int(g, "display_width", c.display_width, 320, 16384);
+    c.display_height = member_int(g, "display_height", c.display_height, 240, 16384);
+    c.display_refresh_rate = member_int(g, "display_refresh_rate", c.display_refresh_rate, 0, 1000);
+    if (render_resolution >= 0 && render_resolution <= 3) {
+        c.render_resolution = render_resolution;
+    }
+    if (aspect_ratio >= 0 && aspect_ratio <= 2) {
+        c.aspect_ratio = aspect_ratio;
+    }
+    if (hud_layout == 0 || hud_layout == 2) {
+        c.hud_layout = hud_layout;
+    }
+    if (antialiasing >= 0 && antialiasing <= 3) {
+        c.antialiasing = antialiasing;
+    }
+    if (texture_filtering >= 0 && texture_filtering <= 1) {
+        c.texture_filtering = texture_filtering;
+    }
+}
+
+// Reads in the file's order; an exception leaves what was stored so far.
+void read_root(const json& root, PcSettings& s) {
+    require_object(root, "the PC settings");
+    s.show_fps = member_bool(root, "show_fps", s.show_fps);
+    s.master_volume = std::clamp(member_float(root, "master_volume", s.master_volume), 0.0f, 1.0f);
+    if (const json* game = section(root, "game")) {
+        s.autosave = member_bool(*game, "autosave", s.autosave);
+    }
+    if (const json* cheats = section(root, "cheats")) {
+        s.infinite_health = member_bool(*cheats, "infinite_health", false);
+        s.infinite_lives = member_bool(*cheats, "infinite_lives", false);
+        s.first_race_torpedo = member_bool(*cheats, "first_race_torpedo", false);
+    }
+    if (const json* camera = section(root, "camera")) {
+        s.capture_mouse = member_bool(*camera, "capture_mouse", false);
+        s.invert_x = member_bool(*camera, "invert_x", false);
+        s.invert_y = member_bool(*camera, "invert_y", false);
+        s.modern_camera = member_bool(*camera, "modern", false);
+        s.mouse_sensitivity = std::clamp(member_float(*camera, "mouse_sensitivity", 0.15f), 0.02f, 1.0f);
+        s.stick_speed = std::clamp(member_float(*camera, "stick_speed", 120.0f), 30.0f, 360.0f);
+    }
+    if (const json* language = section(root, "language")) {
+        read_language(*language, s);
+    }
+    if (const json* graphics = section(root, "graphics")) {
+        read_graphics(*graphics, s);
+    }
+}
+
+void apply_camera() {
+    const PcSettings& s = g_settings;
+    camera::set_settings(s.modern_camera, s.stick_speed, s.mouse_sensitivity, s.invert_y, s.capture_mouse, s.invert_x);
+}
+
+void apply_draw_distance() {
+    g_settings.draw_distance = draw_distance::object_distance_factor(g_settings.draw_distance);
+    g_settings.model_lod_distance = draw_distance::character_lod_factor(g_settings.model_lod_distance);
+}
+
+// The first language of the list that one of the user's preferred locales names (ignoring case
+// and country), else the first language.
+std::string locale_language_code() {
+    const auto& list = localization::languages();
+    std::string code = list.front().code;
+    SDL_Locale* locales = SDL_GetPreferredLocales();
+    if (locales == nullptr) {
+        return code;
+    }
+    bool found = false;
+    for (SDL_Locale* l = locales; l->language != nullptr && !found; l++) {
+        for (const localization::Language& language : list) {
+            if (SDL_strcasecmp(language.code.c_str(), l->language) == 0) {
+                code = language.code;
+                found = true;
+                break;
+            }
+        }
+    }
+    SDL_free(locales);
+    return code;
+}
+
+}  // namespace
+
+const EnumTable kFrameRateModes{kFrameRateModeNames}, kWindowModes{kWindowModeNames},
+    kRenderResolutions{kRenderResolutionNames}, kAspectRatios{kAspectRatioNames}, kHudLayouts{kHudLayoutNames},
+    kAntialiasingModes{kAntialiasingNames}, kTextureFilters{kTextureFilterNames};
+
+std::int32_t enum_from_name(EnumTable table, const std::string& name) {
+    for (const EnumName& pair : table) {
+        if (name == pair.name) {
+            return pair.value;
+        }
+    }
+    return table[0].value;
+}
+
+const char* enum_to_name(EnumTable table, std::int32_t value) {
+    for (const EnumName& pair : table) {
+        if (pair.value == value) {
+            return pair.name;
+        }
+    }
+    return table[0].name;
+}
+
+PcSettings& pc_settings() { return g_settings; }
+
+void init(const std::filesystem::path& config_folder) {
+    PcSettings& s = g_settings;
+    s = PcSettings{};
+    s.path = config_folder / std::filesystem::path(std::u8string(u8"zentorik_pc_settings.json"));
+    s.graphics = n64os::renderer::current_graphics_config();
+    s.graphics.frame_rate_mode = 0;
+    s.graphics.frame_rate_limit = 144;
+    s.language_code = locale_language_code();
+
+    const bool first_start = !settings_file_exists(s.path);
+    if (first_start) {
+        s.autosave = true;
+        s.modern_camera = true;
+        s.graphics.frame_rate_mode = 1;
+        s.graphics.render_resolution = 2;
+        s.graphics.aspect_ratio = 1;
+        s.graphics.hud_layout = 2;
+        s.draw_distance = 5.0f;
+        s.model_lod_distance = 5.0f;
+        s.show_fps = false;
+    }
+    load();
+    apply_camera();
+    game_hooks::set_autosave_enabled(s.autosave);
+    apply_draw_distance();
+    cheats::set_flags(s.infinite_health, s.infinite_lives, s.first_race_torpedo);
+    if (s.graphics.antialiasing == kMsaa8x) {
+        s.graphics.antialiasing = kMsaa4x;
+        save();
+    }
+    audio::set_master_volume(s.master_volume);
+    std::size_t index = localization::language_index(s.language_code);
+    localization::select_language(index);
+    s.language_code = localization::current_language().code;
+    n64os::renderer::apply_graphics_config(s.graphics);
+    if (first_start) {
+        save();
+    }
+}
+
+void load() {
+    PcSettings& s = g_settings;
+    if (s.path.empty()) {
+        return;
+    }
+    try {
+        json root;
+        if (!parse_settings_file(s.path, root)) {
+            return;
+        }
+        read_root(root, s);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "Unable to load PC settings: %s\n", e.what());
+        keep_damaged_settings_file(s.path, kWhat);
+    }
+}
+
+void save() {
+    const PcSettings& s = g_settings;
+    if (s.path.empty()) {
+        return;
+    }
+    const n64os::renderer::GraphicsConfig& c = s.graphics;
+    json root;
+    root["version"] = kPcSettingsVersion;
+    root["game"]["autosave"] = s.autosave;
+    root["cheats"] = {{"infinite_health", s.infinite_health},
+                      {"infinite_lives", s.infinite_lives},
+                      {"first_race_torpedo", s.first_race_torpedo}};
+    root["camera"] = {{"modern", s.modern_camera},         {"capture_mouse", s.capture_mouse},
+                      {"invert_x", s.invert_x},            {"invert_y", s.invert_y},
+                      {"stick_speed", s.stick_speed},      {"mouse_sensitivity", s.mouse_sensitivity}};
+    root["show_fps"] = s.show_fps;
+    root["master_volume"] = s.master_volume;
+    root["language"]["code"] = s.language_code;
+    root["graphics"] = {
+        {"draw_distance", s.draw_distance},
+        {"model_lod_distance", s.model_lod_distance},
+        {"frame_rate_mode", enum_to_name(kFrameRateModes, c.frame_rate_mode)},
+        {"frame_rate_limit", c.frame_rate_limit},
+        {"window_mode", enum_to_name(kWindowModes, c.window_mode)},
+        {"render_resolution", enum_to_name(kRenderResolutions, c.render_resolution)},
+        {"aspect_ratio", enum_to_name(kAspectRatios, c.aspect_ratio)},
+        {"hud_layout", enum_to_name(kHudLayouts, c.hud_layout)},
+        {"antialiasing", enum_to_name(kAntialiasingModes, c.antialiasing)},
+        {"texture_filtering", enum_to_name(kTextureFilters, c.texture_filtering)},
+        {"display_index", c.display_index},
+        {"display_width", c.display_width},
+        {"display_height", c.display_height},
+        {"display_refresh_rate", c.display_refresh_rate},
+    };
+    write_settings_file(s.path, root, kWhat);
+}
+
+void apply_profile(bool modern) {
+    PcSettings& s = g_settings;
+    const std::int32_t m = modern ? 1 : 0;
+    s.autosave = modern;
+    s.modern_camera = modern;
+    s.graphics.frame_rate_mode = m;
+    s.graphics.aspect_ratio = m;
+    s.graphics.render_resolution = 2 * m;
+    s.graphics.hud_layout = 2 * m;
+    s.draw_distance = modern ? 5.0f : 1.0f;
+    s.model_lod_distance = modern ? 5.0f : 1.0f;
+    apply_draw_distance();
+    game_hooks::set_autosave_enabled(s.autosave);
+    apply_camera();
+    n64os::renderer::apply_graphics_config(s.graphics);
+    save();
+}
+
+}  // namespace zentorik::settings

@@ -1,0 +1,135 @@
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "input/input_bindings.hpp"
+#include "input/input_settings.hpp"
+#include "support/rom_files.hpp"
+#include "support/text_files.hpp"
+
+namespace {
+
+namespace input = zentorik::input;
+using input::InputAction;
+
+constexpr std::size_t idx(InputAction a) { return static_cast<std::size_t>(a); }
+
+class InputSettingsFile : public testing::Test {
+protected:
+    std::filesystem::path file() const { return folder_ / input::kInputSettingsFileName; }
+    // Starts the input settings on a file holding text; returns what the reader printed.
+    std::string start_with(const std::string& text) {
+        test::write_text(file(), text);
+        testing::internal::CaptureStderr();
+        input::init(folder_.path());
+        return testing::internal::GetCapturedStderr();
+    }
+    test::TempFolder folder_;
+};
+
+TEST_F(InputSettingsFile, FirstStartWritesTheDefaultsWithBackgroundInputOn) {
+    input::init(folder_.path());
+    ASSERT_TRUE(std::filesystem::exists(file()));
+    const std::string text = test::read_text(file());
+    nlohmann::json j = nlohmann::json::parse(text);
+    EXPECT_EQ(j["version"], 3);
+    EXPECT_EQ(j["background_gamepad_input"], true);
+    EXPECT_EQ(j["stick_dead_zone_percent"], 25);
+    ASSERT_EQ(j["bindings"].size(), input::kActionCount);
+    for (std::size_t a = 0; a < input::kActionCount; a++) {
+        EXPECT_EQ(j["bindings"][input::action_key(a)]["keyboard"], input::default_bindings()[a].keyboard);
+        EXPECT_EQ(j["bindings"][input::action_key(a)]["gamepad"], input::default_bindings()[a].gamepad);
+    }
+    EXPECT_EQ(text, j.dump(4) + "\n");
+    EXPECT_EQ(text.find("{\n    \"background_gamepad_input\""), 0u);
+    EXPECT_TRUE(input::background_input_enabled());
+    EXPECT_STREQ(SDL_GetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS), "1");
+
+    // A second start reads the same file back and leaves it as it was.
+    input::init(folder_.path());
+    EXPECT_EQ(test::read_text(file()), text);
+    EXPECT_EQ(input::copy_bindings(), input::default_bindings());
+}
+
+TEST_F(InputSettingsFile, AnEmptyObjectGivesDefaultsWithBackgroundOffAndIsNotRewritten) {
+    EXPECT_EQ(start_with("{}"), "");
+    EXPECT_FALSE(input::background_input_enabled());
+    EXPECT_STREQ(SDL_GetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS), "0");
+    EXPECT_EQ(input::stick_dead_zone(), 25);
+    EXPECT_EQ(test::read_text(file()), "{}");
+}
+
+TEST_F(InputSettingsFile, ValuesAreClampedOrKeptToTheirDefaults) {
+    start_with(R"({"stick_dead_zone_percent": 99, "bindings": {
+        "move_up": {"keyboard": 600, "gamepad": 3},
+        "jump_confirm": {"gamepad": 0},
+        "pause": {"keyboard": -4, "gamepad": 24}}})");
+    EXPECT_EQ(input::stick_dead_zone(), 50);
+    EXPECT_EQ(input::binding_of(idx(InputAction::move_up)), (input::InputBinding{SDL_SCANCODE_W, 3}));
+    EXPECT_EQ(input::binding_of(idx(InputAction::jump_confirm)), (input::InputBinding{SDL_SCANCODE_SPACE, 0}));
+    EXPECT_EQ(input::binding_of(idx(InputAction::pause)), input::default_bindings()[idx(InputAction::pause)]);
+    EXPECT_NE(test::read_text(file()).find("99"), std::string::npos) << "the reader rewrote the file";
+
+    start_with(R"({"stick_dead_zone_percent": -5, "bindings": 7})");
+    EXPECT_EQ(input::stick_dead_zone(), 0);
+    EXPECT_EQ(input::copy_bindings(), input::default_bindings());
+}
+
+TEST_F(InputSettingsFile, AnErrorKeepsWhatWasReadAndSetsTheDamagedFileAside) {
+    const std::string damaged = R"({"background_gamepad_input": true, "bindings": {"move_up": {"keyboard": 20}, "pause": 5}})";
+    std::string err = start_with(damaged);
+    EXPECT_EQ(err.find("Unable to load input settings: "), 0u) << err;
+    EXPECT_NE(err.find("kept as"), std::string::npos) << err;
+    EXPECT_TRUE(input::background_input_enabled());
+    EXPECT_EQ(input::binding_of(idx(InputAction::move_up)).keyboard, SDL_SCANCODE_Q);
+    for (auto later : {InputAction::pause, InputAction::left_trigger, InputAction::camera_zoom_out}) {
+        EXPECT_EQ(input::binding_of(idx(later)), input::default_bindings()[idx(later)]);
+    }
+    // The damaged text is kept, and the next change writes a fresh file beside it.
+    std::filesystem::path aside = file();
+    aside += ".damaged";
+    EXPECT_EQ(test::read_text(aside), damaged);
+    input::set_stick_dead_zone(30);
+    EXPECT_EQ(nlohmann::json::parse(test::read_text(file()))["stick_dead_zone_percent"], 30);
+    EXPECT_EQ(test::read_text(aside), damaged);
+}
+
+TEST_F(InputSettingsFile, WrongTypesAndSyntaxErrorsFallBackToDefaults) {
+    const char* broken[] = {
+        "{\"bindings\": {",                            // syntax error
+        "",                                            // empty file
+        "[1, 2]",                                      // not an object
+        "{\"stick_dead_zone_percent\": \"25\"}",       // string for an integer
+        "{\"background_gamepad_input\": 1}",           // number for a boolean
+        "{\"stick_dead_zone_percent\": 2.5}",          // not an integer
+        "{\"bindings\": {\"crouch\": []}}",            // entry not an object
+        "{// comment\n}",                              // comments are not accepted
+    };
+    for (const char* text : broken) {
+        for (const auto& entry : std::filesystem::directory_iterator(folder_.path())) {
+            std::filesystem::remove(entry.path());
+        }
+        std::string err = start_with(text);
+        EXPECT_EQ(err.find("Unable to load input settings: "), 0u) << text << ": " << err;
+        EXPECT_FALSE(input::background_input_enabled()) << text;
+        EXPECT_EQ(input::copy_bindings(), input::default_bindings()) << text;
+        EXPECT_EQ(input::stick_dead_zone(), 25) << text;
+    }
+}
+
+TEST_F(InputSettingsFile, AFailedSaveIsReportedAndKeepsTheChange) {
+    input::init(folder_.path());
+    std::filesystem::remove(file());
+    std::filesystem::create_directory(file());  // a folder where the file should be
+    testing::internal::CaptureStderr();
+    input::set_keyboard_binding(idx(InputAction::crouch), SDL_SCANCODE_X);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.find("Unable to save input settings: "), 0u) << err;
+    EXPECT_EQ(input::binding_of(idx(InputAction::crouch)).keyboard, SDL_SCANCODE_X);
+    EXPECT_TRUE(std::filesystem::is_directory(file()));
+}
+
+}  // namespace

@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "audio/audio.hpp"
+#include "camera/free_camera.hpp"
+#include "cheats/cheats.hpp"
+#include "draw_distance/draw_distance.hpp"
+#include "localization/languages.hpp"
+#include "n64os/graphics_config.hpp"
+#include "settings/displays.hpp"
+#include "settings/pc_settings.hpp"
+#include "support/rom_files.hpp"
+#include "support/text_files.hpp"
+
+namespace {
+
+namespace settings = zentorik::settings;
+namespace localization = zentorik::localization;
+using nlohmann::json;
+
+// Each test starts from the runtime's default graphics record, three languages and a locale that
+// prefers English.
+class PcSettingsFile : public testing::Test {
+protected:
+    void SetUp() override {
+        n64os::renderer::apply_graphics_config(n64os::renderer::GraphicsConfig{});
+        localization::set_languages({{"ja", "Japanese"}, {"en", "English"}, {"ru", "Russian"}});
+        setenv("LANGUAGE", "EN_GB:ru", 1);  // read by SDL's locale query on each call
+        setenv("LANG", "en_GB.UTF-8", 1);
+    }
+    std::filesystem::path file() const { return folder_ / "zentorik_pc_settings.json"; }
+    json saved() const { return json::parse(test::read_text(file())); }
+    std::string start_with(const std::string& text) {
+        std::ofstream(file()) << text;
+        testing::internal::CaptureStderr();
+        settings::init(folder_.path());
+        return testing::internal::GetCapturedStderr();
+    }
+    test::TempFolder folder_;
+};
+
+TEST_F(PcSettingsFile, FirstStartWritesTheFirstStartValuesAndASecondStartReadsThemBack) {
+    settings::init(folder_.path());
+    ASSERT_TRUE(std::filesystem::exists(file()));
+    const std::string text = test::read_text(file());
+    json j = json::parse(text);
+    EXPECT_EQ(text, j.dump(4) + "\n");
+    EXPECT_EQ(j["version"], 14);
+    EXPECT_EQ(j["game"]["autosave"], true);
+    EXPECT_EQ(j["camera"]["modern"], true);
+    EXPECT_EQ(j["show_fps"], false);
+    EXPECT_EQ(j["master_volume"], 1.0);
+    EXPECT_EQ(j["language"], json({{"code", "en"}}));
+    const json& g = j["graphics"];
+    EXPECT_EQ(g["frame_rate_mode"], "Display");
+    EXPECT_EQ(g["frame_rate_limit"], 144);
+    EXPECT_EQ(g["render_resolution"], "Auto");
+    EXPECT_EQ(g["aspect_ratio"], "Expand");
+    EXPECT_EQ(g["hud_layout"], "Full");
+    EXPECT_EQ(g["draw_distance"], 5.0);
+    EXPECT_EQ(g["model_lod_distance"], 5.0);
+    EXPECT_EQ(g["window_mode"], "Windowed");
+    EXPECT_EQ(g["texture_filtering"], "ThreePoint");
+    EXPECT_EQ(g.size(), 14u);
+    EXPECT_EQ(localization::current_language().code, "en");
+    EXPECT_EQ(n64os::renderer::current_graphics_config().render_resolution, 2);
+    EXPECT_TRUE(zentorik::camera::settings().enabled);
+
+    settings::init(folder_.path());
+    EXPECT_EQ(test::read_text(file()), text);
+    EXPECT_EQ(settings::pc_settings().graphics.frame_rate_mode, 1);
+    EXPECT_FALSE(settings::pc_settings().show_fps);
+}
+
+TEST_F(PcSettingsFile, ValuesAreClampedAndEnumerationsReadThroughTheirTables) {
+    EXPECT_EQ(start_with(R"({"master_volume": 3, "camera": {"stick_speed": 10, "invert_y": true},
+        "graphics": {"display_width": 100, "display_index": -2, "display_refresh_rate": 5000,
+                     "texture_filtering": "Linear", "hud_layout": "Clamp16x9", "frame_rate_limit": 1000,
+                     "window_mode": "Fullscreen", "render_resolution": 7, "draw_distance": 9}})"),
+              "");
+    const settings::PcSettings& s = settings::pc_settings();
+    EXPECT_EQ(s.master_volume, 1.0f);
+    EXPECT_EQ(zentorik::audio::master_volume(), 1.0f);
+    EXPECT_EQ(s.stick_speed, 30.0f);
+    EXPECT_FALSE(s.modern_camera) << "a camera object without \"modern\" turns the camera off";
+    EXPECT_TRUE(s.invert_y);
+    EXPECT_EQ(s.graphics.display_width, 320);
+    EXPECT_EQ(s.graphics.display_index, 0);
+    EXPECT_EQ(s.graphics.display_refresh_rate, 1000);
+    EXPECT_EQ(s.graphics.texture_filtering, 1);
+    EXPECT_EQ(s.graphics.hud_layout, 0) << "Clamp16x9 keeps the runtime's layout";
+    EXPECT_EQ(s.graphics.frame_rate_limit, 360);
+    EXPECT_EQ(s.graphics.frame_rate_mode, 0) << "absent: Original";
+    EXPECT_EQ(s.graphics.window_mode, 1);
+    EXPECT_EQ(s.graphics.render_resolution, 0) << "a number is no name: the first pair";
+    EXPECT_EQ(s.draw_distance, 5.0f);
+    EXPECT_EQ(s.model_lod_distance, 5.0f);
+    EXPECT_EQ(zentorik::draw_distance::object_distance(), 5.0f);
+
+    settings::save();
+    json j = saved();
+    EXPECT_EQ(j["graphics"]["texture_filtering"], "Bilinear");
+    EXPECT_EQ(j["graphics"]["draw_distance"], 5.0);
+
+    start_with(R"({"graphics": {"texture_filtering": "linear", "hud_layout": "Full"}})");
+    EXPECT_EQ(settings::pc_settings().graphics.texture_filtering, 0);
+    EXPECT_EQ(settings::pc_settings().graphics.hud_layout, 2);
+}
+
+TEST_F(PcSettingsFile, EightTimesMsaaBecomesFourTimesAndIsSavedAtOnce) {
+    start_with(R"({"graphics": {"antialiasing": "MSAA8X"}})");
+    EXPECT_EQ(n64os::renderer::current_graphics_config().antialiasing, 2);
+    EXPECT_EQ(saved()["graphics"]["antialiasing"], "MSAA4X");
+}
+
+TEST_F(PcSettingsFile, LanguageCodesAndTheLegacyDialogueKey) {
+    start_with(R"({"language": {"dialogue": 2}})");
+    EXPECT_EQ(localization::current_language().code, "ru");
+    settings::save();
+    EXPECT_EQ(saved()["language"], json({{"code", "ru"}}));
+
+    start_with(R"({"language": {"code": "xx"}})");
+    EXPECT_EQ(localization::current_language().code, "ja");
+    EXPECT_EQ(settings::pc_settings().language_code, "ja");
+
+    start_with(R"({"language": {"code": 5, "dialogue": 1}})");
+    EXPECT_EQ(settings::pc_settings().language_code, "en");
+    start_with(R"({"language": {"dialogue": "1"}})");  // not an integer: the locale's choice stays
+    EXPECT_EQ(settings::pc_settings().language_code, "en");
+}
+
+TEST_F(PcSettingsFile, AnErrorKeepsWhatWasReadAndTheDamagedFile) {
+    const std::string damaged =
+        R"({"show_fps": false, "master_volume": 0.5, "cheats": {"infinite_lives": true}, "camera": {"modern": "yes"}})";
+    std::string err = start_with(damaged);
+    EXPECT_EQ(err.find("Unable to load PC settings: "), 0u) << err;
+    EXPECT_NE(err.find("kept as"), std::string::npos) << err;
+    const settings::PcSettings& s = settings::pc_settings();
+    EXPECT_FALSE(s.show_fps);
+    EXPECT_EQ(s.master_volume, 0.5f);
+    EXPECT_TRUE(zentorik::cheats::flags().infinite_lives);
+    EXPECT_FALSE(s.modern_camera);  // the seeded value: the file exists, so no first-start values
+    std::filesystem::path aside = file();
+    aside += ".damaged";
+    EXPECT_EQ(test::read_text(aside), damaged);
+    EXPECT_FALSE(std::filesystem::exists(file())) << "nothing was written over the damaged settings";
+
+    // A display key of the wrong type: what came before it in the graphics order stays.
+    std::filesystem::remove(aside);
+    start_with(R"({"graphics": {"frame_rate_mode": "Manual", "window_mode": "Fullscreen",
+                                "aspect_ratio": "Expand", "display_width": "wide"}})");
+    EXPECT_EQ(s.graphics.frame_rate_mode, 2);
+    EXPECT_EQ(s.graphics.window_mode, 1);
+    EXPECT_EQ(s.graphics.aspect_ratio, 0) << "stored only after the display keys";
+
+    for (const char* text : {"", "[]", "{\"show_fps\": 1}", "{\"graphics\": 3}", "{\"master_volume\": \"loud\"}"}) {
+        std::filesystem::remove_all(folder_.path());
+        std::filesystem::create_directories(folder_.path());
+        EXPECT_EQ(start_with(text).find("Unable to load PC settings: "), 0u) << text;
+    }
+}
+
+TEST_F(PcSettingsFile, ProfilesSetTheirValuesAndKeepTheRest) {
+    start_with(R"({"master_volume": 0.3, "graphics": {"antialiasing": "MSAA2X", "frame_rate_limit": 90}})");
+    settings::apply_profile(false);
+    json j = saved();
+    EXPECT_EQ(j["graphics"]["render_resolution"], "Original");
+    EXPECT_EQ(j["graphics"]["hud_layout"], "Original");
+    EXPECT_EQ(j["graphics"]["draw_distance"], 1.0);
+    EXPECT_EQ(j["camera"]["modern"], false);
+    EXPECT_EQ(j["game"]["autosave"], false);
+    EXPECT_EQ(j["graphics"]["antialiasing"], "MSAA2X");
+    EXPECT_EQ(j["graphics"]["frame_rate_limit"], 90);
+    EXPECT_FLOAT_EQ(j["master_volume"].get<float>(), 0.3f);
+    settings::apply_profile(true);
+    j = saved();
+    EXPECT_EQ(j["graphics"]["render_resolution"], "Auto");
+    EXPECT_EQ(j["graphics"]["aspect_ratio"], "Expand");
+    EXPECT_EQ(j["graphics"]["frame_rate_mode"], "Display");
+    EXPECT_EQ(n64os::renderer::current_graphics_config().hud_layout, 2);
+    EXPECT_TRUE(zentorik::camera::settings().enabled);
+}
+
+TEST_F(PcSettingsFile, AFailedSaveIsReported) {
+    settings::init(folder_.path());
+    std::filesystem::remove(file());
+    std::filesystem::create_directory(file());
+    testing::internal::CaptureStderr();
+    settings::save();
+    EXPECT_EQ(testing::internal::GetCapturedStderr().find("Unable to save PC settings: "), 0u);
+}
+
+TEST(EnumTables, ReadTheFirstMatchAndWriteTheFirstValue) {
+    EXPECT_EQ(settings::enum_from_name(settings::kTextureFilters, "Linear"), 1);
+    EXPECT_STREQ(settings::enum_to_name(settings::kTextureFilters, 1), "Bilinear");
+    EXPECT_STREQ(settings::enum_to_name(settings::kAntialiasingModes, 9), "None");
+    EXPECT_EQ(settings::enum_from_name(settings::kWindowModes, "fullscreen"), 0);
+}
+
+}  // namespace

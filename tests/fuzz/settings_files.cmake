@@ -1,0 +1,3 @@
+zento_add_fuzzer(input_settings_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/settings_files.cpp LIBS zentorik_frontend)
+zento_add_fuzzer(pc_settings_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/settings_files.cpp LIBS zentorik_frontend)
+target_compile_definitions(pc_settings_fuzz PRIVATE ZENTO_FUZZ_PC_SETTINGS)

@@ -1,0 +1,104 @@
+// On lavapipe: the PC menu of a headless ImGui frame drawn over a game frame through the GPU
+// interface by the host's ImGui renderer, read back and looked at.
+#include <imgui.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "imgui_host/imgui_renderer.hpp"
+#include "menu/pc_menu.hpp"
+#include "settings/pc_settings.hpp"
+#include "support/rom_files.hpp"
+#include "vulkan_test_support.hpp"
+
+namespace {
+
+using namespace rhi;
+namespace menu = zentorik::menu;
+
+constexpr std::uint32_t kWidth = 1280, kHeight = 720;
+
+struct Pixel {
+    std::uint8_t r, g, b, a;
+};
+
+class MenuDrawing : public rhi_test::VulkanTest {};
+
+TEST_F(MenuDrawing, TheMenuAndTheFpsOverlayAreDrawnOverTheDimmedGame) {
+    test::TempFolder folder;
+    zentorik::settings::init(folder.path());
+    zentorik::settings::pc_settings().show_fps = true;
+    ImGuiContext* imgui = ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = ImVec2(kWidth, kHeight);
+    io.DeltaTime = 1.0f / 60.0f;
+    io.IniFilename = nullptr;
+    for (int key = 0; key < ImGuiKey_COUNT; key++) io.KeyMap[key] = 400 + key;
+    io.Fonts->Build();  // the host builds the atlas before its first frame
+
+    auto renderer = zentorik::imgui_host::ImGuiRenderer::create(device(), zentorik::imgui_host::spirv_draw_shaders(),
+                                                                PixelFormat::R8G8B8A8_UNORM);
+    ASSERT_NE(renderer, nullptr);
+    auto target = device().create_texture(TextureDescription::ColorTarget(kWidth, kHeight, PixelFormat::R8G8B8A8_UNORM));
+    const RenderTexture* attachments[] = {target.get()};
+    FramebufferDescription fb_desc;
+    fb_desc.colorAttachments = attachments;
+    fb_desc.colorAttachmentsCount = 1;
+    auto framebuffer = device().create_framebuffer(fb_desc);
+    auto readback = device().create_buffer(BufferDescription::ReadbackBuffer(kWidth * kHeight * 4));
+
+    menu::toggle();
+    for (int i = 0; i < 3; i++) {  // windows settle their sizes over the first frames
+        ImGui::NewFrame();
+        menu::draw_frame();
+        ImGui::Render();
+    }
+    menu::toggle();
+
+    list().begin();
+    renderer->upload_font_atlas(list(), *io.Fonts);
+    TextureBarrier to_target = {target.get(), TextureLayout::COLOR_WRITE};
+    list().barriers(BarrierStage::GRAPHICS, nullptr, 0, &to_target, 1);
+    list().set_framebuffer(framebuffer.get());
+    list().clear_color(0, Color{0.0f, 1.0f, 0.0f, 1.0f});  // the game's frame: plain green
+    renderer->draw(list(), *ImGui::GetDrawData(), *framebuffer);
+    TextureBarrier to_copy = {target.get(), TextureLayout::COPY_SOURCE};
+    list().barriers(BarrierStage::COPY, nullptr, 0, &to_copy, 1);
+    list().copy_texture_region(
+        TextureCopyLocation::PlacedFootprint(readback.get(), PixelFormat::R8G8B8A8_UNORM, kWidth, kHeight, 1, kWidth),
+        TextureCopyLocation::Subresource(target.get()));
+    submit_and_wait();
+
+    std::vector<Pixel> image(kWidth * kHeight);
+    std::memcpy(image.data(), readback->map(), image.size() * sizeof(Pixel));
+    readback->unmap();
+    auto at = [&](int x, int y) { return image[static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x)]; };
+
+    // The game is dimmed by black at 145/255 everywhere outside the menu and the overlays.
+    for (auto [x, y] : {std::pair{5, 5}, std::pair{5, 715}, std::pair{1275, 715}, std::pair{640, 40}}) {
+        Pixel p = at(x, y);
+        EXPECT_EQ(p.r, 0) << x << "," << y;
+        EXPECT_NEAR(p.g, 110, 3) << x << "," << y;
+    }
+    // The menu window (760 x 500, centred): its dark background at the left padding.
+    Pixel inside = at(262 + 8, 360);
+    EXPECT_LT(inside.g, 30);
+    EXPECT_LT(inside.b, 30);
+    // The frame-rate overlay at the top right corner, none at the bottom right.
+    Pixel fps = at(kWidth - 12 - 6, 12 + 8);
+    EXPECT_LT(fps.g, 60) << "no overlay at the top right";
+    // The menu's texts: light pixels inside the window.
+    int light = 0;
+    for (int y = 110; y < 610; y++) {
+        for (int x = 260; x < 1020; x++) {
+            Pixel p = at(x, y);
+            light += (p.r > 180 && p.g > 180 && p.b > 180) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(light, 500) << "no text in the menu window";
+    renderer.reset();
+    ImGui::DestroyContext(imgui);
+}
+
+}  // namespace
