@@ -9,7 +9,7 @@
 #include "camera/free_camera.hpp"
 #include "cheats/cheats.hpp"
 #include "draw_distance/draw_distance.hpp"
-#include "game_hooks/game_hooks.hpp"
+#include "game_hooks/hook_flags.hpp"
 #include "input/input.hpp"
 #include "localization/languages.hpp"
 #include "menu/pc_menu.hpp"

@@ -12,7 +12,7 @@
 
 #include "camera/free_camera.hpp"
 #include "cheats/cheats.hpp"
-#include "game_hooks/game_hooks.hpp"
+#include "game_hooks/hook_flags.hpp"
 #include "input/input.hpp"
 #include "menu/menu_tabs.hpp"
 #include "recomp/game_registry.hpp"

@@ -10,7 +10,7 @@
 #include "camera/free_camera.hpp"
 #include "cheats/cheats.hpp"
 #include "draw_distance/draw_distance.hpp"
-#include "game_hooks/game_hooks.hpp"
+#include "game_hooks/hook_flags.hpp"
 #include "localization/languages.hpp"
 #include "settings/settings_file.hpp"
 
