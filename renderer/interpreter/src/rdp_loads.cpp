@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 
 #include "opal/draw_call_changes.hpp"
@@ -176,19 +177,76 @@ void copyLoad(RDP& rdp, LoadKind kind, const TileDescriptor& t, const LoadGeomet
     }
 }
 
-void trackLoad(RDP& rdp, LoadKind kind, const LoadGeometry& g) {
+bool overlaps(std::uint64_t a, std::uint64_t b, std::uint64_t c, std::uint64_t d) { return a < d && c < b; }
+
+// A load from the RDRAM of a framebuffer: the TMEM words it fills are recorded as a framebuffer
+// region and, when the range is a rectangle of the framebuffer, a copy of it is made a texture.
+void trackFramebufferLoad(RDP& rdp, std::uint32_t tmem, std::uint32_t words, std::uint32_t mask, std::uint32_t start,
+                          std::uint32_t end, std::uint32_t rowTexels, std::uint32_t rows, bool rgba32, bool check) {
+    GraphicsState& gs = *rdp.graphicsState;
+    FramebufferManager& manager = gs.framebufferManager;
+    Framebuffer* f = manager.findMostRecentOverlapping(start, end);
+    const EmulatorConfiguration* emulator = gs.shared().emulatorConfiguration;
+    if (f == nullptr || emulator == nullptr || !emulator->copyWithGPU) {
+        return;
+    }
+    FramebufferTile key;
+    const bool rect = check && f->rangeOfAddress(start, end, rowTexels, rows, key);
+    std::vector<TileRegion*> touched;
+    manager.addTileRegions(f->address, tmem, std::min<std::uint32_t>(words, 512), mask, rgba32,
+                           overlaps(start, end, f->address, f->addressEnd), rect ? &touched : nullptr);
+    if (!rect) {
+        return;
+    }
+    if (f->tileCopiesFrame != manager.currentFrameTag() || f->tileCopiesTag != f->lastUseTag) {
+        f->tileCopies.clear();
+        f->tileCopiesFrame = manager.currentFrameTag();
+        f->tileCopiesTag = f->lastUseTag;
+    }
+    const std::uint64_t hash = hashKey32(key);
+    std::uint64_t id;
+    if (const auto it = f->tileCopies.find(hash); it != f->tileCopies.end()) {
+        id = it->second;
+    } else {
+        id = manager.getTextureId(key.right - key.left, key.bottom - key.top);
+        gs.pendingOperations.push_back(makeFramebufferCopyOperation(id, key));
+        f->tileCopies[hash] = id;
+    }
+    for (TileRegion* region : touched) {
+        region->tile = key;
+        region->textureId = id;
+    }
+}
+
+void trackLoad(RDP& rdp, LoadKind kind, const TileDescriptor& t, const LoadGeometry& g) {
     const std::uint32_t R = g.rowBytes;
     const auto N = static_cast<std::uint32_t>(g.rows);
     const auto W = static_cast<std::uint32_t>(g.units);
+    const std::uint32_t L = g.tmemLine;
+    const std::uint32_t texelShift = g.rgba32 ? 2 : 3;
     std::uint32_t endOffset = 0;
+    std::uint32_t words = 0;
     switch (kind) {
-        case LoadKind::Block: endOffset = W * 8; break;
-        case LoadKind::Tile: endOffset = (N - 1) * R + W * 8; break;
-        case LoadKind::TLUT: endOffset = (N - 1) * R + W * 8; break;
+        case LoadKind::Block:
+            endOffset = W * 8;
+            words = (W << texelShift) >> 3;
+            break;
+        case LoadKind::Tile:
+            endOffset = (N - 1) * R + W * 8;
+            words = ((N - 1) * L + (W << texelShift)) >> 3;
+            break;
+        case LoadKind::TLUT:
+            endOffset = (N - 1) * R + W * 8;
+            words = ((N - 1) * L + (W << (g.rgba32 ? 0 : 1))) >> 3;
+            break;
     }
+    const std::uint32_t mask = g.rgba32 ? 0xFF : 0x1FF;
     rdp.checkFramebufferRead(g.source, g.source + endOffset);
-    // The TMEM words a load overwrites and the framebuffer it may read are the framebuffer
-    // manager's to track; this state has none, so a load never becomes a framebuffer tile copy.
+    rdp.graphicsState->framebufferManager.releaseTileRegions(t.tmem, words, mask);
+    const bool tile = kind == LoadKind::Tile;
+    const std::uint32_t rowTexels = tile ? static_cast<std::uint32_t>(t.line) << (4 - (t.siz & 3) + (g.rgba32 ? 1 : 0)) : 0;
+    trackFramebufferLoad(rdp, t.tmem, words, mask, g.source, g.source + endOffset, rowTexels, tile ? N : 0, g.rgba32,
+                         kind != LoadKind::TLUT);
 }
 
 }  // namespace
@@ -308,17 +366,17 @@ void RDP::setTileSizeFields(std::uint8_t t, std::uint16_t uls, std::uint16_t ult
 
 void RDP::loadBlockOperation(const TileDescriptor& tile, const TextureImage& image, bool track) {
     const LoadGeometry g = geometryOf(LoadKind::Block, tile, image);
-    track ? trackLoad(*this, LoadKind::Block, g) : copyLoad(*this, LoadKind::Block, tile, g);
+    track ? trackLoad(*this, LoadKind::Block, tile, g) : copyLoad(*this, LoadKind::Block, tile, g);
 }
 
 void RDP::loadTileOperation(const TileDescriptor& tile, const TextureImage& image, bool track) {
     const LoadGeometry g = geometryOf(LoadKind::Tile, tile, image);
-    track ? trackLoad(*this, LoadKind::Tile, g) : copyLoad(*this, LoadKind::Tile, tile, g);
+    track ? trackLoad(*this, LoadKind::Tile, tile, g) : copyLoad(*this, LoadKind::Tile, tile, g);
 }
 
 void RDP::loadTLUTOperation(const TileDescriptor& tile, const TextureImage& image, bool track) {
     const LoadGeometry g = geometryOf(LoadKind::TLUT, tile, image);
-    track ? trackLoad(*this, LoadKind::TLUT, g) : copyLoad(*this, LoadKind::TLUT, tile, g);
+    track ? trackLoad(*this, LoadKind::TLUT, tile, g) : copyLoad(*this, LoadKind::TLUT, tile, g);
 }
 
 void RDP::replayLoad(const LoadOperation& operation) {

@@ -136,7 +136,7 @@ TEST_F(DrawCallAssembly, PairsCloseOnceAndCountTheirDrawCalls) {
     EXPECT_TRUE(p.depthWrite);
     EXPECT_TRUE(p.fillOnly);
     EXPECT_EQ(p.ditherCounts[2], 1u);
-    state.pendingOperations.push_back({2, 9, 0x100000});
+    state.pendingOperations.push_back(makeFramebufferCopyOperation(9, {}));
     state.taskStart = 0x1234;
     state.closeFramebufferPair(kFlushEndOfLists);
     EXPECT_EQ(p.flushReason, kFlushEndOfLists);
