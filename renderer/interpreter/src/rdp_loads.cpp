@@ -7,13 +7,17 @@
 // TMEM loads. During interpretation a load stores its coordinates, checks whether it reads what
 // the current framebuffer pair drew and is recorded in the frame's load list; the flush replays
 // the records and only then are texels copied from RDRAM into TMEM, laid out as the console's
-// rasteriser lays them out. Every TMEM write is masked into TMEM, and source bytes outside RDRAM
-// are never read: a row stops where RDRAM ends.
+// rasteriser lays them out. Every TMEM write is masked into TMEM, source bytes outside RDRAM are
+// never read (a row stops where RDRAM ends), and one load writes a bounded number of words.
 namespace Opal {
 
 namespace {
 
 enum class LoadKind { Block, Tile, TLUT };
+
+// A load writes at most this many words or TLUT entries, sixteen times what TMEM holds: enough for
+// any load whose rows overlap in TMEM, and a bound on what a hostile list costs the flush.
+constexpr std::uint32_t kMaxUnitsPerLoad = 8192;
 
 // The arithmetic one load shares between tracking and copying. Row and word counts are signed,
 // as a tile or TLUT load with its lower-right above its upper-left has none.
@@ -148,11 +152,12 @@ void copyLoad(RDP& rdp, LoadKind kind, const TileDescriptor& t, const LoadGeomet
     }
     const std::uint32_t unitBytes = kind == LoadKind::TLUT ? 2 : 8;
     const std::uint16_t dxt = t.lrt;
-    for (std::int64_t row = 0; row < rows; ++row) {
+    std::uint32_t budget = kMaxUnitsPerLoad;
+    for (std::int64_t row = 0; row < rows && budget > 0; ++row) {
         std::uint32_t d = dst;
         std::uint64_t s = src;
         std::uint32_t acc = 0;
-        for (std::int32_t u = 0; u < g.units && writer.readable(s, unitBytes); ++u) {
+        for (std::int32_t u = 0; u < g.units && budget > 0 && writer.readable(s, unitBytes); ++u, --budget) {
             if (kind == LoadKind::TLUT) {
                 d = writer.entry(d, swap, s);
             } else {
