@@ -384,6 +384,30 @@ void RDP::loadTLUTOperation(const TileDescriptor& tile, const TextureImage& imag
     track ? trackLoad(*this, LoadKind::TLUT, tile, g) : copyLoad(*this, LoadKind::TLUT, tile, g);
 }
 
+bool RDP::isTileInFramebuffer(std::uint8_t t, std::uint16_t uls, std::uint16_t ult, std::uint16_t lrs,
+                              std::uint16_t lrt) {
+    const EmulatorConfiguration* emulator = graphicsState->shared().emulatorConfiguration;
+    if (lrs < uls || emulator == nullptr || !emulator->copyWithGPU) {
+        return false;
+    }
+    TileDescriptor tile = tiles[t & 7];
+    tile.uls = uls;
+    tile.ult = ult;
+    tile.lrs = lrs;
+    tile.lrt = lrt;
+    const LoadGeometry g = geometryOf(LoadKind::Tile, tile, textureImage);
+    const std::uint32_t end = g.source + (static_cast<std::uint32_t>(g.rows) - 1) * g.rowBytes +
+                              static_cast<std::uint32_t>(g.units) * 8;
+    checkFramebufferRead(g.source, end);
+    const Framebuffer* f = graphicsState->framebufferManager.findMostRecentOverlapping(g.source, end);
+    if (f == nullptr) {
+        return false;
+    }
+    FramebufferTile key;
+    return f->rangeOfAddress(g.source, end, static_cast<std::uint32_t>(tile.line) << (4 - (tile.siz & 3) + (g.rgba32 ? 1 : 0)),
+                             static_cast<std::uint32_t>(g.rows), key);
+}
+
 void RDP::replayLoad(const LoadOperation& operation) {
     loadHistory[operation.tile.tmem & 511] = operation;
     switch (operation.type) {

@@ -96,6 +96,9 @@ TEST_F(FramebufferLoads, ALoadFromADrawnFramebufferBecomesATileCopy) {
     EXPECT_EQ(state.pendingOperations[0].kind, 2u);
     EXPECT_EQ(state.pendingOperations[0].tile.bottom, 2u);
     const std::uint64_t id = state.pendingOperations[0].textureId;
+    EXPECT_TRUE(rdp.isTileInFramebuffer(0, 0, 0, 319 * 4, 4));
+    EXPECT_FALSE(rdp.isTileInFramebuffer(0, 0, 40, 319 * 4, 44));  // rows below what was drawn
+    EXPECT_FALSE(rdp.isTileInFramebuffer(0, 8, 0, 4, 4));
     rdp.loadTile(0, 0, 0, 319 * 4, 4);  // the same rectangle again: no second copy
     EXPECT_EQ(state.pendingOperations.size(), 1u);
 
