@@ -41,6 +41,15 @@ TEST_F(DrawCallAssembly, ChangedStateIsTakenOverAtTheNextGeometry) {
     EXPECT_EQ(state.changes, 0u);
 }
 
+TEST_F(DrawCallAssembly, SubmissionTakesTheMicrocodeFlagsOfTheRSP) {
+    loadF3D();
+    state.rsp.setNoN(1);
+    const DrawCall& d = drawRectangle();
+    EXPECT_TRUE(d.NoN);
+    EXPECT_EQ(d.cullMask, 0x3000u);
+    EXPECT_EQ(d.smoothShadingMask, 0x200u);
+}
+
 TEST_F(DrawCallAssembly, ASubmitWithoutTrianglesChangesNothing) {
     state.beginS2DCommand(0x55);
     const std::uint32_t counter = frame().drawCallCounter;
