@@ -15,9 +15,9 @@ namespace {
 
 enum class LoadKind { Block, Tile, TLUT };
 
-// A load writes at most this many words or TLUT entries, sixteen times what TMEM holds: enough for
+// A load writes at most this many words or TLUT entries, four times what TMEM holds: enough for
 // any load whose rows overlap in TMEM, and a bound on what a hostile list costs the flush.
-constexpr std::uint32_t kMaxUnitsPerLoad = 8192;
+constexpr std::uint32_t kMaxUnitsPerLoad = 2048;
 
 // The arithmetic one load shares between tracking and copying. Row and word counts are signed,
 // as a tile or TLUT load with its lower-right above its upper-left has none.
