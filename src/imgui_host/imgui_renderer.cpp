@@ -31,18 +31,6 @@ std::span<const std::uint8_t> bytes_of(const std::uint32_t* words, std::size_t s
     return {reinterpret_cast<const std::uint8_t*>(words), size};
 }
 
-rhi::BlendDescription alpha_blend() {
-    rhi::BlendDescription blend;
-    blend.blendEnabled = true;
-    blend.srcBlend = rhi::Blend::SRC_ALPHA;
-    blend.dstBlend = rhi::Blend::INV_SRC_ALPHA;
-    blend.blendOp = rhi::BlendOperation::ADD;
-    blend.srcBlendAlpha = rhi::Blend::ONE;
-    blend.dstBlendAlpha = rhi::Blend::INV_SRC_ALPHA;
-    blend.blendOpAlpha = rhi::BlendOperation::ADD;
-    return blend;
-}
-
 }  // namespace
 
 DrawShaders spirv_draw_shaders() {
@@ -83,7 +71,7 @@ std::unique_ptr<ImGuiRenderer> ImGuiRenderer::create(rhi::RenderDevice& device, 
     desc.pixelShader = r->pixel_shader_.get();
     desc.primitiveTopology = rhi::PrimitiveTopology::TRIANGLE_LIST;
     desc.renderTargetFormat[0] = target_format;
-    desc.renderTargetBlend[0] = alpha_blend();
+    desc.renderTargetBlend[0] = rhi::BlendDescription::AlphaBlend();
     desc.renderTargetCount = 1;
     desc.inputSlots = &kSlot;
     desc.inputSlotsCount = 1;

@@ -120,20 +120,6 @@ struct Builder {
     }
 };
 
-// Colour: source x source alpha + destination x (1 - source alpha); alpha: source + destination x
-// (1 - source alpha).
-rhi::BlendDescription alphaBlend() {
-    rhi::BlendDescription blend;
-    blend.blendEnabled = true;
-    blend.srcBlend = rhi::Blend::SRC_ALPHA;
-    blend.dstBlend = rhi::Blend::INV_SRC_ALPHA;
-    blend.blendOp = rhi::BlendOperation::ADD;
-    blend.srcBlendAlpha = rhi::Blend::ONE;
-    blend.dstBlendAlpha = rhi::Blend::INV_SRC_ALPHA;
-    blend.blendOpAlpha = rhi::BlendOperation::ADD;
-    return blend;
-}
-
 void enableDepthWrite(rhi::GraphicsPipelineDescription& desc) {
     desc.depthEnabled = true;
     desc.depthWriteEnabled = true;
@@ -185,7 +171,7 @@ void ShaderLibrary::setupCommon(rhi::RenderInterface& renderInterface, rhi::Rend
         composeLayout = b.layout(0, 0, {&set});
         const std::unique_ptr<rhi::RenderShader> ps = b.shader(S::composePS);
         const rhi::GraphicsPipelineDescription desc = b.graphics(composeLayout.get(), fullScreen.get(), ps.get(),
-                                                                 rhi::PixelFormat::R32G32B32A32_FLOAT, alphaBlend());
+                                                                 rhi::PixelFormat::R32G32B32A32_FLOAT, rhi::BlendDescription::AlphaBlend());
         composePipeline = device.create_graphics_pipeline(desc);
     }
     idleLayout = b.layout(0, 0, {});
@@ -356,7 +342,7 @@ void ShaderLibrary::setupMultisampled(rhi::RenderInterface& renderInterface, rhi
         postProcessLayout = b.layout(0, 0, {&set});
         const std::unique_ptr<rhi::RenderShader> ps = b.shader(S::postProcessPS);
         rhi::GraphicsPipelineDescription desc =
-            b.graphics(postProcessLayout.get(), fullScreen.get(), ps.get(), b.colorFormat, alphaBlend());
+            b.graphics(postProcessLayout.get(), fullScreen.get(), ps.get(), b.colorFormat, rhi::BlendDescription::AlphaBlend());
         desc.multisampling = record;
         postProcessPipeline = device.create_graphics_pipeline(desc);
     }
@@ -378,7 +364,7 @@ void ShaderLibrary::setupMultisampled(rhi::RenderInterface& renderInterface, rhi
         raytracingComposeLayout = b.layout(0, 0, {&main, &textures, &textures, &parameters});
         const std::unique_ptr<rhi::RenderShader> ps = b.shader(S::raytracingComposePS);
         rhi::GraphicsPipelineDescription desc =
-            b.graphics(raytracingComposeLayout.get(), fullScreen.get(), ps.get(), b.colorFormat, alphaBlend());
+            b.graphics(raytracingComposeLayout.get(), fullScreen.get(), ps.get(), b.colorFormat, rhi::BlendDescription::AlphaBlend());
         desc.multisampling = record;
         raytracingComposePipeline = device.create_graphics_pipeline(desc);
     }

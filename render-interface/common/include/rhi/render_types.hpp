@@ -637,6 +637,20 @@ struct BlendDescription {
         desc.blendOpAlpha = BlendOperation::ADD;
         return desc;
     }
+
+    // Colour: source x source alpha + destination x (1 - source alpha); alpha: source +
+    // destination x (1 - source alpha).
+    static BlendDescription AlphaBlend() {
+        BlendDescription desc;
+        desc.blendEnabled = true;
+        desc.srcBlend = Blend::SRC_ALPHA;
+        desc.dstBlend = Blend::INV_SRC_ALPHA;
+        desc.blendOp = BlendOperation::ADD;
+        desc.srcBlendAlpha = Blend::ONE;
+        desc.dstBlendAlpha = Blend::INV_SRC_ALPHA;
+        desc.blendOpAlpha = BlendOperation::ADD;
+        return desc;
+    }
 };
 
 struct StencilFaceDescription {
