@@ -9,7 +9,6 @@ namespace Opal {
 #define OPAL_PENDING_HANDLER(name) \
     void name(GraphicsState*, const GfxCommand**) {}
 
-OPAL_PENDING_HANDLER(handleNoOpExtension)
 OPAL_PENDING_HANDLER(handleLoadUcode)
 OPAL_PENDING_HANDLER(handleBranchZ)
 OPAL_PENDING_HANDLER(handleModifyVertex)
@@ -70,12 +69,10 @@ OPAL_PENDING_HANDLER(handleRDPSetPrimColor)
 OPAL_PENDING_HANDLER(handleRDPSetEnvColor)
 OPAL_PENDING_HANDLER(handleRDPSetCombine)
 OPAL_PENDING_HANDLER(handleRDPTriangle)
-OPAL_PENDING_HANDLER(dispatchExtendedCommand)
 
 #undef OPAL_PENDING_HANDLER
 
 void resetS2DEXTaskState(GraphicsState*) {}
 void resetS2DEX2TaskState(GraphicsState*) {}
-void initExtendedCommandTable() {}
 
 }  // namespace Opal

@@ -107,6 +107,13 @@ OPAL_GBI_HANDLER(dispatchExtendedCommand)
 
 #undef OPAL_GBI_HANDLER
 
+// Moves the cursor so that the walk continues at a segmented address (the branch of a call or a
+// jump; the caller pushes the return first).
+void branchDisplayList(GraphicsState* state, const GfxCommand** cursor, std::uint32_t segmentedAddress);
+// The commands after the cursor's when count of them are readable: the cursor then moves over
+// them. Otherwise the list ends with one report and null is returned.
+const GfxCommand* takeFollowingCommands(GraphicsState* state, const GfxCommand** cursor, std::uint32_t count);
+
 // Family hooks.
 void resetF3DTaskState(GraphicsState* state);
 void resetS2DEXTaskState(GraphicsState* state);
