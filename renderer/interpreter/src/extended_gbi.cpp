@@ -91,20 +91,19 @@ OPAL_EXTENDED(extendedTexRect) {
     ExtendedAlignment alignment;
     alignment.leftOrigin = static_cast<std::uint16_t>((w1 >> 3) & 0xFFFu);
     alignment.rightOrigin = static_cast<std::uint16_t>((w1 >> 15) & 0xFFFu);
-    TexRectCoordinates tex;
-    tex.tile = static_cast<std::uint8_t>(w1 & 7u);
-    tex.flip = ((w1 >> 7) & 1u) != 0;
-    tex.s = static_cast<std::int16_t>(next[1].w0 >> 16);
-    tex.t = static_cast<std::int16_t>(next[1].w0);
-    tex.dsdx = static_cast<std::int16_t>(next[1].w1 >> 16);
-    tex.dtdy = static_cast<std::int16_t>(next[1].w1);
-    rdpDrawTexRectAligned(state->rdp, signedRect(next[0]), tex, alignment);
+    const auto tile = static_cast<std::uint8_t>(w1 & 7u);
+    const bool flip = ((w1 >> 7) & 1u) != 0;  // also bit 4 of the left origin
+    const QuarterPixelRect r = signedRect(next[0]);
+    state->rdp.drawTexRectAligned(r.ulx, r.uly, r.lrx, r.lry, tile, static_cast<std::int16_t>(next[1].w0 >> 16),
+                                  static_cast<std::int16_t>(next[1].w0), static_cast<std::int16_t>(next[1].w1 >> 16),
+                                  static_cast<std::int16_t>(next[1].w1), flip, alignment);
 }
 
 OPAL_EXTENDED(extendedFillRect) {
     const ExtendedAlignment alignment = originsAt(**cursor, 0);
     if (const GfxCommand* next = takeFollowingCommands(state, cursor, 1)) {
-        rdpDrawFillRectAligned(state->rdp, signedRect(*next), alignment);
+        const QuarterPixelRect r = signedRect(*next);
+        state->rdp.drawFillRectAligned(r.ulx, r.uly, r.lrx, r.lry, alignment);
     }
 }
 
@@ -119,14 +118,15 @@ OPAL_EXTENDED(extendedSetScissor) {
     const auto mode = static_cast<std::uint8_t>((*cursor)->fieldW1(0, 2));
     const ExtendedAlignment alignment = originsAt(**cursor, 2);
     if (const GfxCommand* next = takeFollowingCommands(state, cursor, 1)) {
-        rdpSetScissorWithAlignment(state->rdp, mode, signedRect(*next), alignment);
+        const QuarterPixelRect r = signedRect(*next);
+        state->rdp.setScissorWithAlignment(mode, r.ulx, r.uly, r.lrx, r.lry, alignment);
     }
 }
 
 OPAL_EXTENDED(extendedSetRectAlign) {
     const ExtendedAlignment origins = originsAt(**cursor, 0);
     if (const GfxCommand* next = takeFollowingCommands(state, cursor, 1)) {
-        rdpSetRectAlign(state->rdp, withOffsets(origins, *next));
+        state->rdp.setRectAlign(withOffsets(origins, *next));
     }
 }
 
@@ -142,7 +142,7 @@ OPAL_EXTENDED(extendedSetScissorAlign) {
     if (const GfxCommand* next = takeFollowingCommands(state, cursor, 2)) {
         ExtendedAlignment alignment = withOffsets(origins, next[0]);
         alignment.bounds = unsignedRect(next[1]);
-        rdpSetScissorAlign(state->rdp, alignment);
+        state->rdp.setScissorAlign(alignment);
     }
 }
 
@@ -166,9 +166,9 @@ OPAL_EXTENDED(extendedPopMatrixGroup) {
     state->rsp.popMatrixGroup(static_cast<std::uint8_t>((*cursor)->w1), (*cursor)->fieldW0(8, 1) != 0);
 }
 
-OPAL_EXTENDED(extendedFlag0) { rdpSetExtendedFlag0(state->rdp, ((*cursor)->w1 & 1u) != 0); }
-OPAL_EXTENDED(extendedField1) { rdpSetExtendedField1(state->rdp, static_cast<std::uint8_t>((*cursor)->w1 & 3u)); }
-OPAL_EXTENDED(extendedFlag3) { rdpSetExtendedFlag3(state->rdp, ((*cursor)->w1 & 1u) != 0); }
+OPAL_EXTENDED(extendedFlag0) { state->rdp.setExtendedFlag0(((*cursor)->w1 & 1u) != 0); }
+OPAL_EXTENDED(extendedField1) { state->rdp.setExtendedField1(static_cast<std::uint8_t>((*cursor)->w1 & 3u)); }
+OPAL_EXTENDED(extendedFlag3) { state->rdp.setExtendedFlag3(((*cursor)->w1 & 1u) != 0); }
 OPAL_EXTENDED(extendedForceBranch) { state->rsp.setForceBranch(static_cast<std::uint8_t>((*cursor)->w1 & 1u)); }
 
 OPAL_EXTENDED(extendedRenderToRAM) {
@@ -191,23 +191,16 @@ OPAL_EXTENDED(extendedLoadVertices) {
     }
 }
 
-OPAL_EXTENDED(extendedPushViewport) { state->rsp.pushViewport(); }
-OPAL_EXTENDED(extendedPopViewport) { state->rsp.popViewport(); }
-OPAL_EXTENDED(extendedPushOtherMode) { state->rsp.pushOtherMode(); }
-OPAL_EXTENDED(extendedPopOtherMode) { state->rsp.popOtherMode(); }
-OPAL_EXTENDED(extendedPushProjection) { state->rsp.pushProjectionMatrix(); }
-OPAL_EXTENDED(extendedPopProjection) { state->rsp.popProjectionMatrix(); }
-OPAL_EXTENDED(extendedPushGeometryMode) { state->rsp.pushGeometryMode(); }
-OPAL_EXTENDED(extendedPopGeometryMode) { state->rsp.popGeometryMode(); }
-
-template <RDPStack stack>
-OPAL_EXTENDED(extendedPushRDP) {
-    rdpPushState(state->rdp, stack);
+// A push or pop of one of the RSP's state stacks.
+template <void (RSPState::*operation)()>
+OPAL_EXTENDED(extendedRSPStack) {
+    (state->rsp.*operation)();
 }
 
-template <RDPStack stack>
-OPAL_EXTENDED(extendedPopRDP) {
-    rdpPopState(state->rdp, stack);
+// A push or pop of one of the RDP's state stacks.
+template <void (RDP::*operation)()>
+OPAL_EXTENDED(extendedRDPStack) {
+    (state->rdp.*operation)();
 }
 
 OPAL_EXTENDED(extendedDitherNoise) {
@@ -243,7 +236,7 @@ OPAL_EXTENDED(extendedPoint) {
     state->setExtendedPoint(static_cast<std::int16_t>((*cursor)->w1 >> 16), static_cast<std::int16_t>((*cursor)->w1));
 }
 
-OPAL_EXTENDED(extendedRectMode) { rdpSetRectMode(state->rdp, static_cast<std::uint8_t>((*cursor)->w1 & 3u)); }
+OPAL_EXTENDED(extendedRectMode) { state->rdp.setRectMode(static_cast<std::uint8_t>((*cursor)->w1 & 3u)); }
 
 #undef OPAL_EXTENDED
 
@@ -273,28 +266,28 @@ void initExtendedCommandTable() {
             extendedRenderToRAM,                        // 18
             extendedEditGroupByAddress,                 // 19
             extendedLoadVertices,                       // 20
-            extendedPushViewport,                       // 21
-            extendedPopViewport,                        // 22
-            extendedPushRDP<RDPStack::Scissor>,         // 23
-            extendedPopRDP<RDPStack::Scissor>,          // 24
-            extendedPushOtherMode,                      // 25
-            extendedPopOtherMode,                       // 26
-            extendedPushRDP<RDPStack::Combine>,         // 27
-            extendedPopRDP<RDPStack::Combine>,          // 28
-            extendedPushProjection,                     // 29
-            extendedPopProjection,                      // 30
-            extendedPushRDP<RDPStack::EnvColor>,        // 31
-            extendedPopRDP<RDPStack::EnvColor>,         // 32
-            extendedPushRDP<RDPStack::BlendColor>,      // 33
-            extendedPopRDP<RDPStack::BlendColor>,       // 34
-            extendedPushRDP<RDPStack::FogColor>,        // 35
-            extendedPopRDP<RDPStack::FogColor>,         // 36
-            extendedPushRDP<RDPStack::FillColor>,       // 37
-            extendedPopRDP<RDPStack::FillColor>,        // 38
-            extendedPushRDP<RDPStack::PrimColor>,       // 39
-            extendedPopRDP<RDPStack::PrimColor>,        // 40
-            extendedPushGeometryMode,                   // 41
-            extendedPopGeometryMode,                    // 42
+            extendedRSPStack<&RSPState::pushViewport>,                       // 21
+            extendedRSPStack<&RSPState::popViewport>,                        // 22
+            extendedRDPStack<&RDP::pushScissor>,         // 23
+            extendedRDPStack<&RDP::popScissor>,          // 24
+            extendedRSPStack<&RSPState::pushOtherMode>,                      // 25
+            extendedRSPStack<&RSPState::popOtherMode>,                       // 26
+            extendedRDPStack<&RDP::pushCombine>,         // 27
+            extendedRDPStack<&RDP::popCombine>,          // 28
+            extendedRSPStack<&RSPState::pushProjectionMatrix>,                     // 29
+            extendedRSPStack<&RSPState::popProjectionMatrix>,                      // 30
+            extendedRDPStack<&RDP::pushEnvColor>,        // 31
+            extendedRDPStack<&RDP::popEnvColor>,         // 32
+            extendedRDPStack<&RDP::pushBlendColor>,      // 33
+            extendedRDPStack<&RDP::popBlendColor>,       // 34
+            extendedRDPStack<&RDP::pushFogColor>,        // 35
+            extendedRDPStack<&RDP::popFogColor>,         // 36
+            extendedRDPStack<&RDP::pushFillColor>,       // 37
+            extendedRDPStack<&RDP::popFillColor>,        // 38
+            extendedRDPStack<&RDP::pushPrimColor>,       // 39
+            extendedRDPStack<&RDP::popPrimColor>,        // 40
+            extendedRSPStack<&RSPState::pushGeometryMode>,                   // 41
+            extendedRSPStack<&RSPState::popGeometryMode>,                    // 42
             extendedDitherNoise,                        // 43
             extendedAddressing,                         // 44
             extendedFloatMatrixB,                       // 45

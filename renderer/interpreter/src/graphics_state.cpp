@@ -34,6 +34,7 @@ GraphicsState::GraphicsState(std::uint8_t* rdram, std::uint32_t* miInterruptRegi
     restoreExtendedDefaults();
     rsp.reset();
     rdp.resetDrawState();
+    resetDrawState();
 }
 
 GraphicsState::~GraphicsState() = default;
@@ -59,7 +60,10 @@ void GraphicsState::setup(const GraphicsStateSetup& shared) {
 void GraphicsState::reset() {
     rsp.reset();
     rdp.reset();
-    changes = kAllDrawCallChanges;
+    resetDrawState();
+    pendingOperations.clear();
+    pendingDiscards.clear();
+    vertexTestActive = false;
     s2dCommand.tileOverride = 0;
     dlStack.clear();
     ramMayHaveChanged = true;
@@ -150,8 +154,6 @@ void GraphicsState::reportDisplayListFault(DisplayListFault fault, std::uint32_t
                      taskStart, address);
     }
 }
-
-void GraphicsState::submitPendingDrawCall() { ++drawCallSubmissions; }
 
 void GraphicsState::beginS2DCommand(std::uint64_t tileOverride) {
     if (tileOverride == s2dCommand.tileOverride) {

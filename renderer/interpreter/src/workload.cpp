@@ -225,24 +225,4 @@ void Workload::reserveTransformOutputs(rhi::RenderDevice& device) {
     }
 }
 
-void Projection::reset() {
-    type = 0;
-    transformsIndex = 0;
-    drawCallCount = 0;
-    drawRect.setEmpty();
-}
-
-void FramebufferPair::reset() { projectionCount = 0; }
-
-std::int32_t FramebufferPair::addProjection(std::uint32_t transformsIndex, std::uint32_t type) {
-    if (projections.size() <= projectionCount) {
-        projections.resize(projectionCount + 1);
-    }
-    Projection& projection = projections[projectionCount];
-    projection.reset();
-    projection.transformsIndex = transformsIndex;
-    projection.type = type;
-    return static_cast<std::int32_t>(projectionCount++);
-}
-
 }  // namespace Opal

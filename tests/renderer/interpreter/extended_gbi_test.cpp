@@ -1,7 +1,7 @@
 #include <cstring>
 #include <string>
 
-#include "interpreter_fixture.hpp"
+#include "rdp_fixture.hpp"
 
 // The extended GBI: its switch on the families' no-op commands and the sub-commands of the
 // chosen opcode, over F3DEX2 lists (no-op 0xE0, end 0xDF) unless a test says otherwise.
@@ -15,7 +15,7 @@ constexpr std::uint32_t kExtended = std::uint32_t{kOpcode} << 24;
 
 std::uint32_t control(std::uint32_t c, std::uint32_t value) { return (c << 28) | value; }
 
-class ExtendedGBI : public InterpreterTest {
+class ExtendedGBI : public RDPTest {
 protected:
     void SetUp() override { loadF3DEX2(); }
     DisplayListBuilder enabled(std::uint32_t address = kList) {
@@ -184,6 +184,74 @@ TEST_F(ExtendedGBI, RSPStacksRestoreWhatWasPushed) {
     EXPECT_EQ(state.rdp.otherMode.low, 0x22u);
     EXPECT_EQ(state.rsp.geometryMode(), geometry);
     EXPECT_EQ(state.rsp.geometryModeStackSize, 1);
+}
+
+TEST_F(ExtendedGBI, AlignedTextureRectangleTakesFlipFromBitFourOfTheLeftOrigin) {
+    rdp.setColorImage(0, 2, 320, 0x100000);
+    // The texture coordinates each rectangle appends to the frame.
+    auto appended = [&](std::size_t from) {
+        const std::vector<float>& all = frame().drawData.rawTexcoords;
+        return std::vector<float>(all.begin() + static_cast<std::ptrdiff_t>(from), all.end());
+    };
+    auto rectangleTexcoords = [&](std::uint32_t leftOrigin) {
+        const std::size_t from = frame().drawData.rawTexcoords.size();
+        enabled()
+            .raw(kExtended | 2, (0x800u << 15) | (leftOrigin << 3) | 3)  // tile 3
+            .raw((0u << 16) | 0, (400u << 16) | 8)                       // (0, 0) to (400, 8)
+            .raw(0, (1024u << 16) | 1024)                                // s = t = 0, one texel per pixel
+            .raw(kEnd, 0);
+        run(kList);
+        return appended(from);
+    };
+    auto directTexcoords = [&](std::uint16_t leftOrigin, bool flip) {
+        const std::size_t from = frame().drawData.rawTexcoords.size();
+        Opal::ExtendedAlignment alignment;
+        alignment.leftOrigin = leftOrigin;
+        rdp.drawTexRectAligned(0, 0, 400, 8, 3, 0, 0, 1024, 1024, flip, alignment);
+        return appended(from);
+    };
+    const auto flipped = rectangleTexcoords(0x010);
+    const auto straight = rectangleTexcoords(0x020);
+    EXPECT_EQ(flipped, directTexcoords(0x010, true));
+    EXPECT_EQ(straight, directTexcoords(0x020, false));
+    EXPECT_NE(flipped, straight);
+    EXPECT_FALSE(flipped.empty());
+}
+
+TEST_F(ExtendedGBI, ScissorAlignTakesSignedOffsetsAndZeroExtendedBounds) {
+    enabled()
+        .raw(kExtended | 8, (0x200u << 12) | 0x000)
+        .raw(0xFFFC0008, 0x0010FFF0)  // offsets -4, 8, 16, -16
+        .raw(0x00040008, 0xFFFF8000)  // bounds 4, 8, 65535, 32768
+        .raw(kEnd, 0);
+    run(kList);
+    const Opal::ExtendedAlignment& a = rdp.scissorAlign;
+    EXPECT_EQ(a.leftOrigin, 0);
+    EXPECT_EQ(a.rightOrigin, 0x200);
+    EXPECT_EQ(a.ulxOffset, -4);
+    EXPECT_EQ(a.ulyOffset, 8);
+    EXPECT_EQ(a.lrxOffset, 16);
+    EXPECT_EQ(a.lryOffset, -16);
+    EXPECT_EQ(a.bounds, (Opal::QuarterPixelRect{4, 8, 65535, 32768}));
+}
+
+TEST_F(ExtendedGBI, CombineStackPopsWhatWasPushedAndNothingAtDepthOne) {
+    rdp.setCombine(0x0011223344556677ull);
+    const std::uint64_t pushed = rdp.combine();
+    enabled()
+        .raw(kExtended | 27, 0)
+        .raw(0xFCFFFFFF, 0xFFFFFFFF)  // another combiner
+        .raw(kExtended | 28, 0)
+        .raw(kEnd, 0);
+    run(kList);
+    EXPECT_EQ(rdp.combine(), pushed);
+    EXPECT_EQ(rdp.combineDepth, 1);
+
+    state.changes = 0;
+    enabled().raw(kExtended | 28, 0).raw(kEnd, 0);
+    run(kList);
+    EXPECT_EQ(rdp.combine(), pushed);
+    EXPECT_EQ(state.changes, 0u);
 }
 
 }  // namespace

@@ -118,8 +118,15 @@ public:
     void beginS2DCommand(std::uint64_t tileOverride);
     void endS2DCommand();
 
-    // Closes the draw call under construction.
+    // Draw-call assembly: state setters mark kinds of change; geometry closes the draw call under
+    // construction when anything changed and the next one takes the changed state over.
+    void resetDrawState();
+    bool submitIfStateChanged();
+    void updateDrawState();
+    // Closes the draw call under construction (nothing when it has no triangles).
     void submitPendingDrawCall();
+    void closeFramebufferPair(std::uint32_t reason);
+    void movePendingOperations(FramebufferPair& pair);
     // The full sync: uploads the frame's draw data (when set up), publishes the frame, starts the
     // next one and raises the DP interrupt.
     void flush();
@@ -157,6 +164,10 @@ public:
     DisplayListInterpreter* interpreter = nullptr;
 
     std::uint32_t changes = kAllDrawCallChanges;
+    DrawCall drawCall;  // under construction
+    std::vector<FramebufferOperation> pendingOperations;
+    std::vector<std::uint32_t> pendingDiscards;
+    bool vertexTestActive = false;
     std::uint64_t drawCallSubmissions = 0;
     std::vector<const GfxCommand*> dlStack;
     std::uint32_t taskStart = 0;
@@ -187,12 +198,19 @@ public:
 
 private:
     void restoreExtendedDefaults();
+    void setUpTextureTiles();
 
     GraphicsStateSetup setupObjects;
     WorkloadQueueInterface* workloadQueue = nullptr;
     PresentQueueInterface* presentQueue = nullptr;
     Workload ownWorkload;
 };
+
+// Whether the combiner (first and second SetCombine words) with this other mode samples a texel.
+bool usesTexel(std::uint32_t combinerW0, std::uint32_t combinerW1, const OtherMode& otherMode, std::uint32_t texel,
+               bool strict);
+// Whether a tile sampled over width x height texels reads past what TMEM holds.
+bool tileExceedsTMEM(const TileDescriptor& tile, std::uint32_t width, std::uint32_t height, bool tlut);
 
 // The extended GBI's switch of the interpreter's extended opcode (0 = off).
 void setExtendedOpcode(GraphicsState* state, std::uint8_t opcode);

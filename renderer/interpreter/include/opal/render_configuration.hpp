@@ -26,3 +26,12 @@ struct EnhancementConfiguration {
 };
 
 }  // namespace Opal
+
+namespace Opal {
+
+// The user's settings as the graphics state reads them.
+struct UserConfiguration {
+    bool developerMode = false;  // keeps diagnostics with each workload
+};
+
+}  // namespace Opal

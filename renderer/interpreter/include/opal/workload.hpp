@@ -183,7 +183,13 @@ struct Workload {
     void clearTransformCountsB();
     // Grows the vertex-processing outputs to the frame's vertex count (never shrinks them).
     void reserveTransformOutputs(rhi::RenderDevice& device);
-    FramebufferPair& currentFramebufferPair() { return framebufferPairs.back(); }
+    // Opens a pair for these images; reuses the last pair when it is empty (returns false then).
+    bool addFramebufferPair(std::uint32_t colorAddress, std::uint8_t colorFmt, std::uint8_t colorSiz,
+                            std::uint16_t colorWidth, std::uint32_t depthAddress);
+    std::uint32_t currentFramebufferPairIndex() const {
+        return framebufferPairCount == 0 ? 0 : framebufferPairCount - 1;
+    }
+    FramebufferPair& currentFramebufferPair() { return framebufferPairs[currentFramebufferPairIndex()]; }
 };
 
 // The ring of workload slots as the graphics state uses it: the slot it fills, and publication of

@@ -1,0 +1,334 @@
+#include <cstdio>
+
+#include "opal/draw_call_changes.hpp"
+#include "opal/graphics_state.hpp"
+
+// TMEM loads. During interpretation a load stores its coordinates, checks whether it reads what
+// the current framebuffer pair drew and is recorded in the frame's load list; the flush replays
+// the records and only then are texels copied from RDRAM into TMEM, laid out as the console's
+// rasteriser lays them out. Every TMEM write is masked into TMEM, and source bytes outside RDRAM
+// are never read: a row stops where RDRAM ends.
+namespace Opal {
+
+namespace {
+
+enum class LoadKind { Block, Tile, TLUT };
+
+// The arithmetic one load shares between tracking and copying. Row and word counts are signed,
+// as a tile or TLUT load with its lower-right above its upper-left has none.
+struct LoadGeometry {
+    std::uint32_t rowBytes = 0;   // R, of the texture image
+    std::uint32_t source = 0;     // S
+    std::int32_t rows = 1;        // N
+    std::int32_t units = 0;       // W words, or E entries of a TLUT
+    std::uint32_t tmemLine = 0;   // L, bytes between TMEM rows
+    bool rgba32 = false;
+};
+
+LoadGeometry geometryOf(LoadKind kind, const TileDescriptor& t, const TextureImage& image) {
+    LoadGeometry g;
+    g.rowBytes = static_cast<std::uint32_t>((static_cast<std::int32_t>(image.width) << (image.siz & 3)) >> 1);
+    g.rgba32 = t.siz == 3 && t.fmt == 0;
+    const std::int32_t perWordShift = 4 - (t.siz & 3);
+    std::uint32_t row = 0;
+    std::uint32_t column = 0;
+    switch (kind) {
+        case LoadKind::Block:
+            g.units = ((static_cast<std::int32_t>(t.lrs) - t.uls) >> perWordShift) + 1;
+            row = t.ult;
+            column = t.uls;
+            g.tmemLine = t.line * 8u;
+            break;
+        case LoadKind::Tile:
+            g.rows = t.lrt / 4 - t.ult / 4 + 1;
+            g.units = ((t.lrs / 4 - t.uls / 4) >> perWordShift) + 1;
+            row = t.ult / 4u;
+            column = t.uls / 4u;
+            g.tmemLine = t.line * 8u;
+            break;
+        case LoadKind::TLUT:
+            g.rows = t.lrt / 4 - t.ult / 4 + 1;
+            g.units = t.lrs / 4 - t.uls / 4 + 1;
+            row = t.ult / 4u;
+            column = t.uls / 4u;
+            g.tmemLine = t.line * 32u;
+            break;
+    }
+    g.source = image.address + row * g.rowBytes + ((column << (image.siz & 3)) >> 1);
+    return g;
+}
+
+// Copies one load into TMEM from RDRAM (N64 byte A at host offset A ^ 3).
+class TMEMWriter {
+public:
+    TMEMWriter(std::array<std::uint8_t, RDP::kTMEMSize>& tmem, const std::uint8_t* rdram, std::uint64_t rdramSize,
+               bool rgba32)
+        : tmem_(tmem), rdram_(rdram), rdramSize_(rdramSize), rgba32_(rgba32), mask_(rgba32 ? 0x7FFu : 0xFFFu) {}
+
+    std::uint32_t mask() const { return mask_; }
+    bool readable(std::uint64_t address, std::uint32_t bytes) const {
+        return rdram_ != nullptr && address + bytes <= rdramSize_;
+    }
+    std::uint8_t byte(std::uint64_t address) const { return rdram_[address ^ 3]; }
+
+    // One 8-byte source word at d; returns the next d.
+    std::uint32_t word(std::uint32_t d, std::uint32_t swap, std::uint64_t s) {
+        std::uint8_t b[8];
+        for (std::uint32_t j = 0; j < 8; ++j) b[j] = byte(s + j);
+        if (!rgba32_) {
+            for (std::uint32_t j = 0; j < 8; ++j) put(d + j, swap, b[j], false);
+            return (d + 8) & mask_;
+        }
+        const std::uint8_t low[4] = {b[0], b[1], b[4], b[5]};
+        const std::uint8_t high[4] = {b[2], b[3], b[6], b[7]};
+        for (std::uint32_t j = 0; j < 4; ++j) {
+            put(d + j, swap, low[j], false);
+            put(d + j, swap, high[j], true);
+        }
+        return (d + 4) & mask_;
+    }
+
+    // One 16-bit TLUT entry at d, repeated to fill its TMEM word; returns the next d.
+    std::uint32_t entry(std::uint32_t d, std::uint32_t swap, std::uint64_t s) {
+        const std::uint8_t b0 = byte(s);
+        const std::uint8_t b1 = byte(s + 1);
+        if (!rgba32_) {
+            for (std::uint32_t k = 0; k < 4; ++k) {
+                put(d + 2 * k, swap, b0, false);
+                put(d + 2 * k + 1, swap, b1, false);
+            }
+            return (d + 8) & mask_;
+        }
+        for (bool high : {false, true}) {
+            put(d + 0, swap, b0, high);
+            put(d + 1, swap, b1, high);
+            put(d + 2, swap, b0, high);
+            put(d + 3, swap, b1, high);
+        }
+        return (d + 4) & mask_;
+    }
+
+private:
+    void put(std::uint32_t address, std::uint32_t swap, std::uint8_t value, bool highHalf) {
+        tmem_[((address ^ swap) & mask_) | (highHalf ? 0x800u : 0u)] = value;
+    }
+
+    std::array<std::uint8_t, RDP::kTMEMSize>& tmem_;
+    const std::uint8_t* rdram_;
+    std::uint64_t rdramSize_;
+    bool rgba32_;
+    std::uint32_t mask_;
+};
+
+void copyLoad(RDP& rdp, LoadKind kind, const TileDescriptor& t, const LoadGeometry& g) {
+    const GraphicsState& gs = *rdp.graphicsState;
+    TMEMWriter writer(rdp.TMEM, gs.rdram, gs.rdramSize, g.rgba32);
+    const std::uint32_t mask = writer.mask();
+    std::uint32_t dst = (t.tmem * 8u) & mask;
+    std::uint32_t swap = 0;
+    std::uint64_t src = g.source;
+    std::int64_t rows = kind == LoadKind::Block ? 1 : g.rows;
+    if (rows <= 0 || g.units <= 0) {
+        return;
+    }
+    const std::uint32_t L = g.tmemLine;
+    if (kind != LoadKind::Block && L != 0) {
+        const std::uint64_t rowLen = static_cast<std::uint64_t>(g.units) * (g.rgba32 ? 4 : 8);
+        if (rowLen <= L) {
+            const std::int64_t fit = (L + mask) / L;
+            const std::int64_t skip = rows - fit;
+            if (skip > 0) {
+                src += static_cast<std::uint64_t>(skip) * g.rowBytes;
+                dst = static_cast<std::uint32_t>((dst + static_cast<std::uint64_t>(skip) * L) & mask);
+                swap = static_cast<std::uint32_t>(skip & 1) * 4;
+                rows = fit;
+            }
+        }
+    }
+    const std::uint32_t unitBytes = kind == LoadKind::TLUT ? 2 : 8;
+    const std::uint16_t dxt = t.lrt;
+    for (std::int64_t row = 0; row < rows; ++row) {
+        std::uint32_t d = dst;
+        std::uint64_t s = src;
+        std::uint32_t acc = 0;
+        for (std::int32_t u = 0; u < g.units && writer.readable(s, unitBytes); ++u) {
+            if (kind == LoadKind::TLUT) {
+                d = writer.entry(d, swap, s);
+            } else {
+                const std::uint32_t next = writer.word(d, swap, s);
+                if (kind == LoadKind::Block) {
+                    acc += dxt;
+                    while (acc > 2047) {
+                        acc -= 2048;
+                        d += L;
+                        swap ^= 4;
+                    }
+                    d = (d + (g.rgba32 ? 4 : 8)) & mask;
+                } else {
+                    d = next;
+                }
+            }
+            s += unitBytes;
+        }
+        src += g.rowBytes;
+        dst = (dst + L) & mask;
+        swap ^= 4;
+    }
+}
+
+void trackLoad(RDP& rdp, LoadKind kind, const LoadGeometry& g) {
+    const std::uint32_t R = g.rowBytes;
+    const auto N = static_cast<std::uint32_t>(g.rows);
+    const auto W = static_cast<std::uint32_t>(g.units);
+    std::uint32_t endOffset = 0;
+    switch (kind) {
+        case LoadKind::Block: endOffset = W * 8; break;
+        case LoadKind::Tile: endOffset = (N - 1) * R + W * 8; break;
+        case LoadKind::TLUT: endOffset = (N - 1) * R + W * 8; break;
+    }
+    rdp.checkFramebufferRead(g.source, g.source + endOffset);
+    // The TMEM words a load overwrites and the framebuffer it may read are the framebuffer
+    // manager's to track; this state has none, so a load never becomes a framebuffer tile copy.
+}
+
+}  // namespace
+
+void RDP::checkFramebufferRead(std::uint32_t start, std::uint32_t end) {
+    GraphicsState& gs = *graphicsState;
+    FramebufferPair& p = gs.workload().currentFramebufferPair();
+    const QuarterPixelRect& rc = p.drawColorRect;
+    if (rc.isEmpty()) {
+        return;
+    }
+    const auto top = static_cast<std::uint32_t>(rc.uly >> 2);
+    const auto bottom = static_cast<std::uint32_t>((static_cast<std::int64_t>(rc.lry) + 3) >> 2);
+    const std::uint32_t rowBytes = (static_cast<std::uint32_t>(p.colorWidth) << p.colorSiz) / 2;
+    if (start < p.colorAddress + bottom * rowBytes && p.colorAddress + top * rowBytes < end) {
+        colorImageChanged = true;
+    } else if (p.depthWrite && !p.drawDepthRect.isEmpty()) {
+        const QuarterPixelRect& rd = p.drawDepthRect;
+        const auto dTop = static_cast<std::uint32_t>(rd.uly >> 2);
+        const auto dBottom = static_cast<std::uint32_t>((static_cast<std::int64_t>(rd.lry) + 3) >> 2);
+        const std::uint32_t depthRow = p.colorWidth * 2u;
+        const std::uint32_t z0 = p.depthAddress + depthRow * dTop;
+        if (start < z0 + (dBottom - dTop) * depthRow && z0 < end) {
+            depthImageChanged = true;
+        } else {
+            return;
+        }
+    } else {
+        return;
+    }
+    gs.submitPendingDrawCall();
+    gs.closeFramebufferPair(colorImageChanged ? kFlushSamplesColor : kFlushSamplesDepth);
+}
+
+void RDP::warnSizeMismatch(const char* format, std::uint32_t a, std::uint32_t b, std::uint32_t c) {
+    const UserConfiguration* user = graphicsState->shared().userConfiguration;
+    if (user == nullptr || !user->developerMode) {
+        return;
+    }
+    Workload& w = graphicsState->workload();
+    const auto loadIndex = static_cast<std::uint32_t>(w.drawData.loadOperations.size());
+    char text[256];
+    std::snprintf(text, sizeof(text), format, loadIndex, a, b, c);
+    w.warnings.push_back({0, text, {loadIndex, 0, 0}});
+}
+
+void RDP::recordLoad(LoadOperation::Type type, std::uint8_t tile, std::uint16_t uls, std::uint16_t ult,
+                     std::uint16_t lrs, std::uint16_t lrt) {
+    LoadOperation op;
+    op.type = type;
+    op.tile = tiles[tile];
+    op.textureImage = textureImage;
+    op.tileIndex = tile;
+    op.uls = uls;
+    op.ult = ult;
+    op.lrs = lrs;
+    op.lrt = lrt;
+    graphicsState->workload().drawData.loadOperations.push_back(op);
+    markChanged(DrawCallChange::Texture);
+}
+
+void RDP::loadBlock(std::uint8_t t, std::uint16_t uls, std::uint16_t ult, std::uint16_t lrs, std::uint16_t dxt) {
+    t &= 7;
+    setTileSizeFields(t, uls, ult, lrs, dxt);
+    if (lrs < uls || lrs >= 2048) {
+        return;
+    }
+    if (textureImage.siz != tiles[t].siz) {
+        warnSizeMismatch("Load Operation #%u: RDP::loadBlock called with texture image siz %u and tile descriptor "
+                         "#%u with siz %u. Pixel size mismatch might not work correctly.",
+                         textureImage.siz, t, tiles[t].siz);
+    }
+    loadBlockOperation(tiles[t], textureImage, true);
+    recordLoad(LoadOperation::Block, t, uls, ult, lrs, dxt);
+}
+
+void RDP::loadTile(std::uint8_t t, std::uint16_t uls, std::uint16_t ult, std::uint16_t lrs, std::uint16_t lrt) {
+    t &= 7;
+    setTileSizeFields(t, uls, ult, lrs, lrt);
+    if (lrs < uls) {
+        return;
+    }
+    if (textureImage.siz != tiles[t].siz) {
+        warnSizeMismatch("Load Operation #%u: RDP::loadTile called with texture image siz %u and tile descriptor "
+                         "#%u with siz %u. Pixel size mismatch might not work correctly.",
+                         textureImage.siz, t, tiles[t].siz);
+    }
+    loadTileOperation(tiles[t], textureImage, true);
+    recordLoad(LoadOperation::Tile, t, uls, ult, lrs, lrt);
+}
+
+void RDP::loadTLUT(std::uint8_t t, std::uint16_t uls, std::uint16_t ult, std::uint16_t lrs, std::uint16_t lrt) {
+    t &= 7;
+    setTileSizeFields(t, uls, ult, lrs, lrt);
+    if (textureImage.siz != 2) {
+        warnSizeMismatch("Load Operation #%u: RDP::loadTLUT called with incorrect texture image siz %u. Loading "
+                         "TLUTs that don't use 16-bit formats might not work correctly.",
+                         textureImage.siz, 0, 0);
+    }
+    if (tiles[t].siz != 0) {
+        warnSizeMismatch("Load Operation #%u: RDP::loadTLUT called with incorrect tile descriptor #%u with siz %u. "
+                         "Loading TLUTs that don't use 4-bit formats as their tile size might not work correctly.",
+                         t, tiles[t].siz, 0);
+    }
+    loadTLUTOperation(tiles[t], textureImage, true);
+    recordLoad(LoadOperation::TLUT, t, uls, ult, lrs, lrt);
+}
+
+void RDP::setTileSizeFields(std::uint8_t t, std::uint16_t uls, std::uint16_t ult, std::uint16_t lrs,
+                            std::uint16_t lrt) {
+    TileDescriptor& tile = tiles[t & 7];
+    tile.uls = uls;
+    tile.ult = ult;
+    tile.lrs = lrs;
+    tile.lrt = lrt;
+}
+
+void RDP::loadBlockOperation(const TileDescriptor& tile, const TextureImage& image, bool track) {
+    const LoadGeometry g = geometryOf(LoadKind::Block, tile, image);
+    track ? trackLoad(*this, LoadKind::Block, g) : copyLoad(*this, LoadKind::Block, tile, g);
+}
+
+void RDP::loadTileOperation(const TileDescriptor& tile, const TextureImage& image, bool track) {
+    const LoadGeometry g = geometryOf(LoadKind::Tile, tile, image);
+    track ? trackLoad(*this, LoadKind::Tile, g) : copyLoad(*this, LoadKind::Tile, tile, g);
+}
+
+void RDP::loadTLUTOperation(const TileDescriptor& tile, const TextureImage& image, bool track) {
+    const LoadGeometry g = geometryOf(LoadKind::TLUT, tile, image);
+    track ? trackLoad(*this, LoadKind::TLUT, g) : copyLoad(*this, LoadKind::TLUT, tile, g);
+}
+
+void RDP::replayLoad(const LoadOperation& operation) {
+    loadHistory[operation.tile.tmem & 511] = operation;
+    switch (operation.type) {
+        case LoadOperation::Tile: loadTileOperation(operation.tile, operation.textureImage, false); break;
+        case LoadOperation::Block: loadBlockOperation(operation.tile, operation.textureImage, false); break;
+        case LoadOperation::TLUT: loadTLUTOperation(operation.tile, operation.textureImage, false); break;
+        default: break;
+    }
+}
+
+}  // namespace Opal
