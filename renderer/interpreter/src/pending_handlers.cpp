@@ -1,17 +1,13 @@
 #include "opal/gbi_handlers.hpp"
 
-// Handlers whose RSP and RDP operations (vertices, triangles, TMEM loads, rectangles, the F3DEX,
-// F3DEX2 and S2DEX commands, the extended GBI) are not built yet. They hold their places in the
-// family tables and skip their commands; each is replaced by its real body when that part of the
-// interpreter is built.
+// Handlers whose RSP operations (the F3D vertices and triangles, the S2DEX commands) are not
+// built yet. They hold their places in the family tables and skip their commands; each is
+// replaced by its real body when that part of the interpreter is built.
 namespace Opal {
 
 #define OPAL_PENDING_HANDLER(name) \
     void name(GraphicsState*, const GfxCommand**) {}
 
-OPAL_PENDING_HANDLER(handleLoadUcode)
-OPAL_PENDING_HANDLER(handleBranchZ)
-OPAL_PENDING_HANDLER(handleModifyVertex)
 OPAL_PENDING_HANDLER(handleF3DVertex)
 OPAL_PENDING_HANDLER(handleF3DQuad)
 OPAL_PENDING_HANDLER(handleF3DTri1)
@@ -22,23 +18,6 @@ OPAL_PENDING_HANDLER(handleF3DVariantCVertex)
 OPAL_PENDING_HANDLER(handleF3DVariantCTri2)
 OPAL_PENDING_HANDLER(handleF3DVariantCQuad)
 OPAL_PENDING_HANDLER(handleF3DVariantCTri1)
-OPAL_PENDING_HANDLER(handleF3DEXVertex)
-OPAL_PENDING_HANDLER(handleF3DEXTri1)
-OPAL_PENDING_HANDLER(handleF3DEXTri2)
-OPAL_PENDING_HANDLER(handleF3DEXQuad)
-OPAL_PENDING_HANDLER(handleF3DEX2Vertex)
-OPAL_PENDING_HANDLER(handleF3DEX2Tri1)
-OPAL_PENDING_HANDLER(handleF3DEX2Quad)
-OPAL_PENDING_HANDLER(handleF3DZEX2BranchZ)
-OPAL_PENDING_HANDLER(handleF3DEX2Special1)
-OPAL_PENDING_HANDLER(handleF3DEX2Texture)
-OPAL_PENDING_HANDLER(handleF3DEX2PopMatrix)
-OPAL_PENDING_HANDLER(handleF3DEX2GeometryMode)
-OPAL_PENDING_HANDLER(handleF3DEX2Matrix)
-OPAL_PENDING_HANDLER(handleF3DEX2MoveWord)
-OPAL_PENDING_HANDLER(handleF3DEX2MoveMem)
-OPAL_PENDING_HANDLER(handleF3DEX2SetOtherModeL)
-OPAL_PENDING_HANDLER(handleF3DEX2SetOtherModeH)
 OPAL_PENDING_HANDLER(handleS2DEXBgRect1Cyc)
 OPAL_PENDING_HANDLER(handleS2DEXBgRectCopy)
 OPAL_PENDING_HANDLER(handleS2DEXObjRenderMode)

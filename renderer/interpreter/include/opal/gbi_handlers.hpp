@@ -114,8 +114,12 @@ void branchDisplayList(GraphicsState* state, const GfxCommand** cursor, std::uin
 // them. Otherwise the list ends with one report and null is returned.
 const GfxCommand* takeFollowingCommands(GraphicsState* state, const GfxCommand** cursor, std::uint32_t count);
 
+// Draws the triangle of three loaded vertices (indices as the RSP numbers them).
+void drawIndexedTriangle(GraphicsState* state, std::uint32_t a, std::uint32_t b, std::uint32_t c);
+
 // Family hooks.
 void resetF3DTaskState(GraphicsState* state);
+void resetF3DEX2TaskState(GraphicsState* state);
 void resetS2DEXTaskState(GraphicsState* state);
 void resetS2DEX2TaskState(GraphicsState* state);
 
