@@ -1,6 +1,6 @@
 #include "opal/gbi_handlers.hpp"
 
-// Handlers whose RSP operations (the F3D vertices and triangles, the S2DEX commands) are not
+// Handlers whose RSP operations (the F3D vertices and triangles, the S2DEX backgrounds) are not
 // built yet. They hold their places in the family tables and skip their commands; each is
 // replaced by its real body when that part of the interpreter is built.
 namespace Opal {
@@ -20,16 +20,7 @@ OPAL_PENDING_HANDLER(handleF3DVariantCQuad)
 OPAL_PENDING_HANDLER(handleF3DVariantCTri1)
 OPAL_PENDING_HANDLER(handleS2DEXBgRect1Cyc)
 OPAL_PENDING_HANDLER(handleS2DEXBgRectCopy)
-OPAL_PENDING_HANDLER(handleS2DEXObjRenderMode)
-OPAL_PENDING_HANDLER(handleS2DEXMoveWord)
-OPAL_PENDING_HANDLER(handleS2DEXObjLoadTxtr)
-OPAL_PENDING_HANDLER(handleS2DEXTexRect)
-OPAL_PENDING_HANDLER(handleS2DEX2MoveWord)
-OPAL_PENDING_HANDLER(handleS2DEX2TexRect)
 
 #undef OPAL_PENDING_HANDLER
-
-void resetS2DEXTaskState(GraphicsState*) {}
-void resetS2DEX2TaskState(GraphicsState*) {}
 
 }  // namespace Opal

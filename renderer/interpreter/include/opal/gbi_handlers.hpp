@@ -117,6 +117,10 @@ const GfxCommand* takeFollowingCommands(GraphicsState* state, const GfxCommand**
 // Draws the triangle of three loaded vertices (indices as the RSP numbers them).
 void drawIndexedTriangle(GraphicsState* state, std::uint32_t a, std::uint32_t b, std::uint32_t c);
 
+// Loads the object texture record (24 bytes laid out as RDRAM is) unless its status slot says
+// it is loaded already.
+void loadObjectTexture(GraphicsState* state, const std::uint8_t* record);
+
 // Family hooks.
 void resetF3DTaskState(GraphicsState* state);
 void resetF3DEX2TaskState(GraphicsState* state);
