@@ -5,6 +5,8 @@
 namespace Opal {
 
 void rspLoadVertices(RSPState&, std::uint32_t, std::uint32_t, std::uint32_t) {}
+void rspLoadVerticesWithColorBase(RSPState&, std::uint32_t, std::uint32_t, std::uint32_t) {}
+void rspSetVertexColorBase(RSPState&, std::uint32_t) {}
 void rspDrawIndexedTri(RSPState&, std::uint32_t, std::uint32_t, std::uint32_t) {}
 void rspModifyVertex(RSPState&, std::uint16_t, std::uint16_t, std::uint32_t) {}
 void rspBranchZ(RSPState&, std::uint32_t, std::uint16_t, std::uint32_t, const GfxCommand**) {}

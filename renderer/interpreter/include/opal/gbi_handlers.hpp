@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+
 #include "opal/gbi_registry.hpp"
 
 // The command handlers of the microcode families and the family set-ups that place them in the
@@ -120,6 +122,17 @@ void drawIndexedTriangle(GraphicsState* state, std::uint32_t a, std::uint32_t b,
 // Loads the object texture record (24 bytes laid out as RDRAM is) unless its status slot says
 // it is loaded already.
 void loadObjectTexture(GraphicsState* state, const std::uint8_t* record);
+
+// The triangles of a four-triangle command: up to four, while the remaining w1 is not 0.
+struct TriangleIndices {
+    std::uint32_t a, b, c;
+    bool operator==(const TriangleIndices&) const = default;
+};
+struct Tri4Triangles {
+    std::array<TriangleIndices, 4> triangles{};
+    std::uint32_t count = 0;
+};
+Tri4Triangles decodeF3DTri4(std::uint32_t w0, std::uint32_t w1);
 
 // Family hooks.
 void resetF3DTaskState(GraphicsState* state);

@@ -13,6 +13,8 @@ struct GfxCommand;
 // Loads count vertices from a segmented address into the slots from first on; a range past the
 // slots does nothing.
 void rspLoadVertices(RSPState& rsp, std::uint32_t address, std::uint32_t count, std::uint32_t first);
+void rspLoadVerticesWithColorBase(RSPState& rsp, std::uint32_t address, std::uint32_t count, std::uint32_t first);
+void rspSetVertexColorBase(RSPState& rsp, std::uint32_t address);
 void rspDrawIndexedTri(RSPState& rsp, std::uint32_t a, std::uint32_t b, std::uint32_t c);
 void rspModifyVertex(RSPState& rsp, std::uint16_t vertex, std::uint16_t where, std::uint32_t value);
 // When the vertex's depth (or, for the integer form, its clip-space w) passes the test against
