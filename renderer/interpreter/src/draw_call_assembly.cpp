@@ -236,11 +236,34 @@ void GraphicsState::setUpTextureTiles() {
         }
         const bool nativeFit = axisFitsNatively(t.uls, t.lrs, t.masks, t.cms) &&
                                axisFitsNatively(t.ult, t.lrt, t.maskt, t.cmt);
-        // No framebuffer tile copies are known to this state: the tile samples TMEM.
-        D.readsFramebuffer = false;
-        D.usesTileCopy = false;
-        D.tmemHash = rdp.tileOverrides[slot] != nullptr ? *rdp.tileOverrides[slot] : 0;
-        G.nativeSampler = nativeFit ? 1 + 3 * samplerCode(G.cms) + samplerCode(G.cmt) : 0;
+        // The TMEM words the tile can sample, and whether a framebuffer copy covers them.
+        const std::uint32_t start = (rgba32 || tlut != 0) ? (t.tmem & 0xFFu) : t.tmem;
+        const std::uint32_t limit = rgba32 ? 256 : 512;
+        const std::uint32_t end =
+            start + (((D.sampleHeight - 1u) * t.line * 8u + ((static_cast<std::uint32_t>(D.sampleWidth)
+                                                              << std::min<std::uint32_t>(t.siz, 2)) >> 1)) >> 3);
+        const bool whole = end > limit;
+        const OverlappingTile copy = framebufferManager.findOverlappingTile(
+            whole ? 0 : start, whole ? limit : end, D.lineWidth, t.siz, t.fmt, tlut != 0, t.palette);
+        D.readsFramebuffer = copy.overlap;
+        const EmulatorConfiguration* emulator = setupObjects.emulatorConfiguration;
+        if (emulator != nullptr && emulator->copyWithGPU && copy.width != 0) {
+            D.tmemHash = copy.textureId;
+            D.usesTileCopy = true;
+            D.tileCopyWidth = static_cast<std::uint16_t>(copy.width);
+            D.tileCopyHeight = static_cast<std::uint16_t>(copy.height);
+            D.tileCopyReinterpret = copy.reinterpret || tlut != 0;
+            D.tileCopySiz = copy.siz;
+            D.tileCopyFmt = copy.fmt;
+            G.nativeSampler = 0;
+        } else {
+            D.usesTileCopy = false;
+            D.tmemHash = rdp.tileOverrides[slot] != nullptr ? *rdp.tileOverrides[slot] : 0;
+            if (copy.overlap) {
+                w.currentFramebufferPair().syncRequired = true;
+            }
+            G.nativeSampler = nativeFit ? 1 + 3 * samplerCode(G.cms) + samplerCode(G.cmt) : 0;
+        }
     }
     const auto loads = static_cast<std::uint32_t>(data.loadOperations.size());
     UploadRange& given = data.ranges[kRangeLoads];
@@ -301,11 +324,65 @@ void GraphicsState::closeFramebufferPair(std::uint32_t reason) {
     if (w.closedPairCount >= w.framebufferPairCount) {
         return;
     }
-    FramebufferPair& pair = w.currentFramebufferPair();
+    const std::uint32_t index = w.currentFramebufferPairIndex();
+    FramebufferPair& pair = w.framebufferPairs[index];
     pair.flushReason = reason;
     movePendingOperations(pair);
+    Framebuffer* color = nullptr;
+    std::uint32_t colorWidth = pair.colorWidth;
+    std::uint32_t rows = 0;
+    if (!pair.drawColorRect.isEmpty()) {
+        rows = static_cast<std::uint32_t>(std::max(0, pair.drawColorRect.bottom(true)));
+        if (rows < 2) {
+            colorWidth = std::min<std::uint32_t>(colorWidth, std::max(0, pair.drawColorRect.right(true)));
+        }
+        color = &framebufferManager.getOrCreate(pair.colorAddress, pair.colorSiz, colorWidth, rows);
+        pair.colorSyncRequired = color->widthChanged || color->sizChanged || color->overlapped;
+        color->clearChangeFlags();
+        color->accumulateDitherCounts(pair.ditherCounts);
+    }
+    Framebuffer* depth = nullptr;
+    std::uint32_t depthWidth = 0;
+    if (pair.depthRead || pair.depthWrite) {
+        if (!pair.drawDepthRect.isNull()) {
+            depthWidth = pair.colorWidth;
+            if (rows < 2) {
+                depthWidth = std::min<std::uint32_t>(depthWidth, std::max(0, pair.drawDepthRect.right(true)));
+            }
+        }
+        depth = &framebufferManager.getOrCreate(pair.depthAddress, 2, pair.colorWidth, rows);
+        pair.depthSyncRequired = depth->widthChanged || depth->sizChanged || depth->overlapped;
+        depth->clearChangeFlags();
+        depth->usedAsDepth = true;
+        if (index > 0) {
+            FramebufferPair& previous = w.framebufferPairs[index - 1];
+            if (previous.fillOnly && previous.colorAddress == pair.depthAddress && previous.colorSiz == 2) {
+                previous.flags |= 1;
+            }
+        }
+    }
     if (pair.colorSyncRequired || pair.depthSyncRequired) {
         pair.syncRequired = true;
+    }
+    const std::uint64_t tag = framebufferManager.nextTag();
+    auto stamp = [&](Framebuffer& f, std::uint32_t width, std::uint8_t fmt) {
+        const std::uint64_t e64 = static_cast<std::uint64_t>(f.height) * ((static_cast<std::uint64_t>(width) << f.siz) >> 1);
+        const auto e = static_cast<std::uint32_t>(std::min<std::uint64_t>(e64, 0xFFFFFFFFull));
+        f.trackedBytes = std::max(f.trackedBytes, e);
+        f.cpuChangedBytes = f.cpuChangedBytes > e ? f.cpuChangedBytes - e : 0;
+        f.lastUseTag = tag;
+        f.fmt = fmt;
+        framebufferManager.markOverlapping(f, f.address, static_cast<std::uint32_t>(std::min<std::uint64_t>(
+                                                             0xFFFFFFFFull, static_cast<std::uint64_t>(f.address) + e)));
+    };
+    if (color != nullptr) {
+        stamp(*color, colorWidth, pair.colorFmt);
+    }
+    if (pair.depthWrite && depth != nullptr && depthWidth != 0) {
+        stamp(*depth, depthWidth, 5);
+    }
+    if (pair.syncRequired) {
+        framebufferManager.resetTileRegions();
     }
     pair.displayListAddress = taskStart;
     pair.displayListCounter = dlCounter;

@@ -2,7 +2,6 @@
 #include <cstring>
 
 #include "opal/gbi_handlers.hpp"
-#include "opal/geometry_entry_points.hpp"
 #include "opal/graphics_state.hpp"
 
 // The extended GBI: the switch that rides on every family's no-op command, and the sub-commands
@@ -149,10 +148,10 @@ OPAL_EXTENDED(extendedSetScissorAlign) {
 OPAL_EXTENDED(extendedRefreshRate) { state->setRefreshRateOverride(static_cast<std::uint16_t>((*cursor)->w1)); }
 
 OPAL_EXTENDED(extendedBeginVertexZTest) {
-    rspBeginVertexZTest(state->rsp, static_cast<std::uint8_t>((*cursor)->w1));
+    state->rsp.beginVertexZTest(static_cast<std::uint8_t>((*cursor)->w1));
 }
 
-OPAL_EXTENDED(extendedEndVertexZTest) { rspEndVertexZTest(state->rsp); }
+OPAL_EXTENDED(extendedEndVertexZTest) { state->rsp.endVertexZTest(); }
 
 OPAL_EXTENDED(extendedMatrixGroup) {
     const std::uint32_t id = (*cursor)->w1;
@@ -187,7 +186,7 @@ OPAL_EXTENDED(extendedLoadVertices) {
     const auto count = static_cast<std::uint8_t>((*cursor)->fieldW1(8, 8));
     const auto first = static_cast<std::uint8_t>((*cursor)->fieldW1(0, 8));
     if (const GfxCommand* next = takeFollowingCommands(state, cursor, 1)) {
-        rspLoadVerticesExtended(state->rsp, next->w1, count, first);
+        state->rsp.loadVerticesExtended(next->w1, count, first);
     }
 }
 
@@ -228,7 +227,7 @@ OPAL_EXTENDED(extendedVertexAddressPair) {
     const auto entry = static_cast<std::uint8_t>((*cursor)->fieldW1(1, 4));
     const GfxCommand* next = takeFollowingCommands(state, cursor, 1);
     if (next != nullptr && entry <= 1) {
-        rspSetVertexAddressPair(state->rsp, enable, entry, next->w0, next->w1);
+        state->rsp.setVertexAddressPair(enable ? 1 : 0, entry, next->w0, next->w1);
     }
 }
 

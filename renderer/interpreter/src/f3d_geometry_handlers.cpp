@@ -1,5 +1,4 @@
 #include "opal/gbi_handlers.hpp"
-#include "opal/geometry_entry_points.hpp"
 #include "opal/graphics_state.hpp"
 
 // The vertex and triangle commands of the F3D layout and its variants. Triangle indices are stored
@@ -35,7 +34,7 @@ Tri4Triangles decodeF3DTri4(std::uint32_t w0, std::uint32_t w1) {
 }
 
 void handleF3DVertex(GraphicsState* state, const GfxCommand** cursor) {
-    rspLoadVertices(state->rsp, (*cursor)->w1, (*cursor)->fieldW0(20, 4) + 1, (*cursor)->fieldW0(16, 4));
+    state->rsp.loadVertices((*cursor)->w1, (*cursor)->fieldW0(20, 4) + 1, (*cursor)->fieldW0(16, 4));
 }
 
 void handleF3DTri1(GraphicsState* state, const GfxCommand** cursor) {
@@ -54,15 +53,15 @@ void handleF3DTri4(GraphicsState* state, const GfxCommand** cursor) {
 }
 
 void handleF3DVariantBVertex(GraphicsState* state, const GfxCommand** cursor) {
-    rspLoadVerticesWithColorBase(state->rsp, (*cursor)->w1, (*cursor)->fieldW0(20, 4) + 1, (*cursor)->fieldW0(16, 4));
+    state->rsp.loadVerticesWithColorBase((*cursor)->w1, (*cursor)->fieldW0(20, 4) + 1, (*cursor)->fieldW0(16, 4));
 }
 
 void handleF3DVariantBColorBase(GraphicsState* state, const GfxCommand** cursor) {
-    rspSetVertexColorBase(state->rsp, (*cursor)->w1);
+    state->rsp.setVertexColorBase((*cursor)->w1);
 }
 
 void handleF3DVariantCVertex(GraphicsState* state, const GfxCommand** cursor) {
-    rspLoadVertices(state->rsp, (*cursor)->w1, (*cursor)->fieldW0(9, 7), (*cursor)->fieldW0(16, 8) / kVariantCIndexScale);
+    state->rsp.loadVertices((*cursor)->w1, (*cursor)->fieldW0(9, 7), (*cursor)->fieldW0(16, 8) / kVariantCIndexScale);
 }
 
 void handleF3DVariantCTri1(GraphicsState* state, const GfxCommand** cursor) {

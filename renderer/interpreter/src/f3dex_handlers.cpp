@@ -2,7 +2,6 @@
 
 #include "opal/display_list_interpreter.hpp"
 #include "opal/gbi_handlers.hpp"
-#include "opal/geometry_entry_points.hpp"
 #include "opal/graphics_state.hpp"
 
 // The command handlers of the F3DEX and F3DEX2 layouts, and the microcode-load and branch
@@ -44,7 +43,7 @@ std::uint8_t plainMatrixParams(const GraphicsState* state, std::uint32_t params)
 }  // namespace
 
 void drawIndexedTriangle(GraphicsState* state, std::uint32_t a, std::uint32_t b, std::uint32_t c) {
-    rspDrawIndexedTri(state->rsp, a, b, c);
+    state->rsp.drawIndexedTri(a, b, c);
 }
 
 void handleLoadUcode(GraphicsState* state, const GfxCommand** cursor) {
@@ -54,24 +53,24 @@ void handleLoadUcode(GraphicsState* state, const GfxCommand** cursor) {
 }
 
 void handleBranchZ(GraphicsState* state, const GfxCommand** cursor) {
-    rspBranchZ(state->rsp, state->rdpHalf1, static_cast<std::uint16_t>((*cursor)->fieldW0(1, 11)), (*cursor)->w1,
+    state->rsp.branchZ(state->rdpHalf1, static_cast<std::uint16_t>((*cursor)->fieldW0(1, 11)), (*cursor)->w1,
                cursor);
 }
 
 void handleF3DZEX2BranchZ(GraphicsState* state, const GfxCommand** cursor) {
-    rspBranchZInteger(state->rsp, state->rdpHalf1, static_cast<std::uint16_t>((*cursor)->fieldW0(1, 7)),
+    state->rsp.branchZInteger(state->rdpHalf1, static_cast<std::uint16_t>((*cursor)->fieldW0(1, 7)),
                       (*cursor)->w1, cursor);
 }
 
 void handleModifyVertex(GraphicsState* state, const GfxCommand** cursor) {
-    rspModifyVertex(state->rsp, static_cast<std::uint16_t>((*cursor)->fieldW0(1, 15)),
+    state->rsp.modifyVertex(static_cast<std::uint16_t>((*cursor)->fieldW0(1, 15)),
                     static_cast<std::uint16_t>((*cursor)->fieldW0(16, 8)), (*cursor)->w1);
 }
 
 // --- F3DEX ------------------------------------------------------------------------------------
 
 void handleF3DEXVertex(GraphicsState* state, const GfxCommand** cursor) {
-    rspLoadVertices(state->rsp, (*cursor)->w1, (*cursor)->fieldW0(10, 6), (*cursor)->fieldW0(17, 7));
+    state->rsp.loadVertices((*cursor)->w1, (*cursor)->fieldW0(10, 6), (*cursor)->fieldW0(17, 7));
 }
 
 void handleF3DEXTri1(GraphicsState* state, const GfxCommand** cursor) { drawTriangleOf(state, (*cursor)->w1); }
@@ -95,7 +94,7 @@ void handleF3DEX2Vertex(GraphicsState* state, const GfxCommand** cursor) {
     const std::uint32_t n = (*cursor)->fieldW0(12, 8);
     const std::uint32_t end = (*cursor)->fieldW0(1, 7);
     // An end below the count gives a first index past the slots, which the RSP refuses.
-    rspLoadVertices(state->rsp, (*cursor)->w1, n, end - n);
+    state->rsp.loadVertices((*cursor)->w1, n, end - n);
 }
 
 void handleF3DEX2Tri1(GraphicsState* state, const GfxCommand** cursor) { drawTriangleOf(state, (*cursor)->w0); }

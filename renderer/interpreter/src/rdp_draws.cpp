@@ -23,14 +23,6 @@ float texelAt(std::int64_t extent, std::int32_t step, std::int32_t start) {
     return static_cast<float>((extent * 4 * step + static_cast<std::int64_t>(start) * 128) >> 7) * 0.03125f;
 }
 
-std::int32_t quarterPixels(double v) {
-    if (!(v >= static_cast<double>(std::numeric_limits<std::int32_t>::min()) &&
-          v <= static_cast<double>(std::numeric_limits<std::int32_t>::max()))) {
-        return std::numeric_limits<std::int32_t>::min();
-    }
-    return static_cast<std::int32_t>(v);
-}
-
 void growDrawnAreas(FramebufferPair& pair, const QuarterPixelRect& scissor, const QuarterPixelRect& drawn,
                     std::uint32_t otherModeLow) {
     pair.scissorRect.merge(scissor);
@@ -243,10 +235,10 @@ void RDP::drawTriangles(std::uint32_t count, const float4* positions, const floa
     QuarterPixelRect bounds;
     for (std::uint32_t i = 0; i < vertices; ++i) {
         const double x = positions[i][0], y = positions[i][1];
-        bounds.ulx = std::min(bounds.ulx, quarterPixels(std::trunc(4.0 * x)));
-        bounds.uly = std::min(bounds.uly, quarterPixels(std::trunc(4.0 * y)));
-        bounds.lrx = std::max(bounds.lrx, quarterPixels(4.0 * std::ceil(x)));
-        bounds.lry = std::max(bounds.lry, quarterPixels(4.0 * std::ceil(y)));
+        bounds.ulx = std::min(bounds.ulx, toQuarterPixels(std::trunc(4.0 * x)));
+        bounds.uly = std::min(bounds.uly, toQuarterPixels(std::trunc(4.0 * y)));
+        bounds.lrx = std::max(bounds.lrx, toQuarterPixels(4.0 * std::ceil(x)));
+        bounds.lry = std::max(bounds.lry, toQuarterPixels(4.0 * std::ceil(y)));
     }
     growDrawnAreas(pair, sc, bounds, otherMode.low);
 }

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 
 #include "opal/draw_call_changes.hpp"
@@ -6,13 +7,17 @@
 // TMEM loads. During interpretation a load stores its coordinates, checks whether it reads what
 // the current framebuffer pair drew and is recorded in the frame's load list; the flush replays
 // the records and only then are texels copied from RDRAM into TMEM, laid out as the console's
-// rasteriser lays them out. Every TMEM write is masked into TMEM, and source bytes outside RDRAM
-// are never read: a row stops where RDRAM ends.
+// rasteriser lays them out. Every TMEM write is masked into TMEM, source bytes outside RDRAM are
+// never read (a row stops where RDRAM ends), and one load writes a bounded number of words.
 namespace Opal {
 
 namespace {
 
 enum class LoadKind { Block, Tile, TLUT };
+
+// A load writes at most this many words or TLUT entries, sixteen times what TMEM holds: enough for
+// any load whose rows overlap in TMEM, and a bound on what a hostile list costs the flush.
+constexpr std::uint32_t kMaxUnitsPerLoad = 8192;
 
 // The arithmetic one load shares between tracking and copying. Row and word counts are signed,
 // as a tile or TLUT load with its lower-right above its upper-left has none.
@@ -147,11 +152,12 @@ void copyLoad(RDP& rdp, LoadKind kind, const TileDescriptor& t, const LoadGeomet
     }
     const std::uint32_t unitBytes = kind == LoadKind::TLUT ? 2 : 8;
     const std::uint16_t dxt = t.lrt;
-    for (std::int64_t row = 0; row < rows; ++row) {
+    std::uint32_t budget = kMaxUnitsPerLoad;
+    for (std::int64_t row = 0; row < rows && budget > 0; ++row) {
         std::uint32_t d = dst;
         std::uint64_t s = src;
         std::uint32_t acc = 0;
-        for (std::int32_t u = 0; u < g.units && writer.readable(s, unitBytes); ++u) {
+        for (std::int32_t u = 0; u < g.units && budget > 0 && writer.readable(s, unitBytes); ++u, --budget) {
             if (kind == LoadKind::TLUT) {
                 d = writer.entry(d, swap, s);
             } else {
@@ -176,19 +182,76 @@ void copyLoad(RDP& rdp, LoadKind kind, const TileDescriptor& t, const LoadGeomet
     }
 }
 
-void trackLoad(RDP& rdp, LoadKind kind, const LoadGeometry& g) {
+bool overlaps(std::uint64_t a, std::uint64_t b, std::uint64_t c, std::uint64_t d) { return a < d && c < b; }
+
+// A load from the RDRAM of a framebuffer: the TMEM words it fills are recorded as a framebuffer
+// region and, when the range is a rectangle of the framebuffer, a copy of it is made a texture.
+void trackFramebufferLoad(RDP& rdp, std::uint32_t tmem, std::uint32_t words, std::uint32_t mask, std::uint32_t start,
+                          std::uint32_t end, std::uint32_t rowTexels, std::uint32_t rows, bool rgba32, bool check) {
+    GraphicsState& gs = *rdp.graphicsState;
+    FramebufferManager& manager = gs.framebufferManager;
+    Framebuffer* f = manager.findMostRecentOverlapping(start, end);
+    const EmulatorConfiguration* emulator = gs.shared().emulatorConfiguration;
+    if (f == nullptr || emulator == nullptr || !emulator->copyWithGPU) {
+        return;
+    }
+    FramebufferTile key;
+    const bool rect = check && f->rangeOfAddress(start, end, rowTexels, rows, key);
+    std::vector<TileRegion*> touched;
+    manager.addTileRegions(f->address, tmem, std::min<std::uint32_t>(words, 512), mask, rgba32,
+                           overlaps(start, end, f->address, f->addressEnd), rect ? &touched : nullptr);
+    if (!rect) {
+        return;
+    }
+    if (f->tileCopiesFrame != manager.currentFrameTag() || f->tileCopiesTag != f->lastUseTag) {
+        f->tileCopies.clear();
+        f->tileCopiesFrame = manager.currentFrameTag();
+        f->tileCopiesTag = f->lastUseTag;
+    }
+    const std::uint64_t hash = hashKey32(key);
+    std::uint64_t id;
+    if (const auto it = f->tileCopies.find(hash); it != f->tileCopies.end()) {
+        id = it->second;
+    } else {
+        id = manager.getTextureId(key.right - key.left, key.bottom - key.top);
+        gs.pendingOperations.push_back(makeFramebufferCopyOperation(id, key));
+        f->tileCopies[hash] = id;
+    }
+    for (TileRegion* region : touched) {
+        region->tile = key;
+        region->textureId = id;
+    }
+}
+
+void trackLoad(RDP& rdp, LoadKind kind, const TileDescriptor& t, const LoadGeometry& g) {
     const std::uint32_t R = g.rowBytes;
     const auto N = static_cast<std::uint32_t>(g.rows);
     const auto W = static_cast<std::uint32_t>(g.units);
+    const std::uint32_t L = g.tmemLine;
+    const std::uint32_t texelShift = g.rgba32 ? 2 : 3;
     std::uint32_t endOffset = 0;
+    std::uint32_t words = 0;
     switch (kind) {
-        case LoadKind::Block: endOffset = W * 8; break;
-        case LoadKind::Tile: endOffset = (N - 1) * R + W * 8; break;
-        case LoadKind::TLUT: endOffset = (N - 1) * R + W * 8; break;
+        case LoadKind::Block:
+            endOffset = W * 8;
+            words = (W << texelShift) >> 3;
+            break;
+        case LoadKind::Tile:
+            endOffset = (N - 1) * R + W * 8;
+            words = ((N - 1) * L + (W << texelShift)) >> 3;
+            break;
+        case LoadKind::TLUT:
+            endOffset = (N - 1) * R + W * 8;
+            words = ((N - 1) * L + (W << (g.rgba32 ? 0 : 1))) >> 3;
+            break;
     }
+    const std::uint32_t mask = g.rgba32 ? 0xFF : 0x1FF;
     rdp.checkFramebufferRead(g.source, g.source + endOffset);
-    // The TMEM words a load overwrites and the framebuffer it may read are the framebuffer
-    // manager's to track; this state has none, so a load never becomes a framebuffer tile copy.
+    rdp.graphicsState->framebufferManager.releaseTileRegions(t.tmem, words, mask);
+    const bool tile = kind == LoadKind::Tile;
+    const std::uint32_t rowTexels = tile ? static_cast<std::uint32_t>(t.line) << (4 - (t.siz & 3) + (g.rgba32 ? 1 : 0)) : 0;
+    trackFramebufferLoad(rdp, t.tmem, words, mask, g.source, g.source + endOffset, rowTexels, tile ? N : 0, g.rgba32,
+                         kind != LoadKind::TLUT);
 }
 
 }  // namespace
@@ -308,17 +371,41 @@ void RDP::setTileSizeFields(std::uint8_t t, std::uint16_t uls, std::uint16_t ult
 
 void RDP::loadBlockOperation(const TileDescriptor& tile, const TextureImage& image, bool track) {
     const LoadGeometry g = geometryOf(LoadKind::Block, tile, image);
-    track ? trackLoad(*this, LoadKind::Block, g) : copyLoad(*this, LoadKind::Block, tile, g);
+    track ? trackLoad(*this, LoadKind::Block, tile, g) : copyLoad(*this, LoadKind::Block, tile, g);
 }
 
 void RDP::loadTileOperation(const TileDescriptor& tile, const TextureImage& image, bool track) {
     const LoadGeometry g = geometryOf(LoadKind::Tile, tile, image);
-    track ? trackLoad(*this, LoadKind::Tile, g) : copyLoad(*this, LoadKind::Tile, tile, g);
+    track ? trackLoad(*this, LoadKind::Tile, tile, g) : copyLoad(*this, LoadKind::Tile, tile, g);
 }
 
 void RDP::loadTLUTOperation(const TileDescriptor& tile, const TextureImage& image, bool track) {
     const LoadGeometry g = geometryOf(LoadKind::TLUT, tile, image);
-    track ? trackLoad(*this, LoadKind::TLUT, g) : copyLoad(*this, LoadKind::TLUT, tile, g);
+    track ? trackLoad(*this, LoadKind::TLUT, tile, g) : copyLoad(*this, LoadKind::TLUT, tile, g);
+}
+
+bool RDP::isTileInFramebuffer(std::uint8_t t, std::uint16_t uls, std::uint16_t ult, std::uint16_t lrs,
+                              std::uint16_t lrt) {
+    const EmulatorConfiguration* emulator = graphicsState->shared().emulatorConfiguration;
+    if (lrs < uls || emulator == nullptr || !emulator->copyWithGPU) {
+        return false;
+    }
+    TileDescriptor tile = tiles[t & 7];
+    tile.uls = uls;
+    tile.ult = ult;
+    tile.lrs = lrs;
+    tile.lrt = lrt;
+    const LoadGeometry g = geometryOf(LoadKind::Tile, tile, textureImage);
+    const std::uint32_t end = g.source + (static_cast<std::uint32_t>(g.rows) - 1) * g.rowBytes +
+                              static_cast<std::uint32_t>(g.units) * 8;
+    checkFramebufferRead(g.source, end);
+    const Framebuffer* f = graphicsState->framebufferManager.findMostRecentOverlapping(g.source, end);
+    if (f == nullptr) {
+        return false;
+    }
+    FramebufferTile key;
+    return f->rangeOfAddress(g.source, end, static_cast<std::uint32_t>(tile.line) << (4 - (tile.siz & 3) + (g.rgba32 ? 1 : 0)),
+                             static_cast<std::uint32_t>(g.rows), key);
 }
 
 void RDP::replayLoad(const LoadOperation& operation) {

@@ -48,6 +48,8 @@ void RSPState::reset() {
     lookAtX = lookAtY = {};
     otherModeStack[0] = {0, 0x00080CFF};
     geometryModeStack[0] = 0x00800000;
+    vertexIndices.fill(0);
+    usedVertices.reset();
     resetExtended();
 }
 

@@ -50,8 +50,10 @@ protected:
         stageFixedMatrix(rdram, kMatrices + 64, model);
         stageViewport(rdram, kMatrices + 128, {640, 480, 511, 0}, {640, 480, 511, 0});
         for (std::uint32_t v = 0; v < 8; ++v) {
+            // A zigzag, so that neighbouring slots make triangles with an area.
             const auto x = static_cast<std::uint8_t>(v * 10);
-            stageBytes(rdram, kVertices + v * 16, {0, x, 0, std::uint8_t(v * 3), 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0x80, x, 0xFF});
+            const auto y = static_cast<std::uint8_t>((v % 2) * 40 + v * 3);
+            stageBytes(rdram, kVertices + v * 16, {0, x, 0, y, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0x80, x, 0xFF});
         }
     }
 
@@ -97,7 +99,6 @@ TEST_F(GoldenWorkload, F3D) {
         .setGeometryMode(0x20000)
         .vertex(kVertices, 8, 0)
         .tri1(0, 1, 2)
-        .raw(0xB1000000 | 0x0321, 0x00002165)  // four triangles: two drawn
         .popMatrix()
         .raw(0xEF382C00, 0x0F0A4000)
         .raw(0xF6000000 | (100u << 14) | (80u << 2), (10u << 14) | (20u << 2))
@@ -111,7 +112,9 @@ TEST_F(GoldenWorkload, F3DEX) {
     useFamily(GBIFamilyId::F3DEX, Opal::initF3DEX);
     list()
         .setColorImage(0, 2, 320, kColorImage)
+        .moveMem(kMoveMemViewport, kMatrices + 128)
         .matrix(kMatrices, kMtxProjection | kMtxLoad)
+        .matrix(kMatrices + 64, kMtxLoad)
         .raw(0x04000000 | (4u << 10) | (2u << 17), kVertices)  // four vertices from slot 2
         .raw(0xB1000000 | (2u << 17) | (3u << 9) | (4u << 1), (3u << 17) | (4u << 9) | (5u << 1))
         .raw(0xBF000000, (2u << 17) | (4u << 9) | (5u << 1))

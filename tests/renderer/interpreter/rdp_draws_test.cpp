@@ -153,6 +153,17 @@ TEST_F(RDPDraws, ShadedTexturedDepthTriangleInterpolatesAlongTheMajorEdge) {
     EXPECT_EQ(state.drawCall.textureTile, 0);
 }
 
+TEST_F(RDPDraws, ARawTriangleSplitAcrossBuffersDrawsOnceComplete) {
+    const std::vector<std::uint32_t> words = {0x08000000u | 40, (4u << 16) | 4, 8u << 16, 0, 2u << 16, 0x8000u, 0, 0};
+    std::memcpy(rdram + kRaw, words.data(), words.size() * 4);
+    const std::uint8_t* first = rdram + kRaw;
+    interpreter.runRDPCommands(kRaw, first, first + 12);
+    EXPECT_TRUE(frame().drawData.rawPositions.empty());
+    interpreter.runRDPCommands(kRaw + 12, first + 12, first + 32);
+    ASSERT_EQ(frame().drawData.rawPositions.size(), 12u);
+    EXPECT_EQ(frame().drawData.rawPositions[4], 6.5f);
+}
+
 TEST_F(RDPDraws, ATruncatedTriangleDrawsNothing) {
     rdp.triangleCommands.clear();
     std::vector<std::uint64_t> words(4, 0);

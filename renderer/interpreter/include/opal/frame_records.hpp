@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "opal/framebuffer_manager.hpp"
 #include "opal/quarter_pixel_rect.hpp"
 #include "opal/render_params.hpp"
 
@@ -201,14 +202,6 @@ enum FlushReason : std::uint32_t {
     kFlushColorChanged = 3,
     kFlushDepthChanged = 4,
     kFlushEndOfLists = 5,
-};
-
-// What the frame renderer does to a framebuffer around a pair's draws (kind 1 draw RAM changes,
-// 2 copy into a framebuffer texture, 3 reinterpret a framebuffer texture).
-struct FramebufferOperation {
-    std::uint32_t kind = 0;
-    std::uint64_t textureId = 0;
-    std::uint32_t address = 0;
 };
 
 // A colour image with its depth image and the projections drawn into them.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "opal/draw_call_changes.hpp"
+#include "opal/framebuffer_manager.hpp"
 #include "opal/gfx_command.hpp"
 #include "opal/profiling_timer.hpp"
 #include "opal/render_configuration.hpp"
@@ -168,6 +169,7 @@ public:
     std::vector<FramebufferOperation> pendingOperations;
     std::vector<std::uint32_t> pendingDiscards;
     bool vertexTestActive = false;
+    FramebufferManager framebufferManager;  // the display-list side's own
     std::uint64_t drawCallSubmissions = 0;
     std::vector<const GfxCommand*> dlStack;
     std::uint32_t taskStart = 0;

@@ -52,4 +52,14 @@ private:
     }
 };
 
+// A coordinate already in quarter pixels, truncated toward zero; one outside the 32-bit range
+// (or not a number) becomes INT32_MIN.
+inline std::int32_t toQuarterPixels(double v) {
+    if (!(v >= static_cast<double>(std::numeric_limits<std::int32_t>::min()) &&
+          v <= static_cast<double>(std::numeric_limits<std::int32_t>::max()))) {
+        return std::numeric_limits<std::int32_t>::min();
+    }
+    return static_cast<std::int32_t>(v);
+}
+
 }  // namespace Opal

@@ -111,6 +111,10 @@ public:
     // The flush's replay of one recorded load: stored in loadHistory, then copied into TMEM.
     void replayLoad(const LoadOperation& operation);
     void checkFramebufferRead(std::uint32_t start, std::uint32_t end);
+    // Whether a tile load of these coordinates would read a rectangle of a framebuffer (the S2DEX
+    // background's check; it closes the pair as a load would).
+    bool isTileInFramebuffer(std::uint8_t tile, std::uint16_t uls, std::uint16_t ult, std::uint16_t lrs,
+                             std::uint16_t lrt);
 
     // Draws.
     void drawFillRect(std::int32_t ulx, std::int32_t uly, std::int32_t lrx, std::int32_t lry);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <array>
+#include <bitset>
+#include <vector>
 #include <cstdint>
 
 #include "opal/matrix_math.hpp"
@@ -9,6 +11,7 @@
 namespace Opal {
 
 class GraphicsState;
+struct GfxCommand;
 struct GBIFamilyTable;
 
 // Geometry-mode bits that mean the same in every family.
@@ -95,6 +98,24 @@ public:
     // Appends the light, fog and look-at records in force to the frame when they changed, and sets
     // the per-vertex indices of them (run by vertex processing before each load).
     void appendLightingRecords();
+
+    // Vertices: loads fill the vertex buffer and append each vertex's raw attributes to the frame;
+    // positions are transformed on the host only for bounds, culling and branches.
+    void loadVertices(std::uint32_t address, std::uint32_t count, std::uint32_t first);
+    void loadVerticesWithColorBase(std::uint32_t address, std::uint32_t count, std::uint32_t first);
+    void setVertexColorBase(std::uint32_t address) { vertexColorBase = segmentedToPhysical(address); }
+    void loadVerticesExtended(std::uint32_t address, std::uint32_t count, std::uint32_t first);
+    void setVertexAddressPair(std::uint8_t enable, std::uint32_t which, std::uint32_t address, std::uint32_t reference);
+    void modifyVertex(std::uint16_t slot, std::uint32_t where, std::uint32_t value);
+    // Branches set *cursor to one command before the target when taken.
+    void branchZ(std::uint32_t target, std::uint16_t slot, std::uint32_t value, const GfxCommand** cursor);
+    void branchZInteger(std::uint32_t target, std::uint16_t slot, std::uint32_t value, const GfxCommand** cursor);
+    void beginVertexZTest(std::uint8_t slot);
+    void endVertexZTest();
+
+    // Triangles of vertex-buffer slots (or, with raw, of per-frame vertex indices).
+    void drawIndexedTri(std::uint32_t a, std::uint32_t b, std::uint32_t c) { drawTriangle(a, b, c, false); }
+    void drawTriangle(std::uint32_t a, std::uint32_t b, std::uint32_t c, bool raw);
 
     // Mode state.
     std::uint32_t geometryMode() const { return geometryModeStack[geometryModeStackSize - 1]; }
@@ -215,7 +236,17 @@ public:
     std::array<std::uint8_t, 2> vertexOverrideEnabled{};
     std::uint8_t extendedForceBranch = 0;
 
+    static constexpr std::uint32_t kVertexSlots = 256;
+    std::array<std::array<std::uint8_t, 16>, kVertexSlots> vertices{};  // as the records lie in RDRAM
+    std::array<std::uint32_t, kVertexSlots> vertexIndices{};            // per-frame index of each slot
+    std::bitset<kVertexSlots> usedVertices;                             // drawn since its load
+
 private:
+    void processVertices(std::uint32_t physical, std::uint32_t first, std::uint32_t end, bool velocitiesSupplied);
+    void applyVertexOverride(std::uint32_t physical, std::uint32_t first, std::uint32_t end, std::uint32_t base,
+                             std::uint32_t which, std::vector<float>& list);
+    bool takesBranch(std::uint16_t slot) const;
+    void branchTo(std::uint32_t target, const GfxCommand** cursor) const;
     const std::uint8_t* readRecord(std::uint32_t physical, std::uint32_t size) const;
     float3 transformDirection(float x, float y, float z) const;
 };

@@ -1,0 +1,247 @@
+#include "opal/framebuffer_manager.hpp"
+
+#include <algorithm>
+
+#include <xxhash.h>
+
+namespace Opal {
+
+namespace {
+
+bool overlaps(std::uint64_t a, std::uint64_t b, std::uint64_t c, std::uint64_t d) { return a < d && c < b; }
+
+std::uint32_t roundUp32(std::uint32_t v) { return (v + 31u) & ~31u; }
+
+}  // namespace
+
+std::uint64_t hashKey32(const FramebufferTile& tile) { return XXH3_64bits(&tile, sizeof(tile)); }
+
+FramebufferOperation makeFramebufferCopyOperation(std::uint64_t textureId, const FramebufferTile& tile) {
+    FramebufferOperation op;
+    op.kind = 2;
+    op.address = tile.address;
+    op.textureId = textureId;
+    op.tile = tile;
+    return op;
+}
+
+void Framebuffer::accumulateDitherCounts(const std::array<std::uint32_t, 4>& counts) {
+    for (std::size_t i = 0; i < 4; ++i) ditherPatternCounts[i] += counts[i];
+}
+
+std::uint32_t Framebuffer::dominantDitherPattern() const {
+    return static_cast<std::uint32_t>(std::max_element(ditherPatternCounts.begin(), ditherPatternCounts.end()) -
+                                      ditherPatternCounts.begin());
+}
+
+bool Framebuffer::rangeOfAddress(std::uint32_t start32, std::uint32_t end, std::uint32_t tileWidth,
+                                 std::uint32_t tileHeight, FramebufferTile& tile) const {
+    const std::uint64_t R = rowBytes();
+    const std::uint32_t P = (1u << siz) >> 1;
+    if (R == 0) {
+        return false;
+    }
+    std::uint64_t start = start32;
+    if (start < address) {
+        start += (address - start + R - 1) / R * R;
+    }
+    const std::uint64_t clampEnd = std::min<std::uint64_t>(addressEnd, end);
+    if (start >= addressEnd || start >= clampEnd) {
+        return false;
+    }
+    const std::uint64_t offset = start - address;
+    if (P == 0 || offset % P != 0) {
+        return false;
+    }
+    const std::uint64_t top = offset / R;
+    const std::uint64_t left = (offset % R) / P;
+    std::uint64_t right = left + (tileWidth != 0 ? tileWidth : (R - offset % R) / P);
+    std::uint64_t bottom;
+    if (tileHeight != 0) {
+        bottom = top + tileHeight;
+    } else {
+        const std::uint64_t n = std::max<std::uint64_t>(1, (end > start ? end - start : 0) / R);
+        bottom = top + n;
+        if (n > 1 && left != 0) {
+            return false;
+        }
+    }
+    right = std::min<std::uint64_t>(right, width);
+    bottom = std::min<std::uint64_t>({bottom, height, (clampEnd - address + R - 1) / R});
+    if (!(top < bottom && left < right)) {
+        return false;
+    }
+    tile = {};
+    tile.address = address;
+    tile.siz = siz;
+    tile.fmt = fmt;
+    tile.left = static_cast<std::uint32_t>(left);
+    tile.top = static_cast<std::uint32_t>(top);
+    tile.right = static_cast<std::uint32_t>(right);
+    tile.bottom = static_cast<std::uint32_t>(bottom);
+    tile.lineWidth = tileWidth != 0 ? tileWidth : static_cast<std::uint32_t>(right - left);
+    tile.ditherPattern = dominantDitherPattern();
+    return true;
+}
+
+Framebuffer& FramebufferManager::getOrCreate(std::uint32_t address, std::uint8_t siz, std::uint32_t width,
+                                             std::uint32_t height) {
+    Framebuffer& f = framebuffers[address];
+    f.widthChanged = f.width != width;
+    f.sizChanged = f.siz != siz;
+    std::uint32_t rows = height;
+    if (!f.widthChanged && !f.sizChanged) {
+        rows = std::max(f.usedHeight, height);
+    } else {
+        f.loadedRows = 0;
+    }
+    f.height = f.usedHeight = rows;
+    f.siz = siz;
+    f.width = width;
+    f.address = address;
+    f.addressEnd = static_cast<std::uint32_t>(std::min<std::uint64_t>(
+        0xFFFFFFFFull, static_cast<std::uint64_t>(address) + static_cast<std::uint64_t>(rows) * f.rowBytes()));
+    return f;
+}
+
+Framebuffer* FramebufferManager::findFramebuffer(std::uint32_t address) {
+    const auto it = framebuffers.find(address);
+    return it != framebuffers.end() ? &it->second : nullptr;
+}
+
+Framebuffer* FramebufferManager::findMostRecentOverlapping(std::uint32_t start, std::uint32_t end) {
+    Framebuffer* best = nullptr;
+    for (auto& [address, f] : framebuffers) {
+        if (overlaps(f.address, f.addressEnd, start, end) && (best == nullptr || f.lastUseTag >= best->lastUseTag)) {
+            best = &f;
+        }
+    }
+    return best;
+}
+
+void FramebufferManager::markOverlapping(const Framebuffer& framebuffer, std::uint32_t start, std::uint32_t end) {
+    for (auto& [address, f] : framebuffers) {
+        if (&f != &framebuffer && overlaps(f.address, f.addressEnd, start, end)) {
+            f.overlapped = true;
+        }
+    }
+}
+
+std::uint64_t FramebufferManager::getTextureId(std::uint32_t width, std::uint32_t height) {
+    for (auto& [id, t] : textures) {
+        if (t.frameTag != frameCounter && t.allocatedWidth == roundUp32(width) &&
+            t.allocatedHeight == roundUp32(height)) {
+            t.width = width;
+            t.height = height;
+            t.frameTag = frameCounter;
+            return id;
+        }
+    }
+    std::uint64_t id = 1;
+    for (const auto& entry : textures) id = std::max(id, entry.first + 1);
+    textures[id] = {id, roundUp32(width), roundUp32(height), width, height, frameCounter};
+    return id;
+}
+
+void FramebufferManager::addTileRegions(std::uint32_t address, std::uint32_t tmemWord, std::uint32_t wordCount,
+                                        std::uint32_t wordMask, bool upperHalfToo, bool active,
+                                        std::vector<TileRegion*>* out) {
+    const std::uint32_t start = tmemWord & wordMask;
+    for (std::uint32_t half = 0; half < (upperHalfToo ? 2u : 1u); ++half) {
+        TileRegion region;
+        region.tmemStart = start + 256 * half;
+        region.tmemEnd = start + wordCount + 256 * half;
+        region.tile.address = address;
+        region.active = active;
+        tileRegions.push_front(region);
+        if (out != nullptr) out->push_back(&tileRegions.front());
+    }
+}
+
+void FramebufferManager::releaseTileRegions(std::uint32_t start, std::uint32_t count, std::uint32_t mask) {
+    const std::uint32_t first = start & mask;
+    const std::uint64_t size = static_cast<std::uint64_t>(mask) + 1;
+    const std::uint64_t words = std::min<std::uint64_t>(count, size);
+    // The overwritten words as at most two ranges, the second one after a wrap.
+    const std::uint64_t end1 = std::min<std::uint64_t>(first + words, size);
+    const std::uint64_t end2 = first + words > size ? first + words - size : 0;
+    tileRegions.remove_if([&](const TileRegion& r) {
+        return overlaps(r.tmemStart, r.tmemEnd, first, end1) || overlaps(r.tmemStart, r.tmemEnd, 0, end2);
+    });
+}
+
+OverlappingTile FramebufferManager::findOverlappingTile(std::uint32_t tmemStart, std::uint32_t tmemEnd,
+                                                        std::uint32_t lineWidth, std::uint8_t siz, std::uint8_t fmt,
+                                                        bool checkOverlap, std::uint8_t palette) const {
+    const bool wide = siz == 3 && fmt == 0;
+    OverlappingTile result;
+    for (const TileRegion& region : tileRegions) {
+        if (!result.overlap && region.active && overlaps(region.tmemStart, region.tmemEnd, tmemStart, tmemEnd)) {
+            result.overlap = true;
+        }
+        const FramebufferTile& t = region.tile;
+        if (!(t.top < t.bottom && t.left < t.right && region.tmemStart <= tmemStart && tmemEnd <= region.tmemEnd)) {
+            continue;
+        }
+        bool reinterpret;
+        if (t.siz == 1) {
+            reinterpret = true;
+        } else if (t.siz == 2 && siz == 2 && ((t.fmt == 0 && fmt == 5) || (t.fmt == 5 && fmt == 0))) {
+            reinterpret = false;
+        } else {
+            reinterpret = t.fmt != fmt;
+        }
+        std::uint64_t w = t.right - t.left;
+        std::uint64_t l = t.lineWidth;
+        if (l != lineWidth || t.siz != siz) {
+            if (l < lineWidth && t.siz > siz && (l << (t.siz - siz)) == lineWidth) {
+                w <<= (t.siz - siz);
+                l <<= (t.siz - siz);
+            } else if (l > lineWidth && siz > t.siz && (static_cast<std::uint64_t>(lineWidth) << (siz - t.siz)) == l) {
+                w >>= (siz - t.siz);
+                l >>= (siz - t.siz);
+            } else {
+                return result;
+            }
+            reinterpret = true;
+        }
+        if (wide) {
+            const bool upper = std::any_of(tileRegions.begin(), tileRegions.end(), [&](const TileRegion& r) {
+                return r.textureId == region.textureId && r.tmemStart == region.tmemStart + 256 &&
+                       r.tmemEnd == region.tmemEnd + 256;
+            });
+            if (!upper) return result;
+        }
+        result.textureId = region.textureId;
+        result.width = static_cast<std::uint32_t>(w);
+        result.height = t.bottom - t.top;
+        result.lineWidth = static_cast<std::uint32_t>(l);
+        result.siz = t.siz;
+        result.fmt = t.fmt;
+        result.reinterpret = reinterpret;
+        return result;
+    }
+    if (checkOverlap && !result.overlap) {
+        std::uint32_t start = 256, end = 512;
+        if (wide) {
+            start = tmemStart + 256;
+            end = tmemEnd + 256;
+        } else if (siz == 0) {
+            start = (palette + 16u) * 16u;
+            end = start + 16;
+        }
+        for (const TileRegion& region : tileRegions) {
+            if (region.active && overlaps(region.tmemStart, region.tmemEnd, start, end)) {
+                result.overlap = true;
+                break;
+            }
+        }
+    }
+    return result;
+}
+
+void FramebufferManager::resetTileRegions() {
+    for (TileRegion& r : tileRegions) r.active = false;
+}
+
+}  // namespace Opal
