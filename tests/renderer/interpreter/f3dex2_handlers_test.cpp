@@ -1,6 +1,7 @@
 #include <array>
 
 #include "interpreter_fixture.hpp"
+#include "opal/gbi_handlers.hpp"
 
 // The F3DEX2 layout's own commands over the RSP state, and the microcode load inside a list.
 namespace test {
@@ -119,6 +120,32 @@ TEST_F(F3DEX2, MicrocodeLoadSwitchesTheFamilyForTheNextCommand) {
     run(kList);
     EXPECT_EQ(interpreter.currentGBI->id, Opal::GBIFamilyId::F3D);
     EXPECT_EQ(state.rsp.geometryMode(), before | 0x8u);
+}
+
+TEST_F(F3DEX2, VertexCommandLoadsUpToItsEndIndex) {
+    for (std::uint32_t v = 0; v < 8; ++v) {
+        stageBytes(rdram, kRecord + v * 16, {0, std::uint8_t(v), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF});
+    }
+    auto b = list();
+    b.raw(0x01000000 | (4u << 12) | (10u << 1), kRecord)  // n 4, end 10: slots 6 to 9
+        .raw(0x01000000 | (4u << 12) | (2u << 1), kRecord);  // end below n: refused
+    runList(b);
+    EXPECT_EQ(state.workload().drawData.vertexCount(), 4u);
+}
+
+TEST(F3DMoveWord, VertexPointsEditTheLoadedVertex) {
+    TestRdram memory;
+    std::uint32_t mi = 0;
+    Opal::GraphicsState state{memory.base(), &mi, nullptr};
+    stageBytes(memory.base(), kRecord, {0, 1, 0, 2, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF});
+    state.rsp.loadVertices(kRecord, 2, 0);
+    const Opal::GfxCommand edit{0xBC000000u | ((40u + 20u) << 8) | 12u, (64u << 16) | 32u};  // slot 1, texcoords
+    const Opal::GfxCommand* cursor = &edit;
+    Opal::handleF3DMoveWord(&state, &cursor);
+    const auto& t = state.workload().drawData.texcoords;
+    ASSERT_GE(t.size(), 4u);
+    EXPECT_FLOAT_EQ(t[t.size() - 2], 2.0f);
+    EXPECT_FLOAT_EQ(t[t.size() - 1], 1.0f);
 }
 
 }  // namespace
