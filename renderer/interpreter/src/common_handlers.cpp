@@ -20,11 +20,28 @@ void handleDisplayList(GraphicsState* state, const GfxCommand** cursor) {
         *cursor = nullptr;
         return;
     }
+    branchDisplayList(state, cursor, command.w1);
+}
+
+void branchDisplayList(GraphicsState* state, const GfxCommand** cursor, std::uint32_t segmentedAddress) {
     const auto* target =
-        reinterpret_cast<const GfxCommand*>(state->resolveAddress(state->rsp.segmentedToPhysical(command.w1)));
+        reinterpret_cast<const GfxCommand*>(state->resolveAddress(state->rsp.segmentedToPhysical(segmentedAddress)));
     // The interpreter steps past the command the cursor points at, so the target is stored one
     // command early; the step happens on integers, as the target may be any address.
     *cursor = reinterpret_cast<const GfxCommand*>(reinterpret_cast<std::uintptr_t>(target) - sizeof(GfxCommand));
+}
+
+const GfxCommand* takeFollowingCommands(GraphicsState* state, const GfxCommand** cursor, std::uint32_t count) {
+    const GfxCommand* following = *cursor + 1;
+    if (!state->isReadable(following, std::size_t{count} * sizeof(GfxCommand))) {
+        state->reportDisplayListFault(DisplayListFault::OutsideMemory,
+                                      static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(following) -
+                                                                 reinterpret_cast<std::uintptr_t>(state->rdram)));
+        *cursor = nullptr;
+        return nullptr;
+    }
+    *cursor += count;
+    return following;
 }
 
 void handleEndDisplayList(GraphicsState* state, const GfxCommand** cursor) { *cursor = state->popDisplayList(); }

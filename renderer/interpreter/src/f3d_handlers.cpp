@@ -84,8 +84,7 @@ void handleF3DMoveWord(GraphicsState* state, const GfxCommand** cursor) {
             break;
         case kMoveWordLightColor: state->rsp.setLightColor(offset >> 5, c.w1); break;
         case kMoveWordVertexPoints:
-            // Edits a loaded vertex (offset / 40, offset % 40); the RSP state holds no vertex
-            // buffer yet, so the edit has nothing to act on.
+            state->rsp.modifyVertex(static_cast<std::uint16_t>(offset / 40), offset % 40, c.w1);
             break;
         default: break;
     }

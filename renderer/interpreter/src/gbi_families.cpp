@@ -187,7 +187,7 @@ void initF3DEX2(GBIFamilyTable& table) {
                        {0xDB, handleF3DEX2MoveWord},
                        {0xDC, handleF3DEX2MoveMem},
                    });
-    finishLayout(table, nullptr, nullptr);
+    finishLayout(table, resetF3DEX2TaskState, resetF3DEX2TaskState);
 }
 
 void initF3DZEX2(GBIFamilyTable& table) {

@@ -1,59 +1,16 @@
 #include "opal/gbi_handlers.hpp"
 
-// Handlers whose RSP and RDP operations (vertices, triangles, TMEM loads, rectangles, the F3DEX,
-// F3DEX2 and S2DEX commands, the extended GBI) are not built yet. They hold their places in the
-// family tables and skip their commands; each is replaced by its real body when that part of the
-// interpreter is built.
+// Handlers whose RSP operations (the S2DEX backgrounds) are not
+// built yet. They hold their places in the family tables and skip their commands; each is
+// replaced by its real body when that part of the interpreter is built.
 namespace Opal {
 
 #define OPAL_PENDING_HANDLER(name) \
     void name(GraphicsState*, const GfxCommand**) {}
 
-OPAL_PENDING_HANDLER(handleNoOpExtension)
-OPAL_PENDING_HANDLER(handleLoadUcode)
-OPAL_PENDING_HANDLER(handleBranchZ)
-OPAL_PENDING_HANDLER(handleModifyVertex)
-OPAL_PENDING_HANDLER(handleF3DVertex)
-OPAL_PENDING_HANDLER(handleF3DQuad)
-OPAL_PENDING_HANDLER(handleF3DTri1)
-OPAL_PENDING_HANDLER(handleF3DTri4)
-OPAL_PENDING_HANDLER(handleF3DVariantBVertex)
-OPAL_PENDING_HANDLER(handleF3DVariantBColorBase)
-OPAL_PENDING_HANDLER(handleF3DVariantCVertex)
-OPAL_PENDING_HANDLER(handleF3DVariantCTri2)
-OPAL_PENDING_HANDLER(handleF3DVariantCQuad)
-OPAL_PENDING_HANDLER(handleF3DVariantCTri1)
-OPAL_PENDING_HANDLER(handleF3DEXVertex)
-OPAL_PENDING_HANDLER(handleF3DEXTri1)
-OPAL_PENDING_HANDLER(handleF3DEXTri2)
-OPAL_PENDING_HANDLER(handleF3DEXQuad)
-OPAL_PENDING_HANDLER(handleF3DEX2Vertex)
-OPAL_PENDING_HANDLER(handleF3DEX2Tri1)
-OPAL_PENDING_HANDLER(handleF3DEX2Quad)
-OPAL_PENDING_HANDLER(handleF3DZEX2BranchZ)
-OPAL_PENDING_HANDLER(handleF3DEX2Special1)
-OPAL_PENDING_HANDLER(handleF3DEX2Texture)
-OPAL_PENDING_HANDLER(handleF3DEX2PopMatrix)
-OPAL_PENDING_HANDLER(handleF3DEX2GeometryMode)
-OPAL_PENDING_HANDLER(handleF3DEX2Matrix)
-OPAL_PENDING_HANDLER(handleF3DEX2MoveWord)
-OPAL_PENDING_HANDLER(handleF3DEX2MoveMem)
-OPAL_PENDING_HANDLER(handleF3DEX2SetOtherModeL)
-OPAL_PENDING_HANDLER(handleF3DEX2SetOtherModeH)
 OPAL_PENDING_HANDLER(handleS2DEXBgRect1Cyc)
 OPAL_PENDING_HANDLER(handleS2DEXBgRectCopy)
-OPAL_PENDING_HANDLER(handleS2DEXObjRenderMode)
-OPAL_PENDING_HANDLER(handleS2DEXMoveWord)
-OPAL_PENDING_HANDLER(handleS2DEXObjLoadTxtr)
-OPAL_PENDING_HANDLER(handleS2DEXTexRect)
-OPAL_PENDING_HANDLER(handleS2DEX2MoveWord)
-OPAL_PENDING_HANDLER(handleS2DEX2TexRect)
-OPAL_PENDING_HANDLER(dispatchExtendedCommand)
 
 #undef OPAL_PENDING_HANDLER
-
-void resetS2DEXTaskState(GraphicsState*) {}
-void resetS2DEX2TaskState(GraphicsState*) {}
-void initExtendedCommandTable() {}
 
 }  // namespace Opal

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+
 #include "opal/gbi_registry.hpp"
 
 // The command handlers of the microcode families and the family set-ups that place them in the
@@ -107,8 +109,34 @@ OPAL_GBI_HANDLER(dispatchExtendedCommand)
 
 #undef OPAL_GBI_HANDLER
 
+// Moves the cursor so that the walk continues at a segmented address (the branch of a call or a
+// jump; the caller pushes the return first).
+void branchDisplayList(GraphicsState* state, const GfxCommand** cursor, std::uint32_t segmentedAddress);
+// The commands after the cursor's when count of them are readable: the cursor then moves over
+// them. Otherwise the list ends with one report and null is returned.
+const GfxCommand* takeFollowingCommands(GraphicsState* state, const GfxCommand** cursor, std::uint32_t count);
+
+// Draws the triangle of three loaded vertices (indices as the RSP numbers them).
+void drawIndexedTriangle(GraphicsState* state, std::uint32_t a, std::uint32_t b, std::uint32_t c);
+
+// Loads the object texture record (24 bytes laid out as RDRAM is) unless its status slot says
+// it is loaded already.
+void loadObjectTexture(GraphicsState* state, const std::uint8_t* record);
+
+// The triangles of a four-triangle command: up to four, while the remaining w1 is not 0.
+struct TriangleIndices {
+    std::uint32_t a, b, c;
+    bool operator==(const TriangleIndices&) const = default;
+};
+struct Tri4Triangles {
+    std::array<TriangleIndices, 4> triangles{};
+    std::uint32_t count = 0;
+};
+Tri4Triangles decodeF3DTri4(std::uint32_t w0, std::uint32_t w1);
+
 // Family hooks.
 void resetF3DTaskState(GraphicsState* state);
+void resetF3DEX2TaskState(GraphicsState* state);
 void resetS2DEXTaskState(GraphicsState* state);
 void resetS2DEX2TaskState(GraphicsState* state);
 

@@ -13,6 +13,7 @@
 #include "opal/render_configuration.hpp"
 #include "opal/rdp_state.hpp"
 #include "opal/rsp_state.hpp"
+#include "opal/video_interface.hpp"
 #include "opal/workload.hpp"
 
 namespace Opal {
@@ -131,6 +132,11 @@ public:
     // next one and raises the DP interrupt.
     void flush();
 
+    // A VI update from the host: keeps the VI history and queues a present when the registers or
+    // the shown framebuffer's RAM changed, or always when forced.
+    void updateScreen(const VideoInterfaceRegisters& registers, bool force);
+    void setPresentQueue(PresentQueueInterface* queue) { presentQueue = queue; }
+
     // Extended-GBI settings.
     void setDitherNoiseStrength(float strength) { ditherNoiseStrength = strength; }
     void setRefreshRateOverride(std::uint16_t rate) { refreshRateOverride = rate; }
@@ -179,6 +185,13 @@ public:
     ProfilingTimer screenUpdateTimer{120};
     ProfilingTimer viChangeTimer{120};
 
+    // Screen updates; kept across resets.
+    VideoInterfaceRegisters lastVI;
+    VideoInterfaceHistory viHistory;
+    std::uint32_t viUnchangedCount = 0;
+    std::uint64_t lastScreenHash = 0;
+    std::uint64_t presentCounter = 0;
+
     std::array<float, 2> extendedPoint{};
     std::uint16_t refreshRateOverride = 0xFFFF;
     std::uint8_t renderToRAMOverride = 0xFF;
@@ -191,6 +204,7 @@ private:
 
     GraphicsStateSetup setupObjects;
     WorkloadQueueInterface* workloadQueue = nullptr;
+    PresentQueueInterface* presentQueue = nullptr;
     Workload ownWorkload;
 };
 

@@ -1,0 +1,77 @@
+#include <xxhash.h>
+
+#include "opal/graphics_state.hpp"
+
+// Screen updates: each VI update from the host keeps the register history and decides whether the
+// shown frame needs a new present. Gfx Thread only.
+namespace Opal {
+
+void GraphicsState::updateScreen(const VideoInterfaceRegisters& registers, bool force) {
+    PresentRecord* record = presentQueue != nullptr ? &presentQueue->writeSlot() : nullptr;
+    if (record != nullptr) {
+        record->ramBytes.clear();
+    }
+    const EnhancementConfiguration* enhancements = setupObjects.enhancementConfiguration;
+    const bool early = (presentQueue == nullptr || !presentQueue->presentsFromRDRAM()) && enhancements != nullptr &&
+                       enhancements->presentationMode == 2;
+    const std::uint32_t address = registers.framebufferAddress();
+    const FramebufferSize size = registers.framebufferSize();
+    const std::uint8_t siz = registers.pixelSize();
+    const bool visible = registers.isVisible();
+
+    bool changed = false;
+    if (!force) {
+        changed = registers.changedFrom(lastVI);
+        lastVI = registers;
+        if (visible) {
+            if (changed) {
+                viChangeTimer.logAndRestart();
+                viHistory.push(registers, size.width);
+                viHistory.pushUpdateCount(viUnchangedCount + 1);
+                viUnchangedCount = 0;
+            } else {
+                ++viUnchangedCount;
+            }
+        }
+        if (early) {
+            return;
+        }
+    }
+
+    screenUpdateTimer.start();
+    bool ramChanged = false;
+    if (visible && siz >= 2) {
+        const std::uint64_t length = std::uint64_t{size.height} * size.width * (siz == 2 ? 2 : 4);
+        // A framebuffer that does not lie in readable memory is not read.
+        const std::uint8_t* bytes =
+            length <= 0xFFFFFFFFu ? resolveRange(address, static_cast<std::uint32_t>(length)) : nullptr;
+        if (bytes != nullptr) {
+            if (record != nullptr) {
+                record->ramBytes.assign(bytes, bytes + length);
+            }
+            const std::uint64_t hash = XXH3_64bits(bytes, length);
+            ramChanged = hash != lastScreenHash;
+            lastScreenHash = hash;
+        }
+    }
+
+    if (force || changed || ramChanged) {
+        if (record != nullptr) {
+            record->vi = registers;
+            record->presentId = ++presentCounter;
+            record->workloadId = workloadCounter;
+            record->represent = false;
+            // Without an inspector no framebuffer view overrides the shown one.
+            record->overrideAddress = 0;
+            record->overrideValid = false;
+            presentQueue->push();
+        }
+        if (!force && !changed) {
+            viHistory.pushUpdateCount(viUnchangedCount);
+            viUnchangedCount = 0;
+        }
+    }
+    screenUpdateTimer.end();
+}
+
+}  // namespace Opal
