@@ -119,6 +119,14 @@ TEST_F(S2DEXBackground, FastPathDrawsAFramebufferImageAsOneRectangle) {
     EXPECT_GT(state.pendingOperations.size(), before);  // the one load became a tile copy
     EXPECT_EQ(loads().size(), 5u);
     EXPECT_EQ(loads()[4].lrt, 124);
+
+    // The one-cycle form likewise: one load from the start of the image, one rectangle.
+    const std::size_t rectsBefore = rects();
+    frame().drawData.loadOperations.clear();
+    run(Opal::handleS2DEXBgRect1Cyc, Bg{});
+    ASSERT_EQ(loads().size(), 1u);
+    EXPECT_EQ(loads()[0].textureImage.address, kImage);
+    EXPECT_EQ(rects(), rectsBefore + 1);
 }
 
 struct ExpectedLoad {
