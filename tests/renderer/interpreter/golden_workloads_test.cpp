@@ -160,6 +160,27 @@ TEST_F(GoldenWorkload, S2DEXObjects) {
     checkGolden("s2dex_objects");
 }
 
+TEST_F(GoldenWorkload, S2DEXBackgrounds) {
+    useFamily(GBIFamilyId::S2DEX, Opal::initS2DEX);
+    // 64 x 32 texels of 16 bits at 0x250000, shown from row 8 on at (8, 16) at scale 1 and
+    // bilinear; then the same image in copy mode at (40, 4) in strips of 8 rows.
+    stageBytes(rdram, kRecords, {0, 0, 1, 0, 0, 0x20, 1, 0, 1, 0, 0, 0x80, 0, 0x40, 0, 0x80, 0, 0x25, 0, 0,
+                                 0, 0, 0, 2, 0, 0, 0, 0, 4, 0, 4, 0, 0, 0, 0, 0});
+    stageBytes(rdram, kRecords + 0x40, {0, 0, 1, 0, 0, 0xA0, 1, 0, 0, 0, 0, 0x80, 0, 0x10, 0, 0x80,
+                                        0, 0x25, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0x20, 0, 0});
+    list()
+        .setColorImage(0, 2, 320, kColorImage)
+        .raw(0xED000000, (1280u << 12) | 960u)
+        .raw(0xB1000000, 8)
+        .raw(0x01000000, kRecords)
+        .setOtherModeH(20, 2, 2u << 20)
+        .raw(0x02000000, kRecords + 0x40)
+        .fullSync()
+        .end();
+    run(kList);
+    checkGolden("s2dex_backgrounds");
+}
+
 TEST_F(GoldenWorkload, RawRDP) {
     rdp.setColorImage(0, 2, 320, kColorImage);
     runRaw({0x2F000000 | 0x300000, 0,                                  // fill cycle
