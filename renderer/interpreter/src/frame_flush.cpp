@@ -286,13 +286,37 @@ void GraphicsState::replayPairTextures(Workload& w, std::uint32_t pairIndex, Rep
                 DrawCallTile& D = data.drawCallTiles[cursors.tile];
                 if (!D.valid || D.usesTileCopy || textures == nullptr) continue;
                 if (D.tmemHash != 0) {
-                    textures->uploadHash(D.tmemHash, D.sampleWidth, D.sampleHeight, w.workloadId);
+                    textures->uploadHash(D.tmemHash, D.sampleWidth, D.sampleHeight, w.id);
                 } else if (D.rawTMEM) {
-                    D.tmemHash = textures->uploadRawTMEM(rdp.TMEM.data(), 0, RDP::kTMEMSize, w.workloadId);
+                    D.tmemHash = textures->uploadRawTMEM(rdp.TMEM.data(), 0, RDP::kTMEMSize, w.id);
                 } else {
                     D.tmemHash = textures->uploadTMEM(rdp.TMEM.data(), D.tile, D.sampleWidth, D.sampleHeight, D.tlut,
-                                                      w.workloadId);
+                                                      w.id);
                 }
+            }
+        }
+    }
+}
+
+void GraphicsState::presentEarly(const Workload& w) {
+    const EnhancementConfiguration* enhancements = setupObjects.enhancementConfiguration;
+    if ((presentQueue != nullptr && presentQueue->presentsFromRDRAM()) || enhancements == nullptr ||
+        enhancements->presentationMode != 2) {
+        return;
+    }
+    std::vector<std::uint32_t> seen;
+    for (std::uint32_t p = w.framebufferPairCount; p-- > 0;) {
+        const FramebufferPair& pair = w.framebufferPairs[p];
+        if (std::find(seen.begin(), seen.end(), pair.colorAddress) != seen.end()) continue;
+        seen.push_back(pair.colorAddress);
+        if (!pair.passesBlenderCheck()) continue;
+        for (const VideoInterfaceHistory::Entry& snapshot : viHistory.entries) {
+            const VideoInterfaceRegisters& vi = snapshot.registers;
+            if (vi.framebufferAddress() == pair.colorAddress && snapshot.framebufferWidth == pair.colorWidth &&
+                vi.pixelSize() == pair.colorSiz) {
+                const VideoInterfaceRegisters shown = vi;  // updateScreen may push to the history
+                updateScreen(shown, true);
+                return;
             }
         }
     }
@@ -330,10 +354,12 @@ void GraphicsState::flush() {
         replayPairTextures(frame, p, cursors);
     }
     frame.refreshRate = refreshRateOverride != 0xFFFF ? refreshRateOverride : viHistory.measuredRefreshRate();
+    frame.workloadId = ++workloadCounter;
+    frame.awaitedPresentId = presentCounter;
     if (workloadQueue != nullptr) {
         workloadQueue->push();
     }
-    ++workloadCounter;
+    presentEarly(frame);
     workload().restart(++workloadId);
     clearExtendedOpcode(this);
     rsp.resetExtended();

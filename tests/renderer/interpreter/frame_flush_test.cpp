@@ -238,5 +238,44 @@ TEST_F(FrameFlush, AnEmptyFrameIsStillPublishedAndTheExtendedGBIEnds) {
     EXPECT_EQ(miRegister, 0x20u);
 }
 
+// Counts the frames queued for presentation.
+struct Presents : PresentQueueInterface {
+    PresentRecord slot;
+    std::vector<std::uint64_t> workloadIds;
+    PresentRecord& writeSlot() override { return slot; }
+    void push() override { workloadIds.push_back(slot.workloadId); }
+    bool presentsFromRDRAM() const override { return false; }
+};
+
+TEST_F(FrameFlush, PresentsEarlyOnlyAPairTheVIShowsThatIsNotAFade) {
+    Presents presents;
+    state.setPresentQueue(&presents);
+    enhancements.presentationMode = 2;
+    VideoInterfaceRegisters vi;
+    vi.status = 2;  // 16-bit
+    vi.origin = 0x100000 + 320 * 2;
+    vi.width = 320;
+    vi.hStart = (108u << 16) | 748u;
+    vi.vStart = (37u << 16) | 511u;
+    vi.xScale = 0x200;
+    vi.yScale = 0x400;
+    state.updateScreen(vi, false);  // early presentation: only recorded
+    ASSERT_TRUE(presents.workloadIds.empty());
+    // A lone rectangle that only fades the screen is not a finished picture.
+    rdp.setOtherMode(0, (3u << 26) | (2u << 22) | (1u << 18) | kForceBlend);
+    rdp.drawFillRect(0, 0, 40, 40);
+    state.flush();
+    EXPECT_TRUE(presents.workloadIds.empty());
+    drawTexture(0);
+    drawTexture(1);  // a lone rectangle would count as a fade
+    state.flush();
+    ASSERT_EQ(presents.workloadIds.size(), 1u);
+    EXPECT_EQ(presents.workloadIds[0], state.workloadCounter);  // the frame just published
+    rdp.setColorImage(0, 2, 320, 0x180000);  // a framebuffer the VI does not show
+    drawTexture(0);
+    state.flush();
+    EXPECT_EQ(presents.workloadIds.size(), 1u);
+}
+
 }  // namespace
 }  // namespace test

@@ -211,6 +211,8 @@ private:
     };
     void finishDrawCalls(Workload& w, bool developer);
     void replayPairTextures(Workload& w, std::uint32_t pairIndex, ReplayCursors& cursors);
+    // With early presentation, shows the last drawn pair that a VI snapshot displays.
+    void presentEarly(const Workload& w);
     void restoreExtendedDefaults();
     void setUpTextureTiles();
 
