@@ -29,12 +29,6 @@ bool cycleReadsTexel(std::uint32_t w0, std::uint32_t w1, std::uint32_t k, std::u
     return colorC == 8 + x;
 }
 
-float shiftScale(std::uint8_t shift) {
-    if (shift >= 1 && shift <= 10) return 1.0f / static_cast<float>(1u << shift);
-    if (shift >= 11) return static_cast<float>(1u << (16 - shift));
-    return 1.0f;
-}
-
 // max(1, (lr - ul + 4) / 4) under clamping (or without a mask), else no limit; then the mask's.
 std::uint16_t sampleExtent(std::uint16_t ul, std::uint16_t lr, std::uint8_t mask, std::uint8_t cm) {
     const std::int32_t clampExtent =
@@ -54,6 +48,12 @@ std::uint32_t samplerCode(std::int32_t cm) {
 }
 
 }  // namespace
+
+float shiftScale(std::uint8_t shift) {
+    if (shift >= 1 && shift <= 10) return 1.0f / static_cast<float>(1u << shift);
+    if (shift >= 11 && shift <= 15) return static_cast<float>(1u << (16 - shift));
+    return 1.0f;
+}
 
 bool usesTexel(std::uint32_t w0, std::uint32_t w1, const OtherMode& otherMode, std::uint32_t texel, bool strict) {
     const std::uint32_t cycle = (otherMode.high >> 20) & 3;

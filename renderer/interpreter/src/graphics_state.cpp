@@ -177,28 +177,6 @@ void GraphicsState::endS2DCommand() {
     s2dCommand.tileOverride = 0;
 }
 
-void GraphicsState::flush() {
-    submitPendingDrawCall();
-    Workload& frame = workload();
-    frame.drawData.countElements();
-    if (setupObjects.drawDataUploader != nullptr) {
-        frame.drawData.upload(*setupObjects.drawDataUploader);
-    }
-    if (setupObjects.renderDevice != nullptr) {
-        frame.reserveTransformOutputs(*setupObjects.renderDevice);
-    }
-    frame.markUploaded();
-    if (workloadQueue != nullptr) {
-        workloadQueue->push();
-    }
-    ++workloadCounter;
-    workload().restart(++workloadId);
-    rsp.resetExtended();
-    rdp.resetExtendedState();
-    restoreExtendedDefaults();
-    raiseDPInterrupt();
-}
-
 void GraphicsState::setExtendedPoint(std::int16_t x, std::int16_t y) {
     extendedPoint = {static_cast<float>(x) / 4.0f, static_cast<float>(y) / 4.0f};
 }

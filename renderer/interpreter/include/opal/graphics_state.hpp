@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "opal/draw_call_changes.hpp"
+#include "opal/frame_flush.hpp"
 #include "opal/framebuffer_manager.hpp"
 #include "opal/gfx_command.hpp"
 #include "opal/profiling_timer.hpp"
@@ -46,6 +47,8 @@ struct GraphicsStateSetup {
     PresentQueue* presentQueue = nullptr;
     SharedResources* sharedResources = nullptr;
     RasterShaderCache* rasterShaderCache = nullptr;
+    ShaderRequestSink* shaderRequests = nullptr;
+    TextureUploadSink* textureUploads = nullptr;
     TextureCache* textureCache = nullptr;
     EmulatorConfiguration* emulatorConfiguration = nullptr;
     EnhancementConfiguration* enhancementConfiguration = nullptr;
@@ -128,8 +131,10 @@ public:
     void submitPendingDrawCall();
     void closeFramebufferPair(std::uint32_t reason);
     void movePendingOperations(FramebufferPair& pair);
-    // The full sync: uploads the frame's draw data (when set up), publishes the frame, starts the
-    // next one and raises the DP interrupt.
+    // The full sync: checks the frame's texture tiles, gives every draw call its render params
+    // (requesting their shaders), uploads the draw data (when set up), replays the TMEM loads to
+    // hash the textures, publishes the frame, starts the next one with the extended GBI off and
+    // raises the DP interrupt. Developer mode keeps texture and blender warnings in the frame.
     void flush();
 
     // A VI update from the host: keeps the VI history and queues a present when the registers or
@@ -199,6 +204,15 @@ public:
     bool extendedAddressing = false;
 
 private:
+    // Positions of the flush's replay in the frame's load and tile lists; they never go back.
+    struct ReplayCursors {
+        std::size_t load = 0;
+        std::size_t tile = 0;
+    };
+    void finishDrawCalls(Workload& w, bool developer);
+    void replayPairTextures(Workload& w, std::uint32_t pairIndex, ReplayCursors& cursors);
+    // With early presentation, shows the last drawn pair that a VI snapshot displays.
+    void presentEarly(const Workload& w);
     void restoreExtendedDefaults();
     void setUpTextureTiles();
 
@@ -211,6 +225,8 @@ private:
 // Whether the combiner (first and second SetCombine words) with this other mode samples a texel.
 bool usesTexel(std::uint32_t combinerW0, std::uint32_t combinerW1, const OtherMode& otherMode, std::uint32_t texel,
                bool strict);
+// The texel-coordinate scale of a tile's shift field.
+float shiftScale(std::uint8_t shift);
 // Whether a tile sampled over width x height texels reads past what TMEM holds.
 bool tileExceedsTMEM(const TileDescriptor& tile, std::uint32_t width, std::uint32_t height, bool tlut);
 

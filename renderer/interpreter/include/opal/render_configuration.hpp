@@ -32,6 +32,8 @@ namespace Opal {
 // The user's settings as the graphics state reads them.
 struct UserConfiguration {
     bool developerMode = false;  // keeps diagnostics with each workload
+    bool threePointFiltering = true;
+    std::uint32_t upscale2DMode = 0;  // 0 none, 1 scaled rectangles only, 2 all
 };
 
 }  // namespace Opal

@@ -169,7 +169,8 @@ struct Workload {
     std::uint32_t refreshRate = 0;
     std::map<std::uint32_t, std::uint32_t> interpolationMap;  // the workload thread's
     std::multimap<std::uint32_t, std::uint32_t> transformAddressMap;  // physical matrix address -> list index
-    std::uint64_t workloadId = 0;
+    std::uint64_t workloadId = 0;        // numbered at publication
+    std::uint64_t awaitedPresentId = 0;  // the last present queued before publication
     std::uint32_t vertexTestCount = 0;
     float ditherNoiseStrength = 1.0f;
     std::array<std::uint32_t, 4> extendedPoint{};

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstdint>
+
+#include "opal/frame_records.hpp"
+#include "opal/render_params.hpp"
+
+// What the full sync needs of the receivers that render a finished frame, and the per-draw-call
+// rules it applies before publishing the frame.
+namespace Opal {
+
+struct WorkloadDrawData;
+
+// The raster shader cache as the flush uses it: a specialised shader is requested for every draw
+// call that is not a fill; compiling happens elsewhere. Called on the Gfx Thread.
+class ShaderRequestSink {
+public:
+    virtual ~ShaderRequestSink() = default;
+    virtual void request(const RenderParams& params) = 0;
+};
+
+// The texture manager as the flush uses it: TMEM (4096 bytes, console byte order) is read only
+// during the call. Returns the hash the texture is known by. Called on the Gfx Thread.
+class TextureUploadSink {
+public:
+    virtual ~TextureUploadSink() = default;
+    // Makes sure the texture of an overriding hash is uploaded.
+    virtual void uploadHash(std::uint64_t hash, std::uint16_t width, std::uint16_t height,
+                            std::uint64_t workloadId) = 0;
+    // The TMEM texels tile samples, decoded to a texture of width x height.
+    virtual std::uint64_t uploadTMEM(const std::uint8_t* tmem, const TileDescriptor& tile, std::uint16_t width,
+                                     std::uint16_t height, std::uint32_t tlut, std::uint64_t workloadId) = 0;
+    // size raw TMEM bytes from start, decoded by the shaders.
+    virtual std::uint64_t uploadRawTMEM(const std::uint8_t* tmem, std::uint32_t start, std::uint32_t size,
+                                        std::uint64_t workloadId) = 0;
+};
+
+// Warning kinds a workload carries in developer mode.
+inline constexpr std::uint32_t kWarningLoad = 0;
+inline constexpr std::uint32_t kWarningTextureTile = 1;
+inline constexpr std::uint32_t kWarningBlender = 2;
+
+// The blender's fast-path approximation (0 none, 1 or 2) of an other mode; simple is false when
+// the blender needs more than one pass-through or plain blend.
+struct BlenderApproximation {
+    std::uint32_t approximation = 0;
+    bool simple = true;
+};
+BlenderApproximation approximateBlender(std::uint32_t otherModeLow, std::uint32_t otherModeHigh);
+
+// The settings the render flags depend on.
+struct RenderFlagOptions {
+    bool threePointFiltering = true;
+    bool scaleLOD = false;
+    std::uint32_t upscale2DMode = 0;  // 0 none, 1 scaled rectangles only, 2 all
+    bool highPrecisionColor = false;
+    std::uint32_t msaaIndex = 0;
+};
+
+// The RenderParams flags of a draw call under projection type projectionType (the blender bits
+// from approximation). tiles are the frame's tiles the call's tile range indexes.
+std::uint32_t renderFlags(const DrawCall& call, std::uint32_t projectionType, const WorkloadDrawData& data,
+                          std::uint32_t approximation, const RenderFlagOptions& options);
+
+}  // namespace Opal
