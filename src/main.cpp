@@ -8,6 +8,7 @@
 #include "app/rom_search.hpp"
 #include "app/start_settings.hpp"
 #include "audio/audio.hpp"
+#include "cheats/cheats.hpp"
 #include "game_hooks/hook_flags.hpp"
 #include "hooks/game_hooks.hpp"
 #include "input/input.hpp"
@@ -77,7 +78,9 @@ void register_code_sections() {
                                      .clear_reset_request = game_hooks::clear_reset_request,
                                      .autosave_enabled = game_hooks::autosave_enabled,
                                      .stamp_autosave = game_hooks::stamp_autosave,
-                                     .reset_localization = nullptr});
+                                     .reset_localization = nullptr,
+                                     .cheat_flags = cheats::flag_bits,
+                                     .race_changed = cheats::set_race_state});
 }
 
 }  // namespace zentorik::app

@@ -63,6 +63,7 @@ bool write_slot(std::uint8_t* rdram, const RegisterContext* ctx, std::uint8_t n)
 }  // namespace
 
 void install_hook_policy(const HookPolicy& policy) { g_policy = policy; }
+const HookPolicy& hook_policy() { return g_policy; }
 
 std::uint32_t soft_reset_after_frame(std::uint8_t* rdram, RegisterContext*) {
     if (!enabled(g_policy.reset_requested)) {

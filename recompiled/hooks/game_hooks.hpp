@@ -19,10 +19,16 @@ struct HookPolicy {
     bool (*autosave_enabled)() = nullptr;     // the "autosave" setting
     void (*stamp_autosave)() = nullptr;       // an autosave reached the EEPROM: show the overlay
     void (*reset_localization)() = nullptr;   // forget the translations' per-game state
+    std::uint32_t (*cheat_flags)() = nullptr;  // the cheats switched on (bits of hooks/cheat_hooks.hpp)
+    // The tracked race started or ended: whether it is under way, and whether its torpedo cheat
+    // is latched (game threads).
+    void (*race_changed)(bool under_way, bool torpedo_latched) = nullptr;
 };
 
 // Installs the front-end's policy. Call at start (or in a test) while no game thread runs.
 void install_hook_policy(const HookPolicy& policy);
+// The installed policy, for the hooks of the other files of this folder.
+const HookPolicy& hook_policy();
 
 // Scheduler thread, at the end of every task completion: when a game reset has been requested,
 // clears the request, restarts the autosave's tracking, resets the localization, prints a line and
