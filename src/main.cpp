@@ -8,6 +8,7 @@
 #include "app/rom_search.hpp"
 #include "app/start_settings.hpp"
 #include "audio/audio.hpp"
+#include "cheats/cheats.hpp"
 #include "game_hooks/hook_flags.hpp"
 #include "hooks/game_hooks.hpp"
 #include "input/input.hpp"
@@ -72,8 +73,14 @@ recomp::RuntimeLaunchParams launch_params() {
 // reset and autosave flags to the game's hooks.
 void register_code_sections() {
     recomp::register_overlay_tables(game_section_table(), game_overlay_table());
-    game_hooks::install_hook_policy({game_hooks::reset_requested, game_hooks::clear_reset_request,
-                                     game_hooks::autosave_enabled, nullptr});
+    // The languages keep no per-game state yet: a soft reset has nothing of theirs to reset.
+    game_hooks::install_hook_policy({.reset_requested = game_hooks::reset_requested,
+                                     .clear_reset_request = game_hooks::clear_reset_request,
+                                     .autosave_enabled = game_hooks::autosave_enabled,
+                                     .stamp_autosave = game_hooks::stamp_autosave,
+                                     .reset_localization = nullptr,
+                                     .cheat_flags = cheats::flag_bits,
+                                     .race_changed = cheats::set_race_state});
 }
 
 }  // namespace zentorik::app

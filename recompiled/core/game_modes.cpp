@@ -2,7 +2,7 @@
 // a mode has ended; the dispatcher enters the requested mode and runs its init, which loads the
 // mode's data, installs its callbacks and resets the game state and the shared services (message
 // window, image pools, screen fade, camera).
-#include "hooks/frame_hooks.hpp"
+#include "hooks/cheat_hooks.hpp"
 #include "recompiled/core_records.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
@@ -70,7 +70,8 @@ void install_callbacks(std::uint8_t* rdram, const GameLoopContext& glc, std::uin
     glc.set_leave(leave);
     glc.set_word6c(0);
     glc.set_word70(0);
-    glc.set_word74(zentorik::cheats::filter_health_store(rdram, glc.word74_address(), 0));
+    const std::int32_t hit_points = zentorik::cheats::filter_health_store(rdram, glc.word74_address(), 0);
+    glc.set_word74(static_cast<std::uint32_t>(hit_points));
     glc.set_running(1);
     glc.set_byte01(0);
     glc.set_in_flight(0);

@@ -46,9 +46,3 @@ void clear_frame_lights() {
 }
 
 }  // namespace zentorik::lights
-
-namespace zentorik::cheats {
-
-std::uint32_t filter_health_store(std::uint8_t*, std::uint32_t, std::uint32_t value) { return value; }
-
-}  // namespace zentorik::cheats

@@ -28,11 +28,3 @@ std::shared_ptr<const FrameLights> frame_lights(std::uint32_t slot);
 void clear_frame_lights();
 
 }  // namespace zentorik::lights
-
-namespace zentorik::cheats {
-
-// Value filter of the game's hit-point stores: what to store at address. No cheat can be switched
-// on yet, so the value is stored unchanged.
-std::uint32_t filter_health_store(std::uint8_t* rdram, std::uint32_t address, std::uint32_t value);
-
-}  // namespace zentorik::cheats

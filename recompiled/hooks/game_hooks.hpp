@@ -17,20 +17,29 @@ struct HookPolicy {
     bool (*reset_requested)() = nullptr;      // the PC menu asked for a game reset
     void (*clear_reset_request)() = nullptr;  // called once the reset is under way
     bool (*autosave_enabled)() = nullptr;     // the "autosave" setting
-    void (*autosave_written)() = nullptr;     // an autosave reached the EEPROM
+    void (*stamp_autosave)() = nullptr;       // an autosave reached the EEPROM: show the overlay
+    void (*reset_localization)() = nullptr;   // forget the translations' per-game state
+    std::uint32_t (*cheat_flags)() = nullptr;  // the cheats switched on (bits of hooks/cheat_hooks.hpp)
+    // The tracked race started or ended: whether it is under way, and whether its torpedo cheat
+    // is latched (game threads).
+    void (*race_changed)(bool under_way, bool torpedo_latched) = nullptr;
 };
 
 // Installs the front-end's policy. Call at start (or in a test) while no game thread runs.
 void install_hook_policy(const HookPolicy& policy);
+// The installed policy, for the hooks of the other files of this folder.
+const HookPolicy& hook_policy();
 
-// Scheduler thread, after every task completion: when a game reset has been requested, clears the
-// request, makes the autosave forget what it remembers, prints a line and triggers the soft reset
-// (does not return). Otherwise returns false at once and changes no RDRAM word.
-bool soft_reset_after_frame(std::uint8_t* rdram, RegisterContext* ctx);
+// Scheduler thread, at the end of every task completion: when a game reset has been requested,
+// clears the request, restarts the autosave's tracking, resets the localization, prints a line and
+// triggers the soft reset (which does not return here). Otherwise returns 0 at once and changes no
+// RDRAM word.
+std::uint32_t soft_reset_after_frame(std::uint8_t* rdram, RegisterContext* ctx);
 
-// Scheduler thread, after a task completion for which soft_reset_after_frame returned false:
-// while autosave is on, writes the current progress into the save slot in use once it has gained
-// bits the slot lacks.
+// Scheduler thread, after a task completion for which soft_reset_after_frame returned 0: while
+// autosave is on, writes the current save slot's record to EEPROM once progress bits have been
+// gained while that slot stayed selected. Bits present when the tracking (re)starts never save;
+// a failed or postponed write (the game's own save busy) is tried again on the next call.
 void autosave_after_frame(std::uint8_t* rdram, RegisterContext* ctx);
 
 }  // namespace zentorik::game_hooks

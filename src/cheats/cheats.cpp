@@ -1,26 +1,34 @@
 #include "cheats/cheats.hpp"
 
 #include <atomic>
-#include <cstdint>
 
 namespace zentorik::cheats {
 namespace {
-constexpr std::uint8_t kHealth = 1, kLives = 2, kTorpedo = 4;
-std::atomic<std::uint8_t> g_flags{0};
+constexpr std::uint32_t kHealth = 1, kLives = 2, kTorpedo = 4;
+std::atomic<std::uint32_t> g_flags{0};
+std::atomic<bool> g_race_under_way{false};
+std::atomic<bool> g_torpedo_latched{false};
 }  // namespace
 
 void set_flags(bool infinite_health, bool infinite_lives, bool first_race_torpedo) {
-    g_flags.store(static_cast<std::uint8_t>((infinite_health ? kHealth : 0) | (infinite_lives ? kLives : 0) |
-                                            (first_race_torpedo ? kTorpedo : 0)));
+    g_flags.store((infinite_health ? kHealth : 0) | (infinite_lives ? kLives : 0) |
+                  (first_race_torpedo ? kTorpedo : 0));
 }
 
 CheatFlags flags() {
-    std::uint8_t f = g_flags.load();
+    const std::uint32_t f = g_flags.load();
     return {(f & kHealth) != 0, (f & kLives) != 0, (f & kTorpedo) != 0};
 }
 
-bool any_enabled() { return g_flags.load() != 0; }
+std::uint32_t flag_bits() { return g_flags.load(); }
 
-bool race_under_way() { return false; }
+bool any_enabled() { return g_flags.load() != 0 || (g_race_under_way.load() && g_torpedo_latched.load()); }
+
+bool race_state() { return g_race_under_way.load(); }
+
+void set_race_state(bool under_way, bool torpedo_latched) {
+    g_torpedo_latched.store(torpedo_latched);
+    g_race_under_way.store(under_way);
+}
 
 }  // namespace zentorik::cheats

@@ -1,7 +1,10 @@
 #pragma once
 
-// The cheat switches the PC settings choose. The game hooks that apply them are not part of the
-// program yet; the switches are kept for them. Any thread: the flags are one atomic byte.
+#include <cstdint>
+
+// The cheat switches the PC settings and the menu choose, and the race state the game's race hooks
+// report, for the game side of the cheats (through the hook policy main installs) and the menu.
+// Any thread: each value is one atomic word or flag, with no lock.
 namespace zentorik::cheats {
 
 struct CheatFlags {
@@ -13,9 +16,13 @@ struct CheatFlags {
 
 void set_flags(bool infinite_health, bool infinite_lives, bool first_race_torpedo);
 CheatFlags flags();
+// The flags as one word: bit 0 infinite health, bit 1 infinite lives, bit 2 first-race torpedo.
+std::uint32_t flag_bits();
+// A cheat is in effect: a switch is on, or a race runs with the torpedo cheat latched.
 bool any_enabled();
-// Whether one of the three races is under way (the torpedo switch cannot change then). The race
-// hooks are not part of the program yet: always false.
-bool race_under_way();
+// Whether the tracked race is under way (the torpedo switch is held fixed meanwhile).
+bool race_state();
+// Game threads (the race hooks): the tracked race started or ended.
+void set_race_state(bool under_way, bool torpedo_latched);
 
 }  // namespace zentorik::cheats

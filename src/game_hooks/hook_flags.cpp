@@ -1,6 +1,9 @@
 #include "game_hooks/hook_flags.hpp"
 
 #include <atomic>
+#include <chrono>
+
+#include "menu/pc_menu.hpp"
 
 namespace zentorik::game_hooks {
 namespace {
@@ -14,5 +17,11 @@ void clear_reset_request() { g_reset_requested.store(false, std::memory_order_re
 
 void set_autosave_enabled(bool enabled) { g_autosave_enabled.store(enabled, std::memory_order_release); }
 bool autosave_enabled() { return g_autosave_enabled.load(std::memory_order_acquire); }
+
+void stamp_autosave() {
+    constexpr std::chrono::nanoseconds kOverlayTime = std::chrono::seconds(2);
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    menu::show_autosave_until(std::chrono::duration_cast<std::chrono::nanoseconds>(now + kOverlayTime).count());
+}
 
 }  // namespace zentorik::game_hooks

@@ -14,4 +14,8 @@ void clear_reset_request();
 void set_autosave_enabled(bool enabled);
 bool autosave_enabled();
 
+// The scheduler thread, after an autosave reached the EEPROM: the PC menu shows its "Autosave"
+// overlay for the next 2 seconds.
+void stamp_autosave();
+
 }  // namespace zentorik::game_hooks

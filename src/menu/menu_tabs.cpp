@@ -372,7 +372,7 @@ void draw_cheats_tab() {
     changed |= checkbox("Infinite lives (9)", &s.infinite_lives);
     ImGui::TextDisabled("Keep 9 lives, including after a failed attempt.");
     ImGui::Spacing();
-    const bool racing = cheats::race_under_way();
+    const bool racing = cheats::race_state();
     ImGui::BeginDisabled(racing);
     changed |= checkbox("First-race torpedo speed", &s.first_race_torpedo);
     ImGui::EndDisabled();

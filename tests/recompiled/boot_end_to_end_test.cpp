@@ -88,8 +88,9 @@ std::atomic<int> g_fresh_flag[3]{-1, -1, -1};
 
 // The front-end's side of the hooks: a reset asked for by the test, autosave on.
 std::atomic<bool> g_reset_requested{false};
-const zentorik::game_hooks::HookPolicy kPolicy{
-    [] { return g_reset_requested.load(); }, [] { g_reset_requested = false; }, [] { return true; }, nullptr};
+const zentorik::game_hooks::HookPolicy kPolicy{.reset_requested = [] { return g_reset_requested.load(); },
+                                               .clear_reset_request = [] { g_reset_requested = false; },
+                                               .autosave_enabled = [] { return true; }};
 
 void noop(std::uint8_t*, RegisterContext*) {}
 void returns_zero(std::uint8_t*, RegisterContext* ctx) { recomp::set_result(ctx, 0); }
