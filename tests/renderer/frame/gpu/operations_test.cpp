@@ -1,0 +1,87 @@
+// Framebuffer operations on lavapipe: a tile of a framebuffer copied into a framebuffer texture,
+// and that texture reinterpreted with smaller pixels.
+#include <random>
+
+#include "frame_gpu_fixture.hpp"
+#include "opal/framebuffer.hpp"
+#include "opal/framebuffer_operations.hpp"
+#include "opal/render_target.hpp"
+#include "opal/temporary_textures.hpp"
+
+using namespace Opal;
+using frame_test::FrameGpuTest;
+using frame_test::TestRdram;
+
+TEST_F(FrameGpuTest, TileCopiesAndReinterpretationsSampleTheRenderTarget) {
+    TestRdram rdram(0x10000);
+    FramebufferManager manager;
+    TemporaryTexturePool pool;
+    RenderTargetManager targets;
+    FramebufferOperations operations;
+    RamSnapshot snapshot;
+    const std::uint32_t address = 0x4000, width = 32, height = 16;
+    Framebuffer& f = manager.getOrCreate(address, 2, width, height);
+    f.fmt = 0;
+    f.usage = 1;
+    std::mt19937 random(11);
+    for (std::uint32_t i = 0; i < width * height * 2; ++i) rdram.at(address + i) = std::uint8_t(random());
+
+    // The framebuffer's render target holds its RAM.
+    RenderTarget& colour = targets.get({address, width, 2, 1});
+    begin();
+    colour.ensureSize(worker(), width, height);
+    colour.clearColor(worker());
+    TemporaryTexture* ram = uploadRamToTemporary(f, worker(), pool, 1, 0, rdram.window(), 0, height, library());
+    ASSERT_NE(ram, nullptr);
+    colour.drawTexture(worker(), *ram, width, height, 0, library());
+
+    FramebufferTile tile;
+    ASSERT_TRUE(f.rangeOfAddress(address + 4 * 64 + 16, address + 12 * 64, 16, 8, tile));  // (8, 4) to (24, 12)
+    const std::uint64_t copyId = manager.getTextureId(16, 8);
+    const std::uint64_t reinterpretId = manager.getTextureId(32, 8);
+    const std::uint64_t lostId = manager.getTextureId(16, 8);
+    FramebufferTile lostTile = tile;
+    lostTile.address = 0x9000;  // no framebuffer there
+    FramebufferOperation lost = makeFramebufferCopyOperation(lostId, lostTile);
+    lost.address = 0x9000;
+    const std::vector<FramebufferOperation> ops = {
+        makeFramebufferCopyOperation(copyId, tile),
+        makeFramebufferReinterpretOperation(copyId, 2, 0, reinterpretId, 1, 4, true, false, {0, 0}, {-1, -1}, 0, 0),
+        lost,
+    };
+    std::vector<RenderTarget*> grown;
+    operations.applyOperationsAndRecord(manager, worker(), pool, snapshot, library(), nullptr, ops, {1.0f, 1.0f},
+                                        targets, grown, 0, false);
+    EXPECT_TRUE(grown.empty());  // the target already had the framebuffer's size
+    const FramebufferTexture& copy = manager.textures.at(copyId);
+    const FramebufferTexture& reinterpreted = manager.textures.at(reinterpretId);
+    EXPECT_TRUE(manager.textures.at(lostId).invalid);
+    EXPECT_EQ(manager.textures.at(lostId).texture, nullptr);
+    EXPECT_EQ(copy.x, 8u);
+    EXPECT_EQ(copy.y, 4u);
+    EXPECT_EQ(copy.width, 16u);
+    EXPECT_EQ(copy.height, 8u);
+    EXPECT_EQ(reinterpreted.width, 32u);  // 16-bit to 8-bit pixels: twice as wide
+    EXPECT_EQ(reinterpreted.height, 8u);
+    EXPECT_FLOAT_EQ(reinterpreted.sampleScale, 0.5f);
+    EXPECT_EQ(reinterpreted.ditherOffset, copy.ditherOffset);
+    EXPECT_TRUE(reinterpreted.ulScaleS);
+    ASSERT_NE(copy.texture, nullptr);
+    ASSERT_NE(reinterpreted.texture, nullptr);
+
+    auto targetBack = readBack(colour.texture.get(), width, height, rhi::PixelFormat::R8G8B8A8_UNORM, 4);
+    auto copyBack = readBack(copy.texture.get(), 32, 32, rhi::PixelFormat::R8G8B8A8_UNORM, 4);
+    auto reinterpretedBack = readBack(reinterpreted.texture.get(), 32, 32, rhi::PixelFormat::R8G8B8A8_UNORM, 4);
+    submitAndWait();
+    const auto t = frame_test::mapped<std::uint32_t>(*targetBack, width * height);
+    const auto c = frame_test::mapped<std::uint32_t>(*copyBack, 32 * 32);
+    const auto r = frame_test::mapped<std::uint32_t>(*reinterpretedBack, 32 * 32);
+    for (std::uint32_t y = 0; y < 8; ++y) {
+        for (std::uint32_t x = 0; x < 16; ++x) {
+            EXPECT_EQ(c[y * 32 + x], t[(y + 4) * width + x + 8]) << "copy " << x << "," << y;
+        }
+        for (std::uint32_t x = 0; x < 32; ++x) {
+            EXPECT_EQ(r[y * 32 + x], c[y * 32 + x / 2]) << "reinterpretation " << x << "," << y;
+        }
+    }
+}
