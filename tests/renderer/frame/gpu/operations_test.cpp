@@ -85,3 +85,54 @@ TEST_F(FrameGpuTest, TileCopiesAndReinterpretationsSampleTheRenderTarget) {
         }
     }
 }
+
+TEST_F(FrameGpuTest, ReuploadsDropRewrittenFramebuffersAndDrawTheOthersChanges) {
+    TestRdram rdram(0x10000);
+    FramebufferManager manager;
+    TemporaryTexturePool pool;
+    RenderTargetManager targets;
+    FramebufferOperations operations;
+    RamSnapshot snapshot;
+    // 32-bit framebuffers of 16 x 8 pixels: a first upload reports all 128 pixels, 512 bytes.
+    Framebuffer& kept = manager.getOrCreate(0x1000, 3, 16, 8);
+    kept.fmt = 0;
+    kept.usage = 1;
+    kept.trackedBytes = 2052;  // a quarter is 513 bytes
+    Framebuffer& rewritten = manager.getOrCreate(0x2000, 3, 16, 8);
+    rewritten.fmt = 0;
+    rewritten.usage = 1;
+    rewritten.trackedBytes = 2048;  // a quarter is 512 bytes
+    for (std::uint32_t i = 0; i < 512; ++i) rdram.at(0x1000 + i) = std::uint8_t(i * 7);
+
+    RenderTarget& target = targets.get({0x1000, 16, 3, 1});
+    begin();
+    target.ensureSize(worker(), 16, 8);
+    target.clearColor(worker());
+    std::vector<FramebufferOperation> ops;
+    std::vector<std::uint32_t> dropped;
+    operations.uploadFramebuffers(manager, worker(), {&kept, &rewritten}, pool, rdram.window(), true, ops, dropped,
+                                  library());
+    EXPECT_EQ(dropped, std::vector<std::uint32_t>{0x2000});
+    ASSERT_EQ(ops.size(), 1u);
+    EXPECT_EQ(ops[0].kind, 1u);
+    EXPECT_EQ(ops[0].address, 0x1000u);
+    EXPECT_EQ(kept.cpuChangedBytes, 512u);
+
+    std::vector<RenderTarget*> grown;
+    operations.applyOperationsAndRecord(manager, worker(), pool, snapshot, library(), nullptr, ops, {1.0f, 1.0f},
+                                        targets, grown, 0, false);
+    auto back = readBack(target.texture.get(), 16, 8, rhi::PixelFormat::R8G8B8A8_UNORM, 4);
+    submitAndWait();
+    // RGBA 32-bit pixels are the RGBA8 texels byte for byte.
+    const auto texels = frame_test::mapped<std::uint8_t>(*back, 512);
+    for (std::uint32_t i = 0; i < 512; ++i) EXPECT_EQ(texels[i], std::uint8_t(i * 7)) << i;
+
+    // Without allowDrop every framebuffer gets its operation.
+    dropped.clear();
+    begin();
+    operations.uploadFramebuffers(manager, worker(), {&rewritten}, pool, rdram.window(), false, ops, dropped,
+                                  library());
+    submitAndWait();
+    EXPECT_TRUE(dropped.empty());
+    EXPECT_EQ(ops.size(), 1u);
+}
