@@ -63,6 +63,19 @@ void FrameGpuTest::submitAndWait() {
     worker().wait();
 }
 
+void FrameGpuTest::recordUploads(Opal::BufferUploader& uploader) {
+    uploader.recordBarriersBefore(worker());
+    uploader.recordCopies(worker());
+    uploader.recordBarriersAfter(worker());
+}
+
+void FrameGpuTest::submitAfterUploads(Opal::BufferUploader& uploader) {
+    list().end();
+    uploader.wait();
+    worker().execute();
+    worker().wait();
+}
+
 std::unique_ptr<rhi::RenderBuffer> FrameGpuTest::readBack(rhi::RenderTexture* texture, std::uint32_t width,
                                                           std::uint32_t height, rhi::PixelFormat format,
                                                           std::uint32_t bytesPerTexel) {

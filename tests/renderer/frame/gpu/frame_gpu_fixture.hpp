@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "opal/buffer_uploader.hpp"
 #include "opal/framebuffer_manager.hpp"
 #include "opal/render_worker.hpp"
 #include "opal/shader_library.hpp"
@@ -28,6 +29,10 @@ protected:
     rhi::RenderCommandList& list() { return worker().commandList(); }
     void begin() { list().begin(); }
     void submitAndWait();
+    // The uploader's recording steps, in their calling order, on the open list.
+    void recordUploads(Opal::BufferUploader& uploader);
+    // Ends the list, waits for the uploader's copy, then executes the list and waits for it.
+    void submitAfterUploads(Opal::BufferUploader& uploader);
 
     // Records a copy of a texture (any layout) into a new readback buffer; map after submitAndWait.
     std::unique_ptr<rhi::RenderBuffer> readBack(rhi::RenderTexture* texture, std::uint32_t width,

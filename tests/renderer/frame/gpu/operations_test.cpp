@@ -12,17 +12,32 @@ using namespace Opal;
 using frame_test::FrameGpuTest;
 using frame_test::TestRdram;
 
-TEST_F(FrameGpuTest, TileCopiesAndReinterpretationsSampleTheRenderTarget) {
-    TestRdram rdram(0x10000);
+namespace {
+
+// A framebuffer manager with the pools, targets and operation recorder its owner keeps.
+class OperationsTest : public FrameGpuTest {
+protected:
+    // A framebuffer record drawn as a colour image.
+    Framebuffer& colourFramebuffer(std::uint32_t address, std::uint8_t siz, std::uint32_t width, std::uint32_t height) {
+        Framebuffer& f = manager.getOrCreate(address, siz, width, height);
+        f.fmt = 0;
+        f.usage = 1;
+        return f;
+    }
+
+    TestRdram rdram{0x10000};
     FramebufferManager manager;
     TemporaryTexturePool pool;
     RenderTargetManager targets;
     FramebufferOperations operations;
     RamSnapshot snapshot;
+};
+
+}  // namespace
+
+TEST_F(OperationsTest, TileCopiesAndReinterpretationsSampleTheRenderTarget) {
     const std::uint32_t address = 0x4000, width = 32, height = 16;
-    Framebuffer& f = manager.getOrCreate(address, 2, width, height);
-    f.fmt = 0;
-    f.usage = 1;
+    Framebuffer& f = colourFramebuffer(address, 2, width, height);
     std::mt19937 random(11);
     for (std::uint32_t i = 0; i < width * height * 2; ++i) rdram.at(address + i) = std::uint8_t(random());
 
@@ -86,21 +101,11 @@ TEST_F(FrameGpuTest, TileCopiesAndReinterpretationsSampleTheRenderTarget) {
     }
 }
 
-TEST_F(FrameGpuTest, ReuploadsDropRewrittenFramebuffersAndDrawTheOthersChanges) {
-    TestRdram rdram(0x10000);
-    FramebufferManager manager;
-    TemporaryTexturePool pool;
-    RenderTargetManager targets;
-    FramebufferOperations operations;
-    RamSnapshot snapshot;
+TEST_F(OperationsTest, ReuploadsDropRewrittenFramebuffersAndDrawTheOthersChanges) {
     // 32-bit framebuffers of 16 x 8 pixels: a first upload reports all 128 pixels, 512 bytes.
-    Framebuffer& kept = manager.getOrCreate(0x1000, 3, 16, 8);
-    kept.fmt = 0;
-    kept.usage = 1;
+    Framebuffer& kept = colourFramebuffer(0x1000, 3, 16, 8);
     kept.trackedBytes = 2052;  // a quarter is 513 bytes
-    Framebuffer& rewritten = manager.getOrCreate(0x2000, 3, 16, 8);
-    rewritten.fmt = 0;
-    rewritten.usage = 1;
+    Framebuffer& rewritten = colourFramebuffer(0x2000, 3, 16, 8);
     rewritten.trackedBytes = 2048;  // a quarter is 512 bytes
     for (std::uint32_t i = 0; i < 512; ++i) rdram.at(0x1000 + i) = std::uint8_t(i * 7);
 

@@ -147,9 +147,7 @@ TEST_F(FrameGpuTest, ProcessingAndModifyPassesMatchTheCpuReference) {
     const VertexOutputs outputs = {&positions, &texcoords, &colors};
     begin();
     data.upload(uploader);
-    uploader.recordBarriersBefore(worker());
-    uploader.recordCopies(worker());
-    uploader.recordBarriersAfter(worker());
+    recordUploads(uploader);
     sets.bind(worker(), data, viewProjBuffer.get(), worldBuffer.get(), outputs, 0.25f, 0.5f);
     EXPECT_EQ(sets.vertexStart, 0u);
     EXPECT_EQ(sets.vertexCount, 4u);
@@ -160,10 +158,7 @@ TEST_F(FrameGpuTest, ProcessingAndModifyPassesMatchTheCpuReference) {
     auto positionsBack = readBack(positions.buffer.get(), 64);
     auto texcoordsBack = readBack(texcoords.buffer.get(), 32);
     auto colorsBack = readBack(colors.buffer.get(), 64);
-    list().end();
-    uploader.wait();
-    worker().execute();
-    worker().wait();
+    submitAfterUploads(uploader);
 
     const auto p = frame_test::mapped<float>(*positionsBack, 16);
     const auto t = frame_test::mapped<float>(*texcoordsBack, 8);

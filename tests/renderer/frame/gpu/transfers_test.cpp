@@ -107,15 +107,10 @@ TEST_F(TransfersTest, UploaderCopiesEqualTheCpuBytes) {
     EXPECT_EQ(positionBuffer.views.size(), 1u);
     ASSERT_NE(idleBuffer.deviceBuffer, nullptr);
     EXPECT_EQ(idleBuffer.capacity, 256u);
-    uploader.recordBarriersBefore(worker());
-    uploader.recordCopies(worker());
-    uploader.recordBarriersAfter(worker());
+    recordUploads(uploader);
     auto positionsBack = readBack(positionBuffer.deviceBuffer.get(), 1200);
     auto indicesBack = readBack(indexBuffer.deviceBuffer.get(), 6);
-    list().end();
-    uploader.wait();
-    worker().execute();
-    worker().wait();
+    submitAfterUploads(uploader);
     EXPECT_EQ(frame_test::mapped<float>(*positionsBack, 300), positions);
     EXPECT_EQ(frame_test::mapped<std::uint16_t>(*indicesBack, 3), indices);
 
@@ -128,15 +123,10 @@ TEST_F(TransfersTest, UploaderCopiesEqualTheCpuBytes) {
     uploader.submit(worker(), {request(positions.data(), 250, 300, 4, positionBuffer, {r32f}),
                                request(grown.data(), 150, 200, 2, indexBuffer, {r16u})});
     EXPECT_EQ(indexBuffer.capacity, 768u);
-    uploader.recordBarriersBefore(worker());
-    uploader.recordCopies(worker());
-    uploader.recordBarriersAfter(worker());
+    recordUploads(uploader);
     positionsBack = readBack(positionBuffer.deviceBuffer.get(), 1200);
     indicesBack = readBack(indexBuffer.deviceBuffer.get(), 400);
-    list().end();
-    uploader.wait();
-    worker().execute();
-    worker().wait();
+    submitAfterUploads(uploader);
     const std::vector<float> gotPositions = frame_test::mapped<float>(*positionsBack, 300);
     EXPECT_EQ(gotPositions[249], 249 * 0.5f);  // kept from frame 1
     EXPECT_EQ(gotPositions[250], positions[250]);
