@@ -141,3 +141,32 @@ TEST_F(OperationsTest, ReuploadsDropRewrittenFramebuffersAndDrawTheOthersChanges
     EXPECT_TRUE(dropped.empty());
     EXPECT_EQ(ops.size(), 1u);
 }
+
+TEST_F(OperationsTest, ACopyFromAGrownTargetLoadsItFromTheRamSnapshot) {
+    const std::uint32_t address = 0x6000, width = 16, height = 8;
+    Framebuffer& f = colourFramebuffer(address, 3, width, height);
+    f.trackedBytes = width * height * 4;
+    for (std::uint32_t i = 0; i < f.trackedBytes; ++i) rdram.at(address + i) = std::uint8_t(i * 13 + 1);
+    manager.snapshotRegions(snapshot, rdram.window(), 0);
+    for (std::uint32_t i = 0; i < f.trackedBytes; ++i) rdram.at(address + i) = 0;  // RAM moved on since
+
+    FramebufferTile tile;
+    ASSERT_TRUE(f.rangeOfAddress(address, address + f.trackedBytes, 0, 0, tile));
+    const std::uint64_t id = manager.getTextureId(width, height);
+    std::vector<RenderTarget*> grown;
+    begin();
+    operations.applyOperationsAndRecord(manager, worker(), pool, snapshot, library(), nullptr,
+                                        {makeFramebufferCopyOperation(id, tile)}, {1.0f, 1.0f}, targets, grown, 0,
+                                        false);
+    ASSERT_EQ(grown.size(), 1u);  // the colour target had no texture yet
+    const FramebufferTexture& copy = manager.textures.at(id);
+    ASSERT_NE(copy.texture, nullptr);
+    auto back = readBack(copy.texture.get(), 32, 32, rhi::PixelFormat::R8G8B8A8_UNORM, 4);
+    submitAndWait();
+    const auto texels = frame_test::mapped<std::uint8_t>(*back, 32 * 32 * 4);
+    for (std::uint32_t y = 0; y < height; ++y) {
+        for (std::uint32_t b = 0; b < width * 4; ++b) {
+            EXPECT_EQ(texels[y * 128 + b], std::uint8_t((y * width * 4 + b) * 13 + 1)) << y << "," << b;
+        }
+    }
+}
