@@ -50,6 +50,12 @@ void outputBarriers(RenderWorker& worker, rhi::BarrierStages stages, rhi::Buffer
 
 }  // namespace
 
+RSPSmoothNormalDescriptorSet::RSPSmoothNormalDescriptorSet(rhi::RenderDevice* device)
+    : TransferDescriptorSet(DescriptorSets::rspSmoothNormal(), device) {}
+
+RSPVertexTestDescriptorSet::RSPVertexTestDescriptorSet(rhi::RenderDevice* device)
+    : TransferDescriptorSet(DescriptorSets::rspVertexTest(), device) {}
+
 DrawBufferSets::DrawBufferSets(rhi::RenderDevice& device)
     : processSet(DescriptorSets::rspProcess(), &device), modifySet(DescriptorSets::rspModify(), &device) {}
 

@@ -28,6 +28,19 @@ struct VertexOutputs {
     TransformOutput* colors = nullptr;
 };
 
+// The sets of the smooth-normal pass (1 srcWorldPos, 2 srcCol, 3 srcFaceIndices structured; 4
+// dstWorldNorm read-write) and of the vertex depth test (1 screenPos, 2 srcFaceIndices structured;
+// 3 dstFaceIndices read-write; the depth image comes from a second set). Without a device only the
+// layout is described.
+struct RSPSmoothNormalDescriptorSet : TransferDescriptorSet {
+    enum : uint32_t { srcWorldPos, srcCol, srcFaceIndices, dstWorldNorm };
+    explicit RSPSmoothNormalDescriptorSet(rhi::RenderDevice* device = nullptr);
+};
+struct RSPVertexTestDescriptorSet : TransferDescriptorSet {
+    enum : uint32_t { screenPos, srcFaceIndices, dstFaceIndices };
+    explicit RSPVertexTestDescriptorSet(rhi::RenderDevice* device = nullptr);
+};
+
 class DrawBufferSets {
 public:
     explicit DrawBufferSets(rhi::RenderDevice& device);

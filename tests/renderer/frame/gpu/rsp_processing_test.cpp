@@ -5,7 +5,10 @@
 
 #include "frame_gpu_fixture.hpp"
 #include "opal/buffer_uploader.hpp"
+#include "opal/pipeline_builders.hpp"
 #include "opal/rsp_processing.hpp"
+#include "opal/shader_constants.hpp"
+#include "opal/shader_library.hpp"
 
 using namespace Opal;
 using frame_test::FrameGpuTest;
@@ -175,6 +178,57 @@ TEST_F(FrameGpuTest, ProcessingAndModifyPassesMatchTheCpuReference) {
         expectNear(&c[i * 4], e.color.data(), 4, "colour", i);
     }
     EXPECT_FLOAT_EQ(c[1 * 4 + 2], 1.0f);  // the ambient colour clamped
+
+    // The vertex depth test on vertex 0 (depth about 0.986) over the processed screen positions:
+    // a nearer background empties the guarded indices into the vertex, a farther one copies them.
+    const float depth0 = p[2];
+    ASSERT_GT(depth0, 0.5f);
+    ASSERT_LT(depth0, 1.0f);
+    std::vector<std::uint32_t> faces = {5, 6, 7};
+    auto faceBuffer = device().create_buffer(rhi::BufferDescription::UploadBuffer(12, rhi::BufferFlag::STORAGE));
+    std::memcpy(faceBuffer->map(), faces.data(), 12);
+    faceBuffer->unmap();
+    std::vector<std::unique_ptr<rhi::RenderTexture>> backgrounds;
+    std::vector<std::unique_ptr<rhi::RenderBuffer>> staging, results;
+    std::vector<std::unique_ptr<RSPVertexTestDescriptorSet>> testSets;
+    std::vector<std::unique_ptr<rhi::RenderDescriptorSet>> depthSets;
+    begin();
+    for (const float background : {0.5f, 1.0f}) {
+        backgrounds.push_back(device().create_texture(rhi::TextureDescription::Texture2D(1, 1, 1, rhi::PixelFormat::R32_FLOAT)));
+        staging.push_back(device().create_buffer(rhi::BufferDescription::UploadBuffer(4)));
+        std::memcpy(staging.back()->map(), &background, 4);
+        staging.back()->unmap();
+        const rhi::TextureBarrier toCopy = {backgrounds.back().get(), rhi::TextureLayout::COPY_DEST};
+        list().barriers(rhi::BarrierStage::COPY, nullptr, 0, &toCopy, 1);
+        list().copy_texture_region(rhi::TextureCopyLocation::Subresource(backgrounds.back().get()),
+                                   rhi::TextureCopyLocation::PlacedFootprint(staging.back().get(),
+                                                                             rhi::PixelFormat::R32_FLOAT, 1, 1, 1, 1));
+        const rhi::TextureBarrier toRead = {backgrounds.back().get(), rhi::TextureLayout::SHADER_READ};
+        list().barriers(rhi::BarrierStage::COMPUTE, nullptr, 0, &toRead, 1);
+        depthSets.push_back(DescriptorSets::framebufferParameters().create(device()));
+        depthSets.back()->set_texture(2, backgrounds.back().get(), rhi::TextureLayout::SHADER_READ);
+        results.push_back(device().create_buffer(
+            rhi::BufferDescription::DefaultBuffer(12, rhi::BufferFlag::STORAGE | rhi::BufferFlag::UNORDERED_ACCESS)));
+        testSets.push_back(std::make_unique<RSPVertexTestDescriptorSet>(&device()));
+        const rhi::BufferStructuredView four = {4, 0}, sixteen = {16, 0};
+        testSets.back()->get()->set_buffer(RSPVertexTestDescriptorSet::screenPos, positions.buffer.get(), 0, &sixteen);
+        testSets.back()->get()->set_buffer(RSPVertexTestDescriptorSet::srcFaceIndices, faceBuffer.get(), 0, &four);
+        testSets.back()->get()->set_buffer(RSPVertexTestDescriptorSet::dstFaceIndices, results.back().get(), 0, &four);
+        const rhi::BufferBarrier toWrite = {results.back().get(), rhi::BufferAccess::WRITE};
+        list().barriers(rhi::BarrierStage::COMPUTE, &toWrite, 1, nullptr, 0);
+        list().set_pipeline(library().rspVertexTestZPipeline.get());
+        list().set_compute_pipeline_layout(library().rspVertexTestZLayout.get());
+        const RSPVertexTestZCB constants = {{0.0f, 0.0f}, 0, 0, 0, 3};
+        list().set_compute_push_constants(0, &constants);
+        list().set_compute_descriptor_set(testSets.back()->get(), 0);
+        list().set_compute_descriptor_set(depthSets.back().get(), 1);
+        list().dispatch(1, 1, 1);
+    }
+    auto nearer = readBack(results[0].get(), 12);
+    auto farther = readBack(results[1].get(), 12);
+    submitAndWait();
+    EXPECT_EQ(frame_test::mapped<std::uint32_t>(*nearer, 3), (std::vector<std::uint32_t>{0, 0, 0}));
+    EXPECT_EQ(frame_test::mapped<std::uint32_t>(*farther, 3), faces);
 
     // A second bind in the frame without new vertices places nothing and dispatches nothing.
     sets.bind(worker(), data, viewProjBuffer.get(), worldBuffer.get(), outputs, 0.25f, 0.5f);
