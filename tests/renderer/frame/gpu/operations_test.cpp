@@ -145,13 +145,15 @@ TEST_F(OperationsTest, ReuploadsDropRewrittenFramebuffersAndDrawTheOthersChanges
 TEST_F(OperationsTest, ACopyFromAGrownTargetLoadsItFromTheRamSnapshot) {
     const std::uint32_t address = 0x6000, width = 16, height = 8;
     Framebuffer& f = colourFramebuffer(address, 3, width, height);
-    f.trackedBytes = width * height * 4;
-    for (std::uint32_t i = 0; i < f.trackedBytes; ++i) rdram.at(address + i) = std::uint8_t(i * 13 + 1);
+    // Only the first 4 rows are tracked, so the snapshot is shorter than the framebuffer: the rows
+    // past it load as zero, never from past the snapshot's bytes.
+    f.trackedBytes = width * 4 * 4;
+    for (std::uint32_t i = 0; i < width * height * 4; ++i) rdram.at(address + i) = std::uint8_t(i * 13 + 1);
     manager.snapshotRegions(snapshot, rdram.window(), 0);
-    for (std::uint32_t i = 0; i < f.trackedBytes; ++i) rdram.at(address + i) = 0;  // RAM moved on since
+    for (std::uint32_t i = 0; i < width * height * 4; ++i) rdram.at(address + i) = 0xFF;  // RAM moved on since
 
     FramebufferTile tile;
-    ASSERT_TRUE(f.rangeOfAddress(address, address + f.trackedBytes, 0, 0, tile));
+    ASSERT_TRUE(f.rangeOfAddress(address, address + width * height * 4, 0, 0, tile));
     const std::uint64_t id = manager.getTextureId(width, height);
     std::vector<RenderTarget*> grown;
     begin();
@@ -166,7 +168,8 @@ TEST_F(OperationsTest, ACopyFromAGrownTargetLoadsItFromTheRamSnapshot) {
     const auto texels = frame_test::mapped<std::uint8_t>(*back, 32 * 32 * 4);
     for (std::uint32_t y = 0; y < height; ++y) {
         for (std::uint32_t b = 0; b < width * 4; ++b) {
-            EXPECT_EQ(texels[y * 128 + b], std::uint8_t((y * width * 4 + b) * 13 + 1)) << y << "," << b;
+            const std::uint8_t expected = y < 4 ? std::uint8_t((y * width * 4 + b) * 13 + 1) : 0;
+            EXPECT_EQ(texels[y * 128 + b], expected) << y << "," << b;
         }
     }
 }
