@@ -25,6 +25,88 @@ FramebufferOperation makeFramebufferCopyOperation(std::uint64_t textureId, const
     return op;
 }
 
+FramebufferOperation makeFramebufferReinterpretOperation(std::uint64_t srcTextureId, std::uint8_t srcSiz,
+                                                         std::uint8_t srcFmt, std::uint64_t dstTextureId,
+                                                         std::uint8_t dstSiz, std::uint8_t dstFmt, bool ulScaleS,
+                                                         bool ulScaleT, std::array<std::int32_t, 2> texelShift,
+                                                         std::array<std::int32_t, 2> texelMask,
+                                                         std::uint64_t tlutHash, std::uint32_t tlutFormat) {
+    FramebufferOperation op;
+    op.kind = 3;
+    op.srcTextureId = srcTextureId;
+    op.srcSiz = srcSiz;
+    op.srcFmt = srcFmt;
+    op.dstTextureId = dstTextureId;
+    op.dstSiz = dstSiz;
+    op.dstFmt = dstFmt;
+    op.ulScaleS = ulScaleS;
+    op.ulScaleT = ulScaleT;
+    op.texelShift = texelShift;
+    op.texelMask = texelMask;
+    op.tlutHash = tlutHash;
+    op.tlutFormat = tlutFormat;
+    return op;
+}
+
+void RamSnapshot::append(std::uint32_t tag, std::uint32_t address, const RdramWindow& rdram, std::uint32_t length) {
+    const std::uint64_t needed = static_cast<std::uint64_t>(bytesUsed) + length;
+    if (bytes.size() < needed) bytes.resize(needed * 3 / 2);
+    std::uint8_t* out = bytes.data() + bytesUsed;
+    const std::uint64_t inside = rdram.clampedLength(address, length);
+    for (std::uint64_t i = 0; i < inside; ++i) out[i] = rdram.base[(address + i) ^ 3u];
+    std::fill(out + inside, out + length, std::uint8_t(0));
+    entries.push_back({tag, address, bytesUsed, length});
+    bytesUsed += length;
+}
+
+const RamSnapshot::Entry* RamSnapshot::find(std::uint32_t tag, std::uint32_t address) const {
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+        if (it->tag <= tag && it->address == address) return &*it;
+    }
+    return nullptr;
+}
+
+namespace {
+
+// The digest of a framebuffer's tracked region as it lies in the window (clamped to it).
+std::uint64_t trackedDigest(const Framebuffer& f, const RdramWindow& rdram) {
+    const std::uint64_t length = rdram.clampedLength(f.address, f.trackedBytes);
+    return XXH3_64bits(length != 0 ? rdram.base + f.address : nullptr, length);
+}
+
+}  // namespace
+
+void FramebufferManager::removeFramebuffers(const std::vector<std::uint32_t>& addresses) {
+    for (std::uint32_t address : addresses) framebuffers.erase(address);
+}
+
+void FramebufferManager::resetTrackedRegions() {
+    for (auto& [address, f] : framebuffers) {
+        f.usedHeight = 0;
+        f.ditherPatternCounts = {};
+    }
+}
+
+void FramebufferManager::checkRegionChanges(const RdramWindow& rdram) {
+    for (auto& [address, f] : framebuffers) {
+        if (f.usedHeight != 0 && f.trackedBytes != 0) f.ramHash = trackedDigest(f, rdram);
+    }
+}
+
+void FramebufferManager::collectChangedRegions(const RdramWindow& rdram, std::vector<Framebuffer*>& out, bool store) {
+    out.clear();
+    for (auto& [address, f] : framebuffers) {
+        const std::uint64_t digest = trackedDigest(f, rdram);
+        if (digest == f.ramHash) continue;
+        out.push_back(&f);
+        if (store) f.ramHash = digest;
+    }
+}
+
+void FramebufferManager::snapshotRegions(RamSnapshot& snapshot, const RdramWindow& rdram, std::uint32_t tag) {
+    for (auto& [address, f] : framebuffers) snapshot.append(tag, f.address, rdram, f.trackedBytes);
+}
+
 void Framebuffer::accumulateDitherCounts(const std::array<std::uint32_t, 4>& counts) {
     for (std::size_t i = 0; i < 4; ++i) ditherPatternCounts[i] += counts[i];
 }
@@ -139,7 +221,13 @@ std::uint64_t FramebufferManager::getTextureId(std::uint32_t width, std::uint32_
     }
     std::uint64_t id = 1;
     for (const auto& entry : textures) id = std::max(id, entry.first + 1);
-    textures[id] = {id, roundUp32(width), roundUp32(height), width, height, frameCounter};
+    FramebufferTexture& t = textures[id];
+    t.id = id;
+    t.allocatedWidth = roundUp32(width);
+    t.allocatedHeight = roundUp32(height);
+    t.width = width;
+    t.height = height;
+    t.frameTag = frameCounter;
     return id;
 }
 
