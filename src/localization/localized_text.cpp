@@ -202,8 +202,9 @@ bool load_texts(const Language& language, const fs::path& folder, const fs::path
         texts.digit_glyphs[d] = glyph == out.font.glyphs.end() ? std::int16_t{-1} : std::int16_t{glyph->second};
     }
     texts.font_path = shown(out.font.path);
-    const DialogueFont* font = &out.font;
-    texts.draw_atlas = [font](std::uint8_t* rdram, std::uint32_t atlas) { return draw_dialogue_atlas(rdram, atlas, *font); };
+    texts.draw_atlas = [font = out.font](std::uint8_t* rdram, std::uint32_t atlas) {
+        return draw_dialogue_atlas(rdram, atlas, font);
+    };
     std::printf("Text localization loaded: %zu dialogues and %zu other records from %s\n", dialogue_count, text_count,
                 shown(dialogue_path).c_str());
     std::fflush(stdout);

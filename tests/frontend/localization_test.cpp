@@ -509,3 +509,43 @@ TEST_F(Atlas, BmpFilesThatCannotBeUsedAreReported) {
 }
 
 }  // namespace
+
+namespace {
+
+// Writes the fuzz targets' seeds from the test assets when ZENTO_FUZZ_SEED_FOLDER names the corpus
+// folder (tests/fuzz/corpus); otherwise does nothing.
+TEST(FuzzSeeds, LocalizationAssets) {
+    const char* corpus = std::getenv("ZENTO_FUZZ_SEED_FOLDER");
+    if (corpus == nullptr) {
+        GTEST_SKIP() << "ZENTO_FUZZ_SEED_FOLDER is not set";
+    }
+    test::TempFolder folder;
+    test::LocalizationAssets assets(folder.path());
+    assets.write();
+    const auto seed = [&](const char* target, const char* name, const std::string& prefix, const fs::path& from) {
+        const fs::path dir = fs::path(corpus) / target;
+        fs::create_directories(dir);
+        test::write_text(dir / name, prefix + test::read_text(from));
+    };
+    const fs::path f = assets.folder();
+    seed("localization_manifest_fuzz", "languages.json", "", f / "languages.json");
+    seed("localization_text_fuzz", "dialogue.json", std::string(1, '\0'), f / "en" / "dialogue.json");
+    seed("localization_text_fuzz", "game_text.json", std::string(1, '\1'), f / "en" / "game_text.json");
+    seed("localization_text_fuzz", "dialogue_index.json", std::string(1, '\2'), f / "dialogue_index.json");
+    seed("localization_text_fuzz", "game_text_index.json", std::string(1, '\3'), f / "game_text_index.json");
+    seed("localization_font_fuzz", "font.json", std::string(1, '\0'), assets.font_path());
+    // A paletted 192 x 192 image stays below the fuzzers' input size limit.
+    SDL_Surface* image = SDL_CreateRGBSurfaceWithFormat(0, 192, 192, 8, SDL_PIXELFORMAT_INDEX8);
+    const SDL_Color colours[3] = {{0, 0, 0, 255}, {255, 255, 255, 255}, {128, 128, 128, 255}};
+    SDL_SetPaletteColors(image->format->palette, colours, 0, 3);
+    for (int y = 0; y < 192; y++) {
+        for (int x = 0; x < 192; x++) {
+            static_cast<std::uint8_t*>(image->pixels)[y * image->pitch + x] = static_cast<std::uint8_t>((x + y) % 3);
+        }
+    }
+    SDL_SaveBMP(image, assets.atlas_path().string().c_str());
+    SDL_FreeSurface(image);
+    seed("localization_font_fuzz", "atlas.bmp", std::string(1, '\1'), assets.atlas_path());
+}
+
+}  // namespace

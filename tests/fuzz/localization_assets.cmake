@@ -1,5 +1,6 @@
 # The localization assets: the manifest, the language's texts with their indexes, and the font
 # with its BMP atlas, one target each from one source.
+find_package(SDL2 REQUIRED CONFIG)
 foreach(reader manifest text font)
   zento_add_fuzzer(localization_${reader}_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/localization_assets.cpp
                    LIBS zentorik_frontend SDL2::SDL2 RUNS 5000)

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -38,23 +39,35 @@ std::string read_all(const fs::path& p) {
     return ss.str();
 }
 
-// The asset folder, written once per process and restored before each input.
-const test::LocalizationAssets& assets() {
-    static const test::LocalizationAssets a = [] {
-        test::LocalizationAssets made(fs::temp_directory_path() / ("zento64-localization-fuzz-" + std::to_string(::getpid())));
-        made.write();
-        std::atexit([] { fs::remove_all(assets().root); });
+// The asset folder, written once per process, with the bytes of each of its files.
+struct Fixture {
+    test::LocalizationAssets assets;
+    std::map<fs::path, std::string> originals;
+};
+
+const Fixture& fixture() {
+    static const Fixture f = [] {
+        Fixture made{test::LocalizationAssets(fs::temp_directory_path() /
+                                              ("zento64-localization-fuzz-" + std::to_string(::getpid()))),
+                     {}};
+        made.assets.write();
+        for (const auto& entry : fs::recursive_directory_iterator(made.assets.root)) {
+            if (entry.is_regular_file()) {
+                made.originals[entry.path()] = read_all(entry.path());
+            }
+        }
+        std::atexit([] { fs::remove_all(fixture().assets.root); });
         recomp::set_rom_image(test::LocalizationAssets::rom());
         return made;
     }();
-    return a;
+    return f;
 }
 
-void write_input(const fs::path& file, const std::string& bytes) {
+void write_file(const fs::path& file, const std::string& bytes) {
     std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-void check_entries(const std::vector<loc::TextEntry>& list, std::uint8_t terminator) {
+[[maybe_unused]] void check_entries(const std::vector<loc::TextEntry>& list, std::uint8_t terminator) {
     for (const loc::TextEntry& e : list) {
         check(!e.source.empty() && e.source.size() <= 4096, "source bytes out of range");
         check(!e.translated.empty() && e.translated.back() == terminator, "translation without its terminator");
@@ -64,14 +77,13 @@ void check_entries(const std::vector<loc::TextEntry>& list, std::uint8_t termina
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const test::LocalizationAssets& a = assets();
-    a.write();
+    const test::LocalizationAssets& a = fixture().assets;
     std::string bytes;
     fs::path file;
 #if defined(ZENTO_FUZZ_LOCALIZATION_MANIFEST)
     bytes.assign(reinterpret_cast<const char*>(data), size);
     file = a.folder() / "languages.json";
-    write_input(file, bytes);
+    write_file(file, bytes);
     const std::vector<loc::Language> list = loc::read_manifest(file);
     check(!list.empty() && loc::is_valid_language_code(list[0].code) && !list[0].name.empty(), "no original language");
     for (std::size_t i = 1; i < list.size(); i++) {
@@ -87,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const fs::path files[] = {a.folder() / "en" / "dialogue.json", a.folder() / "en" / "game_text.json",
                               a.folder() / "dialogue_index.json", a.folder() / "game_text_index.json"};
     file = files[data[0] % 4];
-    write_input(file, bytes);
+    write_file(file, bytes);
     loc::set_languages({{"ja", "Japanese", "", true}, {"en", "English", "fonts/en.json", false}}, a.folder());
     loc::LanguageText text;
     loc::load_language_text(1, text);
@@ -102,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     bytes.assign(reinterpret_cast<const char*>(data + 1), size - 1);
     file = (data[0] & 1) != 0 ? a.atlas_path() : a.font_path();
-    write_input(file, bytes);
+    write_file(file, bytes);
     loc::DialogueFont font;
     std::string error;
     if (loc::load_dialogue_font(a.font_path(), font, error)) {
@@ -121,5 +133,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 #endif
     check(read_all(file) == bytes, "the input file was changed");
+    write_file(file, fixture().originals.at(file));  // the next input starts from the good folder
     return 0;
 }
