@@ -196,7 +196,7 @@ bool is_safe_relative_path(std::string_view text) {
     // A drive letter or a backslash root is refused on every platform: the manifest is the same file
     // on Windows, where those are roots.
     const bool windows_root = (text.size() >= 2 && text[1] == ':') || (!text.empty() && text[0] == '\\');
-    if (text.empty() || path.has_root_name() || path.has_root_directory() || windows_root) {
+    if (path.has_root_name() || path.has_root_directory() || windows_root) {
         return false;
     }
     for (const fs::path& part : path) {

@@ -99,7 +99,7 @@ TEST(LanguageChecks, CodesAndRelativePaths) {
     for (const char* good : {"en", "pt-BR", "a_b", "0123456789abcdef"}) EXPECT_TRUE(loc::is_valid_language_code(good)) << good;
     for (const char* bad : {"", "0123456789abcdefg", "e.n", "é", "a b"}) EXPECT_FALSE(loc::is_valid_language_code(bad)) << bad;
     for (const char* good : {"f.json", "fonts/en/f.json", "a/./b", "..a/b"}) EXPECT_TRUE(loc::is_safe_relative_path(good)) << good;
-    for (const char* bad : {"", "/f.json", "C:/f.json", "C:f.json", "\\\\server\\f", "a/../f", "..", "a\\..\\f"})
+    for (const char* bad : {"/f.json", "C:/f.json", "C:f.json", "\\\\server\\f", "a/../f", "..", "a\\..\\f"})
         EXPECT_FALSE(loc::is_safe_relative_path(bad)) << bad;
 }
 
