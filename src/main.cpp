@@ -11,7 +11,10 @@
 #include "cheats/cheats.hpp"
 #include "game_hooks/hook_flags.hpp"
 #include "hooks/game_hooks.hpp"
+#include "hooks/localization_hooks.hpp"
 #include "input/input.hpp"
+#include "localization/languages.hpp"
+#include "localization/localized_text.hpp"
 #include "n64os/graphics_config.hpp"
 #include "recomp/game_registry.hpp"
 #include "recomp/runtime_start.hpp"
@@ -73,14 +76,15 @@ recomp::RuntimeLaunchParams launch_params() {
 // reset and autosave flags to the game's hooks.
 void register_code_sections() {
     recomp::register_overlay_tables(game_section_table(), game_overlay_table());
-    // The languages keep no per-game state yet: a soft reset has nothing of theirs to reset.
     game_hooks::install_hook_policy({.reset_requested = game_hooks::reset_requested,
                                      .clear_reset_request = game_hooks::clear_reset_request,
                                      .autosave_enabled = game_hooks::autosave_enabled,
                                      .stamp_autosave = game_hooks::stamp_autosave,
-                                     .reset_localization = nullptr,
+                                     .reset_localization = localization::reset,
                                      .cheat_flags = cheats::flag_bits,
                                      .race_changed = cheats::set_race_state});
+    localization::install_localization_policy({.current_texts = localization::current_dialogue_texts,
+                                               .selection_serial = localization::selection_serial});
 }
 
 }  // namespace zentorik::app

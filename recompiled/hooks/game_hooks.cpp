@@ -74,7 +74,7 @@ std::uint32_t soft_reset_after_frame(std::uint8_t* rdram, RegisterContext*) {
     }
     g_tracking.reset_happened = true;
     if (g_policy.reset_localization != nullptr) {
-        g_policy.reset_localization();
+        g_policy.reset_localization(rdram);
     }
     std::printf("Game soft reset requested at completed frame\n");
     std::fflush(stdout);

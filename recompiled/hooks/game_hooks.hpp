@@ -18,7 +18,7 @@ struct HookPolicy {
     void (*clear_reset_request)() = nullptr;  // called once the reset is under way
     bool (*autosave_enabled)() = nullptr;     // the "autosave" setting
     void (*stamp_autosave)() = nullptr;       // an autosave reached the EEPROM: show the overlay
-    void (*reset_localization)() = nullptr;   // forget the translations' per-game state
+    void (*reset_localization)(std::uint8_t* rdram) = nullptr;  // forget the translations' per-game state
     std::uint32_t (*cheat_flags)() = nullptr;  // the cheats switched on (bits of hooks/cheat_hooks.hpp)
     // The tracked race started or ended: whether it is under way, and whether its torpedo cheat
     // is latched (game threads).

@@ -75,15 +75,16 @@ void apply_camera() {
 void draw_language_combo() {
     settings::PcSettings& s = settings::pc_settings();
     const auto& list = localization::languages();
-    if (ImGui::BeginCombo("Language", localization::current_language().display_name.c_str())) {
+    if (ImGui::BeginCombo("Language", localization::current_language().name.c_str())) {
         for (std::size_t i = 0; i < list.size(); i++) {
             const bool selected = i == localization::current_language_index();
             ImGui::PushID(list[i].code.c_str());
-            if (ImGui::Selectable(list[i].display_name.c_str(), selected)) {
+            if (ImGui::Selectable(list[i].name.c_str(), selected)) {
                 localization::select_language(i);
                 s.language_code = list[i].code;
                 settings::save();
             }
+            note_control(std::string("Language/") + list[i].name);
             if (selected) {
                 ImGui::SetItemDefaultFocus();
             }
@@ -91,6 +92,7 @@ void draw_language_combo() {
         }
         ImGui::EndCombo();
     }
+    note_control("Language");
 }
 
 // Step 11 of the Graphics tab: the record goes to the runtime and the file.

@@ -8,6 +8,7 @@
 
 #include "cheats/cheats.hpp"
 #include "input/input.hpp"
+#include "localization/languages.hpp"
 #include "menu/pc_menu.hpp"
 #include "n64os/graphics_config.hpp"
 #include "recomp/runtime_state.hpp"
@@ -255,6 +256,30 @@ TEST(FrameRate, DashesFirstThenTheMeasuredThenTheSmoothedRate) {
     EXPECT_EQ(menu::fps_text(meter.update(20, 500'000'000)), "FPS 60.0");    // 30 frames in 0.5 s
     EXPECT_EQ(menu::fps_text(meter.update(10, 700'000'000)), "FPS 60.0");    // not yet half a second
     EXPECT_EQ(menu::fps_text(meter.update(50, 1'000'000'000)), "FPS 105.0"); // 0.25 x 60 + 0.75 x 120
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PcMenu, AChosenLanguageSurvivesARestart) {
+    namespace localization = zentorik::localization;
+    setenv("LANGUAGE", "fr", 1);  // a locale no language matches: the first start keeps the original
+    setenv("LANG", "fr_FR.UTF-8", 1);
+    localization::set_languages({{"ja", "Japanese", "", true}, {"en", "English", "fonts/en.json", false}});
+    std::filesystem::remove(folder_ / "zentorik_pc_settings.json");
+    zentorik::settings::init(folder_.path());
+    ASSERT_EQ(localization::current_language().code, "ja");
+    press_escape();
+    click("Language");
+    click("Language/English");
+    EXPECT_EQ(localization::current_language().code, "en");
+    EXPECT_EQ(saved_pc()["language"], nlohmann::json({{"code", "en"}}));
+
+    localization::select_language(0);  // the next start begins from the original again
+    zentorik::settings::init(folder_.path());
+    EXPECT_EQ(localization::current_language().code, "en");
+    EXPECT_EQ(zentorik::settings::pc_settings().language_code, "en");
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ class PcSettingsFile : public testing::Test {
 protected:
     void SetUp() override {
         n64os::renderer::apply_graphics_config(n64os::renderer::GraphicsConfig{});
-        localization::set_languages({{"ja", "Japanese"}, {"en", "English"}, {"ru", "Russian"}});
+        localization::set_languages({{"ja", "Japanese", "", true}, {"en", "English", "en.json", false}, {"ru", "Russian", "ru.json", false}});
         setenv("LANGUAGE", "EN_GB:ru", 1);  // read by SDL's locale query on each call
         setenv("LANG", "en_GB.UTF-8", 1);
     }
