@@ -4,7 +4,7 @@
 #include <xxhash.h>
 
 #include <algorithm>
-#include <bitset>
+#include <array>
 #include <vector>
 
 namespace Opal {
@@ -97,16 +97,16 @@ std::uint64_t hashTMEM(const std::uint8_t* tmem, const TileDescriptor& tile, std
 
     HashStream stream;
     const bool tracksPalette = version >= 5 && paletteInUse;
-    std::bitset<256> usedIndices;
+    std::array<std::uint8_t, 256> usedIndices{};
     auto emitTexels = [&](std::uint32_t a, std::uint32_t b) {
         stream.bytes(tmem + a, b - a);
         if (!tracksPalette) return;
         for (std::uint32_t p = a; p < b; p++) {
             if (tile.siz == 0) {
-                usedIndices.set(tmem[p] & 0xFu);
-                usedIndices.set(tmem[p] >> 4);
+                usedIndices[tmem[p] & 0xFu] = 1;
+                usedIndices[tmem[p] >> 4] = 1;
             } else {
-                usedIndices.set(tmem[p]);
+                usedIndices[tmem[p]] = 1;
             }
         }
     };
@@ -124,9 +124,17 @@ std::uint64_t hashTMEM(const std::uint8_t* tmem, const TileDescriptor& tile, std
         if (version < 5) {
             emitPalette(P, tile.siz == 0 ? 128u : 2048u);
         } else {
+            // Runs of used entries go in as one range: the stream is the same.
             const std::uint32_t indices = tile.siz == 0 ? 16u : 256u;
-            for (std::uint32_t index = 0; index < indices; index++) {
-                if (usedIndices.test(index)) emitPalette(P + 8u * index, 8u);
+            for (std::uint32_t index = 0; index < indices;) {
+                if (usedIndices[index] == 0) {
+                    index++;
+                    continue;
+                }
+                std::uint32_t end = index + 1;
+                while (end < indices && usedIndices[end] != 0) end++;
+                emitPalette(P + 8u * index, 8u * (end - index));
+                index = end;
             }
         }
     }
