@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <new>
 
 #include "opal/textures/texture_hash.hpp"
 #include "opal/textures/texture_uploads.hpp"
@@ -22,19 +21,6 @@ const rhi::DescriptorRange kDecodeRanges[] = {
 
 std::atomic<std::uint64_t> tmemTextureCounter{0};
 std::atomic<std::uint64_t> decodedTextureCounter{0};
-
-// The whole file, when the pack holds it with a size other than 0 and it reads completely.
-bool readPackFile(FileSystem& fileSystem, const std::string& path, std::vector<std::uint8_t>& bytes) {
-    const std::uint64_t size = fileSystem.getSize(path);
-    if (size == 0) return false;
-    try {
-        bytes.resize(size);
-    } catch (const std::bad_alloc&) {
-        bytes = {};
-        return false;
-    }
-    return fileSystem.load(path, bytes.data(), size);
-}
 
 }  // namespace
 
@@ -505,7 +491,7 @@ void TextureCache::runChecks(Batch& batch) {
             waitingChecks[check.packIndex].emplace(check.relativePath, check);
             found = lowMip;
         } else if (found == nullptr) {
-            if (!readPackFile(packs->fileSystem(check.packIndex), check.relativePath, batch.readBuffer)) continue;
+            if (!readWholeFile(packs->fileSystem(check.packIndex), check.relativePath, batch.readBuffer)) continue;
             std::optional<ReplacementImage> image = decodeReplacementImage(batch.readBuffer, check.relativePath);
             if (!image) continue;
             std::unique_ptr<rhi::RenderBuffer> staging;
