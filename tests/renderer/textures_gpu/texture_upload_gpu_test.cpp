@@ -5,6 +5,7 @@
 #include <array>
 #include <cstring>
 
+#include "opal/shader_library.hpp"
 #include "opal/textures/replacement_database.hpp"
 #include "opal/textures/texture_cache.hpp"
 #include "opal/textures/texture_hash.hpp"
@@ -121,6 +122,45 @@ TEST_F(TextureUploadGpuTest, ABatchUploadsTmemBytesAndDecodedReplacementImages) 
     const std::size_t level1 = 148 + 8 * 8 * 4;
     EXPECT_EQ(readBack(*ddsImage->texture, rhi::PixelFormat::R8G8B8A8_UNORM, 1, 4, 4, 4),
               Bytes(dds.begin() + level1, dds.begin() + level1 + 4 * 4 * 4));
+    cache.decrementLock();
+}
+
+TEST_F(TextureUploadGpuTest, DecodedTmemTexturesHoldTheTexelsOfTheirTile) {
+    Opal::ShaderLibrary library(false, false);
+    library.setupCommon(*gpu->renderInterface, *gpu->device);
+    ASSERT_NE(library.textureDecodePipeline, nullptr);
+    Opal::TextureCache cache(*gpu->device, 1, {library.textureDecodePipeline.get(), library.textureDecodeLayout.get()});
+
+    // An 8 x 2 I8 texture at TMEM word 4: odd rows have the two words of each 8-byte group swapped.
+    std::array<std::uint8_t, 4096> tmem{};
+    for (std::size_t i = 0; i < tmem.size(); i++) tmem[i] = static_cast<std::uint8_t>(i * 29 + 7);
+    Opal::TextureUpload upload;
+    upload.hash = 1;
+    upload.width = 8;
+    upload.height = 2;
+    upload.loadTile.fmt = 4;
+    upload.loadTile.siz = 1;
+    upload.loadTile.line = 1;
+    upload.loadTile.tmem = 4;
+    upload.bytesTMEM.assign(tmem.begin(), tmem.end());
+    upload.decodeTMEM = true;
+    cache.queueUpload(upload);
+    cache.waitForUploads();
+
+    cache.incrementLock();
+    Opal::TextureUse use;
+    ASSERT_TRUE(cache.useTexture(1, 1, use));
+    const Opal::Texture* texture = cache.getTexture(use.slot);
+    ASSERT_NE(texture->texture, nullptr);
+    Bytes expected;
+    for (std::uint32_t y = 0; y < 2; y++) {
+        for (std::uint32_t x = 0; x < 8; x++) {
+            const std::uint32_t k = y == 0 ? x : 4 * ((x / 4) ^ 1) + (x & 3);
+            const std::uint8_t i = tmem[32 + 8 * y + k];
+            expected.insert(expected.end(), {i, i, i, i});
+        }
+    }
+    EXPECT_EQ(readBack(*texture->texture, rhi::PixelFormat::R8G8B8A8_UNORM, 0, 8, 2, 4), expected);
     cache.decrementLock();
 }
 
