@@ -201,13 +201,15 @@ TEST_F(TextureCacheTest, OlderPacksFindDecodedTexturesByTheirOwnHashVersionAndLa
     EXPECT_EQ(use(v5).dimensions, (std::array<float, 3>{16, 16, 1}));
 }
 
-TEST_F(TextureCacheTest, OverTheBudgetAnImageNoSlotUsesIsFreedAndLoadsAgainOnItsNextUse) {
+TEST_F(TextureCacheTest, OverTheBudgetAnImageNoSlotUsesIsFreedAndStreamsAgainOnItsNextUse) {
     const std::uint64_t hash = Opal::hashTMEM(tmem.data(), tile, 8, 4, 0, 5);
-    auto folder = pack("budget", entry("a", hash, "stall"));
+    auto folder = pack("budget", entry("a", hash, "stream"));
     writeFile(folder / "a.png", makePng(4, 4));
     cache->setReplacementMemoryBudget(0);
     ASSERT_TRUE(cache->loadReplacementDirectory({folder, ""}));
     uploadTMEM(0);
+    settle();
+    EXPECT_TRUE(use(hash, 0).replaced);
     EXPECT_EQ(stats(), (std::array<std::uint64_t, 3>{1024, 1024, 0}));  // in use: kept over budget
 
     std::vector<std::uint64_t> evicted;
@@ -215,8 +217,11 @@ TEST_F(TextureCacheTest, OverTheBudgetAnImageNoSlotUsesIsFreedAndLoadsAgainOnIts
     settle();
     EXPECT_EQ(stats(), (std::array<std::uint64_t, 3>{0, 0, 0}));
 
+    // The evicted path is requested from the stream threads again.
     uploadTMEM(21);
+    settle();
     EXPECT_TRUE(use(hash, 21).replaced);
+    EXPECT_EQ(stats(), (std::array<std::uint64_t, 3>{1024, 1024, 0}));
 }
 
 // Loads and clears racing uploads: the upload thread never works on packs being replaced (the
