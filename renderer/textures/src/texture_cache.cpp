@@ -1,7 +1,7 @@
 #include "opal/textures/texture_cache.hpp"
 
 #include <algorithm>
-#include <cstdio>
+#include <atomic>
 #include <cstring>
 
 #include "opal/textures/texture_hash.hpp"

@@ -19,7 +19,6 @@
 // budget) are deleted only when the lock counter falls from 1 to 0, so that recorded GPU work
 // never samples a freed texture.
 
-#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
