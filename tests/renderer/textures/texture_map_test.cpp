@@ -173,4 +173,14 @@ TEST_F(Residency, TheImageReleasedLongestAgoGoesFirstAndPermanentImagesStay) {
     EXPECT_EQ(map.replacementMap.totalBytes, 500u);
 }
 
+TEST_F(Residency, AFileRegisteredTwiceKeepsTheImageSlotsMayAlreadyUse) {
+    Texture* first = load("a", 100);
+    map.add(1, 0, texture(4, 4));
+    map.setReplacement(1, first, false, false, true);
+    EXPECT_EQ(load("a", 300), first);
+    EXPECT_EQ(map.replacementMap.findLoaded(0, "a"), first);
+    EXPECT_EQ(map.replacementMap.totalBytes, 100u);
+    EXPECT_EQ(map.replacementMap.inUseBytes, 100u);
+}
+
 }  // namespace
