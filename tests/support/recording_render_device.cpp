@@ -353,6 +353,7 @@ void RecordingRenderDevice::set_shader_binding_table_info(rhi::ShaderBindingTabl
 uint32_t RecordingRenderDevice::get_sample_counts(rhi::PixelFormat) const { return 1u | 4u; }
 
 std::size_t RecordingRenderDevice::count(const std::string& prefix) const {
+    std::lock_guard lock(callsMutex);
     return static_cast<std::size_t>(std::count_if(calls.begin(), calls.end(), [&](const std::string& call) {
         return call.compare(0, prefix.size(), prefix) == 0;
     }));

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -9,7 +10,8 @@
 
 // A recording back end of the GPU interface for tests that need no GPU: buffers and textures are
 // host memory, and every call on the device, its queues and command lists is appended to one log
-// as "object.call" text (with the main sizes where they matter). Single-threaded use.
+// as "object.call" text (with the main sizes where they matter). Single-threaded use, except that
+// record and count may be called from any thread (the log has its own lock).
 namespace test {
 
 class RecordingRenderDevice;
@@ -82,13 +84,17 @@ public:
     bool stub_operation_a() override { return false; }
     bool stub_operation_b() override { return false; }
 
-    void record(std::string call) { calls.push_back(std::move(call)); }
+    void record(std::string call) {
+        std::lock_guard lock(callsMutex);
+        calls.push_back(std::move(call));
+    }
     // The number of logged calls that start with the given text.
     std::size_t count(const std::string& prefix) const;
 
     rhi::DeviceCapabilities capabilities;
     rhi::DeviceDescription description;
     std::vector<std::string> calls;
+    mutable std::mutex callsMutex;
 };
 
 }  // namespace test

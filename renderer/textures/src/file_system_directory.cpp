@@ -1,7 +1,8 @@
-#include <fstream>
-#include <system_error>
-
 #include "opal/textures/file_system.hpp"
+
+#include <fstream>
+#include <new>
+#include <system_error>
 
 namespace Opal {
 namespace {
@@ -95,6 +96,19 @@ std::string FileSystemDirectory::makeCanonical(const std::string& path) {
     fs::path canonicalRoot = fs::weakly_canonical(root, error);
     if (error) return {};
     return canonical.lexically_relative(canonicalRoot).string();
+}
+
+bool readWholeFile(FileSystem& fileSystem, const std::string& path, std::vector<std::uint8_t>& bytes) {
+    const std::uint64_t size = fileSystem.getSize(path);
+    if (size == 0) return false;
+    try {
+        bytes.resize(size);
+    } catch (const std::bad_alloc&) {
+        // A pack file may claim any size; one that does not fit in memory is a failed read.
+        bytes = {};
+        return false;
+    }
+    return fileSystem.load(path, bytes.data(), size);
 }
 
 }  // namespace Opal

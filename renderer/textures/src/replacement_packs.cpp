@@ -18,15 +18,8 @@ namespace fs = std::filesystem;
 
 // The whole file, when the pack holds it with a size other than 0 and it reads completely.
 std::optional<std::vector<std::uint8_t>> readPackFile(FileSystem& fileSystem, const std::string& path) {
-    std::uint64_t size = fileSystem.getSize(path);
-    if (size == 0) return std::nullopt;
     std::vector<std::uint8_t> bytes;
-    try {
-        bytes.resize(size);
-    } catch (const std::bad_alloc&) {
-        return std::nullopt;
-    }
-    if (!fileSystem.load(path, bytes.data(), size)) return std::nullopt;
+    if (!readWholeFile(fileSystem, path, bytes)) return std::nullopt;
     return bytes;
 }
 

@@ -89,19 +89,7 @@ void ReplacementStreamer::streamThreadLoop() {
         if (request.relativePath.empty()) continue;
 
         auto start = std::chrono::steady_clock::now();
-        bool read = false;
-        try {
-            if (fileSystem != nullptr) {
-                std::uint64_t size = fileSystem->getSize(request.relativePath);
-                if (size != 0) {
-                    readBuffer.resize(size);
-                    read = fileSystem->load(request.relativePath, readBuffer.data(), size);
-                }
-            }
-        } catch (const std::bad_alloc&) {
-            // A pack file may claim any size; one that does not fit in memory is a failed read.
-            readBuffer = {};
-        }
+        const bool read = fileSystem != nullptr && readWholeFile(*fileSystem, request.relativePath, readBuffer);
         auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
         {
             std::lock_guard lock(streamStatsMutex);

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/mapped_file.hpp"
 
@@ -56,6 +57,10 @@ public:
     // The path in the file system's own canonical form; empty when the file cannot be found.
     virtual std::string makeCanonical(const std::string& path) = 0;
 };
+
+// Reads a whole file of a pack into bytes (resized to its size, reused by callers that read many).
+// False when the file is missing or empty, does not fit in memory, or does not read completely.
+bool readWholeFile(FileSystem& fileSystem, const std::string& path, std::vector<std::uint8_t>& bytes);
 
 // A folder on disk. Holds no open handles between calls.
 class FileSystemDirectory final : public FileSystem {
