@@ -12,6 +12,7 @@
 #include "game_hooks/hook_flags.hpp"
 #include "hooks/game_hooks.hpp"
 #include "input/input.hpp"
+#include "lights/frame_lights.hpp"
 #include "n64os/graphics_config.hpp"
 #include "recomp/game_registry.hpp"
 #include "recomp/runtime_start.hpp"
@@ -20,6 +21,7 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_tables.hpp"
 #include "renderer/opal_context.hpp"
+#include "widescreen/widescreen.hpp"
 
 // The digest of the one supported ROM image, set when the program is configured.
 #ifndef ZENTO_ROM_DIGEST
@@ -80,7 +82,10 @@ void register_code_sections() {
                                      .stamp_autosave = game_hooks::stamp_autosave,
                                      .reset_localization = nullptr,
                                      .cheat_flags = cheats::flag_bits,
-                                     .race_changed = cheats::set_race_state});
+                                     .race_changed = cheats::set_race_state,
+                                     .publish_frame_lights = lights::publish_frame_lights,
+                                     .logical_width = widescreen::logical_width});
+    renderer::install_game_side_hooks({.reset_port_state = game_hooks::reset_port_state});
 }
 
 }  // namespace zentorik::app

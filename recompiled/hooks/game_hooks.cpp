@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 
+#include "hooks/cheat_hooks.hpp"
 #include "recomp/game_code.hpp"
 #include "recomp/game_session.hpp"
 #include "recompiled/game_functions.hpp"
@@ -64,6 +65,10 @@ bool write_slot(std::uint8_t* rdram, const RegisterContext* ctx, std::uint8_t n)
 
 void install_hook_policy(const HookPolicy& policy) { g_policy = policy; }
 const HookPolicy& hook_policy() { return g_policy; }
+
+void reset_port_state() {
+    cheats::reset();
+}
 
 std::uint32_t soft_reset_after_frame(std::uint8_t* rdram, RegisterContext*) {
     if (!enabled(g_policy.reset_requested)) {
