@@ -9,7 +9,9 @@
 #include "app/start_settings.hpp"
 #include "audio/audio.hpp"
 #include "cheats/cheats.hpp"
+#include "draw_distance/draw_distance.hpp"
 #include "game_hooks/hook_flags.hpp"
+#include "hooks/draw_distance_hooks.hpp"
 #include "hooks/game_hooks.hpp"
 #include "input/input.hpp"
 #include "lights/frame_lights.hpp"
@@ -84,8 +86,11 @@ void register_code_sections() {
                                      .cheat_flags = cheats::flag_bits,
                                      .race_changed = cheats::set_race_state,
                                      .publish_frame_lights = lights::publish_frame_lights,
-                                     .logical_width = widescreen::logical_width});
-    renderer::install_game_side_hooks({.reset_port_state = game_hooks::reset_port_state});
+                                     .logical_width = widescreen::logical_width,
+                                     .object_distance_factor = draw_distance::object_distance,
+                                     .character_lod_factor = draw_distance::character_lod});
+    renderer::install_game_side_hooks({.reset_port_state = game_hooks::reset_port_state,
+                                       .is_model_pool_address = draw_distance::is_model_pool_address});
 }
 
 }  // namespace zentorik::app
