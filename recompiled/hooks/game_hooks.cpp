@@ -5,6 +5,7 @@
 
 #include "hooks/cheat_hooks.hpp"
 #include "hooks/draw_distance_hooks.hpp"
+#include "hooks/widescreen_hooks.hpp"
 #include "recomp/game_code.hpp"
 #include "recomp/game_session.hpp"
 #include "recompiled/game_functions.hpp"
@@ -68,6 +69,7 @@ void install_hook_policy(const HookPolicy& policy) { g_policy = policy; }
 const HookPolicy& hook_policy() { return g_policy; }
 
 void reset_port_state() {
+    widescreen::reset();
     draw_distance::reset();
     cheats::reset();
 }
