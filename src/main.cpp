@@ -8,6 +8,7 @@
 #include "app/rom_search.hpp"
 #include "app/start_settings.hpp"
 #include "audio/audio.hpp"
+#include "camera/free_camera.hpp"
 #include "cheats/cheats.hpp"
 #include "draw_distance/draw_distance.hpp"
 #include "game_hooks/hook_flags.hpp"
@@ -71,10 +72,21 @@ recomp::RuntimeLaunchParams launch_params() {
     return p;
 }
 
+// The free camera's front-end values in the forms of the game side's policy.
+game_hooks::CameraSettings camera_settings_for_game() {
+    const camera::CameraSettings s = camera::settings();
+    return {s.enabled, s.stick_speed, s.mouse_sensitivity, s.invert_x, s.invert_y, s.change_counter};
+}
+game_hooks::CameraInput camera_input_for_game() {
+    const camera::CameraInput i = camera::take_input();
+    return {i.stick_x, i.stick_y, i.mouse_x, i.mouse_y, i.zoom, i.wheel};
+}
+
 }  // namespace
 
-// Hands the generated section table and the overlay table to the runtime, and the front-end's
-// reset and autosave flags to the game's hooks.
+// Hands the generated section table and the overlay table to the runtime, the front-end's side of
+// the hooks (reset and autosave flags, cheats, frame lights, logical width, draw distance, free
+// camera) to the game's hooks, and the game side's resets to the renderer context.
 void register_code_sections() {
     recomp::register_overlay_tables(game_section_table(), game_overlay_table());
     // The languages keep no per-game state yet: a soft reset has nothing of theirs to reset.
@@ -88,7 +100,11 @@ void register_code_sections() {
                                      .publish_frame_lights = lights::publish_frame_lights,
                                      .logical_width = widescreen::logical_width,
                                      .object_distance_factor = draw_distance::object_distance,
-                                     .character_lod_factor = draw_distance::character_lod});
+                                     .character_lod_factor = draw_distance::character_lod,
+                                     .camera_settings = camera_settings_for_game,
+                                     .set_camera_gate = camera::set_gate,
+                                     .take_camera_input = camera_input_for_game,
+                                     .clear_camera_input = camera::clear_input});
     renderer::install_game_side_hooks({.reset_port_state = game_hooks::reset_port_state,
                                        .is_model_pool_address = draw_distance::is_model_pool_address});
 }

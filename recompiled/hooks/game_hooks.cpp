@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 
+#include "hooks/camera_hooks.hpp"
 #include "hooks/cheat_hooks.hpp"
 #include "hooks/draw_distance_hooks.hpp"
 #include "hooks/widescreen_hooks.hpp"
@@ -71,6 +72,7 @@ const HookPolicy& hook_policy() { return g_policy; }
 void reset_port_state() {
     widescreen::reset();
     draw_distance::reset();
+    camera::reset();
     cheats::reset();
 }
 
