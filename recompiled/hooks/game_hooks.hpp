@@ -27,8 +27,9 @@ struct CameraInput {
 };
 
 // The front-end's side of the hooks. Every entry may be null (no reset is ever requested,
-// autosave is off, nothing to be told). Entries are called on the scheduler thread and must not
-// block; the front-end backs them with single atomic values.
+// autosave is off, nothing to be told). Entries are called on game threads (the scheduler and the
+// game loop) and must not block; the front-end backs them with single atomic values, the camera
+// input with one short-held mutex.
 struct HookPolicy {
     bool (*reset_requested)() = nullptr;      // the PC menu asked for a game reset
     void (*clear_reset_request)() = nullptr;  // called once the reset is under way
