@@ -24,10 +24,18 @@ using namespace zentorik::camera;
 using zentorik::game_hooks::CameraInput;
 using zentorik::game_hooks::CameraSettings;
 
-CameraSettings g_settings;
-CameraInput g_input;
-bool g_allowed = false;
-std::int64_t g_stamp = -1;
+// What the front-end would hold: the settings, the input accumulators and the gate's outcome.
+struct FakeFrontEnd {
+    CameraSettings settings;
+    CameraInput input;
+    bool allowed = false;
+    std::int64_t stamp = -1;
+};
+FakeFrontEnd g_front;
+CameraSettings& g_settings = g_front.settings;
+CameraInput& g_input = g_front.input;
+bool& g_allowed = g_front.allowed;
+std::int64_t& g_stamp = g_front.stamp;
 float g_wall = std::numeric_limits<float>::infinity();  // how far the fake ground lets a sweep go
 std::vector<std::string> g_calls;
 struct SweepArgs {
