@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 #include "hooks/game_hooks.hpp"
@@ -30,13 +31,14 @@ constexpr std::uint32_t kExtendedRectangle = 0x64000002, kRectangleOrigins = 0x0
 constexpr std::uint32_t kCallList = 0x06000000, kEndList = 0xB8000000;
 constexpr std::uint32_t kTextureRectangle = 0xE4;
 constexpr std::uint32_t kRectangleBytes = 24;  // the rectangle and its two companion commands
+constexpr std::uint32_t kFramesBytes = game::kGfxFramesCount * game::GfxFrame::kSize;
 
 struct State {
     float frame_width = kConsoleWidth;
     std::array<std::uint32_t, 2> blocks{};
     std::uint32_t current_block = 0;
     std::uint32_t write_cursor = 0;
-    bool overflow_reported = false;
+    bool overflow_reported = false;  // one report per game
 };
 State g_state;
 
@@ -47,11 +49,12 @@ float published_width() {
 
 void draw_game_tiles(std::uint8_t* rdram, RegisterContext* ctx) { recomp::call<void>(rdram, ctx, func_8008010C); }
 
-// The generated lists would leave their areas: this frame draws the game's own tiles from here on.
+// The generated lists would leave their areas (or the game's list its frame record): this frame
+// draws the game's own tiles from here on.
 void fall_back(std::uint8_t* rdram, RegisterContext* ctx) {
     if (!g_state.overflow_reported) {
         g_state.overflow_reported = true;
-        std::fprintf(stderr, "Wide-screen background lists overflowed; drawing the game's own tiles\n");
+        std::fprintf(stderr, "Wide-screen background lists do not fit; drawing the game's own tiles\n");
     }
     g_state.current_block = 0;
     draw_game_tiles(rdram, ctx);
@@ -106,17 +109,26 @@ void translate_scratch(const std::uint8_t* rdram, std::uint32_t start, std::uint
 
 // The first call of a frame: the block of the frame record the game's list lies in, or 0 when the
 // game's own tiles are to be drawn this frame.
+// The offset of the game's display-list pointer p into the two frame records, when p and the
+// bytes after it lie inside them.
+std::optional<std::uint32_t> frame_offset(std::uint32_t p, std::uint32_t bytes) {
+    const std::uint32_t offset = (p & kPhysicalMask) - (game::kGfxFrames & kPhysicalMask);
+    if (offset >= kFramesBytes || kFramesBytes - offset < bytes) {
+        return std::nullopt;
+    }
+    return offset;
+}
+
 std::uint32_t frame_block(std::uint8_t* rdram, std::uint32_t list_pointer_cell) {
     const float width = g_state.frame_width;
     if (!(width > kMinWidth && width <= kMaxWidth)) {
         return 0;
     }
-    const std::uint32_t frames = game::kGfxFrames & kPhysicalMask;
-    const std::uint32_t offset = (recomp::load_u32(rdram, list_pointer_cell) & kPhysicalMask) - frames;
-    if (offset >= game::kGfxFramesCount * game::GfxFrame::kSize) {
+    const std::optional<std::uint32_t> offset = frame_offset(recomp::load_u32(rdram, list_pointer_cell), 1);
+    if (!offset) {
         return 0;
     }
-    std::uint32_t& block = g_state.blocks[offset / game::GfxFrame::kSize];
+    std::uint32_t& block = g_state.blocks[*offset / game::GfxFrame::kSize];
     if (block == 0) {
         block = game_hooks::allocate_zeroed_block(rdram, kBlockBytes);
     }
@@ -168,8 +180,10 @@ void draw_background_hook(std::uint8_t* rdram, RegisterContext* ctx) {
     }
     words.insert(words.end(), {kRectangleMode, 0, kEndList, 0});
 
+    const std::uint32_t p = recomp::load_u32(rdram, list_pointer_cell);
+    const std::uint32_t call[] = {kExtensionEnable0, kExtensionEnable1, kExtendedAddressing, 1, kCallList, 0};
     const std::uint32_t bytes = static_cast<std::uint32_t>(words.size() * 4);
-    if (g_state.write_cursor + bytes > block + kListsEnd) {
+    if (g_state.write_cursor + bytes > block + kListsEnd || !frame_offset(p, sizeof(call))) {
         fall_back(rdram, ctx);
         return;
     }
@@ -179,18 +193,13 @@ void draw_background_hook(std::uint8_t* rdram, RegisterContext* ctx) {
     }
     g_state.write_cursor += bytes;
 
-    const std::uint32_t p = recomp::load_u32(rdram, list_pointer_cell);
-    const std::uint32_t call[] = {kExtensionEnable0, kExtensionEnable1, kExtendedAddressing, 1, kCallList, list};
-    for (std::uint32_t i = 0; i < 6; i++) {
+    for (std::uint32_t i = 0; i < 5; i++) {
         recomp::store_u32(rdram, p + 4 * i, call[i]);
     }
+    recomp::store_u32(rdram, p + 20, list);
     recomp::store_u32(rdram, list_pointer_cell, p + sizeof(call));
 }
 
-void reset() {
-    const bool reported = g_state.overflow_reported;
-    g_state = State{};
-    g_state.overflow_reported = reported;
-}
+void reset() { g_state = State{}; }
 
 }  // namespace zentorik::widescreen

@@ -21,10 +21,11 @@ inline constexpr std::uint32_t kEmitterStack = 0xFF00;  // sp handed to the tile
 // Takes the place of the background set-up's calls of the game's tile emitter, with the caller's
 // registers (s0 and s1 its loop counters, a0 the display-list pointer's address, v0 the tile's
 // descriptor, the row's horizontal offset at sp + 0x30). Draws the game's own tiles when the
-// screen is not wider, the list is not a frame's, or the generated lists do not fit.
+// screen is not wider, the list is not a frame's, or the generated lists do not fit (reported once).
 void draw_background_hook(std::uint8_t* rdram, RegisterContext* ctx);
 
-// Forgets the blocks (the heap goes with RDRAM) and the frame's width.
+// Forgets the blocks (the heap goes with RDRAM), the frame's width and whether a fallback was
+// reported.
 void reset();
 
 }  // namespace zentorik::widescreen

@@ -197,6 +197,17 @@ TEST_F(WidescreenTest, CallsThatAreNotForAFramesBackgroundDrawTheGamesOwnTiles) 
     zentorik::widescreen::draw_background_hook(rdram, &ctx);
     ASSERT_EQ(g_runs.size(), 1u);
     EXPECT_EQ(g_runs[0].a0, kPointerCell);
+
+    // The game's list left its frame record between two rows: nothing is written there.
+    ::testing::internal::CaptureStderr();
+    const std::uint32_t records_end = game::kGfxFrames + 2 * game::GfxFrame::kSize;
+    recomp::store_u32(rdram, kPointerCell, records_end - 16);
+    g_emitted = {};
+    g_runs.clear();
+    tile(1, 0, 0.0f, 1, 0);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(g_runs.back().a0, kPointerCell);
+    EXPECT_EQ(recomp::load_u32(rdram, records_end - 16), 0u);
 }
 
 TEST_F(WidescreenTest, AnOverflowDrawsTheGamesOwnTilesForTheRestOfTheFrame) {
@@ -224,7 +235,7 @@ TEST_F(WidescreenTest, AnOverflowDrawsTheGamesOwnTilesForTheRestOfTheFrame) {
     EXPECT_EQ(g_runs.size(), 8u);
     EXPECT_EQ(g_runs.back().a0, kPointerCell);
     EXPECT_EQ(recomp::load_u32(rdram, kPointerCell), list + 24 + 0x1000);  // the game's own tile after the call
-    EXPECT_NE(::testing::internal::GetCapturedStderr().find("Wide-screen background lists overflowed"),
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("Wide-screen background lists do not fit"),
               std::string::npos);
 }
 
