@@ -134,6 +134,29 @@ TEST_F(DrawDistanceTest, APoolTheHeapCannotServeEndsTheProcess) {
     EXPECT_DEATH(allocate_model_pool(rdram), "Unable to allocate the 2048-element model pool");
 }
 
+TEST_F(DrawDistanceTest, TheResetBarrierForgetsThePoolAndClosesTheCameraGate) {
+    place_heap(0x81000000);
+    allocate_model_pool(rdram);
+    ASSERT_NE(model_pool_base(), 0u);
+    static int gate_calls;
+    static bool gate_allowed;
+    static std::int64_t gate_stamp;
+    gate_calls = 0;
+    gate_allowed = true;
+    gate_stamp = -1;
+    zentorik::game_hooks::install_hook_policy({.set_camera_gate = [](bool allowed, std::int64_t stamp) {
+        gate_calls++;
+        gate_allowed = allowed;
+        gate_stamp = stamp;
+    }});
+    zentorik::game_hooks::reset_port_state();
+    EXPECT_EQ(model_pool_base(), 0u);
+    EXPECT_EQ(element_array_relocation(), static_cast<std::int32_t>(0x8010BCA0u - 0x80110000u));
+    EXPECT_EQ(gate_calls, 1);
+    EXPECT_FALSE(gate_allowed);
+    EXPECT_EQ(gate_stamp, 0);
+}
+
 std::string read_file(const std::filesystem::path& path) {
     std::ifstream in(path);
     std::stringstream text;
