@@ -8,13 +8,17 @@
 #include "app/rom_search.hpp"
 #include "app/start_settings.hpp"
 #include "audio/audio.hpp"
+#include "camera/free_camera.hpp"
 #include "cheats/cheats.hpp"
+#include "draw_distance/draw_distance.hpp"
 #include "game_hooks/hook_flags.hpp"
+#include "hooks/draw_distance_hooks.hpp"
 #include "hooks/game_hooks.hpp"
 #include "hooks/localization_hooks.hpp"
 #include "input/input.hpp"
 #include "localization/languages.hpp"
 #include "localization/localized_text.hpp"
+#include "lights/frame_lights.hpp"
 #include "n64os/graphics_config.hpp"
 #include "recomp/game_registry.hpp"
 #include "recomp/runtime_start.hpp"
@@ -23,6 +27,7 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_tables.hpp"
 #include "renderer/opal_context.hpp"
+#include "widescreen/widescreen.hpp"
 
 // The digest of the one supported ROM image, set when the program is configured.
 #ifndef ZENTO_ROM_DIGEST
@@ -70,10 +75,21 @@ recomp::RuntimeLaunchParams launch_params() {
     return p;
 }
 
+// The free camera's front-end values in the forms of the game side's policy.
+game_hooks::CameraSettings camera_settings_for_game() {
+    const camera::CameraSettings s = camera::settings();
+    return {s.enabled, s.stick_speed, s.mouse_sensitivity, s.invert_x, s.invert_y, s.change_counter};
+}
+game_hooks::CameraInput camera_input_for_game() {
+    const camera::CameraInput i = camera::take_input();
+    return {i.stick_x, i.stick_y, i.mouse_x, i.mouse_y, i.zoom, i.wheel};
+}
+
 }  // namespace
 
-// Hands the generated section table and the overlay table to the runtime, and the front-end's
-// reset and autosave flags to the game's hooks.
+// Hands the generated section table and the overlay table to the runtime, the front-end's side of
+// the hooks (reset and autosave flags, cheats, frame lights, logical width, draw distance, free
+// camera) to the game's hooks, and the game side's resets to the renderer context.
 void register_code_sections() {
     recomp::register_overlay_tables(game_section_table(), game_overlay_table());
     game_hooks::install_hook_policy({.reset_requested = game_hooks::reset_requested,
@@ -82,9 +98,19 @@ void register_code_sections() {
                                      .stamp_autosave = game_hooks::stamp_autosave,
                                      .reset_localization = localization::reset,
                                      .cheat_flags = cheats::flag_bits,
-                                     .race_changed = cheats::set_race_state});
+                                     .race_changed = cheats::set_race_state,
+                                     .publish_frame_lights = lights::publish_frame_lights,
+                                     .logical_width = widescreen::logical_width,
+                                     .object_distance_factor = draw_distance::object_distance,
+                                     .character_lod_factor = draw_distance::character_lod,
+                                     .camera_settings = camera_settings_for_game,
+                                     .set_camera_gate = camera::set_gate,
+                                     .take_camera_input = camera_input_for_game,
+                                     .clear_camera_input = camera::clear_input});
     localization::install_localization_policy({.current_texts = localization::current_dialogue_texts,
                                                .selection_serial = localization::selection_serial});
+    renderer::install_game_side_hooks({.reset_port_state = game_hooks::reset_port_state,
+                                       .is_model_pool_address = draw_distance::is_model_pool_address});
 }
 
 }  // namespace zentorik::app

@@ -1,48 +1,28 @@
 #include "hooks/frame_hooks.hpp"
 
-#include <array>
-#include <mutex>
-
+#include "hooks/game_hooks.hpp"
 #include "recomp/rdram.hpp"
+#include "recompiled/core_records.hpp"
+#include "recompiled/game_symbols.hpp"
 
 namespace zentorik::lights {
 namespace {
-
-constexpr std::uint32_t kLights = 0x80142BB8, kLightBytes = 51768;
-constexpr std::uint32_t kFrames = 0x800CA240, kFrameSize = 0x8150, kListStart = 0x120, kListBytes = 0x8000,
-                        kCursor = 0x814C;
-
-std::mutex g_mutex;
-std::array<std::shared_ptr<const FrameLights>, 2> g_slots;
-
+constexpr std::uint32_t kPhysicalMask = 0x1FFFFFFF;
+constexpr std::uint32_t kCommandBytes = 8;
 }  // namespace
 
 void capture_frame_lights(std::uint8_t* rdram, std::uint32_t slot) {
-    if (slot > 1) {
+    const auto publish = game_hooks::hook_policy().publish_frame_lights;
+    if (slot >= game::kGfxFramesCount || publish == nullptr) {
         return;
     }
-    const std::uint32_t start = kFrames + kFrameSize * slot + kListStart;
-    const std::uint32_t cursor = recomp::load_u32(rdram, start - kListStart + kCursor);
-    if (cursor < start || cursor > start + kListBytes) {
+    const game::GfxFrame frame = game::GfxFrame::element(rdram, game::kGfxFrames, slot);
+    const std::uint32_t start = frame.display_list_address() & kPhysicalMask;
+    const std::uint32_t end = frame.cursor() & kPhysicalMask;
+    if (end < start || end > start + game::GfxFrame::kListBytes || end % kCommandBytes != 0) {
         return;
     }
-    auto snapshot = std::make_shared<FrameLights>();
-    const std::uint8_t* first = rdram + recomp::rdram_offset(kLights);
-    snapshot->lights.assign(first, first + kLightBytes);
-    snapshot->list_start = start;
-    snapshot->list_end = cursor;
-    std::lock_guard lock(g_mutex);
-    g_slots[slot] = std::move(snapshot);
-}
-
-std::shared_ptr<const FrameLights> frame_lights(std::uint32_t slot) {
-    std::lock_guard lock(g_mutex);
-    return slot < g_slots.size() ? g_slots[slot] : nullptr;
-}
-
-void clear_frame_lights() {
-    std::lock_guard lock(g_mutex);
-    g_slots = {};
+    publish(slot, start, end, rdram + recomp::rdram_offset(game::kGameLights));
 }
 
 }  // namespace zentorik::lights

@@ -1,30 +1,15 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
-#include <vector>
 
-// Hooks that the game's frame build and mode inits call (game-loop thread). Each takes the RDRAM
-// base first and changes no game register.
+// The frame-lights capture that the game's frame build calls (game-loop thread). The snapshots
+// themselves live with the front-end, which hands them to the renderer (HookPolicy::publish_frame_lights).
 namespace zentorik::lights {
 
-// The game's light records as they were when one frame's display list was finished, with the
-// range of that list, for the renderer to read while it runs the list.
-struct FrameLights {
-    std::vector<std::uint8_t> lights;  // the light records' bytes in RDRAM's host word order
-    std::uint32_t list_start = 0;      // N64 address of the frame's first command
-    std::uint32_t list_end = 0;        // N64 address just past its last command
-};
-
-// Game-loop thread, last action of a frame's display-list build: when the slot's display-list
-// cursor lies inside its list area, publishes a new snapshot for that slot; otherwise keeps the
-// previous one. Slots other than 0 and 1 are ignored.
+// Last action of a frame's display-list build, with the frame slot it filled: when the slot's
+// display-list cursor lies inside the frame's list area and on a command boundary (8 bytes), hands
+// a copy of the game's light records with the list's range to the front-end; otherwise the slot
+// keeps its previous snapshot. Slots other than 0 and 1 are ignored. Changes no game state.
 void capture_frame_lights(std::uint8_t* rdram, std::uint32_t slot);
-
-// Any thread: the snapshot last published for the slot, or null.
-std::shared_ptr<const FrameLights> frame_lights(std::uint32_t slot);
-
-// Forgets both snapshots (the soft reset).
-void clear_frame_lights();
 
 }  // namespace zentorik::lights

@@ -3,6 +3,10 @@
 #include <array>
 #include <cstdio>
 
+#include "hooks/camera_hooks.hpp"
+#include "hooks/cheat_hooks.hpp"
+#include "hooks/draw_distance_hooks.hpp"
+#include "hooks/widescreen_hooks.hpp"
 #include "recomp/game_code.hpp"
 #include "recomp/game_session.hpp"
 #include "recompiled/game_functions.hpp"
@@ -64,6 +68,13 @@ bool write_slot(std::uint8_t* rdram, const RegisterContext* ctx, std::uint8_t n)
 
 void install_hook_policy(const HookPolicy& policy) { g_policy = policy; }
 const HookPolicy& hook_policy() { return g_policy; }
+
+void reset_port_state() {
+    widescreen::reset();
+    draw_distance::reset();
+    camera::reset();
+    cheats::reset();
+}
 
 std::uint32_t soft_reset_after_frame(std::uint8_t* rdram, RegisterContext*) {
     if (!enabled(g_policy.reset_requested)) {

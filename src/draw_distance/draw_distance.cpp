@@ -9,7 +9,7 @@ namespace {
 std::atomic<float> g_object{kMinFactor};
 std::atomic<float> g_character{kMaxFactor};
 
-float clamp_factor(float factor) { return std::isnan(factor) ? kMinFactor : std::clamp(factor, kMinFactor, kMaxFactor); }
+float clamp_factor(float factor) { return !std::isfinite(factor) ? kMinFactor : std::clamp(factor, kMinFactor, kMaxFactor); }
 }  // namespace
 
 float object_distance_factor(float factor) {

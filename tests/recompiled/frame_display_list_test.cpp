@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "hooks/frame_hooks.hpp"
+#include "hooks/game_hooks.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/core_records.hpp"
 #include "recompiled/game_functions.hpp"
@@ -305,12 +305,17 @@ TEST_F(FrameBuildTest, TheCameraViewGetsTheFramesMatricesAndTheLightCaptureTheFi
                           std::to_string(camera == game::kCameraState) + std::to_string(proj_matrix == f.projection_address()) +
                           std::to_string(view_matrix == f.view_address()) + std::to_string(norm == f.persp_norm_address()));
     });
+    static std::vector<std::uint32_t> published;
+    published.clear();
+    zentorik::game_hooks::install_hook_policy(
+        {.publish_frame_lights = [](std::uint32_t slot, std::uint32_t start, std::uint32_t end, const std::uint8_t*) {
+            published = {slot, start, end};
+        }});
     build(4);
+    zentorik::game_hooks::install_hook_policy({});
     EXPECT_EQ(g_calls.front(), "111111");
-    const auto lights = zentorik::lights::frame_lights(1);
-    ASSERT_NE(lights, nullptr);
-    EXPECT_EQ(lights->list_start, frame1.display_list_address());
-    EXPECT_EQ(lights->list_end, frame1.cursor());
+    EXPECT_EQ(published, (std::vector<std::uint32_t>{1, frame1.display_list_address() & 0x1FFFFFFF,
+                                                     frame1.cursor() & 0x1FFFFFFF}));
 }
 
 }  // namespace
