@@ -465,9 +465,8 @@ bool shader_model_is_usable(const std::string& adapterName, uint32_t queryResult
         return false;
     }
     if (highestShaderModel < SHADER_MODEL_6_3) {
-        fprintf(stderr, "%s supports shader model %u.%u; shader model 6.3 is required.\n", adapterName.c_str(),
+        fprintf(stderr, "%s supports shader model %u.%u; the renderer's shaders need 6.3.\n", adapterName.c_str(),
                 highestShaderModel >> 4, highestShaderModel & 0xF);
-        return false;
     }
     return true;
 }

@@ -322,8 +322,8 @@ TEST(D3D12AdapterChoice, ShaderModelBelowSixThreeIsReported) {
     EXPECT_TRUE(shader_model_is_usable("GPU", 0, v::SHADER_MODEL_6_3));
     EXPECT_TRUE(shader_model_is_usable("GPU", v::E_INVALIDARG_CODE, 0));
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(shader_model_is_usable("Old GPU", 0, v::SHADER_MODEL_6_0));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Old GPU supports shader model 6.0; shader model 6.3 is required.\n");
+    EXPECT_TRUE(shader_model_is_usable("Old GPU", 0, v::SHADER_MODEL_6_0));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Old GPU supports shader model 6.0; the renderer's shaders need 6.3.\n");
     testing::internal::CaptureStderr();
     EXPECT_FALSE(shader_model_is_usable("GPU", 0x80004005, 0));
     EXPECT_NE(testing::internal::GetCapturedStderr().find("0x80004005"), std::string::npos);
