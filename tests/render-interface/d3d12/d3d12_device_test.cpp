@@ -295,3 +295,88 @@ TEST_F(D3D12DeviceTest, PipelineStatesWithoutDxil) {
 }
 
 }  // namespace
+
+namespace {
+
+// A small window of wine's own desktop on the test's X server.
+struct TestWindow {
+    HWND hwnd = nullptr;
+    TestWindow(int width, int height) {
+        WNDCLASSA windowClass{};
+        windowClass.lpfnWndProc = DefWindowProcA;
+        windowClass.hInstance = GetModuleHandleA(nullptr);
+        windowClass.lpszClassName = "zento64 swap chain test";
+        RegisterClassA(&windowClass);
+        // A frameless window: its client area is the size asked for, with no minimum width.
+        hwnd = CreateWindowExA(0, windowClass.lpszClassName, "swap chain", WS_POPUP | WS_VISIBLE, 0, 0, width, height,
+                               nullptr, nullptr, windowClass.hInstance, nullptr);
+    }
+    ~TestWindow() {
+        if (hwnd != nullptr) DestroyWindow(hwnd);
+    }
+};
+
+TEST_F(D3D12DeviceTest, SwapChainPresentsResizesAndMinimises) {
+    TestWindow window(160, 120);
+    ASSERT_NE(window.hwnd, nullptr);
+    auto queue = device->create_command_queue(CommandListType::DIRECT);
+    SwapChainDescription desc;
+    desc.window.window = reinterpret_cast<uintptr_t>(window.hwnd);
+    desc.presentWait = true;
+    auto swapChain = queue->create_swap_chain(desc);
+    if (swapChain->is_empty()) GTEST_SKIP() << "wine made no swap chain for the window";
+    EXPECT_EQ(swapChain->get_width(), 160u);
+    EXPECT_EQ(swapChain->get_height(), 120u);
+    EXPECT_EQ(swapChain->get_texture_count(), 2u);
+    EXPECT_EQ(swapChain->get_refresh_rate(), 0u);
+    EXPECT_FALSE(swapChain->needs_resize());
+    EXPECT_EQ(static_cast<D3D12SwapChain*>(swapChain.get())->swapChainFlags & 0x40u, 0x40u);
+
+    uint32_t index = 99;
+    ASSERT_TRUE(swapChain->acquire_texture(nullptr, &index));
+    ASSERT_LT(index, 2u);
+    RenderTexture* buffer = swapChain->get_texture(index);
+    EXPECT_EQ(static_cast<D3D12Texture*>(buffer)->layout, TextureLayout::PRESENT);
+    const RenderTexture* attachments[] = {buffer};
+    FramebufferDescription fbDesc;
+    fbDesc.colorAttachments = attachments;
+    fbDesc.colorAttachmentsCount = 1;
+    auto list = queue->create_command_list();
+    auto fence = device->create_command_fence();
+    {
+        auto framebuffer = device->create_framebuffer(fbDesc);
+        list->begin();
+        TextureBarrier barrier{buffer, TextureLayout::COLOR_WRITE};
+        list->barriers(BarrierStage::GRAPHICS, nullptr, 0, &barrier, 1);
+        list->set_framebuffer(framebuffer.get());
+        list->clear_color(0, {0.0f, 0.5f, 1.0f, 1.0f});
+        barrier.layout = TextureLayout::PRESENT;
+        list->barriers(BarrierStage::GRAPHICS, nullptr, 0, &barrier, 1);
+        list->end();
+        const RenderCommandList* lists[] = {list.get()};
+        queue->execute_command_lists(lists, 1, nullptr, 0, nullptr, 0, fence.get());
+        EXPECT_TRUE(swapChain->present(index, nullptr, 0));
+        queue->wait_for_command_fence(fence.get());
+    }
+    swapChain->wait();
+
+    SetWindowPos(window.hwnd, nullptr, 0, 0, 200, 150, SWP_NOMOVE | SWP_NOZORDER);
+    EXPECT_TRUE(swapChain->needs_resize());
+    ASSERT_TRUE(swapChain->resize());
+    EXPECT_EQ(swapChain->get_width(), 200u);
+    EXPECT_FALSE(swapChain->needs_resize());
+    EXPECT_NE(static_cast<D3D12Texture*>(swapChain->get_texture(0))->d3d, nullptr);
+
+    // Minimised: resize refuses and the swap chain is empty until a later resize succeeds.
+    ShowWindow(window.hwnd, SW_MINIMIZE);
+    RECT client{};
+    GetClientRect(window.hwnd, &client);
+    if (client.right != 0) GTEST_SKIP() << "this window manager keeps a client area for minimised windows";
+    EXPECT_FALSE(swapChain->resize());
+    EXPECT_TRUE(swapChain->is_empty());
+    ShowWindow(window.hwnd, SW_RESTORE);
+    EXPECT_TRUE(swapChain->resize());
+    EXPECT_FALSE(swapChain->is_empty());
+}
+
+}  // namespace
