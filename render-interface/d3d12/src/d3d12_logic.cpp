@@ -458,7 +458,11 @@ int choose_adapter(const std::vector<AdapterCandidate>& adapters, const std::str
 }
 
 bool shader_model_is_usable(const std::string& adapterName, uint32_t queryResult, uint32_t highestShaderModel) {
-    if (queryResult == E_INVALIDARG_CODE) return true;  // the runtime does not know the model asked for
+    if (queryResult == E_INVALIDARG_CODE) {  // the runtime does not know the model asked for
+        fprintf(stderr, "%s: the Direct3D 12 runtime does not know shader model 6.3, which the renderer's shaders need.\n",
+                adapterName.c_str());
+        return true;
+    }
     if (queryResult != 0) {
         fprintf(stderr, "CheckFeatureSupport(D3D12_FEATURE_SHADER_MODEL) failed with error code 0x%X on %s.\n",
                 queryResult, adapterName.c_str());

@@ -300,8 +300,8 @@ constexpr bool adapter_is_skipped(uint32_t adapterFlags) { return (adapterFlags 
 
 // The shader-model query asks for 6.3, the level the renderer's shaders need. An adapter whose
 // query fails (other than E_INVALIDARG, which older runtimes return for a model they do not
-// know) is not usable; one that reports a lower model stays usable (copies, compute on older
-// shader models) but is reported by name, never taken silently.
+// know) is not usable; one that reports a lower model, or whose runtime does not know 6.3, stays
+// usable (copies, compute on older shader models) but is reported by name, never taken silently.
 bool shader_model_is_usable(const std::string& adapterName, uint32_t queryResult, uint32_t highestShaderModel);
 
 // ---------------------------------------------------------------------------------------------

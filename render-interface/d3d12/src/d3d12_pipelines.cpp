@@ -255,7 +255,9 @@ D3D12Framebuffer::D3D12Framebuffer(D3D12Device* device, const FramebufferDescrip
         const auto* view = desc.colorAttachmentViews != nullptr
                                ? static_cast<const D3D12TextureView*>(desc.colorAttachmentViews[i])
                                : nullptr;
-        const auto* texture = view != nullptr ? view->texture : static_cast<const D3D12Texture*>(desc.colorAttachments[i]);
+        const auto* texture = view != nullptr                    ? view->texture
+                              : desc.colorAttachments != nullptr ? static_cast<const D3D12Texture*>(desc.colorAttachments[i])
+                                                                 : nullptr;
         if (texture == nullptr) continue;
         if (colorTargets.empty()) {
             width = texture->desc.width;

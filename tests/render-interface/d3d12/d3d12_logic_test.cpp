@@ -320,7 +320,10 @@ TEST(D3D12AdapterChoice, MemoryTiesAndPreferredNames) {
 
 TEST(D3D12AdapterChoice, ShaderModelBelowSixThreeIsReported) {
     EXPECT_TRUE(shader_model_is_usable("GPU", 0, v::SHADER_MODEL_6_3));
+    testing::internal::CaptureStderr();
     EXPECT_TRUE(shader_model_is_usable("GPU", v::E_INVALIDARG_CODE, 0));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("GPU: the Direct3D 12 runtime does not know shader model 6.3"),
+              std::string::npos);
     testing::internal::CaptureStderr();
     EXPECT_TRUE(shader_model_is_usable("Old GPU", 0, v::SHADER_MODEL_6_0));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Old GPU supports shader model 6.0; the renderer's shaders need 6.3.\n");
