@@ -35,8 +35,8 @@ if command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
   cmake --build build-windows -j "$jobs"
   if [ -x /usr/lib/wine/wine64 ]; then
     export WINEPREFIX="${XDG_CACHE_HOME:-$HOME/.cache}/zento64-wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-    /usr/lib/wine/wineserver -p >/dev/null 2>&1 </dev/null
-    /usr/lib/wine/wine64 cmd /c exit >/dev/null 2>&1 </dev/null
+    /usr/lib/wine/wineserver -p >/dev/null 2>&1 </dev/null || true
+    /usr/lib/wine/wine64 cmd /c exit >/dev/null 2>&1 </dev/null || true
     status=0
     ctest --test-dir build-windows --output-on-failure || status=$?
     /usr/lib/wine/wineserver -k || true
