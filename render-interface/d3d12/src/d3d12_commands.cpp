@@ -110,7 +110,7 @@ void D3D12CommandQueue::execute_command_lists(const RenderCommandList* const* co
     if (d3d == nullptr) return;
     for (uint32_t i = 0; i < waitSemaphoreCount; i++) {
         auto* semaphore = static_cast<D3D12CommandSemaphore*>(waitSemaphores[i]);
-        d3d->Wait(semaphore->d3d, semaphore->semaphoreValue);
+        if (semaphore->d3d != nullptr) d3d->Wait(semaphore->d3d, semaphore->semaphoreValue);
     }
     if (commandListCount > 0) {
         scratchLists.clear();
@@ -121,10 +121,11 @@ void D3D12CommandQueue::execute_command_lists(const RenderCommandList* const* co
     }
     for (uint32_t i = 0; i < signalSemaphoreCount; i++) {
         auto* semaphore = static_cast<D3D12CommandSemaphore*>(signalSemaphores[i]);
+        if (semaphore->d3d == nullptr) continue;
         semaphore->semaphoreValue++;
         d3d->Signal(semaphore->d3d, semaphore->semaphoreValue);
     }
-    if (signalFence != nullptr) {
+    if (signalFence != nullptr && static_cast<D3D12CommandFence*>(signalFence)->d3d != nullptr) {
         auto* fence = static_cast<D3D12CommandFence*>(signalFence);
         d3d->Signal(fence->d3d, fence->fenceValue);
         fence->d3d->SetEventOnCompletion(fence->fenceValue, static_cast<HANDLE>(fence->fenceEvent.native_handle()));
