@@ -25,6 +25,29 @@ export DISPLAY=":${display}"
 
 ctest --test-dir build --output-on-failure -j "$jobs"
 
+# The Windows cross-build (mingw-w64): the platform layer, the Direct3D 12 back end and their
+# tests, run under wine (its Direct3D 12 runs on lavapipe through this run's X server). The
+# wineserver and wine's services start before ctest, so that no test inherits them with its pipes.
+if command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
+  cmake -S . -B build-windows -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-w64-x86_64.cmake \
+        -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
+  cmake --build build-windows -j "$jobs"
+  if [ -x /usr/lib/wine/wine64 ]; then
+    export WINEPREFIX="${XDG_CACHE_HOME:-$HOME/.cache}/zento64-wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+    /usr/lib/wine/wineserver -p >/dev/null 2>&1 </dev/null || true
+    /usr/lib/wine/wine64 cmd /c exit >/dev/null 2>&1 </dev/null || true
+    status=0
+    ctest --test-dir build-windows --output-on-failure || status=$?
+    /usr/lib/wine/wineserver -k || true
+    [ "$status" -eq 0 ]
+  else
+    echo "wine64 is not installed: the Windows tests are built but not run."
+  fi
+else
+  echo "The mingw-w64 cross compiler (x86_64-w64-mingw32-g++-posix) is missing: Windows cross-build skipped."
+fi
+
 # The thread, queue and timer tests again under ThreadSanitizer (only these targets, to stay fast).
 cmake -S . -B build-tsan "${configure[@]}" -DZENTO_THREAD_TESTS_ONLY=ON -DZENTO_BUILD_BENCHMARKS=OFF \
       -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread

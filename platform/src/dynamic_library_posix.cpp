@@ -6,6 +6,8 @@ namespace platform {
 
 void* open_dynamic_library(const char* name) { return name != nullptr ? dlopen(name, RTLD_NOW | RTLD_LOCAL) : nullptr; }
 
+void* open_system_library(const char* name) { return open_dynamic_library(name); }
+
 void* find_dynamic_symbol(void* library, const char* symbol) {
     return library != nullptr ? dlsym(library, symbol) : nullptr;
 }

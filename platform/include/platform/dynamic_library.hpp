@@ -1,8 +1,14 @@
 #pragma once
 
 // Host shared libraries: open one by name and look symbols up in it.
-// POSIX now (dlopen); a Win32 implementation (LoadLibraryA/GetProcAddress) fills the same calls.
+// POSIX (dlopen) and Win32 (LoadLibraryExA/GetProcAddress).
 namespace platform {
+
+// Opens a library of the operating system or its drivers (the Vulkan loader, the Direct3D 12 and
+// DXGI libraries) by file name. On Windows it is loaded from the system folder only, never found
+// through the search order (the program's folder, the current folder, PATH); on POSIX hosts the
+// dynamic linker's own search applies, as for open_dynamic_library. Null when it cannot be loaded.
+void* open_system_library(const char* name);
 
 // Opens the library (e.g. "libvulkan.so.1"); null when it cannot be loaded.
 void* open_dynamic_library(const char* name);

@@ -12,4 +12,11 @@ std::size_t max_thread_name_length();
 // May be called from any thread; it names only the caller.
 void set_current_thread_name(std::string_view name);
 
+// Scheduling priority of a host thread relative to the process's normal threads.
+enum class ThreadPriority { low, normal, high };
+
+// Sets the calling thread's priority; false when the host refuses it (raising a thread's priority
+// needs rights an ordinary user may lack on POSIX hosts). It changes only the caller.
+bool set_current_thread_priority(ThreadPriority priority);
+
 }  // namespace platform

@@ -65,7 +65,10 @@ void report_unmapped_operation_once(const char* operation, std::atomic<bool>& sa
 VulkanInterface::VulkanInterface(const VulkanInterfaceOptions& interfaceOptions) : options(interfaceOptions) {
     // 1-2. Open the loader and fetch vkGetInstanceProcAddr; volk fetches the global commands.
     const char* libraryName = options.loaderLibrary != nullptr ? options.loaderLibrary : platform_loader_library;
-    void* library = platform::open_dynamic_library(libraryName);  // stays open for the process
+    // The system's loader comes from the system folder only; a loader named by the caller is
+    // opened as named. The library stays open for the process.
+    void* library = options.loaderLibrary != nullptr ? platform::open_dynamic_library(libraryName)
+                                                     : platform::open_system_library(libraryName);
     PFN_vkGetInstanceProcAddr getInstanceProcAddr =
         library != nullptr
             ? reinterpret_cast<PFN_vkGetInstanceProcAddr>(platform::find_dynamic_symbol(library, "vkGetInstanceProcAddr"))
