@@ -14,18 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "opal/render_params.hpp"
 #include "rhi/render_types.hpp"
 
 namespace Opal {
-
-// The five words that fix one specialised raster shader, in memory order.
-struct RenderParams {
-    uint32_t ccL = 0;
-    uint32_t ccH = 0;
-    uint32_t omL = 0;
-    uint32_t omH = 0;
-    uint32_t flags = 0;
-};
 
 namespace RasterShader {
 // The HLSL statements that define `rp` for one value, with no separator or line break.
