@@ -19,10 +19,12 @@
 
 namespace Opal {
 
-namespace RasterShader {
-// The HLSL statements that define `rp` for one value, with no separator or line break.
-std::string renderParamsText(const RenderParams& params);
-}  // namespace RasterShader
+// The text half of a specialised raster shader (the frame renderer's RasterShader derives from it).
+class RasterShaderText {
+public:
+    // The HLSL statements that define `rp` for one value, with no separator or line break.
+    static std::string renderParamsText(const RenderParams& params);
+};
 
 // A compiled shader or library: the bytes of the compiler's output blob.
 using ShaderBlob = std::vector<uint8_t>;
