@@ -261,7 +261,18 @@ UberRasterShader::UberRasterShader(rhi::RenderDevice& device, rhi::ShaderFormat 
         setup.multisampling = multisampling;
     }
     threads.reserve(lists);
-    for (std::uint32_t i = 0; i < lists; i++) threads.emplace_back(&UberRasterShader::compileThread, this, i);
+    try {
+        for (std::uint32_t i = 0; i < lists; i++) threads.emplace_back(&UberRasterShader::compileThread, this, i);
+    } catch (...) {
+        // The threads already running must not wait for a first pipeline nobody builds.
+        {
+            std::lock_guard<std::mutex> lock(firstMutex);
+            firstAttempted = true;
+        }
+        firstDone.notify_all();
+        for (std::thread& thread : threads) thread.join();
+        throw;
+    }
 
     // The noise passes, meanwhile: the uber state without depth, with their own blends.
     const ShaderBinaryPair* noiseShaders[3] = {&S::rasterNoiseAdditivePS, &S::rasterNoiseSubtractivePS,

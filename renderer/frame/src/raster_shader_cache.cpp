@@ -26,8 +26,13 @@ RasterShaderCache::RasterShaderCache(std::uint32_t workerCount, std::uint32_t ub
         workers.push_back(std::make_unique<Worker>());
         workers.back()->running = true;
     }
-    for (std::uint32_t i = 0; i < count; i++) {
-        workers[i]->thread = std::thread(&RasterShaderCache::workerThread, this, i);
+    try {
+        for (std::uint32_t i = 0; i < count; i++) {
+            workers[i]->thread = std::thread(&RasterShaderCache::workerThread, this, i);
+        }
+    } catch (...) {
+        stopWorkers();
+        throw;
     }
 }
 
