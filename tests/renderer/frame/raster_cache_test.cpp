@@ -139,3 +139,18 @@ TEST(RasterShaderCacheWorkers, DiscardQueueDropsWaitingRequestsAndReturnsWhenWor
 
 }  // namespace
 }  // namespace frame_test
+
+namespace frame_test {
+namespace {
+
+// Shaders of a format the device has no bytecode for: no pipeline is created, and the compile
+// threads after the first must still finish (they wait for pipeline 0 to be attempted).
+TEST_F(GpuTest, UberShaderWithoutShadersJoinsWithEmptyPipelines) {
+    Opal::UberRasterShader uber(*gpu().device, rhi::ShaderFormat::DXIL, Opal::Multisampling(), library(), 4);
+    uber.join();
+    for (std::uint32_t i = 0; i < Opal::UberRasterShader::kPipelineCount; i++) EXPECT_EQ(uber.pipeline(i), nullptr) << i;
+    EXPECT_EQ(uber.noiseAdditive(), nullptr);
+}
+
+}  // namespace
+}  // namespace frame_test

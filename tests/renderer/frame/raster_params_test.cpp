@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "opal/raster_params.hpp"
+#include "opal/raster_pipeline_layout.hpp"
 #include "opal/raster_pipelines.hpp"
 #include "opal/raster_shader_cache.hpp"
 
@@ -160,6 +161,43 @@ TEST(RasterShaderText, HeaderThenRecordThenTheWrapperOfTheShadingMode) {
     EXPECT_NE(flatPixel.find(", nointerpolation in float4 vertexFlatColor : COLOR1"), std::string::npos);
     EXPECT_EQ(flatPixel.find("float4 vertexFlatColor = vertexSmoothColor;"), std::string::npos);
     EXPECT_EQ(RasterShader::generateText({1, 2, 3, 4, 0}, false).second, flatPixel);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RasterPipelineLayout, SetsDescribeTheRasterBindings) {
+    const Opal::ShaderLibrary library(false, false);  // no samplers: descriptions only
+    const Opal::RasterDrawDescriptorSet plain(library, false);
+    const Opal::RasterDrawDescriptorSet withRays(library, true);
+    EXPECT_EQ(withRays.description().descriptorRangesCount, plain.description().descriptorRangesCount + 1);
+    const rhi::DescriptorRange* ranges = plain.description().descriptorRanges;
+    EXPECT_EQ(ranges[0].binding, 1u);
+    EXPECT_EQ(ranges[0].type, rhi::DescriptorRangeType::CONSTANT_BUFFER);
+    for (std::uint32_t i = 1; i <= 5; i++) {
+        EXPECT_EQ(ranges[i].binding, 1 + i);
+        EXPECT_EQ(ranges[i].type, rhi::DescriptorRangeType::STRUCTURED_BUFFER);
+    }
+    EXPECT_EQ(ranges[6].binding, 7u);
+    EXPECT_EQ(ranges[23].binding, 24u);
+    EXPECT_EQ(ranges[23].type, rhi::DescriptorRangeType::SAMPLER);
+    EXPECT_EQ(plain.descriptorIndex(Opal::RasterDrawDescriptorSet::kDynamicRenderParams), 5u);
+
+    const Opal::RasterTextureDescriptorSet bounded(Opal::rasterTextureLayoutCapacity(false));
+    EXPECT_TRUE(bounded.description().lastRangeIsBoundless);
+    EXPECT_EQ(bounded.description().boundlessRangeSize, Opal::kBoundedTextureSlots);
+    EXPECT_EQ(Opal::rasterTextureLayoutCapacity(true), 8192u);
+
+    const Opal::RasterFramebufferDescriptorSet framebuffer;
+    EXPECT_EQ(framebuffer.paramsIndex(), 0u);
+    EXPECT_EQ(framebuffer.depthIndex(), 2u);
+
+    const Opal::PipelineLayoutBuilder layout = Opal::rasterPipelineLayout(library, false, false);
+    ASSERT_EQ(layout.description().descriptorSetDescsCount, 4u);
+    ASSERT_EQ(layout.description().pushConstantRangesCount, 1u);
+    EXPECT_EQ(layout.description().pushConstantRanges[0].size, 32u);
+    EXPECT_EQ(layout.description().pushConstantRanges[0].stageFlags, rhi::ShaderStage::VERTEX | rhi::ShaderStage::PIXEL);
 }
 
 }  // namespace
