@@ -249,9 +249,11 @@ void GraphicsState::finishDrawCalls(Workload& w, bool developer) {
                                "render mode might not be intentional.",
                                {p, j, k});
                 }
-                call.renderParams = {call.otherMode[0], call.otherMode[1], call.colorCombiner[0],
-                                     call.colorCombiner[1],
-                                     renderFlags(call, projection.type, data, blender.approximation, options)};
+                call.renderParams.ccL = call.colorCombiner[0];
+                call.renderParams.ccH = call.colorCombiner[1];
+                call.renderParams.omL = call.otherMode[0];
+                call.renderParams.omH = call.otherMode[1];
+                call.renderParams.flags = renderFlags(call, projection.type, data, blender.approximation, options);
                 for (std::uint32_t i = call.tileIndex;
                      i < call.tileIndex + call.tileCount && i < data.drawCallTiles.size(); ++i) {
                     const DrawCallTile& D = data.drawCallTiles[i];

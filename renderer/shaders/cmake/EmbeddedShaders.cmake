@@ -1,5 +1,6 @@
 # One rule for every embedded shader: HLSL source -> SPIR-V (glslangValidator, HLSL front end),
-# two-dimensional storage images made formatless, checked with spirv-val, -> a C++ source holding
+# two-dimensional storage images made formatless, outputs named "...SecondSource" moved to
+# location 0 index 1 (dual-source blending), checked with spirv-val, -> a C++ source holding
 # the pair in read-only data.
 #
 #   opal_embed_shaders(<target> SOURCE_DIR <folder> HEADER <name.hpp> SHADERS <rows...>)
@@ -16,6 +17,7 @@ find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(OPAL_EMBED_SHADER_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/embed_shader.py CACHE INTERNAL "")
 set(OPAL_PYTHON ${Python3_EXECUTABLE} CACHE INTERNAL "")
 set(OPAL_STORAGE_IMAGE_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/storage_image_formats.py CACHE INTERNAL "")
+set(OPAL_DUAL_SOURCE_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/dual_source_outputs.py CACHE INTERNAL "")
 
 function(opal_embed_shaders target)
   cmake_parse_arguments(ARG "" "SOURCE_DIR;HEADER" "SHADERS" ${ARGN})
@@ -61,9 +63,10 @@ function(opal_embed_shaders target)
       COMMAND ${GLSLANG_VALIDATOR} -D -V -S ${stage} -e ${entry} ${stage_flags} ${define_flags}
               -I${ARG_SOURCE_DIR} -o ${spv} ${hlsl}
       COMMAND ${OPAL_PYTHON} ${OPAL_STORAGE_IMAGE_SCRIPT} ${spv}
+      COMMAND ${OPAL_PYTHON} ${OPAL_DUAL_SOURCE_SCRIPT} ${spv}
       COMMAND ${SPIRV_VAL} --target-env vulkan1.0 ${spv}
       COMMAND ${OPAL_PYTHON} ${OPAL_EMBED_SHADER_SCRIPT} ${spv} ${cpp} ${symbol} ${entry}
-      DEPENDS ${hlsl} ${includes} ${OPAL_EMBED_SHADER_SCRIPT} ${OPAL_STORAGE_IMAGE_SCRIPT}
+      DEPENDS ${hlsl} ${includes} ${OPAL_EMBED_SHADER_SCRIPT} ${OPAL_STORAGE_IMAGE_SCRIPT} ${OPAL_DUAL_SOURCE_SCRIPT}
       COMMENT "Compiling shader ${symbol} (${file})"
       VERBATIM)
     list(APPEND sources ${cpp})

@@ -13,7 +13,7 @@
 
 namespace Opal {
 
-std::string RasterShader::renderParamsText(const RenderParams& params) {
+std::string RasterShaderText::renderParamsText(const RenderParams& params) {
     std::string text = "RenderParams rp;";
     text += "rp.omL = " + std::to_string(params.omL) + "U;";
     text += "rp.omH = " + std::to_string(params.omH) + "U;";

@@ -22,6 +22,32 @@ rhi::MultisamplingDescription Multisampling::description() const {
     return desc;
 }
 
+Multisampling Multisampling::build(uint32_t sampleCount, bool programmableSamplePositions) {
+    struct Eighths {
+        int8_t x, y;
+    };
+    static constexpr Eighths kTwo[] = {{2, 2}, {6, 6}};
+    static constexpr Eighths kFour[] = {{3, 1}, {7, 3}, {1, 5}, {5, 7}};
+    static constexpr Eighths kEight[] = {{4, 2}, {3, 5}, {6, 4}, {2, 1}, {1, 6}, {0, 3}, {5, 7}, {7, 0}};
+    Multisampling m;
+    if (!programmableSamplePositions) return m;
+    m.sampleCount = sampleCount;
+    m.sampleLocationsEnabled = sampleCount > 1;
+    const Eighths* positions = nullptr;
+    uint32_t count = 0;
+    switch (sampleCount) {
+    case 2: positions = kTwo, count = 2; break;
+    case 4: positions = kFour, count = 4; break;
+    case 8: positions = kEight, count = 8; break;
+    default: break;
+    }
+    // p/8 of a pixel from the corner is (2p - 8)/16 from the centre.
+    for (uint32_t i = 0; i < count; i++) {
+        m.sampleLocations[i] = {int8_t(2 * positions[i].x - 8), int8_t(2 * positions[i].y - 8)};
+    }
+    return m;
+}
+
 // --- Samplers ------------------------------------------------------------------------------------
 
 void SamplerSet::create(rhi::RenderDevice& device, rhi::Filter filter, bool anisotropy) {

@@ -38,7 +38,7 @@ Json drawCall(const Opal::DrawCall& d) {
     j["worldMatrices"] = Json::array({d.minWorldMatrix, d.maxWorldMatrix});
     j["rawVertexStart"] = d.rawVertexStart;
     j["faceIndicesStart"] = d.faceIndicesStart;
-    const RenderParams& r = d.renderParams;
+    const Opal::RenderParams& r = d.renderParams;
     j["renderParams"] = Json::array({r.omL, r.omH, r.ccL, r.ccH, r.flags});
     return j;
 }

@@ -14,23 +14,17 @@
 #include <string>
 #include <vector>
 
+#include "opal/render_params.hpp"
 #include "rhi/render_types.hpp"
 
 namespace Opal {
 
-// The five words that fix one specialised raster shader, in memory order.
-struct RenderParams {
-    uint32_t ccL = 0;
-    uint32_t ccH = 0;
-    uint32_t omL = 0;
-    uint32_t omH = 0;
-    uint32_t flags = 0;
+// The text half of a specialised raster shader (the frame renderer's RasterShader derives from it).
+class RasterShaderText {
+public:
+    // The HLSL statements that define `rp` for one value, with no separator or line break.
+    static std::string renderParamsText(const RenderParams& params);
 };
-
-namespace RasterShader {
-// The HLSL statements that define `rp` for one value, with no separator or line break.
-std::string renderParamsText(const RenderParams& params);
-}  // namespace RasterShader
 
 // A compiled shader or library: the bytes of the compiler's output blob.
 using ShaderBlob = std::vector<uint8_t>;

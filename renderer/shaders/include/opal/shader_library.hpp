@@ -30,6 +30,11 @@ struct Multisampling {
     rhi::SampleLocation sampleLocations[16] = {};
 
     rhi::MultisamplingDescription description() const;
+
+    // The record for the configured sample count: one sample without programmable sample
+    // positions; otherwise the count with the game's fixed positions (given in eighths of a pixel
+    // from the top-left corner, stored in the render interface's sixteenths around the centre).
+    static Multisampling build(uint32_t sampleCount, bool programmableSamplePositions);
 };
 
 // Ten samplers of one filter, named by their U and V address modes.

@@ -10,12 +10,12 @@
 using namespace Opal;
 
 TEST(RenderParamsText, WritesOtherModeBeforeCombinerInUnsignedDecimal) {
-    EXPECT_EQ(RasterShader::renderParamsText({1, 2, 3, 4, 5}),
+    EXPECT_EQ(RasterShaderText::renderParamsText({1, 2, 3, 4, 5}),
               "RenderParams rp;rp.omL = 3U;rp.omH = 4U;rp.ccL = 1U;rp.ccH = 2U;rp.flags = 5;");
-    EXPECT_EQ(RasterShader::renderParamsText({}),
+    EXPECT_EQ(RasterShaderText::renderParamsText({}),
               "RenderParams rp;rp.omL = 0U;rp.omH = 0U;rp.ccL = 0U;rp.ccH = 0U;rp.flags = 0;");
     const uint32_t m = 4294967295u;
-    EXPECT_EQ(RasterShader::renderParamsText({m, m, m, m, m}),
+    EXPECT_EQ(RasterShaderText::renderParamsText({m, m, m, m, m}),
               "RenderParams rp;rp.omL = 4294967295U;rp.omH = 4294967295U;rp.ccL = 4294967295U;"
               "rp.ccH = 4294967295U;rp.flags = 4294967295;");
 }

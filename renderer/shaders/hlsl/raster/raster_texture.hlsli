@@ -1,0 +1,178 @@
+// Texture sampling of RDP tiles: coordinates through shift, the tile's origin, clamp, mirror and
+// mask; texels fetched from TMEM in the tile's format (raw TMEM tiles) or from the decoded
+// texture of the tile; point, three-point or bilinear filtering.
+#ifndef RASTER_TEXTURE_HLSLI
+#define RASTER_TEXTURE_HLSLI
+
+#include "raster_interface.hlsli"
+
+float4 loadTexture(uint slot, int2 texel) {
+#if DESCRIPTOR_INDEXING
+    return gTextures[slot].Load(int3(texel, 0));
+#else
+    float4 value = float4(0.0, 0.0, 0.0, 0.0);
+    switch (slot) {
+    case 0: value = gTextures[0].Load(int3(texel, 0)); break;
+    case 1: value = gTextures[1].Load(int3(texel, 0)); break;
+    case 2: value = gTextures[2].Load(int3(texel, 0)); break;
+    case 3: value = gTextures[3].Load(int3(texel, 0)); break;
+    case 4: value = gTextures[4].Load(int3(texel, 0)); break;
+    case 5: value = gTextures[5].Load(int3(texel, 0)); break;
+    case 6: value = gTextures[6].Load(int3(texel, 0)); break;
+    default: value = gTextures[7].Load(int3(texel, 0)); break;
+    }
+    return value;
+#endif
+}
+
+float4 loadTMEMWord(uint slot, uint wordIndex) {
+    const int3 texel = int3(int(wordIndex & 1023u), 0, 0);
+#if DESCRIPTOR_INDEXING
+    return gTMEM[slot].Load(texel);
+#else
+    float4 value = float4(0.0, 0.0, 0.0, 0.0);
+    switch (slot) {
+    case 0: value = gTMEM[0].Load(texel); break;
+    case 1: value = gTMEM[1].Load(texel); break;
+    case 2: value = gTMEM[2].Load(texel); break;
+    case 3: value = gTMEM[3].Load(texel); break;
+    case 4: value = gTMEM[4].Load(texel); break;
+    case 5: value = gTMEM[5].Load(texel); break;
+    case 6: value = gTMEM[6].Load(texel); break;
+    default: value = gTMEM[7].Load(texel); break;
+    }
+    return value;
+#endif
+}
+
+// One TMEM byte (console order); addresses wrap inside the 4096 bytes.
+uint tmemByte(uint slot, uint address) {
+    const float4 word = loadTMEMWord(slot, (address & 4095u) >> 2);
+    const uint lane = address & 3u;
+    const float value = lane == 0u ? word.x : (lane == 1u ? word.y : (lane == 2u ? word.z : word.w));
+    return uint(value * 255.0 + 0.5);
+}
+
+uint tmemHalf(uint slot, uint address) {
+    return (tmemByte(slot, address) << 8) | tmemByte(slot, address + 1u);
+}
+
+float4 rgba5551(uint v) {
+    return float4(float((v >> 11) & 31u), float((v >> 6) & 31u), float((v >> 1) & 31u), 0.0) / 31.0 +
+           float4(0.0, 0.0, 0.0, float(v & 1u));
+}
+
+float4 ia88(uint v) {
+    const float i = float(v >> 8) / 255.0;
+    return float4(i, i, i, float(v & 255u) / 255.0);
+}
+
+// A palette entry (TLUT in the upper half of TMEM, each entry four times): RGBA 5551 or IA 88.
+float4 paletteColor(uint slot, uint index, uint omH) {
+    const uint entry = tmemHalf(slot, 2048u + index * 8u);
+    return ((omH >> 14) & 1u) != 0u ? ia88(entry) : rgba5551(entry);
+}
+
+// The texel (s, t) of a tile read from raw TMEM. Odd rows have their 32-bit words swapped as the
+// loads store them; 32-bit RGBA keeps red and green in the lower half, blue and alpha in the upper.
+float4 tmemTexel(uint slot, RDPTile tile, int2 st, uint omH) {
+    const uint s = uint(st.x);
+    const uint t = uint(st.y);
+    const uint rowSwap = (t & 1u) != 0u ? 4u : 0u;
+    const uint row = uint(tile.address) + t * uint(tile.stride);
+    const bool tlut = ((omH >> 15) & 1u) != 0u;
+    const uint siz = uint(tile.siz);
+    const uint fmt = uint(tile.fmt);
+    float4 c = float4(0.0, 0.0, 0.0, 1.0);
+    if (siz == 0u) {
+        const uint b = tmemByte(slot, (row + (s >> 1)) ^ rowSwap);
+        const uint n = (s & 1u) != 0u ? (b & 15u) : (b >> 4);
+        if (tlut || fmt == 2u) {
+            c = paletteColor(slot, (uint(tile.palette) << 4) | n, omH);
+        } else if (fmt == 3u) {
+            const float i = float(n >> 1) / 7.0;
+            c = float4(i, i, i, float(n & 1u));
+        } else {
+            const float i = float(n) / 15.0;
+            c = float4(i, i, i, i);
+        }
+    } else if (siz == 1u) {
+        const uint b = tmemByte(slot, (row + s) ^ rowSwap);
+        if (tlut || fmt == 2u) {
+            c = paletteColor(slot, b, omH);
+        } else if (fmt == 3u) {
+            const float i = float(b >> 4) / 15.0;
+            c = float4(i, i, i, float(b & 15u) / 15.0);
+        } else {
+            const float i = float(b) / 255.0;
+            c = float4(i, i, i, i);
+        }
+    } else if (siz == 2u) {
+        const uint v = tmemHalf(slot, (row + s * 2u) ^ rowSwap);
+        if (tlut) {
+            c = paletteColor(slot, v >> 8, omH);
+        } else if (fmt == 3u) {
+            c = ia88(v);
+        } else {
+            c = rgba5551(v);
+        }
+    } else {
+        const uint address = (row + s * 2u) ^ rowSwap;
+        const uint rg = tmemHalf(slot, address & 2047u);
+        const uint ba = tmemHalf(slot, (address & 2047u) + 2048u);
+        c = float4(float(rg >> 8), float(rg & 255u), float(ba >> 8), float(ba & 255u)) / 255.0;
+    }
+    return c;
+}
+
+// One integer coordinate through clamp (cm bit 1, or no mask), mirror (cm bit 0) and mask.
+int wrapCoordinate(int x, int clampMax, int maskSize, uint cm) {
+    int v = x;
+    if ((cm & 2u) != 0u || maskSize == 0) {
+        v = clamp(v, 0, max(clampMax, 0));
+    }
+    if (maskSize != 0) {
+        const int m = maskSize - 1;
+        const int period = v >= 0 ? v / maskSize : -((-v - 1) / maskSize) - 1;
+        if ((cm & 1u) != 0u && (period & 1) != 0) {
+            v = m - (v & m);
+        }
+        v = v & m;
+    }
+    return v;
+}
+
+float4 tileTexel(uint slot, RDPTile tile, int2 st, uint2 cm, bool rawTMEM, uint omH) {
+    const int2 clampMax = int2(int(floor((tile.lrs - tile.uls) / 4.0)), int(floor((tile.lrt - tile.ult) / 4.0)));
+    const int2 w = int2(wrapCoordinate(st.x, clampMax.x, tile.masks, cm.x),
+                        wrapCoordinate(st.y, clampMax.y, tile.maskt, cm.y));
+    if (rawTMEM) {
+        return tmemTexel(slot, tile, w, omH);
+    }
+    return loadTexture(slot, w);
+}
+
+// Samples a tile at texture coordinate uv (texels): filter 0 point, 1 bilinear, 2 three-point.
+float4 sampleTile(uint slot, RDPTile tile, float2 uv, uint2 cm, bool rawTMEM, uint filter, uint omH) {
+    const float2 st = uv * float2(tile.shifts, tile.shiftt) - float2(tile.uls, tile.ult) / 4.0;
+    const float2 base = floor(st);
+    const int2 i0 = int2(base);
+    const float2 f = st - base;
+    const float4 t00 = tileTexel(slot, tile, i0, cm, rawTMEM, omH);
+    float4 result = t00;
+    if (filter != 0u) {
+        const float4 t10 = tileTexel(slot, tile, i0 + int2(1, 0), cm, rawTMEM, omH);
+        const float4 t01 = tileTexel(slot, tile, i0 + int2(0, 1), cm, rawTMEM, omH);
+        const float4 t11 = tileTexel(slot, tile, i0 + int2(1, 1), cm, rawTMEM, omH);
+        if (filter == 1u) {
+            result = lerp(lerp(t00, t10, f.x), lerp(t01, t11, f.x), f.y);
+        } else if (f.x + f.y >= 1.0) {
+            result = t11 + (1.0 - f.x) * (t01 - t11) + (1.0 - f.y) * (t10 - t11);
+        } else {
+            result = t00 + f.x * (t10 - t00) + f.y * (t01 - t00);
+        }
+    }
+    return result;
+}
+
+#endif
