@@ -1,0 +1,132 @@
+#include "opal/workload_queue.hpp"
+
+#include <chrono>
+
+#include <platform/thread.hpp>
+
+namespace Opal {
+
+WorkloadQueue::~WorkloadQueue() { stop(); }
+
+void WorkloadQueue::setup(const WorkloadQueueSetup& setup) {
+    stop();
+    setupRecord = setup;
+    running = true;
+    workloadThread = std::thread([this] { threadLoop(); });
+}
+
+void WorkloadQueue::stop() {
+    running.exchange(false);
+    ring.wake();
+    if (workloadThread.joinable()) {
+        workloadThread.join();
+    }
+    std::lock_guard<std::mutex> lock(processedMutex);
+    processedCondition.notify_all();
+}
+
+void WorkloadQueue::waitForWorkloadId(std::uint64_t id) {
+    std::unique_lock<std::mutex> lock(processedMutex);
+    processedCondition.wait(lock, [&] { return processedId >= id || !running; });
+}
+
+void WorkloadQueue::waitForIdle() { std::lock_guard<std::mutex> lock(processingMutex); }
+
+std::uint64_t WorkloadQueue::processedWorkloadId() {
+    std::lock_guard<std::mutex> lock(processedMutex);
+    return processedId;
+}
+
+std::int64_t WorkloadQueue::now() const {
+    if (setupRecord.microseconds) return setupRecord.microseconds();
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void WorkloadQueue::publishProcessed(std::uint64_t workloadId) {
+    std::lock_guard<std::mutex> lock(processedMutex);
+    processedId = workloadId;
+    processedCondition.notify_all();
+}
+
+void WorkloadQueue::threadLoop() {
+    platform::set_current_thread_name("Opal Workload");
+    frameSettings = FrameSettings{};
+    pacing = FramePacing{};
+    while (running) {
+        std::uint32_t slot = 0;
+        bool morePending = false;
+        if (!ring.take(running, slot, morePending)) continue;
+        std::lock_guard<std::mutex> processing(processingMutex);
+        Workload& workload = workloads[slot];
+        if (setupRecord.presentQueue != nullptr) {
+            setupRecord.presentQueue->waitForPresentId(workload.awaitedPresentId);
+        }
+        if (!running) break;
+        const std::int64_t takenAt = now();
+        const FrameSettingsInputs inputs =
+            setupRecord.frameSettingsInputs ? setupRecord.frameSettingsInputs() : FrameSettingsInputs{};
+        frameSettings = computeFrameSettings(workload.viFramebufferSize, inputs);
+        renderWorkload(workload, slot, takenAt);
+        if (!workload.rerender) {
+            ring.finish();
+        }
+    }
+}
+
+// The workload's frames: one, or with frame generation as many as the target rate owes, each
+// with its interpolation weights; generated frames that would miss the game frame's deadline are
+// dropped, and the rest is given up when a newer workload waits.
+void WorkloadQueue::renderWorkload(Workload& workload, std::uint32_t slot, std::int64_t takenAt) {
+    WorkloadRenderer* renderer = setupRecord.renderer;
+    const std::uint32_t rate = workload.refreshRate;
+    const std::uint32_t target = frameSettings.targetRate;
+    const bool displayed = renderer != nullptr && renderer->beginWorkload(workload, slot);
+    const bool generation = target > 0 && frameGenerationOn(workload.rerender, rate, target, !displayed);
+    const FramePlan plan = planFrames(pacing, rate, target, generation);
+    const std::uint32_t count = plan.frameCount;
+
+    const std::int64_t loopStart = now();
+    const FrameDeadline deadline = FrameDeadline::start(rate, loopStart - takenAt, count);
+    std::uint32_t processed = 0;
+    std::int64_t processingTime = 0;
+    std::uint32_t targetIndex = 0;
+    bool published = false;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        if (deadline.dropsFrame(i, now() - loopStart, processingTime, processed)) {
+            consumeFrames(pacing, rate, 1);
+            continue;
+        }
+        FrameWeights weights;
+        std::uint32_t interpolationIndex = 0;
+        if (generation) {
+            weights = nextGeneratedFrame(pacing, rate, target);
+            if (setupRecord.sampleCount >= 2 || i > 0) {
+                interpolationIndex = ++targetIndex;
+            }
+        } else if (workload.rerender) {
+            weights = {1.0f - workload.rerenderWeight, workload.rerenderWeight};
+        }
+        const std::int64_t frameStart = now();
+        if (renderer != nullptr) {
+            renderer->renderFrame({workload, slot, frameSettings, i, weights.cur, weights.prev, plan.deltaTime,
+                                   interpolationIndex});
+        }
+        processingTime += now() - frameStart;
+        if (!published) {
+            publishProcessed(workload.workloadId);
+            published = true;
+        }
+        ++processed;
+        if (interpolationIndex != 0 && i + 1 < count && ring.pending()) {
+            consumeFrames(pacing, rate, count - i - 1);
+            break;
+        }
+    }
+    if (!published) {
+        publishProcessed(workload.workloadId);
+    }
+}
+
+}  // namespace Opal
