@@ -170,6 +170,34 @@ TEST_F(VulkanSwapChainTest, AcquiresAndPresentsClearedFrames) {
     vkQueueWaitIdle(static_cast<VulkanCommandQueue&>(queue()).queue->vk);
 }
 
+TEST_F(VulkanSwapChainTest, FirstTransitionAfterAcquireWaitsForTheAcquireSemaphoreStage) {
+    // Submissions wait for the acquire semaphore at the colour-attachment output stage; the
+    // image's first barrier after a resize and an acquire must start its scope there, not at
+    // top-of-pipe, or its layout transition may run before the image is free.
+    auto swapChain = queue().create_swap_chain(desc(2));
+    ASSERT_TRUE(swapChain->resize());
+    auto acquired = device().create_command_semaphore();
+    uint32_t index = 0;
+    ASSERT_TRUE(swapChain->acquire_texture(acquired.get(), &index));
+    auto* texture = static_cast<VulkanTexture*>(swapChain->get_texture(index));
+    const VkPipelineStageFlags source = to_vk_pipeline_stages(texture->barrierStages, false, false);
+    EXPECT_NE(source & VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT, 0u);
+
+    list().begin();
+    TextureBarrier toPresent = {texture, TextureLayout::PRESENT};
+    list().barriers(BarrierStage::GRAPHICS, nullptr, 0, &toPresent, 1);
+    list().end();
+    const RenderCommandList* lists[] = {&list()};
+    RenderCommandSemaphore* waits[] = {acquired.get()};
+    auto rendered = device().create_command_semaphore();
+    RenderCommandSemaphore* signals[] = {rendered.get()};
+    queue().execute_command_lists(lists, 1, waits, 1, signals, 1, rhi_test::context().fence.get());
+    queue().wait_for_command_fence(rhi_test::context().fence.get());
+    ASSERT_TRUE(swapChain->present(index, signals, 1));
+    std::lock_guard<std::mutex> lock(*static_cast<VulkanCommandQueue&>(queue()).queue->mutex);
+    vkQueueWaitIdle(static_cast<VulkanCommandQueue&>(queue()).queue->vk);
+}
+
 TEST_F(VulkanSwapChainTest, ResizeFollowsTheWindowAndTheVsyncRequest) {
     auto swapChain = queue().create_swap_chain(desc(2));
     ASSERT_TRUE(swapChain->resize());

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <vector>
 
+#include "opal/present_queue.hpp"
 #include "opal/workload_queue.hpp"
 
 using namespace Opal;
@@ -230,4 +231,21 @@ TEST_F(WorkloadQueueTest, StoppingReleasesWaiters) {
     queue.stop();
     waiter.get();
     EXPECT_EQ(queue.processedWorkloadId(), 0u);
+}
+
+TEST(PresentRing, FreshCursorsAndStoppedWaits) {
+    PresentQueue queue;  // not set up: no thread, not running
+    const SlotRing::Cursors fresh = queue.cursors();
+    EXPECT_EQ(fresh.read, 0u);
+    EXPECT_EQ(fresh.write, 0u);
+    EXPECT_EQ(fresh.done, 0u);
+    EXPECT_EQ(queue.lastPushedSlot(), 3u);
+    queue.skipToLatest();
+    EXPECT_EQ(queue.cursors().read, 3u);
+    queue.waitForPresentId(5);  // returns at once: the queue is stopped
+    EXPECT_FALSE(queue.presentsFromRDRAM());
+    // Three records may wait ahead of the thread: the fourth push would wait for done to move.
+    for (int i = 0; i < 3; ++i) queue.push();
+    EXPECT_EQ(queue.cursors().write, 3u);
+    EXPECT_EQ(&queue.writeSlot(), &queue.writeSlot());
 }
