@@ -8,19 +8,11 @@
 #include "vulkan_test_support.hpp"
 
 // Xlib last: its macros (None, Bool, Status...) would otherwise clash with gtest.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "support/x11_window.hpp"
 
 using namespace rhi;
 
 namespace {
-
-// One X connection for the whole process: Mesa's window-system code caches per-connection state
-// keyed by the connection's address, so a closed and reopened display can inherit stale state.
-Display* shared_display() {
-    static Display* display = XOpenDisplay(nullptr);
-    return display;
-}
 
 class VulkanSwapChainTest : public rhi_test::VulkanTest {
 protected:
@@ -32,16 +24,9 @@ protected:
     void SetUp() override {
         rhi_test::VulkanTest::SetUp();
         if (getenv("DISPLAY") == nullptr) GTEST_SKIP() << "DISPLAY is not set: the swap-chain tests need an X server";
-        display = shared_display();
+        display = test::shared_display();
         ASSERT_NE(display, nullptr) << "cannot open the X display " << getenv("DISPLAY");
-        window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, width, height, 0, 0, 0);
-        XSelectInput(display, window, StructureNotifyMask);
-        XMapWindow(display, window);
-        XEvent event;
-        do {
-            XNextEvent(display, &event);
-        } while (event.type != MapNotify);
-        XSync(display, False);
+        window = test::open_mapped_window(display, width, height, 0);
     }
 
     void TearDown() override {
@@ -60,13 +45,7 @@ protected:
         return d;
     }
 
-    uint32_t window_pixel(int x, int y) {
-        XImage* image = XGetImage(display, window, x, y, 1, 1, AllPlanes, ZPixmap);
-        if (image == nullptr) return 0xDEADBEEF;
-        const uint32_t pixel = static_cast<uint32_t>(XGetPixel(image, 0, 0)) & 0xFFFFFFu;
-        XDestroyImage(image);
-        return pixel;
-    }
+    uint32_t window_pixel(int x, int y) { return test::window_pixel(display, window, x, y); }
 };
 
 }  // namespace

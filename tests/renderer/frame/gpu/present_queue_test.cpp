@@ -13,18 +13,11 @@
 #include "support/gpu_device.hpp"
 
 // Xlib last: its macros (None, Bool, Status...) would otherwise clash with gtest.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "support/x11_window.hpp"
 
 using namespace Opal;
 
 namespace {
-
-// One X connection for the process: the window-system code caches state per connection.
-Display* sharedDisplay() {
-    static Display* display = XOpenDisplay(nullptr);
-    return display;
-}
 
 test::GpuDevice* gpu() { return test::shared_gpu_device(test::gpu_backends().front()); }
 
@@ -46,18 +39,10 @@ protected:
         if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "DISPLAY is not set: the present tests need an X server";
         ASSERT_NE(gpu(), nullptr) << "no Vulkan device with validation layers";
         gpu()->log.take();
-        display = sharedDisplay();
+        display = test::shared_display();
         ASSERT_NE(display, nullptr);
         // A white window: the present path's black clear is visible on it.
-        window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 320, 240, 0, 0,
-                                     WhitePixel(display, DefaultScreen(display)));
-        XSelectInput(display, window, StructureNotifyMask);
-        XMapWindow(display, window);
-        XEvent event;
-        do {
-            XNextEvent(display, &event);
-        } while (event.type != MapNotify);
-        XSync(display, False);
+        window = test::open_mapped_window(display, 320, 240, WhitePixel(display, DefaultScreen(display)));
         rhi::SwapChainDescription desc;
         desc.window = {display, static_cast<std::uint64_t>(window)};
         desc.format = rhi::PixelFormat::B8G8R8A8_UNORM;
@@ -109,13 +94,7 @@ protected:
         queue.waitForPresentId(id);
     }
 
-    std::uint32_t windowPixel(int x, int y) {
-        XImage* image = XGetImage(display, window, x, y, 1, 1, AllPlanes, ZPixmap);
-        if (image == nullptr) return 0xDEADBEEF;
-        const std::uint32_t pixel = static_cast<std::uint32_t>(XGetPixel(image, 0, 0)) & 0xFFFFFFu;
-        XDestroyImage(image);
-        return pixel;
-    }
+    std::uint32_t windowPixel(int x, int y) { return test::window_pixel(display, window, x, y); }
 
     // The window's pixel once the presentation has reached the X server (bounded wait).
     std::uint32_t shownPixel(int x, int y, std::uint32_t expected) {
