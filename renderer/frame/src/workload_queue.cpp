@@ -1,10 +1,36 @@
 #include "opal/workload_queue.hpp"
 
+#include <algorithm>
 #include <chrono>
 
 #include <platform/thread.hpp>
 
 namespace Opal {
+
+void collectRenderedAddresses(const Workload& workload, const std::function<bool(std::uint32_t)>& shownByPresent,
+                              RenderedAddresses& result) {
+    result.addresses.clear();
+    result.addressSet.clear();
+    result.displayedAddress = 0;
+    result.displayedWidth = 0;
+    result.displayedPixelSize = 0;
+    result.displayedPairIndex = -1;
+    const std::uint32_t count =
+        std::min<std::uint32_t>(workload.framebufferPairCount, static_cast<std::uint32_t>(workload.framebufferPairs.size()));
+    for (std::uint32_t i = count; i-- > 0;) {
+        const FramebufferPair& pair = workload.framebufferPairs[i];
+        if (pair.drawColorRect.isEmpty() || result.addressSet.count(pair.colorAddress) != 0) continue;
+        result.addressSet.insert(pair.colorAddress);
+        if (!pair.passesBlenderCheck()) continue;
+        result.addresses.push_back(pair.colorAddress);
+        if (result.displayedKeyEmpty() && pair.colorWidth != 0 && shownByPresent && shownByPresent(pair.colorAddress)) {
+            result.displayedAddress = pair.colorAddress;
+            result.displayedWidth = pair.colorWidth;
+            result.displayedPixelSize = pair.colorSiz;
+            result.displayedPairIndex = static_cast<std::int32_t>(i);
+        }
+    }
+}
 
 WorkloadQueue::~WorkloadQueue() { stop(); }
 
@@ -82,8 +108,9 @@ void WorkloadQueue::renderWorkload(Workload& workload, std::uint32_t slot, std::
     WorkloadRenderer* renderer = setupRecord.renderer;
     const std::uint32_t rate = workload.refreshRate;
     const std::uint32_t target = frameSettings.targetRate;
-    const bool displayed = renderer != nullptr && renderer->beginWorkload(workload, slot);
-    const bool generation = target > 0 && frameGenerationOn(workload.rerender, rate, target, !displayed);
+    collectRenderedAddresses(workload, setupRecord.shownByPresent, rendered);
+    const bool generation =
+        target > 0 && frameGenerationOn(workload.rerender, rate, target, rendered.displayedKeyEmpty());
     const FramePlan plan = planFrames(pacing, rate, target, generation);
     const std::uint32_t count = plan.frameCount;
 
@@ -111,7 +138,7 @@ void WorkloadQueue::renderWorkload(Workload& workload, std::uint32_t slot, std::
         const std::int64_t frameStart = now();
         if (renderer != nullptr) {
             renderer->renderFrame({workload, slot, frameSettings, i, weights.cur, weights.prev, plan.deltaTime,
-                                   interpolationIndex});
+                                   interpolationIndex, rendered});
         }
         processingTime += now() - frameStart;
         if (!published) {

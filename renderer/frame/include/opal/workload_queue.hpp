@@ -7,6 +7,8 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <unordered_set>
+#include <vector>
 
 #include "opal/frame_pacing.hpp"
 #include "opal/slot_ring.hpp"
@@ -35,6 +37,27 @@ public:
     virtual void waitForPresentId(std::uint64_t id) = 0;
 };
 
+// The colour images a workload draws, newest first, for the present path, and the framebuffer
+// the screen showed last when the workload draws it again.
+struct RenderedAddresses {
+    std::vector<std::uint32_t> addresses;
+    std::unordered_set<std::uint32_t> addressSet;
+    // The displayed framebuffer's colour target: empty while width is 0.
+    std::uint32_t displayedAddress = 0;
+    std::uint32_t displayedWidth = 0;
+    std::uint8_t displayedPixelSize = 0;
+    std::int32_t displayedPairIndex = -1;
+
+    bool displayedKeyEmpty() const { return displayedWidth == 0; }
+};
+
+// Walks the pairs from the last to the first: a pair that drew nothing, or whose colour image a
+// later pair already drew, is skipped; one that fails the blender check only hides earlier pairs
+// of its address. shownByPresent tells whether the framebuffer at an exact address exists and
+// was shown by the present path; the first such pair (from the end) is the displayed one.
+void collectRenderedAddresses(const Workload& workload, const std::function<bool(std::uint32_t)>& shownByPresent,
+                              RenderedAddresses& result);
+
 // One frame of a workload handed to the frame renderer.
 struct WorkloadFrame {
     Workload& workload;
@@ -45,15 +68,13 @@ struct WorkloadFrame {
     float prevFrameWeight;
     float deltaTime;
     std::uint32_t interpolationIndex;  // 1 + the interpolation target's index, 0 for the normal targets
+    const RenderedAddresses& rendered;
 };
 
 // The frame renderer's side of the workload thread. Called on "Opal Workload" only.
 class WorkloadRenderer {
 public:
     virtual ~WorkloadRenderer() = default;
-    // Called once per workload before its frames; true when the framebuffer the screen showed
-    // last is among the workload's pairs (frames can then be generated).
-    virtual bool beginWorkload(Workload& workload, std::uint32_t slot) = 0;
     // Renders, submits and waits for one frame.
     virtual void renderFrame(const WorkloadFrame& frame) = 0;
 };
@@ -66,6 +87,9 @@ struct WorkloadQueueSetup {
     // Microseconds of a steady clock (the deadlines of generated frames); the steady clock when empty.
     std::function<std::int64_t()> microseconds;
     std::uint32_t sampleCount = 1;  // of the render targets
+    // Whether the framebuffer at this exact address exists and the present path showed it (under
+    // the shared resources' framebuffer mutex); none shown when empty.
+    std::function<bool(std::uint32_t address)> shownByPresent;
 };
 
 class WorkloadQueue final : public WorkloadQueueInterface {
@@ -120,6 +144,7 @@ private:
     // The workload thread's own state, kept across workloads.
     FrameSettings frameSettings;
     FramePacing pacing;
+    RenderedAddresses rendered;
 };
 
 }  // namespace Opal

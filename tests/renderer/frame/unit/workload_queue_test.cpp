@@ -25,10 +25,6 @@ struct RenderedFrame {
 
 class FakeRenderer final : public WorkloadRenderer {
 public:
-    bool displayed = false;
-
-    bool beginWorkload(Workload&, std::uint32_t) override { return displayed; }
-
     void renderFrame(const WorkloadFrame& frame) override {
         std::unique_lock<std::mutex> lock(mutex);
         frames.push_back({frame.workload.workloadId, frame.slot, frame.frameIndex, frame.prevFrameWeight,
@@ -79,9 +75,19 @@ private:
     std::vector<std::uint64_t> awaited;
 };
 
+// Gives the workload a pair that draws into the colour image at address.
+FramebufferPair& addDrawnPair(Workload& workload, std::uint32_t address, bool drawn = true) {
+    workload.addFramebufferPair(address, 0, 2, 320, 0);
+    FramebufferPair& pair = workload.currentFramebufferPair();
+    pair.drawCallCount = 2;  // not empty, and no blender check (that needs exactly one draw call)
+    if (drawn) pair.drawColorRect = QuarterPixelRect(0, 0, 1280, 960);
+    return pair;
+}
+
 // Publishes the producer's slot as the flush does.
 void publish(WorkloadQueue& queue, std::uint64_t id, std::uint32_t rate = 0, std::uint64_t presentId = 0) {
     Workload& workload = queue.writeSlot();
+    addDrawnPair(workload, 0x00100000);
     workload.workloadId = id;
     workload.refreshRate = rate;
     workload.awaitedPresentId = presentId;
@@ -94,6 +100,7 @@ class WorkloadQueueTest : public ::testing::Test {
 protected:
     FakeRenderer renderer;
     FakePresents presents;
+    std::atomic<bool> displayed{false};
     std::int64_t clock = 0;  // microseconds; time stands still unless a test moves it
     FrameSettingsInputs inputs;
 
@@ -103,6 +110,7 @@ protected:
         setup.renderer = &renderer;
         setup.frameSettingsInputs = [this] { return inputs; };
         setup.microseconds = [this] { return clock; };
+        setup.shownByPresent = [this](std::uint32_t) { return displayed.load(); };
         return setup;
     }
 };
@@ -124,6 +132,44 @@ TEST(WorkloadRing, FreshCursorsAndTheirWrap) {
     publish(queue, 1);
     EXPECT_EQ(queue.lastPushedSlot(), 0u);
     EXPECT_EQ(&queue.writeSlot(), &queue.slot(1));
+}
+
+TEST(RenderedAddresses, NewestPairOfEachAddressCounts) {
+    Workload workload;
+    FramebufferPair& first = addDrawnPair(workload, 0xA000);
+    first.colorWidth = 111;
+    addDrawnPair(workload, 0xB000);
+    addDrawnPair(workload, 0xC000, false);  // drew nothing
+    addDrawnPair(workload, 0xA000);          // the newest pair of 0xA000: it counts
+    // A single blended rectangle that fails the blender check hides older pairs of its address.
+    FramebufferPair& blended = addDrawnPair(workload, 0xB000);
+    blended.drawCallCount = 1;
+    blended.projections.resize(1);
+    blended.projectionCount = 1;
+    Projection& rectangles = blended.projections[0];
+    rectangles.type = 3;
+    rectangles.drawCallCount = 1;
+    rectangles.drawCalls.resize(1);
+    rectangles.drawCalls[0].otherMode = {0x4000u | 3u << 26 | 2u << 22 | 1u << 18, 0u};
+    ASSERT_FALSE(blended.passesBlenderCheck());
+
+    RenderedAddresses rendered;
+    std::vector<std::uint32_t> asked;
+    collectRenderedAddresses(workload, [&](std::uint32_t address) {
+        asked.push_back(address);
+        return address == 0xA000;
+    }, rendered);
+    EXPECT_EQ(rendered.addresses, (std::vector<std::uint32_t>{0xA000}));
+    EXPECT_EQ(rendered.addressSet.size(), 2u);
+    EXPECT_EQ(rendered.addressSet.count(0xC000), 0u);
+    EXPECT_EQ(rendered.displayedAddress, 0xA000u);
+    EXPECT_EQ(rendered.displayedWidth, 320u) << "the newest pair's width, not the first's";
+    EXPECT_EQ(rendered.displayedPairIndex, 3);
+    EXPECT_EQ(asked, (std::vector<std::uint32_t>{0xA000}));
+
+    collectRenderedAddresses(workload, [](std::uint32_t) { return false; }, rendered);
+    EXPECT_TRUE(rendered.displayedKeyEmpty());
+    EXPECT_EQ(rendered.displayedPairIndex, -1);
 }
 
 TEST_F(WorkloadQueueTest, ProducerRunsTwoWorkloadsAheadThenWaitsForTheOldestToFinish) {
@@ -187,7 +233,7 @@ TEST_F(WorkloadQueueTest, ReRenderIsHandledAgainAndLeavesTheDoneCursor) {
 TEST_F(WorkloadQueueTest, GeneratedFramesFollowTheTargetRate) {
     inputs.refreshRate = RefreshRateMode::Manual;
     inputs.refreshRateTarget = 60;
-    renderer.displayed = true;
+    displayed = true;
     WorkloadQueue queue;
     queue.setup(setupRecord());
     publish(queue, 1, 30);
@@ -202,7 +248,7 @@ TEST_F(WorkloadQueueTest, GeneratedFramesFollowTheTargetRate) {
     EXPECT_EQ(frames[1].interpolationIndex, 1u);
 
     // Without a displayed framebuffer nothing is generated.
-    renderer.displayed = false;
+    displayed = false;
     publish(queue, 2, 30);
     queue.waitForWorkloadId(2);
     queue.waitForIdle();
@@ -212,7 +258,7 @@ TEST_F(WorkloadQueueTest, GeneratedFramesFollowTheTargetRate) {
 TEST_F(WorkloadQueueTest, LateGeneratedFramesAreDropped) {
     inputs.refreshRate = RefreshRateMode::Manual;
     inputs.refreshRateTarget = 60;
-    renderer.displayed = true;
+    displayed = true;
     WorkloadQueueSetup setup = setupRecord();
     // Each clock read moves 20 ms on: the first frame's share of the 33 ms budget is spent.
     setup.microseconds = [this] { return clock += 20000; };
