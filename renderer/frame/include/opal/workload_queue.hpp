@@ -120,6 +120,8 @@ public:
     std::uint64_t processedWorkloadId();
 
     // Stops the thread after its current workload and wakes every waiter; the destructor calls it.
+    // A workload thread waiting for a present that never comes returns only once the present queue
+    // stops: at shutdown the application stops the present queue first.
     void stop();
 
     SlotRing::Cursors cursors() { return ring.cursors(); }
