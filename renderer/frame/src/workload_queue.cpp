@@ -5,6 +5,8 @@
 
 #include <platform/thread.hpp>
 
+#include "opal/shader_library.hpp"
+
 namespace Opal {
 
 void collectRenderedAddresses(const Workload& workload, const std::function<bool(std::uint32_t)>& shownByPresent,
@@ -37,15 +39,29 @@ WorkloadQueue::~WorkloadQueue() { stop(); }
 void WorkloadQueue::setup(const WorkloadQueueSetup& setup) {
     stop();
     setupRecord = setup;
+    if (setup.queue != nullptr && setup.device != nullptr) {
+        commandList = setup.queue->create_command_list();
+        fence = setup.device->create_command_fence();
+    }
     running = true;
     workloadThread = std::thread([this] { threadLoop(); });
+    if (commandList != nullptr && setup.shaderLibrary != nullptr) {
+        idleThread = std::thread([this] { idleLoop(); });
+    }
 }
 
 void WorkloadQueue::stop() {
     running.exchange(false);
     ring.wake();
+    {
+        std::lock_guard<std::mutex> lock(idleMutex);
+        idleCondition.notify_all();
+    }
     if (workloadThread.joinable()) {
         workloadThread.join();
+    }
+    if (idleThread.joinable()) {
+        idleThread.join();
     }
     std::lock_guard<std::mutex> lock(processedMutex);
     processedCondition.notify_all();
@@ -54,6 +70,39 @@ void WorkloadQueue::stop() {
 void WorkloadQueue::waitForWorkloadId(std::uint64_t id) {
     std::unique_lock<std::mutex> lock(processedMutex);
     processedCondition.wait(lock, [&] { return processedId >= id || !running; });
+}
+
+void WorkloadQueue::setIdleWorkActive(bool active) {
+    std::lock_guard<std::mutex> lock(idleMutex);
+    idleWorkActive = active;
+    idleCondition.notify_all();
+}
+
+// Keeps the GPU awake with an empty dispatch about every millisecond while idle work is on.
+void WorkloadQueue::idleLoop() {
+    platform::set_current_thread_name("Opal Idle");
+    const ShaderLibrary& library = *setupRecord.shaderLibrary;
+    while (running) {
+        {
+            std::unique_lock<std::mutex> lock(idleMutex);
+            idleCondition.wait(lock, [&] { return idleWorkActive || !running; });
+        }
+        if (!running) break;
+        std::unique_lock<std::mutex> commands(commandListMutex, std::try_to_lock);
+        if (commands.owns_lock()) {
+            commandList->begin();
+            commandList->set_pipeline(library.idlePipeline.get());
+            commandList->set_compute_pipeline_layout(library.idleLayout.get());
+            commandList->dispatch(1, 1, 1);
+            commandList->end();
+            const rhi::RenderCommandList* lists[] = {commandList.get()};
+            setupRecord.queue->execute_command_lists(lists, 1, nullptr, 0, nullptr, 0, fence.get());
+            setupRecord.queue->wait_for_command_fence(fence.get());
+            commands.unlock();
+            ++idleDispatches;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 void WorkloadQueue::waitForIdle() { std::lock_guard<std::mutex> lock(processingMutex); }
@@ -94,6 +143,9 @@ void WorkloadQueue::threadLoop() {
         const FrameSettingsInputs inputs =
             setupRecord.frameSettingsInputs ? setupRecord.frameSettingsInputs() : FrameSettingsInputs{};
         frameSettings = computeFrameSettings(workload.viFramebufferSize, inputs);
+        if (inputs.newUserConfig) {
+            setIdleWorkActive(inputs.idleWorkActive);
+        }
         renderWorkload(workload, slot, takenAt);
         if (!workload.rerender) {
             ring.finish();
@@ -137,6 +189,7 @@ void WorkloadQueue::renderWorkload(Workload& workload, std::uint32_t slot, std::
         }
         const std::int64_t frameStart = now();
         if (renderer != nullptr) {
+            std::lock_guard<std::mutex> commands(commandListMutex);
             renderer->renderFrame({workload, slot, frameSettings, i, weights.cur, weights.prev, plan.deltaTime,
                                    interpolationIndex, rendered});
         }

@@ -38,6 +38,8 @@ struct FrameSettingsInputs {
     std::uint32_t refreshRate = RefreshRateMode::Display;
     std::uint32_t refreshRateTarget = 60;
     std::array<std::uint8_t, 2> debugToggles{};
+    bool newUserConfig = false;   // a configuration arrived since the last workload
+    bool idleWorkActive = false;  // the configuration's idle GPU work
 };
 
 struct FrameSettings {

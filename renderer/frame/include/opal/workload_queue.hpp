@@ -25,9 +25,12 @@
 // Ring: the producer owns slot writeCursor; the slots after doneCursor up to writeCursor are
 // published and not yet finished (at most two); slot doneCursor holds the workload finished last,
 // which the matching of the next game frame still reads, so the producer never readies it.
-// Lock order of the workload thread: processingMutex, then one at a time the ring's mutex or
-// processedMutex.
+// Lock order of the workload thread: processingMutex, then one at a time the ring's mutex,
+// idleMutex, commandListMutex or processedMutex. "Opal Idle" (started and joined with it) takes
+// idleMutex, then tries commandListMutex.
 namespace Opal {
+
+class ShaderLibrary;
 
 // What the workload thread needs of the present queue: the wait for the present the workload
 // followed. Returns at once when the present queue stops.
@@ -80,6 +83,11 @@ public:
 };
 
 struct WorkloadQueueSetup {
+    // The "Workload Graphics" worker's device and queue, and the library whose idle pipeline the
+    // "Opal Idle" thread dispatches; without them there is no idle thread.
+    rhi::RenderDevice* device = nullptr;
+    rhi::RenderCommandQueue* queue = nullptr;
+    const ShaderLibrary* shaderLibrary = nullptr;
     PresentProgress* presentQueue = nullptr;  // null: no present to wait for
     WorkloadRenderer* renderer = nullptr;     // null: workloads are taken and finished unrendered
     // Copies the frame settings' inputs (under the shared resources' configuration mutex).
@@ -119,6 +127,11 @@ public:
     void waitForIdle();
     std::uint64_t processedWorkloadId();
 
+    // Any thread: turns the idle GPU work on or off and wakes the idle thread. The workload
+    // thread calls it when a new user configuration arrives.
+    void setIdleWorkActive(bool active);
+    std::uint64_t idleDispatchCount() const { return idleDispatches; }
+
     // Stops the thread after its current workload and wakes every waiter; the destructor calls it.
     // A workload thread waiting for a present that never comes returns only once the present queue
     // stops: at shutdown the application stops the present queue first.
@@ -129,6 +142,7 @@ public:
 
 private:
     void threadLoop();
+    void idleLoop();
     void renderWorkload(Workload& workload, std::uint32_t slot, std::int64_t takenAt);
     void publishProcessed(std::uint64_t workloadId);
     std::int64_t now() const;
@@ -142,6 +156,16 @@ private:
     std::mutex processingMutex;
     std::atomic<bool> running{false};
     std::thread workloadThread;
+    std::thread idleThread;
+    bool idleWorkActive = false;
+    std::mutex idleMutex;
+    std::condition_variable idleCondition;
+    std::atomic<std::uint64_t> idleDispatches{0};
+    // The worker's command list: the workload thread holds commandListMutex for each frame it
+    // renders; the idle thread only tries it, so idle work never delays a workload.
+    std::unique_ptr<rhi::RenderCommandList> commandList;
+    std::unique_ptr<rhi::RenderCommandFence> fence;
+    std::mutex commandListMutex;
 
     // The workload thread's own state, kept across workloads.
     FrameSettings frameSettings;

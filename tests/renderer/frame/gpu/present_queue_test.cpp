@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "opal/present_queue.hpp"
+#include "opal/shader_library.hpp"
 #include "support/gpu_device.hpp"
 
 // Xlib last: its macros (None, Bool, Status...) would otherwise clash with gtest.
@@ -198,6 +199,41 @@ TEST_F(PresentQueueTest, AnOlderRecordIsNotDrawnWhenANewerOneWaits) {
     std::lock_guard<std::mutex> lock(gateMutex);
     EXPECT_EQ(drawn, 2) << "record 2 is skipped: record 3 was already waiting";
     EXPECT_EQ(queue.presentedId(), 3u);
+}
+
+// The idle GPU work of the workload queue: a configuration that asks for it starts empty
+// dispatches of the library's idle pipeline on the worker's queue.
+TEST(WorkloadIdleWork, DispatchesOnceAConfigurationAsksForIt) {
+    ASSERT_NE(gpu(), nullptr);
+    gpu()->log.take();
+    {
+        ShaderLibrary library(false, false);
+        library.setupCommon(*gpu()->renderInterface, *gpu()->device);
+        ASSERT_NE(library.idlePipeline, nullptr);
+        WorkloadQueue queue;
+        WorkloadQueueSetup setup;
+        setup.device = gpu()->device.get();
+        setup.queue = gpu()->queue.get();
+        setup.shaderLibrary = &library;
+        setup.frameSettingsInputs = [] {
+            FrameSettingsInputs inputs;
+            inputs.newUserConfig = true;
+            inputs.idleWorkActive = true;
+            return inputs;
+        };
+        queue.setup(setup);
+        EXPECT_EQ(queue.idleDispatchCount(), 0u);
+        queue.writeSlot().workloadId = 1;
+        queue.push();
+        queue.waitForWorkloadId(1);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (queue.idleDispatchCount() < 3 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::yield();
+        }
+        EXPECT_GE(queue.idleDispatchCount(), 3u);
+        queue.stop();
+    }
+    for (const std::string& message : gpu()->log.take()) ADD_FAILURE() << "Validation: " << message;
 }
 
 int main(int argc, char** argv) {
