@@ -261,7 +261,14 @@ bool VulkanSwapChain::acquire_texture(RenderCommandSemaphore* signalSemaphore, u
     VkResult result = vkAcquireNextImageKHR(commandQueue->device->vk, vk, UINT64_MAX,
                                             semaphore != nullptr ? semaphore->vk : VK_NULL_HANDLE, VK_NULL_HANDLE,
                                             textureIndex);
-    return result == VK_SUCCESS || result == VK_SUBOPTIMAL_KHR;
+    const bool acquired = result == VK_SUCCESS || result == VK_SUBOPTIMAL_KHR;
+    // The image is free once the acquire semaphore signals, and submissions wait for it at the
+    // colour-attachment output stage: the image's next barrier (its first transition after an
+    // acquire or a resize) starts its first scope at that stage rather than at top-of-pipe.
+    if (acquired && *textureIndex < textures.size()) {
+        textures[*textureIndex]->barrierStages |= BarrierStage::GRAPHICS;
+    }
+    return acquired;
 }
 
 bool VulkanSwapChain::present(uint32_t textureIndex, RenderCommandSemaphore* const* waitSemaphores,

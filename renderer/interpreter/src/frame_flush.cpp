@@ -358,6 +358,10 @@ void GraphicsState::flush() {
     frame.refreshRate = refreshRateOverride != 0xFFFF ? refreshRateOverride : viHistory.measuredRefreshRate();
     frame.workloadId = ++workloadCounter;
     frame.awaitedPresentId = presentCounter;
+    frame.rerender = false;
+    if (lastVI.isVisible()) {
+        frame.viFramebufferSize = lastVI.framebufferSize();
+    }
     if (workloadQueue != nullptr) {
         workloadQueue->push();
     }

@@ -8,19 +8,11 @@
 #include "vulkan_test_support.hpp"
 
 // Xlib last: its macros (None, Bool, Status...) would otherwise clash with gtest.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "support/x11_window.hpp"
 
 using namespace rhi;
 
 namespace {
-
-// One X connection for the whole process: Mesa's window-system code caches per-connection state
-// keyed by the connection's address, so a closed and reopened display can inherit stale state.
-Display* shared_display() {
-    static Display* display = XOpenDisplay(nullptr);
-    return display;
-}
 
 class VulkanSwapChainTest : public rhi_test::VulkanTest {
 protected:
@@ -32,16 +24,9 @@ protected:
     void SetUp() override {
         rhi_test::VulkanTest::SetUp();
         if (getenv("DISPLAY") == nullptr) GTEST_SKIP() << "DISPLAY is not set: the swap-chain tests need an X server";
-        display = shared_display();
+        display = test::shared_display();
         ASSERT_NE(display, nullptr) << "cannot open the X display " << getenv("DISPLAY");
-        window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, width, height, 0, 0, 0);
-        XSelectInput(display, window, StructureNotifyMask);
-        XMapWindow(display, window);
-        XEvent event;
-        do {
-            XNextEvent(display, &event);
-        } while (event.type != MapNotify);
-        XSync(display, False);
+        window = test::open_mapped_window(display, width, height, 0);
     }
 
     void TearDown() override {
@@ -60,13 +45,7 @@ protected:
         return d;
     }
 
-    uint32_t window_pixel(int x, int y) {
-        XImage* image = XGetImage(display, window, x, y, 1, 1, AllPlanes, ZPixmap);
-        if (image == nullptr) return 0xDEADBEEF;
-        const uint32_t pixel = static_cast<uint32_t>(XGetPixel(image, 0, 0)) & 0xFFFFFFu;
-        XDestroyImage(image);
-        return pixel;
-    }
+    uint32_t window_pixel(int x, int y) { return test::window_pixel(display, window, x, y); }
 };
 
 }  // namespace
@@ -166,6 +145,34 @@ TEST_F(VulkanSwapChainTest, AcquiresAndPresentsClearedFrames) {
         EXPECT_EQ(window_pixel(1, 1), expected[frame]);
         EXPECT_EQ(window_pixel(width - 1, height - 1), expected[frame]);
     }
+    std::lock_guard<std::mutex> lock(*static_cast<VulkanCommandQueue&>(queue()).queue->mutex);
+    vkQueueWaitIdle(static_cast<VulkanCommandQueue&>(queue()).queue->vk);
+}
+
+TEST_F(VulkanSwapChainTest, FirstTransitionAfterAcquireWaitsForTheAcquireSemaphoreStage) {
+    // Submissions wait for the acquire semaphore at the colour-attachment output stage; the
+    // image's first barrier after a resize and an acquire must start its scope there, not at
+    // top-of-pipe, or its layout transition may run before the image is free.
+    auto swapChain = queue().create_swap_chain(desc(2));
+    ASSERT_TRUE(swapChain->resize());
+    auto acquired = device().create_command_semaphore();
+    uint32_t index = 0;
+    ASSERT_TRUE(swapChain->acquire_texture(acquired.get(), &index));
+    auto* texture = static_cast<VulkanTexture*>(swapChain->get_texture(index));
+    const VkPipelineStageFlags source = to_vk_pipeline_stages(texture->barrierStages, false, false);
+    EXPECT_NE(source & VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT, 0u);
+
+    list().begin();
+    TextureBarrier toPresent = {texture, TextureLayout::PRESENT};
+    list().barriers(BarrierStage::GRAPHICS, nullptr, 0, &toPresent, 1);
+    list().end();
+    const RenderCommandList* lists[] = {&list()};
+    RenderCommandSemaphore* waits[] = {acquired.get()};
+    auto rendered = device().create_command_semaphore();
+    RenderCommandSemaphore* signals[] = {rendered.get()};
+    queue().execute_command_lists(lists, 1, waits, 1, signals, 1, rhi_test::context().fence.get());
+    queue().wait_for_command_fence(rhi_test::context().fence.get());
+    ASSERT_TRUE(swapChain->present(index, signals, 1));
     std::lock_guard<std::mutex> lock(*static_cast<VulkanCommandQueue&>(queue()).queue->mutex);
     vkQueueWaitIdle(static_cast<VulkanCommandQueue&>(queue()).queue->vk);
 }

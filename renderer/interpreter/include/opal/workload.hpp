@@ -13,6 +13,7 @@
 #include "opal/matrix_math.hpp"
 #include "opal/render_params.hpp"
 #include "opal/rsp_records.hpp"
+#include "opal/video_interface.hpp"
 
 
 namespace Opal {
@@ -174,6 +175,10 @@ struct Workload {
     std::uint32_t vertexTestCount = 0;
     float ditherNoiseStrength = 1.0f;
     std::array<std::uint32_t, 4> extendedPoint{};
+    // The size the video interface showed when the frame was published (kept while it shows none).
+    FramebufferSize viFramebufferSize;
+    bool rerender = false;        // republished by the debugger rather than by the flush
+    float rerenderWeight = 1.0f;  // current-frame weight of a re-render
 
     Workload();
 

@@ -1,0 +1,111 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <rhi/render_interface.hpp>
+
+#include "opal/slot_ring.hpp"
+#include "opal/video_interface.hpp"
+#include "opal/workload_queue.hpp"
+
+// The present queue: a ring of four present records that screen updates fill on the Gfx Thread
+// and the "Opal Present" thread shows in the swap chain.
+//
+// Ownership and threads: the renderer's application owns the queue, the swap chain, the device
+// and the command queue (all outliving it); setup starts "Opal Present", the destructor stops and
+// joins it. The producer (the graphics state, Gfx Thread) fills writeSlot() and publishes it with
+// push(). The workload thread and the application wait with waitForPresentId and waitForIdle.
+// Only the present thread touches the swap chain, its framebuffers and semaphores, and the
+// present command list. Locks: the ring's mutex (the three cursors), presentMutex (held while one
+// record is handled; waitForIdle), presentedMutex (presentedId); never two at once.
+namespace Opal {
+
+struct PresentRates {
+    std::uint32_t targetRate = 0;     // the frame settings' target refresh rate; 0 = none
+    std::uint32_t gameFrameRate = 0;  // the game's measured rate; 0 = unknown
+};
+
+struct PresentQueueSetup {
+    rhi::RenderDevice* device = nullptr;
+    rhi::RenderCommandQueue* queue = nullptr;
+    rhi::RenderSwapChain* swapChain = nullptr;
+    WorkloadQueue* workloadQueue = nullptr;  // null: no workload to wait for
+    // The host's draw hook, called on the present thread for every presented frame with the
+    // command list and the bound swap-chain framebuffer, after the frame is drawn.
+    std::function<void(rhi::RenderCommandList&, const rhi::RenderFramebuffer&)> drawHook;
+    // Read once per presented record (under the shared resources' configuration mutex).
+    std::function<PresentRates()> rates;
+    // Told the swap chain's size after every successful resize (the frame settings read it).
+    std::function<void(std::uint32_t width, std::uint32_t height)> swapChainResized;
+};
+
+class PresentQueue final : public PresentQueueInterface, public PresentProgress {
+public:
+    static constexpr std::uint32_t kSlotCount = 4;
+
+    PresentQueue() = default;
+    ~PresentQueue() override;
+    PresentQueue(const PresentQueue&) = delete;
+    PresentQueue& operator=(const PresentQueue&) = delete;
+
+    // Application thread, once: starts "Opal Present".
+    void setup(const PresentQueueSetup& setup);
+
+    // Producer (Gfx Thread) only.
+    PresentRecord& writeSlot() override { return records[ring.write()]; }
+    // Publishes writeSlot(); spins (without sleeping) while three records wait.
+    void push() override { ring.publish(); }
+    std::uint32_t lastPushedSlot() const { return ring.lastPublished(); }
+    void skipToLatest() { ring.skipToLatest(); }
+    bool presentsFromRDRAM() const override { return presentFromRam; }
+
+    // Any thread: blocks while the last presented id is below id and the queue runs.
+    void waitForPresentId(std::uint64_t id) override;
+    // Any thread: returns when no record is being presented.
+    void waitForIdle();
+    std::uint64_t presentedId();
+
+    void stop();
+
+    // Debug toggle (application thread): present the frame taken from RDRAM.
+    std::atomic<bool> presentFromRam{false};
+
+    SlotRing::Cursors cursors() { return ring.cursors(); }
+
+private:
+    void threadLoop();
+    void resizeSwapChain();
+    void present(const PresentRecord& record);
+    void setPresentedId(const PresentRecord& record);
+    void submitAndWait(rhi::RenderCommandSemaphore* wait, rhi::RenderCommandSemaphore* signal);
+    void releaseAcquisition();
+
+    PresentQueueSetup setupRecord;
+    std::array<PresentRecord, kSlotCount> records;
+    SlotRing ring{0};
+    std::uint64_t presentedIdValue = 0;
+    std::mutex presentedMutex;
+    std::condition_variable presentedCondition;
+    std::mutex presentMutex;
+    std::atomic<bool> running{false};
+    std::thread presentThread;
+
+    // The present thread's own objects.
+    std::unique_ptr<rhi::RenderCommandList> commandList;
+    std::unique_ptr<rhi::RenderCommandFence> fence;
+    std::unique_ptr<rhi::RenderCommandSemaphore> acquireSemaphore;
+    std::vector<std::unique_ptr<rhi::RenderCommandSemaphore>> releaseSemaphores;
+    std::vector<std::unique_ptr<rhi::RenderFramebuffer>> framebuffers;
+    bool valid = false;
+    std::uint64_t lastPresentNs = 0;  // 0 before the first present
+};
+
+}  // namespace Opal

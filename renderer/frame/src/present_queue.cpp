@@ -1,0 +1,196 @@
+#include "opal/present_queue.hpp"
+
+#include <chrono>
+
+#include <platform/thread.hpp>
+
+namespace Opal {
+
+namespace {
+
+std::uint64_t steadyNanoseconds() {
+    return static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
+}
+
+// Sleeps coarsely to within a millisecond of the deadline, then spins, so that paced frames are
+// evenly spaced.
+void sleepPreciselyUntil(std::uint64_t deadlineNs) {
+    constexpr std::uint64_t kSpinNs = 1000000;
+    for (;;) {
+        const std::uint64_t now = steadyNanoseconds();
+        if (now >= deadlineNs) return;
+        if (deadlineNs - now > kSpinNs) {
+            std::this_thread::sleep_for(std::chrono::nanoseconds(deadlineNs - now - kSpinNs));
+        } else {
+            std::this_thread::yield();
+        }
+    }
+}
+
+}  // namespace
+
+PresentQueue::~PresentQueue() { stop(); }
+
+void PresentQueue::setup(const PresentQueueSetup& setup) {
+    stop();
+    setupRecord = setup;
+    commandList = setup.queue->create_command_list();
+    fence = setup.device->create_command_fence();
+    running = true;
+    presentThread = std::thread([this] { threadLoop(); });
+}
+
+void PresentQueue::stop() {
+    running.exchange(false);
+    ring.wake();
+    if (presentThread.joinable()) {
+        presentThread.join();
+    }
+    std::lock_guard<std::mutex> lock(presentedMutex);
+    presentedCondition.notify_all();
+}
+
+void PresentQueue::waitForPresentId(std::uint64_t id) {
+    std::unique_lock<std::mutex> lock(presentedMutex);
+    presentedCondition.wait(lock, [&] { return presentedIdValue >= id || !running; });
+}
+
+void PresentQueue::waitForIdle() { std::lock_guard<std::mutex> lock(presentMutex); }
+
+std::uint64_t PresentQueue::presentedId() {
+    std::lock_guard<std::mutex> lock(presentedMutex);
+    return presentedIdValue;
+}
+
+void PresentQueue::setPresentedId(const PresentRecord& record) {
+    std::lock_guard<std::mutex> lock(presentedMutex);
+    presentedIdValue = record.presentId;
+    presentedCondition.notify_all();
+}
+
+void PresentQueue::submitAndWait(rhi::RenderCommandSemaphore* wait, rhi::RenderCommandSemaphore* signal) {
+    const rhi::RenderCommandList* lists[] = {commandList.get()};
+    rhi::RenderCommandSemaphore* waits[] = {wait};
+    rhi::RenderCommandSemaphore* signals[] = {signal};
+    setupRecord.queue->execute_command_lists(lists, 1, waits, wait != nullptr ? 1 : 0, signals,
+                                             signal != nullptr ? 1 : 0, fence.get());
+    setupRecord.queue->wait_for_command_fence(fence.get());
+}
+
+// The GPU is idled before the swap chain's images go away; a failed resize leaves the queue
+// invalid until a later resize succeeds.
+void PresentQueue::resizeSwapChain() {
+    rhi::RenderSwapChain& swapChain = *setupRecord.swapChain;
+    commandList->begin();
+    commandList->end();
+    submitAndWait(nullptr, nullptr);
+    framebuffers.clear();
+    valid = swapChain.resize();
+    if (!valid) return;
+    while (releaseSemaphores.size() < swapChain.get_texture_count()) {
+        releaseSemaphores.push_back(setupRecord.device->create_command_semaphore());
+    }
+    if (setupRecord.swapChainResized) {
+        setupRecord.swapChainResized(swapChain.get_width(), swapChain.get_height());
+    }
+}
+
+void PresentQueue::threadLoop() {
+    platform::set_current_thread_name("Opal Present");
+    rhi::RenderSwapChain& swapChain = *setupRecord.swapChain;
+    acquireSemaphore = setupRecord.device->create_command_semaphore();
+    while (releaseSemaphores.size() < swapChain.get_texture_count()) {
+        releaseSemaphores.push_back(setupRecord.device->create_command_semaphore());
+    }
+    valid = !swapChain.needs_resize();
+    while (running) {
+        std::uint32_t slot = 0;
+        bool morePending = false;
+        if (!ring.take(running, slot, morePending)) continue;
+        std::lock_guard<std::mutex> presenting(presentMutex);
+        const PresentRecord& record = records[slot];
+        if (swapChain.needs_resize() || !valid) {
+            resizeSwapChain();
+        }
+        const bool show = !morePending && valid && !swapChain.is_empty();
+        if (setupRecord.workloadQueue != nullptr) {
+            setupRecord.workloadQueue->waitForWorkloadId(record.workloadId);
+        }
+        if (running) {
+            if (show) {
+                present(record);
+            } else {
+                setPresentedId(record);
+            }
+        }
+        if (!record.represent) {
+            ring.finish();
+        }
+    }
+    releaseAcquisition();
+}
+
+// At shutdown: an image acquired but not presented would leave its acquisition pending; it is
+// taken, transitioned and its semaphore waited for.
+void PresentQueue::releaseAcquisition() {
+    rhi::RenderSwapChain& swapChain = *setupRecord.swapChain;
+    std::uint32_t index = 0;
+    if (!valid || swapChain.is_empty() || !swapChain.acquire_texture(acquireSemaphore.get(), &index)) return;
+    commandList->begin();
+    const rhi::TextureBarrier toWrite = {swapChain.get_texture(index), rhi::TextureLayout::COLOR_WRITE};
+    commandList->barriers(rhi::BarrierStage::GRAPHICS, nullptr, 0, &toWrite, 1);
+    commandList->end();
+    submitAndWait(acquireSemaphore.get(), nullptr);
+}
+
+void PresentQueue::present(const PresentRecord& record) {
+    rhi::RenderSwapChain& swapChain = *setupRecord.swapChain;
+    const PresentRates rates = setupRecord.rates ? setupRecord.rates() : PresentRates{};
+    if (framebuffers.empty()) {
+        framebuffers.resize(swapChain.get_texture_count());
+        for (std::uint32_t i = 0; i < swapChain.get_texture_count(); ++i) {
+            const rhi::RenderTexture* attachments[] = {swapChain.get_texture(i)};
+            rhi::FramebufferDescription desc;
+            desc.colorAttachments = attachments;
+            desc.colorAttachmentsCount = 1;
+            framebuffers[i] = setupRecord.device->create_framebuffer(desc);
+        }
+    }
+
+    std::uint32_t index = 0;
+    const bool acquired = valid && swapChain.acquire_texture(acquireSemaphore.get(), &index);
+    if (!acquired) {
+        valid = false;
+    } else {
+        rhi::RenderTexture* texture = swapChain.get_texture(index);
+        rhi::RenderFramebuffer& framebuffer = *framebuffers[index];
+        commandList->begin();
+        const rhi::TextureBarrier toWrite = {texture, rhi::TextureLayout::COLOR_WRITE};
+        commandList->barriers(rhi::BarrierStage::GRAPHICS, nullptr, 0, &toWrite, 1);
+        commandList->set_framebuffer(&framebuffer);
+        commandList->clear_color(0, rhi::Color{0.0f, 0.0f, 0.0f, 1.0f});
+        if (setupRecord.drawHook) {
+            setupRecord.drawHook(*commandList, framebuffer);
+        }
+        const rhi::TextureBarrier toPresent = {texture, rhi::TextureLayout::PRESENT};
+        commandList->barriers(rhi::BarrierStage::GRAPHICS, nullptr, 0, &toPresent, 1);
+        commandList->end();
+        submitAndWait(acquireSemaphore.get(), releaseSemaphores[index].get());
+    }
+
+    // The record counts as presented once its frame is drawn, before the swap itself.
+    setPresentedId(record);
+
+    if (acquired) {
+        if (lastPresentNs != 0 && rates.targetRate != 0 && rates.gameFrameRate < rates.targetRate) {
+            sleepPreciselyUntil(lastPresentNs + 1000000000ull / rates.targetRate);
+        }
+        lastPresentNs = steadyNanoseconds();
+        rhi::RenderCommandSemaphore* releases[] = {releaseSemaphores[index].get()};
+        valid = swapChain.present(index, releases, 1);
+    }
+}
+
+}  // namespace Opal

@@ -1,0 +1,212 @@
+#include "opal/workload_queue.hpp"
+
+#include <algorithm>
+#include <chrono>
+
+#include <platform/thread.hpp>
+
+#include "opal/shader_library.hpp"
+
+namespace Opal {
+
+void collectRenderedAddresses(const Workload& workload, const std::function<bool(std::uint32_t)>& shownByPresent,
+                              RenderedAddresses& result) {
+    result.addresses.clear();
+    result.addressSet.clear();
+    result.displayedAddress = 0;
+    result.displayedWidth = 0;
+    result.displayedPixelSize = 0;
+    result.displayedPairIndex = -1;
+    const std::uint32_t count =
+        std::min<std::uint32_t>(workload.framebufferPairCount, static_cast<std::uint32_t>(workload.framebufferPairs.size()));
+    for (std::uint32_t i = count; i-- > 0;) {
+        const FramebufferPair& pair = workload.framebufferPairs[i];
+        if (pair.drawColorRect.isEmpty() || result.addressSet.count(pair.colorAddress) != 0) continue;
+        result.addressSet.insert(pair.colorAddress);
+        if (!pair.passesBlenderCheck()) continue;
+        result.addresses.push_back(pair.colorAddress);
+        if (result.displayedKeyEmpty() && pair.colorWidth != 0 && shownByPresent && shownByPresent(pair.colorAddress)) {
+            result.displayedAddress = pair.colorAddress;
+            result.displayedWidth = pair.colorWidth;
+            result.displayedPixelSize = pair.colorSiz;
+            result.displayedPairIndex = static_cast<std::int32_t>(i);
+        }
+    }
+}
+
+WorkloadQueue::~WorkloadQueue() { stop(); }
+
+void WorkloadQueue::setup(const WorkloadQueueSetup& setup) {
+    stop();
+    setupRecord = setup;
+    if (setup.queue != nullptr && setup.device != nullptr) {
+        commandList = setup.queue->create_command_list();
+        fence = setup.device->create_command_fence();
+    }
+    running = true;
+    workloadThread = std::thread([this] { threadLoop(); });
+    if (commandList != nullptr && setup.shaderLibrary != nullptr) {
+        idleThread = std::thread([this] { idleLoop(); });
+    }
+}
+
+void WorkloadQueue::stop() {
+    running.exchange(false);
+    ring.wake();
+    {
+        std::lock_guard<std::mutex> lock(idleMutex);
+        idleCondition.notify_all();
+    }
+    if (workloadThread.joinable()) {
+        workloadThread.join();
+    }
+    if (idleThread.joinable()) {
+        idleThread.join();
+    }
+    std::lock_guard<std::mutex> lock(processedMutex);
+    processedCondition.notify_all();
+}
+
+void WorkloadQueue::waitForWorkloadId(std::uint64_t id) {
+    std::unique_lock<std::mutex> lock(processedMutex);
+    processedCondition.wait(lock, [&] { return processedId >= id || !running; });
+}
+
+void WorkloadQueue::setIdleWorkActive(bool active) {
+    std::lock_guard<std::mutex> lock(idleMutex);
+    idleWorkActive = active;
+    idleCondition.notify_all();
+}
+
+// Keeps the GPU awake with an empty dispatch about every millisecond while idle work is on.
+void WorkloadQueue::idleLoop() {
+    platform::set_current_thread_name("Opal Idle");
+    const ShaderLibrary& library = *setupRecord.shaderLibrary;
+    while (running) {
+        {
+            std::unique_lock<std::mutex> lock(idleMutex);
+            idleCondition.wait(lock, [&] { return idleWorkActive || !running; });
+        }
+        if (!running) break;
+        std::unique_lock<std::mutex> commands(commandListMutex, std::try_to_lock);
+        if (commands.owns_lock()) {
+            commandList->begin();
+            commandList->set_pipeline(library.idlePipeline.get());
+            commandList->set_compute_pipeline_layout(library.idleLayout.get());
+            commandList->dispatch(1, 1, 1);
+            commandList->end();
+            const rhi::RenderCommandList* lists[] = {commandList.get()};
+            setupRecord.queue->execute_command_lists(lists, 1, nullptr, 0, nullptr, 0, fence.get());
+            setupRecord.queue->wait_for_command_fence(fence.get());
+            commands.unlock();
+            ++idleDispatches;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+void WorkloadQueue::waitForIdle() { std::lock_guard<std::mutex> lock(processingMutex); }
+
+std::uint64_t WorkloadQueue::processedWorkloadId() {
+    std::lock_guard<std::mutex> lock(processedMutex);
+    return processedId;
+}
+
+std::int64_t WorkloadQueue::now() const {
+    if (setupRecord.microseconds) return setupRecord.microseconds();
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void WorkloadQueue::publishProcessed(std::uint64_t workloadId) {
+    std::lock_guard<std::mutex> lock(processedMutex);
+    processedId = workloadId;
+    processedCondition.notify_all();
+}
+
+void WorkloadQueue::threadLoop() {
+    platform::set_current_thread_name("Opal Workload");
+    frameSettings = FrameSettings{};
+    pacing = FramePacing{};
+    while (running) {
+        std::uint32_t slot = 0;
+        bool morePending = false;
+        if (!ring.take(running, slot, morePending)) continue;
+        std::lock_guard<std::mutex> processing(processingMutex);
+        Workload& workload = workloads[slot];
+        if (setupRecord.presentQueue != nullptr) {
+            setupRecord.presentQueue->waitForPresentId(workload.awaitedPresentId);
+        }
+        if (!running) break;
+        const std::int64_t takenAt = now();
+        const FrameSettingsInputs inputs =
+            setupRecord.frameSettingsInputs ? setupRecord.frameSettingsInputs() : FrameSettingsInputs{};
+        frameSettings = computeFrameSettings(workload.viFramebufferSize, inputs);
+        if (inputs.newUserConfig) {
+            setIdleWorkActive(inputs.idleWorkActive);
+        }
+        renderWorkload(workload, slot, takenAt);
+        if (!workload.rerender) {
+            ring.finish();
+        }
+    }
+}
+
+// The workload's frames: one, or with frame generation as many as the target rate owes, each
+// with its interpolation weights; generated frames that would miss the game frame's deadline are
+// dropped, and the rest is given up when a newer workload waits.
+void WorkloadQueue::renderWorkload(Workload& workload, std::uint32_t slot, std::int64_t takenAt) {
+    WorkloadRenderer* renderer = setupRecord.renderer;
+    const std::uint32_t rate = workload.refreshRate;
+    const std::uint32_t target = frameSettings.targetRate;
+    collectRenderedAddresses(workload, setupRecord.shownByPresent, rendered);
+    const bool generation =
+        target > 0 && frameGenerationOn(workload.rerender, rate, target, rendered.displayedKeyEmpty());
+    const FramePlan plan = planFrames(pacing, rate, target, generation);
+    const std::uint32_t count = plan.frameCount;
+
+    const std::int64_t loopStart = now();
+    const FrameDeadline deadline = FrameDeadline::start(rate, loopStart - takenAt, count);
+    std::uint32_t processed = 0;
+    std::int64_t processingTime = 0;
+    std::uint32_t targetIndex = 0;
+    bool published = false;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        if (deadline.dropsFrame(i, now() - loopStart, processingTime, processed)) {
+            consumeFrames(pacing, rate, 1);
+            continue;
+        }
+        FrameWeights weights;
+        std::uint32_t interpolationIndex = 0;
+        if (generation) {
+            weights = nextGeneratedFrame(pacing, rate, target);
+            if (setupRecord.sampleCount >= 2 || i > 0) {
+                interpolationIndex = ++targetIndex;
+            }
+        } else if (workload.rerender) {
+            weights = {1.0f - workload.rerenderWeight, workload.rerenderWeight};
+        }
+        const std::int64_t frameStart = now();
+        if (renderer != nullptr) {
+            std::lock_guard<std::mutex> commands(commandListMutex);
+            renderer->renderFrame({workload, slot, frameSettings, i, weights.cur, weights.prev, plan.deltaTime,
+                                   interpolationIndex, rendered});
+        }
+        processingTime += now() - frameStart;
+        if (!published) {
+            publishProcessed(workload.workloadId);
+            published = true;
+        }
+        ++processed;
+        if (interpolationIndex != 0 && i + 1 < count && ring.pending()) {
+            consumeFrames(pacing, rate, count - i - 1);
+            break;
+        }
+    }
+    if (!published) {
+        publishProcessed(workload.workloadId);
+    }
+}
+
+}  // namespace Opal

@@ -1,0 +1,43 @@
+#pragma once
+
+// Windows on the test command's X server for swap-chain and present tests. Include after
+// gtest: Xlib's macros (None, Bool, Status...) would otherwise clash with it.
+
+#include <cstdint>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace test {
+
+// One X connection for the whole process: Mesa's window-system code caches per-connection state
+// keyed by the connection's address, so a closed and reopened display can inherit stale state.
+inline Display* shared_display() {
+    static Display* display = XOpenDisplay(nullptr);
+    return display;
+}
+
+// A mapped window of the given size and background pixel; returns once the server has mapped it.
+inline Window open_mapped_window(Display* display, unsigned width, unsigned height, unsigned long background) {
+    const Window window =
+        XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, width, height, 0, 0, background);
+    XSelectInput(display, window, StructureNotifyMask);
+    XMapWindow(display, window);
+    XEvent event;
+    do {
+        XNextEvent(display, &event);
+    } while (event.type != MapNotify);
+    XSync(display, False);
+    return window;
+}
+
+// The RGB value of one pixel of the window (0xDEADBEEF when it cannot be read).
+inline std::uint32_t window_pixel(Display* display, Window window, int x, int y) {
+    XImage* image = XGetImage(display, window, x, y, 1, 1, AllPlanes, ZPixmap);
+    if (image == nullptr) return 0xDEADBEEF;
+    const std::uint32_t pixel = static_cast<std::uint32_t>(XGetPixel(image, 0, 0)) & 0xFFFFFFu;
+    XDestroyImage(image);
+    return pixel;
+}
+
+}  // namespace test
