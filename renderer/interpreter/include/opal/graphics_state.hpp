@@ -14,6 +14,7 @@
 #include "opal/render_configuration.hpp"
 #include "opal/rdp_state.hpp"
 #include "opal/rsp_state.hpp"
+#include "opal/texture_replacements.hpp"
 #include "opal/video_interface.hpp"
 #include "opal/workload.hpp"
 
@@ -50,6 +51,7 @@ struct GraphicsStateSetup {
     ShaderRequestSink* shaderRequests = nullptr;
     TextureUploadSink* textureUploads = nullptr;
     TextureCache* textureCache = nullptr;
+    TextureReplacementLookup* textureReplacements = nullptr;  // null: no replacements
     EmulatorConfiguration* emulatorConfiguration = nullptr;
     EnhancementConfiguration* enhancementConfiguration = nullptr;
     UserConfiguration* userConfiguration = nullptr;
