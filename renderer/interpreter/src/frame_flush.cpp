@@ -225,6 +225,8 @@ void GraphicsState::finishDrawCalls(Workload& w, bool developer) {
         options.upscale2DMode = user->upscale2DMode;
     }
     if (enhancement != nullptr) options.scaleLOD = enhancement->scaleLOD;
+    options.highPrecisionColor = highPrecisionColor;
+    options.msaaIndex = msaaIndex;
     auto faceCounter = static_cast<std::uint32_t>(data.ranges[kRangeFaceIndices].uploaded);
     auto rawCounter = static_cast<std::uint32_t>(data.ranges[kRangeRawPositions].uploaded / 4);
     for (std::uint32_t p = 0; p < w.framebufferPairCount; ++p) {
@@ -354,6 +356,10 @@ void GraphicsState::flush() {
         replayPairTextures(frame, p, cursors);
     }
     frame.refreshRate = refreshRateOverride != 0xFFFF ? refreshRateOverride : viHistory.measuredRefreshRate();
+    const VideoInterfaceRegisters& shown = viHistory.current().registers;
+    if (shown.isVisible()) {
+        frame.viFramebufferSize = shown.framebufferSize();
+    }
     frame.workloadId = ++workloadCounter;
     frame.awaitedPresentId = presentCounter;
     if (workloadQueue != nullptr) {
