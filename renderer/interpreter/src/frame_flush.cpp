@@ -355,6 +355,9 @@ void GraphicsState::flush() {
     for (std::uint32_t p = 0; p < frame.framebufferPairCount; ++p) {
         replayPairTextures(frame, p, cursors);
     }
+    if (setupObjects.textureUploads != nullptr) {
+        setupObjects.textureUploads->evictUnused(frame.id);
+    }
     frame.refreshRate = refreshRateOverride != 0xFFFF ? refreshRateOverride : viHistory.measuredRefreshRate();
     const VideoInterfaceRegisters& shown = viHistory.current().registers;
     if (shown.isVisible()) {

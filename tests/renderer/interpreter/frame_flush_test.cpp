@@ -137,6 +137,8 @@ struct Receivers : ShaderRequestSink, TextureUploadSink {
     std::uint64_t uploadRawTMEM(const std::uint8_t*, std::uint32_t, std::uint32_t, std::uint64_t) override {
         return 0xBAD;
     }
+    void evictUnused(std::uint64_t workloadId) override { evictions.push_back(workloadId); }
+    std::vector<std::uint64_t> evictions;
 };
 
 // Two workload slots: the one published last stays readable while the next one is filled.
@@ -236,6 +238,7 @@ TEST_F(FrameFlush, AnEmptyFrameIsStillPublishedAndTheExtendedGBIEnds) {
     EXPECT_EQ(state.workloadId, before + 1);
     EXPECT_EQ(w.framebufferPairCount, 0u);
     EXPECT_EQ(miRegister, 0x20u);
+    EXPECT_EQ(receivers.evictions, std::vector<std::uint64_t>{w.id});  // textures idle before this frame
 }
 
 // A 16-bit VI that shows the framebuffer at 0x100000 from its second line.

@@ -77,7 +77,7 @@ public:
     // The texture of a slot from useTexture; null for a free slot or one beyond the table. Valid
     // while the caller holds the texture lock.
     const Texture* getTexture(std::uint32_t slot);
-    bool evictUnused(std::uint64_t frame, std::vector<std::uint64_t>& evicted);
+    bool evictUnused(std::uint64_t frame, std::vector<std::uint64_t>& evicted) override;
     void incrementLock();
     void decrementLock();
     // Runs read(const TextureMap&) under the texture map lock (the frame renderer's snapshots).
