@@ -225,6 +225,8 @@ void GraphicsState::finishDrawCalls(Workload& w, bool developer) {
         options.upscale2DMode = user->upscale2DMode;
     }
     if (enhancement != nullptr) options.scaleLOD = enhancement->scaleLOD;
+    options.highPrecisionColor = highPrecisionColor;
+    options.msaaIndex = msaaIndex;
     auto faceCounter = static_cast<std::uint32_t>(data.ranges[kRangeFaceIndices].uploaded);
     auto rawCounter = static_cast<std::uint32_t>(data.ranges[kRangeRawPositions].uploaded / 4);
     for (std::uint32_t p = 0; p < w.framebufferPairCount; ++p) {
@@ -355,7 +357,14 @@ void GraphicsState::flush() {
     for (std::uint32_t p = 0; p < frame.framebufferPairCount; ++p) {
         replayPairTextures(frame, p, cursors);
     }
+    if (setupObjects.textureUploads != nullptr) {
+        setupObjects.textureUploads->evictUnused(frame.id);
+    }
     frame.refreshRate = refreshRateOverride != 0xFFFF ? refreshRateOverride : viHistory.measuredRefreshRate();
+    const VideoInterfaceRegisters& shown = viHistory.current().registers;
+    if (shown.isVisible()) {
+        frame.viFramebufferSize = shown.framebufferSize();
+    }
     frame.workloadId = ++workloadCounter;
     frame.awaitedPresentId = presentCounter;
     frame.rerender = false;

@@ -55,6 +55,19 @@ void GraphicsState::setup(const GraphicsStateSetup& shared) {
     if (shared.interpreter != nullptr) {
         interpreter = shared.interpreter;
     }
+    if (shared.userConfiguration != nullptr) {
+        setSampleCount(shared.userConfiguration->msaaSampleCount());
+    }
+}
+
+void GraphicsState::setSampleCount(std::uint32_t sampleCount) {
+    switch (sampleCount) {
+        case 1: msaaIndex = 0; break;
+        case 2: msaaIndex = 1; break;
+        case 4: msaaIndex = 2; break;
+        case 8: msaaIndex = 3; break;
+        default: break;
+    }
 }
 
 void GraphicsState::reset() {

@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include <xxhash.h>
+
 #include "opal/draw_call_changes.hpp"
 #include "opal/graphics_state.hpp"
 
@@ -61,6 +63,16 @@ LoadGeometry geometryOf(LoadKind kind, const TileDescriptor& t, const TextureIma
     }
     g.source = image.address + row * g.rowBytes + ((column << (image.siz & 3)) >> 1);
     return g;
+}
+
+// A tile descriptor as a tile load of these coordinates would leave it.
+TileDescriptor withCoordinates(TileDescriptor tile, std::uint16_t uls, std::uint16_t ult, std::uint16_t lrs,
+                               std::uint16_t lrt) {
+    tile.uls = uls;
+    tile.ult = ult;
+    tile.lrs = lrs;
+    tile.lrt = lrt;
+    return tile;
 }
 
 // Copies one load into TMEM from RDRAM (N64 byte A at host offset A ^ 3).
@@ -390,11 +402,7 @@ bool RDP::isTileInFramebuffer(std::uint8_t t, std::uint16_t uls, std::uint16_t u
     if (lrs < uls || emulator == nullptr || !emulator->copyWithGPU) {
         return false;
     }
-    TileDescriptor tile = tiles[t & 7];
-    tile.uls = uls;
-    tile.ult = ult;
-    tile.lrs = lrs;
-    tile.lrt = lrt;
+    const TileDescriptor tile = withCoordinates(tiles[t & 7], uls, ult, lrs, lrt);
     const LoadGeometry g = geometryOf(LoadKind::Tile, tile, textureImage);
     const std::uint32_t end = g.source + (static_cast<std::uint32_t>(g.rows) - 1) * g.rowBytes +
                               static_cast<std::uint32_t>(g.units) * 8;
@@ -406,6 +414,36 @@ bool RDP::isTileInFramebuffer(std::uint8_t t, std::uint16_t uls, std::uint16_t u
     FramebufferTile key;
     return f->rangeOfAddress(g.source, end, static_cast<std::uint32_t>(tile.line) << (4 - (tile.siz & 3) + (g.rgba32 ? 1 : 0)),
                              static_cast<std::uint32_t>(g.rows), key);
+}
+
+bool RDP::tileHasReplacement(std::uint8_t t, std::uint16_t uls, std::uint16_t ult, std::uint16_t lrs,
+                             std::uint16_t lrt, std::uint8_t extra1, std::uint8_t extra2, std::uint16_t extra3,
+                             std::uint16_t extra4, std::uint64_t& hash) {
+    if (uls > lrs) {
+        return false;
+    }
+    const TileDescriptor tile = withCoordinates(tiles[t & 7], uls, ult, lrs, lrt);
+    const LoadGeometry g = geometryOf(LoadKind::Tile, tile, textureImage);
+    // The rows as RDRAM stores them (host order), cut where RDRAM ends; none when the last row
+    // lies above the first.
+    const GraphicsState& gs = *graphicsState;
+    const std::int64_t length = std::int64_t{g.rows - 1} * g.rowBytes + std::int64_t{g.units} * 8;
+    const std::uint64_t start = std::min<std::uint64_t>(g.source, gs.rdram != nullptr ? gs.rdramSize : 0);
+    const std::uint64_t bytes = std::min<std::uint64_t>(length > 0 ? static_cast<std::uint64_t>(length) : 0,
+                                                        (gs.rdram != nullptr ? gs.rdramSize : 0) - start);
+    XXH3_state_t* state = XXH3_createState();
+    XXH3_64bits_reset(state);
+    if (bytes != 0) {
+        XXH3_64bits_update(state, gs.rdram + start, static_cast<std::size_t>(bytes));
+    }
+    XXH3_64bits_update(state, &extra1, sizeof(extra1));
+    XXH3_64bits_update(state, &extra2, sizeof(extra2));
+    XXH3_64bits_update(state, &extra3, sizeof(extra3));
+    XXH3_64bits_update(state, &extra4, sizeof(extra4));
+    hash = XXH3_64bits_digest(state);
+    XXH3_freeState(state);
+    TextureReplacementLookup* replacements = gs.shared().textureReplacements;
+    return replacements != nullptr && replacements->hasReplacement(hash);
 }
 
 void RDP::replayLoad(const LoadOperation& operation) {

@@ -48,6 +48,7 @@ struct Background {
     std::uint32_t imageAddress;
     std::uint16_t imageLoad;
     std::uint8_t imageFmt, imageSiz, palette;
+    std::uint16_t imagePal;  // the whole field, which the replacement hash takes
     bool flip;
     std::uint16_t scaleW, scaleH;  // tmemH and scaleH in the copy form
     std::int64_t imageYorig;
@@ -73,7 +74,8 @@ bool readBackground(GraphicsState* state, const GfxCommand* command, std::uint32
     b.imageLoad = n64::readU16(p, R::kImageLoad);
     b.imageFmt = n64::readU8(p, R::kImageFmt);
     b.imageSiz = n64::readU8(p, R::kImageSiz);
-    b.palette = n64::readU8(p, R::kImagePal + 1);
+    b.imagePal = n64::readU16(p, R::kImagePal);
+    b.palette = static_cast<std::uint8_t>(b.imagePal);
     b.flip = (n64::readU16(p, R::kImageFlip) & 1) != 0;
     b.scaleW = n64::readU16(p, R::kScaleW);
     b.scaleH = n64::readU16(p, R::kScaleH);
@@ -83,13 +85,6 @@ bool readBackground(GraphicsState* state, const GfxCommand* command, std::uint32
 
 std::uint16_t u16(std::int64_t v) { return static_cast<std::uint16_t>(v); }
 std::int16_t s16(std::int64_t v) { return static_cast<std::int16_t>(v); }
-
-// A texture replacement lookup for a background tile; none is known until the texture cache
-// provides one, so only framebuffers stand for whole images.
-bool tileHasReplacement(std::uint64_t& replacement) {
-    replacement = 0;
-    return false;
-}
 
 // The enhancement options; all off when the application gave none.
 const EnhancementConfiguration& enhancements(const GraphicsState* state) {
@@ -101,11 +96,12 @@ const EnhancementConfiguration& enhancements(const GraphicsState* state) {
 bool fastPathEnabled(const GraphicsState* state) { return enhancements(state).framebufferFastPath; }
 
 // Draws the whole image as one rectangle under its replacement or framebuffer; false (and the
-// S2D command opened with no override) when neither stands for it.
-bool drawWholeImage(GraphicsState* state, std::uint16_t uls, std::uint16_t ult, std::uint16_t lrs,
-                    std::uint16_t lrt, const std::function<void()>& draw) {
+// S2D command opened with the hash the failed lookup left) when neither stands for it.
+bool drawWholeImage(GraphicsState* state, const Background& b, std::uint16_t uls, std::uint16_t ult,
+                    std::uint16_t lrs, std::uint16_t lrt, const std::function<void()>& draw) {
     std::uint64_t replacement = 0;
-    const bool replaced = tileHasReplacement(replacement);
+    const bool replaced = state->rdp.tileHasReplacement(kLoadTile, uls, ult, lrs, lrt, b.imageSiz, b.imageFmt,
+                                                        b.imageLoad, b.imagePal, replacement);
     if (!replaced && !state->rdp.isTileInFramebuffer(kLoadTile, uls, ult, lrs, lrt)) {
         state->beginS2DCommand(replacement);
         return false;
@@ -202,7 +198,7 @@ void handleS2DEXBgRectCopy(GraphicsState* state, const GfxCommand** cursor) {
         const std::int64_t h = b.imageH - 4;
         // The draw tile's size is set before the lookup here; the strips set their own.
         rdp.setTileSize(kDrawTile, 0, 0, u16(w), u16(h));
-        const bool drawn = drawWholeImage(state, 0, 0, u16(w), u16(h), [&] {
+        const bool drawn = drawWholeImage(state, b, 0, 0, u16(w), u16(h), [&] {
             rdp.drawTexRect(static_cast<std::int32_t>(b.frameX), static_cast<std::int32_t>(b.frameY),
                             static_cast<std::int32_t>(lrx), static_cast<std::int32_t>(b.frameY + b.frameH - 4),
                             kDrawTile, 0, 0, 4096, 1024, false);
@@ -319,7 +315,7 @@ void handleS2DEXBgRect1Cyc(GraphicsState* state, const GfxCommand** cursor) {
         rdp.setTextureImage(0, loadSiz, u16(lineBytes >> 1), addr);
         rdp.setTileSize(kDrawTile, u16(sFrac), u16(tFrac), u16(lrs), u16(lrt));
         const auto y0 = static_cast<std::int32_t>((b.frameY + clipT) & ~3ll);
-        const bool drawn = drawWholeImage(state, u16(sFrac), u16(tFrac), u16(lrs), u16(lrt), [&] {
+        const bool drawn = drawWholeImage(state, b, u16(sFrac), u16(tFrac), u16(lrs), u16(lrt), [&] {
             rdp.drawTexRect(static_cast<std::int32_t>(drawX), y0, static_cast<std::int32_t>(drawX + visW),
                             static_cast<std::int32_t>(y0 + visH), kDrawTile, s16(sFrac), s16(tFrac), s16(sw),
                             s16(sh), false);

@@ -120,6 +120,11 @@ void TextureManager::forgetTextures(const std::vector<std::uint64_t>& hashes) {
     for (std::uint64_t hash : hashes) knownHashes.erase(hash);
 }
 
+void TextureManager::evictUnused(std::uint64_t workloadId) {
+    std::vector<std::uint64_t> evicted;
+    if (cache.evictUnused(workloadId, evicted)) forgetTextures(evicted);
+}
+
 void TextureManager::dumpTexture(std::uint64_t hash, const std::uint8_t* tmem, const TileDescriptor& tile,
                                  std::uint16_t width, std::uint16_t height, std::uint32_t tlut) {
     if (!dumpedHashes.insert(hash).second) return;

@@ -137,6 +137,8 @@ struct Receivers : ShaderRequestSink, TextureUploadSink {
     std::uint64_t uploadRawTMEM(const std::uint8_t*, std::uint32_t, std::uint32_t, std::uint64_t) override {
         return 0xBAD;
     }
+    void evictUnused(std::uint64_t workloadId) override { evictions.push_back(workloadId); }
+    std::vector<std::uint64_t> evictions;
 };
 
 // Two workload slots: the one published last stays readable while the next one is filled.
@@ -236,6 +238,44 @@ TEST_F(FrameFlush, AnEmptyFrameIsStillPublishedAndTheExtendedGBIEnds) {
     EXPECT_EQ(state.workloadId, before + 1);
     EXPECT_EQ(w.framebufferPairCount, 0u);
     EXPECT_EQ(miRegister, 0x20u);
+    EXPECT_EQ(receivers.evictions, std::vector<std::uint64_t>{w.id});  // textures idle before this frame
+}
+
+// A 16-bit VI that shows the framebuffer at 0x100000 from its second line.
+VideoInterfaceRegisters shownVI() { return ntsc(2, 0x100000 + 320 * 2); }
+
+TEST_F(FrameFlush, RenderFlagsCarryTheSampleCountAndColourPrecision) {
+    struct Case {
+        std::uint32_t antialiasing;  // the user's setting, taken at set-up
+        std::uint32_t sampleCount;   // then the render targets' count (0: none given)
+        bool highPrecision;
+        std::uint32_t flagBits;      // bits 29 to 31
+    };
+    for (const Case& c : {Case{0, 0, false, 0}, Case{3, 0, false, 3u << 1}, Case{2, 2, true, (1u << 1) | 1u},
+                          Case{1, 3, false, 1u << 1}, Case{0, 8, false, 3u << 1}}) {
+        user.antialiasing = c.antialiasing;
+        state.setup(state.shared());
+        if (c.sampleCount != 0) state.setSampleCount(c.sampleCount);
+        state.setHighPrecisionColor(c.highPrecision);
+        Workload& w = frame();
+        drawTexture(0);
+        state.flush();
+        ASSERT_FALSE(w.drawData.renderParams.empty());
+        EXPECT_EQ(w.drawData.renderParams.back().flags >> 29, c.flagBits) << c.antialiasing << " " << c.sampleCount;
+    }
+}
+
+TEST_F(FrameFlush, TheWorkloadTakesTheFramebufferSizeOfAVisibleVI) {
+    Workload& first = frame();
+    state.flush();
+    EXPECT_EQ(first.viFramebufferSize, FramebufferSize{});  // no VI shown yet
+    const VideoInterfaceRegisters vi = shownVI();
+    ASSERT_TRUE(vi.isVisible());
+    state.updateScreen(vi, false);
+    Workload& second = frame();
+    state.flush();
+    EXPECT_EQ(second.viFramebufferSize, vi.framebufferSize());
+    EXPECT_NE(second.viFramebufferSize.width, 0u);
 }
 
 // Counts the frames queued for presentation.
@@ -251,14 +291,7 @@ TEST_F(FrameFlush, PresentsEarlyOnlyAPairTheVIShowsThatIsNotAFade) {
     Presents presents;
     state.setPresentQueue(&presents);
     enhancements.presentationMode = 2;
-    VideoInterfaceRegisters vi;
-    vi.status = 2;  // 16-bit
-    vi.origin = 0x100000 + 320 * 2;
-    vi.width = 320;
-    vi.hStart = (108u << 16) | 748u;
-    vi.vStart = (37u << 16) | 511u;
-    vi.xScale = 0x200;
-    vi.yScale = 0x400;
+    const VideoInterfaceRegisters vi = shownVI();
     state.updateScreen(vi, false);  // early presentation: only recorded
     ASSERT_TRUE(presents.workloadIds.empty());
     // A lone rectangle that only fades the screen is not a finished picture.

@@ -12,6 +12,19 @@
 
 namespace test {
 
+// The VI registers of a 320 x 240 NTSC picture of the given type (2: 16-bit, 3: 32-bit) at origin.
+inline Opal::VideoInterfaceRegisters ntsc(std::uint32_t type, std::uint32_t origin) {
+    Opal::VideoInterfaceRegisters r;
+    r.status = type;
+    r.origin = origin;
+    r.width = 320;
+    r.hStart = (108u << 16) | 748u;
+    r.vStart = (37u << 16) | 511u;
+    r.xScale = 0x200;
+    r.yScale = 0x400;
+    return r;
+}
+
 // A microcode staged in RDRAM with database rows that name it, so that detection finds it.
 struct StagedUcode {
     std::uint32_t text;

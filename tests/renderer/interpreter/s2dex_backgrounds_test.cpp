@@ -1,5 +1,8 @@
 #include <algorithm>
+#include <set>
 #include <vector>
+
+#include <xxhash.h>
 
 #include "opal/gbi_handlers.hpp"
 #include "rdp_fixture.hpp"
@@ -22,7 +25,33 @@ struct Bg {
     std::uint16_t scaleW = 1024, scaleH = 1024;  // tmemH and scaleH in the copy form
     std::uint32_t image = kImage;
     std::int32_t yorig = 0;
+    std::uint16_t load = 0, pal = 0;
 };
+
+// The texture cache's answer: the planted hashes are replaced; every hash asked is kept.
+struct PlantedReplacements : Opal::TextureReplacementLookup {
+    bool hasReplacement(std::uint64_t hash) override {
+        asked.push_back(hash);
+        return planted.count(hash) != 0;
+    }
+    std::set<std::uint64_t> planted;
+    std::vector<std::uint64_t> asked;
+};
+
+// The background hash of bytes [start, end) of RDRAM as stored, then the record's extras.
+std::uint64_t backgroundHash(const std::uint8_t* rdram, std::uint32_t start, std::uint32_t end, const Bg& b) {
+    XXH3_state_t* h = XXH3_createState();
+    XXH3_64bits_reset(h);
+    XXH3_64bits_update(h, rdram + start, end - start);
+    const std::uint8_t siz = b.siz, fmt = b.fmt;
+    XXH3_64bits_update(h, &siz, 1);
+    XXH3_64bits_update(h, &fmt, 1);
+    XXH3_64bits_update(h, &b.load, 2);
+    XXH3_64bits_update(h, &b.pal, 2);
+    const std::uint64_t digest = XXH3_64bits_digest(h);
+    XXH3_freeState(h);
+    return digest;
+}
 
 class S2DEXBackground : public RDPTest {
 protected:
@@ -36,10 +65,10 @@ protected:
                                       std::uint16_t(b.frameY * 4), std::uint16_t(b.frameH * 4)};
         for (std::uint32_t i = 0; i < 8; ++i) writeHalf(kRecord + 2 * i, half[i]);
         writeWord(kRecord + 16, b.image);
-        writeHalf(kRecord + 20, 0);
+        writeHalf(kRecord + 20, b.load);
         writeByte(kRecord + 22, b.fmt);
         writeByte(kRecord + 23, b.siz);
-        writeHalf(kRecord + 24, 0);
+        writeHalf(kRecord + 24, b.pal);
         writeHalf(kRecord + 26, b.flip);
         writeHalf(kRecord + 28, b.scaleW);
         writeHalf(kRecord + 30, b.scaleH);
@@ -127,6 +156,84 @@ TEST_F(S2DEXBackground, FastPathDrawsAFramebufferImageAsOneRectangle) {
     ASSERT_EQ(loads().size(), 1u);
     EXPECT_EQ(loads()[0].textureImage.address, kImage);
     EXPECT_EQ(rects(), rectsBefore + 1);
+}
+
+class S2DEXReplacement : public S2DEXBackground {
+protected:
+    S2DEXReplacement() {
+        Opal::GraphicsStateSetup setup = state.shared();
+        setup.textureReplacements = &replacements;
+        state.setup(setup);
+        enhancements.framebufferFastPath = true;
+        for (std::uint32_t i = 0; i < 0x2000; ++i) rdram[kImage + i] = std::uint8_t(i * 7 + 1);
+    }
+    PlantedReplacements replacements;
+};
+
+TEST_F(S2DEXReplacement, APlantedHashDrawsTheWholeImageUnderItsOverride) {
+    rdp.setOtherMode(kCopyCycle, 0);
+    Bg b;
+    b.scaleW = 8 * 4;
+    b.load = 0x1234;
+    b.pal = 0x0305;
+    // 64 x 32 texels of 16 bits: 32 rows of 128 bytes, then siz, fmt, imageLoad and imagePal.
+    const std::uint64_t hash = backgroundHash(rdram, kImage, kImage + 32 * 128, b);
+    run(Opal::handleS2DEXBgRectCopy, b);
+    ASSERT_EQ(replacements.asked, std::vector<std::uint64_t>{hash});
+    EXPECT_EQ(loads().size(), 4u);  // none planted: the strips run
+    EXPECT_EQ(rects(), 4u);
+
+    replacements.planted.insert(hash);
+    frame().drawData.loadOperations.clear();
+    run(Opal::handleS2DEXBgRectCopy, b);
+    ASSERT_EQ(loads().size(), 1u);
+    EXPECT_EQ(loads()[0].lrt, 124);
+    EXPECT_EQ(rects(), 5u);
+    ASSERT_FALSE(frame().drawData.drawCallTiles.empty());
+    EXPECT_EQ(frame().drawData.drawCallTiles.back().tmemHash, hash);
+    ASSERT_FALSE(frame().tileOverrideRecords.empty());
+    EXPECT_EQ(frame().tileOverrideRecords.back().tileOverride, hash);
+    EXPECT_EQ(frame().tileOverrideRecords.back().callCount, 1u);
+    EXPECT_EQ(rdp.tileOverrides[0], nullptr);  // cleared after the rectangle
+
+    // Another palette is another texture.
+    b.pal = 0x0306;
+    frame().drawData.loadOperations.clear();
+    run(Opal::handleS2DEXBgRectCopy, b);
+    EXPECT_EQ(loads().size(), 4u);
+}
+
+TEST_F(S2DEXReplacement, OneCycleAsksForTheLoadedRowsAndDrawsOneRectangle) {
+    run(Opal::handleS2DEXBgRect1Cyc, Bg{});
+    ASSERT_EQ(replacements.asked.size(), 1u);
+    EXPECT_EQ(loads().size(), 2u);
+    replacements.planted.insert(replacements.asked[0]);
+    frame().drawData.loadOperations.clear();
+    const std::size_t before = rects();
+    run(Opal::handleS2DEXBgRect1Cyc, Bg{});
+    ASSERT_EQ(loads().size(), 1u);
+    EXPECT_EQ(loads()[0].textureImage.address, kImage);
+    EXPECT_EQ(rects(), before + 1);
+    ASSERT_FALSE(frame().tileOverrideRecords.empty());
+    EXPECT_EQ(frame().tileOverrideRecords.back().tileOverride, replacements.asked[0]);
+}
+
+TEST_F(S2DEXReplacement, RowsPastRdramAreNotHashed) {
+    rdp.setOtherMode(kCopyCycle, 0);
+    Bg b;
+    b.scaleW = 8 * 4;
+    struct Case {
+        std::uint32_t rdramEnd;
+        std::uint32_t hashedEnd;
+    };
+    // RDRAM ending inside the image, and before it: what lies beyond the end is never read.
+    for (const Case& c : {Case{kImage + 1000, kImage + 1000}, Case{kImage - 8, kImage}}) {
+        state.rdramSize = c.rdramEnd;
+        replacements.asked.clear();
+        run(Opal::handleS2DEXBgRectCopy, b);
+        ASSERT_EQ(replacements.asked.size(), 1u);
+        EXPECT_EQ(replacements.asked[0], backgroundHash(rdram, kImage, c.hashedEnd, b)) << c.rdramEnd;
+    }
 }
 
 struct ExpectedLoad {

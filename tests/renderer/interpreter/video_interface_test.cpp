@@ -6,6 +6,7 @@
 #include "opal/graphics_state.hpp"
 #include "opal/render_configuration.hpp"
 #include "opal/video_interface.hpp"
+#include "interpreter_fixture.hpp"
 #include "support/test_rdram.hpp"
 
 namespace test {
@@ -18,19 +19,6 @@ constexpr std::uint32_t kType16 = 2;
 constexpr std::uint32_t kType32 = 3;
 constexpr std::uint32_t kGamma = 1u << 3;
 constexpr std::uint32_t kSerrate = 1u << 6;
-
-// The registers of a 320 x 240 NTSC picture of the given type at origin.
-VideoInterfaceRegisters ntsc(std::uint32_t type, std::uint32_t origin) {
-    VideoInterfaceRegisters r;
-    r.status = type;
-    r.origin = origin;
-    r.width = 320;
-    r.hStart = (108u << 16) | 748u;
-    r.vStart = (37u << 16) | 511u;
-    r.xScale = 0x200;
-    r.yScale = 0x400;
-    return r;
-}
 
 TEST(VideoInterfaceRegisters, FramebufferSizeFollowsTheScalesAndRoundsToFourLines) {
     EXPECT_EQ(ntsc(kType16, 0).framebufferSize(), (FramebufferSize{320, 240, 0, 0}));

@@ -20,7 +20,15 @@ using Opal::TileDescriptor;
 class RecordingQueue final : public Opal::TextureUploadQueue {
 public:
     void queueUpload(Opal::TextureUpload upload) override { uploads.push_back(std::move(upload)); }
+    // Evicts the planted hashes.
+    bool evictUnused(std::uint64_t frame, std::vector<std::uint64_t>& evicted) override {
+        evictedBefore = frame;
+        evicted = evictable;
+        return !evicted.empty();
+    }
     std::vector<Opal::TextureUpload> uploads;
+    std::vector<std::uint64_t> evictable;
+    std::uint64_t evictedBefore = 0;
 };
 
 std::set<std::string> filesIn(const std::filesystem::path& folder) {
@@ -84,6 +92,17 @@ TEST_F(TextureManagerTest, TheSameContentsUploadOnceUntilForgotten) {
     EXPECT_EQ(queue.uploads[2].loadTile, TileDescriptor{});
     EXPECT_TRUE(queue.uploads[3].bytesTMEM.empty());
     EXPECT_EQ(queue.uploads[3].width, 32u);
+
+    // What the cache evicts is forgotten too; what it keeps stays known.
+    queue.evictable = {first};
+    manager.evictUnused(12);
+    EXPECT_EQ(queue.evictedBefore, 12u);
+    manager.uploadTMEM(tmem.data(), tile, 16, 4, 0, 13);
+    EXPECT_EQ(queue.uploads.size(), 5u);
+    queue.evictable.clear();
+    manager.evictUnused(14);
+    manager.uploadTMEM(tmem.data(), tile, 16, 4, 0, 15);
+    EXPECT_EQ(queue.uploads.size(), 5u);
 }
 
 TEST_F(TextureManagerTest, ADumpWritesEachTextureOnceWithItsLoadAndPalette) {

@@ -33,6 +33,9 @@ public:
     // size raw TMEM bytes from start, decoded by the shaders.
     virtual std::uint64_t uploadRawTMEM(const std::uint8_t* tmem, std::uint32_t start, std::uint32_t size,
                                         std::uint64_t workloadId) = 0;
+    // Evicts the textures no workload has used since before workloadId; their next use uploads
+    // them again.
+    virtual void evictUnused(std::uint64_t workloadId) = 0;
 };
 
 // Warning kinds a workload carries in developer mode.

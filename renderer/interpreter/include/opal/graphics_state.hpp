@@ -14,6 +14,7 @@
 #include "opal/render_configuration.hpp"
 #include "opal/rdp_state.hpp"
 #include "opal/rsp_state.hpp"
+#include "opal/texture_replacements.hpp"
 #include "opal/video_interface.hpp"
 #include "opal/workload.hpp"
 
@@ -50,6 +51,7 @@ struct GraphicsStateSetup {
     ShaderRequestSink* shaderRequests = nullptr;
     TextureUploadSink* textureUploads = nullptr;
     TextureCache* textureCache = nullptr;
+    TextureReplacementLookup* textureReplacements = nullptr;  // null: no replacements
     EmulatorConfiguration* emulatorConfiguration = nullptr;
     EnhancementConfiguration* enhancementConfiguration = nullptr;
     UserConfiguration* userConfiguration = nullptr;
@@ -93,8 +95,14 @@ public:
     GraphicsState(const GraphicsState&) = delete;
     GraphicsState& operator=(const GraphicsState&) = delete;
 
-    // Takes the shared objects once the device exists (application set-up).
+    // Takes the shared objects once the device exists (application set-up); the render targets'
+    // sample count is the user configuration's until setSampleCount says otherwise.
     void setup(const GraphicsStateSetup& shared);
+    // The render targets' sample count (1, 2, 4 or 8; another count changes nothing) and colour
+    // precision, which every draw call's render flags carry. Set by the application with its render
+    // target manager.
+    void setSampleCount(std::uint32_t sampleCount);
+    void setHighPrecisionColor(bool enabled) { highPrecisionColor = enabled; }
     void reset();
 
     // The host pointer of a physical address: the first host window that holds it, else what the
@@ -202,6 +210,8 @@ public:
     std::uint8_t renderToRAMOverride = 0xFF;
     float ditherNoiseStrength = 1.0f;
     bool extendedAddressing = false;
+    std::uint32_t msaaIndex = 0;  // 0 to 3 for 1, 2, 4 or 8 samples
+    bool highPrecisionColor = false;
 
 private:
     // Positions of the flush's replay in the frame's load and tile lists; they never go back.

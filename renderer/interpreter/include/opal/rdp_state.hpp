@@ -115,6 +115,11 @@ public:
     // background's check; it closes the pair as a load would).
     bool isTileInFramebuffer(std::uint8_t tile, std::uint16_t uls, std::uint16_t ult, std::uint16_t lrs,
                              std::uint16_t lrt);
+    // Whether the texture cache replaces the RDRAM rows a tile load of these coordinates would read
+    // (bounded to RDRAM), hashed with the four extras; the hash is written to hash unless uls > lrs.
+    bool tileHasReplacement(std::uint8_t tile, std::uint16_t uls, std::uint16_t ult, std::uint16_t lrs,
+                            std::uint16_t lrt, std::uint8_t extra1, std::uint8_t extra2, std::uint16_t extra3,
+                            std::uint16_t extra4, std::uint64_t& hash);
 
     // Draws.
     void drawFillRect(std::int32_t ulx, std::int32_t uly, std::int32_t lrx, std::int32_t lry);

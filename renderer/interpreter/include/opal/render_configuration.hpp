@@ -34,6 +34,10 @@ struct UserConfiguration {
     bool developerMode = false;  // keeps diagnostics with each workload
     bool threePointFiltering = true;
     std::uint32_t upscale2DMode = 0;  // 0 none, 1 scaled rectangles only, 2 all
+    std::uint32_t antialiasing = 0;   // 0 off, 1 to 3 for 2, 4 or 8 samples
+
+    // The render targets' sample count the antialiasing setting asks for.
+    std::uint32_t msaaSampleCount() const { return antialiasing >= 1 && antialiasing <= 3 ? 1u << antialiasing : 1u; }
 };
 
 }  // namespace Opal

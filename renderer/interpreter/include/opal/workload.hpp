@@ -12,6 +12,7 @@
 #include "opal/frame_records.hpp"
 #include "opal/matrix_math.hpp"
 #include "opal/render_params.hpp"
+#include "opal/video_interface.hpp"
 #include "opal/rsp_records.hpp"
 #include "opal/video_interface.hpp"
 
@@ -168,6 +169,7 @@ struct Workload {
     std::uint32_t closedPairCount = 0;
     std::uint32_t drawCallCounter = 0;
     std::uint32_t refreshRate = 0;
+    FramebufferSize viFramebufferSize;  // of the VI snapshot shown at a flush, when it was visible
     std::map<std::uint32_t, std::uint32_t> interpolationMap;  // the workload thread's
     std::multimap<std::uint32_t, std::uint32_t> transformAddressMap;  // physical matrix address -> list index
     std::uint64_t workloadId = 0;        // numbered at publication

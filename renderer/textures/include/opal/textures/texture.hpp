@@ -47,6 +47,8 @@ class TextureUploadQueue {
 public:
     virtual ~TextureUploadQueue() = default;
     virtual void queueUpload(TextureUpload upload) = 0;
+    // Evicts the textures idle since before frame; true, with their hashes, when any went.
+    virtual bool evictUnused(std::uint64_t frame, std::vector<std::uint64_t>& evicted) = 0;
 };
 
 }  // namespace Opal

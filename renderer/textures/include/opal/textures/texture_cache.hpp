@@ -29,6 +29,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "opal/texture_replacements.hpp"
 #include "opal/textures/replacement_packs.hpp"
 #include "opal/textures/replacement_streaming.hpp"
 #include "opal/textures/texture.hpp"
@@ -57,7 +58,8 @@ struct TextureDecodeCB {
 
 class TextureCache final : public TextureUploadQueue,
                            public ReplacementTextureCache,
-                           public ReplacementStreamSink {
+                           public ReplacementStreamSink,
+                           public TextureReplacementLookup {
 public:
     // device outlives the cache.
     TextureCache(rhi::RenderDevice& device, unsigned streamThreadCount, TextureDecodePipeline decode = {});
@@ -75,7 +77,7 @@ public:
     // The texture of a slot from useTexture; null for a free slot or one beyond the table. Valid
     // while the caller holds the texture lock.
     const Texture* getTexture(std::uint32_t slot);
-    bool evictUnused(std::uint64_t frame, std::vector<std::uint64_t>& evicted);
+    bool evictUnused(std::uint64_t frame, std::vector<std::uint64_t>& evicted) override;
     void incrementLock();
     void decrementLock();
     // Runs read(const TextureMap&) under the texture map lock (the frame renderer's snapshots).
@@ -86,8 +88,9 @@ public:
     }
     void setReplacementsEnabled(bool enabled);
 
-    // Whether a loaded pack lists this exact hash (whatever its hash version).
-    bool hasReplacement(std::uint64_t hash);
+    // TextureReplacementLookup: whether a loaded pack lists this exact hash (whatever its hash
+    // version). Takes the texture map lock.
+    bool hasReplacement(std::uint64_t hash) override;
 
     std::uint64_t averageStreamReadTime() const;
     void setReplacementMemoryBudget(std::uint64_t bytes);

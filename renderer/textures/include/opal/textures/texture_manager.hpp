@@ -49,6 +49,8 @@ public:
                     std::uint64_t creationFrame) override;
     // The cache evicted these: their next use uploads them again.
     void forgetTextures(const std::vector<std::uint64_t>& hashes);
+    // Has the cache evict what is idle since before workloadId and forgets it.
+    void evictUnused(std::uint64_t workloadId) override;
 
     bool isKnown(std::uint64_t hash) const { return knownHashes.count(hash) != 0; }
 
