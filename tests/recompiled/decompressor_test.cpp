@@ -213,4 +213,40 @@ TEST_F(DecompressorTest, StreamsStopAtTheirBoundsAndReportOnce) {
     EXPECT_FALSE(game::last_decode_stopped());
 }
 
+TEST_F(DecompressorTest, TheEntryLeavesWhatTheSingleRoutinesLeave) {
+    const Bytes stream = test::encode_adaptive_huffman(text_like(3000));
+    const auto snapshot = [&](std::uint32_t begin, std::uint32_t size) {
+        Bytes out;
+        for (std::uint32_t a = begin; a < begin + size; a++) out.push_back(recomp::load_u8(rdram, a));
+        return out;
+    };
+    // The second layout keeps the write-address word inside the output, which overwrites it.
+    for (const std::uint32_t write_word : {kWriteWord, kDestination + 8}) {
+        std::vector<Bytes> results;
+        for (const bool single_routines : {false, true}) {
+            place(stream);
+            for (std::uint32_t a = kDestination; a < kDestination + 4096; a += 4) recomp::store_u32(rdram, a, 0);
+            recomp::store_u32(rdram, write_word, kDestination);
+            if (single_routines) {
+                const auto reader = recomp::call<std::uint32_t>(rdram, &ctx, func_80011650, kReadWord);
+                recomp::call<void>(rdram, &ctx, func_8001194C, kTree);
+                for (auto s = recomp::call<std::int32_t>(rdram, &ctx, func_800119D4, kTree, reader); s != 256;
+                     s = recomp::call<std::int32_t>(rdram, &ctx, func_800119D4, kTree, reader)) {
+                    recomp::call<void>(rdram, &ctx, func_800117E8, s, write_word);
+                    recomp::call<void>(rdram, &ctx, func_80011A7C, kTree, s);
+                }
+            } else {
+                recomp::call<void>(rdram, &ctx, func_80011610, kTree, kReadWord, write_word);
+            }
+            Bytes all = snapshot(kDestination, 4096);
+            for (const Bytes& part : {snapshot(kTree, game::HuffmanTree::kSize), snapshot(game::kBitReader, 12),
+                                      snapshot(kReadWord, 4)}) {
+                all.insert(all.end(), part.begin(), part.end());
+            }
+            results.push_back(all);
+        }
+        EXPECT_EQ(results[0], results[1]) << "write word at 0x" << std::hex << write_word;
+    }
+}
+
 }  // namespace
