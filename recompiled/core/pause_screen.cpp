@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <initializer_list>
 
+#include "core/stick_repeat.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/core_records.hpp"
 #include "recompiled/game_functions.hpp"
@@ -35,8 +36,8 @@ constexpr std::uint32_t kSelectorAction = 13;
 constexpr std::uint32_t kConfirmAction = 15;
 constexpr std::uint32_t kStickX = 0xC0;
 constexpr std::uint32_t kStickY = 0xC4;
-constexpr std::int32_t kRepeatFrom = 20;
-constexpr std::int32_t kRepeatBack = 10;
+using game::stick::kRepeatBack;
+using game::stick::kRepeatFrom;
 constexpr std::uint8_t kTopCursor = 3;
 constexpr std::int32_t kSoundMove = 38;
 constexpr std::int32_t kSoundChoose = 173;
@@ -93,7 +94,7 @@ private:
         bool fired = false;
         for (std::uint32_t k = 0; k < kCharacters; k++) {
             const std::int32_t c = counter(k, offset);
-            fired = fired || (positive ? (c == 1 || c >= kRepeatFrom) : (c == -1 || c <= -kRepeatFrom));
+            fired = fired || (positive ? game::stick::fires_forward(c) : game::stick::fires_back(c));
             set_half(game::kPauseScanIndex, k + 1);
         }
         if (fired || !positive) {
