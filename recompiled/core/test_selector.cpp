@@ -1,6 +1,6 @@
 // The pause screen's test selector: four rows of values worked with the stick while action 13 is
 // held (the next stage, a value of the game's own, a sound effect and a music sequence to play),
-// and its leave of the stage. Only reachable while bit 0x0008 of the debug switch is set.
+// its leave of the stage and its text overlay. Only reachable while bit 0x0008 of the debug switch is set.
 // Game-loop thread only.
 #include "core/stick_repeat.hpp"
 #include "recomp/game_code.hpp"
@@ -138,4 +138,49 @@ void func_80010D28(std::uint8_t* rdram, RegisterContext* ctx) {
     if (play.area() != kNoArea) {
         recomp::store_u32(rdram, game::kSelectorAreaSum, recomp::call<std::uint32_t>(rdram, ctx, func_8001CAA0));
     }
+}
+
+// The selector's text overlay on the active pause screen: the seven rows' values and labels, a
+// marker on the selected row that blinks every 16 frames, and the sprite group's drawing appended
+// to the display list whose pointer word is a0.
+void func_80010F48(std::uint8_t* rdram, RegisterContext* ctx) {
+    const auto [list_word] = recomp::args<std::uint32_t>(rdram, ctx);
+    recomp::Frame frame(ctx, 0x30);
+    recomp::store_u32(rdram, frame.home(0), list_word);
+    if (recomp::load_u8(rdram, game::kPauseMode) != 1 || recomp::load_u8(rdram, game::kPauseScreenState) != 2) {
+        return;
+    }
+    const std::uint32_t list = frame.at(0x2C);
+    recomp::store_u32(rdram, list, recomp::load_u32(rdram, list_word));
+    const std::uint32_t marker = recomp::load_u32(rdram, game::kSelectorMarker);
+    recomp::call<void>(rdram, ctx, func_80080F4C, game::kSelectorGroup, 0, 40, recomp::load_u16(rdram, marker));
+
+    const game::PlayState play(rdram, game::kPlayState);
+    // Row r's label is word kLabelWord[r] of the label table.
+    constexpr std::uint32_t kLabelWord[] = {0, 1, 6, 7, 2, 3, 4};
+    const std::uint32_t values[] = {play.next_stage(),
+                                    static_cast<std::uint32_t>(recomp::load_s16(rdram, game::kSelectorValue)),
+                                    recomp::load_u32(rdram, game::kSelectorSound),
+                                    recomp::load_u32(rdram, game::kSelectorSequence),
+                                    play.second_area(),
+                                    play.area(),
+                                    recomp::load_u32(rdram, game::kSelectorAreaSum)};
+    for (std::uint32_t r = 0; r < 7; r++) {
+        if ((r == 4 && play.second_area() == kNoArea) || (r >= 5 && play.area() == kNoArea)) {
+            continue;
+        }
+        recomp::call<void>(rdram, ctx, func_800810EC, game::kSelectorGroup,
+                           recomp::load_u32(rdram, game::kSelectorDigits), 0, r, values[r]);
+        recomp::call<void>(rdram, ctx, func_80080FCC, game::kSelectorGroup,
+                           recomp::load_u32(rdram, game::kSelectorLabels + 4 * kLabelWord[r]), 1, r);
+    }
+    const std::uint32_t blink = recomp::load_u32(rdram, game::kSelectorBlink) + 1;
+    recomp::store_u32(rdram, game::kSelectorBlink, blink);
+    if ((blink & 0x10) == 0) {
+        recomp::call<void>(rdram, ctx, func_80080FCC, game::kSelectorGroup, marker, 1,
+                           static_cast<std::uint32_t>(recomp::load_u8(rdram, game::kSelectorRow)));
+    }
+    recomp::store_u32(rdram, game::kSelectorGroupImage, game::kSelectorGroupImages + 4032u * play.byte_bb());
+    recomp::call<void>(rdram, ctx, func_80080F10, list, game::kSelectorGroup);
+    recomp::store_u32(rdram, list_word, recomp::load_u32(rdram, list));
 }

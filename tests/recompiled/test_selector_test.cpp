@@ -24,6 +24,27 @@ void record_music(std::uint8_t*, RegisterContext* ctx) {
     calls.push_back("music " + std::to_string(recomp::arg_s32(ctx, reg::a0)));
 }
 void area_sum(std::uint8_t*, RegisterContext* ctx) { recomp::set_result(ctx, 77); }
+void record_number(std::uint8_t* rdram, RegisterContext* ctx) {
+    const auto [group, digits, column, row, value] =
+        recomp::args<std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t>(rdram, ctx);
+    (void)group;
+    (void)digits;
+    (void)column;
+    calls.push_back("number " + std::to_string(row) + " " + std::to_string(value));
+}
+void record_text(std::uint8_t*, RegisterContext* ctx) {
+    calls.push_back("text " + std::to_string(recomp::arg_u32(ctx, reg::a1)) + " " +
+                    std::to_string(recomp::arg_u32(ctx, reg::a3)));
+}
+void record_begin(std::uint8_t*, RegisterContext* ctx) {
+    calls.push_back("begin " + std::to_string(recomp::arg_u32(ctx, reg::a3)));
+}
+// Appends one command's worth: the pointer word at a0 moves on by 8.
+void record_draw(std::uint8_t* rdram, RegisterContext* ctx) {
+    const std::uint32_t word = recomp::arg_u32(ctx, reg::a0);
+    recomp::store_u32(rdram, word, recomp::load_u32(rdram, word) + 8);
+    calls.push_back("draw");
+}
 
 constexpr std::uint32_t kHoldCounters = 0x80300000;
 constexpr std::uint32_t kSoundBankHeader = 0x80310000;
@@ -33,7 +54,9 @@ class TestSelectorTest : public RdramTest {
 protected:
     RegisterContext ctx = test::context_with_stack(kTestStackTop);
     test::GameOverrides overrides{
-        {"func_80008C6C", record_sound}, {"func_800073C0", record_music}, {"func_8001CAA0", area_sum}};
+        {"func_80008C6C", record_sound},  {"func_800073C0", record_music},  {"func_8001CAA0", area_sum},
+        {"func_800810EC", record_number}, {"func_80080FCC", record_text},   {"func_80080F4C", record_begin},
+        {"func_80080F10", record_draw}};
     const game::PlayState play{rdram, game::kPlayState};
 
     TestSelectorTest() {
@@ -133,6 +156,38 @@ TEST_F(TestSelectorTest, ConfirmPlaysOrLeavesAndTheCombinationNeedsAction13) {
     play.set_area(3);
     frame();
     EXPECT_EQ(recomp::load_u32(rdram, game::kSelectorAreaSum), 77u);
+}
+
+TEST_F(TestSelectorTest, TheOverlayShowsTheRowsAndABlinkingMarker) {
+    const std::uint32_t list_word = 0x80330000;
+    recomp::store_u32(rdram, list_word, 0x80340000);
+    recomp::store_u32(rdram, game::kSelectorMarker, 0x80350000);
+    recomp::store_u16(rdram, 0x80350000, 12);
+    for (std::uint32_t w = 0; w < 8; w++) recomp::store_u32(rdram, game::kSelectorLabels + 4 * w, 0x80360000 + w);
+    const auto overlay = [&] {
+        calls.clear();
+        recomp::call<void>(rdram, &ctx, func_80010F48, list_word);
+        ASSERT_EQ(static_cast<std::uint32_t>(ctx.r[reg::sp]), kTestStackTop);
+    };
+    overlay();
+    EXPECT_TRUE(calls.empty());  // only on the active pause screen
+    recomp::store_u8(rdram, game::kPauseMode, 1);
+    recomp::store_u8(rdram, game::kPauseScreenState, 2);
+    play.set_next_stage(4);
+    play.set_second_area(0xFFFF);
+    row(2);
+    overlay();
+    EXPECT_EQ(calls, (std::vector<std::string>{"begin 12", "number 0 4", "text " + std::to_string(0x80360000) + " 0",
+                                               "number 1 0", "text " + std::to_string(0x80360001) + " 1",
+                                               "number 2 0", "text " + std::to_string(0x80360006) + " 2",
+                                               "number 3 0", "text " + std::to_string(0x80360007) + " 3",
+                                               "text " + std::to_string(0x80350000) + " 2", "draw"}));
+    EXPECT_EQ(recomp::load_u32(rdram, list_word), 0x80340008u);
+    play.set_area(5);
+    recomp::store_u32(rdram, game::kSelectorBlink, 15);  // the 16th frame: the marker hides
+    overlay();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "number 6 0"), calls.end());
+    EXPECT_EQ(calls[calls.size() - 2], "text " + std::to_string(0x80360004) + " 6");
 }
 
 }  // namespace
