@@ -1,0 +1,618 @@
+// The decompressor of the game's compressed ROM data: an adaptive Huffman code over bytes, with an
+// end-of-stream and an escape symbol, decoded from RDRAM into RDRAM. The code tree adapts after
+// every byte, so each weight, comparison and tie-break follows the game exactly.
+//
+// Runs on the game thread that loads the data; game threads run one at a time, so the bounds and
+// the stop flag below need no lock. The routines of the per-byte path call each other directly:
+// nothing outside this unit reaches them while a stream is decoded.
+#include "core/decompressor.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+
+#include "recomp/game_code.hpp"
+#include "recompiled/core_records.hpp"
+#include "recompiled/game_functions.hpp"
+#include "recompiled/game_symbols.hpp"
+
+namespace {
+
+using game::BitReader;
+using game::HuffmanNode;
+using game::HuffmanTree;
+
+constexpr std::int32_t kNoNode = -1;
+constexpr std::uint32_t kRebuildWeight = 0x8000;
+constexpr std::int32_t kNodeCapacity = static_cast<std::int32_t>(HuffmanTree::kNodesCount);
+
+struct DecodeLimits {
+    game::DecompressorBounds bounds = game::kConsoleMemoryBounds;
+    bool stopped = false;
+};
+DecodeLimits limits;
+
+// Ends the stream being decoded; only the first reason of a stream is reported.
+void stop_stream(const char* what, std::uint32_t address, std::uint32_t bound) {
+    if (!limits.stopped) {
+        std::fprintf(stderr, "Decompressor: %s at 0x%08X (bound 0x%08X); the stream stops there\n", what, address,
+                     bound);
+    }
+    limits.stopped = true;
+}
+
+bool inside(std::uint32_t address, std::uint32_t end) { return address >= recomp::kKseg0Base && address < end; }
+
+// The byte at the read address, which then advances; 0 without advancing once the stream stopped.
+std::uint32_t fetch_at(const std::uint8_t* rdram, std::uint32_t& address) {
+    if (limits.stopped) {
+        return 0;
+    }
+    if (!inside(address, limits.bounds.read_end)) {
+        stop_stream("the compressed stream reads past its end", address, limits.bounds.read_end);
+        return 0;
+    }
+    return recomp::load_u8(rdram, address++);
+}
+
+// Stores a byte at the write address, which then advances; nothing once the stream stopped.
+void store_at(std::uint8_t* rdram, std::uint32_t& address, std::uint32_t value) {
+    if (limits.stopped) {
+        return;
+    }
+    if (!inside(address, limits.bounds.write_end)) {
+        stop_stream("the output passes its destination", address, limits.bounds.write_end);
+        return;
+    }
+    recomp::store_u8(rdram, address++, recomp::low_byte(value));
+}
+
+std::uint32_t fetch_byte(std::uint8_t* rdram, std::uint32_t read_word) {
+    std::uint32_t address = recomp::load_u32(rdram, read_word);
+    const std::uint32_t byte = fetch_at(rdram, address);
+    recomp::store_u32(rdram, read_word, address);
+    return byte;
+}
+
+void store_byte(std::uint8_t* rdram, std::uint32_t value, std::uint32_t write_word) {
+    std::uint32_t address = recomp::load_u32(rdram, write_word);
+    store_at(rdram, address, value);
+    recomp::store_u32(rdram, write_word, address);
+}
+
+void copy_bytes(std::uint8_t* rdram, std::uint32_t destination, std::uint32_t source, std::int32_t count) {
+    for (std::int32_t k = 0; k < count; k++) {
+        recomp::store_u8(rdram, destination + static_cast<std::uint32_t>(k),
+                         recomp::load_u8(rdram, source + static_cast<std::uint32_t>(k)));
+    }
+}
+
+// A node index as the tree holds it (the algorithm only ever produces 0 .. capacity - 1).
+std::uint32_t at(std::int32_t index) { return static_cast<std::uint32_t>(index); }
+
+// The code tree and bit reader in the game's work area: what the single routines work on.
+class RdramTree {
+public:
+    RdramTree(std::uint8_t* rdram, std::uint32_t tree) : rdram_(rdram), tree_(rdram, tree) {}
+    std::uint32_t weight(std::int32_t i) const { return tree_.nodes(at(i)).weight(); }
+    void set_weight(std::int32_t i, std::uint32_t v) const { tree_.nodes(at(i)).set_weight(v); }
+    std::int32_t parent(std::int32_t i) const { return tree_.nodes(at(i)).parent(); }
+    void set_parent(std::int32_t i, std::int32_t v) const { tree_.nodes(at(i)).set_parent(v); }
+    bool is_leaf(std::int32_t i) const { return tree_.nodes(at(i)).is_leaf() != 0; }
+    void set_is_leaf(std::int32_t i, bool v) const { tree_.nodes(at(i)).set_is_leaf(v ? 1 : 0); }
+    std::int32_t child(std::int32_t i) const { return tree_.nodes(at(i)).child(); }
+    void set_child(std::int32_t i, std::int32_t v) const { tree_.nodes(at(i)).set_child(v); }
+    std::int32_t leaf(std::int32_t s) const { return tree_.leaf(at(s)); }
+    void set_leaf(std::int32_t s, std::int32_t v) const { tree_.set_leaf(at(s), v); }
+    std::int32_t next_free() const { return tree_.next_free(); }
+    void set_next_free(std::int32_t v) const { tree_.set_next_free(v); }
+    // Moves nodes j + 1 .. k down by one place, with the game's forward byte copy.
+    void move_down(std::int32_t j, std::int32_t k) const {
+        copy_bytes(rdram_, tree_.nodes(at(j)).address(), tree_.nodes(at(j + 1)).address(),
+                   static_cast<std::int32_t>(HuffmanNode::kSize) * (k - j));
+    }
+    // The first of the nodes before i that are lighter than weight (node i itself when none is).
+    std::int32_t front_of_run(std::int32_t i, std::uint32_t weight) const {
+        while (i > 0 && this->weight(i - 1) < weight) {
+            i--;
+        }
+        return i;
+    }
+    std::uint32_t address() const { return tree_.address(); }
+
+private:
+    std::uint8_t* rdram_;
+    HuffmanTree tree_;
+};
+
+class RdramReader {
+public:
+    RdramReader(std::uint8_t* rdram, std::uint32_t reader) : rdram_(rdram), reader_(rdram, reader) {}
+    std::uint8_t mask() const { return reader_.mask(); }
+    void set_mask(std::uint8_t v) const { reader_.set_mask(v); }
+    std::uint32_t byte() const { return static_cast<std::uint32_t>(reader_.byte()); }
+    void fetch() const { reader_.set_byte(static_cast<std::int32_t>(fetch_byte(rdram_, reader_.source()))); }
+
+private:
+    std::uint8_t* rdram_;
+    BitReader reader_;
+};
+
+// A host copy of the tree, the reader and the two address words for the decode loop: while the
+// output stays clear of them nothing else can see the difference, and they go back to RDRAM when
+// the loop ends or the output reaches one of them.
+class HostTree {
+public:
+    struct Node {
+        std::uint32_t weight;
+        std::int32_t parent;
+        std::int32_t leaf;
+        std::int32_t child;
+    };
+
+    explicit HostTree(const RdramTree& from) {
+        for (std::int32_t s = 0; s < static_cast<std::int32_t>(HuffmanTree::kLeafCount); s++) {
+            leaf_[at(s)] = from.leaf(s);
+        }
+        next_ = from.next_free();
+        for (std::int32_t i = 0; i < next_; i++) {
+            nodes_[at(i)] = {from.weight(i), from.parent(i), from.is_leaf(i) ? 1 : 0, from.child(i)};
+        }
+    }
+    void store(const RdramTree& to) const {
+        for (std::int32_t s = 0; s < static_cast<std::int32_t>(HuffmanTree::kLeafCount); s++) {
+            to.set_leaf(s, leaf_[at(s)]);
+        }
+        to.set_next_free(next_);
+        for (std::int32_t i = 0; i < next_; i++) {
+            const Node& n = nodes_[at(i)];
+            to.set_weight(i, n.weight);
+            to.set_parent(i, n.parent);
+            to.set_is_leaf(i, n.leaf != 0);
+            to.set_child(i, n.child);
+        }
+    }
+
+    std::uint32_t weight(std::int32_t i) const { return nodes_[at(i)].weight; }
+    void set_weight(std::int32_t i, std::uint32_t v) { nodes_[at(i)].weight = v; }
+    std::int32_t parent(std::int32_t i) const { return nodes_[at(i)].parent; }
+    void set_parent(std::int32_t i, std::int32_t v) { nodes_[at(i)].parent = v; }
+    bool is_leaf(std::int32_t i) const { return nodes_[at(i)].leaf != 0; }
+    void set_is_leaf(std::int32_t i, bool v) { nodes_[at(i)].leaf = v ? 1 : 0; }
+    std::int32_t child(std::int32_t i) const { return nodes_[at(i)].child; }
+    void set_child(std::int32_t i, std::int32_t v) { nodes_[at(i)].child = v; }
+    std::int32_t leaf(std::int32_t s) const { return leaf_[at(s)]; }
+    void set_leaf(std::int32_t s, std::int32_t v) { leaf_[at(s)] = v; }
+    std::int32_t next_free() const { return next_; }
+    void set_next_free(std::int32_t v) { next_ = v; }
+    void move_down(std::int32_t j, std::int32_t k) {
+        std::copy(nodes_.begin() + j + 1, nodes_.begin() + k + 1, nodes_.begin() + j);
+    }
+    // As the linear walk back of the game's update: weights never increase along the node array,
+    // so the lighter nodes before i are one run that ends at i, found by halving.
+    std::int32_t front_of_run(std::int32_t i, std::uint32_t weight) const {
+        if (i == 0 || nodes_[at(i - 1)].weight >= weight) {
+            return i;
+        }
+        std::int32_t heavy = -1;  // the last index known not lighter (or -1)
+        std::int32_t light = i - 1;  // the first index known lighter
+        while (light - heavy > 1) {
+            const std::int32_t middle = heavy + (light - heavy) / 2;
+            if (nodes_[at(middle)].weight < weight) {
+                light = middle;
+            } else {
+                heavy = middle;
+            }
+        }
+        return light;
+    }
+
+private:
+    std::array<std::int32_t, HuffmanTree::kLeafCount> leaf_{};
+    std::array<Node, HuffmanTree::kNodesCount + 1> nodes_{};
+    std::int32_t next_ = 0;
+};
+
+class HostReader {
+public:
+    HostReader(const std::uint8_t* rdram, const BitReader& from)
+        : rdram_(rdram), mask_(from.mask()), byte_(static_cast<std::uint32_t>(from.byte())),
+          read_word_(from.source()), address_(recomp::load_u32(rdram, read_word_)) {}
+    void store(std::uint8_t* rdram, const BitReader& to) const {
+        to.set_mask(mask_);
+        to.set_byte(static_cast<std::int32_t>(byte_));
+        recomp::store_u32(rdram, read_word_, address_);
+    }
+    std::uint8_t mask() const { return mask_; }
+    void set_mask(std::uint8_t v) { mask_ = v; }
+    std::uint32_t byte() const { return byte_; }
+    void fetch() { byte_ = fetch_at(rdram_, address_); }
+
+private:
+    const std::uint8_t* rdram_;
+    std::uint8_t mask_;
+    std::uint32_t byte_;
+    std::uint32_t read_word_;
+    std::uint32_t address_;
+};
+
+// The bit of the current byte under the mask; fetches a new byte first when the mask says so,
+// and steps the mask.
+template <typename Reader>
+bool next_bit(Reader& reader) {
+    std::uint8_t mask = reader.mask();
+    if (mask == BitReader::kNewByte) {
+        reader.fetch();
+    }
+    const bool bit = (reader.byte() & mask) != 0;
+    mask = static_cast<std::uint8_t>(mask >> 1);
+    reader.set_mask(mask == 0 ? BitReader::kNewByte : mask);
+    return bit;
+}
+
+template <typename Reader>
+std::uint32_t read_bits(Reader& reader, std::uint32_t count) {
+    std::uint32_t value = 0;
+    for (std::uint32_t top = 1u << ((count + 31) & 31); top != 0; top >>= 1) {
+        if (next_bit(reader)) {
+            value |= top;
+        }
+    }
+    return value;
+}
+
+template <typename Tree>
+void set_node(Tree& tree, std::int32_t i, std::uint32_t weight, std::int32_t parent, bool leaf, std::int32_t child) {
+    tree.set_weight(i, weight);
+    tree.set_parent(i, parent);
+    tree.set_is_leaf(i, leaf);
+    tree.set_child(i, child);
+}
+
+template <typename Tree>
+void copy_node(Tree& tree, std::int32_t to, std::int32_t from) {
+    set_node(tree, to, tree.weight(from), tree.parent(from), tree.is_leaf(from), tree.child(from));
+}
+
+template <typename Tree>
+void initial_tree(Tree& tree) {
+    for (std::int32_t s = 0; s < 256; s++) {
+        tree.set_leaf(s, kNoNode);
+    }
+    tree.set_leaf(HuffmanTree::kEndOfStream, 1);
+    tree.set_leaf(HuffmanTree::kEscape, 2);
+    tree.set_next_free(3);
+    set_node(tree, 0, 2, kNoNode, false, 1);
+    set_node(tree, 1, 1, 0, true, HuffmanTree::kEndOfStream);
+    set_node(tree, 2, 1, 0, true, HuffmanTree::kEscape);
+}
+
+// Gives both children of an internal node, or the symbol of a leaf, the node's new index.
+template <typename Tree>
+void point_at(Tree& tree, std::int32_t node, std::int32_t index) {
+    if (tree.is_leaf(node)) {
+        tree.set_leaf(tree.child(node), index);
+    } else {
+        tree.set_parent(tree.child(node), index);
+        tree.set_parent(tree.child(node) + 1, index);
+    }
+}
+
+// Exchanges the contents of two nodes; each index keeps its own parent.
+template <typename Tree>
+void swap_nodes(Tree& tree, std::int32_t i, std::int32_t j) {
+    point_at(tree, i, j);
+    point_at(tree, j, i);
+    const std::uint32_t weight = tree.weight(i);
+    const bool is_leaf = tree.is_leaf(i);
+    const std::int32_t child = tree.child(i);
+    tree.set_weight(i, tree.weight(j));
+    tree.set_is_leaf(i, tree.is_leaf(j));
+    tree.set_child(i, tree.child(j));
+    tree.set_weight(j, weight);
+    tree.set_is_leaf(j, is_leaf);
+    tree.set_child(j, child);
+}
+
+// Splits the lightest node into itself and a new leaf of weight 0 for the byte. A tree already
+// holding every node of its work area (only a damaged stream escapes a byte twice) stops the
+// stream instead of writing past the work area.
+template <typename Tree>
+bool add_byte(Tree& tree, std::int32_t byte, std::uint32_t tree_address) {
+    const std::int32_t n = tree.next_free();
+    if (n < 1 || n + 2 > kNodeCapacity) {
+        stop_stream("the code tree is full: an escape of a byte already in it", tree_address,
+                    tree_address + HuffmanTree::kSize);
+        return false;
+    }
+    const std::int32_t lightest = n - 1;
+    const std::int32_t added = n;
+    const std::int32_t zero = n + 1;
+    tree.set_next_free(n + 2);
+    copy_node(tree, added, lightest);
+    tree.set_parent(added, lightest);
+    tree.set_leaf(tree.child(added), added);
+    tree.set_is_leaf(lightest, false);
+    tree.set_child(lightest, added);
+    set_node(tree, zero, 0, lightest, true, byte);
+    tree.set_leaf(byte, zero);
+    return true;
+}
+
+// Rebuilds the tree from its leaves with their weights halved (rounded up).
+template <typename Tree>
+void rebuild(Tree& tree) {
+    const std::int32_t n = tree.next_free();
+    std::int32_t j = n - 1;
+    for (std::int32_t i = n - 1; i >= 0; i--) {
+        if (tree.is_leaf(i)) {
+            copy_node(tree, j, i);
+            tree.set_weight(j, (tree.weight(j) + 1) >> 1);
+            j--;
+        }
+    }
+    for (std::int32_t i = n - 2; j >= 0; i -= 2, j--) {
+        const std::uint32_t weight = tree.weight(i) + tree.weight(i + 1);
+        tree.set_weight(j, weight);
+        tree.set_is_leaf(j, false);
+        std::int32_t k = j + 1;
+        while (weight < tree.weight(k)) {
+            k++;
+        }
+        k--;
+        tree.move_down(j, k);
+        tree.set_weight(k, weight);
+        tree.set_is_leaf(k, false);
+        tree.set_child(k, i);
+    }
+    for (std::int32_t i = n - 1; i >= 0; i--) {
+        point_at(tree, i, i);
+    }
+}
+
+// Adds one to the weight of the byte's leaf and of each node above it, moving each node ahead of
+// the nodes that had its old weight.
+template <typename Tree>
+void update(Tree& tree, std::int32_t byte) {
+    if (tree.weight(0) == kRebuildWeight) {
+        rebuild(tree);
+    }
+    std::int32_t current = tree.leaf(byte);
+    while (current != kNoNode) {
+        const std::uint32_t weight = tree.weight(current) + 1;
+        tree.set_weight(current, weight);
+        const std::int32_t front = tree.front_of_run(current, weight);
+        if (front != current) {
+            swap_nodes(tree, current, front);
+            current = front;
+        }
+        current = tree.parent(current);
+    }
+}
+
+template <typename Tree, typename Reader>
+std::int32_t decode_symbol(Tree& tree, Reader& reader, std::uint32_t tree_address) {
+    std::int32_t node = 0;
+    while (!tree.is_leaf(node)) {
+        node = tree.child(node) + (next_bit(reader) ? 1 : 0);
+    }
+    std::int32_t symbol = tree.child(node);
+    if (symbol == HuffmanTree::kEscape) {
+        symbol = static_cast<std::int32_t>(read_bits(reader, 8));
+        if (limits.stopped || !add_byte(tree, symbol, tree_address)) {
+            return HuffmanTree::kEndOfStream;
+        }
+    }
+    return limits.stopped ? HuffmanTree::kEndOfStream : symbol;
+}
+
+// The decode loop over one tree and reader; a decoded byte is handed to put, which returns false
+// to end the loop before the byte's update.
+template <typename Tree, typename Reader, typename Put>
+void decode_loop(Tree& tree, Reader& reader, std::uint32_t tree_address, Put put) {
+    for (std::int32_t symbol = decode_symbol(tree, reader, tree_address); symbol != HuffmanTree::kEndOfStream;
+         symbol = decode_symbol(tree, reader, tree_address)) {
+        if (!put(symbol) || limits.stopped) {
+            return;
+        }
+        update(tree, symbol);
+    }
+}
+
+struct StateRange {
+    std::uint32_t begin;
+    std::uint32_t size;
+};
+
+// The end of the run of addresses from address on that holds none of the decoder's state (address
+// itself when it holds some).
+template <std::size_t N>
+std::uint32_t clear_run(const StateRange (&state)[N], std::uint32_t address) {
+    std::uint32_t end = 0xFFFFFFFFu;
+    for (const StateRange& range : state) {
+        if (address - range.begin < range.size) {
+            return address;
+        }
+        if (range.begin > address) {
+            end = std::min(end, range.begin);
+        }
+    }
+    return end;
+}
+
+std::int32_t decode_stream(std::uint8_t* rdram, std::uint32_t tree_address, std::uint32_t reader_address,
+                           std::uint32_t write_word) {
+    const RdramTree game_tree(rdram, tree_address);
+    initial_tree(game_tree);
+    const BitReader game_reader(rdram, reader_address);
+    const std::uint32_t read_word = game_reader.source();
+
+    // Host copies while the output stays clear of the tree, the reader and the two words.
+    HostTree tree(game_tree);
+    HostReader reader(rdram, game_reader);
+    std::uint32_t write_address = recomp::load_u32(rdram, write_word);
+    std::int32_t pending = kNoNode;
+    const StateRange state[] = {{tree_address, HuffmanTree::kSize},
+                                {reader_address, BitReader::kSize},
+                                {read_word, 4},
+                                {write_word, 4}};
+    std::uint32_t checked_up_to = write_address;  // no state begins in [write_address, checked_up_to)
+    decode_loop(tree, reader, tree_address, [&](std::int32_t symbol) {
+        if (write_address == checked_up_to) {
+            checked_up_to = clear_run(state, write_address);
+            if (checked_up_to == write_address) {
+                pending = symbol;
+                return false;
+            }
+        }
+        store_at(rdram, write_address, static_cast<std::uint32_t>(symbol));
+        return true;
+    });
+    tree.store(game_tree);
+    reader.store(rdram, game_reader);
+    recomp::store_u32(rdram, write_word, write_address);
+    if (pending == kNoNode) {
+        return HuffmanTree::kEndOfStream;
+    }
+
+    // The output reaches the decoder's own state: from the byte the host loop stopped on, the rest
+    // goes through RDRAM, as the single routines do it.
+    const RdramReader slow_reader(rdram, reader_address);
+    const auto put = [&](std::int32_t symbol) {
+        store_byte(rdram, static_cast<std::uint32_t>(symbol), write_word);
+        return true;
+    };
+    put(pending);
+    if (!limits.stopped) {
+        update(game_tree, pending);
+        decode_loop(game_tree, slow_reader, tree_address, put);
+    }
+    return HuffmanTree::kEndOfStream;
+}
+
+}  // namespace
+
+namespace game {
+
+ScopedDecompressorBounds::ScopedDecompressorBounds(DecompressorBounds bounds) : previous_(limits.bounds) {
+    const std::uint32_t window_end = recomp::kKseg0Base + recomp::kRdramWindow;
+    limits.bounds = {std::min(bounds.read_end, window_end), std::min(bounds.write_end, window_end)};
+}
+
+ScopedDecompressorBounds::~ScopedDecompressorBounds() { limits.bounds = previous_; }
+
+bool last_decode_stopped() { return limits.stopped; }
+
+}  // namespace game
+
+// Decompresses one stream: a0 the code tree's work area, a1 and a2 the addresses of the words
+// holding the read and write addresses; returns 256.
+void func_80011610(std::uint8_t* rdram, RegisterContext* ctx) {
+    const auto [tree, read_word, write_word] = recomp::args<std::uint32_t, std::uint32_t, std::uint32_t>(rdram, ctx);
+    recomp::Frame frame(ctx, 0x18);
+    recomp::store_u32(rdram, frame.home(0), tree);
+    recomp::store_u32(rdram, frame.home(2), write_word);
+    const auto reader = recomp::call<std::uint32_t>(rdram, ctx, func_80011650, read_word);
+    recomp::set_result(ctx, recomp::call<std::int32_t>(rdram, ctx, func_80011890, tree, reader, write_word));
+}
+
+// Sets up the bit reader over the read-address word at a0 (a new stream begins); returns the reader.
+void func_80011650(std::uint8_t* rdram, RegisterContext* ctx) {
+    const auto [read_word] = recomp::args<std::uint32_t>(rdram, ctx);
+    limits.stopped = false;
+    const BitReader reader(rdram, game::kBitReader);
+    reader.set_source(read_word);
+    reader.set_byte(0);
+    reader.set_mask(BitReader::kNewByte);
+    recomp::set_result(ctx, game::kBitReader);
+}
+
+// Reads one bit of the stream (0 or 1).
+void func_8001166C(std::uint8_t* rdram, RegisterContext* ctx) {
+    const auto [reader] = recomp::args<std::uint32_t>(rdram, ctx);
+    recomp::Frame frame(ctx, 0x18);
+    const RdramReader bits(rdram, reader);
+    recomp::set_result(ctx, next_bit(bits) ? 1 : 0);
+}
+
+// Reads a1 bits of the stream, most significant first.
+void func_800116FC(std::uint8_t* rdram, RegisterContext* ctx) {
+    const auto [reader, count] = recomp::args<std::uint32_t, std::uint32_t>(rdram, ctx);
+    recomp::Frame frame(ctx, 0x38);
+    const RdramReader bits(rdram, reader);
+    recomp::set_result(ctx, read_bits(bits, count));
+}
+
+// Fetches the byte at the read address held in the word at a0 and advances the word.
+void func_800117D4(std::uint8_t* rdram, RegisterContext* ctx) {
+    const auto [read_word] = recomp::args<std::uint32_t>(rdram, ctx);
+    recomp::set_result(ctx, fetch_byte(rdram, read_word));
+}
+
+// Stores the byte a0 at the write address held in the word at a1 and advances the word; returns a0.
+void func_800117E8(std::uint8_t* rdram, RegisterContext* ctx) {
+    const auto [value, write_word] = recomp::args<std::uint32_t, std::uint32_t>(rdram, ctx);
+    recomp::Frame frame(ctx, 0x08);
+    store_byte(rdram, value, write_word);
+    recomp::set_result(ctx, value);
+}
+
+// Copies a2 bytes forward from a1 to a0, one at a time.
+void func_80011810(std::uint8_t* rdram, RegisterContext* ctx) {
+    const auto [destination, source, count] = recomp::args<std::uint32_t, std::uint32_t, std::int32_t>(rdram, ctx);
+    copy_bytes(rdram, destination, source, count);
+}
+
+// The decode loop: writes every decoded byte until the end-of-stream symbol; returns 256.
+void func_80011890(std::uint8_t* rdram, RegisterContext* ctx) {
+    const auto [tree, reader, write_word] = recomp::args<std::uint32_t, std::uint32_t, std::uint32_t>(rdram, ctx);
+    recomp::Frame frame(ctx, 0x38);
+    recomp::set_result(ctx, decode_stream(rdram, tree, reader, write_word));
+}
+
+// Puts the initial code tree (end of stream and escape, weight 1 each) in the work area at a0.
+void func_8001194C(std::uint8_t* rdram, RegisterContext* ctx) {
+    const auto [tree] = recomp::args<std::uint32_t>(rdram, ctx);
+    const RdramTree code(rdram, tree);
+    initial_tree(code);
+}
+
+// Decodes one symbol with the bit reader a1 (an escaped byte is added to the tree a0).
+void func_800119D4(std::uint8_t* rdram, RegisterContext* ctx) {
+    const auto [tree, reader] = recomp::args<std::uint32_t, std::uint32_t>(rdram, ctx);
+    recomp::Frame frame(ctx, 0x28);
+    const RdramTree code(rdram, tree);
+    const RdramReader bits(rdram, reader);
+    recomp::set_result(ctx, decode_symbol(code, bits, tree));
+}
+
+// Updates the tree a0 after the byte a1 (rebuilding it first when the root's weight is 0x8000).
+void func_80011A7C(std::uint8_t* rdram, RegisterContext* ctx) {
+    const auto [tree, byte] = recomp::args<std::uint32_t, std::int32_t>(rdram, ctx);
+    recomp::Frame frame(ctx, 0x28);
+    const RdramTree code(rdram, tree);
+    update(code, byte);
+}
+
+// Rebuilds the tree a0 with every leaf's weight halved.
+void func_80011B4C(std::uint8_t* rdram, RegisterContext* ctx) {
+    const auto [tree] = recomp::args<std::uint32_t>(rdram, ctx);
+    recomp::Frame frame(ctx, 0x40);
+    const RdramTree code(rdram, tree);
+    rebuild(code);
+}
+
+// Swaps the nodes a1 and a2 of the tree a0.
+void func_80011D20(std::uint8_t* rdram, RegisterContext* ctx) {
+    const auto [tree, i, j] = recomp::args<std::uint32_t, std::int32_t, std::int32_t>(rdram, ctx);
+    recomp::Frame frame(ctx, 0x18);
+    const RdramTree code(rdram, tree);
+    swap_nodes(code, i, j);
+}
+
+// Adds the byte a1 to the tree a0 as a new leaf of weight 0.
+void func_80011E38(std::uint8_t* rdram, RegisterContext* ctx) {
+    const auto [tree, byte] = recomp::args<std::uint32_t, std::int32_t>(rdram, ctx);
+    const RdramTree code(rdram, tree);
+    add_byte(code, byte, tree);
+}

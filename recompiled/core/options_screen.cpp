@@ -1,0 +1,165 @@
+// The game's options screen, one call per frame: a cursor over up to five items, four on/off
+// options set with left and right (their effects apply at once while the cursor rests on them)
+// and an exit item. Entered from the pause screen and from a menu page; game-loop thread only.
+#include "core/stick_repeat.hpp"
+#include "recomp/game_code.hpp"
+#include "recompiled/game_functions.hpp"
+#include "recompiled/game_symbols.hpp"
+#include "recompiled/shared_records.hpp"
+
+namespace {
+
+using game::ScreenFade;
+
+enum OptionsState : std::uint8_t { kOpen = 0, kOpening = 1, kActive = 2, kClosing = 3 };
+
+constexpr std::uint32_t kCloseAction = 14;
+constexpr std::uint32_t kConfirmAction = 15;
+constexpr std::uint32_t kStickX = 0xC0;
+constexpr std::uint32_t kStickY = 0xC4;
+constexpr std::uint8_t kKindWithoutExit = 3;
+constexpr std::uint8_t kExitItem = 4;
+constexpr std::uint32_t kStillOpen = 1;
+constexpr std::uint32_t kClosedByConfirm = 2;
+constexpr std::uint32_t kClosedByExit = 3;
+constexpr std::int32_t kSoundMove = 38;
+constexpr std::int32_t kSoundClose = 173;
+constexpr std::uint32_t kFadeFrames = 15;
+constexpr std::uint16_t kFadeColour = 0x0001;
+constexpr std::uint8_t kMusicItem = 1;
+constexpr std::uint8_t kSpeedItem = 2;
+constexpr std::uint8_t kGammaItem = 3;
+constexpr std::uint8_t kSlowSetting = 5;
+constexpr std::uint8_t kFastSetting = 10;
+constexpr std::uint32_t kFeaturesGammaOn = 0x55;   // gamma, gamma dither, divot, dither filter
+constexpr std::uint32_t kFeaturesGammaOff = 0x56;  // the same with gamma off
+
+void start_fade(const ScreenFade& fade, std::uint8_t direction) {
+    fade.set_duration(kFadeFrames);
+    fade.set_direction(direction);
+    fade.set_state(ScreenFade::kStartRequested);
+}
+
+}  // namespace
+
+// Options screen frame for kind a0 (low byte); v0 = the close result (2 or 3) once the fade has
+// covered the screen after a close, else 0.
+void func_80010208(std::uint8_t* rdram, RegisterContext* ctx) {
+    const auto [kind_word] = recomp::args<std::uint32_t>(rdram, ctx);
+    recomp::Frame frame(ctx, 0x18);
+    recomp::store_u32(rdram, frame.home(0), kind_word);
+    const std::uint8_t kind = recomp::load_u8(rdram, frame.home(0) + 3);
+    const game::PlayState play(rdram, game::kPlayState);
+    const ScreenFade fade(rdram, game::kScreenFade);
+    const auto u8 = [&](std::uint32_t symbol) { return recomp::load_u8(rdram, symbol); };
+    const auto set_u8 = [&](std::uint32_t symbol, std::uint32_t v) { recomp::store_u8(rdram, symbol, recomp::low_byte(v)); };
+    const auto sound = [&](std::int32_t n) { recomp::call<void>(rdram, ctx, func_80008C6C, n, 0); };
+    const auto step_set = [&] { recomp::call<void>(rdram, ctx, func_80088CC4, u8(game::kOptionsCursor)); };
+    const auto counter = [&](std::uint32_t offset) {
+        return recomp::load_s32(rdram, play.hold_counters(play.current_character()) + offset);
+    };
+    const auto close = [&] {
+        set_u8(game::kOptionsState, kClosing);
+        start_fade(fade, ScreenFade::kTowardsCovered);
+        sound(kSoundClose);
+    };
+    recomp::set_result(ctx, 0);
+
+    switch (u8(game::kOptionsState)) {
+    case kOpen: {
+        fade.set_colour(kFadeColour);
+        start_fade(fade, ScreenFade::kTowardsClear);
+        set_u8(game::kOptionsState, kOpening);
+        const bool from_item_one = kind == 0 || kind == 1;
+        set_u8(game::kOptionsCursor, from_item_one ? 1 : 0);
+        set_u8(game::kOptionsLowest, from_item_one ? 1 : 0);
+        set_u8(game::kOptionsHighest, kind == kKindWithoutExit ? 3 : 4);
+        recomp::store_u32(rdram, game::kOptionsResult, kStillOpen);
+        recomp::store_u32(rdram, game::kPauseScreenFresh, 1);
+        recomp::call<void>(rdram, ctx, func_80088A80);
+        step_set();
+        break;
+    }
+    case kOpening:
+        if (fade.state() == ScreenFade::kIdle) {
+            set_u8(game::kOptionsState, kActive);
+        }
+        break;
+    case kActive: {
+        recomp::call<void>(rdram, ctx, func_8000EE60);
+        const std::uint8_t lowest = u8(game::kOptionsLowest);
+        const std::uint8_t highest = u8(game::kOptionsHighest);
+        if (game::stick::fires_forward(counter(kStickY))) {
+            const std::uint8_t cursor = u8(game::kOptionsCursor);
+            set_u8(game::kOptionsCursor, cursor > lowest ? cursor - 1 : highest);
+            sound(kSoundMove);
+        }
+        if (game::stick::fires_back(counter(kStickY))) {
+            const std::uint8_t cursor = u8(game::kOptionsCursor);
+            set_u8(game::kOptionsCursor, cursor < highest ? cursor + 1 : lowest);
+            sound(kSoundMove);
+        }
+        if (kind == kKindWithoutExit) {
+            if (counter(4 * kConfirmAction) == 1) recomp::store_u32(rdram, game::kOptionsResult, kClosedByConfirm);
+        } else if (counter(4 * kCloseAction) == 1) {
+            recomp::store_u32(rdram, game::kOptionsResult, kClosedByExit);
+        }
+        if (recomp::load_u32(rdram, game::kOptionsResult) != kStillOpen) {
+            close();
+            return;
+        }
+        const std::uint8_t cursor = u8(game::kOptionsCursor);
+        switch (cursor) {
+        case 0:
+        case 1:
+        case 2:
+        case 3: {
+            const std::uint8_t bit = static_cast<std::uint8_t>(1u << cursor);
+            if (game::stick::fires_forward(counter(kStickX))) {
+                sound(kSoundMove);
+                play.set_options(play.options() | bit);
+            }
+            if (game::stick::fires_back(counter(kStickX))) {
+                sound(kSoundMove);
+                play.set_options(static_cast<std::uint8_t>(play.options() & ~bit));
+            }
+            const bool on = (play.options() & bit) != 0;
+            if (cursor == kMusicItem) {
+                const std::uint32_t restored = recomp::load_u32(rdram, game::kMusicChannelsRestored);
+                if (!on && restored == 0) {
+                    recomp::store_u32(rdram, game::kMusicChannelsRestored, 1);
+                    recomp::call<void>(rdram, ctx, func_8000741C, 0);
+                } else if (on && restored != 0) {
+                    recomp::store_u32(rdram, game::kMusicChannelsRestored, 0);
+                    recomp::call<void>(rdram, ctx, func_800074A8, 0);
+                }
+            } else if (cursor == kSpeedItem) {
+                play.set_byte6a(on ? kSlowSetting : kFastSetting);
+            } else if (cursor == kGammaItem) {
+                recomp::call(rdram, ctx, osViSetSpecialFeatures_recomp, on ? kFeaturesGammaOn : kFeaturesGammaOff);
+            }
+            break;
+        }
+        case kExitItem:
+            if (counter(4 * kConfirmAction) == 1) {
+                close();
+                recomp::store_u32(rdram, game::kOptionsResult, kClosedByExit);
+                return;
+            }
+            break;
+        default:
+            switch_error(__func__, 0x80010208, 0x800C14BC);  // the jump lies in this function
+        }
+        step_set();
+        break;
+    }
+    case kClosing:
+        if (fade.state() == ScreenFade::kFinishedCovered) {
+            recomp::call<void>(rdram, ctx, func_80088C64);
+            recomp::set_result(ctx, recomp::load_u32(rdram, game::kOptionsResult));
+        }
+        break;
+    default:
+        break;
+    }
+}

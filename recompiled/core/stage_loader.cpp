@@ -1,0 +1,209 @@
+// The stage loader and the stage set-up, run once by a play mode's init: sound stops, the stage's
+// data block from ROM and the tables built from it, the camera, collision lists, asset bank and
+// music; then the player's placement, the placed objects and the few stage-particular objects.
+// Game-loop thread only.
+#include "hooks/cheat_hooks.hpp"
+#include "recomp/game_code.hpp"
+#include "recompiled/core_records.hpp"
+#include "recompiled/game_functions.hpp"
+#include "recompiled/game_symbols.hpp"
+#include "recompiled/shared_records.hpp"
+
+namespace {
+
+// A stage's data block: where it lies in the ROM, its size, and the offsets inside the loaded
+// block of the two tables the object-type set-up takes.
+struct StageBlock {
+    std::uint32_t rom;
+    std::uint32_t size;
+    std::uint32_t types;
+    std::uint32_t lists;
+};
+constexpr StageBlock kStageBlocks[] = {
+    {0x216F30, 0x6140, 0x298C, 0x27A8},   {0x2391D0, 0xC0E0, 0x48C4, 0x42D0},  {0x2452B0, 0xD5F0, 0x4EC4, 0x46C8},
+    {0x2528A0, 0x11610, 0x6250, 0x5880},  {0x263EB0, 0xCB80, 0x521C, 0x4B58},  {0x270A30, 0xCD80, 0x4B5C, 0x4500},
+    {0x27D7B0, 0x15690, 0x6230, 0x5930},  {0x292E40, 0xF060, 0x5114, 0x4980},  {0x2A1EA0, 0x14220, 0x7A7C, 0x7078},
+    {0x2B60C0, 0x9F10, 0x380C, 0x3488},   {0x2BFFD0, 0x9BE0, 0x3124, 0x2B98},  {0x2C9BB0, 0x4FE0, 0x1F18, 0x1C98},
+    {0x2CEB90, 0x11EB0, 0x7C08, 0x7440},  {0x21D070, 0xFEA0, 0x5284, 0x4AF0},  {0x22CF10, 0xC2C0, 0x4B70, 0x47B8},
+    {0x2E0A40, 0x8810, 0x332C, 0x3078},   {0x2E9250, 0x6370, 0x2488, 0x2340},
+};
+constexpr std::uint32_t kStagesWithBlocks = 17;
+
+constexpr std::uint32_t kSoundChannels = 6;
+constexpr float kChannelLevel = 0.5f;
+constexpr std::uint16_t kNoArea = 0xFFFF;
+constexpr std::uint16_t kHiddenDebugBit = 0x08;
+constexpr std::uint8_t kNoCameraUpdate = 0x02;
+constexpr std::uint16_t kBothSkips = 0x60;
+constexpr std::uint16_t kBackgroundSkip = 0x01;
+constexpr std::uint8_t kStage7FrameClear = 1;
+constexpr std::uint16_t kPlacementB = 1;
+constexpr std::uint16_t kFullHitPoints = 250;
+constexpr std::uint32_t kBossBeatenFlag = 0x1000;  // in the upper progress word
+constexpr std::uint32_t kStageRecordCount = 19;
+
+bool is_scene_mode(std::int16_t mode) { return mode == 151 || mode == 152 || mode == 153; }
+
+game::StageRecord stage_record(std::uint8_t* rdram, std::uint32_t stage) {
+    return game::StageRecord::element(rdram, game::kStageRecordsSource, stage);
+}
+
+// The common object spawn (kind, type, x, y and, on the stack, z and three rotations); v0 = slot.
+std::int32_t spawn(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t kind, std::int32_t type, float x, float y,
+                   float z, float rotation_y) {
+    return recomp::call<std::int32_t>(rdram, ctx, func_80023644, kind, type, recomp::float_bits(x),
+                                      recomp::float_bits(y), recomp::float_bits(z), recomp::float_bits(0.0f),
+                                      recomp::float_bits(rotation_y), recomp::float_bits(0.0f));
+}
+
+void spawn_at_placement(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t kind, std::int32_t type,
+                        const game::StagePlacement& at) {
+    spawn(rdram, ctx, kind, type, at.pos(0), at.pos(1), at.pos(2), recomp::s32_to_f32(at.rotation()));
+}
+
+}  // namespace
+
+// Stage loader: loads and sets up the stage in the play state's stage byte.
+void level_8000C930(std::uint8_t* rdram, RegisterContext* ctx) {
+    const auto [unused] = recomp::args<std::uint32_t>(rdram, ctx);
+    recomp::Frame frame(ctx, 0x48);
+    recomp::store_u32(rdram, frame.home(0), unused);
+    const game::PlayState play(rdram, game::kPlayState);
+    const std::uint32_t stage = play.stage();
+    const std::uint32_t stage_word = frame.at(0x44);
+    recomp::store_u32(rdram, stage_word, stage);
+    for (std::uint32_t i = 0; i < 3; i++) play.set_halves6e(i, 0);
+
+    recomp::call<void>(rdram, ctx, func_80007648, 0);
+    for (std::uint32_t c = 0; c < kSoundChannels; c++) recomp::call<void>(rdram, ctx, func_800090B0, c);
+    recomp::call<void>(rdram, ctx, func_8001CC70);
+    recomp::call<void>(rdram, ctx, func_800815B0);
+
+    play.set_draw_skip(0);
+    play.set_word30(0);
+    play.set_byte35(1);
+    play.set_area(kNoArea);
+    play.set_second_area(kNoArea);
+    recomp::store_u32(rdram, game::kCurrentObjectGroup, 0);  // the group and the last sound key
+    game::CharacterRecord::element(rdram, game::kCharacterRecords, 0)
+        .set_float00(recomp::bits_float(recomp::load_u32(rdram, game::kCharacterStartWord)));
+
+    if (stage < kStagesWithBlocks) {
+        const StageBlock& block = kStageBlocks[stage];
+        recomp::store_u32(rdram, game::kRomLoadSize, block.size);
+        recomp::store_u32(rdram, game::kRomLoadDestination, game::kModeData);
+        recomp::call<void>(rdram, ctx, func_800111F0, block.rom, game::kModeData, block.size);
+        recomp::call<void>(rdram, ctx, func_8001CFD0, game::kModeData + block.types, game::kModeData + block.lists);
+        recomp::call<void>(rdram, ctx, func_800815E4, stage);
+        if (stage == 6 || stage == 13 || stage == 14) {
+            play.set_draw_skip(kBothSkips);
+        } else if (stage == 15 || stage == 16) {
+            play.set_draw_skip(kBackgroundSkip);
+        } else if (stage == 7) {
+            game::GameState(rdram, game::kGameState).set_frame_clear_bits(kStage7FrameClear);
+        }
+    }
+
+    recomp::call<void>(rdram, ctx, func_80077744, stage);
+    recomp::call<void>(rdram, ctx, func_800040D0, stage);
+    recomp::call<void>(rdram, ctx, func_8001B788, stage);
+    recomp::call<void>(rdram, ctx, func_8007FFB0, recomp::load_s16(rdram, game::kStageAssetBanks + 2 * stage));
+    recomp::call<void>(rdram, ctx, func_800073C0, recomp::load_s16(rdram, game::kStageMusic + 2 * stage), 0);
+    for (std::uint32_t c = 0; c < kSoundChannels; c++) recomp::call<void>(rdram, ctx, func_8000903C, kChannelLevel, c);
+    for (std::uint32_t c = 0; c < kSoundChannels; c++) {
+        recomp::call<void>(rdram, ctx, func_80009014, recomp::load_s16(rdram, game::kStageChannelParameters + 2 * stage),
+                           c);
+    }
+
+    recomp::call<void>(rdram, ctx, func_8000D420, stage_word);
+    if (!is_scene_mode(game::GameState(rdram, game::kGameState).current_mode()) &&
+        game::GameState(rdram, game::kGameState).current_mode() != 200) {
+        recomp::call<void>(rdram, ctx, func_80076768);
+    }
+
+    const auto camera_record = static_cast<std::uint32_t>(recomp::load_s16(rdram, game::kStageCameraRecords + 2 * stage));
+    const game::CameraRecord source = game::CameraRecord::element(rdram, game::kCameraRecords, camera_record);
+    const game::CameraState camera(rdram, game::kCameraState);
+    for (std::uint32_t w = 0; w < 3; w++) camera.set_distances(w, source.words(w));
+
+    for (std::uint32_t b = 0; b < kStageRecordCount * game::StageRecord::kSize; b += 4) {
+        recomp::store_u32(rdram, game::kStageRecordsSource + b, recomp::load_u32(rdram, game::kStageRecords + b));
+    }
+    game::CharacterRecord::element(rdram, game::kCharacterRecords, 0).set_height(stage_record(rdram, play.stage()).height());
+    play.set_half_b2(0);
+}
+
+// Stage set-up for the stage in the word at a0: the player's placement, the placed objects, the
+// stage's own objects and the character's hit points.
+void func_8000D420(std::uint8_t* rdram, RegisterContext* ctx) {
+    const auto [stage_word] = recomp::args<std::uint32_t>(rdram, ctx);
+    recomp::Frame frame(ctx, 0x38);
+    const std::uint32_t stage = recomp::load_u32(rdram, stage_word);
+    recomp::store_u32(rdram, frame.at(0x30), stage);
+    const game::PlayState play(rdram, game::kPlayState);
+    const game::GameState state(rdram, game::kGameState);
+    const std::int16_t mode = state.current_mode();
+    recomp::store_u16(rdram, game::kDebugSwitch,
+                      static_cast<std::uint16_t>(recomp::load_u16(rdram, game::kDebugSwitch) & ~kHiddenDebugBit));
+    play.set_byte6b(1);
+
+    const game::StageRecord record = stage_record(rdram, stage);
+    const auto place_player = [&](const game::StagePlacement& at) {
+        const auto slot = recomp::call<std::int32_t>(
+            rdram, ctx, func_800238B0, 0, play.selection(), recomp::float_bits(at.pos(0)), recomp::float_bits(at.pos(1)),
+            recomp::float_bits(at.pos(2)), recomp::float_bits(0.0f),
+            recomp::float_bits(recomp::s32_to_f32(at.rotation())), recomp::float_bits(0.0f));
+        recomp::store_u16(rdram, frame.at(0x2E), recomp::low_half(static_cast<std::uint32_t>(slot)));
+        game::CharacterRecord::element(rdram, game::kCharacterRecords, play.current_character())
+            .set_object_slot(static_cast<std::int16_t>(slot));
+    };
+    if (play.half_b2() == kPlacementB) {
+        place_player(record.placements(1));
+        play.set_byte6d(1);
+    } else if (((stage == 13 || stage == 15 || stage == 16) && is_scene_mode(mode)) || mode == 200) {
+        state.set_pre_draw_bits(static_cast<std::uint8_t>(state.pre_draw_bits() & ~kNoCameraUpdate));
+    } else {
+        place_player(record.placements(0));
+    }
+
+    if (mode == 153) {
+        spawn(rdram, ctx, 8, 466, 0.0f, 0.0f, 0.0f, 0.0f);
+    } else {
+        recomp::call<void>(rdram, ctx, func_80023468, recomp::load_u32(rdram, game::kStagePlacementLists + 4 * stage));
+        if (stage == 13 && recomp::call<std::int32_t>(rdram, ctx, func_80076FA0, 32) != 0) {
+            spawn(rdram, ctx, 1, 32, 500.0f, 272.0f, -500.0f, 0.0f);
+        }
+    }
+
+    switch (stage) {
+    case 6: {
+        const std::int32_t slot = spawn(rdram, ctx, 2, 450, 6005.0f, 50.0f, recomp::load_f32(rdram, game::kStage6ObjectZ), 0.0f);
+        recomp::call<void>(rdram, ctx, func_80022F20, slot, game::GameObject::kStage6Behaviour);
+        const game::GameObject object = game::GameObject::element(rdram, game::kGameObjects, static_cast<std::uint32_t>(slot));
+        object.set_word08(object.word08() | 0x100);
+        break;
+    }
+    case 13:
+        play.set_health(kFullHitPoints);
+        play.set_byte6b(0);
+        if (!is_scene_mode(mode) && mode != 200 &&
+            (static_cast<std::uint32_t>(play.progress() >> 32) & kBossBeatenFlag) == 0) {
+            spawn_at_placement(rdram, ctx, 6, 351, record.placements(0));
+        }
+        break;
+    case 14:
+        if (mode != 151 && mode != 152) {
+            spawn_at_placement(rdram, ctx, 6, 351, record.placements(0));
+        }
+        play.set_health(kFullHitPoints);
+        play.set_byte6b(0);
+        break;
+    default:
+        break;  // the other stages (and those past the table) have no objects of their own
+    }
+
+    const auto slot = game::CharacterRecord::element(rdram, game::kCharacterRecords, play.current_character()).object_slot();
+    const game::GameObject player =
+        game::GameObject::element(rdram, game::kGameObjects, static_cast<std::uint32_t>(static_cast<std::int32_t>(slot)));
+    player.set_hit_points(zentorik::cheats::filter_health_store(rdram, player.hit_points_address(), play.health()));
+}

@@ -1,0 +1,186 @@
+// The pause screen's test selector: four rows of values worked with the stick while action 13 is
+// held (the next stage, a value of the game's own, a sound effect and a music sequence to play),
+// its leave of the stage and its text overlay. Only reachable while bit 0x0008 of the debug switch is set.
+// Game-loop thread only.
+#include "core/stick_repeat.hpp"
+#include "recomp/game_code.hpp"
+#include "recompiled/game_functions.hpp"
+#include "recompiled/game_symbols.hpp"
+#include "recompiled/shared_records.hpp"
+
+namespace {
+
+constexpr std::uint32_t kStickX = 0xC0;
+constexpr std::uint32_t kStickY = 0xC4;
+constexpr std::uint32_t kSelectorAction = 13;
+constexpr std::uint32_t kConfirmAction = 15;
+constexpr std::uint8_t kLastRow = 3;
+constexpr std::uint16_t kLastStage = 16;
+constexpr std::int32_t kSoundMove = 38;
+constexpr std::int32_t kSoundChoose = 173;
+constexpr std::uint16_t kSelectorSwitch = 0x0008;
+constexpr std::uint8_t kSelectorLeave = 99;
+constexpr std::uint32_t kFadeFrames = 15;
+constexpr std::uint16_t kNoArea = 0xFFFF;
+constexpr std::uint32_t kSoundCountOffset = 0x0E;
+constexpr std::uint32_t kSequenceCountOffset = 0x02;
+
+std::int32_t counter(std::uint8_t* rdram, std::uint32_t offset) {
+    const game::PlayState play(rdram, game::kPlayState);
+    return recomp::load_s32(rdram, play.hold_counters(play.current_character()) + offset);
+}
+
+// While the game state's leave word is set, only holds of 20 counts fire.
+bool fires(std::uint8_t* rdram, std::uint32_t offset, bool forward) {
+    const std::int32_t c = counter(rdram, offset);
+    if (game::GameState(rdram, game::kGameState).leave_request() != 0) {
+        return forward ? c >= game::stick::kRepeatFrom : c <= -game::stick::kRepeatFrom;
+    }
+    return forward ? game::stick::fires_forward(c) : game::stick::fires_back(c);
+}
+
+std::int32_t bank_count(std::uint8_t* rdram, std::uint32_t bank_word, std::uint32_t offset) {
+    return recomp::load_s16(rdram, recomp::load_u32(rdram, bank_word) + offset);
+}
+
+// Starts the pause screen's leave from the selector: its state 99 and a darkening fade.
+void request_leave(std::uint8_t* rdram, RegisterContext* ctx) {
+    recomp::store_u8(rdram, game::kPauseScreenState, kSelectorLeave);
+    const game::ScreenFade fade(rdram, game::kScreenFade);
+    fade.set_direction(game::ScreenFade::kTowardsCovered);
+    fade.set_state(game::ScreenFade::kStartRequested);
+    fade.set_duration(kFadeFrames);
+    recomp::call<void>(rdram, ctx, func_80008C6C, kSoundChoose, 0);
+}
+
+}  // namespace
+
+// The selector's stick handling: up and down choose the row, right and left change its value.
+void func_800109B4(std::uint8_t* rdram, RegisterContext* ctx) {
+    recomp::Frame frame(ctx, 0x18);
+    const game::PlayState play(rdram, game::kPlayState);
+    const auto sound = [&] { recomp::call<void>(rdram, ctx, func_80008C6C, kSoundMove, 0); };
+    const auto row = [&] { return recomp::load_u8(rdram, game::kSelectorRow); };
+    const auto set_row = [&](std::uint32_t r) { recomp::store_u8(rdram, game::kSelectorRow, recomp::low_byte(r)); };
+    if (fires(rdram, kStickY, true)) {
+        set_row(row() == 0 ? kLastRow : row() - 1);
+        sound();
+    }
+    if (fires(rdram, kStickY, false)) {
+        set_row(row() < kLastRow ? row() + 1 : 0);
+        sound();
+    }
+    // Steps a bank number up or down within 0 .. count - 1, wrapping both ways.
+    const auto step_bank = [&](std::uint32_t symbol, std::int32_t count, bool up) {
+        const auto value = recomp::load_s32(rdram, symbol);
+        recomp::store_s32(rdram, symbol, up ? (value < count - 1 ? value + 1 : 0) : (value < 1 ? count - 1 : value - 1));
+    };
+    const auto change = [&](bool up) {
+        switch (row()) {
+        case 0: {
+            const std::uint16_t stage = play.next_stage();
+            play.set_next_stage(up ? (stage < kLastStage ? stage + 1 : 0) : (stage == 0 ? kLastStage : stage - 1));
+            break;
+        }
+        case 1:
+            recomp::store_s16(rdram, game::kSelectorValue,
+                              up ? static_cast<std::int16_t>(recomp::load_s16(rdram, game::kSelectorValue) + 1) : 0);
+            break;
+        case 2:
+            step_bank(game::kSelectorSound, bank_count(rdram, game::kSoundBank, kSoundCountOffset), up);
+            break;
+        case 3:
+            step_bank(game::kSelectorSequence, bank_count(rdram, game::kSequenceBank, kSequenceCountOffset), up);
+            break;
+        default:
+            break;
+        }
+        sound();
+    };
+    if (fires(rdram, kStickX, true)) change(true);
+    if (fires(rdram, kStickX, false)) change(false);
+}
+
+// The selector's frame inside the active pause screen: the stick, action 15's plays and leave, the
+// four-action leave, and the player's area vertices.
+void func_80010D28(std::uint8_t* rdram, RegisterContext* ctx) {
+    recomp::Frame frame(ctx, 0x18);
+    const game::PlayState play(rdram, game::kPlayState);
+    if (recomp::load_u32(rdram, game::kSelectorStarted) == 0) {
+        recomp::store_u32(rdram, game::kSelectorStartValue, play.next_stage());
+        recomp::store_u32(rdram, game::kSelectorStarted, 1);
+        recomp::store_u8(rdram, game::kSelectorRow, 0);
+    }
+    recomp::call<void>(rdram, ctx, func_800109B4);
+    const bool switch_on = (recomp::load_u16(rdram, game::kDebugSwitch) & kSelectorSwitch) != 0;
+    if (counter(rdram, 4 * kSelectorAction) != 0) {
+        if (counter(rdram, 4 * kConfirmAction) == 1 && switch_on) {
+            switch (recomp::load_u8(rdram, game::kSelectorRow)) {
+            case 0:
+                request_leave(rdram, ctx);
+                break;
+            case 2:
+                recomp::call<void>(rdram, ctx, func_80008C6C, recomp::load_s16(rdram, game::kSelectorSound + 2), 0);
+                break;
+            case 3:
+                recomp::call<void>(rdram, ctx, func_800073C0, recomp::load_s16(rdram, game::kSelectorSequence + 2), 0);
+                break;
+            default:
+                break;
+            }
+        }
+        if (switch_on && counter(rdram, 4 * 3) != 0 && counter(rdram, 4 * 2) != 0 && counter(rdram, 0) != 0 &&
+            counter(rdram, 4 * 1) != 0) {
+            request_leave(rdram, ctx);
+            play.set_half_b2(1);
+        }
+    }
+    if (play.area() != kNoArea) {
+        recomp::store_u32(rdram, game::kSelectorAreaSum, recomp::call<std::uint32_t>(rdram, ctx, func_8001CAA0));
+    }
+}
+
+// The selector's text overlay on the active pause screen: the seven rows' values and labels, a
+// marker on the selected row that blinks every 16 frames, and the sprite group's drawing appended
+// to the display list whose pointer word is a0.
+void func_80010F48(std::uint8_t* rdram, RegisterContext* ctx) {
+    const auto [list_word] = recomp::args<std::uint32_t>(rdram, ctx);
+    recomp::Frame frame(ctx, 0x30);
+    recomp::store_u32(rdram, frame.home(0), list_word);
+    if (recomp::load_u8(rdram, game::kPauseMode) != 1 || recomp::load_u8(rdram, game::kPauseScreenState) != 2) {
+        return;
+    }
+    const std::uint32_t list = frame.at(0x2C);
+    recomp::store_u32(rdram, list, recomp::load_u32(rdram, list_word));
+    const std::uint32_t marker = recomp::load_u32(rdram, game::kSelectorMarker);
+    recomp::call<void>(rdram, ctx, func_80080F4C, game::kSelectorGroup, 0, 40, recomp::load_u16(rdram, marker));
+
+    const game::PlayState play(rdram, game::kPlayState);
+    // Row r's label is word kLabelWord[r] of the label table.
+    constexpr std::uint32_t kLabelWord[] = {0, 1, 6, 7, 2, 3, 4};
+    const std::uint32_t values[] = {play.next_stage(),
+                                    static_cast<std::uint32_t>(recomp::load_s16(rdram, game::kSelectorValue)),
+                                    recomp::load_u32(rdram, game::kSelectorSound),
+                                    recomp::load_u32(rdram, game::kSelectorSequence),
+                                    play.second_area(),
+                                    play.area(),
+                                    recomp::load_u32(rdram, game::kSelectorAreaSum)};
+    for (std::uint32_t r = 0; r < 7; r++) {
+        if ((r == 4 && play.second_area() == kNoArea) || (r >= 5 && play.area() == kNoArea)) {
+            continue;
+        }
+        recomp::call<void>(rdram, ctx, func_800810EC, game::kSelectorGroup,
+                           recomp::load_u32(rdram, game::kSelectorDigits), 0, r, values[r]);
+        recomp::call<void>(rdram, ctx, func_80080FCC, game::kSelectorGroup,
+                           recomp::load_u32(rdram, game::kSelectorLabels + 4 * kLabelWord[r]), 1, r);
+    }
+    const std::uint32_t blink = recomp::load_u32(rdram, game::kSelectorBlink) + 1;
+    recomp::store_u32(rdram, game::kSelectorBlink, blink);
+    if ((blink & 0x10) == 0) {
+        recomp::call<void>(rdram, ctx, func_80080FCC, game::kSelectorGroup, marker, 1,
+                           static_cast<std::uint32_t>(recomp::load_u8(rdram, game::kSelectorRow)));
+    }
+    recomp::store_u32(rdram, game::kSelectorGroupImage, game::kSelectorGroupImages + 4032u * play.byte_bb());
+    recomp::call<void>(rdram, ctx, func_80080F10, list, game::kSelectorGroup);
+    recomp::store_u32(rdram, list_word, recomp::load_u32(rdram, list));
+}

@@ -1,0 +1,84 @@
+// The game's decompressor over compressed ROM data: any bytes decode without a crash, reading only
+// the stream and writing only the destination (the bounds its caller gives), with the code tree
+// inside its work area; and any bytes the encoder packs come back unchanged.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "core/decompressor.hpp"
+#include "platform/virtual_memory.hpp"
+#include "recomp/game_code.hpp"
+#include "recompiled/core_records.hpp"
+#include "recompiled/game_functions.hpp"
+#include "support/adaptive_huffman_encoder.hpp"
+
+namespace {
+
+constexpr std::uint32_t kTree = 0x80100000;
+constexpr std::uint32_t kReadWord = 0x80110000;
+constexpr std::uint32_t kWriteWord = 0x80110004;
+constexpr std::uint32_t kStackTop = 0x80180000;
+constexpr std::uint32_t kSource = 0x80200000;
+constexpr std::uint32_t kDestination = 0x80400000;
+constexpr std::uint32_t kDestinationSize = 0x10000;
+constexpr std::uint8_t kCanary = 0xEE;
+
+std::uint8_t* rdram() {
+    static std::uint8_t* base = [] {
+        auto* memory = static_cast<std::uint8_t*>(platform::reserve_memory(recomp::kRdramReservation));
+        if (memory == nullptr || !platform::commit_memory(memory, recomp::kRdramWindow)) std::abort();
+        return memory;
+    }();
+    return base;
+}
+
+void check(bool condition) {
+    if (!condition) std::abort();
+}
+
+}  // namespace
+
+// Input: one byte whose bit 0 picks raw decoding (0) or an encoder round trip (1), then the bytes.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 1) return 0;
+    std::uint8_t* memory = rdram();
+    const bool round_trip = (data[0] & 1) != 0;
+    const std::vector<std::uint8_t> payload(data + 1, data + size);
+    const std::vector<std::uint8_t> stream = round_trip ? test::encode_adaptive_huffman(payload) : payload;
+
+    for (std::size_t k = 0; k < stream.size(); k++) {
+        recomp::store_u8(memory, kSource + static_cast<std::uint32_t>(k), stream[k]);
+    }
+    recomp::store_u8(memory, kSource + static_cast<std::uint32_t>(stream.size()), kCanary);
+    for (std::uint32_t a = kDestination; a < kDestination + kDestinationSize; a += 4) recomp::store_u32(memory, a, 0);
+    recomp::store_u8(memory, kDestination + kDestinationSize, kCanary);
+    recomp::store_u32(memory, kTree + game::HuffmanTree::kSize, 0);
+    recomp::store_u32(memory, kReadWord, kSource);
+    recomp::store_u32(memory, kWriteWord, kDestination);
+
+    const std::uint32_t read_end = kSource + static_cast<std::uint32_t>(stream.size());
+    const std::uint32_t write_end = kDestination + kDestinationSize;
+    RegisterContext ctx{};
+    ctx.r[reg::sp] = recomp::sign_extend(kStackTop);
+    {
+        const game::ScopedDecompressorBounds bounds({read_end, write_end});
+        recomp::call<void>(memory, &ctx, func_80011610, kTree, kReadWord, kWriteWord);
+    }
+    const std::uint32_t read = recomp::load_u32(memory, kReadWord);
+    const std::uint32_t written = recomp::load_u32(memory, kWriteWord);
+    check(read >= kSource && read <= read_end);
+    check(written >= kDestination && written <= write_end);
+    check(recomp::load_u8(memory, kDestination + kDestinationSize) == kCanary);
+    check(recomp::load_u32(memory, kTree + game::HuffmanTree::kSize) == 0);
+    const game::HuffmanTree tree(memory, kTree);
+    check(tree.next_free() >= 3 && tree.next_free() <= static_cast<std::int32_t>(game::HuffmanTree::kNodesCount));
+    if (round_trip && payload.size() <= kDestinationSize) {
+        check(!game::last_decode_stopped());
+        check(read == read_end && written - kDestination == payload.size());
+        for (std::size_t k = 0; k < payload.size(); k++) {
+            check(recomp::load_u8(memory, kDestination + static_cast<std::uint32_t>(k)) == payload[k]);
+        }
+    }
+    return 0;
+}

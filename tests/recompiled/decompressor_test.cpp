@@ -1,0 +1,252 @@
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/decompressor.hpp"
+#include "recomp/game_code.hpp"
+#include "recompiled/core_records.hpp"
+#include "recompiled/game_functions.hpp"
+#include "recompiled/game_symbols.hpp"
+#include "support/adaptive_huffman_encoder.hpp"
+#include "support/staging.hpp"
+#include "support/test_rdram.hpp"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::uint32_t kTree = 0x80100000;
+constexpr std::uint32_t kReadWord = 0x80110000;
+constexpr std::uint32_t kWriteWord = 0x80110004;
+constexpr std::uint32_t kSource = 0x80120000;
+constexpr std::uint32_t kDestination = 0x80200000;
+
+class DecompressorTest : public RdramTest {
+protected:
+    RegisterContext ctx = test::context_with_stack(kTestStackTop);
+    const game::HuffmanTree tree{rdram, kTree};
+
+    void place(const Bytes& stream) {
+        for (std::size_t k = 0; k < stream.size(); k++) {
+            recomp::store_u8(rdram, kSource + static_cast<std::uint32_t>(k), stream[k]);
+        }
+        recomp::store_u32(rdram, kReadWord, kSource);
+        recomp::store_u32(rdram, kWriteWord, kDestination);
+    }
+
+    Bytes decode(const Bytes& stream) {
+        place(stream);
+        EXPECT_EQ(recomp::call<std::int32_t>(rdram, &ctx, func_80011610, kTree, kReadWord, kWriteWord), 256);
+        EXPECT_EQ(static_cast<std::uint32_t>(ctx.r[reg::sp]), kTestStackTop);
+        return written();
+    }
+
+    Bytes written() const {
+        Bytes out;
+        for (std::uint32_t a = kDestination; a < recomp::load_u32(rdram, kWriteWord); a++) {
+            out.push_back(recomp::load_u8(rdram, a));
+        }
+        return out;
+    }
+
+    std::uint32_t bytes_read() const { return recomp::load_u32(rdram, kReadWord) - kSource; }
+
+    struct Node {
+        std::uint32_t weight;
+        std::int32_t parent, is_leaf, child;
+        bool operator==(const Node&) const = default;
+    };
+    void set(std::uint32_t i, Node n) const {
+        const game::HuffmanNode node = tree.nodes(i);
+        node.set_weight(n.weight);
+        node.set_parent(n.parent);
+        node.set_is_leaf(n.is_leaf);
+        node.set_child(n.child);
+    }
+    Node node(std::uint32_t i) const {
+        const game::HuffmanNode n = tree.nodes(i);
+        return {n.weight(), n.parent(), n.is_leaf(), n.child()};
+    }
+};
+
+Bytes text_like(std::size_t size) {
+    Bytes out;
+    std::uint32_t state = 1;
+    const std::string words[] = {"the ", "stage ", "area ", "light ", "pause ", "\n", "0123", "zento "};
+    while (out.size() < size) {
+        state = state * 1103515245u + 12345u;
+        const std::string& w = words[(state >> 16) % 8];
+        out.insert(out.end(), w.begin(), w.end());
+        if ((state >> 8) % 5 == 0) out.push_back(static_cast<std::uint8_t>(state >> 24));
+    }
+    out.resize(size);
+    return out;
+}
+
+TEST_F(DecompressorTest, DecodesTheFormatsExamples) {
+    struct Case {
+        Bytes stream;
+        Bytes output;
+    };
+    const Case cases[] = {
+        {{0x00}, {}},
+        {{0xA0, 0xC0}, {0x41}},
+        {{0xA0, 0xA8}, {0x41, 0x41}},
+        {{0xA0, 0x88, 0x57, 0x80}, {0x41, 0x42, 0x41, 0x42}},
+        {{0xB0, 0x8C, 0x43, 0x1A}, {0x61, 0x62, 0x63}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(decode(c.stream), c.output) << "stream of " << c.stream.size() << " bytes";
+        EXPECT_EQ(bytes_read(), c.stream.size());
+        EXPECT_FALSE(game::last_decode_stopped());
+        // Our encoder writes the same streams.
+        EXPECT_EQ(test::encode_adaptive_huffman(c.output), c.stream);
+    }
+    // The bit reader record the entry sets up lives at its fixed address.
+    EXPECT_EQ(game::BitReader(rdram, game::kBitReader).source(), kReadWord);
+}
+
+TEST_F(DecompressorTest, LongStreamsRebuildTheTreeAndStillDecode) {
+    // Past 32768 bytes the root reaches 0x8000 and the tree is rebuilt with halved weights.
+    for (const Bytes& input : {text_like(100000), Bytes(40000, 0x7E)}) {
+        const Bytes stream = test::encode_adaptive_huffman(input);
+        EXPECT_EQ(decode(stream), input);
+        EXPECT_EQ(bytes_read(), stream.size());
+        EXPECT_LT(node(0).weight, 0x8000u);
+    }
+}
+
+TEST_F(DecompressorTest, RebuildHalvesLeafWeightsAndRelinks) {
+    recomp::call<void>(rdram, &ctx, func_8001194C, kTree);
+    set(0, {5, -1, 0, 1});
+    set(1, {3, 0, 1, 0x41});
+    set(2, {2, 0, 0, 3});
+    set(3, {1, 2, 1, 256});
+    set(4, {1, 2, 1, 257});
+    tree.set_leaf(0x41, 1);
+    tree.set_leaf(256, 3);
+    tree.set_leaf(257, 4);
+    tree.set_next_free(5);
+    recomp::call<void>(rdram, &ctx, func_80011B4C, kTree);
+    const Node expected[] = {{4, -1, 0, 1}, {2, 0, 0, 3}, {2, 0, 1, 0x41}, {1, 1, 1, 256}, {1, 1, 1, 257}};
+    for (std::uint32_t i = 0; i < 5; i++) {
+        EXPECT_EQ(node(i), expected[i]) << "node " << i;
+    }
+    EXPECT_EQ(tree.leaf(0x41), 2);
+    EXPECT_EQ(tree.leaf(256), 3);
+    EXPECT_EQ(tree.leaf(257), 4);
+}
+
+TEST_F(DecompressorTest, AddingAByteSplitsTheLightestLeaf) {
+    recomp::call<void>(rdram, &ctx, func_8001194C, kTree);
+    recomp::call<void>(rdram, &ctx, func_80011E38, kTree, 0x41);
+    EXPECT_EQ(node(2), (Node{1, 0, 0, 3}));
+    EXPECT_EQ(node(3), (Node{1, 2, 1, 257}));
+    EXPECT_EQ(node(4), (Node{0, 2, 1, 0x41}));
+    EXPECT_EQ(tree.leaf(257), 3);
+    EXPECT_EQ(tree.leaf(0x41), 4);
+    EXPECT_EQ(tree.next_free(), 5);
+
+    // A tree whose work area is full takes no more nodes (only a damaged stream gets here).
+    tree.set_next_free(game::HuffmanTree::kNodesCount - 1);
+    set(game::HuffmanTree::kNodesCount - 2, {1, 0, 1, 0x42});
+    testing::internal::CaptureStderr();
+    recomp::call<void>(rdram, &ctx, func_80011E38, kTree, 0x43);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("code tree is full"), std::string::npos);
+    EXPECT_EQ(tree.next_free(), game::HuffmanTree::kNodesCount - 1);
+    EXPECT_EQ(recomp::load_u32(rdram, kTree + game::HuffmanTree::kSize), 0u);
+}
+
+TEST_F(DecompressorTest, BitReadsAndByteCopies) {
+    place({0xA5, 0x3C, 0xFF, 0x01, 0x80});
+    const auto reader = recomp::call<std::uint32_t>(rdram, &ctx, func_80011650, kReadWord);
+    EXPECT_EQ(recomp::call<std::int32_t>(rdram, &ctx, func_8001166C, reader), 1);
+    EXPECT_EQ(recomp::call<std::uint32_t>(rdram, &ctx, func_800116FC, reader, 12), 0x4A7u);  // 0100 1010 0111
+    EXPECT_EQ(recomp::call<std::uint32_t>(rdram, &ctx, func_800116FC, reader, 32), 0x9FE03000u);
+    EXPECT_EQ(bytes_read(), 6u);  // the last bits come from the byte after the five
+
+    // Forward byte copies: nothing for a count of 0 or below; an overlap repeats the first byte.
+    place({1, 2, 3, 4});
+    recomp::call<void>(rdram, &ctx, func_80011810, kSource + 1, kSource, -4);
+    recomp::call<void>(rdram, &ctx, func_80011810, kSource + 1, kSource, 0);
+    EXPECT_EQ(recomp::load_u32(rdram, kSource), 0x01020304u);
+    recomp::call<void>(rdram, &ctx, func_80011810, kSource + 1, kSource, 3);
+    EXPECT_EQ(recomp::load_u32(rdram, kSource), 0x01010101u);
+}
+
+TEST_F(DecompressorTest, StreamsStopAtTheirBoundsAndReportOnce) {
+    const Bytes input = text_like(2000);
+    const Bytes stream = test::encode_adaptive_huffman(input);
+    struct Case {
+        const char* what;
+        std::uint32_t read_size;
+        std::uint32_t write_size;
+        const char* message;
+    };
+    const std::uint32_t whole = static_cast<std::uint32_t>(stream.size());
+    const Case cases[] = {
+        {"a stream that ends early", whole / 2, 0x10000, "reads past its end"},
+        {"output past the destination", whole, 100, "passes its destination"},
+        {"an empty stream", 0, 0x10000, "reads past its end"},
+    };
+    for (const Case& c : cases) {
+        place(stream);
+        recomp::store_u8(rdram, kDestination + c.write_size, 0xEE);  // the byte after the destination
+        testing::internal::CaptureStderr();
+        Bytes out;
+        {
+            const game::ScopedDecompressorBounds bounds({kSource + c.read_size, kDestination + c.write_size});
+            out = decode(stream);
+        }
+        const std::string messages = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(game::last_decode_stopped()) << c.what;
+        EXPECT_NE(messages.find(c.message), std::string::npos) << c.what << ": " << messages;
+        EXPECT_EQ(messages.find('\n'), messages.size() - 1) << c.what << ": one report";
+        EXPECT_LE(bytes_read(), c.read_size) << c.what;
+        EXPECT_LE(out.size(), c.write_size) << c.what;
+        EXPECT_EQ(Bytes(input.begin(), input.begin() + static_cast<std::ptrdiff_t>(out.size())), out) << c.what;
+        EXPECT_EQ(recomp::load_u8(rdram, kDestination + c.write_size), 0xEE) << c.what;
+    }
+    EXPECT_EQ(decode(stream), input);  // the bounds are the console's memory again
+    EXPECT_FALSE(game::last_decode_stopped());
+}
+
+TEST_F(DecompressorTest, TheEntryLeavesWhatTheSingleRoutinesLeave) {
+    const Bytes stream = test::encode_adaptive_huffman(text_like(3000));
+    const auto snapshot = [&](std::uint32_t begin, std::uint32_t size) {
+        Bytes out;
+        for (std::uint32_t a = begin; a < begin + size; a++) out.push_back(recomp::load_u8(rdram, a));
+        return out;
+    };
+    // The second layout keeps the write-address word inside the output, which overwrites it.
+    for (const std::uint32_t write_word : {kWriteWord, kDestination + 8}) {
+        std::vector<Bytes> results;
+        for (const bool single_routines : {false, true}) {
+            place(stream);
+            for (std::uint32_t a = kDestination; a < kDestination + 4096; a += 4) recomp::store_u32(rdram, a, 0);
+            recomp::store_u32(rdram, write_word, kDestination);
+            if (single_routines) {
+                const auto reader = recomp::call<std::uint32_t>(rdram, &ctx, func_80011650, kReadWord);
+                recomp::call<void>(rdram, &ctx, func_8001194C, kTree);
+                for (auto s = recomp::call<std::int32_t>(rdram, &ctx, func_800119D4, kTree, reader); s != 256;
+                     s = recomp::call<std::int32_t>(rdram, &ctx, func_800119D4, kTree, reader)) {
+                    recomp::call<void>(rdram, &ctx, func_800117E8, s, write_word);
+                    recomp::call<void>(rdram, &ctx, func_80011A7C, kTree, s);
+                }
+            } else {
+                recomp::call<void>(rdram, &ctx, func_80011610, kTree, kReadWord, write_word);
+            }
+            Bytes all = snapshot(kDestination, 4096);
+            for (const Bytes& part : {snapshot(kTree, game::HuffmanTree::kSize), snapshot(game::kBitReader, 12),
+                                      snapshot(kReadWord, 4)}) {
+                all.insert(all.end(), part.begin(), part.end());
+            }
+            results.push_back(all);
+        }
+        EXPECT_EQ(results[0], results[1]) << "write word at 0x" << std::hex << write_word;
+    }
+}
+
+}  // namespace
