@@ -105,7 +105,7 @@ void WorkloadDrawData::clear() {
           fogIndices, lightIndices, lightCounts, lookAtIndices, faceIndices, modifyPos, transformedPositions,
           screenPositions, rdpParams, materials, renderParams, viewTransforms, projTransforms, viewProjTransforms,
           worldTransforms, rdpTiles, tileInterpolation, gpuTiles, drawCallTiles, rspViewports, viewportClipRatios,
-          viewportOrigins, rspFogs, rspLights, rspLookAts, lightInterpolation, loadOperations, rawPositions,
+          viewportOrigins, rspFogs, rspLights, rspLookAts, lightInterpolation, interpolatedRdpTiles, interpolatedLookAts, loadOperations, rawPositions,
           rawTexcoords, rawColors, matrixGroups, worldGroupIndices, viewProjGroupIndices, worldSegmentedAddresses,
           worldPhysicalAddresses, worldVertexStarts);
     for (auto& list : projectionInterpolation) list.clear();
