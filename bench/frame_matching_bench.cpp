@@ -1,6 +1,8 @@
 // Game frame matching and the interpolation of one output frame, per game frame, for a
 // frame-sized workload: one projection group of 512 draw calls, each over its own moving world
-// transform of 24 vertices.
+// transform of 24 vertices. The argument is the number of distinct draw-call keys (render state
+// and triangle count): 512 for a scene of distinct meshes, 8 for one of many equal ones, whose
+// candidates multiply.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -20,7 +22,7 @@ public:
     void submit(const std::vector<BufferUpload>&) override {}
 };
 
-void fillWorkload(Workload& workload, float time) {
+void fillWorkload(Workload& workload, float time, std::uint32_t keys) {
     WorkloadDrawData& d = workload.drawData;
     d.clear();
     MatrixGroup moving;
@@ -46,7 +48,7 @@ void fillWorkload(Workload& workload, float time) {
         DrawCall call;
         call.minWorldMatrix = call.maxWorldMatrix = std::uint16_t(t + 1);
         call.triangleCount = kVerticesPerTransform / 3;
-        call.otherMode[0] = t % 7;  // a few render states
+        call.otherMode[0] = t % keys;
         projection.addDrawCall(call);
     }
     d.velocities.assign(d.positions.size(), 0.0f);
@@ -59,7 +61,7 @@ void BM_MatchAndInterpolateFrame(benchmark::State& state) {
     for (std::uint32_t i = 0; i < 4; ++i) {
         storage[i] = std::make_unique<Workload>();
         ring[i] = storage[i].get();
-        fillWorkload(*ring[i], float(i));
+        fillWorkload(*ring[i], float(i), std::uint32_t(state.range(0)));
     }
     GameFrame frames[2];
     NullSink sink;
@@ -80,7 +82,7 @@ void BM_MatchAndInterpolateFrame(benchmark::State& state) {
     }
     state.counters["drawCalls"] = kDrawCalls;
 }
-BENCHMARK(BM_MatchAndInterpolateFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MatchAndInterpolateFrame)->Arg(512)->Arg(8)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
