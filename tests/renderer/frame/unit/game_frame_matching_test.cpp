@@ -414,6 +414,31 @@ TEST_F(MatchingTest, ProjectionsAreCorrectedForTheAspectAndInterpolated) {
     EXPECT_TRUE(uploads.submissions[1].empty());
 }
 
+TEST_F(MatchingTest, AutomaticAspectCorrectsOnlyWideViewportsSpanningTheirPair) {
+    struct Case {
+        float halfWidth;
+        std::uint16_t origin;
+        bool nullScissor;
+        float expected;
+    };
+    for (const Case& c : {Case{160, 2048, false, 0.75f}, Case{160, 0, false, 1.0f}, Case{80, 2048, false, 1.0f},
+                          Case{160, 2048, true, 1.0f}}) {
+        *ring[0] = Workload();
+        const auto t = addViewProj(0, identityMatrix(), identityMatrix());
+        data(0).rspViewports[t].scale = {c.halfWidth, 120, 1};
+        data(0).rspViewports[t].translate = {c.halfWidth, 120, 0};
+        data(0).viewportOrigins[t] = c.origin;
+        Projection& projection = addProjection(0, t);
+        if (c.nullScissor) projection.drawRect = QuarterPixelRect();
+        ring[0]->framebufferPairs[0].drawColorRect = QuarterPixelRect(0, 0, 1280, 960);
+        const std::uint32_t slot = 0;
+        frames[0].build(ring, &slot, 1);
+        interpolateViewProjTransforms({ring, frames[0], frames[1], 1.0f, 0.0f, 4.0f / 3.0f});
+        EXPECT_FLOAT_EQ(data(0).projectionInterpolation[kInterpolatedProj][t][0][0], c.expected)
+            << c.halfWidth << " " << c.origin << " " << c.nullScissor;
+    }
+}
+
 TEST_F(MatchingTest, MovingTilesAndLookAtsAreDrawnBehindTheirCurrentValues) {
     addProjection(0, 0);
     addProjection(1, 0);
