@@ -414,6 +414,23 @@ TEST_F(MatchingTest, ProjectionsAreCorrectedForTheAspectAndInterpolated) {
     EXPECT_TRUE(uploads.submissions[1].empty());
 }
 
+TEST_F(MatchingTest, AViewMatchWithoutPositionOrRotationKeepsTheCurrentProjection) {
+    MatrixGroup still;
+    still.id = 5;
+    still.pos = 0;
+    still.rot = 0;
+    for (std::uint32_t w : {0u, 1u}) {
+        float4x4 proj = identityMatrix();
+        proj[0][0] = w == 0 ? 2.0f : 4.0f;
+        addProjection(w, addViewProj(w, identityMatrix(), proj, addGroup(w, still)));
+    }
+    match();
+    ASSERT_TRUE(m().viewProjTransforms[1].matched);
+    interpolateViewProjTransforms({ring, frames[0], frames[1], 0.5f, 0.0f});
+    EXPECT_FLOAT_EQ(data(0).projectionInterpolation[kInterpolatedProj][1][0][0], 2.0f);
+    EXPECT_FLOAT_EQ(data(0).projectionInterpolation[kPrevProj][1][0][0], 2.0f);
+}
+
 TEST_F(MatchingTest, AutomaticAspectCorrectsOnlyWideViewportsSpanningTheirPair) {
     struct Case {
         float halfWidth;
