@@ -1,6 +1,7 @@
 #include "opal/rsp_processing.hpp"
 
 #include "opal/buffer_uploader.hpp"
+#include "opal/draw_buffer_slots.hpp"
 #include "opal/render_worker.hpp"
 #include "opal/shader_constants.hpp"
 #include "opal/shader_library.hpp"
@@ -14,12 +15,14 @@ struct FormattedSource {
     std::uint32_t buffer;
     std::uint32_t view;
 };
+using namespace DrawBufferSlot;
 constexpr FormattedSource kProcessInputs[12] = {
-    {0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {4, 1}, {5, 0}, {6, 0}, {7, 0}, {8, 0}, {9, 0}, {10, 0},
+    {kPositions, 0},    {kVelocities, 0},       {kTexcoords, 0},    {kTexcoordVelocities, 0},
+    {kNormColBytes, 0}, {kNormColBytes, 1},     {kViewProjIndices, 0}, {kWorldIndices, 0},
+    {kFogIndices, 0},   {kLightIndices, 0},     {kLightCounts, 0},  {kLookAtIndices, 0},
 };
 // Bindings 13 to 16: viewports, fogs, lights, look-ats, with their record strides.
-constexpr FormattedSource kRecordInputs[4] = {{19, 32}, {20, 8}, {21, 48}, {22, 32}};
-constexpr std::uint32_t kModifyPositions = 12;
+constexpr FormattedSource kRecordInputs[4] = {{kRSPViewports, 32}, {kRSPFogs, 8}, {kRSPLights, 48}, {kRSPLookAts, 32}};
 
 void setFormatted(rhi::RenderDescriptorSet* set, std::uint32_t index, const StagedBuffer& staged,
                   std::uint32_t view) {

@@ -1,5 +1,7 @@
 #include "opal/workload.hpp"
 
+#include "opal/draw_buffer_slots.hpp"
+
 #include <rhi/render_interface.hpp>
 
 namespace Opal {
@@ -70,29 +72,29 @@ struct UploadedList {
 // The lists that reach the GPU through the draw data's own upload, in request order, with the
 // staged buffer, usage flags and formatted views of each.
 const UploadedList kUploadedLists[] = {
-    {kRangePositions, 0, FORMATTED, {kR32F}},
-    {kRangeVelocities, 1, FORMATTED, {kR32F}},
-    {kRangeTexcoords, 2, FORMATTED, {kR32F}},
-    {kRangeTexcoordVelocities, 3, FORMATTED, {kR32F}},
-    {kRangeNormColBytes, 4, kFormattedStorage, {kR8U, kR8S}},
-    {kRangeViewProjIndices, 5, kFormattedStorage, {kR16U}},
-    {kRangeWorldIndices, 6, kFormattedStorage, {kR16U}},
-    {kRangeFogIndices, 7, kFormattedStorage, {kR16U}},
-    {kRangeLightIndices, 8, kFormattedStorage, {kR16U}},
-    {kRangeLightCounts, 9, kFormattedStorage, {kR8U}},
-    {kRangeLookAtIndices, 10, kFormattedStorage, {kR16U}},
-    {kRangeFaceIndices, 11, INDEX | STORAGE, {}},
-    {kRangeModifyPos, 12, FORMATTED, {kR32U}},
-    {kRangeRDPParams, 13, STORAGE, {}},
-    {kRangeRenderParams, 16, STORAGE, {}},
-    {kRangeRDPTiles, 17, STORAGE, {}},
-    {kRangeRSPViewports, 19, STORAGE, {}},
-    {kRangeRSPFogs, 20, STORAGE, {}},
-    {kRangeRSPLights, 21, STORAGE, {}},
-    {kRangeRSPLookAts, 22, STORAGE, {}},
-    {kRangeRawPositions, 27, VERTEX, {}},
-    {kRangeRawTexcoords, 28, VERTEX, {}},
-    {kRangeRawColors, 29, VERTEX, {}},
+    {kRangePositions, DrawBufferSlot::kPositions, FORMATTED, {kR32F}},
+    {kRangeVelocities, DrawBufferSlot::kVelocities, FORMATTED, {kR32F}},
+    {kRangeTexcoords, DrawBufferSlot::kTexcoords, FORMATTED, {kR32F}},
+    {kRangeTexcoordVelocities, DrawBufferSlot::kTexcoordVelocities, FORMATTED, {kR32F}},
+    {kRangeNormColBytes, DrawBufferSlot::kNormColBytes, kFormattedStorage, {kR8U, kR8S}},
+    {kRangeViewProjIndices, DrawBufferSlot::kViewProjIndices, kFormattedStorage, {kR16U}},
+    {kRangeWorldIndices, DrawBufferSlot::kWorldIndices, kFormattedStorage, {kR16U}},
+    {kRangeFogIndices, DrawBufferSlot::kFogIndices, kFormattedStorage, {kR16U}},
+    {kRangeLightIndices, DrawBufferSlot::kLightIndices, kFormattedStorage, {kR16U}},
+    {kRangeLightCounts, DrawBufferSlot::kLightCounts, kFormattedStorage, {kR8U}},
+    {kRangeLookAtIndices, DrawBufferSlot::kLookAtIndices, kFormattedStorage, {kR16U}},
+    {kRangeFaceIndices, DrawBufferSlot::kFaceIndices, INDEX | STORAGE, {}},
+    {kRangeModifyPos, DrawBufferSlot::kModifyPositions, FORMATTED, {kR32U}},
+    {kRangeRDPParams, DrawBufferSlot::kRDPParams, STORAGE, {}},
+    {kRangeRenderParams, DrawBufferSlot::kRenderParams, STORAGE, {}},
+    {kRangeRDPTiles, DrawBufferSlot::kRDPTiles, STORAGE, {}},
+    {kRangeRSPViewports, DrawBufferSlot::kRSPViewports, STORAGE, {}},
+    {kRangeRSPFogs, DrawBufferSlot::kRSPFogs, STORAGE, {}},
+    {kRangeRSPLights, DrawBufferSlot::kRSPLights, STORAGE, {}},
+    {kRangeRSPLookAts, DrawBufferSlot::kRSPLookAts, STORAGE, {}},
+    {kRangeRawPositions, DrawBufferSlot::kRawPositions, VERTEX, {}},
+    {kRangeRawTexcoords, DrawBufferSlot::kRawTexcoords, VERTEX, {}},
+    {kRangeRawColors, DrawBufferSlot::kRawColors, VERTEX, {}},
 };
 
 }  // namespace
@@ -105,7 +107,7 @@ void WorkloadDrawData::clear() {
           fogIndices, lightIndices, lightCounts, lookAtIndices, faceIndices, modifyPos, transformedPositions,
           screenPositions, rdpParams, materials, renderParams, viewTransforms, projTransforms, viewProjTransforms,
           worldTransforms, rdpTiles, tileInterpolation, gpuTiles, drawCallTiles, rspViewports, viewportClipRatios,
-          viewportOrigins, rspFogs, rspLights, rspLookAts, lightInterpolation, loadOperations, rawPositions,
+          viewportOrigins, rspFogs, rspLights, rspLookAts, lightInterpolation, interpolatedRdpTiles, interpolatedLookAts, loadOperations, rawPositions,
           rawTexcoords, rawColors, matrixGroups, worldGroupIndices, viewProjGroupIndices, worldSegmentedAddresses,
           worldPhysicalAddresses, worldVertexStarts);
     for (auto& list : projectionInterpolation) list.clear();

@@ -109,6 +109,8 @@ struct WorkloadDrawData {
     std::vector<RSPLight> rspLights;
     std::vector<RSPLookAt> rspLookAts;
     std::vector<RSPLight> lightInterpolation;  // the workload thread's
+    std::vector<RDPTile> interpolatedRdpTiles;     // the workload thread's, per output frame
+    std::vector<RSPLookAt> interpolatedLookAts;    // the workload thread's, per output frame
     std::vector<LoadOperation> loadOperations;
     std::vector<float> rawPositions;
     std::vector<float> rawTexcoords;
