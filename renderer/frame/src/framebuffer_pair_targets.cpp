@@ -21,6 +21,20 @@ void limitTallFramebuffer(std::uint32_t framebufferHeight, std::uint32_t viHeigh
 }
 
 
+std::uint32_t debugPairLimit(std::int32_t lastPair, std::uint32_t pairCount) {
+    if (lastPair < 0) return pairCount;
+    return std::min(static_cast<std::uint32_t>(lastPair) + 1u, pairCount);
+}
+
+std::uint32_t debugDrawLimit(std::int32_t lastDrawCall, std::uint32_t drawCallCount) {
+    return lastDrawCall < 0 ? drawCallCount : static_cast<std::uint32_t>(lastDrawCall) + 1u;
+}
+
+std::uint32_t pairDrawCallLimit(std::uint32_t drawn, std::uint32_t pairDrawCalls, std::uint32_t drawLimit) {
+    if (drawn >= drawLimit) return 0;
+    return std::min(pairDrawCalls, drawLimit - drawn);
+}
+
 std::array<std::uint32_t, 9> PairTargets::pairKey() const {
     return {colorKey.address, colorKey.width, colorKey.siz,   colorKey.usage, depthKey.address,
             depthKey.width,   depthKey.siz,   depthKey.usage, keyInterpolationIndex};

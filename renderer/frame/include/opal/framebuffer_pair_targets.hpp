@@ -60,6 +60,15 @@ struct PairTargets {
     std::array<std::uint32_t, 9> pairKey() const;
 };
 
+// How far a frame renders under a debug range: pairs [0, pairLimit) and the first drawLimit draw
+// calls of the workload, counted in pair order. A negative last index means no limit; the pair
+// limit never exceeds the workload's pair count.
+std::uint32_t debugPairLimit(std::int32_t lastPair, std::uint32_t pairCount);
+std::uint32_t debugDrawLimit(std::int32_t lastDrawCall, std::uint32_t drawCallCount);
+// The draw calls of a pair with pairDrawCalls of its own that may still be recorded once `drawn`
+// calls of earlier pairs were counted.
+std::uint32_t pairDrawCallLimit(std::uint32_t drawn, std::uint32_t pairDrawCalls, std::uint32_t drawLimit);
+
 // Finds or creates the pair's framebuffer records and render targets (the targets are not grown)
 // and sets the main target's scale, downsample multiplier and misalignment. Empty when the pair
 // drew nothing.

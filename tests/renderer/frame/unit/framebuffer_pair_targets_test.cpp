@@ -199,3 +199,21 @@ TEST_F(PairSetup, DrawnPairsRecordTheirUseOnlyWhereThePassTouchedThem) {
     EXPECT_EQ(d.depthFramebuffer->usage, 2);
     EXPECT_EQ(d.depthFramebuffer->drawRect, QuarterPixelRect(0, 0, 640 * 4, 240 * 4));
 }
+
+TEST(FramebufferPairTargets, DebugRangesLimitPairsAndDrawCallsInPairOrder) {
+    EXPECT_EQ(debugPairLimit(-1, 3), 3u);
+    EXPECT_EQ(debugPairLimit(0, 3), 1u);  // only the first pair
+    EXPECT_EQ(debugPairLimit(7, 3), 3u);  // never past the workload's pairs
+    EXPECT_EQ(debugDrawLimit(-1, 12), 12u);
+    EXPECT_EQ(debugDrawLimit(0, 12), 1u);
+
+    // Pairs of 4, 0 and 5 draw calls under a limit of 6: 4, 0, then 2; past the limit nothing.
+    const std::uint32_t counts[] = {4, 0, 5, 3};
+    const std::uint32_t expected[] = {4, 0, 2, 0};
+    std::uint32_t drawn = 0;
+    for (std::size_t j = 0; j < 4; ++j) {
+        EXPECT_EQ(pairDrawCallLimit(drawn, counts[j], 6), expected[j]) << "pair " << j;
+        drawn += counts[j];
+    }
+    EXPECT_EQ(pairDrawCallLimit(0, 9, debugDrawLimit(0, 20)), 1u);  // the workload's first draw call only
+}
