@@ -418,7 +418,9 @@ void RenderTargetManager::removeOverride(const RenderTargetKey& key) { overrides
 
 RenderTargetPairCache::Entry& RenderTargetPairCache::get(const std::array<std::uint32_t, 9>& pairKey,
                                                          RenderTarget* colorTarget, RenderTarget* depthTarget) {
-    const std::uint64_t hash = XXH3_64bits(pairKey.data(), 8 * sizeof(std::uint32_t));
+    // All nine words: a generated frame's target shares its keys with the game's own target and
+    // differs only in the interpolation index.
+    const std::uint64_t hash = XXH3_64bits(pairKey.data(), sizeof(pairKey));
     auto [it, inserted] = entries.try_emplace(hash);
     Entry& entry = it->second;
     if (!inserted) return entry;

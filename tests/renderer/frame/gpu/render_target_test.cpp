@@ -29,11 +29,16 @@ TEST_F(FrameGpuTest, TargetsOnlyGrowAndCountTheirGenerations) {
     EXPECT_NE(entry.framebuffer, nullptr);
     EXPECT_NE(entry.readOnlyDepthFramebuffer, nullptr);
     EXPECT_EQ(entry.colorGeneration, 2u);
-    std::array<std::uint32_t, 9> sameFirstEight = key;
-    sameFirstEight[8] = 9;  // the ninth word is not part of the key's hash
-    EXPECT_EQ(&pairs.get(sameFirstEight, nullptr, nullptr), &entry);
+    EXPECT_EQ(&pairs.get(key, nullptr, nullptr), &entry);  // later requests return the stored entry
+    // Another interpolation index (the ninth word) is another pair: a generated frame's target.
+    std::array<std::uint32_t, 9> interpolated = key;
+    interpolated[8] = 9;
+    RenderTargetPairCache::Entry& other = pairs.get(interpolated, &target, nullptr);
+    EXPECT_NE(&other, &entry);
+    EXPECT_EQ(other.readOnlyDepthFramebuffer, nullptr);
+    EXPECT_EQ(pairs.size(), 2u);
     pairs.removeTarget(&depth);
-    EXPECT_EQ(pairs.size(), 0u);
+    EXPECT_EQ(pairs.size(), 1u);
 }
 
 TEST_F(FrameGpuTest, MultisampledTargetsResolveOnlyAfterADraw) {
