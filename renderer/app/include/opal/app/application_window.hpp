@@ -3,6 +3,7 @@
 #include <cstdint>
 
 union SDL_Event;
+struct SDL_Window;
 
 // The renderer's view of the window it draws into: the input listener it routes window events
 // to, and the window rules that need no window (refresh rate, sizes, placement), kept as pure
@@ -16,6 +17,47 @@ public:
     // True when the event was handled; the window's SDL event filter then drops it.
     virtual bool sdlEventFilter(const SDL_Event& event) = 0;
     virtual bool windowMessageFilter(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) = 0;
+};
+
+// The renderer's view of an SDL window the host created: its refresh rate, whether it moved, and
+// the event filter that offers window input to the listener. attach, setFullScreen and
+// installSdlEventFilter run on the host's graphics thread; detectRefreshRate and
+// detectWindowMoved also on the present thread (the caller publishes the rate under the shared
+// resources' mutex). The filter runs on the thread SDL delivers events on and only calls the
+// listener, which does its own locking.
+class ApplicationWindow {
+public:
+    ApplicationWindow() = default;
+    ~ApplicationWindow();
+    ApplicationWindow(const ApplicationWindow&) = delete;
+    ApplicationWindow& operator=(const ApplicationWindow&) = delete;
+
+    void attach(SDL_Window* window, ApplicationWindowListener* listener);
+    // Keeps the old rate when the display cannot be queried (reported on standard error).
+    void detectRefreshRate();
+    std::uint32_t getRefreshRate() const { return refreshRate_; }
+    // True the first time and whenever the position changed since the last call.
+    bool detectWindowMoved();
+    // Once, when the listener wants input: installs the filter, chained before the previous one.
+    void installSdlEventFilter();
+    // Borderless desktop fullscreen on the display (clamped), or windowed at least 320 x 240,
+    // centred in the display's usable bounds. False with a message when SDL refuses.
+    bool setFullScreen(bool fullscreen, int displayIndex, int width, int height);
+    bool isFullScreen() const { return fullScreen_; }
+    SDL_Window* sdlWindow() const { return sdlWindow_; }
+
+private:
+    static int eventFilter(void* userData, SDL_Event* event);
+
+    SDL_Window* sdlWindow_ = nullptr;
+    ApplicationWindowListener* listener_ = nullptr;
+    std::uint32_t refreshRate_ = 0;
+    bool fullScreen_ = false;
+    int lastLeft_ = 2147483647;
+    int lastTop_ = 2147483647;
+    int (*previousEventFilter_)(void*, SDL_Event*) = nullptr;
+    void* previousEventFilterUserData_ = nullptr;
+    bool eventFilterInstalled_ = false;
 };
 
 // A display's frequency as the renderer counts it: doubled for an interlaced mode, and a rate
