@@ -1,0 +1,27 @@
+#pragma once
+
+#include "opal/app/host_utilities.hpp"
+#include "opal/app/user_configuration.hpp"
+
+// The user configuration file "opal.json" in the renderer's user folder, as set-up settles it and
+// the Application saves it. Used only when the host asks for it and there is a user folder.
+// Graphics thread only.
+namespace Opal {
+
+enum class ConfigurationFileState {
+    NotUsed,  // the host turned the file off, or there is no user folder: nothing read or written
+    Read,     // read and validated
+    Created,  // there was none: written with the configuration as it is
+    Damaged,  // unreadable or not a configuration: reported and kept as it is, defaults used
+};
+
+// Reads and validates the file into config, or creates it. A damaged file is never overwritten
+// here (its JSON error is printed by the reader, then one line naming the file that was kept).
+ConfigurationFileState loadConfigurationFile(const UserPaths& paths, bool useConfigurationFile,
+                                             UserConfiguration& config);
+
+// Replaces the file durably with config; false when the file is not used, the folder cannot be
+// made or the write failed (reported on standard error).
+bool saveConfigurationFile(const UserPaths& paths, bool useConfigurationFile, const UserConfiguration& config);
+
+}  // namespace Opal

@@ -1,0 +1,165 @@
+#include "opal/app/application_window.hpp"
+
+#include <algorithm>
+
+#include <cstdio>
+
+#include <SDL2/SDL.h>
+
+namespace Opal {
+
+std::uint32_t normalizedRefreshRate(std::uint32_t frequency, bool interlaced) {
+    std::uint32_t rate = interlaced ? frequency * 2 : frequency;
+    if (rate % 10 == 9) ++rate;
+    return rate;
+}
+
+int clampDisplayIndex(int index, int count) { return std::clamp(index, 0, std::max(count, 1) - 1); }
+
+WindowSize windowedSize(int width, int height) { return {std::max(width, 320), std::max(height, 240)}; }
+
+WindowRect centredInBounds(const WindowRect& bounds, int outerWidth, int outerHeight) {
+    return {bounds.x + std::max(0, (bounds.width - outerWidth) / 2),
+            bounds.y + std::max(0, (bounds.height - outerHeight) / 2), outerWidth, outerHeight};
+}
+
+DeveloperKey developerKeyOfScancode(int scancode) {
+    switch (scancode) {
+    case SDL_SCANCODE_F1: return DeveloperKey::Inspector;
+    case SDL_SCANCODE_F2: return DeveloperKey::Consumed;
+    case SDL_SCANCODE_F3: return DeveloperKey::PresentFromRam;
+    case SDL_SCANCODE_F4: return DeveloperKey::Replacements;
+    default: return DeveloperKey::None;
+    }
+}
+
+DeveloperKey developerKeyOfVirtualKey(std::uintptr_t virtualKey) {
+    switch (virtualKey) {
+    case 112: return DeveloperKey::Inspector;
+    case 113: return DeveloperKey::Consumed;
+    case 114: return DeveloperKey::PresentFromRam;
+    case 115: return DeveloperKey::Replacements;
+    default: return DeveloperKey::None;
+    }
+}
+
+ApplicationWindow::~ApplicationWindow() {
+    if (eventFilterInstalled_) SDL_SetEventFilter(previousEventFilter_, previousEventFilterUserData_);
+}
+
+void ApplicationWindow::attach(SDL_Window* window, ApplicationWindowListener* listener) {
+    sdlWindow_ = window;
+    listener_ = listener;
+}
+
+void ApplicationWindow::detectRefreshRate() {
+    if (sdlWindow_ == nullptr) return;
+    const int display = SDL_GetWindowDisplayIndex(sdlWindow_);
+    SDL_DisplayMode mode{};
+    if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0) {
+        std::fprintf(stderr, "Unable to query the display mode: %s\n", SDL_GetError());
+        return;
+    }
+    if (mode.refresh_rate > 0) refreshRate_ = normalizedRefreshRate(static_cast<std::uint32_t>(mode.refresh_rate), false);
+}
+
+bool ApplicationWindow::detectWindowMoved() {
+    if (sdlWindow_ == nullptr) return false;
+    int left = 0;
+    int top = 0;
+    SDL_GetWindowPosition(sdlWindow_, &left, &top);
+    if (left == lastLeft_ && top == lastTop_) return false;
+    lastLeft_ = left;
+    lastTop_ = top;
+    return true;
+}
+
+void ApplicationWindow::installSdlEventFilter() {
+    if (eventFilterInstalled_ || sdlWindow_ == nullptr || listener_ == nullptr || !listener_->wantsInputEvents()) return;
+    if (SDL_GetEventFilter(&previousEventFilter_, &previousEventFilterUserData_) == SDL_FALSE) {
+        previousEventFilter_ = nullptr;
+        previousEventFilterUserData_ = nullptr;
+    }
+    SDL_SetEventFilter(&ApplicationWindow::eventFilter, this);
+    eventFilterInstalled_ = true;
+}
+
+int ApplicationWindow::eventFilter(void* userData, SDL_Event* event) {
+    auto* window = static_cast<ApplicationWindow*>(userData);
+    if (window->listener_->sdlEventFilter(*event)) return 0;
+    if (window->previousEventFilter_ != nullptr)
+        return window->previousEventFilter_(window->previousEventFilterUserData_, event);
+    return 1;
+}
+
+bool ApplicationWindow::setFullScreen(bool fullscreen, int displayIndex, int width, int height) {
+    if (sdlWindow_ == nullptr) return false;
+    const int displays = SDL_GetNumVideoDisplays();
+    if (displays <= 0) {
+        std::fprintf(stderr, "SDL_GetNumVideoDisplays failed: %s\n", SDL_GetError());
+        return false;
+    }
+    const int display = clampDisplayIndex(displayIndex, displays);
+    const bool inFullScreen = (SDL_GetWindowFlags(sdlWindow_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    if (!(fullscreen && !inFullScreen) && SDL_SetWindowFullscreen(sdlWindow_, 0) != 0) {
+        std::fprintf(stderr, "Unable to leave fullscreen mode: %s\n", SDL_GetError());
+        return false;
+    }
+    if (SDL_SetWindowDisplayMode(sdlWindow_, nullptr) != 0) {
+        std::fprintf(stderr, "Unable to reset the SDL display mode: %s\n", SDL_GetError());
+        return false;
+    }
+    const int centred = static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(display));
+    SDL_SetWindowPosition(sdlWindow_, centred, centred);
+    const WindowSize size = windowedSize(width, height);
+    if (fullscreen) {
+        if (SDL_SetWindowFullscreen(sdlWindow_, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+            std::fprintf(stderr, "Unable to enter fullscreen mode: %s\n", SDL_GetError());
+            SDL_SetWindowDisplayMode(sdlWindow_, nullptr);
+            SDL_SetWindowSize(sdlWindow_, size.width, size.height);
+            SDL_SetWindowPosition(sdlWindow_, centred, centred);
+            fullScreen_ = false;
+            return false;
+        }
+        fullScreen_ = true;
+    } else {
+        SDL_RestoreWindow(sdlWindow_);
+        SDL_SetWindowSize(sdlWindow_, size.width, size.height);
+        SDL_Rect bounds{};
+        if (SDL_GetDisplayUsableBounds(display, &bounds) == 0) {
+            int top = 0, left = 0, bottom = 0, right = 0;
+            SDL_GetWindowBordersSize(sdlWindow_, &top, &left, &bottom, &right);
+            const WindowRect placed = centredInBounds({bounds.x, bounds.y, bounds.w, bounds.h},
+                                                      size.width + left + right, size.height + top + bottom);
+            SDL_SetWindowPosition(sdlWindow_, placed.x + left, placed.y + top);
+        } else {
+            std::fprintf(stderr, "Unable to query display usable bounds: %s\n", SDL_GetError());
+            SDL_SetWindowPosition(sdlWindow_, centred, centred);
+        }
+        fullScreen_ = false;
+    }
+    detectRefreshRate();
+    return true;
+}
+
+bool filterDeveloperKey(bool developerMode, bool keyPress, DeveloperKey key, const DeveloperKeyActions& actions) {
+    if (!developerMode || !keyPress) return false;
+    auto run = [&actions](void (*action)(void*)) {
+        if (action != nullptr) action(actions.context);
+    };
+    switch (key) {
+    case DeveloperKey::Inspector: run(actions.toggleInspector); return true;
+    case DeveloperKey::Consumed: return true;
+    case DeveloperKey::PresentFromRam: run(actions.togglePresentFromRam); return true;
+    case DeveloperKey::Replacements: run(actions.toggleReplacements); return true;
+    default: return false;
+    }
+}
+
+bool filterDeveloperSdlEvent(bool developerMode, const SDL_Event& event, const DeveloperKeyActions& actions) {
+    const bool keyPress = event.type == SDL_KEYDOWN;
+    return filterDeveloperKey(developerMode, keyPress,
+                              keyPress ? developerKeyOfScancode(event.key.keysym.scancode) : DeveloperKey::None, actions);
+}
+
+}  // namespace Opal
