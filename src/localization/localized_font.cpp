@@ -2,7 +2,9 @@
 
 #include <SDL.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <fstream>
 #include <optional>
 #include <nlohmann/json.hpp>
 
@@ -186,8 +188,36 @@ bool convert_atlas(std::uint8_t* rdram, std::uint32_t atlas, SDL_Surface* image,
     return true;
 }
 
+namespace {
+
+// Whether a BMP file's header names a size other than the atlas's 192 x 192 pixels (rows either
+// way up). Checked before the image decoder sees the file, so a hostile header cannot make it
+// allocate a surface of any size it names; a file too short to have a header is the decoder's to
+// report.
+bool bmp_header_names_another_size(const fs::path& path) {
+    std::uint8_t h[26] = {};
+    std::ifstream in(path, std::ios::binary);
+    if (!in.read(reinterpret_cast<char*>(h), sizeof h) || h[0] != 'B' || h[1] != 'M') {
+        return false;
+    }
+    const auto u16 = [&](int at) { return static_cast<std::uint32_t>(h[at] | (h[at + 1] << 8)); };
+    const auto s32 = [&](int at) { return static_cast<std::int32_t>(u16(at) | (u16(at + 2) << 16)); };
+    const std::uint32_t info_size = u16(14) | (u16(16) << 16);
+    if (info_size == 12) {  // the old core header: 16-bit sizes
+        return u16(18) != kAtlasSide || u16(20) != kAtlasSide;
+    }
+    const std::int32_t height = s32(22);
+    return s32(18) != kAtlasSide || (height != kAtlasSide && height != -kAtlasSide);
+}
+
+}  // namespace
+
 bool draw_dialogue_atlas(std::uint8_t* rdram, std::uint32_t atlas, const DialogueFont& font) {
     const std::string path = shown(font.atlas_path);
+    if (bmp_header_names_another_size(font.atlas_path)) {
+        std::fprintf(stderr, "%s must be an uncompressed 192x192 BMP\n", path.c_str());
+        return false;
+    }
     SDL_Surface* loaded = SDL_LoadBMP(path.c_str());
     SDL_Surface* image = loaded != nullptr ? SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0) : nullptr;
     SDL_FreeSurface(loaded);

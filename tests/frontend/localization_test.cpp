@@ -1,5 +1,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
+
+#include <fstream>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
@@ -496,6 +498,17 @@ TEST_F(Atlas, BmpFilesThatCannotBeUsedAreReported) {
     EXPECT_EQ(stderr_of([&] { EXPECT_FALSE(loc::draw_dialogue_atlas(memory_.base(), kAtlas, font_)); }),
               "Unable to load dialogue atlas " + assets_.atlas_path().string() + "\n");
     test::LocalizationAssets::write_bmp(assets_.atlas_path(), 192, 191);
+    EXPECT_EQ(stderr_of([&] { EXPECT_FALSE(loc::draw_dialogue_atlas(memory_.base(), kAtlas, font_)); }),
+              assets_.atlas_path().string() + " must be an uncompressed 192x192 BMP\n");
+    EXPECT_EQ(pixel(12, 12), 9);
+    // A header naming a huge image is refused before any decoding.
+    test::LocalizationAssets::write_bmp(assets_.atlas_path());
+    {
+        std::fstream f(assets_.atlas_path(), std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(18);
+        const char huge_width[4] = {0, 0, 0, 0x40};
+        f.write(huge_width, 4);
+    }
     EXPECT_EQ(stderr_of([&] { EXPECT_FALSE(loc::draw_dialogue_atlas(memory_.base(), kAtlas, font_)); }),
               assets_.atlas_path().string() + " must be an uncompressed 192x192 BMP\n");
     EXPECT_EQ(pixel(12, 12), 9);
