@@ -3,6 +3,7 @@
 // The callbacks run on the game-loop thread; the angle routines on any game thread.
 #include <cmath>
 
+#include "hooks/camera_hooks.hpp"
 #include "hooks/cheat_hooks.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/core_records.hpp"
@@ -85,11 +86,12 @@ void func_8000BAD0(std::uint8_t* rdram, RegisterContext* ctx) {
     }
 }
 
-// Play-mode pre-draw callback: the port's cheats, then the object display data, the camera and
+// Play-mode pre-draw callback: the port's cheats and the free camera's gate, then the object display data, the camera and
 // the stage's area scripts as the game state's bits ask (the last two only while not paused).
 void func_8000AD54(std::uint8_t* rdram, RegisterContext* ctx) {
     recomp::Frame frame(ctx, 0x18);
     zentorik::cheats::apply_frame_hook(rdram);
+    zentorik::camera::update_game_state_hook(rdram);
     const game::GameState state(rdram, game::kGameState);
     const game::PlayState play(rdram, game::kPlayState);
     if ((state.pre_draw_bits() & kBuildObjects) != 0) {

@@ -21,6 +21,7 @@ namespace {
 
 std::vector<std::string> calls;
 std::uint32_t cheat_flags = 0;
+int gate_reports = 0;
 
 void record_pause(std::uint8_t*, RegisterContext*) { calls.push_back("pause"); }
 void record_sound(std::uint8_t*, RegisterContext* ctx) {
@@ -48,7 +49,9 @@ protected:
     PlayCallbacksTest() {
         calls.clear();
         cheat_flags = 0;
-        zentorik::game_hooks::install_hook_policy({.cheat_flags = [] { return cheat_flags; }});
+        gate_reports = 0;
+        zentorik::game_hooks::install_hook_policy({.cheat_flags = [] { return cheat_flags; },
+                                                   .set_camera_gate = [](bool, std::int64_t) { gate_reports++; }});
         for (std::uint32_t k = 0; k < 4; k++) play.set_hold_counters(k, kHoldCounters + 0x100 * k);
         recomp::store_s16(rdram, game::kExtraLifeSound, 77);
     }
@@ -150,6 +153,8 @@ TEST_F(PlayCallbacksTest, PreDrawRunsWhatTheGameStatesBitsAsk) {
     cheat_flags = zentorik::cheats::kInfiniteLives;
     recomp::call<void>(rdram, &ctx, func_8000AD54, game::kGameLoopContext);
     EXPECT_EQ(play.lives(), 9);
+    // Then the free camera's gate is evaluated and handed to the front-end, once per call.
+    EXPECT_EQ(gate_reports, static_cast<int>(std::size(cases)) + 1);
 }
 
 TEST_F(PlayCallbacksTest, AnglesWrapIntoOneTurn) {

@@ -368,9 +368,6 @@ void GraphicsState::flush() {
     frame.workloadId = ++workloadCounter;
     frame.awaitedPresentId = presentCounter;
     frame.rerender = false;
-    if (lastVI.isVisible()) {
-        frame.viFramebufferSize = lastVI.framebufferSize();
-    }
     if (workloadQueue != nullptr) {
         workloadQueue->push();
     }

@@ -179,8 +179,6 @@ struct Workload {
     std::uint32_t vertexTestCount = 0;
     float ditherNoiseStrength = 1.0f;
     std::array<std::uint32_t, 4> extendedPoint{};
-    // The size the video interface showed when the frame was published (kept while it shows none).
-    FramebufferSize viFramebufferSize;
     bool rerender = false;        // republished by the debugger rather than by the flush
     float rerenderWeight = 1.0f;  // current-frame weight of a re-render
 
