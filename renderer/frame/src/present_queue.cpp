@@ -38,6 +38,8 @@ void PresentQueue::setup(const PresentQueueSetup& setup) {
     setupRecord = setup;
     commandList = setup.queue->create_command_list();
     fence = setup.device->create_command_fence();
+    worker = std::make_unique<RenderWorker>(*setup.device, *setup.queue, *commandList, *fence, "Present Graphics");
+    shownFramebuffers.setup(setup.targets);
     running = true;
     presentThread = std::thread([this] { threadLoop(); });
 }
@@ -48,8 +50,12 @@ void PresentQueue::stop() {
     if (presentThread.joinable()) {
         presentThread.join();
     }
-    std::lock_guard<std::mutex> lock(presentedMutex);
-    presentedCondition.notify_all();
+    {
+        std::lock_guard<std::mutex> lock(presentedMutex);
+        presentedCondition.notify_all();
+    }
+    viPass.release();
+    shownFramebuffers.release();
 }
 
 void PresentQueue::waitForPresentId(std::uint64_t id) {
@@ -145,9 +151,25 @@ void PresentQueue::releaseAcquisition() {
     submitAndWait(acquireSemaphore.get(), nullptr);
 }
 
+VideoInterfaceSource PresentQueue::prepareSource(const PresentRecord& record,
+                                                 std::unique_lock<std::mutex>& targetLock) {
+    if (setupRecord.shaderLibrary == nullptr || !record.vi.isVisible()) return {};
+    if (shownFramebuffers.hasSharedLock()) targetLock = std::unique_lock<std::mutex>(*shownFramebuffers.renderTargetLock());
+    const VideoInterfaceSource source =
+        shownFramebuffers.prepare(*worker, *setupRecord.shaderLibrary, record, viHistory, presentFromRam);
+    if (!record.represent && record.vi.changedFrom(viHistory.current().registers)) {
+        viHistory.push(record.vi, record.vi.framebufferSize().width);
+    }
+    return source;
+}
+
 void PresentQueue::present(const PresentRecord& record) {
     rhi::RenderSwapChain& swapChain = *setupRecord.swapChain;
     const PresentRates rates = setupRecord.rates ? setupRecord.rates() : PresentRates{};
+    const VideoInterfaceFilter filter = setupRecord.filter ? setupRecord.filter() : VideoInterfaceFilter{};
+    // The render-target lock is held until the frame that reads the shown target has completed.
+    std::unique_lock<std::mutex> targetLock;
+    const VideoInterfaceSource source = prepareSource(record, targetLock);
     if (framebuffers.empty()) {
         framebuffers.resize(swapChain.get_texture_count());
         for (std::uint32_t i = 0; i < swapChain.get_texture_count(); ++i) {
@@ -167,10 +189,15 @@ void PresentQueue::present(const PresentRecord& record) {
         rhi::RenderTexture* texture = swapChain.get_texture(index);
         rhi::RenderFramebuffer& framebuffer = *framebuffers[index];
         commandList->begin();
-        const rhi::TextureBarrier toWrite = {texture, rhi::TextureLayout::COLOR_WRITE};
-        commandList->barriers(rhi::BarrierStage::GRAPHICS, nullptr, 0, &toWrite, 1);
+        const rhi::TextureBarrier toDraw[] = {{texture, rhi::TextureLayout::COLOR_WRITE},
+                                              {source.texture, rhi::TextureLayout::SHADER_READ}};
+        commandList->barriers(rhi::BarrierStage::GRAPHICS, nullptr, 0, toDraw, source.texture != nullptr ? 2 : 1);
         commandList->set_framebuffer(&framebuffer);
         commandList->clear_color(0, rhi::Color{0.0f, 0.0f, 0.0f, 1.0f});
+        if (source.texture != nullptr) {
+            viPass.draw(*setupRecord.device, *commandList, *setupRecord.shaderLibrary, swapChain.get_width(),
+                        swapChain.get_height(), record.vi, source, filter);
+        }
         if (setupRecord.drawHook) {
             setupRecord.drawHook(*commandList, framebuffer);
         }
@@ -179,6 +206,7 @@ void PresentQueue::present(const PresentRecord& record) {
         commandList->end();
         submitAndWait(acquireSemaphore.get(), releaseSemaphores[index].get());
     }
+    if (targetLock.owns_lock()) targetLock.unlock();
 
     // The record counts as presented once its frame is drawn, before the swap itself.
     setPresentedId(record);

@@ -12,6 +12,9 @@
 
 #include <rhi/render_interface.hpp>
 
+#include "opal/present_framebuffers.hpp"
+#include "opal/present_vi_pass.hpp"
+#include "opal/render_worker.hpp"
 #include "opal/slot_ring.hpp"
 #include "opal/video_interface.hpp"
 #include "opal/workload_queue.hpp"
@@ -45,6 +48,11 @@ struct PresentQueueSetup {
     std::function<PresentRates()> rates;
     // Told the swap chain's size after every successful resize (the frame settings read it).
     std::function<void(std::uint32_t width, std::uint32_t height)> swapChainResized;
+    // The video-interface pass: without a library every frame is only cleared. The filter is
+    // read once per presented record (under the shared resources' configuration mutex).
+    ShaderLibrary* shaderLibrary = nullptr;
+    std::function<VideoInterfaceFilter()> filter;
+    PresentTargetsSetup targets;
 };
 
 class PresentQueue final : public PresentQueueInterface, public PresentProgress {
@@ -87,6 +95,8 @@ private:
     void setPresentedId(const PresentRecord& record);
     void submitAndWait(rhi::RenderCommandSemaphore* wait, rhi::RenderCommandSemaphore* signal);
     void releaseAcquisition();
+    // Under presentMutex: the image the record shows (and, with the shared lock, that lock).
+    VideoInterfaceSource prepareSource(const PresentRecord& record, std::unique_lock<std::mutex>& targetLock);
 
     PresentQueueSetup setupRecord;
     std::array<PresentRecord, kSlotCount> records;
@@ -104,6 +114,10 @@ private:
     std::unique_ptr<rhi::RenderCommandSemaphore> acquireSemaphore;
     std::vector<std::unique_ptr<rhi::RenderCommandSemaphore>> releaseSemaphores;
     std::vector<std::unique_ptr<rhi::RenderFramebuffer>> framebuffers;
+    std::unique_ptr<RenderWorker> worker;  // "Present Graphics": the list and fence above
+    VideoInterfacePass viPass;
+    PresentFramebuffers shownFramebuffers;
+    VideoInterfaceHistory viHistory;
     bool valid = false;
     std::uint64_t lastPresentNs = 0;  // 0 before the first present
 };

@@ -14,7 +14,7 @@
 #include "support/gpu_device.hpp"
 
 // Xlib last: its macros (None, Bool, Status...) would otherwise clash with gtest.
-#include "support/x11_window.hpp"
+#include "present_window.hpp"
 
 using namespace Opal;
 
@@ -24,9 +24,9 @@ test::GpuDevice* gpu() { return test::shared_gpu_device(test::gpu_backends().fro
 
 class PresentQueueTest : public ::testing::Test {
 protected:
+    present_test::PresentWindow shown;
     Display* display = nullptr;
     Window window = 0;
-    std::unique_ptr<rhi::RenderSwapChain> swapChain;
 
     // The draw hook's colour (none: the present path's own black clear shows).
     std::mutex hookMutex;
@@ -40,24 +40,14 @@ protected:
         if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "DISPLAY is not set: the present tests need an X server";
         ASSERT_NE(gpu(), nullptr) << "no Vulkan device with validation layers";
         gpu()->log.take();
-        display = test::shared_display();
+        display = shown.display;
         ASSERT_NE(display, nullptr);
-        // A white window: the present path's black clear is visible on it.
-        window = test::open_mapped_window(display, 320, 240, WhitePixel(display, DefaultScreen(display)));
-        rhi::SwapChainDescription desc;
-        desc.window = {display, static_cast<std::uint64_t>(window)};
-        desc.format = rhi::PixelFormat::B8G8R8A8_UNORM;
-        desc.textureCount = 2;
-        swapChain = gpu()->queue->create_swap_chain(desc);
-        ASSERT_NE(swapChain, nullptr);
+        shown.open(*gpu(), 320, 240);
+        window = shown.window;
     }
 
     void TearDown() override {
-        swapChain.reset();
-        if (display != nullptr && window != 0) {
-            XDestroyWindow(display, window);
-            XSync(display, False);
-        }
+        shown.close();
         for (const std::string& message : gpu()->log.take()) ADD_FAILURE() << "Validation: " << message;
     }
 
@@ -65,7 +55,7 @@ protected:
         PresentQueueSetup setup;
         setup.device = gpu()->device.get();
         setup.queue = gpu()->queue.get();
-        setup.swapChain = swapChain.get();
+        setup.swapChain = shown.swapChain.get();
         setup.drawHook = [this](rhi::RenderCommandList& list, const rhi::RenderFramebuffer&) {
             std::lock_guard<std::mutex> lock(hookMutex);
             ++hookCalls;
