@@ -89,6 +89,8 @@ protected:
     RenderTargetManager renderTargets;
     std::mutex targetLock;
     std::vector<std::uint32_t> recent;
+    std::mutex filterMutex;
+    VideoInterfaceFilter filter{VideoInterfaceFilter::Nearest, false};
     std::uint64_t nextId = 1;
 
     void SetUp() override {
@@ -116,12 +118,20 @@ protected:
         setup.queue = gpu()->queue.get();
         setup.swapChain = shown.swapChain.get();
         setup.shaderLibrary = library();
-        setup.filter = [] { return VideoInterfaceFilter{VideoInterfaceFilter::Nearest, false}; };
+        setup.filter = [this] {
+            std::lock_guard<std::mutex> lock(filterMutex);
+            return filter;
+        };
         if (withFramebuffers) setup.targets.framebuffers = &framebuffers;
         setup.targets.renderTargets = &renderTargets;
         setup.targets.renderTargetLock = &targetLock;
         setup.targets.recentlyDrawn = [this] { return recent; };
         return setup;
+    }
+
+    void setFilter(std::uint32_t filtering) {
+        std::lock_guard<std::mutex> lock(filterMutex);
+        filter.filtering = filtering;
     }
 
     void presentFrame(PresentQueue& queue, const VideoInterfaceRegisters& registers,
@@ -209,25 +219,37 @@ TEST_F(PresentViPassTest, PresentsTheDisplayedRenderTargetCentredAndScaledToFit)
 }
 
 // Without a framebuffer record at the registers' address the frame comes from the record's RDRAM
-// bytes, 16-bit and 32-bit, 1:1 in a window of the framebuffer's size.
+// bytes, 16-bit and 32-bit, 1:1 in a window of the framebuffer's size (each filter keeps the
+// inside of a flat area).
 TEST_F(PresentViPassTest, PresentsRdramFramebuffersWhenNoTargetHoldsThem) {
     openWindow(320, 240);
     PresentQueue queue;
     queue.setup(setupRecord(true));
     for (const std::uint32_t type : {2u, 3u}) {
         SCOPED_TRACE(type);
+        setFilter(type == 2 ? VideoInterfaceFilter::Nearest : VideoInterfaceFilter::PixelScaling);
         presentFrame(queue, ntscRegisters(type), quadrantRam(type == 2 ? 2 : 4));
-        EXPECT_EQ(shownPixel(10, 10, kRed), kRed);
-        EXPECT_EQ(shownPixel(159, 119, kRed), kRed);
-        EXPECT_EQ(shownPixel(160, 10, kGreen), kGreen);
-        EXPECT_EQ(shownPixel(10, 120, kBlue), kBlue);
-        EXPECT_EQ(shownPixel(319, 239, kWhite), kWhite);
+        EXPECT_EQ(shownPixel(80, 60, kRed), kRed);
+        EXPECT_EQ(shownPixel(240, 60, kGreen), kGreen);
+        EXPECT_EQ(shownPixel(80, 180, kBlue), kBlue);
+        EXPECT_EQ(shownPixel(240, 180, kWhite), kWhite);
+        if (type == 2) {  // nearest: exact up to the quadrants' and the image's edges
+            EXPECT_EQ(shownPixel(0, 0, kRed), kRed);
+            EXPECT_EQ(shownPixel(159, 119, kRed), kRed);
+            EXPECT_EQ(shownPixel(160, 119, kGreen), kGreen);
+            EXPECT_EQ(shownPixel(159, 120, kBlue), kBlue);
+            EXPECT_EQ(shownPixel(319, 239, kWhite), kWhite);
+        }
         // Between the two, a black frame: an invisible VI shows nothing.
         VideoInterfaceRegisters blank = ntscRegisters(type);
         blank.status = 0;
         presentFrame(queue, blank, quadrantRam(2));
         EXPECT_EQ(shownPixel(10, 10, kBlack), kBlack);
     }
+    setFilter(VideoInterfaceFilter::Linear);
+    presentFrame(queue, ntscRegisters(2), quadrantRam(2));
+    EXPECT_EQ(shownPixel(80, 60, kRed), kRed);
+    EXPECT_EQ(shownPixel(240, 60, kGreen), kGreen);
     // Damaged registers (no area, a size beyond any texture) and missing bytes draw nothing.
     VideoInterfaceRegisters noArea = ntscRegisters(2);
     noArea.yScale = 0;
