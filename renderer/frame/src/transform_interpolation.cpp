@@ -167,6 +167,15 @@ void interpolateViewProjTransforms(const InterpolationContext& context) {
     }
 }
 
+float4x4 inverseTranspose(const float4x4& m) {
+    const float4x4 inverse = invertMatrix(m);
+    float4x4 result;
+    for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 4; ++c) result[r][c] = inverse[c][r];
+    }
+    return result;
+}
+
 void interpolateWorldTransforms(const InterpolationContext& context) {
     for (std::uint32_t w : context.current.workloads) {
         WorkloadDrawData& d = context.ring[w]->drawData;
@@ -180,11 +189,11 @@ void interpolateWorldTransforms(const InterpolationContext& context) {
                 const float4x4& prev = context.ring[m.prevWorkload]->drawData.worldTransforms[tm.matchIndex];
                 const float4x4 c = tm.interpolate(context.curFrameWeight, prev, cur, true);
                 lists[kInterpolatedWorld].push_back(c);
-                lists[kInverseWorld].push_back(invertMatrix(c));
+                lists[kInverseWorld].push_back(inverseTranspose(c));
                 lists[kPrevWorld].push_back(tm.interpolate(context.prevFrameWeight, prev, cur, true));
             } else {
                 lists[kInterpolatedWorld].push_back(cur);
-                lists[kInverseWorld].push_back(invertMatrix(cur));
+                lists[kInverseWorld].push_back(inverseTranspose(cur));
                 lists[kPrevWorld].push_back(cur);
             }
         }

@@ -15,6 +15,8 @@ namespace Opal {
 enum ProjectionInterpolationList : std::uint32_t {
     kInterpolatedView, kInterpolatedProj, kInterpolatedViewProj, kPrevView, kPrevProj, kPrevViewProj
 };
+// kInverseWorld holds the inverse transposes of the interpolated world matrices: the world pass
+// turns a model normal n (a row vector) into world space as n x that matrix.
 enum WorldInterpolationList : std::uint32_t { kInterpolatedWorld, kPrevWorld, kInverseWorld };
 
 // The free camera of the debugger: while active, the perspective group groupIndex of every workload
@@ -37,6 +39,9 @@ struct InterpolationContext {
 };
 
 bool hasDebugCamera(const InterpolationContext& context);
+
+// The transpose of the general 4x4 inverse (no guard against a singular matrix).
+float4x4 inverseTranspose(const float4x4& m);
 
 void interpolateViewProjTransforms(const InterpolationContext& context);
 void interpolateWorldTransforms(const InterpolationContext& context);

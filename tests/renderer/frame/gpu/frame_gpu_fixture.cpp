@@ -87,6 +87,14 @@ std::unique_ptr<rhi::RenderBuffer> FrameGpuTest::readBack(rhi::RenderTexture* te
     return buffer;
 }
 
+void FrameGpuTest::bindProcessing(ProcessingPass& pass, Opal::WorkloadDrawData& data, rhi::RenderBuffer* viewProj,
+                                  rhi::RenderBuffer* world, float prevWeight, float curWeight) {
+    begin();
+    data.upload(pass.uploader);
+    recordUploads(pass.uploader);
+    pass.sets.bind(worker(), data, viewProj, world, pass.outputs(), prevWeight, curWeight);
+}
+
 std::unique_ptr<rhi::RenderBuffer> FrameGpuTest::readBack(rhi::RenderBuffer* source, std::uint64_t bytes) {
     auto buffer = device().create_buffer(rhi::BufferDescription::ReadbackBuffer(bytes));
     const rhi::BufferBarrier toCopy = {source, rhi::BufferAccess::READ};

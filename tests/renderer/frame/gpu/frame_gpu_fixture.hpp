@@ -13,10 +13,20 @@
 #include "opal/buffer_uploader.hpp"
 #include "opal/framebuffer_manager.hpp"
 #include "opal/render_worker.hpp"
+#include "opal/rsp_processing.hpp"
 #include "opal/shader_library.hpp"
 #include "rhi/render_interface.hpp"
 
 namespace frame_test {
+
+// The processing pass's uploader, sets and outputs for one draw-data list.
+struct ProcessingPass {
+    explicit ProcessingPass(rhi::RenderDevice& device) : uploader(device), sets(device) {}
+    Opal::BufferUploader uploader;
+    Opal::DrawBufferSets sets;
+    Opal::TransformOutput positions, texcoords, colors;
+    Opal::VertexOutputs outputs() { return {&positions, &texcoords, &colors}; }
+};
 
 class FrameGpuTest : public testing::Test {
 protected:
@@ -33,6 +43,9 @@ protected:
     void recordUploads(Opal::BufferUploader& uploader);
     // Ends the list, waits for the uploader's copy, then executes the list and waits for it.
     void submitAfterUploads(Opal::BufferUploader& uploader);
+    // Begins the list, uploads the draw data and binds the pass's sets (record them next).
+    void bindProcessing(ProcessingPass& pass, Opal::WorkloadDrawData& data, rhi::RenderBuffer* viewProj,
+                        rhi::RenderBuffer* world, float prevWeight, float curWeight);
 
     // Records a copy of a texture (any layout) into a new readback buffer; map after submitAndWait.
     std::unique_ptr<rhi::RenderBuffer> readBack(rhi::RenderTexture* texture, std::uint32_t width,

@@ -144,14 +144,11 @@ TEST_F(FrameGpuTest, ProcessingAndModifyPassesMatchTheCpuReference) {
     auto viewProjBuffer = matrices(device(), {viewProj});
     auto worldBuffer = matrices(device(), {world});
 
-    BufferUploader uploader(device());
-    DrawBufferSets sets(device());
-    TransformOutput positions, texcoords, colors;
-    const VertexOutputs outputs = {&positions, &texcoords, &colors};
-    begin();
-    data.upload(uploader);
-    recordUploads(uploader);
-    sets.bind(worker(), data, viewProjBuffer.get(), worldBuffer.get(), outputs, 0.25f, 0.5f);
+    frame_test::ProcessingPass pass(device());
+    DrawBufferSets& sets = pass.sets;
+    TransformOutput &positions = pass.positions, &texcoords = pass.texcoords, &colors = pass.colors;
+    const VertexOutputs outputs = pass.outputs();
+    bindProcessing(pass, data, viewProjBuffer.get(), worldBuffer.get(), 0.25f, 0.5f);
     EXPECT_EQ(sets.vertexStart, 0u);
     EXPECT_EQ(sets.vertexCount, 4u);
     EXPECT_EQ(sets.modifyCount, 2u);
@@ -161,7 +158,7 @@ TEST_F(FrameGpuTest, ProcessingAndModifyPassesMatchTheCpuReference) {
     auto positionsBack = readBack(positions.buffer.get(), 64);
     auto texcoordsBack = readBack(texcoords.buffer.get(), 32);
     auto colorsBack = readBack(colors.buffer.get(), 64);
-    submitAfterUploads(uploader);
+    submitAfterUploads(pass.uploader);
 
     const auto p = frame_test::mapped<float>(*positionsBack, 16);
     const auto t = frame_test::mapped<float>(*texcoordsBack, 8);

@@ -367,7 +367,8 @@ TEST_F(MatchingTest, WorldTransformsFollowThePacingWeights) {
             const auto& lists = data(0).worldInterpolation;
             EXPECT_NEAR(lists[kInterpolatedWorld][1][3][0], expected, 1e-4) << rate.game;
             EXPECT_NEAR(lists[kPrevWorld][1][3][0], plan.frameCount > 1 ? previousX : 0.0f, 1e-4) << rate.game;
-            EXPECT_NEAR(lists[kInverseWorld][1][3][0], -expected, 1e-4);
+            // The inverse transpose: the translation's inverse in the last column.
+            EXPECT_NEAR(lists[kInverseWorld][1][0][3], -expected, 1e-4);
             previousX = expected;
         }
     }
