@@ -37,10 +37,11 @@ constexpr std::uint8_t kSecondsMark = 189;
 constexpr std::uint32_t kPageBytes = loc::kMaxDialogueText;
 
 // Writes one composed page. Copies stop at the page's size and where RDRAM ends; a page cut short
-// ends with 255, so the window never reads past it.
+// ends with 255, so the window never reads past it. A page address outside RDRAM gets nothing.
 class PageWriter {
 public:
-    PageWriter(std::uint8_t* rdram, std::uint32_t page) : rdram_(rdram), page_(page) {}
+    PageWriter(std::uint8_t* rdram, std::uint32_t page)
+        : rdram_(rdram), page_(page), written_(readable(page) && recomp::rdram_range_valid(page, kPageBytes) ? 0u : kPageBytes) {}
 
     void put(std::uint8_t byte) {
         if (written_ + 1 < kPageBytes) {
@@ -83,7 +84,7 @@ public:
 private:
     std::uint8_t* rdram_;
     std::uint32_t page_;
-    std::uint32_t written_ = 0;
+    std::uint32_t written_;
 };
 
 std::uint32_t composed_page(std::uint8_t* rdram, std::uint32_t i) {
