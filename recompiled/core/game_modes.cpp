@@ -157,12 +157,13 @@ void reset_message_window(std::uint8_t* rdram, RegisterContext* ctx, const Messa
     recomp::call(rdram, ctx, func_80012C24, game::kMessageWindow, game::kMessageWindowTable08,
                  game::kMessageWindowTable0C, l.a3, l.s10, l.s14, l.s18, l.s1c, l.s20);
 }
-void set_message_bytes(std::uint8_t* rdram, std::uint8_t b16, std::uint8_t b24, std::uint8_t b25, std::uint8_t b29) {
+void set_message_bytes(std::uint8_t* rdram, std::uint8_t blit_mode, std::uint8_t marker_glyph,
+                       std::uint8_t marker_frames, std::uint8_t marker_period) {
     const game::MessageWindow window(rdram, game::kMessageWindow);
-    window.set_byte16(b16);
-    window.set_byte24(b24);
-    window.set_byte25(b25);
-    window.set_byte29(b29);
+    window.set_blit_mode(blit_mode);
+    window.set_marker_glyph(marker_glyph);
+    window.set_marker_frames(marker_frames);
+    window.set_marker_period(marker_period);
 }
 constexpr MessageLayout kSceneMessages{75, 183, 0, 2, 2, 8};
 
@@ -335,7 +336,7 @@ void func_8000E72C(std::uint8_t* rdram, RegisterContext* ctx) {
     place_camera(rdram, game::kAspectMenu);
     stop_sound(rdram, ctx, false);
     reset_message_window(rdram, ctx, {30, 183, 0, 2, 2, 0});
-    game::MessageWindow(rdram, game::kMessageWindow).set_byte16(1);
+    game::MessageWindow(rdram, game::kMessageWindow).set_blit_mode(1);
     set_up_pool(rdram, ctx, false);
     set_up_pool(rdram, ctx, true);
     state.set_mode_step(0);
@@ -368,10 +369,10 @@ void func_8000DAD0(std::uint8_t* rdram, RegisterContext* ctx) {
 
     reset_message_window(rdram, ctx, {75, 183, 0, 2, 2, std::uint32_t{play.byte6a()}});
     const game::MessageWindow window(rdram, game::kMessageWindow);
-    window.set_byte16(1);
-    window.set_byte29(5);
-    window.set_byte25(4);
-    window.set_byte24(11);
+    window.set_blit_mode(1);
+    window.set_marker_period(5);
+    window.set_marker_frames(4);
+    window.set_marker_glyph(11);
 
     set_up_pool(rdram, ctx, false);
     set_up_pool(rdram, ctx, true);
@@ -402,9 +403,9 @@ void func_8000ED00(std::uint8_t* rdram, RegisterContext* ctx) {
     stop_sound(rdram, ctx, true);
     reset_message_window(rdram, ctx, {43, 96, 1, 4, 1, 0});
     const game::MessageWindow window(rdram, game::kMessageWindow);
-    window.set_byte24(0);
-    window.set_byte25(0);
-    window.set_byte29(0);
+    window.set_marker_glyph(0);
+    window.set_marker_frames(0);
+    window.set_marker_period(0);
     window.set_state(2);
     window.set_text(recomp::load_u8(rdram, game::kEepromPresent) != 0 ? game::kSaveMessageWithEeprom
                                                                       : game::kSaveMessageWithoutEeprom);

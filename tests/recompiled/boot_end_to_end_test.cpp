@@ -216,12 +216,11 @@ void run_scenario() {
         std::_Exit(3);
     }).detach();
 
-    // Sound, the message system, the camera view and the scene's objects are the neighbours' (not
-    // built yet): they do nothing here.
+    // Sound, the camera view and the scene's objects are the neighbours' (not built yet): they do
+    // nothing here. The message window runs for real.
     for (const char* name : {"func_800065B0", "func_80007720", "func_800090E4", "func_80007A68", "func_80009240",
-                             "func_80012B80", "func_80007648", "func_800090B0", "func_8000AD4C", "func_8000AD44",
-                             "func_80008C6C", "func_80006250", "func_8001CC70", "func_80023644", "func_80012C24",
-                             "func_8001DAC8"}) {
+                             "func_80007648", "func_800090B0", "func_8000AD4C", "func_8000AD44", "func_80008C6C",
+                             "func_80006250", "func_8001CC70", "func_80023644", "func_8001DAC8"}) {
         test::override_game_function(name, noop);
     }
     test::override_game_function("func_80006924", returns_zero);

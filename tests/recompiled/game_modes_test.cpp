@@ -173,7 +173,7 @@ TEST_F(ModeInitTest, SceneInitsInstallTheirCallbacksAndResetTheServices) {
         EXPECT_EQ(game::GamePool(rdram, game::kImagePool).capacity(), 88) << at;
         EXPECT_EQ(game::GamePool(rdram, game::kSceneImagePool).capacity(), c.mode == 300 ? 88 : 0) << at;
         EXPECT_EQ(game::ScreenFade(rdram, game::kScreenFade).colour(), c.mode == 300 ? 0x1234 : 0x0001) << at;
-        EXPECT_EQ(game::MessageWindow(rdram, game::kMessageWindow).byte16(), 1) << at;
+        EXPECT_EQ(game::MessageWindow(rdram, game::kMessageWindow).blit_mode(), 1) << at;
     }
 }
 
