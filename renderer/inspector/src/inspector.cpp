@@ -33,6 +33,13 @@ Inspector::Inspector(rhi::RenderDevice& device, rhi::RenderSwapChain* swapChain,
         platformBackend = graphicsAPI == GraphicsAPI::D3D12 ? ImGui_ImplSDL2_InitForD3D(sdlWindow)
                                                             : ImGui_ImplSDL2_InitForVulkan(sdlWindow);
     }
+    if (!platformBackend) {
+        // No platform back end feeds keys, but ImGui's keyboard navigation wants every key mapped:
+        // map them to key slots nothing presses.
+        ImGuiIO& io = ImGui::GetIO();
+        constexpr int kUnpressedKeys = IM_ARRAYSIZE(io.KeysDown) - ImGuiKey_COUNT;
+        for (int key = 0; key < ImGuiKey_COUNT; ++key) io.KeyMap[key] = kUnpressedKeys + key;
+    }
     switch (graphicsAPI) {
     case GraphicsAPI::D3D12:
         renderer = ImGuiRenderer::create(device, rhi::ShaderFormat::DXIL, swapChainFormat);
