@@ -142,6 +142,23 @@ std::function<void(rhi::RenderCommandList&, const rhi::RenderFramebuffer&)> Insp
     return [this](rhi::RenderCommandList& list, const rhi::RenderFramebuffer& framebuffer) { draw(list, framebuffer); };
 }
 
+void InspectorSlot::toggleInspector(bool developerMode, bool hasFrameDrawCallback,
+                                    const std::function<std::unique_ptr<Inspector>()>& create) {
+    if (!developerMode) {
+        std::printf("Inspector is not available: developer mode is not enabled in the configuration.\n");
+        std::fflush(stdout);
+        return;
+    }
+    std::lock_guard<std::mutex> lock(mutex);
+    inspectorShown = !inspectorShown;
+    if (inspectorShown) {
+        if (inspector == nullptr && create) inspector = create();
+        inspectorJustOpened = true;
+    } else if (!hasFrameDrawCallback) {
+        inspector.reset();
+    }
+}
+
 bool InspectorSlot::handleSdlEvent(const SDL_Event& event) {
     std::lock_guard<std::mutex> lock(mutex);
     return inspector != nullptr && inspector->handleSdlEvent(event);

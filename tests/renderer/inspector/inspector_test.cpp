@@ -167,3 +167,48 @@ TEST_F(InspectorEvents, KeysGoToImGuiOnlyWhileATextFieldIsActiveAndOtherEventsPa
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(InspectorTest, TheDeveloperKeyKeepsTheHostOnlyWhileTheApplicationDrawsItsOwnFrame) {
+    struct Case {
+        bool frameDrawCallback;
+        bool hostAfterTwoPresses;
+    };
+    for (const Case c : {Case{true, true}, Case{false, false}}) {
+        InspectorSlot slot;
+        int created = 0;
+        auto create = [&] {
+            ++created;
+            return makeInspector();
+        };
+        if (c.frameDrawCallback) slot.inspector = create();  // set-up made it for the callback
+        Inspector* first = slot.inspector.get();
+        slot.toggleInspector(true, c.frameDrawCallback, create);
+        EXPECT_TRUE(slot.inspectorShown);
+        EXPECT_TRUE(slot.inspectorJustOpened);
+        ASSERT_NE(slot.inspector, nullptr);
+        if (c.frameDrawCallback) {
+            EXPECT_EQ(slot.inspector.get(), first);
+        }
+        slot.toggleInspector(true, c.frameDrawCallback, create);
+        EXPECT_FALSE(slot.inspectorShown);
+        EXPECT_EQ(slot.inspector != nullptr, c.hostAfterTwoPresses);
+        slot.toggleInspector(true, c.frameDrawCallback, create);
+        EXPECT_NE(slot.inspector, nullptr);
+        EXPECT_EQ(created, c.frameDrawCallback ? 1 : 2) << "a fresh host after the one destroyed";
+        slot.inspector.reset();
+    }
+}
+
+TEST_F(InspectorTest, TheDeveloperKeyWithoutDeveloperModeOnlySaysWhy) {
+    InspectorSlot slot;
+    testing::internal::CaptureStdout();
+    slot.toggleInspector(false, false, [&] { return makeInspector(); });
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Inspector is not available: developer mode is not enabled in the configuration.\n");
+    EXPECT_FALSE(slot.inspectorShown);
+    EXPECT_EQ(slot.inspector, nullptr);
+}
+
+}  // namespace

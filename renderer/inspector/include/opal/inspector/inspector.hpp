@@ -91,6 +91,15 @@ public:
     std::mutex mutex;
     std::unique_ptr<Inspector> inspector;
     bool inspectorShown = false;
+    // Raised when the developer key shows the inspector; the graphics-state editor takes it.
+    bool inspectorJustOpened = false;
+
+    // Event-filter thread: the developer key that shows and hides the developer windows. Without
+    // developer mode it prints why and changes nothing. Showing them creates the host through
+    // create when the slot is empty (create also sets its settings path); hiding them destroys the
+    // host only when the application has no frame-draw callback, which keeps drawing otherwise.
+    void toggleInspector(bool developerMode, bool hasFrameDrawCallback,
+                         const std::function<std::unique_ptr<Inspector>()>& create);
 
     // Gfx Thread: one interface frame; nothing when the slot is empty.
     void drawFrame(const FrameCallbacks& callbacks);
