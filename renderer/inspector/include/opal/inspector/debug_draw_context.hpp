@@ -103,6 +103,9 @@ public:
     void popId() { popKeepingFirst(idStack); }
 
     DebugDrawInputs inputs;
+    // Interaction settings that the frame cycle does not read.
+    float handleSizePixels = 64.0f;
+    float hoverTolerancePixels = 5.0f;
 
     // Results of the frame.
     const std::vector<DebugDrawList>& drawLists() const { return frameDrawLists; }
@@ -137,8 +140,6 @@ private:
     std::uint32_t mode = 0;
     std::uint32_t hot = 0, active = 0;
     float depth = FLT_MAX;
-    float handleSizePixels = 64.0f;   // not read by the frame cycle
-    float hoverTolerancePixels = 5.0f;  // not read by the frame cycle
 
     // State stacks, each with its first entry.
     std::vector<std::uint32_t> colorStack{0xFFFFFFFFu};

@@ -62,6 +62,9 @@ public:
     bool handleSdlEvent(const SDL_Event& event);
 
     bool hasRenderer() const { return renderer != nullptr; }
+    rhi::RenderDevice& renderDevice() const { return device; }
+    GraphicsAPI api() const { return graphicsAPI; }
+    SDL_Window* window() const { return sdlWindow; }
 
 private:
     rhi::RenderDevice& device;
