@@ -106,7 +106,7 @@ public:
 
     // Gfx Thread: one interface frame; nothing when the slot is empty.
     void drawFrame(const FrameCallbacks& callbacks);
-    // Present thread: the present queue's draw hook.
+    // Present thread: the present queue's draw hook (the slot outlives the queue that calls it).
     void draw(rhi::RenderCommandList& list, const rhi::RenderFramebuffer& framebuffer);
     std::function<void(rhi::RenderCommandList&, const rhi::RenderFramebuffer&)> drawHook();
     // Event-filter thread.
