@@ -41,9 +41,12 @@ protected:
     void TearDown() override {
         for (const std::string& message : test::inspector_gpu()->log.take()) ADD_FAILURE() << "Validation: " << message;
     }
+    // A host without a settings file (ImGui's default would be one in the working folder).
     std::unique_ptr<Inspector> makeInspector(SDL_Window* window = nullptr) {
-        return std::make_unique<Inspector>(*test::inspector_gpu()->device, nullptr, rhi::PixelFormat::R8G8B8A8_UNORM,
-                                           Inspector::GraphicsAPI::Vulkan, window);
+        auto inspector = std::make_unique<Inspector>(*test::inspector_gpu()->device, nullptr,
+                                                     rhi::PixelFormat::R8G8B8A8_UNORM, Inspector::GraphicsAPI::Vulkan, window);
+        ImGui::GetIO().IniFilename = nullptr;
+        return inspector;
     }
 };
 
