@@ -1,5 +1,5 @@
-// ImGui's draw lists: positions in pixels mapped to clip space by a scale and a translation, each
-// vertex colour times the font atlas (white where shapes are drawn).
+// The interface's draw lists: positions in pixels mapped to clip space (y up) by a scale and a
+// translation, each vertex colour times the font atlas (white where shapes are drawn).
 struct Transform {
     float2 scale;
     float2 translate;

@@ -1,31 +1,26 @@
 // On lavapipe: the PC menu of a headless ImGui frame drawn over a game frame through the GPU
-// interface by the host's ImGui renderer, read back and looked at.
+// interface by the interface renderer, read back and looked at.
 #include <imgui.h>
 
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
-#include "imgui_host/imgui_renderer.hpp"
 #include "menu/pc_menu.hpp"
+#include "offscreen_target.hpp"
+#include "opal/inspector/imgui_renderer.hpp"
 #include "settings/pc_settings.hpp"
 #include "support/rom_files.hpp"
-#include "vulkan_test_support.hpp"
 
 namespace {
 
 using namespace rhi;
 namespace menu = zentorik::menu;
+using test::Pixel;
 
 constexpr std::uint32_t kWidth = 1280, kHeight = 720;
 
-struct Pixel {
-    std::uint8_t r, g, b, a;
-};
-
-class MenuDrawing : public rhi_test::VulkanTest {};
-
-TEST_F(MenuDrawing, TheMenuAndTheFpsOverlayAreDrawnOverTheDimmedGame) {
+TEST(MenuDrawing, TheMenuAndTheFpsOverlayAreDrawnOverTheDimmedGame) {
     test::TempFolder folder;
     zentorik::settings::init(folder.path());
     zentorik::settings::pc_settings().show_fps = true;
@@ -37,16 +32,13 @@ TEST_F(MenuDrawing, TheMenuAndTheFpsOverlayAreDrawnOverTheDimmedGame) {
     for (int key = 0; key < ImGuiKey_COUNT; key++) io.KeyMap[key] = 400 + key;
     io.Fonts->Build();  // the host builds the atlas before its first frame
 
-    auto renderer = zentorik::imgui_host::ImGuiRenderer::create(device(), zentorik::imgui_host::spirv_draw_shaders(),
-                                                                PixelFormat::R8G8B8A8_UNORM);
+    ASSERT_NE(test::inspector_gpu(), nullptr);
+    test::inspector_gpu()->log.take();
+    auto renderer = Opal::ImGuiRenderer::create(*test::inspector_gpu()->device, ShaderFormat::SPIRV,
+                                                PixelFormat::R8G8B8A8_UNORM);
     ASSERT_NE(renderer, nullptr);
-    auto target = device().create_texture(TextureDescription::ColorTarget(kWidth, kHeight, PixelFormat::R8G8B8A8_UNORM));
-    const RenderTexture* attachments[] = {target.get()};
-    FramebufferDescription fb_desc;
-    fb_desc.colorAttachments = attachments;
-    fb_desc.colorAttachmentsCount = 1;
-    auto framebuffer = device().create_framebuffer(fb_desc);
-    auto readback = device().create_buffer(BufferDescription::ReadbackBuffer(kWidth * kHeight * 4));
+    renderer->setFontAtlas(*io.Fonts);
+    test::OffscreenTarget target(kWidth, kHeight);
 
     menu::toggle();
     for (int i = 0; i < 3; i++) {  // windows settle their sizes over the first frames
@@ -56,24 +48,10 @@ TEST_F(MenuDrawing, TheMenuAndTheFpsOverlayAreDrawnOverTheDimmedGame) {
     }
     menu::toggle();
 
-    list().begin();
-    renderer->upload_font_atlas(list(), *io.Fonts);
-    TextureBarrier to_target = {target.get(), TextureLayout::COLOR_WRITE};
-    list().barriers(BarrierStage::GRAPHICS, nullptr, 0, &to_target, 1);
-    list().set_framebuffer(framebuffer.get());
-    list().clear_color(0, Color{0.0f, 1.0f, 0.0f, 1.0f});  // the game's frame: plain green
-    renderer->draw(list(), *ImGui::GetDrawData(), *framebuffer);
-    TextureBarrier to_copy = {target.get(), TextureLayout::COPY_SOURCE};
-    list().barriers(BarrierStage::COPY, nullptr, 0, &to_copy, 1);
-    list().copy_texture_region(
-        TextureCopyLocation::PlacedFootprint(readback.get(), PixelFormat::R8G8B8A8_UNORM, kWidth, kHeight, 1, kWidth),
-        TextureCopyLocation::Subresource(target.get()));
-    submit_and_wait();
-
-    std::vector<Pixel> image(kWidth * kHeight);
-    std::memcpy(image.data(), readback->map(), image.size() * sizeof(Pixel));
-    readback->unmap();
-    auto at = [&](int x, int y) { return image[static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x)]; };
+    target.render(Color{0.0f, 1.0f, 0.0f, 1.0f}, [&](RenderCommandList& list, RenderFramebuffer& framebuffer) {
+        renderer->draw(list, *ImGui::GetDrawData(), framebuffer);  // over the game's frame: plain green
+    });
+    auto at = [&](int x, int y) { return target.at(x, y); };
 
     // The game is dimmed by black at 145/255 everywhere outside the menu and the overlays.
     for (auto [x, y] : {std::pair{5, 5}, std::pair{5, 715}, std::pair{1275, 715}, std::pair{640, 40}}) {
@@ -99,6 +77,7 @@ TEST_F(MenuDrawing, TheMenuAndTheFpsOverlayAreDrawnOverTheDimmedGame) {
     EXPECT_GT(light, 500) << "no text in the menu window";
     renderer.reset();
     ImGui::DestroyContext(imgui);
+    for (const std::string& message : test::inspector_gpu()->log.take()) ADD_FAILURE() << "Validation: " << message;
 }
 
 }  // namespace

@@ -1,0 +1,167 @@
+#include "opal/inspector/inspector.hpp"
+
+#include <SDL.h>
+#include <imgui.h>
+#include <backends/imgui_impl_sdl.h>
+
+#include <cstdio>
+#include <string>
+
+#include "opal/inspector/debug_draw_context.hpp"
+#include "opal/inspector/imgui_renderer.hpp"
+
+namespace Opal {
+namespace {
+
+// ImGui keeps pointing at the settings path: it lives until the process ends.
+std::string& iniPathText() {
+    static std::string* text = new std::string();
+    return *text;
+}
+
+}  // namespace
+
+Inspector::Inspector(rhi::RenderDevice& device, rhi::RenderSwapChain* swapChain, rhi::PixelFormat swapChainFormat,
+                     GraphicsAPI graphicsAPI, SDL_Window* sdlWindow)
+    : device(device), swapChain(swapChain), graphicsAPI(graphicsAPI), sdlWindow(sdlWindow) {
+    IMGUI_CHECKVERSION();
+    context = ImGui::CreateContext();
+    ImGui::SetCurrentContext(context);
+    ImGui::StyleColorsDark();
+
+    if (sdlWindow != nullptr) {
+        platformBackend = graphicsAPI == GraphicsAPI::D3D12 ? ImGui_ImplSDL2_InitForD3D(sdlWindow)
+                                                            : ImGui_ImplSDL2_InitForVulkan(sdlWindow);
+    }
+    if (!platformBackend) {
+        // No platform back end feeds keys, but ImGui's keyboard navigation wants every key mapped:
+        // map them to key slots nothing presses.
+        ImGuiIO& io = ImGui::GetIO();
+        constexpr int kUnpressedKeys = IM_ARRAYSIZE(io.KeysDown) - ImGuiKey_COUNT;
+        for (int key = 0; key < ImGuiKey_COUNT; ++key) io.KeyMap[key] = kUnpressedKeys + key;
+    }
+    switch (graphicsAPI) {
+    case GraphicsAPI::D3D12:
+        renderer = ImGuiRenderer::create(device, rhi::ShaderFormat::DXIL, swapChainFormat);
+        break;
+    case GraphicsAPI::Vulkan:
+        renderer = ImGuiRenderer::create(device, rhi::ShaderFormat::SPIRV, swapChainFormat);
+        break;
+    default:
+        break;
+    }
+}
+
+Inspector::~Inspector() {
+    ImGui::SetCurrentContext(context);
+    renderer.reset();
+    if (platformBackend) ImGui_ImplSDL2_Shutdown();
+    ImGui::DestroyContext(context);  // writes the settings file, if there is one
+}
+
+void Inspector::setIniPath(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    iniPathText().assign(text.begin(), text.end());
+    ImGui::GetIO().IniFilename = iniPathText().c_str();
+}
+
+void Inspector::newFrame(const std::function<void()>& inputCallback) {
+    frameMutex.lock();
+    ImGui::SetCurrentContext(context);
+    ImGuiIO& io = ImGui::GetIO();
+    if (platformBackend) {
+        ImGui_ImplSDL2_NewFrame();
+    } else if (swapChain != nullptr) {
+        io.DisplaySize = ImVec2(static_cast<float>(swapChain->get_width()), static_cast<float>(swapChain->get_height()));
+    }
+    if (renderer != nullptr) {
+        renderer->setFontAtlas(*io.Fonts);
+    } else {
+        // ImGui's frame needs a built atlas even when nothing draws it.
+        unsigned char* pixels = nullptr;
+        int width = 0, height = 0;
+        io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+    }
+    if (io.DisplaySize.x <= 0.0f || io.DisplaySize.y <= 0.0f) {
+        io.DisplaySize = ImVec2(1.0f, 1.0f);  // a minimised window: ImGui refuses an empty display
+    }
+    if (inputCallback) inputCallback();
+    ImGui::NewFrame();
+    debugDrawContext().newFrame();
+}
+
+void Inspector::endFrame() {
+    ImGui::Render();
+    debugDrawContext().endFrame();
+    frameEnded = true;
+    frameMutex.unlock();
+}
+
+void Inspector::draw(rhi::RenderCommandList& list, const rhi::RenderFramebuffer& framebuffer) {
+    std::lock_guard<std::mutex> lock(frameMutex);
+    if (!frameEnded || renderer == nullptr) return;
+    ImGui::SetCurrentContext(context);
+    const ImDrawData* data = ImGui::GetDrawData();
+    if (data == nullptr) return;
+    renderer->draw(list, *data, framebuffer);
+}
+
+bool Inspector::handleSdlEvent(const SDL_Event& event) {
+    ImGui::SetCurrentContext(context);
+    if (!platformBackend || !ImGui_ImplSDL2_ProcessEvent(&event)) return false;
+    const ImGuiIO& io = ImGui::GetIO();
+    switch (event.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        return io.WantCaptureKeyboard;
+    case SDL_MOUSEMOTION:
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEWHEEL:
+        return io.WantCaptureMouse;
+    default:
+        return false;
+    }
+}
+
+void InspectorSlot::drawFrame(const FrameCallbacks& callbacks) {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (inspector == nullptr) return;
+    inspector->newFrame(callbacks.input);
+    if (callbacks.frameDraw) callbacks.frameDraw();
+    if (inspectorShown && callbacks.developerWindows) callbacks.developerWindows();
+    inspector->endFrame();
+}
+
+void InspectorSlot::draw(rhi::RenderCommandList& list, const rhi::RenderFramebuffer& framebuffer) {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (inspector != nullptr) inspector->draw(list, framebuffer);
+}
+
+std::function<void(rhi::RenderCommandList&, const rhi::RenderFramebuffer&)> InspectorSlot::drawHook() {
+    return [this](rhi::RenderCommandList& list, const rhi::RenderFramebuffer& framebuffer) { draw(list, framebuffer); };
+}
+
+void InspectorSlot::toggleInspector(bool developerMode, bool hasFrameDrawCallback,
+                                    const std::function<std::unique_ptr<Inspector>()>& create) {
+    if (!developerMode) {
+        std::printf("Inspector is not available: developer mode is not enabled in the configuration.\n");
+        std::fflush(stdout);
+        return;
+    }
+    std::lock_guard<std::mutex> lock(mutex);
+    inspectorShown = !inspectorShown;
+    if (inspectorShown) {
+        if (inspector == nullptr && create) inspector = create();
+        inspectorJustOpened = true;
+    } else if (!hasFrameDrawCallback) {
+        inspector.reset();
+    }
+}
+
+bool InspectorSlot::handleSdlEvent(const SDL_Event& event) {
+    std::lock_guard<std::mutex> lock(mutex);
+    return inspector != nullptr && inspector->handleSdlEvent(event);
+}
+
+}  // namespace Opal

@@ -1,0 +1,217 @@
+// The inspector host: nothing drawn before its first finished frame, the slot's frame order, the
+// settings file, and which SDL events ImGui takes (an SDL window of the dummy video driver).
+#include <SDL.h>
+#include <imgui.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "offscreen_target.hpp"
+#include "opal/inspector/inspector.hpp"
+#include "support/rom_files.hpp"
+
+namespace {
+
+using Opal::Inspector;
+using Opal::InspectorSlot;
+
+constexpr int kSize = 64;
+
+void sizeDisplay() { ImGui::GetIO().DisplaySize = ImVec2(kSize, kSize); }
+
+// A window filling the display in the port's frame-draw callback.
+void drawFilledWindow() {
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(ImVec2(kSize, kSize));
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, IM_COL32(255, 0, 0, 255));
+    ImGui::Begin("Filled", nullptr, ImGuiWindowFlags_NoDecoration);
+    ImGui::End();
+    ImGui::PopStyleColor();
+}
+
+class InspectorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(test::inspector_gpu(), nullptr) << "no Vulkan device with validation layers";
+        test::inspector_gpu()->log.take();
+    }
+    void TearDown() override {
+        for (const std::string& message : test::inspector_gpu()->log.take()) ADD_FAILURE() << "Validation: " << message;
+    }
+    // A host without a settings file (ImGui's default would be one in the working folder).
+    std::unique_ptr<Inspector> makeInspector(SDL_Window* window = nullptr) {
+        auto inspector = std::make_unique<Inspector>(*test::inspector_gpu()->device, nullptr,
+                                                     rhi::PixelFormat::R8G8B8A8_UNORM, Inspector::GraphicsAPI::Vulkan, window);
+        ImGui::GetIO().IniFilename = nullptr;
+        return inspector;
+    }
+};
+
+TEST_F(InspectorTest, DrawsNothingBeforeTheFirstFrameEndsAndTheLastFrameAfter) {
+    InspectorSlot slot;
+    test::OffscreenTarget target(kSize, kSize);
+    auto drawSlot = [&](rhi::RenderCommandList& list, rhi::RenderFramebuffer& framebuffer) { slot.draw(list, framebuffer); };
+    target.render({0.0f, 1.0f, 0.0f, 1.0f}, drawSlot);  // an empty slot draws nothing
+    EXPECT_EQ(target.at(32, 32).g, 255);
+
+    std::vector<std::string> order;
+    const InspectorSlot::FrameCallbacks callbacks{
+        [&] {
+            order.push_back("input");
+            sizeDisplay();
+        },
+        [&] {
+            order.push_back("menu");
+            drawFilledWindow();
+        },
+        [&] { order.push_back("developer"); }};
+    slot.drawFrame(callbacks);
+    EXPECT_TRUE(order.empty()) << "no callback runs without a host";
+
+    slot.inspector = makeInspector();
+    ASSERT_TRUE(slot.inspector->hasRenderer());
+    target.render({0.0f, 1.0f, 0.0f, 1.0f}, drawSlot);
+    EXPECT_EQ(target.at(32, 32).g, 255) << "no frame has ended yet";
+
+    slot.drawFrame(callbacks);
+    EXPECT_EQ(order, (std::vector<std::string>{"input", "menu"}));
+    target.render({0.0f, 1.0f, 0.0f, 1.0f}, drawSlot);
+    EXPECT_EQ(target.at(32, 32).r, 255);
+    EXPECT_EQ(target.at(32, 32).g, 0);
+    target.render({0.0f, 0.0f, 1.0f, 1.0f}, drawSlot);  // the same frame again, with no new one
+    EXPECT_EQ(target.at(32, 32).r, 255);
+
+    slot.inspectorShown = true;
+    order.clear();
+    slot.drawFrame(callbacks);
+    EXPECT_EQ(order, (std::vector<std::string>{"input", "menu", "developer"}));
+    slot.inspector.reset();
+}
+
+TEST_F(InspectorTest, WindowPlacesPersistInTheSettingsFile) {
+    test::TempFolder folder;
+    const auto ini = folder / "opal-imgui.ini";
+    auto inspector = makeInspector();
+    Inspector::setIniPath(ini);
+    for (int i = 0; i < 2; ++i) {
+        inspector->newFrame(sizeDisplay);
+        ImGui::SetNextWindowPos(ImVec2(7, 9));
+        ImGui::Begin("Placed");
+        ImGui::End();
+        inspector->endFrame();
+    }
+    inspector.reset();  // ImGui writes its settings when its context ends
+    std::ifstream in(ini);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("[Window][Placed]\nPos=7,9"), std::string::npos) << text.str();
+}
+
+class InspectorEvents : public InspectorTest {
+protected:
+    SDL_Window* window = nullptr;
+    void SetUp() override {
+        InspectorTest::SetUp();
+        setenv("SDL_VIDEODRIVER", "dummy", 1);  // the dummy driver offers itself only when named
+        const int status = SDL_VideoInit("dummy");
+        unsetenv("SDL_VIDEODRIVER");
+        ASSERT_EQ(status, 0) << SDL_GetError();
+        window = SDL_CreateWindow("inspector", 0, 0, kSize, kSize, SDL_WINDOW_HIDDEN);
+        ASSERT_NE(window, nullptr) << SDL_GetError();
+    }
+    void TearDown() override {
+        if (window != nullptr) SDL_DestroyWindow(window);
+        SDL_VideoQuit();
+        InspectorTest::TearDown();
+    }
+};
+
+TEST_F(InspectorEvents, KeysGoToImGuiOnlyWhileATextFieldIsActiveAndOtherEventsPassOn) {
+    InspectorSlot slot;
+    slot.inspector = makeInspector(window);
+    bool typing = true;
+    char text[16] = "";
+    const InspectorSlot::FrameCallbacks callbacks{nullptr, [&] {
+                                                      ImGui::Begin("Field");
+                                                      if (typing) ImGui::SetKeyboardFocusHere();
+                                                      ImGui::InputText("name", text, sizeof text);
+                                                      ImGui::End();
+                                                  },
+                                                  nullptr};
+    for (int i = 0; i < 3; ++i) slot.drawFrame(callbacks);
+
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.keysym.sym = SDLK_F1;
+    key.key.keysym.scancode = SDL_SCANCODE_F1;
+    SDL_Event up = key;
+    up.type = SDL_KEYUP;
+    SDL_Event input{};
+    input.type = SDL_TEXTINPUT;
+    SDL_Event windowEvent{};
+    windowEvent.type = SDL_WINDOWEVENT;
+    windowEvent.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+    EXPECT_TRUE(slot.handleSdlEvent(key));
+    EXPECT_TRUE(slot.handleSdlEvent(up));
+    EXPECT_FALSE(slot.handleSdlEvent(input)) << "text input always passes on";
+    EXPECT_FALSE(slot.handleSdlEvent(windowEvent)) << "window events always pass on";
+
+    // Focus elsewhere: keys pass on again.
+    typing = false;
+    for (int i = 0; i < 2; ++i) {
+        slot.drawFrame({nullptr, [] { ImGui::SetWindowFocus(nullptr); }, nullptr});
+    }
+    EXPECT_FALSE(slot.handleSdlEvent(key));
+    slot.inspector.reset();
+    EXPECT_FALSE(slot.handleSdlEvent(key)) << "an empty slot takes nothing";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(InspectorTest, TheDeveloperKeyKeepsTheHostOnlyWhileTheApplicationDrawsItsOwnFrame) {
+    struct Case {
+        bool frameDrawCallback;
+        bool hostAfterTwoPresses;
+    };
+    for (const Case c : {Case{true, true}, Case{false, false}}) {
+        InspectorSlot slot;
+        int created = 0;
+        auto create = [&] {
+            ++created;
+            return makeInspector();
+        };
+        if (c.frameDrawCallback) slot.inspector = create();  // set-up made it for the callback
+        Inspector* first = slot.inspector.get();
+        slot.toggleInspector(true, c.frameDrawCallback, create);
+        EXPECT_TRUE(slot.inspectorShown);
+        EXPECT_TRUE(slot.inspectorJustOpened);
+        ASSERT_NE(slot.inspector, nullptr);
+        if (c.frameDrawCallback) {
+            EXPECT_EQ(slot.inspector.get(), first);
+        }
+        slot.toggleInspector(true, c.frameDrawCallback, create);
+        EXPECT_FALSE(slot.inspectorShown);
+        EXPECT_EQ(slot.inspector != nullptr, c.hostAfterTwoPresses);
+        slot.toggleInspector(true, c.frameDrawCallback, create);
+        EXPECT_NE(slot.inspector, nullptr);
+        EXPECT_EQ(created, c.frameDrawCallback ? 1 : 2) << "a fresh host after the one destroyed";
+        slot.inspector.reset();
+    }
+}
+
+TEST_F(InspectorTest, TheDeveloperKeyWithoutDeveloperModeOnlySaysWhy) {
+    InspectorSlot slot;
+    testing::internal::CaptureStdout();
+    slot.toggleInspector(false, false, [&] { return makeInspector(); });
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Inspector is not available: developer mode is not enabled in the configuration.\n");
+    EXPECT_FALSE(slot.inspectorShown);
+    EXPECT_EQ(slot.inspector, nullptr);
+}
+
+}  // namespace
