@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdio>
 
 #include "recomp/game_code.hpp"
@@ -228,7 +229,36 @@ public:
     std::uint32_t byte() const { return byte_; }
     void fetch() { byte_ = fetch_at(rdram_, address_); }
 
+    // The next eight bits, without taking them, when the mask is on one bit and the byte after the
+    // current one lies inside the stream: the eight bits come from the rest of the current byte and
+    // that byte, which the game fetches before it writes anything, so reading it early changes
+    // nothing. False where the single-bit reads must go on (an odd mask, the stream's last byte).
+    bool peek_eight(std::uint32_t& bits) const {
+        if ((mask_ & (mask_ - 1)) != 0 || mask_ == 0 || !inside(address_, limits.bounds.read_end)) {
+            return false;
+        }
+        const std::uint32_t left = bits_left();
+        const std::uint32_t window = (byte_ & ((1u << left) - 1)) << 8 | recomp::load_u8(rdram_, address_);
+        bits = window >> left;
+        return true;
+    }
+    // Takes count (0 to 8) of the bits peek_eight gave, as that many single-bit reads would.
+    void take(std::uint32_t count) {
+        std::uint32_t left = bits_left();
+        if (count > left) {
+            byte_ = recomp::load_u8(rdram_, address_++);
+            left += 8;
+        }
+        left -= count;
+        mask_ = left == 0 ? BitReader::kNewByte : static_cast<std::uint8_t>(1u << (left - 1));
+    }
+
 private:
+    // The bits of the current byte still to be read under a single-bit mask.
+    std::uint32_t bits_left() const {
+        return mask_ == BitReader::kNewByte ? 0 : static_cast<std::uint32_t>(std::bit_width(mask_));
+    }
+
     const std::uint8_t* rdram_;
     std::uint8_t mask_;
     std::uint32_t byte_;
@@ -391,12 +421,8 @@ void update(Tree& tree, std::int32_t byte) {
 }
 
 template <typename Tree, typename Reader>
-std::int32_t decode_symbol(Tree& tree, Reader& reader, std::uint32_t tree_address) {
-    std::int32_t node = 0;
-    while (!tree.is_leaf(node)) {
-        node = tree.child(node) + (next_bit(reader) ? 1 : 0);
-    }
-    std::int32_t symbol = tree.child(node);
+std::int32_t symbol_of_leaf(Tree& tree, Reader& reader, std::uint32_t tree_address, std::int32_t leaf) {
+    std::int32_t symbol = tree.child(leaf);
     if (symbol == HuffmanTree::kEscape) {
         symbol = static_cast<std::int32_t>(read_bits(reader, 8));
         if (limits.stopped || !add_byte(tree, symbol, tree_address)) {
@@ -404,6 +430,15 @@ std::int32_t decode_symbol(Tree& tree, Reader& reader, std::uint32_t tree_addres
         }
     }
     return limits.stopped ? HuffmanTree::kEndOfStream : symbol;
+}
+
+template <typename Tree, typename Reader>
+std::int32_t decode_symbol(Tree& tree, Reader& reader, std::uint32_t tree_address) {
+    std::int32_t node = 0;
+    while (!tree.is_leaf(node)) {
+        node = tree.child(node) + (next_bit(reader) ? 1 : 0);
+    }
+    return symbol_of_leaf(tree, reader, tree_address, node);
 }
 
 // The decode loop over one tree and reader; a decoded byte is handed to put, which returns false
@@ -418,6 +453,154 @@ void decode_loop(Tree& tree, Reader& reader, std::uint32_t tree_address, Put put
         update(tree, symbol);
     }
 }
+
+// The host loop's decoding and update: the tree's own rules, with a table over its top eight
+// levels (for each eight bits, the node they lead to from the root and the bits that way takes;
+// the walk goes on bit by bit from there while that node is internal). A table entry depends only
+// on the internal nodes its way passes, so when the update swaps one of them only the entries
+// below that node are filled again; a rebuild fills the whole table.
+class HostCode {
+public:
+    HostCode(HostTree& tree, HostReader& reader, std::uint32_t tree_address)
+        : tree_(tree), reader_(reader), tree_address_(tree_address) {
+        fill(0, 0, 0);
+    }
+
+    // Decodes one symbol, keeping the way from the root to its leaf for the update.
+    std::int32_t decode() {
+        std::int32_t node = 0;
+        std::uint32_t bits = 0;
+        if (reader_.peek_eight(bits)) {
+            const std::uint16_t entry = table_[bits];
+            node = entry & kNodeMask;
+            const std::uint32_t taken = entry >> kBitsShift;
+            reader_.take(taken);
+            head_ = ways_[bits].data();
+            head_length_ = taken + 1;
+        } else {
+            head_ = &kRootWay;
+            head_length_ = 1;
+        }
+        length_ = 0;
+        while (!tree_.is_leaf(node)) {
+            node = tree_.child(node) + (next_bit(reader_) ? 1 : 0);
+            if (length_ < way_.size()) {
+                way_[length_] = static_cast<std::uint16_t>(node);
+            }
+            length_++;
+        }
+        return symbol_of_leaf(tree_, reader_, tree_address_, node);
+    }
+
+    // The game's update (see update()), keeping the table. Until its first swap the update climbs
+    // the way the byte was decoded along, whose nodes are all known at once; from a swap on it
+    // follows the parents as the game does.
+    void update(std::int32_t byte) {
+        std::int32_t current = tree_.leaf(byte);
+        if (tree_.weight(0) == kRebuildWeight) {
+            rebuild(tree_);
+            fill(0, 0, 0);
+            current = tree_.leaf(byte);
+        } else if (length_ <= way_.size() && leaf_of_way() == current) {
+            current = climb_way();
+        }
+        for (; current != kNoNode; current = tree_.parent(current)) {
+            if (increment(current)) {
+                current = front_;
+            }
+        }
+    }
+
+private:
+    static constexpr std::uint32_t kTableBits = 8;
+    static constexpr std::uint16_t kNodeMask = 0x3FF;
+    static constexpr std::uint32_t kBitsShift = 10;
+
+    std::int32_t leaf_of_way() const { return length_ > 0 ? way_[length_ - 1] : head_[head_length_ - 1]; }
+
+    // The update along the decoded way, from its leaf up: kNoNode when it reaches the root without
+    // a swap, else the node the game's climb goes on from (the swapped node's new parent).
+    std::int32_t climb_way() {
+        for (std::uint32_t k = length_; k-- > 0;) {
+            if (increment(way_[k])) {
+                return tree_.parent(front_);
+            }
+        }
+        for (std::uint32_t k = head_length_; k-- > 0;) {
+            if (increment(head_[k])) {
+                return tree_.parent(front_);
+            }
+        }
+        return kNoNode;
+    }
+
+    // Adds one to the node's weight; when nodes before it are now lighter, swaps it with the first
+    // of them (front_) and returns true.
+    [[gnu::always_inline]] bool increment(std::int32_t node) {
+        const std::uint32_t weight = tree_.weight(node) + 1;
+        tree_.set_weight(node, weight);
+        if (node == 0 || tree_.weight(node - 1) >= weight) {
+            return false;
+        }
+        swap_ahead(node, weight);
+        return true;
+    }
+
+    [[gnu::noinline]] void swap_ahead(std::int32_t node, std::uint32_t weight) {
+        front_ = tree_.front_of_run(node, weight);
+        swap_nodes(tree_, node, front_);
+        refill(node);
+        refill(front_);
+    }
+
+    // Fills the entries whose first depth bits are prefix, from node (reached by them) down, with
+    // the way to node (way_ holds the nodes above it).
+    void fill(std::int32_t node, std::uint32_t depth, std::uint32_t prefix) {
+        way_[depth] = static_cast<std::uint16_t>(node);
+        if (depth == kTableBits || tree_.is_leaf(node)) {
+            const std::uint32_t span = kTableBits - depth;
+            const auto entry = static_cast<std::uint16_t>(static_cast<std::uint32_t>(node) | depth << kBitsShift);
+            for (std::uint32_t e = prefix << span; e < (prefix + 1) << span; e++) {
+                table_[e] = entry;
+                std::copy_n(way_.begin(), depth + 1, ways_[e].begin());
+            }
+            return;
+        }
+        fill(tree_.child(node), depth + 1, prefix << 1);
+        fill(tree_.child(node) + 1, depth + 1, prefix << 1 | 1);
+    }
+
+    // Fills the entries below node again when it lies within the table's levels: its place is
+    // found by walking its parents (a swap moves contents, never a node's place).
+    void refill(std::int32_t node) {
+        std::uint32_t depth = 0, prefix = 0;
+        for (std::int32_t at_place = node; at_place != 0; depth++) {
+            const std::int32_t parent = tree_.parent(at_place);
+            if (depth == kTableBits || parent == kNoNode) {
+                return;
+            }
+            prefix |= static_cast<std::uint32_t>(at_place != tree_.child(parent)) << depth;
+            at_place = parent;
+        }
+        for (std::int32_t k = static_cast<std::int32_t>(depth), at_place = node; k >= 0; k--) {
+            way_[static_cast<std::uint32_t>(k)] = static_cast<std::uint16_t>(at_place);
+            at_place = tree_.parent(at_place);
+        }
+        fill(node, depth, prefix);
+    }
+
+    HostTree& tree_;
+    HostReader& reader_;
+    std::uint32_t tree_address_;
+    std::array<std::uint16_t, 1u << kTableBits> table_{};
+    std::array<std::array<std::uint16_t, kTableBits + 1>, 1u << kTableBits> ways_{};
+    std::array<std::uint16_t, HuffmanTree::kNodesCount + kTableBits> way_{};  // also the fill's scratch
+    static constexpr std::uint16_t kRootWay = 0;
+    const std::uint16_t* head_ = &kRootWay;  // the way's first nodes, from the table (or the root)
+    std::uint32_t head_length_ = 1;
+    std::uint32_t length_ = 0;  // the nodes the way took below them, bit by bit
+    std::int32_t front_ = 0;
+};
 
 struct StateRange {
     std::uint32_t begin;
@@ -457,17 +640,21 @@ std::int32_t decode_stream(std::uint8_t* rdram, std::uint32_t tree_address, std:
                                 {read_word, 4},
                                 {write_word, 4}};
     std::uint32_t checked_up_to = write_address;  // no state begins in [write_address, checked_up_to)
-    decode_loop(tree, reader, tree_address, [&](std::int32_t symbol) {
+    HostCode code(tree, reader, tree_address);
+    for (std::int32_t symbol = code.decode(); symbol != HuffmanTree::kEndOfStream; symbol = code.decode()) {
         if (write_address == checked_up_to) {
             checked_up_to = clear_run(state, write_address);
             if (checked_up_to == write_address) {
                 pending = symbol;
-                return false;
+                break;
             }
         }
         store_at(rdram, write_address, static_cast<std::uint32_t>(symbol));
-        return true;
-    });
+        if (limits.stopped) {
+            break;
+        }
+        code.update(symbol);
+    }
     tree.store(game_tree);
     reader.store(rdram, game_reader);
     recomp::store_u32(rdram, write_word, write_address);
