@@ -217,15 +217,19 @@ private:
 class HostReader {
 public:
     HostReader(const std::uint8_t* rdram, const BitReader& from)
-        : rdram_(rdram), mask_(from.mask()), byte_(static_cast<std::uint32_t>(from.byte())),
-          read_word_(from.source()), address_(recomp::load_u32(rdram, read_word_)) {}
+        : rdram_(rdram), mask_(from.mask()), left_(bits_left(mask_)), byte_(static_cast<std::uint32_t>(from.byte())),
+          read_word_(from.source()), address_(recomp::load_u32(rdram, read_word_)),
+          read_end_(limits.bounds.read_end) {}
     void store(std::uint8_t* rdram, const BitReader& to) const {
         to.set_mask(mask_);
         to.set_byte(static_cast<std::int32_t>(byte_));
         recomp::store_u32(rdram, read_word_, address_);
     }
     std::uint8_t mask() const { return mask_; }
-    void set_mask(std::uint8_t v) { mask_ = v; }
+    void set_mask(std::uint8_t v) {
+        mask_ = v;
+        left_ = bits_left(v);
+    }
     std::uint32_t byte() const { return byte_; }
     void fetch() { byte_ = fetch_at(rdram_, address_); }
 
@@ -234,36 +238,42 @@ public:
     // that byte, which the game fetches before it writes anything, so reading it early changes
     // nothing. False where the single-bit reads must go on (an odd mask, the stream's last byte).
     bool peek_eight(std::uint32_t& bits) const {
-        if ((mask_ & (mask_ - 1)) != 0 || mask_ == 0 || !inside(address_, limits.bounds.read_end)) {
+        if (left_ < 0 || !inside(address_, read_end_)) {
             return false;
         }
-        const std::uint32_t left = bits_left();
+        const auto left = static_cast<std::uint32_t>(left_);
         const std::uint32_t window = (byte_ & ((1u << left) - 1)) << 8 | recomp::load_u8(rdram_, address_);
         bits = window >> left;
         return true;
     }
     // Takes count (0 to 8) of the bits peek_eight gave, as that many single-bit reads would.
     void take(std::uint32_t count) {
-        std::uint32_t left = bits_left();
+        auto left = static_cast<std::uint32_t>(left_);
         if (count > left) {
             byte_ = recomp::load_u8(rdram_, address_++);
             left += 8;
         }
         left -= count;
         mask_ = left == 0 ? BitReader::kNewByte : static_cast<std::uint8_t>(1u << (left - 1));
+        left_ = static_cast<std::int32_t>(left);
     }
 
 private:
-    // The bits of the current byte still to be read under a single-bit mask.
-    std::uint32_t bits_left() const {
-        return mask_ == BitReader::kNewByte ? 0 : static_cast<std::uint32_t>(std::bit_width(mask_));
+    // The bits of the current byte still to be read under a mask of one bit; -1 for other masks.
+    static std::int32_t bits_left(std::uint8_t mask) {
+        if (mask == BitReader::kNewByte) {
+            return 0;
+        }
+        return std::has_single_bit(mask) ? std::bit_width(mask) : -1;
     }
 
     const std::uint8_t* rdram_;
     std::uint8_t mask_;
+    std::int32_t left_;
     std::uint32_t byte_;
     std::uint32_t read_word_;
     std::uint32_t address_;
+    std::uint32_t read_end_;  // the bound of this decode
 };
 
 // The bit of the current byte under the mask; fetches a new byte first when the mask says so,
@@ -463,11 +473,11 @@ class HostCode {
 public:
     HostCode(HostTree& tree, HostReader& reader, std::uint32_t tree_address)
         : tree_(tree), reader_(reader), tree_address_(tree_address) {
-        fill(0, 0, 0);
+        fill_all();
     }
 
     // Decodes one symbol, keeping the way from the root to its leaf for the update.
-    std::int32_t decode() {
+    [[gnu::always_inline]] std::int32_t decode() {
         std::int32_t node = 0;
         std::uint32_t bits = 0;
         if (reader_.peek_eight(bits)) {
@@ -489,7 +499,13 @@ public:
             }
             length_++;
         }
-        return symbol_of_leaf(tree_, reader_, tree_address_, node);
+        const std::int32_t next_free = tree_.next_free();
+        const std::int32_t symbol = symbol_of_leaf(tree_, reader_, tree_address_, node);
+        if (tree_.next_free() != next_free) {  // an escaped byte: two new nodes, maybe within the table
+            in_table_[at(next_free)] = 1;
+            in_table_[at(next_free + 1)] = 1;
+        }
+        return symbol;
     }
 
     // The game's update (see update()), keeping the table. Until its first swap the update climbs
@@ -499,7 +515,7 @@ public:
         std::int32_t current = tree_.leaf(byte);
         if (tree_.weight(0) == kRebuildWeight) {
             rebuild(tree_);
-            fill(0, 0, 0);
+            fill_all();
             current = tree_.leaf(byte);
         } else if (length_ <= way_.size() && leaf_of_way() == current) {
             current = climb_way();
@@ -553,16 +569,22 @@ private:
         refill(front_);
     }
 
+    void fill_all() {
+        in_table_.fill(0);
+        fill(0, 0, 0);
+    }
+
     // Fills the entries whose first depth bits are prefix, from node (reached by them) down, with
-    // the way to node (way_ holds the nodes above it).
+    // the way to node (fill_way_ holds the nodes above it).
     void fill(std::int32_t node, std::uint32_t depth, std::uint32_t prefix) {
-        way_[depth] = static_cast<std::uint16_t>(node);
+        fill_way_[depth] = static_cast<std::uint16_t>(node);
+        in_table_[at(node)] = 1;
         if (depth == kTableBits || tree_.is_leaf(node)) {
             const std::uint32_t span = kTableBits - depth;
             const auto entry = static_cast<std::uint16_t>(static_cast<std::uint32_t>(node) | depth << kBitsShift);
             for (std::uint32_t e = prefix << span; e < (prefix + 1) << span; e++) {
                 table_[e] = entry;
-                std::copy_n(way_.begin(), depth + 1, ways_[e].begin());
+                ways_[e] = fill_way_;  // the nodes past depth are not read
             }
             return;
         }
@@ -573,6 +595,9 @@ private:
     // Fills the entries below node again when it lies within the table's levels: its place is
     // found by walking its parents (a swap moves contents, never a node's place).
     void refill(std::int32_t node) {
+        if (in_table_[at(node)] == 0) {
+            return;
+        }
         std::uint32_t depth = 0, prefix = 0;
         for (std::int32_t at_place = node; at_place != 0; depth++) {
             const std::int32_t parent = tree_.parent(at_place);
@@ -583,7 +608,7 @@ private:
             at_place = parent;
         }
         for (std::int32_t k = static_cast<std::int32_t>(depth), at_place = node; k >= 0; k--) {
-            way_[static_cast<std::uint32_t>(k)] = static_cast<std::uint16_t>(at_place);
+            fill_way_[static_cast<std::uint32_t>(k)] = static_cast<std::uint16_t>(at_place);
             at_place = tree_.parent(at_place);
         }
         fill(node, depth, prefix);
@@ -594,7 +619,11 @@ private:
     std::uint32_t tree_address_;
     std::array<std::uint16_t, 1u << kTableBits> table_{};
     std::array<std::array<std::uint16_t, kTableBits + 1>, 1u << kTableBits> ways_{};
-    std::array<std::uint16_t, HuffmanTree::kNodesCount + kTableBits> way_{};  // also the fill's scratch
+    // Every node within the table's levels is marked (some marked nodes have moved below them):
+    // fills mark the nodes they pass, an escaped byte marks its two new nodes, a full fill clears.
+    std::array<std::uint8_t, HuffmanTree::kNodesCount + 1> in_table_{};
+    std::array<std::uint16_t, kTableBits + 1> fill_way_{};  // the way to the node being filled
+    std::array<std::uint16_t, HuffmanTree::kNodesCount + kTableBits> way_{};
     static constexpr std::uint16_t kRootWay = 0;
     const std::uint16_t* head_ = &kRootWay;  // the way's first nodes, from the table (or the root)
     std::uint32_t head_length_ = 1;
@@ -641,7 +670,11 @@ std::int32_t decode_stream(std::uint8_t* rdram, std::uint32_t tree_address, std:
                                 {write_word, 4}};
     std::uint32_t checked_up_to = write_address;  // no state begins in [write_address, checked_up_to)
     HostCode code(tree, reader, tree_address);
-    for (std::int32_t symbol = code.decode(); symbol != HuffmanTree::kEndOfStream; symbol = code.decode()) {
+    for (;;) {
+        const std::int32_t symbol = code.decode();
+        if (symbol == HuffmanTree::kEndOfStream) {
+            break;
+        }
         if (write_address == checked_up_to) {
             checked_up_to = clear_run(state, write_address);
             if (checked_up_to == write_address) {
