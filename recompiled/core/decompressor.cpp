@@ -217,17 +217,17 @@ private:
 class HostReader {
 public:
     HostReader(const std::uint8_t* rdram, const BitReader& from)
-        : rdram_(rdram), mask_(from.mask()), left_(bits_left(mask_)), byte_(static_cast<std::uint32_t>(from.byte())),
-          read_word_(from.source()), address_(recomp::load_u32(rdram, read_word_)),
-          read_end_(limits.bounds.read_end) {}
+        : rdram_(rdram), odd_mask_(from.mask()), left_(bits_left(odd_mask_)),
+          byte_(static_cast<std::uint32_t>(from.byte())), read_word_(from.source()),
+          address_(recomp::load_u32(rdram, read_word_)), read_end_(limits.bounds.read_end) {}
     void store(std::uint8_t* rdram, const BitReader& to) const {
-        to.set_mask(mask_);
+        to.set_mask(mask());
         to.set_byte(static_cast<std::int32_t>(byte_));
         recomp::store_u32(rdram, read_word_, address_);
     }
-    std::uint8_t mask() const { return mask_; }
+    std::uint8_t mask() const { return left_ < 0 ? odd_mask_ : kMaskOfBitsLeft[static_cast<std::uint32_t>(left_)]; }
     void set_mask(std::uint8_t v) {
-        mask_ = v;
+        odd_mask_ = v;
         left_ = bits_left(v);
     }
     std::uint32_t byte() const { return byte_; }
@@ -247,18 +247,21 @@ public:
         return true;
     }
     // Takes count (0 to 8) of the bits peek_eight gave, as that many single-bit reads would.
+    // Without branches: whether the way runs into the next byte depends on the stream.
     void take(std::uint32_t count) {
-        auto left = static_cast<std::uint32_t>(left_);
-        if (count > left) {
-            byte_ = recomp::load_u8(rdram_, address_++);
-            left += 8;
-        }
-        left -= count;
-        mask_ = left == 0 ? BitReader::kNewByte : static_cast<std::uint8_t>(1u << (left - 1));
-        left_ = static_cast<std::int32_t>(left);
+        const auto left = static_cast<std::uint32_t>(left_);
+        const std::uint32_t next = count > left ? 1 : 0;
+        const std::uint32_t following = recomp::load_u8(rdram_, address_);
+        byte_ = next != 0 ? following : byte_;
+        address_ += next;
+        left_ = static_cast<std::int32_t>(left + 8 * next - count);
     }
 
 private:
+    // The mask of the next bit by the bits left in the current byte (none: a new byte).
+    static constexpr std::array<std::uint8_t, 8> kMaskOfBitsLeft = {BitReader::kNewByte, 0x01, 0x02, 0x04,
+                                                                    0x08, 0x10, 0x20, 0x40};
+
     // The bits of the current byte still to be read under a mask of one bit; -1 for other masks.
     static std::int32_t bits_left(std::uint8_t mask) {
         if (mask == BitReader::kNewByte) {
@@ -268,7 +271,7 @@ private:
     }
 
     const std::uint8_t* rdram_;
-    std::uint8_t mask_;
+    std::uint8_t odd_mask_;  // the mask while it is not a single bit (left_ is -1)
     std::int32_t left_;
     std::uint32_t byte_;
     std::uint32_t read_word_;
@@ -488,7 +491,7 @@ public:
             head_ = ways_[bits].data();
             head_length_ = taken + 1;
         } else {
-            head_ = &kRootWay;
+            head_ = kRootWay.data();
             head_length_ = 1;
         }
         length_ = 0;
@@ -531,8 +534,10 @@ private:
     static constexpr std::uint32_t kTableBits = 8;
     static constexpr std::uint16_t kNodeMask = 0x3FF;
     static constexpr std::uint32_t kBitsShift = 10;
+    static constexpr std::uint32_t kWay = kTableBits + 1;
+    static constexpr std::array<std::uint16_t, kWay> kRootWay{};  // the way of the root alone
 
-    std::int32_t leaf_of_way() const { return length_ > 0 ? way_[length_ - 1] : head_[head_length_ - 1]; }
+    std::int32_t leaf_of_way() const { return length_ > 0 ? way_[length_ - 1] : head_[0]; }
 
     // The update along the decoded way, from its leaf up: kNoNode when it reaches the root without
     // a swap, else the node the game's climb goes on from (the swapped node's new parent).
@@ -542,7 +547,7 @@ private:
                 return tree_.parent(front_);
             }
         }
-        for (std::uint32_t k = head_length_; k-- > 0;) {
+        for (std::uint32_t k = 0; k < head_length_; k++) {
             if (increment(head_[k])) {
                 return tree_.parent(front_);
             }
@@ -581,10 +586,14 @@ private:
         in_table_[at(node)] = 1;
         if (depth == kTableBits || tree_.is_leaf(node)) {
             const std::uint32_t span = kTableBits - depth;
+            std::array<std::uint16_t, kWay> way{};  // leaf first; the places past the root are not read
+            for (std::uint32_t k = 0; k <= depth; k++) {
+                way[k] = fill_way_[depth - k];
+            }
             const auto entry = static_cast<std::uint16_t>(static_cast<std::uint32_t>(node) | depth << kBitsShift);
             for (std::uint32_t e = prefix << span; e < (prefix + 1) << span; e++) {
                 table_[e] = entry;
-                ways_[e] = fill_way_;  // the nodes past depth are not read
+                ways_[e] = way;
             }
             return;
         }
@@ -618,14 +627,13 @@ private:
     HostReader& reader_;
     std::uint32_t tree_address_;
     std::array<std::uint16_t, 1u << kTableBits> table_{};
-    std::array<std::array<std::uint16_t, kTableBits + 1>, 1u << kTableBits> ways_{};
+    std::array<std::array<std::uint16_t, kWay>, 1u << kTableBits> ways_{};  // each entry's way, leaf first
     // Every node within the table's levels is marked (some marked nodes have moved below them):
     // fills mark the nodes they pass, an escaped byte marks its two new nodes, a full fill clears.
     std::array<std::uint8_t, HuffmanTree::kNodesCount + 1> in_table_{};
-    std::array<std::uint16_t, kTableBits + 1> fill_way_{};  // the way to the node being filled
+    std::array<std::uint16_t, kWay> fill_way_{};  // the way to the node being filled
     std::array<std::uint16_t, HuffmanTree::kNodesCount + kTableBits> way_{};
-    static constexpr std::uint16_t kRootWay = 0;
-    const std::uint16_t* head_ = &kRootWay;  // the way's first nodes, from the table (or the root)
+    const std::uint16_t* head_ = kRootWay.data();  // the way's first nodes, from the table (or the root)
     std::uint32_t head_length_ = 1;
     std::uint32_t length_ = 0;  // the nodes the way took below them, bit by bit
     std::int32_t front_ = 0;
