@@ -541,26 +541,36 @@ private:
 
     // The update along the decoded way, from its leaf up: kNoNode when it reaches the root without
     // a swap, else the node the game's climb goes on from (the swapped node's new parent).
+    // The way's last node is the root, which nothing is before (the root is node 0 of every way
+    // and of no other place in one).
     std::int32_t climb_way() {
         for (std::uint32_t k = length_; k-- > 0;) {
-            if (increment(way_[k])) {
+            if (increment_below_root(way_[k])) {
                 return tree_.parent(front_);
             }
         }
-        for (std::uint32_t k = 0; k < head_length_; k++) {
-            if (increment(head_[k])) {
+        for (std::uint32_t k = 0; k + 1 < head_length_; k++) {
+            if (increment_below_root(head_[k])) {
                 return tree_.parent(front_);
             }
         }
+        tree_.set_weight(0, tree_.weight(0) + 1);
         return kNoNode;
     }
 
     // Adds one to the node's weight; when nodes before it are now lighter, swaps it with the first
     // of them (front_) and returns true.
-    [[gnu::always_inline]] bool increment(std::int32_t node) {
+    bool increment(std::int32_t node) {
+        if (node == 0) {
+            tree_.set_weight(0, tree_.weight(0) + 1);
+            return false;
+        }
+        return increment_below_root(node);
+    }
+    [[gnu::always_inline]] bool increment_below_root(std::int32_t node) {
         const std::uint32_t weight = tree_.weight(node) + 1;
         tree_.set_weight(node, weight);
-        if (node == 0 || tree_.weight(node - 1) >= weight) {
+        if (tree_.weight(node - 1) >= weight) {
             return false;
         }
         swap_ahead(node, weight);
