@@ -190,13 +190,21 @@ public:
         std::copy(nodes_.begin() + j + 1, nodes_.begin() + k + 1, nodes_.begin() + j);
     }
     // As the linear walk back of the game's update: weights never increase along the node array,
-    // so the lighter nodes before i are one run that ends at i, found by halving.
+    // so the lighter nodes before i are one run that ends at i, found by steps that double (runs
+    // are short) and then by halving.
     std::int32_t front_of_run(std::int32_t i, std::uint32_t weight) const {
         if (i == 0 || nodes_[at(i - 1)].weight >= weight) {
             return i;
         }
         std::int32_t heavy = -1;  // the last index known not lighter (or -1)
         std::int32_t light = i - 1;  // the first index known lighter
+        for (std::int32_t step = 1; light - step > heavy; step *= 2) {
+            if (nodes_[at(light - step)].weight >= weight) {
+                heavy = light - step;
+                break;
+            }
+            light -= step;
+        }
         while (light - heavy > 1) {
             const std::int32_t middle = heavy + (light - heavy) / 2;
             if (nodes_[at(middle)].weight < weight) {
@@ -687,6 +695,7 @@ std::int32_t decode_stream(std::uint8_t* rdram, std::uint32_t tree_address, std:
                                 {read_word, 4},
                                 {write_word, 4}};
     std::uint32_t checked_up_to = write_address;  // no state begins in [write_address, checked_up_to)
+    std::uint32_t write_clear = write_address;    // below it, bytes are stored without further checks
     HostCode code(tree, reader, tree_address);
     for (;;) {
         const std::int32_t symbol = code.decode();
@@ -695,12 +704,19 @@ std::int32_t decode_stream(std::uint8_t* rdram, std::uint32_t tree_address, std:
         }
         if (write_address == checked_up_to) {
             checked_up_to = clear_run(state, write_address);
+            write_clear = inside(write_address, limits.bounds.write_end)
+                              ? std::min(checked_up_to, limits.bounds.write_end)
+                              : write_address;
             if (checked_up_to == write_address) {
                 pending = symbol;
                 break;
             }
         }
-        store_at(rdram, write_address, static_cast<std::uint32_t>(symbol));
+        if (write_address < write_clear) {
+            recomp::store_u8(rdram, write_address++, static_cast<std::uint8_t>(symbol));
+        } else {
+            store_at(rdram, write_address, static_cast<std::uint32_t>(symbol));
+        }
         if (limits.stopped) {
             break;
         }
