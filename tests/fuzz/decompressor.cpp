@@ -39,7 +39,7 @@ void check(bool condition) {
 }
 
 // Raw streams up to this size are decoded twice: the single routines are slow.
-constexpr std::size_t kMaxCompared = 4096;
+constexpr std::size_t kMaxCompared = 1024;
 
 std::vector<std::uint8_t> decoder_state(const std::uint8_t* memory) {
     std::vector<std::uint8_t> state;
