@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdio>
 
 #include "recomp/game_code.hpp"
@@ -189,13 +190,21 @@ public:
         std::copy(nodes_.begin() + j + 1, nodes_.begin() + k + 1, nodes_.begin() + j);
     }
     // As the linear walk back of the game's update: weights never increase along the node array,
-    // so the lighter nodes before i are one run that ends at i, found by halving.
+    // so the lighter nodes before i are one run that ends at i, found by steps that double (runs
+    // are short) and then by halving.
     std::int32_t front_of_run(std::int32_t i, std::uint32_t weight) const {
         if (i == 0 || nodes_[at(i - 1)].weight >= weight) {
             return i;
         }
         std::int32_t heavy = -1;  // the last index known not lighter (or -1)
         std::int32_t light = i - 1;  // the first index known lighter
+        for (std::int32_t step = 1; light - step > heavy; step *= 2) {
+            if (nodes_[at(light - step)].weight >= weight) {
+                heavy = light - step;
+                break;
+            }
+            light -= step;
+        }
         while (light - heavy > 1) {
             const std::int32_t middle = heavy + (light - heavy) / 2;
             if (nodes_[at(middle)].weight < weight) {
@@ -216,24 +225,66 @@ private:
 class HostReader {
 public:
     HostReader(const std::uint8_t* rdram, const BitReader& from)
-        : rdram_(rdram), mask_(from.mask()), byte_(static_cast<std::uint32_t>(from.byte())),
-          read_word_(from.source()), address_(recomp::load_u32(rdram, read_word_)) {}
+        : rdram_(rdram), odd_mask_(from.mask()), left_(bits_left(odd_mask_)),
+          byte_(static_cast<std::uint32_t>(from.byte())), read_word_(from.source()),
+          address_(recomp::load_u32(rdram, read_word_)), read_end_(limits.bounds.read_end) {}
     void store(std::uint8_t* rdram, const BitReader& to) const {
-        to.set_mask(mask_);
+        to.set_mask(mask());
         to.set_byte(static_cast<std::int32_t>(byte_));
         recomp::store_u32(rdram, read_word_, address_);
     }
-    std::uint8_t mask() const { return mask_; }
-    void set_mask(std::uint8_t v) { mask_ = v; }
+    std::uint8_t mask() const { return left_ < 0 ? odd_mask_ : kMaskOfBitsLeft[static_cast<std::uint32_t>(left_)]; }
+    void set_mask(std::uint8_t v) {
+        odd_mask_ = v;
+        left_ = bits_left(v);
+    }
     std::uint32_t byte() const { return byte_; }
     void fetch() { byte_ = fetch_at(rdram_, address_); }
 
+    // The next eight bits, without taking them, when the mask is on one bit and the byte after the
+    // current one lies inside the stream: the eight bits come from the rest of the current byte and
+    // that byte, which the game fetches before it writes anything, so reading it early changes
+    // nothing. False where the single-bit reads must go on (an odd mask, the stream's last byte).
+    bool peek_eight(std::uint32_t& bits) const {
+        if (left_ < 0 || !inside(address_, read_end_)) {
+            return false;
+        }
+        const auto left = static_cast<std::uint32_t>(left_);
+        const std::uint32_t window = (byte_ & ((1u << left) - 1)) << 8 | recomp::load_u8(rdram_, address_);
+        bits = window >> left;
+        return true;
+    }
+    // Takes count (0 to 8) of the bits peek_eight gave, as that many single-bit reads would.
+    // Without branches: whether the way runs into the next byte depends on the stream.
+    void take(std::uint32_t count) {
+        const auto left = static_cast<std::uint32_t>(left_);
+        const std::uint32_t next = count > left ? 1 : 0;
+        const std::uint32_t following = recomp::load_u8(rdram_, address_);
+        byte_ = next != 0 ? following : byte_;
+        address_ += next;
+        left_ = static_cast<std::int32_t>(left + 8 * next - count);
+    }
+
 private:
+    // The mask of the next bit by the bits left in the current byte (none: a new byte).
+    static constexpr std::array<std::uint8_t, 8> kMaskOfBitsLeft = {BitReader::kNewByte, 0x01, 0x02, 0x04,
+                                                                    0x08, 0x10, 0x20, 0x40};
+
+    // The bits of the current byte still to be read under a mask of one bit; -1 for other masks.
+    static std::int32_t bits_left(std::uint8_t mask) {
+        if (mask == BitReader::kNewByte) {
+            return 0;
+        }
+        return std::has_single_bit(mask) ? std::bit_width(mask) : -1;
+    }
+
     const std::uint8_t* rdram_;
-    std::uint8_t mask_;
+    std::uint8_t odd_mask_;  // the mask while it is not a single bit (left_ is -1)
+    std::int32_t left_;
     std::uint32_t byte_;
     std::uint32_t read_word_;
     std::uint32_t address_;
+    std::uint32_t read_end_;  // the bound of this decode
 };
 
 // The bit of the current byte under the mask; fetches a new byte first when the mask says so,
@@ -391,12 +442,8 @@ void update(Tree& tree, std::int32_t byte) {
 }
 
 template <typename Tree, typename Reader>
-std::int32_t decode_symbol(Tree& tree, Reader& reader, std::uint32_t tree_address) {
-    std::int32_t node = 0;
-    while (!tree.is_leaf(node)) {
-        node = tree.child(node) + (next_bit(reader) ? 1 : 0);
-    }
-    std::int32_t symbol = tree.child(node);
+std::int32_t symbol_of_leaf(Tree& tree, Reader& reader, std::uint32_t tree_address, std::int32_t leaf) {
+    std::int32_t symbol = tree.child(leaf);
     if (symbol == HuffmanTree::kEscape) {
         symbol = static_cast<std::int32_t>(read_bits(reader, 8));
         if (limits.stopped || !add_byte(tree, symbol, tree_address)) {
@@ -404,6 +451,15 @@ std::int32_t decode_symbol(Tree& tree, Reader& reader, std::uint32_t tree_addres
         }
     }
     return limits.stopped ? HuffmanTree::kEndOfStream : symbol;
+}
+
+template <typename Tree, typename Reader>
+std::int32_t decode_symbol(Tree& tree, Reader& reader, std::uint32_t tree_address) {
+    std::int32_t node = 0;
+    while (!tree.is_leaf(node)) {
+        node = tree.child(node) + (next_bit(reader) ? 1 : 0);
+    }
+    return symbol_of_leaf(tree, reader, tree_address, node);
 }
 
 // The decode loop over one tree and reader; a decoded byte is handed to put, which returns false
@@ -418,6 +474,188 @@ void decode_loop(Tree& tree, Reader& reader, std::uint32_t tree_address, Put put
         update(tree, symbol);
     }
 }
+
+// The host loop's decoding and update: the tree's own rules, with a table over its top eight
+// levels (for each eight bits, the node they lead to from the root and the bits that way takes;
+// the walk goes on bit by bit from there while that node is internal). A table entry depends only
+// on the internal nodes its way passes, so when the update swaps one of them only the entries
+// below that node are filled again; a rebuild fills the whole table.
+class HostCode {
+public:
+    HostCode(HostTree& tree, HostReader& reader, std::uint32_t tree_address)
+        : tree_(tree), reader_(reader), tree_address_(tree_address) {
+        fill_all();
+    }
+
+    // Decodes one symbol, keeping the way from the root to its leaf for the update.
+    [[gnu::always_inline]] std::int32_t decode() {
+        std::int32_t node = 0;
+        std::uint32_t bits = 0;
+        if (reader_.peek_eight(bits)) {
+            const std::uint16_t entry = table_[bits];
+            node = entry & kNodeMask;
+            const std::uint32_t taken = entry >> kBitsShift;
+            reader_.take(taken);
+            head_ = ways_[bits].data();
+            head_length_ = taken + 1;
+        } else {
+            head_ = kRootWay.data();
+            head_length_ = 1;
+        }
+        length_ = 0;
+        while (!tree_.is_leaf(node)) {
+            node = tree_.child(node) + (next_bit(reader_) ? 1 : 0);
+            if (length_ < way_.size()) {
+                way_[length_] = static_cast<std::uint16_t>(node);
+            }
+            length_++;
+        }
+        const std::int32_t next_free = tree_.next_free();
+        const std::int32_t symbol = symbol_of_leaf(tree_, reader_, tree_address_, node);
+        if (tree_.next_free() != next_free) {  // an escaped byte: two new nodes, maybe within the table
+            in_table_[at(next_free)] = 1;
+            in_table_[at(next_free + 1)] = 1;
+        }
+        return symbol;
+    }
+
+    // The game's update (see update()), keeping the table. Until its first swap the update climbs
+    // the way the byte was decoded along, whose nodes are all known at once; from a swap on it
+    // follows the parents as the game does.
+    void update(std::int32_t byte) {
+        std::int32_t current = tree_.leaf(byte);
+        if (tree_.weight(0) == kRebuildWeight) {
+            rebuild(tree_);
+            fill_all();
+            current = tree_.leaf(byte);
+        } else if (length_ <= way_.size() && leaf_of_way() == current) {
+            current = climb_way();
+        }
+        for (; current != kNoNode; current = tree_.parent(current)) {
+            if (increment(current)) {
+                current = front_;
+            }
+        }
+    }
+
+private:
+    static constexpr std::uint32_t kTableBits = 8;
+    static constexpr std::uint16_t kNodeMask = 0x3FF;
+    static constexpr std::uint32_t kBitsShift = 10;
+    static constexpr std::uint32_t kWay = kTableBits + 1;
+    static constexpr std::array<std::uint16_t, kWay> kRootWay{};  // the way of the root alone
+
+    std::int32_t leaf_of_way() const { return length_ > 0 ? way_[length_ - 1] : head_[0]; }
+
+    // The update along the decoded way, from its leaf up: kNoNode when it reaches the root without
+    // a swap, else the node the game's climb goes on from (the swapped node's new parent).
+    // The way's last node is the root, which nothing is before (the root is node 0 of every way
+    // and of no other place in one).
+    std::int32_t climb_way() {
+        for (std::uint32_t k = length_; k-- > 0;) {
+            if (increment_below_root(way_[k])) {
+                return tree_.parent(front_);
+            }
+        }
+        for (std::uint32_t k = 0; k + 1 < head_length_; k++) {
+            if (increment_below_root(head_[k])) {
+                return tree_.parent(front_);
+            }
+        }
+        tree_.set_weight(0, tree_.weight(0) + 1);
+        return kNoNode;
+    }
+
+    // Adds one to the node's weight; when nodes before it are now lighter, swaps it with the first
+    // of them (front_) and returns true.
+    bool increment(std::int32_t node) {
+        if (node == 0) {
+            tree_.set_weight(0, tree_.weight(0) + 1);
+            return false;
+        }
+        return increment_below_root(node);
+    }
+    [[gnu::always_inline]] bool increment_below_root(std::int32_t node) {
+        const std::uint32_t weight = tree_.weight(node) + 1;
+        tree_.set_weight(node, weight);
+        if (tree_.weight(node - 1) >= weight) {
+            return false;
+        }
+        swap_ahead(node, weight);
+        return true;
+    }
+
+    [[gnu::noinline]] void swap_ahead(std::int32_t node, std::uint32_t weight) {
+        front_ = tree_.front_of_run(node, weight);
+        swap_nodes(tree_, node, front_);
+        refill(node);
+        refill(front_);
+    }
+
+    void fill_all() {
+        in_table_.fill(0);
+        fill(0, 0, 0);
+    }
+
+    // Fills the entries whose first depth bits are prefix, from node (reached by them) down, with
+    // the way to node (fill_way_ holds the nodes above it).
+    void fill(std::int32_t node, std::uint32_t depth, std::uint32_t prefix) {
+        fill_way_[depth] = static_cast<std::uint16_t>(node);
+        in_table_[at(node)] = 1;
+        if (depth == kTableBits || tree_.is_leaf(node)) {
+            const std::uint32_t span = kTableBits - depth;
+            std::array<std::uint16_t, kWay> way{};  // leaf first; the places past the root are not read
+            for (std::uint32_t k = 0; k <= depth; k++) {
+                way[k] = fill_way_[depth - k];
+            }
+            const auto entry = static_cast<std::uint16_t>(static_cast<std::uint32_t>(node) | depth << kBitsShift);
+            for (std::uint32_t e = prefix << span; e < (prefix + 1) << span; e++) {
+                table_[e] = entry;
+                ways_[e] = way;
+            }
+            return;
+        }
+        fill(tree_.child(node), depth + 1, prefix << 1);
+        fill(tree_.child(node) + 1, depth + 1, prefix << 1 | 1);
+    }
+
+    // Fills the entries below node again when it lies within the table's levels: its place is
+    // found by walking its parents (a swap moves contents, never a node's place).
+    void refill(std::int32_t node) {
+        if (in_table_[at(node)] == 0) {
+            return;
+        }
+        std::uint32_t depth = 0, prefix = 0;
+        for (std::int32_t at_place = node; at_place != 0; depth++) {
+            const std::int32_t parent = tree_.parent(at_place);
+            if (depth == kTableBits || parent == kNoNode) {
+                return;
+            }
+            prefix |= static_cast<std::uint32_t>(at_place != tree_.child(parent)) << depth;
+            at_place = parent;
+        }
+        for (std::int32_t k = static_cast<std::int32_t>(depth), at_place = node; k >= 0; k--) {
+            fill_way_[static_cast<std::uint32_t>(k)] = static_cast<std::uint16_t>(at_place);
+            at_place = tree_.parent(at_place);
+        }
+        fill(node, depth, prefix);
+    }
+
+    HostTree& tree_;
+    HostReader& reader_;
+    std::uint32_t tree_address_;
+    std::array<std::uint16_t, 1u << kTableBits> table_{};
+    std::array<std::array<std::uint16_t, kWay>, 1u << kTableBits> ways_{};  // each entry's way, leaf first
+    // Every node within the table's levels is marked (some marked nodes have moved below them):
+    // fills mark the nodes they pass, an escaped byte marks its two new nodes, a full fill clears.
+    std::array<std::uint8_t, HuffmanTree::kNodesCount + 1> in_table_{};
+    std::array<std::uint16_t, kWay> fill_way_{};  // the way to the node being filled
+    std::array<std::uint16_t, HuffmanTree::kNodesCount + kTableBits> way_{};
+    const std::uint16_t* head_ = kRootWay.data();  // the way's first nodes, from the table (or the root)
+    std::uint32_t head_length_ = 1;
+    std::uint32_t length_ = 0;  // the nodes the way took below them, bit by bit
+    std::int32_t front_ = 0;
+};
 
 struct StateRange {
     std::uint32_t begin;
@@ -457,17 +695,33 @@ std::int32_t decode_stream(std::uint8_t* rdram, std::uint32_t tree_address, std:
                                 {read_word, 4},
                                 {write_word, 4}};
     std::uint32_t checked_up_to = write_address;  // no state begins in [write_address, checked_up_to)
-    decode_loop(tree, reader, tree_address, [&](std::int32_t symbol) {
+    std::uint32_t write_clear = write_address;    // below it, bytes are stored without further checks
+    HostCode code(tree, reader, tree_address);
+    for (;;) {
+        const std::int32_t symbol = code.decode();
+        if (symbol == HuffmanTree::kEndOfStream) {
+            break;
+        }
         if (write_address == checked_up_to) {
             checked_up_to = clear_run(state, write_address);
+            write_clear = inside(write_address, limits.bounds.write_end)
+                              ? std::min(checked_up_to, limits.bounds.write_end)
+                              : write_address;
             if (checked_up_to == write_address) {
                 pending = symbol;
-                return false;
+                break;
             }
         }
-        store_at(rdram, write_address, static_cast<std::uint32_t>(symbol));
-        return true;
-    });
+        if (write_address < write_clear) {
+            recomp::store_u8(rdram, write_address++, static_cast<std::uint8_t>(symbol));
+        } else {
+            store_at(rdram, write_address, static_cast<std::uint32_t>(symbol));
+        }
+        if (limits.stopped) {
+            break;
+        }
+        code.update(symbol);
+    }
     tree.store(game_tree);
     reader.store(rdram, game_reader);
     recomp::store_u32(rdram, write_word, write_address);

@@ -11,6 +11,7 @@
 #include "recomp/game_code.hpp"
 #include "recompiled/core_records.hpp"
 #include "recompiled/game_functions.hpp"
+#include "recompiled/game_symbols.hpp"
 #include "support/adaptive_huffman_encoder.hpp"
 
 namespace {
@@ -35,6 +36,39 @@ std::uint8_t* rdram() {
 
 void check(bool condition) {
     if (!condition) std::abort();
+}
+
+// Raw streams up to this size are decoded twice: the single routines are slow.
+constexpr std::size_t kMaxCompared = 1024;
+
+std::vector<std::uint8_t> decoder_state(const std::uint8_t* memory) {
+    std::vector<std::uint8_t> state;
+    const auto add = [&](std::uint32_t begin, std::uint32_t size) {
+        for (std::uint32_t a = begin; a < begin + size; a++) state.push_back(recomp::load_u8(memory, a));
+    };
+    add(kDestination, kDestinationSize);
+    add(kTree, game::HuffmanTree::kSize);
+    add(game::kBitReader, game::BitReader::kSize);
+    add(kReadWord, 8);
+    return state;
+}
+
+// Decodes the stream again from its start, one routine at a time.
+void decode_with_single_routines(std::uint8_t* memory, std::uint32_t read_end, std::uint32_t write_end) {
+    for (std::uint32_t a = kDestination; a < kDestination + kDestinationSize; a += 4) recomp::store_u32(memory, a, 0);
+    recomp::store_u32(memory, kReadWord, kSource);
+    recomp::store_u32(memory, kWriteWord, kDestination);
+    RegisterContext ctx{};
+    ctx.r[reg::sp] = recomp::sign_extend(kStackTop);
+    const game::ScopedDecompressorBounds bounds({read_end, write_end});
+    const auto reader = recomp::call<std::uint32_t>(memory, &ctx, func_80011650, kReadWord);
+    recomp::call<void>(memory, &ctx, func_8001194C, kTree);
+    for (auto s = recomp::call<std::int32_t>(memory, &ctx, func_800119D4, kTree, reader); s != 256;
+         s = recomp::call<std::int32_t>(memory, &ctx, func_800119D4, kTree, reader)) {
+        recomp::call<void>(memory, &ctx, func_800117E8, s, kWriteWord);
+        if (game::last_decode_stopped()) break;
+        recomp::call<void>(memory, &ctx, func_80011A7C, kTree, s);
+    }
 }
 
 }  // namespace
@@ -73,6 +107,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(recomp::load_u32(memory, kTree + game::HuffmanTree::kSize) == 0);
     const game::HuffmanTree tree(memory, kTree);
     check(tree.next_free() >= 3 && tree.next_free() <= static_cast<std::int32_t>(game::HuffmanTree::kNodesCount));
+    // The single routines over RDRAM leave the same memory as the entry's host loop.
+    if (!round_trip && stream.size() <= kMaxCompared) {
+        const std::vector<std::uint8_t> fast = decoder_state(memory);
+        const bool stopped = game::last_decode_stopped();
+        decode_with_single_routines(memory, read_end, write_end);
+        check(decoder_state(memory) == fast);
+        check(game::last_decode_stopped() == stopped);
+    }
     if (round_trip && payload.size() <= kDestinationSize) {
         check(!game::last_decode_stopped());
         check(read == read_end && written - kDestination == payload.size());

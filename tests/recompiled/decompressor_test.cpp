@@ -65,6 +65,8 @@ protected:
         node.set_is_leaf(n.is_leaf);
         node.set_child(n.child);
     }
+    void leave_the_same_memory(const Bytes& stream, std::uint32_t read_size);
+
     Node node(std::uint32_t i) const {
         const game::HuffmanNode n = tree.nodes(i);
         return {n.weight(), n.parent(), n.is_leaf(), n.child()};
@@ -214,7 +216,28 @@ TEST_F(DecompressorTest, StreamsStopAtTheirBoundsAndReportOnce) {
 }
 
 TEST_F(DecompressorTest, TheEntryLeavesWhatTheSingleRoutinesLeave) {
-    const Bytes stream = test::encode_adaptive_huffman(text_like(3000));
+    // Streams whose trees swap nodes near the root often and get rebuilt: every byte value, in a
+    // skewed mix that changes halfway.
+    Bytes mixed;
+    std::uint32_t state = 3;
+    for (std::size_t k = 0; k < 70000; k++) {
+        state = state * 1103515245u + 12345u;
+        const std::uint32_t r = state >> 16;
+        mixed.push_back(static_cast<std::uint8_t>(k < 35000 ? (r % 7 == 0 ? r >> 8 : r % 5) : 0x40 + r % 40));
+    }
+    const Bytes mixed_stream = test::encode_adaptive_huffman(mixed);
+    for (const auto& [stream, read_size] :
+         {std::pair{test::encode_adaptive_huffman(text_like(3000)), 0u}, std::pair{mixed_stream, 0u},
+          std::pair{mixed_stream, 20000u}}) {
+        SCOPED_TRACE(testing::Message() << stream.size() << " bytes, bound " << read_size);
+        leave_the_same_memory(stream, read_size);
+    }
+}
+
+void DecompressorTest::leave_the_same_memory(const Bytes& stream, std::uint32_t read_size) {
+    const game::ScopedDecompressorBounds bounds(
+        {read_size == 0 ? kSource + 0x100000 : kSource + read_size, kDestination + 0x20000});
+    testing::internal::CaptureStderr();
     const auto snapshot = [&](std::uint32_t begin, std::uint32_t size) {
         Bytes out;
         for (std::uint32_t a = begin; a < begin + size; a++) out.push_back(recomp::load_u8(rdram, a));
@@ -225,7 +248,7 @@ TEST_F(DecompressorTest, TheEntryLeavesWhatTheSingleRoutinesLeave) {
         std::vector<Bytes> results;
         for (const bool single_routines : {false, true}) {
             place(stream);
-            for (std::uint32_t a = kDestination; a < kDestination + 4096; a += 4) recomp::store_u32(rdram, a, 0);
+            for (std::uint32_t a = kDestination; a < kDestination + 0x20000; a += 4) recomp::store_u32(rdram, a, 0);
             recomp::store_u32(rdram, write_word, kDestination);
             if (single_routines) {
                 const auto reader = recomp::call<std::uint32_t>(rdram, &ctx, func_80011650, kReadWord);
@@ -238,15 +261,16 @@ TEST_F(DecompressorTest, TheEntryLeavesWhatTheSingleRoutinesLeave) {
             } else {
                 recomp::call<void>(rdram, &ctx, func_80011610, kTree, kReadWord, write_word);
             }
-            Bytes all = snapshot(kDestination, 4096);
+            Bytes all = snapshot(kDestination, 0x20000);
             for (const Bytes& part : {snapshot(kTree, game::HuffmanTree::kSize), snapshot(game::kBitReader, 12),
                                       snapshot(kReadWord, 4)}) {
                 all.insert(all.end(), part.begin(), part.end());
             }
             results.push_back(all);
         }
-        EXPECT_EQ(results[0], results[1]) << "write word at 0x" << std::hex << write_word;
+        EXPECT_TRUE(results[0] == results[1]) << "write word at 0x" << std::hex << write_word;
     }
+    testing::internal::GetCapturedStderr();
 }
 
 }  // namespace
