@@ -65,4 +65,14 @@ struct RenderFlagOptions {
 std::uint32_t renderFlags(const DrawCall& call, std::uint32_t projectionType, const WorkloadDrawData& data,
                           std::uint32_t approximation, const RenderFlagOptions& options);
 
+// How a reinterpreted tile copy is sampled: with the upper-left scale in s (ulScaleS), or, when
+// a 2D rectangle steps n whole texels per pixel over a copy of larger pixels, at texel step -n
+// from offset uls mod n (the upper-left fix). Otherwise step 0 and offset -1.
+struct TileCopyTexelStep {
+    bool ulScaleS = true;
+    std::int32_t step = 0;
+    std::int32_t offset = -1;
+};
+TileCopyTexelStep tileCopyTexelStep(const DrawCallTile& tile, std::int16_t rectDsdx, bool fixULS);
+
 }  // namespace Opal

@@ -10,6 +10,7 @@
 #include "opal/frame_flush.hpp"
 #include "opal/framebuffer_manager.hpp"
 #include "opal/gfx_command.hpp"
+#include "opal/presets.hpp"
 #include "opal/profiling_timer.hpp"
 #include "opal/render_configuration.hpp"
 #include "opal/rdp_state.hpp"
@@ -213,6 +214,11 @@ public:
     std::uint32_t msaaIndex = 0;  // 0 to 3 for 1, 2, 4 or 8 samples
     bool highPrecisionColor = false;
 
+    // Preset libraries: filled by the developer tools, applied by every flush.
+    PresetDrawCallLibrary drawCallPresets;
+    MaterialPresetLibrary materialPresets;
+    LightPresetLibrary lightPresets;
+
 private:
     // Positions of the flush's replay in the frame's load and tile lists; they never go back.
     struct ReplayCursors {
@@ -221,6 +227,11 @@ private:
     };
     void finishDrawCalls(Workload& w, bool developer);
     void replayPairTextures(Workload& w, std::uint32_t pairIndex, ReplayCursors& cursors);
+    // Gives a tile copy read with another format or size its reinterpreted framebuffer texture
+    // (once per frame for each copy, step and palette), recording the reinterpretation in pair.
+    void reinterpretTileCopy(DrawCallTile& tile, const DrawCall& call, FramebufferPair& pair, std::uint64_t frameId);
+    // Scene lights, and each draw call's material from its defaults and the matching presets.
+    void applyPresets(Workload& w);
     // With early presentation, shows the last drawn pair that a VI snapshot displays.
     void presentEarly(const Workload& w);
     void restoreExtendedDefaults();
