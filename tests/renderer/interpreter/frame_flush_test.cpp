@@ -144,14 +144,6 @@ struct Receivers : ShaderRequestSink, TextureUploadSink {
     std::vector<std::uint64_t> evictions;
 };
 
-// Two workload slots: the one published last stays readable while the next one is filled.
-struct TwoSlots : WorkloadQueueInterface {
-    std::array<Workload, 2> slots;
-    std::size_t write = 0;
-    Workload& writeSlot() override { return slots[write]; }
-    void push() override { write ^= 1; }
-};
-
 class FrameFlush : public RDPTest {
 protected:
     static constexpr std::uint32_t kTexture = 0x400000;
@@ -178,7 +170,7 @@ protected:
         rdp.drawTexRect(0, 0, 16, 16, 0, 0, 0, 1024, 1024, false);
     }
     Receivers receivers;
-    TwoSlots ring;
+    TwoWorkloadSlots ring;
 };
 
 TEST_F(FrameFlush, ReplaysEachDrawCallsLoadsBeforeHashingItsTiles) {
