@@ -12,7 +12,7 @@
 #include "opal/textures/replacement_database.hpp"
 #include "opal/textures/texture_cache.hpp"
 #include "pack_fixtures.hpp"
-#include "support/gpu_device.hpp"
+#include "validated_gpu_test.hpp"
 
 namespace {
 
@@ -66,18 +66,8 @@ std::string database(const std::vector<PackImage>& images) {
     return R"({"textures": [)" + textures + "]}";
 }
 
-class ReplacementPackGpuTest : public ::testing::TestWithParam<PackKind> {
+class ReplacementPackGpuTest : public test::ValidatedGpuTest<::testing::TestWithParam<PackKind>> {
 protected:
-    void SetUp() override {
-        gpu = test::shared_gpu_device(test::gpu_backends().front());
-        ASSERT_NE(gpu, nullptr) << "no GPU device";
-        gpu->log.take();
-    }
-    void TearDown() override {
-        if (gpu == nullptr) return;
-        for (const std::string& failure : gpu->log.take()) ADD_FAILURE() << "Validation failure: " << failure;
-    }
-
     // The pack as the parameter asks: a folder, or a zip whose root is its "pack" folder.
     Opal::ReplacementSource writePack(const std::vector<PackImage>& images) {
         const std::string db = database(images);
@@ -132,7 +122,6 @@ protected:
         return s;
     }
 
-    test::GpuDevice* gpu = nullptr;
     ScratchFolder scratch;
     std::unique_ptr<Opal::TextureCache> cache;
     int settles = 0;
