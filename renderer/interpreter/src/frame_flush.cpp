@@ -406,6 +406,33 @@ void GraphicsState::applyPresets(Workload& w) {
     });
 }
 
+bool GraphicsState::rendersToRAM() const {
+    if (setupObjects.renderToRAMRenderer == nullptr) return false;
+    if (renderToRAMOverride != 0xFF) return renderToRAMOverride != 0;
+    const EmulatorConfiguration* emulator = setupObjects.emulatorConfiguration;
+    return emulator != nullptr && emulator->renderToRAM;
+}
+
+void GraphicsState::renderFrameToRAM(Workload& w, ReplayCursors& cursors) {
+    RenderToRAMRenderer& renderer = *setupObjects.renderToRAMRenderer;
+    const EmulatorConfiguration* emulator = setupObjects.emulatorConfiguration;
+    const bool copyWithGPU = emulator != nullptr && emulator->copyWithGPU;
+    renderer.beginFrame(w, true);
+    std::uint32_t rendered = 0;
+    for (std::uint32_t i = 0; i < w.framebufferPairCount; ++i) {
+        FramebufferPair& pair = w.framebufferPairs[i];
+        // Without GPU copies every later pair reads what the earlier ones wrote back.
+        if (!copyWithGPU) pair.syncRequired = i != 0;
+        if (pair.syncRequired && i > rendered) {
+            renderer.renderPairs(w, rendered, i);
+            rendered = i;
+            renderer.beginFrame(w, false);
+        }
+        replayPairTextures(w, i, cursors);
+    }
+    renderer.renderPairs(w, rendered, w.framebufferPairCount);
+}
+
 void GraphicsState::presentEarly(const Workload& w) {
     const EnhancementConfiguration* enhancements = setupObjects.enhancementConfiguration;
     if ((presentQueue != nullptr && presentQueue->presentsFromRDRAM()) || enhancements == nullptr ||
@@ -458,11 +485,21 @@ void GraphicsState::flush() {
     ReplayCursors cursors{static_cast<std::size_t>(data.ranges[kRangeLoads].uploaded),
                           static_cast<std::size_t>(data.ranges[kRangeRDPTiles].uploaded)};
     frame.markUploaded();
-    for (std::uint32_t p = 0; p < frame.framebufferPairCount; ++p) {
-        replayPairTextures(frame, p, cursors);
+    const bool toRAM = rendersToRAM();
+    if (toRAM) {
+        renderFrameToRAM(frame, cursors);
+    } else {
+        for (std::uint32_t p = 0; p < frame.framebufferPairCount; ++p) {
+            replayPairTextures(frame, p, cursors);
+        }
     }
     if (setupObjects.textureUploads != nullptr) {
         setupObjects.textureUploads->evictUnused(frame.id);
+    }
+    if (toRAM) {
+        setupObjects.renderToRAMRenderer->endFrame();
+        framebufferManager.checkRegionChanges({rdram, rdramSize});
+        ramMayHaveChanged = true;
     }
     frame.refreshRate = refreshRateOverride != 0xFFFF ? refreshRateOverride : viHistory.measuredRefreshRate();
     const VideoInterfaceRegisters& shown = viHistory.current().registers;

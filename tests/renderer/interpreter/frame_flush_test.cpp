@@ -1,4 +1,5 @@
 #include <array>
+#include <string>
 #include <vector>
 
 #include "opal/frame_flush.hpp"
@@ -431,6 +432,80 @@ TEST_F(TileCopyReinterpretation, TheLastFourBitPaletteIsReadOnlyUpToTheEndOfTMEM
     ASSERT_EQ(receivers.rawReads.size(), 2u);
     EXPECT_EQ(receivers.rawReads[0], (std::array<std::uint32_t, 2>{2048, 256}));
     EXPECT_EQ(receivers.rawReads[1], (std::array<std::uint32_t, 2>{2048 + 15 * 128, 128}));
+}
+
+// Logs the render-to-RAM path's calls with the number of textures hashed before each.
+struct RenderToRAMLog : RenderToRAMRenderer {
+    explicit RenderToRAMLog(const Receivers& r) : receivers(r) {}
+    void beginFrame(Workload&, bool lock) override { log(lock ? "begin+lock" : "begin"); }
+    void renderPairs(Workload&, std::uint32_t first, std::uint32_t end) override {
+        log("render " + std::to_string(first) + "-" + std::to_string(end));
+    }
+    void endFrame() override { log("end"); }
+    void log(const std::string& what) { events.push_back(what + " @" + std::to_string(receivers.hashedTMEM.size())); }
+    const Receivers& receivers;
+    std::vector<std::string> events;
+};
+
+class RenderToRAM : public FrameFlush {
+protected:
+    RenderToRAM() {
+        GraphicsStateSetup setup = state.shared();
+        setup.renderToRAMRenderer = &renderer;
+        state.setup(setup);
+        emulator.renderToRAM = true;
+    }
+    // Three pairs of one textured draw each, the second one drawn into twice.
+    void drawThreePairs() {
+        drawTexture(1);
+        rdp.setColorImage(0, 2, 320, 0x180000);
+        drawTexture(2);
+        drawTexture(3);
+        rdp.setColorImage(0, 2, 320, 0x200000);
+        drawTexture(4);
+    }
+    RenderToRAMLog renderer{receivers};
+};
+
+TEST_F(RenderToRAM, WithoutGPUCopiesEachPairIsRenderedBeforeTheNextOnesTexturesAreRead) {
+    drawThreePairs();
+    Workload& w = frame();
+    state.ramMayHaveChanged = false;
+    state.flush();
+    EXPECT_EQ(renderer.events, (std::vector<std::string>{"begin+lock @0", "render 0-1 @1", "begin @1", "render 1-2 @3",
+                                                         "begin @3", "render 2-3 @4", "end @4"}));
+    EXPECT_FALSE(w.framebufferPairs[0].syncRequired);
+    EXPECT_TRUE(w.framebufferPairs[2].syncRequired);
+    EXPECT_TRUE(state.ramMayHaveChanged);
+    EXPECT_EQ(receivers.evictions.size(), 1u);
+}
+
+TEST_F(RenderToRAM, WithGPUCopiesOnlyPairsThatReadRDRAMStartARun) {
+    emulator.copyWithGPU = true;
+    drawThreePairs();  // new framebuffers: each pair loads its RAM first
+    state.flush();
+    EXPECT_EQ(renderer.events, (std::vector<std::string>{"begin+lock @0", "render 0-1 @1", "begin @1", "render 1-2 @3",
+                                                         "begin @3", "render 2-3 @4", "end @4"}));
+    renderer.events.clear();
+    drawThreePairs();  // the same framebuffers again, their RAM unchanged: one run
+    state.flush();
+    EXPECT_EQ(renderer.events, (std::vector<std::string>{"begin+lock @4", "render 0-3 @8", "end @8"}));
+}
+
+TEST_F(RenderToRAM, TheExtendedGBIOverrideDecidesForOneFrame) {
+    state.setRenderToRAMOverride(0);
+    drawThreePairs();
+    state.flush();
+    EXPECT_TRUE(renderer.events.empty());
+    EXPECT_EQ(receivers.hashedTMEM.size(), 4u);  // the workload thread's path still hashes them
+    emulator.renderToRAM = false;
+    state.setRenderToRAMOverride(1);
+    drawTexture(5);
+    state.flush();
+    EXPECT_EQ(renderer.events.size(), 3u);  // begin, render, end
+    drawTexture(6);
+    state.flush();  // the override ended with the last frame
+    EXPECT_EQ(renderer.events.size(), 3u);
 }
 
 }  // namespace

@@ -45,6 +45,7 @@ struct GraphicsStateSetup {
     BufferUploadSink* drawDataUploader = nullptr;
     BufferUploadSink* framebufferPassUploader = nullptr;
     BufferUploadSink* renderToRAMUploader = nullptr;
+    RenderToRAMRenderer* renderToRAMRenderer = nullptr;  // null: frames are rendered by the workload thread
     WorkloadQueueInterface* workloadQueue = nullptr;
     PresentQueue* presentQueue = nullptr;
     SharedResources* sharedResources = nullptr;
@@ -232,6 +233,11 @@ private:
     void reinterpretTileCopy(DrawCallTile& tile, const DrawCall& call, FramebufferPair& pair, std::uint64_t frameId);
     // Scene lights, and each draw call's material from its defaults and the matching presets.
     void applyPresets(Workload& w);
+    // Whether this frame is rendered to RAM: the extended GBI's override, else the emulator's
+    // setting; never without a renderer for it.
+    bool rendersToRAM() const;
+    // Replays every pair's textures, handing the pairs to the render-to-RAM renderer in runs.
+    void renderFrameToRAM(Workload& w, ReplayCursors& cursors);
     // With early presentation, shows the last drawn pair that a VI snapshot displays.
     void presentEarly(const Workload& w);
     void restoreExtendedDefaults();
