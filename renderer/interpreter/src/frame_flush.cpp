@@ -469,6 +469,8 @@ void GraphicsState::flush() {
         movePendingOperations(frame.currentFramebufferPair());
     }
     frame.ditherNoiseStrength = ditherNoiseStrength;
+    frame.extendedPoint = {std::bit_cast<std::uint32_t>(extendedPoint[0]), std::bit_cast<std::uint32_t>(extendedPoint[1]),
+                           0, 0};
     const UserConfiguration* user = setupObjects.userConfiguration;
     const bool developer = user != nullptr && user->developerMode;
     checkTextureTiles(frame, developer);
