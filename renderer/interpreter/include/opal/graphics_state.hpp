@@ -150,6 +150,9 @@ public:
     // A VI update from the host: keeps the VI history and queues a present when the registers or
     // the shown framebuffer's RAM changed, or always when forced.
     void updateScreen(const VideoInterfaceRegisters& registers, bool force);
+    // The host's check between VI changes: a screen update when the shown framebuffer is one the
+    // display lists drew, with the VI's width and pixel size, and the CPU changed its RAM since.
+    void checkScreenRAMWrite(const VideoInterfaceRegisters& registers);
     void setPresentQueue(PresentQueueInterface* queue) { presentQueue = queue; }
 
     // Extended-GBI settings.
