@@ -132,7 +132,7 @@ void checkTextureTiles(Workload& w, bool developer) {
     }
 }
 
-// Calls visit(pair, pairIndex, projectionIndex, callIndex, call) for every draw call of the
+// Calls visit(pair, projection, {pair, projection, call index}, call) for every draw call of the
 // frame, in pair, projection and call order.
 template <typename Visit>
 void forEachDrawCall(Workload& w, Visit&& visit) {
