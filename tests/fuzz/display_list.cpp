@@ -51,12 +51,31 @@ struct Harness {
     Opal::GraphicsState state{memory, &miRegister, nullptr, kMemorySize};
     Opal::DisplayListInterpreter interpreter;
     NullPresentQueue presentQueue;
+    // Framebuffer copies and their reinterpretation, developer warnings, and one match-all preset
+    // whose material places a light for every draw call.
+    Opal::EmulatorConfiguration emulator{.copyWithGPU = true};
+    Opal::EnhancementConfiguration enhancements{.reinterpretationFixULS = true};
+    Opal::UserConfiguration user{.developerMode = true};
 
     // One staged microcode per family, each text and data segment with bytes of its own.
     Harness() : textRows(stageRows(0)), dataRows(stageRows(1)), interpreter(textRows, dataRows) {
         interpreter.setGraphicsState(&state);
         state.rdp.setRawCommandTable(interpreter.gbiRegistry.rdpTable());
         state.setPresentQueue(&presentQueue);
+        Opal::GraphicsStateSetup setup;
+        setup.emulatorConfiguration = &emulator;
+        setup.enhancementConfiguration = &enhancements;
+        setup.userConfiguration = &user;
+        state.setup(setup);
+        state.lightPresets["lamp"].lights.resize(1);
+        Opal::PresetMaterial& material = state.materialPresets["lit"];
+        material.lightPresetName = "lamp";
+        material.lightPrimColorTint = 1.0f;
+        material.lightEnvAlphaAttenuation = 1.0f;
+        material.attributes.enabledAttributes = 0xFFFFFFFFu;
+        Opal::PresetDrawCall& everything = state.drawCallPresets.presets["all"];
+        everything.enabled = true;
+        everything.materialPresetName = "lit";
         interpreter.commandBudget = 1u << 14;
     }
 

@@ -66,15 +66,10 @@ const RamSnapshot::Entry* RamSnapshot::find(std::uint32_t tag, std::uint32_t add
     return nullptr;
 }
 
-namespace {
-
-// The digest of a framebuffer's tracked region as it lies in the window (clamped to it).
 std::uint64_t trackedDigest(const Framebuffer& f, const RdramWindow& rdram) {
     const std::uint64_t length = rdram.clampedLength(f.address, f.trackedBytes);
     return XXH3_64bits(length != 0 ? rdram.base + f.address : nullptr, length);
 }
-
-}  // namespace
 
 void FramebufferManager::removeFramebuffers(const std::vector<std::uint32_t>& addresses) {
     for (std::uint32_t address : addresses) framebuffers.erase(address);

@@ -1,9 +1,12 @@
 #include "opal/frame_flush.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstdio>
+
+#include <xxhash.h>
 
 #include "opal/display_list_interpreter.hpp"
 #include "opal/graphics_state.hpp"
@@ -129,6 +132,21 @@ void checkTextureTiles(Workload& w, bool developer) {
     }
 }
 
+// Calls visit(pair, projection, {pair, projection, call index}, call) for every draw call of the
+// frame, in pair, projection and call order.
+template <typename Visit>
+void forEachDrawCall(Workload& w, Visit&& visit) {
+    for (std::uint32_t p = 0; p < w.framebufferPairCount; ++p) {
+        FramebufferPair& pair = w.framebufferPairs[p];
+        for (std::uint32_t j = 0; j < pair.projectionCount; ++j) {
+            Projection& projection = pair.projections[j];
+            for (std::uint32_t k = 0; k < projection.drawCallCount; ++k) {
+                visit(pair, projection, std::array<std::uint32_t, 3>{p, j, k}, projection.drawCalls[k]);
+            }
+        }
+    }
+}
+
 bool isUnitScale(std::int16_t step) {
     const auto u = static_cast<std::uint16_t>(step);
     return u == 1024 || u == 0xFC00;
@@ -229,46 +247,40 @@ void GraphicsState::finishDrawCalls(Workload& w, bool developer) {
     options.msaaIndex = msaaIndex;
     auto faceCounter = static_cast<std::uint32_t>(data.ranges[kRangeFaceIndices].uploaded);
     auto rawCounter = static_cast<std::uint32_t>(data.ranges[kRangeRawPositions].uploaded / 4);
-    for (std::uint32_t p = 0; p < w.framebufferPairCount; ++p) {
-        FramebufferPair& pair = w.framebufferPairs[p];
-        for (std::uint32_t j = 0; j < pair.projectionCount; ++j) {
-            Projection& projection = pair.projections[j];
-            for (std::uint32_t k = 0; k < projection.drawCallCount; ++k) {
-                DrawCall& call = projection.drawCalls[k];
-                call.interpolationEnabled = true;
-                call.highlightColor = 0;
-                if (projection.is3D()) {
-                    call.faceIndicesStart = faceCounter;
-                    faceCounter += 3 * call.triangleCount;
-                } else {
-                    call.rawVertexStart = rawCounter;
-                    rawCounter += 3 * call.triangleCount;
-                }
-                const BlenderApproximation blender = approximateBlender(call.otherMode[0], call.otherMode[1]);
-                if (developer && !blender.simple && blender.approximation == 0) {
-                    addWarning(w, kWarningBlender,
-                               "Unable to provide a fast rendering path for blender with non-standard behavior. The "
-                               "render mode might not be intentional.",
-                               {p, j, k});
-                }
-                call.renderParams.ccL = call.colorCombiner[0];
-                call.renderParams.ccH = call.colorCombiner[1];
-                call.renderParams.omL = call.otherMode[0];
-                call.renderParams.omH = call.otherMode[1];
-                call.renderParams.flags = renderFlags(call, projection.type, data, blender.approximation, options);
-                for (std::uint32_t i = call.tileIndex;
-                     i < call.tileIndex + call.tileCount && i < data.drawCallTiles.size(); ++i) {
-                    const DrawCallTile& D = data.drawCallTiles[i];
-                    if (D.readsFramebuffer && !D.usesTileCopy) pair.syncRequired = true;
-                }
-                if (setupObjects.shaderRequests != nullptr && bits(call.otherMode[1], 20, 2) != 3) {
-                    setupObjects.shaderRequests->request(call.renderParams);
-                }
-                data.rdpParams.push_back(call.rdpParams);
-                data.renderParams.push_back(call.renderParams);
-            }
+    forEachDrawCall(w, [&](FramebufferPair& pair, const Projection& projection, std::array<std::uint32_t, 3> at,
+                       DrawCall& call) {
+        call.interpolationEnabled = true;
+        call.highlightColor = 0;
+        if (projection.is3D()) {
+            call.faceIndicesStart = faceCounter;
+            faceCounter += 3 * call.triangleCount;
+        } else {
+            call.rawVertexStart = rawCounter;
+            rawCounter += 3 * call.triangleCount;
         }
-    }
+        const BlenderApproximation blender = approximateBlender(call.otherMode[0], call.otherMode[1]);
+        if (developer && !blender.simple && blender.approximation == 0) {
+            addWarning(w, kWarningBlender,
+                       "Unable to provide a fast rendering path for blender with non-standard behavior. The "
+                       "render mode might not be intentional.",
+                       at);
+        }
+        call.renderParams.ccL = call.colorCombiner[0];
+        call.renderParams.ccH = call.colorCombiner[1];
+        call.renderParams.omL = call.otherMode[0];
+        call.renderParams.omH = call.otherMode[1];
+        call.renderParams.flags = renderFlags(call, projection.type, data, blender.approximation, options);
+        for (std::uint32_t i = call.tileIndex;
+             i < call.tileIndex + call.tileCount && i < data.drawCallTiles.size(); ++i) {
+            const DrawCallTile& D = data.drawCallTiles[i];
+            if (D.readsFramebuffer && !D.usesTileCopy) pair.syncRequired = true;
+        }
+        if (setupObjects.shaderRequests != nullptr && bits(call.otherMode[1], 20, 2) != 3) {
+            setupObjects.shaderRequests->request(call.renderParams);
+        }
+        data.rdpParams.push_back(call.rdpParams);
+        data.renderParams.push_back(call.renderParams);
+    });
 }
 
 void GraphicsState::replayPairTextures(Workload& w, std::uint32_t pairIndex, ReplayCursors& cursors) {
@@ -288,7 +300,12 @@ void GraphicsState::replayPairTextures(Workload& w, std::uint32_t pairIndex, Rep
                                                               data.drawCallTiles.size());
             for (; cursors.tile < tileEnd; ++cursors.tile) {
                 DrawCallTile& D = data.drawCallTiles[cursors.tile];
-                if (!D.valid || D.usesTileCopy || textures == nullptr) continue;
+                if (!D.valid) continue;
+                if (D.usesTileCopy) {
+                    if (D.tileCopyReinterpret) reinterpretTileCopy(D, call, pair, w.id);
+                    continue;
+                }
+                if (textures == nullptr) continue;
                 if (D.tmemHash != 0) {
                     textures->uploadHash(D.tmemHash, D.sampleWidth, D.sampleHeight, w.id);
                 } else if (D.rawTMEM) {
@@ -300,6 +317,120 @@ void GraphicsState::replayPairTextures(Workload& w, std::uint32_t pairIndex, Rep
             }
         }
     }
+}
+
+TileCopyTexelStep tileCopyTexelStep(const DrawCallTile& D, std::int16_t rectDsdx, bool fixULS) {
+    const std::uint32_t s = D.tile.siz;
+    const std::uint32_t c = D.tileCopySiz;
+    const std::int32_t dsdx = rectDsdx;
+    const std::uint32_t n = dsdx >= 2048 && dsdx % 1024 == 0 ? static_cast<std::uint32_t>(dsdx / 1024) : 0;
+    TileCopyTexelStep result;
+    if (fixULS && s < c && n != 0 && std::has_single_bit(n) && D.tile.uls % 4 == 0) {
+        const std::uint32_t texels = D.tile.uls / 4u;
+        result.ulScaleS = (1u << (c - s)) < texels;
+        result.step = -static_cast<std::int32_t>(n);
+        result.offset = static_cast<std::int32_t>(texels % n);
+    }
+    return result;
+}
+
+void GraphicsState::reinterpretTileCopy(DrawCallTile& D, const DrawCall& call, FramebufferPair& pair,
+                                        std::uint64_t frameId) {
+    const EnhancementConfiguration* enhancements = setupObjects.enhancementConfiguration;
+    const TileCopyTexelStep texel =
+        tileCopyTexelStep(D, call.rectDsdx, enhancements != nullptr && enhancements->reinterpretationFixULS);
+    std::uint64_t paletteHash = 0;
+    if (D.tlut != 0 && setupObjects.textureUploads != nullptr) {
+        // A 4-bit tile's palette is its 128-byte slice of the upper half; the last palette's
+        // 256-byte read is cut where TMEM ends.
+        const std::uint32_t start = RDP::kTMEMSize / 2 + (D.tile.siz == 0 ? D.tile.palette * 128u : 0u);
+        const std::uint32_t size = std::min<std::uint32_t>(D.tile.siz == 0 ? 256u : 2048u, RDP::kTMEMSize - start);
+        paletteHash = setupObjects.textureUploads->uploadRawTMEM(rdp.TMEM.data(), start, size, frameId);
+    }
+    struct ReinterpretKey {
+        std::uint64_t copyId;
+        std::uint8_t fmt;
+        std::uint8_t siz;
+        std::uint8_t zero[2];
+        std::int32_t step;
+        std::int32_t offset;
+        std::uint32_t zero2;
+        std::uint64_t paletteHash;
+    };
+    static_assert(sizeof(ReinterpretKey) == 32);
+    const ReinterpretKey key{D.tmemHash, D.tileCopyFmt, D.tileCopySiz, {0, 0}, texel.step, texel.offset, 0, paletteHash};
+    const std::uint64_t keyHash = XXH3_64bits(&key, sizeof(key));
+    std::unordered_map<std::uint64_t, std::uint64_t>& cache = framebufferManager.reinterpretCache;
+    if (const auto cached = cache.find(keyHash); cached != cache.end()) {
+        D.tmemHash = cached->second;
+        return;
+    }
+    const std::uint64_t id = framebufferManager.getTextureId(D.tileCopyWidth, D.tileCopyHeight);
+    pair.startOperations.push_back(makeFramebufferReinterpretOperation(
+        D.tmemHash, D.tileCopySiz, D.tileCopyFmt, id, D.tile.siz, D.tile.fmt, texel.ulScaleS, true,
+        {texel.step, 0}, {texel.offset, -1}, paletteHash, D.tlut));
+    cache.emplace(keyHash, id);
+    D.tmemHash = id;
+}
+
+void GraphicsState::applyPresets(Workload& w) {
+    for (const auto& [name, preset] : lightPresets) {
+        if (!preset.enabled) continue;
+        for (const PresetLight& light : preset.lights) {
+            if (light.enabled) w.sceneLights.push_back(light.fields);
+        }
+    }
+    WorkloadDrawData& data = w.drawData;
+    forEachDrawCall(w, [&](FramebufferPair&, const Projection&, std::array<std::uint32_t, 3>, DrawCall& call) {
+        call.materialAttributes = defaultMaterial(call.otherMode[0]);
+        const DrawCallKey key = buildDrawCallKey(call, data.drawCallTiles);
+        for (std::uint32_t index : drawCallPresets.match(key, materialPresets)) {
+            const PresetMaterial& material = drawCallPresets.materials[index];
+            applyMaterial(call.materialAttributes, material.attributes);
+            call.interpolationEnabled = material.interpolationEnabled;
+            if (material.lightPresetName.empty()) continue;
+            const auto lights = lightPresets.find(material.lightPresetName);
+            if (lights == lightPresets.end()) continue;
+            std::array<float, 3> translation{};
+            if (call.maxWorldMatrix < data.worldTransforms.size()) {
+                const float4& row = data.worldTransforms[call.maxWorldMatrix][3];
+                translation = {row[0], row[1], row[2]};
+            }
+            for (const PresetLight& light : lights->second.lights) {
+                if (!light.enabled) continue;
+                w.sceneLights.push_back(placePresetLight(light, material, translation,
+                                                         call.rdpParams.primColor, call.rdpParams.envColor));
+            }
+        }
+        data.materials.push_back(call.materialAttributes);
+    });
+}
+
+bool GraphicsState::rendersToRAM() const {
+    if (setupObjects.renderToRAMRenderer == nullptr) return false;
+    if (renderToRAMOverride != 0xFF) return renderToRAMOverride != 0;
+    const EmulatorConfiguration* emulator = setupObjects.emulatorConfiguration;
+    return emulator != nullptr && emulator->renderToRAM;
+}
+
+void GraphicsState::renderFrameToRAM(Workload& w, ReplayCursors& cursors) {
+    RenderToRAMRenderer& renderer = *setupObjects.renderToRAMRenderer;
+    const EmulatorConfiguration* emulator = setupObjects.emulatorConfiguration;
+    const bool copyWithGPU = emulator != nullptr && emulator->copyWithGPU;
+    renderer.beginFrame(w, true);
+    std::uint32_t rendered = 0;
+    for (std::uint32_t i = 0; i < w.framebufferPairCount; ++i) {
+        FramebufferPair& pair = w.framebufferPairs[i];
+        // Without GPU copies every later pair reads what the earlier ones wrote back.
+        if (!copyWithGPU) pair.syncRequired = i != 0;
+        if (pair.syncRequired && i > rendered) {
+            renderer.renderPairs(w, rendered, i);
+            rendered = i;
+            renderer.beginFrame(w, false);
+        }
+        replayPairTextures(w, i, cursors);
+    }
+    renderer.renderPairs(w, rendered, w.framebufferPairCount);
 }
 
 void GraphicsState::presentEarly(const Workload& w) {
@@ -338,6 +469,8 @@ void GraphicsState::flush() {
         movePendingOperations(frame.currentFramebufferPair());
     }
     frame.ditherNoiseStrength = ditherNoiseStrength;
+    frame.extendedPoint = {std::bit_cast<std::uint32_t>(extendedPoint[0]), std::bit_cast<std::uint32_t>(extendedPoint[1]),
+                           0, 0};
     const UserConfiguration* user = setupObjects.userConfiguration;
     const bool developer = user != nullptr && user->developerMode;
     checkTextureTiles(frame, developer);
@@ -354,17 +487,28 @@ void GraphicsState::flush() {
     ReplayCursors cursors{static_cast<std::size_t>(data.ranges[kRangeLoads].uploaded),
                           static_cast<std::size_t>(data.ranges[kRangeRDPTiles].uploaded)};
     frame.markUploaded();
-    for (std::uint32_t p = 0; p < frame.framebufferPairCount; ++p) {
-        replayPairTextures(frame, p, cursors);
+    const bool toRAM = rendersToRAM();
+    if (toRAM) {
+        renderFrameToRAM(frame, cursors);
+    } else {
+        for (std::uint32_t p = 0; p < frame.framebufferPairCount; ++p) {
+            replayPairTextures(frame, p, cursors);
+        }
     }
     if (setupObjects.textureUploads != nullptr) {
         setupObjects.textureUploads->evictUnused(frame.id);
+    }
+    if (toRAM) {
+        setupObjects.renderToRAMRenderer->endFrame();
+        framebufferManager.checkRegionChanges({rdram, rdramSize});
+        ramMayHaveChanged = true;
     }
     frame.refreshRate = refreshRateOverride != 0xFFFF ? refreshRateOverride : viHistory.measuredRefreshRate();
     const VideoInterfaceRegisters& shown = viHistory.current().registers;
     if (shown.isVisible()) {
         frame.viFramebufferSize = shown.framebufferSize();
     }
+    applyPresets(frame);
     frame.workloadId = ++workloadCounter;
     frame.awaitedPresentId = presentCounter;
     frame.rerender = false;
@@ -373,6 +517,8 @@ void GraphicsState::flush() {
     }
     presentEarly(frame);
     workload().restart(++workloadId);
+    framebufferManager.resetFrame();
+    framebufferManager.resetTrackedRegions();
     clearExtendedOpcode(this);
     rsp.resetExtended();
     rdp.resetExtendedState();

@@ -74,4 +74,15 @@ void GraphicsState::updateScreen(const VideoInterfaceRegisters& registers, bool 
     screenUpdateTimer.end();
 }
 
+void GraphicsState::checkScreenRAMWrite(const VideoInterfaceRegisters& registers) {
+    if (!registers.isVisible()) return;
+    const Framebuffer* shown = framebufferManager.findFramebuffer(registers.framebufferAddress());
+    const std::uint8_t siz = registers.pixelSize();
+    if (shown == nullptr || shown->width != registers.framebufferSize().width || shown->siz != siz ||
+        (siz != 2 && siz != 3)) {
+        return;
+    }
+    if (trackedDigest(*shown, {rdram, rdramSize}) != shown->ramHash) updateScreen(registers, false);
+}
+
 }  // namespace Opal

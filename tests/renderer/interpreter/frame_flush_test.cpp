@@ -1,3 +1,5 @@
+#include <array>
+#include <string>
 #include <vector>
 
 #include "opal/frame_flush.hpp"
@@ -134,19 +136,13 @@ struct Receivers : ShaderRequestSink, TextureUploadSink {
         hashedTMEM.emplace_back(tmem, tmem + 64);
         return 0x1000 + hashedTMEM.size();
     }
-    std::uint64_t uploadRawTMEM(const std::uint8_t*, std::uint32_t, std::uint32_t, std::uint64_t) override {
-        return 0xBAD;
+    std::uint64_t uploadRawTMEM(const std::uint8_t*, std::uint32_t start, std::uint32_t size, std::uint64_t) override {
+        rawReads.push_back({start, size});
+        return 0xBAD0000ull + start * 8192ull + size;  // the same range hashes the same
     }
+    std::vector<std::array<std::uint32_t, 2>> rawReads;
     void evictUnused(std::uint64_t workloadId) override { evictions.push_back(workloadId); }
     std::vector<std::uint64_t> evictions;
-};
-
-// Two workload slots: the one published last stays readable while the next one is filled.
-struct TwoSlots : WorkloadQueueInterface {
-    std::array<Workload, 2> slots;
-    std::size_t write = 0;
-    Workload& writeSlot() override { return slots[write]; }
-    void push() override { write ^= 1; }
 };
 
 class FrameFlush : public RDPTest {
@@ -175,7 +171,7 @@ protected:
         rdp.drawTexRect(0, 0, 16, 16, 0, 0, 0, 1024, 1024, false);
     }
     Receivers receivers;
-    TwoSlots ring;
+    TwoWorkloadSlots ring;
 };
 
 TEST_F(FrameFlush, ReplaysEachDrawCallsLoadsBeforeHashingItsTiles) {
@@ -308,6 +304,208 @@ TEST_F(FrameFlush, PresentsEarlyOnlyAPairTheVIShowsThatIsNotAFade) {
     drawTexture(0);
     state.flush();
     EXPECT_EQ(presents.workloadIds.size(), 1u);
+}
+
+TEST(TileCopyTexelStep, TheUpperLeftFixNeedsWholePowerOfTwoStepsOverLargerPixels) {
+    struct Case {
+        std::uint8_t siz, copySiz;
+        std::uint16_t uls;
+        std::int16_t dsdx;
+        bool fix;
+        TileCopyTexelStep expected;
+    };
+    const TileCopyTexelStep none{};
+    for (const Case& c : {
+             Case{1, 2, 8, 2048, true, {false, -2, 0}},   // 2 texels in: not past the 2-texel ratio
+             Case{1, 2, 12, 2048, true, {true, -2, 1}},   // 3 texels in
+             Case{0, 2, 20, 4096, true, {true, -4, 1}},   // 4-bit over 16-bit: ratio 4, 5 texels in
+             Case{1, 2, 8, 2048, false, none},            // the fix is off
+             Case{2, 2, 8, 2048, true, none},             // same pixel size
+             Case{2, 1, 8, 2048, true, none},             // smaller copy pixels
+             Case{1, 2, 8, 1024, true, none},             // unit step
+             Case{1, 2, 8, 3072, true, none},             // three texels: not a power of two
+             Case{1, 2, 8, 2560, true, none},             // not whole texels
+             Case{1, 2, 8, -2048, true, none},            // stepping backwards
+             Case{1, 2, 6, 2048, true, none},             // uls not on a whole texel
+         }) {
+        DrawCallTile tile;
+        tile.tile.siz = c.siz;
+        tile.tileCopySiz = c.copySiz;
+        tile.tile.uls = c.uls;
+        const TileCopyTexelStep got = tileCopyTexelStep(tile, c.dsdx, c.fix);
+        EXPECT_EQ(got.ulScaleS, c.expected.ulScaleS) << int{c.siz} << " " << c.uls << " " << c.dsdx;
+        EXPECT_EQ(got.step, c.expected.step) << int{c.siz} << " " << c.uls << " " << c.dsdx;
+        EXPECT_EQ(got.offset, c.expected.offset) << int{c.siz} << " " << c.uls << " " << c.dsdx;
+    }
+}
+
+// A framebuffer drawn as 16-bit RGBA and read back as 8-bit intensity: the flush gives the draw
+// a reinterpreted copy, once per frame for each copy, step and palette.
+class TileCopyReinterpretation : public FrameFlush {
+protected:
+    static constexpr std::uint32_t kFramebuffer = 0x100000;
+
+    TileCopyReinterpretation() {
+        emulator.copyWithGPU = true;
+        rdp.drawFillRect(0, 0, 1276, 36);                 // rows 0 to 9 of the framebuffer at 0x100000
+        rdp.setColorImage(0, 2, 320, 0x200000);
+        rdp.drawFillRect(0, 0, 40, 40);                   // closes that pair
+        rdp.setTextureImage(0, 2, 320, kFramebuffer);
+        rdp.setTile(7, 0, 2, 80, 0, 0, 0, 0, 0, 0, 0, 0);
+        rdp.loadTile(7, 0, 0, 319 * 4, 4);                // two rows: a tile copy
+    }
+    // Draws the copy's bytes as 8-bit texels of format fmt with the given palette.
+    void drawAsBytes(std::uint8_t fmt, std::uint8_t palette, std::uint16_t uls, std::int16_t dsdx) {
+        rdp.setTile(0, fmt, 1, 80, 0, palette, 0, 0, 0, 0, 0, 0);
+        rdp.setTileSize(0, uls, 0, 639 * 4, 4);
+        rdp.drawTexRect(0, 0, 64, 8, 0, 0, 0, dsdx, 1024, false);
+    }
+    std::vector<FramebufferOperation> reinterpretations(const Workload& w) {
+        std::vector<FramebufferOperation> out;
+        for (std::uint32_t p = 0; p < w.framebufferPairCount; ++p) {
+            for (const FramebufferOperation& op : w.framebufferPairs[p].startOperations) {
+                if (op.kind == 3) out.push_back(op);
+            }
+        }
+        return out;
+    }
+};
+
+TEST_F(TileCopyReinterpretation, EachCopyStepAndPaletteIsReinterpretedOncePerFrame) {
+    enhancements.reinterpretationFixULS = true;
+    drawAsBytes(4, 0, 0, 1024);
+    drawAsBytes(4, 0, 0, 1024);   // the same reading again: the cached texture
+    drawAsBytes(4, 0, 8, 2048);   // two texels per pixel from texel 2: another step
+    Workload& w = frame();
+    // The tiles of the three draws (after the fill rectangles' own).
+    const std::vector<DrawCallTile> before(w.drawData.drawCallTiles.end() - 3, w.drawData.drawCallTiles.end());
+    const std::uint64_t copy = before[0].tmemHash;
+    ASSERT_TRUE(before[0].usesTileCopy && before[0].tileCopyReinterpret);
+    state.flush();
+
+    const std::vector<FramebufferOperation> ops = reinterpretations(w);
+    ASSERT_EQ(ops.size(), 2u);
+    EXPECT_EQ(ops[0].srcTextureId, copy);
+    EXPECT_EQ(ops[0].srcSiz, 2);
+    EXPECT_EQ(ops[0].srcFmt, 0);
+    EXPECT_EQ(ops[0].dstSiz, 1);
+    EXPECT_EQ(ops[0].dstFmt, 4);
+    EXPECT_TRUE(ops[0].ulScaleS);
+    EXPECT_EQ(ops[0].texelShift[0], 0);
+    EXPECT_EQ(ops[0].texelMask[0], -1);
+    EXPECT_EQ(ops[0].tlutHash, 0u);
+    EXPECT_FALSE(ops[1].ulScaleS);
+    EXPECT_EQ(ops[1].texelShift[0], -2);
+    EXPECT_EQ(ops[1].texelMask[0], 0);
+    const std::vector<DrawCallTile> tiles(w.drawData.drawCallTiles.end() - 3, w.drawData.drawCallTiles.end());
+    EXPECT_EQ(tiles[0].tmemHash, ops[0].dstTextureId);
+    EXPECT_EQ(tiles[1].tmemHash, ops[0].dstTextureId);
+    EXPECT_EQ(tiles[2].tmemHash, ops[1].dstTextureId);
+    EXPECT_NE(ops[0].dstTextureId, copy);
+    EXPECT_NE(ops[0].dstTextureId, ops[1].dstTextureId);
+    EXPECT_TRUE(receivers.hashedTMEM.empty());  // copies are not hashed from TMEM
+    EXPECT_TRUE(state.framebufferManager.reinterpretCache.empty());  // per frame
+}
+
+TEST_F(TileCopyReinterpretation, PalettedReadsHashTheirPaletteInsideTMEM) {
+    rdp.setOtherMode(0x8000, 0);  // TLUT of RGBA16 colours
+    drawAsBytes(2, 0, 0, 1024);   // 8-bit: the whole upper half
+    drawAsBytes(2, 3, 0, 1024);   // the palette number does not matter for 8-bit texels
+    Workload& w = frame();
+    state.flush();
+    const std::vector<FramebufferOperation> ops = reinterpretations(w);
+    ASSERT_EQ(ops.size(), 1u);
+    EXPECT_EQ(ops[0].tlutFormat, 0x8000u);
+    EXPECT_EQ(ops[0].tlutHash, 0xBAD0000ull + 2048 * 8192ull + 2048);
+    ASSERT_EQ(receivers.rawReads.size(), 2u);
+    EXPECT_EQ(receivers.rawReads[0], (std::array<std::uint32_t, 2>{2048, 2048}));
+}
+
+TEST_F(TileCopyReinterpretation, TheLastFourBitPaletteIsReadOnlyUpToTheEndOfTMEM) {
+    rdp.setOtherMode(0x8000, 0);
+    for (std::uint8_t palette : {0, 15}) {
+        rdp.setTile(0, 2, 0, 80, 0, palette, 0, 0, 0, 0, 0, 0);
+        rdp.setTileSize(0, 0, 0, 1279 * 4, 4);
+        rdp.drawTexRect(0, 0, 64, 8, 0, 0, 0, 1024, 1024, false);
+    }
+    state.flush();
+    ASSERT_EQ(receivers.rawReads.size(), 2u);
+    EXPECT_EQ(receivers.rawReads[0], (std::array<std::uint32_t, 2>{2048, 256}));
+    EXPECT_EQ(receivers.rawReads[1], (std::array<std::uint32_t, 2>{2048 + 15 * 128, 128}));
+}
+
+// Logs the render-to-RAM path's calls with the number of textures hashed before each.
+struct RenderToRAMLog : RenderToRAMRenderer {
+    explicit RenderToRAMLog(const Receivers& r) : receivers(r) {}
+    void beginFrame(Workload&, bool lock) override { log(lock ? "begin+lock" : "begin"); }
+    void renderPairs(Workload&, std::uint32_t first, std::uint32_t end) override {
+        log("render " + std::to_string(first) + "-" + std::to_string(end));
+    }
+    void endFrame() override { log("end"); }
+    void log(const std::string& what) { events.push_back(what + " @" + std::to_string(receivers.hashedTMEM.size())); }
+    const Receivers& receivers;
+    std::vector<std::string> events;
+};
+
+class RenderToRAM : public FrameFlush {
+protected:
+    RenderToRAM() {
+        GraphicsStateSetup setup = state.shared();
+        setup.renderToRAMRenderer = &renderer;
+        state.setup(setup);
+        emulator.renderToRAM = true;
+    }
+    // Three pairs of one textured draw each, the second one drawn into twice.
+    void drawThreePairs() {
+        drawTexture(1);
+        rdp.setColorImage(0, 2, 320, 0x180000);
+        drawTexture(2);
+        drawTexture(3);
+        rdp.setColorImage(0, 2, 320, 0x200000);
+        drawTexture(4);
+    }
+    RenderToRAMLog renderer{receivers};
+};
+
+TEST_F(RenderToRAM, WithoutGPUCopiesEachPairIsRenderedBeforeTheNextOnesTexturesAreRead) {
+    drawThreePairs();
+    Workload& w = frame();
+    state.ramMayHaveChanged = false;
+    state.flush();
+    EXPECT_EQ(renderer.events, (std::vector<std::string>{"begin+lock @0", "render 0-1 @1", "begin @1", "render 1-2 @3",
+                                                         "begin @3", "render 2-3 @4", "end @4"}));
+    EXPECT_FALSE(w.framebufferPairs[0].syncRequired);
+    EXPECT_TRUE(w.framebufferPairs[2].syncRequired);
+    EXPECT_TRUE(state.ramMayHaveChanged);
+    EXPECT_EQ(receivers.evictions.size(), 1u);
+}
+
+TEST_F(RenderToRAM, WithGPUCopiesOnlyPairsThatReadRDRAMStartARun) {
+    emulator.copyWithGPU = true;
+    drawThreePairs();  // new framebuffers: each pair loads its RAM first
+    state.flush();
+    EXPECT_EQ(renderer.events, (std::vector<std::string>{"begin+lock @0", "render 0-1 @1", "begin @1", "render 1-2 @3",
+                                                         "begin @3", "render 2-3 @4", "end @4"}));
+    renderer.events.clear();
+    drawThreePairs();  // the same framebuffers again, their RAM unchanged: one run
+    state.flush();
+    EXPECT_EQ(renderer.events, (std::vector<std::string>{"begin+lock @4", "render 0-3 @8", "end @8"}));
+}
+
+TEST_F(RenderToRAM, TheExtendedGBIOverrideDecidesForOneFrame) {
+    state.setRenderToRAMOverride(0);
+    drawThreePairs();
+    state.flush();
+    EXPECT_TRUE(renderer.events.empty());
+    EXPECT_EQ(receivers.hashedTMEM.size(), 4u);  // the workload thread's path still hashes them
+    emulator.renderToRAM = false;
+    state.setRenderToRAMOverride(1);
+    drawTexture(5);
+    state.flush();
+    EXPECT_EQ(renderer.events.size(), 3u);  // begin, render, end
+    drawTexture(6);
+    state.flush();  // the override ended with the last frame
+    EXPECT_EQ(renderer.events.size(), 3u);
 }
 
 }  // namespace

@@ -1,12 +1,22 @@
 #pragma once
 
+#include <array>
 #include <cstring>
 #include <vector>
 
 #include "interpreter_fixture.hpp"
 #include "opal/render_configuration.hpp"
+#include "opal/workload.hpp"
 
 namespace test {
+
+// Two workload slots: the one published last stays readable while the next one is filled.
+struct TwoWorkloadSlots : Opal::WorkloadQueueInterface {
+    std::array<Opal::Workload, 2> slots;
+    std::size_t write = 0;
+    Opal::Workload& writeSlot() override { return slots[write]; }
+    void push() override { write ^= 1; }
+};
 
 // The interpreter fixture with the RDP at hand, the configurations the RDP reads, and helpers to
 // run raw RDP commands and to read the frame being built.

@@ -137,6 +137,31 @@ TEST_F(ScreenUpdate, PresentsOnlyWhenRegistersOrTheShownRAMChangeOrWhenForced) {
     EXPECT_EQ(queue.pushed[2].presentId, 3u);
 }
 
+TEST_F(ScreenUpdate, ACheckBetweenVIChangesPresentsOnlyCPUWritesToADrawnFramebuffer) {
+    const VideoInterfaceRegisters r = ntsc(kType16, kOrigin);
+    state.updateScreen(r, false);
+    ASSERT_EQ(queue.pushed.size(), 1u);
+    touchFramebuffer();
+    state.checkScreenRAMWrite(r);  // no display list drew into it
+    EXPECT_EQ(queue.pushed.size(), 1u);
+
+    Opal::Framebuffer& drawn = state.framebufferManager.getOrCreate(0x100000, 2, 320, 240);
+    drawn.trackedBytes = 320 * 240 * 2;
+    drawn.ramHash = Opal::trackedDigest(drawn, {memory.base(), Opal::GraphicsState::kDefaultRdramSize});
+    state.checkScreenRAMWrite(r);  // unchanged since it was drawn
+    EXPECT_EQ(queue.pushed.size(), 1u);
+    memory.base()[0x100004] ^= 0xFF;  // the CPU writes into the drawn framebuffer
+    VideoInterfaceRegisters blank = r;
+    blank.status = 0;
+    state.checkScreenRAMWrite(blank);
+    VideoInterfaceRegisters wide = r;
+    wide.width = 640;  // another width than the drawn framebuffer's
+    state.checkScreenRAMWrite(wide);
+    EXPECT_EQ(queue.pushed.size(), 1u);
+    state.checkScreenRAMWrite(r);
+    EXPECT_EQ(queue.pushed.size(), 2u);
+}
+
 TEST_F(ScreenUpdate, InvisibleRegistersReadNoRAMAndPresentOnlyOnAChange) {
     VideoInterfaceRegisters blank = ntsc(0, kOrigin);
     state.updateScreen(blank, false);

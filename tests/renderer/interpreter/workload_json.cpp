@@ -88,8 +88,23 @@ Json matrices(const std::vector<Opal::float4x4>& values) {
     return j;
 }
 
+// The members of a draw call's material that differ from the record's defaults.
+Json material(const Opal::MaterialAttributes& m) {
+    const Opal::MaterialAttributes plain;
+    Json j = Json::object();
+    if (m.depthOrderBias != plain.depthOrderBias) j["depthOrderBias"] = m.depthOrderBias;
+    if (m.depthDecalBias != plain.depthDecalBias) j["depthDecalBias"] = m.depthDecalBias;
+    if (m.selfLight != plain.selfLight) j["selfLight"] = Json::array({m.selfLight[0], m.selfLight[1], m.selfLight[2]});
+    if (m.lightGroupMaskBits != plain.lightGroupMaskBits) j["lightGroupMaskBits"] = m.lightGroupMaskBits;
+    if (m.enabledAttributes != plain.enabledAttributes) j["enabledAttributes"] = m.enabledAttributes;
+    return j;
+}
+
 Json drawData(const Opal::WorkloadDrawData& d) {
     Json j;
+    Json materials = Json::array();
+    for (const Opal::MaterialAttributes& m : d.materials) materials.push_back(material(m));
+    j["materials"] = materials;
     j["rawPositions"] = list(d.rawPositions);
     j["rawTexcoords"] = list(d.rawTexcoords);
     j["rawColors"] = list(d.rawColors);

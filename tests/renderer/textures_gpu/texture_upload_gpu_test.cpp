@@ -10,24 +10,14 @@
 #include "opal/textures/texture_cache.hpp"
 #include "opal/textures/texture_hash.hpp"
 #include "pack_fixtures.hpp"
-#include "support/gpu_device.hpp"
+#include "validated_gpu_test.hpp"
 
 namespace {
 
 using namespace pack_fixtures;
 
-class TextureUploadGpuTest : public ::testing::Test {
+class TextureUploadGpuTest : public test::ValidatedGpuTest<> {
 protected:
-    void SetUp() override {
-        gpu = test::shared_gpu_device(test::gpu_backends().front());
-        ASSERT_NE(gpu, nullptr) << "no GPU device";
-        gpu->log.take();
-    }
-    void TearDown() override {
-        if (gpu == nullptr) return;
-        for (const std::string& failure : gpu->log.take()) ADD_FAILURE() << "Validation failure: " << failure;
-    }
-
     // The bytes of one level of a texture, rows packed at rowBytes (copied at a 256-byte pitch).
     Bytes readBack(rhi::RenderTexture& texture, rhi::PixelFormat format, std::uint32_t mip, std::uint32_t width,
                    std::uint32_t height, std::uint32_t texelBytes) {
@@ -52,7 +42,6 @@ protected:
         return out;
     }
 
-    test::GpuDevice* gpu = nullptr;
     ScratchFolder scratch;
 };
 

@@ -127,6 +127,9 @@ struct Framebuffer {
                         FramebufferTile& tile) const;
 };
 
+// The digest (XXH3-64) of a framebuffer's tracked RAM as it lies in the window (clamped to it).
+std::uint64_t trackedDigest(const Framebuffer& framebuffer, const RdramWindow& rdram);
+
 // A framebuffer texture: its id, size and the frame it was handed out in (the display-list
 // side's fields), then what the frame renderer's preparation fills: the GPU texture and how draws
 // sample it.

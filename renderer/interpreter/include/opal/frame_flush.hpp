@@ -9,6 +9,7 @@
 // rules it applies before publishing the frame.
 namespace Opal {
 
+struct Workload;
 struct WorkloadDrawData;
 
 // The raster shader cache as the flush uses it: a specialised shader is requested for every draw
@@ -38,6 +39,23 @@ public:
     virtual void evictUnused(std::uint64_t workloadId) = 0;
 };
 
+// The frame renderer's synchronous path for frames rendered to RAM: the flush hands it the frame's
+// pairs in runs, each run after the TMEM loads of its pairs are replayed, and a run starts where a
+// pair must see RDRAM as the earlier pairs left it. The renderer records, executes and waits for
+// each run on the framebuffer worker and copies its framebuffers back into RDRAM, so the game's
+// CPU reads them before the DP interrupt. Called on the Gfx Thread, inside the flush.
+class RenderToRAMRenderer {
+public:
+    virtual ~RenderToRAMRenderer() = default;
+    // Begins a command list and frame; the first call of a flush also takes the texture cache lock
+    // (takeTextureLock) and grows the render targets that need it.
+    virtual void beginFrame(Workload& frame, bool takeTextureLock) = 0;
+    // Renders pairs [first, end) of the frame and writes them back into RDRAM.
+    virtual void renderPairs(Workload& frame, std::uint32_t first, std::uint32_t end) = 0;
+    // Releases the texture cache lock and moves the renderer to its next frame.
+    virtual void endFrame() = 0;
+};
+
 // Warning kinds a workload carries in developer mode.
 inline constexpr std::uint32_t kWarningLoad = 0;
 inline constexpr std::uint32_t kWarningTextureTile = 1;
@@ -64,5 +82,15 @@ struct RenderFlagOptions {
 // from approximation). tiles are the frame's tiles the call's tile range indexes.
 std::uint32_t renderFlags(const DrawCall& call, std::uint32_t projectionType, const WorkloadDrawData& data,
                           std::uint32_t approximation, const RenderFlagOptions& options);
+
+// How a reinterpreted tile copy is sampled: with the upper-left scale in s (ulScaleS), or, when
+// a 2D rectangle steps n whole texels per pixel over a copy of larger pixels, at texel step -n
+// from offset uls mod n (the upper-left fix). Otherwise step 0 and offset -1.
+struct TileCopyTexelStep {
+    bool ulScaleS = true;
+    std::int32_t step = 0;
+    std::int32_t offset = -1;
+};
+TileCopyTexelStep tileCopyTexelStep(const DrawCallTile& tile, std::int16_t rectDsdx, bool fixULS);
 
 }  // namespace Opal

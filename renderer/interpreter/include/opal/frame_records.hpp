@@ -53,9 +53,55 @@ static_assert(sizeof(RDPTile) == 64);
 struct GPUTile {
     std::array<std::uint8_t, 64> bytes{};
 };
+// How a draw call is shaded beyond the console's own pipeline. The flush gives every draw call
+// these defaults (adjusted for decals and self-lit draws), then lets matching draw-call presets
+// override members; a preset's enabledAttributes selects the members it overrides
+// (MaterialAttribute bits).
 struct MaterialAttributes {
-    std::uint32_t mask = 0;
+    float rspLightDiffuseMix = 0.0f;
+    float reserved = 0.0f;
+    float ignoreNormalFactor = 0.0f;
+    float uvDetailScale = 1.0f;
+    float reflectionFactor = 0.0f;
+    float reflectionFresnelFactor = 1.0f;
+    float roughnessFactor = 0.0f;
+    float refractionFactor = 0.0f;
+    float shadowCatcherFactor = 0.0f;
+    std::array<float, 3> specularColor{0.5f, 0.5f, 0.5f};
+    float specularExponent = 5.0f;
+    float solidAlphaMultiplier = 1.0f;
+    float shadowAlphaMultiplier = 1.0f;
+    float depthOrderBias = 0.0f;
+    float depthDecalBias = 0.0f;
+    float shadowRayBias = 1.0f;
+    std::array<float, 3> selfLight{};
+    std::uint32_t lightGroupMaskBits = 0xFFFFFFFFu;
+    std::array<float, 4> diffuseColorMix{};
+    std::uint32_t enabledAttributes = 0;
 };
+static_assert(sizeof(MaterialAttributes) == 108);
+
+// The bits of MaterialAttributes::enabledAttributes; bit 12 selects nothing.
+namespace MaterialAttribute {
+inline constexpr std::uint32_t kIgnoreNormalFactor = 1u << 0;
+inline constexpr std::uint32_t kUVDetailScale = 1u << 1;
+inline constexpr std::uint32_t kReflectionFactor = 1u << 2;
+inline constexpr std::uint32_t kReflectionFresnelFactor = 1u << 3;
+inline constexpr std::uint32_t kRoughnessFactor = 1u << 4;
+inline constexpr std::uint32_t kRefractionFactor = 1u << 5;
+inline constexpr std::uint32_t kShadowCatcherFactor = 1u << 6;
+inline constexpr std::uint32_t kSpecularColor = 1u << 7;
+inline constexpr std::uint32_t kSpecularExponent = 1u << 8;
+inline constexpr std::uint32_t kSolidAlphaMultiplier = 1u << 9;
+inline constexpr std::uint32_t kShadowAlphaMultiplier = 1u << 10;
+inline constexpr std::uint32_t kDepthOrderBias = 1u << 11;
+inline constexpr std::uint32_t kShadowRayBias = 1u << 13;
+inline constexpr std::uint32_t kSelfLight = 1u << 14;
+inline constexpr std::uint32_t kLightGroupMaskBits = 1u << 15;
+inline constexpr std::uint32_t kDiffuseColorMix = 1u << 16;
+inline constexpr std::uint32_t kRSPLightDiffuseMix = 1u << 17;
+inline constexpr std::uint32_t kDepthDecalBias = 1u << 18;
+}  // namespace MaterialAttribute
 
 // One of the RDP's eight tile descriptors; sizes are 10.2 fixed point (a block load keeps its dxt
 // in lrt).

@@ -10,6 +10,7 @@
 #include "opal/frame_flush.hpp"
 #include "opal/framebuffer_manager.hpp"
 #include "opal/gfx_command.hpp"
+#include "opal/presets.hpp"
 #include "opal/profiling_timer.hpp"
 #include "opal/render_configuration.hpp"
 #include "opal/rdp_state.hpp"
@@ -44,6 +45,7 @@ struct GraphicsStateSetup {
     BufferUploadSink* drawDataUploader = nullptr;
     BufferUploadSink* framebufferPassUploader = nullptr;
     BufferUploadSink* renderToRAMUploader = nullptr;
+    RenderToRAMRenderer* renderToRAMRenderer = nullptr;  // null: frames are rendered by the workload thread
     WorkloadQueueInterface* workloadQueue = nullptr;
     PresentQueue* presentQueue = nullptr;
     SharedResources* sharedResources = nullptr;
@@ -148,6 +150,9 @@ public:
     // A VI update from the host: keeps the VI history and queues a present when the registers or
     // the shown framebuffer's RAM changed, or always when forced.
     void updateScreen(const VideoInterfaceRegisters& registers, bool force);
+    // The host's check between VI changes: a screen update when the shown framebuffer is one the
+    // display lists drew, with the VI's width and pixel size, and the CPU changed its RAM since.
+    void checkScreenRAMWrite(const VideoInterfaceRegisters& registers);
     void setPresentQueue(PresentQueueInterface* queue) { presentQueue = queue; }
 
     // Extended-GBI settings.
@@ -213,6 +218,11 @@ public:
     std::uint32_t msaaIndex = 0;  // 0 to 3 for 1, 2, 4 or 8 samples
     bool highPrecisionColor = false;
 
+    // Preset libraries: filled by the developer tools, applied by every flush.
+    PresetDrawCallLibrary drawCallPresets;
+    MaterialPresetLibrary materialPresets;
+    LightPresetLibrary lightPresets;
+
 private:
     // Positions of the flush's replay in the frame's load and tile lists; they never go back.
     struct ReplayCursors {
@@ -221,6 +231,16 @@ private:
     };
     void finishDrawCalls(Workload& w, bool developer);
     void replayPairTextures(Workload& w, std::uint32_t pairIndex, ReplayCursors& cursors);
+    // Gives a tile copy read with another format or size its reinterpreted framebuffer texture
+    // (once per frame for each copy, step and palette), recording the reinterpretation in pair.
+    void reinterpretTileCopy(DrawCallTile& tile, const DrawCall& call, FramebufferPair& pair, std::uint64_t frameId);
+    // Scene lights, and each draw call's material from its defaults and the matching presets.
+    void applyPresets(Workload& w);
+    // Whether this frame is rendered to RAM: the extended GBI's override, else the emulator's
+    // setting; never without a renderer for it.
+    bool rendersToRAM() const;
+    // Replays every pair's textures, handing the pairs to the render-to-RAM renderer in runs.
+    void renderFrameToRAM(Workload& w, ReplayCursors& cursors);
     // With early presentation, shows the last drawn pair that a VI snapshot displays.
     void presentEarly(const Workload& w);
     void restoreExtendedDefaults();
