@@ -71,7 +71,12 @@ RenderDeinitHook getRenderDeinitHook() { return g_deinitHook; }
 
 Multisampling multisamplingFor(UserConfiguration::Antialiasing antialiasing, const rhi::DeviceCapabilities& caps) {
     const auto count = static_cast<std::uint32_t>(UserConfiguration::sampleCountOf(antialiasing));
-    return Multisampling::build(count, caps.sampleLocations);
+    if (caps.sampleLocations) return Multisampling::build(count, true);
+    // The library's record would fall back to one sample here; keep the count, at the device's
+    // default positions.
+    Multisampling defaults;
+    defaults.sampleCount = count;
+    return defaults;
 }
 
 VideoInterfaceRegisters readVideoInterface(const std::array<std::uint32_t*, 14>& viRegs) {
