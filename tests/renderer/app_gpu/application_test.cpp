@@ -9,6 +9,7 @@
 
 #include <SDL2/SDL.h>
 
+#include "n64os/graphics_config.hpp"
 #include "opal/app/application.hpp"
 #include "opal/graphics_state.hpp"
 #include "opal/present_queue.hpp"
@@ -173,6 +174,24 @@ TEST_F(ApplicationTest, AGraphicsTaskThroughTheContextReachesTheWorkloadQueue) {
         XSync(display, False);
         EXPECT_EQ(test::window_pixel(display, static_cast<Window>(native.x11_window), 160, 120), 0xFF0000u);
     }
+
+    // A changed frame-rate limit only re-maps and pushes the configuration; a changed
+    // antialiasing setting also rebuilds the targets.
+    n64os::renderer::GraphicsConfig old_config = n64os::renderer::current_graphics_config();
+    n64os::renderer::GraphicsConfig new_config = old_config;
+    EXPECT_FALSE(context.apply_config_change(old_config, new_config));
+    new_config.frame_rate_limit = 144;
+    EXPECT_TRUE(context.apply_config_change(old_config, new_config));
+    EXPECT_EQ(app->multisampling.sampleCount, 1u);
+    {
+        std::lock_guard<std::mutex> lock(app->sharedResources->configurationMutex);
+        EXPECT_EQ(app->sharedResources->userConfig.refreshRateTarget, 144);
+    }
+    old_config = new_config;
+    new_config.antialiasing = 2;  // MSAA 4x
+    EXPECT_TRUE(context.apply_config_change(old_config, new_config));
+    EXPECT_EQ(app->multisampling.sampleCount, 4u);
+
     context.release_renderer();
     EXPECT_EQ(app->device, nullptr);
 }
