@@ -2,19 +2,33 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "n64os/callbacks.hpp"
 #include "n64os/renderer_context.hpp"
 
-// The front-end's renderer context. The GPU renderer is not part of the program yet: this context
-// comes up ready, takes every task and frame, and draws nothing; around each task it selects and
-// releases the frame's light snapshot, and at the reset barrier it resets the front-end's and the
-// hooks' per-game state. Every call arrives on the Gfx Thread.
+namespace Opal {
+class Application;
+struct ApplicationOptions;
+struct EmulatorPointers;
+}  // namespace Opal
+
+// The front-end's renderer context: it owns the renderer's Application, maps the runtime's
+// graphics settings onto the renderer's configuration, runs each graphics task's display list
+// through the interpreter (whose full syncs publish into the workload queue) and presents each VI
+// frame. Around each task it selects and releases the frame's light snapshot; at the reset
+// barrier it resets the front-end's and the hooks' per-game state. Every call arrives on the Gfx
+// Thread, which creates and deletes the context; nothing here takes a lock of its own.
 namespace zentorik::renderer {
 
 class OpalContext final : public n64os::renderer::RendererContext {
 public:
+    // Builds the Application over rdram and the host's window and sets it up.
     OpalContext(std::uint8_t* rdram, n64os::NativeWindowRef window, bool developer_mode);
+    // Sets up an Application made from opal_emulator_pointers and opal_application_options
+    // (tests hand it their interface factories first). Null: a context whose set-up failed.
+    OpalContext(std::unique_ptr<Opal::Application> application, bool developer_mode);
+    ~OpalContext() override;
 
     bool is_ready() override;
     std::int32_t setup_status() override;
@@ -30,12 +44,26 @@ public:
     std::uint32_t display_refresh_rate() override;
     float resolution_scale_factor() override;
 
-    bool developer_mode() const { return developer_mode_; }
+    // Applies the current language's texture pack when the language changed since the last call.
+    void refresh_localized_textures();
+
+    Opal::Application* application() const { return application_.get(); }
 
 private:
-    n64os::NativeWindowRef window_;
-    bool developer_mode_;
+    void start(bool developer_mode);
+
+    std::int32_t setup_status_ = 0;
+    std::int32_t active_graphics_api_ = 0;
+    std::unique_ptr<Opal::Application> application_;
+    std::string applied_language_;
+    bool language_applied_ = false;
 };
+
+// The records the context builds its Application from: the RDRAM base, the host's X11 window,
+// the runtime's VI registers and placeholder console state; the port's options (user folder
+// "zento64", no configuration file, the PC menu as the ImGui callbacks).
+Opal::EmulatorPointers opal_emulator_pointers(std::uint8_t* rdram, const n64os::NativeWindowRef& window);
+Opal::ApplicationOptions opal_application_options();
 
 // What the context needs of the game side of the port's hooks, which the front-end does not link:
 // main installs it at start, before the Gfx Thread runs. Entries may be null.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "lights/frame_lights.hpp"
+#include "opal/app/application.hpp"
 #include "renderer/opal_context.hpp"
 
 namespace {
@@ -16,7 +17,7 @@ int g_game_side_resets = 0;
 TEST(OpalContextHooks, ATaskLeavesNoSelectionAndTheResetClearsTheSnapshotsAndTheGameSide) {
     g_game_side_resets = 0;
     renderer::install_game_side_hooks({.reset_port_state = [] { g_game_side_resets++; }});
-    renderer::OpalContext context(nullptr, n64os::NativeWindowRef{}, false);
+    renderer::OpalContext context(nullptr, false);  // a context whose set-up failed
     const std::vector<std::uint8_t> lights(lights::kLightBytes, 7);
     lights::publish_frame_lights(0, 0x0CA360, 0x0CA400, lights.data());
 

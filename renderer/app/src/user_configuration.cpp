@@ -196,15 +196,6 @@ void UserConfiguration::validate() {
     if (graphicsAPI == GraphicsAPI::Metal) graphicsAPI = GraphicsAPI::Automatic;
 }
 
-std::int32_t UserConfiguration::sampleCountOf(Antialiasing antialiasing) {
-    switch (antialiasing) {
-    case Antialiasing::MSAA2X: return 2;
-    case Antialiasing::MSAA4X: return 4;
-    case Antialiasing::MSAA8X: return 8;
-    default: return 1;
-    }
-}
-
 UserConfiguration::GraphicsAPI resolveGraphicsAPI(UserConfiguration::GraphicsAPI api) {
     return api == UserConfiguration::GraphicsAPI::Automatic ? UserConfiguration::GraphicsAPI::Vulkan : api;
 }

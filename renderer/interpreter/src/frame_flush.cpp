@@ -240,7 +240,7 @@ void GraphicsState::finishDrawCalls(Workload& w, bool developer) {
     RenderFlagOptions options;
     if (user != nullptr) {
         options.threePointFiltering = user->threePointFiltering;
-        options.upscale2DMode = user->upscale2DMode;
+        options.upscale2DMode = static_cast<std::uint32_t>(user->upscale2D);
     }
     if (enhancement != nullptr) options.scaleLOD = enhancement->scaleLOD;
     options.highPrecisionColor = highPrecisionColor;

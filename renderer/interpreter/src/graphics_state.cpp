@@ -56,7 +56,7 @@ void GraphicsState::setup(const GraphicsStateSetup& shared) {
         interpreter = shared.interpreter;
     }
     if (shared.userConfiguration != nullptr) {
-        setSampleCount(shared.userConfiguration->msaaSampleCount());
+        setSampleCount(static_cast<std::uint32_t>(shared.userConfiguration->msaaSampleCount()));
     }
 }
 

@@ -249,7 +249,7 @@ TEST_F(FrameFlush, RenderFlagsCarryTheSampleCountAndColourPrecision) {
     };
     for (const Case& c : {Case{0, 0, false, 0}, Case{3, 0, false, 3u << 1}, Case{2, 2, true, (1u << 1) | 1u},
                           Case{1, 3, false, 1u << 1}, Case{0, 8, false, 3u << 1}}) {
-        user.antialiasing = c.antialiasing;
+        user.antialiasing = static_cast<Opal::UserConfiguration::Antialiasing>(c.antialiasing);
         state.setup(state.shared());
         if (c.sampleCount != 0) state.setSampleCount(c.sampleCount);
         state.setHighPrecisionColor(c.highPrecision);

@@ -28,6 +28,8 @@ protected:
         Opal::GraphicsStateSetup setup;
         setup.enhancementConfiguration = &enhancements;
         setup.emulatorConfiguration = &emulator;
+        // No 2D upscaling, so that rectangles keep their native render flags in the goldens.
+        user.upscale2D = Opal::UserConfiguration::Upscale2D::Original;
         setup.userConfiguration = &user;
         state.setup(setup);
         state.changes = 0;

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "opal/user_configuration.hpp"
+
 namespace Opal {
 
 // Emulation choices of the application, edited by the inspector and read by the graphics state.
@@ -27,17 +29,3 @@ struct EnhancementConfiguration {
 
 }  // namespace Opal
 
-namespace Opal {
-
-// The user's settings as the graphics state reads them.
-struct UserConfiguration {
-    bool developerMode = false;  // keeps diagnostics with each workload
-    bool threePointFiltering = true;
-    std::uint32_t upscale2DMode = 0;  // 0 none, 1 scaled rectangles only, 2 all
-    std::uint32_t antialiasing = 0;   // 0 off, 1 to 3 for 2, 4 or 8 samples
-
-    // The render targets' sample count the antialiasing setting asks for.
-    std::uint32_t msaaSampleCount() const { return antialiasing >= 1 && antialiasing <= 3 ? 1u << antialiasing : 1u; }
-};
-
-}  // namespace Opal

@@ -1,0 +1,201 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "opal/app/application_window.hpp"
+#include "opal/app/device_choice.hpp"
+#include "opal/app/host_utilities.hpp"
+#include "opal/app/shared_resources.hpp"
+#include "opal/profiling_timer.hpp"
+#include "opal/render_configuration.hpp"
+#include "opal/render_target.hpp"
+#include "opal/shader_library.hpp"
+#include "opal/video_interface.hpp"
+#include "rhi/render_interface.hpp"
+
+// The renderer's top object. The host constructs it with the two records below, calls setup once
+// on the thread that will drive it (the runtime's Gfx Thread), then drives it through the
+// operations and ends it with shutdown.
+//
+// Ownership: the Application owns every renderer object it builds (interface, device, workers,
+// swap chain, shader library, caches, queues, shared resources, the window wrapper and, when the
+// host gave it none, its own SDL window). shutdown releases them in dependency order (the graphics
+// state and both queues first, so that no renderer thread outlives what it uses); the interpreter
+// and the window stay until destruction.
+// Threads: construction, setup, shutdown and every operation run on the host's graphics thread;
+// the listener operations (wantsInputEvents, sdlEventFilter, windowMessageFilter) on the thread
+// that delivers window input. Set-up starts "Opal Workload", "Opal Idle", "Opal Present",
+// "Opal Texture", the "Opal Stream" and "Opal Shader" pools and one "Opal Buffer" per uploader.
+namespace Opal {
+
+class BufferUploader;
+class DisplayListInterpreter;
+class GraphicsState;
+class PresentQueue;
+class RasterShaderCache;
+class RenderWorker;
+class ShaderRequestSink;
+class TextureCache;
+class TextureManager;
+class WorkloadQueue;
+class WorkloadRenderer;
+
+// What the host tells the renderer about the emulated machine; copied whole.
+struct EmulatorPointers {
+    // The window the host owns (here the X11 display and window of its SDL window); empty: set-up
+    // opens a window of its own.
+    rhi::RenderWindow windowHandle;
+    std::uint8_t* header = nullptr;
+    std::uint8_t* rdram = nullptr;
+    std::uint8_t* dmem = nullptr;
+    std::uint8_t* imem = nullptr;
+    std::uint32_t* miIntrReg = nullptr;
+    // start, end, current, status, clock, buffer busy, pipe busy, TMEM.
+    std::array<std::uint32_t*, 8> dpcRegs{};
+    // status, origin, width, v_intr, v_current, burst, v_sync, h_sync, leap, h_start, v_start,
+    // v_burst, x_scale, y_scale.
+    std::array<std::uint32_t*, 14> viRegs{};
+    void (*checkInterrupts)() = nullptr;
+};
+
+struct ApplicationOptions {
+    std::string appId = "opal";
+    std::filesystem::path userFolder;
+    bool useLocalAppData = true;
+    bool useConfigurationFile = true;
+    std::function<void()> imguiInputCallback;
+    std::function<void()> imguiDrawCallback;
+};
+
+// The process-wide render hooks: init once set-up settled the device, draw for every presented
+// frame (present thread), deinit at shutdown once both queues are gone.
+using RenderInitHook = void (*)(rhi::RenderInterface* renderInterface, rhi::RenderDevice* device);
+using RenderDrawHook = void (*)(rhi::RenderCommandList* commandList, const rhi::RenderFramebuffer* framebuffer);
+using RenderDeinitHook = void (*)();
+void setRenderHooks(RenderInitHook init, RenderDrawHook draw, RenderDeinitHook deinit);
+RenderInitHook getRenderInitHook();
+RenderDrawHook getRenderDrawHook();
+RenderDeinitHook getRenderDeinitHook();
+
+// The objects the workload thread's frame renderer draws with; handed to the factory below.
+struct WorkloadRendererResources {
+    rhi::RenderDevice* device = nullptr;
+    RenderWorker* worker = nullptr;  // "Workload Graphics"
+    std::array<BufferUploader*, 3> uploaders{};
+    PresentQueue* presentQueue = nullptr;
+    SharedResources* sharedResources = nullptr;
+    RenderTargetManager* renderTargets = nullptr;
+    RasterShaderCache* rasterShaderCache = nullptr;
+    TextureCache* textureCache = nullptr;
+    ShaderLibrary* shaderLibrary = nullptr;
+    GraphicsAPI api = GraphicsAPI::Vulkan;
+};
+// The one place the workload queue's renderer is made (application_renderer_seam.cpp). Until the
+// framebuffer renderer is part of the program it returns a renderer that records nothing.
+std::unique_ptr<WorkloadRenderer> createWorkloadRenderer(const WorkloadRendererResources& resources);
+
+// The render targets' multisampling for the configured antialiasing. A device without custom
+// sample locations gets the count with the default positions (it is never silently dropped).
+Multisampling multisamplingFor(UserConfiguration::Antialiasing antialiasing, const rhi::DeviceCapabilities& caps);
+
+// The VI register snapshot the screen updates pass on, read through the host's pointers and
+// masked as the registers' widths are (null pointers read 0).
+VideoInterfaceRegisters readVideoInterface(const std::array<std::uint32_t*, 14>& viRegs);
+
+class Application final : public ApplicationWindowListener {
+public:
+    Application(const EmulatorPointers& pointers, const ApplicationOptions& options);
+    ~Application() override;
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+
+    // Before setup: the interface factories set-up tries (tests hand in validated ones). By
+    // default Vulkan is the loader's interface and Direct3D 12 is not available on this host.
+    void setInterfaceFactories(GraphicsInterfaceFactories factories) { interfaceFactories = std::move(factories); }
+
+    SetupResult setup(std::uint32_t threadId);
+    bool saveConfiguration();
+    void shutdown();
+
+    // Operations after a successful set-up (graphics thread).
+    void processDisplayLists(std::uint8_t* rdram, std::uint32_t start, std::uint32_t end, bool isDisplayList);
+    void updateScreen();
+    void updateScreenIfChanged();
+    void pushUserConfiguration(bool resetTargets);
+    // After the antialiasing setting changed: drains both queues, then rebuilds the shader
+    // cache, the multisampled pipelines and the render targets for the new sample count.
+    void updateMultisampling();
+    bool setFullScreen(bool fullscreen, int displayIndex, int width, int height);
+    void handleDebugKey(int key);
+
+    bool wantsInputEvents() override;
+    bool sdlEventFilter(const SDL_Event& event) override;
+    bool windowMessageFilter(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) override;
+
+    // Pushes hostOptions and debugToggles into the shared resources and the graphics state's view.
+    void publishHostOptions();
+
+    EmulatorPointers emulatorPointers;
+    UserConfiguration userConfig;
+    DebugToggles debugToggles;
+    HostOptions hostOptions;
+    std::string appId;
+    bool useLocalAppData = true;
+    bool useConfigurationFile = true;
+    std::function<void()> imguiInputCallback;
+    std::function<void()> imguiDrawCallback;
+    GraphicsAPI activeGraphicsAPI = GraphicsAPI::Vulkan;
+    bool inspectorOpened = false;
+    bool inspectorVisible = false;
+    UserPaths userPaths;
+    bool highPrecisionColor = false;
+    bool hardwareResolve = false;
+    Multisampling multisampling;
+
+    std::unique_ptr<DisplayListInterpreter> interpreter;
+    std::unique_ptr<GraphicsState> graphicsState;
+    std::unique_ptr<ApplicationWindow> appWindow;
+    std::unique_ptr<rhi::RenderInterface> renderInterface;
+    std::unique_ptr<rhi::RenderDevice> device;
+    std::unique_ptr<rhi::RenderSwapChain> swapChain;
+    std::unique_ptr<RenderWorker> framebufferGraphicsWorker;
+    std::array<std::unique_ptr<BufferUploader>, 6> bufferUploaders;
+    std::unique_ptr<RenderWorker> textureDirectWorker;
+    std::unique_ptr<RenderWorker> textureCopyWorker;
+    std::unique_ptr<RenderWorker> workloadGraphicsWorker;
+    std::unique_ptr<RenderWorker> presentGraphicsWorker;
+    std::unique_ptr<RasterShaderCache> rasterShaderCache;
+    std::unique_ptr<TextureCache> textureCache;
+    std::unique_ptr<TextureManager> textureManager;
+    std::unique_ptr<ShaderLibrary> shaderLibrary;
+    std::unique_ptr<WorkloadRenderer> workloadRenderer;
+    std::unique_ptr<WorkloadQueue> workloadQueue;
+    std::unique_ptr<PresentQueue> presentQueue;
+    std::unique_ptr<SharedResources> sharedResources;
+    // The render targets the workload and present threads share (under presentMutex).
+    std::unique_ptr<RenderTargetManager> renderTargets;
+
+    std::uint32_t threadsAvailable = 1;
+    ProfilingTimer displayListTimer{120};
+    ProfilingTimer screenUpdateTimer{120};
+
+private:
+    // Mirrors of hostOptions and debugToggles in the records the graphics state reads.
+    void mirrorGraphicsStateOptions();
+    void toggleInspector();
+    void toggleReplacements();
+
+    GraphicsInterfaceFactories interfaceFactories;
+    SDL_Window* ownWindow = nullptr;  // set-up's own window when the host gave none
+    std::unique_ptr<ShaderRequestSink> shaderRequests;
+    EmulatorConfiguration emulatorConfiguration;
+    EnhancementConfiguration enhancementConfiguration;
+    bool replacementsEnabled = true;
+};
+
+}  // namespace Opal

@@ -1,0 +1,476 @@
+#include "opal/app/application.hpp"
+
+#include <atomic>
+#include <cstdio>
+
+#include <SDL2/SDL.h>
+
+#include "opal/app/configuration_file.hpp"
+#include "opal/buffer_uploader.hpp"
+#include "opal/display_list_interpreter.hpp"
+#include "opal/graphics_state.hpp"
+#include "opal/present_queue.hpp"
+#include "opal/raster_shader_cache.hpp"
+#include "opal/render_worker.hpp"
+#include "opal/textures/texture_cache.hpp"
+#include "opal/textures/texture_manager.hpp"
+#include "opal/workload_queue.hpp"
+#include "sdl_native_window.hpp"
+#include "rhi/vulkan/vulkan_interface.hpp"
+
+namespace Opal {
+namespace {
+
+// Process-wide render hooks; written by the host before set-up, read when they are called.
+RenderInitHook g_initHook = nullptr;
+std::atomic<RenderDrawHook> g_drawHook{nullptr};
+RenderDeinitHook g_deinitHook = nullptr;
+
+// The flush's shader requests, handed to the raster shader cache.
+class RasterShaderRequests final : public ShaderRequestSink {
+public:
+    explicit RasterShaderRequests(RasterShaderCache& cache) : cache(cache) {}
+    void request(const RenderParams& params) override { cache.request(params); }
+
+private:
+    RasterShaderCache& cache;
+};
+
+EmulatorConfiguration emulatorConfigurationOf(const DebugToggles& toggles) {
+    return {toggles.postBlendNoise, toggles.postBlendNoiseNegative, toggles.renderToRAM, toggles.copyWithGPU};
+}
+
+EnhancementConfiguration enhancementConfigurationOf(const HostOptions& options) {
+    return {options.reinterpretationFixULS, options.presentationMode,       options.removeBorders,
+            options.fixRectLR,              options.f3dexForceBranch,       options.s2dexFixBilerpMismatch,
+            options.s2dexFramebufferFastPath, options.textureScaleLOD};
+}
+
+// F1, F3 and F4 act as the debug keys 0, 2 and 3.
+DeveloperKeyActions developerKeyActions(Application& application) {
+    DeveloperKeyActions actions;
+    actions.context = &application;
+    actions.toggleInspector = [](void* self) { static_cast<Application*>(self)->handleDebugKey(0); };
+    actions.togglePresentFromRam = [](void* self) { static_cast<Application*>(self)->handleDebugKey(2); };
+    actions.toggleReplacements = [](void* self) { static_cast<Application*>(self)->handleDebugKey(3); };
+    return actions;
+}
+
+constexpr rhi::PixelFormat kDepthFormat = rhi::PixelFormat::D32_FLOAT;
+
+}  // namespace
+
+void setRenderHooks(RenderInitHook init, RenderDrawHook draw, RenderDeinitHook deinit) {
+    g_initHook = init;
+    g_drawHook.store(draw);
+    g_deinitHook = deinit;
+}
+RenderInitHook getRenderInitHook() { return g_initHook; }
+RenderDrawHook getRenderDrawHook() { return g_drawHook.load(); }
+RenderDeinitHook getRenderDeinitHook() { return g_deinitHook; }
+
+Multisampling multisamplingFor(UserConfiguration::Antialiasing antialiasing, const rhi::DeviceCapabilities& caps) {
+    const auto count = static_cast<std::uint32_t>(UserConfiguration::sampleCountOf(antialiasing));
+    if (caps.sampleLocations) return Multisampling::build(count, true);
+    // The library's record would fall back to one sample here; keep the count, at the device's
+    // default positions.
+    Multisampling defaults;
+    defaults.sampleCount = count;
+    return defaults;
+}
+
+VideoInterfaceRegisters readVideoInterface(const std::array<std::uint32_t*, 14>& viRegs) {
+    auto read = [&](std::size_t i, std::uint32_t mask) { return viRegs[i] != nullptr ? *viRegs[i] & mask : 0u; };
+    VideoInterfaceRegisters vi;
+    vi.status = read(0, 0xFFFFFFFFu);
+    vi.origin = read(1, 0xFFFFFFu);
+    vi.width = read(2, 0xFFFu);
+    vi.intr = read(3, 0x3FFu);
+    vi.current = read(4, 0x3FFu);
+    vi.burst = read(5, 0xFFFFFFFFu);
+    vi.vSync = read(6, 0x3FFu);
+    vi.hSync = read(7, 0xFFFFFFFFu);
+    vi.leap = read(8, 0xFFFFFFFFu);
+    vi.hStart = read(9, 0xFFFFFFFFu);
+    vi.vStart = read(10, 0xFFFFFFFFu);
+    vi.vBurst = read(11, 0xFFFFFFFFu);
+    vi.xScale = read(12, 0xFFFFFFFFu);
+    vi.yScale = read(13, 0xFFFFFFFFu);
+    return vi;
+}
+
+Application::Application(const EmulatorPointers& pointers, const ApplicationOptions& options)
+    : emulatorPointers(pointers),
+      appId(options.appId),
+      useLocalAppData(options.useLocalAppData),
+      useConfigurationFile(options.useConfigurationFile),
+      imguiInputCallback(options.imguiInputCallback),
+      imguiDrawCallback(options.imguiDrawCallback),
+      threadsAvailable(hardwareThreads()) {
+    interfaceFactories.vulkan = [] { return rhi::create_vulkan_interface(); };
+    const std::filesystem::path folder = useLocalAppData ? getUserFolder(appId) : options.userFolder;
+    userPaths.set(folder);
+    if (!folder.empty()) {
+        try {
+            createDirectories(folder);
+        } catch (const std::filesystem::filesystem_error& error) {
+            std::fprintf(stderr, "Unable to create the user folder %s: %s\n", folder.c_str(), error.what());
+        }
+    }
+}
+
+Application::~Application() {
+    shutdown();
+    appWindow.reset();
+    if (ownWindow != nullptr) SDL_DestroyWindow(ownWindow);
+    graphicsState.reset();
+    interpreter.reset();
+}
+
+SetupResult Application::setup(std::uint32_t /*threadId*/) {
+    if (!loadDynamicLibraries(resolveGraphicsAPI(userConfig.graphicsAPI))) {
+        std::fprintf(stderr, "Failed to load dynamic libraries. Make sure the dependencies are next to the Plugin's DLL.\n");
+        return SetupResult::LibrariesNotLoaded;
+    }
+    // A damaged file is reported and kept; the defaults it restored are used.
+    loadConfigurationFile(userPaths, useConfigurationFile, userConfig);
+
+    interpreter = std::make_unique<DisplayListInterpreter>();
+    graphicsState = std::make_unique<GraphicsState>(emulatorPointers.rdram, emulatorPointers.miIntrReg,
+                                                    emulatorPointers.checkInterrupts);
+    interpreter->setGraphicsState(graphicsState.get());
+
+    // The window: the host's SDL window, or one of our own titled "Opal".
+    appWindow = std::make_unique<ApplicationWindow>();
+    SDL_Window* sdlWindow = nullptr;
+    rhi::RenderWindow native = emulatorPointers.windowHandle;
+    if (native.window != 0) {
+        sdlWindow = findSdlWindow(native);
+    } else {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+            ownWindow = SDL_CreateWindow("Opal", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280, 720,
+                                         SDL_WINDOW_RESIZABLE);
+        }
+        if (ownWindow == nullptr) std::fprintf(stderr, "Unable to create the window: %s\n", SDL_GetError());
+        sdlWindow = ownWindow;
+        native = nativeWindowOf(ownWindow);
+    }
+    appWindow->attach(sdlWindow, this);
+    appWindow->detectRefreshRate();
+
+    ChosenDevice chosen = chooseDevice(userConfig, interfaceFactories, hardwareResolve);
+    activeGraphicsAPI = chosen.api;
+    renderInterface = std::move(chosen.renderInterface);
+    device = std::move(chosen.device);
+    if (chosen.result != SetupResult::Success) return chosen.result;
+    const rhi::DeviceCapabilities& caps = device->get_capabilities();
+    highPrecisionColor = Opal::highPrecisionColor(userConfig.internalColorFormat, caps);
+
+    if (RenderInitHook hook = getRenderInitHook(); hook != nullptr) hook(renderInterface.get(), device.get());
+
+    for (auto& uploader : bufferUploaders) uploader = std::make_unique<BufferUploader>(*device);
+    framebufferGraphicsWorker = std::make_unique<RenderWorker>(*device, "Framebuffer Graphics", rhi::CommandListType::DIRECT);
+    textureDirectWorker = std::make_unique<RenderWorker>(*device, "Texture Direct", rhi::CommandListType::DIRECT);
+    textureCopyWorker = std::make_unique<RenderWorker>(*device, "Texture Copy", rhi::CommandListType::COPY);
+    workloadGraphicsWorker = std::make_unique<RenderWorker>(*device, "Workload Graphics", rhi::CommandListType::DIRECT);
+    presentGraphicsWorker = std::make_unique<RenderWorker>(*device, "Present Graphics", rhi::CommandListType::DIRECT);
+
+    rhi::SwapChainDescription swapDesc;
+    swapDesc.window = native;
+    swapDesc.format = rhi::PixelFormat::B8G8R8A8_UNORM;
+    swapDesc.textureCount = swapChainBufferCount(userConfig);
+    swapDesc.presentWait = caps.presentWait;
+    swapDesc.maxFrameLatency = maxFrameLatency(caps.presentWait, activeGraphicsAPI);
+    swapChain = presentGraphicsWorker->queue().create_swap_chain(swapDesc);
+    if (swapChain == nullptr) {
+        std::fprintf(stderr, "Unable to create the swap chain.\n");
+        return SetupResult::NoCompatibleDevice;
+    }
+
+    userConfig.antialiasing = supportedAntialiasing(userConfig.antialiasing,
+                                                    device->get_sample_counts(colorFormatCode(highPrecisionColor)),
+                                                    device->get_sample_counts(kDepthFormat));
+    multisampling = multisamplingFor(userConfig.antialiasing, caps);
+
+    shaderLibrary = std::make_unique<ShaderLibrary>(highPrecisionColor, hardwareResolve);
+    shaderLibrary->setupCommon(*renderInterface, *device);
+    shaderLibrary->setupMultisampled(*renderInterface, *device, multisampling);
+
+    const WorkerCounts counts = workerCounts(threadsAvailable);
+    rasterShaderCache = std::make_unique<RasterShaderCache>(counts.compileWorkers, counts.uberShaderThreads);
+    rasterShaderCache->setupUber(*device, renderInterface->get_capabilities().shaderFormat, *shaderLibrary, multisampling);
+    shaderRequests = std::make_unique<RasterShaderRequests>(*rasterShaderCache);
+
+    textureCache = std::make_unique<TextureCache>(
+        textureDirectWorker->device(), counts.streamThreads,
+        TextureDecodePipeline{shaderLibrary->textureDecodePipeline.get(), shaderLibrary->textureDecodeLayout.get()});
+    textureCache->setReplacementMemoryBudget(replacementMemoryBudget(chosen.description.dedicatedVideoMemory));
+    textureManager = std::make_unique<TextureManager>(*textureCache);
+
+    workloadQueue = std::make_unique<WorkloadQueue>();
+    presentQueue = std::make_unique<PresentQueue>();
+    sharedResources = std::make_unique<SharedResources>();
+    renderTargets = std::make_unique<RenderTargetManager>();
+
+    sharedResources->setUserConfiguration(userConfig, false);
+    sharedResources->setDebugToggles(debugToggles);
+    sharedResources->setHostOptions(hostOptions);
+    sharedResources->setSwapChainSize(swapChain->get_width(), swapChain->get_height());
+    sharedResources->setDisplayRefreshRate(appWindow->getRefreshRate());
+    renderTargets->setMultisampling(multisampling.description());
+    renderTargets->setHighPrecisionColor(highPrecisionColor);
+
+    WorkloadRendererResources rendererResources;
+    rendererResources.device = device.get();
+    rendererResources.worker = workloadGraphicsWorker.get();
+    rendererResources.uploaders = {bufferUploaders[3].get(), bufferUploaders[4].get(), bufferUploaders[5].get()};
+    rendererResources.presentQueue = presentQueue.get();
+    rendererResources.sharedResources = sharedResources.get();
+    rendererResources.renderTargets = renderTargets.get();
+    rendererResources.rasterShaderCache = rasterShaderCache.get();
+    rendererResources.textureCache = textureCache.get();
+    rendererResources.shaderLibrary = shaderLibrary.get();
+    rendererResources.api = activeGraphicsAPI;
+    workloadRenderer = createWorkloadRenderer(rendererResources);
+
+    SharedResources* shared = sharedResources.get();
+    WorkloadQueueSetup workloadSetup;
+    workloadSetup.device = device.get();
+    workloadSetup.queue = &workloadGraphicsWorker->queue();
+    workloadSetup.shaderLibrary = shaderLibrary.get();
+    workloadSetup.presentQueue = presentQueue.get();
+    workloadSetup.renderer = workloadRenderer.get();
+    workloadSetup.sampleCount = multisampling.sampleCount;
+    workloadSetup.frameSettingsInputs = [shared] {
+        std::lock_guard<std::mutex> lock(shared->configurationMutex);
+        const UserConfiguration& c = shared->userConfig;
+        FrameSettingsInputs in;
+        in.swapChainWidth = shared->swapChainWidth;
+        in.swapChainHeight = shared->swapChainHeight;
+        in.displayRefreshRate = shared->readDisplayRefreshRate();
+        in.resolution = static_cast<std::uint32_t>(c.resolution);
+        in.resolutionMultiplier = c.resolutionMultiplier;
+        in.downsampleMultiplier = static_cast<std::uint32_t>(c.downsampleMultiplier);
+        in.aspectRatio = static_cast<std::uint32_t>(c.aspectRatio);
+        in.aspectTarget = c.aspectTarget;
+        in.extAspectRatio = static_cast<std::uint32_t>(c.extAspectRatio);
+        in.extAspectTarget = c.extAspectTarget;
+        in.refreshRate = static_cast<std::uint32_t>(c.refreshRate);
+        in.refreshRateTarget = static_cast<std::uint32_t>(c.refreshRateTarget);
+        in.debugToggles = {shared->debugToggles.postBlendNoise, shared->debugToggles.postBlendNoiseNegative};
+        in.newUserConfig = shared->newUserConfig;
+        in.idleWorkActive = c.idleWorkActive;
+        if (shared->newUserConfig) {
+            shared->newUserConfig = false;
+            shared->userConfigApplied = true;
+        }
+        return in;
+    };
+    workloadQueue->setup(workloadSetup);
+
+    PresentQueueSetup presentSetup;
+    presentSetup.device = device.get();
+    presentSetup.queue = &presentGraphicsWorker->queue();
+    presentSetup.swapChain = swapChain.get();
+    presentSetup.workloadQueue = workloadQueue.get();
+    presentSetup.drawHook = [](rhi::RenderCommandList& list, const rhi::RenderFramebuffer& framebuffer) {
+        if (RenderDrawHook hook = getRenderDrawHook(); hook != nullptr) hook(&list, &framebuffer);
+    };
+    presentSetup.rates = [shared] {
+        std::lock_guard<std::mutex> lock(shared->configurationMutex);
+        return PresentRates{shared->targetRate, shared->gameFrameRate.load()};
+    };
+    presentSetup.swapChainResized = [shared](std::uint32_t width, std::uint32_t height) {
+        shared->setSwapChainSize(width, height);
+    };
+    presentQueue->setup(presentSetup);
+
+    mirrorGraphicsStateOptions();
+    GraphicsStateSetup stateSetup;
+    stateSetup.application = this;
+    stateSetup.window = appWindow.get();
+    stateSetup.interpreter = interpreter.get();
+    stateSetup.renderDevice = device.get();
+    stateSetup.swapChain = swapChain.get();
+    stateSetup.framebufferWorker = framebufferGraphicsWorker.get();
+    stateSetup.shaderLibrary = shaderLibrary.get();
+    stateSetup.drawDataUploader = bufferUploaders[0].get();
+    stateSetup.framebufferPassUploader = bufferUploaders[1].get();
+    stateSetup.renderToRAMUploader = bufferUploaders[2].get();
+    stateSetup.workloadQueue = workloadQueue.get();
+    stateSetup.presentQueue = presentQueue.get();
+    stateSetup.sharedResources = sharedResources.get();
+    stateSetup.rasterShaderCache = rasterShaderCache.get();
+    stateSetup.shaderRequests = shaderRequests.get();
+    stateSetup.textureUploads = textureManager.get();
+    stateSetup.textureCache = textureCache.get();
+    stateSetup.textureReplacements = textureCache.get();
+    stateSetup.emulatorConfiguration = &emulatorConfiguration;
+    stateSetup.enhancementConfiguration = &enhancementConfiguration;
+    stateSetup.userConfiguration = &userConfig;
+    stateSetup.applicationTimerA = &displayListTimer;
+    stateSetup.applicationTimerB = &screenUpdateTimer;
+    stateSetup.graphicsAPI = static_cast<std::uint32_t>(activeGraphicsAPI);
+    graphicsState->setup(stateSetup);
+    graphicsState->setPresentQueue(presentQueue.get());
+    graphicsState->setSampleCount(multisampling.sampleCount);
+    graphicsState->setHighPrecisionColor(highPrecisionColor);
+    graphicsState->rdp.setRawCommandTable(interpreter->gbiRegistry.rdpTable());
+    return SetupResult::Success;
+}
+
+bool Application::saveConfiguration() { return saveConfigurationFile(userPaths, useConfigurationFile, userConfig); }
+
+void Application::shutdown() {
+    // The graphics state goes first and the present queue stops before the workload queue: a
+    // workload thread waiting for a present returns only once the present queue stops.
+    if (graphicsState != nullptr) graphicsState->setWorkloadQueue(nullptr), graphicsState->setPresentQueue(nullptr);
+    if (presentQueue != nullptr) presentQueue->stop();
+    workloadQueue.reset();
+    presentQueue.reset();
+    workloadRenderer.reset();
+    const bool hadDevice = device != nullptr;
+    if (hadDevice) {
+        if (RenderDeinitHook hook = getRenderDeinitHook(); hook != nullptr) hook();
+    }
+    for (auto& uploader : bufferUploaders) uploader.reset();
+    renderTargets.reset();
+    sharedResources.reset();
+    shaderRequests.reset();
+    rasterShaderCache.reset();
+    textureManager.reset();
+    textureCache.reset();
+    framebufferGraphicsWorker.reset();
+    textureDirectWorker.reset();
+    textureCopyWorker.reset();
+    swapChain.reset();
+    workloadGraphicsWorker.reset();
+    presentGraphicsWorker.reset();
+    shaderLibrary.reset();
+    device.reset();
+    renderInterface.reset();
+}
+
+void Application::mirrorGraphicsStateOptions() {
+    emulatorConfiguration = emulatorConfigurationOf(debugToggles);
+    enhancementConfiguration = enhancementConfigurationOf(hostOptions);
+}
+
+void Application::publishHostOptions() {
+    mirrorGraphicsStateOptions();
+    if (sharedResources != nullptr) {
+        sharedResources->setHostOptions(hostOptions);
+        sharedResources->setDebugToggles(debugToggles);
+    }
+}
+
+void Application::processDisplayLists(std::uint8_t* rdram, std::uint32_t start, std::uint32_t end,
+                                      bool isDisplayList) {
+    if (graphicsState == nullptr) return;
+    if (isDisplayList) {
+        displayListTimer.logAndRestart();
+        const auto* commands = reinterpret_cast<const GfxCommand*>(graphicsState->resolveAddress(start));
+        interpreter->runDisplayList(start, commands);
+        graphicsState->raiseSPInterrupt();
+    } else {
+        interpreter->runRDPCommands(start, rdram + start, end != 0 ? rdram + end : nullptr);
+    }
+}
+
+void Application::updateScreen() {
+    if (graphicsState == nullptr) return;
+    appWindow->installSdlEventFilter();
+    screenUpdateTimer.logAndRestart();
+    graphicsState->updateScreen(readVideoInterface(emulatorPointers.viRegs), false);
+}
+
+void Application::updateScreenIfChanged() {
+    if (graphicsState == nullptr) return;
+    graphicsState->updateScreen(readVideoInterface(emulatorPointers.viRegs), false);
+}
+
+void Application::pushUserConfiguration(bool resetTargets) {
+    if (sharedResources != nullptr) sharedResources->setUserConfiguration(userConfig, resetTargets);
+}
+
+void Application::updateMultisampling() {
+    if (device == nullptr || workloadQueue == nullptr || presentQueue == nullptr) return;
+    // The threads finish what the graphics state handed them, then stay idle while the shared
+    // pipelines and targets are rebuilt (both wait on the Gfx Thread, the only producer).
+    workloadQueue->waitForWorkloadId(graphicsState->workloadId);
+    presentQueue->waitForPresentId(graphicsState->presentCounter);
+    workloadQueue->waitForIdle();
+    presentQueue->waitForIdle();
+    rasterShaderCache->discardQueue();
+    rasterShaderCache->clear();
+
+    // An unsupported count falls back to one sample, as at set-up. A device without custom sample
+    // locations is rebuilt with the default positions rather than left on the old count.
+    userConfig.antialiasing = supportedAntialiasing(userConfig.antialiasing,
+                                                    device->get_sample_counts(colorFormatCode(highPrecisionColor)),
+                                                    device->get_sample_counts(kDepthFormat));
+    multisampling = multisamplingFor(userConfig.antialiasing, device->get_capabilities());
+    shaderLibrary->setupMultisampled(*renderInterface, *device, multisampling);
+    rasterShaderCache->setupUber(*device, renderInterface->get_capabilities().shaderFormat, *shaderLibrary, multisampling);
+    {
+        std::lock_guard<std::mutex> lock(sharedResources->frameProgressMutex);
+        for (FrameProgress& progress : sharedResources->frameProgress) progress.done = true;
+    }
+    sharedResources->frameProgressCondition.notify_all();
+    {
+        std::lock_guard<std::mutex> lock(sharedResources->presentMutex);
+        renderTargets->clear();
+        renderTargets->setMultisampling(multisampling.description());
+    }
+    sharedResources->setUserConfiguration(userConfig, true);
+    graphicsState->setSampleCount(multisampling.sampleCount);
+    if (rasterShaderCache->uber() != nullptr) rasterShaderCache->uber()->join();
+}
+
+bool Application::setFullScreen(bool fullscreen, int displayIndex, int width, int height) {
+    return appWindow != nullptr && appWindow->setFullScreen(fullscreen, displayIndex, width, height);
+}
+
+void Application::toggleInspector() {
+    // The inspector is not part of this program: F1 only keeps its visibility flag.
+    inspectorVisible = !inspectorVisible;
+    if (inspectorVisible) inspectorOpened = true;
+}
+
+void Application::toggleReplacements() {
+    if (textureCache == nullptr) return;
+    replacementsEnabled = !replacementsEnabled;
+    textureCache->setReplacementsEnabled(replacementsEnabled);
+}
+
+void Application::handleDebugKey(int key) {
+    switch (key) {
+    case 0:
+        if (!userConfig.developerMode) {
+            std::printf("Inspector is not available: developer mode is not enabled in the configuration.\n");
+            return;
+        }
+        toggleInspector();
+        break;
+    case 2:
+        if (presentQueue != nullptr) presentQueue->presentFromRam.exchange(!presentQueue->presentFromRam.load());
+        break;
+    case 3: toggleReplacements(); break;
+    default: break;
+    }
+}
+
+bool Application::wantsInputEvents() { return userConfig.developerMode || static_cast<bool>(imguiDrawCallback); }
+
+bool Application::sdlEventFilter(const SDL_Event& event) {
+    const DeveloperKeyActions actions = developerKeyActions(*this);
+    return filterDeveloperSdlEvent(userConfig.developerMode, event, actions);
+}
+
+bool Application::windowMessageFilter(std::uint32_t message, std::uintptr_t wParam, std::intptr_t) {
+    constexpr std::uint32_t kKeyDown = 0x0100;  // the window message of a key press
+    const DeveloperKeyActions actions = developerKeyActions(*this);
+    return filterDeveloperKey(userConfig.developerMode, message == kKeyDown, developerKeyOfVirtualKey(wParam), actions);
+}
+
+}  // namespace Opal
