@@ -29,6 +29,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "opal/shader_constants.hpp"
 #include "opal/texture_replacements.hpp"
 #include "opal/textures/replacement_packs.hpp"
 #include "opal/textures/replacement_streaming.hpp"
@@ -43,17 +44,6 @@ namespace Opal {
 struct TextureDecodePipeline {
     const rhi::RenderPipeline* pipeline = nullptr;
     const rhi::RenderPipelineLayout* layout = nullptr;
-};
-
-// The push constants of one texture-decode dispatch.
-struct TextureDecodeCB {
-    std::uint32_t resolution[2];
-    std::uint32_t fmt;
-    std::uint32_t siz;
-    std::uint32_t address;  // TMEM byte address
-    std::uint32_t stride;   // TMEM bytes per row
-    std::uint32_t tlut;
-    std::uint32_t palette;
 };
 
 class TextureCache final : public TextureUploadQueue,
