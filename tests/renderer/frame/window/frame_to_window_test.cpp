@@ -1,0 +1,250 @@
+// Display lists from the interpreter to a real window: the flush publishes each frame to the
+// workload queue, whose thread renders it with the frame renderer into the native targets, and
+// the present queue shows the displayed colour target in the swap chain of a window of the test
+// command's X server, read back with XGetImage. Lavapipe with the validation layers on
+// (synchronization validation included): any message fails the test.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "../../interpreter/interpreter_fixture.hpp"
+#include "opal/pipeline_builders.hpp"
+#include "opal/present_queue.hpp"
+#include "opal/raster_shader_cache.hpp"
+#include "opal/shader_constants.hpp"
+#include "opal/transfer_descriptor_sets.hpp"
+#include "opal/workload_processing.hpp"
+#include "support/gpu_device.hpp"
+
+// Xlib last: its macros (None, Bool, Status...) would otherwise clash with gtest.
+#include "support/x11_window.hpp"
+
+using namespace Opal;
+
+namespace {
+
+const test::GpuBackend& backend() { return test::gpu_backends().front(); }
+test::GpuDevice* gpu() { return test::shared_gpu_device(backend()); }
+
+constexpr std::uint32_t kColorImage = 0x100000 + 0x300000;  // past the fixture's microcodes and lists
+constexpr std::uint32_t kRawCommands = 0x380000;
+
+// The shader library and raster shader cache, made once for the process (pipeline compilation is
+// paid once).
+struct Shaders {
+    std::unique_ptr<ShaderLibrary> library;
+    std::unique_ptr<RasterShaderCache> cache;
+};
+Shaders g_shaders;
+Shaders& shaders() {
+    Shaders& s = g_shaders;
+    if (s.library == nullptr) {
+        s.library = std::make_unique<ShaderLibrary>(false, false);
+        s.library->setupCommon(*gpu()->renderInterface, *gpu()->device);
+        s.library->setupMultisampled(*gpu()->renderInterface, *gpu()->device, Multisampling());
+        s.cache = std::make_unique<RasterShaderCache>(1, 2);
+        s.cache->setupUber(*gpu()->device, backend().shaderFormat, *s.library, Multisampling());
+        s.cache->uber()->join();
+    }
+    return s;
+}
+
+class FrameToWindow : public test::InterpreterTest {
+protected:
+    Display* display = nullptr;
+    Window window = 0;
+    std::unique_ptr<rhi::RenderSwapChain> swapChain;
+    std::mutex presentMutex;
+    FramebufferManager framebuffers;
+    RenderTargetManager renderTargets;
+    std::unique_ptr<BufferUploader> drawDataUploader;
+    std::unique_ptr<WorkloadProcessor> processor;
+    std::unique_ptr<TransferDescriptorSet> viSet;
+    WorkloadQueue workloads;
+    PresentQueue presents;
+    std::uint64_t presentId = 0;
+    std::uint32_t swapWidth = 320;
+    std::uint32_t swapHeight = 240;
+
+    void SetUp() override {
+        if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "DISPLAY is not set: the window tests need an X server";
+        ASSERT_NE(gpu(), nullptr) << "no Vulkan device with validation layers";
+        gpu()->log.take();
+        display = test::shared_display();
+        ASSERT_NE(display, nullptr);
+        window = test::open_mapped_window(display, 320, 240, WhitePixel(display, DefaultScreen(display)));
+        rhi::SwapChainDescription desc;
+        desc.window = {display, static_cast<std::uint64_t>(window)};
+        desc.format = rhi::PixelFormat::B8G8R8A8_UNORM;
+        desc.textureCount = 2;
+        swapChain = gpu()->queue->create_swap_chain(desc);
+        ASSERT_NE(swapChain, nullptr);
+
+        Shaders& s = shaders();
+        rhi::RenderDevice& device = *gpu()->device;
+        drawDataUploader = std::make_unique<BufferUploader>(device);
+        WorkloadProcessorSetup setup;
+        setup.device = &device;
+        setup.queue = gpu()->queue.get();
+        setup.shaderLibrary = s.library.get();
+        setup.shaderCache = s.cache.get();
+        setup.framebuffers = &framebuffers;
+        setup.renderTargets = &renderTargets;
+        setup.presentMutex = &presentMutex;
+        setup.drawDataUploader = drawDataUploader.get();
+        processor = std::make_unique<WorkloadProcessor>(setup);
+        viSet = std::make_unique<TransferDescriptorSet>(
+            DescriptorSets::videoInterface(s.library->nearestSamplers.borderBorder.get()), &device);
+
+        GraphicsStateSetup shared = state.shared();
+        shared.renderDevice = &device;
+        shared.drawDataUploader = drawDataUploader.get();
+        state.setup(shared);
+        state.setWorkloadQueue(&workloads);
+
+        WorkloadQueueSetup queueSetup;
+        queueSetup.presentQueue = &presents;
+        queueSetup.renderer = processor.get();
+        queueSetup.frameSettingsInputs = [this] {
+            FrameSettingsInputs inputs;
+            std::lock_guard<std::mutex> lock(presentMutex);
+            inputs.swapChainWidth = swapWidth;
+            inputs.swapChainHeight = swapHeight;
+            inputs.resolution = ResolutionMode::Original;
+            inputs.refreshRate = RefreshRateMode::Original;
+            return inputs;
+        };
+        workloads.setup(queueSetup);
+
+        PresentQueueSetup presentSetup;
+        presentSetup.device = &device;
+        presentSetup.queue = gpu()->queue.get();
+        presentSetup.swapChain = swapChain.get();
+        presentSetup.workloadQueue = &workloads;
+        presentSetup.drawHook = [this](rhi::RenderCommandList& list, const rhi::RenderFramebuffer&) { drawShown(list); };
+        presentSetup.swapChainResized = [this](std::uint32_t w, std::uint32_t h) {
+            std::lock_guard<std::mutex> lock(presentMutex);
+            swapWidth = w;
+            swapHeight = h;
+        };
+        presents.setup(presentSetup);
+    }
+
+    void TearDown() override {
+        presents.stop();
+        workloads.stop();
+        if (gpu() != nullptr && gpu()->queue != nullptr) {
+            processor.reset();
+            viSet.reset();
+            renderTargets.clear();
+            framebuffers = FramebufferManager();
+            drawDataUploader.reset();
+        }
+        swapChain.reset();
+        if (display != nullptr && window != 0) {
+            XDestroyWindow(display, window);
+            XSync(display, False);
+        }
+        if (gpu() != nullptr) {
+            for (const std::string& message : gpu()->log.take()) ADD_FAILURE() << "Validation: " << message;
+        }
+    }
+
+    // The present thread's draw: the colour target of the game's colour image, scaled to the
+    // swap chain, as the video interface would show it.
+    void drawShown(rhi::RenderCommandList& list) {
+        std::lock_guard<std::mutex> lock(presentMutex);
+        RenderTarget* target = processor->colorTargetOf(kColorImage, 320, 2);
+        if (target == nullptr || target->isEmpty()) return;
+        const ShaderLibrary& library = *shaders().library;
+        viSet->get()->set_texture(0, target->currentTexture(), rhi::TextureLayout::SHADER_READ);
+        list.set_pipeline(library.videoInterfaceNearestPipeline.get());
+        list.set_graphics_pipeline_layout(library.videoInterfaceNearestLayout.get());
+        list.set_graphics_descriptor_set(viSet->get(), 0);
+        const VideoInterfaceCB constants = {{320.0f, 240.0f},
+                                            {static_cast<float>(target->width), static_cast<float>(target->height)},
+                                            1.0f};
+        list.set_graphics_push_constants(0, &constants);
+        const rhi::Viewport viewport{0.0f, 0.0f, float(swapWidth), float(swapHeight), 0.0f, 1.0f};
+        const rhi::Rect scissor{0, 0, static_cast<std::int32_t>(swapWidth), static_cast<std::int32_t>(swapHeight)};
+        list.set_viewports(&viewport);
+        list.set_scissors(&scissor);
+        list.draw_instanced(3, 1, 0, 0);
+    }
+
+    // Runs raw RDP words (each command as its two 32-bit words) ending in a full sync, which
+    // publishes the frame; then presents it and waits until the present queue has drawn it.
+    void renderAndPresent(const std::vector<std::uint32_t>& words) {
+        std::memcpy(rdram + kRawCommands, words.data(), words.size() * 4);
+        const std::uint8_t* first = rdram + kRawCommands;
+        interpreter.runRDPCommands(kRawCommands, first, first + words.size() * 4);
+        PresentRecord& record = presents.writeSlot();
+        record.presentId = ++presentId;
+        record.workloadId = presentId;  // one workload per frame, numbered from 1 like the presents
+        record.represent = false;
+        presents.push();
+        presents.waitForPresentId(presentId);
+    }
+
+    // The window's pixel once the presentation has reached the X server (bounded wait).
+    std::uint32_t shownPixel(int x, int y, std::uint32_t expected) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        std::uint32_t pixel = 0;
+        do {
+            XSync(display, False);
+            pixel = test::window_pixel(display, window, x, y);
+        } while (pixel != expected && std::chrono::steady_clock::now() < deadline);
+        return pixel;
+    }
+};
+
+// Raw RDP commands.
+constexpr std::uint32_t kFillCycle = 0x2F000000 | 0x300000;
+std::vector<std::uint32_t> scissor(std::uint32_t w, std::uint32_t h) {
+    return {0x2D000000, ((w * 4) << 12) | (h * 4)};
+}
+std::vector<std::uint32_t> fillRect(std::uint32_t x0, std::uint32_t y0, std::uint32_t x1, std::uint32_t y1) {
+    return {0x36000000 | (x1 << 14) | (y1 << 2), (x0 << 14) | (y0 << 2)};
+}
+std::vector<std::uint32_t> operator+(std::vector<std::uint32_t> a, const std::vector<std::uint32_t>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+const std::vector<std::uint32_t> kFullSync = {0x29000000, 0};
+
+class WindowEnvironment : public testing::Environment {
+public:
+    void TearDown() override {
+        g_shaders.cache.reset();
+        g_shaders.library.reset();
+        if (test::GpuDevice* device = gpu()) {
+            for (const std::string& message : device->log.take()) ADD_FAILURE() << "At teardown: " << message;
+        }
+        test::release_shared_gpu_devices();
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    test::select_software_vulkan_driver();
+    testing::InitGoogleTest(&argc, argv);
+    testing::AddGlobalTestEnvironment(new WindowEnvironment());
+    return RUN_ALL_TESTS();
+}
+
+TEST_F(FrameToWindow, AFillRectangleFrameShowsItsColour) {
+    state.rdp.setColorImage(0, 2, 320, kColorImage);
+    // Red in RGBA5551 over the whole picture, then a green square.
+    renderAndPresent(scissor(320, 240) + std::vector<std::uint32_t>{kFillCycle, 0, 0x37000000, 0xF801F801} +
+                     fillRect(0, 0, 319, 239) + std::vector<std::uint32_t>{0x37000000, 0x07C107C1} +
+                     fillRect(40, 40, 79, 79) + kFullSync);
+    EXPECT_EQ(shownPixel(200, 120, 0xFF0000u), 0xFF0000u);
+    EXPECT_EQ(test::window_pixel(display, window, 0, 0), 0xFF0000u);
+    EXPECT_EQ(test::window_pixel(display, window, 319, 239), 0xFF0000u);
+    EXPECT_EQ(test::window_pixel(display, window, 60, 60), 0x00FF00u);
+    EXPECT_EQ(test::window_pixel(display, window, 39, 60), 0xFF0000u);
+}
