@@ -77,6 +77,12 @@ std::array<float, 2> repetitionPlacement(const DrawCommand& c, std::int32_t i, f
     return {static_cast<float>((u - t) / o), static_cast<float>((t + 1 + u - o) / o)};
 }
 
+std::array<float, 4> screenPixelPlacement(const std::array<float, 2>& scale, const std::array<float, 2>& offset,
+                                          const std::array<float, 2>& resolution) {
+    return {2.0f * scale[0] / resolution[0], -2.0f * scale[1] / resolution[1], offset[0] - scale[0],
+            offset[1] + scale[1]};
+}
+
 FramebufferRenderer::FramebufferRenderer(RenderWorker& worker, ShaderLibrary& shaderLibrary)
     : library(shaderLibrary),
       device(worker.device()),
@@ -158,6 +164,7 @@ void FramebufferRenderer::recordFramebufferPair(const PairParams& params) {
     const FramebufferParams fbParams{{params.nativeWidth / sx, params.nativeHeight / sy}, {sx, sy},
                                      params.horizontalMisalignment};
     std::memcpy(pass.constants->map(), &fbParams, sizeof(fbParams));
+    pass.resolution = {fbParams.resolution[0], fbParams.resolution[1]};
     pass.constants->unmap();
 
     // Colour reads see the colour target only through a texture it does not draw into (its

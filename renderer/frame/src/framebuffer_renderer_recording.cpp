@@ -213,6 +213,15 @@ void FramebufferRenderer::replayGroup(RenderWorker& worker, PassResources& pass,
                         push.screenScale[0] = placement[0];
                         push.screenOffset[0] = placement[1];
                     }
+                    if (c.kind == DrawCommand::kIndexedDraw) {
+                        const std::array<float, 4> p = screenPixelPlacement({push.screenScale[0], push.screenScale[1]},
+                                                                            {push.screenOffset[0], push.screenOffset[1]},
+                                                                            pass.resolution);
+                        push.screenScale[0] = p[0];
+                        push.screenScale[1] = p[1];
+                        push.screenOffset[0] = p[2];
+                        push.screenOffset[1] = p[3];
+                    }
                     list.set_graphics_push_constants(0, &push, 0, sizeof(push));
                     if (c.kind == DrawCommand::kIndexedDraw) {
                         list.draw_indexed_instanced(c.triangleCount * 3, 1, c.first, 0, 0);

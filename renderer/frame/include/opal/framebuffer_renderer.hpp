@@ -62,6 +62,12 @@ struct DrawCommand {
     std::uint8_t flags = 0;
 };
 
+// The push-constant scale and offset of a 3D draw, whose vertices come in console screen pixels
+// (y down) of a picture `resolution` large: the command's placement, which works in normalised
+// coordinates, after the mapping of pixels to normalised coordinates.
+std::array<float, 4> screenPixelPlacement(const std::array<float, 2>& scale, const std::array<float, 2>& offset,
+                                          const std::array<float, 2>& resolution);
+
 // The screen placement of a repeated draw's repetition i in a pass viewport `passWidth` wide:
 // screen scale x and screen offset x.
 std::array<float, 2> repetitionPlacement(const DrawCommand& command, std::int32_t i, float passWidth);
@@ -104,6 +110,7 @@ public:
         std::vector<std::vector<std::uint32_t>> groups;
         std::vector<std::uint32_t> entries;
         rhi::Viewport viewport;
+        std::array<float, 2> resolution{320.0f, 240.0f};  // the pair's picture in console pixels
         // The vertex views of the pass: 3D (screen positions, texture coordinates, colours), direct
         // (rectangles and 2D triangles); the face and filtered index views.
         std::array<rhi::VertexBufferView, 3> vertices3D{};

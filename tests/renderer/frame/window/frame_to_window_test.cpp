@@ -5,6 +5,7 @@
 // (synchronization validation included): any message fails the test.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -75,7 +76,8 @@ protected:
         gpu()->log.take();
         display = test::shared_display();
         ASSERT_NE(display, nullptr);
-        window = test::open_mapped_window(display, 320, 240, WhitePixel(display, DefaultScreen(display)));
+        // A grey window: no colour the frames draw, so that a check never passes before a present.
+        window = test::open_mapped_window(display, 320, 240, 0x808080);
         rhi::SwapChainDescription desc;
         desc.window = {display, static_cast<std::uint64_t>(window)};
         desc.format = rhi::PixelFormat::B8G8R8A8_UNORM;
@@ -181,6 +183,11 @@ protected:
         std::memcpy(rdram + kRawCommands, words.data(), words.size() * 4);
         const std::uint8_t* first = rdram + kRawCommands;
         interpreter.runRDPCommands(kRawCommands, first, first + words.size() * 4);
+        presentLatest();
+    }
+
+    // Presents the workload the flush published last and waits until the present queue drew it.
+    void presentLatest() {
         PresentRecord& record = presents.writeSlot();
         record.presentId = ++presentId;
         record.workloadId = presentId;  // one workload per frame, numbered from 1 like the presents
@@ -248,3 +255,80 @@ TEST_F(FrameToWindow, AFillRectangleFrameShowsItsColour) {
     EXPECT_EQ(test::window_pixel(display, window, 60, 60), 0x00FF00u);
     EXPECT_EQ(test::window_pixel(display, window, 39, 60), 0xFF0000u);
 }
+
+namespace {
+
+constexpr std::uint32_t kDepthImage = 0x500000;
+constexpr std::uint32_t kMatrices = 0x220000;
+constexpr std::uint32_t kVertices = 0x230000;
+
+// An F3D vertex at (x, y, z) with a colour.
+void stageVertex(std::uint8_t* rdram, std::uint32_t address, std::int16_t x, std::int16_t y, std::int16_t z,
+                 std::array<std::uint8_t, 4> rgba) {
+    const auto hi = [](std::int16_t v) { return static_cast<std::uint8_t>(static_cast<std::uint16_t>(v) >> 8); };
+    const auto lo = [](std::int16_t v) { return static_cast<std::uint8_t>(v & 0xFF); };
+    test::stageBytes(rdram, address,
+                     {hi(x), lo(x), hi(y), lo(y), hi(z), lo(z), 0, 0, 0, 0, 0, 0, rgba[0], rgba[1], rgba[2], rgba[3]});
+}
+
+// Screen position of (x, y): the projection maps 160 x 120 units to the half picture, y up.
+constexpr int screenX(int x) { return 160 + x; }
+constexpr int screenY(int y) { return 120 - y; }
+
+}  // namespace
+
+TEST_F(FrameToWindow, AShadedTrianglePairIsDepthTested) {
+    test::Matrix4 projection = test::identity4();
+    projection[0][0] = 1.0f / 160.0f;
+    projection[1][1] = 1.0f / 120.0f;
+    projection[2][2] = 1.0f / 1000.0f;
+    test::stageFixedMatrix(rdram, kMatrices, projection);
+    test::stageFixedMatrix(rdram, kMatrices + 64, test::identity4());
+    test::stageViewport(rdram, kMatrices + 128, {640, 480, 511, 0}, {640, 480, 511, 0});
+    // The near triangle, shaded red, green and blue at its corners, then a far white one that
+    // overlaps it.
+    stageVertex(rdram, kVertices + 0, -120, 100, 100, {0xFF, 0, 0, 0xFF});
+    stageVertex(rdram, kVertices + 16, 40, 100, 100, {0, 0xFF, 0, 0xFF});
+    stageVertex(rdram, kVertices + 32, -120, -60, 100, {0, 0, 0xFF, 0xFF});
+    stageVertex(rdram, kVertices + 48, -40, 60, 500, {0xFF, 0xFF, 0xFF, 0xFF});
+    stageVertex(rdram, kVertices + 64, 120, 60, 500, {0xFF, 0xFF, 0xFF, 0xFF});
+    stageVertex(rdram, kVertices + 80, 120, -100, 500, {0xFF, 0xFF, 0xFF, 0xFF});
+
+    loadF3D();
+    list()
+        .setOtherModeH(20, 2, 3u << 20)  // fill cycle: clear the depth image, then the picture
+        .raw(0xED000000, (1280u << 12) | 960u)
+        .setColorImage(0, 2, 320, kDepthImage)
+        .raw(0xF7000000, 0xFFFCFFFC)
+        .raw(0xF6000000 | (319u << 14) | (239u << 2), 0)
+        .setColorImage(0, 2, 320, kColorImage)
+        .raw(0xFE000000, kDepthImage)
+        .raw(0xF7000000, 0x00010001)
+        .raw(0xF6000000 | (319u << 14) | (239u << 2), 0)
+        .setOtherModeH(20, 2, 0)          // one cycle
+        .raw(0xB9031D00, 0x00000030)      // depth compare and update
+        .raw(0xFCFFFFFF, 0xFFFE793C)      // shade colour
+        .moveMem(test::kMoveMemViewport, kMatrices + 128)
+        .matrix(kMatrices, test::kMtxProjection | test::kMtxLoad)
+        .matrix(kMatrices + 64, test::kMtxLoad)
+        .setGeometryMode(0x205)           // depth buffer, shade, smooth shading
+        .vertex(kVertices, 6, 0)
+        .tri1(0, 1, 2)
+        .tri1(3, 4, 5)
+        .fullSync()
+        .end();
+    interpreter.runDisplayList(kList, commandsAt(kList));
+    presentLatest();
+
+    EXPECT_EQ(shownPixel(screenX(100), screenY(0), 0xFFFFFFu), 0xFFFFFFu) << "the far triangle alone";
+    const std::uint32_t overlap = test::window_pixel(display, window, screenX(-20), screenY(50));
+    EXPECT_NE(overlap, 0xFFFFFFu) << "the near triangle stays in front where they overlap";
+    const std::uint32_t nearRed = test::window_pixel(display, window, screenX(-110), screenY(90));
+    const std::uint32_t nearBlue = test::window_pixel(display, window, screenX(-115), screenY(-45));
+    EXPECT_GT(nearRed >> 16, 0xC0u) << std::hex << nearRed;
+    EXPECT_LT(nearRed & 0xFFu, 0x40u) << std::hex << nearRed;
+    EXPECT_GT(nearBlue & 0xFFu, 0xC0u) << std::hex << nearBlue;
+    EXPECT_LT(nearBlue >> 16, 0x40u) << std::hex << nearBlue;
+    EXPECT_EQ(test::window_pixel(display, window, screenX(140), screenY(-110)), 0x000000u) << "the cleared picture";
+}
+
