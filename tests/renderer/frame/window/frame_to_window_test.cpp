@@ -67,6 +67,7 @@ protected:
     WorkloadQueue workloads;
     PresentQueue presents;
     std::uint64_t presentId = 0;
+    std::uint64_t publishedWorkloads = 0;  // the flush numbers its workloads from 1
     std::uint32_t swapWidth = 320;
     std::uint32_t swapHeight = 240;
 
@@ -183,6 +184,7 @@ protected:
         std::memcpy(rdram + kRawCommands, words.data(), words.size() * 4);
         const std::uint8_t* first = rdram + kRawCommands;
         interpreter.runRDPCommands(kRawCommands, first, first + words.size() * 4);
+        ++publishedWorkloads;
         presentLatest();
     }
 
@@ -190,7 +192,7 @@ protected:
     void presentLatest() {
         PresentRecord& record = presents.writeSlot();
         record.presentId = ++presentId;
-        record.workloadId = presentId;  // one workload per frame, numbered from 1 like the presents
+        record.workloadId = publishedWorkloads;
         record.represent = false;
         presents.push();
         presents.waitForPresentId(presentId);
@@ -243,12 +245,14 @@ int main(int argc, char** argv) {
     return RUN_ALL_TESTS();
 }
 
+// Red in RGBA5551 over the whole picture, then a green square from (40, 40) to (79, 79).
+const std::vector<std::uint32_t> kRedWithGreenSquare =
+    scissor(320, 240) + std::vector<std::uint32_t>{kFillCycle, 0, 0x37000000, 0xF801F801} + fillRect(0, 0, 319, 239) +
+    std::vector<std::uint32_t>{0x37000000, 0x07C107C1} + fillRect(40, 40, 79, 79) + kFullSync;
+
 TEST_F(FrameToWindow, AFillRectangleFrameShowsItsColour) {
     state.rdp.setColorImage(0, 2, 320, kColorImage);
-    // Red in RGBA5551 over the whole picture, then a green square.
-    renderAndPresent(scissor(320, 240) + std::vector<std::uint32_t>{kFillCycle, 0, 0x37000000, 0xF801F801} +
-                     fillRect(0, 0, 319, 239) + std::vector<std::uint32_t>{0x37000000, 0x07C107C1} +
-                     fillRect(40, 40, 79, 79) + kFullSync);
+    renderAndPresent(kRedWithGreenSquare);
     EXPECT_EQ(shownPixel(200, 120, 0xFF0000u), 0xFF0000u);
     EXPECT_EQ(test::window_pixel(display, window, 0, 0), 0xFF0000u);
     EXPECT_EQ(test::window_pixel(display, window, 319, 239), 0xFF0000u);
@@ -318,6 +322,7 @@ TEST_F(FrameToWindow, AShadedTrianglePairIsDepthTested) {
         .fullSync()
         .end();
     interpreter.runDisplayList(kList, commandsAt(kList));
+    ++publishedWorkloads;
     presentLatest();
 
     EXPECT_EQ(shownPixel(screenX(100), screenY(0), 0xFFFFFFu), 0xFFFFFFu) << "the far triangle alone";
@@ -332,3 +337,25 @@ TEST_F(FrameToWindow, AShadedTrianglePairIsDepthTested) {
     EXPECT_EQ(test::window_pixel(display, window, screenX(140), screenY(-110)), 0x000000u) << "the cleared picture";
 }
 
+TEST_F(FrameToWindow, FollowsAResizeOfTheWindow) {
+    state.rdp.setColorImage(0, 2, 320, kColorImage);
+    renderAndPresent(kRedWithGreenSquare);
+    ASSERT_EQ(shownPixel(60, 60, 0x00FF00u), 0x00FF00u);
+    XResizeWindow(display, window, 160, 120);
+    XSync(display, False);
+    // The swap chain follows on a later present; every frame shows the picture at the new size.
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        renderAndPresent(kRedWithGreenSquare);
+        std::lock_guard<std::mutex> lock(presentMutex);
+        if (swapWidth == 160 && swapHeight == 120) break;
+    }
+    {
+        std::lock_guard<std::mutex> lock(presentMutex);
+        ASSERT_EQ(swapWidth, 160u);
+        ASSERT_EQ(swapHeight, 120u);
+    }
+    renderAndPresent(kRedWithGreenSquare);
+    EXPECT_EQ(shownPixel(30, 30, 0x00FF00u), 0x00FF00u) << "the square at half the size";
+    EXPECT_EQ(test::window_pixel(display, window, 50, 30), 0xFF0000u);
+    EXPECT_EQ(test::window_pixel(display, window, 159, 119), 0xFF0000u);
+}
