@@ -19,6 +19,7 @@
 #include "opal/transfer_descriptor_sets.hpp"
 #include "opal/workload_processing.hpp"
 #include "support/gpu_device.hpp"
+#include "support/shaded_frame_list.hpp"
 
 // Xlib last: its macros (None, Bool, Status...) would otherwise clash with gtest.
 #include "support/x11_window.hpp"
@@ -299,19 +300,8 @@ TEST_F(FrameToWindow, AShadedTrianglePairIsDepthTested) {
     stageVertex(rdram, kVertices + 80, 120, -100, 500, {0xFF, 0xFF, 0xFF, 0xFF});
 
     loadF3D();
-    list()
-        .setOtherModeH(20, 2, 3u << 20)  // fill cycle: clear the depth image, then the picture
-        .raw(0xED000000, (1280u << 12) | 960u)
-        .setColorImage(0, 2, 320, kDepthImage)
-        .raw(0xF7000000, 0xFFFCFFFC)
-        .raw(0xF6000000 | (319u << 14) | (239u << 2), 0)
-        .setColorImage(0, 2, 320, kColorImage)
-        .raw(0xFE000000, kDepthImage)
-        .raw(0xF7000000, 0x00010001)
-        .raw(0xF6000000 | (319u << 14) | (239u << 2), 0)
-        .setOtherModeH(20, 2, 0)          // one cycle
-        .raw(0xB9031D00, 0x00000030)      // depth compare and update
-        .raw(0xFCFFFFFF, 0xFFFE793C)      // shade colour
+    test::DisplayListBuilder frame = list();
+    test::beginShadedDepthFrame(frame, kColorImage, kDepthImage)
         .moveMem(test::kMoveMemViewport, kMatrices + 128)
         .matrix(kMatrices, test::kMtxProjection | test::kMtxLoad)
         .matrix(kMatrices + 64, test::kMtxLoad)
