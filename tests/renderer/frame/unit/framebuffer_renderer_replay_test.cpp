@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <mutex>
 
 #include "opal/framebuffer_renderer.hpp"
 #include "opal/raster_shader_cache.hpp"
@@ -74,8 +75,13 @@ protected:
         params.maxDrawCalls = 100;
         renderer->recordFramebufferPair(params);
         renderer->uploadBuffers(worker, workload);
-        device.calls.clear();
+        renderer->waitForUploads();  // the uploader's thread logs too
+        {
+            std::lock_guard<std::mutex> lock(device.callsMutex);
+            device.calls.clear();
+        }
         renderer->recordPass(worker, 0);
+        std::lock_guard<std::mutex> lock(device.callsMutex);
         return device.calls;
     }
     static std::size_t count(const std::vector<std::string>& calls, const std::string& call) {
