@@ -196,3 +196,40 @@ TEST(ReplayPlacement, RepetitionsStepAcrossThePassViewport) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FramebufferRendererTest, WideScreensStretchTheGamesFullWidthElementsAcrossTheTarget) {
+    // A rectangle over its own scissor, narrower than the pair: squeezed by the stretch (4:3 in
+    // 16:9) unless its first tile is one of the elements drawn across the whole width.
+    workload.drawData.drawCallTiles.resize(1);
+    Projection& p = addProjection(kProjectionRectangle);
+    DrawCall& call = addCall(p);
+    call.rect = pixels(41, 0, 279, 240);
+    call.scissorRect = call.rect;
+    call.tileIndex = 0;
+    call.tileCount = 1;
+    const struct {
+        std::uint64_t hash;
+        float scaleX;
+        ScissorRect scissor;
+    } cases[] = {
+        {0x1234, 178.0f / 320.0f, {70, 0, 250, 240}},  // edges at 160 + (x - 160) x 0.75
+        {0x764dfad2de1ccff8ull, 1.0f, {0, 0, 320, 240}},
+        {0xa7885397fc5fad93ull, 1.0f, {0, 0, 320, 240}},
+    };
+    for (const auto& c : cases) {
+        workload.drawData.drawCallTiles[0].tmemHash = c.hash;
+        renderer->beginFrame(*worker, 0, 1.0f, rhi::MultisamplingDescription());
+        FramebufferRenderer::PairParams record = params();
+        record.gameAspect = 4.0f / 3.0f;
+        record.targetAspect = 16.0f / 9.0f;
+        renderer->recordFramebufferPair(record);
+        ASSERT_EQ(renderer->commands().size(), 1u);
+        const DrawCommand& command = renderer->commands()[0];
+        EXPECT_FLOAT_EQ(command.screenScale[0], c.scaleX) << std::hex << c.hash;
+        EXPECT_EQ(command.scissor, c.scissor) << std::hex << c.hash;
+    }
+}
+
+}  // namespace
