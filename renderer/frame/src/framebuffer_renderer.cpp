@@ -67,6 +67,50 @@ bool isFullWidthElement(const WorkloadDrawData& data, const Projection& projecti
            (call.colorCombiner[0] & 0xFFFFFFu) == 0x119623u && call.colorCombiner[1] == 0xFF2FFFFFu;
 }
 
+// The first tiles that tell the wide-screen rules which icons lean to the screen edges.
+constexpr std::uint64_t kEdgeMarkerA = 0xb70cd06bfd5c83d4ull;
+constexpr std::uint64_t kEdgeMarkerB = 0x45b1e93c8f1a8c14ull;
+
+bool projectionHasFirstTile(const WorkloadDrawData& data, const Projection& projection, std::uint64_t hash) {
+    for (std::uint32_t d = 0; d < projection.drawCallCount && d < projection.drawCalls.size(); ++d) {
+        if (firstTileHash(data, projection.drawCalls[d]) == hash && projection.drawCalls[d].tileCount > 0) return true;
+    }
+    return false;
+}
+
+// The first rectangle projection of a pair with 3D: between 6 and 16 of its draws (not fills,
+// outside depth-test blocks) whose rectangles together cover the pair.
+bool isWideGroup(const FramebufferPair& pair, const Projection& projection) {
+    std::uint32_t count = 0;
+    QuarterPixelRect covered;
+    for (std::uint32_t d = 0; d < projection.drawCallCount && d < projection.drawCalls.size(); ++d) {
+        const DrawCall& call = projection.drawCalls[d];
+        if (isFillCycle(call) || call.vertexTestState != 0) continue;
+        ++count;
+        covered.merge(call.rect);
+    }
+    return count >= 6 && count <= 16 && covered.containsRect(pair.scissorRect);
+}
+
+// The side (-1 left, +1 right, 0 none) an icon of about 16 pixels is pushed to at full extension.
+std::int32_t edgeShiftSide(const DrawCall& call, const QuarterPixelRect& pair, bool markerA, bool markerB) {
+    const QuarterPixelRect& r = call.rect;
+    const double width = (r.lrx - r.ulx) / 4.0;
+    const double height = (r.lry - r.uly) / 4.0;
+    if (!noRectangleOrigins(call) || width < 15.0 || width > 17.0 || height < 15.0 || height > 17.0) return 0;
+    const double pairLeft = pair.ulx / 4.0, pairWidth = (pair.lrx - pair.ulx) / 4.0;
+    const double pairTop = pair.uly / 4.0, pairHeight = (pair.lry - pair.uly) / 4.0;
+    const double centre = (r.ulx + r.lrx) / 8.0;
+    std::int32_t side = 0;
+    if (centre <= pairLeft + pairWidth * 2.0 / 5.0) side = -1;
+    if (centre >= pairLeft + pairWidth * 3.0 / 5.0) side = 1;
+    if (side == 0) return 0;
+    const bool nearTop = r.lry / 4.0 <= pairTop + pairHeight * 3.0 / 10.0;
+    const bool nearBottom = r.uly / 4.0 >= pairTop + pairHeight * 7.0 / 10.0;
+    const bool shifts = (nearTop && markerA) || (nearBottom && ((side < 0 && markerB) || (side > 0 && markerA)));
+    return shifts ? side : 0;
+}
+
 }  // namespace
 
 std::array<float, 2> repetitionPlacement(const DrawCommand& c, std::int32_t i, float passWidth) {
@@ -254,6 +298,15 @@ void FramebufferRenderer::prepareProjection(const PairParams& params, PassResour
     bool earlier3D = false;
     for (std::uint32_t k = 0; k < j; ++k) earlier3D = earlier3D || pair.projections[k].is3D();
     const bool rectangles = projection.type == kProjectionRectangle;
+    bool pairHas3D = false;
+    bool markerA = false;
+    for (std::uint32_t k = 0; k < pair.projectionCount && k < pair.projections.size(); ++k) {
+        const Projection& other = pair.projections[k];
+        pairHas3D = pairHas3D || other.is3D();
+        markerA = markerA || (other.type == kProjectionRectangle && projectionHasFirstTile(data, other, kEdgeMarkerA));
+    }
+    const bool markerB = earlier3D && rectangles && projectionHasFirstTile(data, projection, kEdgeMarkerB);
+    const bool wideGroup = wide && j == 0 && rectangles && pairHas3D && isWideGroup(pair, projection);
 
     HorizontalPlacement base;
     base.scale = {sx, sy};
@@ -377,11 +430,17 @@ void FramebufferRenderer::prepareProjection(const PairParams& params, PassResour
                     factor = inv;
                     offset = params.horizontalMisalignment;
                 }
+                if (wideGroup && !stretch) {
+                    factor = 1.0f;
+                    offset = 0.0f;
+                }
                 if (stretch) {
                     factor = params.gameAspect / params.targetAspect;
                     offset = 0.0f;
                 }
                 fullWidth = wide && isFullWidthElement(data, projection, d, earlier3D);
+                const std::int32_t shift =
+                    wide && ext > 0.99f && earlier3D ? edgeShiftSide(call, pair.scissorRect, markerA, markerB) : 0;
                 if (fullWidth) {
                     factor = 1.0f;
                     offset = 0.0f;
@@ -390,7 +449,8 @@ void FramebufferRenderer::prepareProjection(const PairParams& params, PassResour
                 placement.factor = factor;
                 placement.offset = offset;
                 const rhi::Viewport vp = computeViewport(call.rect, placement, call.rectLeftOrigin, call.rectRightOrigin);
-                const float x = fullWidth ? 0.0f : vp.x;
+                float x = fullWidth ? 0.0f : vp.x;
+                if (shift != 0) x += (16.0f * sy + margin) * static_cast<float>(shift);
                 const float width = fullWidth ? W : vp.width;
                 command.screenScale = {width / W, vp.height / H};
                 command.screenOffset = {(width / 2.0f + x - halfW) / halfW + 1.0f / W,
@@ -400,7 +460,8 @@ void FramebufferRenderer::prepareProjection(const PairParams& params, PassResour
                     command.flags |= DrawCommand::kNoise;
                     if (params.postBlendNoiseNegative) command.flags |= DrawCommand::kNegativeNoiseOnly;
                 }
-                if (stretch && wide) fullWidth = true;
+                // The scissor of these spans the whole target width.
+                if ((stretch && wide) || wideGroup || shift != 0) fullWidth = true;
             } else {
                 command.kind = DrawCommand::kTriangleDraw;
                 command.first = call.rawVertexStart;

@@ -233,3 +233,41 @@ TEST_F(FramebufferRendererTest, WideScreensStretchTheGamesFullWidthElementsAcros
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FramebufferRendererTest, MarkedIconsAfterTheSceneMoveToTheWideEdges) {
+    // The scene, then a rectangle projection: a draw of the marker tile and an icon of 16 pixels
+    // near the top-left corner, at full extension of a 16:9 presentation.
+    workload.drawData.drawCallTiles.resize(2);
+    workload.drawData.drawCallTiles[1].tmemHash = 0xb70cd06bfd5c83d4ull;
+    addCall(addProjection(kProjectionPerspective));
+    Projection& hud = addProjection(kProjectionRectangle);
+    DrawCall& marker = addCall(hud);
+    marker.tileIndex = 1;
+    marker.tileCount = 1;
+    marker.rect = pixels(100, 100, 200, 150);
+    DrawCall& icon = addCall(hud);
+    icon.rect = pixels(20, 10, 36, 26);
+    icon.scissorRect = icon.rect;
+    const auto iconCommand = [&](std::uint64_t markerHash) {
+        workload.drawData.drawCallTiles[1].tmemHash = markerHash;
+        renderer->beginFrame(*worker, 0, 1.0f, rhi::MultisamplingDescription());
+        FramebufferRenderer::PairParams record = params();
+        record.gameAspect = 4.0f / 3.0f;
+        record.targetAspect = 16.0f / 9.0f;
+        record.extendedFraction = 1.0f;
+        renderer->recordFramebufferPair(record);
+        return renderer->commands().back();
+    };
+    const DrawCommand unmarked = iconCommand(0x1234);
+    const DrawCommand shifted = iconCommand(0xb70cd06bfd5c83d4ull);
+    // 16 native pixels to the left (no side band: the target is the game's width here).
+    EXPECT_FLOAT_EQ(shifted.screenOffset[0] - unmarked.screenOffset[0], -16.0f / 160.0f);
+    EXPECT_EQ(shifted.screenScale, unmarked.screenScale);
+    EXPECT_EQ(shifted.scissor[0], 0);
+    EXPECT_EQ(shifted.scissor[2], 320);
+    EXPECT_GT(unmarked.scissor[0], 0);
+}
+
+}  // namespace
