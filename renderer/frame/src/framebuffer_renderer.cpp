@@ -111,6 +111,53 @@ std::int32_t edgeShiftSide(const DrawCall& call, const QuarterPixelRect& pair, b
     return shifts ? side : 0;
 }
 
+// A background of 18 tiles in two interleaved halves (3 rows of 3 columns each, 48 x 72 pixels a
+// tile) that wide presentations repeat across the target. Returns each draw call's match number,
+// or -1; all -1 unless the whole pattern holds.
+std::vector<std::int32_t> tiledBackgroundMatches(const WorkloadDrawData& data, const Projection& projection) {
+    const std::uint32_t count = std::min<std::uint32_t>(projection.drawCallCount,
+                                                        static_cast<std::uint32_t>(projection.drawCalls.size()));
+    std::vector<std::int32_t> match(count, -1);
+    std::vector<std::uint32_t> calls;
+    for (std::uint32_t d = 0; d < count && calls.size() < 18; ++d) {
+        const DrawCall& call = projection.drawCalls[d];
+        if (isFillCycle(call)) {
+            if (calls.empty()) continue;
+            break;
+        }
+        const bool matches = call.vertexTestState == 0 && call.tileCount == 1 && !zCompare(call) && !zUpdate(call) &&
+                             call.rectLeftOrigin >= kNoOrigin && call.rectRightOrigin >= kNoOrigin &&
+                             call.scissorLeftOrigin >= kNoOrigin && call.scissorRightOrigin >= kNoOrigin &&
+                             !usesTileCopy(data, call) &&
+                             (calls.empty() || call.scissorRect == projection.drawCalls[calls[0]].scissorRect);
+        if (!matches) break;
+        calls.push_back(d);
+    }
+    if (calls.size() != 18) return match;
+    const DrawCall& first = projection.drawCalls[calls[0]];
+    const QuarterPixelRect& scissor = first.scissorRect;
+    const std::int32_t x0 = first.rect.ulx, y0 = first.rect.uly;
+    const std::uint64_t hash0 = firstTileHash(data, first), hash9 = firstTileHash(data, projection.drawCalls[calls[9]]);
+    if (hash0 == 0 || hash9 == 0 || hash0 == hash9) return match;
+    if (!scissor.contains(x0, y0) || !scissor.contains(x0 + 1148, y0 + 860)) return match;
+    for (std::int32_t h = 0; h < 2; ++h) {
+        for (std::int32_t m = 0; m < 3; ++m) {
+            for (std::int32_t c = 0; c < 3; ++c) {
+                const DrawCall& call = projection.drawCalls[calls[9 * h + 3 * m + c]];
+                const std::int32_t right = x0 + 192 + 192 * h + 384 * c;
+                const std::int32_t bottom = y0 + 288 + 288 * m;
+                const QuarterPixelRect& r = call.rect;
+                if (r.ulx + 192 != right || r.uly + 288 != bottom) return match;
+                if (r.lrx != right && r.lrx != std::min(right, scissor.lrx)) return match;
+                if (r.lry != bottom && r.lry != std::min(bottom, scissor.lry)) return match;
+                if (firstTileHash(data, call) != (h == 0 ? hash0 : hash9)) return match;
+            }
+        }
+    }
+    for (std::uint32_t k = 0; k < 18; ++k) match[calls[k]] = static_cast<std::int32_t>(k);
+    return match;
+}
+
 }  // namespace
 
 std::array<float, 2> repetitionPlacement(const DrawCommand& c, std::int32_t i, float passWidth) {
@@ -307,6 +354,9 @@ void FramebufferRenderer::prepareProjection(const PairParams& params, PassResour
     }
     const bool markerB = earlier3D && rectangles && projectionHasFirstTile(data, projection, kEdgeMarkerB);
     const bool wideGroup = wide && j == 0 && rectangles && pairHas3D && isWideGroup(pair, projection);
+    const std::vector<std::int32_t> tiled = wide && rectangles && params.colorTarget != nullptr
+                                                ? tiledBackgroundMatches(data, projection)
+                                                : std::vector<std::int32_t>();
 
     HorizontalPlacement base;
     base.scale = {sx, sy};
@@ -455,13 +505,30 @@ void FramebufferRenderer::prepareProjection(const PairParams& params, PassResour
                 command.screenScale = {width / W, vp.height / H};
                 command.screenOffset = {(width / 2.0f + x - halfW) / halfW + 1.0f / W,
                                         (H / 2.0f - (vp.height / 2.0f + vp.y)) / (H / 2.0f) - 1.0f / H};
+                const std::int32_t tile = d < tiled.size() ? tiled[d] : -1;
+                if (tile >= 0) {
+                    const double a = static_cast<double>(factor) * sx;
+                    const double L = call.rect.left(true) - params.fbWidth / 2.0;
+                    const double R = call.rect.right(true) - params.fbWidth / 2.0;
+                    command.repeatStep = 96.0f;
+                    command.repeatLeft = static_cast<float>(L);
+                    command.repeatRight = static_cast<float>(R);
+                    command.repeatScale = static_cast<float>(a);
+                    if (a * 96 > 0 && (R - L) * a > 0 && W > 0) {
+                        const double d1 = a * L + halfW;
+                        command.repeatFirst = static_cast<std::int32_t>(std::floor((-d1 - (R - L) * a) / (a * 96))) + 1;
+                        command.repeatLast = tile % 3 == 0
+                                                 ? static_cast<std::int32_t>(std::ceil((W - d1) / (a * 96))) - 1
+                                                 : command.repeatFirst - 1;
+                    }
+                }
                 const bool noise = ((call.otherMode[1] >> 6) & 3u) == 2u;
                 if (params.postBlendNoise && noise && !zCompare(call) && !zUpdate(call)) {
                     command.flags |= DrawCommand::kNoise;
                     if (params.postBlendNoiseNegative) command.flags |= DrawCommand::kNegativeNoiseOnly;
                 }
                 // The scissor of these spans the whole target width.
-                if ((stretch && wide) || wideGroup || shift != 0) fullWidth = true;
+                if ((stretch && wide) || wideGroup || shift != 0 || tile >= 0) fullWidth = true;
             } else {
                 command.kind = DrawCommand::kTriangleDraw;
                 command.first = call.rawVertexStart;

@@ -271,3 +271,49 @@ TEST_F(FramebufferRendererTest, MarkedIconsAfterTheSceneMoveToTheWideEdges) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FramebufferRendererTest, ATiledBackgroundRepeatsItsFirstColumnsAcrossAWideTarget) {
+    // Two halves of 3 x 3 tiles of 48 x 72 pixels, interleaved by columns, each half its texture.
+    workload.drawData.drawCallTiles.resize(2);
+    workload.drawData.drawCallTiles[0].tmemHash = 0xA;
+    workload.drawData.drawCallTiles[1].tmemHash = 0xB;
+    Projection& background = addProjection(kProjectionRectangle);
+    for (std::int32_t h = 0; h < 2; ++h) {
+        for (std::int32_t m = 0; m < 3; ++m) {
+            for (std::int32_t c = 0; c < 3; ++c) {
+                DrawCall& tile = addCall(background);
+                const std::int32_t x = 192 * h + 384 * c, y = 288 * m;
+                tile.rect = QuarterPixelRect(x, y, x + 192, y + 288);
+                tile.tileIndex = static_cast<std::uint32_t>(h);
+                tile.tileCount = 1;
+            }
+        }
+    }
+    const auto prepare = [&] {
+        renderer->beginFrame(*worker, 0, 1.0f, rhi::MultisamplingDescription());
+        FramebufferRenderer::PairParams record = params();
+        record.gameAspect = 4.0f / 3.0f;
+        record.targetAspect = 16.0f / 9.0f;
+        renderer->recordFramebufferPair(record);
+        return renderer->commands();
+    };
+    std::vector<DrawCommand> c = prepare();
+    ASSERT_EQ(c.size(), 18u);
+    // The first tile at a stretch of 0.75: d1 = 0.75 x (0 - 160) + 160 = 40, step 72 pixels.
+    EXPECT_EQ(c[0].repeatStep, 96.0f);
+    EXPECT_EQ(c[0].repeatFirst, -1);
+    EXPECT_EQ(c[0].repeatLast, 3);
+    EXPECT_EQ(c[0].scissor[0], 0);
+    EXPECT_EQ(c[0].scissor[2], 320);
+    EXPECT_EQ(c[1].repeatLast, c[1].repeatFirst - 1) << "the other columns draw nothing";
+    EXPECT_GE(c[3].repeatLast, c[3].repeatFirst) << "the first column of the next row repeats";
+
+    workload.drawData.drawCallTiles[1].tmemHash = 0xA;  // both halves alike: no pattern
+    c = prepare();
+    EXPECT_EQ(c[0].repeatStep, 0.0f);
+    EXPECT_EQ(c[1].repeatFirst, c[1].repeatLast);
+}
+
+}  // namespace
