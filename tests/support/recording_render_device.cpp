@@ -120,11 +120,12 @@ public:
     }
     void set_framebuffer(const rhi::RenderFramebuffer*) override { d.record("commandList.set_framebuffer"); }
     void set_depth_bias(float, float, float) override { d.record("commandList.set_depth_bias"); }
-    void clear_color(uint32_t attachment, rhi::Color, const rhi::Rect*, uint32_t) override {
-        d.record("commandList.clear_color " + to_string(attachment));
+    // With the count of rectangles (0: the whole attachment).
+    void clear_color(uint32_t attachment, rhi::Color, const rhi::Rect*, uint32_t rects) override {
+        d.record("commandList.clear_color " + to_string(attachment) + " " + to_string(rects));
     }
-    void clear_depth_stencil(bool, bool, float, uint8_t, const rhi::Rect*, uint32_t) override {
-        d.record("commandList.clear_depth_stencil");
+    void clear_depth_stencil(bool, bool, float, uint8_t, const rhi::Rect*, uint32_t rects) override {
+        d.record("commandList.clear_depth_stencil " + to_string(rects));
     }
     void copy_buffer_region(rhi::BufferReference, rhi::BufferReference, uint64_t size) override {
         d.record("commandList.copy_buffer_region " + to_string(size));

@@ -24,17 +24,6 @@ constexpr FormattedSource kProcessInputs[12] = {
 // Bindings 13 to 16: viewports, fogs, lights, look-ats, with their record strides.
 constexpr FormattedSource kRecordInputs[4] = {{kRSPViewports, 32}, {kRSPFogs, 8}, {kRSPLights, 48}, {kRSPLookAts, 32}};
 
-void setFormatted(rhi::RenderDescriptorSet* set, std::uint32_t index, const StagedBuffer& staged,
-                  std::uint32_t view) {
-    set->set_buffer(index, staged.deviceBuffer.get(), 0, nullptr,
-                    view < staged.views.size() ? staged.views[view].get() : nullptr);
-}
-
-void setStructured(rhi::RenderDescriptorSet* set, std::uint32_t index, rhi::RenderBuffer* buffer, std::uint32_t stride) {
-    const rhi::BufferStructuredView view = {stride, 0};
-    set->set_buffer(index, buffer, 0, &view);
-}
-
 // Grows an output to hold `bytes`; a fresh buffer holds nothing of the earlier ranges.
 void ensureOutput(RenderWorker& worker, TransformOutput& output, std::uint64_t bytes) {
     if (output.buffer != nullptr && output.capacity >= bytes) return;
@@ -79,20 +68,20 @@ void DrawBufferSets::bind(RenderWorker& worker, const WorkloadDrawData& data, rh
 
     rhi::RenderDescriptorSet* set = processSet.get();
     for (std::uint32_t i = 0; i < 12; ++i) {
-        setFormatted(set, i, data.buffers[kProcessInputs[i].buffer], kProcessInputs[i].view);
+        writeFormattedBuffer(set, i, data.buffers[kProcessInputs[i].buffer], kProcessInputs[i].view);
     }
     for (std::uint32_t i = 0; i < 4; ++i) {
-        setStructured(set, 12 + i, data.buffers[kRecordInputs[i].buffer].deviceBuffer.get(), kRecordInputs[i].view);
+        writeStructuredBuffer(set, 12 + i, data.buffers[kRecordInputs[i].buffer].deviceBuffer.get(), kRecordInputs[i].view);
     }
-    setStructured(set, 16, viewProjTransforms, 64);
-    setStructured(set, 17, worldTransforms, 64);
-    setStructured(set, 18, outputs.positions->buffer.get(), 16);
-    setStructured(set, 19, outputs.texcoords->buffer.get(), 8);
-    setStructured(set, 20, outputs.colors->buffer.get(), 16);
+    writeStructuredBuffer(set, 16, viewProjTransforms, 64);
+    writeStructuredBuffer(set, 17, worldTransforms, 64);
+    writeStructuredBuffer(set, 18, outputs.positions->buffer.get(), 16);
+    writeStructuredBuffer(set, 19, outputs.texcoords->buffer.get(), 8);
+    writeStructuredBuffer(set, 20, outputs.colors->buffer.get(), 16);
 
     modifyCount = static_cast<std::uint32_t>(data.modifyPos.size() / 2);
-    setFormatted(modifySet.get(), 0, data.buffers[kModifyPositions], 0);
-    setStructured(modifySet.get(), 1, outputs.positions->buffer.get(), 16);
+    writeFormattedBuffer(modifySet.get(), 0, data.buffers[kModifyPositions], 0);
+    writeStructuredBuffer(modifySet.get(), 1, outputs.positions->buffer.get(), 16);
 }
 
 void DrawBufferSets::record(RenderWorker& worker, ShaderLibrary& library, const VertexOutputs& outputs) {

@@ -40,6 +40,7 @@ void Projection::appendEntry(const ProjectionLight& light) {
 
 void FramebufferPair::reset() {
     flags = 0;
+    colorClear = depthClear = 0;
     displayListAddress = 0;
     displayListCounter = 0;
     projectionCount = 0;

@@ -41,6 +41,19 @@ struct RSPVertexTestDescriptorSet : TransferDescriptorSet {
     explicit RSPVertexTestDescriptorSet(rhi::RenderDevice* device = nullptr);
 };
 
+// Descriptor writes of the compute passes: a staged draw buffer through one of its formatted
+// views (none when it has no such view), and a buffer as structured elements of `stride` bytes.
+inline void writeFormattedBuffer(rhi::RenderDescriptorSet* set, std::uint32_t index, const StagedBuffer& staged,
+                                 std::uint32_t view) {
+    set->set_buffer(index, staged.deviceBuffer.get(), 0, nullptr,
+                    view < staged.views.size() ? staged.views[view].get() : nullptr);
+}
+inline void writeStructuredBuffer(rhi::RenderDescriptorSet* set, std::uint32_t index, rhi::RenderBuffer* buffer,
+                                  std::uint32_t stride) {
+    const rhi::BufferStructuredView view = {stride, 0};
+    set->set_buffer(index, buffer, 0, &view);
+}
+
 class DrawBufferSets {
 public:
     explicit DrawBufferSets(rhi::RenderDevice& device);

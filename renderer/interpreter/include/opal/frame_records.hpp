@@ -259,6 +259,8 @@ struct FramebufferPair {
     bool colorSyncRequired = false;
     std::uint32_t depthAddress = 0;
     bool depthSyncRequired = false;
+    std::uint8_t colorClear = 0;  // the frame renderer clears the colour target before the pair's pass
+    std::uint8_t depthClear = 0;  // the frame renderer clears the depth target before the pair's pass
     std::uint8_t flags = 0;  // bit 0: the colour image is the next pair's depth image
     std::uint32_t displayListAddress = 0;
     std::uint64_t displayListCounter = 0;

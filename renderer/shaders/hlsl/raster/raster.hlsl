@@ -48,9 +48,12 @@ VertexOutput VSMain(float4 iPosition : POSITION, float2 iUV : TEXCOORD0, float4 
     uint flags = rp.flags;
 #endif
     VertexOutput o;
-    const float2 xy = iPosition.xy * gRasterParams.screenScale + gRasterParams.screenOffset * iPosition.w;
+    // Positions are screen positions with the clip w: the screen scale and offset place them in
+    // normalised coordinates, and the products with w make the rasteriser's divide by w restore
+    // them (w is 1 for rectangles and 2D triangles).
+    const float2 xy = (iPosition.xy * gRasterParams.screenScale + gRasterParams.screenOffset) * iPosition.w;
     // With the primitive's depth the pixel stage writes the depth; the vertex depth must not clip.
-    float z = iPosition.z;
+    float z = iPosition.z * iPosition.w;
     if (((omL >> 2) & 1u) != 0u) {
         z = 0.0;
     }

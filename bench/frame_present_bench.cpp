@@ -1,0 +1,228 @@
+// From the flush to the screen on the machine's Vulkan device (lavapipe here; no validation
+// layers): a frame-sized F3D display list (a fill clear, then objects that each load a matrix and
+// 16 vertices and draw 8 shaded, depth-tested triangles) is interpreted outside the measured time;
+// the measured time runs from the full-sync flush, through the workload thread and the frame
+// renderer, to the present queue having drawn the frame into a window's swap chain. Reports the
+// time per frame and frames presented per second. Needs an X server (DISPLAY).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "opal/display_list_interpreter.hpp"
+#include "opal/graphics_state.hpp"
+#include "opal/present_queue.hpp"
+#include "opal/workload_processing.hpp"
+#include "rhi/vulkan/vulkan_interface.hpp"
+#include "support/display_list_builder.hpp"
+#include "support/shaded_frame_list.hpp"
+
+// Xlib last: its macros would otherwise clash.
+#include <X11/Xlib.h>
+
+namespace {
+
+constexpr std::uint32_t kMemorySize = 0x800000;
+constexpr std::uint32_t kUcodeText = 0xE0000;
+constexpr std::uint32_t kUcodeData = 0xE8000;
+constexpr std::uint32_t kMatrices = 0x100000;
+constexpr std::uint32_t kVertices = 0x180000;
+constexpr std::uint32_t kObjects = 0x200000;
+constexpr std::uint32_t kFrame = 0x300000;
+constexpr std::uint32_t kColorImage = 0x400000;
+constexpr std::uint32_t kDepthImage = 0x500000;
+constexpr int kObjectCount = 150;
+
+// Everything from the GPU device to the two queues, made once.
+struct Pipeline {
+    Display* display = nullptr;
+    Window window = 0;
+    std::unique_ptr<rhi::RenderInterface> renderInterface;
+    std::unique_ptr<rhi::RenderDevice> device;
+    std::unique_ptr<rhi::RenderCommandQueue> queue;
+    std::unique_ptr<rhi::RenderSwapChain> swapChain;
+    std::unique_ptr<Opal::ShaderLibrary> library;
+    std::unique_ptr<Opal::RasterShaderCache> cache;
+    Opal::FramebufferManager framebuffers;
+    Opal::RenderTargetManager renderTargets;
+    std::mutex presentMutex;
+    std::unique_ptr<Opal::BufferUploader> drawDataUploader;
+    std::unique_ptr<Opal::WorkloadProcessor> processor;
+    Opal::WorkloadQueue workloads;
+    Opal::PresentQueue presents;
+
+    std::vector<std::uint64_t> words = std::vector<std::uint64_t>(kMemorySize / 8);
+    std::uint8_t* memory = reinterpret_cast<std::uint8_t*>(words.data());
+    std::uint32_t miRegister = 0;
+    std::unique_ptr<Opal::GraphicsState> state;
+    Opal::DisplayListInterpreter interpreter;
+    std::uint64_t frames = 0;
+
+    bool start() {
+        if (std::getenv("DISPLAY") == nullptr) return false;
+        display = XOpenDisplay(nullptr);
+        if (display == nullptr) return false;
+        window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 320, 240, 0, 0, 0);
+        XMapWindow(display, window);
+        XSync(display, False);
+        renderInterface = rhi::create_vulkan_interface();
+        if (renderInterface == nullptr) return false;
+        device = renderInterface->create_device("");
+        if (device == nullptr) return false;
+        queue = device->create_command_queue(rhi::CommandListType::DIRECT);
+        rhi::SwapChainDescription desc;
+        desc.window = {display, static_cast<std::uint64_t>(window)};
+        desc.format = rhi::PixelFormat::B8G8R8A8_UNORM;
+        desc.textureCount = 2;
+        swapChain = queue->create_swap_chain(desc);
+        if (swapChain == nullptr) return false;
+        library = std::make_unique<Opal::ShaderLibrary>(false, false);
+        library->setupCommon(*renderInterface, *device);
+        library->setupMultisampled(*renderInterface, *device, Opal::Multisampling());
+        cache = std::make_unique<Opal::RasterShaderCache>(1, 2);
+        cache->setupUber(*device, rhi::ShaderFormat::SPIRV, *library, Opal::Multisampling());
+        cache->uber()->join();
+        drawDataUploader = std::make_unique<Opal::BufferUploader>(*device);
+        Opal::WorkloadProcessorSetup setup;
+        setup.device = device.get();
+        setup.queue = queue.get();
+        setup.shaderLibrary = library.get();
+        setup.shaderCache = cache.get();
+        setup.framebuffers = &framebuffers;
+        setup.renderTargets = &renderTargets;
+        setup.presentMutex = &presentMutex;
+        setup.drawDataUploader = drawDataUploader.get();
+        setup.ubershadersOnly = true;
+        processor = std::make_unique<Opal::WorkloadProcessor>(setup);
+
+        state = std::make_unique<Opal::GraphicsState>(memory, &miRegister, nullptr, kMemorySize);
+        interpreter.setGraphicsState(state.get());
+        state->rdp.setRawCommandTable(interpreter.gbiRegistry.rdpTable());
+        Opal::GraphicsStateSetup shared = state->shared();
+        shared.renderDevice = device.get();
+        shared.drawDataUploader = drawDataUploader.get();
+        state->setup(shared);
+        state->setWorkloadQueue(&workloads);
+
+        Opal::WorkloadQueueSetup queueSetup;
+        queueSetup.presentQueue = &presents;
+        queueSetup.renderer = processor.get();
+        queueSetup.frameSettingsInputs = [] {
+            Opal::FrameSettingsInputs inputs;
+            inputs.swapChainWidth = 320;
+            inputs.swapChainHeight = 240;
+            inputs.resolution = Opal::ResolutionMode::Original;
+            inputs.refreshRate = Opal::RefreshRateMode::Original;
+            return inputs;
+        };
+        workloads.setup(queueSetup);
+        Opal::PresentQueueSetup presentSetup;
+        presentSetup.device = device.get();
+        presentSetup.queue = queue.get();
+        presentSetup.swapChain = swapChain.get();
+        presentSetup.workloadQueue = &workloads;
+        presents.setup(presentSetup);
+        buildFrame();
+        // The first frame creates the render targets, framebuffer objects and buffers.
+        interpret();
+        flushAndPresent();
+        return true;
+    }
+
+    void buildFrame() {
+        test::Matrix4 projection = test::identity4();
+        projection[0][0] = 1.0f / 160.0f;
+        projection[1][1] = 1.0f / 120.0f;
+        projection[2][2] = 1.0f / 1000.0f;
+        test::stageFixedMatrix(memory, kMatrices, projection);
+        test::stageViewport(memory, kMatrices - 16, {640, 480, 511, 0}, {640, 480, 511, 0});
+        for (int i = 0; i < kObjectCount; ++i) {
+            test::Matrix4 m = test::identity4();
+            m[3] = {float(i % 15) * 20.0f - 150.0f, float(i / 15) * 24.0f - 110.0f, float(i), 1.0f};
+            test::stageFixedMatrix(memory, kMatrices + (i + 1) * 64, m);
+        }
+        for (std::uint8_t v = 0; v < 16; ++v) {
+            const auto x = static_cast<std::uint8_t>((v / 2) * 3);
+            const auto y = static_cast<std::uint8_t>((v % 2) * 20);
+            test::stageBytes(memory, kVertices + v * 16u,
+                             {0, x, 0, y, 0, 0, 0, 0, 0, 0, 0, 0, static_cast<std::uint8_t>(v * 16), 0x80, x, 0xFF});
+        }
+        test::DisplayListBuilder frame(memory, kFrame);
+        test::beginShadedDepthFrame(frame, kColorImage, kDepthImage)
+            .moveMem(test::kMoveMemViewport, kMatrices - 16)
+            .matrix(kMatrices, test::kMtxProjection | test::kMtxLoad)
+            .setGeometryMode(0x205);
+        std::uint32_t object = kObjects;
+        for (int i = 0; i < kObjectCount; ++i) {
+            test::DisplayListBuilder o(memory, object);
+            o.matrix(kMatrices + (i + 1) * 64, test::kMtxLoad).vertex(kVertices, 16, 0);
+            for (std::uint8_t t = 0; t < 8; ++t) o.tri1(t, t + 1, t + 2);
+            o.end();
+            frame.call(object);
+            object = o.here();
+        }
+        frame.end();
+    }
+
+    // Interprets the frame's list up to (not including) its full sync.
+    void interpret() {
+        state->rsp.reset();
+        interpreter.loadUcode(kUcodeText, kUcodeData, true);
+        interpreter.runDisplayList(kFrame, reinterpret_cast<const Opal::GfxCommand*>(memory + kFrame));
+    }
+
+    // The flush, then one present of its workload; returns once the present queue drew it.
+    void flushAndPresent() {
+        state->flush();
+        ++frames;
+        Opal::PresentRecord& record = presents.writeSlot();
+        record.presentId = frames;
+        record.workloadId = frames;
+        record.represent = false;
+        presents.push();
+        presents.waitForPresentId(frames);
+    }
+};
+
+std::unique_ptr<Pipeline> g_pipeline;
+bool g_started = false;
+
+void BM_FlushToPresent(benchmark::State& s) {
+    if (!g_started) {
+        g_started = true;
+        g_pipeline = std::make_unique<Pipeline>();
+        if (!g_pipeline->start()) g_pipeline.reset();
+    }
+    Pipeline* pipeline = g_pipeline.get();
+    if (pipeline == nullptr) {
+        s.SkipWithError("needs an X server (DISPLAY) and a Vulkan device");
+        return;
+    }
+    for (auto _ : s) {
+        s.PauseTiming();
+        pipeline->interpret();
+        s.ResumeTiming();
+        pipeline->flushAndPresent();
+    }
+    const double frames = static_cast<double>(s.iterations());
+    s.counters["frames_per_second"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
+    s.counters["draw_calls"] = static_cast<double>(pipeline->processor->framebufferRenderer().commands().size());
+    s.counters["gpu_ms"] = pipeline->processor->lastGpuMilliseconds();
+}
+BENCHMARK(BM_FlushToPresent)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+// The queues' threads stop before the objects they use go away: the present queue first, then
+// the workload queue (the members' order).
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    g_pipeline.reset();
+    return 0;
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+// The workload thread's frame renderer: renders one frame of a workload into the native render
+// targets of its framebuffer pairs with one command list on the "Workload Graphics" worker,
+// submitted and waited for.
+//
+// Ownership and threads: the renderer's application makes the processor once the device, the
+// shader library (set up, multisampled pipelines included), the raster shader cache (uber shader
+// joined) and the shared managers exist, hands it to the workload queue's set-up, and destroys it
+// after the queue stopped. renderFrame runs on "Opal Workload" only, with the shared resources'
+// present mutex held for the whole frame (the present path reads the same managers). The
+// processor owns its worker's command list and fence (on the given queue), the framebuffer
+// renderer, the draw-buffer passes, the world pass, the pair passes and their pair cache.
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "opal/buffer_uploader.hpp"
+#include "opal/framebuffer_manager.hpp"
+#include "opal/framebuffer_operations.hpp"
+#include "opal/framebuffer_renderer.hpp"
+#include "opal/pair_target_passes.hpp"
+#include "opal/raster_shader_cache.hpp"
+#include "opal/render_target.hpp"
+#include "opal/render_worker.hpp"
+#include "opal/rsp_processing.hpp"
+#include "opal/rsp_world.hpp"
+#include "opal/temporary_textures.hpp"
+#include "opal/workload_queue.hpp"
+
+namespace Opal {
+
+struct WorkloadProcessorSetup {
+    rhi::RenderDevice* device = nullptr;
+    rhi::RenderCommandQueue* queue = nullptr;  // shared with the present queue
+    ShaderLibrary* shaderLibrary = nullptr;
+    RasterShaderCache* shaderCache = nullptr;
+    // The shared resources' managers and the mutex that guards them and the present path.
+    FramebufferManager* framebuffers = nullptr;
+    RenderTargetManager* renderTargets = nullptr;
+    std::mutex* presentMutex = nullptr;
+    // The uploader the flush submits each workload's draw data to: its copies are recorded into
+    // the frame's command list.
+    BufferUploader* drawDataUploader = nullptr;
+    bool ubershadersOnly = false;
+    bool ubershadersVisible = false;
+    bool postBlendNoise = false;
+    bool postBlendNoiseNegative = false;
+};
+
+class WorkloadProcessor final : public WorkloadRenderer {
+public:
+    explicit WorkloadProcessor(const WorkloadProcessorSetup& setup);
+    ~WorkloadProcessor() override;
+    WorkloadProcessor(const WorkloadProcessor&) = delete;
+    WorkloadProcessor& operator=(const WorkloadProcessor&) = delete;
+
+    void renderFrame(const WorkloadFrame& frame) override;
+
+    // The colour target a pair of the last frame drew, found by its key (null when none): the
+    // present path's source. Under the present mutex.
+    RenderTarget* colorTargetOf(std::uint32_t address, std::uint32_t width, std::uint32_t siz);
+
+    // GPU milliseconds of the last frame's command list.
+    double lastGpuMilliseconds() const { return gpuMilliseconds; }
+    const FramebufferRenderer& framebufferRenderer() const { return *renderer; }
+
+private:
+    void processWorkload(const WorkloadFrame& frame);
+    void recordPairs(const PairSetupContext& context, std::uint32_t pairLimit);
+    void prepareColor(const PairTargets& targets, const FramebufferPair& pair);
+    bool prepareDepth(const PairTargets& targets, const FramebufferPair& pair);
+    void uploadTransforms(Workload& workload);
+
+    WorkloadProcessorSetup setupRecord;
+    std::unique_ptr<rhi::RenderCommandList> list;
+    std::unique_ptr<rhi::RenderCommandFence> fence;
+    std::unique_ptr<RenderWorker> worker;
+    std::unique_ptr<rhi::RenderQueryPool> queryPool;
+    std::unique_ptr<FramebufferRenderer> renderer;
+    std::unique_ptr<DrawBufferSets> drawBufferSets;
+    std::unique_ptr<RSPWorld> world;
+    std::unique_ptr<BufferUploader> transformUploader;
+    std::unique_ptr<BufferUploader> tileUploader;
+    std::unique_ptr<RenderTargetPairCache> pairCache;
+    PairTargetPasses pairPasses;
+    FramebufferOperations operations;
+    TemporaryTexturePool temporaryTextures;
+    RamSnapshot emptySnapshot;
+    std::vector<BufferUploader*> uploadersToWait;
+    std::vector<BufferUpload> scratchUploads;
+    double gpuMilliseconds = 0.0;
+};
+
+}  // namespace Opal

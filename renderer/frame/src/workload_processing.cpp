@@ -1,0 +1,256 @@
+#include "opal/workload_processing.hpp"
+
+#include <algorithm>
+
+#include "opal/draw_buffer_slots.hpp"
+#include "opal/framebuffer.hpp"
+
+namespace Opal {
+
+namespace {
+
+constexpr std::uint32_t kGPUTilesSlot = 18;
+
+BufferUpload uploadOf(const void* source, std::uint64_t count, std::uint64_t stride, std::uint32_t flags,
+                      StagedBuffer& target) {
+    BufferUpload upload;
+    upload.source = source;
+    upload.first = 0;
+    upload.end = count;
+    upload.stride = stride;
+    upload.usageFlags = flags;
+    upload.target = &target;
+    return upload;
+}
+
+// The last use's target of a framebuffer that is now used otherwise is copied into the new
+// target over the framebuffer's modified rectangle; true when it was (the usage is then reset).
+bool copyLastUse(RenderWorker& worker, RenderTargetManager& targets, Framebuffer& framebuffer, RenderTarget& into,
+                 ShaderLibrary& library) {
+    const RenderTargetKey key{framebuffer.address, framebuffer.width, framebuffer.siz,
+                              static_cast<std::uint32_t>(framebuffer.usage)};
+    RenderTarget& last = targets.get(key);
+    if (last.isEmpty()) return false;
+    const QuarterPixelRect& r = framebuffer.drawRect;
+    if (!r.isEmpty()) {
+        into.copyFromTarget(worker, last, static_cast<std::uint32_t>(std::max(0, r.left(false))),
+                            static_cast<std::uint32_t>(std::max(0, r.top(false))),
+                            static_cast<std::uint32_t>(std::max(0, r.width(false, true))),
+                            static_cast<std::uint32_t>(std::max(0, r.height(false, true))), library);
+    }
+    framebuffer.usage = 0;
+    return true;
+}
+
+}  // namespace
+
+WorkloadProcessor::WorkloadProcessor(const WorkloadProcessorSetup& setup) : setupRecord(setup) {
+    rhi::RenderDevice& device = *setup.device;
+    list = setup.queue->create_command_list();
+    fence = device.create_command_fence();
+    worker = std::make_unique<RenderWorker>(device, *setup.queue, *list, *fence, "Workload Graphics");
+    queryPool = device.create_query_pool(2);
+    renderer = std::make_unique<FramebufferRenderer>(*worker, *setup.shaderLibrary);
+    drawBufferSets = std::make_unique<DrawBufferSets>(device);
+    world = std::make_unique<RSPWorld>(device);
+    transformUploader = std::make_unique<BufferUploader>(device);
+    tileUploader = std::make_unique<BufferUploader>(device);
+    pairCache = std::make_unique<RenderTargetPairCache>(device);
+}
+
+WorkloadProcessor::~WorkloadProcessor() {
+    pairCache.reset();
+    renderer.reset();
+}
+
+void WorkloadProcessor::renderFrame(const WorkloadFrame& frame) { processWorkload(frame); }
+
+RenderTarget* WorkloadProcessor::colorTargetOf(std::uint32_t address, std::uint32_t width, std::uint32_t siz) {
+    const RenderTargetKey key{address, width, siz, 1};
+    auto it = setupRecord.renderTargets->targets.find(key.hash());
+    return it == setupRecord.renderTargets->targets.end() ? nullptr : it->second.get();
+}
+
+// The frame's view-projection and world matrices, as the game made them, into the buffers the
+// vertex processing reads.
+void WorkloadProcessor::uploadTransforms(Workload& workload) {
+    WorkloadDrawData& data = workload.drawData;
+    scratchUploads.clear();
+    scratchUploads.push_back(uploadOf(data.viewProjTransforms.data(), data.viewProjTransforms.size(), sizeof(float4x4),
+                                      rhi::BufferFlag::STORAGE,
+                                      data.buffers[DrawBufferSlot::kInterpolatedViewProjTransforms]));
+    scratchUploads.push_back(uploadOf(data.worldTransforms.data(), data.worldTransforms.size(), sizeof(float4x4),
+                                      rhi::BufferFlag::STORAGE,
+                                      data.buffers[DrawBufferSlot::kInterpolatedWorldTransforms]));
+    transformUploader->submit(*worker, scratchUploads);
+}
+
+void WorkloadProcessor::processWorkload(const WorkloadFrame& frame) {
+    std::unique_lock<std::mutex> present;
+    if (setupRecord.presentMutex != nullptr) present = std::unique_lock<std::mutex>(*setupRecord.presentMutex);
+    FramebufferManager& framebuffers = *setupRecord.framebuffers;
+    RenderTargetManager& targets = *setupRecord.renderTargets;
+    Workload& w = frame.workload;
+    framebuffers.resetTrackedRegions();
+
+    w.clearTransformCountsA();
+    uploadTransforms(w);
+    const VertexOutputs outputs = {&w.transformOutputs[0], &w.transformOutputs[1], &w.transformOutputs[2]};
+    drawBufferSets->bind(*worker, w.drawData,
+                         w.drawData.buffers[DrawBufferSlot::kInterpolatedViewProjTransforms].deviceBuffer.get(),
+                         w.drawData.buffers[DrawBufferSlot::kInterpolatedWorldTransforms].deviceBuffer.get(), outputs,
+                         frame.prevFrameWeight, frame.curFrameWeight);
+
+    const std::uint32_t pairCount =
+        std::min<std::uint32_t>(w.framebufferPairCount, static_cast<std::uint32_t>(w.framebufferPairs.size()));
+    const std::uint32_t pairLimit = debugPairLimit(-1, pairCount);
+    const PairSetupContext context{w, frame.settings, framebuffers, targets, nullptr, 0};
+    pairPasses.prepareTargets(*worker, context, pairLimit, operations, *pairCache);
+
+    for (std::uint32_t j = 0; j < pairLimit; ++j) framebuffers.removeFramebuffers(w.framebufferPairs[j].discards);
+    temporaryTextures.releaseAll();
+    operations.resetCounter();
+    renderer->beginFrame(*worker, setupRecord.ubershadersVisible ? 1u : 0u, w.ditherNoiseStrength,
+                         targets.multisampling);
+
+    // Draw records.
+    const std::uint32_t drawLimit = debugDrawLimit(-1, w.drawCallCounter);
+    std::uint32_t drawn = 0;
+    for (std::uint32_t j = 0; j < pairLimit; ++j) {
+        const FramebufferPair& pair = w.framebufferPairs[j];
+        const std::optional<PairTargets> t = setupFramebufferPair(context, j);
+        RenderTarget* depth = t.has_value() && t->depthTarget != nullptr ? t->depthTarget : pairPasses.spareDepthTarget();
+        if (t.has_value() && depth != nullptr) {
+            RenderTargetPairCache::Entry& objects = pairCache->get(t->pairKey(), t->colorTarget, depth);
+            FramebufferRenderer::PairParams params;
+            params.worker = worker.get();
+            params.colorTarget = t->colorTarget;
+            params.depthTarget = depth;
+            params.framebuffer = objects.framebuffer.get();
+            params.readOnlyDepthFramebuffer = objects.readOnlyDepthFramebuffer.get();
+            params.workload = &w;
+            params.pairIndex = j;
+            params.fbWidth = t->framebufferWidth;
+            params.nativeWidth = t->targetWidth;
+            params.nativeHeight = t->targetHeight;
+            params.shaderCache = setupRecord.shaderCache;
+            params.resolutionScale = t->scale;
+            params.gameAspect = frame.settings.gameAspect;
+            params.targetAspect = frame.settings.targetAspect;
+            params.extendedFraction = frame.settings.extAspectFraction;
+            params.horizontalMisalignment = static_cast<float>(t->misalignment);
+            params.ubershadersOnly = setupRecord.ubershadersOnly;
+            params.postBlendNoise = setupRecord.postBlendNoise;
+            params.postBlendNoiseNegative = setupRecord.postBlendNoiseNegative;
+            params.maxDrawCalls = pairDrawCallLimit(drawn, pair.drawCallCount, drawLimit);
+            renderer->recordFramebufferPair(params);
+        }
+        drawn += pair.drawCallCount;
+    }
+
+    uploadersToWait.clear();
+    if (setupRecord.drawDataUploader != nullptr) uploadersToWait.push_back(setupRecord.drawDataUploader);
+    uploadersToWait.push_back(transformUploader.get());
+    if (!w.drawData.gpuTiles.empty()) {
+        scratchUploads.clear();
+        scratchUploads.push_back(uploadOf(w.drawData.gpuTiles.data(), w.drawData.gpuTiles.size(), sizeof(GPUTile),
+                                          rhi::BufferFlag::STORAGE, w.drawData.buffers[kGPUTilesSlot]));
+        tileUploader->submit(*worker, scratchUploads);
+        uploadersToWait.push_back(tileUploader.get());
+    }
+
+    rhi::RenderCommandList& commands = worker->commandList();
+    commands.begin();
+    commands.reset_query_pool(queryPool.get(), 0, 2);
+    commands.write_timestamp(queryPool.get(), 0);
+    renderer->uploadBuffers(*worker, w);
+    renderer->beginPasses(*worker, uploadersToWait, drawBufferSets.get(), nullptr, w);
+    recordPairs(context, pairLimit);
+    commands.write_timestamp(queryPool.get(), 1);
+    commands.end();
+    renderer->waitForUploads();
+    worker->execute();
+    worker->wait();
+    queryPool->query_results();
+    const std::uint64_t* stamps = queryPool->get_results();
+    gpuMilliseconds = stamps[1] >= stamps[0] ? static_cast<double>(stamps[1] - stamps[0]) / 1000000.0 : 0.0;
+
+    renderer->countDraw();
+    renderer->nextFrame();
+}
+
+// The pairs' passes in the command list, each between its framebuffer operations: clears and
+// copies of earlier uses of the same memory, the recorded draws, and the framebuffers' records.
+void WorkloadProcessor::recordPairs(const PairSetupContext& context, std::uint32_t pairLimit) {
+    FramebufferManager& framebuffers = *setupRecord.framebuffers;
+    RenderTargetManager& targets = *setupRecord.renderTargets;
+    ShaderLibrary& library = *setupRecord.shaderLibrary;
+    rhi::RenderCommandList& commands = worker->commandList();
+    std::uint32_t passIndex = 0;
+    for (std::uint32_t j = 0; j < pairLimit; ++j) {
+        const FramebufferPair& pair = context.workload.framebufferPairs[j];
+        const std::optional<PairTargets> t = setupFramebufferPair(context, j);
+        operations.recordOperations(framebuffers, *worker, temporaryTextures, emptySnapshot, library, nullptr,
+                                    pair.startOperations, targets, 0, targets.highPrecisionColor);
+        RenderTarget* depth = t.has_value() && t->depthTarget != nullptr ? t->depthTarget : pairPasses.spareDepthTarget();
+        if (t.has_value() && depth != nullptr) {
+            if (t->colorFramebuffer != nullptr) prepareColor(*t, pair);
+            bool depthUploaded = false;
+            bool depthWasColor = false;
+            if (t->depthFramebuffer != nullptr) {
+                depthWasColor = t->depthFramebuffer->usage == 1;
+                depthUploaded = prepareDepth(*t, pair);
+            }
+            renderer->recordPass(*worker, passIndex++);
+            rhi::TextureBarrier toRead[2];
+            std::uint32_t count = 0;
+            if (t->colorTarget != nullptr) toRead[count++] = {t->colorTarget->texture.get(), rhi::TextureLayout::SHADER_READ};
+            if (t->depthTarget != nullptr) toRead[count++] = {t->depthTarget->texture.get(), rhi::TextureLayout::SHADER_READ};
+            if (count > 0) commands.barriers(rhi::BarrierStage::GRAPHICS, nullptr, 0, toRead, count);
+            markPairDrawn(*t, pair, framebuffers.nextTag(), depthUploaded, depthWasColor);
+        }
+        operations.recordOperations(framebuffers, *worker, temporaryTextures, emptySnapshot, library, nullptr,
+                                    pair.endOperations, targets, 0, targets.highPrecisionColor);
+    }
+}
+
+// The colour target before the pair draws: cleared when the pair clears, else brought over from
+// the framebuffer's last use as depth. The workload carries no RAM rows of its framebuffers, so a
+// target that holds none of its rows yet starts cleared instead of undefined.
+void WorkloadProcessor::prepareColor(const PairTargets& t, const FramebufferPair& pair) {
+    Framebuffer& fb = *t.colorFramebuffer;
+    RenderTarget& target = *t.colorTarget;
+    if (pair.colorClear != 0) {
+        fb.usage = 0;
+    } else if (fb.usageConflicts(1)) {
+        copyLastUse(*worker, *setupRecord.renderTargets, fb, target, *setupRecord.shaderLibrary);
+    }
+    if (pair.colorClear != 0) {
+        target.clearColor(*worker);
+        fb.loadedRows = 0;
+    }
+    if (fb.height > fb.loadedRows) {
+        if (fb.loadedRows == 0 && pair.colorClear == 0) target.clearColor(*worker);
+        fb.loadedRows = fb.height;
+    }
+}
+
+bool WorkloadProcessor::prepareDepth(const PairTargets& t, const FramebufferPair& pair) {
+    Framebuffer& fb = *t.depthFramebuffer;
+    RenderTarget& target = *t.depthTarget;
+    const bool clear = (t.colorFramebuffer != nullptr ? pair.depthClear : pair.colorClear) != 0;
+    if (clear) {
+        fb.usage = 0;
+        target.clearDepth(*worker);
+        fb.loadedRows = 0;
+    } else if (fb.usageConflicts(2)) {
+        copyLastUse(*worker, *setupRecord.renderTargets, fb, target, *setupRecord.shaderLibrary);
+    }
+    if (fb.height > fb.loadedRows) {
+        if (fb.loadedRows == 0 && !clear) target.clearDepth(*worker);
+        fb.loadedRows = fb.height;
+    }
+    return false;
+}
+
+}  // namespace Opal

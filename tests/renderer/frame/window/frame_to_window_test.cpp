@@ -1,0 +1,351 @@
+// Display lists from the interpreter to a real window: the flush publishes each frame to the
+// workload queue, whose thread renders it with the frame renderer into the native targets, and
+// the present queue shows the displayed colour target in the swap chain of a window of the test
+// command's X server, read back with XGetImage. Lavapipe with the validation layers on
+// (synchronization validation included): any message fails the test.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "../../interpreter/interpreter_fixture.hpp"
+#include "opal/pipeline_builders.hpp"
+#include "opal/present_queue.hpp"
+#include "opal/raster_shader_cache.hpp"
+#include "opal/shader_constants.hpp"
+#include "opal/transfer_descriptor_sets.hpp"
+#include "opal/workload_processing.hpp"
+#include "support/gpu_device.hpp"
+#include "support/shaded_frame_list.hpp"
+
+// Xlib last: its macros (None, Bool, Status...) would otherwise clash with gtest.
+#include "support/x11_window.hpp"
+
+using namespace Opal;
+
+namespace {
+
+const test::GpuBackend& backend() { return test::gpu_backends().front(); }
+test::GpuDevice* gpu() { return test::shared_gpu_device(backend()); }
+
+constexpr std::uint32_t kColorImage = 0x100000 + 0x300000;  // past the fixture's microcodes and lists
+constexpr std::uint32_t kRawCommands = 0x380000;
+
+// The shader library and raster shader cache, made once for the process (pipeline compilation is
+// paid once).
+struct Shaders {
+    std::unique_ptr<ShaderLibrary> library;
+    std::unique_ptr<RasterShaderCache> cache;
+};
+Shaders g_shaders;
+Shaders& shaders() {
+    Shaders& s = g_shaders;
+    if (s.library == nullptr) {
+        s.library = std::make_unique<ShaderLibrary>(false, false);
+        s.library->setupCommon(*gpu()->renderInterface, *gpu()->device);
+        s.library->setupMultisampled(*gpu()->renderInterface, *gpu()->device, Multisampling());
+        s.cache = std::make_unique<RasterShaderCache>(1, 2);
+        s.cache->setupUber(*gpu()->device, backend().shaderFormat, *s.library, Multisampling());
+        s.cache->uber()->join();
+    }
+    return s;
+}
+
+class FrameToWindow : public test::InterpreterTest {
+protected:
+    Display* display = nullptr;
+    Window window = 0;
+    std::unique_ptr<rhi::RenderSwapChain> swapChain;
+    std::mutex presentMutex;
+    FramebufferManager framebuffers;
+    RenderTargetManager renderTargets;
+    std::unique_ptr<BufferUploader> drawDataUploader;
+    std::unique_ptr<WorkloadProcessor> processor;
+    std::unique_ptr<TransferDescriptorSet> viSet;
+    WorkloadQueue workloads;
+    PresentQueue presents;
+    std::uint64_t presentId = 0;
+    std::uint64_t publishedWorkloads = 0;  // the flush numbers its workloads from 1
+    std::uint32_t swapWidth = 320;
+    std::uint32_t swapHeight = 240;
+
+    void SetUp() override {
+        if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "DISPLAY is not set: the window tests need an X server";
+        ASSERT_NE(gpu(), nullptr) << "no Vulkan device with validation layers";
+        gpu()->log.take();
+        display = test::shared_display();
+        ASSERT_NE(display, nullptr);
+        // A grey window: no colour the frames draw, so that a check never passes before a present.
+        window = test::open_mapped_window(display, 320, 240, 0x808080);
+        rhi::SwapChainDescription desc;
+        desc.window = {display, static_cast<std::uint64_t>(window)};
+        desc.format = rhi::PixelFormat::B8G8R8A8_UNORM;
+        desc.textureCount = 2;
+        swapChain = gpu()->queue->create_swap_chain(desc);
+        ASSERT_NE(swapChain, nullptr);
+
+        Shaders& s = shaders();
+        rhi::RenderDevice& device = *gpu()->device;
+        drawDataUploader = std::make_unique<BufferUploader>(device);
+        WorkloadProcessorSetup setup;
+        setup.device = &device;
+        setup.queue = gpu()->queue.get();
+        setup.shaderLibrary = s.library.get();
+        setup.shaderCache = s.cache.get();
+        setup.framebuffers = &framebuffers;
+        setup.renderTargets = &renderTargets;
+        setup.presentMutex = &presentMutex;
+        setup.drawDataUploader = drawDataUploader.get();
+        processor = std::make_unique<WorkloadProcessor>(setup);
+        viSet = std::make_unique<TransferDescriptorSet>(
+            DescriptorSets::videoInterface(s.library->nearestSamplers.borderBorder.get()), &device);
+
+        GraphicsStateSetup shared = state.shared();
+        shared.renderDevice = &device;
+        shared.drawDataUploader = drawDataUploader.get();
+        state.setup(shared);
+        state.setWorkloadQueue(&workloads);
+
+        WorkloadQueueSetup queueSetup;
+        queueSetup.presentQueue = &presents;
+        queueSetup.renderer = processor.get();
+        queueSetup.frameSettingsInputs = [this] {
+            FrameSettingsInputs inputs;
+            std::lock_guard<std::mutex> lock(presentMutex);
+            inputs.swapChainWidth = swapWidth;
+            inputs.swapChainHeight = swapHeight;
+            inputs.resolution = ResolutionMode::Original;
+            inputs.refreshRate = RefreshRateMode::Original;
+            return inputs;
+        };
+        workloads.setup(queueSetup);
+
+        PresentQueueSetup presentSetup;
+        presentSetup.device = &device;
+        presentSetup.queue = gpu()->queue.get();
+        presentSetup.swapChain = swapChain.get();
+        presentSetup.workloadQueue = &workloads;
+        presentSetup.drawHook = [this](rhi::RenderCommandList& list, const rhi::RenderFramebuffer&) { drawShown(list); };
+        presentSetup.swapChainResized = [this](std::uint32_t w, std::uint32_t h) {
+            std::lock_guard<std::mutex> lock(presentMutex);
+            swapWidth = w;
+            swapHeight = h;
+        };
+        presents.setup(presentSetup);
+    }
+
+    void TearDown() override {
+        presents.stop();
+        workloads.stop();
+        if (gpu() != nullptr && gpu()->queue != nullptr) {
+            processor.reset();
+            viSet.reset();
+            renderTargets.clear();
+            framebuffers = FramebufferManager();
+            drawDataUploader.reset();
+        }
+        swapChain.reset();
+        if (display != nullptr && window != 0) {
+            XDestroyWindow(display, window);
+            XSync(display, False);
+        }
+        if (gpu() != nullptr) {
+            for (const std::string& message : gpu()->log.take()) ADD_FAILURE() << "Validation: " << message;
+        }
+    }
+
+    // The present thread's draw: the colour target of the game's colour image, scaled to the
+    // swap chain, as the video interface would show it.
+    void drawShown(rhi::RenderCommandList& list) {
+        std::lock_guard<std::mutex> lock(presentMutex);
+        RenderTarget* target = processor->colorTargetOf(kColorImage, 320, 2);
+        if (target == nullptr || target->isEmpty()) return;
+        const ShaderLibrary& library = *shaders().library;
+        viSet->get()->set_texture(0, target->currentTexture(), rhi::TextureLayout::SHADER_READ);
+        list.set_pipeline(library.videoInterfaceNearestPipeline.get());
+        list.set_graphics_pipeline_layout(library.videoInterfaceNearestLayout.get());
+        list.set_graphics_descriptor_set(viSet->get(), 0);
+        const VideoInterfaceCB constants = {{320.0f, 240.0f},
+                                            {static_cast<float>(target->width), static_cast<float>(target->height)},
+                                            1.0f};
+        list.set_graphics_push_constants(0, &constants);
+        const rhi::Viewport viewport{0.0f, 0.0f, float(swapWidth), float(swapHeight), 0.0f, 1.0f};
+        const rhi::Rect scissor{0, 0, static_cast<std::int32_t>(swapWidth), static_cast<std::int32_t>(swapHeight)};
+        list.set_viewports(&viewport);
+        list.set_scissors(&scissor);
+        list.draw_instanced(3, 1, 0, 0);
+    }
+
+    // Runs raw RDP words (each command as its two 32-bit words) ending in a full sync, which
+    // publishes the frame; then presents it and waits until the present queue has drawn it.
+    void renderAndPresent(const std::vector<std::uint32_t>& words) {
+        std::memcpy(rdram + kRawCommands, words.data(), words.size() * 4);
+        const std::uint8_t* first = rdram + kRawCommands;
+        interpreter.runRDPCommands(kRawCommands, first, first + words.size() * 4);
+        ++publishedWorkloads;
+        presentLatest();
+    }
+
+    // Presents the workload the flush published last and waits until the present queue drew it.
+    void presentLatest() {
+        PresentRecord& record = presents.writeSlot();
+        record.presentId = ++presentId;
+        record.workloadId = publishedWorkloads;
+        record.represent = false;
+        presents.push();
+        presents.waitForPresentId(presentId);
+    }
+
+    // The window's pixel once the presentation has reached the X server (bounded wait).
+    std::uint32_t shownPixel(int x, int y, std::uint32_t expected) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        std::uint32_t pixel = 0;
+        do {
+            XSync(display, False);
+            pixel = test::window_pixel(display, window, x, y);
+        } while (pixel != expected && std::chrono::steady_clock::now() < deadline);
+        return pixel;
+    }
+};
+
+// Raw RDP commands.
+constexpr std::uint32_t kFillCycle = 0x2F000000 | 0x300000;
+std::vector<std::uint32_t> scissor(std::uint32_t w, std::uint32_t h) {
+    return {0x2D000000, ((w * 4) << 12) | (h * 4)};
+}
+std::vector<std::uint32_t> fillRect(std::uint32_t x0, std::uint32_t y0, std::uint32_t x1, std::uint32_t y1) {
+    return {0x36000000 | (x1 << 14) | (y1 << 2), (x0 << 14) | (y0 << 2)};
+}
+std::vector<std::uint32_t> operator+(std::vector<std::uint32_t> a, const std::vector<std::uint32_t>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+const std::vector<std::uint32_t> kFullSync = {0x29000000, 0};
+
+class WindowEnvironment : public testing::Environment {
+public:
+    void TearDown() override {
+        g_shaders.cache.reset();
+        g_shaders.library.reset();
+        if (test::GpuDevice* device = gpu()) {
+            for (const std::string& message : device->log.take()) ADD_FAILURE() << "At teardown: " << message;
+        }
+        test::release_shared_gpu_devices();
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    test::select_software_vulkan_driver();
+    testing::InitGoogleTest(&argc, argv);
+    testing::AddGlobalTestEnvironment(new WindowEnvironment());
+    return RUN_ALL_TESTS();
+}
+
+// Red in RGBA5551 over the whole picture, then a green square from (40, 40) to (79, 79).
+const std::vector<std::uint32_t> kRedWithGreenSquare =
+    scissor(320, 240) + std::vector<std::uint32_t>{kFillCycle, 0, 0x37000000, 0xF801F801} + fillRect(0, 0, 319, 239) +
+    std::vector<std::uint32_t>{0x37000000, 0x07C107C1} + fillRect(40, 40, 79, 79) + kFullSync;
+
+TEST_F(FrameToWindow, AFillRectangleFrameShowsItsColour) {
+    state.rdp.setColorImage(0, 2, 320, kColorImage);
+    renderAndPresent(kRedWithGreenSquare);
+    EXPECT_EQ(shownPixel(200, 120, 0xFF0000u), 0xFF0000u);
+    EXPECT_EQ(test::window_pixel(display, window, 0, 0), 0xFF0000u);
+    EXPECT_EQ(test::window_pixel(display, window, 319, 239), 0xFF0000u);
+    EXPECT_EQ(test::window_pixel(display, window, 60, 60), 0x00FF00u);
+    EXPECT_EQ(test::window_pixel(display, window, 39, 60), 0xFF0000u);
+}
+
+namespace {
+
+constexpr std::uint32_t kDepthImage = 0x500000;
+constexpr std::uint32_t kMatrices = 0x220000;
+constexpr std::uint32_t kVertices = 0x230000;
+
+// An F3D vertex at (x, y, z) with a colour.
+void stageVertex(std::uint8_t* rdram, std::uint32_t address, std::int16_t x, std::int16_t y, std::int16_t z,
+                 std::array<std::uint8_t, 4> rgba) {
+    const auto hi = [](std::int16_t v) { return static_cast<std::uint8_t>(static_cast<std::uint16_t>(v) >> 8); };
+    const auto lo = [](std::int16_t v) { return static_cast<std::uint8_t>(v & 0xFF); };
+    test::stageBytes(rdram, address,
+                     {hi(x), lo(x), hi(y), lo(y), hi(z), lo(z), 0, 0, 0, 0, 0, 0, rgba[0], rgba[1], rgba[2], rgba[3]});
+}
+
+// Screen position of (x, y): the projection maps 160 x 120 units to the half picture, y up.
+constexpr int screenX(int x) { return 160 + x; }
+constexpr int screenY(int y) { return 120 - y; }
+
+}  // namespace
+
+TEST_F(FrameToWindow, AShadedTrianglePairIsDepthTested) {
+    test::Matrix4 projection = test::identity4();
+    projection[0][0] = 1.0f / 160.0f;
+    projection[1][1] = 1.0f / 120.0f;
+    projection[2][2] = 1.0f / 1000.0f;
+    test::stageFixedMatrix(rdram, kMatrices, projection);
+    test::stageFixedMatrix(rdram, kMatrices + 64, test::identity4());
+    test::stageViewport(rdram, kMatrices + 128, {640, 480, 511, 0}, {640, 480, 511, 0});
+    // The near triangle, shaded red, green and blue at its corners, then a far white one that
+    // overlaps it.
+    stageVertex(rdram, kVertices + 0, -120, 100, 100, {0xFF, 0, 0, 0xFF});
+    stageVertex(rdram, kVertices + 16, 40, 100, 100, {0, 0xFF, 0, 0xFF});
+    stageVertex(rdram, kVertices + 32, -120, -60, 100, {0, 0, 0xFF, 0xFF});
+    stageVertex(rdram, kVertices + 48, -40, 60, 500, {0xFF, 0xFF, 0xFF, 0xFF});
+    stageVertex(rdram, kVertices + 64, 120, 60, 500, {0xFF, 0xFF, 0xFF, 0xFF});
+    stageVertex(rdram, kVertices + 80, 120, -100, 500, {0xFF, 0xFF, 0xFF, 0xFF});
+
+    loadF3D();
+    test::DisplayListBuilder frame = list();
+    test::beginShadedDepthFrame(frame, kColorImage, kDepthImage)
+        .moveMem(test::kMoveMemViewport, kMatrices + 128)
+        .matrix(kMatrices, test::kMtxProjection | test::kMtxLoad)
+        .matrix(kMatrices + 64, test::kMtxLoad)
+        .setGeometryMode(0x205)           // depth buffer, shade, smooth shading
+        .vertex(kVertices, 6, 0)
+        .tri1(0, 1, 2)
+        .tri1(3, 4, 5)
+        .fullSync()
+        .end();
+    interpreter.runDisplayList(kList, commandsAt(kList));
+    ++publishedWorkloads;
+    presentLatest();
+
+    EXPECT_EQ(shownPixel(screenX(100), screenY(0), 0xFFFFFFu), 0xFFFFFFu) << "the far triangle alone";
+    const std::uint32_t overlap = test::window_pixel(display, window, screenX(-20), screenY(50));
+    EXPECT_NE(overlap, 0xFFFFFFu) << "the near triangle stays in front where they overlap";
+    const std::uint32_t nearRed = test::window_pixel(display, window, screenX(-110), screenY(90));
+    const std::uint32_t nearBlue = test::window_pixel(display, window, screenX(-115), screenY(-45));
+    EXPECT_GT(nearRed >> 16, 0xC0u) << std::hex << nearRed;
+    EXPECT_LT(nearRed & 0xFFu, 0x40u) << std::hex << nearRed;
+    EXPECT_GT(nearBlue & 0xFFu, 0xC0u) << std::hex << nearBlue;
+    EXPECT_LT(nearBlue >> 16, 0x40u) << std::hex << nearBlue;
+    EXPECT_EQ(test::window_pixel(display, window, screenX(140), screenY(-110)), 0x000000u) << "the cleared picture";
+}
+
+TEST_F(FrameToWindow, FollowsAResizeOfTheWindow) {
+    state.rdp.setColorImage(0, 2, 320, kColorImage);
+    renderAndPresent(kRedWithGreenSquare);
+    ASSERT_EQ(shownPixel(60, 60, 0x00FF00u), 0x00FF00u);
+    XResizeWindow(display, window, 160, 120);
+    XSync(display, False);
+    // The swap chain follows on a later present; every frame shows the picture at the new size.
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        renderAndPresent(kRedWithGreenSquare);
+        std::lock_guard<std::mutex> lock(presentMutex);
+        if (swapWidth == 160 && swapHeight == 120) break;
+    }
+    {
+        std::lock_guard<std::mutex> lock(presentMutex);
+        ASSERT_EQ(swapWidth, 160u);
+        ASSERT_EQ(swapHeight, 120u);
+    }
+    renderAndPresent(kRedWithGreenSquare);
+    EXPECT_EQ(shownPixel(30, 30, 0x00FF00u), 0x00FF00u) << "the square at half the size";
+    EXPECT_EQ(test::window_pixel(display, window, 50, 30), 0xFF0000u);
+    EXPECT_EQ(test::window_pixel(display, window, 159, 119), 0xFF0000u);
+}
