@@ -3,6 +3,7 @@
 // Windows on the test command's X server for swap-chain and present tests. Include after
 // gtest: Xlib's macros (None, Bool, Status...) would otherwise clash with it.
 
+#include <chrono>
 #include <cstdint>
 
 #include <X11/Xlib.h>
@@ -37,6 +38,18 @@ inline std::uint32_t window_pixel(Display* display, Window window, int x, int y)
     if (image == nullptr) return 0xDEADBEEF;
     const std::uint32_t pixel = static_cast<std::uint32_t>(XGetPixel(image, 0, 0)) & 0xFFFFFFu;
     XDestroyImage(image);
+    return pixel;
+}
+
+// Polls the pixel until it shows `expected` or five seconds pass (the present thread draws
+// asynchronously); returns the last value read.
+inline std::uint32_t wait_for_window_pixel(Display* display, Window window, int x, int y, std::uint32_t expected) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    std::uint32_t pixel = 0;
+    do {
+        XSync(display, False);
+        pixel = window_pixel(display, window, x, y);
+    } while (pixel != expected && std::chrono::steady_clock::now() < deadline);
     return pixel;
 }
 

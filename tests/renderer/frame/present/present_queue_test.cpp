@@ -89,13 +89,7 @@ protected:
 
     // The window's pixel once the presentation has reached the X server (bounded wait).
     std::uint32_t shownPixel(int x, int y, std::uint32_t expected) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        std::uint32_t pixel = 0;
-        do {
-            XSync(display, False);
-            pixel = windowPixel(x, y);
-        } while (pixel != expected && std::chrono::steady_clock::now() < deadline);
-        return pixel;
+        return test::wait_for_window_pixel(display, window, x, y, expected);
     }
 };
 
