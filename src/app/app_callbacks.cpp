@@ -14,12 +14,12 @@
 #include "input/input.hpp"
 #include "n64os/sdk_records.hpp"
 #include "recomp/game_registry.hpp"
+#include "rsp/asp_main.hpp"
 
 namespace zentorik::app {
 namespace {
 
 constexpr const char* kTitle = "Zento64";
-constexpr std::uint32_t kAudioTaskType = 2;
 constexpr n64os::NativeWindowRef kNoWindow{};
 
 std::atomic<ErrorDialogPresenter> g_presenter{nullptr};
@@ -103,9 +103,8 @@ void start_game_once() {
 void start_game_on_first_vi() { std::call_once(g_start_once, start_game_once); }
 
 recomp::RspUcodeFunction* lookup_rsp_ucode(const n64os::OSTaskRecord* task) {
-    if (task->type() == kAudioTaskType) {
-        // The audio microcode is not part of the program yet.
-        return nullptr;
+    if (task->type() == rsp::kAudioTaskType) {
+        return rsp::run_audio_task;
     }
     std::fprintf(stderr, "RSP task type %u is not handled by the recompiled RSP code\n", task->type());
     return nullptr;
