@@ -56,4 +56,40 @@ void AudioCommandList::stage(std::uint8_t* rdram, std::uint32_t addr) const {
     }
 }
 
+AudioCommandList audio_frame_list(int voices, std::uint32_t base) {
+    constexpr std::uint32_t kDryLeft = 0x000, kDryRight = 0x170, kWetLeft = 0x2E0, kWetRight = 0x450;
+    constexpr std::uint32_t kFrames = 0x5C0, kDecoded = 0x640, kResampled = 0x800, kInterleaved = 0x5C0;
+    constexpr std::uint32_t kBytes = 368;
+    const auto pair = [](std::uint32_t hi, std::uint32_t lo) { return (hi << 16) | (lo & 0xFFFF); };
+    AudioCommandList list;
+    for (std::uint32_t bus : {kDryLeft, kDryRight, kWetLeft, kWetRight}) list.add(kClearBuffer, 0, bus, kBytes);
+    for (int v = 0; v < voices; v++) {
+        const std::uint32_t state = base + 0x2000 + 0x100 * static_cast<std::uint32_t>(v);
+        list.add(kSetBuffers, 0, kFrames, pair(0, 112))
+            .add(kLoadBuffer, 0, 0, base + 0x80 * static_cast<std::uint32_t>(v))
+            .add(kLoadBook, 0, 64, base + 0x1000)
+            .add(kSetBuffers, 0, kFrames, pair(kDecoded, kBytes))
+            .add(kAdpcm, v == 0 ? 1 : 0, 0, state)
+            .add(kSetBuffers, 0, kDecoded + 32, pair(kResampled, kBytes))
+            .add(kResample, 0, 0x7000 + 0x100 * static_cast<std::uint32_t>(v), state + 0x40)
+            .add(kSetVolume, 0x06, 0x3000, 0)
+            .add(kSetVolume, 0x04, 0x2000, 0)
+            .add(kSetVolume, 0x02, 0x6000, 0x00010800)
+            .add(kSetVolume, 0x00, 0x1000, 0x0000F000)
+            .add(kSetVolume, 0x08, 0x6000, 0x2000)
+            .add(kSetBuffers, 0, kResampled, pair(kDryLeft, kBytes))
+            .add(kSetBuffers, 0x08, kDryRight, pair(kWetLeft, kWetRight))
+            .add(kEnvelopeMixer, 0x09, 0, state + 0x80);
+    }
+    list.add(kMixer, 0, 0x4000, pair(kWetLeft, kDryLeft))
+        .add(kMixer, 0, 0x4000, pair(kWetRight, kDryRight))
+        .add(kSetBuffers, 0, kDryLeft, pair(kDryLeft, kBytes))
+        .add(kPoleFilter, 0, 0x4000, base + 0x3000)
+        .add(kSetBuffers, 0, 0, pair(kInterleaved, kBytes))
+        .add(kInterleave, 0, 0, pair(kDryLeft, kDryRight))
+        .add(kSetBuffers, 0, 0, pair(kInterleaved, 2 * kBytes))
+        .add(kSaveBuffer, 0, 0, base + 0x8000);
+    return list;
+}
+
 }  // namespace test

@@ -47,4 +47,12 @@ private:
     std::vector<std::uint32_t> words_;
 };
 
+// One audio frame's list as the library builds it, for `voices` voices of 184 samples: clear the
+// buses; per voice load its ADPCM frames and book, decode, resample, and mix with the envelope
+// into the dry and wet buses; then mix wet into dry, filter, interleave and save. Sample data,
+// books and states are read from and written to RDRAM from physical address `base` on:
+// frames at base + 0x80 x voice, the book at base + 0x1000, states from base + 0x2000 and the
+// output at base + 0x8000.
+AudioCommandList audio_frame_list(int voices, std::uint32_t base);
+
 }  // namespace test

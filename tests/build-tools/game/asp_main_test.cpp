@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -299,6 +301,30 @@ TEST_F(AudioMicrocode, AListThatRestartsItselfEndsAsAFailure) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(run(list), 3u);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Microcode aspMain: the command list at 0x00100000 does not end\n");
+}
+
+// A whole frame of the library's shape runs to the end and leaves sound in the output; the
+// lists are also the fuzz target's seeds (ZENTO_FUZZ_SEED_FOLDER=<tests/fuzz/corpus> writes them).
+TEST_F(AudioMicrocode, AFrameListRunsToTheEndWithSoundInItsOutput) {
+    for (std::uint32_t i = 0; i < 0x400; i++) recomp::store_u8(rdram, 0x80300000u + i, static_cast<std::uint8_t>(i * 37 + 11));
+    put_rdram(0x301000, {0, 0, 0, 0, 0, 0, 0, 0, 2048, 0, 0, 0, 0, 0, 0, 0});
+    for (int voices : {1, 3}) {
+        const AudioCommandList list = test::audio_frame_list(voices, 0x300000);
+        EXPECT_EQ(run(list), 1u);
+        const Samples out = get_rdram(0x308000, 368);
+        EXPECT_NE(std::count(out.begin(), out.end(), 0), 368) << voices << " voices";
+        if (const char* folder = std::getenv("ZENTO_FUZZ_SEED_FOLDER")) {
+            std::vector<std::uint8_t> seed = {0};
+            for (std::uint32_t word : list.words()) {
+                for (int b = 3; b >= 0; b--) seed.push_back(static_cast<std::uint8_t>(word >> (8 * b)));
+            }
+            const std::string path = std::string(folder) + "/audio_microcode_fuzz/frame_" + std::to_string(voices);
+            std::FILE* f = std::fopen(path.c_str(), "wb");
+            ASSERT_NE(f, nullptr) << path;
+            std::fwrite(seed.data(), 1, seed.size(), f);
+            std::fclose(f);
+        }
+    }
 }
 
 recomp::RspUcodeFunction* pick_audio(const n64os::OSTaskRecord* task) {
