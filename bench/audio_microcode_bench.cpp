@@ -3,15 +3,14 @@
 // voice; mix, filter, interleave and save).
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <random>
 #include <vector>
 
-#include "platform/virtual_memory.hpp"
 #include "recomp/rdram.hpp"
 #include "recomp/rsp_tasks.hpp"
 #include "rsp/asp_main.hpp"
 #include "support/audio_microcode.hpp"
+#include "support/process_rdram.hpp"
 
 namespace {
 
@@ -19,8 +18,7 @@ constexpr std::uint32_t kBase = 0x300000;
 constexpr std::uint32_t kListPhys = 0x200000;
 
 void BM_AudioFrame(benchmark::State& state) {
-    auto* rdram = static_cast<std::uint8_t*>(platform::reserve_memory(recomp::kRdramReservation));
-    if (rdram == nullptr || !platform::commit_memory(rdram, recomp::kRdramWindow)) std::abort();
+    std::uint8_t* rdram = test::process_rdram();
     std::mt19937 random(7);
     for (std::uint32_t i = 0; i < 0x1000; i++) {
         recomp::store_u8(rdram, recomp::physical_to_kseg0(kBase + i), static_cast<std::uint8_t>(random()));
@@ -38,7 +36,6 @@ void BM_AudioFrame(benchmark::State& state) {
         benchmark::DoNotOptimize(aspMain(rdram));
     }
     state.SetItemsProcessed(state.iterations());
-    platform::release_memory(rdram, recomp::kRdramReservation);
 }
 BENCHMARK(BM_AudioFrame)->Arg(4)->Arg(16);
 

@@ -3,18 +3,17 @@
 // sanitizers see every host access). The first byte picks the data memory: even, the fixture's
 // microcode data with the rest of the input as the list; odd, the next 3,968 bytes as the
 // microcode data (any dispatch table) and the rest as the list.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
-#include "platform/virtual_memory.hpp"
 #include "recomp/rdram.hpp"
 #include "recomp/rsp_tasks.hpp"
 #include "rsp/asp_main.hpp"
 #include "support/audio_microcode.hpp"
+#include "support/process_rdram.hpp"
 
 namespace {
 
@@ -22,20 +21,11 @@ constexpr std::uint32_t kListPhys = 0x200000;
 // Enough commands to cross a chunk seam; every command's work is bounded by its 16-bit counts.
 constexpr std::size_t kMaxListBytes = 64 * 8;
 
-std::uint8_t* rdram() {
-    static std::uint8_t* base = [] {
-        auto* memory = static_cast<std::uint8_t*>(platform::reserve_memory(recomp::kRdramReservation));
-        if (memory == nullptr || !platform::commit_memory(memory, recomp::kRdramWindow)) std::abort();
-        return memory;
-    }();
-    return base;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
-    std::uint8_t* memory = rdram();
+    std::uint8_t* memory = test::process_rdram();
     const bool own_data = (data[0] & 1) != 0;
     std::size_t at = 1;
     if (own_data) {

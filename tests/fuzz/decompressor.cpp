@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "core/decompressor.hpp"
-#include "platform/virtual_memory.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/core_records.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "support/adaptive_huffman_encoder.hpp"
+#include "support/process_rdram.hpp"
 
 namespace {
 
@@ -25,14 +25,7 @@ constexpr std::uint32_t kDestination = 0x80400000;
 constexpr std::uint32_t kDestinationSize = 0x10000;
 constexpr std::uint8_t kCanary = 0xEE;
 
-std::uint8_t* rdram() {
-    static std::uint8_t* base = [] {
-        auto* memory = static_cast<std::uint8_t*>(platform::reserve_memory(recomp::kRdramReservation));
-        if (memory == nullptr || !platform::commit_memory(memory, recomp::kRdramWindow)) std::abort();
-        return memory;
-    }();
-    return base;
-}
+std::uint8_t* rdram() { return test::process_rdram(); }
 
 void check(bool condition) {
     if (!condition) std::abort();

@@ -1,0 +1,161 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "recomp/rsp_tasks.hpp"
+
+// The RSP state that compiled microcode computes on: byte access to the data memory, DMA between
+// data memory and RDRAM, and the vector unit (32 registers of eight 16-bit lanes, the 48-bit
+// accumulator, the VCO/VCC/VCE flags). Every lane rule here is the console's, bit for bit.
+//
+// Threads: only the SP Task Thread runs microcode, one task at a time; the data memory
+// (recomp::rsp_dmem) has no lock. A RspVectorUnit belongs to the task that made it.
+namespace rsp {
+
+// ---- Data memory: byte address a lives at rsp_dmem[(a & 0xFFF) ^ 3]; every byte of a wider
+// access wraps on its own, so an access that starts at 0xFFF continues at 0x000.
+
+inline std::uint8_t rsp_dmem_load_u8(std::uint32_t addr) { return recomp::rsp_dmem[(addr & 0xFFFu) ^ 3u]; }
+inline void rsp_dmem_store_u8(std::uint32_t addr, std::uint8_t value) {
+    recomp::rsp_dmem[(addr & 0xFFFu) ^ 3u] = value;
+}
+inline std::uint16_t rsp_dmem_load_u16(std::uint32_t base, std::uint32_t offset = 0) {
+    const std::uint32_t a = base + offset;
+    return static_cast<std::uint16_t>((rsp_dmem_load_u8(a) << 8) | rsp_dmem_load_u8(a + 1));
+}
+inline std::int16_t rsp_dmem_load_s16(std::uint32_t base, std::uint32_t offset = 0) {
+    return static_cast<std::int16_t>(rsp_dmem_load_u16(base, offset));
+}
+inline void rsp_dmem_store_u16(std::uint32_t base, std::uint32_t offset, std::uint16_t value) {
+    const std::uint32_t a = base + offset;
+    rsp_dmem_store_u8(a, static_cast<std::uint8_t>(value >> 8));
+    rsp_dmem_store_u8(a + 1, static_cast<std::uint8_t>(value));
+}
+inline std::uint32_t rsp_dmem_load_u32(std::uint32_t base, std::uint32_t offset = 0) {
+    const std::uint32_t a = base + offset;
+    return (static_cast<std::uint32_t>(rsp_dmem_load_u16(a)) << 16) | rsp_dmem_load_u16(a + 2);
+}
+inline void rsp_dmem_store_u32(std::uint32_t base, std::uint32_t offset, std::uint32_t value) {
+    const std::uint32_t a = base + offset;
+    rsp_dmem_store_u16(a, 0, static_cast<std::uint16_t>(value >> 16));
+    rsp_dmem_store_u16(a + 2, 0, static_cast<std::uint16_t>(value));
+}
+
+// ---- DMA, synchronous. p is an RDRAM physical address, aligned down to 8 and cut to 24 bits;
+// exactly length_minus_one + 1 bytes move (computed in 32 bits: 0xFFFFFFFF moves nothing). Each
+// RDRAM byte address p + i is kept inside the RDRAM window (29 bits), so no length reaches host
+// memory outside RDRAM; the data-memory side wraps modulo 4,096.
+void rsp_dma_rdram_to_dmem(std::uint8_t* rdram, std::uint32_t dmem_addr, std::uint32_t phys_addr,
+                           std::uint32_t length_minus_one);
+void rsp_dma_dmem_to_rdram(std::uint8_t* rdram, std::uint32_t dmem_addr, std::uint32_t phys_addr,
+                           std::uint32_t length_minus_one);
+
+// ---- The vector unit.
+
+// Eight lanes; index k is element k (element 0 is the most significant 16 bits of the register).
+using Lanes = std::array<std::uint16_t, 8>;
+
+inline constexpr std::uint16_t kFlagSet = 0xFFFF;
+
+struct RspVectorUnit {
+    std::array<Lanes, 32> v{};
+    // The accumulator, one 48-bit signed value per lane, kept sign-extended in 64 bits; its
+    // slices are high (bits 32-47), middle (16-31) and low (0-15).
+    std::array<std::int64_t, 8> acc{};
+    Lanes vco_carry{};
+    Lanes vco_not_equal{};
+    Lanes vcc_compare{};
+    Lanes vcc_clip{};
+    Lanes vce{};
+    // The divide unit; cleared with the rest, not used by the audio microcode.
+    std::int16_t div_in = 0;
+    std::int16_t div_out = 0;
+    bool div_double = false;
+
+    std::uint16_t acc_high(int k) const { return static_cast<std::uint16_t>(acc[k] >> 32); }
+    std::uint16_t acc_middle(int k) const { return static_cast<std::uint16_t>(acc[k] >> 16); }
+    std::uint16_t acc_low(int k) const { return static_cast<std::uint16_t>(acc[k]); }
+};
+
+// The sixteen element selectors as byte shuffles of a register's host bytes (element k at bytes
+// 2k, 2k+1 of the host lanes, low byte first): mask[e][i] is the source byte of result byte i.
+// Built once, on first use from any thread; read-only afterwards.
+using ElementMask = std::array<std::uint8_t, 16>;
+const std::array<ElementMask, 16>& rsp_vector_element_mask();
+
+// vt as the selector e makes it: the whole register, pairs, quarters or one element broadcast.
+Lanes select_elements(const Lanes& vt, unsigned e);
+
+// ---- Lane arithmetic shared by the operations and by code that works on lanes directly.
+
+constexpr std::int64_t kAccMask = (std::int64_t{1} << 48) - 1;
+
+// The 48-bit wrap of an accumulator value, sign-extended back to 64 bits.
+constexpr std::int64_t wrap48(std::int64_t x) {
+    const std::uint64_t bits = static_cast<std::uint64_t>(x) & static_cast<std::uint64_t>(kAccMask);
+    return static_cast<std::int64_t>(bits << 16) >> 16;
+}
+constexpr std::int16_t clamp16(std::int64_t x) {
+    return static_cast<std::int16_t>(x < -32768 ? -32768 : (x > 32767 ? 32767 : x));
+}
+constexpr std::int16_t s16(std::uint16_t x) { return static_cast<std::int16_t>(x); }
+// clamp16(acc >> 16): the signed-saturated middle slice (VMULF, VMACF, VMADM, VMADH).
+constexpr std::uint16_t acc_clamped_middle(std::int64_t acc) {
+    return static_cast<std::uint16_t>(clamp16(acc >> 16));
+}
+// The VMADN rule: the low slice when acc >> 16 fits in 16 signed bits, else 0x0000 for a negative
+// accumulator and 0xFFFF for a positive one.
+constexpr std::uint16_t acc_clamped_low(std::int64_t acc) {
+    const std::int64_t upper = acc >> 16;
+    if (upper >= -32768 && upper <= 32767) {
+        return static_cast<std::uint16_t>(acc);
+    }
+    return acc < 0 ? 0x0000 : 0xFFFF;
+}
+
+// ---- Computational operations: (unit, vd, vs, vt, e); vt passes through the selector e first.
+
+void vmulf(RspVectorUnit& u, int vd, int vs, int vt, unsigned e);
+void vmacf(RspVectorUnit& u, int vd, int vs, int vt, unsigned e);
+void vmudl(RspVectorUnit& u, int vd, int vs, int vt, unsigned e);
+void vmudm(RspVectorUnit& u, int vd, int vs, int vt, unsigned e);
+void vmudn(RspVectorUnit& u, int vd, int vs, int vt, unsigned e);
+void vmudh(RspVectorUnit& u, int vd, int vs, int vt, unsigned e);
+void vmadm(RspVectorUnit& u, int vd, int vs, int vt, unsigned e);
+void vmadn(RspVectorUnit& u, int vd, int vs, int vt, unsigned e);
+void vmadh(RspVectorUnit& u, int vd, int vs, int vt, unsigned e);
+void vadd(RspVectorUnit& u, int vd, int vs, int vt, unsigned e);
+void vsub(RspVectorUnit& u, int vd, int vs, int vt, unsigned e);
+void vsubc(RspVectorUnit& u, int vd, int vs, int vt, unsigned e);
+void vand(RspVectorUnit& u, int vd, int vs, int vt, unsigned e);
+void vxor(RspVectorUnit& u, int vd, int vs, int vt, unsigned e);
+void vge(RspVectorUnit& u, int vd, int vs, int vt, unsigned e);
+void vcl(RspVectorUnit& u, int vd, int vs, int vt, unsigned e);
+
+enum class AccSlice { kHigh, kMiddle, kLow };
+// VSAR: vd = one slice of every accumulator lane.
+void vsar(RspVectorUnit& u, int vd, AccSlice slice);
+
+// ---- Loads and stores between data memory and vector bytes (vector byte i is byte i of the
+// register in big-endian order: element i / 2, high byte when i is even).
+
+std::uint8_t vector_byte(const RspVectorUnit& u, int vr, int byte);
+void set_vector_byte(RspVectorUnit& u, int vr, int byte, std::uint8_t value);
+// Runs of bytes in place: vector bytes first.. first+count-1 from or to data memory at addr.
+void load_vector_bytes(RspVectorUnit& u, int vr, int first, std::uint32_t addr, int count);
+void store_vector_bytes(const RspVectorUnit& u, int vr, int first, std::uint32_t addr, int count);
+
+// a = base + offset x scale, as the instruction forms compute it.
+void lsv(RspVectorUnit& u, int vr, std::uint32_t base, std::int32_t offset);               // element 7
+void ldv(RspVectorUnit& u, int vr, int e, std::uint32_t base, std::int32_t offset);        // e 0 or 8
+void lqv(RspVectorUnit& u, int vr, std::uint32_t base, std::int32_t offset);               // up to a boundary
+void lrv(RspVectorUnit& u, int vr, std::uint32_t base, std::int32_t offset);               // the rest
+void ssv(const RspVectorUnit& u, int vr, std::uint32_t base, std::int32_t offset);         // element 0
+void sdv(const RspVectorUnit& u, int vr, int e, std::uint32_t base, std::int32_t offset);  // e 0 or 8
+void sqv(const RspVectorUnit& u, int vr, std::uint32_t base, std::int32_t offset);         // up to a boundary
+// MFC2: element e / 2 (e 2 or 8 in this microcode), sign-extended; MTC2: element e / 2 = low 16 bits.
+std::uint32_t mfc2(const RspVectorUnit& u, int vr, int e);
+void mtc2(RspVectorUnit& u, int vr, int e, std::uint32_t value);
+
+}  // namespace rsp
