@@ -9,6 +9,7 @@
 #include "recomp/game_registry.hpp"
 #include "recomp/rsp_tasks.hpp"
 #include "recomp/runtime_state.hpp"
+#include "rsp/asp_main.hpp"
 
 namespace {
 
@@ -44,6 +45,12 @@ TEST(RspUcodeLookup, AnUnhandledTaskTypeIsReportedTwice) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "RSP task type 4 is not handled by the recompiled RSP code\n"
               "No registered RSP ucode for 4 (returned `nullptr`)\n");
+}
+
+TEST(RspUcodeLookup, AudioTasksRunTheAudioMicrocode) {
+    n64os::OSTaskRecord task{};
+    task.set(n64os::OSTaskRecord::kType, 2);
+    EXPECT_EQ(app::lookup_rsp_ucode(&task), rsp::run_audio_task);
 }
 
 std::vector<std::string> g_shown;
