@@ -198,6 +198,30 @@ TEST_F(AudioMicrocode, ResampleAtRatioOneHalfBlendsNeighbours) {
     EXPECT_EQ(get_rdram(0x7010, 8), ramp(8));
 }
 
+// A resample split over two commands (the second realigned from the saved state, its input
+// starting at the first 16-byte boundary past what the first consumed, sample 8 here) gives the
+// same samples as one command over the whole input.
+TEST_F(AudioMicrocode, ResampleContinuesFromItsSavedStateAsIfUnsplit) {
+    for (std::uint32_t pitch : {0x8000u, 0x6000u, 0x4000u}) {
+        const Samples input = ramp(32);
+        put(kBuffers + kA + 0x20, input);
+        AudioCommandList whole;
+        whole.add(test::kSetBuffers, 0, kA + 0x20, hi_lo(kB, 32)).add(test::kResample, 0x01, pitch, 0x7000);
+        ASSERT_EQ(run(whole), 1u);
+        const Samples expected = get(kBuffers + kB, 16);
+
+        put(kBuffers + kA + 0x20, Samples(input.begin(), input.begin() + 16));
+        AudioCommandList first;
+        first.add(test::kSetBuffers, 0, kA + 0x20, hi_lo(kB, 16)).add(test::kResample, 0x01, pitch, 0x7100);
+        ASSERT_EQ(run(first), 1u);
+        put(kBuffers + kC + 0x20, Samples(input.begin() + 8, input.end()));
+        AudioCommandList second;
+        second.add(test::kSetBuffers, 0, kC + 0x20, hi_lo(kB + 16, 16)).add(test::kResample, 0x02, pitch, 0x7100);
+        ASSERT_EQ(run(second), 1u);
+        EXPECT_EQ(get(kBuffers + kB, 16), expected) << "pitch 0x" << std::hex << pitch;
+    }
+}
+
 TEST_F(AudioMicrocode, EnvelopeMixerRampsBothChannelsTowardTheirTargets) {
     put(kBuffers + kA, Samples(16, 4096));
     put(kBuffers + kD, Samples(16, 0x7777));
