@@ -7,12 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "n64os/audio_interface.hpp"
+#include "n64os/callbacks.hpp"
 #include "n64os/sdk_records.hpp"
 #include "recomp/rdram.hpp"
 #include "recomp/rsp_tasks.hpp"
 #include "rsp/asp_main.hpp"
 #include "rsp/vector_unit.hpp"
 #include "support/audio_microcode.hpp"
+#include "support/fake_devices.hpp"
 #include "support/test_rdram.hpp"
 
 namespace {
@@ -383,6 +386,15 @@ TEST_F(AudioMicrocode, AnAudioTaskRunsThroughTheTaskRunner) {
     EXPECT_EQ(recomp::load_u32(rdram, 0x80160000u), 0x03E8FC18u);
     EXPECT_EQ(recomp::load_u32(rdram, 0x80160004u), 0x07D0F830u);
     EXPECT_EQ(recomp::load_u32(rdram, 0x80160008u), 0u);
+
+    // The audio interface hands the buffer on in RDRAM's word order: each host word is one pair,
+    // right in its first halfword and left in its second, as the audio output reads them.
+    test::FakeAudioOutput& output = test::install_fake_audio_output();
+    n64os::ai_queue_buffer(rdram, 0x80160000u, 8);
+    ASSERT_EQ(output.pushes.size(), 1u);
+    ASSERT_EQ(output.pushes[0].count, 4u);
+    EXPECT_EQ(Samples(output.pushes[0].samples, output.pushes[0].samples + 4), (Samples{-1000, 1000, -2000, 2000}));
+    n64os::install_audio_callbacks({});
 }
 
 }  // namespace
