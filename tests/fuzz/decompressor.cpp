@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/decompressor.hpp"
-#include "platform/virtual_memory.hpp"
+#include "fuzz_rdram.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/core_records.hpp"
 #include "recompiled/game_functions.hpp"
@@ -26,17 +26,11 @@ constexpr std::uint32_t kDestinationSize = 0x10000;
 constexpr std::uint8_t kCanary = 0xEE;
 
 std::uint8_t* rdram() {
-    static std::uint8_t* base = [] {
-        auto* memory = static_cast<std::uint8_t*>(platform::reserve_memory(recomp::kRdramReservation));
-        if (memory == nullptr || !platform::commit_memory(memory, recomp::kRdramWindow)) std::abort();
-        return memory;
-    }();
+    static std::uint8_t* base = fuzz::reserve_rdram();
     return base;
 }
 
-void check(bool condition) {
-    if (!condition) std::abort();
-}
+using fuzz::check;
 
 // Raw streams up to this size are decoded twice: the single routines are slow.
 constexpr std::size_t kMaxCompared = 1024;
