@@ -9,31 +9,35 @@
 #include "recomp/game_registry.hpp"
 #include "recomp/rsp_tasks.hpp"
 #include "recomp/runtime_state.hpp"
+<<<<<<< HEAD
 #include "rsp/asp_main.hpp"
+=======
+#include "support/child_process.hpp"
+>>>>>>> issue-27r
 
 namespace {
 
 namespace app = zentorik::app;
 
 TEST(StartGame, ManyVideoInterruptsStartTheGameOnce) {
-    testing::internal::CaptureStdout();
-    std::vector<std::thread> vi;
-    for (int i = 0; i < 8; i++) {
-        vi.emplace_back([] {
-            for (int k = 0; k < 50; k++) {
-                app::start_game_on_first_vi();
-            }
-        });
-    }
-    for (auto& t : vi) {
-        t.join();
-    }
-    std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(out, "Starting Zento64...\n");
-    if (!recomp::quit_requested()) {
+    // The start is once per process and the game status it sets is never cleared.
+    test::expect_in_child_process([] {
+        testing::internal::CaptureStdout();
+        std::vector<std::thread> vi;
+        for (int i = 0; i < 8; i++) {
+            vi.emplace_back([] {
+                for (int k = 0; k < 50; k++) {
+                    app::start_game_on_first_vi();
+                }
+            });
+        }
+        for (auto& t : vi) {
+            t.join();
+        }
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "Starting Zento64...\n");
         EXPECT_TRUE(recomp::game_started());
         EXPECT_EQ(recomp::running_game_id(), "zentorik.n64.jp");
-    }
+    });
 }
 
 TEST(RspUcodeLookup, AnUnhandledTaskTypeIsReportedTwice) {

@@ -11,6 +11,7 @@
 #include "localization/localized_text.hpp"
 #include "recomp/cartridge.hpp"
 #include "recomp/rdram.hpp"
+#include "support/child_process.hpp"
 #include "support/localization_assets.hpp"
 #include "support/rom_files.hpp"
 #include "support/test_rdram.hpp"
@@ -38,7 +39,7 @@ protected:
         std::vector<loc::Language> list;
         testing::internal::CaptureStdout();
         const std::string e = stderr_of([&] { list = loc::read_manifest(folder_ / "languages.json"); });
-        testing::internal::GetCapturedStdout();
+        out_ = testing::internal::GetCapturedStdout();
         if (err != nullptr) *err = e;
         return list;
     }
@@ -46,6 +47,7 @@ protected:
         return {{"code", code}, {"name", "Name " + code}, {"font", font}};
     }
     test::TempFolder folder_;
+    std::string out_;
 };
 
 std::vector<std::string> codes(const std::vector<loc::Language>& list) {
@@ -63,6 +65,7 @@ TEST_F(Manifest, TheOriginalEntryNamesTheOriginalAndInvalidEntriesAreSkippedOneB
                                            entry("en"), entry("ru-RU_2", "a/b.json")}}},
                            &err);
     EXPECT_EQ(codes(list), (std::vector<std::string>{"jp", "en", "ru-RU_2"}));
+    EXPECT_EQ(out_, "Localization manifest loaded: 3 language(s)\n");
     EXPECT_TRUE(list[0].original);
     EXPECT_EQ(list[0].name, "Nihongo");
     EXPECT_EQ(list[1].font, "fonts/x.json");
@@ -139,6 +142,20 @@ TEST(Languages, AssetsOnlyInTheWorkingFolderAreFound) {
     EXPECT_EQ(found.path, (fs::canonical(folder.path()) / "assets" / "localization" / "languages.json"));
     EXPECT_FALSE(directory.found) << "a directory is no asset file";
     EXPECT_FALSE(missing.found);
+}
+
+TEST(Languages, WithoutAManifestOnlyTheOriginalJapaneseIsOffered) {
+    test::expect_in_child_process([] {  // the manifest is read once per process
+        const test::TempFolder folder;
+        fs::current_path(folder.path());
+        testing::internal::CaptureStdout();
+        const std::vector<loc::Language>& list = loc::languages();
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "Localization manifest not found; original Japanese only\n");
+        ASSERT_EQ(list.size(), 1u);
+        EXPECT_EQ(list[0].code, "ja");
+        EXPECT_TRUE(list[0].original);
+        EXPECT_EQ(loc::localization_folder(), fs::path());
+    });
 }
 
 TEST(Languages, JsonFileErrorsNameThePath) {

@@ -6,13 +6,17 @@
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 
+#include "app/start_settings.hpp"
 #include "cheats/cheats.hpp"
 #include "input/input.hpp"
 #include "localization/languages.hpp"
+#include "localization/localized_text.hpp"
 #include "menu/pc_menu.hpp"
 #include "n64os/graphics_config.hpp"
+#include "recomp/cartridge.hpp"
 #include "recomp/runtime_state.hpp"
 #include "settings/pc_settings.hpp"
+#include "support/localization_assets.hpp"
 #include "support/rom_files.hpp"
 #include "support/text_files.hpp"
 
@@ -262,24 +266,46 @@ TEST(FrameRate, DashesFirstThenTheMeasuredThenTheSmoothedRate) {
 
 namespace {
 
-TEST_F(PcMenu, AChosenLanguageSurvivesARestart) {
+TEST_F(PcMenu, AChosenLanguageSurvivesARestartAndItsTextsLoad) {
     namespace localization = zentorik::localization;
     setenv("LANGUAGE", "fr", 1);  // a locale no language matches: the first start keeps the original
     setenv("LANG", "fr_FR.UTF-8", 1);
-    localization::set_languages({{"ja", "Japanese", "", true}, {"en", "English", "fonts/en.json", false}});
+    const test::TempFolder assets_folder;
+    const test::LocalizationAssets assets(assets_folder.path());
+    assets.write();
+    recomp::set_rom_image(test::LocalizationAssets::rom());
+    // What a start does before the settings: the manifest read from the asset folder.
+    const auto start_localization = [&] {
+        testing::internal::CaptureStdout();
+        localization::set_languages(localization::read_manifest(assets.folder() / "languages.json"), assets.folder());
+        testing::internal::GetCapturedStdout();
+    };
+    start_localization();
     std::filesystem::remove(folder_ / "zentorik_pc_settings.json");
     zentorik::settings::init(folder_.path());
     ASSERT_EQ(localization::current_language().code, "ja");
+    EXPECT_EQ(localization::current_dialogue_texts(), nullptr);
     press_escape();
     click("Language");
     click("Language/English");
     EXPECT_EQ(localization::current_language().code, "en");
     EXPECT_EQ(saved_pc()["language"], nlohmann::json({{"code", "en"}}));
+    press_escape();
 
-    localization::select_language(0);  // the next start begins from the original again
-    zentorik::settings::init(folder_.path());
+    // The second start: a fresh manifest read (the original current again, no text loaded), then
+    // the start-up order of the program, which reads the settings file.
+    start_localization();
+    ASSERT_EQ(localization::current_language().code, "ja");
+    zentorik::app::start_settings(folder_.path());
     EXPECT_EQ(localization::current_language().code, "en");
     EXPECT_EQ(zentorik::settings::pc_settings().language_code, "en");
+    testing::internal::CaptureStdout();
+    const localization::DialogueTexts* texts = localization::current_dialogue_texts();
+    testing::internal::GetCapturedStdout();
+    ASSERT_NE(texts, nullptr) << "the chosen language's texts load";
+    ASSERT_EQ(texts->item_names.size(), 1u);
+    EXPECT_EQ(texts->item_names[0].translated, (std::vector<std::uint8_t>{0x7A, 0x54, 0x68, 0xFE})) << "Key";
+    EXPECT_EQ(texts->glyph_advance, 9u);
 }
 
 }  // namespace

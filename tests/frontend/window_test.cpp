@@ -10,6 +10,7 @@
 #include "recomp/runtime_start.hpp"
 #include "recomp/runtime_state.hpp"
 #include "renderer/opal_context.hpp"
+#include "support/child_process.hpp"
 
 // The window and the runtime's main loop under an X server (the test command runs Xvfb): the real
 // start routine with the front-end's window and event-pump callbacks, ended by the window
@@ -73,30 +74,31 @@ TEST(GameWindow, OpensAndTheMainLoopRunsUntilTheWindowIsClosed) {
     if (std::getenv("DISPLAY") == nullptr) {
         GTEST_SKIP() << "needs an X server (DISPLAY)";
     }
-    if (recomp::quit_requested()) {
-        GTEST_SKIP() << "needs a fresh process";
-    }
-    app::set_error_dialog_presenter(no_dialog);
-    recomp::bind_emulated_os_services();
+    // The close request sets the quit flag, and the game status must be the one of a process in
+    // which no game was requested: both are process-wide and never cleared.
+    test::expect_in_child_process([] {
+        app::set_error_dialog_presenter(no_dialog);
+        recomp::bind_emulated_os_services();
 
-    recomp::RuntimeLaunchParams p;
-    p.renderer.create_render_context = zentorik::renderer::create_opal_context;
-    p.window_callbacks.open_window = open_and_inspect;
-    p.window_callbacks.service_platform = pump_and_close_later;
-    p.errors.present_error = app::show_error_dialog;
-    p.requeue_flags = {true, true, true, false, false, false, true};
-    recomp::run_recomp_runtime(p);
+        recomp::RuntimeLaunchParams p;
+        p.renderer.create_render_context = zentorik::renderer::create_opal_context;
+        p.window_callbacks.open_window = open_and_inspect;
+        p.window_callbacks.service_platform = pump_and_close_later;
+        p.errors.present_error = app::show_error_dialog;
+        p.requeue_flags = {true, true, true, false, false, false, true};
+        recomp::run_recomp_runtime(p);
 
-    ASSERT_NE(g_window.display, nullptr);
-    EXPECT_NE(g_window.x11_window, 0u);
-    EXPECT_NE(g_window.thread_id, 0xFFFFFFFFu);
-    EXPECT_EQ(g_window_width, 1280);
-    EXPECT_EQ(g_window_height, 720);
-    EXPECT_EQ(g_window_title, "Zento64");
-    EXPECT_GE(g_pumps, 50);
-    EXPECT_LE(g_pumps_after_close, 5) << "the close request should end the loop within a few pumps";
-    EXPECT_TRUE(recomp::quit_requested());
-    EXPECT_EQ(recomp::game_status(), recomp::GameStatus::quit_before_start);
+        ASSERT_NE(g_window.display, nullptr);
+        EXPECT_NE(g_window.x11_window, 0u);
+        EXPECT_NE(g_window.thread_id, 0xFFFFFFFFu);
+        EXPECT_EQ(g_window_width, 1280);
+        EXPECT_EQ(g_window_height, 720);
+        EXPECT_EQ(g_window_title, "Zento64");
+        EXPECT_GE(g_pumps, 50);
+        EXPECT_LE(g_pumps_after_close, 5) << "the close request should end the loop within a few pumps";
+        EXPECT_TRUE(recomp::quit_requested());
+        EXPECT_EQ(recomp::game_status(), recomp::GameStatus::quit_before_start);
+    });
 }
 
 }  // namespace

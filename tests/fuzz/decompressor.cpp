@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/decompressor.hpp"
+#include "fuzz_rdram.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/core_records.hpp"
 #include "recompiled/game_functions.hpp"
@@ -27,9 +28,7 @@ constexpr std::uint8_t kCanary = 0xEE;
 
 std::uint8_t* rdram() { return test::process_rdram(); }
 
-void check(bool condition) {
-    if (!condition) std::abort();
-}
+using fuzz::check;
 
 // Raw streams up to this size are decoded twice: the single routines are slow.
 constexpr std::size_t kMaxCompared = 1024;

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "platform/virtual_memory.hpp"
+#include "fuzz_rdram.hpp"
 #include "recomp/game_code.hpp"
 #include "recomp/sections.hpp"
 #include "recompiled/game_functions.hpp"
@@ -25,8 +25,7 @@ constexpr int kRetraces = 48;
 
 std::uint8_t* rdram() {
     static std::uint8_t* base = [] {
-        auto* memory = static_cast<std::uint8_t*>(platform::reserve_memory(recomp::kRdramReservation));
-        if (memory == nullptr || !platform::commit_memory(memory, recomp::kRdramWindow)) std::abort();
+        std::uint8_t* memory = test::process_rdram();
         recomp::map_function_at_vram(static_cast<std::int32_t>(game::MessageWindow::kOpaqueBlit), func_800120F8);
         recomp::map_function_at_vram(static_cast<std::int32_t>(game::MessageWindow::kTransparentBlit), func_800121E0);
         for (std::uint32_t i = 0; i < 0x9000; i++) recomp::store_u8(memory, kAtlas + i, static_cast<std::uint8_t>(i % 8));
@@ -36,9 +35,7 @@ std::uint8_t* rdram() {
     return base;
 }
 
-void check(bool condition) {
-    if (!condition) std::abort();
-}
+using fuzz::check;
 
 // The words right after the window record, the blank-cell flags and the colour stack's depth and colour.
 constexpr std::uint32_t kGuards[] = {game::kMessageWindow + game::MessageWindow::kSize,

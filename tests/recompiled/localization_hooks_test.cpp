@@ -154,6 +154,20 @@ TEST_F(LocalizationHooks, TextsThatCannotBeShownLeaveTheGamesText) {
     loc::restore_text_pointer_hook(rdram, 0x7FFFFFF0);  // a record outside RDRAM is ignored
 }
 
+TEST_F(LocalizationHooks, ADialogueAreaThatCannotBeAllocatedIsReportedOnceAndTheGamesTextStays) {
+    testing::internal::CaptureStdout();
+    recomp::place_recomp_heap(rdram, 0xA0000000 - 0x4000);  // too little room for the area
+    testing::internal::GetCapturedStdout();
+    test::stage_bytes(rdram, kText, {0x0A, 0x11, 0x12, 0xFF});
+    testing::internal::CaptureStderr();
+    loc::restore_text_pointer_hook(rdram, kRecord);
+    loc::restore_text_pointer_hook(rdram, kRecord);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Unable to allocate dialogue localization memory\n");
+    EXPECT_EQ(record.text(), kText);
+    EXPECT_EQ(record.atlas(), kGameAtlas);
+    EXPECT_EQ(area(), 0u);
+}
+
 TEST_F(LocalizationHooks, ComposerPiecesAreFoundAfterPaddingWithTheirPrefixes) {
     const struct {
         Bytes staged;  // at kText - 1

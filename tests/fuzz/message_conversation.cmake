@@ -1,0 +1,1 @@
+zento_add_fuzzer(message_conversation_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/message_conversation.cpp LIBS recompiled_game platform)
