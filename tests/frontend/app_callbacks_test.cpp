@@ -9,11 +9,8 @@
 #include "recomp/game_registry.hpp"
 #include "recomp/rsp_tasks.hpp"
 #include "recomp/runtime_state.hpp"
-<<<<<<< HEAD
 #include "rsp/asp_main.hpp"
-=======
 #include "support/child_process.hpp"
->>>>>>> issue-27r
 
 namespace {
 
