@@ -9,6 +9,16 @@
 
 namespace Opal {
 
+namespace {
+
+// Takes velocity uploads when the renderer has no uploader for them (the fakes of the tests).
+class DroppedUploads final : public BufferUploadSink {
+public:
+    void submit(const std::vector<BufferUpload>&) override {}
+};
+
+}  // namespace
+
 void collectRenderedAddresses(const Workload& workload, const std::function<bool(std::uint32_t)>& shownByPresent,
                               RenderedAddresses& result) {
     result.addresses.clear();
@@ -153,6 +163,24 @@ void WorkloadQueue::threadLoop() {
     }
 }
 
+// The game frames: the current one becomes the previous one (a re-render of the workload the
+// current frame already shows keeps both), the current one is rebuilt from this workload and,
+// with a target rate, matched against the previous one.
+MatchResult WorkloadQueue::buildGameFrames(const Workload& workload, std::uint32_t slot) {
+    const GameFrame& shown = gameFrames[curGameFrameIndex];
+    const bool keep = workload.rerender && (shown.workloads.empty() || shown.workloads.front() == slot);
+    if (!keep) {
+        prevGameFrameIndex = curGameFrameIndex;
+        curGameFrameIndex = 1 - curGameFrameIndex;
+    }
+    GameFrame& current = gameFrames[curGameFrameIndex];
+    current.build(ringView, &slot, 1);
+    if (frameSettings.targetRate == 0) return {};
+    DroppedUploads dropped;
+    BufferUploadSink* sink = setupRecord.renderer != nullptr ? setupRecord.renderer->velocityUploader() : nullptr;
+    return current.matchWithPrevious(ringView, gameFrames[prevGameFrameIndex], sink != nullptr ? *sink : dropped);
+}
+
 // The workload's frames: one, or with frame generation as many as the target rate owes, each
 // with its interpolation weights; generated frames that would miss the game frame's deadline are
 // dropped, and the rest is given up when a newer workload waits.
@@ -160,6 +188,7 @@ void WorkloadQueue::renderWorkload(Workload& workload, std::uint32_t slot, std::
     WorkloadRenderer* renderer = setupRecord.renderer;
     const std::uint32_t rate = workload.refreshRate;
     const std::uint32_t target = frameSettings.targetRate;
+    const MatchResult match = buildGameFrames(workload, slot);
     collectRenderedAddresses(workload, setupRecord.shownByPresent, rendered);
     const bool generation =
         target > 0 && frameGenerationOn(workload.rerender, rate, target, rendered.displayedKeyEmpty());
@@ -191,7 +220,8 @@ void WorkloadQueue::renderWorkload(Workload& workload, std::uint32_t slot, std::
         if (renderer != nullptr) {
             std::lock_guard<std::mutex> commands(commandListMutex);
             renderer->renderFrame({workload, slot, frameSettings, i, weights.cur, weights.prev, plan.deltaTime,
-                                   interpolationIndex, rendered});
+                                   interpolationIndex, rendered, ringView, gameFrames[curGameFrameIndex],
+                                   gameFrames[prevGameFrameIndex], match});
         }
         processingTime += now() - frameStart;
         if (!published) {

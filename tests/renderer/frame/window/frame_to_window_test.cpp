@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -71,6 +72,9 @@ protected:
     std::uint64_t publishedWorkloads = 0;  // the flush numbers its workloads from 1
     std::uint32_t swapWidth = 320;
     std::uint32_t swapHeight = 240;
+    std::uint32_t targetRate = 0;  // the frame settings' target rate; 0: none (under presentMutex)
+    // Whether the present path counts the game's colour image as shown (frame generation needs it).
+    std::atomic<bool> colorImageShown{false};
 
     void SetUp() override {
         if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "DISPLAY is not set: the window tests need an X server";
@@ -118,8 +122,12 @@ protected:
             inputs.swapChainWidth = swapWidth;
             inputs.swapChainHeight = swapHeight;
             inputs.resolution = ResolutionMode::Original;
-            inputs.refreshRate = RefreshRateMode::Original;
+            inputs.refreshRate = targetRate != 0 ? RefreshRateMode::Manual : RefreshRateMode::Original;
+            inputs.refreshRateTarget = targetRate;
             return inputs;
+        };
+        queueSetup.shownByPresent = [this](std::uint32_t address) {
+            return colorImageShown.load() && address == kColorImage;
         };
         workloads.setup(queueSetup);
 
@@ -342,4 +350,86 @@ TEST_F(FrameToWindow, FollowsAResizeOfTheWindow) {
     EXPECT_EQ(shownPixel(30, 30, 0x00FF00u), 0x00FF00u) << "the square at half the size";
     EXPECT_EQ(test::window_pixel(display, window, 50, 30), 0xFF0000u);
     EXPECT_EQ(test::window_pixel(display, window, 159, 119), 0xFF0000u);
+}
+
+namespace {
+
+constexpr std::uint32_t kModelMatrices = 0x221000;
+
+// The columns of the row at y that show white, first and last; (-1, -1) when none does.
+std::pair<int, int> whiteSpan(Display* display, Window window, int y) {
+    int first = -1;
+    int last = -1;
+    for (int x = 0; x < 320; ++x) {
+        if (test::window_pixel(display, window, x, y) != 0xFFFFFFu) continue;
+        if (first < 0) first = x;
+        last = x;
+    }
+    return {first, last};
+}
+
+}  // namespace
+
+// A game at 30 frames per second shown at 60: each workload is drawn twice, the first time at
+// weight one half between the previous game frame and its own. A white quad 20 units wide moves
+// 40 units to the right per game frame; once the game frames before have been matched, the
+// workload's own (first) frame shows the quad halfway between its last two positions.
+TEST_F(FrameToWindow, AnInterpolatedFrameShowsAMovingQuadHalfway) {
+    {
+        std::lock_guard<std::mutex> lock(presentMutex);
+        targetRate = 60;
+    }
+    colorImageShown = true;
+    test::Matrix4 projection = test::identity4();
+    projection[0][0] = 1.0f / 160.0f;
+    projection[1][1] = 1.0f / 120.0f;
+    projection[2][2] = 1.0f / 1000.0f;
+    test::stageFixedMatrix(rdram, kMatrices, projection);
+    test::stageViewport(rdram, kMatrices + 128, {640, 480, 511, 0}, {640, 480, 511, 0});
+    const std::array<std::uint8_t, 4> white = {0xFF, 0xFF, 0xFF, 0xFF};
+    stageVertex(rdram, kVertices + 0, -10, 30, 100, white);
+    stageVertex(rdram, kVertices + 16, 10, 30, 100, white);
+    stageVertex(rdram, kVertices + 32, 10, -30, 100, white);
+    stageVertex(rdram, kVertices + 48, -10, -30, 100, white);
+    loadF3D();
+
+    const int positions[] = {-100, -60, -20};
+    for (int k = 0; k < 3; ++k) {
+        test::Matrix4 model = test::identity4();
+        model[3][0] = static_cast<float>(positions[k]);
+        const std::uint32_t modelAddress = kModelMatrices + 64 * static_cast<std::uint32_t>(k);
+        test::stageFixedMatrix(rdram, modelAddress, model);
+        state.setRefreshRateOverride(30);  // the game's rate, as its frame's extended command sets it
+        test::DisplayListBuilder frame = list();
+        test::beginShadedDepthFrame(frame, kColorImage, kDepthImage)
+            .moveMem(test::kMoveMemViewport, kMatrices + 128)
+            .matrix(kMatrices, test::kMtxProjection | test::kMtxLoad)
+            .matrix(modelAddress, test::kMtxLoad)
+            .setGeometryMode(0x205)
+            .vertex(kVertices, 4, 0)
+            .tri1(0, 1, 2)
+            .tri1(0, 2, 3)
+            .fullSync()
+            .end();
+        interpreter.runDisplayList(kList, commandsAt(kList));
+        ++publishedWorkloads;
+        presentLatest();
+        if (k == 1) {
+            // The first match has no motion before it to compare with: the motion test keeps the
+            // game's own position (columns 90 to 109).
+            ASSERT_EQ(shownPixel(screenX(-60), screenY(0), 0xFFFFFFu), 0xFFFFFFu);
+            const auto [first, last] = whiteSpan(display, window, screenY(0));
+            EXPECT_NEAR(first, screenX(-70), 1);
+            EXPECT_NEAR(last, screenX(-50) - 1, 1);
+        }
+    }
+    // Halfway between -60 and -20: columns 110 to 129.
+    ASSERT_EQ(shownPixel(screenX(-40), screenY(0), 0xFFFFFFu), 0xFFFFFFu) << "the halfway quad";
+    const auto [first, last] = whiteSpan(display, window, screenY(0));
+    EXPECT_NEAR(first, screenX(-50), 1);
+    EXPECT_NEAR(last, screenX(-30) - 1, 1);
+    EXPECT_EQ(test::window_pixel(display, window, screenX(-20), screenY(0)), 0x000000u)
+        << "not the game frame's own position";
+    EXPECT_FALSE(workloads.currentGameFrame().workloads.empty());
+    EXPECT_TRUE(workloads.currentGameFrame().matched);
 }
