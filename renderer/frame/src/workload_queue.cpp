@@ -49,6 +49,7 @@ WorkloadQueue::~WorkloadQueue() { stop(); }
 void WorkloadQueue::setup(const WorkloadQueueSetup& setup) {
     stop();
     setupRecord = setup;
+    if (setup.frameProgress != nullptr) setup.frameProgress->restart();
     if (setup.queue != nullptr && setup.device != nullptr) {
         commandList = setup.queue->create_command_list();
         fence = setup.device->create_command_fence();
@@ -62,6 +63,7 @@ void WorkloadQueue::setup(const WorkloadQueueSetup& setup) {
 
 void WorkloadQueue::stop() {
     running.exchange(false);
+    if (setupRecord.frameProgress != nullptr) setupRecord.frameProgress->stop();
     ring.wake();
     {
         std::lock_guard<std::mutex> lock(idleMutex);
@@ -194,6 +196,8 @@ void WorkloadQueue::renderWorkload(Workload& workload, std::uint32_t slot, std::
         target > 0 && frameGenerationOn(workload.rerender, rate, target, rendered.displayedKeyEmpty());
     const FramePlan plan = planFrames(pacing, rate, target, generation);
     const std::uint32_t count = plan.frameCount;
+    FrameProgress* progress = setupRecord.frameProgress;
+    if (progress != nullptr) progress->begin(workload.awaitedPresentId, count, generation);
 
     const std::int64_t loopStart = now();
     const FrameDeadline deadline = FrameDeadline::start(rate, loopStart - takenAt, count);
@@ -201,9 +205,12 @@ void WorkloadQueue::renderWorkload(Workload& workload, std::uint32_t slot, std::
     std::int64_t processingTime = 0;
     std::uint32_t targetIndex = 0;
     bool published = false;
+    bool dropped = false;
+    bool stopped = false;
     for (std::uint32_t i = 0; i < count; ++i) {
         if (deadline.dropsFrame(i, now() - loopStart, processingTime, processed)) {
             consumeFrames(pacing, rate, 1);
+            dropped = true;
             continue;
         }
         FrameWeights weights;
@@ -211,6 +218,7 @@ void WorkloadQueue::renderWorkload(Workload& workload, std::uint32_t slot, std::
         if (generation) {
             weights = nextGeneratedFrame(pacing, rate, target);
             if (setupRecord.sampleCount >= 2 || i > 0) {
+                if (progress != nullptr) progress->waitForTarget(targetIndex);
                 interpolationIndex = ++targetIndex;
             }
         } else if (workload.rerender) {
@@ -229,14 +237,19 @@ void WorkloadQueue::renderWorkload(Workload& workload, std::uint32_t slot, std::
             published = true;
         }
         ++processed;
-        if (interpolationIndex != 0 && i + 1 < count && ring.pending()) {
-            consumeFrames(pacing, rate, count - i - 1);
-            break;
+        if (interpolationIndex != 0) {
+            stopped = i + 1 < count && ring.pending();
+            if (progress != nullptr) progress->addProduced(stopped);
+            if (stopped) {
+                consumeFrames(pacing, rate, count - i - 1);
+                break;
+            }
         }
     }
     if (!published) {
         publishProcessed(workload.workloadId);
     }
+    if (dropped && !stopped && progress != nullptr) progress->finish();
 }
 
 }  // namespace Opal

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "opal/frame_pacing.hpp"
+#include "opal/frame_progress.hpp"
 #include "opal/game_frame_matching.hpp"
 #include "opal/slot_ring.hpp"
 #include "opal/workload.hpp"
@@ -108,6 +109,9 @@ struct WorkloadQueueSetup {
     // Whether the framebuffer at this exact address exists and the present path showed it (under
     // the shared resources' framebuffer mutex); none shown when empty.
     std::function<bool(std::uint32_t address)> shownByPresent;
+    // The hand-over of generated frames to the present thread (shared with the present queue);
+    // null: generated frames are drawn but never shown.
+    FrameProgress* frameProgress = nullptr;
 };
 
 class WorkloadQueue final : public WorkloadQueueInterface {

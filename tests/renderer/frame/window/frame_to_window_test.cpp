@@ -8,8 +8,11 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <map>
 #include <mutex>
 
 #include "../../interpreter/interpreter_fixture.hpp"
@@ -75,6 +78,12 @@ protected:
     std::uint32_t targetRate = 0;  // the frame settings' target rate; 0: none (under presentMutex)
     // Whether the present path counts the game's colour image as shown (frame generation needs it).
     std::atomic<bool> colorImageShown{false};
+    // Time stands still for the workload thread: no generated frame misses its deadline.
+    std::atomic<bool> frozenClock{false};
+    FrameProgress frameProgress;
+    // Inspects the window after a presented frame, on the present thread.
+    std::function<void(const PresentRecord&, std::uint32_t)> onFramePresented;
+    std::mutex onFramePresentedMutex;
 
     void SetUp() override {
         if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "DISPLAY is not set: the window tests need an X server";
@@ -129,6 +138,13 @@ protected:
         queueSetup.shownByPresent = [this](std::uint32_t address) {
             return colorImageShown.load() && address == kColorImage;
         };
+        queueSetup.microseconds = [this]() -> std::int64_t {
+            if (frozenClock) return 0;
+            return std::chrono::duration_cast<std::chrono::microseconds>(
+                       std::chrono::steady_clock::now().time_since_epoch())
+                .count();
+        };
+        queueSetup.frameProgress = &frameProgress;
         workloads.setup(queueSetup);
 
         PresentQueueSetup presentSetup;
@@ -141,6 +157,12 @@ protected:
             std::lock_guard<std::mutex> lock(presentMutex);
             swapWidth = w;
             swapHeight = h;
+        };
+        presentSetup.frameProgress = &frameProgress;
+        presentSetup.interpolationTarget = [this](std::uint32_t k) { return processor->interpolationTarget(k); };
+        presentSetup.framePresented = [this](const PresentRecord& record, std::uint32_t frame) {
+            std::lock_guard<std::mutex> lock(onFramePresentedMutex);
+            if (onFramePresented) onFramePresented(record, frame);
         };
         presents.setup(presentSetup);
     }
@@ -165,11 +187,13 @@ protected:
         }
     }
 
-    // The present thread's draw: the colour target of the game's colour image, scaled to the
-    // swap chain, as the video interface would show it.
+    // The present thread's draw: the colour target of the game's colour image (a generated frame's
+    // interpolation target), scaled to the swap chain, as the video interface would show it.
     void drawShown(rhi::RenderCommandList& list) {
         std::lock_guard<std::mutex> lock(presentMutex);
-        RenderTarget* target = processor->colorTargetOf(kColorImage, 320, 2);
+        const std::uint32_t frame = presents.frameBeingPresented();
+        RenderTarget* target =
+            frame == 0 ? processor->colorTargetOf(kColorImage, 320, 2) : processor->interpolationTarget(frame - 1);
         if (target == nullptr || target->isEmpty()) return;
         const ShaderLibrary& library = *shaders().library;
         viSet->get()->set_texture(0, target->currentTexture(), rhi::TextureLayout::SHADER_READ);
@@ -371,15 +395,33 @@ std::pair<int, int> whiteSpan(Display* display, Window window, int y) {
 }  // namespace
 
 // A game at 30 frames per second shown at 60: each workload is drawn twice, the first time at
-// weight one half between the previous game frame and its own. A white quad 20 units wide moves
-// 40 units to the right per game frame; once the game frames before have been matched, the
-// workload's own (first) frame shows the quad halfway between its last two positions.
+// weight one half between the previous game frame and its own, then (into an interpolation
+// target) at its own. A white quad 20 units wide moves 40 units to the right per game frame; once
+// the game frames before have been matched, the workload's own (first) frame shows the quad
+// halfway between its last two positions, the generated one at the game's position. Each shown
+// frame is read back on the present thread right after its present, before the next one.
 TEST_F(FrameToWindow, AnInterpolatedFrameShowsAMovingQuadHalfway) {
     {
         std::lock_guard<std::mutex> lock(presentMutex);
         targetRate = 60;
     }
     colorImageShown = true;
+    frozenClock = true;
+    std::mutex spansMutex;
+    std::condition_variable spansShown;
+    std::map<std::uint32_t, std::pair<int, int>> spans;  // by frame of the last record
+    {
+        std::lock_guard<std::mutex> lock(onFramePresentedMutex);
+        onFramePresented = [&](const PresentRecord& record, std::uint32_t frame) {
+            if (record.presentId != 3) return;
+            const int column = frame == 0 ? screenX(-40) : screenX(-20);
+            shownPixel(column, screenY(0), 0xFFFFFFu);
+            const std::pair<int, int> span = whiteSpan(display, window, screenY(0));
+            std::lock_guard<std::mutex> lock(spansMutex);
+            spans[frame] = span;
+            spansShown.notify_all();
+        };
+    }
     test::Matrix4 projection = test::identity4();
     projection[0][0] = 1.0f / 160.0f;
     projection[1][1] = 1.0f / 120.0f;
@@ -423,13 +465,18 @@ TEST_F(FrameToWindow, AnInterpolatedFrameShowsAMovingQuadHalfway) {
             EXPECT_NEAR(last, screenX(-50) - 1, 1);
         }
     }
-    // Halfway between -60 and -20: columns 110 to 129.
-    ASSERT_EQ(shownPixel(screenX(-40), screenY(0), 0xFFFFFFu), 0xFFFFFFu) << "the halfway quad";
-    const auto [first, last] = whiteSpan(display, window, screenY(0));
-    EXPECT_NEAR(first, screenX(-50), 1);
-    EXPECT_NEAR(last, screenX(-30) - 1, 1);
-    EXPECT_EQ(test::window_pixel(display, window, screenX(-20), screenY(0)), 0x000000u)
-        << "not the game frame's own position";
-    EXPECT_FALSE(workloads.currentGameFrame().workloads.empty());
+    // No X call here: the present thread reads the window back.
+    {
+        std::unique_lock<std::mutex> lock(spansMutex);
+        ASSERT_TRUE(spansShown.wait_for(lock, std::chrono::seconds(10), [&] { return spans.size() == 2; }))
+            << "both frames of the last game frame are presented";
+    }
+    // Halfway between -60 and -20: columns 110 to 129; then the game's own position, 130 to 149.
+    EXPECT_NEAR(spans[0].first, screenX(-50), 1);
+    EXPECT_NEAR(spans[0].second, screenX(-30) - 1, 1);
+    EXPECT_NEAR(spans[1].first, screenX(-30), 1);
+    EXPECT_NEAR(spans[1].second, screenX(-10) - 1, 1);
     EXPECT_TRUE(workloads.currentGameFrame().matched);
+    std::lock_guard<std::mutex> lock(onFramePresentedMutex);
+    onFramePresented = nullptr;
 }
