@@ -180,7 +180,13 @@ MatchResult WorkloadQueue::buildGameFrames(const Workload& workload, std::uint32
     if (frameSettings.targetRate == 0) return {};
     DroppedUploads dropped;
     BufferUploadSink* sink = setupRecord.renderer != nullptr ? setupRecord.renderer->velocityUploader() : nullptr;
-    return current.matchWithPrevious(ringView, gameFrames[prevGameFrameIndex], sink != nullptr ? *sink : dropped);
+    matchTimes.clearTotal();
+    matchTimes.start();
+    const MatchResult result =
+        current.matchWithPrevious(ringView, gameFrames[prevGameFrameIndex], sink != nullptr ? *sink : dropped);
+    matchTimes.end();
+    matchTimes.logTotal();
+    return result;
 }
 
 // The workload's frames: one, or with frame generation as many as the target rate owes, each

@@ -13,6 +13,7 @@
 #include "opal/frame_pacing.hpp"
 #include "opal/frame_progress.hpp"
 #include "opal/game_frame_matching.hpp"
+#include "opal/profiling_timer.hpp"
 #include "opal/slot_ring.hpp"
 #include "opal/workload.hpp"
 
@@ -155,6 +156,8 @@ public:
     Workload& slot(std::uint32_t index) { return workloads[index & 3u]; }
     // The game frame of the workload handled last (workload thread, or after waitForIdle).
     const GameFrame& currentGameFrame() const { return gameFrames[curGameFrameIndex]; }
+    // Milliseconds of the last 120 game-frame matchings (written by the workload thread).
+    const ProfilingTimer& matchTimer() const { return matchTimes; }
 
 private:
     void threadLoop();
@@ -192,6 +195,7 @@ private:
     std::array<GameFrame, 2> gameFrames;
     std::uint32_t curGameFrameIndex = 0;
     std::uint32_t prevGameFrameIndex = 1;
+    ProfilingTimer matchTimes{120};
 };
 
 }  // namespace Opal
