@@ -2,7 +2,7 @@
 
 namespace Opal {
 
-bool FrameProgress::begin(std::uint64_t presentId, std::uint32_t frameCount, bool generation) {
+bool FrameProgressRecords::begin(std::uint64_t presentId, std::uint32_t frameCount, bool generation) {
     std::unique_lock<std::mutex> lock(mutex);
     startedNew = presentId != lastPresentId;
     if (startedNew) {
@@ -19,7 +19,7 @@ bool FrameProgress::begin(std::uint64_t presentId, std::uint32_t frameCount, boo
     return startedNew;
 }
 
-void FrameProgress::waitForTarget(std::uint32_t target) {
+void FrameProgressRecords::waitForTarget(std::uint32_t target) {
     std::unique_lock<std::mutex> lock(mutex);
     if (!startedNew) return;
     const Record& previous = records[1 - index];
@@ -27,49 +27,49 @@ void FrameProgress::waitForTarget(std::uint32_t target) {
     condition.wait(lock, [&] { return stopped || previous.presented > target; });
 }
 
-void FrameProgress::addProduced(bool done) {
+void FrameProgressRecords::addProduced(bool done) {
     std::lock_guard<std::mutex> lock(mutex);
     records[index].done = done;
     ++records[index].produced;
     condition.notify_all();
 }
 
-void FrameProgress::finish() {
+void FrameProgressRecords::finish() {
     std::lock_guard<std::mutex> lock(mutex);
     records[index].done = true;
     condition.notify_all();
 }
 
-std::uint32_t FrameProgress::currentIndex() {
+std::uint32_t FrameProgressRecords::currentIndex() {
     std::lock_guard<std::mutex> lock(mutex);
     return index;
 }
 
-FrameProgress::Record FrameProgress::record(std::uint32_t recordIndex) {
+FrameProgressRecords::Record FrameProgressRecords::record(std::uint32_t recordIndex) {
     std::lock_guard<std::mutex> lock(mutex);
     return records[recordIndex & 1u];
 }
 
-bool FrameProgress::waitForFrame(std::uint32_t recordIndex, std::uint32_t target) {
+bool FrameProgressRecords::waitForFrame(std::uint32_t recordIndex, std::uint32_t target) {
     std::unique_lock<std::mutex> lock(mutex);
     const Record& shown = records[recordIndex & 1u];
     condition.wait(lock, [&] { return stopped || shown.produced > target || shown.done; });
     return !stopped && shown.produced > target;
 }
 
-void FrameProgress::setPresented(std::uint32_t recordIndex, std::uint32_t presented) {
+void FrameProgressRecords::setPresented(std::uint32_t recordIndex, std::uint32_t presented) {
     std::lock_guard<std::mutex> lock(mutex);
     records[recordIndex & 1u].presented = presented;
     condition.notify_all();
 }
 
-void FrameProgress::stop() {
+void FrameProgressRecords::stop() {
     std::lock_guard<std::mutex> lock(mutex);
     stopped = true;
     condition.notify_all();
 }
 
-void FrameProgress::restart() {
+void FrameProgressRecords::restart() {
     std::lock_guard<std::mutex> lock(mutex);
     stopped = false;
 }

@@ -226,7 +226,7 @@ void PresentQueue::present(const PresentRecord& record) {
     const VideoInterfaceSource source = prepareSource(record, targetLock);
     // The record's progress is taken before the record counts as presented: only then may the
     // workload thread start the next one.
-    FrameProgress* progress = setupRecord.frameProgress;
+    FrameProgressRecords* progress = setupRecord.frameProgress;
     const std::uint32_t recordIndex = progress != nullptr ? progress->currentIndex() : 0;
     const std::uint32_t frames = progress != nullptr && !source.fromRam ? progress->record(recordIndex).count : 1;
 
@@ -251,7 +251,7 @@ void PresentQueue::present(const PresentRecord& record) {
 // target too) once the workload thread has produced it; a record done early shows fewer frames.
 void PresentQueue::presentGenerated(const PresentRecord& record, std::uint32_t recordIndex, std::uint32_t frames,
                                     const PresentRates& rates, const VideoInterfaceFilter& filter) {
-    FrameProgress& progress = *setupRecord.frameProgress;
+    FrameProgressRecords& progress = *setupRecord.frameProgress;
     for (std::uint32_t i = 1; i < frames && running; ++i) {
         const std::uint32_t target = setupRecord.sampleCount >= 2 ? i : i - 1;
         if (!progress.waitForFrame(recordIndex, target)) break;
@@ -276,7 +276,7 @@ void PresentQueue::presentGenerated(const PresentRecord& record, std::uint32_t r
 
 // A record that is not shown counts its generated frames as shown, so that their targets are free.
 void PresentQueue::consumeGenerated() {
-    FrameProgress* progress = setupRecord.frameProgress;
+    FrameProgressRecords* progress = setupRecord.frameProgress;
     if (progress == nullptr) return;
     const std::uint32_t recordIndex = progress->currentIndex();
     progress->setPresented(recordIndex, progress->record(recordIndex).count);

@@ -202,7 +202,7 @@ void WorkloadQueue::renderWorkload(Workload& workload, std::uint32_t slot, std::
         target > 0 && frameGenerationOn(workload.rerender, rate, target, rendered.displayedKeyEmpty());
     const FramePlan plan = planFrames(pacing, rate, target, generation);
     const std::uint32_t count = plan.frameCount;
-    FrameProgress* progress = setupRecord.frameProgress;
+    FrameProgressRecords* progress = setupRecord.frameProgress;
     if (progress != nullptr) progress->begin(workload.awaitedPresentId, count, generation);
 
     const std::int64_t loopStart = now();

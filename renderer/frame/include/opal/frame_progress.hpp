@@ -18,7 +18,7 @@
 // the waits end early once stop() was called (either queue stopping), until restart().
 namespace Opal {
 
-class FrameProgress {
+class FrameProgressRecords {
 public:
     struct Record {
         std::uint32_t presented = 0;

@@ -57,7 +57,7 @@ struct PresentQueueSetup {
     // Generated frames: the hand-over with the workload thread (null: one frame per record), the
     // render targets' sample count, and interpolation target k (under the render-target lock when
     // there is one; null or empty shows nothing but the draw hook).
-    FrameProgress* frameProgress = nullptr;
+    FrameProgressRecords* frameProgress = nullptr;
     std::uint32_t sampleCount = 1;
     std::function<RenderTarget*(std::uint32_t target)> interpolationTarget;
     // Called on the present thread after each frame of a record was presented (frame 0 is the

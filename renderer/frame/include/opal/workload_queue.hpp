@@ -112,7 +112,7 @@ struct WorkloadQueueSetup {
     std::function<bool(std::uint32_t address)> shownByPresent;
     // The hand-over of generated frames to the present thread (shared with the present queue);
     // null: generated frames are drawn but never shown.
-    FrameProgress* frameProgress = nullptr;
+    FrameProgressRecords* frameProgress = nullptr;
 };
 
 class WorkloadQueue final : public WorkloadQueueInterface {

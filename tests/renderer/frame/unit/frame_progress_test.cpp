@@ -7,8 +7,8 @@
 
 using namespace Opal;
 
-TEST(FrameProgress, RecordsAlternateWithEachNewPresentId) {
-    FrameProgress progress;
+TEST(FrameProgressRecords, RecordsAlternateWithEachNewPresentId) {
+    FrameProgressRecords progress;
     EXPECT_FALSE(progress.begin(0, 2, true)) << "the first workload follows no present";
     const std::uint32_t first = progress.currentIndex();
     progress.addProduced(false);
@@ -25,8 +25,8 @@ TEST(FrameProgress, RecordsAlternateWithEachNewPresentId) {
 
 // Target j is drawn again only once the present thread showed what the previous record left in
 // it; the present thread learns of a frame once it is produced, or that none will come.
-TEST(FrameProgress, TargetsAreReusedOnlyAfterTheirFrameWasShown) {
-    FrameProgress progress;
+TEST(FrameProgressRecords, TargetsAreReusedOnlyAfterTheirFrameWasShown) {
+    FrameProgressRecords progress;
     progress.begin(1, 2, true);
     const std::uint32_t shown = progress.currentIndex();
     progress.addProduced(false);  // target 0 holds frame 1 of the record
@@ -44,8 +44,8 @@ TEST(FrameProgress, TargetsAreReusedOnlyAfterTheirFrameWasShown) {
     EXPECT_FALSE(progress.waitForFrame(progress.currentIndex(), 0)) << "done without the frame";
 }
 
-TEST(FrameProgress, StoppingReleasesBothSides) {
-    FrameProgress progress;
+TEST(FrameProgressRecords, StoppingReleasesBothSides) {
+    FrameProgressRecords progress;
     progress.begin(1, 3, true);
     const std::uint32_t index = progress.currentIndex();
     auto present = std::async(std::launch::async, [&] { return progress.waitForFrame(index, 0); });

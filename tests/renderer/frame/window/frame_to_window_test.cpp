@@ -80,7 +80,7 @@ protected:
     std::atomic<bool> colorImageShown{false};
     // Time stands still for the workload thread: no generated frame misses its deadline.
     std::atomic<bool> frozenClock{false};
-    FrameProgress frameProgress;
+    FrameProgressRecords frameProgress;
     // Inspects the window after a presented frame, on the present thread.
     std::function<void(const PresentRecord&, std::uint32_t)> onFramePresented;
     std::mutex onFramePresentedMutex;
