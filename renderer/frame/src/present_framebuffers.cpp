@@ -15,7 +15,9 @@ bool historyShowed(const VideoInterfaceHistory::Entry& entry, const Framebuffer&
            entry.registers.sameDisplayArea(shown);
 }
 
-VideoInterfaceSource sourceOf(const RenderTarget& target) {
+}  // namespace
+
+VideoInterfaceSource videoInterfaceSourceOf(const RenderTarget& target) {
     VideoInterfaceSource source;
     source.scale = {target.resolutionScale[0], target.resolutionScale[1]};
     if (target.downsampleFactor > 1 && target.downsampledTexture != nullptr) {
@@ -30,8 +32,6 @@ VideoInterfaceSource sourceOf(const RenderTarget& target) {
     }
     return source;
 }
-
-}  // namespace
 
 Framebuffer* chooseShownFramebuffer(FramebufferManager& framebuffers, const std::vector<std::uint32_t>& recentlyDrawn,
                                     const PresentRecord& record, const VideoInterfaceHistory& history,
@@ -86,7 +86,7 @@ VideoInterfaceSource PresentFramebuffers::prepare(RenderWorker& worker, ShaderLi
         }
         target.resolve(worker, library);
     }
-    return sourceOf(target);
+    return videoInterfaceSourceOf(target);
 }
 
 // The bytes are the RDRAM span at the framebuffer address as the host stores it (console byte a
@@ -127,7 +127,9 @@ VideoInterfaceSource PresentFramebuffers::prepareFromRam(RenderWorker& worker, S
         target.resolve(worker, library);
     }
     ramPool.releaseAll();
-    return sourceOf(target);
+    VideoInterfaceSource source = videoInterfaceSourceOf(target);
+    source.fromRam = true;
+    return source;
 }
 
 void PresentFramebuffers::release() {

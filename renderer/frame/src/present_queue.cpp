@@ -40,12 +40,14 @@ void PresentQueue::setup(const PresentQueueSetup& setup) {
     fence = setup.device->create_command_fence();
     worker = std::make_unique<RenderWorker>(*setup.device, *setup.queue, *commandList, *fence, "Present Graphics");
     shownFramebuffers.setup(setup.targets);
+    if (setup.frameProgress != nullptr) setup.frameProgress->restart();
     running = true;
     presentThread = std::thread([this] { threadLoop(); });
 }
 
 void PresentQueue::stop() {
     running.exchange(false);
+    if (setupRecord.frameProgress != nullptr) setupRecord.frameProgress->stop();
     ring.wake();
     if (presentThread.joinable()) {
         presentThread.join();
@@ -128,6 +130,7 @@ void PresentQueue::threadLoop() {
             if (show) {
                 present(record);
             } else {
+                consumeGenerated();
                 setPresentedId(record);
             }
         }
@@ -163,13 +166,11 @@ VideoInterfaceSource PresentQueue::prepareSource(const PresentRecord& record,
     return source;
 }
 
-void PresentQueue::present(const PresentRecord& record) {
+// Draws the frame of a source (or only clears) into the next swap-chain image, with the host's
+// draw hook, and submits it. The image is presented by swapFrame.
+bool PresentQueue::drawFrame(const PresentRecord& record, const VideoInterfaceSource& source,
+                             const VideoInterfaceFilter& filter, std::uint32_t& index) {
     rhi::RenderSwapChain& swapChain = *setupRecord.swapChain;
-    const PresentRates rates = setupRecord.rates ? setupRecord.rates() : PresentRates{};
-    const VideoInterfaceFilter filter = setupRecord.filter ? setupRecord.filter() : VideoInterfaceFilter{};
-    // The render-target lock is held until the frame that reads the shown target has completed.
-    std::unique_lock<std::mutex> targetLock;
-    const VideoInterfaceSource source = prepareSource(record, targetLock);
     if (framebuffers.empty()) {
         framebuffers.resize(swapChain.get_texture_count());
         for (std::uint32_t i = 0; i < swapChain.get_texture_count(); ++i) {
@@ -180,45 +181,105 @@ void PresentQueue::present(const PresentRecord& record) {
             framebuffers[i] = setupRecord.device->create_framebuffer(desc);
         }
     }
-
-    std::uint32_t index = 0;
     const bool acquired = valid && swapChain.acquire_texture(acquireSemaphore.get(), &index);
     if (!acquired) {
         valid = false;
-    } else {
-        rhi::RenderTexture* texture = swapChain.get_texture(index);
-        rhi::RenderFramebuffer& framebuffer = *framebuffers[index];
-        commandList->begin();
-        const rhi::TextureBarrier toDraw[] = {{texture, rhi::TextureLayout::COLOR_WRITE},
-                                              {source.texture, rhi::TextureLayout::SHADER_READ}};
-        commandList->barriers(rhi::BarrierStage::GRAPHICS, nullptr, 0, toDraw, source.texture != nullptr ? 2 : 1);
-        commandList->set_framebuffer(&framebuffer);
-        commandList->clear_color(0, rhi::Color{0.0f, 0.0f, 0.0f, 1.0f});
-        if (source.texture != nullptr) {
-            viPass.draw(*setupRecord.device, *commandList, *setupRecord.shaderLibrary, swapChain.get_width(),
-                        swapChain.get_height(), record.vi, source, filter);
-        }
-        if (setupRecord.drawHook) {
-            setupRecord.drawHook(*commandList, framebuffer);
-        }
-        const rhi::TextureBarrier toPresent = {texture, rhi::TextureLayout::PRESENT};
-        commandList->barriers(rhi::BarrierStage::GRAPHICS, nullptr, 0, &toPresent, 1);
-        commandList->end();
-        submitAndWait(acquireSemaphore.get(), releaseSemaphores[index].get());
+        return false;
     }
+    rhi::RenderTexture* texture = swapChain.get_texture(index);
+    rhi::RenderFramebuffer& framebuffer = *framebuffers[index];
+    commandList->begin();
+    const rhi::TextureBarrier toDraw[] = {{texture, rhi::TextureLayout::COLOR_WRITE},
+                                          {source.texture, rhi::TextureLayout::SHADER_READ}};
+    commandList->barriers(rhi::BarrierStage::GRAPHICS, nullptr, 0, toDraw, source.texture != nullptr ? 2 : 1);
+    commandList->set_framebuffer(&framebuffer);
+    commandList->clear_color(0, rhi::Color{0.0f, 0.0f, 0.0f, 1.0f});
+    if (source.texture != nullptr && setupRecord.shaderLibrary != nullptr) {
+        viPass.draw(*setupRecord.device, *commandList, *setupRecord.shaderLibrary, swapChain.get_width(),
+                    swapChain.get_height(), record.vi, source, filter);
+    }
+    if (setupRecord.drawHook) {
+        setupRecord.drawHook(*commandList, framebuffer);
+    }
+    const rhi::TextureBarrier toPresent = {texture, rhi::TextureLayout::PRESENT};
+    commandList->barriers(rhi::BarrierStage::GRAPHICS, nullptr, 0, &toPresent, 1);
+    commandList->end();
+    submitAndWait(acquireSemaphore.get(), releaseSemaphores[index].get());
+    return true;
+}
+
+// Frames are paced to the target rate while the game runs below it.
+void PresentQueue::swapFrame(std::uint32_t index, const PresentRates& rates) {
+    if (lastPresentNs != 0 && rates.targetRate != 0 && rates.gameFrameRate < rates.targetRate) {
+        sleepPreciselyUntil(lastPresentNs + 1000000000ull / rates.targetRate);
+    }
+    lastPresentNs = steadyNanoseconds();
+    rhi::RenderCommandSemaphore* releases[] = {releaseSemaphores[index].get()};
+    valid = setupRecord.swapChain->present(index, releases, 1);
+}
+
+void PresentQueue::present(const PresentRecord& record) {
+    const PresentRates rates = setupRecord.rates ? setupRecord.rates() : PresentRates{};
+    const VideoInterfaceFilter filter = setupRecord.filter ? setupRecord.filter() : VideoInterfaceFilter{};
+    // The render-target lock is held until the frame that reads the shown target has completed.
+    std::unique_lock<std::mutex> targetLock;
+    const VideoInterfaceSource source = prepareSource(record, targetLock);
+    // The record's progress is taken before the record counts as presented: only then may the
+    // workload thread start the next one.
+    FrameProgressRecords* progress = setupRecord.frameProgress;
+    const std::uint32_t recordIndex = progress != nullptr ? progress->currentIndex() : 0;
+    const std::uint32_t frames = progress != nullptr && !source.fromRam ? progress->record(recordIndex).count : 1;
+
+    presentingFrame = 0;
+    std::uint32_t index = 0;
+    const bool acquired = drawFrame(record, source, filter, index);
     if (targetLock.owns_lock()) targetLock.unlock();
 
     // The record counts as presented once its frame is drawn, before the swap itself.
     setPresentedId(record);
-
-    if (acquired) {
-        if (lastPresentNs != 0 && rates.targetRate != 0 && rates.gameFrameRate < rates.targetRate) {
-            sleepPreciselyUntil(lastPresentNs + 1000000000ull / rates.targetRate);
-        }
-        lastPresentNs = steadyNanoseconds();
-        rhi::RenderCommandSemaphore* releases[] = {releaseSemaphores[index].get()};
-        valid = swapChain.present(index, releases, 1);
+    if (acquired) swapFrame(index, rates);
+    if (setupRecord.framePresented) setupRecord.framePresented(record, 0);
+    if (progress == nullptr) return;
+    if (frames > 1) {
+        presentGenerated(record, recordIndex, frames, rates, filter);
+    } else {
+        progress->setPresented(recordIndex, progress->record(recordIndex).count);
     }
+}
+
+// Frame i shows interpolation target i - 1 (i with multisampled targets, whose frame 0 went to a
+// target too) once the workload thread has produced it; a record done early shows fewer frames.
+void PresentQueue::presentGenerated(const PresentRecord& record, std::uint32_t recordIndex, std::uint32_t frames,
+                                    const PresentRates& rates, const VideoInterfaceFilter& filter) {
+    FrameProgressRecords& progress = *setupRecord.frameProgress;
+    for (std::uint32_t i = 1; i < frames && running; ++i) {
+        const std::uint32_t target = setupRecord.sampleCount >= 2 ? i : i - 1;
+        if (!progress.waitForFrame(recordIndex, target)) break;
+        std::unique_lock<std::mutex> targetLock;
+        if (shownFramebuffers.hasSharedLock()) targetLock = std::unique_lock<std::mutex>(*shownFramebuffers.renderTargetLock());
+        RenderTarget* generated = setupRecord.interpolationTarget ? setupRecord.interpolationTarget(target) : nullptr;
+        VideoInterfaceSource source;
+        if (generated != nullptr && !generated->isEmpty() && record.vi.isVisible()) {
+            source = videoInterfaceSourceOf(*generated);
+        }
+        presentingFrame = i;
+        std::uint32_t index = 0;
+        const bool acquired = drawFrame(record, source, filter, index);
+        if (targetLock.owns_lock()) targetLock.unlock();
+        if (acquired) swapFrame(index, rates);
+        progress.setPresented(recordIndex, i + 1);
+        if (setupRecord.framePresented) setupRecord.framePresented(record, i);
+    }
+    presentingFrame = 0;
+    progress.setPresented(recordIndex, progress.record(recordIndex).count);
+}
+
+// A record that is not shown counts its generated frames as shown, so that their targets are free.
+void PresentQueue::consumeGenerated() {
+    FrameProgressRecords* progress = setupRecord.frameProgress;
+    if (progress == nullptr) return;
+    const std::uint32_t recordIndex = progress->currentIndex();
+    progress->setPresented(recordIndex, progress->record(recordIndex).count);
 }
 
 }  // namespace Opal

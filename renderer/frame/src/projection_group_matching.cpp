@@ -57,7 +57,7 @@ void addDrawCallKeys(DrawCallMap& map, std::uint32_t position, const Workload& w
     const Projection& projection = workload.framebufferPairs[p.pair].projections[p.projection];
     const std::uint32_t count = std::min<std::uint32_t>(projection.drawCallCount, std::uint32_t(projection.drawCalls.size()));
     for (std::uint32_t c = 0; c < count; ++c) {
-        const DrawCallKey k = drawCallKey(workload.drawData, projection.drawCalls[c], c, position);
+        const DrawCallMatchKey k = drawCallKey(workload.drawData, projection.drawCalls[c], c, position);
         map.emplace(k.key, KeyedCall{k.value, k.autoTile});
     }
 }
@@ -80,9 +80,9 @@ bool sameTileLayout(const RDPTile& c, const RDPTile& p) {
 
 }  // namespace
 
-DrawCallKey drawCallKey(const WorkloadDrawData& data, const DrawCall& call, std::uint32_t callIndex,
+DrawCallMatchKey drawCallKey(const WorkloadDrawData& data, const DrawCall& call, std::uint32_t callIndex,
                         std::uint32_t position) {
-    DrawCallKey k;
+    DrawCallMatchKey k;
     std::uint32_t groupHash = 0;
     bool tile = false;
     bool world = false;

@@ -1,6 +1,7 @@
 #include "opal/workload_processing.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "opal/draw_buffer_slots.hpp"
 #include "opal/framebuffer.hpp"
@@ -53,13 +54,18 @@ WorkloadProcessor::WorkloadProcessor(const WorkloadProcessorSetup& setup) : setu
     renderer = std::make_unique<FramebufferRenderer>(*worker, *setup.shaderLibrary);
     drawBufferSets = std::make_unique<DrawBufferSets>(device);
     world = std::make_unique<RSPWorld>(device);
-    transformUploader = std::make_unique<BufferUploader>(device);
     tileUploader = std::make_unique<BufferUploader>(device);
+    velocityUploads = std::make_unique<BufferUploader>(device);
+    for (std::size_t i = 0; i < interpolationUploaders.size(); ++i) {
+        interpolationUploaders[i] = std::make_unique<BufferUploader>(device);
+        interpolationUploads[i].setSink(interpolationUploaders[i].get());
+    }
     pairCache = std::make_unique<RenderTargetPairCache>(device);
 }
 
 WorkloadProcessor::~WorkloadProcessor() {
     pairCache.reset();
+    interpolationTargets.clear();
     renderer.reset();
 }
 
@@ -71,18 +77,78 @@ RenderTarget* WorkloadProcessor::colorTargetOf(std::uint32_t address, std::uint3
     return it == setupRecord.renderTargets->targets.end() ? nullptr : it->second.get();
 }
 
-// The frame's view-projection and world matrices, as the game made them, into the buffers the
-// vertex processing reads.
-void WorkloadProcessor::uploadTransforms(Workload& workload) {
-    WorkloadDrawData& data = workload.drawData;
-    scratchUploads.clear();
-    scratchUploads.push_back(uploadOf(data.viewProjTransforms.data(), data.viewProjTransforms.size(), sizeof(float4x4),
-                                      rhi::BufferFlag::STORAGE,
-                                      data.buffers[DrawBufferSlot::kInterpolatedViewProjTransforms]));
-    scratchUploads.push_back(uploadOf(data.worldTransforms.data(), data.worldTransforms.size(), sizeof(float4x4),
-                                      rhi::BufferFlag::STORAGE,
-                                      data.buffers[DrawBufferSlot::kInterpolatedWorldTransforms]));
-    transformUploader->submit(*worker, scratchUploads);
+namespace {
+
+enum InterpolatedUpload : std::size_t { kViewProjUpload, kWorldUpload, kTileUpload, kLookAtUpload };
+
+}  // namespace
+
+// The game frame's matrices at the frame's weights: view-projections when a projection may change
+// (a corrected aspect, a matched previous frame, the debug camera), world matrices with their
+// previous and inverse-transposed lists when the previous frame is matched, tiles and look-ats when
+// the match found them moving. Without interpolation the game's own matrices are uploaded.
+void WorkloadProcessor::uploadInterpolated(const WorkloadFrame& frame) {
+    const InterpolationContext context{frame.ring,           frame.current,
+                                       frame.previous,       frame.curFrameWeight,
+                                       frame.prevFrameWeight, frame.settings.aspectRatioScale,
+                                       nullptr};
+    const bool matchedBefore = frame.previous.matched;
+    const bool viewProj = std::abs(context.aspectRatioScale - 1.0f) > 1e-6f || matchedBefore || hasDebugCamera(context);
+    if (viewProj) {
+        interpolateViewProjTransforms(context);
+        interpolationUploads[kViewProjUpload].uploadViewProjTransforms(context);
+    }
+    if (matchedBefore) {
+        interpolateWorldTransforms(context);
+        interpolationUploads[kWorldUpload].uploadWorldTransforms(context);
+    }
+    if (!viewProj || !matchedBefore) {
+        scratchUploads.clear();
+        for (std::uint32_t slot : frame.current.workloads) {
+            WorkloadDrawData& data = frame.ring[slot & 3u]->drawData;
+            if (!viewProj) {
+                scratchUploads.push_back(uploadOf(data.viewProjTransforms.data(), data.viewProjTransforms.size(),
+                                                  sizeof(float4x4), rhi::BufferFlag::STORAGE,
+                                                  data.buffers[DrawBufferSlot::kInterpolatedViewProjTransforms]));
+            }
+            if (!matchedBefore) {
+                scratchUploads.push_back(uploadOf(data.worldTransforms.data(), data.worldTransforms.size(),
+                                                  sizeof(float4x4), rhi::BufferFlag::STORAGE,
+                                                  data.buffers[DrawBufferSlot::kInterpolatedWorldTransforms]));
+            }
+        }
+        // The view-projection uploader carries them when it did not run, else the world one.
+        interpolationUploaders[viewProj ? kWorldUpload : kViewProjUpload]->submit(*worker, scratchUploads);
+    }
+    uploadersToWait.push_back(interpolationUploaders[kViewProjUpload].get());
+    if (viewProj || matchedBefore) uploadersToWait.push_back(interpolationUploaders[kWorldUpload].get());
+    if (frame.match.tilesChanged) {
+        interpolateTiles(context);
+        interpolationUploads[kTileUpload].uploadTiles(context);
+        if (!interpolationUploads[kTileUpload].lastUploads().empty()) {
+            uploadersToWait.push_back(interpolationUploaders[kTileUpload].get());
+        }
+    }
+    if (frame.match.lookAtsChanged) {
+        interpolateLookAts(context);
+        interpolationUploads[kLookAtUpload].uploadLookAts(context);
+        if (!interpolationUploads[kLookAtUpload].lastUploads().empty()) {
+            uploadersToWait.push_back(interpolationUploaders[kLookAtUpload].get());
+        }
+    }
+}
+
+// The target a generated frame draws the displayed framebuffer into: made on first need with the
+// displayed framebuffer's address, single-sampled, and kept for later workloads.
+RenderTarget* WorkloadProcessor::interpolationTargetFor(const WorkloadFrame& frame) {
+    if (frame.interpolationIndex == 0 || frame.rendered.displayedKeyEmpty()) return nullptr;
+    const std::uint32_t index = frame.interpolationIndex - 1;
+    while (interpolationTargets.size() <= index) {
+        interpolationTargets.push_back(std::make_unique<RenderTarget>(frame.rendered.displayedAddress, 1,
+                                                                       rhi::MultisamplingDescription{},
+                                                                       setupRecord.renderTargets->highPrecisionColor));
+    }
+    return interpolationTargets[index].get();
 }
 
 void WorkloadProcessor::processWorkload(const WorkloadFrame& frame) {
@@ -91,20 +157,38 @@ void WorkloadProcessor::processWorkload(const WorkloadFrame& frame) {
     FramebufferManager& framebuffers = *setupRecord.framebuffers;
     RenderTargetManager& targets = *setupRecord.renderTargets;
     Workload& w = frame.workload;
+    uploadersToWait.clear();
+    if (setupRecord.drawDataUploader != nullptr && frame.frameIndex == 0) {
+        uploadersToWait.push_back(setupRecord.drawDataUploader);
+    }
+    if (frame.frameIndex == 0 && frame.match.velocityUploadsSubmitted) uploadersToWait.push_back(velocityUploads.get());
+    uploadInterpolated(frame);
     framebuffers.resetTrackedRegions();
 
+    // A generated frame draws the displayed framebuffer into its interpolation target: every
+    // lookup of that framebuffer's colour target during this frame yields it.
+    RenderTarget* interpolation = interpolationTargetFor(frame);
+    const RenderTargetKey displayedKey{frame.rendered.displayedAddress, frame.rendered.displayedWidth,
+                                       frame.rendered.displayedPixelSize, 1};
+    const bool overridden = interpolation != nullptr && targets.multisampling.sampleCount < 2;
+    if (overridden) targets.setOverride(displayedKey, interpolation);
+
     w.clearTransformCountsA();
-    uploadTransforms(w);
     const VertexOutputs outputs = {&w.transformOutputs[0], &w.transformOutputs[1], &w.transformOutputs[2]};
     drawBufferSets->bind(*worker, w.drawData,
                          w.drawData.buffers[DrawBufferSlot::kInterpolatedViewProjTransforms].deviceBuffer.get(),
                          w.drawData.buffers[DrawBufferSlot::kInterpolatedWorldTransforms].deviceBuffer.get(), outputs,
                          frame.prevFrameWeight, frame.curFrameWeight);
+    const bool worldPass = frame.previous.matched;
+    if (worldPass) {
+        w.clearTransformCountsB();
+        world->update(w, frame.prevFrameWeight, frame.curFrameWeight);
+    }
 
     const std::uint32_t pairCount =
         std::min<std::uint32_t>(w.framebufferPairCount, static_cast<std::uint32_t>(w.framebufferPairs.size()));
-    const std::uint32_t pairLimit = debugPairLimit(-1, pairCount);
-    const PairSetupContext context{w, frame.settings, framebuffers, targets, nullptr, 0};
+    const std::uint32_t pairLimit = debugPairLimit(w.debugRange[1], pairCount);
+    const PairSetupContext context{w, frame.settings, framebuffers, targets, interpolation, frame.interpolationIndex};
     pairPasses.prepareTargets(*worker, context, pairLimit, operations, *pairCache);
 
     for (std::uint32_t j = 0; j < pairLimit; ++j) framebuffers.removeFramebuffers(w.framebufferPairs[j].discards);
@@ -114,7 +198,7 @@ void WorkloadProcessor::processWorkload(const WorkloadFrame& frame) {
                          targets.multisampling);
 
     // Draw records.
-    const std::uint32_t drawLimit = debugDrawLimit(-1, w.drawCallCounter);
+    const std::uint32_t drawLimit = debugDrawLimit(w.debugRange[3], w.drawCallCounter);
     std::uint32_t drawn = 0;
     for (std::uint32_t j = 0; j < pairLimit; ++j) {
         const FramebufferPair& pair = w.framebufferPairs[j];
@@ -148,9 +232,6 @@ void WorkloadProcessor::processWorkload(const WorkloadFrame& frame) {
         drawn += pair.drawCallCount;
     }
 
-    uploadersToWait.clear();
-    if (setupRecord.drawDataUploader != nullptr) uploadersToWait.push_back(setupRecord.drawDataUploader);
-    uploadersToWait.push_back(transformUploader.get());
     if (!w.drawData.gpuTiles.empty()) {
         scratchUploads.clear();
         scratchUploads.push_back(uploadOf(w.drawData.gpuTiles.data(), w.drawData.gpuTiles.size(), sizeof(GPUTile),
@@ -164,8 +245,8 @@ void WorkloadProcessor::processWorkload(const WorkloadFrame& frame) {
     commands.reset_query_pool(queryPool.get(), 0, 2);
     commands.write_timestamp(queryPool.get(), 0);
     renderer->uploadBuffers(*worker, w);
-    renderer->beginPasses(*worker, uploadersToWait, drawBufferSets.get(), nullptr, w);
-    recordPairs(context, pairLimit);
+    renderer->beginPasses(*worker, uploadersToWait, drawBufferSets.get(), worldPass ? world.get() : nullptr, w);
+    recordPairs(context, pairLimit, overridden ? nullptr : interpolation, frame.rendered.displayedPairIndex);
     commands.write_timestamp(queryPool.get(), 1);
     commands.end();
     renderer->waitForUploads();
@@ -174,14 +255,17 @@ void WorkloadProcessor::processWorkload(const WorkloadFrame& frame) {
     queryPool->query_results();
     const std::uint64_t* stamps = queryPool->get_results();
     gpuMilliseconds = stamps[1] >= stamps[0] ? static_cast<double>(stamps[1] - stamps[0]) / 1000000.0 : 0.0;
+    gpuTimes.addSample(gpuMilliseconds);
 
+    if (overridden) targets.removeOverride(displayedKey);
     renderer->countDraw();
     renderer->nextFrame();
 }
 
 // The pairs' passes in the command list, each between its framebuffer operations: clears and
 // copies of earlier uses of the same memory, the recorded draws, and the framebuffers' records.
-void WorkloadProcessor::recordPairs(const PairSetupContext& context, std::uint32_t pairLimit) {
+void WorkloadProcessor::recordPairs(const PairSetupContext& context, std::uint32_t pairLimit, RenderTarget* resolveInto,
+                                    std::int32_t displayedPair) {
     FramebufferManager& framebuffers = *setupRecord.framebuffers;
     RenderTargetManager& targets = *setupRecord.renderTargets;
     ShaderLibrary& library = *setupRecord.shaderLibrary;
@@ -207,6 +291,11 @@ void WorkloadProcessor::recordPairs(const PairSetupContext& context, std::uint32
             if (t->colorTarget != nullptr) toRead[count++] = {t->colorTarget->texture.get(), rhi::TextureLayout::SHADER_READ};
             if (t->depthTarget != nullptr) toRead[count++] = {t->depthTarget->texture.get(), rhi::TextureLayout::SHADER_READ};
             if (count > 0) commands.barriers(rhi::BarrierStage::GRAPHICS, nullptr, 0, toRead, count);
+            // Multisampled: the displayed pair's target is resolved into the generated frame's target.
+            if (resolveInto != nullptr && t->colorTarget != nullptr && static_cast<std::int32_t>(j) == displayedPair) {
+                resolveInto->ensureSize(*worker, t->colorTarget->width, t->colorTarget->height);
+                resolveInto->copyTarget(*worker, *t->colorTarget, library);
+            }
             markPairDrawn(*t, pair, framebuffers.nextTag(), depthUploaded, depthWasColor);
         }
         operations.recordOperations(framebuffers, *worker, temporaryTextures, emptySnapshot, library, nullptr,

@@ -9,6 +9,16 @@
 
 namespace Opal {
 
+namespace {
+
+// Takes velocity uploads when the renderer has no uploader for them (the fakes of the tests).
+class DroppedUploads final : public BufferUploadSink {
+public:
+    void submit(const std::vector<BufferUpload>&) override {}
+};
+
+}  // namespace
+
 void collectRenderedAddresses(const Workload& workload, const std::function<bool(std::uint32_t)>& shownByPresent,
                               RenderedAddresses& result) {
     result.addresses.clear();
@@ -39,6 +49,7 @@ WorkloadQueue::~WorkloadQueue() { stop(); }
 void WorkloadQueue::setup(const WorkloadQueueSetup& setup) {
     stop();
     setupRecord = setup;
+    if (setup.frameProgress != nullptr) setup.frameProgress->restart();
     if (setup.queue != nullptr && setup.device != nullptr) {
         commandList = setup.queue->create_command_list();
         fence = setup.device->create_command_fence();
@@ -52,6 +63,7 @@ void WorkloadQueue::setup(const WorkloadQueueSetup& setup) {
 
 void WorkloadQueue::stop() {
     running.exchange(false);
+    if (setupRecord.frameProgress != nullptr) setupRecord.frameProgress->stop();
     ring.wake();
     {
         std::lock_guard<std::mutex> lock(idleMutex);
@@ -153,6 +165,30 @@ void WorkloadQueue::threadLoop() {
     }
 }
 
+// The game frames: the current one becomes the previous one (a re-render of the workload the
+// current frame already shows keeps both), the current one is rebuilt from this workload and,
+// with a target rate, matched against the previous one.
+MatchResult WorkloadQueue::buildGameFrames(const Workload& workload, std::uint32_t slot) {
+    const GameFrame& shown = gameFrames[curGameFrameIndex];
+    const bool keep = workload.rerender && (shown.workloads.empty() || shown.workloads.front() == slot);
+    if (!keep) {
+        prevGameFrameIndex = curGameFrameIndex;
+        curGameFrameIndex = 1 - curGameFrameIndex;
+    }
+    GameFrame& current = gameFrames[curGameFrameIndex];
+    current.build(ringView, &slot, 1);
+    if (frameSettings.targetRate == 0) return {};
+    DroppedUploads dropped;
+    BufferUploadSink* sink = setupRecord.renderer != nullptr ? setupRecord.renderer->velocityUploader() : nullptr;
+    matchTimes.clearTotal();
+    matchTimes.start();
+    const MatchResult result =
+        current.matchWithPrevious(ringView, gameFrames[prevGameFrameIndex], sink != nullptr ? *sink : dropped);
+    matchTimes.end();
+    matchTimes.logTotal();
+    return result;
+}
+
 // The workload's frames: one, or with frame generation as many as the target rate owes, each
 // with its interpolation weights; generated frames that would miss the game frame's deadline are
 // dropped, and the rest is given up when a newer workload waits.
@@ -160,11 +196,14 @@ void WorkloadQueue::renderWorkload(Workload& workload, std::uint32_t slot, std::
     WorkloadRenderer* renderer = setupRecord.renderer;
     const std::uint32_t rate = workload.refreshRate;
     const std::uint32_t target = frameSettings.targetRate;
+    const MatchResult match = buildGameFrames(workload, slot);
     collectRenderedAddresses(workload, setupRecord.shownByPresent, rendered);
     const bool generation =
         target > 0 && frameGenerationOn(workload.rerender, rate, target, rendered.displayedKeyEmpty());
     const FramePlan plan = planFrames(pacing, rate, target, generation);
     const std::uint32_t count = plan.frameCount;
+    FrameProgressRecords* progress = setupRecord.frameProgress;
+    if (progress != nullptr) progress->begin(workload.awaitedPresentId, count, generation);
 
     const std::int64_t loopStart = now();
     const FrameDeadline deadline = FrameDeadline::start(rate, loopStart - takenAt, count);
@@ -172,9 +211,12 @@ void WorkloadQueue::renderWorkload(Workload& workload, std::uint32_t slot, std::
     std::int64_t processingTime = 0;
     std::uint32_t targetIndex = 0;
     bool published = false;
+    bool dropped = false;
+    bool stopped = false;
     for (std::uint32_t i = 0; i < count; ++i) {
         if (deadline.dropsFrame(i, now() - loopStart, processingTime, processed)) {
             consumeFrames(pacing, rate, 1);
+            dropped = true;
             continue;
         }
         FrameWeights weights;
@@ -182,6 +224,7 @@ void WorkloadQueue::renderWorkload(Workload& workload, std::uint32_t slot, std::
         if (generation) {
             weights = nextGeneratedFrame(pacing, rate, target);
             if (setupRecord.sampleCount >= 2 || i > 0) {
+                if (progress != nullptr) progress->waitForTarget(targetIndex);
                 interpolationIndex = ++targetIndex;
             }
         } else if (workload.rerender) {
@@ -191,7 +234,8 @@ void WorkloadQueue::renderWorkload(Workload& workload, std::uint32_t slot, std::
         if (renderer != nullptr) {
             std::lock_guard<std::mutex> commands(commandListMutex);
             renderer->renderFrame({workload, slot, frameSettings, i, weights.cur, weights.prev, plan.deltaTime,
-                                   interpolationIndex, rendered});
+                                   interpolationIndex, rendered, ringView, gameFrames[curGameFrameIndex],
+                                   gameFrames[prevGameFrameIndex], match});
         }
         processingTime += now() - frameStart;
         if (!published) {
@@ -199,14 +243,19 @@ void WorkloadQueue::renderWorkload(Workload& workload, std::uint32_t slot, std::
             published = true;
         }
         ++processed;
-        if (interpolationIndex != 0 && i + 1 < count && ring.pending()) {
-            consumeFrames(pacing, rate, count - i - 1);
-            break;
+        if (interpolationIndex != 0) {
+            stopped = i + 1 < count && ring.pending();
+            if (progress != nullptr) progress->addProduced(stopped);
+            if (stopped) {
+                consumeFrames(pacing, rate, count - i - 1);
+                break;
+            }
         }
     }
     if (!published) {
         publishProcessed(workload.workloadId);
     }
+    if (dropped && !stopped && progress != nullptr) progress->finish();
 }
 
 }  // namespace Opal

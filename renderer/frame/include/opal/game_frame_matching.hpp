@@ -122,12 +122,12 @@ TransformDistances transformDistances(const float4x4& world, const float4x4& vie
                                       const float4x4& prevViewProj, const TransformMatch* prevMatch);
 
 // The key and value of a draw call in the draw-call maps of the projection group matching.
-struct DrawCallKey {
+struct DrawCallMatchKey {
     std::uint64_t key = 0;
     std::uint32_t value = 0;  // bit 31 tile flag, bit 30 world flag, bits 10-29 call, bits 0-9 position
     bool autoTile = false;
 };
-DrawCallKey drawCallKey(const WorkloadDrawData& data, const DrawCall& call, std::uint32_t callIndex,
+DrawCallMatchKey drawCallKey(const WorkloadDrawData& data, const DrawCall& call, std::uint32_t callIndex,
                         std::uint32_t position);
 
 }  // namespace Opal

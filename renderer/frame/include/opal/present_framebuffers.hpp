@@ -42,6 +42,10 @@ Framebuffer* chooseShownFramebuffer(FramebufferManager& framebuffers, const std:
                                     const PresentRecord& record, const VideoInterfaceHistory& history,
                                     Framebuffer* candidate, bool singleFrame);
 
+// What the video-interface pass reads of a render target: its readable texture, or for a
+// downsampled target its downsampled texture, with the target's scale.
+VideoInterfaceSource videoInterfaceSourceOf(const RenderTarget& target);
+
 class PresentFramebuffers {
 public:
     // Largest side of an RDRAM image the fallback uploads; larger registers show nothing.

@@ -12,6 +12,7 @@
 
 #include <rhi/render_interface.hpp>
 
+#include "opal/frame_progress.hpp"
 #include "opal/present_framebuffers.hpp"
 #include "opal/present_vi_pass.hpp"
 #include "opal/render_worker.hpp"
@@ -53,6 +54,15 @@ struct PresentQueueSetup {
     ShaderLibrary* shaderLibrary = nullptr;
     std::function<VideoInterfaceFilter()> filter;
     PresentTargetsSetup targets;
+    // Generated frames: the hand-over with the workload thread (null: one frame per record), the
+    // render targets' sample count, and interpolation target k (under the render-target lock when
+    // there is one; null or empty shows nothing but the draw hook).
+    FrameProgressRecords* frameProgress = nullptr;
+    std::uint32_t sampleCount = 1;
+    std::function<RenderTarget*(std::uint32_t target)> interpolationTarget;
+    // Called on the present thread after each frame of a record was presented (frame 0 is the
+    // workload's own frame); a test may inspect the window there.
+    std::function<void(const PresentRecord&, std::uint32_t frameIndex)> framePresented;
 };
 
 class PresentQueue final : public PresentQueueInterface, public PresentProgress {
@@ -83,6 +93,10 @@ public:
 
     void stop();
 
+    // The frame of the current record being drawn (0: the workload's own frame): the draw hook
+    // reads it on the present thread.
+    std::uint32_t frameBeingPresented() const { return presentingFrame; }
+
     // Debug toggle (application thread): present the frame taken from RDRAM.
     std::atomic<bool> presentFromRam{false};
 
@@ -92,6 +106,14 @@ private:
     void threadLoop();
     void resizeSwapChain();
     void present(const PresentRecord& record);
+    // The record's generated frames after its first, while the workload thread produces them.
+    void presentGenerated(const PresentRecord& record, std::uint32_t recordIndex, std::uint32_t frames,
+                          const PresentRates& rates, const VideoInterfaceFilter& filter);
+    // Draws one frame into an acquired swap-chain image and submits it; false when none was acquired.
+    bool drawFrame(const PresentRecord& record, const VideoInterfaceSource& source, const VideoInterfaceFilter& filter,
+                   std::uint32_t& index);
+    void swapFrame(std::uint32_t index, const PresentRates& rates);
+    void consumeGenerated();
     void setPresentedId(const PresentRecord& record);
     void submitAndWait(rhi::RenderCommandSemaphore* wait, rhi::RenderCommandSemaphore* signal);
     void releaseAcquisition();
@@ -120,6 +142,7 @@ private:
     VideoInterfaceHistory viHistory;
     bool valid = false;
     std::uint64_t lastPresentNs = 0;  // 0 before the first present
+    std::atomic<std::uint32_t> presentingFrame{0};
 };
 
 }  // namespace Opal

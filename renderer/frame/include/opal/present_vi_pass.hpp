@@ -35,6 +35,7 @@ struct VideoInterfaceSource {
     std::uint32_t textureHeight = 0;
     std::array<float, 2> scale{1.0f, 1.0f};
     std::uint32_t divisor = 1;
+    bool fromRam = false;  // the framebuffer's RDRAM bytes, not a render target (no generated frames)
 };
 
 // The pass's constants: the video image in texture pixels, the texture's size, the output gamma.

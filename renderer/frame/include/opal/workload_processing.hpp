@@ -22,12 +22,14 @@
 #include "opal/framebuffer_operations.hpp"
 #include "opal/framebuffer_renderer.hpp"
 #include "opal/pair_target_passes.hpp"
+#include "opal/profiling_timer.hpp"
 #include "opal/raster_shader_cache.hpp"
 #include "opal/render_target.hpp"
 #include "opal/render_worker.hpp"
 #include "opal/rsp_processing.hpp"
 #include "opal/rsp_world.hpp"
 #include "opal/temporary_textures.hpp"
+#include "opal/transform_interpolation.hpp"
 #include "opal/workload_queue.hpp"
 
 namespace Opal {
@@ -58,21 +60,34 @@ public:
     WorkloadProcessor& operator=(const WorkloadProcessor&) = delete;
 
     void renderFrame(const WorkloadFrame& frame) override;
+    BufferUploadSink* velocityUploader() override { return velocityUploads.get(); }
 
     // The colour target a pair of the last frame drew, found by its key (null when none): the
     // present path's source. Under the present mutex.
     RenderTarget* colorTargetOf(std::uint32_t address, std::uint32_t width, std::uint32_t siz);
 
-    // GPU milliseconds of the last frame's command list.
+    // The targets generated frames draw the displayed framebuffer into, by interpolation index - 1;
+    // made on first need and kept (under the present mutex).
+    RenderTarget* interpolationTarget(std::uint32_t index) const {
+        return index < interpolationTargets.size() ? interpolationTargets[index].get() : nullptr;
+    }
+    std::size_t interpolationTargetCount() const { return interpolationTargets.size(); }
+
+    // GPU milliseconds of the last frame's command list, and of the last 120 frames.
     double lastGpuMilliseconds() const { return gpuMilliseconds; }
+    const ProfilingTimer& gpuTimer() const { return gpuTimes; }
     const FramebufferRenderer& framebufferRenderer() const { return *renderer; }
 
 private:
     void processWorkload(const WorkloadFrame& frame);
-    void recordPairs(const PairSetupContext& context, std::uint32_t pairLimit);
+    void recordPairs(const PairSetupContext& context, std::uint32_t pairLimit, RenderTarget* resolveInto,
+                     std::int32_t displayedPair);
     void prepareColor(const PairTargets& targets, const FramebufferPair& pair);
     bool prepareDepth(const PairTargets& targets, const FramebufferPair& pair);
-    void uploadTransforms(Workload& workload);
+    // The matrices, tiles and look-ats of the frame's weights into the draw buffers; the uploaders
+    // that ran join uploadersToWait.
+    void uploadInterpolated(const WorkloadFrame& frame);
+    RenderTarget* interpolationTargetFor(const WorkloadFrame& frame);
 
     WorkloadProcessorSetup setupRecord;
     std::unique_ptr<rhi::RenderCommandList> list;
@@ -82,8 +97,13 @@ private:
     std::unique_ptr<FramebufferRenderer> renderer;
     std::unique_ptr<DrawBufferSets> drawBufferSets;
     std::unique_ptr<RSPWorld> world;
-    std::unique_ptr<BufferUploader> transformUploader;
     std::unique_ptr<BufferUploader> tileUploader;
+    std::unique_ptr<BufferUploader> velocityUploads;
+    // The four kinds of interpolated uploads, each on its own "Opal Buffer" thread: view-projection,
+    // world, tiles, look-ats. Without a match the first two carry the game's own matrices.
+    std::array<std::unique_ptr<BufferUploader>, 4> interpolationUploaders;
+    std::array<InterpolationUploader, 4> interpolationUploads;
+    std::vector<std::unique_ptr<RenderTarget>> interpolationTargets;
     std::unique_ptr<RenderTargetPairCache> pairCache;
     PairTargetPasses pairPasses;
     FramebufferOperations operations;
@@ -92,6 +112,7 @@ private:
     std::vector<BufferUploader*> uploadersToWait;
     std::vector<BufferUpload> scratchUploads;
     double gpuMilliseconds = 0.0;
+    ProfilingTimer gpuTimes{120};
 };
 
 }  // namespace Opal

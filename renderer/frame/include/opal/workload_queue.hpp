@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "opal/frame_pacing.hpp"
+#include "opal/frame_progress.hpp"
+#include "opal/game_frame_matching.hpp"
+#include "opal/profiling_timer.hpp"
 #include "opal/slot_ring.hpp"
 #include "opal/workload.hpp"
 
@@ -61,7 +64,9 @@ struct RenderedAddresses {
 void collectRenderedAddresses(const Workload& workload, const std::function<bool(std::uint32_t)>& shownByPresent,
                               RenderedAddresses& result);
 
-// One frame of a workload handed to the frame renderer.
+// One frame of a workload handed to the frame renderer. The game frames are the workload
+// thread's: current lists the slots to render (this workload's), previous is the game frame
+// before it; both stay unchanged while the workload's frames are rendered.
 struct WorkloadFrame {
     Workload& workload;
     std::uint32_t slot;
@@ -72,6 +77,10 @@ struct WorkloadFrame {
     float deltaTime;
     std::uint32_t interpolationIndex;  // 1 + the interpolation target's index, 0 for the normal targets
     const RenderedAddresses& rendered;
+    const WorkloadRing& ring;
+    const GameFrame& current;
+    const GameFrame& previous;
+    MatchResult match;  // of current against previous; all false when nothing was matched
 };
 
 // The frame renderer's side of the workload thread. Called on "Opal Workload" only.
@@ -80,6 +89,9 @@ public:
     virtual ~WorkloadRenderer() = default;
     // Renders, submits and waits for one frame.
     virtual void renderFrame(const WorkloadFrame& frame) = 0;
+    // Where the game-frame matching hands the velocity uploads of a workload; the renderer waits
+    // for it in the workload's first frame when the match says it submitted. Null: none.
+    virtual BufferUploadSink* velocityUploader() { return nullptr; }
 };
 
 struct WorkloadQueueSetup {
@@ -98,6 +110,9 @@ struct WorkloadQueueSetup {
     // Whether the framebuffer at this exact address exists and the present path showed it (under
     // the shared resources' framebuffer mutex); none shown when empty.
     std::function<bool(std::uint32_t address)> shownByPresent;
+    // The hand-over of generated frames to the present thread (shared with the present queue);
+    // null: generated frames are drawn but never shown.
+    FrameProgressRecords* frameProgress = nullptr;
 };
 
 class WorkloadQueue final : public WorkloadQueueInterface {
@@ -139,11 +154,16 @@ public:
 
     SlotRing::Cursors cursors() { return ring.cursors(); }
     Workload& slot(std::uint32_t index) { return workloads[index & 3u]; }
+    // The game frame of the workload handled last (workload thread, or after waitForIdle).
+    const GameFrame& currentGameFrame() const { return gameFrames[curGameFrameIndex]; }
+    // Milliseconds of the last 120 game-frame matchings (written by the workload thread).
+    const ProfilingTimer& matchTimer() const { return matchTimes; }
 
 private:
     void threadLoop();
     void idleLoop();
     void renderWorkload(Workload& workload, std::uint32_t slot, std::int64_t takenAt);
+    MatchResult buildGameFrames(const Workload& workload, std::uint32_t slot);
     void publishProcessed(std::uint64_t workloadId);
     std::int64_t now() const;
 
@@ -171,6 +191,11 @@ private:
     FrameSettings frameSettings;
     FramePacing pacing;
     RenderedAddresses rendered;
+    WorkloadRing ringView{&workloads[0], &workloads[1], &workloads[2], &workloads[3]};  // as the matching reads them
+    std::array<GameFrame, 2> gameFrames;
+    std::uint32_t curGameFrameIndex = 0;
+    std::uint32_t prevGameFrameIndex = 1;
+    ProfilingTimer matchTimes{120};
 };
 
 }  // namespace Opal

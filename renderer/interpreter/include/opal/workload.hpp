@@ -181,6 +181,9 @@ struct Workload {
     std::array<std::uint32_t, 4> extendedPoint{};
     bool rerender = false;        // republished by the debugger rather than by the flush
     float rerenderWeight = 1.0f;  // current-frame weight of a re-render
+    // The debugger's view, written at publication: [1] the last framebuffer pair and [3] the last
+    // draw call to render (negative: all); [0] and [2] are not read by the workload thread.
+    std::array<std::int32_t, 4> debugRange{-1, -1, -1, -1};
 
     Workload();
 

@@ -279,7 +279,7 @@ TEST_F(DrawCallMatchingTest, MirroredTransformsAreNoCandidates) {
     EXPECT_FALSE(m().worldTransforms[1].matched);
     EXPECT_FALSE(transformDistances(mirrored, identityMatrix(), identityMatrix(), identityMatrix(), nullptr).valid);
     const DrawCall empty;  // min above max: hash 0, no world flag
-    const DrawCallKey k = drawCallKey(data(0), empty, 3, 2);
+    const DrawCallMatchKey k = drawCallKey(data(0), empty, 3, 2);
     EXPECT_EQ(k.value, (3u << 10) | 2u);
 }
 

@@ -21,6 +21,10 @@ struct RenderedFrame {
     std::uint32_t frameIndex;
     float prev, cur;
     std::uint32_t interpolationIndex;
+    std::vector<std::uint32_t> currentSlots;
+    std::vector<std::uint32_t> previousSlots;
+    bool currentMatched;
+    bool previousMatched;
 };
 
 class FakeRenderer final : public WorkloadRenderer {
@@ -28,7 +32,8 @@ public:
     void renderFrame(const WorkloadFrame& frame) override {
         std::unique_lock<std::mutex> lock(mutex);
         frames.push_back({frame.workload.workloadId, frame.slot, frame.frameIndex, frame.prevFrameWeight,
-                          frame.curFrameWeight, frame.interpolationIndex});
+                          frame.curFrameWeight, frame.interpolationIndex, frame.current.workloads,
+                          frame.previous.workloads, frame.current.matched, frame.previous.matched});
         condition.notify_all();
         condition.wait(lock, [&] { return !holding; });
     }
@@ -253,6 +258,51 @@ TEST_F(WorkloadQueueTest, GeneratedFramesFollowTheTargetRate) {
     queue.waitForWorkloadId(2);
     queue.waitForIdle();
     EXPECT_EQ(renderer.rendered().size(), 3u);
+}
+
+// Each workload rebuilds the other game frame from its slot; the one before becomes the previous
+// frame. Only with a target rate is the current frame matched against it.
+TEST_F(WorkloadQueueTest, GameFramesAlternateAndAreMatchedUnderATargetRate) {
+    inputs.refreshRate = RefreshRateMode::Manual;
+    inputs.refreshRateTarget = 60;
+    displayed = true;
+    WorkloadQueue queue;
+    queue.setup(setupRecord());
+    for (std::uint64_t id = 1; id <= 2; ++id) {
+        publish(queue, id, 30);
+        queue.waitForWorkloadId(id);
+        queue.waitForIdle();
+    }
+    std::vector<RenderedFrame> frames = renderer.rendered();
+    ASSERT_EQ(frames.size(), 4u);
+    const std::vector<std::uint32_t> none, first{0}, second{1};
+    EXPECT_EQ(frames[0].currentSlots, first);
+    EXPECT_EQ(frames[0].previousSlots, none);
+    EXPECT_TRUE(frames[0].currentMatched) << "matched against the empty frame before it";
+    EXPECT_FALSE(frames[0].previousMatched);
+    for (std::size_t i = 2; i < 4; ++i) {
+        EXPECT_EQ(frames[i].currentSlots, second) << "frame " << i;
+        EXPECT_EQ(frames[i].previousSlots, first) << "frame " << i;
+        EXPECT_TRUE(frames[i].currentMatched);
+        EXPECT_TRUE(frames[i].previousMatched) << "the workload before was matched: its frames interpolate";
+    }
+    queue.stop();
+
+    inputs.refreshRate = RefreshRateMode::Original;
+    WorkloadQueue unpaced;
+    FakeRenderer plain;
+    WorkloadQueueSetup setup = setupRecord();
+    setup.renderer = &plain;
+    unpaced.setup(setup);
+    publish(unpaced, 1, 30);
+    publish(unpaced, 2, 30);
+    unpaced.waitForWorkloadId(2);
+    unpaced.waitForIdle();
+    frames = plain.rendered();
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[1].currentSlots, second);
+    EXPECT_FALSE(frames[1].currentMatched);
+    EXPECT_FALSE(frames[1].previousMatched);
 }
 
 TEST_F(WorkloadQueueTest, LateGeneratedFramesAreDropped) {

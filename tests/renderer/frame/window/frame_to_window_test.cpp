@@ -6,9 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <map>
 #include <mutex>
 
 #include "../../interpreter/interpreter_fixture.hpp"
@@ -71,6 +75,15 @@ protected:
     std::uint64_t publishedWorkloads = 0;  // the flush numbers its workloads from 1
     std::uint32_t swapWidth = 320;
     std::uint32_t swapHeight = 240;
+    std::uint32_t targetRate = 0;  // the frame settings' target rate; 0: none (under presentMutex)
+    // Whether the present path counts the game's colour image as shown (frame generation needs it).
+    std::atomic<bool> colorImageShown{false};
+    // Time stands still for the workload thread: no generated frame misses its deadline.
+    std::atomic<bool> frozenClock{false};
+    FrameProgressRecords frameProgress;
+    // Inspects the window after a presented frame, on the present thread.
+    std::function<void(const PresentRecord&, std::uint32_t)> onFramePresented;
+    std::mutex onFramePresentedMutex;
 
     void SetUp() override {
         if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "DISPLAY is not set: the window tests need an X server";
@@ -118,9 +131,20 @@ protected:
             inputs.swapChainWidth = swapWidth;
             inputs.swapChainHeight = swapHeight;
             inputs.resolution = ResolutionMode::Original;
-            inputs.refreshRate = RefreshRateMode::Original;
+            inputs.refreshRate = targetRate != 0 ? RefreshRateMode::Manual : RefreshRateMode::Original;
+            inputs.refreshRateTarget = targetRate;
             return inputs;
         };
+        queueSetup.shownByPresent = [this](std::uint32_t address) {
+            return colorImageShown.load() && address == kColorImage;
+        };
+        queueSetup.microseconds = [this]() -> std::int64_t {
+            if (frozenClock) return 0;
+            return std::chrono::duration_cast<std::chrono::microseconds>(
+                       std::chrono::steady_clock::now().time_since_epoch())
+                .count();
+        };
+        queueSetup.frameProgress = &frameProgress;
         workloads.setup(queueSetup);
 
         PresentQueueSetup presentSetup;
@@ -133,6 +157,12 @@ protected:
             std::lock_guard<std::mutex> lock(presentMutex);
             swapWidth = w;
             swapHeight = h;
+        };
+        presentSetup.frameProgress = &frameProgress;
+        presentSetup.interpolationTarget = [this](std::uint32_t k) { return processor->interpolationTarget(k); };
+        presentSetup.framePresented = [this](const PresentRecord& record, std::uint32_t frame) {
+            std::lock_guard<std::mutex> lock(onFramePresentedMutex);
+            if (onFramePresented) onFramePresented(record, frame);
         };
         presents.setup(presentSetup);
     }
@@ -157,11 +187,13 @@ protected:
         }
     }
 
-    // The present thread's draw: the colour target of the game's colour image, scaled to the
-    // swap chain, as the video interface would show it.
+    // The present thread's draw: the colour target of the game's colour image (a generated frame's
+    // interpolation target), scaled to the swap chain, as the video interface would show it.
     void drawShown(rhi::RenderCommandList& list) {
         std::lock_guard<std::mutex> lock(presentMutex);
-        RenderTarget* target = processor->colorTargetOf(kColorImage, 320, 2);
+        const std::uint32_t frame = presents.frameBeingPresented();
+        RenderTarget* target =
+            frame == 0 ? processor->colorTargetOf(kColorImage, 320, 2) : processor->interpolationTarget(frame - 1);
         if (target == nullptr || target->isEmpty()) return;
         const ShaderLibrary& library = *shaders().library;
         viSet->get()->set_texture(0, target->currentTexture(), rhi::TextureLayout::SHADER_READ);
@@ -342,4 +374,109 @@ TEST_F(FrameToWindow, FollowsAResizeOfTheWindow) {
     EXPECT_EQ(shownPixel(30, 30, 0x00FF00u), 0x00FF00u) << "the square at half the size";
     EXPECT_EQ(test::window_pixel(display, window, 50, 30), 0xFF0000u);
     EXPECT_EQ(test::window_pixel(display, window, 159, 119), 0xFF0000u);
+}
+
+namespace {
+
+constexpr std::uint32_t kModelMatrices = 0x221000;
+
+// The columns of the row at y that show white, first and last; (-1, -1) when none does.
+std::pair<int, int> whiteSpan(Display* display, Window window, int y) {
+    int first = -1;
+    int last = -1;
+    for (int x = 0; x < 320; ++x) {
+        if (test::window_pixel(display, window, x, y) != 0xFFFFFFu) continue;
+        if (first < 0) first = x;
+        last = x;
+    }
+    return {first, last};
+}
+
+}  // namespace
+
+// A game at 30 frames per second shown at 60: each workload is drawn twice, the first time at
+// weight one half between the previous game frame and its own, then (into an interpolation
+// target) at its own. A white quad 20 units wide moves 40 units to the right per game frame; once
+// the game frames before have been matched, the workload's own (first) frame shows the quad
+// halfway between its last two positions, the generated one at the game's position. Each shown
+// frame is read back on the present thread right after its present, before the next one.
+TEST_F(FrameToWindow, AnInterpolatedFrameShowsAMovingQuadHalfway) {
+    {
+        std::lock_guard<std::mutex> lock(presentMutex);
+        targetRate = 60;
+    }
+    colorImageShown = true;
+    frozenClock = true;
+    std::mutex spansMutex;
+    std::condition_variable spansShown;
+    std::map<std::uint32_t, std::pair<int, int>> spans;  // by frame of the last record
+    {
+        std::lock_guard<std::mutex> lock(onFramePresentedMutex);
+        onFramePresented = [&](const PresentRecord& record, std::uint32_t frame) {
+            if (record.presentId != 3) return;
+            const int column = frame == 0 ? screenX(-40) : screenX(-20);
+            shownPixel(column, screenY(0), 0xFFFFFFu);
+            const std::pair<int, int> span = whiteSpan(display, window, screenY(0));
+            std::lock_guard<std::mutex> lock(spansMutex);
+            spans[frame] = span;
+            spansShown.notify_all();
+        };
+    }
+    test::Matrix4 projection = test::identity4();
+    projection[0][0] = 1.0f / 160.0f;
+    projection[1][1] = 1.0f / 120.0f;
+    projection[2][2] = 1.0f / 1000.0f;
+    test::stageFixedMatrix(rdram, kMatrices, projection);
+    test::stageViewport(rdram, kMatrices + 128, {640, 480, 511, 0}, {640, 480, 511, 0});
+    const std::array<std::uint8_t, 4> white = {0xFF, 0xFF, 0xFF, 0xFF};
+    stageVertex(rdram, kVertices + 0, -10, 30, 100, white);
+    stageVertex(rdram, kVertices + 16, 10, 30, 100, white);
+    stageVertex(rdram, kVertices + 32, 10, -30, 100, white);
+    stageVertex(rdram, kVertices + 48, -10, -30, 100, white);
+    loadF3D();
+
+    const int positions[] = {-100, -60, -20};
+    for (int k = 0; k < 3; ++k) {
+        test::Matrix4 model = test::identity4();
+        model[3][0] = static_cast<float>(positions[k]);
+        const std::uint32_t modelAddress = kModelMatrices + 64 * static_cast<std::uint32_t>(k);
+        test::stageFixedMatrix(rdram, modelAddress, model);
+        state.setRefreshRateOverride(30);  // the game's rate, as its frame's extended command sets it
+        test::DisplayListBuilder frame = list();
+        test::beginShadedDepthFrame(frame, kColorImage, kDepthImage)
+            .moveMem(test::kMoveMemViewport, kMatrices + 128)
+            .matrix(kMatrices, test::kMtxProjection | test::kMtxLoad)
+            .matrix(modelAddress, test::kMtxLoad)
+            .setGeometryMode(0x205)
+            .vertex(kVertices, 4, 0)
+            .tri1(0, 1, 2)
+            .tri1(0, 2, 3)
+            .fullSync()
+            .end();
+        interpreter.runDisplayList(kList, commandsAt(kList));
+        ++publishedWorkloads;
+        presentLatest();
+        if (k == 1) {
+            // The first match has no motion before it to compare with: the motion test keeps the
+            // game's own position (columns 90 to 109).
+            ASSERT_EQ(shownPixel(screenX(-60), screenY(0), 0xFFFFFFu), 0xFFFFFFu);
+            const auto [first, last] = whiteSpan(display, window, screenY(0));
+            EXPECT_NEAR(first, screenX(-70), 1);
+            EXPECT_NEAR(last, screenX(-50) - 1, 1);
+        }
+    }
+    // No X call here: the present thread reads the window back.
+    {
+        std::unique_lock<std::mutex> lock(spansMutex);
+        ASSERT_TRUE(spansShown.wait_for(lock, std::chrono::seconds(10), [&] { return spans.size() == 2; }))
+            << "both frames of the last game frame are presented";
+    }
+    // Halfway between -60 and -20: columns 110 to 129; then the game's own position, 130 to 149.
+    EXPECT_NEAR(spans[0].first, screenX(-50), 1);
+    EXPECT_NEAR(spans[0].second, screenX(-30) - 1, 1);
+    EXPECT_NEAR(spans[1].first, screenX(-30), 1);
+    EXPECT_NEAR(spans[1].second, screenX(-10) - 1, 1);
+    EXPECT_TRUE(workloads.currentGameFrame().matched);
+    std::lock_guard<std::mutex> lock(onFramePresentedMutex);
+    onFramePresented = nullptr;
 }
