@@ -6,7 +6,31 @@
 // shown frame needs a new present. Gfx Thread only.
 namespace Opal {
 
+void GraphicsState::showPausedFrame() {
+    if (wantsInspectorFrames()) {
+        drawInspector();
+    }
+    if (workloadQueue != nullptr) workloadQueue->waitUntilProcessed(workloadCounter);
+    if (presentQueue != nullptr) presentQueue->waitUntilPresented(presentCounter);
+    if (Workload* last = workloadQueue != nullptr ? workloadQueue->lastPublished() : nullptr) {
+        fillWorkloadHeader(*last, true);
+    }
+    if (PresentRecord* pushed = presentQueue != nullptr ? presentQueue->lastPushed() : nullptr) {
+        pushed->presentId = ++presentCounter;
+        pushed->workloadId = workloadCounter;
+        pushed->represent = true;
+        pushed->overrideAddress = debugger.view.viewFramebufferAddress;
+        pushed->overrideValid = debugger.view.viewFramebuffer >= 0;
+    }
+    if (workloadQueue != nullptr) workloadQueue->skipToLatest();
+    if (presentQueue != nullptr) presentQueue->skipToLatest();
+}
+
 void GraphicsState::updateScreen(const VideoInterfaceRegisters& registers, bool force) {
+    if (debugger.paused && !force) {
+        showPausedFrame();
+        if (debugger.paused) return;
+    }
     PresentRecord* record = presentQueue != nullptr ? &presentQueue->writeSlot() : nullptr;
     if (record != nullptr) {
         record->ramBytes.clear();
@@ -61,9 +85,8 @@ void GraphicsState::updateScreen(const VideoInterfaceRegisters& registers, bool 
             record->presentId = ++presentCounter;
             record->workloadId = workloadCounter;
             record->represent = false;
-            // Without an inspector no framebuffer view overrides the shown one.
-            record->overrideAddress = 0;
-            record->overrideValid = false;
+            record->overrideAddress = debugger.view.viewFramebufferAddress;
+            record->overrideValid = debugger.view.viewFramebuffer >= 0;
             presentQueue->push();
         }
         if (!force && !changed) {

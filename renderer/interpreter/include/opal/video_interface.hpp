@@ -94,6 +94,12 @@ public:
     virtual void push() = 0;
     // The developer toggle that presents from RDRAM instead of at the flush.
     virtual bool presentsFromRDRAM() const = 0;
+    // What the debugger's paused frames need (see WorkloadQueueInterface): the last pushed
+    // record, null before the first; a wait until presentId is presented and the present thread
+    // is idle; and the present thread taking the latest record again.
+    virtual PresentRecord* lastPushed() { return nullptr; }
+    virtual void waitUntilPresented(std::uint64_t presentId) { (void)presentId; }
+    virtual void skipToLatest() {}
 };
 
 // Where the video-interface pass draws a frame in an output of the given size: scaled uniformly
