@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "opal/inspector/draw_call_text.hpp"
 #include "opal/inspector/game_editor.hpp"
 
 // The "Debugger" tab: pause, debug views, frame statistics, the VI registers, warnings and the
@@ -341,9 +342,84 @@ void GameEditor::drawCallBody(const Workload& w, const DrawCall& call, DrawCallK
     }
     ImGui::NewLine();
     ImGui::Text("Triangle count: %u", call.triangleCount);
-    ImGui::Text("Combine: %u %u", call.colorCombiner[0], call.colorCombiner[1]);
-    ImGui::Text("Other mode low: %u", call.otherMode[0]);
-    ImGui::Text("Other mode high: %u", call.otherMode[1]);
+    if (ImGui::TreeNode("Combine", "Combine: %u %u", call.colorCombiner[0], call.colorCombiner[1])) {
+        for (std::uint32_t cycle = 0; cycle < 2; ++cycle) {
+            const CombinerEquations e = combinerEquations(call.colorCombiner[0], call.colorCombiner[1], cycle);
+            ImGui::Text("Cycle #%u:", cycle);
+            ImGui::Indent();
+            ImGui::Text("Color: %s", e.color.c_str());
+            ImGui::Text("Alpha: %s", e.alpha.c_str());
+            ImGui::Unindent();
+        }
+        ImGui::TreePop();
+    }
+    const std::uint32_t low = call.otherMode[0];
+    if (ImGui::TreeNode("Other mode low", "Other mode low: %u", low)) {
+        static const char* const kCompare[] = {"G_AC_NONE", "G_AC_THRESHOLD", "UNKNOWN", "G_AC_DITHER"};
+        static const char* const kCoverage[] = {"CVG_DST_CLAMP", "CVG_DST_WRAP", "CVG_DST_FULL", "CVG_DST_SAVE"};
+        static const char* const kZModes[] = {"ZMODE_OPA", "ZMODE_INTER", "ZMODE_XLU", "ZMODE_DEC"};
+        ImGui::Text("Alpha compare: %s", kCompare[bits(low, 0, 1)]);
+        ImGui::Text("Coverage destination: %s", kCoverage[bits(low, 8, 9)]);
+        ImGui::Text("Coverage multiply alpha: %d", static_cast<int>(bits(low, 12, 12)));
+        ImGui::Text("Alpha coverage select: %d", static_cast<int>(bits(low, 13, 13)));
+        ImGui::Text("Color on coverage: %d", static_cast<int>(bits(low, 7, 7)));
+        ImGui::Text("Anti-aliasing enabled: %d", static_cast<int>(bits(low, 3, 3)));
+        ImGui::Text("%s", bits(low, 2, 2) != 0 ? "Z source: G_ZS_PRIM" : "Z source: G_ZS_PIXEL");
+        ImGui::Text("Z compare: %d", static_cast<int>(bits(low, 4, 4)));
+        ImGui::Text("Z update: %d", static_cast<int>(bits(low, 5, 5)));
+        ImGui::Text("Z mode: %s", kZModes[bits(low, 10, 11)]);
+        ImGui::Text("Force blender: %d", static_cast<int>(bits(low, 14, 14)));
+        const BlenderAnalysis b = analyzeBlender((std::uint64_t{call.otherMode[1]} << 32) | low);
+        ImGui::Text("Blender cycles used: %d", static_cast<int>(b.cyclesUsed));
+        ImGui::Text("Blender cycles computed: %d", static_cast<int>(b.cyclesComputed));
+        ImGui::Text("Blender simple emulation: %d", b.simpleEmulation ? 1 : 0);
+        if (!b.simpleEmulation) ImGui::Text("Blender approximation: %d", static_cast<int>(b.approximation));
+        for (std::uint32_t i = 0; i < 2; ++i) {
+            const BlenderCycle& c = b.cycles[i];
+            ImGui::Text("Cycle #%d:", static_cast<int>(i));
+            ImGui::Indent();
+            ImGui::Text("P: %s", blenderColorName(c.p));
+            ImGui::Text("M: %s", blenderColorName(c.m));
+            ImGui::Text("A: %s", blenderAlphaName(c.a));
+            ImGui::Text("B: %s", blenderFactorName(c.b));
+            std::string color = std::string("Color = (") + blenderColorName(c.p) + " * " + blenderAlphaName(c.a) +
+                                " + " + blenderColorName(c.m) + " * " + blenderFactorName(c.b) + ")";
+            if (b.cyclesComputed > 0 && i == b.cyclesComputed - 1) {
+                color += std::string(" / (") + blenderAlphaName(c.a) + " + " + blenderFactorName(c.b) + ")";
+            }
+            ImGui::Text("%s", color.c_str());
+            if (!b.simpleEmulation) {
+                ImGui::Text("Passthrough: %d", c.passthrough ? 1 : 0);
+                ImGui::Text("Numerator can overflow: %d", c.numeratorCanOverflow ? 1 : 0);
+                ImGui::Text("Uses framebuffer color: %d", c.usesFramebufferColor ? 1 : 0);
+            }
+            ImGui::Unindent();
+        }
+        ImGui::TreePop();
+    }
+    const std::uint32_t high = call.otherMode[1];
+    if (ImGui::TreeNode("Other mode high", "Other mode high: %u", high)) {
+        static const char* const kCycles[] = {"G_CYC_1CYCLE", "G_CYC_2CYCLE", "G_CYC_COPY", "G_CYC_FILL"};
+        static const char* const kFilters[] = {"G_TF_POINT", "Unknown", "G_TF_BILERP", "G_TF_AVERAGE"};
+        static const char* const kDetail[] = {"G_TD_CLAMP", "G_TD_SHARPEN", "G_TD_DETAIL", "G_TD_SHARPEN | G_TD_DETAIL"};
+        static const char* const kLut[] = {"G_TT_NONE", "Unknown", "G_TT_RGBA16", "G_TT_IA16"};
+        static const char* const kAlphaDither[] = {"G_AD_PATTERN", "G_AD_NOTPATTERN", "G_AD_NOISE", "G_AD_DISABLE"};
+        static const char* const kRGBDither[] = {"G_CD_MAGICSQ", "G_CD_BAYER", "G_CD_NOISE", "G_CD_DISABLE"};
+        const std::pair<const char*, const char*> lines[] = {
+            {"Cycle type:", kCycles[bits(high, 20, 21)]},      {"Texture filtering:", kFilters[bits(high, 12, 13)]},
+            {"Texture detail:", kDetail[bits(high, 17, 18)]},  {"Texture LUT:", kLut[bits(high, 14, 15)]},
+            {"Alpha Dither:", kAlphaDither[bits(high, 4, 5)]}, {"RGB Dither:", kRGBDither[bits(high, 6, 7)]},
+        };
+        for (const auto& [label, value] : lines) {
+            ImGui::Text("%s", label);
+            ImGui::SameLine();
+            ImGui::Text("%s", value);
+        }
+        ImGui::Text("Combiner key: %s", bits(high, 8, 8) != 0 ? "G_CK_KEY" : "G_CK_NONE");
+        ImGui::Text("Texture LOD: %s", bits(high, 16, 16) != 0 ? "G_TL_LOD" : "G_TL_TILE");
+        ImGui::Text("Texture perspective: %s", bits(high, 19, 19) != 0 ? "G_TP_PERSP" : "G_TP_NONE");
+        ImGui::TreePop();
+    }
     ImGui::Text("Geometry mode: %u", call.geometryMode);
     const RDPParams& p = call.rdpParams;
     ImGui::Text("Prim color: %f %f %f %f", p.primColor[0], p.primColor[1], p.primColor[2], p.primColor[3]);
