@@ -34,6 +34,7 @@ void GraphicsState::updateScreen(const VideoInterfaceRegisters& registers, bool 
     PresentRecord* record = presentQueue != nullptr ? &presentQueue->writeSlot() : nullptr;
     if (record != nullptr) {
         record->ramBytes.clear();
+        record->operations.clear();
     }
     const EnhancementConfiguration* enhancements = setupObjects.enhancementConfiguration;
     const bool early = (presentQueue == nullptr || !presentQueue->presentsFromRDRAM()) && enhancements != nullptr &&
@@ -63,7 +64,11 @@ void GraphicsState::updateScreen(const VideoInterfaceRegisters& registers, bool 
     }
 
     screenUpdateTimer.start();
+    bool fbChanged = false;
     bool ramChanged = false;
+    if (visible && record != nullptr && setupObjects.screenUploader != nullptr) {
+        fbChanged = uploadShownFramebuffer(*record, address, size.width, siz);
+    }
     if (visible && siz >= 2) {
         const std::uint64_t length = std::uint64_t{size.height} * size.width * (siz == 2 ? 2 : 4);
         // A framebuffer that does not lie in readable memory is not read.
@@ -79,7 +84,7 @@ void GraphicsState::updateScreen(const VideoInterfaceRegisters& registers, bool 
         }
     }
 
-    if (force || changed || ramChanged) {
+    if (force || changed || fbChanged || ramChanged) {
         if (record != nullptr) {
             record->vi = registers;
             record->presentId = ++presentCounter;
@@ -89,12 +94,27 @@ void GraphicsState::updateScreen(const VideoInterfaceRegisters& registers, bool 
             record->overrideValid = debugger.view.viewFramebuffer >= 0;
             presentQueue->push();
         }
-        if (!force && !changed) {
+        if (!force && !changed && !fbChanged) {
             viHistory.pushUpdateCount(viUnchangedCount);
             viUnchangedCount = 0;
         }
     }
     screenUpdateTimer.end();
+}
+
+bool GraphicsState::uploadShownFramebuffer(PresentRecord& record, std::uint32_t address, std::uint32_t width,
+                                           std::uint8_t siz) {
+    Framebuffer* shown = framebufferManager.findFramebuffer(address);
+    if (shown == nullptr || shown->width != width || shown->siz != siz) return false;
+    const std::uint64_t hash = trackedDigest(*shown, {rdram, rdramSize});
+    if (hash == shown->ramHash) return false;
+    setupObjects.screenUploader->uploadShownFramebuffer(*shown, record.operations, workloadId);
+    if (record.operations.empty() || record.operations.front().kind != 1) {
+        record.operations.clear();  // the upload found nothing to bring over
+        return false;
+    }
+    shown->ramHash = hash;
+    return true;
 }
 
 void GraphicsState::checkScreenRAMWrite(const VideoInterfaceRegisters& registers) {

@@ -63,6 +63,7 @@ struct GraphicsStateSetup {
     ProfilingTimer* applicationTimerB = nullptr;
     std::uint32_t graphicsAPI = 0;
     InspectorFrames* inspector = nullptr;  // null: no interface frames are built
+    ScreenFramebufferUploader* screenUploader = nullptr;  // null: shown framebuffers are not re-uploaded
 };
 
 // A range of console physical addresses [start, end) that the host backs with memory of its own.
@@ -267,6 +268,10 @@ private:
     // While the debugger holds a frame: an interface frame, then the last workload and present
     // shown again under new numbers with the debugger's view.
     void showPausedFrame();
+    // The shown framebuffer's re-upload when the display lists drew it at this width and pixel
+    // size and the CPU changed its RAM since: true when the present record now carries the
+    // operations that bring its render target in step.
+    bool uploadShownFramebuffer(PresentRecord& record, std::uint32_t address, std::uint32_t width, std::uint8_t siz);
     void setUpTextureTiles();
 
     GraphicsStateSetup setupObjects;
