@@ -508,10 +508,11 @@ void GraphicsState::flush() {
     if (shown.isVisible()) {
         frame.viFramebufferSize = shown.framebufferSize();
     }
+    if (wantsInspectorFrames()) {
+        drawInspector();
+    }
     applyPresets(frame);
-    frame.workloadId = ++workloadCounter;
-    frame.awaitedPresentId = presentCounter;
-    frame.rerender = false;
+    fillWorkloadHeader(frame, false);
     if (workloadQueue != nullptr) {
         workloadQueue->push();
     }

@@ -157,4 +157,11 @@ std::array<std::uint32_t, 20> placePresetLight(const PresetLight& light, const P
     return f;
 }
 
+void PresetDrawCallLibrary::invalidate() {
+    materials.clear();
+    materialIndices.clear();
+    matchesByKeyHash.clear();
+    evaluatedKeys.clear();
+}
+
 }  // namespace Opal

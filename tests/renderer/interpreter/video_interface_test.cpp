@@ -162,6 +162,63 @@ TEST_F(ScreenUpdate, ACheckBetweenVIChangesPresentsOnlyCPUWritesToADrawnFramebuf
     EXPECT_EQ(queue.pushed.size(), 2u);
 }
 
+// Answers every upload with the operations it is given.
+class FakeScreenUploader : public Opal::ScreenFramebufferUploader {
+public:
+    void uploadShownFramebuffer(Opal::Framebuffer& framebuffer, std::vector<Opal::FramebufferOperation>& operations,
+                                std::uint64_t) override {
+        uploads.push_back(framebuffer.address);
+        operations = answer;
+    }
+    std::vector<std::uint32_t> uploads;
+    std::vector<Opal::FramebufferOperation> answer;
+};
+
+TEST_F(ScreenUpdate, CPUWritesToADrawnShownFramebufferAreUploadedWithThePresent) {
+    FakeScreenUploader uploader;
+    Opal::GraphicsStateSetup setup;
+    setup.enhancementConfiguration = &enhancements;
+    setup.screenUploader = &uploader;
+    state.setup(setup);
+    // The drawn framebuffer tracks 64 bytes past the shown picture, so that a write there changes
+    // only the framebuffer, not the picture's RAM.
+    constexpr std::uint32_t kPicture = 320 * 240 * 2;
+    Opal::Framebuffer& drawn = state.framebufferManager.getOrCreate(0x100000, 2, 320, 240);
+    drawn.trackedBytes = kPicture + 64;
+    const Opal::RdramWindow window{memory.base(), Opal::GraphicsState::kDefaultRdramSize};
+    drawn.ramHash = Opal::trackedDigest(drawn, window);
+    const VideoInterfaceRegisters r = ntsc(kType16, kOrigin);
+    state.updateScreen(r, false);
+    ASSERT_EQ(queue.pushed.size(), 1u);
+    EXPECT_TRUE(uploader.uploads.empty());  // unchanged since it was drawn
+
+    // An upload that finds nothing to bring over presents nothing and keeps the old hash.
+    memory.base()[0x100000 + kPicture + 8] ^= 0xFF;
+    state.updateScreen(r, false);
+    EXPECT_EQ(uploader.uploads, (std::vector<std::uint32_t>{0x100000}));
+    EXPECT_EQ(queue.pushed.size(), 1u);
+    EXPECT_TRUE(queue.slot.operations.empty());
+
+    Opal::FramebufferOperation write;
+    write.kind = 1;
+    write.address = 0x100000;
+    uploader.answer = {write};
+    state.updateScreen(r, false);
+    ASSERT_EQ(queue.pushed.size(), 2u);
+    ASSERT_EQ(queue.pushed[1].operations.size(), 1u);
+    EXPECT_EQ(queue.pushed[1].operations[0].address, 0x100000u);
+    EXPECT_EQ(drawn.ramHash, Opal::trackedDigest(drawn, window));
+    state.updateScreen(r, false);  // in step now: no upload, no present
+    EXPECT_EQ(uploader.uploads.size(), 2u);
+    EXPECT_EQ(queue.pushed.size(), 2u);
+
+    VideoInterfaceRegisters wide = r;
+    wide.width = 640;  // another width than the drawn framebuffer's: never uploaded
+    memory.base()[0x100000 + kPicture + 8] ^= 0xFF;
+    state.updateScreen(wide, false);
+    EXPECT_EQ(uploader.uploads.size(), 2u);
+}
+
 TEST_F(ScreenUpdate, InvisibleRegistersReadNoRAMAndPresentOnlyOnAChange) {
     VideoInterfaceRegisters blank = ntsc(0, kOrigin);
     state.updateScreen(blank, false);

@@ -82,8 +82,15 @@ public:
     // Publishes writeSlot(); spins (without sleeping) while three records wait.
     void push() override { ring.publish(); }
     std::uint32_t lastPushedSlot() const { return ring.lastPublished(); }
-    void skipToLatest() { ring.skipToLatest(); }
+    void skipToLatest() override { ring.skipToLatest(); }
     bool presentsFromRDRAM() const override { return presentFromRam; }
+    // The debugger's paused frames (Gfx Thread): the last pushed record, and a wait until
+    // presentId is presented and the thread is idle.
+    PresentRecord* lastPushed() override { return &records[ring.lastPublished()]; }
+    void waitUntilPresented(std::uint64_t presentId) override {
+        waitForPresentId(presentId);
+        waitForIdle();
+    }
 
     // Any thread: blocks while the last presented id is below id and the queue runs.
     void waitForPresentId(std::uint64_t id) override;

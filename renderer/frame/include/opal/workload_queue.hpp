@@ -133,7 +133,14 @@ public:
     void push() override { ring.publish(); }
     std::uint32_t lastPushedSlot() const { return ring.lastPublished(); }
     // The thread next takes the most recently published slot, skipping older ones.
-    void skipToLatest() { ring.skipToLatest(); }
+    void skipToLatest() override { ring.skipToLatest(); }
+    // The debugger's paused frames (Gfx Thread): the last published workload, and a wait until
+    // the thread processed workloadId and is idle.
+    Workload* lastPublished() override { return &workloads[ring.lastPublished()]; }
+    void waitUntilProcessed(std::uint64_t workloadId) override {
+        waitForWorkloadId(workloadId);
+        waitForIdle();
+    }
 
     // Any thread: blocks until the workload of this id has had its first frame submitted, or the
     // queue stops.

@@ -6,10 +6,12 @@
 #include <memory>
 #include <vector>
 
+#include "opal/debugger_state.hpp"
 #include "opal/draw_call_changes.hpp"
 #include "opal/frame_flush.hpp"
 #include "opal/framebuffer_manager.hpp"
 #include "opal/gfx_command.hpp"
+#include "opal/inspector_frames.hpp"
 #include "opal/presets.hpp"
 #include "opal/profiling_timer.hpp"
 #include "opal/render_configuration.hpp"
@@ -60,6 +62,8 @@ struct GraphicsStateSetup {
     ProfilingTimer* applicationTimerA = nullptr;
     ProfilingTimer* applicationTimerB = nullptr;
     std::uint32_t graphicsAPI = 0;
+    InspectorFrames* inspector = nullptr;  // null: no interface frames are built
+    ScreenFramebufferUploader* screenUploader = nullptr;  // null: shown framebuffers are not re-uploaded
 };
 
 // A range of console physical addresses [start, end) that the host backs with memory of its own.
@@ -155,6 +159,15 @@ public:
     void checkScreenRAMWrite(const VideoInterfaceRegisters& registers);
     void setPresentQueue(PresentQueueInterface* queue) { presentQueue = queue; }
 
+    // One interface frame of the inspector (the host's interface and the "Game editor" window);
+    // nothing without an inspector. The flush and the paused screen updates call it when the
+    // developer mode is on or the host draws an interface of its own.
+    void drawInspector();
+    bool wantsInspectorFrames() const;
+    // Numbers a workload for publication and gives it the debugger's views and free camera;
+    // represent marks a frame the debugger shows again.
+    void fillWorkloadHeader(Workload& w, bool represent);
+
     // Extended-GBI settings.
     void setDitherNoiseStrength(float strength) { ditherNoiseStrength = strength; }
     void setRefreshRateOverride(std::uint16_t rate) { refreshRateOverride = rate; }
@@ -222,6 +235,14 @@ public:
     PresetDrawCallLibrary drawCallPresets;
     MaterialPresetLibrary materialPresets;
     LightPresetLibrary lightPresets;
+    ScenePresetLibrary scenePresets;  // edited by the developer tools; frames use the defaults
+
+    // The debugger and the preset editors of the developer windows.
+    DebuggerState debugger;
+    std::array<std::int32_t, 4> cursorPrevious{};
+    bool userConfigChanged = false;  // the developer windows changed the user configuration (to be saved)  // the free camera's last cursor (x, y first)
+    DrawCallPresetEditor drawCallPresetEditor;
+    std::array<PresetEditor, 3> presetEditors;
 
 private:
     // Positions of the flush's replay in the frame's load and tile lists; they never go back.
@@ -244,6 +265,13 @@ private:
     // With early presentation, shows the last drawn pair that a VI snapshot displays.
     void presentEarly(const Workload& w);
     void restoreExtendedDefaults();
+    // While the debugger holds a frame: an interface frame, then the last workload and present
+    // shown again under new numbers with the debugger's view.
+    void showPausedFrame();
+    // The shown framebuffer's re-upload when the display lists drew it at this width and pixel
+    // size and the CPU changed its RAM since: true when the present record now carries the
+    // operations that bring its render target in step.
+    bool uploadShownFramebuffer(PresentRecord& record, std::uint32_t address, std::uint32_t width, std::uint8_t siz);
     void setUpTextureTiles();
 
     GraphicsStateSetup setupObjects;

@@ -77,8 +77,28 @@ struct PresetDrawCall : PresetBase {
     bool matches(const DrawCallKey& key) const;
 };
 
+// The frame-wide lighting and tone-mapping parameters.
+struct PresetScene : PresetBase {
+    PresetScene() { enabled = true; }
+    bool estimateAmbientLight = true;
+    float ambientLightIntensity = 0.03f;
+    std::array<float, 3> ambientBaseColor{0.03f, 0.03f, 0.03f};
+    std::array<float, 3> ambientNoGIColor{0.03f, 0.03f, 0.03f};
+    std::array<float, 3> eyeLightDiffuseColor{0.008f, 0.008f, 0.008f};
+    std::array<float, 3> eyeLightSpecularColor{0.004f, 0.004f, 0.004f};
+    float giDiffuseStrength = 1.5f;
+    float giBackgroundStrength = 0.5f;
+    float tonemapExposure = 0.35f;
+    float tonemapWhite = 1.05f;
+    float tonemapBlack = 0.0f;
+    float minLuminance = 0.3f;
+    float luminanceRange = 0.0f;
+    float lumaUpdateTime = 1.1f;
+};
+
 using MaterialPresetLibrary = std::map<std::string, PresetMaterial>;
 using LightPresetLibrary = std::map<std::string, LightPreset>;
+using ScenePresetLibrary = std::map<std::string, PresetScene>;
 
 std::uint64_t hashDrawCallKey(const DrawCallKey& key);
 // The key of a draw call whose tiles lie in tiles (the frame's tile records); tiles beyond the
@@ -93,6 +113,8 @@ public:
     // accepting draw-call presets' names (a material accepted twice appears twice). Valid until
     // the next call.
     std::span<const std::uint32_t> match(const DrawCallKey& key, const MaterialPresetLibrary& materialPresets);
+    // Forgets every answer and material copy, for presets or material presets that changed.
+    void invalidate();
 
     std::map<std::string, PresetDrawCall> presets;
     std::vector<PresetMaterial> materials;  // copies, taken once per name

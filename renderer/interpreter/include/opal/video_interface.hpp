@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "opal/framebuffer_manager.hpp"
 #include "rhi/render_types.hpp"
 
 // The console's video interface as the host reports it at each vertical retrace, the short
@@ -84,6 +85,20 @@ struct PresentRecord {
     std::uint32_t overrideAddress = 0;
     bool overrideValid = false;
     std::vector<std::uint8_t> ramBytes;  // the shown framebuffer's RAM at the update
+    // The synchronisation of the shown framebuffer's render target with the RAM the CPU wrote
+    // (starting with a kind-1 operation), for the present thread to record; empty when none.
+    std::vector<FramebufferOperation> operations;
+};
+
+// The present path's upload of a shown framebuffer whose RAM the CPU changed since the display
+// lists drew it: uploads the RAM on the framebuffer worker under the present queue's texture mutex
+// and appends the operations that bring the render target in step (the first of kind 1 when the
+// upload found changes). Called on the Gfx Thread inside a screen update.
+class ScreenFramebufferUploader {
+public:
+    virtual ~ScreenFramebufferUploader() = default;
+    virtual void uploadShownFramebuffer(Framebuffer& framebuffer, std::vector<FramebufferOperation>& operations,
+                                        std::uint64_t workloadId) = 0;
 };
 
 // The present ring as the graphics state uses it; the present queue implements it. Gfx Thread.
@@ -94,6 +109,12 @@ public:
     virtual void push() = 0;
     // The developer toggle that presents from RDRAM instead of at the flush.
     virtual bool presentsFromRDRAM() const = 0;
+    // What the debugger's paused frames need (see WorkloadQueueInterface): the last pushed
+    // record, null before the first; a wait until presentId is presented and the present thread
+    // is idle; and the present thread taking the latest record again.
+    virtual PresentRecord* lastPushed() { return nullptr; }
+    virtual void waitUntilPresented(std::uint64_t presentId) { (void)presentId; }
+    virtual void skipToLatest() {}
 };
 
 // Where the video-interface pass draws a frame in an output of the given size: scaled uniformly

@@ -9,6 +9,7 @@
 
 #include <rhi/render_interface.hpp>
 
+#include "opal/debugger_view.hpp"
 #include "opal/frame_records.hpp"
 #include "opal/matrix_math.hpp"
 #include "opal/render_params.hpp"
@@ -181,9 +182,12 @@ struct Workload {
     std::array<std::uint32_t, 4> extendedPoint{};
     bool rerender = false;        // republished by the debugger rather than by the flush
     float rerenderWeight = 1.0f;  // current-frame weight of a re-render
-    // The debugger's view, written at publication: [1] the last framebuffer pair and [3] the last
-    // draw call to render (negative: all); [0] and [2] are not read by the workload thread.
+    // The debugger's view as the workload thread reads it, filled from `debuggerView` at
+    // publication: [1] the last framebuffer pair and [3] the last draw call to render (negative:
+    // all); [0] and [2] are not read by the workload thread.
     std::array<std::int32_t, 4> debugRange{-1, -1, -1, -1};
+    DebuggerView debuggerView;      // the debugger's views at publication
+    DebuggerCamera debuggerCamera;  // the debugger's free camera at publication
 
     Workload();
 
@@ -210,6 +214,13 @@ public:
     virtual ~WorkloadQueueInterface() = default;
     virtual Workload& writeSlot() = 0;
     virtual void push() = 0;
+    // What the debugger's paused frames need (a queue without them keeps a paused frame as it
+    // was shown): the last published workload, null before the first; a wait until the workload
+    // thread has processed workloadId and is idle; and the workload thread taking the latest
+    // published slot again.
+    virtual Workload* lastPublished() { return nullptr; }
+    virtual void waitUntilProcessed(std::uint64_t workloadId) { (void)workloadId; }
+    virtual void skipToLatest() {}
 };
 
 }  // namespace Opal

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+// The text forms the debugger shows a draw call in: the image format and pixel-size names, tile
+// addressing, the colour combiner's equations and the blender's analysis. Pure functions.
+namespace Opal {
+
+std::string colorFormatText(std::uint32_t fmt);
+std::string pixelSizeText(std::uint32_t siz);
+std::string addressingText(std::uint32_t mode);
+const char* blenderColorName(std::uint32_t selector);  // the P and M inputs
+const char* blenderAlphaName(std::uint32_t selector);  // the A input
+const char* blenderFactorName(std::uint32_t selector);  // the B input
+
+struct CombinerEquations {
+    std::string color;
+    std::string alpha;
+};
+// The equations of one combiner cycle (0 or 1) of the SetCombine words w0 (with opcode) and w1,
+// each "(a(n) - b(n)) * c(n) + d(n)" with the inputs' names and raw selectors.
+CombinerEquations combinerEquations(std::uint32_t w0, std::uint32_t w1, std::uint32_t cycle);
+
+struct BlenderCycle {
+    std::uint32_t p = 0, a = 0, m = 0, b = 0;
+    bool passthrough = false;
+    bool numeratorCanOverflow = false;
+    bool usesFramebufferColor = false;
+};
+struct BlenderAnalysis {
+    std::uint32_t cyclesUsed = 0;
+    std::uint32_t cyclesComputed = 0;
+    bool simpleEmulation = true;
+    std::uint32_t approximation = 0;
+    std::array<BlenderCycle, 2> cycles;
+};
+// otherMode: low word in bits 0-31, high word in bits 32-63.
+BlenderAnalysis analyzeBlender(std::uint64_t otherMode);
+
+}  // namespace Opal

@@ -1,0 +1,108 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "opal/graphics_state.hpp"
+#include "opal/inspector/inspector.hpp"
+#include "opal/inspector_frames.hpp"
+#include "opal/profiling_timer.hpp"
+#include "opal/render_configuration.hpp"
+#include "opal/user_configuration.hpp"
+
+// The graphics state's developer windows: the "Game editor" window (renderer configuration,
+// textures, debugger and render tabs), the call list of a right-click pick, the free camera and
+// the "Draw call library" preset window, built in the inspector host's interface frames on the
+// Gfx Thread. The configuration records are edited in place (they belong to the Gfx Thread); what
+// changed is published through the services after each frame, outside the inspector lock.
+namespace Opal {
+
+// What the editor needs of the application; each may be absent (then nothing is done for it).
+struct GameEditorServices {
+    // Publication after an interface frame (the shared resources copy them under their lock).
+    std::function<void(const UserConfiguration&, bool resolutionChanged)> publishUserConfiguration;
+    std::function<void(const EnhancementConfiguration&)> publishHostOptions;
+    std::function<void(const EmulatorConfiguration&)> publishToggles;
+    // Drains the queues and rebuilds the multisampling resources for the configured antialiasing.
+    std::function<void()> updateMultisampling;
+    // The workload thread's resolution scale pair and the VI-size flag, read under their lock.
+    std::function<void(std::array<float, 2>& scale, bool& useVISize)> readOutputScale;
+    // The shader library's hardware-resolve option, set at once when the setting changes.
+    std::function<void(bool)> setHardwareResolve;
+    std::function<std::uint32_t()> specializedShaderCount;
+    bool highPrecisionColor = false;  // the shader library's colour precision (antialiasing choices)
+    // The workload queue's "Ubershaders Only" and "Ubershaders Visible" bytes.
+    std::atomic<std::uint8_t>* ubershadersOnly = nullptr;
+    std::atomic<std::uint8_t>* ubershadersVisible = nullptr;
+    // The timers of the frame-time lines, in the order they are listed, with their names.
+    std::vector<std::pair<std::string, const ProfilingTimer*>> timers;
+    std::uint32_t displayRefreshRate = 0;  // of the application window
+};
+
+class GameEditor final : public InspectorFrames {
+public:
+    struct Setup {
+        InspectorSlot* slot = nullptr;          // the host's slot; frames are built only while it holds one
+        std::function<void()> input;            // the host's input callback
+        std::function<void()> frameDraw;        // the host's own interface (the port's menu)
+        rhi::RenderDevice* device = nullptr;    // capabilities for the configuration and render tabs
+        UserConfiguration::GraphicsAPI createdAPI = UserConfiguration::GraphicsAPI::Vulkan;
+        GameEditorServices services;
+    };
+
+    explicit GameEditor(Setup setup);
+
+    bool hostDrawsInterface() const override { return static_cast<bool>(setup_.frameDraw); }
+    // One interface frame through the slot, then the publication of what changed.
+    void drawFrame(GraphicsState& state) override;
+
+    // Inside an ImGui frame: the developer windows. justOpened: the developer windows were just
+    // shown (the free camera is then switched off).
+    void drawDeveloperWindows(GraphicsState& state, bool justOpened);
+    // After the frame: multisampling rebuilt when the sample count changed since samplesBefore,
+    // and the changed records published.
+    void publishChanges(GraphicsState& state, std::int32_t samplesBefore);
+
+    // Where the control with this label was drawn in the last frame (tests click through it).
+    std::optional<std::array<float, 4>> controlRect(const std::string& label) const;
+
+private:
+    struct ChangeFlags {
+        bool resolution = false;
+        bool configuration = false;
+        bool hostOptions = false;
+        bool toggles = false;
+    };
+    void noteControl(const std::string& label);
+    void drawConfigurationTab(GraphicsState& state);
+    void drawRenderTab();
+    void drawDebuggerPanel(GraphicsState& state, DrawCallKey& key, bool& created);
+    void drawVIRegisters(const VideoInterfaceRegisters& vi);
+    void drawPairTree(GraphicsState& state, Workload& w, DrawCallKey& key, bool& created);
+    void drawCallBody(const Workload& w, const DrawCall& call, DrawCallKey& key, bool& created);
+    bool drawCallListPopup(GraphicsState& state, Workload& w);
+    void drawPresetLibraryWindow(GraphicsState& state);
+    void pickAtMouse(GraphicsState& state, const Workload& w);
+
+    Setup setup_;
+    ChangeFlags changes_;
+    std::uint32_t firstColorFormat_ = 3;  // 3: none seen yet
+    std::map<std::string, std::array<float, 4>> controls_;
+    std::string presetMessage_;  // the outcome of the last preset file load or save
+    std::array<char, 64> newPresetBuffer_{};
+    std::array<char, 64> materialBuffer_{};
+    std::array<char, 64> deletePresetBuffer_{};
+};
+
+// The free camera's mouse step (middle-button drags over the picture): previous and current
+// cursor and the display size in pixels; ctrl and alt are the left modifier keys.
+void updateFreeCamera(DebuggerCamera& camera, std::array<std::int32_t, 2>& previous, std::array<std::int32_t, 2> current,
+                      std::array<std::int32_t, 2> displaySize, bool middleDown, bool wantsMouse, bool ctrl, bool alt);
+
+}  // namespace Opal

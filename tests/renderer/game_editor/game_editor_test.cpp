@@ -1,0 +1,188 @@
+// The graphics state's developer windows on a headless ImGui context: publication after a frame,
+// the debugger's pause key, the right-click pick and its call list, "Create draw call mod" into the
+// preset window, and the free camera's mouse step.
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <cmath>
+#include <optional>
+#include <vector>
+
+#include "opal/inspector/game_editor.hpp"
+#include "opal/render_configuration.hpp"
+#include "renderer/interpreter/interpreter_fixture.hpp"
+#include "support/test_rdram.hpp"
+
+namespace test {
+namespace {
+
+using namespace Opal;
+
+// A tall display: every control of a tab stays inside it. The 320 x 240 frame is shown 640 x 480,
+// centred: framebuffer pixel (x, y) is display point (2x, kTop + 2y).
+constexpr float kWidth = 640.0f, kHeight = 2400.0f, kTop = (kHeight - 480.0f) / 2;
+
+class GameEditorWindows : public ::testing::Test {
+protected:
+    GameEditorWindows() {
+        context = ImGui::CreateContext();
+        ImGuiIO& io = ImGui::GetIO();
+        io.DisplaySize = ImVec2(kWidth, kHeight);
+        io.DeltaTime = 1.0f / 60.0f;
+        io.IniFilename = nullptr;
+        for (int key = 0; key < ImGuiKey_COUNT; key++) io.KeyMap[key] = 400 + key;
+        io.Fonts->Build();
+        GraphicsStateSetup setup;
+        setup.userConfiguration = &user;
+        setup.emulatorConfiguration = &emulator;
+        setup.enhancementConfiguration = &enhancements;
+        state.setup(setup);
+        GameEditor::Setup editorSetup;
+        editorSetup.services.publishHostOptions = [this](const EnhancementConfiguration&) { ++hostPublications; };
+        editorSetup.services.publishToggles = [this](const EmulatorConfiguration&) { ++togglePublications; };
+        editorSetup.services.publishUserConfiguration = [this](const UserConfiguration&, bool) { ++userPublications; };
+        editor.emplace(std::move(editorSetup));
+        state.lastVI = ntsc(2, 0x100000 + 640);
+    }
+    ~GameEditorWindows() override { ImGui::DestroyContext(context); }
+
+    void frame() {
+        ImGui::NewFrame();
+        // A tall editor window on the right, so every control of a tab can be clicked, and the
+        // preset window below the picture's top left.
+        ImGui::SetNextWindowPos(ImVec2(kWidth / 2, 0));
+        ImGui::SetNextWindowSize(ImVec2(kWidth / 2, kHeight));
+        ImGui::Begin("Game editor");
+        ImGui::End();
+        ImGui::SetNextWindowPos(ImVec2(0, 300));
+        ImGui::SetNextWindowSize(ImVec2(300, 170));
+        ImGui::Begin("Draw call library");
+        ImGui::End();
+        editor->drawDeveloperWindows(state, false);
+        ImGui::Render();
+        editor->publishChanges(state, user.msaaSampleCount());
+    }
+    void press(int button, ImVec2 at) {
+        ImGuiIO& io = ImGui::GetIO();
+        io.MousePos = at;
+        frame();
+        io.MouseDown[button] = true;
+        frame();
+        io.MouseDown[button] = false;
+        frame();
+    }
+    void click(const std::string& label) {
+        frame();
+        const std::optional<std::array<float, 4>> r = editor->controlRect(label);
+        ASSERT_TRUE(r.has_value()) << label << " was not drawn";
+        press(0, ImVec2(((*r)[0] + (*r)[2]) / 2, ((*r)[1] + (*r)[3]) / 2));
+    }
+    // A frame of one rectangle projection whose call covers framebuffer pixels 0..40.
+    void stageRectangleFrame() {
+        Workload& w = state.workload();
+        w.addFramebufferPair(0x100000, 0, 2, 320, 0x200000);
+        w.framebufferPairCount = 1;
+        FramebufferPair& pair = w.framebufferPairs[0];
+        pair.addProjection(0, kProjectionRectangle);
+        DrawCall call;
+        call.rect = {0, 0, 320 * 4, 240 * 4};
+        call.colorCombiner = {0xFC000001u, 0x2u};
+        call.otherMode = {3, 4};
+        pair.projections[0].addDrawCall(call);
+    }
+
+    ImGuiContext* context = nullptr;
+    TestRdram memory;
+    std::uint32_t mi = 0;
+    GraphicsState state{memory.base(), &mi, nullptr};
+    UserConfiguration user;
+    EmulatorConfiguration emulator;
+    EnhancementConfiguration enhancements;
+    std::optional<GameEditor> editor;
+    int hostPublications = 0, togglePublications = 0, userPublications = 0;
+};
+
+TEST_F(GameEditorWindows, OnlyOptionsOutsideTheSharedRecordArePublishedAfterTheFrame) {
+    click("Force Branch");
+    EXPECT_TRUE(enhancements.forceBranch);
+    EXPECT_EQ(hostPublications, 0);  // read in place, nothing to publish
+    click("Scale LOD");
+    EXPECT_TRUE(enhancements.scaleLOD);
+    EXPECT_EQ(hostPublications, 1);
+    click("Render to RAM");
+    EXPECT_TRUE(emulator.renderToRAM);
+    EXPECT_EQ(togglePublications, 1);
+    EXPECT_EQ(userPublications, 0);
+    EXPECT_FALSE(state.userConfigChanged);
+}
+
+TEST_F(GameEditorWindows, F4PausesAndResumesFromTheDebuggerTab) {
+    state.debugger.focusPending = true;  // a selection brings the debugger tab forward
+    frame();
+    frame();
+    EXPECT_FALSE(state.debugger.focusPending);
+    ImGuiIO& io = ImGui::GetIO();
+    io.KeysDown[61] = true;
+    frame();
+    io.KeysDown[61] = false;
+    frame();
+    EXPECT_TRUE(state.debugger.paused);
+    click("Pause (F4)");
+    EXPECT_FALSE(state.debugger.paused);
+}
+
+TEST_F(GameEditorWindows, ARightClickOnTheImageListsTheCallsUnderItAndAClickSelectsOne) {
+    stageRectangleFrame();
+    press(1, ImVec2(20, kTop + 20));  // framebuffer pixel (10, 10)
+    EXPECT_EQ(state.debugger.pickedCalls, (std::vector<CallReference>{{0, 0, 0}}));
+    click("Framebuffers #0 - Rectangle #0 - Call #0");
+    EXPECT_EQ(state.debugger.selected, (CallReference{0, 0, 0}));
+    frame();
+    EXPECT_TRUE(state.debugger.pickedCalls.empty());  // emptied once the list is found closed
+
+    // A right-click over an interface window picks nothing.
+    press(1, ImVec2(kWidth * 0.75f, kTop + 20));
+    EXPECT_TRUE(state.debugger.pickedCalls.empty());
+}
+
+TEST_F(GameEditorWindows, CreateDrawCallModFillsTheTemplateThatTheLibraryWindowTurnsIntoAPreset) {
+    stageRectangleFrame();
+    state.debugger.selectCall({0, 0, 0});  // brings the tab forward, then opens the way to the call
+    frame();
+    click("Create draw call mod");
+    const DrawCallPresetEditor& presets = state.drawCallPresetEditor;
+    EXPECT_TRUE(presets.pending);
+    EXPECT_EQ(presets.templatePreset.filter.combineL, 0xFC000001u);
+    EXPECT_EQ(presets.templatePreset.filter.otherModeH, 4u);
+    EXPECT_EQ(presets.templatePreset.mask.attribute, ~std::uint64_t{0});
+    EXPECT_FALSE(presets.focusRequested);  // the preset window was brought forward
+    click("Create");  // without a name nothing is made
+    EXPECT_TRUE(state.drawCallPresets.presets.empty());
+}
+
+TEST(FreeCamera, MiddleDragsMoveOrTurnTheCameraUnlessTheInterfaceHasTheMouse) {
+    struct Case {
+        bool ctrl, alt, wantsMouse;
+        std::array<float, 3> translation;  // expected view translation after a drag of one display width
+        bool turned;
+    };
+    const Case cases[] = {
+        {false, false, false, {199.8f, 0.0f, 0.0f}, false},
+        {true, true, false, {0.0f, 0.0f, 199.8f}, false},  // Ctrl wins
+        {false, true, false, {0.0f, 0.0f, 0.0f}, true},
+        {false, false, true, {0.0f, 0.0f, 0.0f}, false},
+    };
+    for (const Case& c : cases) {
+        DebuggerCamera camera;
+        camera.freeCameraEnabled = true;
+        camera.inverseViewMatrix = identityMatrix();
+        std::array<std::int32_t, 2> previous{100, 50};
+        updateFreeCamera(camera, previous, {740, 50}, {640, 480}, true, c.wantsMouse, c.ctrl, c.alt);
+        EXPECT_EQ(previous, (std::array<std::int32_t, 2>{740, 50}));  // followed in every case
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(camera.viewMatrix[3][i], c.translation[i], 1e-3f) << c.ctrl << c.alt;
+        EXPECT_EQ(std::abs(camera.viewMatrix[0][0] - std::cos(5.0f)) < 1e-5f, c.turned) << c.alt;
+    }
+}
+
+}  // namespace
+}  // namespace test
