@@ -175,7 +175,7 @@ void func_800075A0(std::uint8_t* rdram, RegisterContext* ctx) {
     const MusicPlayer player = player_at(rdram, index);
     player.set_volume(0);
     player.set_fade_step(static_cast<std::uint16_t>(std::uint32_t{MusicPlayer::kFullVolume} / fade_frames(frames)));
-    player.set_fade_frames(frames);
+    player.set_fade_frames(static_cast<std::uint16_t>(fade_frames(frames)));
 }
 
 // Fade out: a0 frames, a1 player; the music stops when the volume has come down.
@@ -187,7 +187,7 @@ void func_80007520(std::uint8_t* rdram, RegisterContext* ctx) {
     }
     const MusicPlayer player = player_at(rdram, index);
     player.set_state(MusicPlayer::kFadingOut);
-    player.set_fade_frames(frames);
+    player.set_fade_frames(static_cast<std::uint16_t>(fade_frames(frames)));
     player.set_fade_step(static_cast<std::uint16_t>(std::int32_t{player.volume()} /
                                                     static_cast<std::int32_t>(fade_frames(frames))));
 }
