@@ -181,6 +181,19 @@ TEST_F(SoundEffectsTest, UnknownSoundsAndChannelsAreRefused) {
     }
 }
 
+TEST_F(SoundEffectsTest, ABankFileThatWasNotSetUpIsNotFollowed) {
+    recomp::store_u32(rdram, kBankFile + 4, 0x40);  // an offset, as the ROM holds it
+    testing::internal::CaptureStderr();
+    recomp::call(rdram, &ctx, func_800090E4);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("The sound-effect bank is not set up"), std::string::npos);
+    EXPECT_EQ(recomp::load_u32(rdram, game::kSoundBank), 0u);
+    g_state[1] = 0;
+    play(0, 1);
+    update();
+    EXPECT_EQ(channel(1).command(), SfxChannel::kNothing);
+    EXPECT_EQ(std::count_if(g_log.begin(), g_log.end(), [](const Posted& p) { return p.what == "play"; }), 0);
+}
+
 TEST_F(SoundEffectsTest, TheUpdateStopsWaitsAndStartsTheLastRequestedSound) {
     entry(4, 0x20, 1, false, 5);
     entry(5, 0x30, 2, true, 5);
