@@ -1,6 +1,7 @@
 // The audio manager over synthetic RDRAM: its creation and frame sizes, the audio thread's loop,
 // the frame handler's samples per frame and task, and the sample DMA service. The audio output,
 // thread creation and the synthesizer are fakes.
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -10,10 +11,12 @@
 #include "n64os/sdk_records.hpp"
 #include "recomp/cartridge.hpp"
 #include "recomp/game_code.hpp"
+#include "recomp/sections.hpp"
 #include "recompiled/audio_records.hpp"
 #include "recompiled/core_records.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
+#include "recompiled/sdk/sdk_tables.hpp"
 #include "support/game_overrides.hpp"
 #include "support/staging.hpp"
 #include "support/test_rdram.hpp"
@@ -282,6 +285,36 @@ TEST_F(AudioManagerTest, SampleDmaServesRangesFromKiloByteBuffersAndReleasesThem
     EXPECT_EQ(state.first_used(), 0u);
     EXPECT_EQ(recomp::load_u32(rdram, game::kAudioFrameCounter), 4u);
     recomp::set_rom_image({});
+}
+
+}  // namespace
+
+namespace {
+
+// The debug dump's MIDI names come from the game's format strings, planted here.
+TEST_F(AudioManagerTest, MidiEventNamesUseTheGamesFormats) {
+    const auto plant = [&](std::uint32_t at, const std::string& text) {
+        for (std::uint32_t i = 0; i <= text.size(); i++) {
+            recomp::store_u8(rdram, at + i, static_cast<std::uint8_t>(text.c_str()[i]));
+        }
+    };
+    recomp::map_function_at_vram(static_cast<std::int32_t>(game::kBufferOutputRoutine), func_8008B250);
+    test::stage_printf_tables(rdram);
+    plant(game::kMidiNameNoteOff, "off");
+    plant(game::kMidiNameNoteOn, "on");
+    plant(game::kMidiNameOther, "ev %x");
+    constexpr std::uint32_t buffer = 0x80340000;
+    const auto name = [&](std::uint32_t status) {
+        EXPECT_EQ(recomp::call<std::uint32_t>(rdram, &ctx, func_80006A1C, status, buffer), buffer);
+        std::string text;
+        for (std::uint32_t i = 0; recomp::load_u8(rdram, buffer + i) != 0; i++) {
+            text += static_cast<char>(recomp::load_u8(rdram, buffer + i));
+        }
+        return text;
+    };
+    EXPECT_EQ(name(0x80), "off");
+    EXPECT_EQ(name(0x90), "on");
+    EXPECT_EQ(name(0xB0), "ev b0");
 }
 
 }  // namespace
