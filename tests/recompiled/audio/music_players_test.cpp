@@ -87,15 +87,6 @@ protected:
         g_log.clear();
         std::fill(std::begin(g_slot_state), std::end(g_slot_state), 0);
         n64os::discard_host_messages();
-        rom.assign(0x7B0000, 0);
-        for (std::size_t i = 0; i < 0x10000; i++) {
-            rom[i] = static_cast<std::uint8_t>(i * 7 + 3);
-        }
-        put_be16(rom.data() + kSequenceTableRom + 2, kSequences);
-        for (std::uint32_t i = 0; i < 3; i++) {
-            put_be32(rom.data() + kSequenceTableRom + 4 + 8 * i, kSequenceOffsets[i] - kSequenceTableRom);
-            put_be32(rom.data() + kSequenceTableRom + 8 + 8 * i, kSequenceLengths[i]);
-        }
         recomp::set_rom_image(rom);
         recomp::call(rdram, &ctx, func_8008CDE0, game::kAudioHeap, game::kAudioHeapMemory, 260000);
         recomp::store_u32(rdram, game::kMusicBankFile, kMusicBankFile);
@@ -123,8 +114,26 @@ protected:
     }
     void play(std::int16_t sequence, std::uint32_t n) { recomp::call(rdram, &ctx, func_800073C0, sequence, n); }
 
+    // The ROM up to the sequence table: patterned sequences, then the table.
+    static std::vector<std::uint8_t> make_rom() {
+        std::vector<std::uint8_t> image(kSequenceTableRom + 4 + 8 * kSequences, 0);
+        for (std::size_t i = 0; i < 0x10000; i++) {
+            image[i] = static_cast<std::uint8_t>(i * 7 + 3);
+        }
+        put_be16(image.data() + kSequenceTableRom + 2, kSequences);
+        for (std::uint32_t i = 0; i < 3; i++) {
+            put_be32(image.data() + kSequenceTableRom + 4 + 8 * i, kSequenceOffsets[i] - kSequenceTableRom);
+            put_be32(image.data() + kSequenceTableRom + 8 + 8 * i, kSequenceLengths[i]);
+        }
+        return image;
+    }
+
     test::GameOverrides overrides;
-    std::vector<std::uint8_t> rom;
+    const std::vector<std::uint8_t>& rom = rom_image();
+    static const std::vector<std::uint8_t>& rom_image() {
+        static const std::vector<std::uint8_t> image = make_rom();
+        return image;
+    }
     RegisterContext ctx = test::context_with_stack(kTestStackTop);
 };
 
