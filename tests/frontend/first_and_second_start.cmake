@@ -45,6 +45,9 @@ endfunction()
 
 # 1. The first start writes both files with their defaults.
 start("first start")
+if(err MATCHES "\\(func_800065B0\\) is not built yet")
+  message(FATAL_ERROR "the first start stopped at the audio start-up:\n${err}")
+endif()
 foreach(f "${pc}" "${input}")
   if(NOT EXISTS "${f}")
     message(FATAL_ERROR "the first start did not write ${f}\n${err}")

@@ -216,8 +216,8 @@ void run_scenario() {
         std::_Exit(3);
     }).detach();
 
-    // Sound, the camera view and the scene's objects are the neighbours' (not built yet): they do
-    // nothing here. The message window runs for real.
+    // Sound (the audio library under the sound driver is not built yet), the camera view and the
+    // scene's objects do nothing here. The message window runs for real.
     for (const char* name : {"func_800065B0", "func_80007720", "func_800090E4", "func_80007A68", "func_80009240",
                              "func_80007648", "func_800090B0", "func_8000AD4C", "func_8000AD44", "func_80008C6C",
                              "func_80006250", "func_8001CC70", "func_80023644", "func_8001DAC8"}) {
