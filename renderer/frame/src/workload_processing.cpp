@@ -149,7 +149,9 @@ void WorkloadProcessor::processWorkload(const WorkloadFrame& frame) {
     }
 
     uploadersToWait.clear();
-    if (setupRecord.drawDataUploader != nullptr) uploadersToWait.push_back(setupRecord.drawDataUploader);
+    BufferUploader* drawData = setupRecord.slotDrawDataUploaders[frame.slot % WorkloadQueue::kSlotCount];
+    if (drawData == nullptr) drawData = setupRecord.drawDataUploader;
+    if (drawData != nullptr) uploadersToWait.push_back(drawData);
     uploadersToWait.push_back(transformUploader.get());
     if (!w.drawData.gpuTiles.empty()) {
         scratchUploads.clear();
