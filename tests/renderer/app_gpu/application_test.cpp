@@ -10,14 +10,18 @@
 
 #include <SDL2/SDL.h>
 
+#include "menu/pc_menu.hpp"
 #include "n64os/graphics_config.hpp"
 #include "opal/app/application.hpp"
 #include "opal/graphics_state.hpp"
+#include "opal/inspector/inspector.hpp"
 #include "opal/present_queue.hpp"
 #include "opal/workload_queue.hpp"
 #include "renderer/opal_context.hpp"
+#include "settings/pc_settings.hpp"
 #include "support/display_list_builder.hpp"
 #include "support/gpu_device.hpp"
+#include "support/rom_files.hpp"
 #include "support/test_rdram.hpp"
 
 // Xlib last (SDL's window-system header includes it): its macros would otherwise clash.
@@ -62,14 +66,18 @@ protected:
         for (const std::string& message : g_log.take()) ADD_FAILURE() << "Validation: " << message;
     }
 
-    // An Application as the context makes it, on the validated device, with no user folder.
-    std::unique_ptr<Opal::Application> makeApplication() {
+    // An Application as the context makes it, on the validated device. Without a user folder it
+    // has no interface callbacks (no host); with one it keeps the port's menu callbacks.
+    std::unique_ptr<Opal::Application> makeApplication(const std::filesystem::path& userFolder = {}) {
         Opal::EmulatorPointers pointers = zentorik::renderer::opal_emulator_pointers(memory.base(), native);
         for (std::size_t i = 0; i < vi.size(); ++i) pointers.viRegs[i] = &vi[i];
         Opal::ApplicationOptions options = zentorik::renderer::opal_application_options();
         options.useLocalAppData = false;
-        options.imguiDrawCallback = nullptr;
-        options.imguiInputCallback = nullptr;
+        options.userFolder = userFolder;
+        if (userFolder.empty()) {
+            options.imguiDrawCallback = nullptr;
+            options.imguiInputCallback = nullptr;
+        }
         auto app = std::make_unique<Opal::Application>(pointers, options);
         Opal::GraphicsInterfaceFactories factories;
         factories.vulkan = [] { return test::gpu_backends().front().create(g_log); };
@@ -285,6 +293,59 @@ TEST_F(ApplicationTest, ADebuggerPauseAcknowledgesTasksWithoutReadingThem) {
     context.process_gfx_task(plantFill(kRed));
     EXPECT_EQ(app->graphicsState->workloadId, before + 1);
     context.release_renderer();
+}
+
+TEST_F(ApplicationTest, TheApplicationsInterfaceHostShowsThePcMenuOverTheGame) {
+    test::TempFolder folder;
+    zentorik::settings::init(folder.path());
+    auto owned = makeApplication(folder.path());
+    Opal::Application* app = owned.get();
+    zentorik::renderer::OpalContext context(std::move(owned), false);
+    ASSERT_TRUE(context.is_ready()) << "status " << context.setup_status();
+    {
+        std::lock_guard<std::mutex> lock(app->inspectorSlot->mutex);
+        ASSERT_NE(app->inspectorSlot->inspector, nullptr) << "set-up creates the host for the menu's callback";
+    }
+    settleWindow(*app);
+
+    zentorik::menu::toggle();
+    ASSERT_TRUE(zentorik::menu::is_open());
+    // Green game frames; windows settle their sizes over the first interface frames.
+    for (std::uint32_t frame = 0; frame < 6; ++frame) {
+        const std::uint32_t framebuffer = kFramebuffers[frame % 2];
+        context.process_gfx_task(plantFill(kGreen, framebuffer));
+        showFramebuffer(framebuffer);
+        app->updateScreen();
+        drain(*app);
+    }
+    zentorik::menu::toggle();
+
+    std::uint32_t width = 0, height = 0;
+    {
+        std::lock_guard<std::mutex> lock(app->sharedResources->configurationMutex);
+        width = app->sharedResources->swapChainWidth;
+        height = app->sharedResources->swapChainHeight;
+    }
+    const zentorik::menu::Size size =
+        zentorik::menu::menu_window_size(float(width), float(height), float(height) / 720.0f);
+    const int x0 = static_cast<int>((width - size.width) / 2), y0 = static_cast<int>((height - size.height) / 2);
+    const int x1 = x0 + static_cast<int>(size.width), y1 = y0 + static_cast<int>(size.height);
+    auto green = [](std::uint32_t p) { return static_cast<int>(p >> 8 & 0xFF); };
+    // The game's green picture, dimmed by the menu's backdrop, wherever the menu is not.
+    const Point corner = picturePoint(*app, 0.02f, 0.02f);
+    ASSERT_TRUE(corner.x < x0 || corner.y < y0) << "a picture point outside the menu";
+    const std::uint32_t dimmed = test::wait_for_window_pixel(display(), x11Window(), corner.x, corner.y, 0x006E00u);
+    EXPECT_EQ(dimmed >> 16, 0u) << std::hex << dimmed;
+    EXPECT_NEAR(green(dimmed), 110, 4) << std::hex << dimmed;
+    // The menu window's dark grey just inside its left and bottom edges.
+    for (const Point p : {Point{x0 + 3, (y0 + y1) / 2}, Point{(x0 + x1) / 2, y1 - 3}}) {
+        const std::uint32_t pixel = test::window_pixel(display(), x11Window(), p.x, p.y);
+        const int r = static_cast<int>(pixel >> 16), b = static_cast<int>(pixel & 0xFF);
+        EXPECT_LT(green(pixel), 40) << p.x << "," << p.y << std::hex << " " << pixel;
+        EXPECT_LT(std::abs(r - b), 12) << p.x << "," << p.y << ": a grey, not the game's green";
+    }
+    context.release_renderer();
+    EXPECT_TRUE(std::filesystem::exists(folder.path() / "opal-imgui.ini")) << "the host's layout file in the user folder";
 }
 
 }  // namespace
