@@ -4,6 +4,11 @@
 // submit and EEPROM boot load and save. The neighbours the boot reaches that are not part of the
 // core (sound, the message system, the camera view, the scene's objects) are fakes that do nothing
 // but count the frames.
+//
+// Built twice: with the recording fake renderer context (the game tests), and once more as
+// boot_with_renderer_tests (ZENTO_BOOT_WITH_RENDERER) with the real renderer context on lavapipe,
+// drawing and presenting the game's own frame tasks in a window of the test command's X server;
+// any validation message fails that run.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -43,6 +48,16 @@
 #include "support/game_overrides.hpp"
 #include "support/rom_files.hpp"
 
+#ifdef ZENTO_BOOT_WITH_RENDERER
+#include "n64os/event_threads.hpp"
+#include "opal/app/application.hpp"
+#include "opal/graphics_state.hpp"
+#include "opal/present_queue.hpp"
+#include "opal/workload_queue.hpp"
+#include "renderer/opal_context.hpp"
+#include "support/gpu_device.hpp"
+#endif
+
 using game::GameLoopContext;
 using game::GameState;
 using game::SchedulerTask;
@@ -52,7 +67,13 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr const char* kGame = "boot.end_to_end";
+#ifdef ZENTO_BOOT_WITH_RENDERER
+constexpr int kFramesPerBoot = 90;  // a second and a half of frames per boot
+constexpr auto kScenarioTimeout = 120s;  // the renderer's set-up compiles its pipelines
+#else
 constexpr int kFramesPerBoot = 8;
+constexpr auto kScenarioTimeout = 30s;
+#endif
 
 constexpr std::uint32_t kFramebuffers[2] = {game::kFramebuffer0, game::kFramebuffer1};
 // The save the test writes through the game's own save routine, in save slot 0's first bytes.
@@ -208,9 +229,97 @@ void service(std::uintptr_t) {
 
 void check(bool ok, const std::string& what) { EXPECT_TRUE(ok) << what; }
 
+#ifdef ZENTO_BOOT_WITH_RENDERER
+test::GpuValidationLog g_log;
+std::atomic<std::uint64_t> g_workloads_processed{0};
+std::atomic<std::uint64_t> g_frames_presented{0};
+
+// The frame's list calls two static sub-lists of the game's data, which the synthetic ROM fills
+// with its pattern: each gets an end command, so that the renderer reads the frame's own
+// commands to its full sync.
+void end_static_sublists(const n64os::OSTaskRecord& task) {
+    std::uint8_t* rdram = g_rdram.load();
+    for (std::uint32_t at = task.data_ptr(); at + 8 <= task.data_ptr() + task.data_size(); at += 8) {
+        if (recomp::load_u32(rdram, at) >> 24 != 0x06) continue;  // a display-list call
+        const std::uint32_t sublist = recomp::load_u32(rdram, at + 4);
+        recomp::store_u32(rdram, sublist, 0xB8000000u);  // end of display list
+        recomp::store_u32(rdram, sublist + 4, 0);
+    }
+}
+
+// The real renderer context, seen by the scenario as the fake is: each task goes to on_gfx_task
+// first and each presented snapshot to the record. Gfx Thread only.
+class ObservedOpalContext final : public n64os::renderer::RendererContext {
+public:
+    ObservedOpalContext(std::unique_ptr<Opal::Application> application, bool developer_mode,
+                        std::shared_ptr<test::RendererRecord> record)
+        : app_(application.get()), inner_(std::move(application), developer_mode), record_(std::move(record)) {}
+
+    bool is_ready() override { return inner_.is_ready(); }
+    std::int32_t setup_status() override { return inner_.setup_status(); }
+    std::int32_t active_graphics_api() override { return inner_.active_graphics_api(); }
+    bool apply_config_change(const n64os::renderer::GraphicsConfig& old_config,
+                             const n64os::renderer::GraphicsConfig& new_config) override {
+        return inner_.apply_config_change(old_config, new_config);
+    }
+    void set_present_mode() override { inner_.set_present_mode(); }
+    void process_gfx_task(const n64os::OSTaskRecord& task) override {
+        on_gfx_task(task);
+        end_static_sublists(task);
+        inner_.process_gfx_task(task);
+    }
+    void run_idle_workload(std::uint32_t framebuffer) override { inner_.run_idle_workload(framebuffer); }
+    void present_frame(bool flag) override {
+        record_->add_presented(n64os::vi_register_snapshot());
+        inner_.present_frame(flag);
+    }
+    void on_game_reset() override { inner_.on_game_reset(); }
+    void release_renderer() override {
+        if (inner_.is_ready()) {
+            Opal::Application& app = *app_;
+            app.workloadQueue->waitForWorkloadId(app.graphicsState->workloadId);
+            app.presentQueue->waitForPresentId(app.graphicsState->presentCounter);
+            g_workloads_processed = app.workloadQueue->processedWorkloadId();
+            g_frames_presented = app.presentQueue->presentedId();
+        }
+        inner_.release_renderer();
+    }
+    std::uint32_t display_refresh_rate() override { return inner_.display_refresh_rate(); }
+    float resolution_scale_factor() override { return inner_.resolution_scale_factor(); }
+
+private:
+    Opal::Application* app_;
+    zentorik::renderer::OpalContext inner_;
+    std::shared_ptr<test::RendererRecord> record_;
+};
+
+std::shared_ptr<test::RendererRecord> g_real_record;
+
+// The context the program makes, on the validated lavapipe device, with a window of its own
+// (the runtime here has none) and no user folder.
+void create_real_context(std::unique_ptr<n64os::renderer::RendererContext>& out, std::uint8_t* rdram,
+                         n64os::NativeWindowRef window, bool developer_mode) {
+    Opal::ApplicationOptions options = zentorik::renderer::opal_application_options();
+    options.useLocalAppData = false;
+    options.imguiDrawCallback = nullptr;
+    options.imguiInputCallback = nullptr;
+    auto app = std::make_unique<Opal::Application>(zentorik::renderer::opal_emulator_pointers(rdram, window), options);
+    Opal::GraphicsInterfaceFactories factories;
+    factories.vulkan = [] { return test::gpu_backends().front().create(g_log); };
+    app->setInterfaceFactories(factories);
+    out = std::make_unique<ObservedOpalContext>(std::move(app), developer_mode, g_real_record);
+}
+
+std::shared_ptr<test::RendererRecord> install_real_renderer() {
+    g_real_record = std::make_shared<test::RendererRecord>();
+    n64os::install_renderer_callbacks({create_real_context, nullptr});
+    return g_real_record;
+}
+#endif
+
 void run_scenario() {
     std::thread([] {
-        std::this_thread::sleep_for(30s);
+        std::this_thread::sleep_for(kScenarioTimeout);
         std::fprintf(stderr, "the boot scenario timed out: %d boots, %d submits, %d + %d tasks drawn\n",
                      g_boots.load(), g_submits.load(), g_seen_in_boot[1].load(), g_seen_in_boot[2].load());
         std::_Exit(3);
@@ -236,9 +345,13 @@ void run_scenario() {
     test::register_synthetic_game(folder, 23, kGame, "Boot Test", entry);
     zentorik::game_hooks::install_hook_policy(kPolicy);
 
+#ifdef ZENTO_BOOT_WITH_RENDERER
+    const std::shared_ptr<test::RendererRecord> record = install_real_renderer();
+#else
     test::RendererScript script;
     script.on_gfx_task = on_gfx_task;
     const std::shared_ptr<test::RendererRecord> record = test::install_fake_renderer(script);
+#endif
     test::ScriptedControllers& pads = test::install_scripted_controllers();
     if (g_with_controller) {
         pads.ports[0].description = {1, 0};  // one standard controller: no save message at boot
@@ -314,8 +427,13 @@ void run_scenario() {
             check(in_boot[i].retrace > in_boot[i - 1].retrace, "one task per retrace" + at);
             single_steps += in_boot[i].retrace == in_boot[i - 1].retrace + 1 ? 1 : 0;
         }
+#ifndef ZENTO_BOOT_WITH_RENDERER
+        // (The software rasteriser under validation may take longer than a retrace.)
         check(2 * single_steps > static_cast<int>(in_boot.size()) - 1,
               "a task every retrace in boot " + std::to_string(boot));
+#else
+        static_cast<void>(single_steps);
+#endif
     }
     // A presented origin is the framebuffer's physical address plus the VI mode's origin (the
     // synthetic ROM's mode table holds whatever the pattern gives): the swaps show both
@@ -345,8 +463,24 @@ void run_scenario() {
     const std::vector<std::uint8_t> file = test::read_file(folder.path() / "saves" / (std::string(kGame) + ".bin"));
     check(file.size() >= 512 && test::read_be32(file.data() + 16) == kSaveMarker, "slot 0 in the save file");
     check(recomp::quit_requested(), "quit");
+#ifdef ZENTO_BOOT_WITH_RENDERER
+    check(out.find("Opal renderer initialized") != std::string::npos, "the real renderer was set up");
+    check(g_workloads_processed.load() >= 2 * kFramesPerBoot,
+          "workloads drawn: " + std::to_string(g_workloads_processed.load()));
+    check(g_frames_presented.load() >= 2 * kFramesPerBoot,
+          "frames presented: " + std::to_string(g_frames_presented.load()));
+    for (const std::string& message : g_log.take()) check(false, "Validation: " + message);
+#endif
 }
 
+#ifdef ZENTO_BOOT_WITH_RENDERER
+// The same boot, its frames drawn and presented by the real renderer context.
+TEST(BootEndToEnd, TheRealRendererDrawsAndPresentsTheGamesFramesThroughBothBoots) {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "DISPLAY is not set: the renderer's window needs an X server";
+    test::select_software_vulkan_driver();
+    test::expect_in_child_process(run_scenario);
+}
+#else
 // The runtime's quit flag and the game status are process-wide: each scenario runs in a child.
 TEST(BootEndToEnd, BootsIntoTheFirstModeDrawsEveryRetraceSavesAndBootsAgainOnSoftReset) {
     test::expect_in_child_process(run_scenario);
@@ -366,5 +500,7 @@ TEST(BootEndToEnd, WithoutAControllerTheGameShowsTheSaveMessage) {
         run_scenario();
     });
 }
+
+#endif
 
 }  // namespace

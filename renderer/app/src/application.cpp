@@ -6,9 +6,12 @@
 #include <SDL2/SDL.h>
 
 #include "opal/app/configuration_file.hpp"
+#include "opal/app/draw_data_uploaders.hpp"
 #include "opal/buffer_uploader.hpp"
 #include "opal/display_list_interpreter.hpp"
+#include "opal/framebuffer_manager.hpp"
 #include "opal/graphics_state.hpp"
+#include "opal/inspector/inspector.hpp"
 #include "opal/present_queue.hpp"
 #include "opal/raster_shader_cache.hpp"
 #include "opal/render_worker.hpp"
@@ -200,6 +203,8 @@ SetupResult Application::setup(std::uint32_t /*threadId*/) {
     rasterShaderCache = std::make_unique<RasterShaderCache>(counts.compileWorkers, counts.uberShaderThreads);
     rasterShaderCache->setupUber(*device, renderInterface->get_capabilities().shaderFormat, *shaderLibrary, multisampling);
     shaderRequests = std::make_unique<RasterShaderRequests>(*rasterShaderCache);
+    // The workload processing draws with the uber shader from its first frame.
+    if (rasterShaderCache->uber() != nullptr) rasterShaderCache->uber()->join();
 
     textureCache = std::make_unique<TextureCache>(
         textureDirectWorker->device(), counts.streamThreads,
@@ -211,6 +216,22 @@ SetupResult Application::setup(std::uint32_t /*threadId*/) {
     presentQueue = std::make_unique<PresentQueue>();
     sharedResources = std::make_unique<SharedResources>();
     renderTargets = std::make_unique<RenderTargetManager>();
+    sharedFramebuffers = std::make_unique<FramebufferManager>();
+    std::array<BufferUploader*, WorkloadQueue::kSlotCount> drawDataSlots{};
+    std::array<BufferUploadSink*, WorkloadQueue::kSlotCount> drawDataSinks{};
+    for (std::uint32_t i = 0; i < WorkloadQueue::kSlotCount; ++i) {
+        drawDataUploaderSlots[i] = std::make_unique<BufferUploader>(*device);
+        drawDataSlots[i] = drawDataUploaderSlots[i].get();
+        drawDataSinks[i] = drawDataSlots[i];
+    }
+    WorkloadQueue* workloads = workloadQueue.get();
+    drawDataUploaders = std::make_unique<DrawDataUploaders>(drawDataSinks, [workloads] {
+        const Workload* written = &workloads->writeSlot();
+        std::uint32_t slot = 0;
+        while (slot + 1 < WorkloadQueue::kSlotCount && &workloads->slot(slot) != written) ++slot;
+        return slot;
+    });
+    inspectorSlot = std::make_unique<InspectorSlot>();
 
     sharedResources->setUserConfiguration(userConfig, false);
     sharedResources->setDebugToggles(debugToggles);
@@ -222,7 +243,11 @@ SetupResult Application::setup(std::uint32_t /*threadId*/) {
 
     WorkloadRendererResources rendererResources;
     rendererResources.device = device.get();
+    rendererResources.queue = &workloadGraphicsWorker->queue();
     rendererResources.worker = workloadGraphicsWorker.get();
+    rendererResources.drawDataUploaders = drawDataSlots;
+    rendererResources.framebuffers = sharedFramebuffers.get();
+    rendererResources.recentlyDrawn = &recentlyDrawn;
     rendererResources.uploaders = {bufferUploaders[3].get(), bufferUploaders[4].get(), bufferUploaders[5].get()};
     rendererResources.presentQueue = presentQueue.get();
     rendererResources.sharedResources = sharedResources.get();
@@ -234,6 +259,7 @@ SetupResult Application::setup(std::uint32_t /*threadId*/) {
     workloadRenderer = createWorkloadRenderer(rendererResources);
 
     SharedResources* shared = sharedResources.get();
+    FramebufferManager* framebuffers = sharedFramebuffers.get();
     WorkloadQueueSetup workloadSetup;
     workloadSetup.device = device.get();
     workloadSetup.queue = &workloadGraphicsWorker->queue();
@@ -266,6 +292,11 @@ SetupResult Application::setup(std::uint32_t /*threadId*/) {
         }
         return in;
     };
+    workloadSetup.shownByPresent = [shared, framebuffers](std::uint32_t address) {
+        std::lock_guard<std::mutex> lock(shared->presentMutex);
+        const Framebuffer* framebuffer = framebuffers->findFramebuffer(address);
+        return framebuffer != nullptr && framebuffer->presented;
+    };
     workloadQueue->setup(workloadSetup);
 
     PresentQueueSetup presentSetup;
@@ -273,8 +304,11 @@ SetupResult Application::setup(std::uint32_t /*threadId*/) {
     presentSetup.queue = &presentGraphicsWorker->queue();
     presentSetup.swapChain = swapChain.get();
     presentSetup.workloadQueue = workloadQueue.get();
-    presentSetup.drawHook = [](rhi::RenderCommandList& list, const rhi::RenderFramebuffer& framebuffer) {
+    // The render draw hook, then the interface host: the interface is the last thing drawn.
+    InspectorSlot* slot = inspectorSlot.get();
+    presentSetup.drawHook = [slot](rhi::RenderCommandList& list, const rhi::RenderFramebuffer& framebuffer) {
         if (RenderDrawHook hook = getRenderDrawHook(); hook != nullptr) hook(&list, &framebuffer);
+        slot->draw(list, framebuffer);
     };
     presentSetup.rates = [shared] {
         std::lock_guard<std::mutex> lock(shared->configurationMutex);
@@ -283,7 +317,25 @@ SetupResult Application::setup(std::uint32_t /*threadId*/) {
     presentSetup.swapChainResized = [shared](std::uint32_t width, std::uint32_t height) {
         shared->setSwapChainSize(width, height);
     };
+    presentSetup.shaderLibrary = shaderLibrary.get();
+    presentSetup.filter = [shared] {
+        std::lock_guard<std::mutex> lock(shared->configurationMutex);
+        VideoInterfaceFilter filter;
+        filter.filtering = static_cast<std::uint32_t>(shared->userConfig.filtering);
+        return filter;
+    };
+    presentSetup.targets.framebuffers = framebuffers;
+    presentSetup.targets.renderTargets = renderTargets.get();
+    presentSetup.targets.renderTargetLock = &shared->presentMutex;
+    std::vector<std::uint32_t>* drawn = &recentlyDrawn;
+    presentSetup.targets.recentlyDrawn = [drawn] { return *drawn; };
     presentQueue->setup(presentSetup);
+
+    // With a frame-draw callback the interface host lives from here to shutdown.
+    if (imguiDrawCallback) {
+        std::lock_guard<std::mutex> lock(inspectorSlot->mutex);
+        inspectorSlot->inspector = createInspector();
+    }
 
     mirrorGraphicsStateOptions();
     GraphicsStateSetup stateSetup;
@@ -294,7 +346,7 @@ SetupResult Application::setup(std::uint32_t /*threadId*/) {
     stateSetup.swapChain = swapChain.get();
     stateSetup.framebufferWorker = framebufferGraphicsWorker.get();
     stateSetup.shaderLibrary = shaderLibrary.get();
-    stateSetup.drawDataUploader = bufferUploaders[0].get();
+    stateSetup.drawDataUploader = drawDataUploaders.get();
     stateSetup.framebufferPassUploader = bufferUploaders[1].get();
     stateSetup.renderToRAMUploader = bufferUploaders[2].get();
     stateSetup.workloadQueue = workloadQueue.get();
@@ -328,13 +380,19 @@ void Application::shutdown() {
     if (presentQueue != nullptr) presentQueue->stop();
     workloadQueue.reset();
     presentQueue.reset();
+    // The present thread is gone and waited for its last submission: the host's GPU objects are idle.
+    inspectorSlot.reset();
     workloadRenderer.reset();
     const bool hadDevice = device != nullptr;
     if (hadDevice) {
         if (RenderDeinitHook hook = getRenderDeinitHook(); hook != nullptr) hook();
     }
     for (auto& uploader : bufferUploaders) uploader.reset();
+    drawDataUploaders.reset();
+    for (auto& uploader : drawDataUploaderSlots) uploader.reset();
     renderTargets.reset();
+    sharedFramebuffers.reset();
+    recentlyDrawn.clear();
     sharedResources.reset();
     shaderRequests.reset();
     rasterShaderCache.reset();
@@ -367,6 +425,12 @@ void Application::publishHostOptions() {
 void Application::processDisplayLists(std::uint8_t* rdram, std::uint32_t start, std::uint32_t end,
                                       bool isDisplayList) {
     if (graphicsState == nullptr) return;
+    if (debuggerPaused.load()) {
+        // Paused by the debugger: the task is acknowledged and nothing is read.
+        graphicsState->raiseDPInterrupt();
+        if (isDisplayList) graphicsState->raiseSPInterrupt();
+        return;
+    }
     if (isDisplayList) {
         displayListTimer.logAndRestart();
         const auto* commands = reinterpret_cast<const GfxCommand*>(graphicsState->resolveAddress(start));
@@ -381,7 +445,23 @@ void Application::updateScreen() {
     if (graphicsState == nullptr) return;
     appWindow->installSdlEventFilter();
     screenUpdateTimer.logAndRestart();
+    drawInterfaceFrame();
     graphicsState->updateScreen(readVideoInterface(emulatorPointers.viRegs), false);
+}
+
+void Application::drawInterfaceFrame() {
+    if (inspectorSlot == nullptr) return;
+    InspectorSlot::FrameCallbacks callbacks;
+    callbacks.input = imguiInputCallback;
+    callbacks.frameDraw = imguiDrawCallback;
+    inspectorSlot->drawFrame(callbacks);
+}
+
+std::unique_ptr<Inspector> Application::createInspector() {
+    auto inspector = std::make_unique<Inspector>(*device, swapChain.get(), rhi::PixelFormat::B8G8R8A8_UNORM,
+                                                 activeGraphicsAPI, appWindow->sdlWindow());
+    if (!userPaths.isEmpty()) Inspector::setIniPath(userPaths.imguiIniPath);
+    return inspector;
 }
 
 void Application::updateScreenIfChanged() {
@@ -432,8 +512,11 @@ bool Application::setFullScreen(bool fullscreen, int displayIndex, int width, in
 }
 
 void Application::toggleInspector() {
-    // The inspector is not part of this program: F1 only keeps its visibility flag.
-    inspectorVisible = !inspectorVisible;
+    if (inspectorSlot == nullptr) return;
+    inspectorSlot->toggleInspector(userConfig.developerMode, static_cast<bool>(imguiDrawCallback),
+                                   [this] { return createInspector(); });
+    std::lock_guard<std::mutex> lock(inspectorSlot->mutex);
+    inspectorVisible = inspectorSlot->inspectorShown;
     if (inspectorVisible) inspectorOpened = true;
 }
 
@@ -463,6 +546,11 @@ void Application::handleDebugKey(int key) {
 bool Application::wantsInputEvents() { return userConfig.developerMode || static_cast<bool>(imguiDrawCallback); }
 
 bool Application::sdlEventFilter(const SDL_Event& event) {
+    // The interface host sees each event first; what it takes goes no further.
+    if (wantsInputEvents() && presentQueue != nullptr && graphicsState != nullptr && inspectorSlot != nullptr &&
+        inspectorSlot->handleSdlEvent(event)) {
+        return true;
+    }
     const DeveloperKeyActions actions = developerKeyActions(*this);
     return filterDeveloperSdlEvent(userConfig.developerMode, event, actions);
 }

@@ -1,21 +1,49 @@
+#include <mutex>
+
 #include "opal/app/application.hpp"
-#include "opal/workload_queue.hpp"
+#include "opal/workload_processing.hpp"
 
 namespace Opal {
 namespace {
 
-// Takes each frame and draws nothing; the workload thread still finishes the workload, so the
-// present path and the queues' waits run as they will with the framebuffer renderer.
-class RecordNothingRenderer final : public WorkloadRenderer {
+// The workload processing, followed by the hand-over of the frame's drawn colour addresses to
+// the present path. "Opal Workload" only; the list is written under the present mutex, which the
+// present path holds while it reads it.
+class PublishingWorkloadRenderer final : public WorkloadRenderer {
 public:
-    void renderFrame(const WorkloadFrame&) override {}
+    PublishingWorkloadRenderer(const WorkloadProcessorSetup& setup, std::vector<std::uint32_t>& recentlyDrawn)
+        : processor(setup), presentMutex(*setup.presentMutex), recentlyDrawn(recentlyDrawn) {}
+
+    void renderFrame(const WorkloadFrame& frame) override {
+        processor.renderFrame(frame);
+        std::lock_guard<std::mutex> lock(presentMutex);
+        recentlyDrawn = frame.rendered.addresses;
+    }
+
+private:
+    WorkloadProcessor processor;
+    std::mutex& presentMutex;
+    std::vector<std::uint32_t>& recentlyDrawn;
 };
 
 }  // namespace
 
-// The framebuffer renderer takes this renderer's place here, constructed from the resources.
-std::unique_ptr<WorkloadRenderer> createWorkloadRenderer(const WorkloadRendererResources&) {
-    return std::make_unique<RecordNothingRenderer>();
+std::unique_ptr<WorkloadRenderer> createWorkloadRenderer(const WorkloadRendererResources& resources) {
+    WorkloadProcessorSetup setup;
+    setup.device = resources.device;
+    setup.queue = resources.queue;
+    setup.shaderLibrary = resources.shaderLibrary;
+    setup.shaderCache = resources.rasterShaderCache;
+    setup.framebuffers = resources.framebuffers;
+    setup.renderTargets = resources.renderTargets;
+    setup.presentMutex = &resources.sharedResources->presentMutex;
+    setup.slotDrawDataUploaders = resources.drawDataUploaders;
+    {
+        std::lock_guard<std::mutex> lock(resources.sharedResources->configurationMutex);
+        setup.postBlendNoise = resources.sharedResources->debugToggles.postBlendNoise;
+        setup.postBlendNoiseNegative = resources.sharedResources->debugToggles.postBlendNoiseNegative;
+    }
+    return std::make_unique<PublishingWorkloadRenderer>(setup, *resources.recentlyDrawn);
 }
 
 }  // namespace Opal

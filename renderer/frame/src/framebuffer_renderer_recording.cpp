@@ -251,10 +251,11 @@ void FramebufferRenderer::replayGroup(RenderWorker& worker, PassResources& pass,
         }
         case DrawCommand::kClear: {
             const RenderTarget* target = hasColor ? pass.colorTarget : pass.depthTarget;
-            const rhi::Rect rect{c.clearRect[0], c.clearRect[1], c.clearRect[2], c.clearRect[3]};
-            const bool whole = c.clearRect[0] == 0 && c.clearRect[1] == 0 &&
-                               c.clearRect[2] == static_cast<std::int32_t>(target->width) &&
-                               c.clearRect[3] == static_cast<std::int32_t>(target->height);
+            // A clear never reaches outside the target (the pass's render area).
+            const auto w = static_cast<std::int32_t>(target->width), h = static_cast<std::int32_t>(target->height);
+            const rhi::Rect rect{std::clamp(c.clearRect[0], 0, w), std::clamp(c.clearRect[1], 0, h),
+                                 std::clamp(c.clearRect[2], 0, w), std::clamp(c.clearRect[3], 0, h)};
+            const bool whole = rect.left == 0 && rect.top == 0 && rect.right == w && rect.bottom == h;
             if (!whole && (rect.left >= rect.right || rect.top >= rect.bottom)) break;
             if (hasColor) {
                 list.clear_color(0, rhi::Color{c.clearValue[0], c.clearValue[1], c.clearValue[2], c.clearValue[3]},

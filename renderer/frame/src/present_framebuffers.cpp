@@ -112,6 +112,8 @@ VideoInterfaceSource PresentFramebuffers::prepareFromRam(RenderWorker& worker, S
     ramFramebuffer.fmt = 0;
     ramFramebuffer.usage = 1;
 
+    // The library's copy pipelines draw in its colour format.
+    ownTargets.setHighPrecisionColor(library.highPrecisionColor);
     RenderTarget& target = ownTargets.get({address, size.width, siz, 1});
     {
         RenderWorkerContext scope(worker);

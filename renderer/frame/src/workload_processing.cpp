@@ -158,9 +158,11 @@ void WorkloadProcessor::processWorkload(const WorkloadFrame& frame) {
     RenderTargetManager& targets = *setupRecord.renderTargets;
     Workload& w = frame.workload;
     uploadersToWait.clear();
-    if (setupRecord.drawDataUploader != nullptr && frame.frameIndex == 0) {
-        uploadersToWait.push_back(setupRecord.drawDataUploader);
-    }
+    // The flush filled this slot's draw-data uploader (one per slot, so the next workload's flush
+    // never writes into the one being waited for); the single uploader is the fallback of tests.
+    BufferUploader* drawData = setupRecord.slotDrawDataUploaders[frame.slot % WorkloadQueue::kSlotCount];
+    if (drawData == nullptr) drawData = setupRecord.drawDataUploader;
+    if (drawData != nullptr && frame.frameIndex == 0) uploadersToWait.push_back(drawData);
     if (frame.frameIndex == 0 && frame.match.velocityUploadsSubmitted) uploadersToWait.push_back(velocityUploads.get());
     uploadInterpolated(frame);
     framebuffers.resetTrackedRegions();

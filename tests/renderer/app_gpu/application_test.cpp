@@ -4,19 +4,24 @@
 // process_gfx_task the way the Gfx Thread does. Any validation error or warning fails.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
 #include <SDL2/SDL.h>
 
+#include "menu/pc_menu.hpp"
 #include "n64os/graphics_config.hpp"
 #include "opal/app/application.hpp"
 #include "opal/graphics_state.hpp"
+#include "opal/inspector/inspector.hpp"
 #include "opal/present_queue.hpp"
 #include "opal/workload_queue.hpp"
 #include "renderer/opal_context.hpp"
+#include "settings/pc_settings.hpp"
 #include "support/display_list_builder.hpp"
 #include "support/gpu_device.hpp"
+#include "support/rom_files.hpp"
 #include "support/test_rdram.hpp"
 
 // Xlib last (SDL's window-system header includes it): its macros would otherwise clash.
@@ -28,12 +33,10 @@
 
 namespace {
 
-// Turn on once the framebuffer renderer draws the workload queue's frames: the planted list's
-// fill rectangle must then show on the window.
-constexpr bool kFramebufferRendererDraws = false;
-
 constexpr std::uint32_t kFramebuffer = 0x100000;
+constexpr std::uint32_t kFramebuffers[2] = {kFramebuffer, 0x140000};
 constexpr std::uint32_t kDisplayList = 0x200000;
+constexpr std::uint32_t kRed = 0xF801F801u, kGreen = 0x07C107C1u, kBlue = 0x003F003Fu;
 
 test::GpuValidationLog g_log;
 
@@ -63,14 +66,18 @@ protected:
         for (const std::string& message : g_log.take()) ADD_FAILURE() << "Validation: " << message;
     }
 
-    // An Application as the context makes it, on the validated device, with no user folder.
-    std::unique_ptr<Opal::Application> makeApplication() {
+    // An Application as the context makes it, on the validated device. Without a user folder it
+    // has no interface callbacks (no host); with one it keeps the port's menu callbacks.
+    std::unique_ptr<Opal::Application> makeApplication(const std::filesystem::path& userFolder = {}) {
         Opal::EmulatorPointers pointers = zentorik::renderer::opal_emulator_pointers(memory.base(), native);
         for (std::size_t i = 0; i < vi.size(); ++i) pointers.viRegs[i] = &vi[i];
         Opal::ApplicationOptions options = zentorik::renderer::opal_application_options();
         options.useLocalAppData = false;
-        options.imguiDrawCallback = nullptr;
-        options.imguiInputCallback = nullptr;
+        options.userFolder = userFolder;
+        if (userFolder.empty()) {
+            options.imguiDrawCallback = nullptr;
+            options.imguiInputCallback = nullptr;
+        }
         auto app = std::make_unique<Opal::Application>(pointers, options);
         Opal::GraphicsInterfaceFactories factories;
         factories.vulkan = [] { return test::gpu_backends().front().create(g_log); };
@@ -78,10 +85,71 @@ protected:
         return app;
     }
 
-    // A 320 x 240 16-bit NTSC screen showing the framebuffer; line selects a changed VI.
-    void showFramebuffer(std::uint32_t line) {
-        vi = {0x311E, kFramebuffer + 640 * line, 320, 2, 0, 0x03E52239, 0x20D, 0xC15, 0x0C150C15, 0x006C02EC,
+    // A 320 x 240 16-bit NTSC screen showing the framebuffer at address (the origin one line past
+    // its start, as the console's VI takes it).
+    void showFramebuffer(std::uint32_t address) {
+        vi = {0x311E, address + 640, 320, 2, 0, 0x03E52239, 0x20D, 0xC15, 0x0C150C15, 0x006C02EC,
               0x002501FF, 0x000E0204, 0x200, 0x400};
+    }
+
+    struct Point {
+        int x, y;
+    };
+    // A point of the 4:3 picture, as fractions of its width and height, in the window: the
+    // picture is as high as the swap chain and centred (the context may make the window full
+    // screen).
+    static Point picturePoint(Opal::Application& app, float fx, float fy) {
+        std::lock_guard<std::mutex> lock(app.sharedResources->configurationMutex);
+        const float w = static_cast<float>(app.sharedResources->swapChainWidth);
+        const float h = static_cast<float>(app.sharedResources->swapChainHeight);
+        const float pw = std::min(w, h * 4.0f / 3.0f), ph = pw * 3.0f / 4.0f;
+        return {static_cast<int>((w - pw) / 2.0f + fx * pw), static_cast<int>((h - ph) / 2.0f + fy * ph)};
+    }
+
+    Display* display() const { return static_cast<Display*>(native.display); }
+    Window x11Window() const { return static_cast<Window>(native.x11_window); }
+    // The window's pixel once a presentation reached the X server (bounded wait).
+    std::uint32_t shownPixel(int x, int y, std::uint32_t expected) {
+        return test::wait_for_window_pixel(display(), x11Window(), x, y, expected);
+    }
+
+    // Plants a list that fills the 320 x 240 framebuffer with a colour (RGBA5551, twice), then
+    // the full sync that publishes it; returns the graphics task that runs it.
+    n64os::OSTaskRecord plantFill(std::uint32_t fill, std::uint32_t framebuffer = kFramebuffer) {
+        test::DisplayListBuilder list(memory.base(), kDisplayList);
+        list.setOtherModeH(20, 2, 3u << 20)  // fill cycle
+            .setColorImage(0, 2, 320, framebuffer)
+            .raw(0xF7000000u, fill)
+            .raw(0xF6000000u | (319u << 14) | (239u << 2), 0)
+            .fullSync()
+            .end();
+        n64os::OSTaskRecord task;
+        task.set(n64os::OSTaskRecord::kUcode, 0x80300000u);
+        task.set(n64os::OSTaskRecord::kUcodeData, 0x80310000u);
+        task.set(n64os::OSTaskRecord::kDataPtr, 0x80000000u | kDisplayList);
+        task.set(n64os::OSTaskRecord::kDataSize, list.commandCount() * 8);
+        return task;
+    }
+
+    // The context sizes the window at its start: screen updates (of an RDRAM image) run until the
+    // swap chain has followed, so that the frames of a test are presented at the final size.
+    void settleWindow(Opal::Application& app) {
+        for (std::uint32_t update = 0; update < 100; ++update) {
+            XSync(display(), False);
+            XWindowAttributes attributes;
+            XGetWindowAttributes(display(), x11Window(), &attributes);
+            {
+                std::lock_guard<std::mutex> lock(app.sharedResources->configurationMutex);
+                if (app.sharedResources->swapChainWidth == static_cast<std::uint32_t>(attributes.width) &&
+                    app.sharedResources->swapChainHeight == static_cast<std::uint32_t>(attributes.height)) {
+                    return;
+                }
+            }
+            showFramebuffer(kFramebuffers[1] + 640 * (update % 2));
+            app.updateScreen();
+            drain(app);
+        }
+        ADD_FAILURE() << "the swap chain did not follow the window";
     }
 
     // Waits until both queues handled what the graphics state handed them.
@@ -99,7 +167,7 @@ TEST_F(ApplicationTest, SetsUpRunsFramesRebuildsForAntialiasingAndShutsDown) {
     EXPECT_EQ(app->activeGraphicsAPI, Opal::GraphicsAPI::Vulkan) << "Automatic is Vulkan here";
     ASSERT_NE(app->swapChain, nullptr);
     for (std::uint32_t frame = 0; frame < 3; ++frame) {
-        showFramebuffer(frame);
+        showFramebuffer(kFramebuffer + 640 * frame);
         app->updateScreen();
     }
     drain(*app);
@@ -129,7 +197,7 @@ TEST_F(ApplicationTest, SetsUpRunsFramesRebuildsForAntialiasingAndShutsDown) {
     EXPECT_EQ(app->userConfig.antialiasing, Opal::UserConfiguration::Antialiasing::None);
     EXPECT_EQ(app->multisampling.sampleCount, 1u);
 
-    showFramebuffer(5);
+    showFramebuffer(kFramebuffer + 640 * 5);
     app->updateScreen();
     drain(*app);
     app->shutdown();
@@ -138,41 +206,31 @@ TEST_F(ApplicationTest, SetsUpRunsFramesRebuildsForAntialiasingAndShutsDown) {
 }
 
 TEST_F(ApplicationTest, AGraphicsTaskThroughTheContextReachesTheWorkloadQueue) {
-    // The planted list: a fill of the 320 x 240 framebuffer, then the full sync that publishes it.
-    test::DisplayListBuilder list(memory.base(), kDisplayList);
-    list.setOtherModeH(20, 2, 3u << 20)  // fill cycle
-        .setColorImage(0, 2, 320, kFramebuffer)
-        .raw(0xF7000000u, 0xF801F801u)  // fill colour: red
-        .raw(0xF6000000u | (319u << 14) | (239u << 2), 0)
-        .fullSync()
-        .end();
-
     auto owned = makeApplication();
     Opal::Application* app = owned.get();
     zentorik::renderer::OpalContext context(std::move(owned), false);
     ASSERT_TRUE(context.is_ready()) << "status " << context.setup_status();
+    settleWindow(*app);
     EXPECT_EQ(context.active_graphics_api(), 2) << "the runtime's number of Vulkan";
     EXPECT_EQ(context.resolution_scale_factor(), 1.0f) << "the default configuration at 240 lines";
 
     const std::uint64_t before = app->graphicsState->workloadId;
-    n64os::OSTaskRecord task;
-    task.set(n64os::OSTaskRecord::kUcode, 0x80300000u);
-    task.set(n64os::OSTaskRecord::kUcodeData, 0x80310000u);
-    task.set(n64os::OSTaskRecord::kDataPtr, 0x80000000u | kDisplayList);
-    task.set(n64os::OSTaskRecord::kDataSize, list.commandCount() * 8);
-    context.process_gfx_task(task);
+    context.process_gfx_task(plantFill(kRed));
     EXPECT_EQ(app->graphicsState->workloadId, before + 1) << "the full sync published one workload";
     EXPECT_EQ(app->graphicsState->addressTranslator, nullptr) << "no translation outlives the task";
     app->workloadQueue->waitForWorkloadId(app->graphicsState->workloadId);
     EXPECT_GE(app->workloadQueue->processedWorkloadId(), app->graphicsState->workloadId);
 
-    showFramebuffer(0);
+    showFramebuffer(kFramebuffer);
     app->updateScreen();
     drain(*app);
-    if (kFramebufferRendererDraws) {
-        Display* display = static_cast<Display*>(native.display);
-        XSync(display, False);
-        EXPECT_EQ(test::window_pixel(display, static_cast<Window>(native.x11_window), 160, 120), 0xFF0000u);
+    const Point centre = picturePoint(*app, 0.5f, 0.5f);
+    EXPECT_EQ(shownPixel(centre.x, centre.y, 0xFF0000u), 0xFF0000u) << "the planted fill on the window";
+    for (const Point p : {picturePoint(*app, 0.02f, 0.02f), picturePoint(*app, 0.98f, 0.98f)}) {
+        EXPECT_EQ(test::window_pixel(display(), x11Window(), p.x, p.y), 0xFF0000u) << p.x << "," << p.y;
+    }
+    if (const Point left = picturePoint(*app, -0.02f, 0.5f); left.x > 0) {
+        EXPECT_EQ(test::window_pixel(display(), x11Window(), left.x, left.y), 0u) << "black beside the picture";
     }
 
     // A changed frame-rate limit only re-maps and pushes the configuration; a changed
@@ -194,6 +252,100 @@ TEST_F(ApplicationTest, AGraphicsTaskThroughTheContextReachesTheWorkloadQueue) {
 
     context.release_renderer();
     EXPECT_EQ(app->device, nullptr);
+}
+
+TEST_F(ApplicationTest, FramesBackToBackEachDrawTheirOwnData) {
+    // No wait between frames: the flush of the next workload fills its slot's draw data while the
+    // workload thread still records the copies of the last one. The game's two framebuffers
+    // alternate, so that every screen update shows a changed VI.
+    auto owned = makeApplication();
+    Opal::Application* app = owned.get();
+    zentorik::renderer::OpalContext context(std::move(owned), false);
+    ASSERT_TRUE(context.is_ready()) << "status " << context.setup_status();
+    settleWindow(*app);
+    const std::uint32_t fills[] = {kRed, kBlue, kGreen};
+    for (std::uint32_t frame = 0; frame < 15; ++frame) {
+        const std::uint32_t framebuffer = kFramebuffers[frame % 2];
+        context.process_gfx_task(plantFill(fills[frame % 3], framebuffer));
+        showFramebuffer(framebuffer);
+        app->updateScreen();
+    }
+    drain(*app);
+    const Point centre = picturePoint(*app, 0.5f, 0.5f);
+    EXPECT_EQ(shownPixel(centre.x, centre.y, 0x00FF00u), 0x00FF00u) << "the last frame's fill";
+    const Point corner = picturePoint(*app, 0.02f, 0.97f);
+    EXPECT_EQ(test::window_pixel(display(), x11Window(), corner.x, corner.y), 0x00FF00u);
+    context.release_renderer();
+}
+
+TEST_F(ApplicationTest, ADebuggerPauseAcknowledgesTasksWithoutReadingThem) {
+    auto owned = makeApplication();
+    Opal::Application* app = owned.get();
+    zentorik::renderer::OpalContext context(std::move(owned), false);
+    ASSERT_TRUE(context.is_ready());
+    const std::uint64_t before = app->graphicsState->workloadId;
+    app->debuggerPaused = true;
+    *app->emulatorPointers.miIntrReg = 0;
+    context.process_gfx_task(plantFill(kRed));
+    EXPECT_EQ(app->graphicsState->workloadId, before) << "the list was not interpreted";
+    EXPECT_EQ(*app->emulatorPointers.miIntrReg & 0x21u, 0x21u) << "the SP and DP interrupts are raised";
+    app->debuggerPaused = false;
+    context.process_gfx_task(plantFill(kRed));
+    EXPECT_EQ(app->graphicsState->workloadId, before + 1);
+    context.release_renderer();
+}
+
+TEST_F(ApplicationTest, TheApplicationsInterfaceHostShowsThePcMenuOverTheGame) {
+    test::TempFolder folder;
+    zentorik::settings::init(folder.path());
+    auto owned = makeApplication(folder.path());
+    Opal::Application* app = owned.get();
+    zentorik::renderer::OpalContext context(std::move(owned), false);
+    ASSERT_TRUE(context.is_ready()) << "status " << context.setup_status();
+    {
+        std::lock_guard<std::mutex> lock(app->inspectorSlot->mutex);
+        ASSERT_NE(app->inspectorSlot->inspector, nullptr) << "set-up creates the host for the menu's callback";
+    }
+    settleWindow(*app);
+
+    zentorik::menu::toggle();
+    ASSERT_TRUE(zentorik::menu::is_open());
+    // Green game frames; windows settle their sizes over the first interface frames.
+    for (std::uint32_t frame = 0; frame < 6; ++frame) {
+        const std::uint32_t framebuffer = kFramebuffers[frame % 2];
+        context.process_gfx_task(plantFill(kGreen, framebuffer));
+        showFramebuffer(framebuffer);
+        app->updateScreen();
+        drain(*app);
+    }
+    zentorik::menu::toggle();
+
+    std::uint32_t width = 0, height = 0;
+    {
+        std::lock_guard<std::mutex> lock(app->sharedResources->configurationMutex);
+        width = app->sharedResources->swapChainWidth;
+        height = app->sharedResources->swapChainHeight;
+    }
+    const zentorik::menu::Size size =
+        zentorik::menu::menu_window_size(float(width), float(height), float(height) / 720.0f);
+    const int x0 = static_cast<int>((width - size.width) / 2), y0 = static_cast<int>((height - size.height) / 2);
+    const int x1 = x0 + static_cast<int>(size.width), y1 = y0 + static_cast<int>(size.height);
+    auto green = [](std::uint32_t p) { return static_cast<int>(p >> 8 & 0xFF); };
+    // The game's green picture, dimmed by the menu's backdrop, wherever the menu is not.
+    const Point corner = picturePoint(*app, 0.02f, 0.02f);
+    ASSERT_TRUE(corner.x < x0 || corner.y < y0) << "a picture point outside the menu";
+    const std::uint32_t dimmed = test::wait_for_window_pixel(display(), x11Window(), corner.x, corner.y, 0x006E00u);
+    EXPECT_EQ(dimmed >> 16, 0u) << std::hex << dimmed;
+    EXPECT_NEAR(green(dimmed), 110, 4) << std::hex << dimmed;
+    // The menu window's dark grey just inside its left and bottom edges.
+    for (const Point p : {Point{x0 + 3, (y0 + y1) / 2}, Point{(x0 + x1) / 2, y1 - 3}}) {
+        const std::uint32_t pixel = test::window_pixel(display(), x11Window(), p.x, p.y);
+        const int r = static_cast<int>(pixel >> 16), b = static_cast<int>(pixel & 0xFF);
+        EXPECT_LT(green(pixel), 40) << p.x << "," << p.y << std::hex << " " << pixel;
+        EXPECT_LT(std::abs(r - b), 12) << p.x << "," << p.y << ": a grey, not the game's green";
+    }
+    context.release_renderer();
+    EXPECT_TRUE(std::filesystem::exists(folder.path() / "opal-imgui.ini")) << "the host's layout file in the user folder";
 }
 
 }  // namespace

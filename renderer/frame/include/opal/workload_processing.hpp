@@ -12,6 +12,7 @@
 // processor owns its worker's command list and fence (on the given queue), the framebuffer
 // renderer, the draw-buffer passes, the world pass, the pair passes and their pair cache.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -46,6 +47,9 @@ struct WorkloadProcessorSetup {
     // The uploader the flush submits each workload's draw data to: its copies are recorded into
     // the frame's command list.
     BufferUploader* drawDataUploader = nullptr;
+    // Where the flush gives each workload slot an uploader of its own: the one of the frame's
+    // slot, in drawDataUploader's place.
+    std::array<BufferUploader*, WorkloadQueue::kSlotCount> slotDrawDataUploaders{};
     bool ubershadersOnly = false;
     bool ubershadersVisible = false;
     bool postBlendNoise = false;

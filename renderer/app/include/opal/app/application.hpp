@@ -1,11 +1,13 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "opal/app/application_window.hpp"
 #include "opal/app/device_choice.hpp"
@@ -35,6 +37,8 @@ namespace Opal {
 
 class BufferUploader;
 class DisplayListInterpreter;
+class DrawDataUploaders;
+class FramebufferManager;
 class GraphicsState;
 class PresentQueue;
 class RasterShaderCache;
@@ -44,6 +48,8 @@ class TextureCache;
 class TextureManager;
 class WorkloadQueue;
 class WorkloadRenderer;
+class Inspector;
+class InspectorSlot;
 
 // What the host tells the renderer about the emulated machine; copied whole.
 struct EmulatorPointers {
@@ -85,18 +91,24 @@ RenderDeinitHook getRenderDeinitHook();
 // The objects the workload thread's frame renderer draws with; handed to the factory below.
 struct WorkloadRendererResources {
     rhi::RenderDevice* device = nullptr;
-    RenderWorker* worker = nullptr;  // "Workload Graphics"
+    rhi::RenderCommandQueue* queue = nullptr;  // of "Workload Graphics"
+    RenderWorker* worker = nullptr;            // "Workload Graphics"
     std::array<BufferUploader*, 3> uploaders{};
+    // The uploader the flush hands each workload slot's draw data to, by slot.
+    std::array<BufferUploader*, 4> drawDataUploaders{};
     PresentQueue* presentQueue = nullptr;
     SharedResources* sharedResources = nullptr;
     RenderTargetManager* renderTargets = nullptr;
+    FramebufferManager* framebuffers = nullptr;  // the shared manager, under the present mutex
+    std::vector<std::uint32_t>* recentlyDrawn = nullptr;  // written under the present mutex
     RasterShaderCache* rasterShaderCache = nullptr;
     TextureCache* textureCache = nullptr;
     ShaderLibrary* shaderLibrary = nullptr;
     GraphicsAPI api = GraphicsAPI::Vulkan;
 };
-// The one place the workload queue's renderer is made (application_renderer_seam.cpp). Until the
-// framebuffer renderer is part of the program it returns a renderer that records nothing.
+// The one place the workload queue's renderer is made (application_renderer_seam.cpp): the
+// frame renderer's workload processing over the resources. After each frame it publishes the
+// colour addresses the frame drew (newest first) for the present path, under the present mutex.
 std::unique_ptr<WorkloadRenderer> createWorkloadRenderer(const WorkloadRendererResources& resources);
 
 // The render targets' multisampling for the configured antialiasing. A device without custom
@@ -177,8 +189,20 @@ public:
     std::unique_ptr<WorkloadQueue> workloadQueue;
     std::unique_ptr<PresentQueue> presentQueue;
     std::unique_ptr<SharedResources> sharedResources;
-    // The render targets the workload and present threads share (under presentMutex).
+    // The render targets and framebuffers the workload and present threads share (under
+    // presentMutex), and the colour addresses the last rendered frame drew, newest first.
     std::unique_ptr<RenderTargetManager> renderTargets;
+    std::unique_ptr<FramebufferManager> sharedFramebuffers;
+    std::vector<std::uint32_t> recentlyDrawn;
+    // One draw-data uploader per workload slot: the flush fills the one of the slot it writes
+    // while the workload thread records the copies of another slot's.
+    std::array<std::unique_ptr<BufferUploader>, 4> drawDataUploaderSlots;
+    std::unique_ptr<DrawDataUploaders> drawDataUploaders;
+    // The interface host's slot: its draw hook runs on the present thread after the render draw
+    // hook; the Gfx Thread draws one interface frame per screen update.
+    std::unique_ptr<InspectorSlot> inspectorSlot;
+    // Set by the developer debugger: display-list tasks only raise their interrupts.
+    std::atomic<bool> debuggerPaused{false};
 
     std::uint32_t threadsAvailable = 1;
     ProfilingTimer displayListTimer{120};
@@ -189,6 +213,9 @@ private:
     void mirrorGraphicsStateOptions();
     void toggleInspector();
     void toggleReplacements();
+    // Gfx Thread: one frame of the interface host (the host's menu, then nothing else yet).
+    void drawInterfaceFrame();
+    std::unique_ptr<Inspector> createInspector();
 
     GraphicsInterfaceFactories interfaceFactories;
     SDL_Window* ownWindow = nullptr;  // set-up's own window when the host gave none
