@@ -4,6 +4,7 @@
 
 #include "opal/draw_buffer_slots.hpp"
 #include "opal/framebuffer.hpp"
+#include "opal/textures/texture_cache.hpp"
 
 namespace Opal {
 
@@ -107,6 +108,11 @@ void WorkloadProcessor::processWorkload(const WorkloadFrame& frame) {
     const PairSetupContext context{w, frame.settings, framebuffers, targets, nullptr, 0};
     pairPasses.prepareTargets(*worker, context, pairLimit, operations, *pairCache);
 
+    TextureCache* textureCache = setupRecord.textureCache;
+    if (textureCache != nullptr) {
+        textureCache->incrementLock();
+        renderer->snapshotTextureCache(*textureCache);
+    }
     for (std::uint32_t j = 0; j < pairLimit; ++j) framebuffers.removeFramebuffers(w.framebufferPairs[j].discards);
     temporaryTextures.releaseAll();
     operations.resetCounter();
@@ -152,6 +158,9 @@ void WorkloadProcessor::processWorkload(const WorkloadFrame& frame) {
     if (setupRecord.drawDataUploader != nullptr) uploadersToWait.push_back(setupRecord.drawDataUploader);
     uploadersToWait.push_back(transformUploader.get());
     if (!w.drawData.gpuTiles.empty()) {
+        const std::size_t tileCount = std::min(w.drawData.gpuTiles.size(), w.drawData.drawCallTiles.size());
+        renderer->resolveTextures(w.drawData.drawCallTiles.data(), tileCount, w.drawData.gpuTiles.data(),
+                                  &framebuffers, textureCache, w.id);
         scratchUploads.clear();
         scratchUploads.push_back(uploadOf(w.drawData.gpuTiles.data(), w.drawData.gpuTiles.size(), sizeof(GPUTile),
                                           rhi::BufferFlag::STORAGE, w.drawData.buffers[kGPUTilesSlot]));
@@ -174,6 +183,8 @@ void WorkloadProcessor::processWorkload(const WorkloadFrame& frame) {
     queryPool->query_results();
     const std::uint64_t* stamps = queryPool->get_results();
     gpuMilliseconds = stamps[1] >= stamps[0] ? static_cast<double>(stamps[1] - stamps[0]) / 1000000.0 : 0.0;
+
+    if (textureCache != nullptr) textureCache->decrementLock();
 
     renderer->countDraw();
     renderer->nextFrame();

@@ -44,6 +44,9 @@ struct WorkloadProcessorSetup {
     // The uploader the flush submits each workload's draw data to: its copies are recorded into
     // the frame's command list.
     BufferUploader* drawDataUploader = nullptr;
+    // The texture cache the draws' tiles resolve through (its lock is held over each frame); null:
+    // draws sample an empty texture.
+    TextureCache* textureCache = nullptr;
     bool ubershadersOnly = false;
     bool ubershadersVisible = false;
     bool postBlendNoise = false;
