@@ -36,8 +36,12 @@ public:
                     const rhi::RenderBufferFormattedView*) override {
         device_.record("descriptorSet.set_buffer " + to_string(index));
     }
-    void set_texture(uint32_t index, const rhi::RenderTexture*, rhi::TextureLayout, const rhi::RenderTextureView*) override {
-        device_.record("descriptorSet.set_texture " + to_string(index));
+    // Logged with the texture's name when it has one.
+    void set_texture(uint32_t index, const rhi::RenderTexture* texture, rhi::TextureLayout,
+                     const rhi::RenderTextureView*) override {
+        const auto* named = dynamic_cast<const RecordingTexture*>(texture);
+        const std::string name = named != nullptr && !named->name.empty() ? " " + named->name : "";
+        device_.record("descriptorSet.set_texture " + to_string(index) + name);
     }
     void set_sampler(uint32_t index, const rhi::RenderSampler*) override {
         device_.record("descriptorSet.set_sampler " + to_string(index));

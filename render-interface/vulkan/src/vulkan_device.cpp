@@ -323,6 +323,7 @@ VulkanDevice::VulkanDevice(VulkanInterface* owner, const std::string& preferredD
     capabilities.sampleLocations = sampleLocationProperties.sampleLocationSampleCounts != 0;
     capabilities.regionResolve = true;
     capabilities.descriptorIndexing = descriptorIndexing;
+    capabilities.maxSampledTexturesPerStage = descriptor_limit(VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE);
     capabilities.scalarBlockLayout = scalarBlockLayout;
     capabilities.bufferDeviceAddress = bufferDeviceAddress;
     capabilities.samplerMirrorClampToEdge = enabled(VK_KHR_SAMPLER_MIRROR_CLAMP_TO_EDGE_EXTENSION_NAME);

@@ -19,6 +19,7 @@ public:
         std::lock_guard<std::mutex> lock(presentMutex);
         recentlyDrawn = frame.rendered.addresses;
     }
+    BufferUploadSink* velocityUploader() override { return processor.velocityUploader(); }
 
 private:
     WorkloadProcessor processor;
@@ -38,6 +39,7 @@ std::unique_ptr<WorkloadRenderer> createWorkloadRenderer(const WorkloadRendererR
     setup.renderTargets = resources.renderTargets;
     setup.presentMutex = &resources.sharedResources->presentMutex;
     setup.slotDrawDataUploaders = resources.drawDataUploaders;
+    setup.textureCache = resources.textureCache;
     {
         std::lock_guard<std::mutex> lock(resources.sharedResources->configurationMutex);
         setup.postBlendNoise = resources.sharedResources->debugToggles.postBlendNoise;

@@ -184,12 +184,14 @@ FramebufferRenderer::FramebufferRenderer(RenderWorker& worker, ShaderLibrary& sh
                  rhi::BufferFlag::INDEX | rhi::BufferFlag::UNORDERED_ACCESS));
     emptyTexture = device.create_texture(rhi::TextureDescription::Texture2D(1, 1, 1, rhi::PixelFormat::R8G8B8A8_UNORM));
     emptyTexture->set_name("Framebuffer Renderer Empty Texture");
+    textureBindings = std::make_unique<RasterTextureBindings>(device, rasterTexturesIndexed(device.get_capabilities()),
+                                                              emptyTexture.get());
 }
 
 FramebufferRenderer::~FramebufferRenderer() {
     passes.clear();
     vertexTestSet.reset();
-    textureSet.reset();
+    textureBindings.reset();
     releaseDummies();
 }
 

@@ -6,6 +6,7 @@
 #include "opal/render_target.hpp"
 #include "opal/render_worker.hpp"
 #include "opal/rsp_world.hpp"
+#include "opal/textures/texture_cache.hpp"
 
 // The frame's own uploads, the opening of its passes and the replay of the prepared commands.
 namespace Opal {
@@ -18,6 +19,18 @@ bool zModeDecalBits(std::uint32_t omL) { return ((omL >> 10) & 3u) == 3u; }
 constexpr std::uint32_t kGPUTilesSlot = 18;
 
 }  // namespace
+
+void FramebufferRenderer::snapshotTextureCache(TextureCache& cache) { textureBindings->snapshot(cache); }
+
+void FramebufferRenderer::resolveTextures(const DrawCallTile* tiles, std::size_t count, GPUTile* gpuTiles,
+                                          const FramebufferManager* framebuffers, TextureCache* cache,
+                                          std::uint64_t frame) {
+    TextureLookup lookup;
+    if (cache != nullptr) {
+        lookup = [cache, frame](std::uint64_t hash, TextureUse& use) { return cache->useTexture(hash, frame, use); };
+    }
+    textureBindings->resolve(tiles, count, gpuTiles, framebuffers, lookup);
+}
 
 void FramebufferRenderer::uploadBuffers(RenderWorker& worker, Workload& workload) {
     std::vector<BufferUpload> uploads(2);
@@ -35,13 +48,16 @@ void FramebufferRenderer::uploadBuffers(RenderWorker& worker, Workload& workload
     uploads[1].target = &frameParamsBuffer;
     uploader.submit(worker, uploads);
 
-    if (textureSet == nullptr) {
-        const bool indexing = device.get_capabilities().descriptorIndexing;
-        textureSet = std::make_unique<RasterTextureDescriptorSet>(rasterTextureLayoutCapacity(indexing), &device);
-        for (std::uint32_t slot = 0; slot < kBoundedTextureSlots; ++slot) {
-            textureSet->get()->set_texture(slot, emptyTexture.get(), rhi::TextureLayout::SHADER_READ);
-        }
+    drawTileRanges.resize(commandList.size());
+    for (std::size_t i = 0; i < commandList.size(); ++i) {
+        const std::uint32_t kind = commandList[i].kind;
+        const bool draw = kind == DrawCommand::kIndexedDraw || kind == DrawCommand::kTriangleDraw ||
+                          kind == DrawCommand::kRectangleDraw;
+        drawTileRanges[i] = draw && i < indexList.size()
+                                ? std::array<std::uint32_t, 2>{indexList[i].rdpTileIndex, indexList[i].rdpTileCount}
+                                : std::array<std::uint32_t, 2>{0, 0};
     }
+    textureBindings->writeDescriptors(drawTileRanges);
 
     using B = RasterDrawDescriptorSet;
     rhi::RenderDescriptorSet* set = drawSet.get();
@@ -100,6 +116,11 @@ void FramebufferRenderer::beginPasses(RenderWorker& worker, const std::vector<Bu
     if (world != nullptr) world->recordDispatch(worker, library, workload);
     uploader.recordBarriersAfter(worker);
     passUploaders = uploaders;
+    const std::vector<rhi::TextureBarrier>& pending = textureBindings->pendingBarriers();
+    if (!pending.empty()) {
+        list.barriers(rhi::BarrierStage::GRAPHICS | rhi::BarrierStage::COMPUTE, nullptr, 0, pending.data(),
+                      static_cast<std::uint32_t>(pending.size()));
+    }
 }
 
 void FramebufferRenderer::waitForUploads() {
@@ -110,8 +131,11 @@ void FramebufferRenderer::waitForUploads() {
 void FramebufferRenderer::setGraphicsState(rhi::RenderCommandList& list, PassResources& pass, std::uint32_t variant) {
     list.set_graphics_pipeline_layout(rasterLayout);
     list.set_graphics_descriptor_set(drawSet.get(), 0);
-    list.set_graphics_descriptor_set(textureSet->get(), 1);
-    list.set_graphics_descriptor_set(textureSet->get(), 2);
+    boundTextureSet = textureBindings->setForDraw(~0u);
+    if (boundTextureSet != nullptr) {
+        list.set_graphics_descriptor_set(boundTextureSet, 1);
+        list.set_graphics_descriptor_set(boundTextureSet, 2);
+    }
     list.set_graphics_descriptor_set(variant == 0 ? pass.setB->get() : pass.setA->get(), 3);
     list.set_viewports(&pass.viewport);
 }
@@ -200,6 +224,12 @@ void FramebufferRenderer::replayGroup(RenderWorker& worker, PassResources& pass,
                 currentPipeline = c.pipeline;
             }
             if (c.pipeline == nullptr) break;
+            rhi::RenderDescriptorSet* textures = textureBindings->setForDraw(index);
+            if (textures != boundTextureSet && textures != nullptr) {
+                list.set_graphics_descriptor_set(textures, 1);
+                list.set_graphics_descriptor_set(textures, 2);
+                boundTextureSet = textures;
+            }
             const auto drawRepetitions = [&] {
                 for (std::int32_t i = c.repeatFirst; i <= c.repeatLast; ++i) {
                     RasterParams push;

@@ -56,13 +56,18 @@ RasterFramebufferDescriptorSet::RasterFramebufferDescriptorSet(rhi::RenderDevice
     if (device != nullptr) set = builder.create(*device);
 }
 
-std::uint32_t rasterTextureLayoutCapacity(bool descriptorIndexing) {
-    return descriptorIndexing ? kRasterTextureCapacity : kBoundedTextureSlots;
+bool rasterTexturesIndexed(const rhi::DeviceCapabilities& caps) {
+    const std::uint64_t needed = 2ull * kRasterTextureCapacity + kRasterOtherSampledTextures;
+    return caps.descriptorIndexing && (caps.maxSampledTexturesPerStage == 0 || caps.maxSampledTexturesPerStage >= needed);
 }
 
-PipelineLayoutBuilder rasterPipelineLayout(const ShaderLibrary& library, bool raytracing, bool descriptorIndexing) {
+std::uint32_t rasterTextureLayoutCapacity(bool indexed) {
+    return indexed ? kRasterTextureCapacity : kBoundedTextureSlots;
+}
+
+PipelineLayoutBuilder rasterPipelineLayout(const ShaderLibrary& library, bool raytracing, bool texturesIndexed) {
     const RasterDrawDescriptorSet draw(library, raytracing);
-    const RasterTextureDescriptorSet textures(rasterTextureLayoutCapacity(descriptorIndexing));
+    const RasterTextureDescriptorSet textures(rasterTextureLayoutCapacity(texturesIndexed));
     const RasterFramebufferDescriptorSet framebuffer;
     PipelineLayoutBuilder layout;
     layout.begin(false, true);

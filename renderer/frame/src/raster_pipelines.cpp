@@ -232,7 +232,8 @@ UberRasterShader::UberRasterShader(rhi::RenderDevice& device, rhi::ShaderFormat 
                                    std::uint32_t threadCount) {
     const rhi::DeviceCapabilities& caps = device.get_capabilities();
     const bool multisampled = multisampling.sampleCount > 1;
-    const ShaderBinaryPair& pixel = caps.descriptorIndexing
+    const bool indexed = rasterTexturesIndexed(caps);
+    const ShaderBinaryPair& pixel = indexed
                                         ? (multisampled ? S::rasterUberIndexedMultisamplePS : S::rasterUberIndexedPS)
                                         : (multisampled ? S::rasterUberMultisamplePS : S::rasterUberPS);
     if (format != rhi::ShaderFormat::DXIL && format != rhi::ShaderFormat::SPIRV) {
@@ -241,7 +242,7 @@ UberRasterShader::UberRasterShader(rhi::RenderDevice& device, rhi::ShaderFormat 
     }
     vertexShader = createShader(device, S::rasterUberVS, format);
     pixelShader = createShader(device, pixel, format);
-    layoutBuilder = rasterPipelineLayout(library, caps.raytracing, caps.descriptorIndexing);
+    layoutBuilder = rasterPipelineLayout(library, caps.raytracing, indexed);
     pipelineLayout = layoutBuilder.create(device);
 
     jobLists = jobDistribution(threadCount);

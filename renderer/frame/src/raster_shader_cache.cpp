@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "opal/color_conversions.hpp"
+#include "opal/raster_pipeline_layout.hpp"
 #include "platform/thread.hpp"
 
 namespace Opal {
@@ -57,7 +58,7 @@ bool RasterShaderCache::setupUber(rhi::RenderDevice& renderDevice, rhi::ShaderFo
     uberShader.reset();
     uberShader = std::make_unique<UberRasterShader>(renderDevice, format, samples, library, uberThreadCount);
     highPrecisionColor = library.highPrecisionColor;
-    descriptorIndexing = renderDevice.get_capabilities().descriptorIndexing;
+    descriptorIndexing = rasterTexturesIndexed(renderDevice.get_capabilities());
     modulesParsed = true;
     if (format == rhi::ShaderFormat::SPIRV) {
         modules = std::make_unique<RasterSpecializableModules>();

@@ -5,6 +5,7 @@
 
 #include "opal/draw_buffer_slots.hpp"
 #include "opal/framebuffer.hpp"
+#include "opal/textures/texture_cache.hpp"
 
 namespace Opal {
 
@@ -193,6 +194,11 @@ void WorkloadProcessor::processWorkload(const WorkloadFrame& frame) {
     const PairSetupContext context{w, frame.settings, framebuffers, targets, interpolation, frame.interpolationIndex};
     pairPasses.prepareTargets(*worker, context, pairLimit, operations, *pairCache);
 
+    TextureCache* textureCache = setupRecord.textureCache;
+    if (textureCache != nullptr) {
+        textureCache->incrementLock();
+        renderer->snapshotTextureCache(*textureCache);
+    }
     for (std::uint32_t j = 0; j < pairLimit; ++j) framebuffers.removeFramebuffers(w.framebufferPairs[j].discards);
     temporaryTextures.releaseAll();
     operations.resetCounter();
@@ -235,6 +241,9 @@ void WorkloadProcessor::processWorkload(const WorkloadFrame& frame) {
     }
 
     if (!w.drawData.gpuTiles.empty()) {
+        const std::size_t tileCount = std::min(w.drawData.gpuTiles.size(), w.drawData.drawCallTiles.size());
+        renderer->resolveTextures(w.drawData.drawCallTiles.data(), tileCount, w.drawData.gpuTiles.data(),
+                                  &framebuffers, textureCache, w.id);
         scratchUploads.clear();
         scratchUploads.push_back(uploadOf(w.drawData.gpuTiles.data(), w.drawData.gpuTiles.size(), sizeof(GPUTile),
                                           rhi::BufferFlag::STORAGE, w.drawData.buffers[kGPUTilesSlot]));
@@ -260,6 +269,8 @@ void WorkloadProcessor::processWorkload(const WorkloadFrame& frame) {
     gpuTimes.addSample(gpuMilliseconds);
 
     if (overridden) targets.removeOverride(displayedKey);
+    if (textureCache != nullptr) textureCache->decrementLock();
+
     renderer->countDraw();
     renderer->nextFrame();
 }

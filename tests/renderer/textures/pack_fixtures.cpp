@@ -1,5 +1,7 @@
 #include "pack_fixtures.hpp"
 
+#include "support/png_image.hpp"
+
 #include <unistd.h>
 #include <zlib.h>
 #include <zstd.h>
@@ -21,9 +23,6 @@ void put16(Bytes& out, std::uint32_t value) {
 void put32(Bytes& out, std::uint32_t value) {
     put16(out, value & 0xFFFF);
     put16(out, value >> 16);
-}
-void putBE32(Bytes& out, std::uint32_t value) {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
 }
 
 Bytes deflateRaw(const Bytes& data) {
@@ -161,37 +160,16 @@ Bytes makeDds(const DdsFixture& f) {
 }
 
 Bytes makePng(std::uint32_t width, std::uint32_t height, int bitsPerChannel) {
-    Bytes raw;
+    Bytes texels;
     for (std::uint32_t y = 0; y < height; y++) {
-        raw.push_back(0);  // no filter
         for (std::uint32_t x = 0; x < width; x++) {
             for (std::uint32_t value : {x, y, x + y, 255u}) {
-                raw.push_back(static_cast<std::uint8_t>(value));
-                if (bitsPerChannel == 16) raw.push_back(0x55);
+                texels.push_back(static_cast<std::uint8_t>(value));
+                if (bitsPerChannel == 16) texels.push_back(0x55);
             }
         }
     }
-    uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
-    Bytes packed(packedSize);
-    compress(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()));
-    packed.resize(packedSize);
-
-    Bytes out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    auto chunk = [&](const char* type, const Bytes& body) {
-        putBE32(out, static_cast<std::uint32_t>(body.size()));
-        std::size_t start = out.size();
-        out.insert(out.end(), type, type + 4);
-        out.insert(out.end(), body.begin(), body.end());
-        putBE32(out, static_cast<std::uint32_t>(crc32(0, out.data() + start, static_cast<uInt>(out.size() - start))));
-    };
-    Bytes header;
-    putBE32(header, width);
-    putBE32(header, height);
-    header.insert(header.end(), {static_cast<std::uint8_t>(bitsPerChannel), 6, 0, 0, 0});
-    chunk("IHDR", header);
-    chunk("IDAT", packed);
-    chunk("IEND", {});
-    return out;
+    return test::encode_png(width, height, texels, bitsPerChannel);
 }
 
 void appendLowMip(Bytes& file, const LowMipFixture& record) {

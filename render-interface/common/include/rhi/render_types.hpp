@@ -895,6 +895,9 @@ struct DeviceCapabilities {
     bool presentWait = false;
     bool displayTiming = false;
     uint64_t maxTextureSize = 0;
+    // Sampled textures one shader stage may reach through all bound sets; 0 when the device
+    // reports no limit.
+    uint32_t maxSampledTexturesPerStage = 0;
     bool preferHDR = false;
     bool uma = false;
     bool gpuUploadHeap = false;

@@ -5,9 +5,11 @@
 // (upload copies, vertex processing, world pass) and replays each pass into the worker's list.
 //
 // Calling order per frame (one thread, the owner's recording thread: "Opal Workload" for the
-// workload queue's renderer): beginFrame, recordFramebufferPair per pair with work, then inside
-// the command list uploadBuffers, beginPasses, recordPass per pass; after the list ends
-// waitForUploads before it executes; nextFrame after the frame.
+// workload queue's renderer): snapshotTextureCache (with the cache's texture lock held until the
+// frame's GPU work is done), beginFrame, recordFramebufferPair per pair with work, resolveTextures,
+// then inside the command list uploadBuffers, beginPasses, recordPass per pass; after the list
+// ends waitForUploads before it executes; nextFrame after the frame. The frame's list must have
+// completed before the next frame's uploadBuffers rewrites the texture sets.
 //
 // Ownership: the renderer owns its uploader (and its "Opal Buffer" thread), its buffers,
 // descriptor sets, dummy targets and pass resources; the worker's device, the shader library,
@@ -25,13 +27,16 @@
 #include "opal/rsp_processing.hpp"
 #include "opal/shader_constants.hpp"
 #include "opal/shader_library.hpp"
+#include "opal/texture_resolution.hpp"
 #include "opal/workload.hpp"
 #include "rhi/render_interface.hpp"
 
 namespace Opal {
 
+class FramebufferManager;
 class RasterShaderCache;
 class RenderTarget;
+class TextureCache;
 class RenderWorker;
 class RSPWorld;
 
@@ -124,6 +129,12 @@ public:
     FramebufferRenderer(const FramebufferRenderer&) = delete;
     FramebufferRenderer& operator=(const FramebufferRenderer&) = delete;
 
+    // Copies the cache's texture list for this frame (under the cache's texture map lock).
+    void snapshotTextureCache(TextureCache& cache);
+    // Fills the GPU tile of every valid tile of the frame: framebuffer textures for tile copies,
+    // the cache's texture (used in frame) for the others. framebuffers and cache may be null.
+    void resolveTextures(const DrawCallTile* tiles, std::size_t count, GPUTile* gpuTiles,
+                         const FramebufferManager* framebuffers, TextureCache* cache, std::uint64_t frame);
     void beginFrame(RenderWorker& worker, std::uint32_t ubershadersVisible, float ditherNoiseStrength,
                     const rhi::MultisamplingDescription& multisampling);
     // Prepares the pair's pass (pass number = the count of earlier calls this frame).
@@ -148,6 +159,7 @@ public:
     const std::vector<RenderIndices>& renderIndices() const { return indexList; }
     const PassResources& pass(std::uint32_t index) const { return *passes[index]; }
     std::uint32_t frameCounter() const { return frameParams.frameCount; }
+    const RasterTextureBindings& textures() const { return *textureBindings; }
 
 private:
     void prepareProjection(const PairParams& params, PassResources& pass, std::uint32_t projectionIndex,
@@ -164,7 +176,9 @@ private:
     StagedBuffer renderIndicesBuffer;
     StagedBuffer frameParamsBuffer;
     RasterDrawDescriptorSet drawSet;
-    std::unique_ptr<RasterTextureDescriptorSet> textureSet;
+    std::unique_ptr<RasterTextureBindings> textureBindings;
+    rhi::RenderDescriptorSet* boundTextureSet = nullptr;  // at sets 1 and 2 while a group replays
+    std::vector<std::array<std::uint32_t, 2>> drawTileRanges;
     std::unique_ptr<RSPVertexTestDescriptorSet> vertexTestSet;
     std::unique_ptr<rhi::RenderTexture> colorDummy;
     std::unique_ptr<rhi::RenderTextureView> colorDummyView;

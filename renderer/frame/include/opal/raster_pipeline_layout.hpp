@@ -8,9 +8,9 @@
 //   sets 1 and 2    RasterTextureDescriptorSet (one object bound twice): the texture array
 //   set 3           RasterFramebufferDescriptorSet: 0 FramebufferParams, 1 colour, 2 depth
 //
-// Texture array: on devices with descriptor indexing one variable-count array that draws index;
-// without it, kBoundedTextureSlots slots per set that the shaders reach with constant indices,
-// each draw's textures at slots 0 to 7 (one set per draw).
+// Texture array: where rasterTexturesIndexed holds, one variable-count array that draws index;
+// otherwise kBoundedTextureSlots slots per set that the shaders reach with constant indices, each
+// draw's textures at slots 0 to 7 (one set per draw: tile t of the frame at slot t mod 8).
 //
 // Threads: builders are values of one thread; created sets follow rhi's rules.
 
@@ -123,11 +123,21 @@ private:
     std::unique_ptr<rhi::RenderDescriptorSet> set;
 };
 
-// The texture-array size of the layout on a device: the full variable-count array with
-// descriptor indexing, else the bounded slots.
-std::uint32_t rasterTextureLayoutCapacity(bool descriptorIndexing);
+// Sampled textures of the raster layout besides the two texture arrays (set 0's binding 67, set
+// 3's colour and depth).
+inline constexpr std::uint32_t kRasterOtherSampledTextures = 3;
+
+// Whether the raster draws index one texture array on this device: it has descriptor indexing and
+// one stage may reach both arrays at their full size and the layout's other sampled textures
+// (a reported limit of 0 means none). Otherwise each draw binds its textures at bounded slots.
+// The pipelines, their layout and the framebuffer renderer all follow this one answer.
+bool rasterTexturesIndexed(const rhi::DeviceCapabilities& caps);
+
+// The texture-array size of the layout: the full variable-count array when indexed, else the
+// bounded slots.
+std::uint32_t rasterTextureLayoutCapacity(bool indexed);
 
 // The raster pipeline layout's description (push constants, then sets 0 to 3).
-PipelineLayoutBuilder rasterPipelineLayout(const ShaderLibrary& library, bool raytracing, bool descriptorIndexing);
+PipelineLayoutBuilder rasterPipelineLayout(const ShaderLibrary& library, bool raytracing, bool texturesIndexed);
 
 }  // namespace Opal

@@ -50,6 +50,9 @@ struct WorkloadProcessorSetup {
     // Where the flush gives each workload slot an uploader of its own: the one of the frame's
     // slot, in drawDataUploader's place.
     std::array<BufferUploader*, WorkloadQueue::kSlotCount> slotDrawDataUploaders{};
+    // The texture cache the draws' tiles resolve through (its lock is held over each frame); null:
+    // draws sample an empty texture.
+    TextureCache* textureCache = nullptr;
     bool ubershadersOnly = false;
     bool ubershadersVisible = false;
     bool postBlendNoise = false;

@@ -571,7 +571,7 @@ protected:
         drawSet.get()->set_buffer(drawSet.descriptorIndex(B::kRenderIndices), indexBuffer.get(), 0, &indexView);
         drawSet.get()->set_buffer(drawSet.descriptorIndex(B::kDynamicRenderParams), paramsBuffer.get(), 0, &paramsView);
         Opal::RasterTextureDescriptorSet textureSet(
-            Opal::rasterTextureLayoutCapacity(device.get_capabilities().descriptorIndexing), &device);
+            Opal::rasterTextureLayoutCapacity(Opal::rasterTexturesIndexed(device.get_capabilities())), &device);
         for (std::uint32_t slot = 0; slot < Opal::kBoundedTextureSlots; slot++) {
             textureSet.get()->set_texture(slot, slot == 1 ? decodedTexture.get() : tmemTexture.get(),
                                           rhi::TextureLayout::SHADER_READ);

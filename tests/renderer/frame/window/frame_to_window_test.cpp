@@ -2,7 +2,9 @@
 // workload queue, whose thread renders it with the frame renderer into the native targets, and
 // the present queue shows the displayed colour target in the swap chain of a window of the test
 // command's X server, read back with XGetImage. Lavapipe with the validation layers on
-// (synchronization validation included): any message fails the test.
+// (synchronization validation included): any message fails the test. Textured draws go through
+// the texture cache: the game's texture decoded on the GPU, or the replacement a loaded pack (or
+// the current language's texture folder) holds for its hash.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -11,9 +13,12 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <mutex>
+#include <unistd.h>
 
 #include "../../interpreter/interpreter_fixture.hpp"
 #include "opal/pipeline_builders.hpp"
@@ -21,8 +26,13 @@
 #include "opal/raster_shader_cache.hpp"
 #include "opal/shader_constants.hpp"
 #include "opal/transfer_descriptor_sets.hpp"
+#include "opal/textures/texture_cache.hpp"
+#include "opal/textures/texture_manager.hpp"
 #include "opal/workload_processing.hpp"
+#include "localization/languages.hpp"
+#include "opal/textures/replacement_database.hpp"
 #include "support/gpu_device.hpp"
+#include "support/png_image.hpp"
 #include "support/shaded_frame_list.hpp"
 
 // Xlib last: its macros (None, Bool, Status...) would otherwise clash with gtest.
@@ -45,6 +55,28 @@ struct Shaders {
     std::unique_ptr<RasterShaderCache> cache;
 };
 Shaders g_shaders;
+
+// The flush's queue as these tests give it: the frame's texture uploads (with the replacements
+// they find) are in the cache before the workload thread takes the frame, and the hashes of the
+// frame's tiles are kept. Called on the test thread, which runs the flush.
+class UploadsFirst final : public WorkloadQueueInterface {
+public:
+    UploadsFirst(WorkloadQueue& queue, TextureCache& cache) : queue(queue), cache(cache) {}
+    Workload& writeSlot() override { return queue.writeSlot(); }
+    void push() override {
+        cache.waitForUploads();
+        tileHashes.clear();
+        for (const DrawCallTile& tile : queue.writeSlot().drawData.drawCallTiles) {
+            if (tile.valid) tileHashes.push_back(tile.tmemHash);
+        }
+        queue.push();
+    }
+    std::vector<std::uint64_t> tileHashes;
+
+private:
+    WorkloadQueue& queue;
+    TextureCache& cache;
+};
 Shaders& shaders() {
     Shaders& s = g_shaders;
     if (s.library == nullptr) {
@@ -69,6 +101,9 @@ protected:
     std::unique_ptr<BufferUploader> drawDataUploader;
     std::unique_ptr<WorkloadProcessor> processor;
     std::unique_ptr<TransferDescriptorSet> viSet;
+    std::unique_ptr<TextureCache> textureCache;
+    std::unique_ptr<TextureManager> textureManager;
+    std::unique_ptr<UploadsFirst> uploadsFirst;
     WorkloadQueue workloads;
     PresentQueue presents;
     std::uint64_t presentId = 0;
@@ -103,6 +138,10 @@ protected:
         Shaders& s = shaders();
         rhi::RenderDevice& device = *gpu()->device;
         drawDataUploader = std::make_unique<BufferUploader>(device);
+        textureCache = std::make_unique<TextureCache>(
+            device, 1, TextureDecodePipeline{s.library->textureDecodePipeline.get(), s.library->textureDecodeLayout.get()});
+        textureManager = std::make_unique<TextureManager>(*textureCache);
+        uploadsFirst = std::make_unique<UploadsFirst>(workloads, *textureCache);
         WorkloadProcessorSetup setup;
         setup.device = &device;
         setup.queue = gpu()->queue.get();
@@ -112,6 +151,7 @@ protected:
         setup.renderTargets = &renderTargets;
         setup.presentMutex = &presentMutex;
         setup.drawDataUploader = drawDataUploader.get();
+        setup.textureCache = textureCache.get();
         processor = std::make_unique<WorkloadProcessor>(setup);
         viSet = std::make_unique<TransferDescriptorSet>(
             DescriptorSets::videoInterface(s.library->nearestSamplers.borderBorder.get()), &device);
@@ -119,8 +159,10 @@ protected:
         GraphicsStateSetup shared = state.shared();
         shared.renderDevice = &device;
         shared.drawDataUploader = drawDataUploader.get();
+        shared.textureUploads = textureManager.get();
+        shared.textureCache = textureCache.get();
         state.setup(shared);
-        state.setWorkloadQueue(&workloads);
+        state.setWorkloadQueue(uploadsFirst.get());
 
         WorkloadQueueSetup queueSetup;
         queueSetup.presentQueue = &presents;
@@ -173,6 +215,8 @@ protected:
         if (gpu() != nullptr && gpu()->queue != nullptr) {
             processor.reset();
             viSet.reset();
+            textureManager.reset();
+            textureCache.reset();
             renderTargets.clear();
             framebuffers = FramebufferManager();
             drawDataUploader.reset();
@@ -392,6 +436,77 @@ std::pair<int, int> whiteSpan(Display* display, Window window, int y) {
     return {first, last};
 }
 
+constexpr std::uint32_t kTexture = 0x360000;
+constexpr int kRectLeft = 32;
+constexpr int kRectTop = 32;
+constexpr int kTexelPixels = 8;  // the rectangle steps 1/8 texel per pixel
+
+// The 8 x 8 texture: a four-colour checker in RGBA5551 whose colour changes from every texel to
+// each neighbour, so that a texel off by one in s or t shows.
+constexpr std::uint16_t kChecker16[4] = {0xF801, 0x07C1, 0x003F, 0xFFC1};  // red, green, blue, yellow
+constexpr std::uint32_t kChecker24[4] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00};
+int checkerIndex(int s, int t) { return (s + 2 * t) % 4; }
+
+// One texel per 8 x 8 pixel block from (32, 32): a 1-cycle textured rectangle showing texel 0 of
+// an RGBA16 texture loaded with LOADTILE through tile 7 and drawn with tile 0.
+std::vector<std::uint32_t> texturedRectangleFrame() {
+    const std::uint32_t combineTexel0[2] = {
+        0x3C000000u | 15u << 20 | 31u << 15 | 7u << 12 | 7u << 9 | 15u << 5 | 31u,
+        15u << 28 | 15u << 24 | 7u << 21 | 7u << 18 | 1u << 15 | 7u << 12 | 6u << 9 | 1u << 6 | 7u << 3 | 6u};
+    const std::uint32_t lower = (8 - 1) << 2;  // the last texel in 10.2
+    const std::uint32_t x0 = kRectLeft * 4, y0 = kRectTop * 4;
+    const std::uint32_t x1 = (kRectLeft + 8 * kTexelPixels) * 4, y1 = (kRectTop + 8 * kTexelPixels) * 4;
+    const std::uint32_t step = 1024 / kTexelPixels;
+    return scissor(320, 240) + std::vector<std::uint32_t>{
+        0x2F000000, 0,                                  // 1-cycle, point sampled
+        combineTexel0[0], combineTexel0[1],
+        0x3D000000u | 2u << 19 | (8 - 1), kTexture,     // RGBA16, 8 texels wide
+        0x35000000u | 2u << 19 | 2u << 9, 7u << 24,     // load tile: 2 words a line at TMEM 0
+        0x34000000u, 7u << 24 | lower << 12 | lower,    // LOADTILE 8 x 8
+        0x35000000u | 2u << 19 | 2u << 9, 0,            // render tile 0
+        0x32000000u, lower << 12 | lower,               // its size
+        0x24000000u | x1 << 12 | y1, x0 << 12 | y0, 0, step << 16 | step} + kFullSync;
+}
+
+void stageChecker(std::uint8_t* rdram) {
+    for (int t = 0; t < 8; ++t) {
+        for (int s = 0; s < 8; ++s) {
+            const std::uint16_t texel = kChecker16[checkerIndex(s, t)];
+            test::stageBytes(rdram, kTexture + static_cast<std::uint32_t>(t * 8 + s) * 2,
+                             {static_cast<std::uint8_t>(texel >> 8), static_cast<std::uint8_t>(texel & 0xFF)});
+        }
+    }
+}
+
+// The replacement image: the checker's colours shifted by one (texel (s, t) gets the colour of
+// (s + 1, t)), the same size as the game's texture.
+std::vector<std::uint8_t> replacementPng() {
+    std::vector<std::uint8_t> rgba;
+    for (int t = 0; t < 8; ++t) {
+        for (int s = 0; s < 8; ++s) {
+            const std::uint32_t c = kChecker24[checkerIndex(s + 1, t)];
+            rgba.insert(rgba.end(), {static_cast<std::uint8_t>(c >> 16), static_cast<std::uint8_t>(c >> 8),
+                                     static_cast<std::uint8_t>(c), 0xFF});
+        }
+    }
+    return test::encode_png(8, 8, rgba);
+}
+
+// A pack folder with one replacement for the texture of this hash.
+void writeReplacementPack(const std::filesystem::path& folder, std::uint64_t hash) {
+    std::filesystem::create_directories(folder / "textures");
+    const std::string db = R"({"textures": [{"path": "textures/checker", "hashes": {"opal": ")" +
+                           hashToString(hash) + R"("}, "operation": "stall"}]})";
+    std::ofstream(folder / "opal.json", std::ios::binary) << db;
+    const std::vector<std::uint8_t> png = replacementPng();
+    std::ofstream(folder / "textures" / "checker.png", std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+}
+
+std::pair<int, int> blockCentre(int s, int t) {
+    return {kRectLeft + s * kTexelPixels + kTexelPixels / 2, kRectTop + t * kTexelPixels + kTexelPixels / 2};
+}
+
 }  // namespace
 
 // A game at 30 frames per second shown at 60: each workload is drawn twice, the first time at
@@ -479,4 +594,114 @@ TEST_F(FrameToWindow, AnInterpolatedFrameShowsAMovingQuadHalfway) {
     EXPECT_TRUE(workloads.currentGameFrame().matched);
     std::lock_guard<std::mutex> lock(onFramePresentedMutex);
     onFramePresented = nullptr;
+}
+
+class TexturedFrames : public FrameToWindow {
+protected:
+    std::filesystem::path scratch;
+
+    void SetUp() override {
+        FrameToWindow::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        scratch = std::filesystem::temp_directory_path() /
+                  ("zento64-textured-" + std::to_string(::getpid()) + "-" +
+                   testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(scratch);
+        stageChecker(rdram);
+        state.rdp.setColorImage(0, 2, 320, kColorImage);
+    }
+    void TearDown() override {
+        FrameToWindow::TearDown();
+        if (!scratch.empty()) std::filesystem::remove_all(scratch);
+    }
+
+    // Each channel within 8 of the expected one: the 5-bit texels widen to 8 bits on the GPU with
+    // some rounding, while a wrong texel differs by a whole colour.
+    static bool near(std::uint32_t pixel, std::uint32_t expected) {
+        for (int shift : {0, 8, 16}) {
+            const int a = static_cast<int>((pixel >> shift) & 0xFF), b = static_cast<int>((expected >> shift) & 0xFF);
+            if (std::abs(a - b) > 8) return false;
+        }
+        return true;
+    }
+    // The window's pixel once it is near the expected one, polled until a bounded deadline.
+    std::uint32_t shownNear(int x, int y, std::uint32_t expected, std::chrono::milliseconds limit) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        std::uint32_t pixel = test::window_pixel(display, window, x, y);
+        while (!near(pixel, expected) && std::chrono::steady_clock::now() < deadline) {
+            pixel = test::window_pixel(display, window, x, y);
+        }
+        return pixel;
+    }
+
+    // Every texel block of the rectangle against colour(s, t), and the cleared picture around it.
+    void expectBlocks(const std::function<std::uint32_t(int, int)>& colour) {
+        const auto [x0, y0] = blockCentre(0, 0);
+        const std::uint32_t first = shownNear(x0, y0, colour(0, 0), std::chrono::seconds(5));
+        ASSERT_TRUE(near(first, colour(0, 0))) << std::hex << first << " for " << colour(0, 0);
+        for (int t = 0; t < 8; ++t) {
+            for (int s = 0; s < 8; ++s) {
+                const auto [x, y] = blockCentre(s, t);
+                const std::uint32_t pixel = test::window_pixel(display, window, x, y);
+                EXPECT_TRUE(near(pixel, colour(s, t))) << "texel " << s << ", " << t << ": " << std::hex << pixel;
+            }
+        }
+        EXPECT_EQ(test::window_pixel(display, window, kRectLeft - 4, kRectTop - 4), 0x000000u);
+        EXPECT_EQ(test::window_pixel(display, window, kRectLeft + 64 + 4, kRectTop + 64 + 4), 0x000000u);
+    }
+    static std::uint32_t gameColour(int s, int t) { return kChecker24[checkerIndex(s, t)]; }
+    static std::uint32_t replacedColour(int s, int t) { return kChecker24[checkerIndex(s + 1, t)]; }
+
+    // Renders the frame until the replacement shows (its image is attached by an upload batch
+    // after the pack loads), at most a bounded number of times.
+    void renderUntilReplaced() {
+        const auto [x, y] = blockCentre(0, 0);
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            renderAndPresent(texturedRectangleFrame());
+            if (near(shownNear(x, y, replacedColour(0, 0), std::chrono::milliseconds(250)), replacedColour(0, 0))) return;
+        }
+    }
+    std::uint64_t checkerHash() {
+        EXPECT_EQ(uploadsFirst->tileHashes.size(), 1u);
+        return uploadsFirst->tileHashes.empty() ? 0 : uploadsFirst->tileHashes[0];
+    }
+};
+
+TEST_F(TexturedFrames, ATexturedRectangleShowsEachTexelOfItsTexture) {
+    renderAndPresent(texturedRectangleFrame());
+    expectBlocks(gameColour);
+    EXPECT_FALSE(processor->framebufferRenderer().textures().indexed()) << "lavapipe binds per draw";
+}
+
+TEST_F(TexturedFrames, ALoadedPackShowsItsReplacementInsteadOfTheGamesTexture) {
+    renderAndPresent(texturedRectangleFrame());
+    expectBlocks(gameColour);
+    writeReplacementPack(scratch / "pack", checkerHash());
+    ASSERT_TRUE(textureCache->loadReplacementDirectory(ReplacementSource{scratch / "pack", {}}));
+    renderUntilReplaced();
+    expectBlocks(replacedColour);
+
+    textureCache->setReplacementsEnabled(false);  // the game's own texture again
+    renderAndPresent(texturedRectangleFrame());
+    expectBlocks(gameColour);
+}
+
+TEST_F(TexturedFrames, TheCurrentLanguagesTextureFolderReplacesTheGamesTexture) {
+    renderAndPresent(texturedRectangleFrame());
+    const std::uint64_t hash = checkerHash();
+    namespace loc = zentorik::localization;
+    const std::filesystem::path folder = scratch / "assets" / "localization";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "languages.json") << R"({"format_version": 1, "languages": [
+        {"code": "ja", "name": "Japanese", "original": true}, {"code": "en", "name": "English", "font": "fonts/en.json"}]})";
+    writeReplacementPack(folder / "en" / "textures", hash);
+    loc::set_languages(loc::read_manifest(folder / "languages.json"), folder);
+    ASSERT_TRUE(loc::localized_texture_folder(loc::current_language()).empty()) << "the original language has none";
+    loc::select_language(loc::language_index("en"));
+    const std::filesystem::path textures = loc::localized_texture_folder(loc::current_language());
+    ASSERT_EQ(textures, folder / "en" / "textures");
+    ASSERT_TRUE(textureCache->loadReplacementDirectory(ReplacementSource{textures, {}}));
+    renderUntilReplaced();
+    expectBlocks(replacedColour);
+    loc::select_language(0);
 }
