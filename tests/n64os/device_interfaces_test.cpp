@@ -197,6 +197,20 @@ TEST_F(AudioInterfaceTest, BuffersArePushedAsWholeSamplesFromTheirHostAddress) {
               recomp::rdram_word_address(rdram, 0x80200000u));
 }
 
+TEST_F(AudioInterfaceTest, ABufferOutsideRdramIsDroppedWithAMessage) {
+    test::FakeAudioOutput& out = test::install_fake_audio_output();
+    RegisterContext ctx;
+    for (const std::uint32_t buffer : {0x9FFFFF00u, 0x00001000u, 0xA0000000u}) {
+        ctx.r[reg::a0] = buffer;
+        ctx.r[reg::a1] = 0x400;
+        testing::internal::CaptureStderr();
+        osAiSetNextBuffer_recomp(rdram, &ctx);
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("lies outside RDRAM"), std::string::npos) << buffer;
+        EXPECT_EQ(ctx.r[reg::v0], 0u);
+    }
+    EXPECT_TRUE(out.pushes.empty());
+}
+
 TEST_F(AudioInterfaceTest, FrequencyReplacementsReturnUnsignedResults) {
     test::FakeAudioOutput& out = test::install_fake_audio_output();
     n64os::default_audio_rate();

@@ -1,5 +1,7 @@
 #include "n64os/audio_interface.hpp"
 
+#include <cstdio>
+
 #include "n64os/callbacks.hpp"
 #include "recomp/rdram.hpp"
 
@@ -23,6 +25,11 @@ void ai_set_frequency(std::uint32_t frequency) {
 
 void ai_queue_buffer(std::uint8_t* rdram, std::uint32_t buffer, std::uint32_t byte_count) {
     const std::uint32_t samples = byte_count / 2;
+    if (samples > 0 && !recomp::rdram_range_valid(buffer & ~3u, 2ull * samples + (buffer & 3u))) {
+        // The output copies the samples on another thread: a buffer past RDRAM is dropped, not read.
+        std::fprintf(stderr, "Audio buffer at 0x%08X (%u bytes) lies outside RDRAM; dropped\n", buffer, byte_count);
+        return;
+    }
     if (samples > 0 && audio_callbacks().push_samples != nullptr) {
         const auto* host = reinterpret_cast<const std::int16_t*>(recomp::rdram_word_address(rdram, buffer));
         audio_callbacks().push_samples(host, samples);
