@@ -124,13 +124,13 @@ void sampleTexels(RenderParams rp, RenderIndices ri, float2 uv, float2 uvDx, flo
         const RDPTile tile = RDPTiles[ri.rdpTileIndex + first];
         const GPUTile gpuTile = GPUTiles[ri.rdpTileIndex + first];
         const uint2 cm = dynamicTiles ? uint2(tile.cms, tile.cmt) : uint2((rp.flags >> 9) & 3u, (rp.flags >> 11) & 3u);
-        texel0 = sampleTile(gpuTile.textureIndex, tile, uv, cm, rawTMEM, filter, rp.omH);
+        texel0 = sampleTile(gpuTile, tile, uv, cm, rawTMEM, filter, rp.omH);
     }
     if (wantTexel1 && ri.rdpTileCount > 0u) {
         const RDPTile tile = RDPTiles[ri.rdpTileIndex + second];
         const GPUTile gpuTile = GPUTiles[ri.rdpTileIndex + second];
         const uint2 cm = dynamicTiles ? uint2(tile.cms, tile.cmt) : uint2((rp.flags >> 13) & 3u, (rp.flags >> 15) & 3u);
-        texel1 = sampleTile(gpuTile.textureIndex, tile, uv, cm, rawTMEM, filter, rp.omH);
+        texel1 = sampleTile(gpuTile, tile, uv, cm, rawTMEM, filter, rp.omH);
     }
 }
 

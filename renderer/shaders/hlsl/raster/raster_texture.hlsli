@@ -125,45 +125,60 @@ float4 tmemTexel(uint slot, RDPTile tile, int2 st, uint omH) {
     return c;
 }
 
-// One integer coordinate through clamp (cm bit 1, or no mask), mirror (cm bit 0) and mask.
+// One integer coordinate through clamp (cm bit 1, or no mask), mirror (cm bit 0) and mask. The
+// mask size is a power of two times the texture's texel scale, so it wraps by a floored modulo.
 int wrapCoordinate(int x, int clampMax, int maskSize, uint cm) {
     int v = x;
     if ((cm & 2u) != 0u || maskSize == 0) {
         v = clamp(v, 0, max(clampMax, 0));
     }
     if (maskSize != 0) {
-        const int m = maskSize - 1;
         const int period = v >= 0 ? v / maskSize : -((-v - 1) / maskSize) - 1;
+        v = v - period * maskSize;
         if ((cm & 1u) != 0u && (period & 1) != 0) {
-            v = m - (v & m);
+            v = maskSize - 1 - v;
         }
-        v = v & m;
     }
     return v;
 }
 
-float4 tileTexel(uint slot, RDPTile tile, int2 st, uint2 cm, bool rawTMEM, uint omH) {
-    const int2 clampMax = int2(int(floor((tile.lrs - tile.uls) / 4.0)), int(floor((tile.lrt - tile.ult) / 4.0)));
-    const int2 w = int2(wrapCoordinate(st.x, clampMax.x, tile.masks, cm.x),
-                        wrapCoordinate(st.y, clampMax.y, tile.maskt, cm.y));
+// The tile's clamp and mask limits, in texels of its texture: texel scale (scale x scale texels of
+// the texture to one of the tile; 1 for TMEM and the game's own texture).
+float4 tileTexel(uint slot, RDPTile tile, int2 st, uint2 cm, bool rawTMEM, uint omH, float2 scale) {
+    const float2 tileTexels = floor(float2(tile.lrs - tile.uls, tile.lrt - tile.ult) / 4.0) + 1.0;
+    const int2 clampMax = int2(ceil(tileTexels * scale)) - 1;
+    const int2 maskSize = int2(round(float2(tile.masks, tile.maskt) * scale));
+    const int2 w = int2(wrapCoordinate(st.x, clampMax.x, maskSize.x, cm.x),
+                        wrapCoordinate(st.y, clampMax.y, maskSize.y, cm.y));
     if (rawTMEM) {
         return tmemTexel(slot, tile, w, omH);
     }
     return loadTexture(slot, w);
 }
 
-// Samples a tile at texture coordinate uv (texels): filter 0 point, 1 bilinear, 2 three-point.
-float4 sampleTile(uint slot, RDPTile tile, float2 uv, uint2 cm, bool rawTMEM, uint filter, uint omH) {
-    const float2 st = uv * float2(tile.shifts, tile.shiftt) - float2(tile.uls, tile.ult) / 4.0;
+// A scale of the GPU tile as sampling uses it: raw TMEM holds the tile at its own size, and a
+// tile left unresolved (zeroed) has no scale.
+float2 gpuTileScale(float2 scale, bool rawTMEM) {
+    return rawTMEM ? float2(1.0, 1.0) : float2(scale.x > 0.0 ? scale.x : 1.0, scale.y > 0.0 ? scale.y : 1.0);
+}
+
+// Samples a tile at texture coordinate uv (texels of the tile) in its texture, whose texels are
+// tcScale times finer (a larger replacement or an upscaled framebuffer copy); the tile's origin
+// moves by ulScale: filter 0 point, 1 bilinear, 2 three-point.
+float4 sampleTile(GPUTile gpuTile, RDPTile tile, float2 uv, uint2 cm, bool rawTMEM, uint filter, uint omH) {
+    const uint slot = gpuTile.textureIndex;
+    const float2 scale = gpuTileScale(gpuTile.tcScale, rawTMEM);
+    const float2 ulScale = gpuTileScale(gpuTile.ulScale, rawTMEM);
+    const float2 st = uv * float2(tile.shifts, tile.shiftt) * scale - float2(tile.uls, tile.ult) / 4.0 * ulScale;
     const float2 base = floor(st);
     const int2 i0 = int2(base);
     const float2 f = st - base;
-    const float4 t00 = tileTexel(slot, tile, i0, cm, rawTMEM, omH);
+    const float4 t00 = tileTexel(slot, tile, i0, cm, rawTMEM, omH, scale);
     float4 result = t00;
     if (filter != 0u) {
-        const float4 t10 = tileTexel(slot, tile, i0 + int2(1, 0), cm, rawTMEM, omH);
-        const float4 t01 = tileTexel(slot, tile, i0 + int2(0, 1), cm, rawTMEM, omH);
-        const float4 t11 = tileTexel(slot, tile, i0 + int2(1, 1), cm, rawTMEM, omH);
+        const float4 t10 = tileTexel(slot, tile, i0 + int2(1, 0), cm, rawTMEM, omH, scale);
+        const float4 t01 = tileTexel(slot, tile, i0 + int2(0, 1), cm, rawTMEM, omH, scale);
+        const float4 t11 = tileTexel(slot, tile, i0 + int2(1, 1), cm, rawTMEM, omH, scale);
         if (filter == 1u) {
             result = lerp(lerp(t00, t10, f.x), lerp(t01, t11, f.x), f.y);
         } else if (f.x + f.y >= 1.0) {

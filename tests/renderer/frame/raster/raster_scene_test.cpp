@@ -256,6 +256,7 @@ struct Scene {
     float uv0 = 0, uv1 = kSize;                 // texture coordinates at the quad's edges
     std::vector<TileSpec> tiles;                // raw TMEM tiles (slot 0)
     bool decodedTexture = false;                // tile 0 reads the decoded RGBA8 texture of slot 1
+    int decodedScale = 1;                       // its texels per tile texel in s and t (a larger replacement)
     // The expected pixel (null where the pixel is not checked).
     std::function<std::optional<Color>(const Scene&, int x, int y)> expected;
 };
@@ -263,9 +264,12 @@ struct Scene {
 Color shadeAt(const Scene& s, int x) { return s.left + (s.right - s.left) * ((x + 0.5f) / kSize); }
 float uvAt(const Scene& s, int p) { return s.uv0 + (s.uv1 - s.uv0) * ((p + 0.5f) / kSize); }
 
+// Texel (si, ti) of the tile's texture: with a decoded texture, in its decodedScale-times finer
+// texels, the tile's clamp and mask limits scaled alike.
 Color texelOf(const Scene& s, const TileSpec& tile, int si, int ti) {
-    const int u = address(si, tile.width - 1, tile.mask, tile.cm);
-    const int v = address(ti, tile.height - 1, tile.mask, tile.cm);
+    const int k = s.decodedTexture ? s.decodedScale : 1;
+    const int u = address(si, tile.width * k - 1, tile.mask * k, tile.cm);
+    const int v = address(ti, tile.height * k - 1, tile.mask * k, tile.cm);
     if (s.decodedTexture) return decodeTexel(TileSpec{0, 3}, rawTexel(u, v, 32), false);
     return decodeTexel(tile, rawTexel(u, v, texelBits(tile)), (s.params.omH & 0x4000) != 0);
 }
@@ -273,7 +277,8 @@ Color texelOf(const Scene& s, const TileSpec& tile, int si, int ti) {
 // The filtered texel 0 of the scene at pixel (x, y).
 Color sampleAt(const Scene& s, int x, int y) {
     const TileSpec& tile = s.tiles[0];
-    const float fs = uvAt(s, x), ft = uvAt(s, y);
+    const float k = s.decodedTexture ? float(s.decodedScale) : 1.0f;
+    const float fs = uvAt(s, x) * k, ft = uvAt(s, y) * k;
     const int s0 = int(std::floor(fs)), t0 = int(std::floor(ft));
     const float a = fs - s0, b = ft - t0;
     const Color c00 = texelOf(s, tile, s0, t0);
@@ -438,6 +443,9 @@ std::vector<Scene> scenes() {
         decoded.params.flags &= ~F::kRawTMEM;
         decoded.decodedTexture = true;
         list.push_back(decoded);
+        decoded.name = "decoded texture twice the tile's size, mirror";
+        decoded.decodedScale = 2;
+        list.push_back(decoded);
     }
     for (bool plain : {true, false}) {
         TileSpec tile;
@@ -503,19 +511,20 @@ protected:
         std::array<std::uint8_t, 4096> tmem{};
         for (const TileSpec& tile : s.tiles) storeTile(tmem, tile);
         if (s.params.omH & 0x8000) storePalette(tmem);
-        std::vector<std::uint32_t> decoded(64);
-        for (int t = 0; t < 8; t++) {
-            for (int u = 0; u < 8; u++) {
-                const std::uint32_t v = rawTexel(u, t, 32);
-                decoded[t * 8 + u] = (v >> 24) | ((v >> 8) & 0xFF00) | ((v << 8) & 0xFF0000) | (v << 24);
+        const std::uint32_t decodedSize = 8 * std::uint32_t(s.decodedScale);
+        std::vector<std::uint32_t> decoded(decodedSize * decodedSize);
+        for (std::uint32_t t = 0; t < decodedSize; t++) {
+            for (std::uint32_t u = 0; u < decodedSize; u++) {
+                const std::uint32_t v = rawTexel(int(u), int(t), 32);
+                decoded[t * decodedSize + u] = (v >> 24) | ((v >> 8) & 0xFF00) | ((v << 8) & 0xFF0000) | (v << 24);
             }
         }
         auto tmemTexture = device.create_texture(rhi::TextureDescription::Texture2D(1024, 1, 1, rhi::PixelFormat::R8G8B8A8_UNORM));
-        auto decodedTexture = device.create_texture(rhi::TextureDescription::Texture2D(8, 8, 1, rhi::PixelFormat::R8G8B8A8_UNORM));
+        auto decodedTexture = device.create_texture(rhi::TextureDescription::Texture2D(decodedSize, decodedSize, 1, rhi::PixelFormat::R8G8B8A8_UNORM));
         auto background = device.create_texture(rhi::TextureDescription::Texture2D(1, 1, 1, rhi::PixelFormat::R32_FLOAT));
         list.begin();
         upload(*tmemTexture, tmem.data(), 1024, 1, tmem.size());
-        upload(*decodedTexture, decoded.data(), 8, 8, decoded.size() * 4);
+        upload(*decodedTexture, decoded.data(), decodedSize, decodedSize, decoded.size() * 4);
         {
             const float one = 1.0f;
             staging.push_back(uploadBuffer(&one, 4, rhi::BufferFlag::NONE));
@@ -546,6 +555,7 @@ protected:
             tiles.push_back(r);
             Opal::RasterGPUTile g;
             g.textureIndex = s.decodedTexture ? 1 : 0;
+            g.tcScale[0] = g.tcScale[1] = g.ulScale[0] = g.ulScale[1] = float(s.decodedScale);
             gpuTiles.push_back(g);
         }
         tiles.resize(std::max<size_t>(tiles.size(), 1));

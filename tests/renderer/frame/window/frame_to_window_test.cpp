@@ -478,33 +478,35 @@ void stageChecker(std::uint8_t* rdram) {
     }
 }
 
-// The replacement image: the checker's colours shifted by one (texel (s, t) gets the colour of
-// (s + 1, t)), the same size as the game's texture.
-std::vector<std::uint8_t> replacementPng() {
+// The replacement image, size x size texels (8 is the game's texture's size): the checker's
+// colours shifted by one (texel (s, t) gets the colour of (s + 1, t)).
+std::vector<std::uint8_t> replacementPng(int size) {
     std::vector<std::uint8_t> rgba;
-    for (int t = 0; t < 8; ++t) {
-        for (int s = 0; s < 8; ++s) {
+    for (int t = 0; t < size; ++t) {
+        for (int s = 0; s < size; ++s) {
             const std::uint32_t c = kChecker24[checkerIndex(s + 1, t)];
             rgba.insert(rgba.end(), {static_cast<std::uint8_t>(c >> 16), static_cast<std::uint8_t>(c >> 8),
                                      static_cast<std::uint8_t>(c), 0xFF});
         }
     }
-    return test::encode_png(8, 8, rgba);
+    return test::encode_png(static_cast<std::uint32_t>(size), static_cast<std::uint32_t>(size), rgba);
 }
 
-// A pack folder with one replacement for the texture of this hash.
-void writeReplacementPack(const std::filesystem::path& folder, std::uint64_t hash) {
+// A pack folder with one replacement, size x size texels, for the texture of this hash.
+void writeReplacementPack(const std::filesystem::path& folder, std::uint64_t hash, int size = 8) {
     std::filesystem::create_directories(folder / "textures");
     const std::string db = R"({"textures": [{"path": "textures/checker", "hashes": {"opal": ")" +
                            hashToString(hash) + R"("}, "operation": "stall"}]})";
     std::ofstream(folder / "opal.json", std::ios::binary) << db;
-    const std::vector<std::uint8_t> png = replacementPng();
+    const std::vector<std::uint8_t> png = replacementPng(size);
     std::ofstream(folder / "textures" / "checker.png", std::ios::binary)
         .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
 }
 
-std::pair<int, int> blockCentre(int s, int t) {
-    return {kRectLeft + s * kTexelPixels + kTexelPixels / 2, kRectTop + t * kTexelPixels + kTexelPixels / 2};
+// The centre of texel (s, t) of an image of texels x texels drawn over the rectangle.
+std::pair<int, int> blockCentre(int s, int t, int texels = 8) {
+    const int pixels = 8 * kTexelPixels / texels;
+    return {kRectLeft + s * pixels + pixels / 2, kRectTop + t * pixels + pixels / 2};
 }
 
 }  // namespace
@@ -634,14 +636,15 @@ protected:
         return pixel;
     }
 
-    // Every texel block of the rectangle against colour(s, t), and the cleared picture around it.
-    void expectBlocks(const std::function<std::uint32_t(int, int)>& colour) {
-        const auto [x0, y0] = blockCentre(0, 0);
+    // Every texel block of the rectangle (an image of texels x texels over it) against
+    // colour(s, t), and the cleared picture around it.
+    void expectBlocks(const std::function<std::uint32_t(int, int)>& colour, int texels = 8) {
+        const auto [x0, y0] = blockCentre(0, 0, texels);
         const std::uint32_t first = shownNear(x0, y0, colour(0, 0), std::chrono::seconds(5));
         ASSERT_TRUE(near(first, colour(0, 0))) << std::hex << first << " for " << colour(0, 0);
-        for (int t = 0; t < 8; ++t) {
-            for (int s = 0; s < 8; ++s) {
-                const auto [x, y] = blockCentre(s, t);
+        for (int t = 0; t < texels; ++t) {
+            for (int s = 0; s < texels; ++s) {
+                const auto [x, y] = blockCentre(s, t, texels);
                 const std::uint32_t pixel = test::window_pixel(display, window, x, y);
                 EXPECT_TRUE(near(pixel, colour(s, t))) << "texel " << s << ", " << t << ": " << std::hex << pixel;
             }
@@ -652,10 +655,10 @@ protected:
     static std::uint32_t gameColour(int s, int t) { return kChecker24[checkerIndex(s, t)]; }
     static std::uint32_t replacedColour(int s, int t) { return kChecker24[checkerIndex(s + 1, t)]; }
 
-    // Renders the frame until the replacement shows (its image is attached by an upload batch
-    // after the pack loads), at most a bounded number of times.
-    void renderUntilReplaced() {
-        const auto [x, y] = blockCentre(0, 0);
+    // Renders the frame until the replacement (texels x texels) shows (its image is attached by an
+    // upload batch after the pack loads), at most a bounded number of times.
+    void renderUntilReplaced(int texels = 8) {
+        const auto [x, y] = blockCentre(0, 0, texels);
         for (int attempt = 0; attempt < 20; ++attempt) {
             renderAndPresent(texturedRectangleFrame());
             if (near(shownNear(x, y, replacedColour(0, 0), std::chrono::milliseconds(250)), replacedColour(0, 0))) return;
@@ -684,6 +687,17 @@ TEST_F(TexturedFrames, ALoadedPackShowsItsReplacementInsteadOfTheGamesTexture) {
     textureCache->setReplacementsEnabled(false);  // the game's own texture again
     renderAndPresent(texturedRectangleFrame());
     expectBlocks(gameColour);
+}
+
+// A replacement twice the game's texture's size: each texel of the game's texture stands for
+// 2 x 2 of the replacement, and the rectangle shows all 16 x 16 of them, not its top-left quarter.
+TEST_F(TexturedFrames, AReplacementTwiceTheSizeShowsWholeOverTheRectangle) {
+    renderAndPresent(texturedRectangleFrame());
+    expectBlocks(gameColour);
+    writeReplacementPack(scratch / "pack", checkerHash(), 16);
+    ASSERT_TRUE(textureCache->loadReplacementDirectory(ReplacementSource{scratch / "pack", {}}));
+    renderUntilReplaced(16);
+    expectBlocks(replacedColour, 16);
 }
 
 TEST_F(TexturedFrames, TheCurrentLanguagesTextureFolderReplacesTheGamesTexture) {
