@@ -1,6 +1,7 @@
-// The compact sequence player's creation over synthetic RDRAM: the fields it starts with, the
-// voice-state free list, the event queue and the synthesizer it joins. The channel reset, the
-// queue set-up and the player list are fakes that log their arguments.
+// The compact sequence player's creation and its channel reset over synthetic RDRAM: the fields
+// it starts with, the voice-state free list, the event queue and the synthesizer it joins. In the
+// creation tests the channel reset, the queue set-up and the player list are fakes that log their
+// arguments.
 #include <string>
 #include <vector>
 
@@ -135,6 +136,37 @@ TEST_F(SequencePlayerTest, BlocksTheHeapCannotGiveAreLeftEmpty) {
     EXPECT_EQ(player.channels(), 0u);
     EXPECT_EQ(player.channel_count(), 0);
     EXPECT_EQ(g_calls[0], (Call{"reset", kPlayer, 0, 0}));
+}
+
+class ChannelResetTest : public RdramTest {
+protected:
+    RegisterContext ctx = test::context_with_stack(kTestStackTop);
+};
+
+TEST_F(ChannelResetTest, ResetsEveryChannelOfThePlayerAndNoMore) {
+    constexpr std::uint32_t kChannels = 0x80402000;
+    for (std::uint32_t i = 0; i < 4 * game::ChannelState::kSize; i++) {
+        recomp::store_u8(rdram, kChannels + i, 0xA5);
+    }
+    const SequencePlayer player(rdram, kPlayer);
+    player.set_channels(kChannels);
+    player.set_channel_count(3);
+    recomp::call(rdram, &ctx, func_80090B24, kPlayer);
+
+    for (std::uint32_t c = 0; c < 3; c++) {
+        SCOPED_TRACE(c);
+        const auto channel = game::ChannelState::element(rdram, kChannels, c);
+        EXPECT_EQ(channel.instrument(), 0u);
+        EXPECT_EQ(channel.fx_id(), 0);
+        EXPECT_EQ(channel.fx_mix(), 0);
+        EXPECT_EQ(channel.pan(), 64);
+        EXPECT_EQ(channel.volume(), 127);
+        EXPECT_EQ(channel.priority(), 5);
+        EXPECT_EQ(channel.sustain(), 0);
+        EXPECT_EQ(channel.bend_range(), 200);
+        EXPECT_EQ(channel.pitch_bend(), 1.0f);
+    }
+    EXPECT_EQ(game::ChannelState::element(rdram, kChannels, 3).instrument(), 0xA5A5A5A5u);
 }
 
 }  // namespace
