@@ -4,6 +4,7 @@
 // player consumes the events on the audio thread.
 #include <cstdio>
 
+#include "audio/console_memory.hpp"
 #include "audio/heap_allocation.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/audio_records.hpp"
@@ -12,6 +13,7 @@
 #include "recompiled/shared_records.hpp"
 
 using game::SfxChannel;
+using game::audio::in_console_memory;
 
 namespace {
 
@@ -44,17 +46,11 @@ std::int16_t class_volume(const std::uint8_t* rdram, std::int16_t id) {
     return static_cast<std::int16_t>((class_bits(rdram, id) & kVolumeClassBits) * kVolumeClassStep + kVolumeClassBase);
 }
 
-// True when [addr, addr + bytes) lies in the console's memory.
-bool in_memory(std::uint32_t addr, std::uint32_t bytes) {
-    return addr >= recomp::kKseg0Base &&
-           std::uint64_t{addr} + bytes <= std::uint64_t{recomp::kKseg0Base} + recomp::kConsoleMemorySize;
-}
-
 // The number of valid sound ids: the effects instrument's sound count, or 0 when the bank file
 // was never set up and the instrument word leads nowhere.
 std::int32_t sound_count(const std::uint8_t* rdram) {
     const std::uint32_t instrument = recomp::load_u32(rdram, game::kSoundBank);
-    if (!in_memory(instrument, game::Instrument::kSounds)) {
+    if (!in_console_memory(instrument, game::Instrument::kSounds)) {
         return 0;
     }
     return game::Instrument(const_cast<std::uint8_t*>(rdram), instrument).sound_count();
@@ -102,12 +98,12 @@ void func_800090E4(std::uint8_t* rdram, RegisterContext* ctx) {
     // sound id is valid then.
     const std::uint32_t file = recomp::load_u32(rdram, game::kSfxBankFile);
     const std::uint32_t bank =
-        in_memory(file, game::BankFile::kBanks + 4) ? recomp::load_u32(rdram, file + game::BankFile::kBanks) : 0;
+        in_console_memory(file, game::BankFile::kBanks + 4) ? recomp::load_u32(rdram, file + game::BankFile::kBanks) : 0;
     recomp::store_u32(rdram, game::kSfxBank, bank);
-    const std::uint32_t instrument = in_memory(bank, game::Bank::kInstruments + 4) ? game::Bank(rdram, bank).instruments() : 0;
+    const std::uint32_t instrument = in_console_memory(bank, game::Bank::kInstruments + 4) ? game::Bank(rdram, bank).instruments() : 0;
     recomp::store_u32(rdram, game::kSoundBank, instrument);
     const std::uint32_t first_sound =
-        in_memory(instrument, game::Instrument::kSounds + 4) ? game::Instrument(rdram, instrument).sounds() : 0;
+        in_console_memory(instrument, game::Instrument::kSounds + 4) ? game::Instrument(rdram, instrument).sounds() : 0;
     recomp::store_u32(rdram, game::kSfxLastSound, first_sound);
     if (first_sound == 0) {
         std::fprintf(stderr, "The sound-effect bank is not set up (its records lie outside memory); no sound effect plays\n");
