@@ -267,6 +267,8 @@ SetupResult Application::setup(std::uint32_t /*threadId*/) {
     workloadSetup.presentQueue = presentQueue.get();
     workloadSetup.renderer = workloadRenderer.get();
     workloadSetup.sampleCount = multisampling.sampleCount;
+    workloadSetup.microseconds = workloadClock;
+    workloadSetup.frameProgress = &frameProgress;
     workloadSetup.frameSettingsInputs = [shared] {
         std::lock_guard<std::mutex> lock(shared->configurationMutex);
         const UserConfiguration& c = shared->userConfig;
@@ -329,6 +331,13 @@ SetupResult Application::setup(std::uint32_t /*threadId*/) {
     presentSetup.targets.renderTargetLock = &shared->presentMutex;
     std::vector<std::uint32_t>* drawn = &recentlyDrawn;
     presentSetup.targets.recentlyDrawn = [drawn] { return *drawn; };
+    presentSetup.frameProgress = &frameProgress;
+    presentSetup.sampleCount = multisampling.sampleCount;
+    ApplicationWorkloadRenderer* generatedFrames = workloadRenderer.get();
+    presentSetup.interpolationTarget = [generatedFrames](std::uint32_t k) {
+        return generatedFrames->interpolationTarget(k);
+    };
+    presentSetup.framePresented = framePresented;
     presentQueue->setup(presentSetup);
 
     // With a frame-draw callback the interface host lives from here to shutdown.
@@ -492,11 +501,7 @@ void Application::updateMultisampling() {
     multisampling = multisamplingFor(userConfig.antialiasing, device->get_capabilities());
     shaderLibrary->setupMultisampled(*renderInterface, *device, multisampling);
     rasterShaderCache->setupUber(*device, renderInterface->get_capabilities().shaderFormat, *shaderLibrary, multisampling);
-    {
-        std::lock_guard<std::mutex> lock(sharedResources->frameProgressMutex);
-        for (FrameProgress& progress : sharedResources->frameProgress) progress.done = true;
-    }
-    sharedResources->frameProgressCondition.notify_all();
+    frameProgress.finish();
     {
         std::lock_guard<std::mutex> lock(sharedResources->presentMutex);
         renderTargets->clear();

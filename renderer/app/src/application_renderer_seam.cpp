@@ -9,7 +9,7 @@ namespace {
 // The workload processing, followed by the hand-over of the frame's drawn colour addresses to
 // the present path. "Opal Workload" only; the list is written under the present mutex, which the
 // present path holds while it reads it.
-class PublishingWorkloadRenderer final : public WorkloadRenderer {
+class PublishingWorkloadRenderer final : public ApplicationWorkloadRenderer {
 public:
     PublishingWorkloadRenderer(const WorkloadProcessorSetup& setup, std::vector<std::uint32_t>& recentlyDrawn)
         : processor(setup), presentMutex(*setup.presentMutex), recentlyDrawn(recentlyDrawn) {}
@@ -20,6 +20,7 @@ public:
         recentlyDrawn = frame.rendered.addresses;
     }
     BufferUploadSink* velocityUploader() override { return processor.velocityUploader(); }
+    RenderTarget* interpolationTarget(std::uint32_t index) const override { return processor.interpolationTarget(index); }
 
 private:
     WorkloadProcessor processor;
@@ -29,7 +30,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<WorkloadRenderer> createWorkloadRenderer(const WorkloadRendererResources& resources) {
+std::unique_ptr<ApplicationWorkloadRenderer> createWorkloadRenderer(const WorkloadRendererResources& resources) {
     WorkloadProcessorSetup setup;
     setup.device = resources.device;
     setup.queue = resources.queue;

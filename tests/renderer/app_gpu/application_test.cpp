@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <memory>
+#include <mutex>
 
 #include <SDL2/SDL.h>
 
@@ -114,15 +116,17 @@ protected:
     }
 
     // Plants a list that fills the 320 x 240 framebuffer with a colour (RGBA5551, twice), then
-    // the full sync that publishes it; returns the graphics task that runs it.
-    n64os::OSTaskRecord plantFill(std::uint32_t fill, std::uint32_t framebuffer = kFramebuffer) {
+    // the full sync that publishes it; returns the graphics task that runs it. A lone fill counts
+    // as a clear: `drawn` adds a screen scissor and a second, black 8 x 8 fill at the top right,
+    // so that the frame counts as drawn (the workload can then name its displayed framebuffer).
+    n64os::OSTaskRecord plantFill(std::uint32_t fill, std::uint32_t framebuffer = kFramebuffer, bool drawn = false) {
         test::DisplayListBuilder list(memory.base(), kDisplayList);
         list.setOtherModeH(20, 2, 3u << 20)  // fill cycle
-            .setColorImage(0, 2, 320, framebuffer)
-            .raw(0xF7000000u, fill)
-            .raw(0xF6000000u | (319u << 14) | (239u << 2), 0)
-            .fullSync()
-            .end();
+            .setColorImage(0, 2, 320, framebuffer);
+        if (drawn) list.raw(0xED000000u, (320u * 4) << 12 | 240u * 4);  // scissor, 10.2 fixed point
+        list.raw(0xF7000000u, fill).raw(0xF6000000u | (319u << 14) | (239u << 2), 0);
+        if (drawn) list.raw(0xF7000000u, 0x00010001u).raw(0xF6000000u | (319u << 14) | (7u << 2), (312u << 14));
+        list.fullSync().end();
         n64os::OSTaskRecord task;
         task.set(n64os::OSTaskRecord::kUcode, 0x80300000u);
         task.set(n64os::OSTaskRecord::kUcodeData, 0x80310000u);
@@ -275,6 +279,72 @@ TEST_F(ApplicationTest, FramesBackToBackEachDrawTheirOwnData) {
     EXPECT_EQ(shownPixel(centre.x, centre.y, 0x00FF00u), 0x00FF00u) << "the last frame's fill";
     const Point corner = picturePoint(*app, 0.02f, 0.97f);
     EXPECT_EQ(test::window_pixel(display(), x11Window(), corner.x, corner.y), 0x00FF00u);
+    context.release_renderer();
+}
+
+TEST_F(ApplicationTest, AtATargetRateAboveTheGamesThePresentQueueShowsGeneratedFrames) {
+    // A game at 30 frames per second. Without a target rate every workload is one presented
+    // frame; at a manual target of 60 each workload is followed by one generated frame, drawn
+    // into an interpolation target and shown from there. The workload thread's clock stands
+    // still, so no generated frame misses its deadline; one workload at a time, so none is given
+    // up for a newer one.
+    auto owned = makeApplication();
+    Opal::Application* app = owned.get();
+    std::mutex countsMutex;
+    std::map<std::uint64_t, std::uint32_t> framesOfRecord;  // by present id
+    std::uint32_t generatedShown = 0;                       // generated frames whose target held a picture
+    app->workloadClock = [] { return std::int64_t{0}; };
+    app->framePresented = [&, app](const Opal::PresentRecord& record, std::uint32_t frame) {
+        std::lock_guard<std::mutex> lock(countsMutex);
+        ++framesOfRecord[record.presentId];
+        if (frame > 0) {
+            // The workload thread makes interpolation targets under the present mutex.
+            std::lock_guard<std::mutex> targets(app->sharedResources->presentMutex);
+            const Opal::RenderTarget* target = app->workloadRenderer->interpolationTarget(frame - 1);
+            if (target != nullptr && !target->isEmpty()) ++generatedShown;
+        }
+    };
+    zentorik::renderer::OpalContext context(std::move(owned), false);
+    ASSERT_TRUE(context.is_ready()) << "status " << context.setup_status();
+    settleWindow(*app);
+
+    // The frames of the records of `frames` workloads, in present order, from the next record on.
+    auto runWorkloads = [&](std::uint32_t frames) {
+        {
+            std::lock_guard<std::mutex> lock(countsMutex);
+            framesOfRecord.clear();
+            generatedShown = 0;
+        }
+        for (std::uint32_t frame = 0; frame < frames; ++frame) {
+            const std::uint32_t framebuffer = kFramebuffers[frame % 2];
+            app->graphicsState->setRefreshRateOverride(30);  // the game's rate, until the flush
+            context.process_gfx_task(plantFill(frame % 2 == 0 ? kRed : kBlue, framebuffer, true));
+            showFramebuffer(framebuffer);
+            app->updateScreen();
+            drain(*app);
+        }
+        std::lock_guard<std::mutex> lock(countsMutex);
+        std::vector<std::uint32_t> counts;
+        for (const auto& [id, count] : framesOfRecord) counts.push_back(count);
+        return counts;
+    };
+
+    const std::vector<std::uint32_t> withoutTarget = runWorkloads(4);
+    EXPECT_EQ(withoutTarget, std::vector<std::uint32_t>(4, 1u)) << "no target rate: no generated frames";
+
+    app->userConfig.refreshRate = Opal::UserConfiguration::RefreshRate::Manual;
+    app->userConfig.refreshRateTarget = 60;
+    app->pushUserConfiguration(false);
+    // The next workload takes the new settings: from it on every game frame is followed by its
+    // generated one.
+    const std::vector<std::uint32_t> withTarget = runWorkloads(6);
+    EXPECT_EQ(withTarget, std::vector<std::uint32_t>(6, 2u)) << "one generated frame per workload at 30 to 60";
+    {
+        std::lock_guard<std::mutex> lock(countsMutex);
+        EXPECT_EQ(generatedShown, 6u) << "the generated frames were shown from drawn interpolation targets";
+    }
+    const Point centre = picturePoint(*app, 0.5f, 0.5f);
+    EXPECT_EQ(shownPixel(centre.x, centre.y, 0x0000FFu), 0x0000FFu) << "the last game frame's fill, generated";
     context.release_renderer();
 }
 

@@ -13,11 +13,13 @@
 #include "opal/app/device_choice.hpp"
 #include "opal/app/host_utilities.hpp"
 #include "opal/app/shared_resources.hpp"
+#include "opal/frame_progress.hpp"
 #include "opal/profiling_timer.hpp"
 #include "opal/render_configuration.hpp"
 #include "opal/render_target.hpp"
 #include "opal/shader_library.hpp"
 #include "opal/video_interface.hpp"
+#include "opal/workload_queue.hpp"
 #include "rhi/render_interface.hpp"
 
 // The renderer's top object. The host constructs it with the two records below, calls setup once
@@ -46,8 +48,6 @@ class RenderWorker;
 class ShaderRequestSink;
 class TextureCache;
 class TextureManager;
-class WorkloadQueue;
-class WorkloadRenderer;
 class Inspector;
 class InspectorSlot;
 
@@ -106,10 +106,17 @@ struct WorkloadRendererResources {
     ShaderLibrary* shaderLibrary = nullptr;
     GraphicsAPI api = GraphicsAPI::Vulkan;
 };
+// The workload queue's renderer as the Application holds it: the present path also reads the
+// interpolation targets its generated frames were drawn into (index k: interpolation index k + 1;
+// null before the first such frame), under the present mutex.
+class ApplicationWorkloadRenderer : public WorkloadRenderer {
+public:
+    virtual RenderTarget* interpolationTarget(std::uint32_t index) const = 0;
+};
 // The one place the workload queue's renderer is made (application_renderer_seam.cpp): the
 // frame renderer's workload processing over the resources. After each frame it publishes the
 // colour addresses the frame drew (newest first) for the present path, under the present mutex.
-std::unique_ptr<WorkloadRenderer> createWorkloadRenderer(const WorkloadRendererResources& resources);
+std::unique_ptr<ApplicationWorkloadRenderer> createWorkloadRenderer(const WorkloadRendererResources& resources);
 
 // The render targets' multisampling for the configured antialiasing. A device without custom
 // sample locations gets the count with the default positions (it is never silently dropped).
@@ -129,6 +136,11 @@ public:
     // Before setup: the interface factories set-up tries (tests hand in validated ones). By
     // default Vulkan is the loader's interface and Direct3D 12 is not available on this host.
     void setInterfaceFactories(GraphicsInterfaceFactories factories) { interfaceFactories = std::move(factories); }
+    // Before setup: the workload thread's clock in microseconds (the deadlines that drop generated
+    // frames; the steady clock when empty), and a call on the present thread after each presented
+    // frame of a record (frame 0 is the workload's own). Tests stand the clock still and count.
+    std::function<std::int64_t()> workloadClock;
+    std::function<void(const PresentRecord&, std::uint32_t frameIndex)> framePresented;
 
     SetupResult setup(std::uint32_t threadId);
     bool saveConfiguration();
@@ -185,7 +197,10 @@ public:
     std::unique_ptr<TextureCache> textureCache;
     std::unique_ptr<TextureManager> textureManager;
     std::unique_ptr<ShaderLibrary> shaderLibrary;
-    std::unique_ptr<WorkloadRenderer> workloadRenderer;
+    // The hand-over of generated frames between the two queues; both queues' stop release its
+    // waits, and it outlives them.
+    FrameProgressRecords frameProgress;
+    std::unique_ptr<ApplicationWorkloadRenderer> workloadRenderer;
     std::unique_ptr<WorkloadQueue> workloadQueue;
     std::unique_ptr<PresentQueue> presentQueue;
     std::unique_ptr<SharedResources> sharedResources;

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 
@@ -12,6 +11,7 @@
 // the mutex named for it. The Application owns it and hands it by pointer to the workload queue,
 // the present queue and the graphics state. The framebuffer group (render targets, framebuffers,
 // rendered addresses, interpolation targets under framebufferMutex) joins with the frame renderer.
+// The hand-over of generated frames is the Application's frameProgress.
 namespace Opal {
 
 // Enhancement settings the host sets and the user does not store.
@@ -40,14 +40,6 @@ struct DebugToggles {
     bool operator==(const DebugToggles&) const = default;
 };
 
-// Hand-over of generated frames between the workload and present threads.
-struct FrameProgress {
-    std::uint32_t presented = 0;
-    std::uint32_t produced = 0;
-    std::uint32_t count = 0;
-    bool done = false;
-};
-
 class SharedResources {
 public:
     // Guarded by configurationMutex.
@@ -71,12 +63,6 @@ public:
     // Rate of the frames the last processed workload produced (workload thread writes, present
     // pacing reads).
     std::atomic<std::uint32_t> gameFrameRate{0};
-
-    // Guarded by frameProgressMutex; frameProgressCondition is signalled when a record changes.
-    std::array<FrameProgress, 2> frameProgress{};
-    std::uint32_t frameProgressIndex = 0;
-    std::mutex frameProgressMutex;
-    std::condition_variable frameProgressCondition;
 
     // Held by the present path while it uses the shared managers and by the workload processing
     // for the whole of each workload.
