@@ -3,7 +3,6 @@
 // library's empty routine as the game does.
 #include <cstdio>
 
-#include "audio/console_memory.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/audio_records.hpp"
 #include "recompiled/game_functions.hpp"
@@ -32,8 +31,8 @@ void func_80090FEC(std::uint8_t* rdram, RegisterContext* ctx) {
 void func_80091060(std::uint8_t* rdram, RegisterContext* ctx) {
     const auto [synth_addr, player_addr] = recomp::args<std::uint32_t, std::uint32_t>(rdram, ctx);
     recomp::Frame frame(ctx, 0x20);
-    if (!game::audio::in_console_memory(synth_addr, game::SynthDriver::kCurrentSamples + 4) ||
-        !game::audio::in_console_memory(player_addr, game::AudioPlayer::kSize)) {
+    if (!recomp::console_memory_range_valid(synth_addr, game::SynthDriver::kCurrentSamples + 4) ||
+        !recomp::console_memory_range_valid(player_addr, game::AudioPlayer::kSize)) {
         std::fprintf(stderr, "The audio library's synthesizer at 0x%08X is not set up; player 0x%08X is not added\n",
                      synth_addr, player_addr);
         return;

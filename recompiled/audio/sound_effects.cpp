@@ -4,7 +4,6 @@
 // player consumes the events on the audio thread.
 #include <cstdio>
 
-#include "audio/console_memory.hpp"
 #include "audio/heap_allocation.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/audio_records.hpp"
@@ -13,7 +12,6 @@
 #include "recompiled/shared_records.hpp"
 
 using game::SfxChannel;
-using game::audio::in_console_memory;
 
 namespace {
 
@@ -50,7 +48,7 @@ std::int16_t class_volume(const std::uint8_t* rdram, std::int16_t id) {
 // was never set up and the instrument word leads nowhere.
 std::int32_t sound_count(const std::uint8_t* rdram) {
     const std::uint32_t instrument = recomp::load_u32(rdram, game::kSoundBank);
-    if (!in_console_memory(instrument, game::Instrument::kSounds)) {
+    if (!recomp::console_memory_range_valid(instrument, game::Instrument::kSounds)) {
         return 0;
     }
     return game::Instrument(const_cast<std::uint8_t*>(rdram), instrument).sound_count();
@@ -98,12 +96,12 @@ void func_800090E4(std::uint8_t* rdram, RegisterContext* ctx) {
     // sound id is valid then.
     const std::uint32_t file = recomp::load_u32(rdram, game::kSfxBankFile);
     const std::uint32_t bank =
-        in_console_memory(file, game::BankFile::kBanks + 4) ? recomp::load_u32(rdram, file + game::BankFile::kBanks) : 0;
+        recomp::console_memory_range_valid(file, game::BankFile::kBanks + 4) ? recomp::load_u32(rdram, file + game::BankFile::kBanks) : 0;
     recomp::store_u32(rdram, game::kSfxBank, bank);
-    const std::uint32_t instrument = in_console_memory(bank, game::Bank::kInstruments + 4) ? game::Bank(rdram, bank).instruments() : 0;
+    const std::uint32_t instrument = recomp::console_memory_range_valid(bank, game::Bank::kInstruments + 4) ? game::Bank(rdram, bank).instruments() : 0;
     recomp::store_u32(rdram, game::kSoundBank, instrument);
     const std::uint32_t first_sound =
-        in_console_memory(instrument, game::Instrument::kSounds + 4) ? game::Instrument(rdram, instrument).sounds() : 0;
+        recomp::console_memory_range_valid(instrument, game::Instrument::kSounds + 4) ? game::Instrument(rdram, instrument).sounds() : 0;
     recomp::store_u32(rdram, game::kSfxLastSound, first_sound);
     if (first_sound == 0) {
         std::fprintf(stderr, "The sound-effect bank is not set up (its records lie outside memory); no sound effect plays\n");

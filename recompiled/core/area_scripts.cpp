@@ -32,10 +32,6 @@ constexpr float kFastestFall = -50.0f;
 constexpr int kCommandsPerTurn = 4096;
 constexpr int kIndexListLimit = 1024;
 
-bool in_console_memory(std::uint32_t address, std::uint32_t size) {
-    return address >= recomp::kKseg0Base && address - recomp::kKseg0Base <= recomp::kConsoleMemorySize - size;
-}
-
 // Reports a script's fault once per script and stage area.
 void report_script_fault(std::uint32_t script, std::uint32_t area, const char* what) {
     static std::set<std::pair<std::uint32_t, std::uint32_t>> reported;
@@ -81,7 +77,7 @@ public:
     // The float at script position p; a position outside the console's memory ends the turn.
     bool read(std::uint32_t p, float& value) {
         const std::uint32_t address = script_ + 4 * p;
-        if (!in_console_memory(address, 4)) {
+        if (!recomp::console_memory_range_valid(address, 4)) {
             return fault("the script runs outside the console's memory");
         }
         value = recomp::load_f32(rdram_, address);
@@ -112,7 +108,7 @@ private:
     template <typename Record>
     bool named_record(float operand, std::uint32_t base, std::uint32_t size, Record& named) {
         const std::uint32_t address = base + size * static_cast<std::uint32_t>(recomp::trunc_to_s32(operand));
-        if (!in_console_memory(address, size)) {
+        if (!recomp::console_memory_range_valid(address, size)) {
             return fault("an area index outside the console's memory");
         }
         named = Record(rdram_, address);
@@ -228,7 +224,7 @@ bool ScriptTurn::step(std::uint32_t p) {
         return wait_for(!second_area_is_this());
     case 12: {
         for (std::uint32_t i = 0; !ends_array(stage_area(rdram_, array_, i)); i++) {
-            if (!in_console_memory(StageArea::element(rdram_, array_, i + 1).address(), StageArea::kSize)) {
+            if (!recomp::console_memory_range_valid(StageArea::element(rdram_, array_, i + 1).address(), StageArea::kSize)) {
                 return fault("an area array without its end");
             }
             set_flags(area_state(rdram_, i), AreaState::kHidden, false);
@@ -345,7 +341,7 @@ void func_8001BC08(std::uint8_t* rdram, RegisterContext* ctx) {
             recomp::call<void>(rdram, ctx, func_8001BCC8, stage, i);
         }
         const StageArea next = stage_area(rdram, area_array(rdram, stage), i + 1);
-        if (!in_console_memory(next.address(), StageArea::kSize)) {
+        if (!recomp::console_memory_range_valid(next.address(), StageArea::kSize)) {
             report_script_fault(area_array(rdram, stage), i + 1, "an area array without its end");
             return;
         }
@@ -443,19 +439,19 @@ void func_8001CAA0(std::uint8_t* rdram, RegisterContext* ctx) {
     const StageArea area = stage_area(rdram, area_array(rdram, play.stage()), play.area());
     std::int32_t sum = 0;
     const std::uint32_t table = area.vertex_groups();
-    if (!in_console_memory(table, 4)) {
+    if (!recomp::console_memory_range_valid(table, 4)) {
         report_script_fault(table, play.area(), "the player's area has no vertex-group table");
         recomp::set_result(ctx, sum);
         return;
     }
-    for (std::uint32_t entry = recomp::load_u32(rdram, table); in_console_memory(entry, 8); entry += 8) {
+    for (std::uint32_t entry = recomp::load_u32(rdram, table); recomp::console_memory_range_valid(entry, 8); entry += 8) {
         const std::uint32_t groups = recomp::load_u32(rdram, entry);
         if (groups == 0) {
             break;
         }
         for (std::uint32_t g = 0;; g++) {
             const game::AreaVertexGroup group = game::AreaVertexGroup::element(rdram, groups, g);
-            if (!in_console_memory(group.address(), game::AreaVertexGroup::kSize) || group.weight() == 0) {
+            if (!recomp::console_memory_range_valid(group.address(), game::AreaVertexGroup::kSize) || group.weight() == 0) {
                 break;
             }
             const std::uint32_t destination = game::kAreaVertices + 12u * group.first();

@@ -59,14 +59,10 @@ constexpr std::uint16_t kTransitionFrames = 10;
 constexpr std::uint16_t kRestingX = 75;
 constexpr std::uint16_t kRestingY = 183;
 
-bool in_rdram(std::uint32_t address, std::uint32_t size) {
-    return address >= recomp::kKseg0Base && recomp::rdram_range_valid(address, size);
-}
-
 // A word of the message data, or 0 where a damaged address leaves RDRAM (the window then refuses
 // the page, which ends the conversation).
 std::uint32_t message_word(std::uint8_t* rdram, std::uint32_t address) {
-    return in_rdram(address, 4) ? recomp::load_u32(rdram, address) : 0;
+    return recomp::rdram_range_valid(address, 4) ? recomp::load_u32(rdram, address) : 0;
 }
 
 // Everything one step works on: the conversation, the window, the game state and the current
@@ -94,7 +90,7 @@ struct Conversation {
         if (slot < 0) return std::nullopt;
         const std::uint32_t address =
             recomp::load_u32(rdram, game::kImagePoolElements + 4 * static_cast<std::uint32_t>(slot));
-        if (!in_rdram(address, ImageElement::kVisible + 1)) return std::nullopt;
+        if (!recomp::rdram_range_valid(address, ImageElement::kVisible + 1)) return std::nullopt;
         return ImageElement(rdram, address);
     }
     std::int32_t take_slot(std::uint32_t record) const {
@@ -160,7 +156,7 @@ void Conversation::start(std::uint32_t group_number, std::uint32_t entry_index, 
     const std::uint32_t entry = group + entry_index * MessageEntry::kSize;
     talk.set_group(group);
     talk.set_entry(entry);
-    if (in_rdram(entry, MessageEntry::kSize)) {
+    if (recomp::rdram_range_valid(entry, MessageEntry::kSize)) {
         const MessageEntry message(rdram, entry);
         talk.set_page_count(message.page_count());
         talk.set_page_slot(message.pages());

@@ -49,10 +49,6 @@ constexpr std::array<std::array<std::uint16_t, 3>, 8> kDigitColours{{
 }};
 constexpr std::uint32_t kFirstSelectableColour = 1;
 
-bool in_rdram(std::uint32_t address, std::uint32_t size) {
-    return address >= recomp::kKseg0Base && recomp::rdram_range_valid(address, size);
-}
-
 std::uint16_t text_colour(std::uint8_t* rdram, std::uint32_t entry) {
     return recomp::load_u16(rdram, game::kTextColourTable + 2 * entry);
 }
@@ -68,7 +64,7 @@ std::uint32_t glyph_advance(std::uint8_t* rdram, std::uint32_t window, std::uint
 // table as it stands now. An atlas outside RDRAM gives an empty cell.
 void render_glyph(std::uint8_t* rdram, std::uint32_t atlas, std::uint8_t code, const GlyphCell& cell) {
     const std::uint32_t glyph = atlas + (code >> 4) * kAtlasGlyphRowBytes + (code & 15) * kGlyphSide;
-    const bool readable = in_rdram(glyph, (kGlyphSide - 1) * kAtlasWidth + kGlyphSide);
+    const bool readable = recomp::rdram_range_valid(glyph, (kGlyphSide - 1) * kAtlasWidth + kGlyphSide);
     for (std::uint32_t y = 0; y < kGlyphSide; y++) {
         for (std::uint32_t x = 0; x < kGlyphSide; x++) {
             const std::uint8_t index = readable ? recomp::load_u8(rdram, glyph + y * kAtlasWidth + x) : 0;
@@ -115,13 +111,13 @@ std::uint32_t lay_out_page(std::uint8_t* rdram, RegisterContext* ctx, const Mess
     std::uint32_t cell = 0;
     std::uint32_t line = 0;
     std::uint32_t in_line = 0;
-    for (std::uint32_t at = page + 1; in_rdram(at, 1); at++) {
+    for (std::uint32_t at = page + 1; recomp::rdram_range_valid(at, 1); at++) {
         const std::uint8_t code = recomp::load_u8(rdram, at);
         if (code == text::kEndColourSpan) {
             recomp::call(rdram, ctx, func_80011EC0, 0u, 0u);
         } else if (code == text::kStartColourSpan) {
             at++;
-            const std::uint32_t digit = in_rdram(at, 1) ? recomp::load_u8(rdram, at) : 0u;
+            const std::uint32_t digit = recomp::rdram_range_valid(at, 1) ? recomp::load_u8(rdram, at) : 0u;
             recomp::call(rdram, ctx, func_80011EC0, digit, 1u);
         } else if (code == text::kEndOfLine || code == text::kEndOfPage) {
             window.set_line_lengths(line, static_cast<std::uint8_t>(in_line));
@@ -244,7 +240,7 @@ void func_80012470(std::uint8_t* rdram, RegisterContext* ctx) {
 
     zentorik::localization::restore_text_pointer_hook(rdram, window_address);
     const std::uint32_t page = window.text();
-    const std::uint8_t portrait = in_rdram(page, 1) ? recomp::load_u8(rdram, page) : 0;
+    const std::uint8_t portrait = recomp::rdram_range_valid(page, 1) ? recomp::load_u8(rdram, page) : 0;
     window.set_portrait(portrait);
     recomp::call(rdram, ctx, func_8001392C, std::uint32_t{portrait});
 

@@ -26,6 +26,12 @@ constexpr bool rdram_range_valid(std::uint32_t addr, std::uint64_t size) {
     return static_cast<std::uint64_t>(rdram_offset(addr)) + size <= kRdramWindow;
 }
 
+// True when every byte of [addr, addr + size) lies in the console's own 8 MiB: the test for a word
+// of the game's data before the record it leads to is read or written.
+constexpr bool console_memory_range_valid(std::uint32_t addr, std::uint64_t size) {
+    return static_cast<std::uint64_t>(rdram_offset(addr)) + size <= kConsoleMemorySize;
+}
+
 // Host address of the aligned word containing addr. For runtime code that hands RDRAM records to
 // host APIs; game code uses the typed accessors.
 inline std::uint8_t* rdram_word_address(std::uint8_t* rdram, std::uint32_t addr) {
