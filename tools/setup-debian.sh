@@ -11,6 +11,7 @@ packages=(
   libvulkan-dev libvulkan-volk-dev mesa-vulkan-drivers vulkan-validationlayers glslang-tools spirv-tools spirv-headers
   xvfb xauth xxhash
   mingw-w64 g++-mingw-w64-x86-64-posix directx-headers-dev wine64
+  libasmjit-dev
 )
 
 missing=()
