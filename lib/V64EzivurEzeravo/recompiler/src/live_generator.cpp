@@ -300,6 +300,22 @@ struct LiveGenerator::State {
         node->setArg(2, slot);
     }
 
+    // Splits an unaligned access: the address becomes the aligned word (or doubleword) B = A - w
+    // and the result is the shift s: 8w for the left forms, 8 (3 - w) or 8 (7 - w) for the right.
+    x86::Gp unaligned_shift(const x86::Gp& address, bool doubleword, bool left) {
+        x86::Gp w = cc->newGpq(), shift = cc->newGpq();
+        cc->mov(w, address);
+        cc->and_(w, doubleword ? 7 : 3);
+        cc->sub(address, w);
+        if (left) {
+            cc->mov(shift, w);
+        } else {
+            cc->mov(shift, doubleword ? 7 : 3);
+            cc->sub(shift, w);
+        }
+        cc->shl(shift, 3);
+        return shift;
+    }
     void load(BinaryOp op, const x86::Gp& address, Operand output, const InstructionOperands& ops);
     void unaligned_load(BinaryOp op, const x86::Gp& address, Operand output, const InstructionOperands& ops);
     void unaligned_store(StoreOp op, const x86::Gp& address, const x86::Gp& value);
@@ -546,24 +562,14 @@ void LiveGenerator::State::unaligned_load(BinaryOp op, const x86::Gp& address, O
     x86::Compiler& c = *cc;
     const bool doubleword = op == BinaryOp::load_double_left || op == BinaryOp::load_double_right;
     const bool left = op == BinaryOp::load_word_left || op == BinaryOp::load_double_left;
-    x86::Gp w = c.newGpq(), m = c.newGpq(), shift = c.newGpq(), mask = c.newGpq();
-    c.mov(w, address);
-    c.and_(w, doubleword ? 7 : 3);
-    c.sub(address, w);
+    x86::Gp shift = unaligned_shift(address, doubleword, left);
+    x86::Gp m = c.newGpq(), mask = c.newGpq();
     if (doubleword) {
         c.mov(m, x86::qword_ptr(memory, address));
         c.rol(m, 32);
     } else {
         c.movsxd(m, x86::dword_ptr(memory, address));
     }
-    // s = 8w for the left forms, 8 (3 - w) or 8 (7 - w) for the right ones.
-    if (left) {
-        c.mov(shift, w);
-    } else {
-        c.mov(shift, doubleword ? 7 : 3);
-        c.sub(shift, w);
-    }
-    c.shl(shift, 3);
     c.mov(mask, doubleword ? ~std::uint64_t{0} : std::uint64_t{0xFFFFFFFF});
     if (doubleword) {
         left ? c.shl(mask, shift.r8()) : c.shr(mask, shift.r8());
@@ -725,17 +731,8 @@ void LiveGenerator::State::unaligned_store(StoreOp op, const x86::Gp& address, c
     x86::Compiler& c = *cc;
     const bool doubleword = op == StoreOp::store_double_left || op == StoreOp::store_double_right;
     const bool left = op == StoreOp::store_word_left || op == StoreOp::store_double_left;
-    x86::Gp w = c.newGpq(), m = c.newGpq(), shift = c.newGpq(), mask = c.newGpq();
-    c.mov(w, address);
-    c.and_(w, doubleword ? 7 : 3);
-    c.sub(address, w);
-    if (left) {
-        c.mov(shift, w);
-    } else {
-        c.mov(shift, doubleword ? 7 : 3);
-        c.sub(shift, w);
-    }
-    c.shl(shift, 3);
+    x86::Gp shift = unaligned_shift(address, doubleword, left);
+    x86::Gp m = c.newGpq(), mask = c.newGpq();
     if (doubleword) {
         c.mov(m, x86::qword_ptr(memory, address));
         c.rol(m, 32);
