@@ -405,4 +405,27 @@ TEST_F(LiveGeneratorTest, EachSwitchErrorNamesItsFunction) {
                                                    "switch_error second 0x80000048 0x80000068"}));
 }
 
+TEST_F(LiveGeneratorTest, ReferenceAndImportSitesAreBoundBeforeTheyRun) {
+    ModuleFixture m;
+    // Two calls of import 0 and one of a base-game function (section 7, offset 0x40).
+    m.add_function({jal(0), nop(), addu(a0, v0, 0), jal(0), nop(), addu(a1, v0, 0), jal(0), nop(), jr(ra), nop()},
+                   "f");
+    m.context.imports.push_back({{"puts", recompiler::import_section, 0, true}, 0});
+    m.context.sections[0].relocations = {
+        {0x80000000, 0, 0, recompiler::import_section, 4, true},
+        {0x8000000C, 0, 0, recompiler::import_section, 4, true},
+        {0x80000018, 0x40, 0, 7, 4, true},
+    };
+    GeneratedModule module = generate(m);
+    ASSERT_TRUE(module.success());
+    ASSERT_EQ(module.reference_count(), 1u);
+    EXPECT_EQ(module.reference_at(0), (std::pair<std::uint16_t, std::uint32_t>{7, 0x40}));
+    module.bind_import(0, &other_host_function);
+    module.bind_reference(0, &host_function);
+    module.function_entry(0)(rdram, &ctx);
+    EXPECT_EQ(ctx.r[a0], 0x5678u);
+    EXPECT_EQ(ctx.r[a1], 0x5678u);
+    EXPECT_EQ(ctx.r[v0], 0x1234u);
+}
+
 }  // namespace
