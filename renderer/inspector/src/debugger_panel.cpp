@@ -289,19 +289,24 @@ void GameEditor::drawDebuggerPanel(GraphicsState& state, DrawCallKey& key, bool&
 
     if (ImGui::CollapsingHeader("VI")) drawVIRegisters(state.lastVI);
 
-    if (!w.warnings.empty() && ImGui::CollapsingHeader("Warnings")) {
+    const bool warningsOpen = !w.warnings.empty() && ImGui::CollapsingHeader("Warnings");
+    if (!w.warnings.empty()) noteControl("Warnings");
+    if (warningsOpen) {
         for (std::size_t i = 0; i < w.warnings.size(); ++i) {
             const WorkloadWarning& warning = w.warnings[i];
             ImGui::PushID(static_cast<int>(i));
-            if (ImGui::Selectable(warning.message.c_str())) {
+            const bool clicked = ImGui::Selectable(warning.message.c_str());
+            noteControl(warning.message);
+            if (clicked) {
                 if (warning.kind == kWarningBlender) {
                     debugger.selectCall({warning.indices[0], warning.indices[1], warning.indices[2]});
                 } else if (warning.kind == kWarningLoad || warning.kind == kWarningTextureTile) {
                     const bool load = warning.kind == kWarningLoad;
                     const std::uint32_t index = warning.indices[0];
-                    for (std::uint32_t p = 0; p < w.framebufferPairs.size(); ++p) {
-                        for (std::uint32_t j = 0; j < w.framebufferPairs[p].projections.size(); ++j) {
-                            const Projection& projection = w.framebufferPairs[p].projections[j];
+                    for (std::uint32_t p = 0; p < w.framebufferPairCount && p < w.framebufferPairs.size(); ++p) {
+                        const FramebufferPair& pair = w.framebufferPairs[p];
+                        for (std::uint32_t j = 0; j < pair.projectionCount && j < pair.projections.size(); ++j) {
+                            const Projection& projection = pair.projections[j];
                             for (std::uint32_t k = 0; k < projection.drawCallCount && k < projection.drawCalls.size(); ++k) {
                                 const DrawCall& call = projection.drawCalls[k];
                                 const std::uint64_t first = load ? call.loadIndex : call.tileIndex;

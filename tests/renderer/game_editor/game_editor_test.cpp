@@ -244,6 +244,31 @@ TEST_F(GameEditorWindows, HoveringTheS2DHeaderTintsTheCallsOfEveryCommand) {
     EXPECT_TRUE(editor->controlRect("Command #1").has_value());
 }
 
+TEST_F(GameEditorWindows, AWarningSelectsTheCallWhoseRangeHoldsItsIndex) {
+    stageRectangleFrame();
+    Workload& w = state.workload();
+    Projection& projection = w.framebufferPairs[0].projections[0];
+    DrawCall second;
+    second.loadIndex = 4;
+    second.loadCount = 2;
+    projection.addDrawCall(second);
+    w.warnings.push_back({kWarningLoad, "load 5", {5, 0, 0}});
+    w.warnings.push_back({kWarningTextureTile, "tile 9", {9, 0, 0}});  // in no call's range
+    w.warnings.push_back({kWarningBlender, "blender", {0, 0, 0}});
+    state.debugger.focusPending = true;  // brings the debugger tab forward
+    frame();
+    click("Warnings");
+    click("load 5");
+    EXPECT_EQ(state.debugger.selected, (CallReference{0, 0, 1}));
+    EXPECT_EQ(state.debugger.selectedLoadOperation, 5);
+    state.debugger.selected = {};
+    click("tile 9");
+    EXPECT_EQ(state.debugger.selected, (CallReference{}));
+    EXPECT_EQ(state.debugger.selectedTextureTile, -1);
+    click("blender");
+    EXPECT_EQ(state.debugger.selectedLoadOperation, -1);
+}
+
 TEST(FreeCamera, MiddleDragsMoveOrTurnTheCameraUnlessTheInterfaceHasTheMouse) {
     struct Case {
         bool ctrl, alt, wantsMouse;
