@@ -100,9 +100,8 @@ void GameEditor::drawCallBody(GraphicsState& state, const Workload& w, const Fra
         ImGui::NewLine();
         ImGui::Text("Rect: %d %d %d %d (%0.2f %0.2f %0.2f %0.2f)", r.ulx, r.uly, r.lrx, r.lry, r.ulx / 4.0, r.uly / 4.0,
                     r.lrx / 4.0, r.lry / 4.0);
-        // Sign-extended, then shown unsigned: a negative step prints as a large number.
-        ImGui::Text("Dsdx: %u (%0.6f)", static_cast<unsigned>(static_cast<std::int32_t>(call.rectDsdx)), call.rectDsdx / 1024.0);
-        ImGui::Text("Dtdy: %u (%0.6f)", static_cast<unsigned>(static_cast<std::int32_t>(call.rectDtdy)), call.rectDtdy / 1024.0);
+        ImGui::Text("%s", rectangleStepText("Dsdx", call.rectDsdx).c_str());
+        ImGui::Text("%s", rectangleStepText("Dtdy", call.rectDtdy).c_str());
     }
     ImGui::NewLine();
     ImGui::Text("Triangle count: %u", call.triangleCount);

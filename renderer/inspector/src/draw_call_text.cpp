@@ -74,6 +74,13 @@ std::string addressingText(std::uint32_t mode) {
     return mode < 4 ? kNames[mode] : unknown(mode);
 }
 
+std::string rectangleStepText(const char* label, std::int16_t step) {
+    char text[96];
+    std::snprintf(text, sizeof(text), "%s: %u (%0.6f)", label, static_cast<unsigned>(static_cast<std::int32_t>(step)),
+                  step / 1024.0);
+    return text;
+}
+
 const char* drawCallChangeName(std::uint32_t kind) {
     switch (kind) {
     case DrawCallChange::Zero: return "Zero";

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #if !defined(_WIN32)
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,21 +18,49 @@ namespace {
 FileDialogBackend* installedBackend = nullptr;
 bool started = false;
 
-#if !defined(_WIN32)
-// Runs arguments[0] from PATH with its standard output in a pipe; stdin and stderr are left as
-// they are. Returns the exit status (-1 when it could not be started) and what it printed.
-int runChooser(const std::vector<std::string>& arguments, std::string& output) {
+// The desktop's chooser; without one (or on a host without this back end) every dialog is empty.
+class DesktopChooser final : public FileDialogBackend {
+public:
+    std::filesystem::path run(FileDialogKind kind, const FileFilterList& filters) override {
+        std::string output;
+        const int status = runDesktopChooser(desktopChooserArguments(kind, filters), output);
+        return desktopChooserResult(output, status);
+    }
+};
+
+std::filesystem::path show(FileDialogKind kind, const FileFilterList& filters) {
+    FileDialog::isOpen.exchange(true);
+    std::filesystem::path result;
+    if (installedBackend != nullptr) {
+        result = installedBackend->run(kind, filters);
+    } else if (started) {
+        DesktopChooser chooser;
+        result = chooser.run(kind, filters);
+    }
+    FileDialog::isOpen.exchange(false);
+    return result;
+}
+
+}  // namespace
+
+int runDesktopChooser(const std::vector<std::string>& arguments, std::string& output) {
+#if defined(_WIN32)
+    (void)arguments;
+    (void)output;
+    return -1;
+#else
+    if (arguments.empty()) return -1;
     std::vector<char*> argv;
     argv.reserve(arguments.size() + 1);
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
+    // Close-on-exec, so that no other child of this process inherits the pipe; the child's
+    // duplicate on its standard output stays open.
     int fds[2];
-    if (pipe(fds) != 0) return -1;
+    if (pipe2(fds, O_CLOEXEC) != 0) return -1;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_addclose(&actions, fds[1]);
     pid_t pid = 0;
     const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -55,39 +84,8 @@ int runChooser(const std::vector<std::string>& arguments, std::string& output) {
         if (errno != EINTR) return -1;
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 #endif
-
-// The desktop's chooser; without one (or on a host without this back end) every dialog is empty.
-class DesktopChooser final : public FileDialogBackend {
-public:
-    std::filesystem::path run(FileDialogKind kind, const FileFilterList& filters) override {
-#if defined(_WIN32)
-        (void)kind;
-        (void)filters;
-        return {};
-#else
-        std::string output;
-        const int status = runChooser(desktopChooserArguments(kind, filters), output);
-        return desktopChooserResult(output, status);
-#endif
-    }
-};
-
-std::filesystem::path show(FileDialogKind kind, const FileFilterList& filters) {
-    FileDialog::isOpen.exchange(true);
-    std::filesystem::path result;
-    if (installedBackend != nullptr) {
-        result = installedBackend->run(kind, filters);
-    } else if (started) {
-        DesktopChooser chooser;
-        result = chooser.run(kind, filters);
-    }
-    FileDialog::isOpen.exchange(false);
-    return result;
 }
-
-}  // namespace
 
 std::atomic<bool> FileDialog::isOpen{false};
 

@@ -17,6 +17,8 @@ TEST(DrawCallText, NameTablesFallBackToUnknown) {
 }
 
 TEST(DrawCallText, ChangeNamesGroupsAndViewportRectangles) {
+    EXPECT_EQ(rectangleStepText("Dsdx", -1024), "Dsdx: 4294966272 (-1.000000)");
+    EXPECT_EQ(rectangleStepText("Dtdy", 512), "Dtdy: 512 (0.500000)");
     EXPECT_STREQ(drawCallChangeName(26), "Extended");
     EXPECT_STREQ(drawCallChangeName(3), "Unknown");
     MatrixGroup group;

@@ -39,6 +39,16 @@ TEST(FileDialog, DesktopChooserArgumentsAreOneFixedVector) {
               (Args{"zenity", "--file-selection", "--save", "--file-filter=BIN Files | *.bin"}));
 }
 
+TEST(FileDialog, TheChooserRunsWithoutAShellAndItsOutputIsCaptured) {
+    std::string output;
+    EXPECT_EQ(runDesktopChooser({"printf", "%s\\n", "/a b/$(touch x);c.png"}, output), 0);
+    EXPECT_EQ(desktopChooserResult(output, 0), std::filesystem::path("/a b/$(touch x);c.png"));
+    output.clear();
+    EXPECT_EQ(runDesktopChooser({"false"}, output), 1);
+    EXPECT_EQ(runDesktopChooser({"zento64-no-such-chooser"}, output), -1);
+    EXPECT_EQ(runDesktopChooser({}, output), -1);
+}
+
 TEST(FileDialog, DesktopChooserOutputGivesOnePathOrNothing) {
     EXPECT_EQ(desktopChooserResult("/home/u/a b.png\n", 0), std::filesystem::path("/home/u/a b.png"));
     EXPECT_TRUE(desktopChooserResult("/home/u/a.png\n", 1).empty());   // cancelled

@@ -18,6 +18,9 @@ constexpr std::uint32_t bitRange(std::uint32_t word, int low, int high) {
 std::string colorFormatText(std::uint32_t fmt);
 std::string pixelSizeText(std::uint32_t siz);
 std::string addressingText(std::uint32_t mode);
+// "<label>: %u (%0.6f)": a rectangle's 5.10 texture step sign-extended and shown unsigned, then
+// as a fraction (a negative step prints as a large number and a negative fraction).
+std::string rectangleStepText(const char* label, std::int16_t step);
 // The name of a draw-state change kind (a bit of a draw call's change mask), else "Unknown".
 const char* drawCallChangeName(std::uint32_t kind);
 // "0x%08X (POS %u ROT %u ... EDIT %u)": a transform group's id and its twelve flags.

@@ -52,6 +52,9 @@ public:
 
 // The desktop chooser's arguments for a dialog (the program name first), as run without a shell.
 std::vector<std::string> desktopChooserArguments(FileDialogKind kind, const FileFilterList& filters);
+// Runs arguments[0] (looked up in PATH) with the other arguments, no shell, its standard output
+// captured into output; waits for it. The exit status, or -1 when it could not be run.
+int runDesktopChooser(const std::vector<std::string>& arguments, std::string& output);
 // The chosen path from the chooser's standard output (its last line break removed); empty when
 // the chooser failed or was cancelled (exitStatus non-zero).
 std::filesystem::path desktopChooserResult(const std::string& output, int exitStatus);
