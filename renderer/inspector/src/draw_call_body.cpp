@@ -122,7 +122,9 @@ void GameEditor::drawCallGeometry(const Workload& w, const Projection& projectio
     const std::uint64_t first = call.faceIndicesStart;
     const std::uint64_t end = first + 3ull * call.triangleCount;
     if (!projection.is3D()) {
-        if (ImGui::TreeNode("Triangle contents")) {
+        const bool open = ImGui::TreeNode("Triangle contents");
+        noteControl("Triangle contents");
+        if (open) {
             for (std::uint64_t v = call.rawVertexStart; v < call.rawVertexStart + 3ull * call.triangleCount; ++v) {
                 if (!holds(d.rawPositions, 4 * v, 4) || !holds(d.rawTexcoords, 2 * v, 2) || !holds(d.rawColors, 4 * v, 4)) break;
                 const float* p = &d.rawPositions[4 * v];
@@ -136,7 +138,9 @@ void GameEditor::drawCallGeometry(const Workload& w, const Projection& projectio
         return;
     }
     ImGui::Text("Face Indices Start: %u", call.faceIndicesStart);
-    if (ImGui::TreeNode("Vertex contents")) {
+    const bool open = ImGui::TreeNode("Vertex contents");
+    noteControl("Vertex contents");
+    if (open) {
         for (std::uint64_t f = first; f < end && f < d.faceIndices.size(); ++f) {
             const std::uint64_t v = d.faceIndices[f];
             if (!holds(d.positions, 3 * v, 3) || !holds(d.texcoords, 2 * v, 2) || !holds(d.normColBytes, 4 * v, 4) ||
@@ -160,8 +164,10 @@ void GameEditor::drawCallGeometry(const Workload& w, const Projection& projectio
         }
         ImGui::TreePop();
     }
-    if (ImGui::TreeNode("Min/Max model matrix", "Min/Max model matrix: %u/%u", unsigned{call.minWorldMatrix},
-                        unsigned{call.maxWorldMatrix})) {
+    const bool matricesOpen = ImGui::TreeNode("Min/Max model matrix", "Min/Max model matrix: %u/%u",
+                                              unsigned{call.minWorldMatrix}, unsigned{call.maxWorldMatrix});
+    noteControl("Min/Max model matrix");
+    if (matricesOpen) {
         for (int which = 0; which < 2; ++which) {
             const std::uint32_t m = which == 0 ? call.minWorldMatrix : call.maxWorldMatrix;
             const char* name = which == 0 ? "Min" : "Max";

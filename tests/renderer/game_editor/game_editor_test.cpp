@@ -269,6 +269,41 @@ TEST_F(GameEditorWindows, AWarningSelectsTheCallWhoseRangeHoldsItsIndex) {
     EXPECT_EQ(state.debugger.selectedLoadOperation, -1);
 }
 
+TEST_F(GameEditorWindows, GeometryOfACallIsShownOnlyWhereTheFrameHoldsIt) {
+    // A perspective call whose face indices, vertices and matrices mostly lie past the frame's
+    // lists, and a rectangle call whose raw vertices do: opening their geometry reads nothing outside.
+    Workload& w = state.workload();
+    w.addFramebufferPair(0x100000, 0, 2, 320, 0x200000);
+    w.framebufferPairCount = 1;
+    FramebufferPair& pair = w.framebufferPairs[0];
+    pair.addProjection(0, kProjectionPerspective);
+    pair.addProjection(0, kProjectionRectangle);
+    WorkloadDrawData& d = w.drawData;
+    d.faceIndices = {0, 5000000, 0xFFFFFFFFu};
+    d.positions.resize(3), d.texcoords.resize(2), d.normColBytes.resize(4), d.viewProjIndices.resize(1);
+    d.worldIndices.resize(1), d.fogIndices.resize(1), d.lightIndices.resize(1), d.lightCounts.resize(1);
+    d.lookAtIndices.resize(1), d.transformedPositions.resize(1), d.screenPositions.resize(1);
+    DrawCall perspective;
+    perspective.triangleCount = 0x40000000u;
+    perspective.minWorldMatrix = 0;
+    perspective.maxWorldMatrix = 0xFFFF;
+    pair.projections[0].addDrawCall(perspective);
+    DrawCall rectangle;
+    rectangle.triangleCount = 0x7FFFFFFFu;
+    rectangle.rawVertexStart = 0xFFFFFFF0u;
+    pair.projections[1].addDrawCall(rectangle);
+    for (const std::uint32_t projection : {0u, 1u}) {
+        state.debugger.selectCall({0, projection, 0});
+        frame();
+        for (const char* node : {"Vertex contents", "Min/Max model matrix", "Triangle contents"}) {
+            frame();
+            if (editor->controlRect(node).has_value()) click(node);
+        }
+    }
+    EXPECT_TRUE(editor->controlRect("Triangle contents").has_value());
+    EXPECT_TRUE(editor->controlRect("Vertex contents").has_value());
+}
+
 TEST(FreeCamera, MiddleDragsMoveOrTurnTheCameraUnlessTheInterfaceHasTheMouse) {
     struct Case {
         bool ctrl, alt, wantsMouse;
