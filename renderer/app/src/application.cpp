@@ -11,6 +11,7 @@
 #include "opal/display_list_interpreter.hpp"
 #include "opal/framebuffer_manager.hpp"
 #include "opal/graphics_state.hpp"
+#include "opal/inspector/file_dialog.hpp"
 #include "opal/inspector/inspector.hpp"
 #include "opal/present_queue.hpp"
 #include "opal/raster_shader_cache.hpp"
@@ -111,6 +112,7 @@ Application::Application(const EmulatorPointers& pointers, const ApplicationOpti
       imguiDrawCallback(options.imguiDrawCallback),
       threadsAvailable(hardwareThreads()) {
     interfaceFactories.vulkan = [] { return rhi::create_vulkan_interface(); };
+    FileDialog::init();  // without a chooser the dialogs simply return nothing
     const std::filesystem::path folder = useLocalAppData ? getUserFolder(appId) : options.userFolder;
     userPaths.set(folder);
     if (!folder.empty()) {
@@ -416,6 +418,7 @@ void Application::shutdown() {
     shaderLibrary.reset();
     device.reset();
     renderInterface.reset();
+    FileDialog::quit();
 }
 
 void Application::mirrorGraphicsStateOptions() {
@@ -551,8 +554,9 @@ void Application::handleDebugKey(int key) {
 bool Application::wantsInputEvents() { return userConfig.developerMode || static_cast<bool>(imguiDrawCallback); }
 
 bool Application::sdlEventFilter(const SDL_Event& event) {
-    // The interface host sees each event first; what it takes goes no further.
-    if (wantsInputEvents() && presentQueue != nullptr && graphicsState != nullptr && inspectorSlot != nullptr &&
+    // The interface host sees each event first; what it takes goes no further. While a modal
+    // file dialog holds the inspector's frame mutex the host is bypassed instead of waited for.
+    if (wantsInputEvents() && !FileDialog::isOpen.load() && presentQueue != nullptr && graphicsState != nullptr && inspectorSlot != nullptr &&
         inspectorSlot->handleSdlEvent(event)) {
         return true;
     }

@@ -34,37 +34,12 @@ const char* flushReasonText(std::uint32_t reason) {
     }
 }
 
-std::uint32_t bits(std::uint32_t word, int low, int high) {
-    return (word >> low) & ((high - low == 31) ? 0xFFFFFFFFu : ((1u << (high - low + 1)) - 1));
-}
-
-const char* drawCallChangeName(std::uint32_t kind) {
-    switch (kind) {
-    case DrawCallChange::Zero: return "Zero";
-    case DrawCallChange::UID: return "UID";
-    case DrawCallChange::Tris: return "Tris";
-    case DrawCallChange::Scissor: return "Scissor";
-    case DrawCallChange::Combine: return "Combine";
-    case DrawCallChange::Texture: return "Texture";
-    case DrawCallChange::OtherMode: return "OtherMode";
-    case DrawCallChange::GeometryMode: return "GeometryMode";
-    case DrawCallChange::PrimColor: return "PrimColor";
-    case DrawCallChange::EnvColor: return "EnvColor";
-    case DrawCallChange::FogColor: return "FogColor";
-    case DrawCallChange::FillColor: return "FillColor";
-    case DrawCallChange::BlendColor: return "BlendColor";
-    case DrawCallChange::Lights: return "Lights";
-    case DrawCallChange::Extended: return "Extended";
-    default: return "Unknown";
-    }
-}
-
 void burstLines(std::uint32_t burst) {
     ImGui::Indent();
-    ImGui::Text("H Sync Width: %u", bits(burst, 0, 7));
-    ImGui::Text("Color Width: %u", bits(burst, 8, 15));
-    ImGui::Text("V Sync Width: %u", bits(burst, 16, 19));
-    ImGui::Text("Color Start: %u", bits(burst, 20, 29));
+    ImGui::Text("H Sync Width: %u", bitRange(burst, 0, 7));
+    ImGui::Text("Color Width: %u", bitRange(burst, 8, 15));
+    ImGui::Text("V Sync Width: %u", bitRange(burst, 16, 19));
+    ImGui::Text("Color Start: %u", bitRange(burst, 20, 29));
     ImGui::Unindent();
 }
 
@@ -75,7 +50,180 @@ void tintProjection(Projection& projection) {
     }
 }
 
+// Tints the calls an S2D command drew.
+void tintCommand(Workload& w, const TileOverrideRecord& command) {
+    if (command.pairIndex >= w.framebufferPairs.size()) return;
+    FramebufferPair& pair = w.framebufferPairs[command.pairIndex];
+    if (command.projectionIndex >= pair.projections.size()) return;
+    Projection& projection = pair.projections[command.projectionIndex];
+    for (std::uint64_t k = command.callIndex;
+         k < std::uint64_t{command.callIndex} + command.callCount && k < projection.drawCalls.size(); ++k) {
+        projection.drawCalls[k].highlightColor = highlightColors().hovered;
+    }
+}
+
+void formatLines(const char* sizeLabel, std::uint32_t siz, const char* formatLabel, std::uint32_t fmt) {
+    ImGui::Text("%s", sizeLabel);
+    ImGui::SameLine();
+    ImGui::Text("%s", pixelSizeText(siz).c_str());
+    ImGui::Text("%s", formatLabel);
+    ImGui::SameLine();
+    ImGui::Text("%s", colorFormatText(fmt).c_str());
+}
+
+void labelledMatrix(const char* label, const std::vector<float4x4>& list, std::uint32_t index) {
+    ImGui::Text("%s", label);
+    ImGui::Indent();
+    if (index < list.size()) {
+        for (const float4& row : list[index]) {
+            ImGui::Text("%f %f %f %f", static_cast<double>(row[0]), static_cast<double>(row[1]),
+                        static_cast<double>(row[2]), static_cast<double>(row[3]));
+        }
+    }
+    ImGui::Unindent();
+    ImGui::NewLine();
+}
+
 }  // namespace
+
+void GameEditor::drawFramebufferOperations(const FramebufferPair& pair) {
+    for (int k = 0; k < 2; ++k) {
+        const std::vector<FramebufferOperation>& operations = k == 0 ? pair.startOperations : pair.endOperations;
+        if (operations.empty()) continue;
+        ImGui::PushID(k);
+        if (ImGui::TreeNode(k == 0 ? "Framebuffer Operations(Start)" : "Framebuffer Operations(End)")) {
+            for (std::size_t l = 0; l < operations.size(); ++l) {
+                const FramebufferOperation& op = operations[l];
+                const std::string label = "Operation #" + std::to_string(l);
+                const bool open = ImGui::TreeNode(label.c_str());
+                ImGui::SameLine();
+                const char* kinds[] = {"Unknown", "WriteChanges", "CreateTileCopy", "ReinterpretTile"};
+                ImGui::Text("%s", kinds[op.kind <= 3 ? op.kind : 0]);
+                if (!open) continue;
+                ImGui::Indent();
+                if (op.kind == 1) {
+                    ImGui::Text("Address: 0x%08X", op.address);
+                    ImGui::Text("Tile ID: %llu", static_cast<unsigned long long>(op.textureId));
+                } else if (op.kind == 2) {
+                    ImGui::Text("Address (Operation): 0x%08X", op.address);
+                    ImGui::Text("Tile ID: %llu", static_cast<unsigned long long>(op.textureId));
+                    ImGui::Text("Address (Tile): 0x%08X", op.tile.address);
+                    ImGui::Text("Left: %u", op.tile.left);
+                    ImGui::Text("Top: %u", op.tile.top);
+                    ImGui::Text("Right: %u", op.tile.right);
+                    ImGui::Text("Bottom: %u", op.tile.bottom);
+                    formatLines("Pixel Size:", op.tile.siz, "Pixel Format:", op.tile.fmt);
+                } else if (op.kind == 3) {
+                    ImGui::Text("Source Tile ID: %llu", static_cast<unsigned long long>(op.srcTextureId));
+                    formatLines("Source Pixel Size:", op.srcSiz, "Source Pixel Format:", op.srcFmt);
+                    ImGui::Text("Destination Tile ID: %llu", static_cast<unsigned long long>(op.dstTextureId));
+                    formatLines("Destination Pixel Size:", op.dstSiz, "Destination Pixel Format:", op.dstFmt);
+                    ImGui::Text("UL Scale S: %d", op.ulScaleS ? 1 : 0);
+                    ImGui::Text("UL Scale T: %d", op.ulScaleT ? 1 : 0);
+                    ImGui::Text("Texel Shift: %u %u", static_cast<unsigned>(op.texelShift[0]),
+                                static_cast<unsigned>(op.texelShift[1]));
+                    ImGui::Text("Texel Mask: 0x%X 0x%X", static_cast<unsigned>(op.texelMask[0]),
+                                static_cast<unsigned>(op.texelMask[1]));
+                    ImGui::Text("TLUT Hash: 0x%016llx", static_cast<unsigned long long>(op.tlutHash));
+                }
+                ImGui::Unindent();
+                ImGui::TreePop();
+            }
+            ImGui::TreePop();
+        }
+        ImGui::PopID();
+    }
+}
+
+void GameEditor::drawProjectionTransforms(const Workload& w, const Projection& projection) {
+    const WorkloadDrawData& d = w.drawData;
+    const std::uint32_t t = projection.transformsIndex;
+    ImGui::NewLine();
+    if (t < d.rspViewports.size()) {
+        const RSPViewport& v = d.rspViewports[t];
+        std::array<std::int16_t, 4> ratios{};
+        if (4ull * t + 4 <= d.viewportClipRatios.size()) std::copy_n(d.viewportClipRatios.begin() + 4 * t, 4, ratios.begin());
+        ImGui::Text("Viewport Scale: %f %f %f", static_cast<double>(v.scale[0]), static_cast<double>(v.scale[1]),
+                    static_cast<double>(v.scale[2]));
+        ImGui::Text("Viewport Translate: %f %f %f", static_cast<double>(v.translate[0]),
+                    static_cast<double>(v.translate[1]), static_cast<double>(v.translate[2]));
+        ImGui::Text("Viewport Clip Ratios: %d %d %d %d", ratios[0], ratios[1], ratios[2], ratios[3]);
+        const std::array<std::int32_t, 4> r = viewportRect(v.scale, v.translate, ratios);
+        ImGui::Text("Viewport Rect: %d %d %d %d", r[0], r[1], r[2], r[3]);
+    }
+    ImGui::NewLine();
+    ImGui::Text("Matrix group:");
+    if (t < d.viewProjGroupIndices.size() && d.viewProjGroupIndices[t] < d.matrixGroups.size()) {
+        ImGui::Indent();
+        ImGui::Text("%s", matrixGroupText(d.matrixGroups[d.viewProjGroupIndices[t]]).c_str());
+        ImGui::Unindent();
+    }
+    labelledMatrix("View (estimate):", d.viewTransforms, t);
+    labelledMatrix("Projection (estimate):", d.projTransforms, t);
+    labelledMatrix("Merged projection (RSP):", d.viewProjTransforms, t);
+}
+
+void GameEditor::drawS2DCommands(Workload& w) {
+    if (w.tileOverrideRecords.empty()) return;
+    const bool open = ImGui::CollapsingHeader("S2D Commands");
+    noteControl("S2D Commands");
+    if (ImGui::IsItemHovered()) {
+        for (const TileOverrideRecord& command : w.tileOverrideRecords) tintCommand(w, command);
+    }
+    if (!open) return;
+    for (std::size_t i = 0; i < w.tileOverrideRecords.size(); ++i) {
+        const TileOverrideRecord command = w.tileOverrideRecords[i];
+        ImGui::PushID(static_cast<int>(i));
+        const std::string label = "Command #" + std::to_string(i);
+        const bool commandOpen = ImGui::CollapsingHeader(label.c_str());
+        noteControl(label);
+        if (ImGui::IsItemHovered()) tintCommand(w, command);
+        if (commandOpen) replacementPanel().draw(command.tileOverride, ReplacementShift::Auto);
+        ImGui::PopID();
+    }
+}
+
+void GameEditor::drawRSPLists(const Workload& w) {
+    const WorkloadDrawData& d = w.drawData;
+    auto f = [](float v) { return static_cast<double>(v); };
+    if (!d.rspFogs.empty() && ImGui::CollapsingHeader("Fog")) {
+        ImGui::Indent();
+        for (std::size_t i = 0; i < d.rspFogs.size(); ++i) {
+            ImGui::Text("Fog #%zu: Mul %f Offset %f", i, f(d.rspFogs[i].mul), f(d.rspFogs[i].offset));
+        }
+        ImGui::Unindent();
+    }
+    if (!d.rspLights.empty() && ImGui::CollapsingHeader("Lights")) {
+        ImGui::Indent();
+        for (std::size_t i = 0; i < d.rspLights.size(); ++i) {
+            const RSPLight& l = d.rspLights[i];
+            ImGui::Text("Light #%zu: DirPos %f %f %f COL %f %f %f COLC %f %f %f KC %u KL %u KQ %u", i, f(l.posDir[0]),
+                        f(l.posDir[1]), f(l.posDir[2]), f(l.col[0]), f(l.col[1]), f(l.col[2]), f(l.colc[0]),
+                        f(l.colc[1]), f(l.colc[2]), l.kc, l.kl, l.kq);
+        }
+        ImGui::Unindent();
+    }
+    if (!d.rspLookAts.empty() && ImGui::CollapsingHeader("LookAt")) {
+        ImGui::Indent();
+        for (std::size_t i = 0; i < d.rspLookAts.size(); ++i) {
+            const RSPLookAt& l = d.rspLookAts[i];
+            ImGui::Text("LookAt #%zu: X %f %f %f Y %f %f %f", i, f(l.x[0]), f(l.x[1]), f(l.x[2]), f(l.y[0]), f(l.y[1]),
+                        f(l.y[2]));
+        }
+        ImGui::Unindent();
+    }
+    if (d.modifyPos.size() >= 2 && ImGui::CollapsingHeader("Modify")) {
+        ImGui::Indent();
+        for (std::size_t i = 0; i + 1 < d.modifyPos.size(); i += 2) {
+            const std::uint32_t a = d.modifyPos[i];
+            const std::uint32_t b = d.modifyPos[i + 1];
+            ImGui::Text("%s", (a & 1u) != 0 ? "Modify Z" : "Modify XY");
+            ImGui::SameLine();
+            ImGui::Text("#%u: %u (Raw value)", a >> 1, b);
+        }
+        ImGui::Unindent();
+    }
+}
 
 void GameEditor::drawDebuggerPanel(GraphicsState& state, DrawCallKey& key, bool& created) {
     created = false;
@@ -141,19 +289,24 @@ void GameEditor::drawDebuggerPanel(GraphicsState& state, DrawCallKey& key, bool&
 
     if (ImGui::CollapsingHeader("VI")) drawVIRegisters(state.lastVI);
 
-    if (!w.warnings.empty() && ImGui::CollapsingHeader("Warnings")) {
+    const bool warningsOpen = !w.warnings.empty() && ImGui::CollapsingHeader("Warnings");
+    if (!w.warnings.empty()) noteControl("Warnings");
+    if (warningsOpen) {
         for (std::size_t i = 0; i < w.warnings.size(); ++i) {
             const WorkloadWarning& warning = w.warnings[i];
             ImGui::PushID(static_cast<int>(i));
-            if (ImGui::Selectable(warning.message.c_str())) {
+            const bool clicked = ImGui::Selectable(warning.message.c_str());
+            noteControl(warning.message);
+            if (clicked) {
                 if (warning.kind == kWarningBlender) {
                     debugger.selectCall({warning.indices[0], warning.indices[1], warning.indices[2]});
                 } else if (warning.kind == kWarningLoad || warning.kind == kWarningTextureTile) {
                     const bool load = warning.kind == kWarningLoad;
                     const std::uint32_t index = warning.indices[0];
-                    for (std::uint32_t p = 0; p < w.framebufferPairs.size(); ++p) {
-                        for (std::uint32_t j = 0; j < w.framebufferPairs[p].projections.size(); ++j) {
-                            const Projection& projection = w.framebufferPairs[p].projections[j];
+                    for (std::uint32_t p = 0; p < w.framebufferPairCount && p < w.framebufferPairs.size(); ++p) {
+                        const FramebufferPair& pair = w.framebufferPairs[p];
+                        for (std::uint32_t j = 0; j < pair.projectionCount && j < pair.projections.size(); ++j) {
+                            const Projection& projection = pair.projections[j];
                             for (std::uint32_t k = 0; k < projection.drawCallCount && k < projection.drawCalls.size(); ++k) {
                                 const DrawCall& call = projection.drawCalls[k];
                                 const std::uint64_t first = load ? call.loadIndex : call.tileIndex;
@@ -171,6 +324,8 @@ void GameEditor::drawDebuggerPanel(GraphicsState& state, DrawCallKey& key, bool&
             ImGui::PopID();
         }
     }
+    drawS2DCommands(w);
+    drawRSPLists(w);
     ImGui::NewLine();
     drawPairTree(state, w, key, created);
     ImGui::EndChild();
@@ -184,21 +339,21 @@ void GameEditor::drawVIRegisters(const VideoInterfaceRegisters& vi) {
     static const char* const kTypes[] = {"BLANK", "RESERVED", "16_BIT", "TYPE_32_BIT"};
     ImGui::Text("Type:");
     ImGui::SameLine();
-    ImGui::Text("%s", kTypes[bits(vi.status, 0, 1)]);
-    ImGui::Text("Gamma Dither Enable: %u", bits(vi.status, 2, 2));
-    ImGui::Text("Gamma Correction Enable: %u", bits(vi.status, 3, 3));
-    ImGui::Text("Divot Enable: %u", bits(vi.status, 4, 4));
-    ImGui::Text("V Bus Clock Enable: %u", bits(vi.status, 5, 5));
-    ImGui::Text("Serrate: %u", bits(vi.status, 6, 6));
-    ImGui::Text("Test Mode: %u", bits(vi.status, 7, 7));
+    ImGui::Text("%s", kTypes[bitRange(vi.status, 0, 1)]);
+    ImGui::Text("Gamma Dither Enable: %u", bitRange(vi.status, 2, 2));
+    ImGui::Text("Gamma Correction Enable: %u", bitRange(vi.status, 3, 3));
+    ImGui::Text("Divot Enable: %u", bitRange(vi.status, 4, 4));
+    ImGui::Text("V Bus Clock Enable: %u", bitRange(vi.status, 5, 5));
+    ImGui::Text("Serrate: %u", bitRange(vi.status, 6, 6));
+    ImGui::Text("Test Mode: %u", bitRange(vi.status, 7, 7));
     static const char* const kModes[] = {"RESAMP_ALWAYS_FETCH", "RESAMP_FETCH_IF_NEEDED", "RESAMP_ONLY", "Unknown"};
     ImGui::Text("Anti-Aliasing Mode:");
     ImGui::SameLine();
-    ImGui::Text("%s", kModes[bits(vi.status, 8, 9)]);
-    ImGui::Text("Reserved: %u", bits(vi.status, 10, 10));
-    ImGui::Text("Diagnostics: %u", bits(vi.status, 11, 11));
-    ImGui::Text("Pixel Advance: %u", bits(vi.status, 12, 15));
-    ImGui::Text("Dither Filter: %u", bits(vi.status, 16, 16));
+    ImGui::Text("%s", kModes[bitRange(vi.status, 8, 9)]);
+    ImGui::Text("Reserved: %u", bitRange(vi.status, 10, 10));
+    ImGui::Text("Diagnostics: %u", bitRange(vi.status, 11, 11));
+    ImGui::Text("Pixel Advance: %u", bitRange(vi.status, 12, 15));
+    ImGui::Text("Dither Filter: %u", bitRange(vi.status, 16, 16));
     ImGui::Unindent();
     ImGui::Text("Origin: %u / 0x%X", vi.origin, vi.origin);
     ImGui::Text("Width: %u", vi.width);
@@ -209,37 +364,37 @@ void GameEditor::drawVIRegisters(const VideoInterfaceRegisters& vi) {
     ImGui::Text("V Sync: %u", vi.vSync);
     ImGui::Text("H Sync:");
     ImGui::Indent();
-    ImGui::Text("H Sync: %u", bits(vi.hSync, 0, 11));
-    ImGui::Text("Leap: %u", bits(vi.hSync, 16, 20));
+    ImGui::Text("H Sync: %u", bitRange(vi.hSync, 0, 11));
+    ImGui::Text("Leap: %u", bitRange(vi.hSync, 16, 20));
     ImGui::Unindent();
     ImGui::Text("Leap:");
     ImGui::Indent();
-    ImGui::Text("Leap A: %u", bits(vi.leap, 16, 27));
-    ImGui::Text("Leap B: %u", bits(vi.leap, 0, 11));
+    ImGui::Text("Leap A: %u", bitRange(vi.leap, 16, 27));
+    ImGui::Text("Leap B: %u", bitRange(vi.leap, 0, 11));
     ImGui::Unindent();
     ImGui::Text("H Region:");
     ImGui::Indent();
-    ImGui::Text("H Start: %u", bits(vi.hStart, 16, 25));
-    ImGui::Text("H End: %u", bits(vi.hStart, 0, 9));
+    ImGui::Text("H Start: %u", bitRange(vi.hStart, 16, 25));
+    ImGui::Text("H End: %u", bitRange(vi.hStart, 0, 9));
     ImGui::Unindent();
     ImGui::Text("V Region:");
     ImGui::Indent();
-    ImGui::Text("V Start: %u", bits(vi.vStart, 16, 25));
-    ImGui::Text("V End: %u", bits(vi.vStart, 0, 9));
+    ImGui::Text("V Start: %u", bitRange(vi.vStart, 16, 25));
+    ImGui::Text("V End: %u", bitRange(vi.vStart, 0, 9));
     ImGui::Unindent();
     ImGui::Text("V Burst:");
     burstLines(vi.vBurst);
     // A zero scale field shows an infinite scale, as the division gives.
-    auto scale = [](std::uint32_t word) { return 1024.0f / static_cast<float>(bits(word, 0, 11)); };
+    auto scale = [](std::uint32_t word) { return 1024.0f / static_cast<float>(bitRange(word, 0, 11)); };
     ImGui::Text("X Transform:");
     ImGui::Indent();
     ImGui::Text("X Scale: %f", static_cast<double>(scale(vi.xScale)));
-    ImGui::Text("X Offset: %f", static_cast<double>(bits(vi.xScale, 16, 27)) / 1024.0);
+    ImGui::Text("X Offset: %f", static_cast<double>(bitRange(vi.xScale, 16, 27)) / 1024.0);
     ImGui::Unindent();
     ImGui::Text("Y Transform:");
     ImGui::Indent();
     ImGui::Text("Y Scale: %f", static_cast<double>(scale(vi.yScale)));
-    ImGui::Text("Y Offset: %f", static_cast<double>(bits(vi.yScale, 16, 27)) / 1024.0);
+    ImGui::Text("Y Offset: %f", static_cast<double>(bitRange(vi.yScale, 16, 27)) / 1024.0);
     ImGui::Unindent();
     ImGui::Unindent();
 }
@@ -272,6 +427,12 @@ void GameEditor::drawPairTree(GraphicsState& state, Workload& w, DrawCallKey& ke
         ImGui::Text("Color:");
         ImGui::Indent();
         ImGui::Text("Address: %u / 0x%X", pair.colorAddress, pair.colorAddress);
+        ImGui::Text("Color format:");
+        ImGui::SameLine();
+        ImGui::Text("%s", colorFormatText(pair.colorFmt).c_str());
+        ImGui::Text("Pixel size:");
+        ImGui::SameLine();
+        ImGui::Text("%s", pixelSizeText(pair.colorSiz).c_str());
         ImGui::Text("Width: %u", pair.colorWidth);
         ImGui::Unindent();
         ImGui::Text("Depth:");
@@ -285,6 +446,7 @@ void GameEditor::drawPairTree(GraphicsState& state, Workload& w, DrawCallKey& ke
         ImGui::Text("Draw Color Area: %d %d %d %d", c.ulx, c.uly, c.lrx, c.lry);
         ImGui::Text("Draw Depth Area: %d %d %d %d", d.ulx, d.uly, d.lrx, d.lry);
         ImGui::NewLine();
+        drawFramebufferOperations(pair);
         for (std::uint32_t j = 0; j < projections; ++j) {
             Projection& projection = pair.projections[j];
             ImGui::PushID(static_cast<int>(j));
@@ -301,6 +463,7 @@ void GameEditor::drawPairTree(GraphicsState& state, Workload& w, DrawCallKey& ke
             const QuarterPixelRect& s = projection.drawRect;
             ImGui::Text("Scissor: %d %d %d %d", s.ulx, s.uly, s.lrx, s.lry);
             ImGui::NewLine();
+            if (projection.is3D()) drawProjectionTransforms(w, projection);
             for (std::uint32_t k = 0; k < projection.drawCallCount && k < projection.drawCalls.size(); ++k) {
                 DrawCall& call = projection.drawCalls[k];
                 ImGui::PushID(static_cast<int>(k));
@@ -313,7 +476,7 @@ void GameEditor::drawPairTree(GraphicsState& state, Workload& w, DrawCallKey& ke
                 if (hovered || ImGui::IsItemHovered()) call.highlightColor = highlightColors().hovered;
                 if (callOpen) {
                     ImGui::Indent();
-                    drawCallBody(w, call, key, created);
+                    drawCallBody(state, w, pair, projection, call, key, created);
                     ImGui::Unindent();
                 }
                 ImGui::PopID();
@@ -324,107 +487,6 @@ void GameEditor::drawPairTree(GraphicsState& state, Workload& w, DrawCallKey& ke
         ImGui::Unindent();
         ImGui::PopID();
     }
-}
-
-void GameEditor::drawCallBody(const Workload& w, const DrawCall& call, DrawCallKey& key, bool& created) {
-    if (ImGui::Button("Create draw call mod")) {
-        key = buildDrawCallKey(call, w.drawData.drawCallTiles);
-        created = true;
-    }
-    noteControl("Create draw call mod");
-    if (call.changesAtSubmit != 0) {
-        ImGui::Text("Draw Attributes Changed");
-        ImGui::Indent();
-        for (std::uint32_t bit = 0; bit < 28; ++bit) {
-            if ((call.changesAtSubmit >> bit) & 1u) ImGui::Text("%s", drawCallChangeName(bit));
-        }
-        ImGui::Unindent();
-    }
-    ImGui::NewLine();
-    ImGui::Text("Triangle count: %u", call.triangleCount);
-    if (ImGui::TreeNode("Combine", "Combine: %u %u", call.colorCombiner[0], call.colorCombiner[1])) {
-        for (std::uint32_t cycle = 0; cycle < 2; ++cycle) {
-            const CombinerEquations e = combinerEquations(call.colorCombiner[0], call.colorCombiner[1], cycle);
-            ImGui::Text("Cycle #%u:", cycle);
-            ImGui::Indent();
-            ImGui::Text("Color: %s", e.color.c_str());
-            ImGui::Text("Alpha: %s", e.alpha.c_str());
-            ImGui::Unindent();
-        }
-        ImGui::TreePop();
-    }
-    const std::uint32_t low = call.otherMode[0];
-    if (ImGui::TreeNode("Other mode low", "Other mode low: %u", low)) {
-        static const char* const kCompare[] = {"G_AC_NONE", "G_AC_THRESHOLD", "UNKNOWN", "G_AC_DITHER"};
-        static const char* const kCoverage[] = {"CVG_DST_CLAMP", "CVG_DST_WRAP", "CVG_DST_FULL", "CVG_DST_SAVE"};
-        static const char* const kZModes[] = {"ZMODE_OPA", "ZMODE_INTER", "ZMODE_XLU", "ZMODE_DEC"};
-        ImGui::Text("Alpha compare: %s", kCompare[bits(low, 0, 1)]);
-        ImGui::Text("Coverage destination: %s", kCoverage[bits(low, 8, 9)]);
-        ImGui::Text("Coverage multiply alpha: %d", static_cast<int>(bits(low, 12, 12)));
-        ImGui::Text("Alpha coverage select: %d", static_cast<int>(bits(low, 13, 13)));
-        ImGui::Text("Color on coverage: %d", static_cast<int>(bits(low, 7, 7)));
-        ImGui::Text("Anti-aliasing enabled: %d", static_cast<int>(bits(low, 3, 3)));
-        ImGui::Text("%s", bits(low, 2, 2) != 0 ? "Z source: G_ZS_PRIM" : "Z source: G_ZS_PIXEL");
-        ImGui::Text("Z compare: %d", static_cast<int>(bits(low, 4, 4)));
-        ImGui::Text("Z update: %d", static_cast<int>(bits(low, 5, 5)));
-        ImGui::Text("Z mode: %s", kZModes[bits(low, 10, 11)]);
-        ImGui::Text("Force blender: %d", static_cast<int>(bits(low, 14, 14)));
-        const BlenderAnalysis b = analyzeBlender((std::uint64_t{call.otherMode[1]} << 32) | low);
-        ImGui::Text("Blender cycles used: %d", static_cast<int>(b.cyclesUsed));
-        ImGui::Text("Blender cycles computed: %d", static_cast<int>(b.cyclesComputed));
-        ImGui::Text("Blender simple emulation: %d", b.simpleEmulation ? 1 : 0);
-        if (!b.simpleEmulation) ImGui::Text("Blender approximation: %d", static_cast<int>(b.approximation));
-        for (std::uint32_t i = 0; i < 2; ++i) {
-            const BlenderCycle& c = b.cycles[i];
-            ImGui::Text("Cycle #%d:", static_cast<int>(i));
-            ImGui::Indent();
-            ImGui::Text("P: %s", blenderColorName(c.p));
-            ImGui::Text("M: %s", blenderColorName(c.m));
-            ImGui::Text("A: %s", blenderAlphaName(c.a));
-            ImGui::Text("B: %s", blenderFactorName(c.b));
-            std::string color = std::string("Color = (") + blenderColorName(c.p) + " * " + blenderAlphaName(c.a) +
-                                " + " + blenderColorName(c.m) + " * " + blenderFactorName(c.b) + ")";
-            if (b.cyclesComputed > 0 && i == b.cyclesComputed - 1) {
-                color += std::string(" / (") + blenderAlphaName(c.a) + " + " + blenderFactorName(c.b) + ")";
-            }
-            ImGui::Text("%s", color.c_str());
-            if (!b.simpleEmulation) {
-                ImGui::Text("Passthrough: %d", c.passthrough ? 1 : 0);
-                ImGui::Text("Numerator can overflow: %d", c.numeratorCanOverflow ? 1 : 0);
-                ImGui::Text("Uses framebuffer color: %d", c.usesFramebufferColor ? 1 : 0);
-            }
-            ImGui::Unindent();
-        }
-        ImGui::TreePop();
-    }
-    const std::uint32_t high = call.otherMode[1];
-    if (ImGui::TreeNode("Other mode high", "Other mode high: %u", high)) {
-        static const char* const kCycles[] = {"G_CYC_1CYCLE", "G_CYC_2CYCLE", "G_CYC_COPY", "G_CYC_FILL"};
-        static const char* const kFilters[] = {"G_TF_POINT", "Unknown", "G_TF_BILERP", "G_TF_AVERAGE"};
-        static const char* const kDetail[] = {"G_TD_CLAMP", "G_TD_SHARPEN", "G_TD_DETAIL", "G_TD_SHARPEN | G_TD_DETAIL"};
-        static const char* const kLut[] = {"G_TT_NONE", "Unknown", "G_TT_RGBA16", "G_TT_IA16"};
-        static const char* const kAlphaDither[] = {"G_AD_PATTERN", "G_AD_NOTPATTERN", "G_AD_NOISE", "G_AD_DISABLE"};
-        static const char* const kRGBDither[] = {"G_CD_MAGICSQ", "G_CD_BAYER", "G_CD_NOISE", "G_CD_DISABLE"};
-        const std::pair<const char*, const char*> lines[] = {
-            {"Cycle type:", kCycles[bits(high, 20, 21)]},      {"Texture filtering:", kFilters[bits(high, 12, 13)]},
-            {"Texture detail:", kDetail[bits(high, 17, 18)]},  {"Texture LUT:", kLut[bits(high, 14, 15)]},
-            {"Alpha Dither:", kAlphaDither[bits(high, 4, 5)]}, {"RGB Dither:", kRGBDither[bits(high, 6, 7)]},
-        };
-        for (const auto& [label, value] : lines) {
-            ImGui::Text("%s", label);
-            ImGui::SameLine();
-            ImGui::Text("%s", value);
-        }
-        ImGui::Text("Combiner key: %s", bits(high, 8, 8) != 0 ? "G_CK_KEY" : "G_CK_NONE");
-        ImGui::Text("Texture LOD: %s", bits(high, 16, 16) != 0 ? "G_TL_LOD" : "G_TL_TILE");
-        ImGui::Text("Texture perspective: %s", bits(high, 19, 19) != 0 ? "G_TP_PERSP" : "G_TP_NONE");
-        ImGui::TreePop();
-    }
-    ImGui::Text("Geometry mode: %u", call.geometryMode);
-    const RDPParams& p = call.rdpParams;
-    ImGui::Text("Prim color: %f %f %f %f", p.primColor[0], p.primColor[1], p.primColor[2], p.primColor[3]);
-    ImGui::Text("Env color: %f %f %f %f", p.envColor[0], p.envColor[1], p.envColor[2], p.envColor[3]);
-    ImGui::Text("Scissor Mode: %u", static_cast<unsigned>(call.scissorMode));
 }
 
 }  // namespace Opal

@@ -1,7 +1,11 @@
 #include "opal/inspector/draw_call_text.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+
+#include "opal/draw_call_changes.hpp"
+#include "opal/rsp_records.hpp"
 
 namespace Opal {
 
@@ -68,6 +72,54 @@ std::string pixelSizeText(std::uint32_t siz) {
 std::string addressingText(std::uint32_t mode) {
     static const char* const kNames[] = {"G_TX_WRAP", "G_TX_MIRROR", "G_TX_CLAMP", "G_TX_MIRROR | G_TX_CLAMP"};
     return mode < 4 ? kNames[mode] : unknown(mode);
+}
+
+std::string rectangleStepText(const char* label, std::int16_t step) {
+    char text[96];
+    std::snprintf(text, sizeof(text), "%s: %u (%0.6f)", label, static_cast<unsigned>(static_cast<std::int32_t>(step)),
+                  step / 1024.0);
+    return text;
+}
+
+const char* drawCallChangeName(std::uint32_t kind) {
+    switch (kind) {
+    case DrawCallChange::Zero: return "Zero";
+    case DrawCallChange::UID: return "UID";
+    case DrawCallChange::Tris: return "Tris";
+    case DrawCallChange::Scissor: return "Scissor";
+    case DrawCallChange::Combine: return "Combine";
+    case DrawCallChange::Texture: return "Texture";
+    case DrawCallChange::OtherMode: return "OtherMode";
+    case DrawCallChange::GeometryMode: return "GeometryMode";
+    case DrawCallChange::PrimColor: return "PrimColor";
+    case DrawCallChange::EnvColor: return "EnvColor";
+    case DrawCallChange::FogColor: return "FogColor";
+    case DrawCallChange::FillColor: return "FillColor";
+    case DrawCallChange::BlendColor: return "BlendColor";
+    case DrawCallChange::Lights: return "Lights";
+    case DrawCallChange::Extended: return "Extended";
+    default: return "Unknown";
+    }
+}
+
+std::string matrixGroupText(const MatrixGroup& g) {
+    char text[192];
+    std::snprintf(text, sizeof(text),
+                  "0x%08X (POS %u ROT %u SCA %u SKEW %u PERSP %u VERT %u TC %u TILE %u LOOKAT %u ORDER %u ASPECT %u EDIT %u)",
+                  g.id, unsigned{g.pos}, unsigned{g.rot}, unsigned{g.scale}, unsigned{g.skew}, unsigned{g.persp},
+                  unsigned{g.vert}, unsigned{g.tc}, unsigned{g.tile}, unsigned{g.lookAt}, unsigned{g.order},
+                  unsigned{g.aspect}, unsigned{g.edit});
+    return text;
+}
+
+std::array<std::int32_t, 4> viewportRect(const std::array<float, 3>& s, const std::array<float, 3>& t,
+                                         const std::array<std::int16_t, 4>& r) {
+    auto corner = [](float translate, std::int16_t ratio, float scale) {
+        return static_cast<std::int32_t>(std::lround((translate - static_cast<float>(ratio) * scale) * 4.0f));
+    };
+    const std::int32_t x0 = corner(t[0], r[0], s[0]), y0 = corner(t[1], r[1], s[1]);
+    const std::int32_t x1 = corner(t[0], r[2], s[0]), y1 = corner(t[1], r[3], s[1]);
+    return {std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)};
 }
 
 const char* blenderColorName(std::uint32_t s) {

@@ -116,6 +116,8 @@ void GameEditor::drawDeveloperWindows(GraphicsState& state, bool justOpened) {
                 ImGui::EndTabItem();
             }
             if (ImGui::BeginTabItem("Textures")) {
+                drawTexturesTab(setup_.services.texturePacks, state.textureDumpPath, setup_.services.setTextureDumpFolder,
+                                [this](const std::string& label) { noteControl(label); });
                 ImGui::EndTabItem();
             }
             if (ImGui::BeginTabItem("Debugger", nullptr, focus ? ImGuiTabItemFlags_SetSelected : 0)) {

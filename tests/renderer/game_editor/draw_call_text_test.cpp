@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "opal/inspector/draw_call_text.hpp"
+#include "opal/rsp_records.hpp"
 
 namespace test {
 namespace {
@@ -13,6 +14,21 @@ TEST(DrawCallText, NameTablesFallBackToUnknown) {
     EXPECT_EQ(colorFormatText(4), "G_IM_FMT_I");
     EXPECT_EQ(pixelSizeText(4), "Unknown (4)");
     EXPECT_EQ(addressingText(3), "G_TX_MIRROR | G_TX_CLAMP");
+}
+
+TEST(DrawCallText, ChangeNamesGroupsAndViewportRectangles) {
+    EXPECT_EQ(rectangleStepText("Dsdx", -1024), "Dsdx: 4294966272 (-1.000000)");
+    EXPECT_EQ(rectangleStepText("Dtdy", 512), "Dtdy: 512 (0.500000)");
+    EXPECT_STREQ(drawCallChangeName(26), "Extended");
+    EXPECT_STREQ(drawCallChangeName(3), "Unknown");
+    MatrixGroup group;
+    group.id = 0x12;
+    group.edit = 7;
+    EXPECT_EQ(matrixGroupText(group),
+              "0x00000012 (POS 2 ROT 2 SCA 2 SKEW 2 PERSP 2 VERT 0 TC 0 TILE 2 LOOKAT 2 ORDER 1 ASPECT 0 EDIT 7)");
+    // Corners (t - r * s) * 4, halves away from zero, then ordered.
+    EXPECT_EQ(viewportRect({160, -120, 1}, {160, 120, 0}, {1, -1, -1, 1}), (std::array<std::int32_t, 4>{0, 0, 1280, 960}));
+    EXPECT_EQ(viewportRect({0.125f, 0.125f, 0}, {0, 0, 0}, {1, -1, -1, 1}), (std::array<std::int32_t, 4>{-1, -1, 1, 1}));
 }
 
 TEST(DrawCallText, CombinerEquationsNameEachInputWithItsSelector) {

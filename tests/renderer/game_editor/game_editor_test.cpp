@@ -5,8 +5,13 @@
 #include <imgui.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <vector>
+
+#include "fake_texture_packs.hpp"
+#include "scripted_file_dialog.hpp"
 
 #include "opal/inspector/game_editor.hpp"
 #include "opal/render_configuration.hpp"
@@ -41,6 +46,10 @@ protected:
         editorSetup.services.publishHostOptions = [this](const EnhancementConfiguration&) { ++hostPublications; };
         editorSetup.services.publishToggles = [this](const EmulatorConfiguration&) { ++togglePublications; };
         editorSetup.services.publishUserConfiguration = [this](const UserConfiguration&, bool) { ++userPublications; };
+        editorSetup.services.texturePacks = &packs;
+        editorSetup.services.shaderText = [](const RenderParams&) {
+            return std::pair<std::string, std::string>{"vertex text", "pixel text"};
+        };
         editor.emplace(std::move(editorSetup));
         state.lastVI = ntsc(2, 0x100000 + 640);
     }
@@ -98,6 +107,8 @@ protected:
     UserConfiguration user;
     EmulatorConfiguration emulator;
     EnhancementConfiguration enhancements;
+    FakeTexturePacks packs;
+    ScriptedFileDialog dialog;
     std::optional<GameEditor> editor;
     int hostPublications = 0, togglePublications = 0, userPublications = 0;
 };
@@ -158,6 +169,139 @@ TEST_F(GameEditorWindows, CreateDrawCallModFillsTheTemplateThatTheLibraryWindowT
     EXPECT_FALSE(presets.focusRequested);  // the preset window was brought forward
     click("Create");  // without a name nothing is made
     EXPECT_TRUE(state.drawCallPresets.presets.empty());
+}
+
+std::string fileText(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST_F(GameEditorWindows, DumpTMEMSavesTheCachedTexturesBytesWhole) {
+    stageRectangleFrame();
+    Workload& w = state.workload();
+    w.id = 77;
+    DrawCallTile tile;
+    tile.tmemHash = 0xABCD;
+    w.drawData.drawCallTiles.push_back(tile);
+    DrawCall& call = w.framebufferPairs[0].projections[0].drawCalls[0];
+    call.tileIndex = static_cast<std::uint32_t>(w.drawData.drawCallTiles.size() - 1);
+    call.tileCount = 1;
+    packs.tmem[0xABCD] = {0, 1, 2, 0x0A, 0x0D, 0xFF};  // bytes a text stream would change
+    const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "tmem_dump";
+    std::filesystem::create_directories(folder);
+    dialog.answers = {folder / "tile.bin"};
+    state.debugger.selectCall({0, 0, 0});
+    state.debugger.selectedTextureTile = static_cast<std::int32_t>(call.tileIndex);  // opens the tile
+    frame();
+    click("Dump TMEM");
+    ASSERT_EQ(dialog.requests.size(), 1u);
+    EXPECT_EQ(dialog.requests[0].filters[0].name, "BIN Files");
+    EXPECT_EQ(fileText(folder / "tile.bin"), std::string("\0\1\2\x0A\x0D\xFF", 6));
+    EXPECT_EQ(packs.tmemReads.back(), (std::pair<std::uint64_t, std::uint64_t>{0xABCD, 77}));
+
+    // A texture the cache no longer holds asks for no file.
+    packs.tmem.clear();
+    click("Dump TMEM");
+    EXPECT_EQ(dialog.requests.size(), 1u);
+}
+
+TEST_F(GameEditorWindows, ShaderDumpsWriteThePixelOrTheVertexText) {
+    stageRectangleFrame();
+    const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "shader_dump";
+    std::filesystem::create_directories(folder);
+    dialog.answers = {folder / "ps.hlsl", folder / "vs.hlsl"};
+    state.debugger.selectCall({0, 0, 0});
+    frame();
+    click("Dump Pixel Shader");
+    click("Dump Vertex Shader");
+    EXPECT_EQ(fileText(folder / "ps.hlsl"), "pixel text");
+    EXPECT_EQ(fileText(folder / "vs.hlsl"), "vertex text");
+    EXPECT_EQ(dialog.requests[1].filters[0].pattern, "hlsl");
+    click("Dump Pixel Shader");  // cancelled: nothing written, nothing else asked
+    EXPECT_EQ(dialog.requests.size(), 3u);
+}
+
+TEST_F(GameEditorWindows, HoveringTheS2DHeaderTintsTheCallsOfEveryCommand) {
+    stageRectangleFrame();
+    Workload& w = state.workload();
+    Projection& projection = w.framebufferPairs[0].projections[0];
+    projection.addDrawCall(DrawCall{});
+    projection.addDrawCall(DrawCall{});
+    w.tileOverrideRecords.push_back({0, 0, 1, 1, 0x55});
+    w.tileOverrideRecords.push_back({0, 0, 9, 4, 0x66});  // past the projection's calls: ignored
+    state.debugger.focusPending = true;  // brings the debugger tab forward
+    frame();
+    frame();
+    const auto r = editor->controlRect("S2D Commands");
+    ASSERT_TRUE(r.has_value());
+    ImGui::GetIO().MousePos = ImVec2(((*r)[0] + (*r)[2]) / 2, ((*r)[1] + (*r)[3]) / 2);
+    frame();
+    EXPECT_NE(projection.drawCalls[0].highlightColor, highlightColors().hovered);
+    EXPECT_EQ(projection.drawCalls[1].highlightColor, highlightColors().hovered);
+    EXPECT_NE(projection.drawCalls[2].highlightColor, highlightColors().hovered);
+    // Open, each command shows the replacement block of its texture hash.
+    click("S2D Commands");
+    EXPECT_TRUE(editor->controlRect("Command #1").has_value());
+}
+
+TEST_F(GameEditorWindows, AWarningSelectsTheCallWhoseRangeHoldsItsIndex) {
+    stageRectangleFrame();
+    Workload& w = state.workload();
+    Projection& projection = w.framebufferPairs[0].projections[0];
+    DrawCall second;
+    second.loadIndex = 4;
+    second.loadCount = 2;
+    projection.addDrawCall(second);
+    w.warnings.push_back({kWarningLoad, "load 5", {5, 0, 0}});
+    w.warnings.push_back({kWarningTextureTile, "tile 9", {9, 0, 0}});  // in no call's range
+    w.warnings.push_back({kWarningBlender, "blender", {0, 0, 0}});
+    state.debugger.focusPending = true;  // brings the debugger tab forward
+    frame();
+    click("Warnings");
+    click("load 5");
+    EXPECT_EQ(state.debugger.selected, (CallReference{0, 0, 1}));
+    EXPECT_EQ(state.debugger.selectedLoadOperation, 5);
+    state.debugger.selected = {};
+    click("tile 9");
+    EXPECT_EQ(state.debugger.selected, (CallReference{}));
+    EXPECT_EQ(state.debugger.selectedTextureTile, -1);
+    click("blender");
+    EXPECT_EQ(state.debugger.selectedLoadOperation, -1);
+}
+
+TEST_F(GameEditorWindows, GeometryOfACallIsShownOnlyWhereTheFrameHoldsIt) {
+    // A perspective call whose face indices, vertices and matrices mostly lie past the frame's
+    // lists, and a rectangle call whose raw vertices do: opening their geometry reads nothing outside.
+    Workload& w = state.workload();
+    w.addFramebufferPair(0x100000, 0, 2, 320, 0x200000);
+    w.framebufferPairCount = 1;
+    FramebufferPair& pair = w.framebufferPairs[0];
+    pair.addProjection(0, kProjectionPerspective);
+    pair.addProjection(0, kProjectionRectangle);
+    WorkloadDrawData& d = w.drawData;
+    d.faceIndices = {0, 5000000, 0xFFFFFFFFu};
+    d.positions.resize(3), d.texcoords.resize(2), d.normColBytes.resize(4), d.viewProjIndices.resize(1);
+    d.worldIndices.resize(1), d.fogIndices.resize(1), d.lightIndices.resize(1), d.lightCounts.resize(1);
+    d.lookAtIndices.resize(1), d.transformedPositions.resize(1), d.screenPositions.resize(1);
+    DrawCall perspective;
+    perspective.triangleCount = 0x40000000u;
+    perspective.minWorldMatrix = 0;
+    perspective.maxWorldMatrix = 0xFFFF;
+    pair.projections[0].addDrawCall(perspective);
+    DrawCall rectangle;
+    rectangle.triangleCount = 0x7FFFFFFFu;
+    rectangle.rawVertexStart = 0xFFFFFFF0u;
+    pair.projections[1].addDrawCall(rectangle);
+    for (const std::uint32_t projection : {0u, 1u}) {
+        state.debugger.selectCall({0, projection, 0});
+        frame();
+        for (const char* node : {"Vertex contents", "Min/Max model matrix", "Triangle contents"}) {
+            frame();
+            if (editor->controlRect(node).has_value()) click(node);
+        }
+    }
+    EXPECT_TRUE(editor->controlRect("Triangle contents").has_value());
+    EXPECT_TRUE(editor->controlRect("Vertex contents").has_value());
 }
 
 TEST(FreeCamera, MiddleDragsMoveOrTurnTheCameraUnlessTheInterfaceHasTheMouse) {

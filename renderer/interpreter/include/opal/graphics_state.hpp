@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -243,6 +244,7 @@ public:
     bool userConfigChanged = false;  // the developer windows changed the user configuration (to be saved)  // the free camera's last cursor (x, y first)
     DrawCallPresetEditor drawCallPresetEditor;
     std::array<PresetEditor, 3> presetEditors;
+    std::filesystem::path textureDumpPath;  // the developer windows' texture dump folder (empty: none)
 
 private:
     // Positions of the flush's replay in the frame's load and tile lists; they never go back.

@@ -8,9 +8,27 @@
 // addressing, the colour combiner's equations and the blender's analysis. Pure functions.
 namespace Opal {
 
+struct MatrixGroup;
+
+// Bits low to high (inclusive) of a word.
+constexpr std::uint32_t bitRange(std::uint32_t word, int low, int high) {
+    return (word >> low) & (high - low >= 31 ? 0xFFFFFFFFu : ((1u << (high - low + 1)) - 1));
+}
+
 std::string colorFormatText(std::uint32_t fmt);
 std::string pixelSizeText(std::uint32_t siz);
 std::string addressingText(std::uint32_t mode);
+// "<label>: %u (%0.6f)": a rectangle's 5.10 texture step sign-extended and shown unsigned, then
+// as a fraction (a negative step prints as a large number and a negative fraction).
+std::string rectangleStepText(const char* label, std::int16_t step);
+// The name of a draw-state change kind (a bit of a draw call's change mask), else "Unknown".
+const char* drawCallChangeName(std::uint32_t kind);
+// "0x%08X (POS %u ROT %u ... EDIT %u)": a transform group's id and its twelve flags.
+std::string matrixGroupText(const MatrixGroup& group);
+// The quarter-pixel rectangle of a viewport and its clip ratios (halves away from zero):
+// {left, top, right, bottom}.
+std::array<std::int32_t, 4> viewportRect(const std::array<float, 3>& scale, const std::array<float, 3>& translate,
+                                         const std::array<std::int16_t, 4>& clipRatios);
 const char* blenderColorName(std::uint32_t selector);  // the P and M inputs
 const char* blenderAlphaName(std::uint32_t selector);  // the A input
 const char* blenderFactorName(std::uint32_t selector);  // the B input

@@ -11,6 +11,7 @@
 
 #include "opal/graphics_state.hpp"
 #include "opal/inspector/inspector.hpp"
+#include "opal/inspector/texture_panels.hpp"
 #include "opal/inspector_frames.hpp"
 #include "opal/profiling_timer.hpp"
 #include "opal/render_configuration.hpp"
@@ -43,6 +44,12 @@ struct GameEditorServices {
     // The timers of the frame-time lines, in the order they are listed, with their names.
     std::vector<std::pair<std::string, const ProfilingTimer*>> timers;
     std::uint32_t displayRefreshRate = 0;  // of the application window
+    // The texture cache's packs and textures ("Textures" tab, replacement blocks, TMEM dumps).
+    TexturePackControl* texturePacks = nullptr;
+    // The texture manager's dump folder.
+    DumpFolderSetter setTextureDumpFolder;
+    // The specialised shader texts (vertex, pixel) the frame renderer compiles for these params.
+    std::function<std::pair<std::string, std::string>(const RenderParams&)> shaderText;
 };
 
 class GameEditor final : public InspectorFrames {
@@ -85,7 +92,19 @@ private:
     void drawDebuggerPanel(GraphicsState& state, DrawCallKey& key, bool& created);
     void drawVIRegisters(const VideoInterfaceRegisters& vi);
     void drawPairTree(GraphicsState& state, Workload& w, DrawCallKey& key, bool& created);
-    void drawCallBody(const Workload& w, const DrawCall& call, DrawCallKey& key, bool& created);
+    void drawFramebufferOperations(const FramebufferPair& pair);
+    void drawProjectionTransforms(const Workload& w, const Projection& projection);
+    void drawS2DCommands(Workload& w);
+    void drawRSPLists(const Workload& w);
+    void drawCallBody(GraphicsState& state, const Workload& w, const FramebufferPair& pair, const Projection& projection,
+                      const DrawCall& call, DrawCallKey& key, bool& created);
+    void drawCallGeometry(const Workload& w, const Projection& projection, const DrawCall& call);
+    void drawCallLoads(const Workload& w, const DrawCall& call, const DebuggerState& debugger);
+    void drawCallTiles(GraphicsState& state, const Workload& w, const DrawCall& call);
+    void drawCallModes(const DrawCall& call);
+    void drawCallConstants(const FramebufferPair& pair, const DrawCall& call);
+    void dumpShader(const DrawCall& call, bool pixel);
+    TextureReplacementPanel replacementPanel();
     bool drawCallListPopup(GraphicsState& state, Workload& w);
     void drawPresetLibraryWindow(GraphicsState& state);
     void pickAtMouse(GraphicsState& state, const Workload& w);

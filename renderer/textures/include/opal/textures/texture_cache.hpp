@@ -98,6 +98,14 @@ public:
     void setDefaultShift(ReplacementShift shift);
     void pruneDatabase();
     bool saveReplacementDatabase();
+    // Runs read(const ReplacementPacks&) under the replacement and texture map locks (the
+    // inspector's pack views).
+    template <typename Read>
+    void readReplacementPacks(Read&& read) {
+        std::lock_guard lock(replacementMutex);
+        std::lock_guard mapLock(textureMapMutex);
+        read(static_cast<const ReplacementPacks&>(*packs));
+    }
 
     // ReplacementTextureCache: called by the packs with replacementMutex and textureMapMutex held.
     std::uint64_t uploadLowMipTextures(std::vector<LowMipUpload> uploads) override;
