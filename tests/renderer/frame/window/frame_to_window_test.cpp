@@ -279,6 +279,16 @@ protected:
     std::uint32_t shownPixel(int x, int y, std::uint32_t expected) {
         return test::wait_for_window_pixel(display, window, x, y, expected);
     }
+
+    // Each channel within 8 of the expected one: 5-bit colours widen to 8 bits on the GPU with
+    // some rounding, while a wrong colour differs by a whole channel.
+    static bool near(std::uint32_t pixel, std::uint32_t expected) {
+        for (int shift : {0, 8, 16}) {
+            const int a = static_cast<int>((pixel >> shift) & 0xFF), b = static_cast<int>((expected >> shift) & 0xFF);
+            if (std::abs(a - b) > 8) return false;
+        }
+        return true;
+    }
 };
 
 // Raw RDP commands.
@@ -617,15 +627,6 @@ protected:
         if (!scratch.empty()) std::filesystem::remove_all(scratch);
     }
 
-    // Each channel within 8 of the expected one: the 5-bit texels widen to 8 bits on the GPU with
-    // some rounding, while a wrong texel differs by a whole colour.
-    static bool near(std::uint32_t pixel, std::uint32_t expected) {
-        for (int shift : {0, 8, 16}) {
-            const int a = static_cast<int>((pixel >> shift) & 0xFF), b = static_cast<int>((expected >> shift) & 0xFF);
-            if (std::abs(a - b) > 8) return false;
-        }
-        return true;
-    }
     // The window's pixel once it is near the expected one, polled until a bounded deadline.
     std::uint32_t shownNear(int x, int y, std::uint32_t expected, std::chrono::milliseconds limit) {
         const auto deadline = std::chrono::steady_clock::now() + limit;
@@ -718,4 +719,29 @@ TEST_F(TexturedFrames, TheCurrentLanguagesTextureFolderReplacesTheGamesTexture) 
     renderUntilReplaced();
     expectBlocks(replacedColour);
     loc::select_language(0);
+}
+
+// The CPU wrote a picture into a colour image the display lists drew before (the graphics state
+// tracks it): blue rows above 120, red rows below, in RGBA5551 as RDRAM holds them. A later frame
+// draws only a green square into that image without clearing it: the square shows over the
+// picture, which reaches the target from the workload's RAM snapshot.
+TEST_F(FrameToWindow, APictureTheCpuWroteShowsUnderAGameDraw) {
+    Framebuffer& tracked = state.framebufferManager.getOrCreate(kColorImage, 2, 320, 240);
+    tracked.trackedBytes = 240 * 640;
+    for (std::uint32_t y = 0; y < 240; ++y) {
+        const std::uint32_t pixel = y < 120 ? 0x003Fu : 0xF801u;
+        for (std::uint32_t x = 0; x < 320; x += 2) {
+            std::uint32_t word = (pixel << 16) | pixel;
+            std::memcpy(rdram + kColorImage + (y * 320 + x) * 2, &word, 4);
+        }
+    }
+    state.rdp.setColorImage(0, 2, 320, kColorImage);
+    renderAndPresent(scissor(320, 240) + std::vector<std::uint32_t>{kFillCycle, 0, 0x37000000, 0x07C107C1} +
+                     fillRect(40, 180, 79, 239) + kFullSync);
+    EXPECT_EQ(shownPixel(60, 200, 0x00FF00u), 0x00FF00u);
+    EXPECT_PRED2(near, test::window_pixel(display, window, 200, 60), 0x0000FFu);
+    EXPECT_PRED2(near, test::window_pixel(display, window, 0, 119), 0x0000FFu);
+    EXPECT_PRED2(near, test::window_pixel(display, window, 319, 120), 0xFF0000u);
+    EXPECT_PRED2(near, test::window_pixel(display, window, 20, 239), 0xFF0000u);
+    EXPECT_PRED2(near, test::window_pixel(display, window, 39, 200), 0xFF0000u);
 }
