@@ -280,6 +280,11 @@ protected:
         return test::wait_for_window_pixel(display, window, x, y, expected);
     }
 
+    // A shaded, depth-tested frame of the quad of the four vertices at kVertices under the camera at
+    // kMatrices and the model matrix at modelAddress (the depth image cleared or kept), published
+    // and presented.
+    void renderQuadFrame(std::uint32_t modelAddress, bool clearDepth);
+
     // Each channel within 8 of the expected one: 5-bit colours widen to 8 bits on the GPU with
     // some rounding, while a wrong colour differs by a whole channel.
     static bool near(std::uint32_t pixel, std::uint32_t expected) {
@@ -360,9 +365,9 @@ void stageVertex(std::uint8_t* rdram, std::uint32_t address, std::int16_t x, std
 constexpr int screenX(int x) { return 160 + x; }
 constexpr int screenY(int y) { return 120 - y; }
 
-}  // namespace
-
-TEST_F(FrameToWindow, AShadedTrianglePairIsDepthTested) {
+// The projection (160 x 120 units to the half picture, depth over 1000 units), the identity
+// model-view and the whole-picture viewport, at kMatrices.
+void stageCamera(std::uint8_t* rdram) {
     test::Matrix4 projection = test::identity4();
     projection[0][0] = 1.0f / 160.0f;
     projection[1][1] = 1.0f / 120.0f;
@@ -370,6 +375,29 @@ TEST_F(FrameToWindow, AShadedTrianglePairIsDepthTested) {
     test::stageFixedMatrix(rdram, kMatrices, projection);
     test::stageFixedMatrix(rdram, kMatrices + 64, test::identity4());
     test::stageViewport(rdram, kMatrices + 128, {640, 480, 511, 0}, {640, 480, 511, 0});
+}
+
+}  // namespace
+
+void FrameToWindow::renderQuadFrame(std::uint32_t modelAddress, bool clearDepth) {
+    test::DisplayListBuilder frame = list();
+    test::beginShadedDepthFrame(frame, kColorImage, kDepthImage, clearDepth)
+        .moveMem(test::kMoveMemViewport, kMatrices + 128)
+        .matrix(kMatrices, test::kMtxProjection | test::kMtxLoad)
+        .matrix(modelAddress, test::kMtxLoad)
+        .setGeometryMode(0x205)
+        .vertex(kVertices, 4, 0)
+        .tri1(0, 1, 2)
+        .tri1(0, 2, 3)
+        .fullSync()
+        .end();
+    interpreter.runDisplayList(kList, commandsAt(kList));
+    ++publishedWorkloads;
+    presentLatest();
+}
+
+TEST_F(FrameToWindow, AShadedTrianglePairIsDepthTested) {
+    stageCamera(rdram);
     // The near triangle, shaded red, green and blue at its corners, then a far white one that
     // overlaps it.
     stageVertex(rdram, kVertices + 0, -120, 100, 100, {0xFF, 0, 0, 0xFF});
@@ -569,20 +597,7 @@ TEST_F(FrameToWindow, AnInterpolatedFrameShowsAMovingQuadHalfway) {
         const std::uint32_t modelAddress = kModelMatrices + 64 * static_cast<std::uint32_t>(k);
         test::stageFixedMatrix(rdram, modelAddress, model);
         state.setRefreshRateOverride(30);  // the game's rate, as its frame's extended command sets it
-        test::DisplayListBuilder frame = list();
-        test::beginShadedDepthFrame(frame, kColorImage, kDepthImage)
-            .moveMem(test::kMoveMemViewport, kMatrices + 128)
-            .matrix(kMatrices, test::kMtxProjection | test::kMtxLoad)
-            .matrix(modelAddress, test::kMtxLoad)
-            .setGeometryMode(0x205)
-            .vertex(kVertices, 4, 0)
-            .tri1(0, 1, 2)
-            .tri1(0, 2, 3)
-            .fullSync()
-            .end();
-        interpreter.runDisplayList(kList, commandsAt(kList));
-        ++publishedWorkloads;
-        presentLatest();
+        renderQuadFrame(modelAddress, true);
         if (k == 1) {
             // The first match has no motion before it to compare with: the motion test keeps the
             // game's own position (columns 90 to 109).
@@ -744,4 +759,30 @@ TEST_F(FrameToWindow, APictureTheCpuWroteShowsUnderAGameDraw) {
     EXPECT_PRED2(near, test::window_pixel(display, window, 319, 120), 0xFF0000u);
     EXPECT_PRED2(near, test::window_pixel(display, window, 20, 239), 0xFF0000u);
     EXPECT_PRED2(near, test::window_pixel(display, window, 39, 200), 0xFF0000u);
+}
+
+// The CPU wrote the depth image (tracked by the graphics state): the nearest depth in the top
+// half, the farthest in the bottom half. A frame clears only its colour image and draws a far,
+// depth-tested white quad: it shows only where the depth from RAM lets it.
+TEST_F(FrameToWindow, ADepthImageTheCpuWroteHidesWhatLiesBehindIt) {
+    state.framebufferManager.getOrCreate(kDepthImage, 2, 320, 240).trackedBytes = 240 * 640;
+    for (std::uint32_t y = 0; y < 240; ++y) {
+        const std::uint32_t depth = y < 120 ? 0x0000u : 0xFFFCu;
+        const std::uint32_t word = (depth << 16) | depth;
+        for (std::uint32_t x = 0; x < 320; x += 2) std::memcpy(rdram + kDepthImage + (y * 320 + x) * 2, &word, 4);
+    }
+    stageCamera(rdram);
+    const std::array<std::uint8_t, 4> white = {0xFF, 0xFF, 0xFF, 0xFF};
+    stageVertex(rdram, kVertices + 0, -140, 110, 500, white);
+    stageVertex(rdram, kVertices + 16, 140, 110, 500, white);
+    stageVertex(rdram, kVertices + 32, 140, -110, 500, white);
+    stageVertex(rdram, kVertices + 48, -140, -110, 500, white);
+
+    loadF3D();
+    renderQuadFrame(kMatrices + 64, false);
+
+    EXPECT_EQ(shownPixel(screenX(0), screenY(-60), 0xFFFFFFu), 0xFFFFFFu) << "behind far RAM depth: shown";
+    EXPECT_EQ(test::window_pixel(display, window, screenX(100), screenY(-100)), 0xFFFFFFu);
+    EXPECT_EQ(test::window_pixel(display, window, screenX(0), screenY(60)), 0x000000u) << "behind near RAM depth";
+    EXPECT_EQ(test::window_pixel(display, window, screenX(-130), screenY(100)), 0x000000u);
 }
