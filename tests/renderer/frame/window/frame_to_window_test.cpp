@@ -111,6 +111,7 @@ protected:
     std::uint32_t swapWidth = 320;
     std::uint32_t swapHeight = 240;
     std::uint32_t targetRate = 0;  // the frame settings' target rate; 0: none (under presentMutex)
+    bool resetTargetsOnce = false;  // the next workload resets the targets (under presentMutex)
     // Whether the present path counts the game's colour image as shown (frame generation needs it).
     std::atomic<bool> colorImageShown{false};
     // Time stands still for the workload thread: no generated frame misses its deadline.
@@ -175,6 +176,8 @@ protected:
             inputs.resolution = ResolutionMode::Original;
             inputs.refreshRate = targetRate != 0 ? RefreshRateMode::Manual : RefreshRateMode::Original;
             inputs.refreshRateTarget = targetRate;
+            inputs.resetTargets = resetTargetsOnce;
+            resetTargetsOnce = false;
             return inputs;
         };
         queueSetup.shownByPresent = [this](std::uint32_t address) {
@@ -619,8 +622,23 @@ TEST_F(FrameToWindow, AnInterpolatedFrameShowsAMovingQuadHalfway) {
     EXPECT_NEAR(spans[1].first, screenX(-30), 1);
     EXPECT_NEAR(spans[1].second, screenX(-10) - 1, 1);
     EXPECT_TRUE(workloads.currentGameFrame().matched);
-    std::lock_guard<std::mutex> lock(onFramePresentedMutex);
-    onFramePresented = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(onFramePresentedMutex);
+        onFramePresented = nullptr;
+    }
+
+    // A target reset releases the interpolation targets with every other target; the next frame
+    // (at the game's own rate) is drawn into new ones.
+    {
+        std::lock_guard<std::mutex> lock(presentMutex);
+        ASSERT_GT(processor->interpolationTargetCount(), 0u);
+        targetRate = 0;
+        resetTargetsOnce = true;
+    }
+    renderQuadFrame(kModelMatrices, true);
+    EXPECT_EQ(shownPixel(screenX(-100), screenY(0), 0xFFFFFFu), 0xFFFFFFu);
+    std::lock_guard<std::mutex> lock(presentMutex);
+    EXPECT_EQ(processor->interpolationTargetCount(), 0u);
 }
 
 class TexturedFrames : public FrameToWindow {
