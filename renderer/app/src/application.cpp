@@ -290,11 +290,20 @@ SetupResult Application::setup(std::uint32_t /*threadId*/) {
         in.debugToggles = {shared->debugToggles.postBlendNoise, shared->debugToggles.postBlendNoiseNegative};
         in.newUserConfig = shared->newUserConfig;
         in.idleWorkActive = c.idleWorkActive;
+        in.resetTargets = shared->resetTargets;
+        in.swapChainSizeChanged = shared->swapChainSizeChanged;
+        shared->resetTargets = false;
+        shared->swapChainSizeChanged = false;
         if (shared->newUserConfig) {
             shared->newUserConfig = false;
             shared->userConfigApplied = true;
         }
         return in;
+    };
+    workloadSetup.frameSettingsComputed = [shared](const FrameSettings& settings) {
+        std::lock_guard<std::mutex> lock(shared->configurationMutex);
+        shared->resolutionScale = {settings.resolutionScale[0], settings.resolutionScale[1]};
+        shared->targetRate = settings.targetRate;
     };
     workloadSetup.shownByPresent = [shared, framebuffers](std::uint32_t address) {
         std::lock_guard<std::mutex> lock(shared->presentMutex);
@@ -316,7 +325,7 @@ SetupResult Application::setup(std::uint32_t /*threadId*/) {
     };
     presentSetup.rates = [shared] {
         std::lock_guard<std::mutex> lock(shared->configurationMutex);
-        return PresentRates{shared->targetRate, shared->gameFrameRate.load()};
+        return PresentRates{shared->targetRate, shared->gameFrameRate.load(), shared->resolutionScale};
     };
     presentSetup.swapChainResized = [shared](std::uint32_t width, std::uint32_t height) {
         shared->setSwapChainSize(width, height);

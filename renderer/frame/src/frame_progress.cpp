@@ -27,6 +27,12 @@ void FrameProgressRecords::waitForTarget(std::uint32_t target) {
     condition.wait(lock, [&] { return stopped || previous.presented > target; });
 }
 
+void FrameProgressRecords::waitUntilShown() {
+    std::unique_lock<std::mutex> lock(mutex);
+    const Record& current = records[index];
+    condition.wait(lock, [&] { return stopped || current.presented >= current.produced; });
+}
+
 void FrameProgressRecords::addProduced(bool done) {
     std::lock_guard<std::mutex> lock(mutex);
     records[index].done = done;

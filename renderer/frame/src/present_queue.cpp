@@ -118,7 +118,7 @@ void PresentQueue::threadLoop() {
         bool morePending = false;
         if (!ring.take(running, slot, morePending)) continue;
         std::lock_guard<std::mutex> presenting(presentMutex);
-        const PresentRecord& record = records[slot];
+        PresentRecord& record = records[slot];
         if (swapChain.needs_resize() || !valid) {
             resizeSwapChain();
         }
@@ -135,6 +135,11 @@ void PresentQueue::threadLoop() {
             }
         }
         if (!record.represent) {
+            if (!record.operations.empty()) {
+                std::lock_guard<std::mutex> textures(screenTexturesMutex);
+                screenTextures.release(record.operations.front().textureId);
+                record.operations.clear();
+            }
             ring.finish();
         }
     }
@@ -157,7 +162,9 @@ void PresentQueue::releaseAcquisition() {
 VideoInterfaceSource PresentQueue::prepareSource(const PresentRecord& record,
                                                  std::unique_lock<std::mutex>& targetLock) {
     if (setupRecord.shaderLibrary == nullptr || !record.vi.isVisible()) return {};
-    if (shownFramebuffers.hasSharedLock()) targetLock = std::unique_lock<std::mutex>(*shownFramebuffers.renderTargetLock());
+    if (shownFramebuffers.hasSharedLock() && !targetLock.owns_lock()) {
+        targetLock = std::unique_lock<std::mutex>(*shownFramebuffers.renderTargetLock());
+    }
     const VideoInterfaceSource source =
         shownFramebuffers.prepare(*worker, *setupRecord.shaderLibrary, record, viHistory, presentFromRam);
     if (!record.represent && record.vi.changedFrom(viHistory.current().registers)) {
@@ -211,9 +218,14 @@ bool PresentQueue::drawFrame(const PresentRecord& record, const VideoInterfaceSo
 // Frames are paced to the target rate while the game runs below it.
 void PresentQueue::swapFrame(std::uint32_t index, const PresentRates& rates) {
     if (lastPresentNs != 0 && rates.targetRate != 0 && rates.gameFrameRate < rates.targetRate) {
-        sleepPreciselyUntil(lastPresentNs + 1000000000ull / rates.targetRate);
+        const std::uint64_t deadline = lastPresentNs + 1000000000ull / rates.targetRate;
+        if (setupRecord.sleepUntil) {
+            setupRecord.sleepUntil(deadline);
+        } else {
+            sleepPreciselyUntil(deadline);
+        }
     }
-    lastPresentNs = steadyNanoseconds();
+    lastPresentNs = setupRecord.nanoseconds ? setupRecord.nanoseconds() : steadyNanoseconds();
     rhi::RenderCommandSemaphore* releases[] = {releaseSemaphores[index].get()};
     valid = setupRecord.swapChain->present(index, releases, 1);
 }
@@ -223,6 +235,14 @@ void PresentQueue::present(const PresentRecord& record) {
     const VideoInterfaceFilter filter = setupRecord.filter ? setupRecord.filter() : VideoInterfaceFilter{};
     // The render-target lock is held until the frame that reads the shown target has completed.
     std::unique_lock<std::mutex> targetLock;
+    // The record's operations bring the shown targets in step with the RAM its screen update
+    // uploaded, before anything is looked up.
+    if (!record.operations.empty() && setupRecord.shaderLibrary != nullptr) {
+        if (shownFramebuffers.hasSharedLock()) targetLock = std::unique_lock<std::mutex>(*shownFramebuffers.renderTargetLock());
+        std::lock_guard<std::mutex> textures(screenTexturesMutex);
+        shownFramebuffers.applyOperations(*worker, *setupRecord.shaderLibrary, screenTextures, record.operations,
+                                          rates.resolutionScale);
+    }
     const VideoInterfaceSource source = prepareSource(record, targetLock);
     // The record's progress is taken before the record counts as presented: only then may the
     // workload thread start the next one.

@@ -147,6 +147,10 @@ float4x4 TransformMatch::interpolate(float weight, const float4x4& from, const f
     return composeTransform(dt.rotation, dt.scale, dt.skew, dt.translation, dt.perspective);
 }
 
+DebugCamera debugCameraOf(const DebuggerCamera& camera) {
+    return {camera.freeCameraEnabled, camera.cameraWord, camera.viewMatrix, camera.projectionMatrix};
+}
+
 bool hasDebugCamera(const InterpolationContext& context) {
     return context.debugCamera != nullptr && context.debugCamera->active;
 }

@@ -40,7 +40,7 @@ bool copyLastUse(RenderWorker& worker, RenderTargetManager& targets, Framebuffer
                             static_cast<std::uint32_t>(std::max(0, r.width(false, true))),
                             static_cast<std::uint32_t>(std::max(0, r.height(false, true))), library);
     }
-    framebuffer.usage = 0;
+    framebuffer.resetUsage();
     return true;
 }
 
@@ -72,6 +72,15 @@ WorkloadProcessor::~WorkloadProcessor() {
 
 void WorkloadProcessor::renderFrame(const WorkloadFrame& frame) { processWorkload(frame); }
 
+void WorkloadProcessor::resetTargets() {
+    std::unique_lock<std::mutex> present;
+    if (setupRecord.presentMutex != nullptr) present = std::unique_lock<std::mutex>(*setupRecord.presentMutex);
+    pairCache->clear();
+    setupRecord.renderTargets->clear();
+    *setupRecord.framebuffers = FramebufferManager();
+    interpolationTargets.clear();
+}
+
 RenderTarget* WorkloadProcessor::colorTargetOf(std::uint32_t address, std::uint32_t width, std::uint32_t siz) {
     const RenderTargetKey key{address, width, siz, 1};
     auto it = setupRecord.renderTargets->targets.find(key.hash());
@@ -89,10 +98,11 @@ enum InterpolatedUpload : std::size_t { kViewProjUpload, kWorldUpload, kTileUplo
 // previous and inverse-transposed lists when the previous frame is matched, tiles and look-ats when
 // the match found them moving. Without interpolation the game's own matrices are uploaded.
 void WorkloadProcessor::uploadInterpolated(const WorkloadFrame& frame) {
+    const DebugCamera camera = debugCameraOf(frame.workload.debuggerCamera);
     const InterpolationContext context{frame.ring,           frame.current,
                                        frame.previous,       frame.curFrameWeight,
                                        frame.prevFrameWeight, frame.settings.aspectRatioScale,
-                                       nullptr};
+                                       &camera};
     const bool matchedBefore = frame.previous.matched;
     const bool viewProj = std::abs(context.aspectRatioScale - 1.0f) > 1e-6f || matchedBefore || hasDebugCamera(context);
     if (viewProj) {
@@ -276,27 +286,24 @@ void WorkloadProcessor::processWorkload(const WorkloadFrame& frame) {
 }
 
 // The pairs' passes in the command list, each between its framebuffer operations: clears and
-// copies of earlier uses of the same memory, the recorded draws, and the framebuffers' records.
+// copies of earlier uses of the same memory, the RAM rows a target does not hold yet, the recorded
+// draws, and the framebuffers' records.
 void WorkloadProcessor::recordPairs(const PairSetupContext& context, std::uint32_t pairLimit, RenderTarget* resolveInto,
                                     std::int32_t displayedPair) {
-    FramebufferManager& framebuffers = *setupRecord.framebuffers;
-    RenderTargetManager& targets = *setupRecord.renderTargets;
-    ShaderLibrary& library = *setupRecord.shaderLibrary;
     rhi::RenderCommandList& commands = worker->commandList();
     std::uint32_t passIndex = 0;
     for (std::uint32_t j = 0; j < pairLimit; ++j) {
         const FramebufferPair& pair = context.workload.framebufferPairs[j];
         const std::optional<PairTargets> t = setupFramebufferPair(context, j);
-        operations.recordOperations(framebuffers, *worker, temporaryTextures, emptySnapshot, library, nullptr,
-                                    pair.startOperations, targets, 0, targets.highPrecisionColor);
+        syncWithRam(context.workload, pair.startOperations, j);
         RenderTarget* depth = t.has_value() && t->depthTarget != nullptr ? t->depthTarget : pairPasses.spareDepthTarget();
         if (t.has_value() && depth != nullptr) {
-            if (t->colorFramebuffer != nullptr) prepareColor(*t, pair);
+            if (t->colorFramebuffer != nullptr) prepareColor(*t, context.workload, j);
             bool depthUploaded = false;
             bool depthWasColor = false;
             if (t->depthFramebuffer != nullptr) {
                 depthWasColor = t->depthFramebuffer->usage == 1;
-                depthUploaded = prepareDepth(*t, pair);
+                depthUploaded = prepareDepth(*t, context.workload, j);
             }
             renderer->recordPass(*worker, passIndex++);
             rhi::TextureBarrier toRead[2];
@@ -307,23 +314,56 @@ void WorkloadProcessor::recordPairs(const PairSetupContext& context, std::uint32
             // Multisampled: the displayed pair's target is resolved into the generated frame's target.
             if (resolveInto != nullptr && t->colorTarget != nullptr && static_cast<std::int32_t>(j) == displayedPair) {
                 resolveInto->ensureSize(*worker, t->colorTarget->width, t->colorTarget->height);
-                resolveInto->copyTarget(*worker, *t->colorTarget, library);
+                resolveInto->copyTarget(*worker, *t->colorTarget, *setupRecord.shaderLibrary);
             }
-            markPairDrawn(*t, pair, framebuffers.nextTag(), depthUploaded, depthWasColor);
+            markPairDrawn(*t, pair, setupRecord.framebuffers->nextTag(), depthUploaded, depthWasColor);
         }
-        operations.recordOperations(framebuffers, *worker, temporaryTextures, emptySnapshot, library, nullptr,
-                                    pair.endOperations, targets, 0, targets.highPrecisionColor);
+        syncWithRam(context.workload, pair.endOperations, j);
     }
 }
 
+// A pair's framebuffer operations, with the RAM rows its copies need from the workload's
+// snapshot as it stood when pair j was built.
+void WorkloadProcessor::syncWithRam(const Workload& w, const std::vector<FramebufferOperation>& pairOperations,
+                                    std::uint32_t j) {
+    RenderTargetManager& targets = *setupRecord.renderTargets;
+    operations.recordOperations(*setupRecord.framebuffers, *worker, temporaryTextures, w.ramSnapshot,
+                                *setupRecord.shaderLibrary, nullptr, pairOperations, targets, j,
+                                targets.highPrecisionColor);
+}
+
+// Rows [loadedRows, height) of a framebuffer from the workload's snapshot, drawn into its target
+// through the change mask; true when a texture was drawn. A target that held none of the rows
+// starts cleared, so rows the snapshot lacks are defined. Missing or failing uploads draw nothing;
+// the rows count as loaded either way.
+bool WorkloadProcessor::loadRamRows(Framebuffer& fb, RenderTarget& target, const Workload& w, std::uint32_t j,
+                                    std::int32_t usage, std::uint8_t fmt, bool cleared) {
+    if (fb.height <= fb.loadedRows) return false;
+    const std::uint32_t first = fb.loadedRows;
+    const std::uint32_t rows = fb.height - first;
+    if (first == 0 && !cleared) {
+        if (usage == 2) {
+            target.clearDepth(*worker);
+        } else {
+            target.clearColor(*worker);
+        }
+    }
+    fb.loadedRows = fb.height;
+    TemporaryTexture* ram = uploadSnapshotRows(fb, *worker, w.ramSnapshot, temporaryTextures, usage, fmt, j, first,
+                                               rows, *setupRecord.shaderLibrary);
+    if (ram == nullptr) return false;
+    target.drawTexture(*worker, *ram, fb.width, rows, first, *setupRecord.shaderLibrary);
+    return true;
+}
+
 // The colour target before the pair draws: cleared when the pair clears, else brought over from
-// the framebuffer's last use as depth. The workload carries no RAM rows of its framebuffers, so a
-// target that holds none of its rows yet starts cleared instead of undefined.
-void WorkloadProcessor::prepareColor(const PairTargets& t, const FramebufferPair& pair) {
+// the framebuffer's last use as depth; then the RAM rows it lacks.
+void WorkloadProcessor::prepareColor(const PairTargets& t, const Workload& w, std::uint32_t j) {
+    const FramebufferPair& pair = w.framebufferPairs[j];
     Framebuffer& fb = *t.colorFramebuffer;
     RenderTarget& target = *t.colorTarget;
     if (pair.colorClear != 0) {
-        fb.usage = 0;
+        fb.resetUsage();
     } else if (fb.usageConflicts(1)) {
         copyLastUse(*worker, *setupRecord.renderTargets, fb, target, *setupRecord.shaderLibrary);
     }
@@ -331,28 +371,22 @@ void WorkloadProcessor::prepareColor(const PairTargets& t, const FramebufferPair
         target.clearColor(*worker);
         fb.loadedRows = 0;
     }
-    if (fb.height > fb.loadedRows) {
-        if (fb.loadedRows == 0 && pair.colorClear == 0) target.clearColor(*worker);
-        fb.loadedRows = fb.height;
-    }
+    loadRamRows(fb, target, w, j, 1, pair.colorFmt, pair.colorClear != 0);
 }
 
-bool WorkloadProcessor::prepareDepth(const PairTargets& t, const FramebufferPair& pair) {
+bool WorkloadProcessor::prepareDepth(const PairTargets& t, const Workload& w, std::uint32_t j) {
+    const FramebufferPair& pair = w.framebufferPairs[j];
     Framebuffer& fb = *t.depthFramebuffer;
     RenderTarget& target = *t.depthTarget;
     const bool clear = (t.colorFramebuffer != nullptr ? pair.depthClear : pair.colorClear) != 0;
     if (clear) {
-        fb.usage = 0;
+        fb.resetUsage();
         target.clearDepth(*worker);
         fb.loadedRows = 0;
     } else if (fb.usageConflicts(2)) {
         copyLastUse(*worker, *setupRecord.renderTargets, fb, target, *setupRecord.shaderLibrary);
     }
-    if (fb.height > fb.loadedRows) {
-        if (fb.loadedRows == 0 && !clear) target.clearDepth(*worker);
-        fb.loadedRows = fb.height;
-    }
-    return false;
+    return loadRamRows(fb, target, w, j, 2, 5, clear);
 }
 
 }  // namespace Opal

@@ -155,6 +155,11 @@ void WorkloadQueue::threadLoop() {
         const FrameSettingsInputs inputs =
             setupRecord.frameSettingsInputs ? setupRecord.frameSettingsInputs() : FrameSettingsInputs{};
         frameSettings = computeFrameSettings(workload.viFramebufferSize, inputs);
+        if (setupRecord.frameSettingsComputed) setupRecord.frameSettingsComputed(frameSettings);
+        if (inputs.resetTargets || inputs.swapChainSizeChanged) {
+            if (setupRecord.frameProgress != nullptr) setupRecord.frameProgress->waitUntilShown();
+            if (setupRecord.renderer != nullptr) setupRecord.renderer->resetTargets();
+        }
         if (inputs.newUserConfig) {
             setIdleWorkActive(inputs.idleWorkActive);
         }
@@ -177,6 +182,7 @@ MatchResult WorkloadQueue::buildGameFrames(const Workload& workload, std::uint32
     }
     GameFrame& current = gameFrames[curGameFrameIndex];
     current.build(ringView, &slot, 1);
+    current.texcoordWrap = workload.texcoordWrap;
     if (frameSettings.targetRate == 0) return {};
     DroppedUploads dropped;
     BufferUploadSink* sink = setupRecord.renderer != nullptr ? setupRecord.renderer->velocityUploader() : nullptr;

@@ -471,6 +471,7 @@ void GraphicsState::flush() {
     frame.ditherNoiseStrength = ditherNoiseStrength;
     frame.extendedPoint = {std::bit_cast<std::uint32_t>(extendedPoint[0]), std::bit_cast<std::uint32_t>(extendedPoint[1]),
                            0, 0};
+    frame.texcoordWrap = extendedPoint;
     const UserConfiguration* user = setupObjects.userConfiguration;
     const bool developer = user != nullptr && user->developerMode;
     checkTextureTiles(frame, developer);

@@ -141,6 +141,8 @@ void GraphicsState::beginDisplayList() {
     if (!ramMayHaveChanged) {
         return;
     }
+    Workload& w = workload();
+    framebufferManager.snapshotRegions(w.ramSnapshot, {rdram, rdramSize}, w.currentFramebufferPairIndex());
     ramMayHaveChanged = false;
 }
 

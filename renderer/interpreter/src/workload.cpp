@@ -176,6 +176,7 @@ void Workload::reset() {
     sceneLights.clear();
     interpolationMap.clear();
     transformAddressMap.clear();
+    ramSnapshot.clear();
     framebufferPairs.resize(1);
     framebufferPairs[0].reset();
     drawData.clear();

@@ -57,6 +57,44 @@ TEST_F(InterpreterTest, ResetTakesOverEveryStateAndTurnsTheExtendedGBIOff) {
     EXPECT_FALSE(state.ramMayHaveChanged);
 }
 
+// The first display list after a reset copies every tracked framebuffer region (in the console's
+// byte order) into the workload, tagged with the pair being built; later lists copy nothing.
+TEST_F(InterpreterTest, TheFirstDisplayListAfterAResetSnapshotsTheTrackedFramebuffers) {
+    constexpr std::uint32_t kImage = 0x2000;
+    state.framebufferManager.getOrCreate(kImage, 2, 4, 2).trackedBytes = 16;
+    for (std::uint32_t i = 0; i < 16; ++i) rdram[(kImage + i) ^ 3u] = static_cast<std::uint8_t>(i + 1);
+    Workload& w = state.workload();
+    w.addFramebufferPair(0x8000, 0, 2, 320, 0);
+    w.currentFramebufferPair().drawCallCount = 1;
+    w.addFramebufferPair(0x9000, 0, 2, 320, 0);
+    state.beginDisplayList();
+    EXPECT_EQ(w.ramSnapshot.find(0, kImage), nullptr);
+    const RamSnapshot::Entry* entry = w.ramSnapshot.find(1, kImage);
+    ASSERT_NE(entry, nullptr);
+    ASSERT_EQ(entry->length, 16u);
+    for (std::uint32_t i = 0; i < 16; ++i) EXPECT_EQ(w.ramSnapshot.data(*entry)[i], i + 1) << i;
+
+    rdram[kImage ^ 3u] = 0xEE;
+    state.beginDisplayList();
+    EXPECT_EQ(w.ramSnapshot.used(), 16u);
+    state.reset();
+    state.beginDisplayList();
+    EXPECT_EQ(w.ramSnapshot.used(), 32u);
+    EXPECT_EQ(w.ramSnapshot.data(*w.ramSnapshot.find(1, kImage))[0], 0xEE);
+    w.restart(7);
+    EXPECT_EQ(w.ramSnapshot.used(), 0u);
+}
+
+// The texture-coordinate wrap travels with the workload: the flush copies the extended GBI's
+// point, which then returns to its default for the next frame.
+TEST_F(InterpreterTest, TheFlushCopiesTheTextureCoordinateWrapIntoTheWorkload) {
+    EXPECT_EQ(state.workload().texcoordWrap, (std::array<float, 2>{8092.0f, 8092.0f}));
+    state.setExtendedPoint(40, -8);
+    state.flush();
+    EXPECT_EQ(state.workload().texcoordWrap, (std::array<float, 2>{10.0f, -2.0f}));
+    EXPECT_EQ(state.extendedPoint, (std::array<float, 2>{8092.0f, 8092.0f}));
+}
+
 TEST_F(InterpreterTest, FullSyncPublishesTheFrameAndRaisesTheDPInterrupt) {
     struct Ring : WorkloadQueueInterface {
         std::array<Workload, 4> slots;

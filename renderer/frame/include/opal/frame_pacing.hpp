@@ -39,6 +39,10 @@ struct FrameSettingsInputs {
     std::uint32_t refreshRateTarget = 60;
     std::array<std::uint8_t, 2> debugToggles{};
     bool newUserConfig = false;   // a configuration arrived since the last workload
+    // The render targets must be made again: a configuration asked for it, or the swap chain's
+    // size changed since the last workload (the copy clears both flags at the source).
+    bool resetTargets = false;
+    bool swapChainSizeChanged = false;
     bool idleWorkActive = false;  // the configuration's idle GPU work
 };
 

@@ -38,6 +38,9 @@ public:
     // Workload thread: one more frame in an interpolation target; done when no more follow.
     void addProduced(bool done);
     void finish();
+    // Workload thread: waits until the present thread has shown every frame produced for the
+    // current record (at once when stopped), so that no interpolation target is still to be shown.
+    void waitUntilShown();
 
     // Present thread: which record is current, taken once the workload of a present record has
     // had its first frame submitted and before that record counts as presented (the workload

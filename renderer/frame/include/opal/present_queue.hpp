@@ -35,6 +35,7 @@ namespace Opal {
 struct PresentRates {
     std::uint32_t targetRate = 0;     // the frame settings' target refresh rate; 0 = none
     std::uint32_t gameFrameRate = 0;  // the game's measured rate; 0 = unknown
+    std::array<float, 2> resolutionScale{1.0f, 1.0f};  // of the frame settings, for a record's copies
 };
 
 struct PresentQueueSetup {
@@ -63,6 +64,10 @@ struct PresentQueueSetup {
     // Called on the present thread after each frame of a record was presented (frame 0 is the
     // workload's own frame); a test may inspect the window there.
     std::function<void(const PresentRecord&, std::uint32_t frameIndex)> framePresented;
+    // The clock paced presents follow: nanoseconds of a steady clock, and a wait until such a
+    // moment. The steady clock and a precise sleep when empty (tests step a clock of their own).
+    std::function<std::uint64_t()> nanoseconds;
+    std::function<void(std::uint64_t deadline)> sleepUntil;
 };
 
 class PresentQueue final : public PresentQueueInterface, public PresentProgress {
@@ -103,6 +108,12 @@ public:
     // The frame of the current record being drawn (0: the workload's own frame): the draw hook
     // reads it on the present thread.
     std::uint32_t frameBeingPresented() const { return presentingFrame; }
+
+    // The pool a screen update uploads a shown framebuffer's RAM into (the kind-1 operations of
+    // its record name those textures), and the mutex that guards it: taken by the uploader on
+    // the Gfx Thread and by the present thread while it applies or releases a record's textures.
+    TemporaryTexturePool& temporaryTextures() { return screenTextures; }
+    std::mutex& temporaryTextureMutex() { return screenTexturesMutex; }
 
     // Debug toggle (application thread): present the frame taken from RDRAM.
     std::atomic<bool> presentFromRam{false};
@@ -150,6 +161,8 @@ private:
     bool valid = false;
     std::uint64_t lastPresentNs = 0;  // 0 before the first present
     std::atomic<std::uint32_t> presentingFrame{0};
+    TemporaryTexturePool screenTextures;
+    std::mutex screenTexturesMutex;
 };
 
 }  // namespace Opal

@@ -39,6 +39,8 @@ struct InterpolationContext {
 };
 
 bool hasDebugCamera(const InterpolationContext& context);
+// The free camera a workload carries: the camera word names the perspective group it replaces.
+DebugCamera debugCameraOf(const DebuggerCamera& camera);
 
 // The transpose of the general 4x4 inverse (no guard against a singular matrix).
 float4x4 inverseTranspose(const float4x4& m);

@@ -68,6 +68,9 @@ public:
 
     void renderFrame(const WorkloadFrame& frame) override;
     BufferUploadSink* velocityUploader() override { return velocityUploads.get(); }
+    // Under the present mutex: empties the pair cache, the shared render-target and framebuffer
+    // managers and releases the interpolation targets.
+    void resetTargets() override;
 
     // The colour target a pair of the last frame drew, found by its key (null when none): the
     // present path's source. Under the present mutex.
@@ -89,8 +92,12 @@ private:
     void processWorkload(const WorkloadFrame& frame);
     void recordPairs(const PairSetupContext& context, std::uint32_t pairLimit, RenderTarget* resolveInto,
                      std::int32_t displayedPair);
-    void prepareColor(const PairTargets& targets, const FramebufferPair& pair);
-    bool prepareDepth(const PairTargets& targets, const FramebufferPair& pair);
+    void syncWithRam(const Workload& workload, const std::vector<FramebufferOperation>& pairOperations,
+                     std::uint32_t pairIndex);
+    bool loadRamRows(Framebuffer& framebuffer, RenderTarget& target, const Workload& workload, std::uint32_t pairIndex,
+                     std::int32_t usage, std::uint8_t fmt, bool cleared);
+    void prepareColor(const PairTargets& targets, const Workload& workload, std::uint32_t pairIndex);
+    bool prepareDepth(const PairTargets& targets, const Workload& workload, std::uint32_t pairIndex);
     // The matrices, tiles and look-ats of the frame's weights into the draw buffers; the uploaders
     // that ran join uploadersToWait.
     void uploadInterpolated(const WorkloadFrame& frame);
@@ -115,7 +122,6 @@ private:
     PairTargetPasses pairPasses;
     FramebufferOperations operations;
     TemporaryTexturePool temporaryTextures;
-    RamSnapshot emptySnapshot;
     std::vector<BufferUploader*> uploadersToWait;
     std::vector<BufferUpload> scratchUploads;
     double gpuMilliseconds = 0.0;

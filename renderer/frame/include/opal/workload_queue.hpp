@@ -92,6 +92,9 @@ public:
     // Where the game-frame matching hands the velocity uploads of a workload; the renderer waits
     // for it in the workload's first frame when the match says it submitted. Null: none.
     virtual BufferUploadSink* velocityUploader() { return nullptr; }
+    // Forgets every render target, framebuffer record and interpolation target; called between
+    // workloads once the present thread has shown every generated frame.
+    virtual void resetTargets() {}
 };
 
 struct WorkloadQueueSetup {
@@ -104,6 +107,9 @@ struct WorkloadQueueSetup {
     WorkloadRenderer* renderer = nullptr;     // null: workloads are taken and finished unrendered
     // Copies the frame settings' inputs (under the shared resources' configuration mutex).
     std::function<FrameSettingsInputs()> frameSettingsInputs;
+    // Told each workload's frame settings before it is rendered (the shared resources keep their
+    // resolution scale and target rate, which the present path paces by); none when empty.
+    std::function<void(const FrameSettings&)> frameSettingsComputed;
     // Microseconds of a steady clock (the deadlines of generated frames); the steady clock when empty.
     std::function<std::int64_t()> microseconds;
     std::uint32_t sampleCount = 1;  // of the render targets

@@ -11,11 +11,11 @@
 
 #include "opal/debugger_view.hpp"
 #include "opal/frame_records.hpp"
+#include "opal/framebuffer_manager.hpp"
 #include "opal/matrix_math.hpp"
 #include "opal/render_params.hpp"
 #include "opal/video_interface.hpp"
 #include "opal/rsp_records.hpp"
-#include "opal/video_interface.hpp"
 
 
 namespace Opal {
@@ -180,6 +180,12 @@ struct Workload {
     std::uint32_t vertexTestCount = 0;
     float ditherNoiseStrength = 1.0f;
     std::array<std::uint32_t, 4> extendedPoint{};
+    // The game's texture-coordinate wrap (u, v) at publication: texture-coordinate velocities
+    // longer than half of it are taken the short way round.
+    std::array<float, 2> texcoordWrap{8092.0f, 8092.0f};
+    // RDRAM bytes of the tracked framebuffers, copied at the start of each display list and
+    // tagged with the framebuffer pair being built then; cleared by reset.
+    RamSnapshot ramSnapshot;
     bool rerender = false;        // republished by the debugger rather than by the flush
     float rerenderWeight = 1.0f;  // current-frame weight of a re-render
     // The debugger's view as the workload thread reads it, filled from `debuggerView` at

@@ -3,11 +3,13 @@
 // (XGetImage). Any validation error or warning, synchronization validation included, fails.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "opal/present_queue.hpp"
 #include "opal/shader_library.hpp"
@@ -183,6 +185,51 @@ TEST_F(PresentQueueTest, AnOlderRecordIsNotDrawnWhenANewerOneWaits) {
     std::lock_guard<std::mutex> lock(gateMutex);
     EXPECT_EQ(drawn, 2) << "record 2 is skipped: record 3 was already waiting";
     EXPECT_EQ(queue.presentedId(), 3u);
+}
+
+// While the game runs below the target rate, each present waits until one target period after
+// the previous one, on the queue's clock, which the test steps (nothing sleeps).
+TEST_F(PresentQueueTest, PresentsArePacedToTheTargetRateWhileTheGameRunsBelowIt) {
+    constexpr std::uint64_t kStart = 1000000000, kPeriod60 = 16666666, kMillisecond = 1000000;
+    std::mutex clockMutex;
+    std::uint64_t now = kStart;
+    PresentRates rates{60, 30};
+    std::vector<std::uint64_t> waits;
+    PresentQueueSetup setup = setupRecord();
+    setup.rates = [&] {
+        std::lock_guard<std::mutex> lock(clockMutex);
+        return rates;
+    };
+    setup.nanoseconds = [&] {
+        std::lock_guard<std::mutex> lock(clockMutex);
+        return now;
+    };
+    setup.sleepUntil = [&](std::uint64_t deadline) {
+        std::lock_guard<std::mutex> lock(clockMutex);
+        waits.push_back(deadline);
+        now = std::max(now, deadline);
+    };
+    PresentQueue queue;
+    queue.setup(setup);
+    std::uint64_t id = 0;
+    const auto presentAfter = [&](std::uint64_t elapsed, PresentRates next) {
+        {
+            std::lock_guard<std::mutex> lock(clockMutex);
+            now += elapsed;
+            rates = next;
+        }
+        presentFrame(queue, ++id);
+        queue.waitForIdle();  // the swap (and its wait) is done
+    };
+    presentAfter(0, {60, 30});                  // the first present waits for nothing
+    presentAfter(5 * kMillisecond, {60, 30});   // waits out the rest of the period
+    presentAfter(40 * kMillisecond, {60, 30});  // late: its deadline has passed, no time is lost
+    presentAfter(0, {60, 60});                  // the game keeps up: not paced
+    presentAfter(0, {0, 30});                   // no target rate: not paced
+    presentAfter(0, {120, 30});
+    queue.stop();
+    const std::uint64_t third = kStart + kPeriod60 + 40 * kMillisecond;
+    EXPECT_EQ(waits, (std::vector<std::uint64_t>{kStart + kPeriod60, kStart + 2 * kPeriod60, third + 8333333}));
 }
 
 // The idle GPU work of the workload queue: a configuration that asks for it starts empty

@@ -3,11 +3,14 @@
 // the swap chain of a real window, scaled to fit and centred, and read back with XGetImage.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <vector>
 
+#include "opal/framebuffer.hpp"
 #include "opal/present_queue.hpp"
 #include "opal/render_worker.hpp"
 #include "opal/shader_library.hpp"
@@ -268,4 +271,43 @@ TEST_F(PresentViPassTest, PresentsRdramFramebuffersWhenNoTargetHoldsThem) {
     EXPECT_EQ(shownPixel(300, 230, kBlue), kBlue);
     EXPECT_EQ(shownPixel(10, 10, kRed), kRed);
     queue.stop();
+}
+
+// A record's operations bring the shown target in step with the RAM the CPU wrote before it is
+// shown: its kind-1 operation draws the uploaded quadrants over the renderer's red and blue
+// target, and its texture is free again once the record is done.
+TEST_F(PresentViPassTest, ARecordsOperationsAreAppliedBeforeItsFrameShows) {
+    openWindow(320, 240);
+    drawnTarget();
+    PresentQueue queue;
+    queue.setup(setupRecord(true));
+    presentFrame(queue, ntscRegisters(2));
+    EXPECT_EQ(shownPixel(240, 180, kBlue), kBlue);
+
+    const std::vector<std::uint8_t> quadrants = quadrantRam(2);
+    std::vector<std::uint8_t> rdram(kAddress + quadrants.size());
+    std::copy(quadrants.begin(), quadrants.end(), rdram.begin() + kAddress);
+    FramebufferOperation operation;
+    operation.kind = 1;
+    operation.address = kAddress;
+    {
+        std::lock_guard<std::mutex> lock(queue.temporaryTextureMutex());
+        RenderWorker worker(*gpu()->device, "Test Upload");
+        RenderWorkerContext scope(worker);
+        TemporaryTexture* uploaded = uploadRamToTemporary(*framebuffers.findFramebuffer(kAddress), worker,
+                                                          queue.temporaryTextures(), 1, 0,
+                                                          RdramWindow{rdram.data(), rdram.size()}, 0, 240, *library());
+        ASSERT_NE(uploaded, nullptr);
+        operation.textureId = uploaded->id;
+    }
+    PresentRecord& record = queue.writeSlot();
+    record.operations = {operation};
+    presentFrame(queue, ntscRegisters(2));
+    EXPECT_EQ(shownPixel(80, 60, kRed), kRed);
+    EXPECT_EQ(shownPixel(240, 60, kGreen), kGreen);
+    EXPECT_EQ(shownPixel(80, 180, kBlue), kBlue);
+    EXPECT_EQ(shownPixel(240, 180, kWhite), kWhite);
+    queue.waitForIdle();
+    std::lock_guard<std::mutex> lock(queue.temporaryTextureMutex());
+    EXPECT_FALSE(queue.temporaryTextures().find(operation.textureId)->inUse);
 }

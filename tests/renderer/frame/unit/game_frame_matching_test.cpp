@@ -395,10 +395,18 @@ TEST_F(MatchingTest, ProjectionsAreCorrectedForTheAspectAndInterpolated) {
     EXPECT_NEAR(lists[kPrevView][1][3][0], 0.0f, 1e-5);
     EXPECT_NEAR(lists[kInterpolatedViewProj][1][3][0], 1.5f, 1e-5);
 
-    // With the debug camera nothing moves and the camera's view shows.
-    DebugCamera camera;
-    camera.active = true;
-    camera.view = translation(0, 9);
+    // With the workload's free camera nothing moves and the camera's view (not its inverse)
+    // shows in the perspective group its camera word names, and only there.
+    DebuggerCamera free;
+    free.freeCameraEnabled = true;
+    free.cameraWord = 1;
+    free.viewMatrix = translation(0, 9);
+    free.inverseViewMatrix = translation(0, -9);
+    DebugCamera camera = debugCameraOf(free);
+    interpolateViewProjTransforms({ring, frames[0], frames[1], 0.5f, 0.0f, 1.0f, &camera});
+    EXPECT_FLOAT_EQ(lists[kInterpolatedView][1][3][1], 0.0f);
+    free.cameraWord = 0;
+    camera = debugCameraOf(free);
     interpolateViewProjTransforms({ring, frames[0], frames[1], 0.5f, 0.0f, 1.0f, &camera});
     EXPECT_FLOAT_EQ(lists[kInterpolatedView][1][3][1], 9.0f);
     EXPECT_EQ(lists[kPrevView][1], lists[kInterpolatedView][1]);

@@ -55,12 +55,22 @@ public:
         std::lock_guard<std::mutex> lock(mutex);
         return frames;
     }
+    void resetTargets() override {
+        std::lock_guard<std::mutex> lock(mutex);
+        resetsAfterFrames.push_back(frames.size());
+    }
+    // For each target reset, how many frames were rendered before it.
+    std::vector<std::size_t> resets() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return resetsAfterFrames;
+    }
 
 private:
     std::mutex mutex;
     std::condition_variable condition;
     bool holding = false;
     std::vector<RenderedFrame> frames;
+    std::vector<std::size_t> resetsAfterFrames;
 };
 
 // Presents that were awaited, all already reached.
@@ -318,6 +328,43 @@ TEST_F(WorkloadQueueTest, LateGeneratedFramesAreDropped) {
     queue.waitForWorkloadId(1);
     queue.waitForIdle();
     EXPECT_EQ(renderer.rendered().size(), 1u);
+}
+
+// The frame settings of each workload are told before it is rendered (the present path paces by
+// their target rate), and a reset of the targets, asked for or forced by a new swap-chain size,
+// comes before the frame of the workload that brought it.
+TEST_F(WorkloadQueueTest, SettingsAreToldAndTargetsResetBeforeTheWorkloadsFrame) {
+    std::mutex toldMutex;
+    std::vector<std::uint32_t> toldRates;
+    WorkloadQueueSetup setup = setupRecord();
+    setup.frameSettingsComputed = [&](const FrameSettings& settings) {
+        std::lock_guard<std::mutex> lock(toldMutex);
+        toldRates.push_back(settings.targetRate);
+    };
+    WorkloadQueue queue;
+    queue.setup(setup);
+    const auto handle = [&](std::uint64_t id) {
+        publish(queue, id, 30);
+        queue.waitForWorkloadId(id);
+        queue.waitForIdle();
+    };
+    inputs.refreshRate = RefreshRateMode::Manual;
+    inputs.refreshRateTarget = 240;
+    inputs.displayRefreshRate = 144;
+    handle(1);
+    inputs.refreshRate = RefreshRateMode::Original;
+    inputs.resetTargets = true;
+    handle(2);
+    inputs.resetTargets = false;
+    inputs.swapChainSizeChanged = true;
+    handle(3);
+    inputs.swapChainSizeChanged = false;
+    handle(4);
+    {
+        std::lock_guard<std::mutex> lock(toldMutex);
+        EXPECT_EQ(toldRates, (std::vector<std::uint32_t>{144, 0, 0, 0}));
+    }
+    EXPECT_EQ(renderer.resets(), (std::vector<std::size_t>{1, 2}));
 }
 
 TEST_F(WorkloadQueueTest, StoppingReleasesWaiters) {

@@ -111,6 +111,7 @@ protected:
     std::uint32_t swapWidth = 320;
     std::uint32_t swapHeight = 240;
     std::uint32_t targetRate = 0;  // the frame settings' target rate; 0: none (under presentMutex)
+    bool resetTargetsOnce = false;  // the next workload resets the targets (under presentMutex)
     // Whether the present path counts the game's colour image as shown (frame generation needs it).
     std::atomic<bool> colorImageShown{false};
     // Time stands still for the workload thread: no generated frame misses its deadline.
@@ -175,6 +176,8 @@ protected:
             inputs.resolution = ResolutionMode::Original;
             inputs.refreshRate = targetRate != 0 ? RefreshRateMode::Manual : RefreshRateMode::Original;
             inputs.refreshRateTarget = targetRate;
+            inputs.resetTargets = resetTargetsOnce;
+            resetTargetsOnce = false;
             return inputs;
         };
         queueSetup.shownByPresent = [this](std::uint32_t address) {
@@ -279,6 +282,21 @@ protected:
     std::uint32_t shownPixel(int x, int y, std::uint32_t expected) {
         return test::wait_for_window_pixel(display, window, x, y, expected);
     }
+
+    // A shaded, depth-tested frame of the quad of the four vertices at kVertices under the camera at
+    // kMatrices and the model matrix at modelAddress (the depth image cleared or kept), published
+    // and presented.
+    void renderQuadFrame(std::uint32_t modelAddress, bool clearDepth);
+
+    // Each channel within 8 of the expected one: 5-bit colours widen to 8 bits on the GPU with
+    // some rounding, while a wrong colour differs by a whole channel.
+    static bool near(std::uint32_t pixel, std::uint32_t expected) {
+        for (int shift : {0, 8, 16}) {
+            const int a = static_cast<int>((pixel >> shift) & 0xFF), b = static_cast<int>((expected >> shift) & 0xFF);
+            if (std::abs(a - b) > 8) return false;
+        }
+        return true;
+    }
 };
 
 // Raw RDP commands.
@@ -350,9 +368,9 @@ void stageVertex(std::uint8_t* rdram, std::uint32_t address, std::int16_t x, std
 constexpr int screenX(int x) { return 160 + x; }
 constexpr int screenY(int y) { return 120 - y; }
 
-}  // namespace
-
-TEST_F(FrameToWindow, AShadedTrianglePairIsDepthTested) {
+// The projection (160 x 120 units to the half picture, depth over 1000 units), the identity
+// model-view and the whole-picture viewport, at kMatrices.
+void stageCamera(std::uint8_t* rdram) {
     test::Matrix4 projection = test::identity4();
     projection[0][0] = 1.0f / 160.0f;
     projection[1][1] = 1.0f / 120.0f;
@@ -360,6 +378,29 @@ TEST_F(FrameToWindow, AShadedTrianglePairIsDepthTested) {
     test::stageFixedMatrix(rdram, kMatrices, projection);
     test::stageFixedMatrix(rdram, kMatrices + 64, test::identity4());
     test::stageViewport(rdram, kMatrices + 128, {640, 480, 511, 0}, {640, 480, 511, 0});
+}
+
+}  // namespace
+
+void FrameToWindow::renderQuadFrame(std::uint32_t modelAddress, bool clearDepth) {
+    test::DisplayListBuilder frame = list();
+    test::beginShadedDepthFrame(frame, kColorImage, kDepthImage, clearDepth)
+        .moveMem(test::kMoveMemViewport, kMatrices + 128)
+        .matrix(kMatrices, test::kMtxProjection | test::kMtxLoad)
+        .matrix(modelAddress, test::kMtxLoad)
+        .setGeometryMode(0x205)
+        .vertex(kVertices, 4, 0)
+        .tri1(0, 1, 2)
+        .tri1(0, 2, 3)
+        .fullSync()
+        .end();
+    interpreter.runDisplayList(kList, commandsAt(kList));
+    ++publishedWorkloads;
+    presentLatest();
+}
+
+TEST_F(FrameToWindow, AShadedTrianglePairIsDepthTested) {
+    stageCamera(rdram);
     // The near triangle, shaded red, green and blue at its corners, then a far white one that
     // overlaps it.
     stageVertex(rdram, kVertices + 0, -120, 100, 100, {0xFF, 0, 0, 0xFF});
@@ -559,20 +600,7 @@ TEST_F(FrameToWindow, AnInterpolatedFrameShowsAMovingQuadHalfway) {
         const std::uint32_t modelAddress = kModelMatrices + 64 * static_cast<std::uint32_t>(k);
         test::stageFixedMatrix(rdram, modelAddress, model);
         state.setRefreshRateOverride(30);  // the game's rate, as its frame's extended command sets it
-        test::DisplayListBuilder frame = list();
-        test::beginShadedDepthFrame(frame, kColorImage, kDepthImage)
-            .moveMem(test::kMoveMemViewport, kMatrices + 128)
-            .matrix(kMatrices, test::kMtxProjection | test::kMtxLoad)
-            .matrix(modelAddress, test::kMtxLoad)
-            .setGeometryMode(0x205)
-            .vertex(kVertices, 4, 0)
-            .tri1(0, 1, 2)
-            .tri1(0, 2, 3)
-            .fullSync()
-            .end();
-        interpreter.runDisplayList(kList, commandsAt(kList));
-        ++publishedWorkloads;
-        presentLatest();
+        renderQuadFrame(modelAddress, true);
         if (k == 1) {
             // The first match has no motion before it to compare with: the motion test keeps the
             // game's own position (columns 90 to 109).
@@ -594,8 +622,23 @@ TEST_F(FrameToWindow, AnInterpolatedFrameShowsAMovingQuadHalfway) {
     EXPECT_NEAR(spans[1].first, screenX(-30), 1);
     EXPECT_NEAR(spans[1].second, screenX(-10) - 1, 1);
     EXPECT_TRUE(workloads.currentGameFrame().matched);
-    std::lock_guard<std::mutex> lock(onFramePresentedMutex);
-    onFramePresented = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(onFramePresentedMutex);
+        onFramePresented = nullptr;
+    }
+
+    // A target reset releases the interpolation targets with every other target; the next frame
+    // (at the game's own rate) is drawn into new ones.
+    {
+        std::lock_guard<std::mutex> lock(presentMutex);
+        ASSERT_GT(processor->interpolationTargetCount(), 0u);
+        targetRate = 0;
+        resetTargetsOnce = true;
+    }
+    renderQuadFrame(kModelMatrices, true);
+    EXPECT_EQ(shownPixel(screenX(-100), screenY(0), 0xFFFFFFu), 0xFFFFFFu);
+    std::lock_guard<std::mutex> lock(presentMutex);
+    EXPECT_EQ(processor->interpolationTargetCount(), 0u);
 }
 
 class TexturedFrames : public FrameToWindow {
@@ -617,15 +660,6 @@ protected:
         if (!scratch.empty()) std::filesystem::remove_all(scratch);
     }
 
-    // Each channel within 8 of the expected one: the 5-bit texels widen to 8 bits on the GPU with
-    // some rounding, while a wrong texel differs by a whole colour.
-    static bool near(std::uint32_t pixel, std::uint32_t expected) {
-        for (int shift : {0, 8, 16}) {
-            const int a = static_cast<int>((pixel >> shift) & 0xFF), b = static_cast<int>((expected >> shift) & 0xFF);
-            if (std::abs(a - b) > 8) return false;
-        }
-        return true;
-    }
     // The window's pixel once it is near the expected one, polled until a bounded deadline.
     std::uint32_t shownNear(int x, int y, std::uint32_t expected, std::chrono::milliseconds limit) {
         const auto deadline = std::chrono::steady_clock::now() + limit;
@@ -718,4 +752,55 @@ TEST_F(TexturedFrames, TheCurrentLanguagesTextureFolderReplacesTheGamesTexture) 
     renderUntilReplaced();
     expectBlocks(replacedColour);
     loc::select_language(0);
+}
+
+// The CPU wrote a picture into a colour image the display lists drew before (the graphics state
+// tracks it): blue rows above 120, red rows below, in RGBA5551 as RDRAM holds them. A later frame
+// draws only a green square into that image without clearing it: the square shows over the
+// picture, which reaches the target from the workload's RAM snapshot.
+TEST_F(FrameToWindow, APictureTheCpuWroteShowsUnderAGameDraw) {
+    Framebuffer& tracked = state.framebufferManager.getOrCreate(kColorImage, 2, 320, 240);
+    tracked.trackedBytes = 240 * 640;
+    for (std::uint32_t y = 0; y < 240; ++y) {
+        const std::uint32_t pixel = y < 120 ? 0x003Fu : 0xF801u;
+        for (std::uint32_t x = 0; x < 320; x += 2) {
+            std::uint32_t word = (pixel << 16) | pixel;
+            std::memcpy(rdram + kColorImage + (y * 320 + x) * 2, &word, 4);
+        }
+    }
+    state.rdp.setColorImage(0, 2, 320, kColorImage);
+    renderAndPresent(scissor(320, 240) + std::vector<std::uint32_t>{kFillCycle, 0, 0x37000000, 0x07C107C1} +
+                     fillRect(40, 180, 79, 239) + kFullSync);
+    EXPECT_EQ(shownPixel(60, 200, 0x00FF00u), 0x00FF00u);
+    EXPECT_PRED2(near, test::window_pixel(display, window, 200, 60), 0x0000FFu);
+    EXPECT_PRED2(near, test::window_pixel(display, window, 0, 119), 0x0000FFu);
+    EXPECT_PRED2(near, test::window_pixel(display, window, 319, 120), 0xFF0000u);
+    EXPECT_PRED2(near, test::window_pixel(display, window, 20, 239), 0xFF0000u);
+    EXPECT_PRED2(near, test::window_pixel(display, window, 39, 200), 0xFF0000u);
+}
+
+// The CPU wrote the depth image (tracked by the graphics state): the nearest depth in the top
+// half, the farthest in the bottom half. A frame clears only its colour image and draws a far,
+// depth-tested white quad: it shows only where the depth from RAM lets it.
+TEST_F(FrameToWindow, ADepthImageTheCpuWroteHidesWhatLiesBehindIt) {
+    state.framebufferManager.getOrCreate(kDepthImage, 2, 320, 240).trackedBytes = 240 * 640;
+    for (std::uint32_t y = 0; y < 240; ++y) {
+        const std::uint32_t depth = y < 120 ? 0x0000u : 0xFFFCu;
+        const std::uint32_t word = (depth << 16) | depth;
+        for (std::uint32_t x = 0; x < 320; x += 2) std::memcpy(rdram + kDepthImage + (y * 320 + x) * 2, &word, 4);
+    }
+    stageCamera(rdram);
+    const std::array<std::uint8_t, 4> white = {0xFF, 0xFF, 0xFF, 0xFF};
+    stageVertex(rdram, kVertices + 0, -140, 110, 500, white);
+    stageVertex(rdram, kVertices + 16, 140, 110, 500, white);
+    stageVertex(rdram, kVertices + 32, 140, -110, 500, white);
+    stageVertex(rdram, kVertices + 48, -140, -110, 500, white);
+
+    loadF3D();
+    renderQuadFrame(kMatrices + 64, false);
+
+    EXPECT_EQ(shownPixel(screenX(0), screenY(-60), 0xFFFFFFu), 0xFFFFFFu) << "behind far RAM depth: shown";
+    EXPECT_EQ(test::window_pixel(display, window, screenX(100), screenY(-100)), 0xFFFFFFu);
+    EXPECT_EQ(test::window_pixel(display, window, screenX(0), screenY(60)), 0x000000u) << "behind near RAM depth";
+    EXPECT_EQ(test::window_pixel(display, window, screenX(-130), screenY(100)), 0x000000u);
 }
