@@ -14,6 +14,7 @@
 #include "opal/inspector/inspector.hpp"
 #include "opal/present_queue.hpp"
 #include "opal/raster_shader_cache.hpp"
+#include "opal/render_to_ram_renderer.hpp"
 #include "opal/render_worker.hpp"
 #include "opal/textures/texture_cache.hpp"
 #include "opal/textures/texture_manager.hpp"
@@ -225,12 +226,24 @@ SetupResult Application::setup(std::uint32_t /*threadId*/) {
         drawDataSinks[i] = drawDataSlots[i];
     }
     WorkloadQueue* workloads = workloadQueue.get();
-    drawDataUploaders = std::make_unique<DrawDataUploaders>(drawDataSinks, [workloads] {
+    const auto writtenSlot = [workloads] {
         const Workload* written = &workloads->writeSlot();
         std::uint32_t slot = 0;
         while (slot + 1 < WorkloadQueue::kSlotCount && &workloads->slot(slot) != written) ++slot;
         return slot;
-    });
+    };
+    drawDataUploaders = std::make_unique<DrawDataUploaders>(drawDataSinks, writtenSlot);
+    // Frames rendered to RAM record the copies of the draw data the flush gave the written slot.
+    RenderToRAMSetup toRAM;
+    toRAM.worker = framebufferGraphicsWorker.get();
+    toRAM.shaderLibrary = shaderLibrary.get();
+    toRAM.shaderCache = rasterShaderCache.get();
+    toRAM.framebuffers = &graphicsState->framebufferManager;
+    toRAM.rdram = {graphicsState->rdram, graphicsState->rdramSize};
+    toRAM.textureCache = textureCache.get();
+    toRAM.drawDataUploader = [writtenSlot, drawDataSlots] { return drawDataSlots[writtenSlot()]; };
+    toRAM.emulator = &emulatorConfiguration;
+    renderToRAMRenderer = std::make_unique<RenderToRAMFrameRenderer>(toRAM);
     inspectorSlot = std::make_unique<InspectorSlot>();
 
     sharedResources->setUserConfiguration(userConfig, false);
@@ -358,6 +371,7 @@ SetupResult Application::setup(std::uint32_t /*threadId*/) {
     stateSetup.drawDataUploader = drawDataUploaders.get();
     stateSetup.framebufferPassUploader = bufferUploaders[1].get();
     stateSetup.renderToRAMUploader = bufferUploaders[2].get();
+    stateSetup.renderToRAMRenderer = renderToRAMRenderer.get();
     stateSetup.workloadQueue = workloadQueue.get();
     stateSetup.presentQueue = presentQueue.get();
     stateSetup.sharedResources = sharedResources.get();
@@ -396,6 +410,7 @@ void Application::shutdown() {
     if (hadDevice) {
         if (RenderDeinitHook hook = getRenderDeinitHook(); hook != nullptr) hook();
     }
+    renderToRAMRenderer.reset();
     for (auto& uploader : bufferUploaders) uploader.reset();
     drawDataUploaders.reset();
     for (auto& uploader : drawDataUploaderSlots) uploader.reset();
