@@ -15,6 +15,7 @@
 #include "opal/present_queue.hpp"
 #include "opal/raster_shader_cache.hpp"
 #include "opal/render_to_ram_renderer.hpp"
+#include "opal/screen_upload.hpp"
 #include "opal/render_worker.hpp"
 #include "opal/textures/texture_cache.hpp"
 #include "opal/textures/texture_manager.hpp"
@@ -244,6 +245,9 @@ SetupResult Application::setup(std::uint32_t /*threadId*/) {
     toRAM.drawDataUploader = [writtenSlot, drawDataSlots] { return drawDataSlots[writtenSlot()]; };
     toRAM.emulator = &emulatorConfiguration;
     renderToRAMRenderer = std::make_unique<RenderToRAMFrameRenderer>(toRAM);
+    screenUploads = std::make_unique<ScreenFramebufferUploads>(
+        *framebufferGraphicsWorker, *shaderLibrary, graphicsState->framebufferManager,
+        RdramWindow{graphicsState->rdram, graphicsState->rdramSize});
     inspectorSlot = std::make_unique<InspectorSlot>();
 
     sharedResources->setUserConfiguration(userConfig, false);
@@ -339,6 +343,7 @@ SetupResult Application::setup(std::uint32_t /*threadId*/) {
         filter.filtering = static_cast<std::uint32_t>(shared->userConfig.filtering);
         return filter;
     };
+    presentSetup.screenUploads = screenUploads.get();
     presentSetup.targets.framebuffers = framebuffers;
     presentSetup.targets.renderTargets = renderTargets.get();
     presentSetup.targets.renderTargetLock = &shared->presentMutex;
@@ -372,6 +377,7 @@ SetupResult Application::setup(std::uint32_t /*threadId*/) {
     stateSetup.framebufferPassUploader = bufferUploaders[1].get();
     stateSetup.renderToRAMUploader = bufferUploaders[2].get();
     stateSetup.renderToRAMRenderer = renderToRAMRenderer.get();
+    stateSetup.screenUploader = screenUploads.get();
     stateSetup.workloadQueue = workloadQueue.get();
     stateSetup.presentQueue = presentQueue.get();
     stateSetup.sharedResources = sharedResources.get();
@@ -411,6 +417,7 @@ void Application::shutdown() {
         if (RenderDeinitHook hook = getRenderDeinitHook(); hook != nullptr) hook();
     }
     renderToRAMRenderer.reset();
+    screenUploads.reset();
     for (auto& uploader : bufferUploaders) uploader.reset();
     drawDataUploaders.reset();
     for (auto& uploader : drawDataUploaderSlots) uploader.reset();

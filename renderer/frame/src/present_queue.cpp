@@ -135,6 +135,8 @@ void PresentQueue::threadLoop() {
             }
         }
         if (!record.represent) {
+            if (setupRecord.screenUploads != nullptr) setupRecord.screenUploads->release(record.operations);
+            records[slot].operations.clear();
             ring.finish();
         }
     }
@@ -158,6 +160,10 @@ VideoInterfaceSource PresentQueue::prepareSource(const PresentRecord& record,
                                                  std::unique_lock<std::mutex>& targetLock) {
     if (setupRecord.shaderLibrary == nullptr || !record.vi.isVisible()) return {};
     if (shownFramebuffers.hasSharedLock()) targetLock = std::unique_lock<std::mutex>(*shownFramebuffers.renderTargetLock());
+    const PresentTargetsSetup& shared = setupRecord.targets;
+    if (setupRecord.screenUploads != nullptr && shared.framebuffers != nullptr && shared.renderTargets != nullptr) {
+        setupRecord.screenUploads->apply(*worker, *shared.framebuffers, *shared.renderTargets, record.operations);
+    }
     const VideoInterfaceSource source =
         shownFramebuffers.prepare(*worker, *setupRecord.shaderLibrary, record, viHistory, presentFromRam);
     if (!record.represent && record.vi.changedFrom(viHistory.current().registers)) {

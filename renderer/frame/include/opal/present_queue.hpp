@@ -16,6 +16,7 @@
 #include "opal/present_framebuffers.hpp"
 #include "opal/present_vi_pass.hpp"
 #include "opal/render_worker.hpp"
+#include "opal/screen_upload.hpp"
 #include "opal/slot_ring.hpp"
 #include "opal/video_interface.hpp"
 #include "opal/workload_queue.hpp"
@@ -54,6 +55,9 @@ struct PresentQueueSetup {
     ShaderLibrary* shaderLibrary = nullptr;
     std::function<VideoInterfaceFilter()> filter;
     PresentTargetsSetup targets;
+    // The RAM the CPU wrote into a shown framebuffer, which records carry as operations (null:
+    // records carry none).
+    ScreenFramebufferUploads* screenUploads = nullptr;
     // Generated frames: the hand-over with the workload thread (null: one frame per record), the
     // render targets' sample count, and interpolation target k (under the render-target lock when
     // there is one; null or empty shows nothing but the draw hook).

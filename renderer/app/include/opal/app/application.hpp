@@ -45,6 +45,7 @@ class GraphicsState;
 class PresentQueue;
 class RasterShaderCache;
 class RenderToRAMFrameRenderer;
+class ScreenFramebufferUploads;
 class RenderWorker;
 class ShaderRequestSink;
 class TextureCache;
@@ -216,6 +217,8 @@ public:
     std::unique_ptr<DrawDataUploaders> drawDataUploaders;
     // The flush's path for frames the game reads back (Gfx Thread, on framebufferGraphicsWorker).
     std::unique_ptr<RenderToRAMFrameRenderer> renderToRAMRenderer;
+    // Screen updates' uploads of CPU-written shown framebuffers, drawn by the present thread.
+    std::unique_ptr<ScreenFramebufferUploads> screenUploads;
     // The interface host's slot: its draw hook runs on the present thread after the render draw
     // hook; the Gfx Thread draws one interface frame per screen update.
     std::unique_ptr<InspectorSlot> inspectorSlot;
