@@ -418,6 +418,12 @@ void Application::shutdown() {
     }
     renderToRAMRenderer.reset();
     screenUploads.reset();
+    // The graphics state outlives the device: the GPU transfers and textures that frames rendered
+    // to RAM and screen uploads gave its framebuffer records go first.
+    if (graphicsState != nullptr) {
+        for (auto& entry : graphicsState->framebufferManager.framebuffers) entry.second.ramTransfer.reset();
+        graphicsState->framebufferManager.textures.clear();
+    }
     for (auto& uploader : bufferUploaders) uploader.reset();
     drawDataUploaders.reset();
     for (auto& uploader : drawDataUploaderSlots) uploader.reset();
