@@ -12,6 +12,8 @@
 #include "../../interpreter/interpreter_fixture.hpp"
 #include "opal/raster_shader_cache.hpp"
 #include "opal/render_to_ram_renderer.hpp"
+#include "opal/textures/texture_cache.hpp"
+#include "opal/textures/texture_manager.hpp"
 #include "support/gpu_device.hpp"
 #include "support/shaded_frame_list.hpp"
 #include "recomp/rdram.hpp"
@@ -71,6 +73,8 @@ protected:
     std::unique_ptr<rhi::RenderCommandFence> fence;
     std::unique_ptr<RenderWorker> worker;
     std::unique_ptr<BufferUploader> drawDataUploader;
+    std::unique_ptr<TextureCache> textureCache;
+    std::unique_ptr<TextureManager> textureManager;
     std::unique_ptr<RenderToRAMFrameRenderer> toRAM;
     EmulatorConfiguration emulator;
 
@@ -83,6 +87,9 @@ protected:
         fence = device.create_command_fence();
         worker = std::make_unique<RenderWorker>(device, *gpu()->queue, *commandList, *fence, "Framebuffer Graphics");
         drawDataUploader = std::make_unique<BufferUploader>(device);
+        textureCache = std::make_unique<TextureCache>(
+            device, 1, TextureDecodePipeline{s.library->textureDecodePipeline.get(), s.library->textureDecodeLayout.get()});
+        textureManager = std::make_unique<TextureManager>(*textureCache);
         RenderToRAMSetup setup;
         setup.worker = worker.get();
         setup.shaderLibrary = s.library.get();
@@ -91,6 +98,7 @@ protected:
         setup.rdram = {rdram, state.rdramSize};
         setup.drawDataUploader = [this] { return drawDataUploader.get(); };
         setup.emulator = &emulator;
+        setup.textureCache = textureCache.get();
         toRAM = std::make_unique<RenderToRAMFrameRenderer>(setup);
 
         emulator.renderToRAM = true;
@@ -99,11 +107,15 @@ protected:
         shared.drawDataUploader = drawDataUploader.get();
         shared.renderToRAMRenderer = toRAM.get();
         shared.emulatorConfiguration = &emulator;
+        shared.textureUploads = textureManager.get();
+        shared.textureCache = textureCache.get();
         state.setup(shared);
     }
 
     void TearDown() override {
         toRAM.reset();
+        textureManager.reset();
+        textureCache.reset();
         drawDataUploader.reset();
         worker.reset();
         if (gpu() != nullptr) {
@@ -283,4 +295,47 @@ TEST_F(RenderToRAM, TheGameReadsItsFrameAndDrawsOverIt) {
     EXPECT_EQ(pixel(kColorImage, 2, kWidth, 10, 1), kRed) << "the first frame's fill";
     EXPECT_EQ(pixel(kSecondImage, 2, kWidth, 0, 0), kGreen);
     EXPECT_EQ(pixel(kSecondImage, 2, kWidth, 15, 7), kGreen);
+}
+
+// A later pair of the frame samples what an earlier one drew: four quadrants filled into an 8 x 8
+// framebuffer, then loaded as an RGBA16 texture and drawn by a textured rectangle at twice its
+// size into a second framebuffer. The second run sees the first one's pixels. Each texel is
+// checked at the second of its two pixels in each direction, inside the texel.
+TEST_F(RenderToRAM, ALaterPairTexturesWithAnEarlierPairsPixels) {
+    constexpr std::uint32_t kSide = 8, kShown = 2 * kSide;
+    constexpr std::uint32_t kQuadrant[4] = {0xF801u, 0x07C1u, 0x003Fu, 0xFFC1u};  // red, green, blue, yellow
+    const auto quadrantOf = [](std::uint32_t s, std::uint32_t t) { return (t < 4 ? 0u : 2u) + (s < 4 ? 0u : 1u); };
+    const std::uint32_t combineTexel0[2] = {
+        0x3C000000u | 15u << 20 | 31u << 15 | 7u << 12 | 7u << 9 | 15u << 5 | 31u,
+        15u << 28 | 15u << 24 | 7u << 21 | 7u << 18 | 1u << 15 | 7u << 12 | 6u << 9 | 1u << 6 | 7u << 3 | 6u};
+    const std::uint32_t lower = (kSide - 1) << 2;
+    const std::uint32_t halfTexelPerPixel = 512;
+    Words frame = scissor(kShown, kShown) + Words{kFillCycleNoDither, 0} + colorImage(2, kSide, kColorImage);
+    for (std::uint32_t q = 0; q < 4; ++q) {
+        const std::uint32_t x0 = (q & 1) * 4, y0 = (q >> 1) * 4;
+        frame = frame + fill(kQuadrant[q] | kQuadrant[q] << 16, x0, y0, x0 + 3, y0 + 3);
+    }
+    frame = frame + colorImage(2, kShown, kSecondImage) +
+            Words{0x2F000000 | 0xC0, 0,  // 1-cycle, point sampled, no dither
+                  combineTexel0[0], combineTexel0[1],
+                  0x3D000000u | 2u << 19 | (kSide - 1), kColorImage,  // RGBA16, 8 texels wide
+                  0x35000000u | 2u << 19 | 2u << 9, 7u << 24,         // load tile: 2 words a line
+                  0x34000000u, 7u << 24 | lower << 12 | lower,        // LOADTILE 8 x 8
+                  0x35000000u | 2u << 19 | 2u << 9, 0,                // render tile 0
+                  0x32000000u, lower << 12 | lower,
+                  0x24000000u | (kShown * 4) << 12 | (kShown * 4), 0, 0,
+                  halfTexelPerPixel << 16 | halfTexelPerPixel} +
+            kFullSync;
+    runRDP(frame);
+    std::uint32_t wrong = 0;
+    for (std::uint32_t t = 0; t < kSide; ++t) {
+        for (std::uint32_t s = 0; s < kSide; ++s) {
+            ASSERT_EQ(pixel(kColorImage, 2, kSide, s, t), kQuadrant[quadrantOf(s, t)]) << s << "," << t;
+            const std::uint32_t got = pixel(kSecondImage, 2, kShown, 2 * s + 1, 2 * t + 1);
+            if (got != kQuadrant[quadrantOf(s, t)] && wrong++ < 8) {
+                ADD_FAILURE() << "texel (" << s << "," << t << ") " << std::hex << got;
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0u);
 }
