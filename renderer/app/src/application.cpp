@@ -245,6 +245,7 @@ SetupResult Application::setup(std::uint32_t /*threadId*/) {
     toRAM.drawDataUploader = [writtenSlot, drawDataSlots] { return drawDataSlots[writtenSlot()]; };
     toRAM.emulator = &emulatorConfiguration;
     renderToRAMRenderer = std::make_unique<RenderToRAMFrameRenderer>(toRAM);
+    renderToRAMRenderer->setMultisampling(multisampling.description());
     screenUploads = std::make_unique<ScreenFramebufferUploads>(
         *framebufferGraphicsWorker, *shaderLibrary, graphicsState->framebufferManager,
         RdramWindow{graphicsState->rdram, graphicsState->rdramSize});
@@ -536,6 +537,7 @@ void Application::updateMultisampling() {
         renderTargets->setMultisampling(multisampling.description());
     }
     sharedResources->setUserConfiguration(userConfig, true);
+    if (renderToRAMRenderer != nullptr) renderToRAMRenderer->setMultisampling(multisampling.description());
     graphicsState->setSampleCount(multisampling.sampleCount);
     if (rasterShaderCache->uber() != nullptr) rasterShaderCache->uber()->join();
 }

@@ -46,6 +46,14 @@ RenderToRAMFrameRenderer::~RenderToRAMFrameRenderer() {
     renderer.reset();
 }
 
+void RenderToRAMFrameRenderer::setMultisampling(const rhi::MultisamplingDescription& multisampling) {
+    pairCache->clear();
+    targets.clear();
+    targets.setMultisampling(multisampling);
+    pairPasses = PairTargetPasses();
+    renderer->releaseDummies();
+}
+
 RenderTarget* RenderToRAMFrameRenderer::colorTargetOf(std::uint32_t address, std::uint32_t width, std::uint32_t siz) {
     const RenderTargetKey key{address, width, siz, 1};
     auto it = targets.targets.find(key.hash());

@@ -59,6 +59,9 @@ public:
     void renderPairs(Workload& frame, std::uint32_t first, std::uint32_t end) override;
     void endFrame() override;
 
+    // Gfx Thread, between frames: the targets take the raster pipelines' sample count (the
+    // configured antialiasing); targets, framebuffer objects and dummies are made again.
+    void setMultisampling(const rhi::MultisamplingDescription& multisampling);
     // The native colour target of a framebuffer this path drew (null when none).
     RenderTarget* colorTargetOf(std::uint32_t address, std::uint32_t width, std::uint32_t siz);
     // Runs rendered and written back since construction.
