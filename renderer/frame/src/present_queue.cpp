@@ -130,6 +130,10 @@ void PresentQueue::threadLoop() {
             if (show) {
                 present(record);
             } else {
+                // A record skipped for a newer one still brings the CPU's pixels into the shared
+                // target, which the newer one shows.
+                std::unique_lock<std::mutex> targetLock;
+                applyScreenUploads(record, targetLock);
                 consumeGenerated();
                 setPresentedId(record);
             }
@@ -160,16 +164,25 @@ VideoInterfaceSource PresentQueue::prepareSource(const PresentRecord& record,
                                                  std::unique_lock<std::mutex>& targetLock) {
     if (setupRecord.shaderLibrary == nullptr || !record.vi.isVisible()) return {};
     if (shownFramebuffers.hasSharedLock()) targetLock = std::unique_lock<std::mutex>(*shownFramebuffers.renderTargetLock());
-    const PresentTargetsSetup& shared = setupRecord.targets;
-    if (setupRecord.screenUploads != nullptr && shared.framebuffers != nullptr && shared.renderTargets != nullptr) {
-        setupRecord.screenUploads->apply(*worker, *shared.framebuffers, *shared.renderTargets, record.operations);
-    }
+    applyScreenUploads(record, targetLock);
     const VideoInterfaceSource source =
         shownFramebuffers.prepare(*worker, *setupRecord.shaderLibrary, record, viHistory, presentFromRam);
     if (!record.represent && record.vi.changedFrom(viHistory.current().registers)) {
         viHistory.push(record.vi, record.vi.framebufferSize().width);
     }
     return source;
+}
+
+void PresentQueue::applyScreenUploads(const PresentRecord& record, std::unique_lock<std::mutex>& targetLock) {
+    const PresentTargetsSetup& shared = setupRecord.targets;
+    if (setupRecord.screenUploads == nullptr || record.operations.empty() || shared.framebuffers == nullptr ||
+        shared.renderTargets == nullptr) {
+        return;
+    }
+    if (!targetLock.owns_lock() && shownFramebuffers.hasSharedLock()) {
+        targetLock = std::unique_lock<std::mutex>(*shownFramebuffers.renderTargetLock());
+    }
+    setupRecord.screenUploads->apply(*worker, *shared.framebuffers, *shared.renderTargets, record.operations);
 }
 
 // Draws the frame of a source (or only clears) into the next swap-chain image, with the host's

@@ -130,6 +130,9 @@ private:
     void releaseAcquisition();
     // Under presentMutex: the image the record shows (and, with the shared lock, that lock).
     VideoInterfaceSource prepareSource(const PresentRecord& record, std::unique_lock<std::mutex>& targetLock);
+    // The record's screen uploads into the shared targets, under the render-target lock (taken
+    // into targetLock when the caller does not hold it yet).
+    void applyScreenUploads(const PresentRecord& record, std::unique_lock<std::mutex>& targetLock);
 
     PresentQueueSetup setupRecord;
     std::array<PresentRecord, kSlotCount> records;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -71,88 +72,145 @@ void writeQuadrants(std::vector<std::uint8_t>& rdram, std::uint32_t bytesPerPixe
     }
 }
 
-}  // namespace
+// Both sides of one framebuffer of pixel size siz: the frame renderer's record and red target
+// (at twice the size) for the present path, and the graphics state's record of the same drawn
+// framebuffer, whose RAM is still the zeros it was drawn over.
+class ScreenUploads : public ::testing::Test {
+protected:
+    std::unique_ptr<present_test::PresentWindow> shown;
+    FramebufferManager framebuffers;
+    RenderTargetManager renderTargets;
+    std::mutex targetLock;
+    std::unique_ptr<RenderWorker> framebufferWorker;
+    std::vector<std::uint8_t> rdram = std::vector<std::uint8_t>(kRdramSize);
+    std::uint32_t mi = 0;
+    std::unique_ptr<GraphicsState> state;
+    std::unique_ptr<ScreenFramebufferUploads> uploads;
+    std::unique_ptr<PresentQueue> queue;
 
-// The frame renderer left a red target (at twice the size) for the framebuffer; the CPU then
-// writes four quadrants into its RAM and the VI shows it: the window shows the CPU's image, for
-// a 16-bit and a 32-bit framebuffer.
-TEST(ScreenUploads, ACPUWrittenImageOfADrawnFramebufferIsShown) {
-    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "DISPLAY is not set: the present tests need an X server";
-    ASSERT_NE(gpu(), nullptr) << "no Vulkan device with validation layers";
-    gpu()->log.take();
-    if (uploadLibrary() == nullptr) {
-        uploadLibrary() = std::make_unique<ShaderLibrary>(false, false);
-        uploadLibrary()->setupCommon(*gpu()->renderInterface, *gpu()->device);
-        uploadLibrary()->setupMultisampled(*gpu()->renderInterface, *gpu()->device, Multisampling());
+    void SetUp() override {
+        if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "DISPLAY is not set: the present tests need an X server";
+        ASSERT_NE(gpu(), nullptr) << "no Vulkan device with validation layers";
+        gpu()->log.take();
+        if (uploadLibrary() == nullptr) {
+            uploadLibrary() = std::make_unique<ShaderLibrary>(false, false);
+            uploadLibrary()->setupCommon(*gpu()->renderInterface, *gpu()->device);
+            uploadLibrary()->setupMultisampled(*gpu()->renderInterface, *gpu()->device, Multisampling());
+        }
+        framebufferWorker = std::make_unique<RenderWorker>(*gpu()->device, "Framebuffer Graphics");
     }
-    ShaderLibrary& library = *uploadLibrary();
-    for (const std::uint32_t type : {2u, 3u}) {
-        SCOPED_TRACE(type);
-        const std::uint8_t siz = static_cast<std::uint8_t>(type);
-        const std::uint32_t bytesPerPixel = type == 2 ? 2 : 4;
-        present_test::PresentWindow shown;
-        shown.open(*gpu(), 320, 240);
 
-        // The present path's side: the frame renderer's record and target of the framebuffer.
-        FramebufferManager framebuffers;
-        RenderTargetManager renderTargets;
-        std::mutex targetLock;
+    void TearDown() override {
+        release();
+        framebufferWorker.reset();
+    }
+
+    // Stops presenting and drops both sides (the worker stays); fails on any validation message.
+    void release() {
+        if (queue != nullptr) queue->stop();
+        queue.reset();
+        uploads.reset();
+        state.reset();
+        renderTargets.clear();
+        framebuffers = FramebufferManager();
+        if (shown != nullptr) shown->close();
+        if (gpu() != nullptr) {
+            for (const std::string& message : gpu()->log.take()) ADD_FAILURE() << "Validation: " << message;
+        }
+    }
+
+    // started: the present thread runs from the start; otherwise startPresenting starts it.
+    void open(std::uint8_t siz, bool started) {
+        ShaderLibrary& library = *uploadLibrary();
+        shown = std::make_unique<present_test::PresentWindow>();
+        shown->open(*gpu(), 320, 240);
         framebuffers.getOrCreate(kAddress, siz, 320, 240).usage = 1;
-        RenderWorker framebufferWorker(*gpu()->device, "Framebuffer Graphics");
         {
             RenderTarget& target = renderTargets.get({kAddress, 320, siz, 1});
-            RenderWorkerContext scope(framebufferWorker);
-            target.ensureSize(framebufferWorker, 640, 480);
+            RenderWorkerContext scope(*framebufferWorker);
+            target.ensureSize(*framebufferWorker, 640, 480);
             target.resolutionScale = {2.0f, 2.0f, 0.0f, 0.0f};
-            target.clearColor(framebufferWorker);
-            framebufferWorker.commandList().clear_color(0, {1.0f, 0.0f, 0.0f, 1.0f});
+            target.clearColor(*framebufferWorker);
+            framebufferWorker->commandList().clear_color(0, {1.0f, 0.0f, 0.0f, 1.0f});
         }
-
-        // The Gfx Thread's side: the graphics state's record of the same framebuffer.
-        std::vector<std::uint8_t> rdram(kRdramSize);
-        std::uint32_t mi = 0;
-        GraphicsState state(rdram.data(), &mi, [] {}, kRdramSize);
-        Framebuffer& drawn = state.framebufferManager.getOrCreate(kAddress, siz, 320, 240);
-        drawn.trackedBytes = 320 * 240 * bytesPerPixel;
+        state = std::make_unique<GraphicsState>(rdram.data(), &mi, [] {}, kRdramSize);
+        Framebuffer& drawn = state->framebufferManager.getOrCreate(kAddress, siz, 320, 240);
+        drawn.trackedBytes = 320 * 240 * (siz == 2 ? 2 : 4);
         drawn.ramHash = trackedDigest(drawn, {rdram.data(), kRdramSize});
-        ScreenFramebufferUploads uploads(framebufferWorker, library, state.framebufferManager,
-                                         {rdram.data(), kRdramSize});
+        uploads = std::make_unique<ScreenFramebufferUploads>(*framebufferWorker, library, state->framebufferManager,
+                                                             RdramWindow{rdram.data(), kRdramSize});
         GraphicsStateSetup setup;
-        setup.screenUploader = &uploads;
-        state.setup(setup);
+        setup.screenUploader = uploads.get();
+        state->setup(setup);
+        queue = std::make_unique<PresentQueue>();
+        state->setPresentQueue(queue.get());
+        if (started) startPresenting();
+    }
 
-        PresentQueue queue;
+    void startPresenting() {
         PresentQueueSetup presentSetup;
         presentSetup.device = gpu()->device.get();
         presentSetup.queue = gpu()->queue.get();
-        presentSetup.swapChain = shown.swapChain.get();
-        presentSetup.shaderLibrary = &library;
+        presentSetup.swapChain = shown->swapChain.get();
+        presentSetup.shaderLibrary = uploadLibrary().get();
         presentSetup.targets.framebuffers = &framebuffers;
         presentSetup.targets.renderTargets = &renderTargets;
         presentSetup.targets.renderTargetLock = &targetLock;
         presentSetup.targets.recentlyDrawn = [] { return std::vector<std::uint32_t>{kAddress}; };
-        presentSetup.screenUploads = &uploads;
-        queue.setup(presentSetup);
-        state.setPresentQueue(&queue);
-
-        state.updateScreen(ntsc(type), false);
-        ASSERT_NE(queue.lastPushed(), nullptr);
-        queue.waitForPresentId(queue.lastPushed()->presentId);
-        EXPECT_EQ(test::wait_for_window_pixel(shown.display, shown.window, 80, 60, kRed), kRed)
-            << "the drawn target, not the RAM";
-
-        writeQuadrants(rdram, bytesPerPixel);
-        state.updateScreen(ntsc(type), false);
-        EXPECT_TRUE(queue.lastPushed()->operations.empty() || queue.lastPushed()->operations.front().kind == 1);
-        queue.waitForPresentId(queue.lastPushed()->presentId);
-        EXPECT_EQ(test::wait_for_window_pixel(shown.display, shown.window, 80, 60, kRed), kRed);
-        EXPECT_EQ(test::wait_for_window_pixel(shown.display, shown.window, 240, 60, kGreen), kGreen);
-        EXPECT_EQ(test::wait_for_window_pixel(shown.display, shown.window, 80, 180, kBlue), kBlue);
-        EXPECT_EQ(test::wait_for_window_pixel(shown.display, shown.window, 240, 180, kWhite), kWhite);
-        EXPECT_EQ(drawn.ramHash, trackedDigest(drawn, {rdram.data(), kRdramSize})) << "in step with the RAM";
-        queue.stop();
-        state.setPresentQueue(nullptr);
-        shown.close();
-        for (const std::string& message : gpu()->log.take()) ADD_FAILURE() << "Validation: " << message;
+        presentSetup.screenUploads = uploads.get();
+        queue->setup(presentSetup);
     }
+
+    void waitForLastPresent() {
+        ASSERT_NE(queue->lastPushed(), nullptr);
+        queue->waitForPresentId(queue->lastPushed()->presentId);
+    }
+    std::uint32_t shownPixel(int x, int y, std::uint32_t expected) {
+        return test::wait_for_window_pixel(shown->display, shown->window, x, y, expected);
+    }
+    void expectQuadrants() {
+        EXPECT_EQ(shownPixel(240, 60, kGreen), kGreen);
+        EXPECT_EQ(shownPixel(80, 60, kRed), kRed);
+        EXPECT_EQ(shownPixel(80, 180, kBlue), kBlue);
+        EXPECT_EQ(shownPixel(240, 180, kWhite), kWhite);
+    }
+};
+
+}  // namespace
+
+// The CPU writes four quadrants into the RAM of the shown framebuffer and the VI shows it: the
+// window shows the CPU's image instead of the stale target, for a 16-bit and a 32-bit framebuffer.
+TEST_F(ScreenUploads, ACPUWrittenImageOfADrawnFramebufferIsShown) {
+    for (const std::uint32_t type : {2u, 3u}) {
+        SCOPED_TRACE(type);
+        open(static_cast<std::uint8_t>(type), true);
+        state->updateScreen(ntsc(type), false);
+        waitForLastPresent();
+        EXPECT_EQ(shownPixel(240, 180, kRed), kRed) << "the drawn target, not the RAM";
+
+        writeQuadrants(rdram, type == 2 ? 2 : 4);
+        state->updateScreen(ntsc(type), false);
+        ASSERT_FALSE(queue->lastPushed()->operations.empty());
+        EXPECT_EQ(queue->lastPushed()->operations.front().kind, 1u);
+        waitForLastPresent();
+        expectQuadrants();
+        const Framebuffer& drawn = *state->framebufferManager.findFramebuffer(kAddress);
+        EXPECT_EQ(drawn.ramHash, trackedDigest(drawn, {rdram.data(), kRdramSize})) << "in step with the RAM";
+        release();
+        std::fill(rdram.begin(), rdram.end(), 0);
+    }
+}
+
+// A record with the CPU's pixels that a newer record overtakes is not drawn, but its upload still
+// reaches the target the newer one shows.
+TEST_F(ScreenUploads, ASkippedRecordStillBringsTheCPUsPixels) {
+    open(2, false);
+    writeQuadrants(rdram, 2);
+    state->updateScreen(ntsc(2), false);  // registers and RAM changed: uploaded
+    ASSERT_FALSE(queue->lastPushed()->operations.empty());
+    state->updateScreen(ntsc(2), true);  // forced, nothing new to upload
+    EXPECT_TRUE(queue->lastPushed()->operations.empty());
+    startPresenting();                   // the first record is taken with the second pending
+    waitForLastPresent();
+    expectQuadrants();
 }
