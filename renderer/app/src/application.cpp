@@ -15,6 +15,8 @@
 #include "opal/inspector/inspector.hpp"
 #include "opal/present_queue.hpp"
 #include "opal/raster_shader_cache.hpp"
+#include "opal/render_to_ram_renderer.hpp"
+#include "opal/screen_upload.hpp"
 #include "opal/render_worker.hpp"
 #include "opal/textures/texture_cache.hpp"
 #include "opal/textures/texture_manager.hpp"
@@ -227,12 +229,28 @@ SetupResult Application::setup(std::uint32_t /*threadId*/) {
         drawDataSinks[i] = drawDataSlots[i];
     }
     WorkloadQueue* workloads = workloadQueue.get();
-    drawDataUploaders = std::make_unique<DrawDataUploaders>(drawDataSinks, [workloads] {
+    const auto writtenSlot = [workloads] {
         const Workload* written = &workloads->writeSlot();
         std::uint32_t slot = 0;
         while (slot + 1 < WorkloadQueue::kSlotCount && &workloads->slot(slot) != written) ++slot;
         return slot;
-    });
+    };
+    drawDataUploaders = std::make_unique<DrawDataUploaders>(drawDataSinks, writtenSlot);
+    // Frames rendered to RAM record the copies of the draw data the flush gave the written slot.
+    RenderToRAMSetup toRAM;
+    toRAM.worker = framebufferGraphicsWorker.get();
+    toRAM.shaderLibrary = shaderLibrary.get();
+    toRAM.shaderCache = rasterShaderCache.get();
+    toRAM.framebuffers = &graphicsState->framebufferManager;
+    toRAM.rdram = {graphicsState->rdram, graphicsState->rdramSize};
+    toRAM.textureCache = textureCache.get();
+    toRAM.drawDataUploader = [writtenSlot, drawDataSlots] { return drawDataSlots[writtenSlot()]; };
+    toRAM.emulator = &emulatorConfiguration;
+    renderToRAMRenderer = std::make_unique<RenderToRAMFrameRenderer>(toRAM);
+    renderToRAMRenderer->setMultisampling(multisampling.description());
+    screenUploads = std::make_unique<ScreenFramebufferUploads>(
+        *framebufferGraphicsWorker, *shaderLibrary, graphicsState->framebufferManager,
+        RdramWindow{graphicsState->rdram, graphicsState->rdramSize});
     inspectorSlot = std::make_unique<InspectorSlot>();
 
     sharedResources->setUserConfiguration(userConfig, false);
@@ -337,6 +355,7 @@ SetupResult Application::setup(std::uint32_t /*threadId*/) {
         filter.filtering = static_cast<std::uint32_t>(shared->userConfig.filtering);
         return filter;
     };
+    presentSetup.screenUploads = screenUploads.get();
     presentSetup.targets.framebuffers = framebuffers;
     presentSetup.targets.renderTargets = renderTargets.get();
     presentSetup.targets.renderTargetLock = &shared->presentMutex;
@@ -369,6 +388,8 @@ SetupResult Application::setup(std::uint32_t /*threadId*/) {
     stateSetup.drawDataUploader = drawDataUploaders.get();
     stateSetup.framebufferPassUploader = bufferUploaders[1].get();
     stateSetup.renderToRAMUploader = bufferUploaders[2].get();
+    stateSetup.renderToRAMRenderer = renderToRAMRenderer.get();
+    stateSetup.screenUploader = screenUploads.get();
     stateSetup.workloadQueue = workloadQueue.get();
     stateSetup.presentQueue = presentQueue.get();
     stateSetup.sharedResources = sharedResources.get();
@@ -406,6 +427,14 @@ void Application::shutdown() {
     const bool hadDevice = device != nullptr;
     if (hadDevice) {
         if (RenderDeinitHook hook = getRenderDeinitHook(); hook != nullptr) hook();
+    }
+    renderToRAMRenderer.reset();
+    screenUploads.reset();
+    // The graphics state outlives the device: the GPU transfers and textures that frames rendered
+    // to RAM and screen uploads gave its framebuffer records go first.
+    if (graphicsState != nullptr) {
+        for (auto& entry : graphicsState->framebufferManager.framebuffers) entry.second.ramTransfer.reset();
+        graphicsState->framebufferManager.textures.clear();
     }
     for (auto& uploader : bufferUploaders) uploader.reset();
     drawDataUploaders.reset();
@@ -520,6 +549,7 @@ void Application::updateMultisampling() {
         renderTargets->setMultisampling(multisampling.description());
     }
     sharedResources->setUserConfiguration(userConfig, true);
+    if (renderToRAMRenderer != nullptr) renderToRAMRenderer->setMultisampling(multisampling.description());
     graphicsState->setSampleCount(multisampling.sampleCount);
     if (rasterShaderCache->uber() != nullptr) rasterShaderCache->uber()->join();
 }

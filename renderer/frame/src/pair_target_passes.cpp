@@ -7,13 +7,14 @@
 namespace Opal {
 
 void PairTargetPasses::prepareTargets(RenderWorker& worker, const PairSetupContext& context, std::uint32_t pairLimit,
-                                      FramebufferOperations& operations, RenderTargetPairCache& pairCache) {
+                                      FramebufferOperations& operations, RenderTargetPairCache& pairCache,
+                                      std::uint32_t firstPair) {
     resizedTargets.clear();
     targetPairs.clear();
     const std::vector<FramebufferPair>& pairs = context.workload.framebufferPairs;
     const std::uint32_t limit =
         std::min({pairLimit, context.workload.framebufferPairCount, static_cast<std::uint32_t>(pairs.size())});
-    for (std::uint32_t j = 0; j < limit; ++j) {
+    for (std::uint32_t j = firstPair; j < limit; ++j) {
         const std::optional<PairTargets> pair = setupFramebufferPair(context, j);
         std::array<float, 4> scale = context.settings.resolutionScale;
         if (pair.has_value()) {

@@ -89,18 +89,6 @@ VideoInterfaceSource PresentFramebuffers::prepare(RenderWorker& worker, ShaderLi
     return videoInterfaceSourceOf(target);
 }
 
-void PresentFramebuffers::applyOperations(RenderWorker& worker, ShaderLibrary& library, TemporaryTexturePool& pool,
-                                         const std::vector<FramebufferOperation>& operations,
-                                         std::array<float, 2> resolutionScale) {
-    FramebufferManager* framebuffers = setupRecord.framebuffers;
-    RenderTargetManager* targets = setupRecord.renderTargets;
-    if (framebuffers == nullptr || targets == nullptr || operations.empty()) return;
-    grownTargets.clear();
-    RenderWorkerContext scope(worker);
-    recordOperations.applyOperationsAndRecord(*framebuffers, worker, pool, noSnapshot, library, nullptr, operations,
-                                              resolutionScale, *targets, grownTargets, 0, library.highPrecisionColor);
-}
-
 // The bytes are the RDRAM span at the framebuffer address as the host stores it (console byte a
 // at host byte a ^ 3): they are placed at the address's offset in its word, so that the transfer's
 // byte rule reads them back in the console's order; bytes the span lacks read as zero.

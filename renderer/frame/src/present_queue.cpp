@@ -130,16 +130,17 @@ void PresentQueue::threadLoop() {
             if (show) {
                 present(record);
             } else {
+                // A record skipped for a newer one still brings the CPU's pixels into the shared
+                // target, which the newer one shows.
+                std::unique_lock<std::mutex> targetLock;
+                applyScreenUploads(record, targetLock);
                 consumeGenerated();
                 setPresentedId(record);
             }
         }
         if (!record.represent) {
-            if (!record.operations.empty()) {
-                std::lock_guard<std::mutex> textures(screenTexturesMutex);
-                screenTextures.release(record.operations.front().textureId);
-                record.operations.clear();
-            }
+            if (setupRecord.screenUploads != nullptr) setupRecord.screenUploads->release(record.operations);
+            records[slot].operations.clear();
             ring.finish();
         }
     }
@@ -165,12 +166,26 @@ VideoInterfaceSource PresentQueue::prepareSource(const PresentRecord& record,
     if (shownFramebuffers.hasSharedLock() && !targetLock.owns_lock()) {
         targetLock = std::unique_lock<std::mutex>(*shownFramebuffers.renderTargetLock());
     }
+    applyScreenUploads(record, targetLock);
     const VideoInterfaceSource source =
         shownFramebuffers.prepare(*worker, *setupRecord.shaderLibrary, record, viHistory, presentFromRam);
     if (!record.represent && record.vi.changedFrom(viHistory.current().registers)) {
         viHistory.push(record.vi, record.vi.framebufferSize().width);
     }
     return source;
+}
+
+void PresentQueue::applyScreenUploads(const PresentRecord& record, std::unique_lock<std::mutex>& targetLock) {
+    const PresentTargetsSetup& shared = setupRecord.targets;
+    if (setupRecord.screenUploads == nullptr || record.operations.empty() || shared.framebuffers == nullptr ||
+        shared.renderTargets == nullptr) {
+        return;
+    }
+    if (!targetLock.owns_lock() && shownFramebuffers.hasSharedLock()) {
+        targetLock = std::unique_lock<std::mutex>(*shownFramebuffers.renderTargetLock());
+    }
+    const std::array<float, 2> scale = setupRecord.rates ? setupRecord.rates().resolutionScale : std::array<float, 2>{1.0f, 1.0f};
+    setupRecord.screenUploads->apply(*worker, *shared.framebuffers, *shared.renderTargets, record.operations, scale);
 }
 
 // Draws the frame of a source (or only clears) into the next swap-chain image, with the host's
@@ -235,14 +250,6 @@ void PresentQueue::present(const PresentRecord& record) {
     const VideoInterfaceFilter filter = setupRecord.filter ? setupRecord.filter() : VideoInterfaceFilter{};
     // The render-target lock is held until the frame that reads the shown target has completed.
     std::unique_lock<std::mutex> targetLock;
-    // The record's operations bring the shown targets in step with the RAM its screen update
-    // uploaded, before anything is looked up.
-    if (!record.operations.empty() && setupRecord.shaderLibrary != nullptr) {
-        if (shownFramebuffers.hasSharedLock()) targetLock = std::unique_lock<std::mutex>(*shownFramebuffers.renderTargetLock());
-        std::lock_guard<std::mutex> textures(screenTexturesMutex);
-        shownFramebuffers.applyOperations(*worker, *setupRecord.shaderLibrary, screenTextures, record.operations,
-                                          rates.resolutionScale);
-    }
     const VideoInterfaceSource source = prepareSource(record, targetLock);
     // The record's progress is taken before the record counts as presented: only then may the
     // workload thread start the next one.

@@ -26,6 +26,7 @@ enum : std::uint32_t {
     kRDPParams = 13,
     kRenderParams = 16,
     kRDPTiles = 17,  // the draw data's tiles, replaced by the interpolated tiles of each output frame
+    kGPUTiles = 18,  // the tiles' texture bindings, resolved per rendered frame
     kRSPViewports = 19,
     kRSPFogs = 20,
     kRSPLights = 21,

@@ -31,9 +31,11 @@ public:
         RenderTarget* depth = nullptr;
     };
 
-    // Pairs [0, pairLimit) of the context's workload; pairs past the workload's end are ignored.
+    // Pairs [firstPair, pairLimit) of the context's workload; pairs past the workload's end are
+    // ignored.
     void prepareTargets(RenderWorker& worker, const PairSetupContext& context, std::uint32_t pairLimit,
-                        FramebufferOperations& operations, RenderTargetPairCache& pairCache);
+                        FramebufferOperations& operations, RenderTargetPairCache& pairCache,
+                        std::uint32_t firstPair = 0);
 
     // The depth target a pair without a depth image draws with (null until the first such pair).
     RenderTarget* spareDepthTarget() const { return dummyDepthTarget.get(); }

@@ -9,14 +9,12 @@
 // frame that reads the returned texture has completed; the workload processing holds the same
 // lock for each workload and must not wait for a present while holding it.
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <mutex>
 #include <vector>
 
 #include "opal/framebuffer_manager.hpp"
-#include "opal/framebuffer_operations.hpp"
 #include "opal/present_vi_pass.hpp"
 #include "opal/render_target.hpp"
 #include "opal/temporary_textures.hpp"
@@ -64,12 +62,6 @@ public:
                                  const VideoInterfaceHistory& history, bool fromRam);
     void release();
 
-    // Applies a record's framebuffer operations to the shared managers in one scoped use of the
-    // worker: their RAM textures come from pool (the caller holds the render-target lock and the
-    // pool's mutex). Nothing without the shared managers.
-    void applyOperations(RenderWorker& worker, ShaderLibrary& library, TemporaryTexturePool& pool,
-                         const std::vector<FramebufferOperation>& operations, std::array<float, 2> resolutionScale);
-
 private:
     VideoInterfaceSource prepareFromRam(RenderWorker& worker, ShaderLibrary& library, const PresentRecord& record);
 
@@ -80,9 +72,6 @@ private:
     TemporaryTexturePool ramPool;  // RDRAM uploads; emptied after each
     Framebuffer ramFramebuffer;    // the RDRAM upload's storage and the image last uploaded
     std::vector<std::uint8_t> ramWindow;
-    FramebufferOperations recordOperations;
-    std::vector<RenderTarget*> grownTargets;
-    RamSnapshot noSnapshot;  // the present path's copies take no rows from a snapshot
 };
 
 }  // namespace Opal

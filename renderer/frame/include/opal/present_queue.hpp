@@ -16,6 +16,7 @@
 #include "opal/present_framebuffers.hpp"
 #include "opal/present_vi_pass.hpp"
 #include "opal/render_worker.hpp"
+#include "opal/screen_upload.hpp"
 #include "opal/slot_ring.hpp"
 #include "opal/video_interface.hpp"
 #include "opal/workload_queue.hpp"
@@ -55,6 +56,9 @@ struct PresentQueueSetup {
     ShaderLibrary* shaderLibrary = nullptr;
     std::function<VideoInterfaceFilter()> filter;
     PresentTargetsSetup targets;
+    // The RAM the CPU wrote into a shown framebuffer, which records carry as operations (null:
+    // records carry none).
+    ScreenFramebufferUploads* screenUploads = nullptr;
     // Generated frames: the hand-over with the workload thread (null: one frame per record), the
     // render targets' sample count, and interpolation target k (under the render-target lock when
     // there is one; null or empty shows nothing but the draw hook).
@@ -109,12 +113,6 @@ public:
     // reads it on the present thread.
     std::uint32_t frameBeingPresented() const { return presentingFrame; }
 
-    // The pool a screen update uploads a shown framebuffer's RAM into (the kind-1 operations of
-    // its record name those textures), and the mutex that guards it: taken by the uploader on
-    // the Gfx Thread and by the present thread while it applies or releases a record's textures.
-    TemporaryTexturePool& temporaryTextures() { return screenTextures; }
-    std::mutex& temporaryTextureMutex() { return screenTexturesMutex; }
-
     // Debug toggle (application thread): present the frame taken from RDRAM.
     std::atomic<bool> presentFromRam{false};
 
@@ -137,6 +135,9 @@ private:
     void releaseAcquisition();
     // Under presentMutex: the image the record shows (and, with the shared lock, that lock).
     VideoInterfaceSource prepareSource(const PresentRecord& record, std::unique_lock<std::mutex>& targetLock);
+    // The record's screen uploads into the shared targets, under the render-target lock (taken
+    // into targetLock when the caller does not hold it yet).
+    void applyScreenUploads(const PresentRecord& record, std::unique_lock<std::mutex>& targetLock);
 
     PresentQueueSetup setupRecord;
     std::array<PresentRecord, kSlotCount> records;
@@ -161,8 +162,6 @@ private:
     bool valid = false;
     std::uint64_t lastPresentNs = 0;  // 0 before the first present
     std::atomic<std::uint32_t> presentingFrame{0};
-    TemporaryTexturePool screenTextures;
-    std::mutex screenTexturesMutex;
 };
 
 }  // namespace Opal

@@ -13,6 +13,7 @@
 #include "opal/framebuffer.hpp"
 #include "opal/present_queue.hpp"
 #include "opal/render_worker.hpp"
+#include "opal/screen_upload.hpp"
 #include "opal/shader_library.hpp"
 #include "support/gpu_device.hpp"
 
@@ -279,35 +280,25 @@ TEST_F(PresentViPassTest, PresentsRdramFramebuffersWhenNoTargetHoldsThem) {
 TEST_F(PresentViPassTest, ARecordsOperationsAreAppliedBeforeItsFrameShows) {
     openWindow(320, 240);
     drawnTarget();
-    PresentQueue queue;
-    queue.setup(setupRecord(true));
-    presentFrame(queue, ntscRegisters(2));
-    EXPECT_EQ(shownPixel(240, 180, kBlue), kBlue);
-
     const std::vector<std::uint8_t> quadrants = quadrantRam(2);
     std::vector<std::uint8_t> rdram(kAddress + quadrants.size());
     std::copy(quadrants.begin(), quadrants.end(), rdram.begin() + kAddress);
-    FramebufferOperation operation;
-    operation.kind = 1;
-    operation.address = kAddress;
-    {
-        std::lock_guard<std::mutex> lock(queue.temporaryTextureMutex());
-        RenderWorker worker(*gpu()->device, "Test Upload");
-        RenderWorkerContext scope(worker);
-        TemporaryTexture* uploaded = uploadRamToTemporary(*framebuffers.findFramebuffer(kAddress), worker,
-                                                          queue.temporaryTextures(), 1, 0,
-                                                          RdramWindow{rdram.data(), rdram.size()}, 0, 240, *library());
-        ASSERT_NE(uploaded, nullptr);
-        operation.textureId = uploaded->id;
-    }
+    RenderWorker uploadWorker(*gpu()->device, "Test Upload");
+    ScreenFramebufferUploads uploads(uploadWorker, *library(), framebuffers, RdramWindow{rdram.data(), rdram.size()});
+    PresentQueue queue;
+    PresentQueueSetup setup = setupRecord(true);
+    setup.screenUploads = &uploads;
+    queue.setup(setup);
+    presentFrame(queue, ntscRegisters(2));
+    EXPECT_EQ(shownPixel(240, 180, kBlue), kBlue);
+
     PresentRecord& record = queue.writeSlot();
-    record.operations = {operation};
+    uploads.uploadShownFramebuffer(*framebuffers.findFramebuffer(kAddress), record.operations, 2);
+    ASSERT_EQ(record.operations.size(), 1u);
     presentFrame(queue, ntscRegisters(2));
     EXPECT_EQ(shownPixel(80, 60, kRed), kRed);
     EXPECT_EQ(shownPixel(240, 60, kGreen), kGreen);
     EXPECT_EQ(shownPixel(80, 180, kBlue), kBlue);
     EXPECT_EQ(shownPixel(240, 180, kWhite), kWhite);
     queue.waitForIdle();
-    std::lock_guard<std::mutex> lock(queue.temporaryTextureMutex());
-    EXPECT_FALSE(queue.temporaryTextures().find(operation.textureId)->inUse);
 }

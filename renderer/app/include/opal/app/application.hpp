@@ -44,6 +44,8 @@ class FramebufferManager;
 class GraphicsState;
 class PresentQueue;
 class RasterShaderCache;
+class RenderToRAMFrameRenderer;
+class ScreenFramebufferUploads;
 class RenderWorker;
 class ShaderRequestSink;
 class TextureCache;
@@ -213,6 +215,10 @@ public:
     // while the workload thread records the copies of another slot's.
     std::array<std::unique_ptr<BufferUploader>, 4> drawDataUploaderSlots;
     std::unique_ptr<DrawDataUploaders> drawDataUploaders;
+    // The flush's path for frames the game reads back (Gfx Thread, on framebufferGraphicsWorker).
+    std::unique_ptr<RenderToRAMFrameRenderer> renderToRAMRenderer;
+    // Screen updates' uploads of CPU-written shown framebuffers, drawn by the present thread.
+    std::unique_ptr<ScreenFramebufferUploads> screenUploads;
     // The interface host's slot: its draw hook runs on the present thread after the render draw
     // hook; the Gfx Thread draws one interface frame per screen update.
     std::unique_ptr<InspectorSlot> inspectorSlot;
