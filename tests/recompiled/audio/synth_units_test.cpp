@@ -426,4 +426,36 @@ TEST_F(SynthUnitsTest, ReverbFilterAndModulationFollowTheirFormulas) {
     EXPECT_EQ(values, (std::vector<float>{5.0f, 10.0f, 5.0f, 0.0f, -5.0f, -10.0f}));
 }
 
+// One section (input tap 0, output tap 8, all three gains, no chorus or filter) over a line of 64
+// samples: the wet mix goes into the line, the output tap crosses the line's start and is folded.
+TEST_F(SynthUnitsTest, ReverbPullRunsEachSectionOverTheLine) {
+    recomp::call(rdram, &ctx, func_8008CDE0, game::kAudioHeap, game::kAudioHeapMemory, 0x10000);
+    const std::uint32_t words_of_preset[] = {1, 64, 0, 8, 0x1000, 0x2000, 0x3000, 0, 0, 0};
+    for (std::uint32_t i = 0; i < 10; i++) recomp::store_u32(rdram, game::kEffectPresetType2 + 4 * i, words_of_preset[i]);
+    constexpr std::uint32_t kConfig = 0x80403000;
+    const game::SynthConfig config(rdram, kConfig);
+    config.set_effect_type(2);
+    config.set_output_rate(22050);
+    recomp::call(rdram, &ctx, alFxNew, kUnit, kConfig, game::kAudioHeap);
+    const game::EffectUnit effect(rdram, kUnit);
+    fake_source_of(kUnit);
+    const std::uint32_t line = physical(effect.line());
+    const Words split_save = {0x08000000, 0x01400010, 0x06000000, line + 112, 0x08000000,
+                              0x01500010, 0x06000000, line,       0x08000000, 32};
+    Words expected = {0x08000000, 32, 0x0C00DA83, 0x06C006C0, 0x0C005A82, 0x080006C0,  // wet into one
+                      0x08000000, 0x06C00020, 0x06000000, line,                            // ... into the line
+                      0x02000800, 32,                                                      // the accumulator
+                      0x08000000, 32, 0x04000000, line, 0x08000000, 32,                    // input tap
+                      0x08000140, 16, 0x04000000, line + 112, 0x08000150, 16, 0x04000000, line,
+                      0x08000000, 32,                                                      // output tap
+                      0x0C002000, 0x00000140};                                             // feed-forward
+    expected.insert(expected.end(), split_save.begin(), split_save.end());
+    for (std::uint32_t w : {0x0C001000u, 0x01400000u, 0x08000000u, 0x00000020u, 0x06000000u, line}) expected.push_back(w);
+    expected.insert(expected.end(), split_save.begin(), split_save.end());
+    for (std::uint32_t w : {0x0C003000u, 0x01400800u, 0x0A000800u, 0x06C00020u}) expected.push_back(w);
+    EXPECT_EQ(words(pull(kUnit, 16)), expected);
+    EXPECT_EQ(g_pulls, std::vector<std::int32_t>{16});
+    EXPECT_EQ(effect.input(), effect.line() + 32);
+}
+
 }  // namespace
