@@ -183,8 +183,13 @@ void func_8009C86C(std::uint8_t* rdram, RegisterContext* ctx) {
             break;
         }
         const VoiceUpdate update(rdram, mixer.updates());
-        const std::int32_t stretch = update.time() - previous;
+        // An update stamped before the chunk (its player ran at a time cut down to 16 samples)
+        // applies at the chunk's start.
+        std::int32_t stretch = update.time() - previous;
         previous = update.time();
+        if (stretch < 0) {
+            stretch = 0;
+        }
         if (stretch > count) {
             break;
         }

@@ -28,6 +28,7 @@ constexpr std::uint32_t kFilterStateBytes = 8;
 constexpr std::uint32_t kCoefficientBytes = 32;
 constexpr std::int32_t kCustomPreset = 6;
 constexpr std::int32_t kFilterUnity = 16384;
+constexpr std::int32_t kMaxLineSamples = 0x10000;  // the line's counters are 16-bit
 constexpr std::int32_t kLiveFirstParameter = 2, kLiveParametersPerSection = 8;
 constexpr float kPitchOne = 32768.0f;
 // The wet buffers' first scaling: left x this, then right x that added into left.
@@ -112,6 +113,8 @@ void alFxNew(std::uint8_t* rdram, RegisterContext* ctx) {
     effect.set_section_count(0);
     effect.set_length(0);
     effect.set_sections(0);
+    effect.set_line(0);
+    effect.set_input(0);
 
     const std::uint32_t preset_addr = preset_for(config.effect_type(), config);
     if (!recomp::console_memory_range_valid(preset_addr, game::EffectPreset::kSections)) {
@@ -121,6 +124,11 @@ void alFxNew(std::uint8_t* rdram, RegisterContext* ctx) {
     const game::EffectPreset preset(rdram, preset_addr);
     const std::uint8_t count = recomp::low_byte(static_cast<std::uint32_t>(preset.section_count()));
     const std::int32_t length = preset.length();
+    if (length < 0 || length >= kMaxLineSamples) {
+        std::fprintf(stderr, "The reverb preset at 0x%08X asks for a delay line of %d samples; the effect goes "
+                             "without it\n", preset_addr, length);
+        return;
+    }
     if (!recomp::console_memory_range_valid(preset_addr,
                                             game::EffectPreset::kSections + game::EffectPresetSection::kSize * count)) {
         report_once("preset", preset_addr);

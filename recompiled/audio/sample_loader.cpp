@@ -28,21 +28,38 @@ constexpr std::int32_t kForever = -1;
 constexpr std::uint32_t kBookHead = 8;     // order and predictor count before the table
 constexpr std::int32_t kBookEntryBytes = 16;
 
-void report_once(const char* what, std::uint32_t address) {
-    static bool reported = false;
-    if (!reported) {
-        std::fprintf(stderr, "A sound's %s at 0x%08X lies outside memory; the loader does not follow it\n", what,
-                     address);
-        reported = true;
+// Each kind of damage is reported once.
+enum class Damage { kWaveTable, kLoop, kCodebook, kEmptyLoop, kCount };
+void report_once(Damage damage, std::uint32_t address) {
+    static bool reported[static_cast<int>(Damage::kCount)] = {};
+    bool& done = reported[static_cast<int>(damage)];
+    if (done) {
+        return;
     }
+    done = true;
+    if (damage == Damage::kEmptyLoop) {
+        std::fprintf(stderr, "A sound's loop at 0x%08X does not end after it starts; the sound plays without it\n",
+                     address);
+        return;
+    }
+    const char* what = damage == Damage::kWaveTable ? "wave table" : damage == Damage::kLoop ? "loop" : "codebook";
+    std::fprintf(stderr, "A sound's %s at 0x%08X lies outside memory; the loader does not follow it\n", what, address);
 }
 
-// The loop a wave names, or 0 (none, or one outside memory).
-std::uint32_t wave_loop(const WaveTable& wave) {
+// The loop a wave names, or 0: none, one outside memory, or one that does not end after it starts
+// (restarting it would never fill a request).
+std::uint32_t wave_loop(std::uint8_t* rdram, const WaveTable& wave) {
     const std::uint32_t loop = wave.loop();
     if (loop != 0 && !recomp::console_memory_range_valid(loop, WaveLoop::kSize)) {
-        report_once("loop", loop);
+        report_once(Damage::kLoop, loop);
         return 0;
+    }
+    if (loop != 0) {
+        const WaveLoop bounds(rdram, loop);
+        if (bounds.start() < 0 || bounds.end() <= bounds.start()) {
+            report_once(Damage::kEmptyLoop, loop);
+            return 0;
+        }
     }
     return loop;
 }
@@ -96,7 +113,7 @@ void func_8009B310(std::uint8_t* rdram, RegisterContext* ctx) {
     const LoaderUnit loader(rdram, loader_addr);
     if (code == SynthUnit::kSetWaveTable) {
         if (!recomp::console_memory_range_valid(value, WaveTable::kSize)) {
-            report_once("wave table", value);
+            report_once(Damage::kWaveTable, value);
             return;
         }
         const WaveTable wave(rdram, value);
@@ -107,7 +124,7 @@ void func_8009B310(std::uint8_t* rdram, RegisterContext* ctx) {
         if (kind != WaveTable::kAdpcm && kind != WaveTable::kRaw16) {
             return;
         }
-        const std::uint32_t loop_addr = wave_loop(wave);
+        const std::uint32_t loop_addr = wave_loop(rdram, wave);
         if (kind == WaveTable::kAdpcm) {
             loader.unit().set_pull(game::kLoaderAdpcmPull);
             wave.set_length(wave.length() / kFrameBytes * kFrameBytes);
@@ -116,7 +133,7 @@ void func_8009B310(std::uint8_t* rdram, RegisterContext* ctx) {
                 const game::AdpcmBook codebook(rdram, book);
                 loader.set_book_size(kBookEntryBytes * codebook.order() * codebook.predictors());
             } else {
-                report_once("codebook", book);
+                report_once(Damage::kCodebook, book);
                 loader.set_book_size(0);
             }
         } else {
@@ -144,7 +161,7 @@ void func_8009B310(std::uint8_t* rdram, RegisterContext* ctx) {
         if (wave_addr != 0) {
             const WaveTable wave(rdram, wave_addr);
             loader.set_memory(wave.sample_data());
-            const std::uint32_t loop_addr = wave_loop(wave);
+            const std::uint32_t loop_addr = wave_loop(rdram, wave);
             if ((wave.type() == WaveTable::kAdpcm || wave.type() == WaveTable::kRaw16) && loop_addr != 0) {
                 loader.set_loop_count(WaveLoop(rdram, loop_addr).count());
             }

@@ -158,6 +158,11 @@ TEST_F(SynthUnitsTest, RawLoaderClearsWhatLiesPastTheEndOfTheWave) {
     // A request that ends exactly at the loop's end does not loop.
     loader(game::WaveTable::kRaw16, 32, 0, 16, -1);
     EXPECT_EQ(words(pull(kUnit, 16)), (Words{0x08000140, 40, 0x04000000, physical(kData)}));
+    // A loop that ends where it starts could never fill a request: it is reported and not used.
+    testing::internal::CaptureStderr();
+    loader(game::WaveTable::kRaw16, 32, 8, 8, -1);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("does not end after it starts"), std::string::npos);
+    EXPECT_EQ(words(pull(kUnit, 16)), (Words{0x08000140, 40, 0x04000000, physical(kData)}));
 }
 
 TEST_F(SynthUnitsTest, AdpcmLoaderDecodesWholeFramesAndClearsPastTheEnd) {
@@ -262,6 +267,7 @@ TEST_F(SynthUnitsTest, EnvelopeMixerSplitsTheChunkAtItsUpdates) {
         {"two at one time", {{40, VoiceUpdate::kEffectMix}, {40, VoiceUpdate::kPan}}, {40, 120}, {8, 9}, false},
         {"beyond the chunk", {{200, VoiceUpdate::kVolume}}, {160}, {8}, true},
         {"stop", {{50, VoiceUpdate::kStop}}, {50}, {8}, false},
+        {"stamped before the chunk", {{-5, VoiceUpdate::kVolume}}, {160}, {9}, false},
     };
     for (std::uint32_t i = 0; i < 128; i++) recomp::store_s16(rdram, game::kEqualPowerTable + 2 * i, 0x4000);
     game::Synthesizer synth(rdram, kSynth);
