@@ -171,8 +171,9 @@ void func_8009C86C(std::uint8_t* rdram, RegisterContext* ctx) {
     std::int32_t count = samples;
     std::int32_t previous = offset;
     std::uint32_t end = list;
+    const std::uint32_t self = unit_addr;
     const auto own = [&](std::int32_t code, std::uint32_t value) {
-        game::audio::set_parameter(rdram, ctx, unit_addr, code, value);
+        game::audio::set_parameter(rdram, ctx, self, code, value);
     };
 
     while (mixer.updates() != 0) {
@@ -231,7 +232,8 @@ void func_8009C86C(std::uint8_t* rdram, RegisterContext* ctx) {
                                      static_cast<std::uint32_t>(v) * static_cast<std::uint32_t>(v)) >> 15));
                 mixer.set_segment_length(update.ramp());
             } else {
-                const std::int32_t mix = static_cast<std::int32_t>(update.data());
+                // The voice operation queues the mix as a byte; only that byte picks the gains.
+                const std::int32_t mix = recomp::low_byte(update.data());
                 mixer.set_dry(equal_power(rdram, mix));
                 mixer.set_wet(equal_power(rdram, kPanMax - mix));
             }

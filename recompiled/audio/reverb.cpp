@@ -391,8 +391,10 @@ void func_8009F68C(std::uint8_t* rdram, RegisterContext* ctx) {
 
     std::uint32_t b1 = dmem::kLoaderInput, b2 = dmem::kResamplerInput;
     std::uint32_t previous = 0;
+    const std::uint32_t self = effect_addr;
+    const std::int32_t count = samples;
     const auto save = [&](std::uint32_t at, std::uint32_t buffer) {
-        end = line_access(rdram, ctx, func_8009EEE0, effect_addr, at, buffer, samples, end);
+        end = line_access(rdram, ctx, func_8009EEE0, self, at, buffer, count, end);
     };
     const auto mix = [&](std::int16_t gain, std::uint32_t in, std::uint32_t out) {
         CommandWriter m(rdram, end);

@@ -93,9 +93,11 @@ std::int32_t at_least_zero(std::int32_t v) { return v > 0 ? v : 0; }
 std::uint32_t unsigned_min(std::int32_t a, std::int32_t b) {
     return std::min(static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(b));
 }
+// Whether this request runs past the loop's end into another pass of the loop. A loop that does
+// not end after it starts (words no wave set) never restarts.
 bool loops_now(const LoaderUnit& loader, std::int32_t pos, std::int32_t count) {
     return static_cast<std::uint32_t>(pos + count) > static_cast<std::uint32_t>(loader.loop_end()) &&
-           loader.loop_count() != 0;
+           loader.loop_count() != 0 && loader.loop_end() > loader.loop_start() && loader.loop_start() >= 0;
 }
 void count_loop(const LoaderUnit& loader) {
     if (loader.loop_count() != kForever && loader.loop_count() != 0) {
@@ -216,9 +218,10 @@ void func_8009B9BC(std::uint8_t* rdram, RegisterContext* ctx) {
     std::int32_t count = requested;
     std::int32_t pos = loader.sample();
     std::int32_t last = loader.last_sample();
-    const auto out = [&] { return static_cast<std::uint32_t>(recomp::load_s16(rdram, out_word)); };
+    const std::uint32_t out_at = out_word;
+    const auto out = [&] { return static_cast<std::uint32_t>(recomp::load_s16(rdram, out_at)); };
     const auto advance_out = [&](std::int32_t by) {
-        recomp::store_s16(rdram, out_word, static_cast<std::int16_t>(recomp::load_s16(rdram, out_word) + by));
+        recomp::store_s16(rdram, out_at, static_cast<std::int16_t>(recomp::load_s16(rdram, out_at) + by));
     };
     const bool looped = loops_now(loader, pos, count);
     std::int32_t n_sam = looped ? loader.loop_end() - pos : count;
@@ -305,7 +308,8 @@ void func_8009B4E4(std::uint8_t* rdram, RegisterContext* ctx) {
     CommandWriter writer(rdram, list);
     std::int32_t count = requested;
     const std::int32_t pos = loader.sample();
-    const auto out = [&] { return static_cast<std::uint32_t>(recomp::load_s16(rdram, out_word)); };
+    const std::uint32_t out_at = out_word;
+    const auto out = [&] { return static_cast<std::uint32_t>(recomp::load_s16(rdram, out_at)); };
     const auto load_at = [&](std::uint32_t in, std::int32_t bytes) {
         const std::uint32_t at = dma(rdram, ctx, loader, loader.memory(), bytes);
         const std::uint32_t align = at & 7;

@@ -106,6 +106,13 @@ void func_8009AAF4(std::uint8_t* rdram, RegisterContext* ctx) {
     unit.set_last_sample(0);
     unit.set_first(1);
     unit.set_memory(0);
+    // Until a wave is set: no wave, no loop (a wave of another kind keeps these).
+    unit.set_wave_table(0);
+    unit.set_sample(0);
+    unit.set_book_size(0);
+    unit.set_loop_start(0);
+    unit.set_loop_end(0);
+    unit.set_loop_count(0);
 }
 
 // Envelope mixer: a0 unit, a1 heap; silent, not playing, no pending updates.

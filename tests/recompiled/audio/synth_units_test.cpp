@@ -204,6 +204,13 @@ TEST_F(SynthUnitsTest, AdpcmLoaderRestartsAtTheLoopFromTheLoopState) {
 }
 
 TEST_F(SynthUnitsTest, LoaderKeepsItsPullForOtherKindsAndRefusesTablesOutsideMemory) {
+    // A fresh loader over used heap memory has no loop until a wave of a known kind sets one.
+    for (std::uint32_t i = 0; i < game::LoaderUnit::kSize; i++) recomp::store_u8(rdram, kUnit + i, 0xA5);
+    recomp::call(rdram, &ctx, func_8009AAF4, kUnit, kDmaSetup, game::kAudioHeap);
+    game::WaveTable(rdram, kWave).set_type(7);
+    set(kUnit, SynthUnit::kSetWaveTable, kWave);
+    EXPECT_EQ(game::LoaderUnit(rdram, kUnit).loop_count(), 0);
+    EXPECT_EQ(game::LoaderUnit(rdram, kUnit).loop_end(), 0);
     loader(game::WaveTable::kRaw16, 32);
     game::WaveTable(rdram, kWave).set_type(7);
     set(kUnit, SynthUnit::kSetWaveTable, kWave);
@@ -330,6 +337,21 @@ TEST_F(SynthUnitsTest, EnvelopeMixerStreamsAfterAVolumeChangeWithTheNewTargets) 
                            0x09021000, 0x7FFFFFFF, 0x09001000, 0x7FFFFFFF, 0x09080000, 0, 0x03090000, state}));
     EXPECT_EQ(mixer.volume(), 0x2000);
     EXPECT_EQ(mixer.segment_samples(), 0);
+}
+
+TEST_F(SynthUnitsTest, AnEffectMixUpdatePicksItsGainsByItsByte) {
+    for (std::uint32_t i = 0; i < 128; i++) recomp::store_s16(rdram, game::kEqualPowerTable + 2 * i, static_cast<std::int16_t>(i));
+    recomp::store_u32(rdram, game::kAudioLibraryGlobals, kSynth);
+    recomp::call(rdram, &ctx, func_8009AB9C, kUnit, game::kAudioHeap);
+    const VoiceUpdate update(rdram, kUnit + 0x100);
+    update.set_next(0);
+    update.set_time(0);
+    update.set_type(VoiceUpdate::kEffectMix);
+    update.set_data(0x12345605);
+    set(kUnit, SynthUnit::kAddUpdate, update.address());
+    pull(kUnit, 160, 0);
+    EXPECT_EQ(game::EnvMixerUnit(rdram, kUnit).dry(), 5);
+    EXPECT_EQ(game::EnvMixerUnit(rdram, kUnit).wet(), 122);
 }
 
 TEST_F(SynthUnitsTest, AFreeVoiceUpdateReturnsThePhysicalVoiceToTheSynthesizer) {
