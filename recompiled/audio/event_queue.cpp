@@ -31,13 +31,13 @@ void func_80090FEC(std::uint8_t* rdram, RegisterContext* ctx) {
 void func_80091060(std::uint8_t* rdram, RegisterContext* ctx) {
     const auto [synth_addr, player_addr] = recomp::args<std::uint32_t, std::uint32_t>(rdram, ctx);
     recomp::Frame frame(ctx, 0x20);
-    if (!recomp::console_memory_range_valid(synth_addr, game::SynthDriver::kCurrentSamples + 4) ||
+    if (!recomp::console_memory_range_valid(synth_addr, game::Synthesizer::kCurrentSamples + 4) ||
         !recomp::console_memory_range_valid(player_addr, game::AudioPlayer::kSize)) {
         std::fprintf(stderr, "The audio library's synthesizer at 0x%08X is not set up; player 0x%08X is not added\n",
                      synth_addr, player_addr);
         return;
     }
-    const game::SynthDriver synth(rdram, synth_addr);
+    const game::Synthesizer synth(rdram, synth_addr);
     const game::AudioPlayer player(rdram, player_addr);
     recomp::call(rdram, ctx, func_8006CEB0);
     player.set_sample_time(synth.current_samples());

@@ -53,7 +53,7 @@ TEST_F(EventQueueTest, SetUpPutsEveryItemOnTheFreeListAndQueuesNothing) {
 
 TEST_F(EventQueueTest, PlayersJoinAtTheFrontDueAtTheCurrentSamples) {
     constexpr std::uint32_t kFirst = 0x80402000, kSecond = 0x80402100, kOld = 0x80402200;
-    const game::SynthDriver synth(rdram, kSynth);
+    const game::Synthesizer synth(rdram, kSynth);
     synth.set_players(kOld);
     synth.set_current_samples(1840);
     recomp::call(rdram, &ctx, func_80091060, kSynth, kFirst);
