@@ -112,6 +112,11 @@ struct BadPatch {
 
 Bytes valid_patch() { return PatchWriter(kSource.size(), 2).source_read(2).finish(kSource, text("AB")); }
 
+Bytes without_last(Bytes patch, std::size_t count) {
+    patch.resize(patch.size() - count);
+    return patch;
+}
+
 Bytes with_byte_flipped(Bytes patch, std::size_t from_end) {
     patch[patch.size() - from_end] ^= 0x01;
     return patch;
@@ -132,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadPatch{"Short", text("BP"), BpsPatchResult::InvalidPatch},
         BadPatch{"OtherSourceSize", PatchWriter(12u << 20, 2).source_read(2).finish(kSource, text("AB")),
                  BpsPatchResult::WrongSource},
-        BadPatch{"FooterCutShort", Bytes(valid_patch().begin(), valid_patch().end() - 2), BpsPatchResult::InvalidPatch},
+        BadPatch{"FooterCutShort", without_last(valid_patch(), 2), BpsPatchResult::InvalidPatch},
         BadPatch{"SourceReadPastEnd", PatchWriter(kSource.size(), 11).source_read(11).finish(kSource, text("ABCDEFGHIJK")),
                  BpsPatchResult::InvalidPatch},
         BadPatch{"SourceCopyBeforeStart", PatchWriter(kSource.size(), 1).source_copy(1, -1).finish(kSource, text("A")),
