@@ -10,6 +10,7 @@
 #include "n64os/callbacks.hpp"
 #include "n64os/threads.hpp"
 #include "recomp/game_session.hpp"
+#include "recomp/mods/mod_manager.hpp"
 #include "recomp/runtime_state.hpp"
 
 namespace recomp {
@@ -52,6 +53,10 @@ bool register_game(const GameRegistration& registration) {
     if (registration.display_name.empty()) {
         n64os::report_error("Game display name was not set.");
         n64os::fatal_exit(__FILE__, __LINE__, "register_game", 1);
+    }
+    if (!registration.mod_game_id.empty()) {
+        std::lock_guard mods_lock(mods_mutex());
+        mods::mod_manager().register_game_id(registration.mod_game_id);
     }
     std::lock_guard lock(g_registry_mutex);
     g_registry.emplace(registration.game_id, registration);
