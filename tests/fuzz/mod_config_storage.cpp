@@ -26,6 +26,12 @@ const std::filesystem::path& folder() {
     static const std::filesystem::path path = [] {
         auto p = std::filesystem::temp_directory_path() / ("zento64-fuzz-mod-config-" + std::to_string(::getpid()));
         std::filesystem::create_directories(p);
+        static std::filesystem::path scratch;
+        scratch = p;
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(scratch, ec);
+        });
         return p;
     }();
     return path;

@@ -15,6 +15,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::filesystem::path folder = [] {
         auto p = std::filesystem::temp_directory_path() / ("zento64-fuzz-mod-list-" + std::to_string(::getpid()));
         std::filesystem::create_directories(p);
+        static std::filesystem::path scratch;
+        scratch = p;
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(scratch, ec);
+        });
         return p;
     }();
     std::filesystem::path list = folder / "mods.json";
