@@ -8,7 +8,7 @@
 namespace {
 
 // The process's manager and its registry are process-wide: the scenario runs in a child.
-TEST(RuntimeMods, AGameWithAModGameIdHasItsModsOpenedAtStart) {
+TEST(RuntimeMods, AGameWithAModGameIdHasItsModsOpenedAtStartAndItsGameModeRecorded) {
     test::expect_in_child_process([] {
         test::TempFolder config;
         recomp::GameRegistration game;
@@ -27,10 +27,16 @@ TEST(RuntimeMods, AGameWithAModGameIdHasItsModsOpenedAtStart) {
         std::vector<recomp::mods::ModOpenError> failures = recomp::open_mods(config.path());
         ASSERT_EQ(failures.size(), 1u);
         EXPECT_EQ(failures[0].mod_path.filename(), "bad.nrm");
-        std::lock_guard lock(recomp::mods_mutex());
         recomp::mods::ModManager& manager = recomp::mods::mod_manager();
-        EXPECT_EQ(manager.mod_ids_in_order(), std::vector<std::string>{"good"});
-        EXPECT_FALSE(manager.is_mod_enabled("good"));  // listed, and not among the enabled
+        {
+            std::lock_guard lock(recomp::mods_mutex());
+            EXPECT_EQ(manager.mod_ids_in_order(), std::vector<std::string>{"good"});
+            EXPECT_FALSE(manager.is_mod_enabled("good"));  // listed, and not among the enabled
+            EXPECT_EQ(manager.latest_game_mode(), "");
+        }
+        recomp::launch_registered_game("game.id", "story");
+        std::lock_guard lock(recomp::mods_mutex());
+        EXPECT_EQ(manager.latest_game_mode(), "story");
     });
 }
 

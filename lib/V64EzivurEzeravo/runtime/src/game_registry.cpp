@@ -93,6 +93,11 @@ std::string running_game_mode_id() {
 }
 
 void launch_registered_game(const std::string& game_id, const std::string& game_mode_id) {
+    std::optional<GameRegistration> game = find_registration(game_id);
+    if (game && !game->mod_game_id.empty() && !quit_requested()) {
+        std::lock_guard mods_lock(mods_mutex());
+        mods::mod_manager().set_latest_game_mode(game_mode_id);
+    }
     std::lock_guard lock(g_current_game_mutex);
     if (quit_requested()) {
         return;
