@@ -1,7 +1,5 @@
 // Mod configuration storage files: any bytes in the file load (as values, the defaults, or a
 // refusal) and never crash; what loads serialises again; a damaged file is set aside, never lost.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -10,6 +8,7 @@
 #include <span>
 #include <string>
 
+#include "fuzz_scratch_folder.hpp"
 #include "recomp/mods/manifest.hpp"
 
 namespace {
@@ -22,20 +21,7 @@ const char kSchema[] = R"({"game_id": "g", "id": "m", "display_name": "M", "auth
     {"id": "s", "name": "S", "type": "String"},
     {"id": "b", "name": "B", "type": "Bool", "disabled_from": {"id": "e", "matches": ["Low", "High"]}}]}})";
 
-const std::filesystem::path& folder() {
-    static const std::filesystem::path path = [] {
-        auto p = std::filesystem::temp_directory_path() / ("zento64-fuzz-mod-config-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(p);
-        static std::filesystem::path scratch;
-        scratch = p;
-        std::atexit([] {
-            std::error_code ec;
-            std::filesystem::remove_all(scratch, ec);
-        });
-        return p;
-    }();
-    return path;
-}
+const std::filesystem::path& folder() { return fuzz_scratch_folder("mod-config"); }
 
 }  // namespace
 

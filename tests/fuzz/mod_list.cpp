@@ -1,7 +1,5 @@
 // mods.json: any bytes in the file read (or fail) and never crash; a damaged file is set aside,
 // never lost, and what was read writes back as a list that reads the same.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -9,20 +7,11 @@
 #include <fstream>
 #include <string>
 
+#include "fuzz_scratch_folder.hpp"
 #include "recomp/mods/mod_manager.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::filesystem::path folder = [] {
-        auto p = std::filesystem::temp_directory_path() / ("zento64-fuzz-mod-list-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(p);
-        static std::filesystem::path scratch;
-        scratch = p;
-        std::atexit([] {
-            std::error_code ec;
-            std::filesystem::remove_all(scratch, ec);
-        });
-        return p;
-    }();
+    const std::filesystem::path& folder = fuzz_scratch_folder("mod-list");
     std::filesystem::path list = folder / "mods.json";
     std::error_code ec;
     std::filesystem::remove(folder / "mods.json.bak", ec);

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "recomp/mods/manifest.hpp"
+#include "mod_test_files.hpp"
 
 namespace {
 
@@ -22,8 +22,7 @@ Parsed parse_schema(const std::string& schema) {
         "minimum_recomp_version": "0.0.0", "config_schema": )" + schema + "}";
     Parsed out;
     recomp::mods::ManifestInfo manifest;
-    out.code = recomp::mods::parse_manifest(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
-                                            manifest, out.detail, out.config);
+    out.code = test::parse_manifest_text(text, manifest, out.detail, out.config);
     return out;
 }
 

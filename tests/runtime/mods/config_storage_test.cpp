@@ -22,9 +22,7 @@ Config make_config(const std::string& id = "m") {
     Config config;
     recomp::mods::ManifestInfo manifest;
     std::string detail;
-    EXPECT_EQ(recomp::mods::parse_manifest(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
-                                           manifest, detail, config),
-              recomp::mods::OpenErrorCode::Good);
+    EXPECT_EQ(test::parse_manifest_text(text, manifest, detail, config), recomp::mods::OpenErrorCode::Good);
     config.set_id(id);
     config.set_mod_version("1.2.3");
     return config;

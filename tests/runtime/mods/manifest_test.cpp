@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "mod_test_files.hpp"
 #include "recomp/mods/error_codes.hpp"
 #include "recomp/mods/manifest.hpp"
 
@@ -9,7 +10,6 @@ namespace {
 
 using recomp::mods::ManifestInfo;
 using recomp::mods::OpenErrorCode;
-using recomp::mods::parse_manifest;
 
 struct Parsed {
     OpenErrorCode code;
@@ -21,8 +21,7 @@ struct Parsed {
 Parsed parse(const std::string& text) {
     Parsed out;
     out.detail = "untouched";
-    auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-    out.code = parse_manifest(bytes, out.manifest, out.detail, out.config);
+    out.code = test::parse_manifest_text(text, out.manifest, out.detail, out.config);
     return out;
 }
 

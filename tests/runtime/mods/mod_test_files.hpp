@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "recomp/mods/manifest.hpp"
 #include "support/rom_files.hpp"
 #include "support/text_files.hpp"
 
@@ -55,6 +56,13 @@ inline std::string manifest_text(const std::string& id, const std::string& extra
     return R"({"game_id": "game", "id": ")" + id + R"(", "display_name": ")" + id +
            R"(", "authors": [], "version": "1.2.3", "minimum_recomp_version": "0.0.0")" +
            (extra.empty() ? "" : ", " + extra) + "}";
+}
+
+// parse_manifest over the bytes of text.
+inline recomp::mods::OpenErrorCode parse_manifest_text(const std::string& text, recomp::mods::ManifestInfo& manifest,
+                                                       std::string& detail, recomp::config::Config& config) {
+    return recomp::mods::parse_manifest(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
+                                        manifest, detail, config);
 }
 
 }  // namespace test
