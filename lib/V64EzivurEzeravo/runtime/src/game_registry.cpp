@@ -10,6 +10,7 @@
 #include "n64os/callbacks.hpp"
 #include "n64os/threads.hpp"
 #include "recomp/game_session.hpp"
+#include "recomp/mods/mod_manager.hpp"
 #include "recomp/runtime_state.hpp"
 
 namespace recomp {
@@ -53,6 +54,10 @@ bool register_game(const GameRegistration& registration) {
         n64os::report_error("Game display name was not set.");
         n64os::fatal_exit(__FILE__, __LINE__, "register_game", 1);
     }
+    if (!registration.mod_game_id.empty()) {
+        std::lock_guard mods_lock(mods_mutex());
+        mods::mod_manager().register_game_id(registration.mod_game_id);
+    }
     std::lock_guard lock(g_registry_mutex);
     g_registry.emplace(registration.game_id, registration);
     return true;
@@ -88,6 +93,11 @@ std::string running_game_mode_id() {
 }
 
 void launch_registered_game(const std::string& game_id, const std::string& game_mode_id) {
+    std::optional<GameRegistration> game = find_registration(game_id);
+    if (game && !game->mod_game_id.empty() && !quit_requested()) {
+        std::lock_guard mods_lock(mods_mutex());
+        mods::mod_manager().set_latest_game_mode(game_mode_id);
+    }
     std::lock_guard lock(g_current_game_mutex);
     if (quit_requested()) {
         return;

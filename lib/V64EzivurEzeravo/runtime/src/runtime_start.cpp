@@ -8,6 +8,7 @@
 #include "recomp/game_registry.hpp"
 #include "recomp/game_session.hpp"
 #include "recomp/heap.hpp"
+#include "recomp/mods/runtime_mods.hpp"
 #include "recomp/rdram.hpp"
 #include "recomp/save_storage.hpp"
 
@@ -65,8 +66,10 @@ void run_recomp_runtime(const RuntimeLaunchParams& params) {
     }
     g_startup.store_requeue_mask(params.requeue_flags);
 
-    // Mod folders and mods would be prepared here for a registration with a mod game id; this
-    // program hosts none.
+    // Mods are opened only for a registration with a mod game id (this program hosts none).
+    if (any_game_takes_mods() && prepare_mod_folders(get_config_path())) {
+        open_mods(get_config_path());
+    }
 
     std::uint8_t* rdram = reserve_rdram();
     if (rdram == nullptr) {

@@ -120,6 +120,10 @@ ProjectVersion project_version() {
     return g_project_version;
 }
 
+std::string ProjectVersion::to_string() const {
+    return std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(patch) + suffix;
+}
+
 bool parse_project_version(std::string_view text, ProjectVersion& out) {
     std::size_t first_dot = text.find('.');
     if (first_dot == std::string_view::npos) {

@@ -63,6 +63,9 @@ struct ProjectVersion {
     std::int32_t minor = 0;
     std::int32_t patch = 0;
     std::string suffix;
+
+    // major "." minor "." patch in decimal, then the suffix as stored.
+    std::string to_string() const;
 };
 
 // Stored once by the start routine; read by any thread afterwards.

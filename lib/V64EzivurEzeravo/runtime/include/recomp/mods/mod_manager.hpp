@@ -1,0 +1,255 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <unordered_set>
+#include <variant>
+#include <vector>
+
+#include "recomp/config/config.hpp"
+#include "recomp/mods/error_codes.hpp"
+#include "recomp/mods/manifest.hpp"
+
+// The mod manager: every mod opened from the mods folder with its manifest and configuration, the
+// user's order and enabled set, the games mods may target, and the thread that writes mod
+// configuration files and mods.json.
+//
+// Threads and locks, outermost first: the runtime's recomp::mods_mutex (held by every runtime call
+// into the manager: registration, the folder scan, the queries behind the mod interface), the
+// manager mutex (the opened-mod tables, the order and the enabled sets; taken by the scan while it
+// empties and adds, by set_mod_enabled throughout, and by the saver thread), the configuration
+// mutex (every mod's Config values). No path takes them in another order. The latest game mode has
+// a lock of its own, taken alone.
+//
+// The saver thread ("mod configuration saver") is started by the constructor and joined by the
+// destructor; requests reach it through a lock-free queue. It writes each file concerned once the
+// requests have stopped for the quiet period (one second in the program), and a stop request
+// writes whatever is still pending before the thread ends, so no change is lost at exit.
+//
+// Loading mod code, linking, hooks and events are not part of this build: no game is ever
+// loaded (the loaded game index stays unset), so enabling never runs content callbacks.
+namespace recomp::mods {
+
+class ModManager;
+struct ModRecord;
+
+// A kind of mod content, present when its marker file is in the package.
+struct ModContentType {
+    std::string content_filename;
+    bool allow_runtime_toggle = false;
+    std::function<void(ModManager&, const ModRecord&)> on_enabled;
+    std::function<void(ModManager&, const ModRecord&)> on_disabled;
+};
+
+// A file extension that marks a mod package: the content types it may carry and whether it needs a
+// manifest.
+struct ModContainerType {
+    std::vector<std::size_t> supported_content_types;
+    bool requires_manifest = true;
+};
+
+// One opened mod, addressed by its index in the manager's list.
+struct ModRecord {
+    ManifestInfo manifest;
+    config::Config config;
+    std::vector<std::size_t> content_types;
+    std::vector<std::uint8_t> thumbnail;
+    std::vector<std::size_t> game_indices;
+    bool runtime_toggleable = true;
+
+    bool supports_game(std::size_t game_index) const;
+};
+
+struct ModVersion {
+    std::uint32_t major = 0;
+    std::uint32_t minor = 0;
+    std::uint32_t patch = 0;
+    std::string label;
+};
+
+// The summary of an opened mod handed to callers.
+struct ModDetails {
+    std::string mod_id;
+    std::string display_name;
+    std::string description;
+    std::string short_description;
+    ModVersion version;
+    std::vector<std::string> authors;
+    std::vector<Dependency> dependencies;
+    bool runtime_toggleable = false;
+    bool enabled_by_default = true;
+    bool custom_gamemode = false;
+};
+
+// One mod that failed to open: its path (or, for a mod in memory, its id), the code and the detail.
+struct ModOpenError {
+    std::filesystem::path mod_path;
+    OpenErrorCode error = OpenErrorCode::Good;
+    std::string error_param;
+};
+
+// One load error: the mod, the code and the detail.
+struct ModLoadErrorDetails {
+    std::string mod_id;
+    LoadErrorCode error = LoadErrorCode::Good;
+    std::string error_param;
+};
+
+// Requests of the saver thread, in tag order.
+struct ModConfigQueueSaveMod {
+    std::string mod_id;  // that mod's configuration file must be written
+};
+struct ModConfigQueueSave {};          // mods.json must be written
+struct ModConfigQueueEnd {};           // write what is pending, then stop
+struct ModConfigSetLatestGamemode {};  // the latest game mode changed; mods.json must be written
+using ModConfigQueueItem = std::variant<ModConfigQueueSaveMod, ModConfigQueueSave, ModConfigQueueEnd, ModConfigSetLatestGamemode>;
+
+inline constexpr std::size_t kNotInModOrder = static_cast<std::size_t>(-1);
+
+class ModManager {
+public:
+    // Registers the code content type ("mod_syms.bin") and the ROM-patch content type
+    // ("patch.bps"), the container type "nrm" (any content, manifest required), then starts the
+    // saver thread. quiet_period: how long requests must stop before the saver writes.
+    explicit ModManager(std::chrono::milliseconds quiet_period = std::chrono::milliseconds(1000));
+    // Stops the saver (which first writes what is pending) and joins it.
+    ~ModManager();
+    ModManager(const ModManager&) = delete;
+    ModManager& operator=(const ModManager&) = delete;
+
+    // ---- registration and settings (the runtime, under recomp::mods_mutex) ----
+    // Gives the id the next game index; an id already registered keeps its index.
+    std::size_t register_game_id(const std::string& game_id);
+    void set_mod_list_path(const std::filesystem::path& path);
+    void set_mod_config_folder(const std::filesystem::path& path);
+    // Stores the id and asks the saver to rewrite mods.json. Any thread.
+    void set_latest_game_mode(const std::string& game_mode_id);
+    std::string latest_game_mode() const;
+    // False when a content type id is unknown, the extension holds a '.', or it is registered.
+    bool register_container_type(const std::string& extension, const std::vector<std::size_t>& content_types,
+                                 bool requires_manifest);
+    std::size_t code_content_type() const { return code_content_type_id_; }
+    std::size_t rom_patch_content_type() const { return rom_patch_content_type_id_; }
+
+    // ---- opening and discovery (the scanning thread) ----
+    OpenErrorCode open_mod_from_path(const std::filesystem::path& path, std::string& detail,
+                                     const std::vector<std::size_t>& content_types, bool requires_manifest);
+    // The bytes must stay valid while the mod is open.
+    OpenErrorCode open_mod_from_memory(const std::uint8_t* data, std::size_t size, std::string& detail,
+                                       const std::vector<std::size_t>& content_types, bool requires_manifest);
+    // Drops every opened mod, then opens each candidate of the folder (not recursively): folders,
+    // and files whose extension is a registered container type. Returns the failures.
+    std::vector<ModOpenError> scan_mod_folder(const std::filesystem::path& mods_folder);
+    // Reads mods.json (or its backup) and applies the saved order and enabled set; a missing or
+    // damaged list leaves every mod at its manifest's default.
+    void apply_saved_mod_settings();
+    // Enables or disables an opened mod (and, through the dependency walk, the mods it requires);
+    // save asks the saver to rewrite mods.json. An unknown id or a refused change does nothing.
+    void set_mod_enabled(const std::string& mod_id, bool enabled, bool save);
+    bool is_mod_enabled(const std::string& mod_id) const;       // in effect: enabled or auto-enabled
+    bool is_mod_auto_enabled(const std::string& mod_id) const;
+    std::set<std::string> enabled_mod_ids() const;               // the user's choice
+
+    // ---- the opened mods (callers hold recomp::mods_mutex) ----
+    std::size_t num_opened_mods() const;
+    std::vector<std::string> mod_ids_in_order() const;
+    void rebuild_mod_order_index();
+    std::size_t get_mod_order_index(std::size_t mod_index) const;  // kNotInModOrder when not ordered
+    std::optional<ModDetails> get_mod_summary_by_id(const std::string& mod_id) const;
+    // The stored value, else the default, else none (also for an index out of range).
+    config::ConfigValue get_config_value(std::size_t mod_index, const std::string& option_id) const;
+    // These four take an index mod code was given; they do not check it.
+    const std::string& get_display_name(std::size_t mod_index) const;
+    const std::string& get_mod_id(std::size_t mod_index) const;
+    const std::filesystem::path& get_mod_path(std::size_t mod_index) const;
+    ModVersion get_mod_version(std::size_t mod_index) const;
+    // 0 met, 1 not declared by the mod, 2 no loaded mod has that id, 3 the loaded one is older.
+    std::int32_t dependency_status(std::size_t mod_index, const std::string& dependency_id) const;
+
+    // ---- the saver thread's queue ----
+    void queue_mod_config_save(const std::string& mod_id);
+    // Files the saver has written (mods.json and configuration files), and a wait for a count, for
+    // diagnostics and tests. The wait returns false when timeout passes first.
+    std::uint64_t saver_write_count() const;
+    bool wait_for_saver_writes(std::uint64_t count, std::chrono::milliseconds timeout) const;
+
+private:
+    friend void mod_config_saver_thread(ModManager* manager);
+    struct SaveQueue;
+
+    std::size_t register_content_type(ModContentType type);
+    OpenErrorCode open_mod_package(ManifestInfo manifest, std::string& detail,
+                                   const std::vector<std::size_t>& content_types, bool requires_manifest);
+    void add_opened_mod(ManifestInfo manifest, config::Config config, std::vector<std::size_t> game_indices,
+                        std::vector<std::size_t> content_types, std::vector<std::uint8_t> thumbnail);
+    bool game_loaded() const { return loaded_game_index_ != kNotInModOrder; }
+    void run_content_callbacks(const ModRecord& mod, bool enabled);
+    std::set<std::string> walk_dependencies(const std::string& mod_id, std::set<std::string> auto_enabled,
+                                            bool run_callbacks);
+    void enqueue(ModConfigQueueItem item);
+    void note_saver_write();
+
+    std::vector<ModContentType> content_types_;
+    std::map<std::string, ModContainerType> container_types_;
+    std::unordered_map<std::string, std::size_t> game_indices_;
+    std::vector<ModRecord> opened_mods_;
+    std::unordered_map<std::string, std::size_t> opened_mods_by_id_;
+    std::map<std::filesystem::path, std::size_t> opened_mods_by_path_;
+    std::vector<std::size_t> mod_order_;
+    std::vector<std::size_t> mod_order_index_;
+    mutable std::mutex manager_mutex_;
+    std::unordered_set<std::string> mod_ids_seen_;
+    std::set<std::string> enabled_mods_;
+    std::set<std::string> auto_enabled_mods_;
+    std::unordered_map<std::string, std::size_t> loaded_mods_by_id_;
+    std::filesystem::path mod_list_path_;
+    std::filesystem::path mod_config_folder_;
+    mutable std::mutex config_mutex_;
+    std::vector<std::size_t> code_load_order_;
+    std::size_t code_content_type_id_ = 0;
+    std::size_t rom_patch_content_type_id_ = 0;
+    std::size_t loaded_game_index_ = kNotInModOrder;
+    mutable std::mutex latest_game_mode_mutex_;
+    std::string latest_game_mode_;
+
+    std::chrono::milliseconds quiet_period_;
+    mutable std::mutex saver_count_mutex_;
+    mutable std::condition_variable saver_count_changed_;
+    std::uint64_t saver_writes_ = 0;
+    std::unique_ptr<SaveQueue> save_queue_;
+    std::thread saver_thread_;
+};
+
+// The saver thread's body (see ModManager).
+void mod_config_saver_thread(ModManager* manager);
+
+// Reads mods.json (or its ".bak"): fills the set, the order and, when the member is present, the
+// latest game mode. False when neither file parses; nothing is filled then.
+bool read_mod_list(const std::filesystem::path& path, std::string& latest_game_mode,
+                   std::set<std::string>& enabled_mods, std::vector<std::string>& mod_order);
+// Writes mods.json through its ".temp", keeping the previous list as ".bak". Saver thread.
+bool write_mod_list(const std::filesystem::path& path, const std::string& latest_game_mode,
+                    const std::set<std::string>& enabled_mods, const std::vector<std::string>& mod_order);
+
+// The process's one mod manager, made at its first use (only a game registered with a mod game id
+// uses it, so a program without mods runs no saver thread) and destroyed at exit.
+ModManager& mod_manager();
+
+}  // namespace recomp::mods
+
+namespace recomp {
+// The runtime's lock around every call into the mod manager.
+std::mutex& mods_mutex();
+}  // namespace recomp
