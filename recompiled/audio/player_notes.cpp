@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "audio/bank_records.hpp"
+#include "audio/queued_events.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/audio_records.hpp"
 #include "recompiled/game_functions.hpp"
@@ -26,19 +27,6 @@ VoiceState note_of_voice(std::uint8_t* rdram, std::uint32_t voice) { return Voic
 
 ChannelState channel_of(std::uint8_t* rdram, const SequencePlayer& player, std::uint32_t channel) {
     return ChannelState::element(rdram, player.channels(), channel);
-}
-
-AudioEvent event_of(std::uint8_t* rdram, std::uint32_t item) { return AudioEvent(rdram, item + EventListItem::kEvent); }
-
-// Takes one queued item out of the player's queue onto its free list; the item after it keeps
-// its time.
-void drop_item(std::uint8_t* rdram, RegisterContext* ctx, const EventQueue& queue, const EventListItem& item) {
-    if (item.next() != 0) {
-        const EventListItem later(rdram, item.next());
-        later.set_delta(later.delta() + item.delta());
-    }
-    recomp::call(rdram, ctx, func_8008D2D0, item.address());
-    recomp::call(rdram, ctx, func_8008D300, item.address(), queue.free_list_address());
 }
 
 }  // namespace
@@ -122,11 +110,11 @@ void func_80090A20(std::uint8_t* rdram, RegisterContext* ctx) {
     for (std::uint32_t at = queue.events(); at != 0;) {
         const EventListItem item(rdram, at);
         const std::uint32_t next = item.next();
-        const game::NoteEvent event(rdram, event_of(rdram, at).address());
-        const std::int16_t type = event_of(rdram, at).type();
+        const game::NoteEvent event(rdram, game::audio::queued_event(rdram, at).address());
+        const std::int16_t type = game::audio::queued_event(rdram, at).type();
         if ((type == SequencePlayer::kTremoloStep || type == SequencePlayer::kVibratoStep) && event.note() == note_addr) {
             recomp::call_address<void>(rdram, ctx, player.oscillator_stop(), event.oscillator());
-            drop_item(rdram, ctx, queue, item);
+            game::audio::drop_queued(rdram, ctx, queue, item);
             const std::uint8_t pending =
                 type == SequencePlayer::kTremoloStep ? VoiceState::kTremoloPending : VoiceState::kVibratoPending;
             note.set_flags(note.flags() & ~pending);
@@ -165,9 +153,9 @@ void func_8008F61C(std::uint8_t* rdram, RegisterContext* ctx) {
         for (std::uint32_t at = queue.events(); at != 0;) {
             const EventListItem item(rdram, at);
             const std::uint32_t next = item.next();
-            const AudioEvent event = event_of(rdram, at);
+            const AudioEvent event = game::audio::queued_event(rdram, at);
             if (event.type() == SequencePlayer::kEnvelopeStep && event.object() == voice) {
-                drop_item(rdram, ctx, queue, item);
+                game::audio::drop_queued(rdram, ctx, queue, item);
             }
             at = next;
         }
@@ -220,13 +208,13 @@ void func_8008F748(std::uint8_t* rdram, RegisterContext* ctx) {
     for (std::uint32_t at = queue.events(); at != 0; at = EventListItem(rdram, at).next()) {
         const EventListItem item(rdram, at);
         time += item.delta();
-        const AudioEvent event = event_of(rdram, at);
+        const AudioEvent event = game::audio::queued_event(rdram, at);
         if (event.type() == SequencePlayer::kNoteEnd && event.object() == voice) {
             if (time <= kill_time) {
                 recomp::set_result(ctx, 0);
                 return;
             }
-            drop_item(rdram, ctx, queue, item);
+            game::audio::drop_queued(rdram, ctx, queue, item);
             break;
         }
     }
