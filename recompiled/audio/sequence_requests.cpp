@@ -44,25 +44,25 @@ void func_8008D0D0(std::uint8_t* rdram, RegisterContext* ctx) {
 // Gives the player a sequence.
 void func_8008E940(std::uint8_t* rdram, RegisterContext* ctx) {
     const auto [player, sequence] = recomp::args<std::uint32_t, std::uint32_t>(rdram, ctx);
-    request(rdram, ctx, player, SequencePlayer::kSequenceEvent, [&](const AudioEvent& e) { e.set_object(sequence); });
+    request(rdram, ctx, player, SequencePlayer::kSequenceEvent, [sequence = sequence](const AudioEvent& e) { e.set_object(sequence); });
 }
 
 // Gives the player a sound bank.
 void func_8008DD20(std::uint8_t* rdram, RegisterContext* ctx) {
     const auto [player, bank] = recomp::args<std::uint32_t, std::uint32_t>(rdram, ctx);
-    request(rdram, ctx, player, SequencePlayer::kBankEvent, [&](const AudioEvent& e) { e.set_object(bank); });
+    request(rdram, ctx, player, SequencePlayer::kBankEvent, [bank = bank](const AudioEvent& e) { e.set_object(bank); });
 }
 
 // Sets the player's volume.
 void func_8008DE10(std::uint8_t* rdram, RegisterContext* ctx) {
     const auto [player, volume] = recomp::args<std::uint32_t, std::int16_t>(rdram, ctx);
-    request(rdram, ctx, player, SequencePlayer::kVolumeEvent, [&](const AudioEvent& e) { e.set_volume(volume); });
+    request(rdram, ctx, player, SequencePlayer::kVolumeEvent, [volume = volume](const AudioEvent& e) { e.set_volume(volume); });
 }
 
 // Pans one MIDI channel of the player: a pan-controller message played at once.
 void func_8008DCC0(std::uint8_t* rdram, RegisterContext* ctx) {
     const auto [player, channel, pan] = recomp::args<std::uint32_t, std::uint8_t, std::uint8_t>(rdram, ctx);
-    request(rdram, ctx, player, SequencePlayer::kMidiMessage, [&](const AudioEvent& e) {
+    request(rdram, ctx, player, SequencePlayer::kMidiMessage, [rdram, channel = channel, pan = pan](const AudioEvent& e) {
         const game::MidiEvent midi(rdram, e.address());
         midi.set_ticks(0);
         midi.set_status(static_cast<std::uint8_t>(kControllerStatus | channel));

@@ -199,13 +199,13 @@ void func_8008EFC4(std::uint8_t* rdram, RegisterContext* ctx) {
 }
 
 // Puts a sound on the first free slot: default priority, stopped, centred, unbent, at the
-// sound's own volume; the slot's index, or -1 when every slot holds a sound or the sound's
-// records lie outside memory (reported).
+// sound's own volume; the slot's index, or -1 when every slot holds a sound, there is no sound
+// (0), or the sound's records lie outside memory (reported).
 void func_8008F100(std::uint8_t* rdram, RegisterContext* ctx) {
     const auto [player_addr, sound_addr] = recomp::args<std::uint32_t, std::uint32_t>(rdram, ctx);
     const SoundPlayer player(rdram, player_addr);
     recomp::set_result(ctx, -1);
-    if (!game::audio::bank_record_valid(sound_addr, game::Sound::kSize, "sound") ||
+    if (sound_addr == 0 || !game::audio::bank_record_valid(sound_addr, game::Sound::kSize, "sound") ||
         !game::audio::bank_record_valid(game::Sound(rdram, sound_addr).envelope(), Envelope::kDecayVolume + 1,
                                         "envelope")) {
         return;
@@ -274,28 +274,28 @@ void func_8008D120(std::uint8_t* rdram, RegisterContext* ctx) {
 void func_8008F260(std::uint8_t* rdram, RegisterContext* ctx) {
     const auto [player_addr, pan] = recomp::args<std::uint32_t, std::uint8_t>(rdram, ctx);
     request(rdram, ctx, player_addr, SoundPlayer::kPan,
-            [&](const SoundEvent& e) { recomp::store_u8(rdram, e.value_address(), pan); });
+            [rdram, pan = pan](const SoundEvent& e) { recomp::store_u8(rdram, e.value_address(), pan); });
 }
 
 // Asks for a volume of the target slot.
 void func_8008F2C0(std::uint8_t* rdram, RegisterContext* ctx) {
     const auto [player_addr, volume] = recomp::args<std::uint32_t, std::int16_t>(rdram, ctx);
     request(rdram, ctx, player_addr, SoundPlayer::kVolume,
-            [&](const SoundEvent& e) { recomp::store_s16(rdram, e.value_address(), volume); });
+            [rdram, volume = volume](const SoundEvent& e) { recomp::store_s16(rdram, e.value_address(), volume); });
 }
 
 // Asks for a pitch ratio of the target slot.
 void func_8008F200(std::uint8_t* rdram, RegisterContext* ctx) {
     const auto [player_addr, pitch] = recomp::args<std::uint32_t, float>(rdram, ctx);
     request(rdram, ctx, player_addr, SoundPlayer::kPitch,
-            [&](const SoundEvent& e) { recomp::store_f32(rdram, e.value_address(), pitch); });
+            [rdram, pitch = pitch](const SoundEvent& e) { recomp::store_f32(rdram, e.value_address(), pitch); });
 }
 
 // Asks for an effect mix of the target slot.
 void func_8008F1A0(std::uint8_t* rdram, RegisterContext* ctx) {
     const auto [player_addr, effect_mix] = recomp::args<std::uint32_t, std::uint8_t>(rdram, ctx);
     request(rdram, ctx, player_addr, SoundPlayer::kEffectMix,
-            [&](const SoundEvent& e) { recomp::store_u8(rdram, e.value_address(), effect_mix); });
+            [rdram, effect_mix = effect_mix](const SoundEvent& e) { recomp::store_u8(rdram, e.value_address(), effect_mix); });
 }
 
 // Removes every queued event that names a slot (queue in s2, slot in s3); later events keep

@@ -193,7 +193,9 @@ void func_80091540(std::uint8_t* rdram, RegisterContext* ctx) {
         recomp::args<std::uint32_t, std::uint32_t, std::uint32_t, float, std::int16_t, std::uint8_t, std::uint8_t,
                      std::int32_t>(rdram, ctx);
     recomp::Frame frame(ctx, 0x28);
-    send_update(rdram, ctx, synth, voice, VoiceUpdate::kStartWithParameters, [&](const VoiceUpdate& update) {
+    send_update(rdram, ctx, synth, voice, VoiceUpdate::kStartWithParameters,
+                [=, synth = synth, voice = voice, wave_table = wave_table, pitch = pitch, volume = volume, pan = pan,
+                 effect_mix = effect_mix, ramp_time = ramp_time](const VoiceUpdate& update) {
         const StartUpdate start(rdram, update.address());
         update.set_unity_pitch(SynthVoice(rdram, voice).unity_pitch());
         start.set_pitch(pitch);
@@ -209,7 +211,8 @@ void func_80091540(std::uint8_t* rdram, RegisterContext* ctx) {
 void func_8009D110(std::uint8_t* rdram, RegisterContext* ctx) {
     const auto [synth, voice, wave_table] = recomp::args<std::uint32_t, std::uint32_t, std::uint32_t>(rdram, ctx);
     recomp::Frame frame(ctx, 0x20);
-    send_update(rdram, ctx, synth, voice, VoiceUpdate::kStart, [&](const VoiceUpdate& update) {
+    send_update(rdram, ctx, synth, voice, VoiceUpdate::kStart,
+                [rdram, voice = voice, wave_table = wave_table](const VoiceUpdate& update) {
         update.set_unity_pitch(SynthVoice(rdram, voice).unity_pitch());
         update.set_value(wave_table);
     });
@@ -219,7 +222,7 @@ void func_8009D110(std::uint8_t* rdram, RegisterContext* ctx) {
 void func_80091280(std::uint8_t* rdram, RegisterContext* ctx) {
     const auto [synth, voice, pitch] = recomp::args<std::uint32_t, std::uint32_t, float>(rdram, ctx);
     recomp::Frame frame(ctx, 0x20);
-    send_update(rdram, ctx, synth, voice, VoiceUpdate::kSetPitch, [&](const VoiceUpdate& update) { update.set_pitch(pitch); });
+    send_update(rdram, ctx, synth, voice, VoiceUpdate::kSetPitch, [pitch = pitch](const VoiceUpdate& update) { update.set_pitch(pitch); });
 }
 
 // Ramps the voice's volume to a value over a time in microseconds.
@@ -227,7 +230,8 @@ void func_800911E0(std::uint8_t* rdram, RegisterContext* ctx) {
     const auto [synth, voice, volume, ramp_time] =
         recomp::args<std::uint32_t, std::uint32_t, std::int16_t, std::int32_t>(rdram, ctx);
     recomp::Frame frame(ctx, 0x20);
-    send_update(rdram, ctx, synth, voice, VoiceUpdate::kSetVolume, [&](const VoiceUpdate& update) {
+    send_update(rdram, ctx, synth, voice, VoiceUpdate::kSetVolume,
+                [=, synth = synth, volume = volume, ramp_time = ramp_time](const VoiceUpdate& update) {
         update.set_value(static_cast<std::uint32_t>(std::int32_t{volume}));
         update.set_ramp(to_samples(rdram, ctx, synth, ramp_time));
     });
@@ -238,7 +242,7 @@ void func_80091630(std::uint8_t* rdram, RegisterContext* ctx) {
     const auto [synth, voice, effect_mix] = recomp::args<std::uint32_t, std::uint32_t, std::uint8_t>(rdram, ctx);
     recomp::Frame frame(ctx, 0x20);
     send_update(rdram, ctx, synth, voice, VoiceUpdate::kSetEffectMix,
-                [&](const VoiceUpdate& update) { update.set_value(effect_mix); });
+                [effect_mix = effect_mix](const VoiceUpdate& update) { update.set_value(effect_mix); });
 }
 
 // Sets the voice's priority at once (no update).

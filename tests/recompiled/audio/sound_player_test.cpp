@@ -136,6 +136,7 @@ TEST_F(SoundPlayerTest, SlotsHoldOneSoundAndFreeOnlyWhenStopped) {
     EXPECT_EQ(allocate(), 2);
     EXPECT_EQ(allocate(), -1);
     EXPECT_EQ(allocate(0x1FA225A8), -1);  // a damaged sound word
+    EXPECT_EQ(allocate(0), -1);           // no sound
 
     select(1);
     slot(1).set_state(SoundSlot::kPlaying);
