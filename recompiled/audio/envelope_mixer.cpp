@@ -197,7 +197,7 @@ void func_8009C86C(std::uint8_t* rdram, RegisterContext* ctx) {
         const std::uint16_t type = static_cast<std::uint16_t>(update.type());
         switch (type) {
         case VoiceUpdate::kFreeVoice: {
-            const std::uint32_t voice = update.data();
+            const std::uint32_t voice = update.value();
             const std::uint32_t synth = game::audio::library_synthesizer(rdram);
             if (synth != 0 && recomp::console_memory_range_valid(voice, game::PhysicalVoice::kSize)) {
                 game::PhysicalVoice(rdram, voice).set_steal_offset(0);
@@ -205,9 +205,9 @@ void func_8009C86C(std::uint8_t* rdram, RegisterContext* ctx) {
             }
             break;
         }
-        case VoiceUpdate::kVolume:
-        case VoiceUpdate::kPan:
-        case VoiceUpdate::kEffectMix:
+        case VoiceUpdate::kSetVolume:
+        case VoiceUpdate::kSetPan:
+        case VoiceUpdate::kSetEffectMix:
             end = sub_frame(rdram, ctx, mixer, in_word, out_word, stretch, offset, end);
             if (mixer.segment_samples() < mixer.segment_length()) {
                 mixer.set_current_left(volume_after(rdram, ctx, mixer.current_left(), mixer.segment_samples(),
@@ -223,36 +223,37 @@ void func_8009C86C(std::uint8_t* rdram, RegisterContext* ctx) {
             if (mixer.current_right() == 0) {
                 mixer.set_current_right(1);
             }
-            if (type == VoiceUpdate::kPan) {
-                mixer.set_pan(static_cast<std::int16_t>(update.data()));
-            } else if (type == VoiceUpdate::kVolume) {
+            if (type == VoiceUpdate::kSetPan) {
+                mixer.set_pan(static_cast<std::int16_t>(update.value()));
+            } else if (type == VoiceUpdate::kSetVolume) {
                 mixer.set_segment_samples(0);
-                const std::int32_t v = static_cast<std::int32_t>(update.data());
+                const std::int32_t v = static_cast<std::int32_t>(update.value());
                 mixer.set_volume(static_cast<std::int16_t>(static_cast<std::int32_t>(
                                      static_cast<std::uint32_t>(v) * static_cast<std::uint32_t>(v)) >> 15));
                 mixer.set_segment_length(update.ramp());
             } else {
                 // The voice operation queues the mix as a byte; only that byte picks the gains.
-                const std::int32_t mix = recomp::low_byte(update.data());
+                const std::int32_t mix = recomp::low_byte(update.value());
                 mixer.set_dry(equal_power(rdram, mix));
                 mixer.set_wet(equal_power(rdram, kPanMax - mix));
             }
             mixer.set_first(1);
             break;
         case VoiceUpdate::kStartWithParameters: {
-            if (update.unity() != 0) {
+            const game::StartUpdate start(rdram, update.address());
+            if (update.unity_pitch() != 0) {
                 own(SynthUnit::kUnityPitch, 0);
             }
-            own(SynthUnit::kSetWaveTable, update.start_wave_table());
+            own(SynthUnit::kSetWaveTable, start.wave_table());
             own(SynthUnit::kStart, 0);
             mixer.set_first(1);
             mixer.set_segment_samples(0);
-            mixer.set_segment_length(update.start_ramp());
-            mixer.set_volume(squared_volume(update.start_volume()));
-            mixer.set_pan(static_cast<std::int16_t>(update.start_pan()));
-            mixer.set_dry(equal_power(rdram, update.start_fx_mix()));
-            mixer.set_wet(equal_power(rdram, kPanMax - update.start_fx_mix()));
-            if (update.start_ramp() != 0) {
+            mixer.set_segment_length(start.ramp());
+            mixer.set_volume(squared_volume(start.volume()));
+            mixer.set_pan(static_cast<std::int16_t>(start.pan()));
+            mixer.set_dry(equal_power(rdram, start.effect_mix()));
+            mixer.set_wet(equal_power(rdram, kPanMax - start.effect_mix()));
+            if (start.ramp() != 0) {
                 mixer.set_current_left(1);
                 mixer.set_current_right(1);
             } else {
@@ -260,15 +261,15 @@ void func_8009C86C(std::uint8_t* rdram, RegisterContext* ctx) {
                 mixer.set_current_right(scaled(rdram, mixer.volume(), kPanMax - mixer.pan()));
             }
             if (mixer.unit().source() != 0) {
-                game::audio::set_parameter(rdram, ctx, mixer.unit().source(), SynthUnit::kSetPitch, update.data());
+                game::audio::set_parameter(rdram, ctx, mixer.unit().source(), SynthUnit::kSetPitch, update.value());
             }
             break;
         }
-        case VoiceUpdate::kStartVoice:
-            if (update.unity() != 0) {
+        case VoiceUpdate::kStart:
+            if (update.unity_pitch() != 0) {
                 own(SynthUnit::kUnityPitch, 0);
             }
-            own(SynthUnit::kSetWaveTable, update.data());
+            own(SynthUnit::kSetWaveTable, update.value());
             own(SynthUnit::kStart, 0);
             break;
         case VoiceUpdate::kStop:
@@ -277,7 +278,7 @@ void func_8009C86C(std::uint8_t* rdram, RegisterContext* ctx) {
             break;
         default:
             end = sub_frame(rdram, ctx, mixer, in_word, out_word, stretch, offset, end);
-            own(update.type(), update.data());
+            own(update.type(), update.value());
             break;
         }
         recomp::store_s16(rdram, out_word,

@@ -97,7 +97,7 @@ void func_8008D8B0(std::uint8_t* rdram, RegisterContext* ctx) {
 
     synth.set_players(0);
     synth.set_physical_voices(voices);
-    synth.set_param_samples(0);
+    synth.set_parameter_samples(0);
     synth.set_current_samples(0);
     synth.set_output_rate(config.output_rate());
     synth.set_chunk_limit(Synthesizer::kChunkSamples);
@@ -143,7 +143,7 @@ void func_8008D8B0(std::uint8_t* rdram, RegisterContext* ctx) {
         recomp::call(rdram, ctx, func_8009B1C0, main, SynthUnit::kAddSource, aux);
     }
 
-    for (const game::ListNode head : {synth.free_list(), synth.lame_list(), synth.allocated_list()}) {
+    for (const game::ListNode head : {synth.free_voices(), synth.released_voices(), synth.allocated_voices()}) {
         head.set_next(0);
         head.set_prev(0);
     }
@@ -154,7 +154,7 @@ void func_8008D8B0(std::uint8_t* rdram, RegisterContext* ctx) {
     }
     for (std::int32_t i = 0; i < voices; i++) {
         const PhysicalVoice voice = PhysicalVoice::element(rdram, voice_block, static_cast<std::uint32_t>(i));
-        recomp::call(rdram, ctx, func_8008D300, voice.address(), synth.free_list().address());
+        recomp::call(rdram, ctx, func_8008D300, voice.address(), synth.free_voices().address());
         voice.set_owner(0);
         const std::uint32_t loader = voice.loader().address();
         const std::uint32_t resampler = voice.resampler().address();
@@ -173,15 +173,15 @@ void func_8008D8B0(std::uint8_t* rdram, RegisterContext* ctx) {
 
     const std::int32_t updates = config.updates();
     const std::uint32_t update_block = game::audio::allocate(rdram, ctx, heap, updates, VoiceUpdate::kSize);
-    synth.set_update_list(0);
+    synth.set_free_updates(0);
     if (update_block == 0 && updates > 0) {
         std::fprintf(stderr, "The audio heap at 0x%08X has no room for %d voice updates; voices get none\n", heap,
                      updates);
     } else {
         for (std::int32_t i = 0; i < updates; i++) {
             const VoiceUpdate update = VoiceUpdate::element(rdram, update_block, static_cast<std::uint32_t>(i));
-            update.set_next(synth.update_list());
-            synth.set_update_list(update.address());
+            update.set_next(synth.free_updates());
+            synth.set_free_updates(update.address());
         }
     }
     synth.set_heap(heap);
@@ -218,19 +218,19 @@ void func_8008D618(std::uint8_t* rdram, RegisterContext* ctx) {
     // Every player due before the frame's end runs now, so its updates carry times inside it.
     std::uint32_t due = due_player(rdram, synth);
     if (due != 0) {
-        synth.set_param_samples(AudioPlayer(rdram, due).sample_time());
-        while (due != 0 && synth.param_samples() - synth.current_samples() < samples) {
-            synth.set_param_samples(cut_to_update_time(synth.param_samples()));
+        synth.set_parameter_samples(AudioPlayer(rdram, due).sample_time());
+        while (due != 0 && synth.parameter_samples() - synth.current_samples() < samples) {
+            synth.set_parameter_samples(cut_to_update_time(synth.parameter_samples()));
             const AudioPlayer player(rdram, due);
             const std::int32_t usec = recomp::call_address<std::int32_t>(rdram, ctx, player.handler(), due);
             player.set_sample_time(player.sample_time() +
                                    usec_to_samples(rdram, synth.output_rate(), usec, game::kFrameUsecPerSecond));
             due = due_player(rdram, synth);
             if (due != 0) {
-                synth.set_param_samples(AudioPlayer(rdram, due).sample_time());
+                synth.set_parameter_samples(AudioPlayer(rdram, due).sample_time());
             }
         }
-        synth.set_param_samples(cut_to_update_time(synth.param_samples()));
+        synth.set_parameter_samples(cut_to_update_time(synth.parameter_samples()));
     }
 
     const std::uint32_t buffer_word = frame.at(0x3E);
@@ -262,23 +262,23 @@ void func_8008D4D8(std::uint8_t* rdram, RegisterContext* ctx) {
                                                                game::kRampUsecPerSecond)));
 }
 
-// Physical-voice release: a0 synthesizer, a1 voice; the voice moves to the lame list.
+// Physical-voice release: a0 synthesizer, a1 voice; the voice moves to the released list.
 void func_8008D530(std::uint8_t* rdram, RegisterContext* ctx) {
     const auto [synth_addr, voice] = recomp::args<std::uint32_t, std::uint32_t>(rdram, ctx);
     recomp::Frame frame(ctx, 0x18);
     recomp::call(rdram, ctx, func_8008D2D0, voice);
-    recomp::call(rdram, ctx, func_8008D300, voice, Synthesizer(rdram, synth_addr).lame_list().address());
+    recomp::call(rdram, ctx, func_8008D300, voice, Synthesizer(rdram, synth_addr).released_voices().address());
 }
 
-// End of frame: a0 synthesizer; every lame physical voice goes back to the free list.
+// End of frame: a0 synthesizer; every released physical voice goes back to the free list.
 void func_8008D568(std::uint8_t* rdram, RegisterContext* ctx) {
     const auto [synth_addr] = recomp::args<std::uint32_t>(rdram, ctx);
     recomp::Frame frame(ctx, 0x20);
     const Synthesizer synth(rdram, synth_addr);
-    while (synth.lame_list().next() != 0) {
-        const std::uint32_t voice = synth.lame_list().next();
+    while (synth.released_voices().next() != 0) {
+        const std::uint32_t voice = synth.released_voices().next();
         recomp::call(rdram, ctx, func_8008D2D0, voice);
-        recomp::call(rdram, ctx, func_8008D300, voice, synth.free_list().address());
+        recomp::call(rdram, ctx, func_8008D300, voice, synth.free_voices().address());
     }
 }
 
@@ -290,21 +290,21 @@ void func_8008D5C8(std::uint8_t* rdram, RegisterContext* ctx) {
         return;
     }
     const Synthesizer synth(rdram, synth_addr);
-    VoiceUpdate(rdram, update_addr).set_next(synth.update_list());
-    synth.set_update_list(update_addr);
+    VoiceUpdate(rdram, update_addr).set_next(synth.free_updates());
+    synth.set_free_updates(update_addr);
 }
 
 // Update allocation: v0 the first record of the update list, off the list, or 0 when it is
 // empty (or leads outside memory).
 void func_8008D5E0(std::uint8_t* rdram, RegisterContext* ctx) {
     const std::uint32_t synth_addr = game::audio::library_synthesizer(rdram);
-    const std::uint32_t update_addr = synth_addr != 0 ? Synthesizer(rdram, synth_addr).update_list() : 0;
+    const std::uint32_t update_addr = synth_addr != 0 ? Synthesizer(rdram, synth_addr).free_updates() : 0;
     if (update_addr == 0 || !recomp::console_memory_range_valid(update_addr, VoiceUpdate::kSize)) {
         recomp::set_result(ctx, 0u);
         return;
     }
     const VoiceUpdate update(rdram, update_addr);
-    Synthesizer(rdram, synth_addr).set_update_list(update.next());
+    Synthesizer(rdram, synth_addr).set_free_updates(update.next());
     update.set_next(0);
     recomp::set_result(ctx, update_addr);
 }

@@ -102,9 +102,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     synth.set_players(kPlayer);
 
     static constexpr std::int16_t kTypes[] = {
-        game::VoiceUpdate::kFreeVoice, game::VoiceUpdate::kPitch,     game::VoiceUpdate::kVolume,
-        game::VoiceUpdate::kPan,       game::VoiceUpdate::kStartWithParameters,
-        game::VoiceUpdate::kStartVoice, game::VoiceUpdate::kStop,     game::VoiceUpdate::kEffectMix};
+        game::VoiceUpdate::kFreeVoice, game::VoiceUpdate::kSetPitch,     game::VoiceUpdate::kSetVolume,
+        game::VoiceUpdate::kSetPan,       game::VoiceUpdate::kStartWithParameters,
+        game::VoiceUpdate::kStart, game::VoiceUpdate::kStop,     game::VoiceUpdate::kSetEffectMix};
     constexpr std::size_t kKinds = sizeof(kTypes) / sizeof(kTypes[0]);
     const std::uint32_t mixers = game::AuxBusUnit(rdram, synth.aux_buses()).sources();
     const std::uint32_t voices = static_cast<std::uint32_t>(synth.physical_voices());
@@ -118,12 +118,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::int16_t type = kTypes[record[0] % kKinds];
         const std::uint32_t mixer = recomp::load_u32(rdram, mixers + 4 * (record[0] / kKinds % voices));
         update.set_type(type);
-        update.set_unity(static_cast<std::int16_t>(record[1] & 1));
+        update.set_unity_pitch(static_cast<std::int16_t>(record[1] & 1));
         update.set_time(static_cast<std::int16_t>((record[2] << 8) | record[3]));
         if (type == game::VoiceUpdate::kFreeVoice) {
-            update.set_data(mixer - game::PhysicalVoice::kEnvelopeMixer);
+            update.set_value(mixer - game::PhysicalVoice::kEnvelopeMixer);
         } else {
-            update.set_data((record[1] & 2) != 0 ? pointer : value);
+            update.set_value((record[1] & 2) != 0 ? pointer : value);
         }
         update.set_ramp(static_cast<std::int32_t>(word_at(record + 8)));
         update.set_start_ramp(static_cast<std::int32_t>(word_at(record + 8) & 0xFFFF));

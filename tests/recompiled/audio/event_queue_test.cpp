@@ -1,4 +1,5 @@
-// An event queue's set-up and the synthesizer's player list over synthetic RDRAM.
+// An event queue's set-up, posting, taking and dropping, and the synthesizer's player list, over
+// synthetic RDRAM.
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -6,6 +7,7 @@
 #include "recomp/game_code.hpp"
 #include "recompiled/audio_records.hpp"
 #include "recompiled/game_functions.hpp"
+#include "audio_events.hpp"
 #include "support/staging.hpp"
 #include "support/test_rdram.hpp"
 
@@ -76,6 +78,101 @@ TEST_F(EventQueueTest, ASynthesizerWordLeadingOutsideMemoryAddsNothing) {
         SCOPED_TRACE(synth);
         recomp::call(rdram, &ctx, func_80091060, synth, kPlayer);
         EXPECT_EQ(game::AudioPlayer(rdram, kPlayer).next(), 0xA5A5A5A5u);
+    }
+}
+
+using test::audio::pending;
+using test::audio::Queued;
+
+constexpr std::uint32_t kEvent = 0x80600000;
+
+class PostedEventsTest : public EventQueueTest {
+protected:
+    PostedEventsTest() { test::audio::set_up_queue(rdram, &ctx, kQueue, kItems, 4); }
+    void post(std::int16_t type, std::int32_t delta) { test::audio::post(rdram, &ctx, kQueue, type, 0x100u + type, delta); }
+    std::vector<Queued> queued() { return pending(rdram, kQueue); }
+    std::int32_t take() { return recomp::call(rdram, &ctx, func_80090F60, kQueue, kEvent); }
+};
+
+TEST_F(PostedEventsTest, EventsQueueByTimeAndEqualTimesKeepTheirOrder) {
+    post(1, 100);
+    post(2, 50);
+    post(3, 100);  // behind the first 100
+    post(4, 50);   // behind the earlier 50
+    EXPECT_EQ(queued(), (std::vector<Queued>{{2, 0x102, 50}, {4, 0x104, 0}, {1, 0x101, 50}, {3, 0x103, 0}}));
+
+    // The pool is empty: the post changes nothing.
+    post(5, 0);
+    EXPECT_EQ(queued().size(), 4u);
+
+    // Taking returns each delta as it stands: it is already relative to the event taken before.
+    std::vector<std::pair<std::int16_t, std::int32_t>> taken;
+    for (int i = 0; i < 4; i++) {
+        const std::int32_t delta = take();
+        taken.emplace_back(game::AudioEvent(rdram, kEvent).type(), delta);
+        EXPECT_EQ(game::AudioEvent(rdram, kEvent).object(), 0x100u + taken.back().first);
+    }
+    EXPECT_EQ(taken, (std::vector<std::pair<std::int16_t, std::int32_t>>{{2, 50}, {4, 0}, {1, 50}, {3, 0}}));
+
+    // Every item went back: four more posts fit.
+    for (std::int16_t t = 1; t <= 4; t++) {
+        post(t, 0);
+    }
+    EXPECT_EQ(queued().size(), 4u);
+}
+
+TEST_F(PostedEventsTest, AnEndPostGoesLastWithDeltaZero) {
+    post(1, 0x7FFFFFFF);
+    EXPECT_EQ(queued(), (std::vector<Queued>{{1, 0x101, 0}}));
+    recomp::call(rdram, &ctx, func_80090DCC, kQueue);
+    post(1, 10);
+    post(2, 30);
+    post(3, 0x7FFFFFFF);
+    EXPECT_EQ(queued(), (std::vector<Queued>{{1, 0x101, 10}, {2, 0x102, 20}, {3, 0x103, 0}}));
+}
+
+TEST_F(PostedEventsTest, TakingFromAnEmptyQueueWritesOnlyTheType) {
+    for (std::uint32_t i = 0; i < game::AudioEvent::kSize; i++) {
+        recomp::store_u8(rdram, kEvent + i, 0x5A);
+    }
+    EXPECT_EQ(take(), 0);
+    EXPECT_EQ(game::AudioEvent(rdram, kEvent).type(), game::AudioEvent::kNone);
+    EXPECT_EQ(recomp::load_u16(rdram, kEvent + 2), 0x5A5Au);
+    EXPECT_EQ(game::AudioEvent(rdram, kEvent).object(), 0x5A5A5A5Au);
+}
+
+TEST_F(PostedEventsTest, DroppingATypeKeepsTheTimesOfTheRest) {
+    post(1, 10);
+    post(6, 30);
+    post(2, 60);
+    post(6, 100);  // the last item
+    recomp::call(rdram, &ctx, func_80090D20, kQueue, 6);
+    EXPECT_EQ(queued(), (std::vector<Queued>{{1, 0x101, 10}, {2, 0x102, 50}}));
+    // The type is taken as its low 16 bits.
+    post(6, 0);
+    recomp::call(rdram, &ctx, func_80090D20, kQueue, 0x10006);
+    EXPECT_EQ(queued().size(), 2u);
+
+    recomp::call(rdram, &ctx, func_80090DCC, kQueue);
+    EXPECT_TRUE(queued().empty());
+    for (std::int16_t t = 1; t <= 4; t++) {
+        post(t, 0);
+    }
+    EXPECT_EQ(queued().size(), 4u);
+}
+
+TEST_F(EventQueueTest, TheByteCopyGoesForwardAtAnyAlignment) {
+    const std::vector<std::uint8_t> bytes{1, 2, 3, 4, 5, 6, 7};
+    test::stage_bytes(rdram, 0x80500001, bytes);
+    recomp::call(rdram, &ctx, func_8009D7D0, 0x80500001u, 0x80500102u, 7);
+    EXPECT_EQ(test::read_bytes(rdram, 0x80500102, 7), bytes);
+    // Overlapping forward: the first byte runs ahead.
+    recomp::call(rdram, &ctx, func_8009D7D0, 0x80500001u, 0x80500002u, 4);
+    EXPECT_EQ(test::read_bytes(rdram, 0x80500001, 5), (std::vector<std::uint8_t>{1, 1, 1, 1, 1}));
+    recomp::store_u8(rdram, 0x80500200, 9);
+    for (const std::int32_t count : {0, -4}) {
+        recomp::call(rdram, &ctx, func_8009D7D0, 0x80500200u, 0x80500001u, count);
+        EXPECT_EQ(recomp::load_u8(rdram, 0x80500001), 1);
     }
 }
 

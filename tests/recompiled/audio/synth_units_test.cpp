@@ -269,12 +269,12 @@ struct UpdateCase {
 
 TEST_F(SynthUnitsTest, EnvelopeMixerSplitsTheChunkAtItsUpdates) {
     const std::vector<UpdateCase> cases = {
-        {"volume part-way", {{30, VoiceUpdate::kVolume}}, {30, 130}, {8, 9}, false},
-        {"pan at the chunk's end", {{160, VoiceUpdate::kPan}}, {160}, {8}, false},
-        {"two at one time", {{40, VoiceUpdate::kEffectMix}, {40, VoiceUpdate::kPan}}, {40, 120}, {8, 9}, false},
-        {"beyond the chunk", {{200, VoiceUpdate::kVolume}}, {160}, {8}, true},
+        {"volume part-way", {{30, VoiceUpdate::kSetVolume}}, {30, 130}, {8, 9}, false},
+        {"pan at the chunk's end", {{160, VoiceUpdate::kSetPan}}, {160}, {8}, false},
+        {"two at one time", {{40, VoiceUpdate::kSetEffectMix}, {40, VoiceUpdate::kSetPan}}, {40, 120}, {8, 9}, false},
+        {"beyond the chunk", {{200, VoiceUpdate::kSetVolume}}, {160}, {8}, true},
         {"stop", {{50, VoiceUpdate::kStop}}, {50}, {8}, false},
-        {"stamped before the chunk", {{-5, VoiceUpdate::kVolume}}, {160}, {9}, false},
+        {"stamped before the chunk", {{-5, VoiceUpdate::kSetVolume}}, {160}, {9}, false},
     };
     for (std::uint32_t i = 0; i < 128; i++) recomp::store_s16(rdram, game::kEqualPowerTable + 2 * i, 0x4000);
     game::Synthesizer synth(rdram, kSynth);
@@ -287,14 +287,14 @@ TEST_F(SynthUnitsTest, EnvelopeMixerSplitsTheChunkAtItsUpdates) {
         fake_source_of(kUnit);
         mixer.set_playing(1);
         mixer.set_first(0);
-        synth.set_update_list(0);
+        synth.set_free_updates(0);
         std::vector<std::uint32_t> records;
         for (std::size_t u = 0; u < c.updates.size(); u++) {
             const VoiceUpdate update(rdram, kUnit + 0x100 + 0x20 * static_cast<std::uint32_t>(u));
             update.set_next(0);
             update.set_time(1000 + c.updates[u].first);
             update.set_type(c.updates[u].second);
-            update.set_data(0x40);
+            update.set_value(0x40);
             update.set_ramp(64);
             set(kUnit, SynthUnit::kAddUpdate, update.address());
             records.push_back(update.address());
@@ -309,7 +309,7 @@ TEST_F(SynthUnitsTest, EnvelopeMixerSplitsTheChunkAtItsUpdates) {
         EXPECT_EQ(mixer.updates() != 0, c.pending_after);
         if (!c.pending_after) {
             EXPECT_EQ(mixer.updates_tail(), 0u);
-            EXPECT_EQ(synth.update_list(), records.back());  // handled updates go back to the synthesizer
+            EXPECT_EQ(synth.free_updates(), records.back());  // handled updates go back to the synthesizer
         }
     }
 }
@@ -325,8 +325,8 @@ TEST_F(SynthUnitsTest, EnvelopeMixerStreamsAfterAVolumeChangeWithTheNewTargets) 
     const VoiceUpdate update(rdram, kUnit + 0x100);
     update.set_next(0);
     update.set_time(30);
-    update.set_type(VoiceUpdate::kVolume);
-    update.set_data(0x4000);
+    update.set_type(VoiceUpdate::kSetVolume);
+    update.set_value(0x4000);
     update.set_ramp(0);
     set(kUnit, SynthUnit::kAddUpdate, update.address());
     const Words list = words(pull(kUnit, 160, 0));
@@ -346,8 +346,8 @@ TEST_F(SynthUnitsTest, AnEffectMixUpdatePicksItsGainsByItsByte) {
     const VoiceUpdate update(rdram, kUnit + 0x100);
     update.set_next(0);
     update.set_time(0);
-    update.set_type(VoiceUpdate::kEffectMix);
-    update.set_data(0x12345605);
+    update.set_type(VoiceUpdate::kSetEffectMix);
+    update.set_value(0x12345605);
     set(kUnit, SynthUnit::kAddUpdate, update.address());
     pull(kUnit, 160, 0);
     EXPECT_EQ(game::EnvMixerUnit(rdram, kUnit).dry(), 5);
@@ -359,7 +359,7 @@ TEST_F(SynthUnitsTest, AFreeVoiceUpdateReturnsThePhysicalVoiceToTheSynthesizer) 
     recomp::store_u32(rdram, game::kAudioLibraryGlobals, kSynth);
     constexpr std::uint32_t kVoice = 0x80402000;
     const game::PhysicalVoice voice(rdram, kVoice);
-    recomp::call(rdram, &ctx, func_8008D300, kVoice, synth.allocated_list().address());
+    recomp::call(rdram, &ctx, func_8008D300, kVoice, synth.allocated_voices().address());
     voice.set_steal_offset(512);
     recomp::call(rdram, &ctx, func_8009AB9C, kUnit, game::kAudioHeap);
     fake_source_of(kUnit);
@@ -367,11 +367,11 @@ TEST_F(SynthUnitsTest, AFreeVoiceUpdateReturnsThePhysicalVoiceToTheSynthesizer) 
     update.set_next(0);
     update.set_time(16);
     update.set_type(VoiceUpdate::kFreeVoice);
-    update.set_data(kVoice);
+    update.set_value(kVoice);
     set(kUnit, SynthUnit::kAddUpdate, update.address());
     EXPECT_EQ(pull(kUnit, 160, 0), kList);  // not playing: nothing rendered
-    EXPECT_EQ(synth.lame_list().next(), kVoice);
-    EXPECT_EQ(synth.allocated_list().next(), 0u);
+    EXPECT_EQ(synth.released_voices().next(), kVoice);
+    EXPECT_EQ(synth.allocated_voices().next(), 0u);
     EXPECT_EQ(voice.steal_offset(), 0);
     EXPECT_TRUE(g_pulls.empty());
 }

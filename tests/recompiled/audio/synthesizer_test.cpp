@@ -45,13 +45,13 @@ void fake_dma(std::uint8_t*, RegisterContext* ctx) { recomp::set_result(ctx, rec
 
 struct HandlerRun {
     std::uint32_t node;
-    std::int32_t param_samples;
+    std::int32_t parameter_samples;
     bool operator==(const HandlerRun&) const = default;
 };
 std::vector<HandlerRun> g_runs;
 std::int32_t g_handler_usec;
 void fake_handler(std::uint8_t* rdram, RegisterContext* ctx) {
-    g_runs.push_back({recomp::arg_u32(ctx, reg::a0), Synthesizer(rdram, kSynth).param_samples()});
+    g_runs.push_back({recomp::arg_u32(ctx, reg::a0), Synthesizer(rdram, kSynth).parameter_samples()});
     recomp::set_result(ctx, g_handler_usec);
 }
 
@@ -173,9 +173,9 @@ TEST_F(SynthesizerTest, CreationWiresOutputMainBusAuxBusAndEveryVoiceChain) {
             EXPECT_EQ(v.address(), by_creation[i - 1] + PhysicalVoice::kSize);
         }
     }
-    EXPECT_EQ(list_of(synth.free_list()), (std::vector<std::uint32_t>{by_creation[2], by_creation[1], by_creation[0]}));
-    EXPECT_TRUE(list_of(synth.allocated_list()).empty());
-    EXPECT_TRUE(list_of(synth.lame_list()).empty());
+    EXPECT_EQ(list_of(synth.free_voices()), (std::vector<std::uint32_t>{by_creation[2], by_creation[1], by_creation[0]}));
+    EXPECT_TRUE(list_of(synth.allocated_voices()).empty());
+    EXPECT_TRUE(list_of(synth.released_voices()).empty());
 
     // The update list hands out the last record first, each off the list.
     const std::uint32_t first = recomp::call<std::uint32_t>(rdram, &ctx, func_8008D5E0);
@@ -247,23 +247,23 @@ TEST_F(SynthesizerTest, ALibraryWordThatLeadsNowhereGivesAnEmptyList) {
     EXPECT_EQ(recomp::call<std::uint32_t>(rdram, &ctx, func_8008D5E0), 0u);
 }
 
-TEST_F(SynthesizerTest, WithoutPlayersTheFrameIsEmptyAndLameVoicesStayLame) {
+TEST_F(SynthesizerTest, WithoutPlayersTheFrameIsEmptyAndReleasedVoicesStayReleased) {
     create();
-    const std::uint32_t lame = list_of(synth.free_list())[0];
-    recomp::call(rdram, &ctx, func_8008D530, kSynth, lame);
+    const std::uint32_t released = list_of(synth.free_voices())[0];
+    recomp::call(rdram, &ctx, func_8008D530, kSynth, released);
     recomp::store_s32(rdram, kCountWord, 77);
     EXPECT_EQ(build(368), kList);
     EXPECT_EQ(recomp::load_s32(rdram, kCountWord), 0);
     EXPECT_EQ(synth.current_samples(), 0);
-    EXPECT_EQ(list_of(synth.lame_list()), std::vector<std::uint32_t>{lame});
-    EXPECT_EQ(list_of(synth.free_list()).size(), 2u);
+    EXPECT_EQ(list_of(synth.released_voices()), std::vector<std::uint32_t>{released});
+    EXPECT_EQ(list_of(synth.free_voices()).size(), 2u);
 }
 
 TEST_F(SynthesizerTest, AFrameIsBuiltInChunksOfAtMost160Samples) {
     create();
     add_player(kPlayerA, 0);
-    const std::uint32_t lame = list_of(synth.free_list())[0];
-    recomp::call(rdram, &ctx, func_8008D530, kSynth, lame);
+    const std::uint32_t released = list_of(synth.free_voices())[0];
+    recomp::call(rdram, &ctx, func_8008D530, kSynth, released);
     const std::uint32_t end = build(368);
     const std::vector<Command> list = commands(end);
     ASSERT_EQ(list.size(), 36u);
@@ -281,9 +281,9 @@ TEST_F(SynthesizerTest, AFrameIsBuiltInChunksOfAtMost160Samples) {
         expected.insert(expected.end(), more.begin(), more.end());
     }
     EXPECT_EQ(list, expected);
-    // Lame voices are free again after the frame.
-    EXPECT_TRUE(list_of(synth.lame_list()).empty());
-    EXPECT_EQ(list_of(synth.free_list())[0], lame);
+    // Released voices are free again after the frame.
+    EXPECT_TRUE(list_of(synth.released_voices()).empty());
+    EXPECT_EQ(list_of(synth.free_voices())[0], released);
 }
 
 TEST_F(SynthesizerTest, DuePlayersRunBeforeTheFrameAtTheirTimeCutTo16) {
@@ -303,7 +303,7 @@ TEST_F(SynthesizerTest, DuePlayersRunBeforeTheFrameAtTheirTimeCutTo16) {
     g_handler_usec = 1000;
     build(64);
     EXPECT_EQ(g_runs, (std::vector<HandlerRun>{{kPlayerA, 0}, {kPlayerA, 16}, {kPlayerA, 32}}));
-    EXPECT_EQ(synth.param_samples(), 64);
+    EXPECT_EQ(synth.parameter_samples(), 64);
     EXPECT_EQ(game::AudioPlayer(rdram, kPlayerA).sample_time(), 66);
 }
 
@@ -337,13 +337,14 @@ TEST_F(SynthesizerTest, OneVoiceOfAKnownWavePlaysThroughTheMicrocode) {
     const VoiceUpdate start(rdram, recomp::call<std::uint32_t>(rdram, &ctx, func_8008D5E0));
     start.set_time(0);
     start.set_type(VoiceUpdate::kStartWithParameters);
-    start.set_unity(1);
-    start.set_data(recomp::float_bits(1.0f));
-    start.set_start_volume(0x7FFF);
-    start.set_start_pan(0);
-    start.set_start_fx_mix(1);
-    start.set_start_ramp(0);
-    start.set_start_wave_table(kWave);
+    start.set_unity_pitch(1);
+    const game::StartUpdate parameters(rdram, start.address());
+    parameters.set_pitch(1.0f);
+    parameters.set_volume(0x7FFF);
+    parameters.set_pan(0);
+    parameters.set_effect_mix(1);
+    parameters.set_ramp(0);
+    parameters.set_wave_table(kWave);
     recomp::call(rdram, &ctx, func_8009C274, v.update_unit(), SynthUnit::kAddUpdate, start.address());
     add_player(kPlayerA, 0);
 
