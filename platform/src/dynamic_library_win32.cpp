@@ -13,6 +13,14 @@ void* open_system_library(const char* name) {
                            : nullptr;
 }
 
+void* open_library_at_path(const std::filesystem::path& path) {
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    if (error || absolute.empty()) return nullptr;
+    return reinterpret_cast<void*>(LoadLibraryExW(
+        absolute.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS | LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR));
+}
+
 void* find_dynamic_symbol(void* library, const char* symbol) {
     return library != nullptr ? reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), symbol))
                               : nullptr;

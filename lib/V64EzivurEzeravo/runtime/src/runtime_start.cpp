@@ -8,6 +8,8 @@
 #include "recomp/game_registry.hpp"
 #include "recomp/game_session.hpp"
 #include "recomp/heap.hpp"
+#include "recomp/mods/hook_slots.hpp"
+#include "recomp/mods/mod_api_exports.hpp"
 #include "recomp/mods/runtime_mods.hpp"
 #include "recomp/rdram.hpp"
 #include "recomp/save_storage.hpp"
@@ -78,6 +80,8 @@ void run_recomp_runtime(const RuntimeLaunchParams& params) {
         return;
     }
     register_heap_exports();
+    mods::register_mod_api_exports();
+    mods::register_hook_return_exports();
 
     std::thread game_start(game_start_thread_main, rdram, window);
 
