@@ -20,4 +20,16 @@ std::size_t page_size() {
     return info.dwPageSize;
 }
 
+bool overwrite_code(void* address, const void* bytes, std::size_t size) {
+    DWORD previous = 0;
+    if (VirtualProtect(address, size, PAGE_READWRITE, &previous) == 0) {
+        return false;
+    }
+    CopyMemory(address, bytes, size);
+    DWORD ignored = 0;
+    VirtualProtect(address, size, previous, &ignored);
+    FlushInstructionCache(GetCurrentProcess(), address, size);
+    return true;
+}
+
 }  // namespace platform

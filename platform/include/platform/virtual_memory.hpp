@@ -20,4 +20,11 @@ bool decommit_memory(void* address, std::size_t size);
 
 std::size_t page_size();
 
+// Writes size bytes over code (or any mapped memory) at address: the pages concerned are made
+// writable for the write and given back their previous protection afterwards (they stay
+// executable throughout on POSIX, so code on the same page keeps running). False, with nothing
+// written, when the range is not mapped or its protection cannot be changed. Callers make sure no
+// thread executes the bytes being rewritten.
+bool overwrite_code(void* address, const void* bytes, std::size_t size);
+
 }  // namespace platform

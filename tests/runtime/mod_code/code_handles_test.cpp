@@ -93,7 +93,7 @@ TEST_F(CodeHandlesTest, NativeLibraryIsLinkedThroughItsSymbols) {
     EXPECT_EQ(handle.first_event_index(), 5u);
 
     std::string detail;
-    EXPECT_EQ(handle.bind_base_game_functions(context, detail, {}), CodeLoadErrorCodePending::good);
+    EXPECT_EQ(handle.bind_base_game_functions(context, detail, {}), CodeLoadErrorCode::Good);
     EXPECT_EQ(detail, "");
     handle.bind_import(0, &imported);
     handle.bind_section_address(1, 0x80400000);
@@ -180,7 +180,7 @@ TEST_F(CodeHandlesTest, AMissingBaseGameFunctionIsReportedWithItsSectionAndOffse
     DynamicLibraryCodeHandle handle(TEST_NATIVE_MOD, context, inputs);
     ASSERT_TRUE(handle.is_loaded());
     std::string detail;
-    EXPECT_EQ(handle.bind_base_game_functions(context, detail, {}), CodeLoadErrorCodePending::invalid_reference_symbol);
+    EXPECT_EQ(handle.bind_base_game_functions(context, detail, {}), CodeLoadErrorCode::InvalidReferenceSymbol);
     EXPECT_EQ(detail, "section: 1f func offset: 0x80");
     // The site bound before the missing function keeps its target; nothing after it is bound.
     EXPECT_EQ(sites[0], &game_b);
@@ -237,7 +237,7 @@ TEST_F(CodeHandlesTest, LiveRecompiledCodeRunsLinkedOverRdram) {
     EXPECT_EQ(handle.api_version(), 1);
     EXPECT_EQ(handle.first_event_index(), 3u);
     std::string detail;
-    ASSERT_EQ(handle.bind_base_game_functions(m.context, detail, {}), CodeLoadErrorCodePending::good);
+    ASSERT_EQ(handle.bind_base_game_functions(m.context, detail, {}), CodeLoadErrorCode::Good);
     handle.bind_import(0, &imported);
     handle.bind_section_address(1, 0x80200000);
     recomp::store_u32(rdram, 0x80200010, 111);
@@ -258,7 +258,7 @@ TEST_F(CodeHandlesTest, RegeneratedCodeReadsTheGamesSectionAddresses) {
     LiveRecompilerCodeHandle handle(m.context, inputs, {}, {}, {0, 1}, true);
     ASSERT_TRUE(handle.is_loaded());
     std::string detail;
-    ASSERT_EQ(handle.bind_base_game_functions(m.context, detail, {}), CodeLoadErrorCodePending::good);
+    ASSERT_EQ(handle.bind_base_game_functions(m.context, detail, {}), CodeLoadErrorCode::Good);
     handle.bind_import(0, &imported);
     handle.bind_section_address(1, 0x80200000);  // no table of its own: ignored
     recomp::store_u32(rdram, 0x80200010, 111);
@@ -287,7 +287,7 @@ TEST_F(CodeHandlesTest, LiveRecompilationFailuresLeaveAnUnusableHandleAndPrintNo
     ASSERT_TRUE(linked.is_loaded());
     std::string detail;
     EXPECT_EQ(linked.bind_base_game_functions(missing.context, detail, {}),
-              CodeLoadErrorCodePending::invalid_reference_symbol);
+              CodeLoadErrorCode::InvalidReferenceSymbol);
     EXPECT_EQ(detail, "section: 0 func offset: 0x44");
 }
 

@@ -19,9 +19,9 @@ using namespace recomp::mods;
 // Mod 0 is "abc", version 1.2.3, with the options below; every other mod is unknown.
 class FakeMods final : public ModInterfaceQueries {
 public:
-    ConfigValuePending get_config_value(std::size_t mod_index, const std::string& option_id) const override {
+    recomp::config::ConfigValue get_config_value(std::size_t mod_index, const std::string& option_id) const override {
         const auto it = options.find(option_id);
-        return mod_index == 0 && it != options.end() ? it->second : ConfigValuePending{};
+        return mod_index == 0 && it != options.end() ? it->second : recomp::config::ConfigValue{};
     }
     recomp::ProjectVersion get_mod_version(std::size_t) const override { return {1, 2, 3, "-beta"}; }
     std::string get_mod_id(std::size_t mod_index) const override { return mod_index == 0 ? "abc" : ""; }
@@ -30,7 +30,7 @@ public:
         return mod_index == 0 && id == "lib" ? 3 : 0;
     }
 
-    std::map<std::string, ConfigValuePending> options = {
+    std::map<std::string, recomp::config::ConfigValue> options = {
         {"number", -2.7},      {"enum", std::uint32_t{3}}, {"flag", true},
         {"text", "hello"},     {"big", 1e12},              {"high_enum", std::uint32_t{0x80000001}},
     };

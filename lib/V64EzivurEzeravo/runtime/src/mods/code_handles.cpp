@@ -116,7 +116,7 @@ void DynamicLibraryCodeHandle::bind_import(std::size_t import_index, ModFunction
     imported_funcs_[import_index] = function.get();
 }
 
-CodeLoadErrorCodePending DynamicLibraryCodeHandle::bind_base_game_functions(const recompiler::ModuleContext& context,
+CodeLoadErrorCode DynamicLibraryCodeHandle::bind_base_game_functions(const recompiler::ModuleContext& context,
                                                                             std::string& detail,
                                                                             const PatchedFunctionMap&) {
     std::size_t site = 0;
@@ -131,12 +131,12 @@ CodeLoadErrorCodePending DynamicLibraryCodeHandle::bind_base_game_functions(cons
                 find_section_function_by_offset(relocation.target_section, relocation.target_section_offset);
             if (function == nullptr) {
                 detail = missing_function_detail(relocation.target_section, relocation.target_section_offset);
-                return CodeLoadErrorCodePending::invalid_reference_symbol;
+                return CodeLoadErrorCode::InvalidReferenceSymbol;
             }
             reference_symbol_funcs_[site++] = function;
         }
     }
-    return CodeLoadErrorCodePending::good;
+    return CodeLoadErrorCode::Good;
 }
 
 std::uint32_t DynamicLibraryCodeHandle::first_event_index() const {
@@ -200,7 +200,7 @@ void LiveRecompilerCodeHandle::bind_import(std::size_t import_index, ModFunction
     module_.bind_import(import_index, function.get());
 }
 
-CodeLoadErrorCodePending LiveRecompilerCodeHandle::bind_base_game_functions(const recompiler::ModuleContext&,
+CodeLoadErrorCode LiveRecompilerCodeHandle::bind_base_game_functions(const recompiler::ModuleContext&,
                                                                             std::string& detail,
                                                                             const PatchedFunctionMap&) {
     for (std::size_t i = 0; i < module_.reference_count(); i++) {
@@ -208,11 +208,11 @@ CodeLoadErrorCodePending LiveRecompilerCodeHandle::bind_base_game_functions(cons
         RecompiledFunction* function = find_section_function_by_offset(section, offset);
         if (function == nullptr) {
             detail = missing_function_detail(section, offset);
-            return CodeLoadErrorCodePending::invalid_reference_symbol;
+            return CodeLoadErrorCode::InvalidReferenceSymbol;
         }
         module_.bind_reference(i, function);
     }
-    return CodeLoadErrorCodePending::good;
+    return CodeLoadErrorCode::Good;
 }
 
 void LiveRecompilerCodeHandle::bind_section_address(std::size_t section_index, std::uint32_t address) {

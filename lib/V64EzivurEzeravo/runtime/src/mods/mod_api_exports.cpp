@@ -13,7 +13,7 @@ namespace {
 // Answers for a runtime without a mod manager: every mod is unknown.
 class NoMods final : public ModInterfaceQueries {
 public:
-    ConfigValuePending get_config_value(std::size_t, const std::string&) const override { return {}; }
+    config::ConfigValue get_config_value(std::size_t, const std::string&) const override { return {}; }
     ProjectVersion get_mod_version(std::size_t) const override { return {}; }
     std::string get_mod_id(std::size_t) const override { return {}; }
     std::filesystem::path get_mod_file_path(std::size_t) const override { return {}; }
@@ -34,12 +34,12 @@ std::string absolute_utf8(const std::filesystem::path& path) {
     return std::string(text.begin(), text.end());
 }
 
-ConfigValuePending config_value(const std::uint8_t* rdram, const RegisterContext* ctx, std::size_t mod_index) {
+config::ConfigValue config_value(const std::uint8_t* rdram, const RegisterContext* ctx, std::size_t mod_index) {
     return g_queries->get_config_value(mod_index, read_mod_string(rdram, address_argument(ctx, reg::a0)));
 }
 
 void get_config_u32(std::uint8_t* rdram, RegisterContext* ctx, std::size_t mod_index) {
-    const ConfigValuePending value = config_value(rdram, ctx, mod_index);
+    const config::ConfigValue value = config_value(rdram, ctx, mod_index);
     std::int32_t result = 0;
     if (const auto* selected = std::get_if<std::uint32_t>(&value)) {
         result = static_cast<std::int32_t>(*selected);
@@ -52,7 +52,7 @@ void get_config_u32(std::uint8_t* rdram, RegisterContext* ctx, std::size_t mod_i
 }
 
 void get_config_double(std::uint8_t* rdram, RegisterContext* ctx, std::size_t mod_index) {
-    const ConfigValuePending value = config_value(rdram, ctx, mod_index);
+    const config::ConfigValue value = config_value(rdram, ctx, mod_index);
     double result = 0.0;
     if (const auto* selected = std::get_if<std::uint32_t>(&value)) {
         result = static_cast<double>(*selected);
@@ -65,7 +65,7 @@ void get_config_double(std::uint8_t* rdram, RegisterContext* ctx, std::size_t mo
 }
 
 void get_config_string(std::uint8_t* rdram, RegisterContext* ctx, std::size_t mod_index) {
-    const ConfigValuePending value = config_value(rdram, ctx, mod_index);
+    const config::ConfigValue value = config_value(rdram, ctx, mod_index);
     if (const auto* text = std::get_if<std::string>(&value)) {
         return_mod_string(rdram, ctx, *text);
     } else {

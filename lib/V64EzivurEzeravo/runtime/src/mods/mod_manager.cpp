@@ -84,8 +84,12 @@ void ModManager::add_opened_mod(ManifestInfo manifest, config::Config config, st
     std::size_t index = opened_mods_.size();
     opened_mods_by_id_.emplace(manifest.mod_id, index);
     opened_mods_by_path_.emplace(manifest.mod_root_path, index);
-    ModRecord record{std::move(manifest), std::move(config), std::move(content_types), std::move(thumbnail),
-                     std::move(game_indices), true};
+    ModRecord record;
+    record.manifest = std::move(manifest);
+    record.config = std::move(config);
+    record.content_types = std::move(content_types);
+    record.thumbnail = std::move(thumbnail);
+    record.game_indices = std::move(game_indices);
     for (std::size_t type : record.content_types) {
         if (!content_types_[type].allow_runtime_toggle) {
             record.runtime_toggleable = false;
@@ -182,6 +186,14 @@ std::int32_t ModManager::dependency_status(std::size_t mod_index, const std::str
         return 3;
     }
     return 0;
+}
+
+std::pair<std::string, std::string> ModManager::get_import_info(std::size_t mod_index, std::size_t import_index) const {
+    const recompiler::ModuleContext& context = opened_mods_[mod_index].recompiler_context;
+    const recompiler::ImportSymbol& import = context.imports[import_index];
+    const std::uint64_t dependency = import.dependency_index;
+    return {dependency < context.dependency_names.size() ? context.dependency_names[dependency] : std::string(),
+            import.base.name};
 }
 
 ModManager& mod_manager() {

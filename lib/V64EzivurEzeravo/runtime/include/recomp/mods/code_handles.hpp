@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "recomp/mods/error_codes.hpp"
 #include "recomp/mods/mod_callback.hpp"
 #include "recomp/register_context.hpp"
 #include "recomp/sections.hpp"
@@ -19,12 +20,6 @@
 // section addresses; all of that runs on the thread that loads the mods, before any mod code
 // runs. Afterwards game threads only call the function entries. The handles take no locks.
 namespace recomp::mods {
-
-// The loader's code-load results that a handle gives back (the values of its result codes).
-enum class CodeLoadErrorCodePending : int {
-    good = 0,
-    invalid_reference_symbol = 10,  // a base-game function the code calls does not exist
-};
 
 using PatchedFunctionMap = std::unordered_map<RecompiledFunction*, PatchedFunctionRef>;
 
@@ -39,7 +34,7 @@ public:
     virtual void bind_import(std::size_t import_index, ModFunction function) = 0;
     // Points every call of a base-game function at it, in order; stops at the first function that
     // does not exist, with its section and offset in `detail`. Neither form reads `patched`.
-    virtual CodeLoadErrorCodePending bind_base_game_functions(const recompiler::ModuleContext& context,
+    virtual CodeLoadErrorCode bind_base_game_functions(const recompiler::ModuleContext& context,
                                                               std::string& detail,
                                                               const PatchedFunctionMap& patched) = 0;
     // The global index of the mod's first event.
@@ -100,7 +95,7 @@ public:
     bool is_loaded() const override { return library_.loaded() && good_; }
     std::int32_t api_version() const override { return library_.api_version(); }
     void bind_import(std::size_t import_index, ModFunction function) override;
-    CodeLoadErrorCodePending bind_base_game_functions(const recompiler::ModuleContext& context, std::string& detail,
+    CodeLoadErrorCode bind_base_game_functions(const recompiler::ModuleContext& context, std::string& detail,
                                                       const PatchedFunctionMap& patched) override;
     std::uint32_t first_event_index() const override;
     void bind_section_address(std::size_t section_index, std::uint32_t address) override;
@@ -145,7 +140,7 @@ public:
     bool is_loaded() const override { return loaded_; }
     std::int32_t api_version() const override { return 1; }
     void bind_import(std::size_t import_index, ModFunction function) override;
-    CodeLoadErrorCodePending bind_base_game_functions(const recompiler::ModuleContext& context, std::string& detail,
+    CodeLoadErrorCode bind_base_game_functions(const recompiler::ModuleContext& context, std::string& detail,
                                                       const PatchedFunctionMap& patched) override;
     std::uint32_t first_event_index() const override { return base_event_index_; }
     void bind_section_address(std::size_t section_index, std::uint32_t address) override;

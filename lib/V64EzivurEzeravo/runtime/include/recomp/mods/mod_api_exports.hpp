@@ -6,6 +6,7 @@
 #include <string>
 #include <variant>
 
+#include "recomp/config/config.hpp"
 #include "recomp/register_context.hpp"
 #include "recomp/runtime_state.hpp"
 
@@ -14,16 +15,13 @@
 // start; called from mod code on game threads.
 namespace recomp::mods {
 
-// One configuration value: none, an Enum option's selected value, a Number, a String or a Bool.
-using ConfigValuePending = std::variant<std::monostate, std::uint32_t, double, std::string, bool>;
-
 // What the exports ask of the mod manager about the calling mod (by its index among the opened
 // mods). Each answer is taken under the runtime's mod mutex (and, for configuration values, the
 // manager's configuration mutex) by the implementation; the exports hold no lock of their own.
 class ModInterfaceQueries {
 public:
     // The stored value, else the option's default, else none (also for an unknown mod or option).
-    virtual ConfigValuePending get_config_value(std::size_t mod_index, const std::string& option_id) const = 0;
+    virtual config::ConfigValue get_config_value(std::size_t mod_index, const std::string& option_id) const = 0;
     virtual ProjectVersion get_mod_version(std::size_t mod_index) const = 0;
     virtual std::string get_mod_id(std::size_t mod_index) const = 0;
     // The mod's zip file or folder.

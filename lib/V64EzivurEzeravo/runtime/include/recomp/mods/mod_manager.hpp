@@ -1,6 +1,9 @@
 #pragma once
 
+#include <array>
 #include <chrono>
+#include <compare>
+#include <span>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -19,8 +22,14 @@
 #include <vector>
 
 #include "recomp/config/config.hpp"
+#include "recomp/game_registry.hpp"
+#include "recomp/mods/code_handles.hpp"
 #include "recomp/mods/error_codes.hpp"
 #include "recomp/mods/manifest.hpp"
+#include "recomp/mods/mod_callback.hpp"
+#include "recomp/mods/mod_files.hpp"
+#include "recompiler/live_generator.hpp"
+#include "recompiler/module_context.hpp"
 
 // The mod manager: every mod opened from the mods folder with its manifest and configuration, the
 // user's order and enabled set, the games mods may target, and the thread that writes mod
@@ -38,8 +47,9 @@
 // requests have stopped for the quiet period (one second in the program), and a stop request
 // writes whatever is still pending before the thread ends, so no change is lost at exit.
 //
-// Loading mod code, linking, hooks and events are not part of this build: no game is ever
-// loaded (the loaded game index stays unset), so enabling never runs content callbacks.
+// Loading (load_enabled_mods), linking and unloading run on the Game Start Thread under
+// recomp::mods_mutex before any game thread runs; they rewrite the start of compiled game
+// functions' host code while nothing executes it.
 namespace recomp::mods {
 
 class ModManager;
@@ -68,8 +78,46 @@ struct ModRecord {
     std::vector<std::uint8_t> thumbnail;
     std::vector<std::size_t> game_indices;
     bool runtime_toggleable = true;
+    // Filled while the mod's code is loaded.
+    std::unique_ptr<ModCodeHandle> code_handle;
+    recompiler::ModuleContext recompiler_context;
+    std::vector<std::uint32_t> section_load_addresses;  // one N64 address per context section
+    std::unordered_map<std::string, std::size_t> exports_by_name;       // -> function index
+    std::unordered_map<std::string, RecompiledFunction*> native_exports;  // from native libraries
+    std::unordered_map<std::string, std::size_t> events_by_name;        // -> index among its events
+    std::vector<NativeLibrary> native_libraries;
 
     bool supports_game(std::size_t game_index) const;
+    // Name -> function index of every exported function, and name -> index of every event
+    // symbol; a repeated name keeps its first entry.
+    void build_export_table();
+    void build_event_table();
+    // Loads one native library beside the mod file and takes its exports.
+    CodeLoadErrorCode load_native_library(const NativeLibraryManifest& library, std::string& detail);
+    // The host function of an export of this mod (its code, then its native libraries).
+    bool find_export(const std::string& name, ModFunction& out) const;
+};
+
+// One hooked game function point: its section's ROM address, its vram and whether the hook
+// runs at its return.
+struct HookDefinition {
+    std::uint32_t section_rom = 0;
+    std::uint32_t function_vram = 0;
+    bool at_return = false;
+    auto operator<=>(const HookDefinition&) const = default;
+};
+
+// One hook to be compiled into a regenerated game function, with its slot. Lists of them are
+// sorted by section ROM address, then vram.
+struct HookListEntry {
+    HookDefinition definition;
+    std::size_t slot = 0;
+};
+
+// A game function replaced by a mod: the host bytes found at its start and the replacing mod.
+struct ReplacedFunction {
+    std::array<std::uint8_t, 16> original_code{};
+    std::string mod_id;
 };
 
 struct ModVersion {
@@ -118,7 +166,7 @@ using ModConfigQueueItem = std::variant<ModConfigQueueSaveMod, ModConfigQueueSav
 
 inline constexpr std::size_t kNotInModOrder = static_cast<std::size_t>(-1);
 
-class ModManager {
+class ModManager final : public ModOrderLookup {
 public:
     // Registers the code content type ("mod_syms.bin") and the ROM-patch content type
     // ("patch.bps"), the container type "nrm" (any content, manifest required), then starts the
@@ -166,7 +214,7 @@ public:
     std::size_t num_opened_mods() const;
     std::vector<std::string> mod_ids_in_order() const;
     void rebuild_mod_order_index();
-    std::size_t get_mod_order_index(std::size_t mod_index) const;  // kNotInModOrder when not ordered
+    std::size_t get_mod_order_index(std::size_t mod_index) const override;  // kNotInModOrder when not ordered
     std::optional<ModDetails> get_mod_summary_by_id(const std::string& mod_id) const;
     // The stored value, else the default, else none (also for an index out of range).
     config::ConfigValue get_config_value(std::size_t mod_index, const std::string& option_id) const;
@@ -178,6 +226,23 @@ public:
     // 0 met, 1 not declared by the mod, 2 no loaded mod has that id, 3 the loaded one is older.
     std::int32_t dependency_status(std::size_t mod_index, const std::string& dependency_id) const;
 
+    // (dependency id, function name) of an import of a mod's code.
+    std::pair<std::string, std::string> get_import_info(std::size_t mod_index, std::size_t import_index) const;
+
+    // ---- loading (the Game Start Thread, under recomp::mods_mutex) ----
+    // Checks, patches the ROM with at most one mod, places every code mod from start_address on,
+    // links the mods and hooks the game; the errors of the first failing step (empty: loaded).
+    // used_bytes: RDRAM bytes taken by mod code.
+    std::vector<ModLoadErrorDetails> load_enabled_mods(const GameRegistration& game, const std::string& game_mode_id,
+                                                       std::uint8_t* rdram, std::uint32_t start_address,
+                                                       std::uint32_t& used_bytes);
+    // Puts back the game functions the mods replaced and forgets the loaded mods, their hooks,
+    // events and trampolines. Mod code, handles and the jumps into regenerated functions stay.
+    void unload_mods();
+    bool game_is_loaded() const { return game_loaded(); }
+    // The mod records by index (tests and the loader's steps).
+    ModRecord& opened_mod(std::size_t mod_index) { return opened_mods_[mod_index]; }
+
     // ---- the saver thread's queue ----
     void queue_mod_config_save(const std::string& mod_id);
     // Files the saver has written (mods.json and configuration files), and a wait for a count, for
@@ -187,9 +252,23 @@ public:
 
 private:
     friend void mod_config_saver_thread(ModManager* manager);
+    friend CodeLoadErrorCode load_mod_code(ModManager& manager, std::uint8_t* rdram,
+                                           const SectionsByRomMap& game_sections, ModRecord& mod,
+                                           std::uint32_t load_address, bool rom_available, std::uint32_t& used_bytes);
+    friend CodeLoadErrorCode create_mod_code_handle(ModManager& manager, std::uint8_t* rdram, ModRecord& mod,
+                                                    std::uint32_t first_event_index, std::string& detail);
+    friend CodeLoadErrorCode resolve_mod_dependencies(ModManager& manager, ModRecord& mod, std::size_t mod_index,
+                                                      const PatchedFunctionMap& patched, std::string& detail);
+    friend void apply_hooks(ModManager& manager, std::vector<ModLoadErrorDetails>& errors,
+                            const std::vector<HookListEntry>& hooks, const SectionsByRomMap& game_sections,
+                            const PatchedFunctionMap& patched, std::span<const std::uint8_t> rom);
+    friend void check_mod_dependencies(ModManager& manager, ModRecord& mod,
+                                       std::vector<std::pair<LoadErrorCode, std::string>>& errors);
     struct SaveQueue;
 
     std::size_t register_content_type(ModContentType type);
+    // Checks the mod's minimum system version, then runs its content types' enabled callbacks.
+    LoadErrorCode enable_mod_contents(ModRecord& mod, std::string& detail);
     OpenErrorCode open_mod_package(ManifestInfo manifest, std::string& detail,
                                    const std::vector<std::size_t>& content_types, bool requires_manifest);
     void add_opened_mod(ManifestInfo manifest, config::Config config, std::vector<std::size_t> game_indices,
@@ -221,6 +300,13 @@ private:
     std::size_t code_content_type_id_ = 0;
     std::size_t rom_patch_content_type_id_ = 0;
     std::size_t loaded_game_index_ = kNotInModOrder;
+    std::map<RecompiledFunction*, ReplacedFunction> replaced_functions_;
+    std::map<HookDefinition, std::size_t> hook_definitions_;
+    std::vector<bool> hook_slots_served_by_mods_;
+    std::vector<recompiler::Trampoline> trampolines_;
+    std::size_t event_count_ = 0;
+    std::unique_ptr<ModCodeHandle> regenerated_game_functions_;
+    std::unique_ptr<ModCodeHandle> regenerated_patch_functions_;
     mutable std::mutex latest_game_mode_mutex_;
     std::string latest_game_mode_;
 
