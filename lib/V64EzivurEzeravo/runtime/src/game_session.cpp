@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 
+#include "n64os/callbacks.hpp"
 #include "n64os/dma_lock.hpp"
 #include "n64os/threads.hpp"
 #include "platform/thread.hpp"
@@ -15,6 +16,7 @@
 #include "recomp/game_code.hpp"
 #include "recomp/game_registry.hpp"
 #include "recomp/heap.hpp"
+#include "recomp/mods/mod_manager.hpp"
 #include "recomp/rdram.hpp"
 #include "recomp/runtime_state.hpp"
 #include "recomp/save_storage.hpp"
@@ -141,6 +143,33 @@ void boot_game_image(std::uint8_t* rdram, RegisterContext& context, std::int64_t
     store_u32(rdram, 0x80000318u, kConsoleMemorySize);
 }
 
+namespace {
+
+// Loads the enabled mods of the game about to start; false, with every error reported in one
+// message, when any mod fails (the game is then not started).
+bool load_mods_for_session(std::uint8_t* rdram, const GameRegistration& game, std::uint32_t& mod_bytes) {
+    std::lock_guard lock(mods_mutex());
+    std::vector<mods::ModLoadErrorDetails> errors =
+        mods::mod_manager().load_enabled_mods(game, running_game_mode_id(), rdram, kRecompHeapBase, mod_bytes);
+    if (errors.empty()) {
+        return true;
+    }
+    std::string message = "Error loading mods:\n\n";
+    for (const mods::ModLoadErrorDetails& error : errors) {
+        std::optional<mods::ModDetails> details = mods::mod_manager().get_mod_summary_by_id(error.mod_id);
+        message += details ? details->display_name : error.mod_id;
+        message += ": " + mods::load_error_text(error.error);
+        if (!error.error_param.empty()) {
+            message += " (" + error.error_param + ")";
+        }
+        message += "\n";
+    }
+    n64os::report_error(message);
+    return false;
+}
+
+}  // namespace
+
 bool run_game_session(std::uint8_t* rdram, RegisterContext& context) {
     int status = game_status_word().load(std::memory_order_acquire);
     while (status == static_cast<int>(GameStatus::none)) {
@@ -164,8 +193,12 @@ bool run_game_session(std::uint8_t* rdram, RegisterContext& context) {
     boot_game_image(rdram, context, game.entry_vram);
     run_boot_callback(rdram, context, game);
 
-    // Mods would be loaded here for a registration with a mod game id; this program hosts none.
-    place_recomp_heap(rdram, kRecompHeapBase);
+    std::uint32_t mod_bytes = 0;
+    if (!game.mod_game_id.empty() && !load_mods_for_session(rdram, game, mod_bytes)) {
+        set_game_status(GameStatus::none);
+        return false;
+    }
+    place_recomp_heap(rdram, (kRecompHeapBase + mod_bytes + 15u) & ~15u);
     set_current_save_type(game.save_type);
     open_save_data(rdram);
 

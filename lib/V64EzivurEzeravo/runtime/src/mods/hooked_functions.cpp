@@ -170,6 +170,11 @@ void apply_hooks(ModManager& manager, std::vector<ModLoadErrorDetails>& errors, 
         return;
     }
     if (!game_set.functions.empty()) {
+        for (RecompiledFunction* function : game_set.host_functions) {
+            std::array<std::uint8_t, 16> original{};
+            std::memcpy(original.data(), reinterpret_cast<const void*>(function), original.size());
+            manager.hooked_function_code_.emplace(function, original);  // a function hooked before keeps its bytes
+        }
         manager.regenerated_game_functions_ = regenerate_hooked_functions(game_set, rom);
         if (!manager.regenerated_game_functions_) {
             errors.push_back({"", LoadErrorCode::FailedToLoadCode, code_load_error_text(CodeLoadErrorCode::InternalError)});

@@ -208,6 +208,10 @@ void ModManager::unload_mods() {
                                  replaced.original_code.size());
     }
     replaced_functions_.clear();
+    for (auto& [function, original] : hooked_function_code_) {
+        platform::overwrite_code(reinterpret_cast<void*>(function), original.data(), original.size());
+    }
+    hooked_function_code_.clear();
     loaded_mods_by_id_.clear();
     hook_definitions_.clear();
     hook_slots_served_by_mods_.clear();

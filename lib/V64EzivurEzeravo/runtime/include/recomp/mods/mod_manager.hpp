@@ -236,8 +236,8 @@ public:
     std::vector<ModLoadErrorDetails> load_enabled_mods(const GameRegistration& game, const std::string& game_mode_id,
                                                        std::uint8_t* rdram, std::uint32_t start_address,
                                                        std::uint32_t& used_bytes);
-    // Puts back the game functions the mods replaced and forgets the loaded mods, their hooks,
-    // events and trampolines. Mod code, handles and the jumps into regenerated functions stay.
+    // Puts back the game functions the mods replaced or hooked and forgets the loaded mods, their
+    // hooks, events and trampolines. Mod code and handles stay.
     void unload_mods();
     bool game_is_loaded() const { return game_loaded(); }
     // The mod records by index (tests and the loader's steps).
@@ -305,6 +305,9 @@ private:
     std::vector<bool> hook_slots_served_by_mods_;
     std::vector<recompiler::Trampoline> trampolines_;
     std::size_t event_count_ = 0;
+    // The first bytes of every hooked game function before its jump, put back by unload_mods so
+    // that no game function reaches hook calls whose slots are gone.
+    std::map<RecompiledFunction*, std::array<std::uint8_t, 16>> hooked_function_code_;
     std::unique_ptr<ModCodeHandle> regenerated_game_functions_;
     std::unique_ptr<ModCodeHandle> regenerated_patch_functions_;
     mutable std::mutex latest_game_mode_mutex_;
