@@ -61,6 +61,15 @@ SymbolFileBuilder one_function_module(std::uint32_t size) {
     return b;
 }
 
+// "mod id|load error code|detail" of each error, for comparing lists.
+std::vector<std::string> flatten(const std::vector<ModLoadErrorDetails>& errors) {
+    std::vector<std::string> out;
+    for (const ModLoadErrorDetails& e : errors) {
+        out.push_back(e.mod_id + "|" + std::to_string(static_cast<int>(e.error)) + "|" + e.error_param);
+    }
+    return out;
+}
+
 // The words the game function has in the ROM image (v0 = 7).
 const std::vector<std::uint32_t> kGameWords = {jr(31), addiu(2, 0, 7)};
 
@@ -157,6 +166,66 @@ TEST_F(ModLoadingTest, HookedGameFunctionRunsTheModsEntryHook) {
     EXPECT_EQ(recomp::load_u32(rdram, 0x80200000), 99u);
 }
 
+std::size_t g_aware_mod_index = 0;
+void aware_export(std::uint8_t*, RegisterContext* ctx, std::size_t mod_index) {
+    g_aware_mod_index = mod_index;
+    ctx->r[reg::v1] = 0x77;
+}
+
+// A function that calls imports 0 and 1 (jal with import relocations) and returns.
+SymbolFileBuilder importing_module() {
+    SymbolFileBuilder b;
+    b.sections = {{0, 0, 0x80000000, 24, 0, {{0, 24}}, {{0x0, 4, 0, 0xFFFFFFFE}, {0x8, 4, 1, 0xFFFFFFFE}}}};
+    return b;
+}
+const std::vector<std::uint32_t> kImportingWords = {jal(0), nop(), jal(0), nop(), jr(31), nop()};
+
+TEST_F(ModLoadingTest, ImportsBindToOtherModsExportsAndModAwareBaseExports) {
+    recomp::add_mod_aware_export("zz_test_aware", &aware_export);
+    SymbolFileBuilder lib = one_function_module(8);
+    lib.exports = {{lib.name("give"), 0}};
+    add_code_mod("lib", lib, {jr(31), addiu(2, 0, 5)});
+
+    SymbolFileBuilder user = importing_module();
+    user.dependencies = {user.name("lib"), user.name("*")};
+    user.imports = {{user.name("give"), 0}, {user.name("zz_test_aware"), 1}};
+    user.replacements = {{{0, kGameSectionRom, kGameFunctionVram, 0}}};
+    add_code_mod("user", user, kImportingWords, R"("dependencies": ["lib"])");
+
+    SymbolFileBuilder broken = importing_module();
+    broken.dependencies = {broken.name("lib")};
+    broken.imports = {{broken.name("missing"), 0}, {broken.name("give"), 0}};
+    add_code_mod("broken", broken, kImportingWords, R"("dependencies": ["lib"])");
+
+    EXPECT_EQ(flatten(load({"lib", "broken"})),
+              (std::vector<std::string>{"broken|5|Imported function not found:lib:missing"}));
+    manager->set_mod_enabled("broken", false, false);
+    std::vector<ModLoadErrorDetails> errors = load({"lib", "user"});
+    ASSERT_TRUE(errors.empty()) << errors[0].mod_id << ": " << errors[0].error_param;
+    EXPECT_EQ(call_game_function(), 5u);
+    EXPECT_EQ(ctx.r[reg::v1], 0x77u);
+    EXPECT_EQ(manager->get_mod_id(g_aware_mod_index), "user");
+}
+
+TEST_F(ModLoadingTest, CallingIntoAnAbsentOptionalDependencyEndsTheProcess) {
+    SymbolFileBuilder b = importing_module();
+    b.dependencies = {b.name("gone")};
+    b.imports = {{b.name("draw"), 0}, {b.name("draw"), 0}};
+    b.replacements = {{{0, kGameSectionRom, kGameFunctionVram, 0}}};
+    add_code_mod("caller", b, kImportingWords, R"("optional_dependencies": ["gone"])");
+    // The stub names the mod through the process's manager, so the load goes through it.
+    auto load_and_call = [this] {
+        ModManager& process = mod_manager();
+        process.register_game_id("game");
+        process.scan_mod_folder(mods);
+        process.rebuild_mod_order_index();
+        process.set_mod_enabled("caller", true, false);
+        if (process.load_enabled_mods(game, "", rdram, kModStart, used).empty()) call_game_function();
+    };
+    EXPECT_EXIT(load_and_call(), ::testing::ExitedWithCode(1),
+                "Fatal error in mod \"caller\": Called function \"draw\" in unmet optional dependency \"gone\"\\.");
+}
+
 TEST_F(ModLoadingTest, SectionsArePlacedAlignedWithZeroedBssAndRelocatedWords) {
     // Section 0: 0x1234 bytes and 0x10 of bss, with a data word at 0x20 holding section 1's
     // vram + 4; section 1 (vram 0x80001000) follows; section 2 has a fixed address.
@@ -217,14 +286,6 @@ struct FailureCase {
     const char* what;
     std::vector<std::string> errors;  // "mod id|code|detail"
 };
-
-std::vector<std::string> flatten(const std::vector<ModLoadErrorDetails>& errors) {
-    std::vector<std::string> out;
-    for (const ModLoadErrorDetails& e : errors) {
-        out.push_back(e.mod_id + "|" + std::to_string(static_cast<int>(e.error)) + "|" + e.error_param);
-    }
-    return out;
-}
 
 TEST_F(ModLoadingTest, EachFailingCheckReportsItsModCodeAndText) {
     SymbolFileBuilder missing = one_function_module(8);
