@@ -222,6 +222,7 @@ TEST_F(ModLoadingTest, CallingIntoAnAbsentOptionalDependencyEndsTheProcess) {
         process.set_mod_enabled("caller", true, false);
         if (process.load_enabled_mods(game, "", rdram, kModStart, used).empty()) call_game_function();
     };
+    GTEST_FLAG_SET(death_test_style, "threadsafe");  // the child starts the process manager's saver
     EXPECT_EXIT(load_and_call(), ::testing::ExitedWithCode(1),
                 "Fatal error in mod \"caller\": Called function \"draw\" in unmet optional dependency \"gone\"\\.");
 }
