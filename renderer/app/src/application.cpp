@@ -12,8 +12,11 @@
 #include "opal/framebuffer_manager.hpp"
 #include "opal/graphics_state.hpp"
 #include "opal/inspector/file_dialog.hpp"
+#include "opal/inspector/game_editor.hpp"
 #include "opal/inspector/inspector.hpp"
+#include "opal/inspector/texture_pack_control.hpp"
 #include "opal/present_queue.hpp"
+#include "opal/raster_pipelines.hpp"
 #include "opal/raster_shader_cache.hpp"
 #include "opal/render_to_ram_renderer.hpp"
 #include "opal/screen_upload.hpp"
@@ -50,6 +53,24 @@ EnhancementConfiguration enhancementConfigurationOf(const HostOptions& options) 
     return {options.reinterpretationFixULS, options.presentationMode,       options.removeBorders,
             options.fixRectLR,              options.f3dexForceBranch,       options.s2dexFixBilerpMismatch,
             options.s2dexFramebufferFastPath, options.textureScaleLOD};
+}
+
+// The editor's records back into the application's own, which the shared resources take.
+DebugToggles debugTogglesOf(const EmulatorConfiguration& c) {
+    return {c.postBlendNoise, c.postBlendNoiseNegative, c.renderToRAM, c.copyWithGPU};
+}
+
+HostOptions hostOptionsOf(const EnhancementConfiguration& e) {
+    HostOptions options;
+    options.reinterpretationFixULS = e.reinterpretationFixULS;
+    options.presentationMode = e.presentationMode;
+    options.removeBorders = e.removeScreenBorders;
+    options.fixRectLR = e.fixRectLR;
+    options.f3dexForceBranch = e.forceBranch;
+    options.s2dexFixBilerpMismatch = e.fixBilerpMismatch;
+    options.s2dexFramebufferFastPath = e.framebufferFastPath;
+    options.textureScaleLOD = e.scaleLOD;
+    return options;
 }
 
 // F1, F3 and F4 act as the debug keys 0, 2 and 3.
@@ -404,6 +425,9 @@ SetupResult Application::setup(std::uint32_t /*threadId*/) {
     stateSetup.applicationTimerA = &displayListTimer;
     stateSetup.applicationTimerB = &screenUpdateTimer;
     stateSetup.graphicsAPI = static_cast<std::uint32_t>(activeGraphicsAPI);
+    texturePacks = std::make_unique<TextureCachePackControl>(*textureCache);
+    gameEditor = createGameEditor();
+    stateSetup.inspector = gameEditor.get();
     graphicsState->setup(stateSetup);
     graphicsState->setPresentQueue(presentQueue.get());
     graphicsState->setSampleCount(multisampling.sampleCount);
@@ -417,7 +441,13 @@ bool Application::saveConfiguration() { return saveConfigurationFile(userPaths, 
 void Application::shutdown() {
     // The graphics state goes first and the present queue stops before the workload queue: a
     // workload thread waiting for a present returns only once the present queue stops.
-    if (graphicsState != nullptr) graphicsState->setWorkloadQueue(nullptr), graphicsState->setPresentQueue(nullptr);
+    if (graphicsState != nullptr) {
+        graphicsState->setWorkloadQueue(nullptr);
+        graphicsState->setPresentQueue(nullptr);
+        graphicsState->setInspector(nullptr);
+    }
+    gameEditor.reset();
+    texturePacks.reset();
     if (presentQueue != nullptr) presentQueue->stop();
     workloadQueue.reset();
     presentQueue.reset();
@@ -475,7 +505,7 @@ void Application::publishHostOptions() {
 void Application::processDisplayLists(std::uint8_t* rdram, std::uint32_t start, std::uint32_t end,
                                       bool isDisplayList) {
     if (graphicsState == nullptr) return;
-    if (debuggerPaused.load()) {
+    if (graphicsState->debugger.paused) {
         // Paused by the debugger: the task is acknowledged and nothing is read.
         graphicsState->raiseDPInterrupt();
         if (isDisplayList) graphicsState->raiseSPInterrupt();
@@ -495,16 +525,7 @@ void Application::updateScreen() {
     if (graphicsState == nullptr) return;
     appWindow->installSdlEventFilter();
     screenUpdateTimer.logAndRestart();
-    drawInterfaceFrame();
     graphicsState->updateScreen(readVideoInterface(emulatorPointers.viRegs), false);
-}
-
-void Application::drawInterfaceFrame() {
-    if (inspectorSlot == nullptr) return;
-    InspectorSlot::FrameCallbacks callbacks;
-    callbacks.input = imguiInputCallback;
-    callbacks.frameDraw = imguiDrawCallback;
-    inspectorSlot->drawFrame(callbacks);
 }
 
 std::unique_ptr<Inspector> Application::createInspector() {
@@ -512,6 +533,59 @@ std::unique_ptr<Inspector> Application::createInspector() {
                                                  activeGraphicsAPI, appWindow->sdlWindow());
     if (!userPaths.isEmpty()) Inspector::setIniPath(userPaths.imguiIniPath);
     return inspector;
+}
+
+std::unique_ptr<GameEditor> Application::createGameEditor() {
+    GameEditor::Setup setup;
+    setup.slot = inspectorSlot.get();
+    setup.input = imguiInputCallback;
+    setup.frameDraw = imguiDrawCallback;
+    setup.device = device.get();
+    setup.createdAPI = activeGraphicsAPI;
+    GameEditorServices& services = setup.services;
+    SharedResources* shared = sharedResources.get();
+    services.publishUserConfiguration = [shared](const UserConfiguration& config, bool resolutionChanged) {
+        shared->setUserConfiguration(config, resolutionChanged);
+    };
+    services.publishHostOptions = [this](const EnhancementConfiguration& options) {
+        hostOptions = hostOptionsOf(options);
+        publishHostOptions();
+    };
+    services.publishToggles = [this](const EmulatorConfiguration& toggles) {
+        debugToggles = debugTogglesOf(toggles);
+        publishHostOptions();
+    };
+    services.updateMultisampling = [this] { updateMultisampling(); };
+    services.readOutputScale = [shared](std::array<float, 2>& scale, bool&) {
+        std::lock_guard<std::mutex> lock(shared->configurationMutex);
+        scale = shared->resolutionScale;
+    };
+    RasterShaderCache* shaders = rasterShaderCache.get();
+    services.specializedShaderCount = [shaders] { return shaders->shaderCount(); };
+    services.highPrecisionColor = highPrecisionColor;
+    services.timers = {{"Matching", &workloadQueue->matchTimer()},
+                       {"Display List (API)", &displayListTimer},
+                       {"Display List (CPU)", &graphicsState->displayListTimer},
+                       {"Update Screen (API)", &screenUpdateTimer},
+                       {"Update Screen (VI Changed)", &graphicsState->viChangeTimer},
+                       {"Update Screen (CPU)", &graphicsState->screenUpdateTimer}};
+    services.displayRefreshRate = appWindow->getRefreshRate();
+    services.texturePacks = texturePacks.get();
+    TextureManager* textures = textureManager.get();
+    GraphicsState* state = graphicsState.get();
+    services.setTextureDumpFolder = [textures, state](const std::filesystem::path& folder, bool forgetKnownTextures) {
+        TextureDumpSource source;
+        source.folder = folder;
+        source.rdram = {state->rdram, static_cast<std::size_t>(state->rdramSize)};
+        source.loadHistory = &state->rdp.loadHistory;
+        textures->setDumpSource(std::move(source));
+        if (forgetKnownTextures) textures->forgetDumpedTextures();
+    };
+    // The texts of the current sample count (the editor and updateMultisampling share the Gfx Thread).
+    services.shaderText = [this](const RenderParams& params) {
+        return RasterShader::generateText(params, multisampling.sampleCount > 1);
+    };
+    return std::make_unique<GameEditor>(std::move(setup));
 }
 
 void Application::updateScreenIfChanged() {

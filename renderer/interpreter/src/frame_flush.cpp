@@ -85,6 +85,29 @@ void addTileWarning(Workload& w, const char* format, std::uint32_t index) {
     addWarning(w, kWarningTextureTile, text, {index, 0, 0});
 }
 
+
+// Calls visit(pair, projection, {pair, projection, call index}, call) for every draw call of the
+// frame, in pair, projection and call order.
+template <typename Visit>
+void forEachDrawCall(Workload& w, Visit&& visit) {
+    for (std::uint32_t p = 0; p < w.framebufferPairCount; ++p) {
+        FramebufferPair& pair = w.framebufferPairs[p];
+        for (std::uint32_t j = 0; j < pair.projectionCount; ++j) {
+            Projection& projection = pair.projections[j];
+            for (std::uint32_t k = 0; k < projection.drawCallCount; ++k) {
+                visit(pair, projection, std::array<std::uint32_t, 3>{p, j, k}, projection.drawCalls[k]);
+            }
+        }
+    }
+}
+
+bool isUnitScale(std::int16_t step) {
+    const auto u = static_cast<std::uint16_t>(step);
+    return u == 1024 || u == 0xFC00;
+}
+
+}  // namespace
+
 void checkTextureTiles(Workload& w, bool developer) {
     std::vector<DrawCallTile>& tiles = w.drawData.drawCallTiles;
     for (std::uint32_t i = 0; i < tiles.size(); ++i) {
@@ -131,28 +154,6 @@ void checkTextureTiles(Workload& w, bool developer) {
         }
     }
 }
-
-// Calls visit(pair, projection, {pair, projection, call index}, call) for every draw call of the
-// frame, in pair, projection and call order.
-template <typename Visit>
-void forEachDrawCall(Workload& w, Visit&& visit) {
-    for (std::uint32_t p = 0; p < w.framebufferPairCount; ++p) {
-        FramebufferPair& pair = w.framebufferPairs[p];
-        for (std::uint32_t j = 0; j < pair.projectionCount; ++j) {
-            Projection& projection = pair.projections[j];
-            for (std::uint32_t k = 0; k < projection.drawCallCount; ++k) {
-                visit(pair, projection, std::array<std::uint32_t, 3>{p, j, k}, projection.drawCalls[k]);
-            }
-        }
-    }
-}
-
-bool isUnitScale(std::int16_t step) {
-    const auto u = static_cast<std::uint16_t>(step);
-    return u == 1024 || u == 0xFC00;
-}
-
-}  // namespace
 
 BlenderApproximation approximateBlender(std::uint32_t oml, std::uint32_t omh) {
     const std::uint32_t cycleType = bits(omh, 20, 2);

@@ -11,12 +11,18 @@
 #include <mutex>
 
 #include <SDL2/SDL.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <fstream>
 
 #include "menu/pc_menu.hpp"
 #include "n64os/graphics_config.hpp"
 #include "opal/app/application.hpp"
 #include "opal/graphics_state.hpp"
+#include "opal/inspector/game_editor.hpp"
 #include "opal/inspector/inspector.hpp"
+#include "opal/inspector/texture_pack_control.hpp"
 #include "opal/present_queue.hpp"
 #include "opal/workload_queue.hpp"
 #include "renderer/opal_context.hpp"
@@ -354,12 +360,12 @@ TEST_F(ApplicationTest, ADebuggerPauseAcknowledgesTasksWithoutReadingThem) {
     zentorik::renderer::OpalContext context(std::move(owned), false);
     ASSERT_TRUE(context.is_ready());
     const std::uint64_t before = app->graphicsState->workloadId;
-    app->debuggerPaused = true;
+    app->graphicsState->debugger.paused = true;
     *app->emulatorPointers.miIntrReg = 0;
     context.process_gfx_task(plantFill(kRed));
     EXPECT_EQ(app->graphicsState->workloadId, before) << "the list was not interpreted";
     EXPECT_EQ(*app->emulatorPointers.miIntrReg & 0x21u, 0x21u) << "the SP and DP interrupts are raised";
-    app->debuggerPaused = false;
+    app->graphicsState->debugger.paused = false;
     context.process_gfx_task(plantFill(kRed));
     EXPECT_EQ(app->graphicsState->workloadId, before + 1);
     context.release_renderer();
@@ -416,6 +422,45 @@ TEST_F(ApplicationTest, TheApplicationsInterfaceHostShowsThePcMenuOverTheGame) {
     }
     context.release_renderer();
     EXPECT_TRUE(std::filesystem::exists(folder.path() / "opal-imgui.ini")) << "the host's layout file in the user folder";
+}
+
+
+// The developer windows as the Application builds them: in developer mode, F1 shows the "Game
+// editor" over each flush, and its "Textures" tab lists what the real texture cache loaded.
+TEST_F(ApplicationTest, DeveloperModeShowsTheGameEditorOverTheTextureCachesPacks) {
+    auto owned = makeApplication();
+    Opal::Application* app = owned.get();
+    zentorik::renderer::OpalContext context(std::move(owned), true);
+    ASSERT_TRUE(context.is_ready()) << "status " << context.setup_status();
+    ASSERT_NE(app->gameEditor, nullptr);
+    ASSERT_NE(app->texturePacks, nullptr);
+
+    test::TempFolder pack;
+    std::ofstream(pack.path() / "opal.json") << R"({"configuration": {"hashVersion": 5}, "textures": []})";
+    ASSERT_TRUE(app->texturePacks->load({{pack.path(), ""}}));
+    app->handleDebugKey(0);  // F1
+    const auto editorTabBar = []() -> ImGuiTabBar* {
+        ImGuiWindow* window = ImGui::FindWindowByName("Game editor");
+        if (window == nullptr) return nullptr;
+        return ImGui::GetCurrentContext()->TabBars.GetByKey(ImHashStr("##tabs", 0, window->ID));
+    };
+    context.process_gfx_task(plantFill(kRed));
+    {
+        std::lock_guard<std::mutex> lock(app->inspectorSlot->mutex);
+        ASSERT_NE(app->inspectorSlot->inspector, nullptr) << "F1 in developer mode creates the host";
+        ImGuiTabBar* tabs = editorTabBar();
+        ASSERT_NE(tabs, nullptr) << "the flush drew the \"Game editor\" window with its tabs";
+        for (const ImGuiTabItem& tab : tabs->Tabs) {
+            if (std::string(tabs->GetTabName(&tab)) == "Textures") tabs->NextSelectedTabId = tab.ID;
+        }
+        ASSERT_NE(tabs->NextSelectedTabId, 0u) << "a \"Textures\" tab";
+    }
+    EXPECT_FALSE(app->gameEditor->controlRect("Unload textures").has_value());
+    context.process_gfx_task(plantFill(kGreen));
+    context.process_gfx_task(plantFill(kBlue));
+    EXPECT_TRUE(app->gameEditor->controlRect("Unload textures").has_value()) << "the loaded pack is listed";
+    app->handleDebugKey(0);
+    context.release_renderer();
 }
 
 }  // namespace

@@ -122,6 +122,46 @@ TEST(RenderFlags, ProjectionFilterAndUpscaleBits) {
     EXPECT_NE(renderFlags(f.call, kProjectionTriangle, f.data, 0, options) & (1u << 4), 0u);
 }
 
+// A tile copy serves a tile only when it covers the sampled extent: the recorded texture
+// coordinates, limited by a clamp to the tile's (lr - ul + 3) / 4 texels (an empty range keeps that
+// limit) or by a wrapping mask to its size.
+TEST(TextureTileCheck, ACopyCoveringTheSampledExtentReplacesRawTMEMElseItIsDropped) {
+    struct Case {
+        const char* name;
+        std::uint8_t mask;  // 0: clamped
+        std::int32_t minCoord, maxCoord;
+        std::uint16_t copySize;
+        bool copyKept, rawKept;
+    };
+    const Case cases[] = {
+        {"coordinates past the clamp, a copy of the clamped size", 0, 0, 40, 15, true, false},
+        {"coordinates past the clamp, a smaller copy", 0, 0, 40, 14, false, true},
+        {"coordinates inside, a copy of their size", 0, 0, 8, 8, true, false},
+        {"coordinates inside, a smaller copy", 0, 0, 8, 7, false, true},
+        {"no coordinates recorded: the clamp-limited size", 0, 5, 4, 15, true, false},
+        {"no coordinates recorded, a smaller copy", 0, 5, 4, 14, false, true},
+        {"coordinates past a wrapping mask of 8", 3, 0, 40, 8, true, false},
+        {"coordinates past a wrapping mask of 8, a smaller copy", 3, 0, 40, 7, false, true},
+    };
+    for (const Case& c : cases) {
+        Workload w;
+        DrawCallTile tile;
+        tile.valid = true;
+        tile.tile.cms = tile.tile.cmt = c.mask == 0 ? 2 : 0;
+        tile.tile.masks = tile.tile.maskt = c.mask;
+        tile.tile.lrs = tile.tile.lrt = 15 << 2;  // 10.2 fixed point
+        tile.minTexcoord = {c.minCoord, c.minCoord};
+        tile.maxTexcoord = {c.maxCoord, c.maxCoord};
+        tile.usesTileCopy = tile.rawTMEM = true;
+        tile.tileCopyWidth = tile.tileCopyHeight = c.copySize;
+        w.drawData.drawCallTiles.push_back(tile);
+        checkTextureTiles(w, false);
+        EXPECT_EQ(w.drawData.drawCallTiles[0].usesTileCopy, c.copyKept) << c.name;
+        EXPECT_EQ(w.drawData.drawCallTiles[0].rawTMEM, c.rawKept) << c.name;
+        EXPECT_TRUE(w.warnings.empty()) << c.name;
+    }
+}
+
 // Records what the flush asks of the shader cache and the texture manager.
 struct Receivers : ShaderRequestSink, TextureUploadSink {
     std::vector<RenderParams> requests;

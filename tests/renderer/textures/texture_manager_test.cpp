@@ -140,12 +140,20 @@ TEST_F(TextureManagerTest, ADumpWritesEachTextureOnceWithItsLoadAndPalette) {
     EXPECT_EQ(rice["texture"]["address"], 0x100);
     EXPECT_EQ(readJson(scratch.path() / (s + ".rice.palette.json"))["type"], "TLUT");
 
-    // The second use writes nothing; starting a new dump writes it again.
-    for (const auto& name : filesIn(scratch.path())) std::filesystem::remove(scratch.path() / name);
+    // The second use writes nothing; forgetting the dumped textures, or starting a new dump,
+    // writes it again.
+    const auto clear = [&] {
+        for (const auto& name : filesIn(scratch.path())) std::filesystem::remove(scratch.path() / name);
+    };
+    clear();
     manager.uploadTMEM(tmem.data(), tile, 16, 4, 0x8000, 2);
     EXPECT_TRUE(filesIn(scratch.path()).empty());
-    startDump();
+    manager.forgetDumpedTextures();
     manager.uploadTMEM(tmem.data(), tile, 16, 4, 0x8000, 3);
+    EXPECT_EQ(filesIn(scratch.path()).size(), 6u);
+    clear();
+    startDump();
+    manager.uploadTMEM(tmem.data(), tile, 16, 4, 0x8000, 4);
     EXPECT_EQ(filesIn(scratch.path()).size(), 6u);
 }
 

@@ -93,4 +93,11 @@ struct TileCopyTexelStep {
 };
 TileCopyTexelStep tileCopyTexelStep(const DrawCallTile& tile, std::int16_t rectDsdx, bool fixULS);
 
+struct Workload;
+// The flush's check of the frame's valid tiles: a tile copy that covers the sampled extent (the
+// recorded texture coordinates, limited by a clamp) is used in place of raw TMEM, else the copy is
+// dropped; raw TMEM over more than 4096 texels is measured again. Developer mode adds warnings of
+// inverted clamps and of tiles that can sample past TMEM.
+void checkTextureTiles(Workload& w, bool developer);
+
 }  // namespace Opal

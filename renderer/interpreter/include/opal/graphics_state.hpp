@@ -165,6 +165,8 @@ public:
     // developer mode is on or the host draws an interface of its own.
     void drawInspector();
     bool wantsInspectorFrames() const;
+    // The owner detaches its inspector before destroying it.
+    void setInspector(InspectorFrames* frames) { setupObjects.inspector = frames; }
     // Numbers a workload for publication and gives it the debugger's views and free camera;
     // represent marks a frame the debugger shows again.
     void fillWorkloadHeader(Workload& w, bool represent);

@@ -50,8 +50,10 @@ class RenderWorker;
 class ShaderRequestSink;
 class TextureCache;
 class TextureManager;
+class GameEditor;
 class Inspector;
 class InspectorSlot;
+class TexturePackControl;
 
 // What the host tells the renderer about the emulated machine; copied whole.
 struct EmulatorPointers {
@@ -222,8 +224,10 @@ public:
     // The interface host's slot: its draw hook runs on the present thread after the render draw
     // hook; the Gfx Thread draws one interface frame per screen update.
     std::unique_ptr<InspectorSlot> inspectorSlot;
-    // Set by the developer debugger: display-list tasks only raise their interrupts.
-    std::atomic<bool> debuggerPaused{false};
+    // The graphics state's interface frames: the host's own interface and, while the developer
+    // windows are shown, the "Game editor" window over the texture cache's packs. Gfx Thread.
+    std::unique_ptr<TexturePackControl> texturePacks;
+    std::unique_ptr<GameEditor> gameEditor;
 
     std::uint32_t threadsAvailable = 1;
     ProfilingTimer displayListTimer{120};
@@ -234,9 +238,10 @@ private:
     void mirrorGraphicsStateOptions();
     void toggleInspector();
     void toggleReplacements();
-    // Gfx Thread: one frame of the interface host (the host's menu, then nothing else yet).
-    void drawInterfaceFrame();
     std::unique_ptr<Inspector> createInspector();
+    // The graphics-state editor with every service it reads of the renderer (after the queues,
+    // the caches and the inspector slot exist).
+    std::unique_ptr<GameEditor> createGameEditor();
 
     GraphicsInterfaceFactories interfaceFactories;
     SDL_Window* ownWindow = nullptr;  // set-up's own window when the host gave none

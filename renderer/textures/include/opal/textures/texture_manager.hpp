@@ -33,6 +33,9 @@ public:
 
     // Starts (or, with an empty folder, stops) dumping; starting empties the dumped hashes.
     void setDumpSource(TextureDumpSource source);
+    // Empties the dumped hashes, so that every texture met from now on is dumped again once a
+    // dump folder is set.
+    void forgetDumpedTextures() { dumpedHashes.clear(); }
 
     // The version-5 hash of the texture; queued with decoding on when new, dumped when dumping.
     std::uint64_t uploadTMEM(const std::uint8_t* tmem, const TileDescriptor& tile, std::uint16_t width,
