@@ -99,8 +99,8 @@ void func_8009D6E8(std::uint8_t* rdram, RegisterContext* ctx) {
     sequence.set_length(length);
     sequence.set_running_status(0);
     sequence.set_tick_count(0);
-    auto read32 = [&] { return recomp::call<std::uint32_t>(rdram, ctx, func_8009D668, sequence_addr); };
-    auto read16 = [&] { return recomp::call<std::int16_t>(rdram, ctx, func_8009D6B8, sequence_addr); };
+    auto read32 = [&] { return recomp::call<std::uint32_t>(rdram, ctx, func_8009D668, sequence.address()); };
+    auto read16 = [&] { return recomp::call<std::int16_t>(rdram, ctx, func_8009D6B8, sequence.address()); };
     if (read32() != kHeaderChunk) {
         return;
     }

@@ -4,6 +4,7 @@
 // sounding notes, the requests' own fields, and a queue that runs dry. MIDI messages reach a fake
 // that logs the player time they were handled at.
 #include <cstdint>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -51,6 +52,23 @@ void fake_release(std::uint8_t*, RegisterContext* ctx) {
 void fake_stop(std::uint8_t*, RegisterContext* ctx) { g_stopped.push_back(recomp::arg_u32(ctx, reg::a1)); }
 void fake_free(std::uint8_t*, RegisterContext* ctx) { g_freed.push_back(recomp::arg_u32(ctx, reg::a1)); }
 
+std::uint32_t g_joined;
+void fake_add_client(std::uint8_t*, RegisterContext* ctx) { g_joined = recomp::arg_u32(ctx, reg::a1); }
+
+// An oscillator step routine: the next of its values, the next step 3000 us later.
+std::vector<float> g_values;
+std::uint32_t g_oscillator;
+void fake_oscillator_step(std::uint8_t* rdram, RegisterContext* ctx) {
+    g_oscillator = recomp::arg_u32(ctx, reg::a0);
+    recomp::store_f32(rdram, recomp::arg_u32(ctx, reg::a1), g_values.front());
+    g_values.erase(g_values.begin());
+    recomp::set_result(ctx, 3000);
+}
+float g_pitch;
+void fake_set_pitch(std::uint8_t* rdram, RegisterContext* ctx) {
+    g_pitch = std::get<2>(recomp::args<std::uint32_t, std::uint32_t, float>(rdram, ctx));
+}
+
 class MidiSequencePlayerTest : public test::audio::SequencePlayerFixture {
 protected:
     MidiSequencePlayerTest() : overrides{{"__handleMIDIMsg", fake_midi}} {
@@ -94,6 +112,80 @@ const std::vector<std::uint8_t> kSong = {
     0x30, 0x90, 0x40, 0x64,                    // tick 144
     0x00, 0xFF, 0x2F, 0x00,                    // tick 144: the end
 };
+
+TEST_F(MidiSequencePlayerTest, CreationFromTheHeapJoinsTheSynthesizerWithATimerEventCurrent) {
+    constexpr std::uint32_t kNew = 0x80430000, kConfig = 0x80430200;
+    test::GameOverrides more{{"func_80091060", fake_add_client}};
+    recomp::store_u32(rdram, game::kAudioLibraryGlobals, kSynth);
+    const game::SequencePlayerConfig config(rdram, kConfig);
+    config.set_max_voices(3);
+    config.set_max_events(6);
+    config.set_channels(16);
+    config.set_debug_flags(5);
+    config.set_heap(game::kAudioHeap);
+    config.set_oscillator_update(0x80012340);
+    for (const std::int32_t heap_bytes : {0x1000, 0x10}) {  // the small heap gives no block
+        recomp::call(rdram, &ctx, func_8008CDE0, game::kAudioHeap, game::kAudioHeapMemory, heap_bytes);
+        g_joined = 0;
+        recomp::call(rdram, &ctx, func_80090B94, kNew, kConfig);
+        const SequencePlayer made(rdram, kNew);
+        const StandardSequencePlayer made_midi(rdram, kNew);
+        EXPECT_EQ(g_joined, kNew);
+        EXPECT_EQ(made.handler(), 0x800903FCu);
+        EXPECT_EQ(made.client_data(), kNew);
+        EXPECT_EQ(made.synth(), kSynth);
+        EXPECT_EQ(made.usec_per_tick(), 488);
+        EXPECT_EQ(made.volume(), 0x7FFF);
+        EXPECT_EQ(made.frame_time(), 16000);
+        EXPECT_EQ(made.oscillator_update(), 0x80012340u);
+        EXPECT_EQ(made_midi.debug_flags(), 5);
+        EXPECT_EQ(made_midi.current_event().type(), SequencePlayer::kTickEvent);
+        EXPECT_EQ(made.first_voice(), 0u);
+        std::vector<std::uint32_t> free;
+        for (std::uint32_t at = made.free_voices(); at != 0 && free.size() < 8; at = game::VoiceState(rdram, at).next()) {
+            free.push_back(at);
+        }
+        if (heap_bytes == 0x10) {
+            EXPECT_EQ(made.channel_count(), 0);
+            EXPECT_EQ(free, std::vector<std::uint32_t>{});
+        } else {
+            EXPECT_EQ(made.channel_count(), 16);
+            ASSERT_EQ(free.size(), 3u);  // pushed in array order: the last record first
+            EXPECT_EQ(free[0], free[2] + 2 * game::VoiceState::kSize);
+            EXPECT_NE(game::EventQueue(rdram, made.events_address()).free_list(), 0u);
+        }
+        EXPECT_EQ(recomp::call(rdram, &ctx, __seqpVoiceHandler, kNew), 16000);
+    }
+}
+
+TEST_F(MidiSequencePlayerTest, OscillatorStepsSetTremoloAndVibratoAndComeBack) {
+    test::GameOverrides more{{"func_80091280", fake_set_pitch}};
+    constexpr std::uint32_t kStep = 0x80012340;
+    map_routine(kStep, fake_oscillator_step);
+    player.set_oscillator_update(kStep);
+    give_sounds({{0, 127}});
+    const std::uint32_t at = recomp::call<std::uint32_t>(rdram, &ctx, func_8008FA70, kPlayer, 60, 100, 1);
+    const game::VoiceState note(rdram, at);
+    note.set_sound(sound(0).address());
+    note.set_pitch(2.0f);
+    channel(1).set_pitch_bend(1.25f);
+    g_values = {-2.0f, 1.5f};
+    const game::NoteEvent step(rdram, kScratch);
+    for (const std::int16_t type : {SequencePlayer::kTremoloStep, SequencePlayer::kVibratoStep}) {
+        AudioEvent(rdram, kScratch).set_type(type);
+        step.set_note(at);
+        step.set_oscillator(0xABC0);
+        step.set_channel(1);
+        recomp::call(rdram, &ctx, func_80090E3C, player.events_address(), kScratch, 0);
+    }
+    EXPECT_EQ(handle(), 3000);
+    EXPECT_EQ(g_oscillator, 0xABC0u);
+    EXPECT_EQ(note.tremolo(), 255);  // a negative value
+    EXPECT_EQ(note.vibrato(), 1.5f);
+    EXPECT_EQ(g_pitch, 3.75f);
+    EXPECT_EQ(midi.current_event().type(), SequencePlayer::kTremoloStep);
+    EXPECT_EQ(queued(), (std::vector<Queued>{{SequencePlayer::kVibratoStep, at, 0}, {SequencePlayer::kTickEvent, 0, 13000}}));
+}
 
 TEST_F(MidiSequencePlayerTest, TheTimerKeepsTheHandlerDueEveryFrameTime) {
     EXPECT_EQ(handle(), 16000);
