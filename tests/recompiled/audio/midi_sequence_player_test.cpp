@@ -208,6 +208,21 @@ TEST_F(MidiSequencePlayerTest, PlayingASequenceHandlesEachEventAtItsTime) {
     EXPECT_EQ(player.time(), 16000);  // stop-now set it to 0; the timer then follows
 }
 
+TEST_F(MidiSequencePlayerTest, ASequenceGivenWithABankSetsTheChannelsUpAfresh) {
+    player.set_bank(kBank);
+    channel(2).set_volume(30);
+    channel(2).set_instrument(0);
+    open(kSong);
+    request(SequencePlayer::kSequenceEvent, kSequence);
+    handle();
+    EXPECT_EQ(player.target(), kSequence);
+    EXPECT_EQ(channel(2).volume(), instrument.volume());  // the instrument's, not 30
+    EXPECT_EQ(channel(2).instrument(), kInstrument);
+    request(SequencePlayer::kSequenceEvent, 0);
+    handle();
+    EXPECT_EQ(player.usec_per_tick(), 488);
+}
+
 TEST_F(MidiSequencePlayerTest, PlayWithoutASequenceSchedulesNothing) {
     request(SequencePlayer::kPlayEvent);
     EXPECT_EQ(handle(), 16000);
