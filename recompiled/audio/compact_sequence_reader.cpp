@@ -29,7 +29,7 @@ constexpr std::uint8_t kEndlessLoop = 0xFF;
 constexpr std::uint32_t kLoopEndBytes = 6, kTempoBytes = 3;
 // Events read for a marker without the ticks moving before the search gives up (a sequence that
 // loops for ever without time passing).
-constexpr std::uint32_t kMarkerStallLimit = 1u << 16;
+constexpr std::uint32_t kMarkerStallLimit = 1u << 12;
 
 // One pass over a sequence's reading state. `outside` is set when a byte the pass needs lies
 // outside the console's memory; such a byte reads as 0.

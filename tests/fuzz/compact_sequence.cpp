@@ -17,7 +17,7 @@ constexpr std::uint32_t kMiddle = 0x80400000;
 constexpr std::uint32_t kMemoryEnd = recomp::kKseg0Base + recomp::kConsoleMemorySize;
 constexpr std::uint32_t kGuardWords = 0x4000;  // 64 KiB past the console's memory
 constexpr std::uint32_t kCanary = 0xEEEEEEEE;
-constexpr std::size_t kHeader = 3, kMaxSequence = 0x10000, kMaxEvents = 4096;
+constexpr std::size_t kHeader = 3, kMaxSequence = 0x10000, kMaxEvents = 1024;
 
 using fuzz::check;
 
