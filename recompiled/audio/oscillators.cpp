@@ -58,9 +58,11 @@ void func_80007E5C(std::uint8_t* rdram, RegisterContext* ctx) {
 // Starts an oscillator of a type for a note: takes a free state, sets it up, writes its first
 // value and returns the delay before its first step; 0 (nothing written) when none is free.
 void func_80007EAC(std::uint8_t* rdram, RegisterContext* ctx) {
-    const auto [state_out, value_out, type, rate, depth, delay] =
+    const auto [state_out, value_at, type, rate, depth_byte, delay] =
         recomp::args<std::uint32_t, std::uint32_t, std::uint8_t, std::uint8_t, std::uint8_t, std::uint8_t>(rdram, ctx);
     recomp::Frame frame(ctx, 0x28);
+    const std::uint32_t value_out = value_at;
+    const std::uint8_t depth = depth_byte;
     const std::uint32_t free = recomp::load_u32(rdram, game::kFreeOscillators);
     if (free == 0) {
         recomp::set_result(ctx, 0);
@@ -140,8 +142,9 @@ void func_80007EAC(std::uint8_t* rdram, RegisterContext* ctx) {
 
 // One step of an oscillator: writes its next value and returns the microseconds to the next step.
 void func_80008184(std::uint8_t* rdram, RegisterContext* ctx) {
-    const auto [state, value_out] = recomp::args<std::uint32_t, std::uint32_t>(rdram, ctx);
+    const auto [state, value_at] = recomp::args<std::uint32_t, std::uint32_t>(rdram, ctx);
     recomp::Frame frame(ctx, 0x28);
+    const std::uint32_t value_out = value_at;
     const OscillatorState osc(rdram, state);
     const auto write = [&](float value) { recomp::store_f32(rdram, value_out, value); };
     const auto fraction = [&] { return recomp::u32_to_f32(osc.step()) / recomp::u32_to_f32(osc.period()); };
