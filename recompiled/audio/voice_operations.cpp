@@ -8,6 +8,7 @@
 #include "recomp/game_code.hpp"
 #include "recompiled/audio_records.hpp"
 #include "recompiled/game_functions.hpp"
+#include "audio/voice_updates.hpp"
 
 using game::ListNode;
 using game::PhysicalVoice;
@@ -19,41 +20,11 @@ using game::VoiceUpdate;
 
 namespace {
 
+using game::audio::add_update;
+using game::audio::send_update;
+using game::audio::take_update;
+
 constexpr std::int32_t kFadeSamples = SynthVoice::kTakeOverSamples - 64;
-
-// An update from the synthesizer's free list, or 0 when none is left.
-std::uint32_t take_update(std::uint8_t* rdram, RegisterContext* ctx) {
-    return recomp::call<std::uint32_t>(rdram, ctx, func_8008D5E0);
-}
-
-// Hands a filled update to the physical voice's update unit.
-void add_update(std::uint8_t* rdram, RegisterContext* ctx, const PhysicalVoice& physical, std::uint32_t update) {
-    const game::SynthUnit unit(rdram, physical.update_unit());
-    recomp::call_address<void>(rdram, ctx, unit.parameter(), unit.address(), game::SynthUnit::kAddUpdate,
-                               update);
-}
-
-// The shape of every change of a voice: nothing without a physical voice or a free update;
-// otherwise an update of the type, due at the parameter sample time plus the voice's offset,
-// filled by fill and handed to the voice's update unit.
-template <typename Fill>
-void send_update(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t synth_addr, std::uint32_t voice_addr,
-                 std::int16_t type, Fill fill) {
-    const std::uint32_t physical_addr = SynthVoice(rdram, voice_addr).physical_voice();
-    if (physical_addr == 0) {
-        return;
-    }
-    const std::uint32_t update_addr = take_update(rdram, ctx);
-    if (update_addr == 0) {
-        return;
-    }
-    const PhysicalVoice physical(rdram, physical_addr);
-    const VoiceUpdate update(rdram, update_addr);
-    update.set_type(type);
-    update.set_time(Synthesizer(rdram, synth_addr).parameter_samples() + physical.steal_offset());
-    fill(update);
-    add_update(rdram, ctx, physical, update_addr);
-}
 
 std::int32_t to_samples(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t synth, std::int32_t microseconds) {
     return recomp::call<std::int32_t>(rdram, ctx, func_8008D4D8, synth, microseconds);
