@@ -89,6 +89,11 @@ std::int32_t element_array_relocation() { return g_element_relocation.load(); }
 std::int32_t first_table_relocation() { return g_first_relocation.load(); }
 std::int32_t second_table_relocation() { return g_second_relocation.load(); }
 std::uint32_t model_pool_base() { return g_pool_base.load(); }
+std::uint32_t element_array_address() {
+    return kElementArrayBase + static_cast<std::uint32_t>(g_element_relocation.load());
+}
+std::uint32_t first_table_address() { return kTableBase + static_cast<std::uint32_t>(g_first_relocation.load()); }
+std::uint32_t second_table_address() { return kTableBase + static_cast<std::uint32_t>(g_second_relocation.load()); }
 
 void reset() {
     g_pool_base.store(0);

@@ -37,6 +37,12 @@ std::int32_t first_table_relocation();
 std::int32_t second_table_relocation();
 std::uint32_t model_pool_base();  // 0 while no pool is allocated
 
+// The three base addresses every game function takes the pool from: the element records, the
+// element address table and the scratch table (the relocations added to the game's constants).
+std::uint32_t element_array_address();
+std::uint32_t first_table_address();
+std::uint32_t second_table_address();
+
 // The reset barrier: forgets the pool (the heap goes with RDRAM) and restores the relocations.
 void reset();
 

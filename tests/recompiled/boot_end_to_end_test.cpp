@@ -326,10 +326,11 @@ void run_scenario() {
     }).detach();
 
     // Sound (the audio library under the sound driver is not built yet), the camera view and the
-    // scene's objects do nothing here. The message window runs for real.
+    // scene's objects, contacts and lights do nothing here. The message window and the object
+    // system's set-up run for real.
     for (const char* name : {"func_800065B0", "func_80007720", "func_800090E4", "func_80007A68", "func_80009240",
                              "func_80007648", "func_800090B0", "func_8000AD4C", "func_8000AD44", "func_80008C6C",
-                             "func_80006250", "func_8001CC70", "func_80023644", "func_8001DAC8"}) {
+                             "func_80006250", "func_8001CF5C", "func_8001D088", "func_80023644", "func_8001DAC8"}) {
         test::override_game_function(name, noop);
     }
     test::override_game_function("func_80006924", returns_zero);
