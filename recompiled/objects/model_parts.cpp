@@ -229,8 +229,9 @@ void func_8002454C(std::uint8_t* rdram, RegisterContext* ctx) {
     const auto [a0, start, depth, target, x, y, z] =
         recomp::args<std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t, float, float, float>(rdram, ctx);
     recomp::Frame frame(ctx, 0x30);
+    const float offset[3] = {x, y, z};
     walk_tree(rdram, __func__, a0, start, depth, target,
-              [&](const DrawEntry& e) { set_offset(rdram, ctx, e, x, y, z); });
+              [&](const DrawEntry& e) { set_offset(rdram, ctx, e, offset[0], offset[1], offset[2]); });
 }
 
 // Gives every entry at a depth of the part tree below a start entry back its own offset.
