@@ -1,0 +1,72 @@
+// The object helpers shared by the object functions: checked slots and the draw entries of an
+// object through the draw pool's address table. Game thread only.
+#include "objects/game_objects.hpp"
+
+#include <cstdio>
+#include <mutex>
+#include <set>
+#include <string>
+
+#include "hooks/draw_distance_hooks.hpp"
+#include "recomp/rdram.hpp"
+
+namespace game::objects {
+
+namespace {
+
+// The constant the game adds the pool table's relocation to (its lui half).
+constexpr std::uint32_t kPoolTableBase = 0x80140000;
+
+}  // namespace
+
+void report_once(const std::string& what) {
+    static std::mutex lock;
+    static std::set<std::string> reported;
+    const std::lock_guard<std::mutex> guard(lock);
+    if (reported.insert(what).second) {
+        std::fprintf(stderr, "%s\n", what.c_str());
+    }
+}
+
+std::optional<GameObject> slot_object(std::uint8_t* rdram, std::int32_t slot, const char* function) {
+    if (!is_slot(slot)) {
+        report_once(std::string(function) + ": object slot " + std::to_string(slot) + " is outside the 256 slots; ignored");
+        return std::nullopt;
+    }
+    return GameObject::element(rdram, kGameObjects, static_cast<std::uint32_t>(slot));
+}
+
+std::optional<GameObject> object_at(std::uint8_t* rdram, std::uint32_t address, const char* function) {
+    if (!recomp::console_memory_range_valid(address, GameObject::kSize)) {
+        char text[16];
+        std::snprintf(text, sizeof text, "0x%08X", address);
+        report_once(std::string(function) + ": object address " + text + " is outside the console's memory; ignored");
+        return std::nullopt;
+    }
+    return GameObject(rdram, address);
+}
+
+std::optional<DrawEntry> pool_entry(std::uint8_t* rdram, std::uint32_t index) {
+    if (index >= zentorik::draw_distance::kPoolElements) {
+        report_once("draw pool index " + std::to_string(index) + " is beyond the pool; entry ignored");
+        return std::nullopt;
+    }
+    const std::uint32_t table =
+        kPoolTableBase + static_cast<std::uint32_t>(zentorik::draw_distance::first_table_relocation());
+    const std::uint32_t record = recomp::load_u32(rdram, table + 4 * index);
+    if (!recomp::console_memory_range_valid(record, DrawEntry::kSize)) {
+        report_once("draw pool index " + std::to_string(index) + " names a record outside the console's memory; entry ignored");
+        return std::nullopt;
+    }
+    return DrawEntry(rdram, record);
+}
+
+std::optional<DrawEntry> object_entry(std::uint8_t* rdram, const GameObject& object, std::uint32_t k) {
+    const std::uint32_t first = object.first_entry();
+    if (first == GameObject::kNoEntries) {
+        return std::nullopt;
+    }
+    return pool_entry(rdram, (first + k) & 0xFFFF);
+}
+
+}  // namespace game::objects

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "recompiled/game_symbols.hpp"
+#include "recompiled/objects_records.hpp"
+#include "recompiled/shared_records.hpp"
+
+// What the object functions share: slot indices and addresses, the flag bits with a system-wide
+// meaning, and the way from an object to its draw entries. Game thread only.
+namespace game::objects {
+
+inline constexpr std::int32_t kSlotCount = 256;
+
+// GameObject flag bits.
+inline constexpr std::uint32_t kHidden = 0x8;
+inline constexpr std::uint32_t kNoShadow = 0x40;
+inline constexpr std::uint32_t kCulled = 0x100;
+inline constexpr std::uint32_t kSuspended = 0x4000;
+inline constexpr std::uint32_t kReleased = 0x80000;
+inline constexpr std::uint32_t kNoModel = 0x100000;
+
+// The shadow every spawn with a shadow gives its object: kind, type and behaviour.
+inline constexpr std::uint32_t kShadowKind = 6;
+inline constexpr std::uint32_t kShadowType = 350;
+inline constexpr std::uint32_t kShadowPlacer = 0x80028D80;
+
+// The slot index an object function takes in a0: the low halfword, sign-extended.
+inline std::int32_t slot_argument(std::uint32_t a0) { return static_cast<std::int16_t>(a0 & 0xFFFF); }
+
+// The slot's record address as the game computes it (for any index).
+inline std::uint32_t slot_address(std::int32_t slot) {
+    return kGameObjects + GameObject::kSize * static_cast<std::uint32_t>(slot);
+}
+
+// Writes a message about damaged game data to standard error, once per distinct text.
+void report_once(const std::string& what);
+
+inline bool is_slot(std::int32_t slot) { return slot >= 0 && slot < kSlotCount; }
+
+// The slot's record, or nothing for an index outside the 256 slots: reported once per function
+// on standard error, the caller then leaves everything as it was.
+std::optional<GameObject> slot_object(std::uint8_t* rdram, std::int32_t slot, const char* function);
+
+// The record at an object address taken as an argument, or nothing (reported once) when the
+// record would lie outside the console's memory.
+std::optional<GameObject> object_at(std::uint8_t* rdram, std::uint32_t address, const char* function);
+
+// The draw entry of a pool index, or nothing when the index is beyond the pool or the pool table
+// names a record outside the console's memory (reported once).
+std::optional<DrawEntry> pool_entry(std::uint8_t* rdram, std::uint32_t index);
+
+// Entry k of the object's run of draw entries; nothing while it holds none (first entry 0xFFFF).
+std::optional<DrawEntry> object_entry(std::uint8_t* rdram, const GameObject& object, std::uint32_t k);
+
+// The object's draw entry count: root entries and model parts.
+inline std::uint32_t entry_count(const GameObject& object) {
+    return static_cast<std::uint32_t>(object.part_count() + object.root_count());
+}
+
+}  // namespace game::objects

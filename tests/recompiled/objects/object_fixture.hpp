@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+#include <gtest/gtest.h>
+
+#include "recomp/game_code.hpp"
+#include "recompiled/game_functions.hpp"
+#include "recompiled/game_symbols.hpp"
+#include "recompiled/objects_records.hpp"
+#include "recompiled/shared_records.hpp"
+#include "support/game_overrides.hpp"
+#include "support/staging.hpp"
+#include "support/test_rdram.hpp"
+
+namespace test {
+
+// Game objects over synthetic RDRAM: the draw pool's table points pool index i at a record of
+// its own, the conversion doubles turn degrees into radians, and the arctangent table holds
+// rounded whole degrees.
+class ObjectTest : public RdramTest {
+protected:
+    static constexpr std::uint32_t kPoolRecords = 0x80400000;
+    static constexpr std::uint32_t kPoolTable = game::kModelPoolFirstTable;
+
+    RegisterContext ctx = context_with_stack(kTestStackTop);
+    // The SDK's sine and cosine need their coefficient tables: the host's stand in.
+    GameOverrides trigonometry{{"func_8008C4E0", host_sin}, {"func_8008C6A0", host_cos}};
+
+    static void host_sin(std::uint8_t*, RegisterContext* c) { recomp::set_result(c, std::sin(c->f[12].fl)); }
+    static void host_cos(std::uint8_t*, RegisterContext* c) { recomp::set_result(c, std::cos(c->f[12].fl)); }
+
+    ObjectTest() {
+        for (std::uint32_t i = 0; i < 256; i++) {
+            recomp::store_u32(rdram, kPoolTable + 4 * i, kPoolRecords + game::DrawEntry::kSize * i);
+        }
+        constexpr double kPi = 3.14159265358979323846;
+        for (const std::uint32_t factors : {game::kHeadingCosFactors, game::kHeadingSinFactors,
+                                            game::kClimbCosFactors, game::kClimbSinFactors}) {
+            recomp::store_f64(rdram, factors, kPi);
+            recomp::store_f64(rdram, factors + 8, 180.0);
+        }
+        recomp::store_f64(rdram, game::kCircleRadians, kPi / 180.0);
+        recomp::store_f64(rdram, game::kRaisedCircleRadians, kPi / 180.0);
+        for (std::uint32_t i = 0; i < 64; i++) {
+            const auto degrees = static_cast<std::uint16_t>(std::lround(std::atan(i / 64.0) * 180.0 / kPi));
+            recomp::store_u16(rdram, game::kArctangentTable + 2 * i, degrees);
+        }
+    }
+
+    game::GameObject object(std::uint32_t slot) const {
+        return game::GameObject::element(rdram, game::kGameObjects, slot);
+    }
+
+    // An object in use of the type at the position.
+    game::GameObject place(std::uint32_t slot, std::uint16_t type, float x, float y, float z) const {
+        const auto o = object(slot);
+        o.set_in_use(1);
+        o.set_type(type);
+        o.set_pos(0, x);
+        o.set_pos(1, y);
+        o.set_pos(2, z);
+        return o;
+    }
+
+    void set_kind(std::uint32_t kind, std::uint16_t first, std::uint16_t end) const {
+        const auto range = game::GameObjectKindRange::element(rdram, game::kGameObjectKindRanges, kind);
+        range.set_first(first);
+        range.set_end(end);
+    }
+
+    game::DrawEntry pool_record(std::uint32_t index) const {
+        return game::DrawEntry(rdram, kPoolRecords + game::DrawEntry::kSize * index);
+    }
+};
+
+}  // namespace test
