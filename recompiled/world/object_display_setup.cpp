@@ -12,6 +12,7 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
+#include "recompiled/objects_records.hpp"
 #include "recompiled/world_records.hpp"
 
 namespace {
@@ -138,7 +139,7 @@ void func_8001CFD0(std::uint8_t* rdram, RegisterContext* ctx) {
         if (entry.model_parts() == 0) {
             break;
         }
-        type.set_model_parts(entry.model_parts());
+        type.set_part_descriptions(entry.model_parts());
         type.set_render_mode(entry.render_mode());
         type.set_callback(entry.callback());
         type.set_flags(entry.flags());

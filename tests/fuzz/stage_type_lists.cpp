@@ -9,6 +9,7 @@
 #include "recomp/rdram.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
+#include "recompiled/objects_records.hpp"
 #include "recompiled/world_records.hpp"
 
 namespace {
@@ -54,7 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
         }
         const auto type = game::GameObjectTypeInfo::element(memory, game::kGameObjectTypes, 150 + k);
-        check(type.model_parts() == entry.model_parts() && type.render_mode() == entry.render_mode() &&
+        check(type.part_descriptions() == entry.model_parts() &&
+              static_cast<std::uint16_t>(type.render_mode()) == entry.render_mode() &&
               type.callback() == entry.callback() && type.flags() == entry.flags());
     }
     return 0;

@@ -126,8 +126,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             update.set_value((record[1] & 2) != 0 ? pointer : value);
         }
         update.set_ramp(static_cast<std::int32_t>(word_at(record + 8)));
-        update.set_start_ramp(static_cast<std::int32_t>(word_at(record + 8) & 0xFFFF));
-        update.set_start_wave_table(pointer);
+        const game::StartUpdate start(rdram, update.address());
+        start.set_ramp(static_cast<std::int32_t>(word_at(record + 8) & 0xFFFF));
+        start.set_wave_table(pointer);
         recomp::call(rdram, &ctx, func_8009C274, mixer, game::SynthUnit::kAddUpdate, update_addr);
     }
 

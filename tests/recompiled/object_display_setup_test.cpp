@@ -12,6 +12,7 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
+#include "recompiled/objects_records.hpp"
 #include "recompiled/world_records.hpp"
 #include "support/game_overrides.hpp"
 #include "support/staging.hpp"
@@ -153,18 +154,18 @@ TEST_F(StageTypeListTest, EachTypeEntryFillsItsStageTypeAndTheOtherFieldsStay) {
     copy_lists();
     for (std::uint32_t k = 0; k < 2; k++) {
         const GameObjectTypeInfo info = type(150 + k);
-        EXPECT_EQ(info.model_parts(), entries[k][0]);
-        EXPECT_EQ(info.render_mode(), entries[k][1]);
+        EXPECT_EQ(info.part_descriptions(), entries[k][0]);
+        EXPECT_EQ(static_cast<std::uint16_t>(info.render_mode()), entries[k][1]);
         EXPECT_EQ(info.callback(), entries[k][2]);
         EXPECT_EQ(info.flags(), entries[k][3]);
         EXPECT_EQ(recomp::load_u32(rdram, info.address() + 0x00), 0xA5A5A5A5u);
         EXPECT_EQ(recomp::load_u16(rdram, info.address() + 0x12), 0xA5A5);
     }
-    for (std::uint32_t t : {149u, 152u}) EXPECT_EQ(type(t).model_parts(), 0xA5A5A5A5u) << t;
+    for (std::uint32_t t : {149u, 152u}) EXPECT_EQ(type(t).part_descriptions(), 0xA5A5A5A5u) << t;
 
     // An empty list (first word 0) changes no type.
     copy_lists(kWords, kTypes + 2 * StageObjectType::kSize);
-    EXPECT_EQ(type(152).model_parts(), 0xA5A5A5A5u);
+    EXPECT_EQ(type(152).part_descriptions(), 0xA5A5A5A5u);
 }
 
 TEST_F(StageTypeListTest, ListsThatRunOutOfTheConsolesMemoryStopThereWithAReport) {
@@ -176,7 +177,7 @@ TEST_F(StageTypeListTest, ListsThatRunOutOfTheConsolesMemoryStopThereWithAReport
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(stage_word(0), 7u);
     EXPECT_EQ(stage_word(1), 8u);
-    EXPECT_EQ(type(150).model_parts(), 0x80500000u);
+    EXPECT_EQ(type(150).part_descriptions(), 0x80500000u);
     EXPECT_NE(err.find("word list leaves the console's memory at 0x80800000"), std::string::npos) << err;
     EXPECT_NE(err.find("object type list leaves the console's memory at entry 1"), std::string::npos) << err;
 }
