@@ -146,6 +146,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t length = size < kListArea ? size : kListArea;
     std::memset(h.memory, 0, kListArea);
     std::memcpy(h.memory, data, length);
+    // Each input starts with no framebuffer records, so that none carries over from the last one.
+    h.state.framebufferManager.removeAllFramebuffers();
 
     h.state.reset();
     h.state.workload().restart(0);

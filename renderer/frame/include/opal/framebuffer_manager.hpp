@@ -222,6 +222,8 @@ public:
     }
     // Erases the records at those addresses (absent ones are ignored) with their GPU transfers.
     void removeFramebuffers(const std::vector<std::uint32_t>& addresses);
+    // Erases every record with its GPU transfers.
+    void removeAllFramebuffers() { framebuffers.clear(); }
     void resetTrackedRegions();
 
     // CPU changes of framebuffer RAM: the digest of each framebuffer's tracked region.
