@@ -29,6 +29,9 @@ struct UltraThreadContext {
     moodycamel::LightweightSemaphore running{0, 10000};
     // Released once by the new thread when it is named and about to wait for its first run.
     moodycamel::LightweightSemaphore initialized{0, 10000};
+    // Released once by spawn_game_thread when host_thread holds the thread: only then may the
+    // thread go on (and perhaps retire at once, during the quit's stop) and the cleaner join it.
+    moodycamel::LightweightSemaphore handle_stored{0, 10000};
 };
 
 namespace {
@@ -194,6 +197,7 @@ std::atomic<GameThreadEntry>& game_thread_entry() {
 // The body of every game thread's host thread.
 void game_thread_main(std::uint8_t* rdram, std::uint32_t thread, std::uint32_t entry, std::uint32_t arg,
                       UltraThreadContext* context) {
+    context->handle_stored.wait();
     current_thread = thread;
     current_context = context;
     is_runtime_thread = true;
@@ -302,6 +306,7 @@ void spawn_game_thread(std::uint8_t* rdram, std::uint32_t thread, std::int32_t i
     }
     try {
         context->host_thread = std::thread(game_thread_main, rdram, thread, entry, arg, context);
+        context->handle_stored.signal();
     } catch (...) {
         // No host thread: forget the context again, so nobody waits for a thread that never was.
         t.set_context(nullptr);
