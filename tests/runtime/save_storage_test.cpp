@@ -168,8 +168,8 @@ TEST_F(SaveStorage, AFailedWriteIsReportedAndLeavesTheSaveUntouched) {
     std::vector<std::uint8_t> good(0x20000, 0x77);
     test::write_file(save_path(), good);
     recomp::open_save_data(rdram);
-    // A folder in the temporary file's place: the temporary file cannot be written.
-    std::filesystem::create_directory(save_path().string() + ".temp");
+    // A folder with files in the backup's place: the good save cannot be kept, so nothing is written.
+    std::filesystem::create_directories(save_path().string() + ".bak/inside");
     test::stage_bytes(rdram, kData, {3, 3, 3, 3, 3, 3, 3, 3});
     ASSERT_EQ(eeprom_call(osEepromWrite_recomp, rdram, 0, kData), 0);
     recomp::request_quit();
