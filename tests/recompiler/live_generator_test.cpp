@@ -242,10 +242,9 @@ TEST_F(LiveGeneratorTest, JumpTablesAndTheSwitchError) {
 // An entry offset between the table's words (the index not scaled by 4) is not an entry.
 TEST_F(LiveGeneratorTest, AnOffsetBetweenTableWordsGoesToTheSwitchError) {
     ModuleFixture m;
-    m.add_function({lui(t0, 0x8000), addu(t0, t0, a0), lw(t2, 0x30, t0), jr(t2), nop(),
-                    nop(), nop(), nop(),
-                    jr(ra), addiu(v0, 0, 10), jr(ra), addiu(v0, 0, 20)},  // 0x20: case 0, 0x28: case 1
-                   "pick");
+    std::vector<std::uint32_t> words = switch_words();
+    words[0] = addu(t1, a0, 0);  // the offset is a0 itself, not a0 * 4
+    m.add_function(words, "pick");
     m.add_data({0x80000020, 0x80000028});
     GeneratedModule module = generate(m);
     ASSERT_TRUE(module.success());
@@ -260,7 +259,7 @@ TEST_F(LiveGeneratorTest, AnOffsetBetweenTableWordsGoesToTheSwitchError) {
         module.function_entry(0)(rdram, &ctx);
         EXPECT_EQ(ctx.r[v0], 0u) << offset;
     }
-    EXPECT_EQ(calls.log, std::vector<std::string>(4, "switch_error pick 0x8000000C 0x80000030"));
+    EXPECT_EQ(calls.log, std::vector<std::string>(4, "switch_error pick 0x80000010 0x80000030"));
 }
 
 TEST_F(LiveGeneratorTest, LocalLookupAndBoundCalls) {

@@ -36,18 +36,24 @@ void appendNumber(std::vector<std::uint8_t>& out, T value) {
     for (std::size_t i = 0; i < sizeof(T); i++) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
 }
 
-// The one-shot XXH3 of the TMEM ranges followed by the parameters, as the stream is written.
+// The XXH3 of the TMEM ranges followed by the parameters, as the stream is written (streamed, for
+// tiles whose ranges add up to far more bytes than TMEM holds).
 std::uint64_t expectedHash(const Tmem& tmem, const Ranges& ranges, const TileDescriptor& t, std::uint16_t width,
                            std::uint16_t height, std::uint32_t tlut) {
-    std::vector<std::uint8_t> stream;
-    for (auto [a, b] : ranges) stream.insert(stream.end(), tmem.bytes.begin() + a, tmem.bytes.begin() + b);
-    appendNumber(stream, width);
-    appendNumber(stream, height);
-    appendNumber(stream, tlut);
-    appendNumber(stream, t.line);
-    appendNumber(stream, t.siz);
-    appendNumber(stream, t.fmt);
-    return XXH3_64bits(stream.data(), stream.size());
+    XXH3_state_t* state = XXH3_createState();
+    XXH3_64bits_reset(state);
+    for (auto [a, b] : ranges) XXH3_64bits_update(state, tmem.bytes.data() + a, b - a);
+    std::vector<std::uint8_t> numbers;
+    appendNumber(numbers, width);
+    appendNumber(numbers, height);
+    appendNumber(numbers, tlut);
+    appendNumber(numbers, t.line);
+    appendNumber(numbers, t.siz);
+    appendNumber(numbers, t.fmt);
+    XXH3_64bits_update(state, numbers.data(), numbers.size());
+    const std::uint64_t digest = XXH3_64bits_digest(state);
+    XXH3_freeState(state);
+    return digest;
 }
 
 struct HashCase {
@@ -129,26 +135,6 @@ TEST(TextureHash, EveryParameterChangesTheHashOfTheSameBytes) {
     for (std::uint64_t variant : variants) EXPECT_NE(variant, reference);
 }
 
-// The same reference as expectedHash, streamed: for tiles whose ranges add up to far more bytes
-// than TMEM holds.
-std::uint64_t streamedHash(const Tmem& tmem, const Ranges& ranges, const TileDescriptor& t, std::uint16_t width,
-                           std::uint16_t height, std::uint32_t tlut) {
-    XXH3_state_t* state = XXH3_createState();
-    XXH3_64bits_reset(state);
-    for (auto [a, b] : ranges) XXH3_64bits_update(state, tmem.bytes.data() + a, b - a);
-    std::vector<std::uint8_t> numbers;
-    appendNumber(numbers, width);
-    appendNumber(numbers, height);
-    appendNumber(numbers, tlut);
-    appendNumber(numbers, t.line);
-    appendNumber(numbers, t.siz);
-    appendNumber(numbers, t.fmt);
-    XXH3_64bits_update(state, numbers.data(), numbers.size());
-    const std::uint64_t digest = XXH3_64bits_digest(state);
-    XXH3_freeState(state);
-    return digest;
-}
-
 // Rows, start addresses and palettes far past TMEM hash only bytes inside it, clipped by the
 // wrap rules: a row longer than the texture's part of TMEM is one turn from its start ([a, T)
 // then [0, a)), and a palette past the end is left out. Run under the address sanitizer too.
@@ -174,7 +160,7 @@ TEST(TextureHash, HostileTilesStayInsideTMEM) {
     for (std::uint32_t version = 0; version <= 5; version++) {
         SCOPED_TRACE(version);
         EXPECT_EQ(Opal::hashTMEM(tmem.bytes.data(), huge, 0xFFFF, 0xFFFF, 0, version),
-                  streamedHash(tmem, version < 2 ? oneTurn : rows, huge, 0xFFFF, 0xFFFF, 0));
+                  expectedHash(tmem, version < 2 ? oneTurn : rows, huge, 0xFFFF, 0xFFFF, 0));
         const std::uint32_t half = version < 3 ? 4096 : 2048;  // a palette texture's part from version 3
         EXPECT_EQ(Opal::hashTMEM(tmem.bytes.data(), paletteBeyond, 0xFFFF, 0, 0x8000, version),
                   expectedHash(tmem, {{0, half}}, paletteBeyond, 0xFFFF, 0, 0x8000));
