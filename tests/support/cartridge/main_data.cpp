@@ -1,0 +1,120 @@
+// The main data block, which the game loop's init callback loads once: the object types the
+// spawns read, the frame's two static lists, the screen fade's overlay, the conversation pages.
+#include <string_view>
+
+#include "objects/game_objects.hpp"
+#include "recomp/rdram.hpp"
+#include "recompiled/core_records.hpp"
+#include "recompiled/game_symbols.hpp"
+#include "recompiled/objects_records.hpp"
+#include "recompiled/shared_records.hpp"
+#include "support/cartridge/data_area.hpp"
+#include "support/cartridge/game_lists.hpp"
+#include "support/cartridge/text_bank.hpp"
+#include "support/cartridge/writers.hpp"
+
+namespace test::cartridge {
+
+namespace {
+
+namespace obj = game::objects;
+
+// Free space of the main data block for what its tables point at: no table of the game lies here.
+constexpr std::uint32_t kAreaBegin = 0x80170000, kAreaEnd = 0x801AD000;
+
+// ---- object types ----
+
+struct ObjectType {
+    std::uint32_t type;
+    std::string_view callback;  // a game function, or empty for none
+    std::uint32_t flags;
+    float scale;
+};
+
+// The types the built code spawns by number: the scene actors of the attract sequence, the
+// title and the ending, and the skip object (whose behaviour its scene installs). None has a model.
+constexpr std::uint32_t kActorFlags = obj::kNoModel | obj::kNoShadow;
+constexpr ObjectType kObjectTypes[] = {
+    {481, "func_80031420", kActorFlags, 1.0f},
+    {482, "", kActorFlags, 1.0f},
+    {484, "func_80031420", kActorFlags, 1.0f},
+    {485, "func_80031420", kActorFlags, 1.0f},
+};
+
+void write_object_types(std::uint8_t* rdram) {
+    for (const ObjectType& t : kObjectTypes) {
+        const game::GameObjectTypeInfo info = game::GameObjectTypeInfo::element(rdram, game::kGameObjectTypes, t.type);
+        info.set_type_word(t.type);
+        info.set_callback(t.callback.empty() ? 0 : function_address(t.callback));
+        info.set_flags(t.flags);
+        info.set_scale(t.scale);
+        info.set_shadow_factor(1.0f);
+    }
+}
+
+// ---- the frame's static lists ----
+
+// The console's picture through the viewport: 320 x 240 pixels, in quarter pixels, depth 0..511.
+void store_viewport(std::uint8_t* rdram, std::uint32_t at) {
+    const std::int16_t words[8] = {640, 480, 511, 0, 640, 480, 511, 0};
+    for (std::uint32_t i = 0; i < 8; i++) recomp::store_s16(rdram, at + 2 * i, words[i]);
+}
+
+// List A, the RSP's set-up: the viewport and the geometry mode of shaded, depth-tested,
+// back-face-culled triangles, texturing off. List B, the RDP's: one-cycle, point-sampled, the
+// whole picture as the scissor, the shade colour as the combiner's output.
+void write_static_lists(std::uint8_t* rdram, DataArea& area) {
+    const std::uint32_t viewport = area.take(16, 8);
+    store_viewport(rdram, viewport);
+    GameList(rdram, game::kFrameStaticListA)
+        .viewport(viewport)
+        .clear_geometry(0xFFFFFFFF)
+        .set_geometry(kGeometryShade | kGeometrySmooth | kGeometryZBuffer | kGeometryCullBack)
+        .texture(false)
+        .end_list();
+    GameList(rdram, game::kFrameStaticListB)
+        .pipe_sync()
+        .other_mode_h(kCycleType, kOneCycle)
+        .other_mode_h(kTextureFilter, kPointFilter)
+        .other_mode_h(kTexturePerspective, 0)
+        .other_mode_l(kRenderMode, kOpaqueDepthSurface)
+        .scissor(0, 0, 320, 240)
+        .combine(kCombineShade)
+        .end_list();
+}
+
+// ---- the screen fade ----
+
+// The overlay the fade draws at its level: the colour block (16 texels) over the whole picture,
+// its colour times the primitive alpha the fade sets.
+constexpr std::uint16_t kFadeColour = 0x0001;
+
+void write_fade_overlay(std::uint8_t* rdram) {
+    for (std::uint32_t i = 0; i < game::kFadeOverlayColourBlockCount; i++) {
+        recomp::store_u16(rdram, game::kFadeOverlayColourBlock + 2 * i, kFadeColour);
+    }
+    GameList(rdram, game::kFadeOverlayDisplayList)
+        .other_mode_h(kCycleType, kOneCycle)
+        .other_mode_h(kTextureFilter, kPointFilter)
+        .other_mode_h(kTextureLut, 0)
+        .other_mode_h(kTexturePerspective, 0)
+        .combine(kCombineTextureTimesPrimAlpha)
+        .load_rgba16(game::kFadeOverlayColourBlock, 4, 4, true)
+        .texture_rectangle(0, 0, 320, 240, 0, 0, 0, 0)
+        .pipe_sync()
+        .end_list();
+}
+
+}  // namespace
+
+void write_main_data(CartridgeImage& cartridge) {
+    cartridge.place(rom::kMainData, [](std::uint8_t* rdram) {
+        DataArea area(kAreaBegin, kAreaEnd);
+        write_object_types(rdram);
+        write_static_lists(rdram, area);
+        write_fade_overlay(rdram);
+        write_message_groups(rdram, area);
+    });
+}
+
+}  // namespace test::cartridge
