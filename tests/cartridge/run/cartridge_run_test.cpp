@@ -37,13 +37,14 @@ using test::cartridge::RunOptions;
 using test::cartridge::ScriptedPress;
 
 // The run: how far it goes, what it presses and what it shows. Later game issues extend it.
-constexpr int kFrames = 90;
+constexpr int kFrames = 130;
 // The game modes the run passes through, in order; the run must reach each of them.
 const std::vector<int> kExpectedModes = {99};
 // Left shoulder (the console's L) held for ten frames while the logo screen shows.
 const std::vector<ScriptedPress> kScript = {{30, 1u << SDL_CONTROLLER_BUTTON_LEFTSHOULDER}, {40, 0}};
 constexpr std::uint16_t kScriptedButton = 0x0020;  // the console's L
-const std::vector<ChosenFrame> kScreenshots = {{20, "mode99_frame20"}, {80, "mode99_frame80"}};
+// The logo screen fading in, and shown (the real program's run looks for this picture too).
+const std::vector<ChosenFrame> kScreenshots = {{20, "mode99_fading_in"}, {120, "mode99_logo"}};
 // Functions not built yet that the run reaches, each replaced by a no-op until it is built.
 const std::vector<std::string> kStandIns = {
     "func_8001CF5C", "func_8001D088", "func_8001DAC8", "func_8001FA04",  // object contacts, lights, manager, lists
