@@ -60,27 +60,6 @@ Window find_window(Display* display, const char* name) {
     return found;
 }
 
-std::optional<std::vector<std::uint8_t>> window_image(Display* display, Window window, std::uint32_t& width,
-                                                      std::uint32_t& height) {
-    XWindowAttributes attributes{};
-    if (XGetWindowAttributes(display, window, &attributes) == 0) return std::nullopt;
-    XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
-                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
-    if (image == nullptr) return std::nullopt;
-    width = static_cast<std::uint32_t>(attributes.width);
-    height = static_cast<std::uint32_t>(attributes.height);
-    std::vector<std::uint8_t> rgba;
-    for (int y = 0; y < attributes.height; y++) {
-        for (int x = 0; x < attributes.width; x++) {
-            const unsigned long p = XGetPixel(image, x, y);
-            rgba.insert(rgba.end(), {static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8),
-                                     static_cast<std::uint8_t>(p), 255});
-        }
-    }
-    XDestroyImage(image);
-    return rgba;
-}
-
 bool matches(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); i++) {
@@ -170,7 +149,7 @@ TEST(TheProgramOnTheCartridge, ShowsTheLogoSceneAndEndsWithStatusZeroWhenItsWind
         const auto deadline = std::chrono::steady_clock::now() + (golden_blank ? 0s : kLogoTimeout);
         while (!shown && !(status = exited(pid, raw)) && std::chrono::steady_clock::now() < deadline) {
             std::uint32_t w = 0, h = 0;
-            const auto image = window_image(display, window, w, h);
+            const auto image = test::window_rgba(display, window, w, h);
             if (image) {
                 shown = w == gw && h == gh && matches(*image, *golden);
                 if (shown || std::chrono::steady_clock::now() + 250ms >= deadline) {

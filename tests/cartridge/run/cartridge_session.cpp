@@ -48,8 +48,7 @@
 #include "support/png_image.hpp"
 #include "support/rom_files.hpp"
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "support/x11_window.hpp"
 
 namespace test::cartridge {
 namespace {
@@ -229,32 +228,16 @@ private:
 
     void write_screenshot(const ChosenFrame& c) {
         if (display_ == nullptr) display_ = XOpenDisplay(nullptr);
-        const Window window = static_cast<Window>(g_x11_window.load());
-        XWindowAttributes attributes{};
-        if (display_ == nullptr || window == 0 || XGetWindowAttributes(display_, window, &attributes) == 0) {
+        const Window window = display_ == nullptr ? 0 : static_cast<Window>(g_x11_window.load());
+        std::uint32_t width = 0, height = 0;
+        if (window != 0) XSync(display_, False);
+        const auto rgba = window == 0 ? std::nullopt : test::window_rgba(display_, window, width, height);
+        if (!rgba) {
             g_report.line("screenshot " + c.name + " unreadable");
             return;
         }
-        XSync(display_, False);
-        XImage* image = XGetImage(display_, window, 0, 0, static_cast<unsigned>(attributes.width),
-                                  static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
-        if (image == nullptr) {
-            g_report.line("screenshot " + c.name + " unreadable");
-            return;
-        }
-        std::vector<std::uint8_t> rgba;
-        rgba.reserve(static_cast<std::size_t>(attributes.width) * attributes.height * 4);
-        for (int y = 0; y < attributes.height; y++) {
-            for (int x = 0; x < attributes.width; x++) {
-                const unsigned long pixel = XGetPixel(image, x, y);
-                rgba.insert(rgba.end(), {static_cast<std::uint8_t>(pixel >> 16), static_cast<std::uint8_t>(pixel >> 8),
-                                         static_cast<std::uint8_t>(pixel), 255});
-            }
-        }
-        XDestroyImage(image);
         const std::filesystem::path file = g_options->folder / (c.name + ".png");
-        test::write_file(file, test::encode_png(static_cast<std::uint32_t>(attributes.width),
-                                                static_cast<std::uint32_t>(attributes.height), rgba));
+        test::write_file(file, test::encode_png(width, height, *rgba));
         g_report.line("screenshot " + c.name + " " + file.string());
     }
 
