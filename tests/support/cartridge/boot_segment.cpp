@@ -12,6 +12,8 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/objects_records.hpp"
 #include "recompiled/shared_records.hpp"
+#include "support/cartridge/assets.hpp"
+#include "support/cartridge/stage.hpp"
 #include "support/cartridge/text_bank.hpp"
 #include "support/cartridge/writers.hpp"
 
@@ -243,6 +245,8 @@ void write_boot_segment(CartridgeImage& cartridge) {
         write_object_tables(rdram);
         write_sound_tables(rdram);
         write_font(rdram);
+        write_stage_sound_and_placements(rdram);
+        write_asset_tables(rdram);
     });
 }
 

@@ -1,5 +1,6 @@
 #include "support/cartridge/cartridge.hpp"
 
+#include "support/cartridge/assets.hpp"
 #include "support/cartridge/writers.hpp"
 
 namespace test::cartridge {
@@ -10,6 +11,7 @@ CartridgeImage build_cartridge() {
     write_main_data(cartridge);
     write_mode_data(cartridge);
     write_sound(cartridge);
+    write_asset_rom(cartridge);
     write_rom_header(cartridge);
     return cartridge;
 }

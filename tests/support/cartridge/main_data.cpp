@@ -8,8 +8,10 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/objects_records.hpp"
 #include "recompiled/shared_records.hpp"
+#include "support/cartridge/assets.hpp"
 #include "support/cartridge/data_area.hpp"
 #include "support/cartridge/game_lists.hpp"
+#include "support/cartridge/stage.hpp"
 #include "support/cartridge/text_bank.hpp"
 #include "support/cartridge/writers.hpp"
 
@@ -19,8 +21,9 @@ namespace {
 
 namespace obj = game::objects;
 
-// Free space of the main data block for what its tables point at: no table of the game lies here.
-constexpr std::uint32_t kAreaBegin = 0x80170000, kAreaEnd = 0x801AD000;
+// Free space of the main data block for what its tables point at: no table of the game lies here
+// (its first bytes hold the stage tables' empty lists).
+constexpr std::uint32_t kAreaBegin = kMainDataFreeArea, kAreaEnd = 0x801AD000;
 
 // ---- object types ----
 
@@ -114,6 +117,8 @@ void write_main_data(CartridgeImage& cartridge) {
         write_static_lists(rdram, area);
         write_fade_overlay(rdram);
         write_message_groups(rdram, area);
+        write_stage_tables(rdram, area);
+        write_asset_entries(rdram);
     });
 }
 
