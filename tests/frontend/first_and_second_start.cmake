@@ -4,8 +4,10 @@
 #   2. a second start reads them back and leaves them byte for byte as they were;
 #   3. a value the user changed survives a start;
 #   4. a damaged input settings file is reported and kept aside, not silently replaced.
-# The program ends at the first game function that is not built yet; any status but a timeout or
-# a crash is accepted, since only its start-up is looked at here.
+# On the synthetic image the program runs the first game mode's frames until it is closed (or
+# ends at the first game function that is not built yet); only its start-up is looked at here, so
+# each start is ended after ten seconds. A crash, or a start that has not read its settings and
+# accepted the ROM by then, fails.
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}")
 file(COPY "${PROGRAM}" "${ROM}" DESTINATION "${WORK_DIR}")
@@ -19,8 +21,8 @@ set(input "${WORK_DIR}/zentorik_input_settings.json")
 
 function(start label)
   execute_process(COMMAND "${WORK_DIR}/${name}" WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE rc
-                  OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 60)
-  if(NOT rc MATCHES "^[01]$")
+                  OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 10)
+  if(NOT rc MATCHES "^[01]$" AND NOT rc MATCHES "timeout")
     message(FATAL_ERROR "${label}: the program ended with '${rc}'\nstdout:\n${out}\nstderr:\n${err}")
   endif()
   string(FIND "${out}" "Config path: ${WORK_DIR}\n" at)
@@ -59,6 +61,9 @@ if(err MATCHES "\\(func_8008DD20\\) is not built yet")
 endif()
 if(err MATCHES "\\(func_8001CC70\\) is not built yet")
   message(FATAL_ERROR "the first start stopped at the object system's set-up:\n${err}")
+endif()
+if(err MATCHES "\\(func_8001(CF5C|D088|DAC8|FA04)\\) is not built yet")
+  message(FATAL_ERROR "the first start stopped in the first game mode's objects:\n${err}")
 endif()
 foreach(f "${pc}" "${input}")
   if(NOT EXISTS "${f}")

@@ -45,10 +45,4 @@ TEST(CartridgeImage, BlocksMayNotOverlapNorLeaveTheRom) {
     EXPECT_EQ(image.block_holding(0x180, 0x81), nullptr);
 }
 
-TEST(CartridgeImage, AFunctionAddressComesFromTheFunctionList) {
-    EXPECT_EQ(function_address("func_80031420"), 0x80031420u);
-    EXPECT_EQ(function_address("func_80000400"), 0x80000400u);
-    EXPECT_THROW(function_address("func_00000000"), std::invalid_argument);
-}
-
 }  // namespace

@@ -26,6 +26,8 @@ namespace {
 using namespace test::cartridge;
 using game::StageArea;
 
+constexpr std::uint32_t kVertexSlots = 16;  // the collision vertex buffer's slots
+
 class StageBlocksTest : public CartridgeBlocksTest {
 protected:
     void SetUp() override {
@@ -96,7 +98,7 @@ TEST_F(StageBlocksTest, TheStagesTypeAndPlacementSpawnItsObject) {
     recomp::call(rdram, &ctx, func_8001CFD0, block + kSmallStageWordList, block + kSmallStageTypeList);
     const game::GameObjectTypeInfo type =
         game::GameObjectTypeInfo::element(rdram, game::kGameObjectTypes, kSmallStageType);
-    EXPECT_EQ(type.callback(), function_address("func_8003D0E0"));
+    EXPECT_EQ(type.callback(), game::address_of::func_8003D0E0);
     EXPECT_NE(type.flags() & game::objects::kNoModel, 0u);
 
     // The spawn is the object system's: here it only records what the list asks for.
@@ -130,17 +132,17 @@ TEST_F(StageBlocksTest, TheCollisionMeshesStayInsideTheVertexBuffer) {
         for (std::uint32_t at = mesh.commands();; at += game::CollisionMeshCommand::kSize) {
             const game::CollisionMeshCommand command(rdram, at);
             if (command.triangle_count() == 0) break;
-            EXPECT_LE(command.first_slot() + command.vertex_count(), game::CollisionMeshCommand::kVertexSlots) << i;
+            EXPECT_LE(command.first_slot() + command.vertex_count(), kVertexSlots) << i;
             for (std::uint32_t t = 0; t < 3u * command.triangle_count(); t++) {
-                EXPECT_LT(recomp::load_u8(rdram, command.triangles() + t), game::CollisionMeshCommand::kVertexSlots);
+                EXPECT_LT(recomp::load_u8(rdram, command.triangles() + t), kVertexSlots);
             }
             // The vertices drawn are the vertices collided with, inside the shape's bounds.
             const game::ShapeBounds bounds(rdram, shape.bounds());
             for (std::uint32_t v = 0; v < command.vertex_count(); v++) {
                 const game::ShapeVertex vertex(rdram, command.vertices() + game::ShapeVertex::kSize * v);
                 for (std::uint32_t axis = 0; axis < 3; axis++) {
-                    EXPECT_GE(vertex.pos(axis), bounds.minimum(axis));
-                    EXPECT_LE(vertex.pos(axis), bounds.maximum(axis));
+                    EXPECT_GE(vertex.position(axis), bounds.minimum(axis));
+                    EXPECT_LE(vertex.position(axis), bounds.maximum(axis));
                 }
             }
         }

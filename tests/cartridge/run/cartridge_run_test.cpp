@@ -47,9 +47,7 @@ constexpr std::uint16_t kScriptedButton = 0x0020;  // the console's L
 const std::vector<ChosenFrame> kScreenshots = {{20, "mode99_fading_in"}, {120, "mode99_logo"}};
 // Functions not built yet that the run reaches, each replaced by a no-op until it is built.
 const std::vector<std::string> kStandIns = {
-    "func_8001CF5C", "func_8001D088", "func_8001DAC8", "func_8001FA04",  // object contacts, lights, manager, lists
-    "func_80006250",                                                     // the camera view
-    "func_8000AD44", "func_8000AD4C",                                    // the modes' empty callbacks
+    "func_80031420",  // the scene actor's entry callback (the behaviour of type 484)
 };
 // The largest difference of a colour channel from the golden that a pixel may show.
 constexpr int kPixelTolerance = 8;
@@ -124,8 +122,10 @@ protected:
         if (std::getenv("DISPLAY") != nullptr) run_ = std::make_unique<RunResult>(play_in_child());
     }
     static void TearDownTestSuite() {
-        // A failed run keeps its folder (report, output, screenshots) for a look.
-        if (run_ && !::testing::UnitTest::GetInstance()->Failed()) std::filesystem::remove_all(run_->folder);
+        // A failed run keeps its folder (report, output, screenshots) for a look, as every run does
+        // with ZENTO_KEEP_CARTRIDGE_RUN set.
+        const bool keep = ::testing::UnitTest::GetInstance()->Failed() || std::getenv("ZENTO_KEEP_CARTRIDGE_RUN") != nullptr;
+        if (run_ && !keep) std::filesystem::remove_all(run_->folder);
         run_.reset();
     }
     void SetUp() override {

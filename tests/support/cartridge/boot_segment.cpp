@@ -140,8 +140,7 @@ void write_object_tables(std::uint8_t* rdram) {
         range.set_first(kKindRanges[k].first);
         range.set_end(kKindRanges[k].end);
     }
-    const std::uint32_t order = game::kGameObjectKindRanges + game::GameObjectKindRange::kSize * game::kGameObjectKindRangesCount;
-    for (std::uint32_t i = 0; i < std::size(kKindOrder); i++) recomp::store_u16(rdram, order + 2 * i, kKindOrder[i]);
+    for (std::uint32_t i = 0; i < std::size(kKindOrder); i++) recomp::store_u16(rdram, game::kObjectKindOrder + 2 * i, kKindOrder[i]);
     // The arctangent in whole degrees of i / 64.
     for (std::uint32_t i = 0; i < game::kArctangentTableCount; i++) {
         recomp::store_u16(rdram, game::kArctangentTable + 2 * i,

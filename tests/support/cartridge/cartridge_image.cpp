@@ -98,18 +98,4 @@ RomBlock boot_segment() {
     return {"boot segment", rom, end - rom, vram};
 }
 
-std::uint32_t function_address(std::string_view name) {
-    RecompiledFunction* function = game_function_named(name);
-    const recomp::SectionTable table = game_section_table();
-    for (std::size_t s = 0; function != nullptr && s < table.count; s++) {
-        const recomp::CodeSection& section = table.sections[s];
-        for (std::size_t f = 0; f < section.function_count; f++) {
-            if (section.functions[f].function == function) {
-                return section.ram_addr + section.functions[f].offset;
-            }
-        }
-    }
-    throw std::invalid_argument("the game's function list has no function " + std::string(name));
-}
-
 }  // namespace test::cartridge

@@ -71,8 +71,4 @@ private:
     ConsoleImage staging_;
 };
 
-// The N64 address of a game function, from the generated list of every game function; an exception
-// when the list has no such name.
-std::uint32_t function_address(std::string_view name);
-
 }  // namespace test::cartridge

@@ -5,6 +5,7 @@
 #include "objects/game_objects.hpp"
 #include "recomp/rdram.hpp"
 #include "recompiled/core_records.hpp"
+#include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/objects_records.hpp"
 #include "recompiled/shared_records.hpp"
@@ -29,7 +30,7 @@ constexpr std::uint32_t kAreaBegin = kMainDataFreeArea, kAreaEnd = 0x801AD000;
 
 struct ObjectType {
     std::uint32_t type;
-    std::string_view callback;  // a game function, or empty for none
+    std::uint32_t callback;  // a game function's address, or 0 for none
     std::uint32_t flags;
     float scale;
 };
@@ -38,17 +39,17 @@ struct ObjectType {
 // title and the ending, and the skip object (whose behaviour its scene installs). None has a model.
 constexpr std::uint32_t kActorFlags = obj::kNoModel | obj::kNoShadow;
 constexpr ObjectType kObjectTypes[] = {
-    {481, "func_80031420", kActorFlags, 1.0f},
-    {482, "", kActorFlags, 1.0f},
-    {484, "func_80031420", kActorFlags, 1.0f},
-    {485, "func_80031420", kActorFlags, 1.0f},
+    {481, game::address_of::func_80031420, kActorFlags, 1.0f},
+    {482, 0, kActorFlags, 1.0f},
+    {484, game::address_of::func_80031420, kActorFlags, 1.0f},
+    {485, game::address_of::func_80031420, kActorFlags, 1.0f},
 };
 
 void write_object_types(std::uint8_t* rdram) {
     for (const ObjectType& t : kObjectTypes) {
         const game::GameObjectTypeInfo info = game::GameObjectTypeInfo::element(rdram, game::kGameObjectTypes, t.type);
         info.set_type_word(t.type);
-        info.set_callback(t.callback.empty() ? 0 : function_address(t.callback));
+        info.set_callback(t.callback);
         info.set_flags(t.flags);
         info.set_scale(t.scale);
         info.set_shadow_factor(1.0f);

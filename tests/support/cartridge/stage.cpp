@@ -8,6 +8,7 @@
 #include "objects/game_objects.hpp"
 #include "recomp/rdram.hpp"
 #include "recompiled/core_records.hpp"
+#include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/world_records.hpp"
 #include "support/cartridge/data_area.hpp"
@@ -118,7 +119,7 @@ void write_object_types(std::uint8_t* rdram, DataArea& area) {
     const game::StageObjectType type(rdram, block + kSmallStageTypeList);
     type.set_model_parts(part.address());
     type.set_render_mode(0);
-    type.set_callback(function_address("func_8003D0E0"));
+    type.set_callback(game::address_of::func_8003D0E0);
     type.set_flags(game::objects::kNoModel | game::objects::kNoShadow);
     // The entry after it, all zero, ends the list; the word list holds only its end word.
     recomp::store_u32(rdram, block + kSmallStageWordList, 0);
@@ -143,7 +144,7 @@ void write_small_stage_block(std::uint8_t* rdram) {
         e.set_main_list(write_area_list(rdram, area, vertices));
         e.set_vertex_groups(write_collision(rdram, area, spec.quad, vertices));
         e.set_script(spec.scripted ? write_script(rdram, area, kSlopeScript) : 0);
-        e.set_flags(StageArea::kLit);
+        e.set_flags(StageArea::kLit | game::StagePlacementEntry::kSolid);  // drawn lit, collided with
         e.set_camera(0);
     }
     // The entry after the last area, all zero, ends the array.
