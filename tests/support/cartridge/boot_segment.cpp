@@ -12,6 +12,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/objects_records.hpp"
 #include "recompiled/shared_records.hpp"
+#include "recompiled/world_records.hpp"
 #include "support/cartridge/assets.hpp"
 #include "support/cartridge/stage.hpp"
 #include "support/cartridge/text_bank.hpp"
@@ -116,6 +117,10 @@ void write_core_constants(std::uint8_t* rdram) {
     recomp::store_f64(rdram, game::kLightAngleScale, kPi);
     recomp::store_f64(rdram, game::kLightAngleDivisor, 180.0);
     recomp::store_f64(rdram, game::kFallScale, 100.0);  // the height an area's fall command covers
+    // The play camera: the picture's aspect and its angles from degrees to radians.
+    recomp::store_f32(rdram, game::kStageAspect, 320.0f / 240.0f);
+    recomp::store_f64(rdram, game::kStageDegreesScale, kPi);
+    recomp::store_f64(rdram, game::kStageDegreesDivisor, 180.0);
     recomp::store_f32(rdram, game::kCharacterStartWord, 0.0f);
     recomp::store_f32(rdram, game::kStage6ObjectZ, 1000.0f);
     write_save_messages(rdram);
@@ -153,6 +158,15 @@ void write_object_tables(std::uint8_t* rdram) {
         recomp::store_f64(rdram, factors + 8, 180.0);
     }
     recomp::store_f64(rdram, game::kCircleRadians, kPi / 180.0);
+    // The distances beyond which objects are culled and no longer drawn (shorter for the flagged
+    // ones), and the smallest scale still drawn.
+    recomp::store_f32(rdram, game::kCullLimitFlagged, 1500.0f);
+    recomp::store_f32(rdram, game::kCullLimitDefault, 3000.0f);
+    recomp::store_f32(rdram, game::kDrawLimitFlagged, 1400.0f);
+    recomp::store_f32(rdram, game::kDrawLimitDefault, 2800.0f);
+    for (std::uint32_t i = 0; i < game::kSmallestDrawnScaleCount; i++) {
+        recomp::store_f64(rdram, game::kSmallestDrawnScale + 8 * i, 0.001);
+    }
     recomp::store_f64(rdram, game::kRaisedCircleRadians, kPi / 180.0);
     // A shadow's tilt: the slope angle from the vertical in degrees, and the turn of the normal.
     const double slope[4] = {kPi / 2, 180.0, kPi, 2 * kPi};

@@ -9,6 +9,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/objects_records.hpp"
 #include "recompiled/shared_records.hpp"
+#include "recompiled/world_records.hpp"
 #include "support/cartridge/assets.hpp"
 #include "support/cartridge/data_area.hpp"
 #include "support/cartridge/game_lists.hpp"
@@ -87,6 +88,34 @@ void write_static_lists(std::uint8_t* rdram, DataArea& area) {
         .end_list();
 }
 
+// ---- the objects' render modes ----
+
+// The list each of the 32 render modes starts an object with: modes 0 to 13 opaque and depth
+// tested, 14 to 29 translucent over what is drawn (tested, not written), 30 and 31 opaque without
+// depth; every one shaded by the vertex colours.
+constexpr std::uint32_t kRenderModes = 32, kFirstTranslucentMode = 14, kFirstFlatMode = 30;
+constexpr std::uint32_t kTranslucentDepthSurface = kTranslucentSurface | 0x10;  // and the depth compare
+
+void write_render_modes(std::uint8_t* rdram, DataArea& area) {
+    for (std::uint32_t mode = 0; mode < kRenderModes; mode++) {
+        const std::uint32_t surface = mode >= kFirstFlatMode          ? kOpaqueSurface
+                                      : mode >= kFirstTranslucentMode ? kTranslucentDepthSurface
+                                                                      : kOpaqueDepthSurface;
+        const std::uint32_t depth = mode >= kFirstFlatMode ? 0 : kGeometryZBuffer;
+        const std::uint32_t list = area.take(7 * 8, 8);
+        GameList(rdram, list)
+            .pipe_sync()
+            .other_mode_h(kCycleType, kOneCycle)
+            .other_mode_l(kRenderMode, surface)
+            .combine(kCombineShade)
+            .clear_geometry(kGeometryZBuffer)
+            .set_geometry(kGeometryShade | kGeometrySmooth | kGeometryCullBack | depth)
+            .end_list();
+        recomp::store_u32(rdram, game::kRenderModeDisplayLists + 4 * mode, list);
+    }
+    static_assert(kRenderModes == game::kRenderModeDisplayListsCount);
+}
+
 // ---- the screen fade ----
 
 // The overlay the fade draws at its level: the colour block (16 texels) over the whole picture,
@@ -116,6 +145,7 @@ void write_main_data(CartridgeImage& cartridge) {
         DataArea area(kAreaBegin, kAreaEnd);
         write_object_types(rdram);
         write_static_lists(rdram, area);
+        write_render_modes(rdram, area);
         write_fade_overlay(rdram);
         write_message_groups(rdram, area);
         write_stage_tables(rdram, area);
