@@ -29,7 +29,7 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto kWindowTimeout = 60s;      // the renderer's set-up compiles its pipelines
-constexpr auto kSettle = 3s;              // the logo scene has faded in
+constexpr auto kSettle = 3s;              // after the game's start: the logo scene has faded in
 constexpr auto kLogoTimeout = 30s;        // how long the window may take to show it
 constexpr auto kQuitTimeout = 20s;
 constexpr int kPixelTolerance = 8;
@@ -138,14 +138,18 @@ TEST(TheProgramOnTheCartridge, ShowsTheLogoSceneAndEndsWithStatusZeroWhenItsWind
     int raw = 0;
     std::optional<int> status;
     Window window = 0;
+    // The window, then the game's start (the renderer is set up first), then a few seconds of play.
     const auto window_deadline = std::chrono::steady_clock::now() + kWindowTimeout;
-    while (window == 0 && !(status = exited(pid, raw)) && std::chrono::steady_clock::now() < window_deadline) {
+    const auto started = [&] { return read_text(folder / "stdout.txt").find("Starting Zento64...") != std::string::npos; };
+    while ((window == 0 || !started()) && !(status = exited(pid, raw)) &&
+           std::chrono::steady_clock::now() < window_deadline) {
         std::this_thread::sleep_for(100ms);
-        window = find_window(display, "Zento64");
+        if (window == 0) window = find_window(display, "Zento64");
     }
     bool shown = false;
     if (window != 0 && !status) {
         std::this_thread::sleep_for(kSettle);
+        status = exited(pid, raw);
         const auto deadline = std::chrono::steady_clock::now() + (golden_blank ? 0s : kLogoTimeout);
         while (!shown && !(status = exited(pid, raw)) && std::chrono::steady_clock::now() < deadline) {
             std::uint32_t w = 0, h = 0;
