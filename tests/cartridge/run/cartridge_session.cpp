@@ -286,13 +286,14 @@ void capture_samples(const std::int16_t* samples, std::size_t count) {
 std::uint32_t no_pending_frames() { return 0; }
 void ignore_rate(std::uint32_t) {}
 
-// The first game frame at which a music player is past its idle and load states.
+// The first game frame at which a music player's sequence player plays.
 void note_sequences(std::uint8_t* rdram, int frame) {
     std::lock_guard lock(g_capture.mutex);
     if (g_capture.first_sequence_frame >= 0) return;
     for (std::uint32_t n = 0; n < game::kMusicPlayersCount; n++) {
         const game::MusicPlayer player = game::MusicPlayer::element(rdram, game::kMusicPlayers, n);
-        if (player.loaded() != game::MusicPlayer::kNone && player.state() == game::MusicPlayer::kIdle) {
+        if (player.sequence_player() != 0 &&
+            game::SequencePlayer(rdram, player.sequence_player()).state() == game::SequencePlayer::kPlaying) {
             g_capture.first_sequence_frame = frame;
         }
     }
