@@ -158,6 +158,16 @@ TEST_F(CartridgeRun, DrawsItsFramesAndQuitsWithoutReachingAFunctionNotBuilt) {
     EXPECT_EQ(run().status, 0) << output();
 }
 
+// Once the first frame is shown the scheduler ends the VI's blanking: the presents that follow
+// show the game's pictures.
+TEST_F(CartridgeRun, TheScreenIsShownOnceTheFirstFrameIs) {
+    const auto presents = run().lines("presents");
+    ASSERT_EQ(presents.size(), 1u) << output();
+    EXPECT_GE(std::stoi(presents[0].at(1)), kFrames);
+    EXPECT_GE(std::stoi(presents[0].at(2)), kFrames) << "the screen stayed blanked";
+    EXPECT_EQ(std::stoi(presents[0].at(3)), 0) << "the screen was blanked again";
+}
+
 // The run's standard error holds only what the renderer says of this platform and of the
 // microcode: anything else is a report of damaged data or a failure.
 TEST_F(CartridgeRun, NothingIsReportedOnStandardError) {

@@ -76,6 +76,9 @@ Report g_report;
 const RunOptions* g_options = nullptr;
 std::atomic<std::uint8_t*> g_rdram{nullptr};
 std::atomic<int> g_frames{0};  // graphics tasks the renderer received
+// Presents, those of the game's frames not blanked, and those blanked again after one was shown
+// (Gfx Thread).
+std::atomic<int> g_presents{0}, g_shown_presents{0}, g_blanked_after_shown{0};
 std::atomic<bool> g_quit_sent{false};
 std::atomic<std::uintptr_t> g_x11_window{0};
 test::GpuValidationLog g_validation;
@@ -177,6 +180,15 @@ public:
     }
     void present_frame(bool flag) override {
         const n64os::ViRegisterSnapshot vi = n64os::vi_register_snapshot();
+        // A blanked screen's registers have no picture area: such a present shows black. (Before
+        // the game's first frame the runtime presents its default mode, and the game then blanks
+        // the screen until its first frame is shown.)
+        g_presents++;
+        if (vi.h_start != 0 && g_frames > 0) {
+            g_shown_presents++;
+        } else if (vi.h_start == 0 && g_shown_presents > 0) {
+            g_blanked_after_shown++;
+        }
         ForwardingRendererContext::present_frame(flag);
         take_due_screenshots(vi.origin);
     }
@@ -381,6 +393,8 @@ void service(std::uintptr_t opaque) {
                           std::to_string(g_capture.first_loud) + " " + std::to_string(g_capture.first_sequence_frame));
         }
         report_rom_reads();
+        g_report.line("presents " + std::to_string(g_presents.load()) + " " + std::to_string(g_shown_presents.load()) + " " +
+                      std::to_string(g_blanked_after_shown.load()));
         g_report.line("end " + std::to_string(frame));
         recomp::request_quit();
     }

@@ -100,6 +100,8 @@ void write_video_mode(std::uint8_t* rdram) {
 }
 
 void write_core_constants(std::uint8_t* rdram) {
+    // The screen stays blanked until the scheduler shows the first frame, which clears this word.
+    recomp::store_u32(rdram, game::kEndBlankingWord, 1);
     store_text(rdram, game::kSaveSignature, "ZENTORIK SAVE 01");
     // The four projection aspects: the picture is 320 x 240.
     for (std::uint32_t aspect : {game::kAspectButtonWait, game::kAspectScene, game::kAspectMenu, game::kAspectEnding}) {
