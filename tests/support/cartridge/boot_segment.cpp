@@ -102,6 +102,13 @@ void write_video_mode(std::uint8_t* rdram) {
 void write_core_constants(std::uint8_t* rdram) {
     // The screen stays blanked until the scheduler shows the first frame, which clears this word.
     recomp::store_u32(rdram, game::kEndBlankingWord, 1);
+    // What the game starts with: no area's camera applied, no portrait and no background set loaded,
+    // music in stereo, every interrupt enabled.
+    recomp::store_u16(rdram, game::kAppliedCameraArea, 0xFFFF);
+    recomp::store_u8(rdram, game::kLoadedPortrait, 0xFF);
+    recomp::store_s32(rdram, game::kBackgroundSet, -1);
+    recomp::store_u32(rdram, game::kMusicChannelsRestored, 1);
+    recomp::store_u32(rdram, game::kInterruptMask, 0x003FFF01);
     store_text(rdram, game::kSaveSignature, "ZENTORIK SAVE 01");
     // The four projection aspects: the picture is 320 x 240.
     for (std::uint32_t aspect : {game::kAspectButtonWait, game::kAspectScene, game::kAspectMenu, game::kAspectEnding}) {
