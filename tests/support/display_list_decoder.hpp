@@ -7,8 +7,7 @@
 // Prints the game's display lists as readable commands, one line per 8-byte command, for tests
 // that check what a drawing function emitted. Coordinates of rectangles and scissors are shown in
 // pixels (10.2 fixed point, fractions as .25/.5/.75); addresses and colours in hex.
-//   "SETCIMG rgba 16b w=320 0x003B5000"   "FILLRECT (0,0)-(319,239)"   "VTX n=4 v0=0 len=64 0x001E0000"
-//   "TRI1 0 1 2"   "SETCOMBINE FFFFFF FFFE793C"   "ENDDL"
+//   "SETCIMG rgba 16b w=320 0x003B5000"   "FILLRECT (0,0)-(319,239)"   "ENDDL"
 // A command the decoder does not know is shown as its two words: "0xC0000000 0x00000000".
 namespace test {
 

@@ -77,7 +77,7 @@ TEST_F(StageBlocksTest, TheStageDrawingEmitsEachAreasMatrixAndListOfKnownCommand
     ASSERT_EQ(slope.size(), 4u);
     EXPECT_EQ(slope[0].rfind("VTX n=4 v0=0 len=64 ", 0), 0u) << slope[0];
     EXPECT_EQ(std::vector<std::string>(slope.begin() + 1, slope.end()),
-              (std::vector<std::string>{"TRI1 0 1 2", "TRI1 0 2 3", "ENDDL"}));
+              (std::vector<std::string>{"TRI1 0 1 2 flag=0", "TRI1 0 2 3 flag=0", "ENDDL"}));
 }
 
 TEST_F(StageBlocksTest, TheSlopesScriptRestsThenRisesFortyUnits) {
