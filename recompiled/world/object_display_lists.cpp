@@ -27,7 +27,6 @@ namespace {
 namespace object_drawing {
 
 constexpr std::uint32_t kRenderModes = 32;
-constexpr std::uint32_t kDrawList = 256;
 constexpr std::uint32_t kCallList = 0x06000000, kPrimColour = 0xFA000000, kAlphaCompareField = 0xB9000002,
                         kClearGeometry = 0xB6000000, kSetGeometry = 0xB7000000;
 constexpr std::uint32_t kAlphaCompareDither = 3, kBackFaceCulling = 0x2000;

@@ -4,10 +4,8 @@
 #   2. a second start reads them back and leaves them byte for byte as they were;
 #   3. a value the user changed survives a start;
 #   4. a damaged input settings file is reported and kept aside, not silently replaced.
-# On the synthetic image the program runs the first game mode's frames until it is closed (or
-# ends at the first game function that is not built yet); only its start-up is looked at here, so
-# each start is ended after ten seconds. A crash, or a start that has not read its settings and
-# accepted the ROM by then, fails.
+# Without a display the program ends with status 1 once it finds it cannot open its window, after
+# the settings' start-up; any status but 0 or 1 (a timeout, a crash) fails.
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}")
 file(COPY "${PROGRAM}" "${ROM}" DESTINATION "${WORK_DIR}")
@@ -21,8 +19,8 @@ set(input "${WORK_DIR}/zentorik_input_settings.json")
 
 function(start label)
   execute_process(COMMAND "${WORK_DIR}/${name}" WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE rc
-                  OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 10)
-  if(NOT rc MATCHES "^[01]$" AND NOT rc MATCHES "timeout")
+                  OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 60)
+  if(NOT rc MATCHES "^[01]$")
     message(FATAL_ERROR "${label}: the program ended with '${rc}'\nstdout:\n${out}\nstderr:\n${err}")
   endif()
   string(FIND "${out}" "Config path: ${WORK_DIR}\n" at)
@@ -47,24 +45,6 @@ endfunction()
 
 # 1. The first start writes both files with their defaults.
 start("first start")
-if(err MATCHES "\\(func_800065B0\\) is not built yet")
-  message(FATAL_ERROR "the first start stopped at the audio start-up:\n${err}")
-endif()
-if(err MATCHES "\\(func_80009560\\) is not built yet")
-  message(FATAL_ERROR "the first start stopped at the sequence players' creation:\n${err}")
-endif()
-if(err MATCHES "\\(func_8008D618\\) is not built yet")
-  message(FATAL_ERROR "the first start stopped at the audio-frame builder:\n${err}")
-endif()
-if(err MATCHES "\\(func_8008DD20\\) is not built yet")
-  message(FATAL_ERROR "the first start stopped at the music players' bank request:\n${err}")
-endif()
-if(err MATCHES "\\(func_8001CC70\\) is not built yet")
-  message(FATAL_ERROR "the first start stopped at the object system's set-up:\n${err}")
-endif()
-if(err MATCHES "\\(func_8001(CF5C|D088|DAC8|FA04)\\) is not built yet")
-  message(FATAL_ERROR "the first start stopped in the first game mode's objects:\n${err}")
-endif()
 foreach(f "${pc}" "${input}")
   if(NOT EXISTS "${f}")
     message(FATAL_ERROR "the first start did not write ${f}\n${err}")
@@ -95,7 +75,7 @@ expect_json("${pc}" "show_fps=ON")
 # 4. A damaged input settings file is reported and kept.
 file(WRITE "${input}" "{ \"version\": 3, \"bindings\": ")
 start("start with a damaged input file")
-if(NOT err MATCHES "The damaged [^\n]* file was kept as ")
+if(NOT err MATCHES "The damaged [^\n]* file was kept as\n")
   message(FATAL_ERROR "the damaged input file was not reported:\n${err}")
 endif()
 file(GLOB kept "${WORK_DIR}/zentorik_input_settings.json*damaged*")

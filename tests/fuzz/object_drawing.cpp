@@ -86,8 +86,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const game::DrawEntry entry(memory, records + game::DrawEntry::kSize * e);
         const bool given = at + kEntryBytes <= size;
         const std::uint8_t* d = data + at;
-        entry.set_sibling(given ? (d[0] & 0x80 ? 0xFFFF : d[0] % 32) : 0xFFFF);
-        entry.set_first_child(given ? (d[1] & 0x80 ? 0xFFFF : d[1] % 32) : 0xFFFF);
+        // Most links end a chain, so that a walk that loops is one case among others.
+        entry.set_sibling(given && (d[0] & 0xC0) == 0 ? d[0] % 32 : 0xFFFF);
+        entry.set_first_child(given && (d[1] & 0xC0) == 0 ? d[1] % 32 : 0xFFFF);
         entry.set_attribute(given ? d[2] : 0);
         entry.set_display_list(given ? half(d + 3) : 0xFFFF);
         entry.set_tile_list(given && (d[5] & 1) ? pointer(d + 6) : 0);
