@@ -180,14 +180,19 @@ public:
     }
     void present_frame(bool flag) override {
         const n64os::ViRegisterSnapshot vi = n64os::vi_register_snapshot();
-        // A blanked screen's registers have no picture area: such a present shows black. (Before
-        // the game's first frame the runtime presents its default mode, and the game then blanks
-        // the screen until its first frame is shown.)
+        // A blanked screen's registers have no picture area: such a present shows black. Only
+        // presents of a framebuffer the game drew count: before the game's first frame the
+        // runtime presents its default mode over its own framebuffers, and the game then blanks
+        // the screen until its first frame is shown. (The Gfx Thread's queue keeps order per
+        // producer only, so a few of the VI Thread's early presents may still arrive after the
+        // scheduler's first ones.)
         g_presents++;
-        if (vi.h_start != 0 && g_frames > 0) {
-            g_shown_presents++;
-        } else if (vi.h_start == 0 && g_shown_presents > 0) {
-            g_blanked_after_shown++;
+        if (shows_a_game_framebuffer(vi.origin)) {
+            if (vi.h_start != 0) {
+                g_shown_presents++;
+            } else if (g_shown_presents > 0) {
+                g_blanked_after_shown++;
+            }
         }
         ForwardingRendererContext::present_frame(flag);
         take_due_screenshots(vi.origin);
@@ -209,6 +214,13 @@ private:
             if (frame.display_list_address() == task.data_ptr()) return frame.framebuffer();
         }
         return 0;
+    }
+
+    bool shows_a_game_framebuffer(std::uint32_t origin) const {
+        for (const auto& entry : drawn_) {
+            if (origin >= entry.first && origin < entry.first + kFramebufferBytes) return true;
+        }
+        return false;
     }
 
     // The presented VI origin shows the framebuffer it lies in (the mode's origin is an offset

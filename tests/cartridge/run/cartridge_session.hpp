@@ -21,8 +21,9 @@
 //     input <n> <buttons>         the buttons the game's controller read saw at frame n (when they change)
 //     validation <message>        a message of the validation layer
 //     audio <samples> <peak> <first loud sample index or -1> <first sequence frame or -1>
-//     presents <count> <shown> <blanked again>  the VI frames presented, those whose screen was not
-//                                 blanked, and those blanked after the first shown one
+//     presents <count> <shown> <blanked again>  the VI frames presented, those that show a
+//                                 framebuffer the game drew, and those of them blanked after the
+//                                 first shown one
 //     end <frames drawn>          the run quit after drawing its frames
 // It runs once per process (the runtime's quit flag is never cleared): the test runs it in a child.
 namespace test::cartridge {
