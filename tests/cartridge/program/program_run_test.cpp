@@ -1,25 +1,34 @@
 // The real program on the test cartridge, as a user starts it: zento64 built for the cartridge's
-// digest, copied with the cartridge into a fresh folder and started there in a window of the test
-// command's X server. A few seconds in, its window must show the logo scene (the in-process run's
-// golden of it, within the same per-pixel tolerance), and closing the window must end the program
-// with status 0.
+// digest (with the runs' stand-ins for the functions not built yet, stand_ins.hpp), copied with the
+// cartridge into a fresh folder and started there in a window of the test command's X server, its
+// sound going to SDL's disk audio driver. The script presses the console's L through its keyboard
+// binding while the logo scene shows, as the in-process run does with its gamepad. A few seconds
+// in, the window must show the logo scene (the in-process run's golden of it, within the same
+// per-pixel tolerance), the sound written must be well-formed and as loud as the scene is (silent
+// while no sequence plays), nothing but the expected lines may appear on standard error, and
+// closing the window must end the program with status 0.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <X11/keysym.h>
+
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "cartridge/stand_ins.hpp"
 #include "support/png_image.hpp"
 #include "support/rom_files.hpp"
 #include "support/x11_window.hpp"
@@ -34,6 +43,24 @@ constexpr auto kLogoTimeout = 30s;        // how long the window may take to sho
 constexpr auto kQuitTimeout = 20s;
 constexpr int kPixelTolerance = 8;
 constexpr const char* kLogoGolden = "mode99_logo.png";
+// The scripted key: the console's L (the in-process run's scripted button) on its default binding,
+// pressed this long after the game's start and held for a few frames.
+constexpr KeySym kScriptedKey = XK_q;
+constexpr auto kPressAfter = 1s;
+constexpr auto kPressHeld = 300ms;
+// The logo scene plays no sequence yet (the in-process run's audio line agrees): its sound is
+// silence until a sequence plays, then louder than this share of full scale.
+constexpr bool kLogoSceneSequencePlays = false;
+constexpr float kAudibleLevel = 0.03f;
+// What the program may print on standard error on this platform: the renderer's notes on this
+// platform and on the microcode (the cartridge carries no graphics microcode, so the lists are
+// interpreted as F3D), and the stand-ins' notes.
+const std::vector<std::string> kExpectedErrors = {
+    "The DirectX Shader Compiler is not available on this platform.",
+    "Unable to find a matching GBI in the current database. This game is not supported in HLE.",
+    "Opal: microcode at text 0x09FC30, data 0x0C6F50 is not in the database; interpreting it as F3D."};
+
+int ignore_x_errors(Display*, XErrorEvent*) { return 0; }  // a window that has gone reads as none
 
 std::string read_text(const std::filesystem::path& path) {
     std::ifstream in(path);
@@ -68,13 +95,6 @@ bool matches(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>
     return true;
 }
 
-bool one_colour(const std::vector<std::uint8_t>& rgba) {
-    for (std::size_t i = 4; i < rgba.size(); i++) {
-        if (rgba[i] != rgba[i % 4]) return false;
-    }
-    return true;
-}
-
 void close_window(Display* display, Window window) {
     XEvent event{};
     event.xclient.type = ClientMessage;
@@ -87,6 +107,35 @@ void close_window(Display* display, Window window) {
     XFlush(display);
 }
 
+// Gives the window the keyboard focus and presses the key, then releases it.
+void press_key(Display* display, Window window, KeySym keysym, std::chrono::milliseconds held) {
+    XSetInputFocus(display, window, RevertToParent, CurrentTime);
+    XSync(display, False);
+    std::this_thread::sleep_for(50ms);  // the focus change reaches the program first
+    XKeyEvent key{};
+    key.display = display;
+    key.window = window;
+    key.root = DefaultRootWindow(display);
+    key.time = CurrentTime;
+    key.same_screen = True;
+    key.keycode = XKeysymToKeycode(display, keysym);
+    key.type = KeyPress;
+    XSendEvent(display, window, True, KeyPressMask, reinterpret_cast<XEvent*>(&key));
+    XFlush(display);
+    std::this_thread::sleep_for(held);
+    key.type = KeyRelease;
+    XSendEvent(display, window, True, KeyReleaseMask, reinterpret_cast<XEvent*>(&key));
+    XFlush(display);
+}
+
+// The samples SDL's disk driver wrote (the program's output format: stereo float32).
+std::vector<float> read_samples(const std::filesystem::path& path) {
+    const std::vector<std::uint8_t> bytes = test::read_file(path);
+    std::vector<float> samples(bytes.size() / sizeof(float));
+    std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+    return samples;
+}
+
 // The exit status once the process has ended, or nothing when it is still running.
 std::optional<int> exited(pid_t pid, int& raw) {
     const pid_t r = ::waitpid(pid, &raw, WNOHANG);
@@ -94,7 +143,7 @@ std::optional<int> exited(pid_t pid, int& raw) {
     return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
 }
 
-TEST(TheProgramOnTheCartridge, ShowsTheLogoSceneAndEndsWithStatusZeroWhenItsWindowIsClosed) {
+TEST(TheProgramOnTheCartridge, ShowsTheLogoSceneWithItsSoundAndEndsWithStatusZeroWhenItsWindowIsClosed) {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "DISPLAY is not set: the program's window needs an X server";
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("zento64-program-" + std::to_string(::getpid()));
@@ -103,19 +152,19 @@ TEST(TheProgramOnTheCartridge, ShowsTheLogoSceneAndEndsWithStatusZeroWhenItsWind
     const std::filesystem::path program = folder / "zento64";
     std::filesystem::copy_file(ZENTO_CARTRIDGE_PROGRAM, program);
     std::filesystem::copy_file(ZENTO_CARTRIDGE_ROM, folder / "cartridge.z64");
+    const std::filesystem::path sound = folder / "sound.raw";
     const std::vector<std::uint8_t> golden_png = test::read_file(std::filesystem::path(ZENTO_CARTRIDGE_GOLDENS) / kLogoGolden);
     std::uint32_t gw = 0, gh = 0;
     const auto golden = test::decode_png(golden_png, gw, gh);
     ASSERT_TRUE(golden) << "the logo scene's golden " << kLogoGolden << " is missing; run tools/update-goldens.sh";
-    // Until the logo scene is drawn, its golden is one colour, which any window shows at start.
-    const bool golden_blank = one_colour(*golden);
 
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::chdir(folder.c_str());
         std::freopen((folder / "stdout.txt").c_str(), "w", stdout);
         std::freopen((folder / "stderr.txt").c_str(), "w", stderr);
-        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+        ::setenv("SDL_AUDIODRIVER", "disk", 1);
+        ::setenv("SDL_DISKAUDIOFILE", sound.c_str(), 1);
         ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
         std::_Exit(127);
     }
@@ -123,22 +172,15 @@ TEST(TheProgramOnTheCartridge, ShowsTheLogoSceneAndEndsWithStatusZeroWhenItsWind
     const auto output = [&] {
         return "\nstdout:\n" + read_text(folder / "stdout.txt") + "\nstderr:\n" + read_text(folder / "stderr.txt");
     };
-    // A program that reaches a function not built yet stops there: the run cannot get further
-    // until that function is built.
-    const auto stopped_at_unbuilt = [&]() -> std::optional<std::string> {
-        std::smatch m;
-        const std::string text = read_text(folder / "stdout.txt") + read_text(folder / "stderr.txt");
-        static const std::regex kUnbuilt("Function 0x[0-9A-F]+ \\((\\w+)\\) is not built yet");
-        if (std::regex_search(text, m, kUnbuilt)) return m[1].str();
-        return std::nullopt;
-    };
 
     Display* display = test::shared_display();
     ASSERT_NE(display, nullptr);
+    XSetErrorHandler(ignore_x_errors);
     int raw = 0;
     std::optional<int> status;
     Window window = 0;
-    // The window, then the game's start (the renderer is set up first), then a few seconds of play.
+    // The window, then the game's start (the renderer is set up first), then a few seconds of play
+    // with the scripted key.
     const auto window_deadline = std::chrono::steady_clock::now() + kWindowTimeout;
     const auto started = [&] { return read_text(folder / "stdout.txt").find("Starting Zento64...") != std::string::npos; };
     while ((window == 0 || !started()) && !(status = exited(pid, raw)) &&
@@ -148,9 +190,10 @@ TEST(TheProgramOnTheCartridge, ShowsTheLogoSceneAndEndsWithStatusZeroWhenItsWind
     }
     bool shown = false;
     if (window != 0 && !status) {
-        std::this_thread::sleep_for(kSettle);
-        status = exited(pid, raw);
-        const auto deadline = std::chrono::steady_clock::now() + (golden_blank ? 0s : kLogoTimeout);
+        std::this_thread::sleep_for(kPressAfter);
+        press_key(display, window, kScriptedKey, kPressHeld);
+        std::this_thread::sleep_for(kSettle - kPressAfter);
+        const auto deadline = std::chrono::steady_clock::now() + kLogoTimeout;
         while (!shown && !(status = exited(pid, raw)) && std::chrono::steady_clock::now() < deadline) {
             std::uint32_t w = 0, h = 0;
             const auto image = test::window_rgba(display, window, w, h);
@@ -173,19 +216,45 @@ TEST(TheProgramOnTheCartridge, ShowsTheLogoSceneAndEndsWithStatusZeroWhenItsWind
         ::kill(pid, SIGKILL);
         ::waitpid(pid, &raw, 0);
     }
-    if (const auto function = stopped_at_unbuilt()) {
-        GTEST_SKIP() << "the program stops at " << *function << ", which is not built yet";
+    // Standard error: the expected notes, SDL's disk driver's two, and a stand-in's note for each
+    // listed function reached. Anything else (a function not built that has no stand-in, a bounds
+    // report) is a fault.
+    std::vector<std::string> expected = kExpectedErrors;
+    expected.push_back("CRITICAL: You are using the SDL disk i/o audio driver!");
+    expected.push_back("CRITICAL:  Writing to file [" + sound.string() + "].");
+    std::istringstream errors(read_text(folder / "stderr.txt"));
+    for (std::string line; std::getline(errors, line);) {
+        const bool stand_in = std::any_of(test::cartridge::kStandIns.begin(), test::cartridge::kStandIns.end(),
+                                          [&](const std::string& name) {
+                                              return line == "Function " + name +
+                                                                 " is not built yet; this test build stands a no-op in for it";
+                                          });
+        if (!stand_in && std::find(expected.begin(), expected.end(), line) == expected.end()) {
+            ADD_FAILURE() << "reported: " << line;
+        }
     }
     ASSERT_NE(window, Window{0}) << "no window named Zento64 appeared" << output();
     ASSERT_TRUE(status.has_value()) << "the program did not end after its window was closed" << output();
     EXPECT_EQ(*status, 0) << output();
-    if (golden_blank) {
-        if (!HasFailure()) std::filesystem::remove_all(folder);
-        GTEST_SKIP() << "closing the window ended the program with status 0; the logo scene is not drawn yet "
-                        "(its golden, from the in-process run, is blank)";
-    }
     EXPECT_TRUE(shown) << "the window never showed the logo scene; its last picture is " << (folder / "window.png")
                        << output();
+
+    // The sound: SDL's disk driver plays in real time, so a few seconds of play leave seconds of
+    // stereo samples, each a finite value of full scale at most.
+    EXPECT_NE(read_text(folder / "stdout.txt").find("driver=disk, output=48000 Hz, stereo float32"), std::string::npos)
+        << output();
+    const std::vector<float> samples = read_samples(sound);
+    EXPECT_GE(samples.size(), std::size_t{48000} * 2) << "less than a second of sound was written";
+    float peak = 0;
+    for (const float v : samples) {
+        ASSERT_TRUE(std::isfinite(v) && std::fabs(v) <= 1.0f) << "a sample of " << v;
+        peak = std::max(peak, std::fabs(v));
+    }
+    if (kLogoSceneSequencePlays) {
+        EXPECT_GT(peak, kAudibleLevel) << "a sequence plays, but the sound is silent";
+    } else {
+        EXPECT_EQ(peak, 0.0f) << "no sequence plays, yet the sound is not silent";
+    }
     if (!HasFailure()) std::filesystem::remove_all(folder);
 }
 

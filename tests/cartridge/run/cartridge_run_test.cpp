@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "cartridge/stand_ins.hpp"
 #include "cartridge_session.hpp"
 #include "support/gpu_device.hpp"
 #include "support/png_image.hpp"
@@ -45,10 +46,6 @@ const std::vector<ScriptedPress> kScript = {{30, 1u << SDL_CONTROLLER_BUTTON_LEF
 constexpr std::uint16_t kScriptedButton = 0x0020;  // the console's L
 // The logo screen fading in, and shown (the real program's run looks for this picture too).
 const std::vector<ChosenFrame> kScreenshots = {{20, "mode99_fading_in"}, {120, "mode99_logo"}};
-// Functions not built yet that the run reaches, each replaced by a no-op until it is built.
-const std::vector<std::string> kStandIns = {
-    "func_80031420",  // the scene actor's entry callback (the behaviour of type 484)
-};
 // The largest difference of a colour channel from the golden that a pixel may show.
 constexpr int kPixelTolerance = 8;
 
@@ -99,7 +96,7 @@ RunResult play_in_child() {
         options.frames = kFrames;
         options.script = kScript;
         options.screenshots = kScreenshots;
-        options.stand_ins = kStandIns;
+        options.stand_ins = test::cartridge::kStandIns;
         test::cartridge::play_cartridge(options);
         std::fflush(stdout);
         std::fflush(stderr);
