@@ -2,6 +2,7 @@
 // constants the built game code and its SDK read by address. The values are the cartridge's own:
 // textbook constants where the code computes with them (pi, microseconds per second, the cent
 // ratio), small tables of its own choosing elsewhere (the object kinds, the reverb, the font).
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -182,6 +183,55 @@ void write_object_tables(std::uint8_t* rdram) {
     for (std::uint32_t i = 0; i < 4; i++) recomp::store_f64(rdram, game::kShadowSlopeFactors + 8 * i, slope[i]);
 }
 
+// ---- the world services ----
+
+// A light block of the microcode's light format: the colour twice, then the direction.
+void write_light_block(std::uint8_t* rdram, std::uint32_t address, std::uint8_t grey, std::array<std::int8_t, 3> direction) {
+    const game::LightData block(rdram, address);
+    for (std::uint32_t i = 0; i < 3; i++) {
+        block.set_colour(i, grey);
+        block.set_colour_copy(i, grey);
+        block.set_direction(i, direction[i]);
+    }
+}
+
+void write_world_constants(std::uint8_t* rdram) {
+    // The default lights: white from above, and a dim grey ambient.
+    write_light_block(rdram, game::kDefaultLightBlock, 0xFF, {0, 0x7F, 0});
+    write_light_block(rdram, game::kDefaultAmbientBlock, 0x50, {0, 0, 0});
+    // An object light's heading in degrees to radians, as a product and a quotient; the fall-off
+    // of a switched-on light.
+    recomp::store_f64(rdram, game::kObjectLightAngleScale, kPi);
+    recomp::store_f64(rdram, game::kObjectLightAngleDivisor, 180.0);
+    recomp::store_f32(rdram, game::kSwitchedLightFallOff, 0.5f);
+    // The camera's shake: its strengths in world units, and its random angles in degrees to
+    // radians (product and quotient, three times).
+    recomp::store_f64(rdram, game::kShakeHorizontalScale, 1.0);
+    recomp::store_f64(rdram, game::kShakeVerticalScale, 1.0);
+    for (std::uint32_t pair = 0; pair < 3; pair++) {
+        const std::uint32_t at = pair < 2 ? game::kShakeRadians + 16 * pair : game::kShakeVerticalRadians;
+        recomp::store_f64(rdram, at, kPi);
+        recomp::store_f64(rdram, at + 8, 180.0);
+    }
+    // The opening view: its eye above and behind the start, and the height past which its target
+    // rises faster.
+    recomp::store_f32(rdram, game::kOpeningEyeY, 300.0f);
+    recomp::store_f32(rdram, game::kOpeningEyeZ, 1500.0f);
+    recomp::store_f32(rdram, game::kOpeningFastHeight, -500.0f);
+    // The background: the camera's angles in radians to degrees (its elevation a quarter turn up,
+    // its heading counted the other way round from a full turn), and degrees to screen pixels, a
+    // quarter turn across the screen.
+    recomp::store_f64(rdram, game::kBackgroundAngleScale, 180.0 / kPi);
+    recomp::store_f64(rdram, game::kBackgroundPitchOffset, 90.0);
+    recomp::store_f64(rdram, game::kBackgroundHeadingOffset, 360.0);
+    recomp::store_f32(rdram, game::kBackgroundPixelsX, 320.0f / 90.0f);
+    recomp::store_f32(rdram, game::kBackgroundPixelsY, 240.0f / 90.0f);
+    // The HUD's numbers: five decimal digits.
+    store_halves(rdram, game::kNumberDivisors, {10000, 1000, 100, 10, 1});
+    // The motion routine's last leg toward a route's end rises at most this fast.
+    recomp::store_f32(rdram, game::kWaypointFinalRise, 8.0f);
+}
+
 // ---- sound ----
 
 // The effect unit's room: three delay sections in a line of 2560 samples (the words of an
@@ -265,6 +315,7 @@ void write_boot_segment(CartridgeImage& cartridge) {
         write_video_mode(rdram);
         write_core_constants(rdram);
         write_object_tables(rdram);
+        write_world_constants(rdram);
         write_sound_tables(rdram);
         write_font(rdram);
         write_stage_sound_and_placements(rdram);
