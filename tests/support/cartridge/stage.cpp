@@ -29,6 +29,7 @@ constexpr std::uint32_t kPlacementListOffset = 0x000, kAreaArrayOffset = 0x040, 
 constexpr std::uint32_t kEmptyPlacementList = 0x80170000, kEmptyAreaArray = 0x80170010, kEmptyGroupTable = 0x80170040;
 constexpr std::uint32_t kGroups = 4;
 constexpr std::uint32_t kStageRecords = 19;  // the stage records of the main data block
+constexpr std::uint32_t kColourSetBytes = 12;  // a stage's light colour set
 constexpr std::int16_t kStageEffectMix = 16;
 
 // ---- the geometry ----
@@ -200,6 +201,15 @@ void write_stage_tables(std::uint8_t* rdram, DataArea& area) {
         b.set_pos(0, 100.0f), b.set_pos(1, 0.0f), b.set_pos(2, 60.0f), b.set_rotation(270);
     }
     static_assert(kStageRecords * game::StageRecord::kSize == game::kStageRecordsSourceSize);
+    // Each stage's light colours, four triples: the sun and the ambient light while the camera is
+    // above the stage's split height, then both below it (bluer and dimmer).
+    constexpr std::uint8_t kColourSet[kColourSetBytes] = {235, 230, 220, 90, 90, 100, 150, 160, 200, 50, 55, 75};
+    for (std::uint32_t s = 0; s < game::kStageEnvironmentsCount; s++) {
+        for (std::uint32_t i = 0; i < kColourSetBytes; i++) {
+            recomp::store_u8(rdram, game::kLightColourSets + kColourSetBytes * s + i, kColourSet[i]);
+        }
+    }
+    static_assert(game::kLightColourSets + kColourSetBytes * game::kStageEnvironmentsCount == game::kStageDisplayLists);
 }
 
 void write_stage_sound_and_placements(std::uint8_t* rdram) {

@@ -28,7 +28,7 @@ enum SmallStageArea : std::uint32_t { kFloor, kWall, kSlope, kSmallStageAreas };
 void write_small_stage_block(std::uint8_t* rdram);
 // The main data block's stage tables for every stage number: the area arrays (the small stage's in
 // its block, an empty one for the others), base display lists, stage records, camera records'
-// numbers and placement tables.
+// numbers, placement tables and light colour sets.
 void write_stage_tables(std::uint8_t* rdram, DataArea& area);
 // The code sections' per-stage tables: music, background sets, sound-channel parameters and
 // placement lists (the placement lists themselves in the area given, of the main data block).
