@@ -1,7 +1,7 @@
-// The world services' constants and the stages' light colours read by the game's own code: a
-// camera shake moves the view by its strengths (through the SDK's sine and cosine on the
-// cartridge's tables), and the lights' set-up for the small stage takes its colour set and the
-// default light blocks.
+// The world services' constants and tables read by the game's own code: a camera shake moves the
+// view by its strengths (through the SDK's sine and cosine on the cartridge's tables), the lights'
+// set-up for the small stage takes its colour set and the default light blocks, and the render-mode
+// selector writes a record's state from the cartridge's mode tables.
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -12,8 +12,11 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
+#include "recompiled/world_records.hpp"
+#include "support/cartridge/game_lists.hpp"
 #include "support/cartridge/rom_map.hpp"
 #include "support/cartridge/stage.hpp"
+#include "support/display_list_decoder.hpp"
 
 namespace {
 
@@ -57,6 +60,30 @@ TEST_F(WorldConstantsTest, TheSmallStagesLightsTakeItsColourSetAndTheDefaultBloc
     const game::LightData ambient_block = ambient.blocks(0);
     EXPECT_GT(ambient_block.colour(0), 0);
     EXPECT_LT(ambient_block.colour(0), 0xFF);
+}
+
+TEST_F(WorldConstantsTest, TheRenderModeSelectorTakesEachFieldFromTheCartridgesTables) {
+    const game::RenderModeRecord record = game::RenderModeRecord::element(rdram, game::kRenderModeRecords, 3);
+    record.set_pipeline(1);
+    record.set_alpha_compare(1);
+    record.set_rgb_dither(2);
+    record.set_alpha_dither(3);
+    record.set_other_mode(1);
+    record.set_geometry_flags(0x3);
+    record.set_combiner(0);
+    const std::uint32_t list = 0x80500000, cursor = 0x80510000;
+    recomp::store_u32(rdram, cursor, list);
+    recomp::call<void>(rdram, &ctx, func_800226E4, 3u, cursor);
+    const auto commands = test::read_display_list(rdram, list, recomp::load_u32(rdram, cursor));
+    ASSERT_GE(commands.size(), 10u);
+    for (const auto& c : commands) EXPECT_NE(test::describe_command(c.w0, c.w1).rfind("0x", 0), 0u) << std::hex << c.w0;
+    EXPECT_EQ(commands[2].w1, 0x00800000u);  // one primitive at a time
+    // Shading and back-face culling for the record's two flags, with depth and lighting.
+    EXPECT_EQ(commands[4].w1, kGeometryShade | kGeometrySmooth | kGeometryCullBack | kGeometryZBuffer | kGeometryLighting);
+    EXPECT_EQ(commands[5].w1, kTranslucentSurface | 0x10u);  // translucent, depth compared
+    EXPECT_EQ(commands[7].w1, 0x1u);   // the alpha threshold
+    EXPECT_EQ(commands[8].w1, 0x80u);  // noise dither
+    EXPECT_EQ(commands[9].w1, 0x30u);  // no alpha dither
 }
 
 }  // namespace

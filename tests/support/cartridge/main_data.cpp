@@ -1,5 +1,8 @@
 // The main data block, which the game loop's init callback loads once: the object types the
-// spawns read, the frame's two static lists, the screen fade's overlay, the conversation pages.
+// spawns read, the frame's two static lists, the objects' render modes and the selector's tables,
+// the screen fade's overlay, the conversation pages.
+#include <iterator>
+#include <span>
 #include <string_view>
 
 #include "objects/game_objects.hpp"
@@ -116,6 +119,51 @@ void write_render_modes(std::uint8_t* rdram, DataArea& area) {
     static_assert(kRenderModes == game::kRenderModeDisplayListsCount);
 }
 
+// The render-mode selector's tables, which a render mode record indexes: the pipeline modes
+// (n-primitive, 1-primitive), the alpha compares (none, threshold, dither), the RGB and alpha
+// dithers (the four of each), the surfaces (opaque and translucent, with and without depth; each
+// entry's two words are its blender and its flags), and the geometry bits each record flag turns
+// on (shading, back-face culling, fog), ended by an entry without a mask.
+constexpr std::uint32_t kPipelineModeValues[] = {0x00000000, 0x00800000, 0x00000000};
+constexpr std::uint32_t kAlphaCompareValues[] = {0x0, 0x1, 0x3, 0x0};
+constexpr std::uint32_t kRgbDitherValues[] = {0x00, 0x40, 0x80, 0xC0, 0xC0, 0xC0};
+constexpr std::uint32_t kAlphaDitherValues[] = {0x00, 0x10, 0x20, 0x30};
+constexpr std::uint32_t kSurfaces[] = {kOpaqueDepthSurface, kTranslucentDepthSurface, kOpaqueSurface, kTranslucentSurface};
+constexpr std::uint32_t kOtherModeEntries = (game::kGeometryModeTable - game::kOtherModeTable) / game::OtherModeEntry::kSize;
+struct GeometryFlag {
+    std::uint32_t bits, mask;
+};
+constexpr GeometryFlag kGeometryFlags[] = {
+    {kGeometryShade | kGeometrySmooth, 0x1}, {kGeometryCullBack, 0x2}, {kGeometryFog, 0x4}, {0, 0}};
+
+// Each table ends where the next begins.
+static_assert(game::kPipelineModes + game::ModeValue::kSize * std::size(kPipelineModeValues) <= game::kAlphaCompareModes);
+static_assert(game::kAlphaCompareModes + game::ModeValue::kSize * std::size(kAlphaCompareValues) <= game::kRgbDitherModes);
+static_assert(game::kRgbDitherModes + game::ModeValue::kSize * std::size(kRgbDitherValues) <= game::kAlphaDitherModes);
+static_assert(game::kAlphaDitherModes + game::ModeValue::kSize * std::size(kAlphaDitherValues) <= game::kOtherModeTable);
+
+void write_mode_values(std::uint8_t* rdram, std::uint32_t table, std::span<const std::uint32_t> values) {
+    for (std::uint32_t i = 0; i < values.size(); i++) game::ModeValue::element(rdram, table, i).set_value(values[i]);
+}
+
+void write_render_mode_tables(std::uint8_t* rdram) {
+    write_mode_values(rdram, game::kPipelineModes, kPipelineModeValues);
+    write_mode_values(rdram, game::kAlphaCompareModes, kAlphaCompareValues);
+    write_mode_values(rdram, game::kRgbDitherModes, kRgbDitherValues);
+    write_mode_values(rdram, game::kAlphaDitherModes, kAlphaDitherValues);
+    for (std::uint32_t i = 0; i < kOtherModeEntries; i++) {
+        const std::uint32_t surface = kSurfaces[i < std::size(kSurfaces) ? i : 0];
+        const game::OtherModeEntry entry = game::OtherModeEntry::element(rdram, game::kOtherModeTable, i);
+        entry.set_words(0, surface & 0xFFFF0000u);
+        entry.set_words(1, surface & 0x0000FFFFu);
+    }
+    for (std::uint32_t i = 0; i < std::size(kGeometryFlags); i++) {
+        const game::GeometryModeEntry entry = game::GeometryModeEntry::element(rdram, game::kGeometryModeTable, i);
+        entry.set_bits(kGeometryFlags[i].bits);
+        entry.set_mask(kGeometryFlags[i].mask);
+    }
+}
+
 // ---- the screen fade ----
 
 // The overlay the fade draws at its level: the colour block (16 texels) over the whole picture,
@@ -146,6 +194,7 @@ void write_main_data(CartridgeImage& cartridge) {
         write_object_types(rdram);
         write_static_lists(rdram, area);
         write_render_modes(rdram, area);
+        write_render_mode_tables(rdram);
         write_fade_overlay(rdram);
         write_message_groups(rdram, area);
         write_stage_tables(rdram, area);
