@@ -30,6 +30,7 @@ constexpr std::uint32_t kEmptyPlacementList = 0x80170000, kEmptyAreaArray = 0x80
 constexpr std::uint32_t kGroups = 4;
 constexpr std::uint32_t kStageRecords = 19;  // the stage records of the main data block
 constexpr std::uint32_t kColourSetBytes = 12;  // a stage's light colour set
+constexpr std::uint32_t kCameraLevels = 8;     // the camera's distance and height levels
 constexpr std::int16_t kStageEffectMix = 16;
 
 // ---- the geometry ----
@@ -229,9 +230,24 @@ void write_stage_sound_and_placements(std::uint8_t* rdram) {
 }
 
 void write_stage_cameras(std::uint8_t* rdram) {
-    // Camera range 0: between 200 and 400 units away, 80 above the character.
-    const std::int32_t range[3] = {200, 400, 80};
-    for (std::uint32_t i = 0; i < 3; i++) recomp::store_s32(rdram, game::kCameraRecords + 4 * i, range[i]);
+    // The camera's ranges by distance level: level 0 between 200 and 400 units away and 80 above
+    // the character (the one the stage records name), each level further out and higher.
+    for (std::uint32_t level = 0; level < kCameraLevels; level++) {
+        const game::CameraRecord range = game::CameraRecord::element(rdram, game::kCameraRecords, level);
+        range.set_words(0, 200 + 60 * level);
+        range.set_words(1, 400 + 100 * level);
+        range.set_words(2, 80 + 20 * level);
+    }
+    // The height offset of each height level, and the heading offset of each area camera setting
+    // (eight steps of 45 degrees).
+    for (std::uint32_t level = 0; level < kCameraLevels; level++) {
+        recomp::store_s16(rdram, game::kCameraHeights + 2 * level, static_cast<std::int16_t>(40 + 30 * level));
+        recomp::store_u16(rdram, game::kAreaCameraHalves + 2 * level, static_cast<std::uint16_t>(45 * level));
+    }
+    static_assert(game::kAreaCameraHalves + 2 * kCameraLevels <= game::kCameraRecords);
+    // The sounds the camera plays when it moves closer and further (sound effects of the bank).
+    recomp::store_u16(rdram, game::kCameraCloserSound, 1);
+    recomp::store_u16(rdram, game::kCameraFartherSound, 2);
 }
 
 }  // namespace test::cartridge

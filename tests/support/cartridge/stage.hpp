@@ -33,7 +33,8 @@ void write_stage_tables(std::uint8_t* rdram, DataArea& area);
 // The code sections' per-stage tables: music, background sets, sound-channel parameters and
 // placement lists (the placement lists themselves in the area given, of the main data block).
 void write_stage_sound_and_placements(std::uint8_t* rdram);
-// The camera ranges of game data 1 that the stage records name.
+// The camera tables of game data 1: the ranges by distance level (the stage records name the
+// first), the height and heading offsets by level, and the camera's two sounds.
 void write_stage_cameras(std::uint8_t* rdram);
 
 // The main data block's first bytes hold the empty lists the stage tables lead to; the rest of its
