@@ -18,8 +18,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "cartridge/stand_ins.hpp"
+#include "program/x11_client.hpp"
 #include "support/png_image.hpp"
 #include "support/rom_files.hpp"
 #include "support/x11_window.hpp"
@@ -44,10 +45,9 @@ constexpr auto kQuitTimeout = 20s;
 constexpr int kPixelTolerance = 8;
 constexpr const char* kLogoGolden = "mode99_logo.png";
 // The scripted key: the console's L (the in-process run's scripted button) on its default binding,
-// pressed this long after the game's start and held for a few frames.
-constexpr KeySym kScriptedKey = XK_q;
+// pressed this long after the game's start (and held for a few frames).
+constexpr unsigned long kScriptedKey = XK_q;
 constexpr auto kPressAfter = 1s;
-constexpr auto kPressHeld = 300ms;
 // The logo scene plays no sequence yet (the in-process run's audio line agrees): its sound is
 // silence until a sequence plays, then louder than this share of full scale.
 constexpr bool kLogoSceneSequencePlays = false;
@@ -60,31 +60,11 @@ const std::vector<std::string> kExpectedErrors = {
     "Unable to find a matching GBI in the current database. This game is not supported in HLE.",
     "Opal: microcode at text 0x09FC30, data 0x0C6F50 is not in the database; interpreting it as F3D."};
 
-int ignore_x_errors(Display*, XErrorEvent*) { return 0; }  // a window that has gone reads as none
-
 std::string read_text(const std::filesystem::path& path) {
     std::ifstream in(path);
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
-}
-
-// The top-level window whose name is name, or 0.
-Window find_window(Display* display, const char* name) {
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned count = 0;
-    Window found = 0;
-    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) != 0) {
-        for (unsigned i = 0; i < count && found == 0; i++) {
-            char* window_name = nullptr;
-            if (XFetchName(display, children[i], &window_name) != 0 && window_name != nullptr) {
-                if (std::string(window_name) == name) found = children[i];
-                XFree(window_name);
-            }
-        }
-        if (children != nullptr) XFree(children);
-    }
-    return found;
 }
 
 bool matches(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
@@ -93,39 +73,6 @@ bool matches(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>
         if (std::abs(static_cast<int>(a[i]) - static_cast<int>(b[i])) > kPixelTolerance) return false;
     }
     return true;
-}
-
-void close_window(Display* display, Window window) {
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, window, False, NoEventMask, &event);
-    XFlush(display);
-}
-
-// Gives the window the keyboard focus and presses the key, then releases it.
-void press_key(Display* display, Window window, KeySym keysym, std::chrono::milliseconds held) {
-    XSetInputFocus(display, window, RevertToParent, CurrentTime);
-    XSync(display, False);
-    std::this_thread::sleep_for(50ms);  // the focus change reaches the program first
-    XKeyEvent key{};
-    key.display = display;
-    key.window = window;
-    key.root = DefaultRootWindow(display);
-    key.time = CurrentTime;
-    key.same_screen = True;
-    key.keycode = XKeysymToKeycode(display, keysym);
-    key.type = KeyPress;
-    XSendEvent(display, window, True, KeyPressMask, reinterpret_cast<XEvent*>(&key));
-    XFlush(display);
-    std::this_thread::sleep_for(held);
-    key.type = KeyRelease;
-    XSendEvent(display, window, True, KeyReleaseMask, reinterpret_cast<XEvent*>(&key));
-    XFlush(display);
 }
 
 // The samples SDL's disk driver wrote (the program's output format: stereo float32).
@@ -173,9 +120,11 @@ TEST(TheProgramOnTheCartridge, ShowsTheLogoSceneWithItsSoundAndEndsWithStatusZer
         return "\nstdout:\n" + read_text(folder / "stdout.txt") + "\nstderr:\n" + read_text(folder / "stderr.txt");
     };
 
+    // The user's side of the X server (it also takes X errors of a window that has gone), and a
+    // connection of the process's own for the window's picture.
+    const program::X11Client client;
     Display* display = test::shared_display();
-    ASSERT_NE(display, nullptr);
-    XSetErrorHandler(ignore_x_errors);
+    ASSERT_TRUE(client.ok() && display != nullptr);
     int raw = 0;
     std::optional<int> status;
     Window window = 0;
@@ -186,12 +135,14 @@ TEST(TheProgramOnTheCartridge, ShowsTheLogoSceneWithItsSoundAndEndsWithStatusZer
     while ((window == 0 || !started()) && !(status = exited(pid, raw)) &&
            std::chrono::steady_clock::now() < window_deadline) {
         std::this_thread::sleep_for(100ms);
-        if (window == 0) window = find_window(display, "Zento64");
+        if (window == 0) {
+            if (const auto found = client.wait_for_window(pid, "Zento64", 0ms)) window = found->id;
+        }
     }
     bool shown = false;
     if (window != 0 && !status) {
         std::this_thread::sleep_for(kPressAfter);
-        press_key(display, window, kScriptedKey, kPressHeld);
+        client.press_key(window, kScriptedKey);
         std::this_thread::sleep_for(kSettle - kPressAfter);
         const auto deadline = std::chrono::steady_clock::now() + kLogoTimeout;
         while (!shown && !(status = exited(pid, raw)) && std::chrono::steady_clock::now() < deadline) {
@@ -205,7 +156,7 @@ TEST(TheProgramOnTheCartridge, ShowsTheLogoSceneWithItsSoundAndEndsWithStatusZer
             }
             if (!shown) std::this_thread::sleep_for(250ms);
         }
-        if (!status) close_window(display, window);
+        if (!status) client.request_close(window);
     }
     const auto quit_deadline = std::chrono::steady_clock::now() + kQuitTimeout;
     while (!status && std::chrono::steady_clock::now() < quit_deadline) {
