@@ -113,11 +113,16 @@ class AudioMicrocodeGolden : public RdramTest {};
 
 TEST_F(AudioMicrocodeGolden, RandomTasksKeepTheirRecordedResults) {
     constexpr std::uint32_t kCases = sizeof(kGolden) / sizeof(kGolden[0]);
-    for (std::uint32_t seed = 0; seed < kCases; seed++) {
-        random_task(rdram, seed + 1, 40 + static_cast<int>(seed % 5) * 20);
-        const std::uint32_t result = aspMain(rdram);
-        EXPECT_EQ(digest(rdram, result), kGolden[seed]) << "case " << seed;
+    const rsp::VectorPath chosen = rsp::vector_path();
+    for (rsp::VectorPath path : {rsp::VectorPath::kScalar, rsp::VectorPath::kSse41, rsp::VectorPath::kAvx2}) {
+        if (!rsp::set_vector_path(path)) continue;
+        for (std::uint32_t seed = 0; seed < kCases; seed++) {
+            random_task(rdram, seed + 1, 40 + static_cast<int>(seed % 5) * 20);
+            const std::uint32_t result = aspMain(rdram);
+            EXPECT_EQ(digest(rdram, result), kGolden[seed]) << rsp::vector_path_name(path) << ", case " << seed;
+        }
     }
+    rsp::set_vector_path(chosen);
 }
 
 }  // namespace
