@@ -3,9 +3,13 @@
 // 16 vertices and draw 8 shaded, depth-tested triangles) is interpreted outside the measured time;
 // the measured time runs from the full-sync flush, through the workload thread and the frame
 // renderer, to the present queue having drawn the frame into a window's swap chain. Reports the
-// time per frame and frames presented per second. Needs an X server (DISPLAY).
+// time per frame, frames presented per second, the frame's draw calls (draw_calls, as the
+// interpreter closed them) and the renderer's prepared draw commands (draw_commands: draw calls of
+// equal pipeline and state merge into one), and gpu_ms, the median of the GPU times of the run's
+// frames (the workload thread keeps the last 120). Needs an X server (DISPLAY).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -173,7 +177,17 @@ struct Pipeline {
         state->rsp.reset();
         interpreter.loadUcode(kUcodeText, kUcodeData, true);
         interpreter.runDisplayList(kFrame, reinterpret_cast<const Opal::GfxCommand*>(memory + kFrame));
+        // The frame's draw calls: those closed so far and the one the flush closes.
+        const Opal::Workload& w = state->workload();
+        drawCalls = state->drawCall.triangleCount != 0 ? 1 : 0;
+        for (std::uint32_t f = 0; f < w.framebufferPairCount && f < w.framebufferPairs.size(); ++f) {
+            const Opal::FramebufferPair& pair = w.framebufferPairs[f];
+            for (std::uint32_t p = 0; p < pair.projectionCount && p < pair.projections.size(); ++p) {
+                drawCalls += pair.projections[p].drawCallCount;
+            }
+        }
     }
+    std::uint32_t drawCalls = 0;
 
     // The flush, then one present of its workload; returns once the present queue drew it.
     void flushAndPresent() {
@@ -210,8 +224,19 @@ void BM_FlushToPresent(benchmark::State& s) {
     }
     const double frames = static_cast<double>(s.iterations());
     s.counters["frames_per_second"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
-    s.counters["draw_calls"] = static_cast<double>(pipeline->processor->framebufferRenderer().commands().size());
-    s.counters["gpu_ms"] = pipeline->processor->lastGpuMilliseconds();
+    s.counters["draw_calls"] = pipeline->drawCalls;
+    s.counters["draw_commands"] = static_cast<double>(pipeline->processor->framebufferRenderer().commands().size());
+    // The queues are idle here (each frame was waited for): the GPU times of this run's frames.
+    std::vector<double> gpu;
+    const Opal::ProfilingTimer& timer = pipeline->processor->gpuTimer();
+    const std::uint64_t measured = std::min<std::uint64_t>(static_cast<std::uint64_t>(s.iterations()), timer.sampleCount());
+    for (std::uint64_t k = 1; k <= measured; ++k) {
+        gpu.push_back(timer.sample((timer.writeIndex() + timer.sampleCount() - static_cast<std::uint32_t>(k)) % timer.sampleCount()));
+    }
+    if (!gpu.empty()) {
+        std::nth_element(gpu.begin(), gpu.begin() + static_cast<std::ptrdiff_t>(gpu.size() / 2), gpu.end());
+        s.counters["gpu_ms"] = gpu[gpu.size() / 2];
+    }
 }
 BENCHMARK(BM_FlushToPresent)->Unit(benchmark::kMillisecond)->UseRealTime();
 

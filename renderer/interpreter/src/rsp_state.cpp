@@ -244,11 +244,6 @@ void RSPState::popProjectionMatrix() {
     }
 }
 
-std::uint32_t RSPState::getProjectionType() const {
-    const float4x4& p = projStack[projectionStackSize - 1];
-    return (p[3][3] == 0.0f && std::fabs(p[1][1]) > 0.000001f) ? 1 : 2;
-}
-
 void RSPState::loadExtendedMatrix(std::uint32_t address, float4x4& target, float4x4& inverse) {
     const std::uint8_t* source = readRecord(segmentedToPhysical(address), kMatrixBytes);
     if (source == nullptr) {
