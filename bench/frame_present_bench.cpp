@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -43,8 +44,18 @@ constexpr int kObjectCount = 150;
 
 // Everything from the GPU device to the two queues, made once.
 struct Pipeline {
-    Display* display = nullptr;
-    Window window = 0;
+    // Declared first, so closed last: everything below may use the window.
+    struct XWindow {
+        Display* display = nullptr;
+        Window window = 0;
+        ~XWindow() {
+            if (display == nullptr) return;
+            if (window != 0) XDestroyWindow(display, window);
+            XCloseDisplay(display);
+        }
+    } x;
+    Display*& display = x.display;
+    Window& window = x.window;
     std::unique_ptr<rhi::RenderInterface> renderInterface;
     std::unique_ptr<rhi::RenderDevice> device;
     std::unique_ptr<rhi::RenderCommandQueue> queue;
@@ -66,14 +77,19 @@ struct Pipeline {
     Opal::DisplayListInterpreter interpreter;
     std::uint64_t frames = 0;
 
-    bool start() {
+    // The renderer's start-up as the application orders it, up to its first presented frame: the
+    // uber pipelines are joined right after the raster shader cache starts them, as at set-up.
+    // cacheFile: the Vulkan pipeline cache file to read and write (null: none).
+    bool start(const char* cacheFile = nullptr) {
         if (std::getenv("DISPLAY") == nullptr) return false;
         display = XOpenDisplay(nullptr);
         if (display == nullptr) return false;
         window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 320, 240, 0, 0, 0);
         XMapWindow(display, window);
         XSync(display, False);
-        renderInterface = rhi::create_vulkan_interface();
+        rhi::VulkanInterfaceOptions options;
+        options.pipelineCacheFile = cacheFile;
+        renderInterface = rhi::create_vulkan_interface(options);
         if (renderInterface == nullptr) return false;
         device = renderInterface->create_device("");
         if (device == nullptr) return false;
@@ -239,6 +255,39 @@ void BM_FlushToPresent(benchmark::State& s) {
     }
 }
 BENCHMARK(BM_FlushToPresent)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// From the renderer's start (the window, the Vulkan interface and device) to its first presented
+// frame, each iteration a whole start-up and shut-down (the shut-down not timed; it writes the
+// pipeline cache file). The argument: 0 starts with no pipeline cache file, 1 with the file the
+// iteration before left (the first iteration of 1 warms it). The driver's own on-disk caches are
+// left as they are.
+void BM_StartToFirstFrame(benchmark::State& s) {
+    const std::filesystem::path file = std::filesystem::temp_directory_path() / "zento64-first-frame.pipeline-cache";
+    const bool warm = s.range(0) != 0;
+    std::error_code ignored;
+    std::filesystem::remove(file, ignored);
+    if (warm) {
+        auto warming = std::make_unique<Pipeline>();
+        if (!warming->start(file.c_str())) {
+            s.SkipWithError("needs an X server (DISPLAY) and a Vulkan device");
+            return;
+        }
+    }
+    for (auto _ : s) {
+        if (!warm) std::filesystem::remove(file, ignored);
+        auto pipeline = std::make_unique<Pipeline>();
+        if (!pipeline->start(file.c_str())) {
+            s.SkipWithError("needs an X server (DISPLAY) and a Vulkan device");
+            break;
+        }
+        s.PauseTiming();
+        pipeline.reset();
+        s.ResumeTiming();
+    }
+    s.counters["cache_bytes"] = static_cast<double>(std::filesystem::exists(file, ignored) ? std::filesystem::file_size(file, ignored) : 0);
+    std::filesystem::remove(file, ignored);
+}
+BENCHMARK(BM_StartToFirstFrame)->ArgName("warm")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
 
