@@ -143,7 +143,7 @@ void RSPState::processVertices(std::uint32_t p, std::uint32_t first, std::uint32
         appended = true;
     }
     if (appended) {
-        w.transformAddressMap.emplace(modelViewPhysicalAddresses[top],
+        w.transformAddresses.emplace_back(modelViewPhysicalAddresses[top],
                                       static_cast<std::uint32_t>(d.worldGroupIndices.size()));
         d.worldGroupIndices.push_back(modelViewGroupIndex);
         d.worldSegmentedAddresses.push_back(modelViewSegmentedAddresses[top]);
