@@ -185,7 +185,7 @@ TEST(WorkloadDrawData, RestartLeavesOnlyTheSeeds) {
     w.drawData.viewTransforms.resize(5);
     w.framebufferPairs.resize(3);
     w.framebufferPairs[0].addProjection(0, 1);
-    w.transformAddressMap.emplace(1, 2);
+    w.transformAddresses.emplace_back(1, 2);
     w.restart(42);
     const WorkloadDrawData& d = w.drawData;
     EXPECT_EQ(w.id, 42u);
@@ -204,7 +204,7 @@ TEST(WorkloadDrawData, RestartLeavesOnlyTheSeeds) {
     }
     EXPECT_TRUE(d.positions.empty());
     EXPECT_TRUE(d.rspLights.empty());
-    EXPECT_TRUE(w.transformAddressMap.empty());
+    EXPECT_TRUE(w.transformAddresses.empty());
     ASSERT_EQ(w.framebufferPairs.size(), 1u);
     EXPECT_EQ(w.framebufferPairs[0].projectionCount, 0u);
 }

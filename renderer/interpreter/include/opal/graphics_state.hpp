@@ -140,7 +140,13 @@ public:
     // Draw-call assembly: state setters mark kinds of change; geometry closes the draw call under
     // construction when anything changed and the next one takes the changed state over.
     void resetDrawState();
-    bool submitIfStateChanged();
+    bool submitIfStateChanged() {
+        if (changes == 0) {
+            return false;
+        }
+        submitPendingDrawCall();
+        return true;
+    }
     void updateDrawState();
     // Closes the draw call under construction (nothing when it has no triangles).
     void submitPendingDrawCall();

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <rhi/render_interface.hpp>
@@ -174,7 +175,9 @@ struct Workload {
     std::uint32_t refreshRate = 0;
     FramebufferSize viFramebufferSize;  // of the VI snapshot shown at a flush, when it was visible
     std::map<std::uint32_t, std::uint32_t> interpolationMap;  // the workload thread's
-    std::multimap<std::uint32_t, std::uint32_t> transformAddressMap;  // physical matrix address -> list index
+    // (physical matrix address, list index) of every transform, in the order they were added;
+    // searched only by the rare matrix-group edits.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> transformAddresses;
     std::uint64_t workloadId = 0;        // numbered at publication
     std::uint64_t awaitedPresentId = 0;  // the last present queued before publication
     std::uint32_t vertexTestCount = 0;
