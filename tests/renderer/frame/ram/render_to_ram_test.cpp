@@ -208,6 +208,34 @@ TEST_F(RenderToRAM, AFillRectangleReachesRamAndKeepsTheOtherPixels) {
     }
 }
 
+// A dithered fill (the framebuffer's dither pattern is the magic square) over part of a 16-bit
+// picture the CPU wrote, frame after frame: the pixels no draw touched go back to RAM as they
+// came, not a dither step brighter each frame.
+TEST_F(RenderToRAM, PixelsNoDrawTouchedGoBackAsTheyCameWithTheDitherOn) {
+    constexpr std::uint32_t kWidth = 32, kHeight = 16;
+    for (std::uint32_t y = 0; y < kHeight; ++y) {
+        for (std::uint32_t x = 0; x < kWidth; ++x) setPixel(kColorImage, 2, kWidth, x, y, cpuPattern(2, x, y));
+    }
+    constexpr std::uint32_t kFillCycleMagicSquare = 0x2F000000 | 0x300000;
+    for (int frame = 0; frame < 4; ++frame) {
+        SCOPED_TRACE(frame);
+        runRDP(scissor(kWidth, kHeight) + Words{kFillCycleMagicSquare, 0} + colorImage(2, kWidth, kColorImage) +
+               fill(0x07C107C1u, 8, 4, 23, 11) + kFullSync);
+        std::uint32_t wrong = 0;
+        for (std::uint32_t y = 0; y < kHeight; ++y) {
+            for (std::uint32_t x = 0; x < kWidth; ++x) {
+                const bool inside = x >= 8 && x <= 23 && y >= 4 && y <= 11;
+                const std::uint32_t expected = inside ? 0x07C1u : cpuPattern(2, x, y);
+                const std::uint32_t got = pixel(kColorImage, 2, kWidth, x, y);
+                if (got != expected && wrong++ < 8) {
+                    ADD_FAILURE() << "(" << x << "," << y << ") " << std::hex << got << " != " << expected;
+                }
+            }
+        }
+        ASSERT_EQ(wrong, 0u);
+    }
+}
+
 namespace {
 
 constexpr std::uint32_t kMatrices = 0x220000;

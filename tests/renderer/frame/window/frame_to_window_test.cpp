@@ -488,32 +488,44 @@ constexpr std::uint16_t kChecker16[4] = {0xF801, 0x07C1, 0x003F, 0xFFC1};  // re
 constexpr std::uint32_t kChecker24[4] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00};
 int checkerIndex(int s, int t) { return (s + 2 * t) % 4; }
 
-// One texel per 8 x 8 pixel block from (32, 32): a 1-cycle textured rectangle showing texel 0 of
-// an RGBA16 texture loaded with LOADTILE through tile 7 and drawn with tile 0.
-std::vector<std::uint32_t> texturedRectangleFrame() {
+// How a textured rectangle shows the checker: its texels a side, the pixels per texel, and
+// whether its render tile reaches past what TMEM holds (drawn from raw TMEM by the shader).
+struct TexturedRectangle {
+    int texels = 8;
+    int texelPixels = kTexelPixels;
+    bool rawTMEM = false;
+};
+
+// One texel per texelPixels x texelPixels block from (32, 32): a 1-cycle textured rectangle
+// showing texel 0 of an RGBA16 texture loaded with LOADTILE through tile 7 and drawn with tile 0.
+std::vector<std::uint32_t> texturedRectangleFrame(const TexturedRectangle& r = {}) {
     const std::uint32_t combineTexel0[2] = {
         0x3C000000u | 15u << 20 | 31u << 15 | 7u << 12 | 7u << 9 | 15u << 5 | 31u,
         15u << 28 | 15u << 24 | 7u << 21 | 7u << 18 | 1u << 15 | 7u << 12 | 6u << 9 | 1u << 6 | 7u << 3 | 6u};
-    const std::uint32_t lower = (8 - 1) << 2;  // the last texel in 10.2
+    const auto texels = static_cast<std::uint32_t>(r.texels);
+    const std::uint32_t lower = (texels - 1) << 2;  // the last texel in 10.2
+    // A clamped tile 512 texels tall needs more than TMEM's 4096 bytes: no decoded texture fits it.
+    const std::uint32_t renderLower = r.rawTMEM ? 511u << 2 : lower;
+    const std::uint32_t line = texels * 2 / 8;  // 8-byte words a line
     const std::uint32_t x0 = kRectLeft * 4, y0 = kRectTop * 4;
-    const std::uint32_t x1 = (kRectLeft + 8 * kTexelPixels) * 4, y1 = (kRectTop + 8 * kTexelPixels) * 4;
-    const std::uint32_t step = 1024 / kTexelPixels;
+    const std::uint32_t x1 = (kRectLeft + r.texels * r.texelPixels) * 4, y1 = (kRectTop + r.texels * r.texelPixels) * 4;
+    const std::uint32_t step = 1024 / static_cast<std::uint32_t>(r.texelPixels);
     return scissor(320, 240) + std::vector<std::uint32_t>{
         0x2F000000, 0,                                  // 1-cycle, point sampled
         combineTexel0[0], combineTexel0[1],
-        0x3D000000u | 2u << 19 | (8 - 1), kTexture,     // RGBA16, 8 texels wide
-        0x35000000u | 2u << 19 | 2u << 9, 7u << 24,     // load tile: 2 words a line at TMEM 0
-        0x34000000u, 7u << 24 | lower << 12 | lower,    // LOADTILE 8 x 8
-        0x35000000u | 2u << 19 | 2u << 9, 0,            // render tile 0
-        0x32000000u, lower << 12 | lower,               // its size
+        0x3D000000u | 2u << 19 | (texels - 1), kTexture,  // RGBA16
+        0x35000000u | 2u << 19 | line << 9, 7u << 24,   // load tile at TMEM 0
+        0x34000000u, 7u << 24 | lower << 12 | lower,    // LOADTILE texels x texels
+        0x35000000u | 2u << 19 | line << 9, 0,          // render tile 0
+        0x32000000u, lower << 12 | renderLower,         // its size
         0x24000000u | x1 << 12 | y1, x0 << 12 | y0, 0, step << 16 | step} + kFullSync;
 }
 
-void stageChecker(std::uint8_t* rdram) {
-    for (int t = 0; t < 8; ++t) {
-        for (int s = 0; s < 8; ++s) {
+void stageChecker(std::uint8_t* rdram, int texels = 8) {
+    for (int t = 0; t < texels; ++t) {
+        for (int s = 0; s < texels; ++s) {
             const std::uint16_t texel = kChecker16[checkerIndex(s, t)];
-            test::stageBytes(rdram, kTexture + static_cast<std::uint32_t>(t * 8 + s) * 2,
+            test::stageBytes(rdram, kTexture + static_cast<std::uint32_t>(t * texels + s) * 2,
                              {static_cast<std::uint8_t>(texel >> 8), static_cast<std::uint8_t>(texel & 0xFF)});
         }
     }
@@ -708,6 +720,58 @@ TEST_F(TexturedFrames, ATexturedRectangleShowsEachTexelOfItsTexture) {
     renderAndPresent(texturedRectangleFrame());
     expectBlocks(gameColour);
     EXPECT_FALSE(processor->framebufferRenderer().textures().indexed()) << "lavapipe binds per draw";
+}
+
+// A tile larger than TMEM holds is drawn from the raw TMEM bytes, which the raster shader decodes
+// itself: the same texels in their places.
+TEST_F(TexturedFrames, ATileBeyondTMEMIsSampledFromRawTMEM) {
+    renderAndPresent(texturedRectangleFrame({8, kTexelPixels, true}));
+    expectBlocks(gameColour);
+}
+
+// At one texel per pixel every pixel centre lies on a texel's top-left corner, where the texture
+// coordinate is a whole number: each pixel shows its own texel, none the one before.
+TEST_F(TexturedFrames, AOneToOneRectangleShowsEveryTexelInItsPixel) {
+    constexpr int kTexels = 32;
+    stageChecker(rdram, kTexels);
+    renderAndPresent(texturedRectangleFrame({kTexels, 1, false}));
+    ASSERT_TRUE(near(shownNear(kRectLeft, kRectTop, gameColour(0, 0), std::chrono::seconds(5)), gameColour(0, 0)));
+    std::string wrong;
+    for (int t = 0; t < kTexels; ++t) {
+        for (int s = 0; s < kTexels; ++s) {
+            const std::uint32_t pixel = test::window_pixel(display, window, kRectLeft + s, kRectTop + t);
+            if (!near(pixel, gameColour(s, t)) && wrong.size() < 400) {
+                char text[64];
+                snprintf(text, sizeof(text), "%d,%d:%06x/%06x ", s, t, pixel, gameColour(s, t));
+                wrong += text;
+            }
+        }
+    }
+    EXPECT_EQ(wrong, "") << "texels out of place";
+}
+
+// A five-bit channel of 31 widens to 0xFF by bit replication, in the texture decode as in a fill,
+// and the dither of the (dithered, 1-cycle) textured draw keeps full channels full: the yellow
+// and red texels show exactly as the fills of the same colours beside them.
+TEST_F(TexturedFrames, FullFiveBitChannelsShowAlikeInATextureAndAFill) {
+    const std::vector<std::uint32_t> fills = scissor(320, 240) +
+                                             std::vector<std::uint32_t>{kFillCycle, 0, 0x37000000, 0xFFC1FFC1} +
+                                             fillRect(200, 32, 231, 63) +
+                                             std::vector<std::uint32_t>{0x37000000, 0xF801F801} + fillRect(240, 32, 271, 63);
+    std::vector<std::uint32_t> frame = texturedRectangleFrame();
+    frame.insert(frame.end() - static_cast<std::ptrdiff_t>(kFullSync.size()), fills.begin(), fills.end());
+    renderAndPresent(frame);
+    ASSERT_EQ(shownPixel(210, 40, 0xFFFF00u), 0xFFFF00u);
+    EXPECT_EQ(test::window_pixel(display, window, 250, 40), 0xFF0000u);
+    for (int t = 0; t < 8; ++t) {
+        for (int s = 0; s < 8; ++s) {
+            if (gameColour(s, t) != 0xFFFF00u && gameColour(s, t) != 0xFF0000u) continue;
+            for (const auto& [dx, dy] : {std::pair{-3, -3}, std::pair{0, 0}, std::pair{2, 3}}) {
+                const auto [x, y] = blockCentre(s, t);
+                EXPECT_EQ(test::window_pixel(display, window, x + dx, y + dy), gameColour(s, t)) << s << ", " << t;
+            }
+        }
+    }
 }
 
 TEST_F(TexturedFrames, ALoadedPackShowsItsReplacementInsteadOfTheGamesTexture) {
