@@ -23,7 +23,9 @@
 #include "../../interpreter/interpreter_fixture.hpp"
 #include "opal/pipeline_builders.hpp"
 #include "opal/present_queue.hpp"
+#include "opal/framebuffer_change_uploads.hpp"
 #include "opal/raster_shader_cache.hpp"
+#include "opal/render_to_ram_renderer.hpp"
 #include "opal/shader_constants.hpp"
 #include "opal/transfer_descriptor_sets.hpp"
 #include "opal/textures/texture_cache.hpp"
@@ -750,6 +752,34 @@ TEST_F(TexturedFrames, AOneToOneRectangleShowsEveryTexelInItsPixel) {
     EXPECT_EQ(wrong, "") << "texels out of place";
 }
 
+// The developer windows' switches as the workload thread reads them per workload: with the
+// textured rectangle's specialised pipeline compiled, "Ubershaders Visible" changes nothing (the
+// specialised pipeline draws); with "Ubershaders Only" too, the uber pipelines draw it and show
+// their magenta cast; "Ubershaders Only" alone draws it with the uber pipelines unmarked.
+TEST_F(TexturedFrames, TheUbershaderSwitchesChooseThePipelinesAndMarkTheUberOnes) {
+    struct Requests final : ShaderRequestSink {
+        void request(const RenderParams& params) override { shaders().cache->request(params); }
+    } requests;
+    GraphicsStateSetup shared = state.shared();
+    shared.shaderRequests = &requests;
+    state.setup(shared);
+    renderAndPresent(texturedRectangleFrame());
+    shaders().cache->waitForQueue();
+    const auto [x, y] = blockCentre(0, 0);  // red
+    const std::uint32_t magentaCast = 0xFF0080u;  // (red + magenta) / 2 at full red
+
+    workloads.ubershadersVisible.exchange(1);
+    renderAndPresent(texturedRectangleFrame());
+    EXPECT_TRUE(near(shownNear(x, y, gameColour(0, 0), std::chrono::seconds(5)), gameColour(0, 0)));
+    workloads.ubershadersOnly.exchange(1);
+    renderAndPresent(texturedRectangleFrame());
+    EXPECT_TRUE(near(shownNear(x, y, magentaCast, std::chrono::seconds(5)), magentaCast))
+        << std::hex << test::window_pixel(display, window, x, y);
+    workloads.ubershadersVisible.exchange(0);
+    renderAndPresent(texturedRectangleFrame());
+    expectBlocks(gameColour);
+}
+
 // A five-bit channel of 31 widens to 0xFF by bit replication, in the texture decode as in a fill,
 // and the dither of the (dithered, 1-cycle) textured draw keeps full channels full: the yellow
 // and red texels show exactly as the fills of the same colours beside them.
@@ -841,6 +871,98 @@ TEST_F(FrameToWindow, APictureTheCpuWroteShowsUnderAGameDraw) {
     EXPECT_PRED2(near, test::window_pixel(display, window, 319, 120), 0xFF0000u);
     EXPECT_PRED2(near, test::window_pixel(display, window, 20, 239), 0xFF0000u);
     EXPECT_PRED2(near, test::window_pixel(display, window, 39, 200), 0xFF0000u);
+}
+
+// Frames rendered to RAM as well as to the window (the emulator's render-to-RAM setting): each
+// flush draws the frame into RDRAM, so at the next display list the graphics state finds the
+// framebuffers the CPU changed since and has their changes uploaded for the workload thread.
+class FramesRenderedToRAM : public FrameToWindow {
+protected:
+    std::unique_ptr<rhi::RenderCommandList> framebufferList;
+    std::unique_ptr<rhi::RenderCommandFence> framebufferFence;
+    std::unique_ptr<RenderWorker> framebufferWorker;
+    std::unique_ptr<RenderToRAMFrameRenderer> toRAM;
+    std::unique_ptr<FramebufferChangeUploads> changes;
+    EmulatorConfiguration emulator;
+
+    void SetUp() override {
+        FrameToWindow::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        Shaders& s = shaders();
+        rhi::RenderDevice& device = *gpu()->device;
+        framebufferList = gpu()->queue->create_command_list();
+        framebufferFence = device.create_command_fence();
+        framebufferWorker = std::make_unique<RenderWorker>(device, *gpu()->queue, *framebufferList, *framebufferFence,
+                                                           "Framebuffer Graphics");
+        RenderToRAMSetup setup;
+        setup.worker = framebufferWorker.get();
+        setup.shaderLibrary = s.library.get();
+        setup.shaderCache = s.cache.get();
+        setup.framebuffers = &state.framebufferManager;
+        setup.rdram = {rdram, state.rdramSize};
+        setup.drawDataUploader = [this] { return drawDataUploader.get(); };
+        setup.emulator = &emulator;
+        setup.textureCache = textureCache.get();
+        toRAM = std::make_unique<RenderToRAMFrameRenderer>(setup);
+        changes = std::make_unique<FramebufferChangeUploads>(*framebufferWorker, *s.library,
+                                                             RdramWindow{rdram, state.rdramSize});
+        emulator.renderToRAM = true;
+        GraphicsStateSetup shared = state.shared();
+        shared.renderToRAMRenderer = toRAM.get();
+        shared.emulatorConfiguration = &emulator;
+        shared.framebufferChanges = changes.get();
+        state.setup(shared);
+        state.rdp.setColorImage(0, 2, 320, kColorImage);
+    }
+    void TearDown() override {
+        presents.stop();
+        workloads.stop();
+        toRAM.reset();
+        changes.reset();
+        for (auto& entry : state.framebufferManager.framebuffers) entry.second.ramTransfer.reset();
+        FrameToWindow::TearDown();
+    }
+
+    // The CPU's 16-bit pixel (RGBA5551) at (x, y) of the colour image.
+    void writePixel(std::uint32_t x, std::uint32_t y, std::uint16_t pixel) {
+        test::stageBytes(rdram, kColorImage + (y * 320 + x) * 2,
+                         {static_cast<std::uint8_t>(pixel >> 8), static_cast<std::uint8_t>(pixel & 0xFF)});
+    }
+};
+
+// A green square drawn into the colour image without clearing it.
+const std::vector<std::uint32_t> kGreenSquareOnly =
+    scissor(320, 240) + std::vector<std::uint32_t>{kFillCycle | 0xC0, 0, 0x37000000, 0x07C107C1} +
+    fillRect(40, 180, 79, 219) + kFullSync;
+
+// The renderer loaded a framebuffer (a red frame drawn and written back to RAM), then the CPU
+// rewrites part of it: the next frame shows the CPU's rows (drawn into the target as the changed
+// pixels of an upload) with the frame's own draw and the red it kept. When the CPU rewrites all
+// of it, the framebuffer is forgotten and its next use takes the whole picture from RAM.
+TEST_F(FramesRenderedToRAM, AFramebufferTheCpuRewritesShowsItsNewPixelsInTheNextFrame) {
+    renderAndPresent(scissor(320, 240) + std::vector<std::uint32_t>{kFillCycle | 0xC0, 0, 0x37000000, 0xF801F801} +
+                     fillRect(0, 0, 319, 239) + kFullSync);
+    ASSERT_EQ(shownPixel(200, 105, 0xFF0000u), 0xFF0000u);
+    ASSERT_EQ(rdram[(kColorImage + (105 * 320 + 200) * 2) ^ 3], 0xF8) << "the frame is in RAM";
+
+    for (std::uint32_t y = 100; y < 110; ++y) {
+        for (std::uint32_t x = 0; x < 320; ++x) writePixel(x, y, 0x003F);  // blue rows
+    }
+    renderAndPresent(kGreenSquareOnly);
+    EXPECT_EQ(shownPixel(60, 200, 0x00FF00u), 0x00FF00u);
+    EXPECT_EQ(test::window_pixel(display, window, 200, 105), 0x0000FFu) << "the CPU's rows";
+    EXPECT_EQ(test::window_pixel(display, window, 0, 100), 0x0000FFu);
+    EXPECT_EQ(test::window_pixel(display, window, 319, 109), 0x0000FFu);
+    EXPECT_EQ(test::window_pixel(display, window, 200, 99), 0xFF0000u) << "what the target kept";
+    EXPECT_EQ(test::window_pixel(display, window, 200, 110), 0xFF0000u);
+
+    for (std::uint32_t y = 0; y < 240; ++y) {
+        for (std::uint32_t x = 0; x < 320; ++x) writePixel(x, y, 0xFFC1);  // all yellow
+    }
+    renderAndPresent(kGreenSquareOnly);
+    EXPECT_EQ(shownPixel(200, 105, 0xFFFF00u), 0xFFFF00u) << "the whole picture from RAM";
+    EXPECT_EQ(test::window_pixel(display, window, 10, 10), 0xFFFF00u);
+    EXPECT_EQ(test::window_pixel(display, window, 60, 200), 0x00FF00u);
 }
 
 // The CPU wrote the depth image (tracked by the graphics state): the nearest depth in the top
