@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../../interpreter/interpreter_fixture.hpp"
+#include "../render_to_ram_fixture.hpp"
 #include "opal/raster_shader_cache.hpp"
 #include "opal/render_to_ram_renderer.hpp"
 #include "opal/textures/texture_cache.hpp"
@@ -69,9 +70,7 @@ const Words kFullSync = {0x29000000, 0};
 
 class RenderToRAM : public test::InterpreterTest {
 protected:
-    std::unique_ptr<rhi::RenderCommandList> commandList;
-    std::unique_ptr<rhi::RenderCommandFence> fence;
-    std::unique_ptr<RenderWorker> worker;
+    std::unique_ptr<test::FramebufferWorker> framebufferWorker;
     std::unique_ptr<BufferUploader> drawDataUploader;
     std::unique_ptr<TextureCache> textureCache;
     std::unique_ptr<TextureManager> textureManager;
@@ -83,23 +82,13 @@ protected:
         gpu()->log.take();
         Shaders& s = shaders();
         rhi::RenderDevice& device = *gpu()->device;
-        commandList = gpu()->queue->create_command_list();
-        fence = device.create_command_fence();
-        worker = std::make_unique<RenderWorker>(device, *gpu()->queue, *commandList, *fence, "Framebuffer Graphics");
+        framebufferWorker = std::make_unique<test::FramebufferWorker>(*gpu());
         drawDataUploader = std::make_unique<BufferUploader>(device);
         textureCache = std::make_unique<TextureCache>(
             device, 1, TextureDecodePipeline{s.library->textureDecodePipeline.get(), s.library->textureDecodeLayout.get()});
         textureManager = std::make_unique<TextureManager>(*textureCache);
-        RenderToRAMSetup setup;
-        setup.worker = worker.get();
-        setup.shaderLibrary = s.library.get();
-        setup.shaderCache = s.cache.get();
-        setup.framebuffers = &state.framebufferManager;
-        setup.rdram = {rdram, state.rdramSize};
-        setup.drawDataUploader = [this] { return drawDataUploader.get(); };
-        setup.emulator = &emulator;
-        setup.textureCache = textureCache.get();
-        toRAM = std::make_unique<RenderToRAMFrameRenderer>(setup);
+        toRAM = test::makeRenderToRAM(*framebufferWorker->worker, *s.library, *s.cache, state, textureCache.get(),
+                                      [this] { return drawDataUploader.get(); }, emulator);
 
         emulator.renderToRAM = true;
         GraphicsStateSetup shared = state.shared();
@@ -117,7 +106,7 @@ protected:
         textureManager.reset();
         textureCache.reset();
         drawDataUploader.reset();
-        worker.reset();
+        framebufferWorker.reset();
         if (gpu() != nullptr) {
             for (const std::string& message : gpu()->log.take()) ADD_FAILURE() << "Validation: " << message;
         }

@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include "../../interpreter/interpreter_fixture.hpp"
+#include "../render_to_ram_fixture.hpp"
 #include "opal/pipeline_builders.hpp"
 #include "opal/present_queue.hpp"
 #include "opal/framebuffer_change_uploads.hpp"
@@ -878,9 +879,7 @@ TEST_F(FrameToWindow, APictureTheCpuWroteShowsUnderAGameDraw) {
 // framebuffers the CPU changed since and has their changes uploaded for the workload thread.
 class FramesRenderedToRAM : public FrameToWindow {
 protected:
-    std::unique_ptr<rhi::RenderCommandList> framebufferList;
-    std::unique_ptr<rhi::RenderCommandFence> framebufferFence;
-    std::unique_ptr<RenderWorker> framebufferWorker;
+    std::unique_ptr<test::FramebufferWorker> framebufferWorker;
     std::unique_ptr<RenderToRAMFrameRenderer> toRAM;
     std::unique_ptr<FramebufferChangeUploads> changes;
     EmulatorConfiguration emulator;
@@ -889,22 +888,10 @@ protected:
         FrameToWindow::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         Shaders& s = shaders();
-        rhi::RenderDevice& device = *gpu()->device;
-        framebufferList = gpu()->queue->create_command_list();
-        framebufferFence = device.create_command_fence();
-        framebufferWorker = std::make_unique<RenderWorker>(device, *gpu()->queue, *framebufferList, *framebufferFence,
-                                                           "Framebuffer Graphics");
-        RenderToRAMSetup setup;
-        setup.worker = framebufferWorker.get();
-        setup.shaderLibrary = s.library.get();
-        setup.shaderCache = s.cache.get();
-        setup.framebuffers = &state.framebufferManager;
-        setup.rdram = {rdram, state.rdramSize};
-        setup.drawDataUploader = [this] { return drawDataUploader.get(); };
-        setup.emulator = &emulator;
-        setup.textureCache = textureCache.get();
-        toRAM = std::make_unique<RenderToRAMFrameRenderer>(setup);
-        changes = std::make_unique<FramebufferChangeUploads>(*framebufferWorker, *s.library,
+        framebufferWorker = std::make_unique<test::FramebufferWorker>(*gpu());
+        toRAM = test::makeRenderToRAM(*framebufferWorker->worker, *s.library, *s.cache, state, textureCache.get(),
+                                      [this] { return drawDataUploader.get(); }, emulator);
+        changes = std::make_unique<FramebufferChangeUploads>(*framebufferWorker->worker, *s.library,
                                                              RdramWindow{rdram, state.rdramSize});
         emulator.renderToRAM = true;
         GraphicsStateSetup shared = state.shared();
@@ -919,6 +906,7 @@ protected:
         workloads.stop();
         toRAM.reset();
         changes.reset();
+        framebufferWorker.reset();
         for (auto& entry : state.framebufferManager.framebuffers) entry.second.ramTransfer.reset();
         FrameToWindow::TearDown();
     }
