@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -141,7 +143,7 @@ TEST_F(SaveStorage, ADamagedSaveBesideAGoodBackupLoadsTheBackupAndNeverCostsIt) 
     recomp::open_save_data(rdram);
     EXPECT_EQ(recomp::save_buffer_snapshot(), good);
     ASSERT_EQ(g_errors.size(), 1u);
-    EXPECT_NE(g_errors[0].find(save_path().string() + " is damaged"), std::string::npos) << g_errors[0];
+    EXPECT_NE(g_errors[0].find(save_path().string() + "\nis damaged"), std::string::npos) << g_errors[0];
     EXPECT_EQ(test::read_file(save_path().string() + ".damaged"), (std::vector<std::uint8_t>{1, 2, 3, 4, 5}));
 
     // The first commit has no good save to rotate: the backup stays. The second keeps the first.
@@ -166,8 +168,8 @@ TEST_F(SaveStorage, AFailedWriteIsReportedAndLeavesTheSaveUntouched) {
     std::vector<std::uint8_t> good(0x20000, 0x77);
     test::write_file(save_path(), good);
     recomp::open_save_data(rdram);
-    // A folder in the temporary file's place: the temporary file cannot be written.
-    std::filesystem::create_directory(save_path().string() + ".temp");
+    // A folder with files in the backup's place: the good save cannot be kept, so nothing is written.
+    std::filesystem::create_directories(save_path().string() + ".bak/inside");
     test::stage_bytes(rdram, kData, {3, 3, 3, 3, 3, 3, 3, 3});
     ASSERT_EQ(eeprom_call(osEepromWrite_recomp, rdram, 0, kData), 0);
     recomp::request_quit();
@@ -251,24 +253,24 @@ TEST_F(SaveFileRules, OnlyAFileOfTheSaveSizeLoadsAndEveryDamagedFileIsKeptAside)
          {{"slot.bin", kGoodA}, {"slot.bin.bak", kGoodB}}, kGoodA, {},
          {{"slot.bin", kGoodA}, {"slot.bin.bak", kGoodB}}},
         {"a short save", {{"slot.bin", kShort}}, kZeros,
-         {"slot.bin is damaged: it holds 5 bytes, a save holds 512. It was kept as "},
+         {"slot.bin\nis damaged: it holds 5 bytes, a save holds 512. It was kept as\n"},
          {{"slot.bin.damaged", kShort}}},
         {"an oversize save", {{"slot.bin", kLong}}, kZeros,
-         {"slot.bin is damaged: it holds 513 bytes"}, {{"slot.bin.damaged", kLong}}},
+         {"slot.bin\nis damaged: it holds 513 bytes"}, {{"slot.bin.damaged", kLong}}},
         {"a short save beside a good backup",
-         {{"slot.bin", kShort}, {"slot.bin.bak", kGoodB}}, kGoodB, {"slot.bin is damaged"},
+         {{"slot.bin", kShort}, {"slot.bin.bak", kGoodB}}, kGoodB, {"slot.bin\nis damaged"},
          {{"slot.bin.damaged", kShort}, {"slot.bin.bak", kGoodB}}},
-        {"a damaged backup and no save", {{"slot.bin.bak", kShort}}, kZeros, {"slot.bin.bak is damaged"},
+        {"a damaged backup and no save", {{"slot.bin.bak", kShort}}, kZeros, {"slot.bin.bak\nis damaged"},
          {{"slot.bin.bak.damaged", kShort}}},
         {"a damaged save and a damaged backup",
          {{"slot.bin", kLong}, {"slot.bin.bak", kShort}}, kZeros,
-         {"slot.bin is damaged", "slot.bin.bak is damaged"},
+         {"slot.bin\nis damaged", "slot.bin.bak\nis damaged"},
          {{"slot.bin.damaged", kLong}, {"slot.bin.bak.damaged", kShort}}},
         {"an earlier damaged copy is never replaced",
-         {{"slot.bin", kShort}, {"slot.bin.damaged", kLong}}, kZeros, {"slot.bin is damaged"},
+         {{"slot.bin", kShort}, {"slot.bin.damaged", kLong}}, kZeros, {"slot.bin\nis damaged"},
          {{"slot.bin.damaged", kLong}, {"slot.bin.damaged-2", kShort}}},
         {"a folder in the save's place, good backup",
-         {{"slot.bin", std::nullopt}, {"slot.bin.bak", kGoodB}}, kGoodB, {"slot.bin is not a file"},
+         {{"slot.bin", std::nullopt}, {"slot.bin.bak", kGoodB}}, kGoodB, {"slot.bin\nis not a file"},
          {{"slot.bin", std::nullopt}, {"slot.bin.bak", kGoodB}}},
     };
     for (const Case& c : cases) {
@@ -296,7 +298,7 @@ TEST_F(SaveFileRules, TheBackupOnlyEverKeepsAGoodSave) {
          {{"slot.bin", kGoodA}, {"slot.bin.bak", kGoodB}}, true, {},
          {{"slot.bin", fresh}, {"slot.bin.bak", kGoodA}}},
         {"a save damaged since the load is kept aside, not rotated",
-         {{"slot.bin", kShort}, {"slot.bin.bak", kGoodB}}, true, {"slot.bin is damaged"},
+         {{"slot.bin", kShort}, {"slot.bin.bak", kGoodB}}, true, {"slot.bin\nis damaged"},
          {{"slot.bin", fresh}, {"slot.bin.bak", kGoodB}, {"slot.bin.damaged", kShort}}},
         {"a folder in the save's place fails and keeps the backup",
          {{"slot.bin", std::nullopt}, {"slot.bin.bak", kGoodB}}, false, {},
@@ -331,6 +333,32 @@ TEST(SaveFiles, CommitKeepsTheOldFileAsBackupAndFailsWithoutATemporaryFile) {
 
     std::ifstream preferred = recomp::open_input_file_or_backup(path);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(preferred), {}), "new");
+}
+
+// The backup is written as the file is (a new file in place, durably, with the file's mode):
+// a link planted under the backup's name is replaced, never written through.
+TEST(SaveFiles, TheCommittedBackupIsAFileOfItsOwn) {
+    test::TempFolder folder;
+    std::filesystem::path path = folder / "mods.json";
+    std::filesystem::path elsewhere = folder / "elsewhere.txt";
+    test::write_file(path, {'o', 'l', 'd'});
+    ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+    test::write_file(elsewhere, {'k', 'e', 'p', 't'});
+    std::filesystem::create_symlink(elsewhere, path.string() + ".bak");
+    {
+        std::ofstream temp = recomp::open_temp_output_file(path);
+        temp << "new";
+    }
+    ASSERT_TRUE(recomp::commit_temp_output_file(path));
+    const std::filesystem::path backup = path.string() + ".bak";
+    EXPECT_FALSE(std::filesystem::is_symlink(backup));
+    EXPECT_EQ(test::read_file(backup), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
+    EXPECT_EQ(test::read_file(elsewhere), (std::vector<std::uint8_t>{'k', 'e', 'p', 't'}));
+    struct stat status {};
+    ASSERT_EQ(::stat(backup.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777u, 0600u);
+    ASSERT_EQ(::stat(path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777u, 0600u);
 }
 
 TEST(SaveFiles, SwitchingTheSaveFileAcceptsOnlyPlainNames) {
