@@ -120,8 +120,8 @@ TEST_F(InterpreterTest, ADisplayListUploadsTheFramebuffersTheCpuChangedAndDropsT
     }
     std::vector<Framebuffer*> changed;  // the hashes as a frame rendered to RAM leaves them
     state.framebufferManager.collectChangedRegions({rdram, state.rdramSize}, changed, true);
-    rdram[kKept ^ 3u] = 0x11;
-    rdram[kRewritten ^ 3u] = 0x22;
+    Opal::n64::writeU8(rdram, kKept, 0x11);
+    Opal::n64::writeU8(rdram, kRewritten, 0x22);
 
     state.beginDisplayList();
     std::sort(uploader.handed.begin(), uploader.handed.end());
@@ -132,7 +132,7 @@ TEST_F(InterpreterTest, ADisplayListUploadsTheFramebuffersTheCpuChangedAndDropsT
     EXPECT_EQ(state.framebufferManager.findFramebuffer(kRewritten), nullptr);
     EXPECT_NE(state.framebufferManager.findFramebuffer(kKept), nullptr);
 
-    rdram[kUnchanged ^ 3u] = 0x33;
+    Opal::n64::writeU8(rdram, kUnchanged, 0x33);
     state.beginDisplayList();  // RAM is not looked at again before a frame rendered to RAM
     EXPECT_EQ(uploader.handed.size(), 2u);
 }

@@ -25,6 +25,7 @@
 #include "opal/pipeline_builders.hpp"
 #include "opal/present_queue.hpp"
 #include "opal/framebuffer_change_uploads.hpp"
+#include "opal/n64_memory.hpp"
 #include "opal/raster_shader_cache.hpp"
 #include "opal/render_to_ram_renderer.hpp"
 #include "opal/shader_constants.hpp"
@@ -931,7 +932,7 @@ TEST_F(FramesRenderedToRAM, AFramebufferTheCpuRewritesShowsItsNewPixelsInTheNext
     renderAndPresent(scissor(320, 240) + std::vector<std::uint32_t>{kFillCycle | 0xC0, 0, 0x37000000, 0xF801F801} +
                      fillRect(0, 0, 319, 239) + kFullSync);
     ASSERT_EQ(shownPixel(200, 105, 0xFF0000u), 0xFF0000u);
-    ASSERT_EQ(rdram[(kColorImage + (105 * 320 + 200) * 2) ^ 3], 0xF8) << "the frame is in RAM";
+    ASSERT_EQ(Opal::n64::readU8(rdram, kColorImage + (105 * 320 + 200) * 2), 0xF8) << "the frame is in RAM";
 
     for (std::uint32_t y = 100; y < 110; ++y) {
         for (std::uint32_t x = 0; x < 320; ++x) writePixel(x, y, 0x003F);  // blue rows
