@@ -116,7 +116,6 @@ struct Pipeline {
         setup.renderTargets = &renderTargets;
         setup.presentMutex = &presentMutex;
         setup.drawDataUploader = drawDataUploader.get();
-        setup.ubershadersOnly = true;
         processor = std::make_unique<Opal::WorkloadProcessor>(setup);
 
         state = std::make_unique<Opal::GraphicsState>(memory, &miRegister, nullptr, kMemorySize);
@@ -139,6 +138,7 @@ struct Pipeline {
             inputs.refreshRate = Opal::RefreshRateMode::Original;
             return inputs;
         };
+        workloads.ubershadersOnly.exchange(1);  // no specialised shaders are compiled
         workloads.setup(queueSetup);
         Opal::PresentQueueSetup presentSetup;
         presentSetup.device = device.get();

@@ -159,6 +159,8 @@ struct TileOverrideRecord {
     std::uint64_t tileOverride = 0;
 };
 
+struct WorkloadTextures;  // the frame renderer's (FramebufferChangeUploads)
+
 // One game frame's rendering work: a slot of the workload ring, filled on the Gfx Thread between
 // restart and publication, then read by the workload thread.
 struct Workload {
@@ -189,6 +191,10 @@ struct Workload {
     // RDRAM bytes of the tracked framebuffers, copied at the start of each display list and
     // tagged with the framebuffer pair being built then; cleared by reset.
     RamSnapshot ramSnapshot;
+    // The textures of the CPU's framebuffer changes that this workload's kind-1 operations draw:
+    // made and filled by the frame renderer on the Gfx Thread (null until it first needs them),
+    // read by the workload thread; they are given back once the slot is restarted.
+    std::shared_ptr<WorkloadTextures> changeTextures;
     bool rerender = false;        // republished by the debugger rather than by the flush
     float rerenderWeight = 1.0f;  // current-frame weight of a re-render
     // The debugger's view as the workload thread reads it, filled from `debuggerView` at
