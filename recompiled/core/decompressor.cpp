@@ -89,7 +89,7 @@ void copy_bytes(std::uint8_t* rdram, std::uint32_t destination, std::uint32_t so
 }
 
 // A node index as the tree holds it (the algorithm only ever produces 0 .. capacity - 1).
-std::uint32_t at(std::int32_t index) { return static_cast<std::uint32_t>(index); }
+constexpr std::uint32_t at(std::int32_t index) { return static_cast<std::uint32_t>(index); }
 
 // The code tree and bit reader in the game's work area: what the single routines work on.
 class RdramTree {
@@ -151,13 +151,23 @@ public:
         std::int32_t child;
     };
 
+    // Places outside the work area that the host loop's climb may name: each spare node's place
+    // before it holds the heaviest weight, so a climb through spares never finds a lighter node
+    // before one (the place before the root does the same for the root).
+    static constexpr std::int32_t kSpareCount = 8;
+    static constexpr std::int32_t spare(std::int32_t k) { return kNodeCapacity + 2 + 2 * k; }
+
     explicit HostTree(const RdramTree& from) {
+        node(-1).weight = 0xFFFFFFFFu;
+        for (std::int32_t k = 0; k < kSpareCount; k++) {
+            node(spare(k) - 1).weight = 0xFFFFFFFFu;
+        }
         for (std::int32_t s = 0; s < static_cast<std::int32_t>(HuffmanTree::kLeafCount); s++) {
             leaf_[at(s)] = from.leaf(s);
         }
         next_ = from.next_free();
         for (std::int32_t i = 0; i < next_; i++) {
-            nodes_[at(i)] = {from.weight(i), from.parent(i), from.is_leaf(i) ? 1 : 0, from.child(i)};
+            node(i) = {from.weight(i), from.parent(i), from.is_leaf(i) ? 1 : 0, from.child(i)};
         }
     }
     void store(const RdramTree& to) const {
@@ -166,7 +176,7 @@ public:
         }
         to.set_next_free(next_);
         for (std::int32_t i = 0; i < next_; i++) {
-            const Node& n = nodes_[at(i)];
+            const Node& n = node(i);
             to.set_weight(i, n.weight);
             to.set_parent(i, n.parent);
             to.set_is_leaf(i, n.leaf != 0);
@@ -174,32 +184,32 @@ public:
         }
     }
 
-    std::uint32_t weight(std::int32_t i) const { return nodes_[at(i)].weight; }
-    void set_weight(std::int32_t i, std::uint32_t v) { nodes_[at(i)].weight = v; }
-    std::int32_t parent(std::int32_t i) const { return nodes_[at(i)].parent; }
-    void set_parent(std::int32_t i, std::int32_t v) { nodes_[at(i)].parent = v; }
-    bool is_leaf(std::int32_t i) const { return nodes_[at(i)].leaf != 0; }
-    void set_is_leaf(std::int32_t i, bool v) { nodes_[at(i)].leaf = v ? 1 : 0; }
-    std::int32_t child(std::int32_t i) const { return nodes_[at(i)].child; }
-    void set_child(std::int32_t i, std::int32_t v) { nodes_[at(i)].child = v; }
+    std::uint32_t weight(std::int32_t i) const { return node(i).weight; }
+    void set_weight(std::int32_t i, std::uint32_t v) { node(i).weight = v; }
+    std::int32_t parent(std::int32_t i) const { return node(i).parent; }
+    void set_parent(std::int32_t i, std::int32_t v) { node(i).parent = v; }
+    bool is_leaf(std::int32_t i) const { return node(i).leaf != 0; }
+    void set_is_leaf(std::int32_t i, bool v) { node(i).leaf = v ? 1 : 0; }
+    std::int32_t child(std::int32_t i) const { return node(i).child; }
+    void set_child(std::int32_t i, std::int32_t v) { node(i).child = v; }
     std::int32_t leaf(std::int32_t s) const { return leaf_[at(s)]; }
     void set_leaf(std::int32_t s, std::int32_t v) { leaf_[at(s)] = v; }
     std::int32_t next_free() const { return next_; }
     void set_next_free(std::int32_t v) { next_ = v; }
     void move_down(std::int32_t j, std::int32_t k) {
-        std::copy(nodes_.begin() + j + 1, nodes_.begin() + k + 1, nodes_.begin() + j);
+        std::copy(&node(j + 1), &node(k + 1), &node(j));
     }
     // As the linear walk back of the game's update: weights never increase along the node array,
     // so the lighter nodes before i are one run that ends at i, found by steps that double (runs
     // are short) and then by halving.
     std::int32_t front_of_run(std::int32_t i, std::uint32_t weight) const {
-        if (i == 0 || nodes_[at(i - 1)].weight >= weight) {
+        if (i == 0 || node(i - 1).weight >= weight) {
             return i;
         }
         std::int32_t heavy = -1;  // the last index known not lighter (or -1)
         std::int32_t light = i - 1;  // the first index known lighter
         for (std::int32_t step = 1; light - step > heavy; step *= 2) {
-            if (nodes_[at(light - step)].weight >= weight) {
+            if (node(light - step).weight >= weight) {
                 heavy = light - step;
                 break;
             }
@@ -207,7 +217,7 @@ public:
         }
         while (light - heavy > 1) {
             const std::int32_t middle = heavy + (light - heavy) / 2;
-            if (nodes_[at(middle)].weight < weight) {
+            if (node(middle).weight < weight) {
                 light = middle;
             } else {
                 heavy = middle;
@@ -217,8 +227,13 @@ public:
     }
 
 private:
+    Node& node(std::int32_t i) { return nodes_[at(i + 1)]; }
+    const Node& node(std::int32_t i) const { return nodes_[at(i + 1)]; }
+
     std::array<std::int32_t, HuffmanTree::kLeafCount> leaf_{};
-    std::array<Node, HuffmanTree::kNodesCount + 1> nodes_{};
+    // Node i at place i + 1: the place before the root, the work area's nodes, one place after them
+    // (as zero as the work area's unused nodes) and the spares with their places before them.
+    std::array<Node, at(kNodeCapacity + 2 * kSpareCount) + 3> nodes_{};
     std::int32_t next_ = 0;
 };
 
@@ -227,7 +242,7 @@ public:
     HostReader(const std::uint8_t* rdram, const BitReader& from)
         : rdram_(rdram), odd_mask_(from.mask()), left_(bits_left(odd_mask_)),
           byte_(static_cast<std::uint32_t>(from.byte())), read_word_(from.source()),
-          address_(recomp::load_u32(rdram, read_word_)), read_end_(limits.bounds.read_end) {}
+          address_(recomp::load_u32(rdram, read_word_)) {}
     void store(std::uint8_t* rdram, const BitReader& to) const {
         to.set_mask(mask());
         to.set_byte(static_cast<std::int32_t>(byte_));
@@ -241,28 +256,15 @@ public:
     std::uint32_t byte() const { return byte_; }
     void fetch() { byte_ = fetch_at(rdram_, address_); }
 
-    // The next eight bits, without taking them, when the mask is on one bit and the byte after the
-    // current one lies inside the stream: the eight bits come from the rest of the current byte and
-    // that byte, which the game fetches before it writes anything, so reading it early changes
-    // nothing. False where the single-bit reads must go on (an odd mask, the stream's last byte).
-    bool peek_eight(std::uint32_t& bits) const {
-        if (left_ < 0 || !inside(address_, read_end_)) {
-            return false;
-        }
-        const auto left = static_cast<std::uint32_t>(left_);
-        const std::uint32_t window = (byte_ & ((1u << left) - 1)) << 8 | recomp::load_u8(rdram_, address_);
-        bits = window >> left;
-        return true;
-    }
-    // Takes count (0 to 8) of the bits peek_eight gave, as that many single-bit reads would.
-    // Without branches: whether the way runs into the next byte depends on the stream.
-    void take(std::uint32_t count) {
-        const auto left = static_cast<std::uint32_t>(left_);
-        const std::uint32_t next = count > left ? 1 : 0;
-        const std::uint32_t following = recomp::load_u8(rdram_, address_);
-        byte_ = next != 0 ? following : byte_;
-        address_ += next;
-        left_ = static_cast<std::int32_t>(left + 8 * next - count);
+    // The address of the next byte to fetch, and the bits of the current byte still to be read
+    // under a mask of one bit (0 under the new-byte mask; -1 under other masks).
+    std::uint32_t address() const { return address_; }
+    std::int32_t bits_left() const { return left_; }
+    // Goes on from a state the word reader reached: left bits of byte still to be read, address next.
+    void resume(std::uint32_t left, std::uint32_t byte, std::uint32_t address) {
+        left_ = static_cast<std::int32_t>(left);
+        byte_ = byte;
+        address_ = address;
     }
 
 private:
@@ -270,7 +272,6 @@ private:
     static constexpr std::array<std::uint8_t, 8> kMaskOfBitsLeft = {BitReader::kNewByte, 0x01, 0x02, 0x04,
                                                                     0x08, 0x10, 0x20, 0x40};
 
-    // The bits of the current byte still to be read under a mask of one bit; -1 for other masks.
     static std::int32_t bits_left(std::uint8_t mask) {
         if (mask == BitReader::kNewByte) {
             return 0;
@@ -284,7 +285,102 @@ private:
     std::uint32_t byte_;
     std::uint32_t read_word_;
     std::uint32_t address_;
-    std::uint32_t read_end_;  // the bound of this decode
+};
+
+// The stream a word at a time for the host loop: a 64-bit buffer with the next bit on top, filled
+// from the aligned RDRAM words, which hold the stream's bytes in order. It loads only whole words
+// below its limit and says when it cannot go on; the loop then hands the stream back to the byte
+// reader at a symbol's start. The buffer runs ahead of the game's fetches by at most eight bytes:
+// a write there would change a byte the game has not fetched yet (or the one it reads), so the
+// loop hands over before such a write (see holds()).
+class WordReader {
+public:
+    // Whether a word reader can go on from the byte reader (its mask is the new-byte mask or a
+    // single bit, and the word holding its next byte lies below limit).
+    static bool can_start(const HostReader& from, std::uint32_t limit) {
+        const std::uint32_t first_word = from.address() & ~3u;
+        return from.bits_left() >= 0 && from.address() >= recomp::kKseg0Base && first_word < limit &&
+               limit - first_word >= 4;
+    }
+
+    WordReader(const std::uint8_t* rdram, const HostReader& from, std::uint32_t limit)
+        : rdram_(rdram), start_(from.address()), start_byte_(from.byte()), limit_(limit) {
+        const auto left = static_cast<std::uint32_t>(from.bits_left());
+        bits_ = left == 0 ? 0 : static_cast<std::uint64_t>(from.byte() & ((1u << left) - 1)) << (64 - left);
+        count_ = left;
+        const std::uint32_t skipped = start_ & 3;  // bytes of the first word before the stream's next byte
+        next_word_ = start_ - skipped;
+        bits_ |= static_cast<std::uint64_t>(recomp::load_u32(rdram_, next_word_) << (8 * skipped)) << (32 - count_);
+        count_ += 32 - 8 * skipped;
+        next_word_ += 4;
+    }
+
+    // Tops the buffer up to at least 32 bits; false when that would load a word past the limit.
+    [[gnu::always_inline]] bool top_up() {
+        if (count_ >= 32) {
+            return true;
+        }
+        if (limit_ - next_word_ < 4) {
+            return false;
+        }
+        load_word();
+        return true;
+    }
+    // Makes sure of count bits (at most 32); false when that would load a word past the limit.
+    bool ensure(std::uint32_t count) {
+        if (count_ >= count) {
+            return true;
+        }
+        if (limit_ - next_word_ < 4) {
+            return false;
+        }
+        load_word();
+        return true;
+    }
+    std::uint32_t peek_eight() const { return static_cast<std::uint32_t>(bits_ >> 56); }
+    void take(std::uint32_t count) {
+        bits_ <<= count;
+        count_ -= count;
+    }
+    bool take_bit() {
+        const bool bit = (bits_ >> 63) != 0;
+        take(1);
+        return bit;
+    }
+    std::uint32_t take_eight() {
+        const std::uint32_t byte = peek_eight();
+        take(8);
+        return byte;
+    }
+    // Whether the byte at address lies in the eight bytes below the next word.
+    bool holds(std::uint32_t address) const { return address - (next_word_ - 8) < 8; }
+
+    // The game's reader at this point of the stream.
+    void store(HostReader& to) const {
+        const std::uint32_t loaded = next_word_ - start_;  // stream bytes loaded after the byte reader's
+        if (count_ > 8 * loaded) {  // still within the byte the byte reader was reading
+            to.resume(count_ - 8 * loaded, start_byte_, start_);
+            return;
+        }
+        const std::uint32_t address = next_word_ - count_ / 8;
+        const std::uint32_t byte = address == start_ ? start_byte_ : recomp::load_u8(rdram_, address - 1);
+        to.resume(count_ % 8, byte, address);
+    }
+
+private:
+    void load_word() {
+        bits_ |= static_cast<std::uint64_t>(recomp::load_u32(rdram_, next_word_)) << (32 - count_);
+        count_ += 32;
+        next_word_ += 4;
+    }
+
+    const std::uint8_t* rdram_;
+    std::uint64_t bits_;
+    std::uint32_t count_;      // the bits in the buffer, from its top
+    std::uint32_t next_word_;  // the N64 address of the next word to load
+    std::uint32_t start_;      // where the byte reader was when this reader took over
+    std::uint32_t start_byte_;
+    std::uint32_t limit_;
 };
 
 // The bit of the current byte under the mask; fetches a new byte first when the mask says so,
@@ -476,60 +572,114 @@ void decode_loop(Tree& tree, Reader& reader, std::uint32_t tree_address, Put put
 }
 
 // The host loop's decoding and update: the tree's own rules, with a table over its top eight
-// levels (for each eight bits, the node they lead to from the root and the bits that way takes;
-// the walk goes on bit by bit from there while that node is internal). A table entry depends only
-// on the internal nodes its way passes, so when the update swaps one of them only the entries
-// below that node are filled again; a rebuild fills the whole table.
+// levels (for each eight bits, the way they lead along from the root, and how many bits it takes;
+// the walk goes on bit by bit from its last node while that node is internal). A table entry
+// depends only on the internal nodes its way passes, so when the update swaps one of them only the
+// entries below that node are filled again; a rebuild fills the whole table.
 class HostCode {
 public:
-    HostCode(HostTree& tree, HostReader& reader, std::uint32_t tree_address)
-        : tree_(tree), reader_(reader), tree_address_(tree_address) {
-        fill_all();
+    HostCode(HostTree& tree, std::uint32_t tree_address) : tree_(tree), tree_address_(tree_address) { fill_all(); }
+
+    // The decode loop on the word reader, writing below write_end: returns at the end-of-stream
+    // symbol; with a decoded byte not yet written nor counted when the write must go through the
+    // checked loop; and with kNoNode, at a symbol's start, when the stream must go on through the
+    // byte reader (its end is near, or an escape finds the tree full).
+    std::int32_t run(std::uint8_t* rdram, WordReader& reader, std::uint32_t& write_address, std::uint32_t write_end) {
+        // Locals, which the byte stores cannot alias.
+        WordReader bits = reader;
+        std::uint32_t address = write_address;
+        std::int32_t symbol = kNoNode;
+        for (;;) {
+            if (!bits.top_up()) {
+                symbol = kNoNode;
+                break;
+            }
+            const Decoded decoded = decode(bits);
+            symbol = decoded.symbol;
+            if (symbol < 0 || symbol == HuffmanTree::kEndOfStream || address >= write_end || bits.holds(address)) {
+                break;
+            }
+            recomp::store_u8(rdram, address++, static_cast<std::uint8_t>(symbol));
+            update(decoded);
+        }
+        reader = bits;
+        write_address = address;
+        return symbol;
     }
 
-    // Decodes one symbol, keeping the way from the root to its leaf for the update.
-    [[gnu::always_inline]] std::int32_t decode() {
-        std::int32_t node = 0;
-        std::uint32_t bits = 0;
-        if (reader_.peek_eight(bits)) {
-            const std::uint16_t entry = table_[bits];
-            node = entry & kNodeMask;
-            const std::uint32_t taken = entry >> kBitsShift;
-            reader_.take(taken);
-            head_ = ways_[bits].data();
-            head_length_ = taken + 1;
-        } else {
-            head_ = kRootWay.data();
-            head_length_ = 1;
-        }
-        length_ = 0;
+private:
+    static constexpr std::uint32_t kTableBits = 8;
+    static constexpr std::uint32_t kWay = kTableBits + 1;
+    // The climb without branches covers ways of up to this many nodes, root included.
+    static constexpr std::uint32_t kShortWay = 7;
+    static_assert(kShortWay <= static_cast<std::uint32_t>(HostTree::kSpareCount) && kShortWay <= kWay);
+
+    struct Entry {
+        // The way's nodes from its last up to the root; the places after the root name spares
+        // (spare k at place k), which the short climb counts along without effect.
+        std::array<std::uint16_t, kWay> way;
+        std::uint8_t taken;  // the bits the way takes
+        bool short_way;      // when filled: the way ends on a leaf and has at most kShortWay nodes
+    };
+
+    // A decoded symbol and the way it was decoded along: the entry's way, then length nodes past it
+    // (in way_, leaf last).
+    struct Decoded {
+        std::int32_t symbol;
+        const Entry* entry;
+        std::uint32_t length;
+    };
+
+    // Decodes one symbol from a buffer of at least 32 bits; kNoNode, with the reader where it was,
+    // when the symbol needs a word past the reader's limit or an escape finds the tree full.
+    [[gnu::always_inline]] Decoded decode(WordReader& bits) {
+        const WordReader start = bits;
+        const Entry& entry = table_[bits.peek_eight()];
+        bits.take(entry.taken);
+        std::uint32_t length = 0;
+        std::int32_t node = entry.way[0];
         while (!tree_.is_leaf(node)) {
-            node = tree_.child(node) + (next_bit(reader_) ? 1 : 0);
-            if (length_ < way_.size()) {
-                way_[length_] = static_cast<std::uint16_t>(node);
+            if (!bits.ensure(1)) {
+                bits = start;
+                return {kNoNode, &entry, length};
             }
-            length_++;
+            node = tree_.child(node) + (bits.take_bit() ? 1 : 0);
+            if (length < way_.size()) {
+                way_[length] = static_cast<std::uint16_t>(node);
+            }
+            length++;
+        }
+        const std::int32_t symbol = tree_.child(node);
+        if (symbol != HuffmanTree::kEscape) {
+            return {symbol, &entry, length};
         }
         const std::int32_t next_free = tree_.next_free();
-        const std::int32_t symbol = symbol_of_leaf(tree_, reader_, tree_address_, node);
-        if (tree_.next_free() != next_free) {  // an escaped byte: two new nodes, maybe within the table
-            in_table_[at(next_free)] = 1;
-            in_table_[at(next_free + 1)] = 1;
+        if (next_free < 1 || next_free + 2 > kNodeCapacity || !bits.ensure(8)) {
+            bits = start;
+            return {kNoNode, &entry, length};
         }
-        return symbol;
+        const auto byte = static_cast<std::int32_t>(bits.take_eight());
+        add_byte(tree_, byte, tree_address_);
+        in_table_[at(next_free)] = 1;  // the two new nodes may lie within the table's levels
+        in_table_[at(next_free + 1)] = 1;
+        return {byte, &entry, length};
     }
 
     // The game's update (see update()), keeping the table. Until its first swap the update climbs
     // the way the byte was decoded along, whose nodes are all known at once; from a swap on it
     // follows the parents as the game does.
-    void update(std::int32_t byte) {
-        std::int32_t current = tree_.leaf(byte);
+    void update(const Decoded& decoded) {
+        std::int32_t current = tree_.leaf(decoded.symbol);
+        const Entry& entry = *decoded.entry;
         if (tree_.weight(0) == kRebuildWeight) {
             rebuild(tree_);
             fill_all();
-            current = tree_.leaf(byte);
-        } else if (length_ <= way_.size() && leaf_of_way() == current) {
-            current = climb_way();
+            current = tree_.leaf(decoded.symbol);
+        } else if (decoded.length == 0 && entry.short_way && entry.way[0] == current) {
+            current = climb_short(entry);
+        } else if (decoded.length <= way_.size() &&
+                   (decoded.length > 0 ? way_[decoded.length - 1] : entry.way[0]) == current) {
+            current = climb_way(entry, decoded.length);
         }
         for (; current != kNoNode; current = tree_.parent(current)) {
             if (increment(current)) {
@@ -538,27 +688,43 @@ public:
         }
     }
 
-private:
-    static constexpr std::uint32_t kTableBits = 8;
-    static constexpr std::uint16_t kNodeMask = 0x3FF;
-    static constexpr std::uint32_t kBitsShift = 10;
-    static constexpr std::uint32_t kWay = kTableBits + 1;
-    static constexpr std::array<std::uint16_t, kWay> kRootWay{};  // the way of the root alone
-
-    std::int32_t leaf_of_way() const { return length_ > 0 ? way_[length_ - 1] : head_[0]; }
+    // The update along a short way, as climb_way() and with its result, without a branch per node:
+    // every node of the way (and the spares after it) is counted, each against the node before it
+    // as the game compares them at that point; from the first that must move, the counts above it
+    // are taken back and the game's swap follows.
+    std::int32_t climb_short(const Entry& entry) {
+        std::uint32_t moves = 0;
+#pragma GCC unroll 8
+        for (std::uint32_t k = 0; k < kShortWay; k++) {
+            const std::int32_t node = entry.way[k];
+            const std::uint32_t weight = tree_.weight(node) + 1;
+            tree_.set_weight(node, weight);
+            moves |= static_cast<std::uint32_t>(tree_.weight(node - 1) < weight) << k;
+        }
+        if (moves == 0) {
+            return kNoNode;
+        }
+        const auto first = static_cast<std::uint32_t>(std::countr_zero(moves));
+        for (std::uint32_t k = first + 1; k < kShortWay; k++) {
+            tree_.set_weight(entry.way[k], tree_.weight(entry.way[k]) - 1);
+        }
+        const std::int32_t node = entry.way[first];
+        swap_ahead(node, tree_.weight(node));
+        return tree_.parent(front_);
+    }
 
     // The update along the decoded way, from its leaf up: kNoNode when it reaches the root without
     // a swap, else the node the game's climb goes on from (the swapped node's new parent).
     // The way's last node is the root, which nothing is before (the root is node 0 of every way
     // and of no other place in one).
-    std::int32_t climb_way() {
-        for (std::uint32_t k = length_; k-- > 0;) {
+    std::int32_t climb_way(const Entry& entry, std::uint32_t length) {
+        for (std::uint32_t k = length; k-- > 0;) {
             if (increment_below_root(way_[k])) {
                 return tree_.parent(front_);
             }
         }
-        for (std::uint32_t k = 0; k + 1 < head_length_; k++) {
-            if (increment_below_root(head_[k])) {
+        for (std::uint32_t k = 0; k < entry.taken; k++) {
+            if (increment_below_root(entry.way[k])) {
                 return tree_.parent(front_);
             }
         }
@@ -602,17 +768,17 @@ private:
     void fill(std::int32_t node, std::uint32_t depth, std::uint32_t prefix) {
         fill_way_[depth] = static_cast<std::uint16_t>(node);
         in_table_[at(node)] = 1;
-        if (depth == kTableBits || tree_.is_leaf(node)) {
+        const bool leaf = tree_.is_leaf(node);
+        if (depth == kTableBits || leaf) {
+            Entry entry{};
+            for (std::uint32_t k = 0; k < kWay; k++) {
+                entry.way[k] = static_cast<std::uint16_t>(
+                    k <= depth ? fill_way_[depth - k] : HostTree::spare(static_cast<std::int32_t>(k)));
+            }
+            entry.taken = static_cast<std::uint8_t>(depth);
+            entry.short_way = leaf && depth < kShortWay;
             const std::uint32_t span = kTableBits - depth;
-            std::array<std::uint16_t, kWay> way{};  // leaf first; the places past the root are not read
-            for (std::uint32_t k = 0; k <= depth; k++) {
-                way[k] = fill_way_[depth - k];
-            }
-            const auto entry = static_cast<std::uint16_t>(static_cast<std::uint32_t>(node) | depth << kBitsShift);
-            for (std::uint32_t e = prefix << span; e < (prefix + 1) << span; e++) {
-                table_[e] = entry;
-                ways_[e] = way;
-            }
+            std::fill(table_.begin() + (prefix << span), table_.begin() + ((prefix + 1) << span), entry);
             return;
         }
         fill(tree_.child(node), depth + 1, prefix << 1);
@@ -642,18 +808,13 @@ private:
     }
 
     HostTree& tree_;
-    HostReader& reader_;
     std::uint32_t tree_address_;
-    std::array<std::uint16_t, 1u << kTableBits> table_{};
-    std::array<std::array<std::uint16_t, kWay>, 1u << kTableBits> ways_{};  // each entry's way, leaf first
+    std::array<Entry, 1u << kTableBits> table_{};
     // Every node within the table's levels is marked (some marked nodes have moved below them):
     // fills mark the nodes they pass, an escaped byte marks its two new nodes, a full fill clears.
     std::array<std::uint8_t, HuffmanTree::kNodesCount + 1> in_table_{};
     std::array<std::uint16_t, kWay> fill_way_{};  // the way to the node being filled
-    std::array<std::uint16_t, HuffmanTree::kNodesCount + kTableBits> way_{};
-    const std::uint16_t* head_ = kRootWay.data();  // the way's first nodes, from the table (or the root)
-    std::uint32_t head_length_ = 1;
-    std::uint32_t length_ = 0;  // the nodes the way took below them, bit by bit
+    std::array<std::uint16_t, HuffmanTree::kNodesCount + kTableBits> way_{};  // the last walk past its entry
     std::int32_t front_ = 0;
 };
 
@@ -696,9 +857,26 @@ std::int32_t decode_stream(std::uint8_t* rdram, std::uint32_t tree_address, std:
                                 {write_word, 4}};
     std::uint32_t checked_up_to = write_address;  // no state begins in [write_address, checked_up_to)
     std::uint32_t write_clear = write_address;    // below it, bytes are stored without further checks
-    HostCode code(tree, reader, tree_address);
-    for (;;) {
-        const std::int32_t symbol = code.decode();
+    const auto clear_below = [&](std::uint32_t address, std::uint32_t bound) {
+        return inside(address, bound) ? std::min(clear_run(state, address), bound) : address;
+    };
+
+    // Most of the stream: words at a time, while both its reads and its writes stay clear of the
+    // decoder's state and inside their bounds.
+    std::int32_t symbol = kNoNode;  // decoded, but neither written nor counted
+    const std::uint32_t read_clear = clear_below(reader.address(), limits.bounds.read_end);
+    if (WordReader::can_start(reader, read_clear)) {
+        HostCode code(tree, tree_address);
+        WordReader bits(rdram, reader, read_clear);
+        symbol = code.run(rdram, bits, write_address, clear_below(write_address, limits.bounds.write_end));
+        bits.store(reader);
+    }
+
+    // The rest a bit and a byte at a time, with every check.
+    for (;; symbol = kNoNode) {
+        if (symbol == kNoNode) {
+            symbol = decode_symbol(tree, reader, tree_address);
+        }
         if (symbol == HuffmanTree::kEndOfStream) {
             break;
         }
@@ -720,7 +898,7 @@ std::int32_t decode_stream(std::uint8_t* rdram, std::uint32_t tree_address, std:
         if (limits.stopped) {
             break;
         }
-        code.update(symbol);
+        update(tree, symbol);
     }
     tree.store(game_tree);
     reader.store(rdram, game_reader);
