@@ -144,13 +144,6 @@ private:
 // the loop ends or the output reaches one of them.
 class HostTree {
 public:
-    struct Node {
-        std::uint32_t weight;
-        std::int32_t parent;
-        std::int32_t leaf;
-        std::int32_t child;
-    };
-
     // Places outside the work area that the host loop's climb may name: each spare node's place
     // before it holds the heaviest weight, so a climb through spares never finds a lighter node
     // before one (the place before the root does the same for the root).
@@ -158,16 +151,19 @@ public:
     static constexpr std::int32_t spare(std::int32_t k) { return kNodeCapacity + 2 + 2 * k; }
 
     explicit HostTree(const RdramTree& from) {
-        node(-1).weight = 0xFFFFFFFFu;
+        weight_[place(-1)] = 0xFFFFFFFFu;
         for (std::int32_t k = 0; k < kSpareCount; k++) {
-            node(spare(k) - 1).weight = 0xFFFFFFFFu;
+            weight_[place(spare(k) - 1)] = 0xFFFFFFFFu;
         }
         for (std::int32_t s = 0; s < static_cast<std::int32_t>(HuffmanTree::kLeafCount); s++) {
             leaf_[at(s)] = from.leaf(s);
         }
         next_ = from.next_free();
         for (std::int32_t i = 0; i < next_; i++) {
-            node(i) = {from.weight(i), from.parent(i), from.is_leaf(i) ? 1 : 0, from.child(i)};
+            set_weight(i, from.weight(i));
+            set_parent(i, from.parent(i));
+            set_is_leaf(i, from.is_leaf(i));
+            set_child(i, from.child(i));
         }
     }
     void store(const RdramTree& to) const {
@@ -176,40 +172,45 @@ public:
         }
         to.set_next_free(next_);
         for (std::int32_t i = 0; i < next_; i++) {
-            const Node& n = node(i);
-            to.set_weight(i, n.weight);
-            to.set_parent(i, n.parent);
-            to.set_is_leaf(i, n.leaf != 0);
-            to.set_child(i, n.child);
+            to.set_weight(i, weight(i));
+            to.set_parent(i, parent(i));
+            to.set_is_leaf(i, is_leaf(i));
+            to.set_child(i, child(i));
         }
     }
 
-    std::uint32_t weight(std::int32_t i) const { return node(i).weight; }
-    void set_weight(std::int32_t i, std::uint32_t v) { node(i).weight = v; }
-    std::int32_t parent(std::int32_t i) const { return node(i).parent; }
-    void set_parent(std::int32_t i, std::int32_t v) { node(i).parent = v; }
-    bool is_leaf(std::int32_t i) const { return node(i).leaf != 0; }
-    void set_is_leaf(std::int32_t i, bool v) { node(i).leaf = v ? 1 : 0; }
-    std::int32_t child(std::int32_t i) const { return node(i).child; }
-    void set_child(std::int32_t i, std::int32_t v) { node(i).child = v; }
+    std::uint32_t weight(std::int32_t i) const { return weight_[place(i)]; }
+    void set_weight(std::int32_t i, std::uint32_t v) { weight_[place(i)] = v; }
+    std::int32_t parent(std::int32_t i) const { return parent_[place(i)]; }
+    void set_parent(std::int32_t i, std::int32_t v) { parent_[place(i)] = v; }
+    bool is_leaf(std::int32_t i) const { return is_leaf_[place(i)] != 0; }
+    void set_is_leaf(std::int32_t i, bool v) { is_leaf_[place(i)] = v ? 1 : 0; }
+    std::int32_t child(std::int32_t i) const { return child_[place(i)]; }
+    void set_child(std::int32_t i, std::int32_t v) { child_[place(i)] = v; }
     std::int32_t leaf(std::int32_t s) const { return leaf_[at(s)]; }
     void set_leaf(std::int32_t s, std::int32_t v) { leaf_[at(s)] = v; }
     std::int32_t next_free() const { return next_; }
     void set_next_free(std::int32_t v) { next_ = v; }
     void move_down(std::int32_t j, std::int32_t k) {
-        std::copy(&node(j + 1), &node(k + 1), &node(j));
+        const auto move = [&](auto& field) {
+            std::copy(field.begin() + place(j + 1), field.begin() + place(k + 1), field.begin() + place(j));
+        };
+        move(weight_);
+        move(parent_);
+        move(is_leaf_);
+        move(child_);
     }
     // As the linear walk back of the game's update: weights never increase along the node array,
     // so the lighter nodes before i are one run that ends at i, found by steps that double (runs
     // are short) and then by halving.
     std::int32_t front_of_run(std::int32_t i, std::uint32_t weight) const {
-        if (i == 0 || node(i - 1).weight >= weight) {
+        if (i == 0 || this->weight(i - 1) >= weight) {
             return i;
         }
         std::int32_t heavy = -1;  // the last index known not lighter (or -1)
         std::int32_t light = i - 1;  // the first index known lighter
         for (std::int32_t step = 1; light - step > heavy; step *= 2) {
-            if (node(light - step).weight >= weight) {
+            if (this->weight(light - step) >= weight) {
                 heavy = light - step;
                 break;
             }
@@ -217,7 +218,7 @@ public:
         }
         while (light - heavy > 1) {
             const std::int32_t middle = heavy + (light - heavy) / 2;
-            if (node(middle).weight < weight) {
+            if (this->weight(middle) < weight) {
                 light = middle;
             } else {
                 heavy = middle;
@@ -227,13 +228,16 @@ public:
     }
 
 private:
-    Node& node(std::int32_t i) { return nodes_[at(i + 1)]; }
-    const Node& node(std::int32_t i) const { return nodes_[at(i + 1)]; }
-
-    std::array<std::int32_t, HuffmanTree::kLeafCount> leaf_{};
     // Node i at place i + 1: the place before the root, the work area's nodes, one place after them
     // (as zero as the work area's unused nodes) and the spares with their places before them.
-    std::array<Node, at(kNodeCapacity + 2 * kSpareCount) + 3> nodes_{};
+    static constexpr std::uint32_t kPlaces = at(kNodeCapacity + 2 * kSpareCount) + 3;
+    static constexpr std::uint32_t place(std::int32_t i) { return at(i + 1); }
+
+    std::array<std::int32_t, HuffmanTree::kLeafCount> leaf_{};
+    std::array<std::uint32_t, kPlaces> weight_{};
+    std::array<std::int32_t, kPlaces> parent_{};
+    std::array<std::uint8_t, kPlaces> is_leaf_{};
+    std::array<std::int32_t, kPlaces> child_{};
     std::int32_t next_ = 0;
 };
 
@@ -315,23 +319,20 @@ public:
         next_word_ += 4;
     }
 
-    // Tops the buffer up to at least 32 bits; false when that would load a word past the limit.
-    [[gnu::always_inline]] bool top_up() {
-        if (count_ >= 32) {
-            return true;
-        }
-        if (limit_ - next_word_ < 4) {
-            return false;
-        }
-        load_word();
-        return true;
+    // Whether the buffer holds fewer than 32 bits, and whether a word can be loaded below the limit.
+    bool low() const { return count_ < 32; }
+    bool can_load() const { return limit_ - next_word_ >= 4; }
+    void load_word() {
+        bits_ |= static_cast<std::uint64_t>(recomp::load_u32(rdram_, next_word_)) << (32 - count_);
+        count_ += 32;
+        next_word_ += 4;
     }
     // Makes sure of count bits (at most 32); false when that would load a word past the limit.
     bool ensure(std::uint32_t count) {
         if (count_ >= count) {
             return true;
         }
-        if (limit_ - next_word_ < 4) {
+        if (!can_load()) {
             return false;
         }
         load_word();
@@ -354,6 +355,11 @@ public:
     }
     // Whether the byte at address lies in the eight bytes below the next word.
     bool holds(std::uint32_t address) const { return address - (next_word_ - 8) < 8; }
+    // For an address it does not hold: where writes from there on must be checked again, unless a
+    // word is loaded first (below the eight bytes, writes stay clear of them for good).
+    std::uint32_t clear_until(std::uint32_t address, std::uint32_t write_end) const {
+        return address < next_word_ - 8 ? std::min(write_end, next_word_ - 8) : write_end;
+    }
 
     // The game's reader at this point of the stream.
     void store(HostReader& to) const {
@@ -368,12 +374,6 @@ public:
     }
 
 private:
-    void load_word() {
-        bits_ |= static_cast<std::uint64_t>(recomp::load_u32(rdram_, next_word_)) << (32 - count_);
-        count_ += 32;
-        next_word_ += 4;
-    }
-
     const std::uint8_t* rdram_;
     std::uint64_t bits_;
     std::uint32_t count_;      // the bits in the buffer, from its top
@@ -572,10 +572,11 @@ void decode_loop(Tree& tree, Reader& reader, std::uint32_t tree_address, Put put
 }
 
 // The host loop's decoding and update: the tree's own rules, with a table over its top eight
-// levels (for each eight bits, the way they lead along from the root, and how many bits it takes;
-// the walk goes on bit by bit from its last node while that node is internal). A table entry
-// depends only on the internal nodes its way passes, so when the update swaps one of them only the
-// entries below that node are filled again; a rebuild fills the whole table.
+// levels (for each eight bits, the way they lead along from the root, how many bits it takes and
+// the symbol when it ends on a leaf; the walk goes on bit by bit from its last node while that
+// node is internal). A table entry depends only on the nodes its way passes, so when the update
+// swaps one of them, or an escape splits its leaf, only the entries below that node are filled
+// again; a rebuild fills the whole table.
 class HostCode {
 public:
     HostCode(HostTree& tree, std::uint32_t tree_address) : tree_(tree), tree_address_(tree_address) { fill_all(); }
@@ -588,16 +589,35 @@ public:
         // Locals, which the byte stores cannot alias.
         WordReader bits = reader;
         std::uint32_t address = write_address;
+        std::uint32_t checked_until = address;  // writes below it need no check until a word is loaded
         std::int32_t symbol = kNoNode;
         for (;;) {
-            if (!bits.top_up()) {
-                symbol = kNoNode;
-                break;
+            if (bits.low()) {
+                if (!bits.can_load()) {
+                    symbol = kNoNode;
+                    break;
+                }
+                bits.load_word();
+                checked_until = address;
             }
-            const Decoded decoded = decode(bits);
+            const Entry& entry = table_[bits.peek_eight()];
+            Decoded decoded{entry.symbol, &entry, 0};
+            if (static_cast<std::uint32_t>(decoded.symbol) < HuffmanTree::kEndOfStream) {
+                bits.take(entry.taken);
+            } else {
+                decoded = decode_further(bits, entry);
+                checked_until = address;
+                if (decoded.symbol < 0 || decoded.symbol == HuffmanTree::kEndOfStream) {
+                    symbol = decoded.symbol;
+                    break;
+                }
+            }
             symbol = decoded.symbol;
-            if (symbol < 0 || symbol == HuffmanTree::kEndOfStream || address >= write_end || bits.holds(address)) {
-                break;
+            if (address >= checked_until) {
+                if (address >= write_end || bits.holds(address)) {
+                    break;
+                }
+                checked_until = bits.clear_until(address, write_end);
             }
             recomp::store_u8(rdram, address++, static_cast<std::uint8_t>(symbol));
             update(decoded);
@@ -613,13 +633,15 @@ private:
     // The climb without branches covers ways of up to this many nodes, root included.
     static constexpr std::uint32_t kShortWay = 7;
     static_assert(kShortWay <= static_cast<std::uint32_t>(HostTree::kSpareCount) && kShortWay <= kWay);
+    static constexpr std::int32_t kNotShort = -2;  // no node's index
 
-    struct Entry {
+    struct alignas(32) Entry {
         // The way's nodes from its last up to the root; the places after the root name spares
         // (spare k at place k), which the short climb counts along without effect.
         std::array<std::uint16_t, kWay> way;
-        std::uint8_t taken;  // the bits the way takes
-        bool short_way;      // when filled: the way ends on a leaf and has at most kShortWay nodes
+        std::int16_t symbol;      // the leaf's symbol, when the way ends on a leaf; else -1
+        std::int16_t short_leaf;  // the leaf, when the way ends on one within kShortWay nodes; else kNotShort
+        std::uint8_t taken;       // the bits the way takes
     };
 
     // A decoded symbol and the way it was decoded along: the entry's way, then length nodes past it
@@ -630,11 +652,11 @@ private:
         std::uint32_t length;
     };
 
-    // Decodes one symbol from a buffer of at least 32 bits; kNoNode, with the reader where it was,
-    // when the symbol needs a word past the reader's limit or an escape finds the tree full.
-    [[gnu::always_inline]] Decoded decode(WordReader& bits) {
+    // Decodes a symbol whose entry holds no byte: the walk on from an internal node, an escaped
+    // byte or the end of the stream. kNoNode, with the reader where it was, when the symbol needs
+    // a word past the reader's limit or an escape finds the tree full.
+    [[gnu::noinline]] Decoded decode_further(WordReader& bits, const Entry& entry) {
         const WordReader start = bits;
-        const Entry& entry = table_[bits.peek_eight()];
         bits.take(entry.taken);
         std::uint32_t length = 0;
         std::int32_t node = entry.way[0];
@@ -660,22 +682,21 @@ private:
         }
         const auto byte = static_cast<std::int32_t>(bits.take_eight());
         add_byte(tree_, byte, tree_address_);
-        in_table_[at(next_free)] = 1;  // the two new nodes may lie within the table's levels
-        in_table_[at(next_free + 1)] = 1;
+        refill(next_free - 1);  // the lightest leaf, now internal, may lie within the table's levels
         return {byte, &entry, length};
     }
 
     // The game's update (see update()), keeping the table. Until its first swap the update climbs
     // the way the byte was decoded along, whose nodes are all known at once; from a swap on it
     // follows the parents as the game does.
-    void update(const Decoded& decoded) {
+    [[gnu::always_inline]] void update(const Decoded& decoded) {
         std::int32_t current = tree_.leaf(decoded.symbol);
         const Entry& entry = *decoded.entry;
         if (tree_.weight(0) == kRebuildWeight) {
             rebuild(tree_);
             fill_all();
             current = tree_.leaf(decoded.symbol);
-        } else if (decoded.length == 0 && entry.short_way && entry.way[0] == current) {
+        } else if (decoded.length == 0 && entry.short_leaf == current) {
             current = climb_short(entry);
         } else if (decoded.length <= way_.size() &&
                    (decoded.length > 0 ? way_[decoded.length - 1] : entry.way[0]) == current) {
@@ -692,19 +713,22 @@ private:
     // every node of the way (and the spares after it) is counted, each against the node before it
     // as the game compares them at that point; from the first that must move, the counts above it
     // are taken back and the game's swap follows.
-    std::int32_t climb_short(const Entry& entry) {
-        std::uint32_t moves = 0;
+    [[gnu::always_inline]] std::int32_t climb_short(const Entry& entry) {
+        std::uint32_t moves = 0;  // a bit for each node that must move, the way's first on top
 #pragma GCC unroll 8
         for (std::uint32_t k = 0; k < kShortWay; k++) {
             const std::int32_t node = entry.way[k];
             const std::uint32_t weight = tree_.weight(node) + 1;
             tree_.set_weight(node, weight);
-            moves |= static_cast<std::uint32_t>(tree_.weight(node - 1) < weight) << k;
+            moves = moves + moves + (tree_.weight(node - 1) < weight ? 1 : 0);
         }
         if (moves == 0) {
             return kNoNode;
         }
-        const auto first = static_cast<std::uint32_t>(std::countr_zero(moves));
+        return climb_short_moved(entry, moves);
+    }
+    [[gnu::noinline]] std::int32_t climb_short_moved(const Entry& entry, std::uint32_t moves) {
+        const std::uint32_t first = kShortWay - 1 - static_cast<std::uint32_t>(std::bit_width(moves) - 1);
         for (std::uint32_t k = first + 1; k < kShortWay; k++) {
             tree_.set_weight(entry.way[k], tree_.weight(entry.way[k]) - 1);
         }
@@ -775,8 +799,9 @@ private:
                 entry.way[k] = static_cast<std::uint16_t>(
                     k <= depth ? fill_way_[depth - k] : HostTree::spare(static_cast<std::int32_t>(k)));
             }
+            entry.symbol = static_cast<std::int16_t>(leaf ? tree_.child(node) : -1);
+            entry.short_leaf = static_cast<std::int16_t>(leaf && depth < kShortWay ? node : kNotShort);
             entry.taken = static_cast<std::uint8_t>(depth);
-            entry.short_way = leaf && depth < kShortWay;
             const std::uint32_t span = kTableBits - depth;
             std::fill(table_.begin() + (prefix << span), table_.begin() + ((prefix + 1) << span), entry);
             return;
@@ -811,7 +836,7 @@ private:
     std::uint32_t tree_address_;
     std::array<Entry, 1u << kTableBits> table_{};
     // Every node within the table's levels is marked (some marked nodes have moved below them):
-    // fills mark the nodes they pass, an escaped byte marks its two new nodes, a full fill clears.
+    // fills mark the nodes they pass, a full fill clears.
     std::array<std::uint8_t, HuffmanTree::kNodesCount + 1> in_table_{};
     std::array<std::uint16_t, kWay> fill_way_{};  // the way to the node being filled
     std::array<std::uint16_t, HuffmanTree::kNodesCount + kTableBits> way_{};  // the last walk past its entry
