@@ -149,11 +149,13 @@ public:
     // before one (the place before the root does the same for the root).
     static constexpr std::int32_t kSpareCount = 8;
     static constexpr std::int32_t spare(std::int32_t k) { return kNodeCapacity + 2 + 2 * k; }
+    // Heavier than any weight the game's tree can reach, and than any spare's count in one stream.
+    static constexpr std::uint32_t kHeaviest = 0x7FFFFFFFu;
 
     explicit HostTree(const RdramTree& from) {
-        weight_[place(-1)] = 0xFFFFFFFFu;
+        set_weight(-1, kHeaviest);
         for (std::int32_t k = 0; k < kSpareCount; k++) {
-            weight_[place(spare(k) - 1)] = 0xFFFFFFFFu;
+            set_weight(spare(k) - 1, kHeaviest);
         }
         for (std::int32_t s = 0; s < static_cast<std::int32_t>(HuffmanTree::kLeafCount); s++) {
             leaf_[at(s)] = from.leaf(s);
@@ -179,21 +181,21 @@ public:
         }
     }
 
-    std::uint32_t weight(std::int32_t i) const { return weight_[place(i)]; }
-    void set_weight(std::int32_t i, std::uint32_t v) { weight_[place(i)] = v; }
-    std::int32_t parent(std::int32_t i) const { return parent_[place(i)]; }
-    void set_parent(std::int32_t i, std::int32_t v) { parent_[place(i)] = v; }
-    bool is_leaf(std::int32_t i) const { return is_leaf_[place(i)] != 0; }
-    void set_is_leaf(std::int32_t i, bool v) { is_leaf_[place(i)] = v ? 1 : 0; }
-    std::int32_t child(std::int32_t i) const { return child_[place(i)]; }
-    void set_child(std::int32_t i, std::int32_t v) { child_[place(i)] = v; }
+    std::uint32_t weight(std::int32_t i) const { return weight_.data()[place(i)]; }
+    void set_weight(std::int32_t i, std::uint32_t v) { weight_.data()[place(i)] = v; }
+    std::int32_t parent(std::int32_t i) const { return parent_.data()[place(i)]; }
+    void set_parent(std::int32_t i, std::int32_t v) { parent_.data()[place(i)] = v; }
+    bool is_leaf(std::int32_t i) const { return is_leaf_.data()[place(i)] != 0; }
+    void set_is_leaf(std::int32_t i, bool v) { is_leaf_.data()[place(i)] = v ? 1 : 0; }
+    std::int32_t child(std::int32_t i) const { return child_.data()[place(i)]; }
+    void set_child(std::int32_t i, std::int32_t v) { child_.data()[place(i)] = v; }
     std::int32_t leaf(std::int32_t s) const { return leaf_[at(s)]; }
     void set_leaf(std::int32_t s, std::int32_t v) { leaf_[at(s)] = v; }
     std::int32_t next_free() const { return next_; }
     void set_next_free(std::int32_t v) { next_ = v; }
     void move_down(std::int32_t j, std::int32_t k) {
         const auto move = [&](auto& field) {
-            std::copy(field.begin() + place(j + 1), field.begin() + place(k + 1), field.begin() + place(j));
+            std::copy(field.data() + place(j + 1), field.data() + place(k + 1), field.data() + place(j));
         };
         move(weight_);
         move(parent_);
@@ -230,8 +232,8 @@ public:
 private:
     // Node i at place i + 1: the place before the root, the work area's nodes, one place after them
     // (as zero as the work area's unused nodes) and the spares with their places before them.
-    static constexpr std::uint32_t kPlaces = at(kNodeCapacity + 2 * kSpareCount) + 3;
-    static constexpr std::uint32_t place(std::int32_t i) { return at(i + 1); }
+    static constexpr std::size_t kPlaces = at(kNodeCapacity + 2 * kSpareCount) + 3;
+    static constexpr std::ptrdiff_t place(std::int32_t i) { return std::ptrdiff_t{i} + 1; }
 
     std::array<std::int32_t, HuffmanTree::kLeafCount> leaf_{};
     std::array<std::uint32_t, kPlaces> weight_{};
@@ -605,7 +607,9 @@ public:
             if (static_cast<std::uint32_t>(decoded.symbol) < HuffmanTree::kEndOfStream) {
                 bits.take(entry.taken);
             } else {
-                decoded = decode_further(bits, entry);
+                WordReader further = bits;  // bits itself stays out of memory
+                decoded = decode_further(further, entry);
+                bits = further;
                 checked_until = address;
                 if (decoded.symbol < 0 || decoded.symbol == HuffmanTree::kEndOfStream) {
                     symbol = decoded.symbol;
@@ -711,30 +715,27 @@ private:
 
     // The update along a short way, as climb_way() and with its result, without a branch per node:
     // every node of the way (and the spares after it) is counted, each against the node before it
-    // as the game compares them at that point; from the first that must move, the counts above it
-    // are taken back and the game's swap follows.
+    // as the game compares them at that point. When one of them must move, all the counts are
+    // taken back and climb_way() does the update.
     [[gnu::always_inline]] std::int32_t climb_short(const Entry& entry) {
-        std::uint32_t moves = 0;  // a bit for each node that must move, the way's first on top
+        std::uint32_t moves = 0;
 #pragma GCC unroll 8
         for (std::uint32_t k = 0; k < kShortWay; k++) {
             const std::int32_t node = entry.way[k];
             const std::uint32_t weight = tree_.weight(node) + 1;
             tree_.set_weight(node, weight);
-            moves = moves + moves + (tree_.weight(node - 1) < weight ? 1 : 0);
+            moves += tree_.weight(node - 1) < weight ? 1 : 0;
         }
         if (moves == 0) {
             return kNoNode;
         }
-        return climb_short_moved(entry, moves);
+        return climb_short_moved(entry);
     }
-    [[gnu::noinline]] std::int32_t climb_short_moved(const Entry& entry, std::uint32_t moves) {
-        const std::uint32_t first = kShortWay - 1 - static_cast<std::uint32_t>(std::bit_width(moves) - 1);
-        for (std::uint32_t k = first + 1; k < kShortWay; k++) {
+    [[gnu::noinline]] std::int32_t climb_short_moved(const Entry& entry) {
+        for (std::uint32_t k = 0; k < kShortWay; k++) {
             tree_.set_weight(entry.way[k], tree_.weight(entry.way[k]) - 1);
         }
-        const std::int32_t node = entry.way[first];
-        swap_ahead(node, tree_.weight(node));
-        return tree_.parent(front_);
+        return climb_way(entry, 0);
     }
 
     // The update along the decoded way, from its leaf up: kNoNode when it reaches the root without
@@ -782,16 +783,13 @@ private:
         refill(front_);
     }
 
-    void fill_all() {
-        in_table_.fill(0);
-        fill(0, 0, 0);
-    }
+    void fill_all() { fill(0, 0, 0); }
 
     // Fills the entries whose first depth bits are prefix, from node (reached by them) down, with
     // the way to node (fill_way_ holds the nodes above it).
     void fill(std::int32_t node, std::uint32_t depth, std::uint32_t prefix) {
         fill_way_[depth] = static_cast<std::uint16_t>(node);
-        in_table_[at(node)] = 1;
+        location_[at(node)] = {static_cast<std::uint8_t>(depth), static_cast<std::uint8_t>(prefix)};
         const bool leaf = tree_.is_leaf(node);
         if (depth == kTableBits || leaf) {
             Entry entry{};
@@ -810,34 +808,32 @@ private:
         fill(tree_.child(node) + 1, depth + 1, prefix << 1 | 1);
     }
 
-    // Fills the entries below node again when it lies within the table's levels: its place is
-    // found by walking its parents (a swap moves contents, never a node's place).
+    // Fills the entries below node again when it lies within the table's levels, which its last
+    // place in a fill tells when the table's way there still names it (a swap moves contents,
+    // never a node's place; places below a moved node are filled again or leave the levels).
     void refill(std::int32_t node) {
-        if (in_table_[at(node)] == 0) {
+        const Location location = location_[at(node)];
+        const std::uint32_t depth = location.depth;
+        const Entry& entry = table_[static_cast<std::uint32_t>(location.prefix) << (kTableBits - depth)];
+        if (entry.taken < depth || entry.way[entry.taken - depth] != node) {
             return;
         }
-        std::uint32_t depth = 0, prefix = 0;
-        for (std::int32_t at_place = node; at_place != 0; depth++) {
-            const std::int32_t parent = tree_.parent(at_place);
-            if (depth == kTableBits || parent == kNoNode) {
-                return;
-            }
-            prefix |= static_cast<std::uint32_t>(at_place != tree_.child(parent)) << depth;
-            at_place = parent;
+        for (std::uint32_t k = 0; k <= depth; k++) {
+            fill_way_[k] = entry.way[entry.taken - k];
         }
-        for (std::int32_t k = static_cast<std::int32_t>(depth), at_place = node; k >= 0; k--) {
-            fill_way_[static_cast<std::uint32_t>(k)] = static_cast<std::uint16_t>(at_place);
-            at_place = tree_.parent(at_place);
-        }
-        fill(node, depth, prefix);
+        fill(node, depth, location.prefix);
     }
+
+    struct Location {
+        std::uint8_t depth;
+        std::uint8_t prefix;
+    };
 
     HostTree& tree_;
     std::uint32_t tree_address_;
     std::array<Entry, 1u << kTableBits> table_{};
-    // Every node within the table's levels is marked (some marked nodes have moved below them):
-    // fills mark the nodes they pass, a full fill clears.
-    std::array<std::uint8_t, HuffmanTree::kNodesCount + 1> in_table_{};
+    // Each node's place in the fill that last passed it (the table's levels change with swaps).
+    std::array<Location, HuffmanTree::kNodesCount + 1> location_{};
     std::array<std::uint16_t, kWay> fill_way_{};  // the way to the node being filled
     std::array<std::uint16_t, HuffmanTree::kNodesCount + kTableBits> way_{};  // the last walk past its entry
     std::int32_t front_ = 0;
