@@ -581,13 +581,18 @@ void decode_loop(Tree& tree, Reader& reader, std::uint32_t tree_address, Put put
 // again; a rebuild fills the whole table.
 class HostCode {
 public:
-    HostCode(HostTree& tree, std::uint32_t tree_address) : tree_(tree), tree_address_(tree_address) { fill_all(); }
+    HostCode(const RdramTree& from, std::uint32_t tree_address) : tree_(from), tree_address_(tree_address) {
+        fill_all();
+    }
+
+    HostTree& tree() { return tree_; }
 
     // The decode loop on the word reader, writing below write_end: returns at the end-of-stream
     // symbol; with a decoded byte not yet written nor counted when the write must go through the
     // checked loop; and with kNoNode, at a symbol's start, when the stream must go on through the
     // byte reader (its end is near, or an escape finds the tree full).
-    std::int32_t run(std::uint8_t* rdram, WordReader& reader, std::uint32_t& write_address, std::uint32_t write_end) {
+    [[gnu::noinline]] std::int32_t run(std::uint8_t* rdram, WordReader& reader, std::uint32_t& write_address,
+                                       std::uint32_t write_end) {
         // Locals, which the byte stores cannot alias.
         WordReader bits = reader;
         std::uint32_t address = write_address;
@@ -603,25 +608,29 @@ public:
                 checked_until = address;
             }
             const Entry& entry = table_[bits.peek_eight()];
-            Decoded decoded{entry.symbol, &entry, 0};
-            if (static_cast<std::uint32_t>(decoded.symbol) < HuffmanTree::kEndOfStream) {
+            symbol = entry.symbol;
+            if (static_cast<std::uint32_t>(symbol) < HuffmanTree::kEndOfStream) {  // a byte at a leaf
                 bits.take(entry.taken);
-            } else {
-                WordReader further = bits;  // bits itself stays out of memory
-                decoded = decode_further(further, entry);
-                bits = further;
-                checked_until = address;
-                if (decoded.symbol < 0 || decoded.symbol == HuffmanTree::kEndOfStream) {
-                    symbol = decoded.symbol;
-                    break;
+                if (address >= checked_until) {
+                    if (address >= write_end || bits.holds(address)) {
+                        break;
+                    }
+                    checked_until = bits.clear_until(address, write_end);
                 }
+                recomp::store_u8(rdram, address++, static_cast<std::uint8_t>(symbol));
+                update(symbol, entry);
+                continue;
             }
+            WordReader further = bits;  // bits itself stays out of memory
+            const Decoded decoded = decode_further(further, entry);
+            bits = further;
             symbol = decoded.symbol;
-            if (address >= checked_until) {
-                if (address >= write_end || bits.holds(address)) {
-                    break;
-                }
-                checked_until = bits.clear_until(address, write_end);
+            if (symbol < 0 || symbol == HuffmanTree::kEndOfStream) {
+                break;
+            }
+            checked_until = address;
+            if (address >= write_end || bits.holds(address)) {
+                break;
             }
             recomp::store_u8(rdram, address++, static_cast<std::uint8_t>(symbol));
             update(decoded);
@@ -633,19 +642,18 @@ public:
 
 private:
     static constexpr std::uint32_t kTableBits = 8;
-    static constexpr std::uint32_t kWay = kTableBits + 1;
-    // The climb without branches covers ways of up to this many nodes, root included.
-    static constexpr std::uint32_t kShortWay = 7;
-    static_assert(kShortWay <= static_cast<std::uint32_t>(HostTree::kSpareCount) && kShortWay <= kWay);
+    // The climb without branches covers ways of up to this many nodes below the root.
+    static constexpr std::uint32_t kShortWay = 6;
+    static_assert(kShortWay <= static_cast<std::uint32_t>(HostTree::kSpareCount) && kShortWay <= kTableBits);
     static constexpr std::int32_t kNotShort = -2;  // no node's index
 
     struct alignas(32) Entry {
-        // The way's nodes from its last up to the root; the places after the root name spares
+        // The way's nodes below the root, its last first; the places after them name spares
         // (spare k at place k), which the short climb counts along without effect.
-        std::array<std::uint16_t, kWay> way;
+        std::array<std::uint16_t, kTableBits> way;
         std::int16_t symbol;      // the leaf's symbol, when the way ends on a leaf; else -1
         std::int16_t short_leaf;  // the leaf, when the way ends on one within kShortWay nodes; else kNotShort
-        std::uint8_t taken;       // the bits the way takes
+        std::uint8_t taken;       // the bits the way takes (its nodes below the root)
     };
 
     // A decoded symbol and the way it was decoded along: the entry's way, then length nodes past it
@@ -693,19 +701,29 @@ private:
     // The game's update (see update()), keeping the table. Until its first swap the update climbs
     // the way the byte was decoded along, whose nodes are all known at once; from a swap on it
     // follows the parents as the game does.
-    [[gnu::always_inline]] void update(const Decoded& decoded) {
+    void update(const Decoded& decoded) {
         std::int32_t current = tree_.leaf(decoded.symbol);
         const Entry& entry = *decoded.entry;
         if (tree_.weight(0) == kRebuildWeight) {
             rebuild(tree_);
             fill_all();
             current = tree_.leaf(decoded.symbol);
-        } else if (decoded.length == 0 && entry.short_leaf == current) {
-            current = climb_short(entry);
         } else if (decoded.length <= way_.size() &&
                    (decoded.length > 0 ? way_[decoded.length - 1] : entry.way[0]) == current) {
             current = climb_way(entry, decoded.length);
         }
+        climb_on(current);
+    }
+    // The same after a byte decoded by its entry alone.
+    [[gnu::always_inline]] void update(std::int32_t byte, const Entry& entry) {
+        const std::int32_t current = tree_.leaf(byte);
+        if (entry.short_leaf == current && tree_.weight(0) != kRebuildWeight) {
+            climb_short(entry);
+        } else {
+            update(Decoded{byte, &entry, 0});
+        }
+    }
+    void climb_on(std::int32_t current) {
         for (; current != kNoNode; current = tree_.parent(current)) {
             if (increment(current)) {
                 current = front_;
@@ -713,11 +731,11 @@ private:
         }
     }
 
-    // The update along a short way, as climb_way() and with its result, without a branch per node:
-    // every node of the way (and the spares after it) is counted, each against the node before it
-    // as the game compares them at that point. When one of them must move, all the counts are
-    // taken back and climb_way() does the update.
-    [[gnu::always_inline]] std::int32_t climb_short(const Entry& entry) {
+    // The update along a short way, as climb_way() does it, without a branch per node: every node
+    // of the way (and the spares after it) is counted, each against the node before it as the
+    // game compares them at that point, and the root last. When one of them must move, all the
+    // counts are taken back and climb_way() does the update.
+    [[gnu::always_inline]] void climb_short(const Entry& entry) {
         std::uint32_t moves = 0;
 #pragma GCC unroll 8
         for (std::uint32_t k = 0; k < kShortWay; k++) {
@@ -726,16 +744,17 @@ private:
             tree_.set_weight(node, weight);
             moves += tree_.weight(node - 1) < weight ? 1 : 0;
         }
-        if (moves == 0) {
-            return kNoNode;
+        if (moves != 0) {
+            climb_short_moved(entry);
+            return;
         }
-        return climb_short_moved(entry);
+        tree_.set_weight(0, tree_.weight(0) + 1);
     }
-    [[gnu::noinline]] std::int32_t climb_short_moved(const Entry& entry) {
+    [[gnu::noinline]] void climb_short_moved(const Entry& entry) {
         for (std::uint32_t k = 0; k < kShortWay; k++) {
             tree_.set_weight(entry.way[k], tree_.weight(entry.way[k]) - 1);
         }
-        return climb_way(entry, 0);
+        climb_on(climb_way(entry, 0));
     }
 
     // The update along the decoded way, from its leaf up: kNoNode when it reaches the root without
@@ -793,12 +812,12 @@ private:
         const bool leaf = tree_.is_leaf(node);
         if (depth == kTableBits || leaf) {
             Entry entry{};
-            for (std::uint32_t k = 0; k < kWay; k++) {
+            for (std::uint32_t k = 0; k < kTableBits; k++) {
                 entry.way[k] = static_cast<std::uint16_t>(
-                    k <= depth ? fill_way_[depth - k] : HostTree::spare(static_cast<std::int32_t>(k)));
+                    k < depth ? fill_way_[depth - k] : HostTree::spare(static_cast<std::int32_t>(k)));
             }
             entry.symbol = static_cast<std::int16_t>(leaf ? tree_.child(node) : -1);
-            entry.short_leaf = static_cast<std::int16_t>(leaf && depth < kShortWay ? node : kNotShort);
+            entry.short_leaf = static_cast<std::int16_t>(leaf && depth <= kShortWay ? node : kNotShort);
             entry.taken = static_cast<std::uint8_t>(depth);
             const std::uint32_t span = kTableBits - depth;
             std::fill(table_.begin() + (prefix << span), table_.begin() + ((prefix + 1) << span), entry);
@@ -814,11 +833,18 @@ private:
     void refill(std::int32_t node) {
         const Location location = location_[at(node)];
         const std::uint32_t depth = location.depth;
+        if (depth == 0) {  // the root's place, or a node no fill has passed yet
+            if (node == 0) {
+                fill_all();
+            }
+            return;
+        }
         const Entry& entry = table_[static_cast<std::uint32_t>(location.prefix) << (kTableBits - depth)];
         if (entry.taken < depth || entry.way[entry.taken - depth] != node) {
             return;
         }
-        for (std::uint32_t k = 0; k <= depth; k++) {
+        fill_way_[0] = 0;
+        for (std::uint32_t k = 1; k <= depth; k++) {
             fill_way_[k] = entry.way[entry.taken - k];
         }
         fill(node, depth, location.prefix);
@@ -829,12 +855,12 @@ private:
         std::uint8_t prefix;
     };
 
-    HostTree& tree_;
+    HostTree tree_;  // a member, which the byte stores cannot move
     std::uint32_t tree_address_;
     std::array<Entry, 1u << kTableBits> table_{};
     // Each node's place in the fill that last passed it (the table's levels change with swaps).
     std::array<Location, HuffmanTree::kNodesCount + 1> location_{};
-    std::array<std::uint16_t, kWay> fill_way_{};  // the way to the node being filled
+    std::array<std::uint16_t, kTableBits + 1> fill_way_{};  // the way to the node being filled
     std::array<std::uint16_t, HuffmanTree::kNodesCount + kTableBits> way_{};  // the last walk past its entry
     std::int32_t front_ = 0;
 };
@@ -868,7 +894,8 @@ std::int32_t decode_stream(std::uint8_t* rdram, std::uint32_t tree_address, std:
     const std::uint32_t read_word = game_reader.source();
 
     // Host copies while the output stays clear of the tree, the reader and the two words.
-    HostTree tree(game_tree);
+    HostCode code(game_tree, tree_address);
+    HostTree& tree = code.tree();
     HostReader reader(rdram, game_reader);
     std::uint32_t write_address = recomp::load_u32(rdram, write_word);
     std::int32_t pending = kNoNode;
@@ -887,7 +914,6 @@ std::int32_t decode_stream(std::uint8_t* rdram, std::uint32_t tree_address, std:
     std::int32_t symbol = kNoNode;  // decoded, but neither written nor counted
     const std::uint32_t read_clear = clear_below(reader.address(), limits.bounds.read_end);
     if (WordReader::can_start(reader, read_clear)) {
-        HostCode code(tree, tree_address);
         WordReader bits(rdram, reader, read_clear);
         symbol = code.run(rdram, bits, write_address, clear_below(write_address, limits.bounds.write_end));
         bits.store(reader);
