@@ -648,8 +648,8 @@ private:
     static constexpr std::int32_t kNotShort = -2;  // no node's index
 
     struct alignas(32) Entry {
-        // The way's nodes below the root, its last first; the places after them name spares
-        // (spare k at place k), which the short climb counts along without effect.
+        // The way's nodes below the root by level (the root's children first); the places after
+        // them name spares (spare k at place k), which the short climb counts along without effect.
         std::array<std::uint16_t, kTableBits> way;
         std::int16_t symbol;      // the leaf's symbol, when the way ends on a leaf; else -1
         std::int16_t short_leaf;  // the leaf, when the way ends on one within kShortWay nodes; else kNotShort
@@ -671,7 +671,7 @@ private:
         const WordReader start = bits;
         bits.take(entry.taken);
         std::uint32_t length = 0;
-        std::int32_t node = entry.way[0];
+        std::int32_t node = entry.way[entry.taken - 1];
         while (!tree_.is_leaf(node)) {
             if (!bits.ensure(1)) {
                 bits = start;
@@ -709,7 +709,7 @@ private:
             fill_all();
             current = tree_.leaf(decoded.symbol);
         } else if (decoded.length <= way_.size() &&
-                   (decoded.length > 0 ? way_[decoded.length - 1] : entry.way[0]) == current) {
+                   (decoded.length > 0 ? way_[decoded.length - 1] : entry.way[entry.taken - 1]) == current) {
             current = climb_way(entry, decoded.length);
         }
         climb_on(current);
@@ -738,7 +738,7 @@ private:
     [[gnu::always_inline]] void climb_short(const Entry& entry) {
         std::uint32_t moves = 0;
 #pragma GCC unroll 8
-        for (std::uint32_t k = 0; k < kShortWay; k++) {
+        for (std::uint32_t k = kShortWay; k-- > 0;) {
             const std::int32_t node = entry.way[k];
             const std::uint32_t weight = tree_.weight(node) + 1;
             tree_.set_weight(node, weight);
@@ -767,7 +767,7 @@ private:
                 return tree_.parent(front_);
             }
         }
-        for (std::uint32_t k = 0; k < entry.taken; k++) {
+        for (std::uint32_t k = entry.taken; k-- > 0;) {
             if (increment_below_root(entry.way[k])) {
                 return tree_.parent(front_);
             }
@@ -802,29 +802,36 @@ private:
         refill(front_);
     }
 
-    void fill_all() { fill(0, 0, 0); }
+    void fill_all() {
+        for (std::uint32_t k = 0; k < kTableBits; k++) {
+            fill_way_[k] = spare(k);
+        }
+        fill(0, 0, 0);
+    }
 
-    // Fills the entries whose first depth bits are prefix, from node (reached by them) down, with
-    // the way to node (fill_way_ holds the nodes above it).
+    // Fills the entries whose first depth bits are prefix, from node (reached by them) down; the
+    // way to node's parent is in fill_way_, whose places from depth on hold their spares.
     void fill(std::int32_t node, std::uint32_t depth, std::uint32_t prefix) {
-        fill_way_[depth] = static_cast<std::uint16_t>(node);
         location_[at(node)] = {static_cast<std::uint8_t>(depth), static_cast<std::uint8_t>(prefix)};
+        if (depth > 0) {
+            fill_way_[depth - 1] = static_cast<std::uint16_t>(node);
+        }
         const bool leaf = tree_.is_leaf(node);
         if (depth == kTableBits || leaf) {
             Entry entry{};
-            for (std::uint32_t k = 0; k < kTableBits; k++) {
-                entry.way[k] = static_cast<std::uint16_t>(
-                    k < depth ? fill_way_[depth - k] : HostTree::spare(static_cast<std::int32_t>(k)));
-            }
+            entry.way = fill_way_;
             entry.symbol = static_cast<std::int16_t>(leaf ? tree_.child(node) : -1);
             entry.short_leaf = static_cast<std::int16_t>(leaf && depth <= kShortWay ? node : kNotShort);
             entry.taken = static_cast<std::uint8_t>(depth);
             const std::uint32_t span = kTableBits - depth;
             std::fill(table_.begin() + (prefix << span), table_.begin() + ((prefix + 1) << span), entry);
-            return;
+        } else {
+            fill(tree_.child(node), depth + 1, prefix << 1);
+            fill(tree_.child(node) + 1, depth + 1, prefix << 1 | 1);
         }
-        fill(tree_.child(node), depth + 1, prefix << 1);
-        fill(tree_.child(node) + 1, depth + 1, prefix << 1 | 1);
+        if (depth > 0) {
+            fill_way_[depth - 1] = spare(depth - 1);
+        }
     }
 
     // Fills the entries below node again when it lies within the table's levels, which its last
@@ -840,15 +847,16 @@ private:
             return;
         }
         const Entry& entry = table_[static_cast<std::uint32_t>(location.prefix) << (kTableBits - depth)];
-        if (entry.taken < depth || entry.way[entry.taken - depth] != node) {
+        if (entry.taken < depth || entry.way[depth - 1] != node) {
             return;
         }
-        fill_way_[0] = 0;
-        for (std::uint32_t k = 1; k <= depth; k++) {
-            fill_way_[k] = entry.way[entry.taken - k];
+        for (std::uint32_t k = 0; k < kTableBits; k++) {
+            fill_way_[k] = k + 1 < depth ? entry.way[k] : spare(k);
         }
         fill(node, depth, location.prefix);
     }
+
+    static std::uint16_t spare(std::uint32_t k) { return static_cast<std::uint16_t>(HostTree::spare(static_cast<std::int32_t>(k))); }
 
     struct Location {
         std::uint8_t depth;
@@ -860,7 +868,7 @@ private:
     std::array<Entry, 1u << kTableBits> table_{};
     // Each node's place in the fill that last passed it (the table's levels change with swaps).
     std::array<Location, HuffmanTree::kNodesCount + 1> location_{};
-    std::array<std::uint16_t, kTableBits + 1> fill_way_{};  // the way to the node being filled
+    std::array<std::uint16_t, kTableBits> fill_way_{};  // the way to the node being filled, by level
     std::array<std::uint16_t, HuffmanTree::kNodesCount + kTableBits> way_{};  // the last walk past its entry
     std::int32_t front_ = 0;
 };
