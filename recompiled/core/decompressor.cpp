@@ -846,8 +846,18 @@ private:
             }
             return;
         }
-        const Entry& entry = table_[static_cast<std::uint32_t>(location.prefix) << (kTableBits - depth)];
+        const std::uint32_t first = static_cast<std::uint32_t>(location.prefix) << (kTableBits - depth);
+        const Entry& entry = table_[first];
         if (entry.taken < depth || entry.way[depth - 1] != node) {
+            return;
+        }
+        if (entry.taken == depth && (depth == kTableBits || tree_.is_leaf(node))) {
+            // The entries still end at node, as a leaf or on the last level: only its symbol
+            // may have changed (a leaf's entries keep it as their short leaf).
+            const auto symbol = static_cast<std::int16_t>(tree_.is_leaf(node) ? tree_.child(node) : -1);
+            for (std::uint32_t e = first; e < first + (1u << (kTableBits - depth)); e++) {
+                table_[e].symbol = symbol;
+            }
             return;
         }
         for (std::uint32_t k = 0; k < kTableBits; k++) {
