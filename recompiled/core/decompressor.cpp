@@ -203,12 +203,29 @@ public:
         move(child_);
     }
     // As the linear walk back of the game's update: weights never increase along the node array,
-    // so the lighter nodes before i are one run that ends at i, found by steps that double (runs
-    // are short) and then by halving.
-    std::int32_t front_of_run(std::int32_t i, std::uint32_t weight) const {
+    // so the lighter nodes before i are one run that ends at i. Light runs (new bytes) are long:
+    // their front is kept from the last swap (the run then starts one node later) and tried first;
+    // otherwise it is found by steps that double (runs are short) and then by halving.
+    std::int32_t front_of_run(std::int32_t i, std::uint32_t weight) {
         if (i == 0 || this->weight(i - 1) >= weight) {
             return i;
         }
+        if (weight > kKeptFronts) {
+            return search_front(i, weight);
+        }
+        std::int32_t& kept = kept_front_[weight - 1];
+        std::int32_t front = kept;
+        if (!(front < i && this->weight(front) < weight && this->weight(front - 1) >= weight)) {
+            front = search_front(i, weight);
+        }
+        kept = front + 1;
+        return front;
+    }
+
+private:
+    static constexpr std::uint32_t kKeptFronts = 64;
+
+    std::int32_t search_front(std::int32_t i, std::uint32_t weight) const {
         std::int32_t heavy = -1;  // the last index known not lighter (or -1)
         std::int32_t light = i - 1;  // the first index known lighter
         for (std::int32_t step = 1; light - step > heavy; step *= 2) {
@@ -229,7 +246,6 @@ public:
         return light;
     }
 
-private:
     // Node i at place i + 1: the place before the root, the work area's nodes, one place after them
     // (as zero as the work area's unused nodes) and the spares with their places before them.
     static constexpr std::size_t kPlaces = at(kNodeCapacity + 2 * kSpareCount) + 3;
@@ -241,6 +257,7 @@ private:
     std::array<std::uint8_t, kPlaces> is_leaf_{};
     std::array<std::int32_t, kPlaces> child_{};
     std::int32_t next_ = 0;
+    std::array<std::int32_t, kKeptFronts> kept_front_{};  // by the run's weight: its front at the last swap
 };
 
 class HostReader {
