@@ -46,9 +46,10 @@ std::vector<std::uint8_t> decoder_state(const std::uint8_t* memory) {
 }
 
 // Decodes the stream again from its start, one routine at a time.
-void decode_with_single_routines(std::uint8_t* memory, std::uint32_t read_end, std::uint32_t write_end) {
+void decode_with_single_routines(std::uint8_t* memory, std::uint32_t source, std::uint32_t read_end,
+                                 std::uint32_t write_end) {
     for (std::uint32_t a = kDestination; a < kDestination + kDestinationSize; a += 4) recomp::store_u32(memory, a, 0);
-    recomp::store_u32(memory, kReadWord, kSource);
+    recomp::store_u32(memory, kReadWord, source);
     recomp::store_u32(memory, kWriteWord, kDestination);
     RegisterContext ctx{};
     ctx.r[reg::sp] = recomp::sign_extend(kStackTop);
@@ -65,25 +66,27 @@ void decode_with_single_routines(std::uint8_t* memory, std::uint32_t read_end, s
 
 }  // namespace
 
-// Input: one byte whose bit 0 picks raw decoding (0) or an encoder round trip (1), then the bytes.
+// Input: one byte whose bit 0 picks raw decoding (0) or an encoder round trip (1) and whose bits 1
+// and 2 place the stream that many bytes past a word, then the bytes.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1) return 0;
     std::uint8_t* memory = rdram();
     const bool round_trip = (data[0] & 1) != 0;
     const std::vector<std::uint8_t> payload(data + 1, data + size);
     const std::vector<std::uint8_t> stream = round_trip ? test::encode_adaptive_huffman(payload) : payload;
+    const std::uint32_t source = kSource + ((data[0] >> 1) & 3u);
 
     for (std::size_t k = 0; k < stream.size(); k++) {
-        recomp::store_u8(memory, kSource + static_cast<std::uint32_t>(k), stream[k]);
+        recomp::store_u8(memory, source + static_cast<std::uint32_t>(k), stream[k]);
     }
-    recomp::store_u8(memory, kSource + static_cast<std::uint32_t>(stream.size()), kCanary);
+    recomp::store_u8(memory, source + static_cast<std::uint32_t>(stream.size()), kCanary);
     for (std::uint32_t a = kDestination; a < kDestination + kDestinationSize; a += 4) recomp::store_u32(memory, a, 0);
     recomp::store_u8(memory, kDestination + kDestinationSize, kCanary);
     recomp::store_u32(memory, kTree + game::HuffmanTree::kSize, 0);
-    recomp::store_u32(memory, kReadWord, kSource);
+    recomp::store_u32(memory, kReadWord, source);
     recomp::store_u32(memory, kWriteWord, kDestination);
 
-    const std::uint32_t read_end = kSource + static_cast<std::uint32_t>(stream.size());
+    const std::uint32_t read_end = source + static_cast<std::uint32_t>(stream.size());
     const std::uint32_t write_end = kDestination + kDestinationSize;
     RegisterContext ctx{};
     ctx.r[reg::sp] = recomp::sign_extend(kStackTop);
@@ -93,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::uint32_t read = recomp::load_u32(memory, kReadWord);
     const std::uint32_t written = recomp::load_u32(memory, kWriteWord);
-    check(read >= kSource && read <= read_end);
+    check(read >= source && read <= read_end);
     check(written >= kDestination && written <= write_end);
     check(recomp::load_u8(memory, kDestination + kDestinationSize) == kCanary);
     check(recomp::load_u32(memory, kTree + game::HuffmanTree::kSize) == 0);
@@ -103,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!round_trip && stream.size() <= kMaxCompared) {
         const std::vector<std::uint8_t> fast = decoder_state(memory);
         const bool stopped = game::last_decode_stopped();
-        decode_with_single_routines(memory, read_end, write_end);
+        decode_with_single_routines(memory, source, read_end, write_end);
         check(decoder_state(memory) == fast);
         check(game::last_decode_stopped() == stopped);
     }

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -66,6 +67,18 @@ protected:
         node.set_child(n.child);
     }
     void leave_the_same_memory(const Bytes& stream, std::uint32_t read_size);
+
+    // Where a differential run puts the stream, the output and the bit reader's state.
+    struct Layout {
+        const char* what;
+        std::uint32_t source;
+        std::uint32_t destination;
+        std::uint8_t mask = game::BitReader::kNewByte;  // the reader's state when the loop starts
+        std::int32_t byte = 0;
+    };
+    // The memory the decode loop leaves (the span from the stream or the output, whichever is
+    // lower, the tree, the reader and both words): through its entry, or one routine at a time.
+    Bytes run_loop(const Bytes& stream, const Layout& layout, bool single_routines);
 
     Node node(std::uint32_t i) const {
         const game::HuffmanNode n = tree.nodes(i);
@@ -232,6 +245,76 @@ TEST_F(DecompressorTest, TheEntryLeavesWhatTheSingleRoutinesLeave) {
         SCOPED_TRACE(testing::Message() << stream.size() << " bytes, bound " << read_size);
         leave_the_same_memory(stream, read_size);
     }
+}
+
+Bytes DecompressorTest::run_loop(const Bytes& stream, const Layout& layout, bool single_routines) {
+    constexpr std::uint32_t kSpan = 0x30000;
+    const std::uint32_t low = std::min(layout.source, layout.destination);
+    for (std::uint32_t a = low; a < low + kSpan; a += 4) recomp::store_u32(rdram, a, 0);
+    for (std::size_t k = 0; k < stream.size(); k++) {
+        recomp::store_u8(rdram, layout.source + static_cast<std::uint32_t>(k), stream[k]);
+    }
+    recomp::store_u32(rdram, kReadWord, layout.source);
+    recomp::store_u32(rdram, kWriteWord, layout.destination);
+    const auto reader = recomp::call<std::uint32_t>(rdram, &ctx, func_80011650, kReadWord);
+    const game::BitReader bits(rdram, reader);
+    bits.set_mask(layout.mask);
+    bits.set_byte(layout.byte);
+    if (single_routines) {
+        recomp::call<void>(rdram, &ctx, func_8001194C, kTree);
+        for (auto s = recomp::call<std::int32_t>(rdram, &ctx, func_800119D4, kTree, reader); s != 256;
+             s = recomp::call<std::int32_t>(rdram, &ctx, func_800119D4, kTree, reader)) {
+            recomp::call<void>(rdram, &ctx, func_800117E8, s, kWriteWord);
+            if (game::last_decode_stopped()) break;
+            recomp::call<void>(rdram, &ctx, func_80011A7C, kTree, s);
+        }
+    } else {
+        EXPECT_EQ(recomp::call<std::int32_t>(rdram, &ctx, func_80011890, kTree, reader, kWriteWord), 256);
+    }
+    Bytes all;
+    const auto add = [&](std::uint32_t begin, std::uint32_t size) {
+        for (std::uint32_t a = begin; a < begin + size; a++) all.push_back(recomp::load_u8(rdram, a));
+    };
+    add(low, kSpan);
+    add(kTree, game::HuffmanTree::kSize);
+    add(game::kBitReader, game::BitReader::kSize);
+    add(kReadWord, 8);
+    all.push_back(game::last_decode_stopped() ? 1 : 0);
+    return all;
+}
+
+TEST_F(DecompressorTest, TheLoopLeavesWhatTheSingleRoutinesLeaveInEveryLayout) {
+    // A text stream, and damaged ones: random bytes (escapes of bytes already in the tree, until
+    // it is full) and a stream cut short.
+    const Bytes text = test::encode_adaptive_huffman(text_like(20000));
+    Bytes noise(6000);
+    std::uint32_t state = 11;
+    for (std::uint8_t& b : noise) {
+        state = state * 1103515245u + 12345u;
+        b = static_cast<std::uint8_t>(state >> 24);
+    }
+    const Bytes cut(text.begin(), text.begin() + 3001);
+    const Layout layouts[] = {
+        {"an aligned stream", kSource, kDestination},
+        {"a stream one byte past a word", kSource + 1, kDestination},
+        {"a stream three bytes past a word", kSource + 3, kDestination + 2},
+        {"output below the stream, catching up with its reads", kSource + 0x600, kSource},
+        {"output right behind the reads", kSource, kSource + 2},
+        {"the loop entered within a byte", kSource + 2, kDestination, 0x10, 0xAB},
+        {"the loop entered with a mask of several bits", kSource, kDestination, 0x81, 0x5A},
+        {"the loop entered with an empty mask", kSource + 1, kDestination, 0x00, 0xFF},
+    };
+    const game::ScopedDecompressorBounds bounds({kSource + 0x10000, kDestination + 0x20000});
+    testing::internal::CaptureStderr();
+    const Bytes random = noise;
+    for (const Bytes* stream : {&text, &random, &cut}) {
+        for (const Layout& layout : layouts) {
+            SCOPED_TRACE(testing::Message() << layout.what << ", a stream of " << stream->size() << " bytes");
+            const Bytes entry = run_loop(*stream, layout, false);
+            EXPECT_TRUE(entry == run_loop(*stream, layout, true));
+        }
+    }
+    testing::internal::GetCapturedStderr();
 }
 
 void DecompressorTest::leave_the_same_memory(const Bytes& stream, std::uint32_t read_size) {
