@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build ccache pkg-config python3 clang libclang-rt-14-dev
+  build-essential cmake ninja-build ccache mold pkg-config python3 clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libconcurrentqueue-dev libxxhash-dev libfmt-dev nlohmann-json3-dev
   libsdl2-dev libx11-dev libstb-dev libimgui-dev libzip-dev libzstd-dev zlib1g-dev

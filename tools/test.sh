@@ -30,8 +30,13 @@ stage set-up bash tools/setup-debian.sh
 
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/zento64-ccache}"
 export CCACHE_BASEDIR="$PWD"  # the source root: a clone in another folder reuses the cache
+export CCACHE_SLOPPINESS=pch_defines,time_macros  # what ccache needs to cache precompiled headers
+# Debug information: line tables only (-g1), enough for every backtrace and sanitizer report; full
+# debug information costs a third of the compile time (a debugger session builds in a folder of
+# its own, see DEVELOPERS.md).
 configure=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-           -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+           -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
+           "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG")
 
 stage "configure main" cmake -S . -B build "${configure[@]}"
 stage "build main" cmake --build build -j "$jobs"
@@ -51,9 +56,8 @@ stage "test main" ctest --test-dir build --output-on-failure -j "$jobs"
 # tests, run under wine (its Direct3D 12 runs on lavapipe through this run's X server). The
 # wineserver and wine's services start before ctest, so that no test inherits them with its pipes.
 if command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
-  stage "configure windows" cmake -S . -B build-windows -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-w64-x86_64.cmake \
-        -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
+  stage "configure windows" cmake -S . -B build-windows "${configure[@]}" \
+        -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-w64-x86_64.cmake
   stage "build windows" cmake --build build-windows -j "$jobs"
   if [ -x /usr/lib/wine/wine64 ]; then
     export WINEPREFIX="${XDG_CACHE_HOME:-$HOME/.cache}/zento64-wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
@@ -78,23 +82,17 @@ TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
   stage "test tsan" ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L thread
 
 # The unit tests again under AddressSanitizer and UBSan (game code and the runtime included; the GPU
-# tests on lavapipe too): only the executables labelled "asan" are built. Optimised lightly, with
-# line tables only, to keep the build short.
-asan_flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
-stage "configure asan" cmake -S . -B build-asan "${configure[@]}" -DZENTO_BUILD_BENCHMARKS=OFF \
+# tests on lavapipe too), and every reader of outside data under libFuzzer, each for a bounded number
+# of inputs: one clang build serves both (coverage for the fuzzer everywhere, -fsanitize=fuzzer at
+# the fuzz targets' link), and only the executables labelled "asan" and the fuzz targets are built.
+# Optimised lightly, with line tables only, to keep the build short.
+asan_flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+stage "configure asan" cmake -S . -B build-asan "${configure[@]}" -DZENTO_BUILD_BENCHMARKS=OFF -DZENTO_FUZZERS=ON \
+      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
       "-DCMAKE_C_FLAGS=${asan_flags}" "-DCMAKE_CXX_FLAGS=${asan_flags}" \
       "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" \
       "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined"
-stage "build asan" cmake --build build-asan -j "$jobs" --target asan-tests
+stage "build asan" cmake --build build-asan -j "$jobs" --target asan-tests fuzzers
 ASAN_OPTIONS="detect_leaks=1 abort_on_error=0" UBSAN_OPTIONS="print_stacktrace=1" \
   stage "test asan" ctest --test-dir build-asan --output-on-failure -j "$jobs" -L asan
-
-# Every reader of outside data under libFuzzer (clang, with AddressSanitizer and UBSan), each for a
-# bounded number of inputs: only the fuzz targets and what they link are built.
-CC=clang CXX=clang++ stage "configure fuzz" cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DZENTO_FUZZERS=ON \
-      "-DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined" \
-      "-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined" \
-      "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined"
-stage "build fuzz" cmake --build build-fuzz -j "$jobs" --target fuzzers
-stage "test fuzz" ctest --test-dir build-fuzz --output-on-failure -j "$jobs" -L fuzz
+stage "test fuzz" ctest --test-dir build-asan --output-on-failure -j "$jobs" -L fuzz
