@@ -5,24 +5,42 @@ cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
 # Each stage's time, printed at the end (also when a stage fails), so that every log shows where
-# the time goes: stage <name> <command...> runs the command and records its seconds.
+# the time goes: stage <name> <command...> runs the command and records its wall-clock seconds and
+# the processor seconds its processes used (user and system; on a shared machine the wall clock
+# follows the others' load, the processor seconds much less). The load average is printed too.
 stage_names=()
 stage_seconds=()
+stage_cpu=()
 run_start=$EPOCHREALTIME
+times_file=$(mktemp)
+children_cpu() {  # user + system seconds of every finished child of this shell so far, in $cpu
+  times >"$times_file"  # in this shell: a subshell would count only its own children
+  cpu=$(awk 'NR == 2 { for (i = 1; i <= 2; i++) { split($i, t, "m"); s += t[1] * 60 + t[2] } printf "%.1f", s }' "$times_file")
+}
 stage() {
-  local name=$1 start=$EPOCHREALTIME status=0
+  local name=$1 start=$EPOCHREALTIME cpu cpu_start status=0
+  children_cpu
+  cpu_start=$cpu
   shift
   "$@" || status=$?
+  children_cpu
   stage_names+=("$name")
   stage_seconds+=("$(awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }')")
+  stage_cpu+=("$(awk -v a="$cpu_start" -v b="$cpu" 'BEGIN { printf "%.1f", b - a }')")
   return "$status"
 }
 print_stage_times() {
   echo
-  echo "Stage times (seconds; $(nproc) cores; load average $(cut -d' ' -f1-3 /proc/loadavg)):"
+  echo "Stage times ($(nproc) cores; load average $(cut -d' ' -f1-3 /proc/loadavg)):"
+  printf '  %-36s %10s %12s\n' stage seconds "cpu seconds"
   local i
-  for i in "${!stage_names[@]}"; do printf '  %-36s %8s\n' "${stage_names[$i]}" "${stage_seconds[$i]}"; done
-  printf '  %-36s %8s\n' total "$(awk -v a="$run_start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }')"
+  for i in "${!stage_names[@]}"; do
+    printf '  %-36s %10s %12s\n' "${stage_names[$i]}" "${stage_seconds[$i]}" "${stage_cpu[$i]}"
+  done
+  local cpu
+  children_cpu
+  printf '  %-36s %10s %12s\n' total "$(awk -v a="$run_start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }')" "$cpu"
+  rm -f "$times_file"
 }
 trap print_stage_times EXIT
 
