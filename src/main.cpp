@@ -1,10 +1,12 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "app/app_callbacks.hpp"
+#include "app/error_reports.hpp"
 #include "app/rom_search.hpp"
 #include "app/start_settings.hpp"
 #include "audio/audio.hpp"
@@ -117,16 +119,23 @@ void register_code_sections() {
 
 int main(int argc, char** argv) {
     using namespace zentorik;
+    if (app::run_as_report_box()) {
+        return 0;
+    }
     std::printf("Zento64 - first runtime boot\n");
     std::fflush(stdout);
+    const app::CommandLine arguments = app::parse_command_line(argc, argv);
+    if (!arguments.error.empty()) {
+        std::fprintf(stderr, "%s", arguments.error.c_str());
+        return 2;
+    }
+    app::install_quit_signals();
     app::register_code_sections();
     recomp::GameRegistration game = app::game_registration();
 
     std::filesystem::path folder = app::get_program_folder();
     if (folder.empty()) {
-        if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Zento64", app::kNoFolderText, nullptr) != 0) {
-            std::fprintf(stderr, "Could not display error dialog: %s\n%s\n", SDL_GetError(), app::kNoFolderText);
-        }
+        app::show_error_box_now(app::kNoFolderText);
         SDL_Quit();
         return 1;
     }
@@ -135,18 +144,25 @@ int main(int argc, char** argv) {
     std::filesystem::path rom = app::find_supported_rom(folder, game.rom_digest, &rejected);
     game.stored_rom_path = rom;
     if (rom.empty()) {
-        // Why each candidate was refused, so that a bad dump is told from a missing one.
+        // Why each candidate was refused, so that a bad dump is told from a missing one: on the
+        // terminal and in the box alike.
+        std::string message;
         for (const app::RomCandidate& candidate : rejected) {
-            std::fprintf(stderr, "%s\n", app::describe_rejected_rom(candidate, game.rom_digest).c_str());
+            message += app::describe_rejected_rom(candidate, game.rom_digest) + "\n";
         }
         std::u8string folder_text = folder.u8string();
-        std::string message = std::string(app::kNoRomText) + std::string(folder_text.begin(), folder_text.end());
+        message += std::string(app::kNoRomText) + std::string(folder_text.begin(), folder_text.end());
         std::fprintf(stderr, "%s\n", message.c_str());
         std::fflush(stderr);
-        app::show_error_dialog(message.c_str());
+        app::show_error_box_now(message);
         SDL_Quit();
         return 1;
     }
+    for (const app::RomCandidate& candidate : rejected) {
+        std::printf("%s\n", app::describe_rejected_rom(candidate, game.rom_digest).c_str());
+    }
+    std::u8string rom_name = rom.filename().u8string();
+    std::printf("Using ROM %s\n", std::string(rom_name.begin(), rom_name.end()).c_str());
 
     std::filesystem::path config = app::config_folder_for_rom(rom);
     std::u8string config_text = config.u8string();
@@ -155,7 +171,7 @@ int main(int argc, char** argv) {
 
     app::start_settings(config);
 
-    if (app::developer_mode_requested(argc, argv)) {
+    if (arguments.developer_mode) {
         n64os::renderer::GraphicsConfig graphics = n64os::renderer::current_graphics_config();
         graphics.developer_mode = true;
         n64os::renderer::apply_graphics_config(graphics);
@@ -171,8 +187,18 @@ int main(int argc, char** argv) {
     recomp::bind_emulated_os_services();
     recomp::run_recomp_runtime(app::launch_params());
 
+    // The box of reports is closed (or, after a failure, what it never showed is shown now)
+    // while the window still exists.
+    app::end_error_reports();
     input::shutdown();
     audio::shutdown();
     SDL_Quit();
-    return recomp::run_failed() ? 1 : 0;
+    const int status = recomp::run_failed() ? 1 : 0;
+    std::fflush(stdout);
+    std::fflush(stderr);
+    if (recomp::game_threads_left_running()) {
+        // A game thread still runs over RDRAM: no static destructor may run under it.
+        std::_Exit(status);
+    }
+    return status;
 }

@@ -1,6 +1,8 @@
 // The sample DMA service: the synthesizer's sample loaders fetch sample data from the ROM through
 // it into 30 buffers of 1 KiB. Only the audio thread uses it (the callback while it builds a
 // frame, the frame start before); the PI transfers complete before osPiStartDma_recomp returns.
+#include <algorithm>
+
 #include "n64os/sdk_records.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/audio_records.hpp"
@@ -98,7 +100,10 @@ void func_800070D0(std::uint8_t* rdram, RegisterContext* ctx) {
 void func_800072A0(std::uint8_t* rdram, RegisterContext* ctx) {
     recomp::Frame frame(ctx, 0x28);
     const SampleDmaState state(rdram, game::kSampleDmaState);
-    const std::int32_t started = recomp::load_s32(rdram, game::kSampleDmasThisFrame);
+    // The queue holds at most one message per slot: a count past its slots (a word never set)
+    // would only receive nothing for that many more calls.
+    const std::int32_t started = std::min(recomp::load_s32(rdram, game::kSampleDmasThisFrame),
+                                          static_cast<std::int32_t>(game::kSampleDmaQueueMessagesCount));
     for (std::int32_t i = 0; i < started; i++) {
         recomp::call(rdram, ctx, osRecvMesg_recomp, game::kSampleDmaQueue, frame.at(0x24), 0);
     }

@@ -2,8 +2,10 @@
 // players and pulls the unit graph chunk by chunk, and its voice and update lists. Creation runs
 // once on the main thread at audio start-up; everything else runs on the audio thread. Game
 // threads run one at a time, so nothing here takes a lock.
+#include <cmath>
 #include <cstdio>
 #include <initializer_list>
+#include <optional>
 
 #include "recomp/game_code.hpp"
 #include "audio/audio_commands.hpp"
@@ -27,11 +29,31 @@ constexpr std::uint32_t kChunkBytesPerSample = 4;  // interleaved 16-bit stereo
 constexpr std::uint32_t kTableEntryBytes = 4;
 
 // Microseconds to output samples at the synthesizer's rate, over the game's one-second constant.
-std::int32_t usec_to_samples(const std::uint8_t* rdram, std::int32_t rate, std::int32_t usec,
-                             std::uint32_t usec_per_second) {
+// Nothing when that constant is zero or not finite, or the count is not finite: game data that
+// would give every period an undefined length.
+std::optional<std::int32_t> usec_to_samples(const std::uint8_t* rdram, std::int32_t rate, std::int32_t usec,
+                                            std::uint32_t usec_per_second) {
+    const double per_second = recomp::load_f64(rdram, usec_per_second);
+    if (per_second == 0.0 || !std::isfinite(per_second)) {
+        return std::nullopt;
+    }
     const float product = recomp::s32_to_f32(usec) * recomp::s32_to_f32(rate);
-    const double samples = recomp::f32_to_f64(product) / recomp::load_f64(rdram, usec_per_second) + 0.5;
-    return recomp::trunc_to_s32(recomp::f64_to_f32(samples));
+    const float samples = recomp::f64_to_f32(recomp::f32_to_f64(product) / per_second + 0.5);
+    if (!std::isfinite(samples)) {
+        return std::nullopt;
+    }
+    return recomp::trunc_to_s32(samples);
+}
+
+// Reported once per process: a player whose next run does not lie ahead; the frame's player
+// pass ends there, so the player runs again in the next frame, not again and again in this one.
+void report_untimed_player(std::uint32_t player, std::int32_t usec) {
+    static bool reported = false;
+    if (!reported) {
+        std::fprintf(stderr, "The audio player at 0x%08X asked for its next run in %d us, which gives no later sample "
+                             "time; its players wait for the next audio frame\n", player, usec);
+        reported = true;
+    }
 }
 
 // The player on the list whose next run is nearest, the first of equals; 0 for none. A node that
@@ -223,8 +245,13 @@ void func_8008D618(std::uint8_t* rdram, RegisterContext* ctx) {
             synth.set_parameter_samples(cut_to_update_time(synth.parameter_samples()));
             const AudioPlayer player(rdram, due);
             const std::int32_t usec = recomp::call_address<std::int32_t>(rdram, ctx, player.handler(), due);
-            player.set_sample_time(player.sample_time() +
-                                   usec_to_samples(rdram, synth.output_rate(), usec, game::kFrameUsecPerSecond));
+            const std::optional<std::int32_t> period =
+                usec_to_samples(rdram, synth.output_rate(), usec, game::kFrameUsecPerSecond);
+            if (!period || *period <= 0) {
+                report_untimed_player(due, usec);
+                break;
+            }
+            player.set_sample_time(player.sample_time() + *period);
             due = due_player(rdram, synth);
             if (due != 0) {
                 synth.set_parameter_samples(AudioPlayer(rdram, due).sample_time());
@@ -254,12 +281,13 @@ void func_8008D618(std::uint8_t* rdram, RegisterContext* ctx) {
 }
 
 // Time to samples: a0 synthesizer, a1 microseconds; v0 the samples at its rate, cut down to a
-// multiple of 16.
+// multiple of 16 (0 when the game's one-second constant gives no count).
 void func_8008D4D8(std::uint8_t* rdram, RegisterContext* ctx) {
     const auto [synth_addr, usec] = recomp::args<std::uint32_t, std::int32_t>(rdram, ctx);
     const Synthesizer synth(rdram, synth_addr);
-    recomp::set_result(ctx, cut_to_update_time(usec_to_samples(rdram, synth.output_rate(), usec,
-                                                               game::kRampUsecPerSecond)));
+    const std::optional<std::int32_t> samples =
+        usec_to_samples(rdram, synth.output_rate(), usec, game::kRampUsecPerSecond);
+    recomp::set_result(ctx, cut_to_update_time(samples.value_or(0)));
 }
 
 // Physical-voice release: a0 synthesizer, a1 voice; the voice moves to the released list.

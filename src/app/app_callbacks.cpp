@@ -6,14 +6,17 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <mutex>
+#include <string_view>
 
+#include "app/error_reports.hpp"
 #include "app/window_icon.hpp"
 #include "input/input.hpp"
 #include "n64os/sdk_records.hpp"
 #include "recomp/game_registry.hpp"
+#include "recomp/runtime_state.hpp"
 #include "rsp/asp_main.hpp"
 
 namespace zentorik::app {
@@ -22,8 +25,25 @@ namespace {
 constexpr const char* kTitle = "Zento64";
 constexpr n64os::NativeWindowRef kNoWindow{};
 
-std::atomic<ErrorDialogPresenter> g_presenter{nullptr};
 std::once_flag g_start_once;
+
+// Set by the signal handler, taken by the event pump (async-signal-safe: a lock-free atomic).
+std::atomic<int> g_quit_signals{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+void on_quit_signal(int signal_number) {
+    if (g_quit_signals.fetch_add(1) > 0) {
+        // A second request while the first is handled: end at once.
+        std::signal(signal_number, SIG_DFL);
+        std::raise(signal_number);
+    }
+}
+
+// What the user needs to know when nothing can be shown.
+void explain_missing_display() {
+    std::fprintf(stderr, "No display is available: Zento64 needs a graphical desktop to show the game (on Linux, an "
+                         "X11 display named by the DISPLAY variable).\n");
+}
 
 void set_window_icon(SDL_Window* window) {
     std::span<const unsigned char> png = window_icon_png();
@@ -50,8 +70,14 @@ void set_window_icon(SDL_Window* window) {
 
 n64os::NativeWindowRef open_game_window(std::uintptr_t) {
     SDL_SetHint("SDL_APP_NAME", kTitle);
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // install_quit_signals has its own
+#if defined(SDL_VIDEO_DRIVER_X11)
+    // The renderer draws into X11 windows only (SDL_VIDEODRIVER still chooses another).
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+#endif
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) != 0) {
         std::fprintf(stderr, "SDL_Init failed: %s\n", SDL_GetError());
+        explain_missing_display();
         return kNoWindow;
     }
     zentorik::input::open_first_gamepad();
@@ -67,6 +93,7 @@ n64os::NativeWindowRef open_game_window(std::uintptr_t) {
     SDL_VERSION(&info.version);
     if (!SDL_GetWindowWMInfo(window, &info)) {
         std::fprintf(stderr, "SDL_GetWindowWMInfo failed: %s\n", SDL_GetError());
+        explain_missing_display();
         return kNoWindow;
     }
     n64os::NativeWindowRef ref;
@@ -76,10 +103,12 @@ n64os::NativeWindowRef open_game_window(std::uintptr_t) {
         ref.display = info.info.x11.display;
         ref.x11_window = info.info.x11.window;
         ref.window = reinterpret_cast<void*>(static_cast<std::uintptr_t>(info.info.x11.window));
+        enable_error_boxes();
         return ref;
     }
 #endif
     std::fprintf(stderr, "SDL_GetWindowWMInfo failed: %s\n", "the window is not an X11 window");
+    explain_missing_display();
     return kNoWindow;
 }
 
@@ -91,8 +120,24 @@ void pump_events(std::uintptr_t) {
             recomp::request_quit();
         }
     }
+    if (g_quit_signals.load() > 0 && !recomp::quit_requested()) {
+        recomp::request_quit();
+    }
     zentorik::input::update_frame();
+    service_error_reports();
 }
+
+void install_quit_signals() {
+    struct sigaction action {};
+    action.sa_handler = on_quit_signal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    // A write to a pipe whose reader has gone (the report box) fails instead of ending the program.
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+bool quit_signal_received() { return g_quit_signals.load() > 0; }
 
 void start_game_once() {
     std::printf("Starting Zento64...\n");
@@ -110,27 +155,21 @@ recomp::RspUcodeFunction* lookup_rsp_ucode(const n64os::OSTaskRecord* task) {
     return nullptr;
 }
 
-void show_error_dialog(const char* text) {
-    if (ErrorDialogPresenter presenter = g_presenter.load()) {
-        presenter(kTitle, text);
-        return;
-    }
-    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, kTitle, text, nullptr) != 0) {
-        std::fprintf(stderr, "Could not display error dialog: %s\n%s\n", SDL_GetError(), text);
-    }
-}
-
-void set_error_dialog_presenter(ErrorDialogPresenter presenter) { g_presenter.store(presenter); }
-
-bool developer_mode_requested(int argc, const char* const* argv) {
-    static constexpr char kFlag[] = "--opal-developer";
+CommandLine parse_command_line(int argc, const char* const* argv) {
+    static constexpr std::string_view kDeveloperFlag = "--opal-developer";
+    CommandLine line;
     for (int i = 1; i < argc; i++) {
-        if (argv[i] != nullptr && std::strlen(argv[i]) == sizeof(kFlag) - 1 &&
-            std::memcmp(argv[i], kFlag, sizeof(kFlag) - 1) == 0) {
-            return true;
+        const std::string_view argument = argv[i] != nullptr ? argv[i] : "";
+        if (argument == kDeveloperFlag) {
+            line.developer_mode = true;
+            continue;
         }
+        line.error = "Unknown argument: " + std::string(argument) +
+                     "\nZento64 takes these arguments:\n"
+                     "  --opal-developer  makes the renderer's inspector available (F1)\n";
+        return line;
     }
-    return false;
+    return line;
 }
 
 }  // namespace zentorik::app

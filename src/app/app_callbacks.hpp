@@ -21,8 +21,14 @@ inline constexpr const char* kGameId = "zentorik.n64.jp";
 n64os::NativeWindowRef open_game_window(std::uintptr_t opaque);
 
 // Main thread, every 1 ms: every pending SDL event to the input module (a quit event requests
-// quit), then the per-frame input update.
+// quit), a quit signal received meanwhile (a quit request too), then the per-frame input update
+// and the error reports' box (error_reports.hpp).
 void pump_events(std::uintptr_t opaque);
+
+// Main thread, at start: SIGINT and SIGTERM request the quit (taken by the event pump); a second
+// one while the quit is under way ends the process at once. SIGPIPE is ignored.
+void install_quit_signals();
+bool quit_signal_received();
 
 // VI Thread, after every video interrupt: the first call runs start_game_once, later calls
 // return at once.
@@ -32,16 +38,13 @@ void start_game_once();
 // SP Task Thread: the compiled microcode for the task, or null.
 recomp::RspUcodeFunction* lookup_rsp_ucode(const n64os::OSTaskRecord* task);
 
-// Any thread: an SDL error message box titled "Zento64" without a parent window; on failure the
-// reason and the text go to standard error.
-void show_error_dialog(const char* text);
-
-// Replaces the message box (tests run under an X server where a real box would block). Null
-// restores the SDL box. Set before any thread may report an error.
-using ErrorDialogPresenter = void (*)(const char* title, const char* text);
-void set_error_dialog_presenter(ErrorDialogPresenter presenter);
-
-// True when an argument after the program name is exactly "--opal-developer".
-bool developer_mode_requested(int argc, const char* const* argv);
+// The arguments after the program name: "--opal-developer" (developer mode) is the one the
+// program takes. Any other gives the error text to print, which names it and lists the
+// arguments taken; main then ends with status 2.
+struct CommandLine {
+    bool developer_mode = false;
+    std::string error;
+};
+CommandLine parse_command_line(int argc, const char* const* argv);
 
 }  // namespace zentorik::app

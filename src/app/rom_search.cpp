@@ -40,10 +40,6 @@ std::filesystem::path find_supported_rom(const std::filesystem::path& folder, st
     std::error_code ec;
     std::filesystem::directory_iterator it(folder, std::filesystem::directory_options::skip_permission_denied, ec);
     for (std::filesystem::directory_iterator end; !ec && it != end; it.increment(ec)) {
-        std::error_code type_ec;
-        if (!it->is_regular_file(type_ec)) {
-            continue;
-        }
         std::u8string extension = it->path().extension().u8string();
         if (extension == u8".z64" || extension == u8".Z64") {
             candidates.push_back(it->path());
@@ -66,8 +62,20 @@ RomCandidate examine_rom_file(const std::filesystem::path& path, std::uint64_t d
     RomCandidate candidate;
     candidate.path = path;
     std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(path, ec);
+    if (status.type() == std::filesystem::file_type::not_found || ec) {
+        // A link that leads nowhere, or an entry whose type cannot be read.
+        candidate.result = RomCheck::cannot_open;
+        candidate.error = (ec ? ec : std::make_error_code(std::errc::no_such_file_or_directory)).message();
+        return candidate;
+    }
+    if (status.type() != std::filesystem::file_type::regular) {
+        candidate.result = RomCheck::not_a_file;
+        return candidate;
+    }
     candidate.size = std::filesystem::file_size(path, ec);
     if (ec) {
+        candidate.result = RomCheck::cannot_open;
         candidate.error = ec.message();
         return candidate;
     }
@@ -75,9 +83,11 @@ RomCandidate examine_rom_file(const std::filesystem::path& path, std::uint64_t d
         candidate.result = RomCheck::wrong_size;
         return candidate;
     }
+    errno = 0;
     std::ifstream file(path, std::ios::binary);
     if (!file) {
-        candidate.error = std::generic_category().message(errno);
+        candidate.result = RomCheck::cannot_open;
+        candidate.error = std::generic_category().message(errno != 0 ? errno : EIO);
         return candidate;
     }
     std::vector<std::uint8_t> bytes(kSupportedRomSize);
@@ -102,6 +112,10 @@ std::string describe_rejected_rom(const RomCandidate& candidate, std::uint64_t d
     switch (candidate.result) {
         case RomCheck::accepted:
             return line + "accepted";
+        case RomCheck::not_a_file:
+            return line + "not a file";
+        case RomCheck::cannot_open:
+            return line + "cannot be opened: " + candidate.error;
         case RomCheck::wrong_size:
             std::snprintf(text, sizeof text, "wrong size (%ju bytes, the supported ROM has %ju)", candidate.size,
                           kSupportedRomSize);

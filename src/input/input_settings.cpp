@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "input/input_bindings.hpp"
 #include "settings/settings_file.hpp"
@@ -12,8 +14,6 @@ namespace zentorik::input {
 namespace {
 
 using nlohmann::json;
-using settings::read_bool;
-using settings::read_integer;
 
 constexpr int kFileVersion = 3;
 constexpr const char* kWhat = "input settings";
@@ -24,35 +24,29 @@ void set_background_hint(bool enabled) {
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, enabled ? "1" : "0");
 }
 
-// Needs the bindings mutex. Reads in the file's order; an exception leaves what was stored so far.
-void read_root(const json& root) {
-    settings::require_object(root, "the input settings");
-    if (auto it = root.find("background_gamepad_input"); it != root.end()) {
-        store_background_flag(read_bool(*it, "background_gamepad_input"));
+// Needs the bindings mutex. Reads every member on its own (settings::MemberReader): a bad one is
+// named and keeps its default, the others are read.
+void read_root(const settings::MemberReader& root) {
+    if (root.find("background_gamepad_input") != nullptr) {
+        store_background_flag(root.boolean("background_gamepad_input", false));
     }
-    if (auto it = root.find("stick_dead_zone_percent"); it != root.end()) {
-        std::int64_t percent = read_integer(*it, "stick_dead_zone_percent");
+    if (root.find("stick_dead_zone_percent") != nullptr) {
+        const std::int64_t percent = root.integer("stick_dead_zone_percent", 25);
         store_dead_zone(static_cast<int>(std::clamp<std::int64_t>(percent, 0, 50)));
     }
-    auto bindings = root.find("bindings");
-    if (bindings == root.end() || !bindings->is_object()) {
-        return;
+    const nlohmann::json* bindings_value = root.find("bindings");
+    if (bindings_value == nullptr || !bindings_value->is_object()) {
+        return;  // a "bindings" that is no object leaves every default in place
     }
+    const auto bindings = root.object("bindings");
     BindingTable& table = bindings_locked();
     for (std::size_t action = 0; action < kActionCount; action++) {
-        auto entry = bindings->find(action_key(action));
-        if (entry == bindings->end()) {
+        const auto entry = bindings->object(action_key(action));
+        if (!entry) {
             continue;
         }
-        settings::require_object(*entry, action_key(action));
-        std::int64_t keyboard = table[action].keyboard;
-        std::int64_t gamepad = table[action].gamepad;
-        if (auto k = entry->find("keyboard"); k != entry->end()) {
-            keyboard = read_integer(*k, "keyboard");
-        }
-        if (auto g = entry->find("gamepad"); g != entry->end()) {
-            gamepad = read_integer(*g, "gamepad");
-        }
+        const std::int64_t keyboard = entry->integer("keyboard", table[action].keyboard);
+        const std::int64_t gamepad = entry->integer("gamepad", table[action].gamepad);
         if (keyboard >= 0 && keyboard < kScancodeLimit) {
             table[action].keyboard = static_cast<std::int32_t>(keyboard);
         }
@@ -62,42 +56,55 @@ void read_root(const json& root) {
     }
 }
 
+// Needs the bindings mutex. True when the file was damaged and set aside.
+bool load_locked() {
+    bindings_locked() = default_bindings();
+    store_background_flag(false);
+    store_dead_zone(25);
+    if (g_path.empty()) {
+        return false;
+    }
+    std::vector<std::string> errors;
+    try {
+        json root;
+        if (!settings::parse_settings_file(g_path, root)) {
+            return false;
+        }
+        if (root.is_object()) {
+            read_root(settings::MemberReader(root, errors));
+        } else {
+            errors.push_back(std::string("the input settings must be an object, not ") + root.type_name());
+        }
+    } catch (const std::exception& e) {
+        errors.emplace_back(e.what());
+    }
+    return !errors.empty() && settings::keep_damaged_settings_file(g_path, kWhat, errors);
+}
+
 }  // namespace
 
 std::filesystem::path settings_path() { return g_path; }
 
 void init(const std::filesystem::path& config_folder) {
     g_path = config_folder / std::filesystem::path(std::u8string(u8"zentorik_input_settings.json"));
+    std::lock_guard lock(bindings_mutex());
     if (settings::settings_file_exists(g_path)) {
-        load_settings();
+        // A damaged file was set aside: what could be read goes into a fresh one at once.
+        if (load_locked()) {
+            save_settings();
+        }
         set_background_hint(background_input_enabled());
         return;
     }
-    load_settings();
+    load_locked();
     store_background_flag(true);
     set_background_hint(true);
-    std::lock_guard lock(bindings_mutex());
     save_settings();
 }
 
 void load_settings() {
     std::lock_guard lock(bindings_mutex());
-    bindings_locked() = default_bindings();
-    store_background_flag(false);
-    store_dead_zone(25);
-    if (g_path.empty()) {
-        return;
-    }
-    try {
-        json root;
-        if (!settings::parse_settings_file(g_path, root)) {
-            return;
-        }
-        read_root(root);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "Unable to load input settings: %s\n", e.what());
-        settings::keep_damaged_settings_file(g_path, kWhat);
-    }
+    load_locked();
 }
 
 void save_settings() {

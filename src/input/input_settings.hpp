@@ -13,10 +13,11 @@ namespace zentorik::input {
 inline constexpr const char* kInputSettingsFileName = "zentorik_input_settings.json";
 
 // Loads the file, or, when there is none, writes one with the defaults and background gamepad
-// input on.
+// input on. A damaged file that was set aside is replaced at once by one holding what was read.
 void init(const std::filesystem::path& config_folder);
-// Resets to the defaults, then reads the file; takes the bindings mutex. A damaged file is
-// reported and set aside, and what was read before the damage stays.
+// Resets to the defaults, then reads the file, each member on its own; takes the bindings mutex.
+// Every valid value is taken; every bad member is named and keeps its default; a damaged file is
+// reported and set aside.
 void load_settings();
 // Writes the file; the caller holds the bindings mutex. Does nothing before init.
 void save_settings();

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "audio/audio.hpp"
 #include "camera/free_camera.hpp"
@@ -33,70 +35,53 @@ constexpr std::array<EnumName, 3> kTextureFilterNames{{{0, "ThreePoint"}, {1, "B
 
 PcSettings g_settings;
 
-// A member of obj read with reader when present, else fallback.
-template <typename T, typename Reader>
-T member(const json& obj, const char* key, T fallback, Reader reader) {
-    auto it = obj.find(key);
-    return it == obj.end() ? fallback : static_cast<T>(reader(*it, key));
+std::int32_t clamped(std::int64_t value, std::int32_t lo, std::int32_t hi) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, lo, hi));
 }
 
-bool member_bool(const json& obj, const char* key, bool fallback) { return member(obj, key, fallback, read_bool); }
-float member_float(const json& obj, const char* key, float fallback) { return member(obj, key, fallback, read_float); }
-std::int32_t member_int(const json& obj, const char* key, std::int32_t fallback, std::int32_t lo, std::int32_t hi) {
-    auto it = obj.find(key);
-    if (it == obj.end()) {
-        return fallback;
-    }
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(read_integer(*it, key), lo, hi));
-}
 // An enumeration: absent gives fallback; any value that is not a listed string the first pair.
-std::int32_t member_enum(const json& obj, const char* key, EnumTable table, std::int32_t fallback) {
-    auto it = obj.find(key);
-    if (it == obj.end()) {
+std::int32_t member_enum(const MemberReader& obj, const char* key, EnumTable table, std::int32_t fallback) {
+    const json* value = obj.find(key);
+    if (value == nullptr) {
         return fallback;
     }
-    return it->is_string() ? enum_from_name(table, it->get<std::string>()) : table[0].value;
+    return value->is_string() ? enum_from_name(table, value->get<std::string>()) : table[0].value;
 }
 
-// The sub-object key of root, or null when root lacks it; throws when it is not an object.
-const json* section(const json& root, const char* key) {
-    auto it = root.find(key);
-    return it == root.end() ? nullptr : &require_object(*it, key);
-}
-
-void read_language(const json& language, PcSettings& s) {
-    if (auto code = language.find("code"); code != language.end() && code->is_string()) {
+void read_language(const MemberReader& language, PcSettings& s) {
+    if (const json* code = language.find("code"); code != nullptr && code->is_string()) {
         s.language_code = code->get<std::string>();
         return;
     }
-    if (auto dialogue = language.find("dialogue"); dialogue != language.end() && dialogue->is_number_integer()) {
+    if (const json* dialogue = language.find("dialogue"); dialogue != nullptr && dialogue->is_number_integer()) {
         std::int64_t value = dialogue->get<std::int64_t>();
         s.language_code = value == 1 ? "en" : (value == 2 ? "ru" : "ja");
     }
 }
 
-void read_graphics(const json& g, PcSettings& s) {
+// An enumeration is stored only when it lies in its range; the HUD layout only as 0 or 2.
+void read_graphics(const MemberReader& g, PcSettings& s) {
     n64os::renderer::GraphicsConfig& c = s.graphics;
-    s.draw_distance = member_float(g, "draw_distance", 1.0f);
-    s.model_lod_distance = member_float(g, "model_lod_distance", 5.0f);
-    std::int32_t frame_rate_mode = member_enum(g, "frame_rate_mode", kFrameRateModes, 0);
+    s.draw_distance = g.number("draw_distance", 1.0f);
+    s.model_lod_distance = g.number("model_lod_distance", 5.0f);
+    const std::int32_t frame_rate_mode = member_enum(g, "frame_rate_mode", kFrameRateModes, 0);
     if (frame_rate_mode >= 0 && frame_rate_mode <= 2) {
         c.frame_rate_mode = frame_rate_mode;
     }
-    c.frame_rate_limit = member_int(g, "frame_rate_limit", 144, 60, 360);
-    std::int32_t window_mode = member_enum(g, "window_mode", kWindowModes, c.window_mode);
-    std::int32_t render_resolution = member_enum(g, "render_resolution", kRenderResolutions, c.render_resolution);
-    std::int32_t aspect_ratio = member_enum(g, "aspect_ratio", kAspectRatios, c.aspect_ratio);
-    std::int32_t hud_layout = member_enum(g, "hud_layout", kHudLayouts, c.hud_layout);
-    std::int32_t antialiasing = member_enum(g, "antialiasing", kAntialiasingModes, c.antialiasing);
-    std::int32_t texture_filtering = member_enum(g, "texture_filtering", kTextureFilters, c.texture_filtering);
+    c.frame_rate_limit = clamped(g.integer("frame_rate_limit", 144), 60, 360);
+    const std::int32_t window_mode = member_enum(g, "window_mode", kWindowModes, c.window_mode);
+    const std::int32_t render_resolution = member_enum(g, "render_resolution", kRenderResolutions, c.render_resolution);
+    const std::int32_t aspect_ratio = member_enum(g, "aspect_ratio", kAspectRatios, c.aspect_ratio);
+    const std::int32_t hud_layout = member_enum(g, "hud_layout", kHudLayouts, c.hud_layout);
+    const std::int32_t antialiasing = member_enum(g, "antialiasing", kAntialiasingModes, c.antialiasing);
+    const std::int32_t texture_filtering = member_enum(g, "texture_filtering", kTextureFilters, c.texture_filtering);
     if (window_mode >= 0 && window_mode <= 1) {
         c.window_mode = window_mode;
     }
-    c.display_index = member_int(g, "display_index", c.display_index, 0, INT32_MAX);
-    c.display_width = member_int(g, "display_width", c.display_width, 320, 16384);
-    c.display_height = member_int(g, "display_height", c.display_height, 240, 16384);
-    c.display_refresh_rate = member_int(g, "display_refresh_rate", c.display_refresh_rate, 0, 1000);
+    c.display_index = clamped(g.integer("display_index", c.display_index), 0, INT32_MAX);
+    c.display_width = clamped(g.integer("display_width", c.display_width), 320, 16384);
+    c.display_height = clamped(g.integer("display_height", c.display_height), 240, 16384);
+    c.display_refresh_rate = clamped(g.integer("display_refresh_rate", c.display_refresh_rate), 0, 1000);
     if (render_resolution >= 0 && render_resolution <= 3) {
         c.render_resolution = render_resolution;
     }
@@ -114,31 +99,30 @@ void read_graphics(const json& g, PcSettings& s) {
     }
 }
 
-// Reads in the file's order; an exception leaves what was stored so far.
-void read_root(const json& root, PcSettings& s) {
-    require_object(root, "the PC settings");
-    s.show_fps = member_bool(root, "show_fps", s.show_fps);
-    s.master_volume = std::clamp(member_float(root, "master_volume", s.master_volume), 0.0f, 1.0f);
-    if (const json* game = section(root, "game")) {
-        s.autosave = member_bool(*game, "autosave", s.autosave);
+// Reads every member on its own (see MemberReader): a bad one is named and keeps its value.
+void read_root(const MemberReader& root, PcSettings& s) {
+    s.show_fps = root.boolean("show_fps", s.show_fps);
+    s.master_volume = std::clamp(root.number("master_volume", s.master_volume), 0.0f, 1.0f);
+    if (const auto game = root.object("game")) {
+        s.autosave = game->boolean("autosave", s.autosave);
     }
-    if (const json* cheats = section(root, "cheats")) {
-        s.infinite_health = member_bool(*cheats, "infinite_health", false);
-        s.infinite_lives = member_bool(*cheats, "infinite_lives", false);
-        s.first_race_torpedo = member_bool(*cheats, "first_race_torpedo", false);
+    if (const auto cheats = root.object("cheats")) {
+        s.infinite_health = cheats->boolean("infinite_health", false);
+        s.infinite_lives = cheats->boolean("infinite_lives", false);
+        s.first_race_torpedo = cheats->boolean("first_race_torpedo", false);
     }
-    if (const json* camera = section(root, "camera")) {
-        s.capture_mouse = member_bool(*camera, "capture_mouse", false);
-        s.invert_x = member_bool(*camera, "invert_x", false);
-        s.invert_y = member_bool(*camera, "invert_y", false);
-        s.modern_camera = member_bool(*camera, "modern", false);
-        s.mouse_sensitivity = std::clamp(member_float(*camera, "mouse_sensitivity", 0.15f), 0.02f, 1.0f);
-        s.stick_speed = std::clamp(member_float(*camera, "stick_speed", 120.0f), 30.0f, 360.0f);
+    if (const auto camera = root.object("camera")) {
+        s.capture_mouse = camera->boolean("capture_mouse", false);
+        s.invert_x = camera->boolean("invert_x", false);
+        s.invert_y = camera->boolean("invert_y", false);
+        s.modern_camera = camera->boolean("modern", false);
+        s.mouse_sensitivity = std::clamp(camera->number("mouse_sensitivity", 0.15f), 0.02f, 1.0f);
+        s.stick_speed = std::clamp(camera->number("stick_speed", 120.0f), 30.0f, 360.0f);
     }
-    if (const json* language = section(root, "language")) {
+    if (const auto language = root.object("language")) {
         read_language(*language, s);
     }
-    if (const json* graphics = section(root, "graphics")) {
+    if (const auto graphics = root.object("graphics")) {
         read_graphics(*graphics, s);
     }
 }
@@ -223,7 +207,7 @@ void init(const std::filesystem::path& config_folder) {
         s.model_lod_distance = 5.0f;
         s.show_fps = false;
     }
-    load();
+    const bool rewrite = load_file();
     apply_camera();
     game_hooks::set_autosave_enabled(s.autosave);
     apply_draw_distance();
@@ -237,26 +221,33 @@ void init(const std::filesystem::path& config_folder) {
     localization::select_language(index);
     s.language_code = localization::current_language().code;
     n64os::renderer::apply_graphics_config(s.graphics);
-    if (first_start) {
+    if (first_start || rewrite) {
         save();
     }
 }
 
-void load() {
+void load() { load_file(); }
+
+bool load_file() {
     PcSettings& s = g_settings;
     if (s.path.empty()) {
-        return;
+        return false;
     }
+    std::vector<std::string> errors;
     try {
         json root;
         if (!parse_settings_file(s.path, root)) {
-            return;
+            return false;
         }
-        read_root(root, s);
+        if (root.is_object()) {
+            read_root(MemberReader(root, errors), s);
+        } else {
+            errors.push_back(std::string("the PC settings must be an object, not ") + root.type_name());
+        }
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "Unable to load PC settings: %s\n", e.what());
-        keep_damaged_settings_file(s.path, kWhat);
+        errors.emplace_back(e.what());
     }
+    return !errors.empty() && keep_damaged_settings_file(s.path, kWhat, errors);
 }
 
 void save() {

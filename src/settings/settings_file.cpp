@@ -5,14 +5,16 @@
 #include <limits>
 #include <stdexcept>
 
+#include "app/error_reports.hpp"
 #include "platform/durable_file.hpp"
 #include "recomp/save_storage.hpp"
 
 namespace zentorik::settings {
 namespace {
 
+// key is the member's name as the message shows it, quotes included.
 [[noreturn]] void wrong_type(const char* key, const char* wanted, const nlohmann::json& value) {
-    throw std::runtime_error(std::string("\"") + key + "\" must be " + wanted + ", not " + value.type_name());
+    throw std::runtime_error(std::string(key) + " must be " + wanted + ", not " + value.type_name());
 }
 
 }  // namespace
@@ -40,15 +42,64 @@ bool settings_file_exists(const std::filesystem::path& path) {
     return status.type() != std::filesystem::file_type::not_found;
 }
 
-void keep_damaged_settings_file(const std::filesystem::path& path, const char* what) {
+bool keep_damaged_settings_file(const std::filesystem::path& path, const char* what,
+                                const std::vector<std::string>& errors) {
+    std::string text;
+    for (const std::string& error : errors) {
+        text += "Unable to load " + std::string(what) + ": " + error + "\n";
+    }
     std::filesystem::path aside = recomp::set_damaged_file_aside(path);
     if (aside.empty()) {
-        std::fprintf(stderr, "The damaged %s file %s could not be kept aside; it is left unchanged until the next change.\n",
-                     what, path.string().c_str());
-        return;
+        text += "The damaged " + std::string(what) + " file\n" + path.string() +
+                "\ncould not be kept aside; it is left unchanged until the next change.";
+    } else {
+        text += "The damaged " + std::string(what) + " file was kept as\n" + aside.string() +
+                "\nThe values it held were kept; defaults are used for what could not be read.";
     }
-    std::fprintf(stderr, "The damaged %s file was kept as %s; defaults are used for what could not be read.\n", what,
-                 aside.string().c_str());
+    app::report_to_user(text);
+    return !aside.empty();
+}
+
+MemberReader::MemberReader(const nlohmann::json& object, std::vector<std::string>& errors, std::string prefix)
+    : object_(&object), errors_(&errors), prefix_(std::move(prefix)) {}
+
+std::string MemberReader::name_of(const char* key) const { return prefix_ + "\"" + key + "\""; }
+
+const nlohmann::json* MemberReader::find(const char* key) const {
+    auto it = object_->find(key);
+    return it == object_->end() ? nullptr : &*it;
+}
+
+template <typename T, typename Read>
+T MemberReader::read(const char* key, T fallback, Read reader) const {
+    const nlohmann::json* value = find(key);
+    if (value == nullptr) {
+        return fallback;
+    }
+    try {
+        return reader(*value, name_of(key).c_str());
+    } catch (const std::exception& e) {
+        errors_->push_back(e.what());
+        return fallback;
+    }
+}
+
+bool MemberReader::boolean(const char* key, bool fallback) const { return read(key, fallback, read_bool); }
+float MemberReader::number(const char* key, float fallback) const { return read(key, fallback, read_float); }
+std::int64_t MemberReader::integer(const char* key, std::int64_t fallback) const {
+    return read(key, fallback, read_integer);
+}
+
+std::optional<MemberReader> MemberReader::object(const char* key) const {
+    const nlohmann::json* value = find(key);
+    if (value == nullptr) {
+        return std::nullopt;
+    }
+    if (!value->is_object()) {
+        errors_->push_back(name_of(key) + " must be an object, not " + value->type_name());
+        return std::nullopt;
+    }
+    return MemberReader(*value, *errors_, name_of(key) + ".");
 }
 
 bool read_bool(const nlohmann::json& value, const char* key) {

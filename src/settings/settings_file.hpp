@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
+#include <vector>
 
 // What the two settings files of the port share: the checked readers of JSON values, the writer
 // (four-space indentation, one final line break, replaced durably through a temporary file) and
@@ -22,11 +24,40 @@ bool write_settings_file(const std::filesystem::path& path, const nlohmann::json
 bool settings_file_exists(const std::filesystem::path& path);
 
 // Sets a settings file that could not be read aside (".damaged", ".damaged-2", ...) so that a
-// later save cannot replace it, and says so on standard error.
-void keep_damaged_settings_file(const std::filesystem::path& path, const char* what);
+// later save cannot replace it. Reports each error ("Unable to load <what>: <error>") and where the
+// file went, on standard error and in the error reports' box. True when it was set aside (the
+// reader may then write the values it kept); false when it stays in place.
+bool keep_damaged_settings_file(const std::filesystem::path& path, const char* what,
+                                const std::vector<std::string>& errors);
 
-// Checked value readers: each throws std::runtime_error naming the key when the value has the
-// wrong type. Integers may be of any size (they are clamped to the int64 range and then by the
+// Reads the members of one object of a settings file, each on its own: a member of the wrong type
+// is named in the error list ("camera"."invert_x" must be a boolean, not string) and keeps the
+// value it had; every other member is read. The callers' own locks apply.
+class MemberReader {
+public:
+    MemberReader(const nlohmann::json& object, std::vector<std::string>& errors, std::string prefix = {});
+
+    // The member's value when present and of the right type, else fallback.
+    bool boolean(const char* key, bool fallback) const;
+    float number(const char* key, float fallback) const;
+    std::int64_t integer(const char* key, std::int64_t fallback) const;
+    // The member, or null when absent (for values read by rules of their own, which never fail).
+    const nlohmann::json* find(const char* key) const;
+    // A member that must be an object: its reader; nothing when absent or (named) of another type.
+    std::optional<MemberReader> object(const char* key) const;
+
+private:
+    template <typename T, typename Read>
+    T read(const char* key, T fallback, Read read) const;
+    std::string name_of(const char* key) const;
+
+    const nlohmann::json* object_;
+    std::vector<std::string>* errors_;
+    std::string prefix_;
+};
+
+// Checked value readers: each throws std::runtime_error naming the key (as the message shows it,
+// quotes included: "\"show_fps\"") when the value has the wrong type. Integers may be of any size (they are clamped to the int64 range and then by the
 // caller); a fractional number is not an integer.
 bool read_bool(const nlohmann::json& value, const char* key);
 std::int64_t read_integer(const nlohmann::json& value, const char* key);

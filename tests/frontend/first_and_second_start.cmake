@@ -4,8 +4,8 @@
 #   2. a second start reads them back and leaves them byte for byte as they were;
 #   3. a value the user changed survives a start;
 #   4. a damaged input settings file is reported and kept aside, not silently replaced.
-# The program ends at the first game function that is not built yet; any status but a timeout or
-# a crash is accepted, since only its start-up is looked at here.
+# Without a display the program ends with status 1 once it finds it cannot open its window, after
+# the settings' start-up; any status but 0 or 1 (a timeout, a crash) fails.
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}")
 file(COPY "${PROGRAM}" "${ROM}" DESTINATION "${WORK_DIR}")
@@ -45,21 +45,6 @@ endfunction()
 
 # 1. The first start writes both files with their defaults.
 start("first start")
-if(err MATCHES "\\(func_800065B0\\) is not built yet")
-  message(FATAL_ERROR "the first start stopped at the audio start-up:\n${err}")
-endif()
-if(err MATCHES "\\(func_80009560\\) is not built yet")
-  message(FATAL_ERROR "the first start stopped at the sequence players' creation:\n${err}")
-endif()
-if(err MATCHES "\\(func_8008D618\\) is not built yet")
-  message(FATAL_ERROR "the first start stopped at the audio-frame builder:\n${err}")
-endif()
-if(err MATCHES "\\(func_8008DD20\\) is not built yet")
-  message(FATAL_ERROR "the first start stopped at the music players' bank request:\n${err}")
-endif()
-if(err MATCHES "\\(func_8001CC70\\) is not built yet")
-  message(FATAL_ERROR "the first start stopped at the object system's set-up:\n${err}")
-endif()
 foreach(f "${pc}" "${input}")
   if(NOT EXISTS "${f}")
     message(FATAL_ERROR "the first start did not write ${f}\n${err}")
@@ -90,7 +75,7 @@ expect_json("${pc}" "show_fps=ON")
 # 4. A damaged input settings file is reported and kept.
 file(WRITE "${input}" "{ \"version\": 3, \"bindings\": ")
 start("start with a damaged input file")
-if(NOT err MATCHES "The damaged [^\n]* file was kept as ")
+if(NOT err MATCHES "The damaged [^\n]* file was kept as\n")
   message(FATAL_ERROR "the damaged input file was not reported:\n${err}")
 endif()
 file(GLOB kept "${WORK_DIR}/zentorik_input_settings.json*damaged*")

@@ -78,20 +78,31 @@ TEST_F(InputSettingsFile, ValuesAreClampedOrKeptToTheirDefaults) {
     EXPECT_EQ(input::copy_bindings(), input::default_bindings());
 }
 
-TEST_F(InputSettingsFile, AnErrorKeepsWhatWasReadAndSetsTheDamagedFileAside) {
-    const std::string damaged = R"({"background_gamepad_input": true, "bindings": {"move_up": {"keyboard": 20}, "pause": 5}})";
+TEST_F(InputSettingsFile, EveryValidMemberIsKeptEveryBadOneIsNamedAndTheDamagedFileIsSetAside) {
+    const std::string damaged = R"({"background_gamepad_input": true, "stick_dead_zone_percent": "25",
+        "bindings": {"move_up": {"keyboard": 20}, "pause": 5, "crouch": {"keyboard": "x", "gamepad": 4}}})";
     std::string err = start_with(damaged);
-    EXPECT_EQ(err.find("Unable to load input settings: "), 0u) << err;
-    EXPECT_NE(err.find("kept as"), std::string::npos) << err;
+    EXPECT_EQ(err.find("Unable to load input settings: \"stick_dead_zone_percent\" must be an integer, not string\n"
+                       "Unable to load input settings: \"bindings\".\"crouch\".\"keyboard\" must be an integer, not "
+                       "string\n"
+                       "Unable to load input settings: \"bindings\".\"pause\" must be an object, not number\n"
+                       "The damaged input settings file was kept as\n"),
+              0u)
+        << err;
     EXPECT_TRUE(input::background_input_enabled());
+    EXPECT_EQ(input::stick_dead_zone(), 25);
     EXPECT_EQ(input::binding_of(idx(InputAction::move_up)).keyboard, SDL_SCANCODE_Q);
-    for (auto later : {InputAction::pause, InputAction::left_trigger, InputAction::camera_zoom_out}) {
-        EXPECT_EQ(input::binding_of(idx(later)), input::default_bindings()[idx(later)]);
-    }
-    // The damaged text is kept, and the next change writes a fresh file beside it.
+    EXPECT_EQ(input::binding_of(idx(InputAction::pause)), input::default_bindings()[idx(InputAction::pause)]);
+    EXPECT_EQ(input::binding_of(idx(InputAction::crouch)),
+              (input::InputBinding{input::default_bindings()[idx(InputAction::crouch)].keyboard, 4}))
+        << "the entry's good member is read, and the actions after a bad one too";
+    // The damaged text is kept, and what was read is written beside it at once.
     std::filesystem::path aside = file();
     aside += ".damaged";
     EXPECT_EQ(test::read_text(aside), damaged);
+    const nlohmann::json written = nlohmann::json::parse(test::read_text(file()));
+    EXPECT_EQ(written["bindings"]["move_up"]["keyboard"], SDL_SCANCODE_Q);
+    EXPECT_EQ(written["background_gamepad_input"], true);
     input::set_stick_dead_zone(30);
     EXPECT_EQ(nlohmann::json::parse(test::read_text(file()))["stick_dead_zone_percent"], 30);
     EXPECT_EQ(test::read_text(aside), damaged);

@@ -133,35 +133,53 @@ TEST_F(PcSettingsFile, LanguageCodesAndTheLegacyDialogueKey) {
     EXPECT_EQ(settings::pc_settings().language_code, "en");
 }
 
-TEST_F(PcSettingsFile, AnErrorKeepsWhatWasReadAndTheDamagedFile) {
-    const std::string damaged =
-        R"({"show_fps": false, "master_volume": 0.5, "cheats": {"infinite_lives": true}, "camera": {"modern": "yes"}})";
-    std::string err = start_with(damaged);
-    EXPECT_EQ(err.find("Unable to load PC settings: "), 0u) << err;
-    EXPECT_NE(err.find("kept as"), std::string::npos) << err;
+TEST_F(PcSettingsFile, EveryValidMemberIsKeptEveryBadOneIsNamedAndTheDamagedFileIsKept) {
+    const std::string damaged = R"({"show_fps": false, "master_volume": "loud", "cheats": {"infinite_lives": true},
+        "camera": {"modern": "yes", "invert_y": true}, "game": [],
+        "graphics": {"frame_rate_mode": "Manual", "display_width": "wide", "aspect_ratio": "Expand"}})";
+    const std::string err = start_with(damaged);
+    const std::string path_of_aside = file().string() + ".damaged";
+    EXPECT_EQ(err,
+              "Unable to load PC settings: \"master_volume\" must be a number, not string\n"
+              "Unable to load PC settings: \"game\" must be an object, not array\n"
+              "Unable to load PC settings: \"camera\".\"modern\" must be a boolean, not string\n"
+              "Unable to load PC settings: \"graphics\".\"display_width\" must be an integer, not string\n"
+              "The damaged PC settings file was kept as\n" + path_of_aside +
+                  "\nThe values it held were kept; defaults are used for what could not be read.\n");
     const settings::PcSettings& s = settings::pc_settings();
     EXPECT_FALSE(s.show_fps);
-    EXPECT_EQ(s.master_volume, 0.5f);
+    EXPECT_EQ(s.master_volume, 1.0f);
     EXPECT_TRUE(zentorik::cheats::flags().infinite_lives);
     EXPECT_FALSE(s.modern_camera);  // the seeded value: the file exists, so no first-start values
-    std::filesystem::path aside = file();
-    aside += ".damaged";
-    EXPECT_EQ(test::read_text(aside), damaged);
-    EXPECT_FALSE(std::filesystem::exists(file())) << "nothing was written over the damaged settings";
-
-    // A display key of the wrong type: what came before it in the graphics order stays.
-    std::filesystem::remove(aside);
-    start_with(R"({"graphics": {"frame_rate_mode": "Manual", "window_mode": "Fullscreen",
-                                "aspect_ratio": "Expand", "display_width": "wide"}})");
+    EXPECT_TRUE(s.invert_y) << "a member after a bad one is still read";
     EXPECT_EQ(s.graphics.frame_rate_mode, 2);
-    EXPECT_EQ(s.graphics.window_mode, 1);
-    EXPECT_EQ(s.graphics.aspect_ratio, 0) << "stored only after the display keys";
+    EXPECT_EQ(s.graphics.aspect_ratio, 1) << "every member is read, whatever failed before it";
+    EXPECT_EQ(s.graphics.display_width, 1280);
+    EXPECT_EQ(test::read_text(path_of_aside), damaged);
+    // What was read is written at once, so that the next start reads it instead of starting afresh.
+    const json written = saved();
+    EXPECT_EQ(written["show_fps"], false);
+    EXPECT_EQ(written["camera"]["invert_y"], true);
+    EXPECT_EQ(written["camera"]["modern"], false);
+    EXPECT_EQ(written["graphics"]["frame_rate_mode"], "Manual");
+    EXPECT_EQ(start_with(test::read_text(file())), "") << "the written file reads back without a report";
 
     for (const char* text : {"", "[]", "{\"show_fps\": 1}", "{\"graphics\": 3}", "{\"master_volume\": \"loud\"}"}) {
         std::filesystem::remove_all(folder_.path());
         std::filesystem::create_directories(folder_.path());
         EXPECT_EQ(start_with(text).find("Unable to load PC settings: "), 0u) << text;
+        EXPECT_TRUE(std::filesystem::exists(file().string() + ".damaged")) << text;
     }
+}
+
+// A damaged file that cannot be set aside is left as it is: nothing is written over it.
+TEST_F(PcSettingsFile, ADamagedFileThatCannotBeSetAsideIsNotReplaced) {
+    for (int n = 1; n <= 1000; n++) {
+        std::filesystem::create_directory(file().string() + (n == 1 ? ".damaged" : ".damaged-" + std::to_string(n)));
+    }
+    const std::string err = start_with(R"({"show_fps": "yes"})");
+    EXPECT_NE(err.find("could not be kept aside"), std::string::npos) << err;
+    EXPECT_EQ(test::read_text(file()), R"({"show_fps": "yes"})");
 }
 
 TEST_F(PcSettingsFile, ProfilesSetTheirValuesAndKeepTheRest) {

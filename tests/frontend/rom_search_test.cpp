@@ -51,15 +51,20 @@ TEST_F(RomSearch, OnlyZ64FilesOfExactlyEightMebibytesAreAccepted) {
 
 TEST_F(RomSearch, EveryRefusedCandidateIsListedWithItsReason) {
     place("a.z64", {1, 2, 3, 4, 5});
+    std::filesystem::create_directory(folder / "c0.z64");
+    std::filesystem::create_symlink(folder / "nowhere", folder / "c1.z64");
     std::vector<std::uint8_t> other = test::synthetic_rom(2);
     place("b.Z64", other);
     place("c.n64", {1});  // not a candidate
     std::vector<app::RomCandidate> rejected;
     EXPECT_TRUE(app::find_supported_rom(folder.path(), digest, &rejected).empty());
-    ASSERT_EQ(rejected.size(), 2u);
+    ASSERT_EQ(rejected.size(), 4u);
     EXPECT_EQ(rejected[0].result, app::RomCheck::wrong_size);
     EXPECT_EQ(app::describe_rejected_rom(rejected[0], digest),
               "Skipped a.z64: wrong size (5 bytes, the supported ROM has 8388608)");
+    EXPECT_EQ(app::describe_rejected_rom(rejected[2], digest), "Skipped c0.z64: not a file");
+    EXPECT_EQ(app::describe_rejected_rom(rejected[3], digest),
+              "Skipped c1.z64: cannot be opened: No such file or directory");
     EXPECT_EQ(rejected[1].result, app::RomCheck::wrong_digest);
     char expected[160];
     std::snprintf(expected, sizeof expected,
@@ -73,9 +78,11 @@ TEST_F(RomSearch, EveryRefusedCandidateIsListedWithItsReason) {
     EXPECT_EQ(app::find_supported_rom(folder.path(), digest, &rejected), folder / "0.z64");
     EXPECT_TRUE(rejected.empty());
 
-    app::RomCandidate unreadable{folder / "gone.z64", app::RomCheck::unreadable, 0, 0, "Permission denied"};
-    EXPECT_EQ(app::describe_rejected_rom(unreadable, digest), "Skipped gone.z64: unreadable (Permission denied)");
-    EXPECT_EQ(app::examine_rom_file(folder / "missing.z64", digest).result, app::RomCheck::unreadable);
+    app::RomCandidate closed{folder / "gone.z64", app::RomCheck::cannot_open, 0, 0, "Permission denied"};
+    EXPECT_EQ(app::describe_rejected_rom(closed, digest), "Skipped gone.z64: cannot be opened: Permission denied");
+    app::RomCandidate short_read{folder / "cut.z64", app::RomCheck::unreadable, 0, 0, "the read ended early"};
+    EXPECT_EQ(app::describe_rejected_rom(short_read, digest), "Skipped cut.z64: unreadable (the read ended early)");
+    EXPECT_EQ(app::examine_rom_file(folder / "missing.z64", digest).result, app::RomCheck::cannot_open);
 }
 
 TEST_F(RomSearch, TheConfigurationFolderIsTheRomsFolder) {
@@ -84,22 +91,32 @@ TEST_F(RomSearch, TheConfigurationFolderIsTheRomsFolder) {
     EXPECT_EQ(app::config_folder_for_rom("/games//zento/rom.z64"), std::filesystem::path("/games//zento"));
 }
 
-TEST(DeveloperFlag, OnlyTheExactSwitchAfterTheProgramNameCounts) {
+TEST(CommandLine, OnlyTheExactDeveloperSwitchIsTakenAndAnythingElseIsRefusedByName) {
     struct Case {
         std::vector<const char*> argv;
-        bool expected;
+        bool developer;
+        const char* refused;  // null: accepted
     };
     const Case cases[] = {
-        {{"zento64"}, false},
-        {{"zento64", "--opal-developer"}, true},
-        {{"zento64", "--opal-developer=1"}, false},
-        {{"zento64", "--opal-develope"}, false},
-        {{"zento64", "other", "--verbose", "--opal-developer"}, true},
-        {{"--opal-developer"}, false},  // the program name itself
+        {{"zento64"}, false, nullptr},
+        {{"zento64", "--opal-developer"}, true, nullptr},
+        {{"zento64", "--opal-developer", "--opal-developer"}, true, nullptr},
+        {{"zento64", "--opal-developer=1"}, false, "--opal-developer=1"},
+        {{"zento64", "--opal-develope"}, false, "--opal-develope"},
+        {{"zento64", "--opal-developer", "--help"}, true, "--help"},
+        {{"zento64", ""}, false, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.argv.back());
-        EXPECT_EQ(app::developer_mode_requested(static_cast<int>(c.argv.size()), c.argv.data()), c.expected);
+        const app::CommandLine line = app::parse_command_line(static_cast<int>(c.argv.size()), c.argv.data());
+        EXPECT_EQ(line.developer_mode, c.developer);
+        if (c.refused == nullptr) {
+            EXPECT_EQ(line.error, "");
+        } else {
+            EXPECT_EQ(line.error, "Unknown argument: " + std::string(c.refused) +
+                                      "\nZento64 takes these arguments:\n"
+                                      "  --opal-developer  makes the renderer's inspector available (F1)\n");
+        }
     }
 }
 

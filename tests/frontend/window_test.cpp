@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/app_callbacks.hpp"
+#include "app/error_reports.hpp"
 #include "recomp/runtime_start.hpp"
 #include "recomp/runtime_state.hpp"
 #include "renderer/opal_context.hpp"

@@ -1,6 +1,7 @@
 // Reading the two settings files: any bytes in zentorik_input_settings.json or
 // zentorik_pc_settings.json start without a crash, every value ends within its range, and the
-// file's bytes are never lost (a file that cannot be read is only ever set aside, unchanged).
+// file's bytes are never lost (a file that cannot be read is only ever set aside, unchanged, and
+// what could be read of it is written in its place and reads back cleanly).
 // Built twice: with ZENTO_FUZZ_PC_SETTINGS the PC settings, else the input settings.
 #include <unistd.h>
 
@@ -84,5 +85,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     kept = kept || zentorik::settings::pc_settings().graphics.antialiasing == 2;
 #endif
     check(kept, "the file's bytes were lost");
+    // A damaged file is replaced by what could be read of it, which a start reads back cleanly.
+    if (std::filesystem::exists(aside)) {
+#ifdef ZENTO_FUZZ_PC_SETTINGS
+        zentorik::settings::init(folder);
+#else
+        zentorik::input::init(folder);
+#endif
+        std::filesystem::path second = file;
+        second += ".damaged-2";
+        check(!std::filesystem::exists(second), "the file written from a damaged one does not read back");
+    }
     return 0;
 }

@@ -513,39 +513,33 @@ TEST_F(EventThreadsTest, TheResetBarrierFlushesBothThreadsAndRestoresTheStartSta
     EXPECT_EQ(g_after_vi.load(), held + 2);
 }
 
-TEST_F(EventThreadsTest, ARendererThatIsNotReadyIsReportedAndTheViThreadNeverStarts) {
-    static std::string presented;
-    n64os::install_error_callbacks({[](const char* text) { presented = text; }});
-    const std::string prefix = "An error has been encountered on startup: ";
+// The status comes back to the caller, who reports it (the runtime's start, see
+// runtime/renderer_failure_test.cpp); every status has a message, those without one of their own
+// a generic one.
+TEST_F(EventThreadsTest, ARendererThatIsNotReadyGivesItsStatusAndTheViThreadNeverStarts) {
     const std::string drivers = "\nPlease make sure your GPU drivers and your OS are up to date.";
     test::ManualClock& clock = use_manual_clock();
     struct Case {
         std::int32_t status;
-        std::string text;  // empty: no message
+        std::string text;
     } cases[] = {
-        {1, prefix + "Failed to load dynamic libraries. Make sure the DLLs are next to the recomp executable."},
-        {2, prefix + "Vulkan is not supported on this platform. Please select a different graphics API."},
-        {3, prefix + "Unable to initialize Vulkan." + drivers},
-        {4, prefix + "Unable to find compatible graphics device." + drivers},
-        {9, ""},
+        {1, "Failed to load dynamic libraries. Make sure the DLLs are next to the recomp executable."},
+        {2, "Vulkan is not supported on this platform. Please select a different graphics API."},
+        {3, "Unable to initialize Vulkan." + drivers},
+        {4, "Unable to find compatible graphics device." + drivers},
+        {9, "Unable to start the renderer (status 9)"},
+        {-7, "Unable to start the renderer (status -7)"},
     };
     for (const Case& c : cases) {
-        presented.clear();
         test::RendererScript script;
         script.ready = false;
         script.setup_status = c.status;
         script.active_api = 2;
         record = test::install_fake_renderer(script);
         ::testing::internal::CaptureStderr();
-        try {
-            n64os::start_event_threads(rdram, n64os::NativeWindowRef{});
-            ADD_FAILURE() << "no error for status " << c.status;
-        } catch (const std::runtime_error& e) {
-            EXPECT_STREQ(e.what(), "Failed to initialize the renderer");
-        }
-        const std::string printed = ::testing::internal::GetCapturedStderr();
-        EXPECT_EQ(presented, c.text) << c.status;
-        EXPECT_EQ(printed, c.text.empty() ? "" : c.text + "\n") << c.status;
+        EXPECT_EQ(n64os::start_event_threads(rdram, n64os::NativeWindowRef{}), c.status);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "the caller reports it";
+        EXPECT_EQ(n64os::renderer_setup_error_text(c.status), c.text) << c.status;
         EXPECT_EQ(n64os::renderer_setup_status(), c.status);
         n64os::stop_event_threads();
         EXPECT_EQ(record->calls(), (std::vector<std::string>{"create", "active_graphics_api", "is_ready",
@@ -555,7 +549,6 @@ TEST_F(EventThreadsTest, ARendererThatIsNotReadyIsReportedAndTheViThreadNeverSta
     EXPECT_EQ(clock.sleeps(), 0);
     EXPECT_EQ(g_after_vi.load(), 0);
     EXPECT_EQ(g_gfx_ready.load(), 0);
-    n64os::install_error_callbacks({});
 }
 
 // The quit flag is set once per process: these scenarios run in a child process each.

@@ -1,8 +1,12 @@
 #include <pthread.h>
 
+#include <atomic>
+#include <chrono>
+#include <functional>
 #include <future>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -12,6 +16,7 @@
 #include "n64os/os_harness.hpp"
 #include "n64os/sdk_records.hpp"
 #include "n64os/threads.hpp"
+#include "support/child_process.hpp"
 
 namespace {
 
@@ -297,6 +302,107 @@ TEST(GameThreads, TerminatingAllEndsWaitingRunnableAndUnstartedThreads) {
         EXPECT_EQ(n64os::OSThread(rdram, Scenario::thread(slot)).context(), nullptr) << slot;
     }
     EXPECT_TRUE(n64os::rdram_thread_list_is_empty(rdram, n64os::kRunnableQueue));
+}
+
+// ---- the quit's stop (process-wide and never undone: each scenario runs in a child process) --------
+
+using namespace std::chrono_literals;
+
+// Runs the scenario's game threads on their own host thread; the test's thread then stops them as
+// the start routine does at a quit, once `ready` is set.
+void stop_once_ready(Scenario& s, int first_slot, const std::function<void()>& setup, std::atomic<bool>& ready,
+                     std::chrono::milliseconds limit, bool expect_stopped) {
+    auto game = std::async(std::launch::async, [&] { s.run(first_slot, setup); });
+    while (!ready.load()) {
+        std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_EQ(n64os::stop_game_threads(limit), expect_stopped);
+}
+
+TEST(GameThreadsStopDeathTest, AQuitEndsWaitingThreadsAtOnceAndTheExecutingOneAtItsNextSdkCall) {
+    test::expect_in_child_process([] {
+        Scenario s;
+        std::uint8_t* rdram = s.rdram();
+        std::atomic<bool> ready{false};
+        std::atomic<bool> ran_past_stop{false};
+        stop_once_ready(s, 0, [&] {
+            ostest::make_queue(rdram, kQueue, kQueueArray, 1);
+            s.create(0, 10, [&] {
+                s.create(1, 20, [&] {
+                    n64os::recv_message(rdram, kQueue, 0, n64os::kMessageBlock);
+                    s.log("waiter received");
+                });
+                s.create(2, 5, [&] { s.log("runnable ran"); });
+                n64os::start_game_thread(rdram, Scenario::thread(1));
+                n64os::start_game_thread(rdram, Scenario::thread(2));
+                ready = true;
+                // Polls without ever blocking: only the stop can end it.
+                for (;;) {
+                    const bool stopping = n64os::game_threads_stopping();
+                    n64os::recv_message(rdram, kQueue, 0, 0);
+                    if (stopping) {
+                        ran_past_stop = true;
+                    }
+                }
+            });
+        }, ready, 5s, true);
+        EXPECT_THAT(s.events(), ElementsAre()) << "neither the waiter nor the runnable thread ran again";
+        EXPECT_FALSE(ran_past_stop.load()) << "the first SDK call after the stop ends the thread";
+        // A thread created once the stop has begun ends at its first wait.
+        s.create(3, 1, [&] { s.log("late thread ran"); });
+        n64os::await_game_threads_gone();
+        EXPECT_THAT(s.events(), ElementsAre());
+    });
+}
+
+TEST(GameThreadsStopDeathTest, AQuitWakesTheIdleThreadFromItsWaitForHostMessages) {
+    test::expect_in_child_process([] {
+        Scenario s;
+        std::uint8_t* rdram = s.rdram();
+        std::atomic<bool> ready{false};
+        stop_once_ready(s, 0, [&] {
+            ostest::make_queue(rdram, kQueue, kQueueArray, 1);
+            s.create(0, 10, [&] {
+                s.create(1, 0, [&] {
+                    ready = true;
+                    n64os::idle_yield_loop(rdram);
+                });
+                n64os::start_game_thread(rdram, Scenario::thread(1));
+                n64os::recv_message(rdram, kQueue, 0, n64os::kMessageBlock);
+                s.log("A received");
+            });
+        }, ready, 5s, true);
+        EXPECT_THAT(s.events(), ElementsAre());
+    });
+}
+
+TEST(GameThreadsStopDeathTest, AThreadThatReachesNoSafePointIsReportedAsStillRunning) {
+    test::expect_in_child_process([] {
+        Scenario s;
+        std::uint8_t* rdram = s.rdram();
+        std::atomic<bool> ready{false};
+        std::atomic<bool> release{false};
+        auto game = std::async(std::launch::async, [&] {
+            s.run(0, [&] {
+                s.create(0, 10, [&] {
+                    ready = true;
+                    while (!release.load()) {
+                        std::this_thread::sleep_for(1ms);  // a long computation: no SDK call
+                    }
+                    s.log("reached its safe point");
+                    n64os::yield_if_outranked(rdram);
+                    s.log("ran on past it");
+                });
+            });
+        });
+        while (!ready.load()) {
+            std::this_thread::sleep_for(1ms);
+        }
+        EXPECT_FALSE(n64os::stop_game_threads(50ms));
+        release = true;
+        game.wait();
+        EXPECT_THAT(s.events(), ElementsAre("reached its safe point"));
+    });
 }
 
 }  // namespace

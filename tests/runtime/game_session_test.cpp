@@ -48,7 +48,12 @@ std::atomic<bool> g_quit_during_hold{false};
 
 void bind_fake_os() {
     recomp::SessionServices s;
-    s.start_runtime_threads = [](std::uint8_t*, n64os::NativeWindowRef) { log("start threads"); };
+    s.start_runtime_threads = [](std::uint8_t*, n64os::NativeWindowRef) {
+        log("start threads");
+        return std::int32_t{0};
+    };
+    s.renderer_failure_text = [](std::int32_t status) { return "renderer status " + std::to_string(status); };
+    s.stop_event_threads = [] { log("stop event threads"); };
     s.await_game_threads_gone = [] { log("await threads gone"); };
     s.clear_all_timers = [] { log("clear timers"); };
     s.hold_for_reset = [](std::uint8_t*) {
@@ -153,6 +158,26 @@ TEST_F(GameSession, AQuitBeforeAnyStartEndsTheThreadWithoutTouchingRdram) {
     expect_thread_ends();
     EXPECT_EQ(logged(), std::vector<std::string>{"start threads"});
     EXPECT_EQ(recomp::load_u32(rdram, 0x80000300u), 0u);
+    EXPECT_EQ(recomp::game_status(), recomp::GameStatus::quit_before_start);
+    EXPECT_EQ(g_run_count.load(), 0);
+}
+
+TEST_F(GameSession, ARendererThatFailsIsReportedAndEndsTheRunWithoutASession) {
+    recomp::SessionServices services = recomp::session_services();
+    services.start_runtime_threads = [](std::uint8_t*, n64os::NativeWindowRef) {
+        log("start threads");
+        return std::int32_t{3};
+    };
+    recomp::set_session_services(services);
+    ::testing::internal::CaptureStderr();
+    start_thread();
+    expect_thread_ends();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "An error has been encountered on startup: renderer status 3\n");
+    EXPECT_EQ(g_errors, std::vector<std::string>{"An error has been encountered on startup: renderer status 3"});
+    EXPECT_EQ(logged(), (std::vector<std::string>{"start threads", "stop event threads"}));
+    EXPECT_TRUE(recomp::run_failed());
+    EXPECT_TRUE(recomp::quit_requested());
     EXPECT_EQ(recomp::game_status(), recomp::GameStatus::quit_before_start);
     EXPECT_EQ(g_run_count.load(), 0);
 }

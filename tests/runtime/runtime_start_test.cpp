@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "n64os/callbacks.hpp"
 #include "recomp/game_registry.hpp"
 #include "recomp/game_session.hpp"
 #include "recomp/runtime_start.hpp"
@@ -28,7 +29,10 @@ void bind_fakes() {
     s.start_runtime_threads = [](std::uint8_t*, n64os::NativeWindowRef window) {
         g_started_with = window;
         log("start threads");
+        return std::int32_t{0};
     };
+    s.renderer_failure_text = [](std::int32_t) { return std::string(); };
+    s.stop_event_threads = [] { log("game start thread stops event threads"); };
     s.await_game_threads_gone = [] {};
     s.clear_all_timers = [] {};
     s.hold_for_reset = [](std::uint8_t*) {};
@@ -41,6 +45,11 @@ void bind_fakes() {
         g_requeue = flags;
         log("requeue mask");
     };
+    st.stop_game_threads = [](std::chrono::milliseconds) {
+        log("stop game threads");
+        return true;
+    };
+    st.stop_all_timers = [] { log("stop timers"); };
     st.stop_event_threads = [] { log("stop event threads"); };
     st.stop_thread_cleaner = [] { log("stop cleaner"); };
     recomp::set_startup_services(st);
@@ -89,8 +98,9 @@ TEST_F(StartRoutine, OpensTheWindowServicesTheMainLoopUntilQuitAndTearsDownInOrd
     EXPECT_EQ(g_started_with.thread_id, 7u);
     EXPECT_TRUE(g_requeue.timer && g_requeue.sp && g_requeue.si && g_requeue.dp);
     EXPECT_FALSE(g_requeue.ai || g_requeue.vi || g_requeue.pi);
-    EXPECT_EQ(g_log, (std::vector<std::string>{"open window", "requeue mask", "start threads", "stop event threads",
-                                               "stop cleaner"}));
+    EXPECT_EQ(g_log, (std::vector<std::string>{"open window", "requeue mask", "start threads", "stop game threads",
+                                               "stop timers", "stop event threads", "stop cleaner"}));
+    EXPECT_FALSE(recomp::run_failed());
     EXPECT_TRUE(recomp::main_loop_exit_signal().try_acquire());
     EXPECT_FALSE(recomp::main_loop_exit_signal().try_acquire());
     EXPECT_EQ(recomp::project_version().suffix, "-test");
@@ -106,6 +116,47 @@ TEST_F(StartRoutine, AGivenWindowIsUsedAsItIs) {
     EXPECT_EQ(g_open_opaque, 0u);
     EXPECT_EQ(g_started_with.window, &given);
     EXPECT_EQ(g_log.front(), "requeue mask");
+}
+
+TEST_F(StartRoutine, AWindowThatCannotBeOpenedEndsTheRunBeforeAnyThreadStarts) {
+    recomp::RuntimeLaunchParams p = params();
+    p.window_callbacks.open_window = [](std::uintptr_t) {
+        log("open window");
+        return n64os::NativeWindowRef{};
+    };
+    std::string reported;
+    static std::string* sink = &reported;
+    p.errors.present_error = [](const char* text) { *sink = text; };
+    n64os::install_error_callbacks(p.errors);
+    ::testing::internal::CaptureStderr();
+    recomp::run_recomp_runtime(p);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Unable to open the game window, so the game cannot start.\n");
+    EXPECT_EQ(reported, "Unable to open the game window, so the game cannot start.");
+    EXPECT_EQ(g_log, (std::vector<std::string>{"open window"}));
+    EXPECT_TRUE(recomp::run_failed());
+    EXPECT_EQ(g_service_calls, 0);
+}
+
+TEST_F(StartRoutine, AGameThreadThatDoesNotStopLeavesRdramMappedAndFailsTheRun) {
+    recomp::StartupServices st;
+    st.store_requeue_mask = [](const n64os::MessageRequeueFlags&) {};
+    st.stop_game_threads = [](std::chrono::milliseconds limit) {
+        log("stop game threads within " + std::to_string(limit.count()) + " ms");
+        return false;
+    };
+    st.stop_all_timers = [] { log("stop timers"); };
+    st.stop_event_threads = [] { log("stop event threads"); };
+    st.stop_thread_cleaner = [] { log("stop cleaner"); };
+    recomp::set_startup_services(st);
+    ::testing::internal::CaptureStderr();
+    recomp::run_recomp_runtime(params());
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("A game thread did not stop within 5 seconds"),
+              std::string::npos);
+    // The timers are left alone: a running thread may still arm one.
+    EXPECT_EQ(g_log, (std::vector<std::string>{"open window", "start threads", "stop game threads within 5000 ms",
+                                               "stop event threads", "stop cleaner"}));
+    EXPECT_TRUE(recomp::game_threads_left_running());
+    EXPECT_TRUE(recomp::run_failed());
 }
 
 }  // namespace

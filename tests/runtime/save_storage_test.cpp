@@ -141,7 +141,7 @@ TEST_F(SaveStorage, ADamagedSaveBesideAGoodBackupLoadsTheBackupAndNeverCostsIt) 
     recomp::open_save_data(rdram);
     EXPECT_EQ(recomp::save_buffer_snapshot(), good);
     ASSERT_EQ(g_errors.size(), 1u);
-    EXPECT_NE(g_errors[0].find(save_path().string() + " is damaged"), std::string::npos) << g_errors[0];
+    EXPECT_NE(g_errors[0].find(save_path().string() + "\nis damaged"), std::string::npos) << g_errors[0];
     EXPECT_EQ(test::read_file(save_path().string() + ".damaged"), (std::vector<std::uint8_t>{1, 2, 3, 4, 5}));
 
     // The first commit has no good save to rotate: the backup stays. The second keeps the first.
@@ -251,24 +251,24 @@ TEST_F(SaveFileRules, OnlyAFileOfTheSaveSizeLoadsAndEveryDamagedFileIsKeptAside)
          {{"slot.bin", kGoodA}, {"slot.bin.bak", kGoodB}}, kGoodA, {},
          {{"slot.bin", kGoodA}, {"slot.bin.bak", kGoodB}}},
         {"a short save", {{"slot.bin", kShort}}, kZeros,
-         {"slot.bin is damaged: it holds 5 bytes, a save holds 512. It was kept as "},
+         {"slot.bin\nis damaged: it holds 5 bytes, a save holds 512. It was kept as\n"},
          {{"slot.bin.damaged", kShort}}},
         {"an oversize save", {{"slot.bin", kLong}}, kZeros,
-         {"slot.bin is damaged: it holds 513 bytes"}, {{"slot.bin.damaged", kLong}}},
+         {"slot.bin\nis damaged: it holds 513 bytes"}, {{"slot.bin.damaged", kLong}}},
         {"a short save beside a good backup",
-         {{"slot.bin", kShort}, {"slot.bin.bak", kGoodB}}, kGoodB, {"slot.bin is damaged"},
+         {{"slot.bin", kShort}, {"slot.bin.bak", kGoodB}}, kGoodB, {"slot.bin\nis damaged"},
          {{"slot.bin.damaged", kShort}, {"slot.bin.bak", kGoodB}}},
-        {"a damaged backup and no save", {{"slot.bin.bak", kShort}}, kZeros, {"slot.bin.bak is damaged"},
+        {"a damaged backup and no save", {{"slot.bin.bak", kShort}}, kZeros, {"slot.bin.bak\nis damaged"},
          {{"slot.bin.bak.damaged", kShort}}},
         {"a damaged save and a damaged backup",
          {{"slot.bin", kLong}, {"slot.bin.bak", kShort}}, kZeros,
-         {"slot.bin is damaged", "slot.bin.bak is damaged"},
+         {"slot.bin\nis damaged", "slot.bin.bak\nis damaged"},
          {{"slot.bin.damaged", kLong}, {"slot.bin.bak.damaged", kShort}}},
         {"an earlier damaged copy is never replaced",
-         {{"slot.bin", kShort}, {"slot.bin.damaged", kLong}}, kZeros, {"slot.bin is damaged"},
+         {{"slot.bin", kShort}, {"slot.bin.damaged", kLong}}, kZeros, {"slot.bin\nis damaged"},
          {{"slot.bin.damaged", kLong}, {"slot.bin.damaged-2", kShort}}},
         {"a folder in the save's place, good backup",
-         {{"slot.bin", std::nullopt}, {"slot.bin.bak", kGoodB}}, kGoodB, {"slot.bin is not a file"},
+         {{"slot.bin", std::nullopt}, {"slot.bin.bak", kGoodB}}, kGoodB, {"slot.bin\nis not a file"},
          {{"slot.bin", std::nullopt}, {"slot.bin.bak", kGoodB}}},
     };
     for (const Case& c : cases) {
@@ -296,7 +296,7 @@ TEST_F(SaveFileRules, TheBackupOnlyEverKeepsAGoodSave) {
          {{"slot.bin", kGoodA}, {"slot.bin.bak", kGoodB}}, true, {},
          {{"slot.bin", fresh}, {"slot.bin.bak", kGoodA}}},
         {"a save damaged since the load is kept aside, not rotated",
-         {{"slot.bin", kShort}, {"slot.bin.bak", kGoodB}}, true, {"slot.bin is damaged"},
+         {{"slot.bin", kShort}, {"slot.bin.bak", kGoodB}}, true, {"slot.bin\nis damaged"},
          {{"slot.bin", fresh}, {"slot.bin.bak", kGoodB}, {"slot.bin.damaged", kShort}}},
         {"a folder in the save's place fails and keeps the backup",
          {{"slot.bin", std::nullopt}, {"slot.bin.bak", kGoodB}}, false, {},

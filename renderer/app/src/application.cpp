@@ -525,7 +525,11 @@ void Application::updateScreen() {
     if (graphicsState == nullptr) return;
     appWindow->installSdlEventFilter();
     screenUpdateTimer.logAndRestart();
-    graphicsState->updateScreen(readVideoInterface(emulatorPointers.viRegs), false);
+    // Until the game publishes its first frame, every update presents (the cleared screen) with
+    // an interface frame over it, so that the host's menu and the inspector show before it draws.
+    const bool beforeFirstFrame = graphicsState->workloadCounter == 0;
+    if (beforeFirstFrame && graphicsState->wantsInspectorFrames()) graphicsState->drawInspector();
+    graphicsState->updateScreen(readVideoInterface(emulatorPointers.viRegs), beforeFirstFrame);
 }
 
 std::unique_ptr<Inspector> Application::createInspector() {

@@ -287,6 +287,22 @@ TEST_F(AudioManagerTest, SampleDmaServesRangesFromKiloByteBuffersAndReleasesThem
     recomp::set_rom_image({});
 }
 
+// A count of this frame's transfers that was never set (garbage in the game's data) takes at most
+// one receive per slot of the queue, not a billion.
+TEST_F(AudioManagerTest, TheFrameStartReceivesAtMostOneMessagePerQueueSlot) {
+    create(22050, 1);
+    static int receives = 0;
+    receives = 0;
+    overrides.add("osRecvMesg_recomp", [](std::uint8_t*, RegisterContext* ctx) {
+        receives++;
+        recomp::set_result(ctx, -1);
+    });
+    recomp::store_s32(rdram, game::kSampleDmasThisFrame, 0x3EC144C7);
+    recomp::call(rdram, &ctx, func_800072A0);
+    EXPECT_EQ(receives, static_cast<int>(game::kSampleDmaQueueMessagesCount));
+    EXPECT_EQ(recomp::load_s32(rdram, game::kSampleDmasThisFrame), 0);
+}
+
 }  // namespace
 
 namespace {

@@ -2,7 +2,9 @@
 // builder's player pass and chunks, the update and voice lists, and one voice of a known wave
 // played through the command list and the audio microcode.
 #include <cstdio>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -311,6 +313,38 @@ TEST_F(SynthesizerTest, MicrosecondsBecomeSamplesInStepsOf16) {
     create();
     for (const auto& [usec, samples] : {std::pair<int, int>{0, 0}, {1000, 16}, {10000, 208}, {1000000, 22048}}) {
         EXPECT_EQ(recomp::call<std::int32_t>(rdram, &ctx, func_8008D4D8, kSynth, usec), samples) << usec;
+    }
+    // A one-second constant of zero or not finite (game data never set) gives no time at all.
+    for (const double per_second : {0.0, std::numeric_limits<double>::infinity(), std::nan("")}) {
+        recomp::store_f64(rdram, game::kRampUsecPerSecond, per_second);
+        EXPECT_EQ(recomp::call<std::int32_t>(rdram, &ctx, func_8008D4D8, kSynth, 1000), 0) << per_second;
+    }
+}
+
+// A period the synthesizer cannot time (the game's one-second constant unset, or a player asking
+// for its next run now or in the past) ends the frame's player pass: each frame runs such a player
+// once, and the frame is still built, instead of running it for ever.
+TEST_F(SynthesizerTest, APeriodWithoutALaterSampleTimeEndsThePlayerPassOfTheFrame) {
+    struct Case {
+        double per_second;
+        std::int32_t usec;
+    };
+    for (const Case& c : {Case{0.0, 1000}, Case{std::numeric_limits<double>::infinity(), 1000},
+                          Case{std::nan(""), 1000}, Case{1000000.0, 0}, Case{1000000.0, -5000}, Case{1000000.0, 1}}) {
+        SCOPED_TRACE(std::to_string(c.per_second) + " " + std::to_string(c.usec));
+        recomp::store_f64(rdram, game::kFrameUsecPerSecond, c.per_second);
+        g_runs.clear();
+        create();
+        add_player(kPlayerA, 0);
+        g_handler_usec = c.usec;
+        ::testing::internal::CaptureStderr();
+        const std::uint32_t first = build(64);
+        const std::uint32_t second = build(64);
+        ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(g_runs.size(), 2u) << "once per frame";
+        EXPECT_EQ(game::AudioPlayer(rdram, kPlayerA).sample_time(), 0);
+        EXPECT_GT(first, kList) << "the frame's commands are still written";
+        EXPECT_GT(second, kList);
     }
 }
 

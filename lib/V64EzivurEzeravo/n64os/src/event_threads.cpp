@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cstdio>
 #include <mutex>
-#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -254,7 +253,7 @@ void task_thread_func(std::uint8_t* rdram, std::binary_semaphore* started) {
     }
 }
 
-void start_event_threads(std::uint8_t* rdram, NativeWindowRef window) {
+std::int32_t start_event_threads(std::uint8_t* rdram, NativeWindowRef window) {
     EventThreadState& s = state();
     static std::once_flag quit_wakes_gfx;
     std::call_once(quit_wakes_gfx, [] { recomp::add_quit_listener([] { enqueue_gfx_action(WakeGfxAction{}); }); });
@@ -271,23 +270,20 @@ void start_event_threads(std::uint8_t* rdram, NativeWindowRef window) {
     const std::int32_t status = s.setup_status.load(std::memory_order_acquire);
     if (status == 0) {
         start_vi_thread();
-        return;
     }
-    const std::string api = renderer::api_display_name(s.active_api.load(std::memory_order_acquire));
+    return status;
+}
+
+std::string renderer_setup_error_text(std::int32_t status) {
+    const std::string api = renderer::api_display_name(state().active_api.load(std::memory_order_acquire));
     const char* const kUpdateDrivers = "\nPlease make sure your GPU drivers and your OS are up to date.";
     switch (status) {
-        case 1:
-            show_startup_error(
-                "Failed to load dynamic libraries. Make sure the DLLs are next to the recomp executable.");
-            break;
-        case 2:
-            show_startup_error(api + " is not supported on this platform. Please select a different graphics API.");
-            break;
-        case 3: show_startup_error("Unable to initialize " + api + "." + kUpdateDrivers); break;
-        case 4: show_startup_error(std::string("Unable to find compatible graphics device.") + kUpdateDrivers); break;
-        default: break;
+        case 1: return "Failed to load dynamic libraries. Make sure the DLLs are next to the recomp executable.";
+        case 2: return api + " is not supported on this platform. Please select a different graphics API.";
+        case 3: return "Unable to initialize " + api + "." + kUpdateDrivers;
+        case 4: return std::string("Unable to find compatible graphics device.") + kUpdateDrivers;
+        default: return "Unable to start the renderer (status " + std::to_string(status) + ")";
     }
-    throw std::runtime_error("Failed to initialize the renderer");
 }
 
 void stop_event_threads() {

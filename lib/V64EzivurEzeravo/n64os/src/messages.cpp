@@ -23,6 +23,9 @@ moodycamel::BlockingConcurrentQueue<QueuedMessage>& external_message_queue() {
 // routine, read by every host-side sender.
 std::atomic<std::uint8_t> requeue_mask{0};
 
+// The queue address of the idle thread's wake-up: no game queue lives at 0.
+constexpr std::uint32_t kWakeOnly = 0;
+
 bool requeue_flag(ExternalEventSource source) {
     return ((requeue_mask.load(std::memory_order_relaxed) >> static_cast<unsigned>(source)) & 1u) != 0;
 }
@@ -108,6 +111,9 @@ void flush_host_messages(std::uint8_t* rdram) {
     std::vector<QueuedMessage> held_back;
     QueuedMessage m;
     while (queue.try_dequeue(m)) {
+        if (m.mq == kWakeOnly) {
+            continue;
+        }
         if (!deliver_message(rdram, m.mq, m.mesg, m.jam, false) && m.requeue_when_full) {
             held_back.push_back(m);
         }
@@ -117,15 +123,18 @@ void flush_host_messages(std::uint8_t* rdram) {
     }
 }
 
-// The idle thread, while it is the executing game thread.
+// The idle thread, while it is the executing game thread. The wake-up (queue 0) delivers nothing.
 void block_for_host_message(std::uint8_t* rdram) {
     auto& queue = external_message_queue();
     QueuedMessage m;
     queue.wait_dequeue(m);
-    if (!deliver_message(rdram, m.mq, m.mesg, m.jam, false) && m.requeue_when_full) {
+    if (m.mq != kWakeOnly && !deliver_message(rdram, m.mq, m.mesg, m.jam, false) && m.requeue_when_full) {
         queue.enqueue(m);
     }
 }
+
+// Any thread: an entry for no queue, so that the idle thread's wait returns.
+void wake_host_message_wait() { external_message_queue().enqueue({kWakeOnly, 0, false, false}); }
 
 // The Game Start Thread during a soft reset, once no game thread exists.
 void discard_host_messages() {

@@ -7,12 +7,15 @@
 
 namespace n64os {
 
-void start_runtime_threads(std::uint8_t* rdram, NativeWindowRef window) {
+std::int32_t start_runtime_threads(std::uint8_t* rdram, NativeWindowRef window) {
     mark_runtime_thread();
-    start_event_threads(rdram, window);
+    if (const std::int32_t status = start_event_threads(rdram, window); status != 0) {
+        return status;
+    }
     start_timer_thread(rdram);
     default_audio_rate();
     launch_thread_cleaner();
+    return 0;
 }
 
 }  // namespace n64os

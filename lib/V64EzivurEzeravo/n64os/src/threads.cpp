@@ -29,6 +29,9 @@ struct UltraThreadContext {
     moodycamel::LightweightSemaphore running{0, 10000};
     // Released once by the new thread when it is named and about to wait for its first run.
     moodycamel::LightweightSemaphore initialized{0, 10000};
+    // Released once by spawn_game_thread when host_thread holds the thread: only then may the
+    // thread go on (and perhaps retire at once, during the quit's stop) and the cleaner join it.
+    moodycamel::LightweightSemaphore handle_stored{0, 10000};
 };
 
 namespace {
@@ -67,6 +70,23 @@ Registry& registry() {
     return *r;
 }
 
+// ---- the quit's stop ----------------------------------------------------------------------------------
+
+// Set once by stop_game_threads (under registry_mutex) and never cleared: from then on every game
+// thread unwinds at its next safe point. The game's own thread state in RDRAM is left alone, so
+// the executing thread is never raced.
+std::atomic<bool> g_stopping{false};
+
+bool stopping_game_threads() { return g_stopping.load(std::memory_order_acquire); }
+
+// A safe point of a game thread: once the quit stops the game threads, it runs no more game code
+// and unwinds from here. Game threads only.
+void leave_if_stopping() {
+    if (stopping_game_threads()) {
+        throw thread_terminated();
+    }
+}
+
 // ---- the thread cleaner ----------------------------------------------------------------------------
 
 // Contexts of retired game threads, consumed by the thread cleaner. Never destroyed (see Registry).
@@ -88,19 +108,31 @@ Cleaner& cleaner() {
     return *c;
 }
 
+// Contexts of game threads that retired once the quit's stop had begun: joined but kept, since the
+// executing thread may still signal one on its way to its safe point. Never destroyed.
+std::vector<UltraThreadContext*>& contexts_kept_after_stop() {
+    static auto* kept = new std::vector<UltraThreadContext*>;
+    return *kept;
+}
+
+// Thread cleaner only.
 void join_and_free(UltraThreadContext* context) {
     if (context->host_thread.joinable()) {
         context->host_thread.join();
     }
+    if (stopping_game_threads()) {
+        contexts_kept_after_stop().push_back(context);
+        return;
+    }
     delete context;
 }
 
-// The thread cleaner's body: joins and frees retired game threads until the quit flag is set or
-// stop_thread_cleaner asks it to end; then joins whatever has retired by then.
+// The thread cleaner's body: joins and frees retired game threads until stop_thread_cleaner asks
+// it to end (after the quit has stopped the game threads); then joins whatever has retired by then.
 void thread_cleaner_main() {
     auto& queue = cleaner_queue();
     UltraThreadContext* context = nullptr;
-    while (!recomp::quit_requested() && !cleaner().stop.load(std::memory_order_acquire)) {
+    while (!cleaner().stop.load(std::memory_order_acquire)) {
         if (queue.wait_dequeue_timed(context, std::chrono::milliseconds(10))) {
             join_and_free(context);
         }
@@ -139,6 +171,7 @@ void set_link(std::uint8_t* rdram, std::uint32_t list, std::uint32_t prev, std::
 // meanwhile. Game threads only, on their own context.
 void block_until_resumed(std::uint8_t* rdram, UltraThreadContext* context) {
     context->running.wait();
+    leave_if_stopping();
     if (OSThread(rdram, current_thread).context() != context) {
         throw thread_terminated();
     }
@@ -164,6 +197,7 @@ std::atomic<GameThreadEntry>& game_thread_entry() {
 // The body of every game thread's host thread.
 void game_thread_main(std::uint8_t* rdram, std::uint32_t thread, std::uint32_t entry, std::uint32_t arg,
                       UltraThreadContext* context) {
+    context->handle_stored.wait();
     current_thread = thread;
     current_context = context;
     is_runtime_thread = true;
@@ -179,9 +213,10 @@ void game_thread_main(std::uint8_t* rdram, std::uint32_t thread, std::uint32_t e
                     run(rdram, entry, t.initial_sp(), arg);
                 }
             } catch (const thread_terminated&) {
-                // Destroyed itself: it still owns the CPU and hands it on below.
+                // Destroyed itself: it still owns the CPU and hands it on below. Stopped by the
+                // quit: every other game thread is ending too, so nothing is handed on.
             }
-            if (t.context() == context) {
+            if (!g_stopping.load(std::memory_order_acquire) && t.context() == context) {
                 t.set_context(nullptr);
                 wake_next_runnable(rdram);
             }
@@ -265,9 +300,13 @@ void spawn_game_thread(std::uint8_t* rdram, std::uint32_t thread, std::int32_t i
     {
         std::lock_guard lock(reg.mutex);
         reg.entries.push_back({thread, context});
+        if (g_stopping.load(std::memory_order_relaxed)) {
+            context->running.signal();  // created during the quit's stop: it ends at its first wait
+        }
     }
     try {
         context->host_thread = std::thread(game_thread_main, rdram, thread, entry, arg, context);
+        context->handle_stored.signal();
     } catch (...) {
         // No host thread: forget the context again, so nobody waits for a thread that never was.
         t.set_context(nullptr);
@@ -342,7 +381,11 @@ void set_game_thread_priority(std::uint8_t* rdram, std::uint32_t thread, std::in
 void yield_if_outranked(std::uint8_t* rdram) {
     std::uint32_t self = current_thread;
     // A host thread that runs no game thread has nothing to queue behind another.
-    if (self == 0 || rdram_thread_list_is_empty(rdram, kRunnableQueue)) {
+    if (self == 0) {
+        return;
+    }
+    leave_if_stopping();  // every scheduling point is a safe point for the quit
+    if (rdram_thread_list_is_empty(rdram, kRunnableQueue)) {
         return;
     }
     std::uint32_t head = rdram_thread_list_head(rdram, kRunnableQueue);
@@ -359,11 +402,13 @@ void make_thread_runnable(std::uint8_t* rdram, std::uint32_t thread) {
 }
 
 void hand_over_to_thread(std::uint8_t* rdram, std::uint32_t thread) {
+    leave_if_stopping();
     OSThread(rdram, thread).context()->running.signal();
     block_until_resumed(rdram, current_context);
 }
 
 void wake_next_runnable(std::uint8_t* rdram) {
+    leave_if_stopping();
     if (rdram_thread_list_is_empty(rdram, kRunnableQueue)) {
         throw std::runtime_error("No threads left to run!\n");
     }
@@ -381,7 +426,7 @@ void yield_to_next(std::uint8_t* rdram) {
 void idle_yield_loop(std::uint8_t* rdram) {
     while (true) {
         block_for_host_message(rdram);
-        yield_if_outranked(rdram);
+        yield_if_outranked(rdram);  // where the quit's wake-up ends it
     }
 }
 
@@ -408,6 +453,21 @@ void terminate_all_game_threads(std::uint8_t* rdram) {
     }
     throw thread_terminated();
 }
+
+// The start routine at shutdown. Takes registry_mutex to set the stop flag and wake every game
+// thread; each unwinds at its next safe point and retires.
+bool stop_game_threads(std::chrono::milliseconds limit) {
+    Registry& reg = registry();
+    std::unique_lock lock(reg.mutex);
+    g_stopping.store(true, std::memory_order_release);
+    for (const RegistryEntry& e : reg.entries) {
+        e.context->running.signal();
+    }
+    wake_host_message_wait();
+    return reg.changed.wait_for(lock, limit, [&reg] { return reg.entries.empty(); });
+}
+
+bool game_threads_stopping() { return stopping_game_threads(); }
 
 // Any thread (the Game Start Thread during a soft reset). Takes registry_mutex.
 void await_game_threads_gone() {

@@ -173,6 +173,13 @@ void clear_all_timers() {
     done.wait();
 }
 
+// The start routine at shutdown. No game thread is left to arm another timer afterwards.
+void stop_all_timers() {
+    if (timer_thread_started.load(std::memory_order_acquire)) {
+        clear_all_timers();
+    }
+}
+
 // The Game Start Thread.
 void start_timer_thread(std::uint8_t* rdram) {
     static std::once_flag started;

@@ -200,8 +200,14 @@ bool run_game_session(std::uint8_t* rdram, RegisterContext& context) {
     }
     place_recomp_heap(rdram, (kRecompHeapBase + mod_bytes + 15u) & ~15u);
     set_current_save_type(game.save_type);
+    // A quit that came during the boot ends the session here: no save is opened for a game that
+    // will not run (the quit has also cleared the current game).
+    if (quit_requested()) {
+        return true;
+    }
     open_save_data(rdram);
 
+    set_game_entered();
     for (;;) {
         try {
             game.entry_function(rdram, &context);
@@ -223,9 +229,22 @@ bool run_game_session(std::uint8_t* rdram, RegisterContext& context) {
 
 void game_start_thread_main(std::uint8_t* rdram, n64os::NativeWindowRef window) {
     platform::set_current_thread_name("Game Start Thread");
-    g_services.start_runtime_threads(rdram, window);
+    if (const std::int32_t status = g_services.start_runtime_threads(rdram, window); status != 0) {
+        n64os::show_startup_error(g_services.renderer_failure_text(status));
+        set_run_failed();
+        request_quit();
+        g_services.stop_event_threads();
+        return;
+    }
     RegisterContext context;
-    while (!run_game_session(rdram, context)) {
+    try {
+        while (!run_game_session(rdram, context)) {
+        }
+    } catch (const std::exception& e) {
+        // Nothing above this thread could catch it: the run ends in order instead.
+        n64os::report_error(std::string("The game session ended on an error: ") + e.what());
+        set_run_failed();
+        request_quit();
     }
 }
 

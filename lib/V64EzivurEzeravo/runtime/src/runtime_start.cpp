@@ -17,7 +17,14 @@
 namespace recomp {
 namespace {
 
+using namespace std::chrono_literals;
+
+// How long the quit waits for the game threads to reach a safe point. They reach one at their next
+// SDK call, so only a game thread stuck in a long computation takes longer.
+constexpr auto kGameThreadStopLimit = 5s;
+
 StartupServices g_startup;
+bool g_threads_left_running = false;  // main thread only
 
 // The RDRAM reservation: 4 GiB of address space with the first 512 MiB open. Null on failure,
 // with nothing left reserved.
@@ -35,9 +42,10 @@ std::uint8_t* reserve_rdram() {
 
 bool services_bound() {
     const SessionServices& s = session_services();
-    return g_startup.store_requeue_mask && g_startup.stop_event_threads && g_startup.stop_thread_cleaner &&
-           s.start_runtime_threads && s.await_game_threads_gone && s.clear_all_timers && s.hold_for_reset &&
-           s.discard_host_messages && s.release_reset_hold && s.terminate_all_game_threads;
+    return g_startup.store_requeue_mask && g_startup.stop_game_threads && g_startup.stop_all_timers &&
+           g_startup.stop_event_threads && g_startup.stop_thread_cleaner && s.start_runtime_threads &&
+           s.renderer_failure_text && s.stop_event_threads && s.await_game_threads_gone && s.clear_all_timers &&
+           s.hold_for_reset && s.discard_host_messages && s.release_reset_hold && s.terminate_all_game_threads;
 }
 
 bool is_unset_window(const n64os::NativeWindowRef& window) {
@@ -65,6 +73,12 @@ void run_recomp_runtime(const RuntimeLaunchParams& params) {
     n64os::NativeWindowRef window = params.window;
     if (is_unset_window(window) && wc.open_window != nullptr) {
         window = wc.open_window(opaque);
+        if (is_unset_window(window)) {
+            // Nothing could be shown: no game thread is started for a run nobody can see.
+            n64os::report_error("Unable to open the game window, so the game cannot start.");
+            set_run_failed();
+            return;
+        }
     }
     g_startup.store_requeue_mask(params.requeue_flags);
 
@@ -94,13 +108,28 @@ void run_recomp_runtime(const RuntimeLaunchParams& params) {
     main_loop_exit_signal().release();
 
     game_start.join();
+    // The game threads stop first, so nothing writes the save any more and no task, timer or
+    // message reaches the threads stopped after them.
+    const bool stopped = g_startup.stop_game_threads(kGameThreadStopLimit);
+    if (stopped) {
+        g_startup.stop_all_timers();
+    }
     g_startup.stop_event_threads();
     g_startup.stop_thread_cleaner();
     stop_save_writer();
 
+    if (!stopped) {
+        n64os::report_error("A game thread did not stop within 5 seconds of the quit; the console memory is left to "
+                            "the end of the process.");
+        g_threads_left_running = true;
+        set_run_failed();
+        return;
+    }
     if (!platform::release_memory(rdram, kRdramReservation)) {
         std::printf("Failed to free rdram\n");
     }
 }
+
+bool game_threads_left_running() { return g_threads_left_running; }
 
 }  // namespace recomp

@@ -11,6 +11,7 @@ std::atomic<int> g_game_status{static_cast<int>(GameStatus::none)};
 std::atomic<bool> g_quit{false};
 std::atomic<bool> g_reset{false};
 std::atomic<bool> g_run_failed{false};
+std::atomic<bool> g_game_entered{false};
 
 std::mutex g_reset_mutex;
 std::condition_variable g_reset_condition;
@@ -80,6 +81,10 @@ void add_quit_listener(void (*listener)()) {
     std::lock_guard lock(quit_listener_mutex());
     quit_listeners().push_back(listener);
 }
+
+void set_game_entered() { g_game_entered.store(true, std::memory_order_release); }
+
+bool game_entered() { return g_game_entered.load(std::memory_order_acquire); }
 
 void set_run_failed() { g_run_failed.store(true, std::memory_order_release); }
 

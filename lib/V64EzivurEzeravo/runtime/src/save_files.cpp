@@ -25,21 +25,22 @@ std::filesystem::path backup_path(const std::filesystem::path& path) { return wi
 // True when nothing of it can be lost any more: it was set aside, or it is not a regular file and
 // stays where it is.
 bool report_unusable(const std::filesystem::path& path, const SaveFileCheck& check, std::size_t expected_size) {
-    std::string what = "The save file " + path.string();
+    // Each path on a line of its own, so that a box can show it whole.
+    std::string what = "The save file\n" + path.string() + "\n";
     if (check.state == SaveFileState::not_a_file) {
-        n64os::report_error(what + " is not a file; it was left as it is.");
+        n64os::report_error(what + "is not a file; it was left as it is.");
         return true;
     }
     what += check.state == SaveFileState::wrong_size
-                ? " is damaged: it holds " + std::to_string(check.size) + " bytes, a save holds " +
+                ? "is damaged: it holds " + std::to_string(check.size) + " bytes, a save holds " +
                       std::to_string(expected_size) + "."
-                : " cannot be read (" + check.error + ").";
+                : "cannot be read (" + check.error + ").";
     std::filesystem::path aside = set_damaged_file_aside(path);
     if (aside.empty()) {
         n64os::report_error(what + " It could not be kept aside, so it stays where it is.");
         return false;
     }
-    n64os::report_error(what + " It was kept as " + aside.string() + ".");
+    n64os::report_error(what + " It was kept as\n" + aside.string());
     return true;
 }
 

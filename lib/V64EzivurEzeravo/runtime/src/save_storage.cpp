@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 #include <semaphore>
 #include <system_error>
 #include <thread>
@@ -148,7 +149,7 @@ void load_save_file() {
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);
     if (ec) {
-        n64os::report_error("Could not create the save folder " + path.parent_path().string() + ": " + ec.message());
+        n64os::report_error("Could not create the save folder\n" + path.parent_path().string() + "\n" + ec.message());
     } else if (size > 0) {
         bytes = read_save_or_backup(path, size);
     }
@@ -157,7 +158,13 @@ void load_save_file() {
 }
 
 void open_save_data(std::uint8_t*) {
-    set_save_file_name({}, running_game_id());
+    std::string game_id;
+    try {
+        game_id = running_game_id();
+    } catch (const std::bad_optional_access&) {
+        return;  // a quit cleared the current game meanwhile: there is no save to open
+    }
+    set_save_file_name({}, game_id);
     load_save_file();
     std::lock_guard lock(g_writer_mutex);
     if (!writer_thread().joinable()) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <semaphore>
+#include <string>
 #include <variant>
 
 #include "n64os/callbacks.hpp"
@@ -15,8 +16,9 @@
 //
 // Ownership and lifetimes:
 // - The Game Start Thread starts all three event threads (start_event_threads); the start routine
-//   joins them at shutdown (stop_event_threads), after the quit flag and the main loop's exit
-//   signal. The Gfx Thread creates, uses and destroys the renderer context; nothing else touches
+//   joins them at shutdown (stop_event_threads), after the quit flag, the main loop's exit signal
+//   and the stop of the game threads. When the renderer fails to come up, the Game Start Thread
+//   joins them itself, once it has reported the failure. The Gfx Thread creates, uses and destroys the renderer context; nothing else touches
 //   it.
 // - Graphics tasks travel as copies; audio tasks as host addresses of the game's OSTask, which the
 //   game keeps unchanged until their SP message.
@@ -61,9 +63,14 @@ void enqueue_config_update();
 void dispatch_rsp_task(std::uint8_t* rdram, std::uint32_t task);
 
 // Game Start Thread: starts the Gfx Thread and the SP Task Thread, waits until both are up, and
-// starts the VI Thread when the renderer is ready. Otherwise shows the start-up error for the
-// renderer's set-up status and throws std::runtime_error("Failed to initialize the renderer").
-void start_event_threads(std::uint8_t* rdram, NativeWindowRef window);
+// starts the VI Thread when the renderer is ready: 0. Otherwise returns the renderer's set-up
+// status (-1 when the factory made no context); the Gfx Thread has then ended, and the caller
+// reports the status (renderer_setup_error_text) and joins the threads (stop_event_threads).
+std::int32_t start_event_threads(std::uint8_t* rdram, NativeWindowRef window);
+
+// The start-up error for a renderer set-up status that is not 0, without the start-up prefix; the
+// API named is the one the renderer tried (active_graphics_api). Any thread.
+std::string renderer_setup_error_text(std::int32_t status);
 
 // At shutdown, after the quit flag and the main loop's exit signal: joins the Gfx Thread, then the
 // VI Thread, then stops and joins the SP Task Thread. The threads are also told to end, so it

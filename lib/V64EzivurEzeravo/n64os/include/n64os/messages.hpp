@@ -34,6 +34,8 @@ void post_host_message(std::uint32_t mq, std::uint32_t mesg, bool jam, ExternalE
 void flush_host_messages(std::uint8_t* rdram);
 // Idle loop: waits for one host message and delivers it.
 void block_for_host_message(std::uint8_t* rdram);
+// Any thread: makes a waiting block_for_host_message return without delivering anything.
+void wake_host_message_wait();
 // Game Start Thread during a soft reset, with no game thread left: drops everything waiting.
 void discard_host_messages();
 // Start routine, once before any thread starts.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <string_view>
@@ -57,6 +59,20 @@ void yield_to_next(std::uint8_t* rdram);
 [[noreturn]] void terminate_all_game_threads(std::uint8_t* rdram);
 // Any thread: waits until no game thread is registered.
 void await_game_threads_gone();
+// The start routine at shutdown, once the quit flag is set and the Game Start Thread has ended:
+// from now on every game thread unwinds at its next safe point (a waiting thread at once, the
+// executing one at its next scheduling point: an SDK call, a hand-over, the idle thread's wait),
+// and a thread created meanwhile at its first wait. True once none is left; false when one still
+// runs after `limit`: it may then still touch RDRAM, which must stay mapped.
+bool stop_game_threads(std::chrono::milliseconds limit);
+// True once stop_game_threads has begun. Any thread.
+bool game_threads_stopping();
+// The start routine at shutdown, once the quit flag is set and the Game Start Thread has ended:
+// detaches every game thread and wakes it, so that each unwinds at a safe point (a waiting thread
+// at once, the executing one at its next scheduling point: an SDK call, a hand-over, the idle
+// wait). True once none is left; false when one still runs after `limit` (it then may still touch
+// RDRAM, which must stay mapped).
+bool stop_game_threads(std::uint8_t* rdram, std::chrono::milliseconds limit);
 // Game Start Thread: starts and (at shutdown) joins the thread cleaner.
 void launch_thread_cleaner();
 void stop_thread_cleaner();

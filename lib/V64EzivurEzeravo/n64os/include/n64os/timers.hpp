@@ -29,6 +29,9 @@ std::int32_t arm_timer(std::uint8_t* rdram, std::uint32_t timer, std::uint64_t c
                        std::uint32_t mq, std::uint32_t msg);
 // Soft reset: empties the Timer Thread's set and waits until it has done so.
 void clear_all_timers();
+// At shutdown, once no game thread is left: empties the Timer Thread's set, so that it reads no
+// timer record in RDRAM any more; returns at once when the Timer Thread was never started.
+void stop_all_timers();
 // Game Start Thread: starts the Timer Thread (detached, for the rest of the process). The Timer
 // Thread is process-wide: a later call does nothing.
 void start_timer_thread(std::uint8_t* rdram);

@@ -19,8 +19,12 @@ inline constexpr std::uint32_t kRecompHeapBase = 0x81000000u;
 // reader runs.
 struct SessionServices {
     // Marks the caller as a runtime thread and starts the Gfx, SP Task, VI and Timer threads and
-    // the thread cleaner.
-    void (*start_runtime_threads)(std::uint8_t* rdram, n64os::NativeWindowRef window) = nullptr;
+    // the thread cleaner: 0. Otherwise the renderer's set-up status; only the event threads were
+    // started then.
+    std::int32_t (*start_runtime_threads)(std::uint8_t* rdram, n64os::NativeWindowRef window) = nullptr;
+    // The start-up error text for that status, and the join of the event threads after it.
+    std::string (*renderer_failure_text)(std::int32_t status) = nullptr;
+    void (*stop_event_threads)() = nullptr;
     // Soft reset, on the Game Start Thread, in this order.
     void (*await_game_threads_gone)() = nullptr;
     void (*clear_all_timers)() = nullptr;
@@ -44,7 +48,8 @@ void run_game_thread_entry(std::uint8_t* rdram, std::uint32_t entry_vram, std::u
 [[noreturn]] void trigger_soft_reset(std::uint8_t* rdram);
 
 // Body of the "Game Start Thread": starts the runtime's threads, then runs sessions until one
-// says the thread may end.
+// says the thread may end. A renderer that fails to come up is reported as a start-up error; the
+// run is then marked failed, quit is requested and the event threads are joined.
 void game_start_thread_main(std::uint8_t* rdram, n64os::NativeWindowRef window);
 
 // One session: waits for a start request, loads the ROM, boots, opens the saves and runs the

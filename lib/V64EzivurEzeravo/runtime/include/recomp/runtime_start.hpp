@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 
 #include "n64os/callbacks.hpp"
@@ -37,6 +38,11 @@ struct RuntimeLaunchParams {
 // session's operations (set_session_services) before run_recomp_runtime is called.
 struct StartupServices {
     void (*store_requeue_mask)(const n64os::MessageRequeueFlags& flags) = nullptr;
+    // Once the Game Start Thread has ended: every game thread unwinds at a safe point; true once
+    // none is left, false when one still runs after the limit.
+    bool (*stop_game_threads)(std::chrono::milliseconds limit) = nullptr;
+    // Then: no timer fires any more.
+    void (*stop_all_timers)() = nullptr;
     // Joins the Gfx, SP Task and VI threads once the quit flag is set.
     void (*stop_event_threads)() = nullptr;
     void (*stop_thread_cleaner)() = nullptr;
@@ -47,7 +53,15 @@ void set_startup_services(const StartupServices& services);
 // run_recomp_runtime.
 void bind_emulated_os_services();
 
-// The start routine, on the main thread; returns when the program is to end.
+// The start routine, on the main thread; returns when the program is to end. At the quit it stops
+// every game thread at a safe point, then the timers, the event threads, the thread cleaner and
+// the save writer (writing what is pending), and only then releases RDRAM. A window callback that
+// opens no window, or RDRAM that cannot be reserved, is reported and marks the run failed before
+// any runtime thread starts.
 void run_recomp_runtime(const RuntimeLaunchParams& params);
+
+// True when a game thread did not reach a safe point in time at the last quit: RDRAM was then
+// left mapped, and the process must end without running static destructors. Main thread.
+bool game_threads_left_running();
 
 }  // namespace recomp

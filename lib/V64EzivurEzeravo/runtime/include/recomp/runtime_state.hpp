@@ -38,6 +38,11 @@ void set_quit_requested();
 // listener must not call add_quit_listener. Any thread.
 void add_quit_listener(void (*listener)());
 
+// Set once by the game session right before it first calls the game's entry routine (the boot's
+// save data has been opened by then); never cleared. Any thread.
+void set_game_entered();
+bool game_entered();
+
 // Set, once, by a failure that ends the run (the stored ROM fails to load, console memory cannot
 // be reserved); main then ends with a failure status instead of 0. Never cleared. Any thread.
 void set_run_failed();

@@ -20,7 +20,8 @@
 namespace recomp {
 
 // Sets the save file name from the current game id, sizes the buffer for the running save type,
-// loads the save file and starts the writer (once per process). Game Start Thread.
+// loads the save file and starts the writer (once per process). Does nothing when a quit has
+// cleared the current game. Game Start Thread.
 void open_save_data(std::uint8_t* rdram);
 
 // saves folder of the configuration folder / subfolder / name + ".bin".

@@ -10,11 +10,16 @@
 namespace recomp {
 
 // Runs the fake installed under name, or prints "Function 0x%08X (%s) is not built yet" and ends
-// the process with exit code 1. Any thread.
+// the process with exit code 1. Once a quit was requested, a game thread that gets here stops as
+// at a safe point instead (n64os::thread_terminated). Any thread.
 void unbuilt_function_called(std::uint32_t vram, const char* name, std::uint8_t* rdram, RegisterContext* ctx);
 
 // Test seams. Install before the code under test runs; any thread, guarded by a mutex.
 void install_fake(std::string_view name, RecompiledFunction* fake);
+// What every unbuilt function without a fake of its own runs instead of ending the process (a test
+// build of the program that holds the game where it would stop). Null removes it.
+using UnbuiltFallback = void (*)(std::uint32_t vram, const char* name, std::uint8_t* rdram, RegisterContext* ctx);
+void install_unbuilt_fallback(UnbuiltFallback fallback);
 void remove_fake(std::string_view name);
 void clear_fakes();
 

@@ -152,6 +152,8 @@ public:
 
     // Operations after a successful set-up (graphics thread).
     void processDisplayLists(std::uint8_t* rdram, std::uint32_t start, std::uint32_t end, bool isDisplayList);
+    // A VI update; until the game's first published frame each one presents the cleared screen
+    // with the interface (the host's menu, the inspector) drawn over it.
     void updateScreen();
     void updateScreenIfChanged();
     void pushUserConfiguration(bool resetTargets);

@@ -1,0 +1,306 @@
+// The program as a user runs it in a window on the test command's X server: start after start to
+// the first function that is not built yet; quits by window close, SIGINT and SIGTERM at random
+// moments; the PC menu and the inspector before the game's first frame; a damaged save reported in
+// one box that the game does not wait for. The runs that quit use the test build that holds the
+// game where the real program stops, so that a quit meets its game threads still running.
+#include <gtest/gtest.h>
+
+#include <X11/keysym.h>
+#include <signal.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <future>
+#include <random>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "program/program_run.hpp"
+#include "program/x11_client.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using program::Outcome;
+using program::ProgramRun;
+using program::RunFolder;
+
+constexpr const char* kTitle = "Zento64";
+constexpr const char* kRendererUp = "Opal renderer initialized";
+constexpr const char* kHeld = "this test build holds the game there";
+constexpr auto kSetUpLimit = 60s;  // the renderer's set-up compiles its pipelines on lavapipe
+constexpr auto kQuitLimit = 20s;
+constexpr std::size_t kSaveSize = 0x20000;
+
+class ProgramOnTheDisplay : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!x11.ok()) {
+            GTEST_SKIP() << "needs the test command's X server (DISPLAY)";
+        }
+    }
+    program::X11Client x11;
+};
+
+// The processes whose working folder is the run's (the program and whatever it started).
+std::vector<pid_t> processes_in(const std::filesystem::path& folder) {
+    std::vector<pid_t> found;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        std::error_code ec;
+        const std::filesystem::path cwd = std::filesystem::read_symlink(entry.path() / "cwd", ec);
+        if (!ec && cwd == folder && program::process_alive(static_cast<pid_t>(std::stol(name)))) {
+            found.push_back(static_cast<pid_t>(std::stol(name)));
+        }
+    }
+    return found;
+}
+
+const std::regex kUnbuiltStop(R"(Function 0x[0-9A-F]{8} \(func_[0-9A-F]{8}\) is not built yet\n)");
+
+// Two rows of ten starts side by side. Once the game starts, each must reach its stop and end within
+// ten seconds (no hang, no race); the renderer's set-up before it, which compiles its pipelines on
+// lavapipe, gets the set-up limit, since the test command runs other GPU tests beside this one.
+TEST_F(ProgramOnTheDisplay, TwentyStartsInARowEachReachAFunctionNotBuiltAndEndWithStatusOne) {
+    const auto row = [](int row_index) {
+        std::vector<std::string> failures;
+        RunFolder folder("row" + std::to_string(row_index));
+        const std::filesystem::path program = folder.place_program(program::real_program());
+        for (int start = 0; start < 10; start++) {
+            const std::string name = "start " + std::to_string(start) + " of row " + std::to_string(row_index);
+            ProgramRun run(program);
+            if (!run.wait_for("Starting Zento64...\n", kSetUpLimit)) {
+                failures.push_back(name + " never started the game:\n" + run.output());
+                continue;
+            }
+            const auto started = std::chrono::steady_clock::now();
+            const Outcome outcome = run.wait_exit(10s);
+            const auto game_time = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+            const std::string out = run.output();
+            if (outcome != Outcome::exited || run.exit_code() != 1 || !std::regex_search(out, kUnbuiltStop)) {
+                failures.push_back(name + (outcome == Outcome::timed_out
+                                               ? " did not end within 10 s of its game's start"
+                                               : " ended with " + std::to_string(run.exit_code())) +
+                                   ":\n" + out);
+            } else {
+                std::printf("%s: %lld ms in all, %lld ms from the game's start\n", name.c_str(),
+                            static_cast<long long>(run.run_time().count()), static_cast<long long>(game_time.count()));
+            }
+        }
+        return failures;
+    };
+    auto first = std::async(std::launch::async, row, 0);
+    auto second = std::async(std::launch::async, row, 1);
+    for (auto* rows : {&first, &second}) {
+        for (const std::string& failure : rows->get()) {
+            ADD_FAILURE() << failure;
+        }
+    }
+}
+
+enum class QuitBy { window_close, sigint, sigterm };
+enum class Moment { before_renderer, during_start_up, while_running };
+
+struct QuitCase {
+    QuitBy by;
+    Moment moment;
+    std::string name() const {
+        const char* by_names[] = {"window close", "SIGINT", "SIGTERM"};
+        const char* moment_names[] = {"before the renderer is up", "during start-up", "while the game runs"};
+        return std::string(by_names[static_cast<int>(by)]) + " " + moment_names[static_cast<int>(moment)];
+    }
+};
+
+// One quit: the held program with a save of its own in place, quit at the moment (plus a random
+// delay), must end with status 0, leave the save whole (the one it had, or the game's new one with
+// the old one as the backup), no temporary file and no process behind.
+std::vector<std::string> run_quit_case(const QuitCase& c, unsigned seed) {
+    std::vector<std::string> failures;
+    const auto fail = [&](const std::string& what, const std::string& out) {
+        failures.push_back(c.name() + " (seed " + std::to_string(seed) + "): " + what + "\n" + out);
+    };
+    std::mt19937 random(seed);
+    RunFolder folder(std::to_string(static_cast<int>(c.by)) + "-" + std::to_string(static_cast<int>(c.moment)));
+    const std::filesystem::path program = folder.place_program(program::held_program());
+    std::filesystem::create_directories(folder / "saves");
+    const std::filesystem::path save = folder / "saves" / "zentorik.n64.jp.bin";
+    std::vector<std::uint8_t> original(kSaveSize, 0);
+    for (std::size_t i = 0; i < 64; i++) {
+        original[i] = static_cast<std::uint8_t>(0xA0 + i);
+    }
+    program::write_bytes(save, original);
+
+    program::X11Client x11;
+    ProgramRun run(program);
+    const auto window = x11.wait_for_window(run.pid(), kTitle, kSetUpLimit);
+    if (!window) {
+        fail("no window", run.output());
+        return failures;
+    }
+    switch (c.moment) {
+        case Moment::before_renderer:
+            break;
+        case Moment::during_start_up:
+            if (!run.wait_for(kRendererUp, kSetUpLimit)) {
+                fail("the renderer did not come up", run.output());
+                return failures;
+            }
+            break;
+        case Moment::while_running:
+            if (!run.wait_for(kHeld, kSetUpLimit)) {
+                fail("the game did not reach the held function", run.output());
+                return failures;
+            }
+            break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 150)(random)));
+    switch (c.by) {
+        case QuitBy::window_close: x11.request_close(window->id); break;
+        case QuitBy::sigint: run.send_signal(SIGINT); break;
+        case QuitBy::sigterm: run.send_signal(SIGTERM); break;
+    }
+    // Before the renderer is up, the quit waits for the rest of its set-up.
+    const Outcome outcome = run.wait_exit(c.moment == Moment::before_renderer ? kSetUpLimit : kQuitLimit);
+    const std::string out = run.output();
+    if (outcome != Outcome::exited || run.exit_code() != 0) {
+        fail(outcome == Outcome::timed_out ? "did not end" : "ended with " + std::to_string(run.exit_code()) +
+                                                                 (outcome == Outcome::signalled ? " (signal)" : ""),
+             out);
+    }
+    const std::vector<std::uint8_t> now = program::read_bytes(save);
+    std::filesystem::path backup = save;
+    backup += ".bak";
+    const bool kept = now == original;
+    const bool rewritten = now.size() == kSaveSize && program::read_bytes(backup) == original;
+    if (!kept && !rewritten) {
+        fail("the save is not whole (" + std::to_string(now.size()) + " bytes)", out);
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(folder / "saves")) {
+        if (entry.path().extension() == ".temp") {
+            fail("a temporary file was left: " + entry.path().string(), out);
+        }
+    }
+    if (!processes_in(folder.path()).empty()) {
+        fail("a process of the run is still there", out);
+    }
+    return failures;
+}
+
+// Each way of quitting once, side by side, at three different moments that the seed deals out
+// (so that every run covers each way and each moment, and runs in turn cover every pairing), each
+// with a random delay after its moment begins.
+TEST_F(ProgramOnTheDisplay, QuitsAtRandomMomentsEndWithStatusZeroAndAWholeSave) {
+    const unsigned seed = std::random_device{}();
+    std::printf("quit moments from seed %u\n", seed);
+    const Moment moments[] = {Moment::before_renderer, Moment::during_start_up, Moment::while_running};
+    std::vector<std::future<std::vector<std::string>>> runs;
+    int i = 0;
+    for (QuitBy by : {QuitBy::window_close, QuitBy::sigint, QuitBy::sigterm}) {
+        const QuitCase c{by, moments[(static_cast<unsigned>(i) + seed) % 3]};
+        runs.push_back(std::async(std::launch::async, run_quit_case, c, seed + static_cast<unsigned>(i)));
+        i++;
+    }
+    for (auto& r : runs) {
+        for (const std::string& failure : r.get()) {
+            ADD_FAILURE() << failure;
+        }
+    }
+}
+
+// The window's picture once it has something lit, or the last one after the timeout.
+std::optional<program::WindowImage> wait_for_lit(const program::X11Client& x11, unsigned long window, double share,
+                                                 std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    std::optional<program::WindowImage> image;
+    do {
+        image = x11.capture(window);
+        if (image && image->lit_share() >= share) {
+            return image;
+        }
+        std::this_thread::sleep_for(50ms);
+    } while (std::chrono::steady_clock::now() < deadline);
+    return image;
+}
+
+TEST_F(ProgramOnTheDisplay, EscapeShowsThePcMenuAndF1TheInspectorBeforeTheGamesFirstFrame) {
+    struct Case {
+        std::vector<std::string> arguments;
+        unsigned long key;
+        const char* shows;
+    };
+    for (const Case& c : {Case{{}, XK_Escape, "menu"}, Case{{"--opal-developer"}, XK_F1, "inspector"}}) {
+        SCOPED_TRACE(c.shows);
+        RunFolder folder(c.shows);
+        const std::filesystem::path program = folder.place_program(program::held_program());
+        ProgramRun run(program, {c.arguments});
+        const auto window = x11.wait_for_window(run.pid(), kTitle, kSetUpLimit);
+        ASSERT_TRUE(window) << run.output();
+        ASSERT_TRUE(run.wait_for(kHeld, kSetUpLimit)) << run.output();
+        // The game has drawn nothing: the screen is presented cleared.
+        const auto before = wait_for_lit(x11, window->id, 0.0, 1s);
+        ASSERT_TRUE(before);
+        EXPECT_LT(before->lit_share(), 0.001);
+        // A loaded machine may draw the interface too seldom to see a press: then one more.
+        x11.press_key(window->id, c.key);
+        auto after = wait_for_lit(x11, window->id, 0.05, 10s);
+        if (after && after->lit_share() < 0.05) {
+            x11.press_key(window->id, c.key);
+            after = wait_for_lit(x11, window->id, 0.05, 10s);
+        }
+        ASSERT_TRUE(after);
+        after->save(folder / (std::string(c.shows) + ".ppm"));
+        EXPECT_GE(after->lit_share(), 0.05) << "nothing drawn after the key; the picture is in " << folder.path();
+        x11.request_close(window->id);
+        EXPECT_EQ(run.wait_exit(kQuitLimit), Outcome::exited) << run.output();
+        EXPECT_EQ(run.exit_code(), 0) << run.output();
+    }
+}
+
+TEST_F(ProgramOnTheDisplay, DamagedSavesAreReportedAtOnceAndInOneBoxThatTheGameDoesNotWaitFor) {
+    RunFolder folder;
+    const std::filesystem::path program = folder.place_program(program::held_program());
+    std::filesystem::create_directories(folder / "saves");
+    program::write_text(folder / "saves" / "zentorik.n64.jp.bin", "12345");
+    program::write_text(folder / "saves" / "zentorik.n64.jp.bin.bak", "1234567");
+
+    ProgramRun run(program);
+    const auto window = x11.wait_for_window(run.pid(), kTitle, kSetUpLimit);
+    ASSERT_TRUE(window) << run.output();
+    ASSERT_TRUE(run.wait_for("zentorik.n64.jp.bin.bak\nis damaged: it holds 7 bytes", kSetUpLimit)) << run.output();
+    EXPECT_NE(run.output().find("zentorik.n64.jp.bin\nis damaged: it holds 5 bytes"), std::string::npos);
+    // The game goes on while the box is up.
+    ASSERT_TRUE(run.wait_for(kHeld, kSetUpLimit)) << run.output();
+    const auto box = x11.wait_for_other_window(kTitle, {window->id}, 20s);
+    ASSERT_TRUE(box) << run.output();
+    EXPECT_LE(box->x + box->width, x11.screen_width()) << "the box leaves the screen";
+    EXPECT_GE(box->x, 0);
+    std::this_thread::sleep_for(300ms);
+    EXPECT_FALSE(x11.wait_for_other_window(kTitle, {window->id, box->id}, 0ms)) << "both reports go in one box";
+    EXPECT_FALSE(run.children().empty()) << "the box is a process of its own";
+
+    x11.request_close(window->id);
+    EXPECT_EQ(run.wait_exit(kQuitLimit), Outcome::exited) << run.output();
+    EXPECT_EQ(run.exit_code(), 0) << run.output();
+    EXPECT_FALSE(x11.window_exists(box->id)) << "the quit closes the box";
+    EXPECT_TRUE(processes_in(folder.path()).empty()) << "the box or its helper outlived the program";
+
+    // The real program stops at its first unbuilt function with the box up: the box goes with it.
+    RunFolder stopped("stopped");
+    const std::filesystem::path real = stopped.place_program(program::real_program());
+    std::filesystem::create_directories(stopped / "saves");
+    program::write_text(stopped / "saves" / "zentorik.n64.jp.bin", "12345");
+    ProgramRun stop(real);
+    EXPECT_EQ(stop.wait_exit(kSetUpLimit), Outcome::exited) << stop.output();
+    EXPECT_EQ(stop.exit_code(), 1) << stop.output();
+    EXPECT_TRUE(std::regex_search(stop.output(), kUnbuiltStop)) << stop.output();
+    std::this_thread::sleep_for(200ms);
+    EXPECT_TRUE(processes_in(stopped.path()).empty()) << "the box outlived the program";
+}
+
+}  // namespace
