@@ -95,8 +95,14 @@ def write_if_changed(path, text):
 
 def generate(out_dir, functions, sections, unbuilt):
     header = ["// Generated from recompiled/functions.tsv: do not edit.", "#pragma once", "",
-              '#include "recomp/register_context.hpp"', ""]
+              "#include <cstdint>", "", '#include "recomp/register_context.hpp"', ""]
     header += [f"RecompiledFunction {f['name']};" for f in functions]
+    header += ["", "// The N64 address of every game function with one, under the function's name: the form of",
+               "// each address that game code stores or compares (a behaviour or draw callback, a handler):",
+               "// game::address_of::func_80028D80.", "namespace game::address_of {"]
+    header += [f"inline constexpr std::uint32_t {f['name']} = 0x{f['vram']:08X};" for f in functions
+               if f["vram"] is not None]
+    header += ["}  // namespace game::address_of"]
     os.makedirs(os.path.join(out_dir, "recompiled"), exist_ok=True)
     write_if_changed(os.path.join(out_dir, "recompiled", "game_functions.hpp"), "\n".join(header) + "\n")
     write_if_changed(os.path.join(out_dir, "recompiled", "game_tables.hpp"), "\n".join(TABLES_HEADER) + "\n")

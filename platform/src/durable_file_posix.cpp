@@ -4,8 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
+#include <random>
 #include <system_error>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -52,30 +56,71 @@ int sync_and_close(int fd) {
     return error;
 }
 
-// Flushes a closed file's data to disk.
-int sync_file(const std::filesystem::path& path, int open_flags) {
-    int fd = open_retrying(path.c_str(), open_flags);
-    return fd < 0 ? errno : sync_and_close(fd);
-}
-
 std::filesystem::path folder_of(const std::filesystem::path& path) {
     std::filesystem::path folder = path.parent_path();
     return folder.empty() ? std::filesystem::path(".") : folder;
 }
 
-}  // namespace
-
-std::filesystem::path temporary_path_for(const std::filesystem::path& path) {
-    std::filesystem::path temporary = path;
-    temporary += ".temp";
-    return temporary;
+// Gives the open file fd the permission bits of the file at path, when path is a regular file
+// (through a link too: the new file takes the place the reader sees); errno of a failure.
+int keep_mode_of(const std::filesystem::path& path, int fd) {
+    struct stat old {};
+    if (::stat(path.c_str(), &old) != 0 || !S_ISREG(old.st_mode)) {
+        return 0;
+    }
+    return ::fchmod(fd, old.st_mode & 07777) == 0 ? 0 : errno;
 }
 
-bool write_file_durably(const std::filesystem::path& path, std::span<const std::uint8_t> bytes, std::string* reason) {
-    std::filesystem::path temporary = temporary_path_for(path);
-    int fd = open_retrying(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+// Renames temporary over path, then syncs the folder so that the rename itself is on disk.
+bool rename_into_place(const std::filesystem::path& temporary, const std::filesystem::path& path,
+                       std::string* reason) {
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        int error = errno;
+        remove_temporary(temporary);
+        return fail(reason, "replace", path, error);
+    }
+    std::filesystem::path folder = folder_of(path);
+    int fd = open_retrying(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (int error = fd < 0 ? errno : sync_and_close(fd); error != 0) {
+        return fail(reason, "sync the folder", folder, error);
+    }
+    return true;
+}
+
+// A new file beside path with a name no other writer uses: path + ".temp-" and 16 random hex
+// digits, created exclusively and never through a link. -1 with errno set when none can be made.
+int create_unique_temporary(const std::filesystem::path& path, std::filesystem::path& temporary) {
+    static std::atomic<std::uint64_t> sequence{0};
+    std::random_device entropy;
+    for (int attempt = 0; attempt < 16; attempt++) {
+        const std::uint64_t salt = (std::uint64_t{entropy()} << 32 | entropy()) ^ sequence.fetch_add(1) ^
+                                   static_cast<std::uint64_t>(::getpid());
+        char suffix[32];
+        std::snprintf(suffix, sizeof suffix, ".temp-%016llx", static_cast<unsigned long long>(salt));
+        temporary = path;
+        temporary += suffix;
+        int fd = open_retrying(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+        if (fd >= 0 || errno != EEXIST) {
+            return fd;
+        }
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// write_file_durably, with the permission bits of the regular file at mode_source (when there
+// is one) in place of path's own.
+bool write_durably(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
+                   const std::filesystem::path& mode_source, std::string* reason) {
+    std::filesystem::path temporary;
+    int fd = create_unique_temporary(path, temporary);
     if (fd < 0) {
         return fail(reason, "create", temporary, errno);
+    }
+    if (int error = keep_mode_of(mode_source, fd); error != 0) {
+        ::close(fd);
+        remove_temporary(temporary);
+        return fail(reason, "keep the mode of", mode_source, error);
     }
     if (!write_all(fd, bytes)) {
         int error = errno;
@@ -87,25 +132,61 @@ bool write_file_durably(const std::filesystem::path& path, std::span<const std::
         remove_temporary(temporary);
         return fail(reason, "flush", temporary, error);
     }
-    return replace_file_durably(temporary, path, reason);
+    return rename_into_place(temporary, path, reason);
+}
+
+}  // namespace
+
+std::filesystem::path temporary_path_for(const std::filesystem::path& path) {
+    std::filesystem::path temporary = path;
+    temporary += ".temp";
+    return temporary;
+}
+
+bool write_file_durably(const std::filesystem::path& path, std::span<const std::uint8_t> bytes, std::string* reason) {
+    return write_durably(path, bytes, path, reason);
+}
+
+bool copy_file_durably(const std::filesystem::path& from, const std::filesystem::path& to, std::string* reason) {
+    int fd = open_retrying(from.c_str(), O_RDONLY);
+    if (fd < 0) {
+        return fail(reason, "read", from, errno);
+    }
+    std::vector<std::uint8_t> bytes;
+    std::uint8_t chunk[1 << 16];
+    for (;;) {
+        ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            int error = errno;
+            ::close(fd);
+            return fail(reason, "read", from, error);
+        }
+        if (got == 0) break;
+        bytes.insert(bytes.end(), chunk, chunk + got);
+    }
+    ::close(fd);
+    return write_durably(to, bytes, from, reason);
 }
 
 bool replace_file_durably(const std::filesystem::path& temporary, const std::filesystem::path& path,
                           std::string* reason) {
-    if (int error = sync_file(temporary, O_RDONLY); error != 0) {
+    int fd = open_retrying(temporary.c_str(), O_RDONLY | O_NOFOLLOW);
+    if (fd < 0) {
+        int error = errno;
         remove_temporary(temporary);
         return fail(reason, "flush", temporary, error);
     }
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        int error = errno;
+    if (int error = keep_mode_of(path, fd); error != 0) {
+        ::close(fd);
         remove_temporary(temporary);
-        return fail(reason, "replace", path, error);
+        return fail(reason, "keep the mode of", path, error);
     }
-    std::filesystem::path folder = folder_of(path);
-    if (int error = sync_file(folder, O_RDONLY | O_DIRECTORY); error != 0) {
-        return fail(reason, "sync the folder", folder, error);
+    if (int error = sync_and_close(fd); error != 0) {
+        remove_temporary(temporary);
+        return fail(reason, "flush", temporary, error);
     }
-    return true;
+    return rename_into_place(temporary, path, reason);
 }
 
 }  // namespace platform

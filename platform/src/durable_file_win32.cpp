@@ -3,7 +3,11 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include <atomic>
+#include <cstdio>
+#include <random>
 #include <system_error>
+#include <vector>
 
 // Win32: the temporary file is written and flushed (FlushFileBuffers), then moved over the path
 // with MOVEFILE_WRITE_THROUGH, which returns only once the move is on disk; no folder sync exists
@@ -42,6 +46,36 @@ DWORD flush_file(const std::filesystem::path& path) {
     return error;
 }
 
+// Moves temporary over path; MOVEFILE_WRITE_THROUGH returns once the move is on disk.
+bool move_into_place(const std::filesystem::path& temporary, const std::filesystem::path& path, std::string* reason) {
+    if (!MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        const DWORD error = GetLastError();
+        remove_temporary(temporary);
+        return fail(reason, "replace", path, error);
+    }
+    return true;
+}
+
+// A new write-through file beside path with a name no other writer uses: path + ".temp-" and 16
+// random hex digits, created only when nothing (no file, no link) has that name.
+HANDLE create_unique_temporary(const std::filesystem::path& path, std::filesystem::path& temporary) {
+    static std::atomic<std::uint64_t> sequence{0};
+    std::random_device entropy;
+    for (int attempt = 0; attempt < 16; attempt++) {
+        const std::uint64_t salt = (std::uint64_t{entropy()} << 32 | entropy()) ^ sequence.fetch_add(1) ^
+                                   static_cast<std::uint64_t>(GetCurrentProcessId());
+        char suffix[32];
+        std::snprintf(suffix, sizeof suffix, ".temp-%016llx", static_cast<unsigned long long>(salt));
+        temporary = path;
+        temporary += suffix;
+        HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr);
+        if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return file;
+    }
+    SetLastError(ERROR_FILE_EXISTS);
+    return INVALID_HANDLE_VALUE;
+}
+
 }  // namespace
 
 std::filesystem::path temporary_path_for(const std::filesystem::path& path) {
@@ -51,9 +85,8 @@ std::filesystem::path temporary_path_for(const std::filesystem::path& path) {
 }
 
 bool write_file_durably(const std::filesystem::path& path, std::span<const std::uint8_t> bytes, std::string* reason) {
-    const std::filesystem::path temporary = temporary_path_for(path);
-    HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr);
+    std::filesystem::path temporary;
+    HANDLE file = create_unique_temporary(path, temporary);
     if (file == INVALID_HANDLE_VALUE) return fail(reason, "create", temporary, GetLastError());
     if (!write_all(file, bytes)) {
         const DWORD error = GetLastError();
@@ -67,7 +100,27 @@ bool write_file_durably(const std::filesystem::path& path, std::span<const std::
         remove_temporary(temporary);
         return fail(reason, "flush", temporary, error);
     }
-    return replace_file_durably(temporary, path, reason);
+    return move_into_place(temporary, path, reason);
+}
+
+bool copy_file_durably(const std::filesystem::path& from, const std::filesystem::path& to, std::string* reason) {
+    HANDLE file = CreateFileW(from.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return fail(reason, "read", from, GetLastError());
+    std::vector<std::uint8_t> bytes;
+    std::uint8_t chunk[1 << 16];
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(file, chunk, sizeof chunk, &got, nullptr)) {
+            const DWORD error = GetLastError();
+            CloseHandle(file);
+            return fail(reason, "read", from, error);
+        }
+        if (got == 0) break;
+        bytes.insert(bytes.end(), chunk, chunk + got);
+    }
+    CloseHandle(file);
+    return write_file_durably(to, bytes, reason);
 }
 
 bool replace_file_durably(const std::filesystem::path& temporary, const std::filesystem::path& path,
@@ -76,12 +129,7 @@ bool replace_file_durably(const std::filesystem::path& temporary, const std::fil
         remove_temporary(temporary);
         return fail(reason, "flush", temporary, error);
     }
-    if (!MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        const DWORD error = GetLastError();
-        remove_temporary(temporary);
-        return fail(reason, "replace", path, error);
-    }
-    return true;
+    return move_into_place(temporary, path, reason);
 }
 
 }  // namespace platform

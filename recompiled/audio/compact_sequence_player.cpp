@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <initializer_list>
 
+#include "audio/list_walk.hpp"
 #include "audio/voice_updates.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/audio_records.hpp"
@@ -86,7 +87,9 @@ struct Handler {
         for (const std::int16_t type : std::initializer_list<std::int16_t>{kSequenceStep, kScheduledNoteOff, SequencePlayer::kMidiMessage}) {
             recomp::call(rdram, ctx, func_80090D20, queue(), type);
         }
-        for (std::uint32_t at = player.first_voice(); at != 0; at = VoiceState(rdram, at).next()) {
+        game::audio::ListWalk notes("A sequence player's note list", VoiceState::kSize);
+        for (std::uint32_t at = notes.step(player.first_voice()); at != 0;
+             at = notes.step(VoiceState(rdram, at).next())) {
             const VoiceState note(rdram, at);
             if (recomp::call<std::int32_t>(rdram, ctx, func_8008F748, player.address(), note.voice_address(),
                                            kKillTime) != 0) {
@@ -148,12 +151,15 @@ struct Handler {
             case SequencePlayer::kTickEvent:
                 post(event_to_post(SequencePlayer::kTickEvent), player.frame_time());
                 break;
-            case SequencePlayer::kVolumeEvent:
+            case SequencePlayer::kVolumeEvent: {
                 player.set_volume(event.volume());
-                for (std::uint32_t at = player.first_voice(); at != 0; at = VoiceState(rdram, at).next()) {
+                game::audio::ListWalk notes("A sequence player's note list", VoiceState::kSize);
+                for (std::uint32_t at = notes.step(player.first_voice()); at != 0;
+                     at = notes.step(VoiceState(rdram, at).next())) {
                     send_volume_over_time_left(VoiceState(rdram, at));
                 }
                 break;
+            }
             case kChannelPriority: {
                 const game::PriorityEvent request(rdram, event.address());
                 if (request.channel() < player.channel_count()) {
@@ -181,7 +187,10 @@ struct Handler {
                 break;
             case kStop:
                 if (player.state() == kStopping) {
-                    while (player.first_voice() != 0) end_note(VoiceState(rdram, player.first_voice()));
+                    game::audio::ListWalk notes("A sequence player's note list", VoiceState::kSize);
+                    while (const std::uint32_t first = notes.step(player.first_voice())) {
+                        end_note(VoiceState(rdram, first));
+                    }
                     player.set_state(SequencePlayer::kStopped);
                 }
                 break;
@@ -315,9 +324,10 @@ void func_8000A670(std::uint8_t* rdram, RegisterContext* ctx) {
     const EventQueue queue(rdram, player.events_address());
     std::uint32_t taken = 0;
     std::int32_t sum = 0;
-    for (std::uint32_t at = queue.events(); at != 0;) {
+    game::audio::ListWalk events("A player's event queue", EventListItem::kSize);
+    for (std::uint32_t at = events.step(queue.events()); at != 0;) {
         const EventListItem item(rdram, at);
-        at = item.next();
+        at = events.step(item.next());
         sum += item.delta();
         if (item.type() != kScheduledNoteOff) {
             continue;
@@ -337,9 +347,10 @@ void func_8000A670(std::uint8_t* rdram, RegisterContext* ctx) {
             recomp::call(rdram, ctx, func_8008D300, item.address(), taken);
         }
     }
-    for (std::uint32_t at = taken; at != 0;) {
+    game::audio::ListWalk notes_off("A player's event queue", EventListItem::kSize);
+    for (std::uint32_t at = notes_off.step(taken); at != 0;) {
         const EventListItem item(rdram, at);
-        at = item.next();
+        at = notes_off.step(item.next());
         if (old_usec != 0) {
             item.set_delta(new_usec * (item.delta() / old_usec));
         }
@@ -356,7 +367,8 @@ void func_8000A800(std::uint8_t* rdram, RegisterContext* ctx) {
     recomp::call(rdram, ctx, func_8006CEB0);
     std::int32_t remaining = item.delta();
     std::uint32_t position = queue.events_address();
-    for (std::uint32_t at = queue.events(); at != 0; at = EventListItem(rdram, at).next()) {
+    game::audio::ListWalk events("A player's event queue", EventListItem::kSize);
+    for (std::uint32_t at = events.step(queue.events()); at != 0; at = events.step(EventListItem(rdram, at).next())) {
         const EventListItem later(rdram, at);
         if (later.delta() > remaining) {
             later.set_delta(later.delta() - remaining);

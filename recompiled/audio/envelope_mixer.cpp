@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "audio/list_walk.hpp"
 #include "recomp/game_code.hpp"
 #include "audio/audio_commands.hpp"
 #include "audio/synthesizer_access.hpp"
@@ -65,15 +66,6 @@ void end_segment(const std::uint8_t* rdram, const EnvMixerUnit& mixer) {
 }
 
 std::int16_t squared_volume(std::int32_t v) { return static_cast<std::int16_t>((v * v) >> 15); }
-
-void report_bad_update(std::uint32_t address) {
-    static bool reported = false;
-    if (!reported) {
-        std::fprintf(stderr, "A voice's update list leads to 0x%08X, outside memory; its updates are dropped\n",
-                     address);
-        reported = true;
-    }
-}
 
 }  // namespace
 
@@ -176,14 +168,10 @@ void func_8009C86C(std::uint8_t* rdram, RegisterContext* ctx) {
         game::audio::set_parameter(rdram, ctx, self, code, value);
     };
 
-    while (mixer.updates() != 0) {
-        if (!recomp::console_memory_range_valid(mixer.updates(), VoiceUpdate::kSize)) {
-            report_bad_update(mixer.updates());
-            mixer.set_updates(0);
-            mixer.set_updates_tail(0);
-            break;
-        }
-        const VoiceUpdate update(rdram, mixer.updates());
+    // Each pass takes the first update off the list; a list past its bounds is dropped.
+    game::audio::ListWalk updates("A voice's update list", VoiceUpdate::kSize);
+    while (const std::uint32_t at = updates.step(mixer.updates())) {
+        const VoiceUpdate update(rdram, at);
         // An update stamped before the chunk (its player ran at a time cut down to 16 samples)
         // applies at the chunk's start.
         std::int32_t stretch = update.time() - previous;
@@ -289,6 +277,10 @@ void func_8009C86C(std::uint8_t* rdram, RegisterContext* ctx) {
             mixer.set_updates_tail(0);
         }
         recomp::call(rdram, ctx, func_8008D5C8, update.address());
+    }
+    if (updates.stopped()) {
+        mixer.set_updates(0);
+        mixer.set_updates_tail(0);
     }
     end = sub_frame(rdram, ctx, mixer, in_word, out_word, count, offset, end);
     if (mixer.segment_samples() > mixer.segment_length()) {

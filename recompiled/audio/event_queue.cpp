@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "audio/list_walk.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/audio_records.hpp"
 #include "recompiled/game_functions.hpp"
@@ -87,7 +88,8 @@ void func_80090E3C(std::uint8_t* rdram, RegisterContext* ctx) {
 
     std::int32_t remaining = delta;
     std::uint32_t previous = queue.events_address();
-    for (std::uint32_t at = queue.events(); at != 0; at = EventListItem(rdram, at).next()) {
+    game::audio::ListWalk events("A player's event queue", EventListItem::kSize);
+    for (std::uint32_t at = events.step(queue.events()); at != 0; at = events.step(EventListItem(rdram, at).next())) {
         const EventListItem later(rdram, at);
         if (remaining < later.delta()) {
             item.set_delta(remaining);
@@ -131,7 +133,8 @@ void func_80090D20(std::uint8_t* rdram, RegisterContext* ctx) {
     recomp::Frame frame(ctx, 0x28);
     const EventQueue queue(rdram, queue_addr);
     mask_interrupts(rdram, ctx);
-    for (std::uint32_t at = queue.events(); at != 0;) {
+    game::audio::ListWalk events("A player's event queue", EventListItem::kSize);
+    for (std::uint32_t at = events.step(queue.events()); at != 0;) {
         const EventListItem item(rdram, at);
         const std::uint32_t next = item.next();
         if (item.type() == type) {
@@ -142,7 +145,7 @@ void func_80090D20(std::uint8_t* rdram, RegisterContext* ctx) {
             unlink(rdram, ctx, at);
             link_after(rdram, ctx, at, queue.free_list_address());
         }
-        at = next;
+        at = events.step(next);
     }
     mask_interrupts(rdram, ctx);
 }
@@ -153,11 +156,12 @@ void func_80090DCC(std::uint8_t* rdram, RegisterContext* ctx) {
     recomp::Frame frame(ctx, 0x20);
     const EventQueue queue(rdram, queue_addr);
     mask_interrupts(rdram, ctx);
-    for (std::uint32_t at = queue.events(); at != 0;) {
+    game::audio::ListWalk events("A player's event queue", EventListItem::kSize);
+    for (std::uint32_t at = events.step(queue.events()); at != 0;) {
         const std::uint32_t next = EventListItem(rdram, at).next();
         unlink(rdram, ctx, at);
         link_after(rdram, ctx, at, queue.free_list_address());
-        at = next;
+        at = events.step(next);
     }
     mask_interrupts(rdram, ctx);
 }

@@ -1,6 +1,7 @@
 // Debug dumps of an audio player's event queue. The game's debug print discards what it formats,
 // so these have no visible effect; the music state machine's debug keys call one of them on the
 // game-loop thread.
+#include "audio/list_walk.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/audio_records.hpp"
 #include "recompiled/game_functions.hpp"
@@ -23,7 +24,8 @@ void func_800067E0(std::uint8_t* rdram, RegisterContext* ctx) {
     const std::uint32_t name = frame.at(0x20);
     recomp::call(rdram, ctx, func_8008C494, game::kQueueDumpHeader);
     std::int32_t time = 0;
-    for (std::uint32_t at = EventQueue(rdram, queue_addr).events(); at != 0;) {
+    game::audio::ListWalk events("A player's event queue", EventListItem::kSize);
+    for (std::uint32_t at = events.step(EventQueue(rdram, queue_addr).events()); at != 0;) {
         const EventListItem item(rdram, at);
         time += item.delta();
         recomp::call(rdram, ctx, func_8008C494, game::kQueueDumpTime, item.delta(), time);
@@ -42,7 +44,7 @@ void func_800067E0(std::uint8_t* rdram, RegisterContext* ctx) {
             recomp::call(rdram, ctx, func_8008C494, game::kQueueDumpOtherEvent, std::int32_t{item.type()});
             break;
         }
-        at = item.next();
+        at = events.step(item.next());
     }
     recomp::call(rdram, ctx, func_8008C494, game::kQueueDumpFooter);
 }
@@ -53,16 +55,19 @@ void func_80006710(std::uint8_t* rdram, RegisterContext* ctx) {
     recomp::Frame frame(ctx, 0x28);
     const EventQueue queue(rdram, queue_addr);
     std::int32_t free_count = 0;
-    for (std::uint32_t at = queue.free_list(); at != 0; at = EventListItem(rdram, at).next()) {
+    game::audio::ListWalk free_items("An event queue's free list", EventListItem::kSize);
+    for (std::uint32_t at = free_items.step(queue.free_list()); at != 0;
+         at = free_items.step(EventListItem(rdram, at).next())) {
         free_count++;
     }
     recomp::call(rdram, ctx, func_8008C494, game::kQueueCountsHeader);
     std::int32_t queued = 0;
-    for (std::uint32_t at = queue.events(); at != 0;) {
+    game::audio::ListWalk events("A player's event queue", EventListItem::kSize);
+    for (std::uint32_t at = events.step(queue.events()); at != 0;) {
         const EventListItem item(rdram, at);
         recomp::call(rdram, ctx, func_8008C494, game::kQueueCountsLine, item.delta(), std::int32_t{item.type()});
         queued++;
-        at = item.next();
+        at = events.step(item.next());
     }
     recomp::call(rdram, ctx, func_8008C494, game::kQueueCountsBreak);
     recomp::call(rdram, ctx, func_8008C494, game::kQueueCountsFree, free_count);

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "audio/bank_records.hpp"
+#include "audio/list_walk.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/audio_records.hpp"
 #include "recompiled/game_functions.hpp"
@@ -53,7 +54,9 @@ struct Handler {
     // Calls fn for every sounding note of the channel, in the order they started.
     template <typename Fn>
     void for_channel_notes(Fn fn) const {
-        for (std::uint32_t at = player.first_voice(); at != 0; at = VoiceState(rdram, at).next()) {
+        game::audio::ListWalk notes("A sequence player's note list", VoiceState::kSize);
+        for (std::uint32_t at = notes.step(player.first_voice()); at != 0;
+             at = notes.step(VoiceState(rdram, at).next())) {
             const VoiceState note(rdram, at);
             if (note.channel() == channel) {
                 fn(note);

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "audio/heap_allocation.hpp"
+#include "audio/list_walk.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/audio_records.hpp"
 #include "recompiled/game_functions.hpp"
@@ -71,9 +72,10 @@ struct Handler {
 
     template <typename Fn>
     void for_sounding_notes(Fn fn) const {
-        for (std::uint32_t at = player.first_voice(); at != 0;) {
+        game::audio::ListWalk notes("A sequence player's note list", VoiceState::kSize);
+        for (std::uint32_t at = notes.step(player.first_voice()); at != 0;) {
             const VoiceState note(rdram, at);
-            at = note.next();
+            at = notes.step(note.next());
             fn(note);
         }
     }
@@ -130,8 +132,9 @@ struct Handler {
         if (player.state() != StandardSequencePlayer::kStopping) {
             return;
         }
-        while (player.first_voice() != 0) {
-            end_note(VoiceState(rdram, player.first_voice()).voice_address());
+        game::audio::ListWalk notes("A sequence player's note list", VoiceState::kSize);
+        while (const std::uint32_t first = notes.step(player.first_voice())) {
+            end_note(VoiceState(rdram, first).voice_address());
         }
         player.set_time(0);
         player.set_state(SequencePlayer::kStopped);

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "audio/bank_records.hpp"
+#include "audio/list_walk.hpp"
 #include "audio/queued_events.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/audio_records.hpp"
@@ -107,7 +108,8 @@ void func_80090A20(std::uint8_t* rdram, RegisterContext* ctx) {
     const SequencePlayer player(rdram, player_addr);
     const VoiceState note(rdram, note_addr);
     const EventQueue queue = player.events();
-    for (std::uint32_t at = queue.events(); at != 0;) {
+    game::audio::ListWalk events("A player's event queue", EventListItem::kSize);
+    for (std::uint32_t at = events.step(queue.events()); at != 0;) {
         const EventListItem item(rdram, at);
         const std::uint32_t next = item.next();
         const game::NoteEvent event(rdram, game::audio::queued_event(rdram, at).address());
@@ -122,7 +124,7 @@ void func_80090A20(std::uint8_t* rdram, RegisterContext* ctx) {
                 return;
             }
         }
-        at = next;
+        at = events.step(next);
     }
 }
 
@@ -130,7 +132,9 @@ void func_80090A20(std::uint8_t* rdram, RegisterContext* ctx) {
 void func_8008F9FC(std::uint8_t* rdram, RegisterContext* ctx) {
     const auto [player_addr, key, channel] = recomp::args<std::uint32_t, std::uint8_t, std::uint8_t>(rdram, ctx);
     std::uint32_t found = 0;
-    for (std::uint32_t at = SequencePlayer(rdram, player_addr).first_voice(); at != 0; at = VoiceState(rdram, at).next()) {
+    game::audio::ListWalk notes("A sequence player's note list", VoiceState::kSize);
+    for (std::uint32_t at = notes.step(SequencePlayer(rdram, player_addr).first_voice()); at != 0;
+         at = notes.step(VoiceState(rdram, at).next())) {
         const VoiceState note(rdram, at);
         if (note.key() == key && note.channel() == channel && note.note_phase() != VoiceState::kReleased &&
             note.note_phase() != VoiceState::kReleasedWhileSustained) {
@@ -150,14 +154,15 @@ void func_8008F61C(std::uint8_t* rdram, RegisterContext* ctx) {
     const VoiceState note = note_of_voice(rdram, voice);
     if (note.envelope_phase() == VoiceState::kAttack) {
         const EventQueue queue = player.events();
-        for (std::uint32_t at = queue.events(); at != 0;) {
+        game::audio::ListWalk events("A player's event queue", EventListItem::kSize);
+        for (std::uint32_t at = events.step(queue.events()); at != 0;) {
             const EventListItem item(rdram, at);
             const std::uint32_t next = item.next();
             const AudioEvent event = game::audio::queued_event(rdram, at);
             if (event.type() == SequencePlayer::kEnvelopeStep && event.object() == voice) {
                 game::audio::drop_queued(rdram, ctx, queue, item);
             }
-            at = next;
+            at = events.step(next);
         }
     }
     note.set_velocity(0);
@@ -179,7 +184,9 @@ void func_8008F7F0(std::uint8_t* rdram, RegisterContext* ctx) {
     const SequencePlayer player(rdram, player_addr);
     const std::uint32_t note_addr = note_of_voice(rdram, voice).address();
     std::uint32_t previous = 0;
-    for (std::uint32_t at = player.first_voice(); at != 0; previous = at, at = VoiceState(rdram, at).next()) {
+    game::audio::ListWalk notes("A sequence player's note list", VoiceState::kSize);
+    for (std::uint32_t at = notes.step(player.first_voice()); at != 0;
+         previous = at, at = notes.step(VoiceState(rdram, at).next())) {
         if (at != note_addr) {
             continue;
         }
@@ -205,7 +212,8 @@ void func_8008F748(std::uint8_t* rdram, RegisterContext* ctx) {
     recomp::Frame frame(ctx, 0x20);
     const EventQueue queue = SequencePlayer(rdram, player_addr).events();
     std::int32_t time = 0;
-    for (std::uint32_t at = queue.events(); at != 0; at = EventListItem(rdram, at).next()) {
+    game::audio::ListWalk events("A player's event queue", EventListItem::kSize);
+    for (std::uint32_t at = events.step(queue.events()); at != 0; at = events.step(EventListItem(rdram, at).next())) {
         const EventListItem item(rdram, at);
         time += item.delta();
         const AudioEvent event = game::audio::queued_event(rdram, at);

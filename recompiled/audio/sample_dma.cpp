@@ -3,6 +3,7 @@
 // frame, the frame start before); the PI transfers complete before osPiStartDma_recomp returns.
 #include <algorithm>
 
+#include "audio/list_walk.hpp"
 #include "n64os/sdk_records.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/audio_records.hpp"
@@ -43,7 +44,8 @@ void func_800070D0(std::uint8_t* rdram, RegisterContext* ctx) {
     const std::uint32_t counter = recomp::load_u32(rdram, game::kAudioFrameCounter);
 
     std::uint32_t passed = 0;
-    for (std::uint32_t at = state.first_used(); at != 0;) {
+    game::audio::ListWalk used("The sample buffers in use", SampleDmaBuffer::kSize);
+    for (std::uint32_t at = used.step(state.first_used()); at != 0;) {
         const SampleDmaBuffer buffer(rdram, at);
         if (rom < buffer.start()) {
             break;
@@ -56,7 +58,7 @@ void func_800070D0(std::uint8_t* rdram, RegisterContext* ctx) {
                                                                 buffer.data() + (rom - buffer.start())));
             return;
         }
-        at = buffer.next();
+        at = used.step(buffer.next());
     }
 
     const std::uint32_t taken = state.first_free();
@@ -108,7 +110,8 @@ void func_800072A0(std::uint8_t* rdram, RegisterContext* ctx) {
         recomp::call(rdram, ctx, osRecvMesg_recomp, game::kSampleDmaQueue, frame.at(0x24), 0);
     }
     const std::uint32_t counter = recomp::load_u32(rdram, game::kAudioFrameCounter);
-    for (std::uint32_t at = state.first_used(); at != 0;) {
+    game::audio::ListWalk used("The sample buffers in use", SampleDmaBuffer::kSize);
+    for (std::uint32_t at = used.step(state.first_used()); at != 0;) {
         const SampleDmaBuffer buffer(rdram, at);
         const std::uint32_t next = buffer.next();
         if (buffer.last_used() + 1 < counter) {
@@ -124,7 +127,7 @@ void func_800072A0(std::uint8_t* rdram, RegisterContext* ctx) {
                 buffer.set_prev(0);
             }
         }
-        at = next;
+        at = used.step(next);
     }
     recomp::store_s32(rdram, game::kSampleDmasThisFrame, 0);
     recomp::store_u32(rdram, game::kAudioFrameCounter, counter + 1);

@@ -8,6 +8,7 @@
 
 #include "audio/bank_records.hpp"
 #include "audio/heap_allocation.hpp"
+#include "audio/list_walk.hpp"
 #include "audio/queued_events.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/audio_records.hpp"
@@ -303,13 +304,14 @@ void func_8008F1A0(std::uint8_t* rdram, RegisterContext* ctx) {
 void func_8008E9F0(std::uint8_t* rdram, RegisterContext* ctx) {
     const std::uint32_t queue_addr = recomp::arg_u32(ctx, reg::s2), slot = recomp::arg_u32(ctx, reg::s3);
     const game::EventQueue queue(rdram, queue_addr);
-    for (std::uint32_t at = queue.events(); at != 0;) {
+    game::audio::ListWalk events("A player's event queue", game::EventListItem::kSize);
+    for (std::uint32_t at = events.step(queue.events()); at != 0;) {
         const game::EventListItem item(rdram, at);
         const std::uint32_t next = item.next();
         if (SoundEvent(rdram, game::audio::queued_event(rdram, at).address()).slot() == slot) {
             game::audio::drop_queued(rdram, ctx, queue, item);
         }
-        at = next;
+        at = events.step(next);
     }
 }
 

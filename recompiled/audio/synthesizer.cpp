@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <optional>
 
+#include "audio/list_walk.hpp"
 #include "recomp/game_code.hpp"
 #include "audio/audio_commands.hpp"
 #include "audio/heap_allocation.hpp"
@@ -56,21 +57,13 @@ void report_untimed_player(std::uint32_t player, std::int32_t usec) {
     }
 }
 
-// The player on the list whose next run is nearest, the first of equals; 0 for none. A node that
-// leads outside memory ends the walk (reported once).
+// The player on the list whose next run is nearest, the first of equals; 0 for none. A node past
+// the list's bounds ends the walk (reported once).
 std::uint32_t due_player(std::uint8_t* rdram, const Synthesizer& synth) {
     std::uint32_t due = 0;
     std::int32_t nearest = kNotDue;
-    for (std::uint32_t at = synth.players(); at != 0;) {
-        if (!recomp::console_memory_range_valid(at, AudioPlayer::kSize)) {
-            static bool reported = false;
-            if (!reported) {
-                std::fprintf(stderr, "The synthesizer's player list leads to 0x%08X, outside memory; the rest of the "
-                                     "list is not run\n", at);
-                reported = true;
-            }
-            break;
-        }
+    game::audio::ListWalk players("The synthesizer's player list", AudioPlayer::kSize);
+    for (std::uint32_t at = players.step(synth.players()); at != 0;) {
         const AudioPlayer player(rdram, at);
         const std::int32_t wait = static_cast<std::int32_t>(static_cast<std::uint32_t>(player.sample_time()) -
                                                             static_cast<std::uint32_t>(synth.current_samples()));
@@ -78,7 +71,7 @@ std::uint32_t due_player(std::uint8_t* rdram, const Synthesizer& synth) {
             nearest = wait;
             due = at;
         }
-        at = player.next();
+        at = players.step(player.next());
     }
     return due;
 }
@@ -303,8 +296,8 @@ void func_8008D568(std::uint8_t* rdram, RegisterContext* ctx) {
     const auto [synth_addr] = recomp::args<std::uint32_t>(rdram, ctx);
     recomp::Frame frame(ctx, 0x20);
     const Synthesizer synth(rdram, synth_addr);
-    while (synth.released_voices().next() != 0) {
-        const std::uint32_t voice = synth.released_voices().next();
+    game::audio::ListWalk released("The synthesizer's released voices", PhysicalVoice::kSize);
+    while (const std::uint32_t voice = released.step(synth.released_voices().next())) {
         recomp::call(rdram, ctx, func_8008D2D0, voice);
         recomp::call(rdram, ctx, func_8008D300, voice, synth.free_voices().address());
     }

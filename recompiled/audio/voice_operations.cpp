@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "audio/list_walk.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/audio_records.hpp"
 #include "recompiled/game_functions.hpp"
@@ -59,7 +60,9 @@ void func_80091310(std::uint8_t* rdram, RegisterContext* ctx) {
     }
     std::int16_t bound = priority;
     std::uint32_t candidate = 0;
-    for (std::uint32_t at = synth.allocated_voices().next(); at != 0; at = ListNode(rdram, at).next()) {
+    game::audio::ListWalk allocated("The synthesizer's allocated voices", PhysicalVoice::kSize);
+    for (std::uint32_t at = allocated.step(synth.allocated_voices().next()); at != 0;
+         at = allocated.step(ListNode(rdram, at).next())) {
         const PhysicalVoice physical(rdram, at);
         const std::int16_t owner_priority = SynthVoice(rdram, physical.owner()).priority();
         if (owner_priority <= bound && physical.steal_offset() == 0) {

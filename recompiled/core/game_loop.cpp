@@ -3,6 +3,7 @@
 // graphics frames in flight and, when a mode ends, runs the leave callback and the mode
 // dispatcher. Only this thread runs the loop; the controller thread sets the input-ready byte and
 // the scheduler the retrace counter, and game threads run one at a time.
+#include "core/graphics_task.hpp"
 #include "core/scheduler_messages.hpp"
 #include "n64os/sdk_records.hpp"
 #include "n64os/threads.hpp"
@@ -101,8 +102,17 @@ void func_80001EF0(std::uint8_t* rdram, RegisterContext* ctx) {
                 if ((state.callback_bits() & GameState::kSubmitOn) != 0 && glc.draw_enabled() == 1 &&
                     glc.in_flight() < 2) {
                     state.set_frame_busy(glc.frame_index(), 1);
+                    // A frame the game's submit does not send (a damaged list, no microcode) gets
+                    // no done message: it is not in flight, and the next frame is built in its place.
+                    const bool sent = glc.submit() != game::address_of::func_8000BC30 ||
+                                      game::graphics::submits_task(
+                                          rdram, game::GfxFrame::element(rdram, game::kGfxFrames, glc.frame_index()));
                     run_callback(rdram, ctx, glc.submit(), glc);
                     glc.set_phase(0);
+                    if (!sent) {
+                        state.set_frame_busy(glc.frame_index(), 0);
+                        break;
+                    }
                     glc.set_in_flight(static_cast<std::uint8_t>(glc.in_flight() + 1));
                     glc.set_frame_index(glc.frame_index() ^ 1);
                     state.set_frame_index(glc.frame_index());

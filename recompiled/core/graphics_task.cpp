@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdio>
 
+#include "core/graphics_task.hpp"
 #include "recompiled/core_records.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
@@ -124,7 +125,7 @@ void func_8000BC30(std::uint8_t* rdram, RegisterContext* ctx) {
     const std::uint32_t cursor = gfx.cursor();
     // A cursor outside the frame's list means the list or the record is damaged: its length would
     // hand the renderer memory that is no display list. Such a frame is not submitted.
-    if (cursor < start || cursor > start + GfxFrame::kListBytes) {
+    if (!game::graphics::list_within_frame(gfx)) {
         static std::atomic<bool> reported{false};
         if (!reported.exchange(true)) {
             std::printf("[WARN] Graphics frame %u not submitted: its display-list cursor 0x%08X lies outside "
@@ -164,9 +165,22 @@ void func_8000BC30(std::uint8_t* rdram, RegisterContext* ctx) {
         task.set_word(OSTask::kOutputBuffSize, 0);
         scheduled.set_flags(game::SchedulerTask::kKindTogether | game::SchedulerTask::kLastOfFrame |
                             game::SchedulerTask::kShowFramebuffer);
-    } else if (microcode >= 8) {
+    } else if (microcode >= game::graphics::kNoTaskMicrocode) {
         return;
     }
     recomp::call(rdram, ctx, osSendMesg_recomp, recomp::load_u32(rdram, game::kSchedulerCommandQueue), gfx.address(),
                  1u);
 }
+
+namespace game::graphics {
+
+bool list_within_frame(const GfxFrame& frame) {
+    const std::uint32_t start = frame.display_list_address(), cursor = frame.cursor();
+    return cursor >= start && cursor <= start + GfxFrame::kListBytes;
+}
+
+bool submits_task(std::uint8_t* rdram, const GfxFrame& frame) {
+    return list_within_frame(frame) && GameState(rdram, kGameState).microcode() < kNoTaskMicrocode;
+}
+
+}  // namespace game::graphics

@@ -14,6 +14,7 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
+#include "world/light_blocks.hpp"
 
 namespace {
 
@@ -29,8 +30,7 @@ constexpr std::uint32_t kFirstLightSlot = 0x86;
 constexpr std::uint32_t kLightBytes = 0x10;
 constexpr std::uint32_t kLightCountWord = 0x02, kLightCountBase = 0x80000020, kLightCountStep = 32;
 constexpr std::uint32_t kLoadModelView = 0x020040;  // model-view, load, no push, 64 bytes
-constexpr float kLightScale = 64.0f, kPointLightScale = 120.0f, kFullStrength = 255.0f, kHighCamera = 16.0f;
-constexpr double kBrightnessScale = 1.0 / 256.0, kFallOffScale = 65536.0;
+constexpr float kHighCamera = 16.0f;
 
 GameLight light_record(std::uint8_t* rdram, std::uint32_t i) {
     return GameLight::element(rdram, game::kLightRecords, i);
@@ -40,88 +40,15 @@ bool light_off(const std::uint8_t* rdram, std::uint32_t i) {
     return recomp::load_u8(rdram, game::kLightOffFlags + i) != 0;
 }
 
-// The float converted toward zero and kept as its low byte, as a signed byte.
-std::int8_t signed_byte(float x) {
-    return static_cast<std::int8_t>(recomp::low_byte(static_cast<std::uint32_t>(recomp::trunc_to_s32(x))));
-}
-
-float vector_length(std::uint8_t* rdram, RegisterContext* ctx, float x, float y, float z) {
-    const float length = recomp::call<float>(rdram, ctx, func_8008C810, (x * x + y * y) + z * z);
-    return length == 0.0f ? 1.0f : length;
-}
-
-// The light's colour at strength f, into both colour copies of the slot; returns the sum of the
-// three colour bytes.
-std::uint32_t set_colour(const GameLight& light, const LightData& slot, float f) {
-    std::uint32_t sum = 0;
-    for (std::uint32_t c = 0; c < 3; c++) {
-        const std::uint8_t byte = recomp::float_to_byte(f * light.colour(c));
-        slot.set_colour(c, byte);
-        slot.set_colour_copy(c, byte);
-        sum += byte;
-    }
-    return sum;
-}
-
-float brightness(const GameLight& light) {
-    return recomp::f64_to_f32(recomp::f32_to_f64(light.brightness()) * kBrightnessScale);
-}
-
-// The colour and direction of a light that is the same for every area (kinds 1 and 4), in slot 0.
-void prepare_directional_light(std::uint8_t* rdram, RegisterContext* ctx, const GameLight& light) {
-    const LightData slot = light.slots(0);
-    switch (light.kind()) {
-    case GameLight::kByHeading: {
-        set_colour(light, slot, brightness(light));
-        const float angle = recomp::f64_to_f32(recomp::f32_to_f64(light.heading()) *
-                                               recomp::load_f64(rdram, game::kLightAngleScale) /
-                                               recomp::load_f64(rdram, game::kLightAngleDivisor));
-        slot.set_direction(0, signed_byte(kLightScale * recomp::call<float>(rdram, ctx, func_8008C4E0, angle)));
-        slot.set_direction(1, signed_byte(light.vertical()));
-        slot.set_direction(2, signed_byte(kLightScale * recomp::call<float>(rdram, ctx, func_8008C6A0, angle)));
-        break;
-    }
-    case GameLight::kByVector: {
-        set_colour(light, slot, brightness(light));
-        const float scale = kPointLightScale / vector_length(rdram, ctx, light.pos(0), light.pos(1), light.pos(2));
-        for (std::uint32_t c = 0; c < 3; c++) {
-            const std::int8_t component = signed_byte(light.pos(c));
-            slot.set_direction(c, signed_byte(scale * recomp::s32_to_f32(component)));
-        }
-        break;
-    }
-    default:
-        break;
-    }
-}
-
 // A point light's colour and direction as seen from the area, into the area's slot k; returns
 // whether the light reaches the area (a light exactly at the area's position does not).
 bool prepare_point_light(std::uint8_t* rdram, RegisterContext* ctx, const GameLight& light, const StageArea& area,
                          std::uint32_t k) {
-    const float d[3] = {light.pos(0) - area.pos(0), light.pos(1) - area.pos(1), light.pos(2) - area.pos(2)};
-    if (d[0] == 0.0f && d[1] == 0.0f && d[2] == 0.0f) {
+    const float position[3] = {area.pos(0), area.pos(1), area.pos(2)};
+    if (light.pos(0) - position[0] == 0.0f && light.pos(1) - position[1] == 0.0f && light.pos(2) - position[2] == 0.0f) {
         return false;
     }
-    const float length = vector_length(rdram, ctx, d[0], d[1], d[2]);
-    float f = brightness(light);
-    if (light.kind() == GameLight::kPointWithFallOff) {
-        float strength = kFullStrength;
-        if (length - light.range() > 0.0f) {
-            strength = kFullStrength - (length - light.range()) * light.loss();
-            if (strength < 0.0f) {
-                strength = 0.0f;
-            }
-        }
-        f = recomp::f64_to_f32(recomp::f32_to_f64(strength * light.brightness()) / kFallOffScale);
-    }
-    const LightData slot = light.slots(k);
-    const std::uint32_t sum = set_colour(light, slot, f);
-    const float scale = kPointLightScale / length;
-    for (std::uint32_t c = 0; c < 3; c++) {
-        slot.set_direction(c, signed_byte(scale * d[c]));
-    }
-    return sum > 0;
+    return game::light_blocks::prepare_point(rdram, ctx, light, position, light.slots(k));
 }
 
 void append_light(std::uint8_t* rdram, std::uint32_t cursor, std::uint32_t n, std::uint32_t data) {
@@ -178,12 +105,14 @@ void func_80015360(std::uint8_t* rdram, RegisterContext* ctx) {
 
     for (std::uint32_t i = 0; i < kDirectionalLights; i++) {
         if (!light_off(rdram, i)) {
-            prepare_directional_light(rdram, ctx, light_record(rdram, i));
+            const GameLight light = light_record(rdram, i);
+            game::light_blocks::prepare_directional(rdram, ctx, light, light.slots(0), game::kLightAngleScale,
+                                                    game::kLightAngleDivisor);
         }
     }
     const GameLight ambient =
         light_record(rdram, light_off(rdram, kAmbientRecord) ? kOtherAmbientRecord : kAmbientRecord);
-    set_colour(ambient, ambient.slots(0), brightness(ambient));
+    game::light_blocks::fill_colour(ambient, ambient.slots(0), game::light_blocks::strength(ambient));
 
     const game::PlayState play(rdram, game::kPlayState);
     const game::CharacterRecord first_character = game::CharacterRecord::element(rdram, game::kCharacterRecords, 0);

@@ -12,13 +12,6 @@
 
 namespace game::objects {
 
-namespace {
-
-// The constant the game adds the pool table's relocation to (its lui half).
-constexpr std::uint32_t kPoolTableBase = 0x80140000;
-
-}  // namespace
-
 void report_once(const std::string& what) {
     static std::mutex lock;
     static std::set<std::string> reported;
@@ -51,11 +44,10 @@ std::optional<DrawEntry> pool_entry(std::uint8_t* rdram, std::uint32_t index) {
         report_once("draw pool index " + std::to_string(index) + " is beyond the pool; entry ignored");
         return std::nullopt;
     }
-    const std::uint32_t table =
-        kPoolTableBase + static_cast<std::uint32_t>(zentorik::draw_distance::first_table_relocation());
+    const std::uint32_t table = zentorik::draw_distance::first_table_address();
     const std::uint32_t record = recomp::load_u32(rdram, table + 4 * index);
-    if (!recomp::console_memory_range_valid(record, DrawEntry::kSize)) {
-        report_once("draw pool index " + std::to_string(index) + " names a record outside the console's memory; entry ignored");
+    if (!recomp::rdram_range_valid(record, DrawEntry::kSize)) {
+        report_once("draw pool index " + std::to_string(index) + " names a record outside the game's memory; entry ignored");
         return std::nullopt;
     }
     return DrawEntry(rdram, record);

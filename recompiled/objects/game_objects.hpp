@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/objects_records.hpp"
 #include "recompiled/shared_records.hpp"
@@ -15,17 +16,29 @@ namespace game::objects {
 inline constexpr std::int32_t kSlotCount = 256;
 
 // GameObject flag bits.
+inline constexpr std::uint32_t kNotDrawn = 0x1;       // left out of this frame's display list
+inline constexpr std::uint32_t kNoViewCone = 0x2;
+inline constexpr std::uint32_t kBillboard = 0x4;
 inline constexpr std::uint32_t kHidden = 0x8;
+inline constexpr std::uint32_t kDefeatMark = 0x10;
+inline constexpr std::uint32_t kShortLimit = 0x22;    // either bit: the other draw limit
 inline constexpr std::uint32_t kNoShadow = 0x40;
 inline constexpr std::uint32_t kCulled = 0x100;
+inline constexpr std::uint32_t kRotationOrder = 0xE00;
+inline constexpr std::uint32_t kFreedWhenFar = 0x1000;
+inline constexpr std::uint32_t kAlphaCompare = 0x2000;
 inline constexpr std::uint32_t kSuspended = 0x4000;
+inline constexpr std::uint32_t kDefeated = 0x8000;
+inline constexpr std::uint32_t kPartColours = 0x10000;
+inline constexpr std::uint32_t kDefaultLights = 0x20000;
+inline constexpr std::uint32_t kNeverCulled = 0x40000;
 inline constexpr std::uint32_t kReleased = 0x80000;
 inline constexpr std::uint32_t kNoModel = 0x100000;
 
 // The shadow every spawn with a shadow gives its object: kind, type and behaviour.
 inline constexpr std::uint32_t kShadowKind = 6;
 inline constexpr std::uint32_t kShadowType = 350;
-inline constexpr std::uint32_t kShadowPlacer = 0x80028D80;
+inline constexpr std::uint32_t kShadowPlacer = address_of::func_80028D80;
 
 // The slot index an object function takes in a0: the low halfword, sign-extended.
 inline std::int32_t slot_argument(std::uint32_t a0) { return static_cast<std::int16_t>(a0 & 0xFFFF); }
@@ -49,7 +62,8 @@ std::optional<GameObject> slot_object(std::uint8_t* rdram, std::int32_t slot, co
 std::optional<GameObject> object_at(std::uint8_t* rdram, std::uint32_t address, const char* function);
 
 // The draw entry of a pool index, or nothing when the index is beyond the pool or the pool table
-// names a record outside the console's memory (reported once).
+// names a record outside the memory the runtime maps for the game (RDRAM and its heap, where the
+// program's own pool lies; reported once).
 std::optional<DrawEntry> pool_entry(std::uint8_t* rdram, std::uint32_t index);
 
 // Entry k of the object's run of draw entries; nothing while it holds none (first entry 0xFFFF).

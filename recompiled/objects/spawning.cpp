@@ -42,7 +42,9 @@ void free_object(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, s
     if (!o) {
         return;
     }
-    if (o->first_entry() != GameObject::kNoEntries && (o->flags() & obj::kNoModel) == 0) {
+    // A slot that is already free holds no run: its stale link would hand records back to the
+    // pool a second time and move other objects' runs.
+    if (o->in_use() != 0 && o->first_entry() != GameObject::kNoEntries && (o->flags() & obj::kNoModel) == 0) {
         recomp::call<void>(rdram, ctx, func_8001F878, o->first_entry() & 0xFFFF, obj::entry_count(*o));
     }
     o->set_in_use(0);
@@ -84,8 +86,11 @@ void attach_shadow(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot,
     }
     const std::int32_t shadow_slot = recomp::call<std::int32_t>(rdram, ctx, func_80023644, obj::kShadowKind,
                                                                 obj::kShadowType, p.x, p.y, p.z, 0.0f, 0.0f, 0.0f);
+    if (shadow_slot == -1) {
+        return;  // no room for a shadow: the object goes without one
+    }
     const auto shadow = obj::slot_object(rdram, shadow_slot, "func_80023644");
-    if (shadow_slot == -1 || !shadow) {
+    if (!shadow) {
         return;
     }
     shadow->set_vars(0, static_cast<std::uint32_t>(slot));

@@ -36,8 +36,9 @@ constexpr std::uint8_t kSecondsMark = 189;
 // The largest composed page: the port's buffers hold 1,024 bytes each.
 constexpr std::uint32_t kPageBytes = loc::kMaxDialogueText;
 
-// Writes one composed page. Copies stop at the page's size and where RDRAM ends; a page cut short
-// ends with 255, so the window never reads past it. A page address outside RDRAM gets nothing.
+// Writes one composed page. Copies stop at the page's size and where RDRAM ends; a page cut short,
+// and one whose source ran out before its terminator, ends with 255, so the window never reads
+// past it. A page address outside RDRAM gets nothing.
 class PageWriter {
 public:
     PageWriter(std::uint8_t* rdram, std::uint32_t page)
@@ -46,8 +47,18 @@ public:
     void put(std::uint8_t byte) {
         if (written_ + 1 < kPageBytes) {
             recomp::store_u8(rdram_, page_ + written_++, byte);
+            ended_ = byte == text::kEndOfPage;
         } else if (written_ + 1 == kPageBytes) {
             recomp::store_u8(rdram_, page_ + written_++, text::kEndOfPage);
+            ended_ = true;
+        }
+    }
+
+    // Ends the page with 255 unless its last byte is one already (a source that ran out of RDRAM
+    // before its terminator leaves the page open).
+    void finish() {
+        if (!ended_ && written_ < kPageBytes) {
+            put(text::kEndOfPage);
         }
     }
 
@@ -85,6 +96,7 @@ private:
     std::uint8_t* rdram_;
     std::uint32_t page_;
     std::uint32_t written_;
+    bool ended_ = false;
 };
 
 std::uint32_t composed_page(std::uint8_t* rdram, std::uint32_t i) {
@@ -115,6 +127,7 @@ void func_800778C0(std::uint8_t* rdram, RegisterContext* ctx) {
     first.copy_through(loc::substitute_message_hook(rdram, text_of(rdram, game::kComposedNoticeTexts, j) + 1,
                                                     kItemNotifications, kNoPrefix),
                        text::kEndOfPage);
+    first.finish();
 
     PageWriter second(rdram, composed_page(rdram, 1));
     const std::uint32_t count_text = loc::substitute_message_hook(rdram, text_of(rdram, game::kComposedCountTexts, k),
@@ -128,6 +141,7 @@ void func_800778C0(std::uint8_t* rdram, RegisterContext* ctx) {
         second.digit(n % 10);
     }
     second.copy_through(count_text + 1, text::kEndOfPage);
+    second.finish();
 
     loc::end_dialogue_hook(rdram);
 }

@@ -26,8 +26,8 @@ namespace text = game::message_text;
 
 namespace {
 
-// The framebuffer the window draws into: 320 pixels of 16 bits per row.
-constexpr std::uint32_t kFramebufferWidth = 320;
+// The framebuffer the window draws into: 240 rows of 320 pixels of 16 bits.
+constexpr std::uint32_t kFramebufferWidth = 320, kFramebufferHeight = 240;
 constexpr std::uint32_t kPixelBytes = 2;
 constexpr std::uint32_t kRowBytes = kFramebufferWidth * kPixelBytes;
 
@@ -139,6 +139,15 @@ std::uint32_t lay_out_page(std::uint8_t* rdram, RegisterContext* ctx, const Mess
     }
     window.set_line_lengths(line, static_cast<std::uint8_t>(in_line));
     return cell;
+}
+
+// How many of count glyphs, advance pixels apart from column x on the row top, lie wholly inside
+// the framebuffer: a glyph that would reach past its right edge or its last row is not drawn.
+std::uint32_t glyphs_inside(std::uint32_t x, std::uint32_t top, std::uint32_t advance, std::uint32_t count) {
+    if (top + kGlyphSide > kFramebufferHeight || x + kGlyphSide > kFramebufferWidth) {
+        return 0;
+    }
+    return std::min(count, (kFramebufferWidth - kGlyphSide - x) / advance + 1);
 }
 
 // The end marker's frames in use: the marker cells hold at most ten.
@@ -261,8 +270,9 @@ void func_80012470(std::uint8_t* rdram, RegisterContext* ctx) {
 }
 
 // Display step: a0 window, a1 framebuffer; advances the typewriter (state 3) and draws the
-// revealed cells line by line; once every cell shows, the page is complete (state 1) and the end
-// marker's place is right of the last glyph.
+// revealed cells line by line, each glyph only where it lies wholly inside the framebuffer; once
+// every cell shows, the page is complete (state 1) and the end marker's place is right of the last
+// glyph.
 void func_8001282C(std::uint8_t* rdram, RegisterContext* ctx) {
     const auto [window_address, framebuffer] = recomp::args<std::uint32_t, std::uint32_t>(rdram, ctx);
     const recomp::Frame frame(ctx, 0x38);
@@ -273,6 +283,7 @@ void func_8001282C(std::uint8_t* rdram, RegisterContext* ctx) {
 
     const std::uint32_t origin = framebuffer + window.y() * kRowBytes + window.x() * kPixelBytes;
     const std::uint32_t line_rows = kGlyphSide + window.line_spacing();
+    const std::uint32_t advance = glyph_advance(rdram, window_address, window.glyph_spacing());
     std::uint32_t to_draw = window.revealed();
     std::uint32_t cell = 0;
     for (std::uint32_t line = 0; line < MessageWindow::kLineLengthsCount; line++) {
@@ -281,8 +292,9 @@ void func_8001282C(std::uint8_t* rdram, RegisterContext* ctx) {
             continue;
         }
         const std::uint32_t drawn = std::min(length, to_draw);
+        const std::uint32_t inside = glyphs_inside(window.x(), window.y() + line_rows * line, advance, drawn);
         recomp::call(rdram, ctx, func_800123B4, window_address, origin + line_rows * line * kRowBytes,
-                     window.cells_address(cell), std::uint32_t{window.glyph_spacing()}, drawn);
+                     window.cells_address(cell), std::uint32_t{window.glyph_spacing()}, inside);
         if (drawn < length) {
             break;
         }
@@ -302,8 +314,11 @@ void func_8001282C(std::uint8_t* rdram, RegisterContext* ctx) {
             last_length = window.line_lengths(line);
         }
     }
-    const std::uint32_t advance = glyph_advance(rdram, window_address, window.glyph_spacing());
-    window.set_marker_position(origin + (line_rows * kFramebufferWidth * last_line + last_length * advance) * kPixelBytes);
+    // A marker that would not lie wholly inside the framebuffer has no place (0): it is not drawn.
+    const bool marker_inside = glyphs_inside(window.x() + last_length * advance, window.y() + line_rows * last_line,
+                                             advance, 1) == 1;
+    window.set_marker_position(
+        marker_inside ? origin + (line_rows * kFramebufferWidth * last_line + last_length * advance) * kPixelBytes : 0);
 }
 
 // End-marker step: a0 window; every period retraces the marker shows its next frame, drawn as one
@@ -312,7 +327,7 @@ void func_80012A68(std::uint8_t* rdram, RegisterContext* ctx) {
     const auto [window_address] = recomp::args<std::uint32_t>(rdram, ctx);
     const recomp::Frame frame(ctx, 0x28);
     const MessageWindow window(rdram, window_address);
-    if (window.marker_glyph() == 0) {
+    if (window.marker_glyph() == 0 || window.marker_position() == 0) {
         return;
     }
     const std::uint8_t tick = recomp::low_byte(window.marker_tick() + 1u);

@@ -20,7 +20,8 @@ constexpr std::uint32_t kNoDefeatSwitch = 0x100;  // in word +0x08
 constexpr std::uint32_t kDefeated = 0x8000, kDefeatMarks = 0x8010, kSuspended = 0x4000, kReleased = 0x80000;
 constexpr std::uint8_t kLastPlainDefeat = 5, kHeavyDefeat = 6;
 constexpr std::int32_t kPlainDefeatSound = 227, kHeavyDefeatSound = 222, kDefeatChannel = 3;
-constexpr std::uint32_t kPlainDefeatBehaviour = 0x8002D7AC, kHeavyDefeatBehaviour = 0x8002D998;
+constexpr std::uint32_t kPlainDefeatBehaviour = game::address_of::func_8002D7AC,
+                        kHeavyDefeatBehaviour = game::address_of::func_8002D998;
 
 GameObject slot_object(std::uint8_t* rdram, std::uint32_t s) { return GameObject::element(rdram, game::kGameObjects, s); }
 

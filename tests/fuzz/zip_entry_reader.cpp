@@ -1,7 +1,7 @@
-// Zip texture packs: any archive bytes index without a crash, and every listed entry loads or
-// fails cleanly into a buffer of its declared size (an entry may claim any size; the largest
-// claims are skipped to keep the run's memory small). The first byte chooses whether the archive
-// is narrowed to the base path "pack".
+// Zip texture packs: any archive bytes index without a crash, and every listed entry reads whole
+// (growing with its data) or fails cleanly with no bytes; an entry small enough is loaded into a
+// buffer of its declared size too, with the same result. The first byte chooses whether the
+// archive is narrowed to the base path "pack".
 #include <unistd.h>
 
 #include <cstdint>
@@ -42,13 +42,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!zip) return 0;
     std::vector<std::string> names;
     for (auto it = zip->begin(), end = zip->end(); !(it == end); ++it) names.push_back(*it);
-    std::vector<std::uint8_t> buffer;
+    std::vector<std::uint8_t> whole, buffer;
     for (const std::string& name : names) {
         if (!zip->exists(name)) std::abort();
-        std::uint64_t entrySize = zip->getSize(name);
+        const std::uint64_t entrySize = zip->getSize(name);
+        const bool read = zip->read(name, whole);
+        if (read ? whole.size() != entrySize : !whole.empty()) std::abort();
         if (entrySize > (1u << 22)) continue;
         buffer.assign(entrySize, 0);
-        zip->load(name, buffer.data(), buffer.size());
+        if (zip->load(name, buffer.data(), buffer.size()) != read || (read && buffer != whole)) std::abort();
         if (entrySize > 0) {
             // One byte too small is always refused.
             if (zip->load(name, buffer.data(), entrySize - 1)) std::abort();

@@ -1,5 +1,9 @@
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -11,6 +15,17 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
+std::set<std::string> names_in(const std::filesystem::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+unsigned mode_of(const std::filesystem::path& path) {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 ? status.st_mode & 07777u : 0u;
+}
+
 TEST(DurableFile, WritesNewFilesAndReplacesOldOnesWithoutLeavingTheTemporaryFile) {
     test::TempFolder folder;
     std::filesystem::path path = folder / "settings.json";
@@ -19,15 +34,79 @@ TEST(DurableFile, WritesNewFilesAndReplacesOldOnesWithoutLeavingTheTemporaryFile
     EXPECT_EQ(test::read_file(path), (Bytes{1, 2, 3}));
     EXPECT_EQ(reason, "untouched");
 
-    // A temporary file left by an earlier crash is simply overwritten.
+    // A streamed writer's temporary file left by an earlier crash is neither used nor removed.
     test::write_file(platform::temporary_path_for(path), Bytes(100, 0xEE));
     ASSERT_TRUE(platform::write_file_durably(path, Bytes{9}));
     EXPECT_EQ(test::read_file(path), (Bytes{9}));
     ASSERT_TRUE(platform::write_file_durably(path, Bytes{}));
     EXPECT_TRUE(std::filesystem::is_regular_file(path));
     EXPECT_EQ(std::filesystem::file_size(path), 0u);
-    EXPECT_FALSE(std::filesystem::exists(platform::temporary_path_for(path)));
+    EXPECT_EQ(names_in(folder.path()), (std::set<std::string>{"settings.json", "settings.json.temp"}));
+    EXPECT_EQ(test::read_file(platform::temporary_path_for(path)), Bytes(100, 0xEE));
     EXPECT_EQ(platform::temporary_path_for(path), folder / "settings.json.temp");
+}
+
+// Two writers of one path never share a temporary file: every write succeeds and the path ends
+// holding one of them whole.
+TEST(DurableFile, WritersOfOnePathAtOnceEachLeaveAWholeFile) {
+    test::TempFolder folder;
+    std::filesystem::path path = folder / "shared.bin";
+    const Bytes first(1 << 16, 0x11), second(1 << 17, 0x22);
+    bool all_written[2] = {true, true};
+    auto writer = [&](int n, const Bytes& bytes) {
+        for (int i = 0; i < 40; i++) all_written[n] = platform::write_file_durably(path, bytes) && all_written[n];
+    };
+    std::thread a(writer, 0, std::cref(first)), b(writer, 1, std::cref(second));
+    a.join();
+    b.join();
+    EXPECT_TRUE(all_written[0]);
+    EXPECT_TRUE(all_written[1]);
+    const Bytes result = test::read_file(path);
+    EXPECT_TRUE(result == first || result == second) << result.size();
+    EXPECT_EQ(names_in(folder.path()), std::set<std::string>{"shared.bin"});
+}
+
+// A link planted where a temporary file goes is never written through.
+TEST(DurableFile, APlantedLinkIsNotFollowed) {
+    test::TempFolder folder;
+    std::filesystem::path victim = folder / "victim.bin";
+    test::write_file(victim, Bytes{5, 5});
+    std::filesystem::path path = folder / "settings.json";
+    std::filesystem::create_symlink(victim, platform::temporary_path_for(path));
+
+    ASSERT_TRUE(platform::write_file_durably(path, Bytes{1}));
+    EXPECT_EQ(test::read_file(path), Bytes{1});
+    EXPECT_EQ(test::read_file(victim), (Bytes{5, 5}));
+
+    // A streamed temporary file that is a link is refused and removed; the link's target stays.
+    std::string reason;
+    EXPECT_FALSE(platform::replace_file_durably(platform::temporary_path_for(path), path, &reason));
+    EXPECT_EQ(reason.rfind("flush ", 0), 0u) << reason;
+    EXPECT_EQ(test::read_file(path), Bytes{1});
+    EXPECT_EQ(test::read_file(victim), (Bytes{5, 5}));
+    EXPECT_FALSE(std::filesystem::is_symlink(platform::temporary_path_for(path)));
+}
+
+// The new file keeps the permission bits of the file it replaces, in both forms.
+TEST(DurableFile, TheReplacedFilesModeIsKept) {
+    test::TempFolder folder;
+    std::filesystem::path path = folder / "private.json";
+    test::write_file(path, Bytes{1});
+    ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+    ASSERT_TRUE(platform::write_file_durably(path, Bytes{2}));
+    EXPECT_EQ(mode_of(path), 0600u);
+
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    test::write_file(platform::temporary_path_for(path), Bytes{3});
+    ASSERT_TRUE(platform::replace_file_durably(platform::temporary_path_for(path), path));
+    EXPECT_EQ(mode_of(path), 0640u);
+    EXPECT_EQ(test::read_file(path), Bytes{3});
+
+    // A new file gets the usual mode (0666 less the umask).
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ASSERT_TRUE(platform::write_file_durably(folder / "new.json", Bytes{4}));
+    EXPECT_EQ(mode_of(folder / "new.json"), 0666u & ~static_cast<unsigned>(mask));
 }
 
 TEST(DurableFile, AStreamedTemporaryFileReplacesThePath) {
@@ -62,19 +141,12 @@ TEST(DurableFile, AFailedWriteKeepsTheOldFileAndSaysWhy) {
         EXPECT_FALSE(platform::write_file_durably(c.path, Bytes{1}, &reason));
         EXPECT_EQ(reason.rfind(c.reason_starts, 0), 0u) << reason;
         EXPECT_NE(reason.find(c.path.filename().string()), std::string::npos) << reason;
-        EXPECT_FALSE(std::filesystem::is_regular_file(platform::temporary_path_for(c.path)));
     }
     EXPECT_TRUE(std::filesystem::is_directory(folder / "a-folder" / "inside"));
-
-    // A folder where the temporary file goes: nothing is written, and the folder is not removed.
-    std::filesystem::create_directory(platform::temporary_path_for(kept));
-    std::string reason;
-    EXPECT_FALSE(platform::write_file_durably(kept, Bytes{1}, &reason));
-    EXPECT_EQ(reason.rfind("create ", 0), 0u) << reason;
-    EXPECT_TRUE(std::filesystem::is_directory(platform::temporary_path_for(kept)));
-    EXPECT_EQ(test::read_file(kept), (Bytes{7, 7}));
+    EXPECT_EQ(names_in(folder.path()), (std::set<std::string>{"a-folder", "kept.bin"}));
 
     // Nothing to move over the path.
+    std::string reason;
     EXPECT_FALSE(platform::replace_file_durably(folder / "missing.temp", kept, &reason));
     EXPECT_EQ(reason.rfind("flush ", 0), 0u) << reason;
     EXPECT_EQ(test::read_file(kept), (Bytes{7, 7}));

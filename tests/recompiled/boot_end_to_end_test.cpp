@@ -1,9 +1,9 @@
 // The whole boot on the real runtime: a synthetic ROM registered by the test, the start routine,
 // the game session and the game's own entry, boot, main, scheduler, controller and game-loop
 // threads, with the game's own init callback, mode dispatcher and first mode, frame build, task
-// submit and EEPROM boot load and save. The neighbours the boot reaches that are not part of the
-// core (sound, the message system, the camera view, the scene's objects) are fakes that do nothing
-// but count the frames.
+// submit and EEPROM boot load and save, the object manager and the objects' display lists. The
+// neighbours the boot reaches that the synthetic image cannot drive (sound, the spawn of the
+// scene's object) are fakes that do nothing but count the frames.
 //
 // Built twice: with the recording fake renderer context (the game tests), and once more as
 // boot_with_renderer_tests (ZENTO_BOOT_WITH_RENDERER) with the real renderer context on lavapipe,
@@ -82,7 +82,7 @@ constexpr int kSaveAtFrame = 3;
 
 std::atomic<std::uint8_t*> g_rdram{nullptr};
 std::atomic<int> g_boots{0};
-std::atomic<int> g_submits{0};
+std::atomic<int> g_frames{0};
 bool g_with_controller = true;
 bool g_short_save_file = false;  // a damaged save file (10 bytes) is there before the first boot
 std::atomic<bool> g_saving{false};  // the game's save runs (it holds the mode at 2000 meanwhile)
@@ -102,7 +102,7 @@ struct SeenTask {
 std::mutex g_seen_mutex;
 std::vector<SeenTask> g_seen;
 std::atomic<int> g_seen_in_boot[3]{};
-std::atomic<int> g_submits_at_reset{0};
+std::atomic<int> g_frames_at_reset{0};
 std::atomic<std::int32_t> g_save_status{-100};
 std::atomic<std::uint32_t> g_marker_after_load[3]{};
 std::atomic<int> g_fresh_flag[3]{-1, -1, -1};
@@ -116,13 +116,17 @@ const zentorik::game_hooks::HookPolicy kPolicy{.reset_requested = [] { return g_
 void noop(std::uint8_t*, RegisterContext*) {}
 void returns_zero(std::uint8_t*, RegisterContext* ctx) { recomp::set_result(ctx, 0); }
 
-// The object layer of the frame build (game-loop thread): each built frame gains a progress bit
-// for the autosave, and at one frame of the first boot the game saves slot 0 the way its menus
-// do: slot byte, enter saving, the save-slot thread (which runs at once), leave saving.
-void fake_objects(std::uint8_t* rdram, RegisterContext* ctx) {
-    const int n = ++g_submits;
+// The sound driver's step of each retrace (game-loop thread, before the mode's callbacks): each
+// frame gains a progress bit for the autosave, and at one frame of the first boot the game saves
+// slot 0 the way its menus do: slot byte, enter saving, the save-slot thread (which runs at once),
+// leave saving (once, in the first boot's first mode).
+bool g_saved = false;
+void fake_sound_step(std::uint8_t* rdram, RegisterContext* ctx) {
+    const int n = ++g_frames;
     game::PlayState(rdram, game::kPlayState).set_progress(static_cast<std::uint64_t>(n));
-    if (g_boots.load() == 1 && n == kSaveAtFrame) {
+    if (g_boots.load() == 1 && n >= kSaveAtFrame && !g_saved &&
+        GameState(rdram, game::kGameState).current_mode() == GameState::kBootMode) {
+        g_saved = true;
         recomp::Frame frame(ctx, 0x20);
         g_saving = true;
         recomp::store_u8(rdram, game::kSaveSlotByte, 0);
@@ -197,7 +201,7 @@ void on_gfx_task(const n64os::OSTaskRecord& task) {
         g_fresh_flag[boot] = recomp::load_u8(rdram, game::kFreshSaveFlag);
     }
     if (boot >= 1 && boot <= 2 && ++g_seen_in_boot[boot] == kFramesPerBoot && boot == 1) {
-        g_submits_at_reset = g_submits.load();
+        g_frames_at_reset = g_frames.load();
         g_reset_requested = g_with_controller;
     }
 }
@@ -216,11 +220,11 @@ void launch_on_first_vi() {
 // Main thread, every millisecond: quits once the second boot has drawn its frames, keeping what
 // the autosave left in save slot 0 (RDRAM is released when the runtime ends).
 std::atomic<std::uint32_t> g_slot0_low{0};
-std::atomic<int> g_submits_at_quit{0};
+std::atomic<int> g_frames_at_quit{0};
 void service(std::uintptr_t) {
     const int last_boot = g_with_controller ? 2 : 1;
     if (g_seen_in_boot[last_boot].load() >= kFramesPerBoot && !recomp::quit_requested()) {
-        g_submits_at_quit = g_submits.load();
+        g_frames_at_quit = g_frames.load();
         g_slot0_low = static_cast<std::uint32_t>(
             game::SaveSlot::element(g_rdram.load(), game::kSaveSlots, 0).progress());
         recomp::request_quit();
@@ -320,21 +324,20 @@ std::shared_ptr<test::RendererRecord> install_real_renderer() {
 void run_scenario() {
     std::thread([] {
         std::this_thread::sleep_for(kScenarioTimeout);
-        std::fprintf(stderr, "the boot scenario timed out: %d boots, %d submits, %d + %d tasks drawn\n",
-                     g_boots.load(), g_submits.load(), g_seen_in_boot[1].load(), g_seen_in_boot[2].load());
+        std::fprintf(stderr, "the boot scenario timed out: %d boots, %d frames, %d + %d tasks drawn\n",
+                     g_boots.load(), g_frames.load(), g_seen_in_boot[1].load(), g_seen_in_boot[2].load());
         std::_Exit(3);
     }).detach();
 
-    // Sound (the audio library under the sound driver is not built yet), the camera view and the
-    // scene's objects, contacts and lights do nothing here. The message window and the object
-    // system's set-up run for real.
-    for (const char* name : {"func_800065B0", "func_80007720", "func_800090E4", "func_80007A68", "func_80009240",
-                             "func_80007648", "func_800090B0", "func_8000AD4C", "func_8000AD44", "func_80008C6C",
-                             "func_80006250", "func_8001CF5C", "func_8001D088", "func_80023644", "func_8001DAC8"}) {
+    // Sound (the synthetic image leaves the audio library unset) and the spawn of the scene's
+    // object do nothing here. The message window, the object system's set-up, the object manager
+    // with its contacts and lights, the camera view and the objects' display lists run for real.
+    for (const char* name : {"func_800065B0", "func_80007720", "func_800090E4", "func_80009240", "func_80007648",
+                             "func_800090B0", "func_80008C6C", "func_80023644"}) {
         test::override_game_function(name, noop);
     }
     test::override_game_function("func_80006924", returns_zero);
-    test::override_game_function("func_8001FA04", fake_objects);
+    test::override_game_function("func_80007A68", fake_sound_step);
 
     test::TempFolder folder;
     recomp::set_config_path(folder.path());
@@ -452,9 +455,9 @@ void run_scenario() {
     // The progress is the frame count: the autosave kept slot 0 current to within the frames in
     // flight, after the soft reset too.
     const int slot0 = static_cast<int>(g_slot0_low.load());
-    check(slot0 > g_submits_at_reset.load() + 2 && slot0 + 3 >= g_submits_at_quit.load(),
+    check(slot0 > g_frames_at_reset.load() + 2 && slot0 + 3 >= g_frames_at_quit.load(),
           "the autosave kept save slot 0 current: " + std::to_string(slot0) + " of " +
-              std::to_string(g_submits_at_quit.load()));
+              std::to_string(g_frames_at_quit.load()));
     // The first boot found a new save file and built fresh slots; the game's own save of slot 0
     // reached the save file through the save writer and the second boot's load read it back.
     check(g_fresh_flag[1].load() == 1 && g_fresh_flag[2].load() == 0,

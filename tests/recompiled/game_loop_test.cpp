@@ -32,6 +32,7 @@ int g_modes = 1;            // dispatches that start a mode
 std::vector<int> g_sounds_playing;  // what the sound stop reports, call by call (then 0)
 std::size_t g_stop_calls = 0;
 std::vector<std::uint32_t> g_messages;  // posted by the mode's first dispatch
+std::uint32_t g_submit = 0x80500040;     // the submit callback the mode installs
 
 constexpr std::uint32_t kInit = 0x80500000, kUpdate = 0x80500010, kPreDraw = 0x80500020, kBuild = 0x80500030,
                         kSubmit = 0x80500040, kLeave = 0x80500050, kDispatcher = 0x80500060;
@@ -89,7 +90,7 @@ void dispatcher_cb(std::uint8_t* rdram, RegisterContext* ctx) {
     glc.set_running(1);
     recomp::store_u8(rdram, glc.address() + GameLoopContext::kDrawEnabled, 1);
     for (auto [off, fn] : {std::pair{GameLoopContext::kUpdate, kUpdate}, {GameLoopContext::kPreDraw, kPreDraw},
-                           {GameLoopContext::kBuild, kBuild}, {GameLoopContext::kSubmit, kSubmit},
+                           {GameLoopContext::kBuild, kBuild}, {GameLoopContext::kSubmit, g_submit},
                            {GameLoopContext::kLeave, kLeave}}) {
         recomp::store_u32(rdram, glc.address() + off, fn);
     }
@@ -107,6 +108,7 @@ protected:
                                    kPreNmi = 0x800E3FE8;
 
     GameLoopTest() {
+        g_submit = kSubmit;
         g_log.clear();
         g_retrace_script.clear();
         g_retrace_index = 0;
@@ -244,6 +246,28 @@ TEST_F(GameLoopTest, LeaveRequestStopsUpdatesAndEndsOnceTheSoundIsSilent) {
               (std::vector<std::string>{"leave", "dispatch", "leave"}));
     EXPECT_EQ(n64os::OSMesgQueue(rdram, glc.queue_address()).valid_count(), 0);
     EXPECT_EQ(g_retrace_index, 10u);
+}
+
+// The game's own submit leaves a frame whose list is damaged unsent: such a frame is not in
+// flight, and the next frame is built in its place, so the picture does not freeze.
+TEST_F(GameLoopTest, AFrameTheSubmitDoesNotSendIsNotInFlight) {
+    g_submit = game::address_of::func_8000BC30;
+    recomp::map_function_at_vram(static_cast<std::int32_t>(g_submit), submit_cb);
+    const game::GfxFrame frame0 = game::GfxFrame::element(rdram, game::kGfxFrames, 0);
+    frame0.set_cursor(frame0.display_list_address() - 8);  // outside its list
+    g_retrace_script = {1, 2, 3, 4};
+    run({kRetrace, kRetrace, kRetrace, kRetrace, kRetrace});
+    EXPECT_EQ(entries("submit"), (std::vector<std::string>{"submit:0", "submit:0", "submit:0", "submit:0"}));
+    EXPECT_EQ(glc.in_flight(), 0);
+    EXPECT_EQ(recomp::load_u8(rdram, state.frame_busy_address(0)), 0);
+
+    frame0.set_cursor(frame0.display_list_address() + 16);  // whole again: sent and in flight
+    g_retrace_script = {5};
+    g_retrace_index = 0;
+    g_dispatches = 0;
+    run({kRetrace, kRetrace});
+    EXPECT_EQ(glc.in_flight(), 1);
+    EXPECT_EQ(glc.frame_index(), 1);
 }
 
 }  // namespace

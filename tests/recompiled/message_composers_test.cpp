@@ -112,6 +112,21 @@ TEST_F(MessageComposerTest, ComposedPagesEndAtTheirBufferSize) {
     EXPECT_EQ(recomp::load_u32(rdram, kPage1 + 0x400), 0x5A5A5A5Au);
 }
 
+// A source text that runs to the end of the game's memory without its terminator still leaves
+// both pages ended.
+TEST_F(MessageComposerTest, APageWhoseSourceRunsOutOfMemoryIsStillEnded) {
+    constexpr std::uint32_t kLastBytes = 0x9FFFFFFC;  // the last word of the game's memory
+    text(game::kComposedNameTexts, 0, 0, {0, 0x21, 254});
+    recomp::store_u32(rdram, game::kComposedNoticeTexts, kLastBytes - 1);  // read from its byte 1
+    test::stage_bytes(rdram, kLastBytes, {0x31, 0x32, 0x33, 0x34});
+    recomp::store_u32(rdram, game::kComposedCountTexts, kLastBytes);
+    test::stage_bytes(rdram, kPage1, Bytes(16, 0x77));
+    test::stage_bytes(rdram, kPage2, Bytes(16, 0x77));
+    recomp::call(rdram, &ctx, func_800778C0, 0u, 0u, 0u);
+    EXPECT_EQ(at(kPage1, 9), (Bytes{0, 0x21, 254, 0x31, 0x32, 0x33, 0x34, 255, 0x77}));
+    EXPECT_EQ(at(kPage2, 6), (Bytes{0, 0x32, 0x33, 0x34, 255, 0x77}));
+}
+
 // With a translation: the pages are built in the port's buffers, the pieces substituted and the
 // digits in the language's font.
 TEST_F(MessageComposerTest, ATranslatedItemMessageIsBuiltInThePortsBuffersWithItsDigitsMapped) {

@@ -420,3 +420,49 @@ TEST_F(PortraitTest, TheSamePortraitIsReadOnceAndZeroHidesItWithTheCompanionOnly
 }
 
 }  // namespace
+
+namespace {
+
+// A full page (20 lines of 4 glyphs, then a longer last line) at each position a game mode puts
+// the window: no pixel outside the framebuffer changes, and every glyph that fits is drawn.
+TEST_F(MessageWindowTest, AFullPageIsClippedToTheFramebufferAtEveryWindowPosition) {
+    struct Position {
+        std::uint32_t x, y, blit, line_spacing, glyph_spacing;
+    };
+    const Position positions[] = {{75, 183, 0, 2, 2}, {30, 183, 0, 2, 2}, {43, 96, 1, 4, 1}, {300, 20, 0, 2, 2}};
+    constexpr std::uint32_t kGuardBytes = 0x2000;
+    for (const Position& p : positions) {
+        const std::string at = std::to_string(p.x) + "," + std::to_string(p.y);
+        for (std::uint32_t b = 0; b < kGuardBytes; b++) recomp::store_u8(rdram, kFramebuffer + 320 * 240 * 2 + b, 0x5A);
+        recomp::call(rdram, &ctx, func_80012C24, game::kMessageWindow, kAtlas, kColours, p.x, p.y, p.blit, p.line_spacing,
+                     p.glyph_spacing, 0u);
+        window.set_marker_glyph(11);
+        window.set_marker_frames(1);
+        window.set_marker_period(1);
+        Bytes page{0};
+        for (std::uint32_t line = 0; line < 20; line++) {
+            for (std::uint32_t g = 0; g < (line == 19 ? 24u : 4u); g++) page.push_back(0x21);
+            page.push_back(line == 19 ? 255 : 254);
+        }
+        open(page);
+        step();
+        step();
+        step();
+        EXPECT_EQ(window.state(), MessageWindow::kComplete) << at;
+        for (std::uint32_t b = 0; b < kGuardBytes; b++) {
+            ASSERT_EQ(recomp::load_u8(rdram, kFramebuffer + 320 * 240 * 2 + b), 0x5A) << at << " byte " << b;
+        }
+        // The first line's glyphs are drawn up to the right edge.
+        const std::uint32_t advance = 12 + p.glyph_spacing;
+        for (std::uint32_t g = 0; g < 4 && p.x + g * advance + 12 <= 320; g++) {
+            EXPECT_TRUE(glyph_at(p.x + g * advance, p.y)) << at << " glyph " << g;
+        }
+        if (p.x + 12 <= 320) {
+            // A glyph that would pass the right edge leaves the start of the next rows alone.
+            EXPECT_EQ(pixel(1, p.y), kBackground) << at;
+        }
+        for (std::uint32_t px = 0; px < 320 * 240; px++) recomp::store_u16(rdram, kFramebuffer + 2 * px, kBackground);
+    }
+}
+
+}  // namespace

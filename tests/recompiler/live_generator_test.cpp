@@ -239,6 +239,29 @@ TEST_F(LiveGeneratorTest, JumpTablesAndTheSwitchError) {
     EXPECT_EQ(calls.log, std::vector<std::string>{"switch_error pick 0x80000010 0x80000030"});
 }
 
+// An entry offset between the table's words (the index not scaled by 4) is not an entry.
+TEST_F(LiveGeneratorTest, AnOffsetBetweenTableWordsGoesToTheSwitchError) {
+    ModuleFixture m;
+    std::vector<std::uint32_t> words = switch_words();
+    words[0] = addu(t1, a0, 0);  // the offset is a0 itself, not a0 * 4
+    m.add_function(words, "pick");
+    m.add_data({0x80000020, 0x80000028});
+    GeneratedModule module = generate(m);
+    ASSERT_TRUE(module.success());
+    ASSERT_EQ(module.jump_table_count(), 1u);
+    ctx.r[a0] = 4;
+    module.function_entry(0)(rdram, &ctx);
+    EXPECT_EQ(ctx.r[v0], 20u);
+    EXPECT_TRUE(calls.log.empty());
+    for (std::uint64_t offset : {1u, 2u, 3u, 5u}) {
+        ctx.r[v0] = 0;
+        ctx.r[a0] = offset;
+        module.function_entry(0)(rdram, &ctx);
+        EXPECT_EQ(ctx.r[v0], 0u) << offset;
+    }
+    EXPECT_EQ(calls.log, std::vector<std::string>(4, "switch_error pick 0x80000010 0x80000030"));
+}
+
 TEST_F(LiveGeneratorTest, LocalLookupAndBoundCalls) {
     ModuleFixture m;
     m.add_function({addiu(v0, a0, 1), jr(ra), nop()}, "inc");                  // 0x80000000

@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -166,8 +168,8 @@ TEST_F(SaveStorage, AFailedWriteIsReportedAndLeavesTheSaveUntouched) {
     std::vector<std::uint8_t> good(0x20000, 0x77);
     test::write_file(save_path(), good);
     recomp::open_save_data(rdram);
-    // A folder in the temporary file's place: the temporary file cannot be written.
-    std::filesystem::create_directory(save_path().string() + ".temp");
+    // A folder with files in the backup's place: the good save cannot be kept, so nothing is written.
+    std::filesystem::create_directories(save_path().string() + ".bak/inside");
     test::stage_bytes(rdram, kData, {3, 3, 3, 3, 3, 3, 3, 3});
     ASSERT_EQ(eeprom_call(osEepromWrite_recomp, rdram, 0, kData), 0);
     recomp::request_quit();
@@ -331,6 +333,32 @@ TEST(SaveFiles, CommitKeepsTheOldFileAsBackupAndFailsWithoutATemporaryFile) {
 
     std::ifstream preferred = recomp::open_input_file_or_backup(path);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(preferred), {}), "new");
+}
+
+// The backup is written as the file is (a new file in place, durably, with the file's mode):
+// a link planted under the backup's name is replaced, never written through.
+TEST(SaveFiles, TheCommittedBackupIsAFileOfItsOwn) {
+    test::TempFolder folder;
+    std::filesystem::path path = folder / "mods.json";
+    std::filesystem::path elsewhere = folder / "elsewhere.txt";
+    test::write_file(path, {'o', 'l', 'd'});
+    ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+    test::write_file(elsewhere, {'k', 'e', 'p', 't'});
+    std::filesystem::create_symlink(elsewhere, path.string() + ".bak");
+    {
+        std::ofstream temp = recomp::open_temp_output_file(path);
+        temp << "new";
+    }
+    ASSERT_TRUE(recomp::commit_temp_output_file(path));
+    const std::filesystem::path backup = path.string() + ".bak";
+    EXPECT_FALSE(std::filesystem::is_symlink(backup));
+    EXPECT_EQ(test::read_file(backup), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
+    EXPECT_EQ(test::read_file(elsewhere), (std::vector<std::uint8_t>{'k', 'e', 'p', 't'}));
+    struct stat status {};
+    ASSERT_EQ(::stat(backup.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777u, 0600u);
+    ASSERT_EQ(::stat(path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777u, 0600u);
 }
 
 TEST(SaveFiles, SwitchingTheSaveFileAcceptsOnlyPlainNames) {

@@ -78,8 +78,23 @@ std::string describe_command(std::uint32_t w0, std::uint32_t w1) {
         return "MTX params=" + hex(bits(w0, 16, 8)).substr(8) + " len=" + num(bits(w0, 0, 16)) + " " + hex(w1);
     case 0x03:
         return "MOVEMEM index=" + hex(bits(w0, 16, 8)).substr(8) + " len=" + num(bits(w0, 0, 16)) + " " + hex(w1);
+    case 0x04:
+        return "VTX n=" + num(bits(w0, 20, 4) + 1) + " v0=" + num(bits(w0, 16, 4)) + " len=" + num(bits(w0, 0, 16)) +
+               " " + hex(w1);
     case 0x06:
         return std::string(bits(w0, 16, 8) != 0 ? "DL branch " : "DL ") + hex(w1);
+    case 0xB6:
+        return "CLEARGEOMETRYMODE " + hex(w1);
+    case 0xB7:
+        return "SETGEOMETRYMODE " + hex(w1);
+    case 0xBB:
+        return "TEXTURE on=" + num(bits(w0, 0, 8)) + " s=" + hex(bits(w1, 16, 16)).substr(6) + " t=" +
+               hex(bits(w1, 0, 16)).substr(6);
+    case 0xBD:
+        return "POPMTX";
+    case 0xBF:
+        return "TRI1 " + num(bits(w1, 16, 8) / 10) + " " + num(bits(w1, 8, 8) / 10) + " " + num(bits(w1, 0, 8) / 10) +
+               " flag=" + num(bits(w1, 24, 8));
     case 0xB3:
         return "RDPHALF_2 " + hex(w1);
     case 0xB4:
@@ -111,6 +126,8 @@ std::string describe_command(std::uint32_t w0, std::uint32_t w1) {
     case 0xF3:
         return "LOADBLOCK tile=" + num(bits(w1, 24, 3)) + " uls=" + num(bits(w0, 12, 12)) + " ult=" +
                num(bits(w0, 0, 12)) + " lrs=" + num(bits(w1, 12, 12)) + " dxt=" + num(bits(w1, 0, 12));
+    case 0xF4:
+        return "LOADTILE tile=" + num(bits(w1, 24, 3)) + " " + corner(w0) + "-" + corner(w1);
     case 0xF5:
         return set_tile(w0, w1);
     case 0xF6:
@@ -119,8 +136,14 @@ std::string describe_command(std::uint32_t w0, std::uint32_t w1) {
         return "SETFILLCOLOR " + hex(w1);
     case 0xF8:
         return colour("SETFOGCOLOR", w1);
+    case 0xF9:
+        return colour("SETBLENDCOLOR", w1);
     case 0xFA:
         return colour("SETPRIMCOLOR", w1);
+    case 0xFB:
+        return colour("SETENVCOLOR", w1);
+    case 0xFC:
+        return "SETCOMBINE " + hex(w0 & 0xFFFFFF).substr(4) + " " + hex(w1);
     case 0xFD:
         return "SETTIMG " + image_format(w0) + " w=" + num(bits(w0, 0, 12) + 1) + " " + hex(w1);
     case 0xFE:

@@ -10,27 +10,38 @@
 // the old file or the new one, complete, never a mix or a truncated file.
 //
 // POSIX: the bytes go to a temporary file beside the path, which is flushed and fsync'ed, renamed
-// over the path, and then the folder is fsync'ed so that the rename itself is on disk. Win32: a
-// write-through replace (the temporary file opened write-through and flushed, then moved over the
-// path with write-through).
+// over the path, and then the folder is fsync'ed so that the rename itself is on disk; the new
+// file keeps the permission bits of the file it replaces. Win32: a write-through replace (the
+// temporary file opened write-through and flushed, then moved over the path with write-through).
 //
 // Threads: any. Calls for different paths may run at once; calls for one path are serialised by
-// its writer (each file has one writer: the save writer thread, the settings writer, ...).
+// its writer (each file has one writer: the save writer thread, the settings writer, ...), and two
+// writers of one path that do meet never share a temporary file: each leaves one whole file.
 namespace platform {
 
-// The temporary file used for path: path + ".temp", in the same folder.
+// The temporary file of the writers that stream theirs out themselves (replace_file_durably):
+// path + ".temp", in the same folder.
 std::filesystem::path temporary_path_for(const std::filesystem::path& path);
 
-// Writes bytes to temporary_path_for(path) and replaces path with it durably. On failure returns
-// false and sets reason (when given) to the failed step, the file and the system's error text;
-// the temporary file is then removed and path is left as it was, unless only the final folder
-// sync failed (path then already holds the new bytes).
+// Writes bytes to a new temporary file beside path and replaces path with it durably. The
+// temporary file's name is path + ".temp-" and 16 hex digits, unique to this call: it is created
+// exclusively and never through a link planted under its name. On failure returns false and sets
+// reason (when given) to the failed step, the file and the system's error text; the temporary
+// file is then removed and path is left as it was, unless only the final folder sync failed (path
+// then already holds the new bytes).
 bool write_file_durably(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
                         std::string* reason = nullptr);
 
+// Copies the file at from to a new file at to, as write_file_durably writes one, with from's
+// permission bits (a backup copy). Failures as for write_file_durably ("read" when from cannot be
+// read; to is then left as it was).
+bool copy_file_durably(const std::filesystem::path& from, const std::filesystem::path& to,
+                       std::string* reason = nullptr);
+
 // The second half of write_file_durably, for writers that stream their temporary file out
-// themselves: flushes temporary (a closed file in path's folder) to disk, renames it over path
-// and syncs the folder. Failures as for write_file_durably.
+// themselves: flushes temporary (a closed regular file in path's folder, not a link) to disk with
+// the mode of the file it replaces, renames it over path and syncs the folder. Failures as for
+// write_file_durably.
 bool replace_file_durably(const std::filesystem::path& temporary, const std::filesystem::path& path,
                           std::string* reason = nullptr);
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "opal/n64_memory.hpp"
 #include "opal/render_target.hpp"
 #include "opal/render_worker.hpp"
 #include "opal/shader_constants.hpp"
@@ -272,7 +273,7 @@ std::uint32_t uploadRowsToTexture(Framebuffer& f, RenderWorker& worker, Temporar
     const std::uint64_t start = f.address + rowStart * rowSize;
     storage.swappedRows.assign(length, 0);
     const std::uint64_t inside = rdram.clampedLength(start, length);
-    for (std::uint64_t i = 0; i < inside; ++i) storage.swappedRows[i] = rdram.base[(start + i) ^ 3u];
+    n64::readBytes(rdram.base, start, storage.swappedRows.data(), inside);
     return storage.uploadRam(worker, temporary, f.width, rows, rowStart, f.siz, fmt, storage.swappedRows.data(),
                              forceFull, library);
 }
@@ -332,7 +333,7 @@ void copyReadbackToRam(Framebuffer& f, const RdramWindow& rdram, std::uint32_t w
     if (!storage.readbackRows(rowStart, rowEnd, width, f.siz, span.data())) return;
     const std::uint64_t start = f.address + rowStart * rowSize;
     const std::uint64_t inside = rdram.clampedLength(start, n);
-    for (std::uint64_t i = 0; i < inside; ++i) rdram.base[(start + i) ^ 3u] = span[i];
+    n64::writeBytes(rdram.base, start, span.data(), inside);
 }
 
 }  // namespace Opal

@@ -1,9 +1,10 @@
 #include "opal/framebuffer_manager.hpp"
 
 #include <algorithm>
-#include <cstring>
 
 #include <xxhash.h>
+
+#include "opal/n64_memory.hpp"
 
 namespace Opal {
 
@@ -54,16 +55,7 @@ void RamSnapshot::append(std::uint32_t tag, std::uint32_t address, const RdramWi
     if (bytes.size() < needed) bytes.resize(needed * 3 / 2);
     std::uint8_t* out = bytes.data() + bytesUsed;
     const std::uint64_t inside = rdram.clampedLength(address, length);
-    // Console byte a is host byte a ^ 3: whole words are byte-swapped four bytes at a time.
-    std::uint64_t i = 0;
-    for (; i < inside && ((address + i) & 3u) != 0; ++i) out[i] = rdram.base[(address + i) ^ 3u];
-    for (; i + 4 <= inside; i += 4) {
-        std::uint32_t word;
-        std::memcpy(&word, rdram.base + address + i, 4);
-        word = __builtin_bswap32(word);
-        std::memcpy(out + i, &word, 4);
-    }
-    for (; i < inside; ++i) out[i] = rdram.base[(address + i) ^ 3u];
+    n64::readBytes(rdram.base, address, out, inside);
     std::fill(out + inside, out + length, std::uint8_t(0));
     entries.push_back({tag, address, bytesUsed, length});
     bytesUsed += length;

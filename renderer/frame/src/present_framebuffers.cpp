@@ -89,9 +89,9 @@ VideoInterfaceSource PresentFramebuffers::prepare(RenderWorker& worker, ShaderLi
     return videoInterfaceSourceOf(target);
 }
 
-// The bytes are the RDRAM span at the framebuffer address as the host stores it (console byte a
-// at host byte a ^ 3): they are placed at the address's offset in its word, so that the transfer's
-// byte rule reads them back in the console's order; bytes the span lacks read as zero.
+// The bytes are the RDRAM span at the framebuffer address as the host stores it (n64_memory.hpp):
+// they are placed at the address's offset in its word, so that the transfer's byte rule reads
+// them back in the console's order; bytes the span lacks read as zero.
 VideoInterfaceSource PresentFramebuffers::prepareFromRam(RenderWorker& worker, ShaderLibrary& library,
                                                          const PresentRecord& record) {
     const FramebufferSize size = record.vi.framebufferSize();

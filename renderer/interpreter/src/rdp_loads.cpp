@@ -5,6 +5,7 @@
 
 #include "opal/draw_call_changes.hpp"
 #include "opal/graphics_state.hpp"
+#include "opal/n64_memory.hpp"
 
 // TMEM loads. During interpretation a load stores its coordinates, checks whether it reads what
 // the current framebuffer pair drew and is recorded in the frame's load list; the flush replays
@@ -75,7 +76,7 @@ TileDescriptor withCoordinates(TileDescriptor tile, std::uint16_t uls, std::uint
     return tile;
 }
 
-// Copies one load into TMEM from RDRAM (N64 byte A at host offset A ^ 3).
+// Copies one load into TMEM from RDRAM, read in the console's byte order.
 class TMEMWriter {
 public:
     TMEMWriter(std::array<std::uint8_t, RDP::kTMEMSize>& tmem, const std::uint8_t* rdram, std::uint64_t rdramSize,
@@ -86,7 +87,7 @@ public:
     bool readable(std::uint64_t address, std::uint32_t bytes) const {
         return rdram_ != nullptr && address + bytes <= rdramSize_;
     }
-    std::uint8_t byte(std::uint64_t address) const { return rdram_[address ^ 3]; }
+    std::uint8_t byte(std::uint64_t address) const { return n64::readU8(rdram_, address); }
 
     // One 8-byte source word at d; returns the next d.
     std::uint32_t word(std::uint32_t d, std::uint32_t swap, std::uint64_t s) {

@@ -22,10 +22,8 @@ bool slotsFit(std::uint32_t count, std::uint32_t first) {
 }
 
 // Writes the halfword or byte at offset o of a record kept as it lies in RDRAM.
-void putU16(std::array<std::uint8_t, 16>& record, std::uint32_t o, std::uint16_t v) {
-    std::memcpy(record.data() + (o ^ 2u), &v, 2);
-}
-void putU8(std::array<std::uint8_t, 16>& record, std::uint32_t o, std::uint8_t v) { record[o ^ 3u] = v; }
+void putU16(std::array<std::uint8_t, 16>& record, std::uint32_t o, std::uint16_t v) { n64::writeU16(record.data(), o, v); }
+void putU8(std::array<std::uint8_t, 16>& record, std::uint32_t o, std::uint8_t v) { n64::writeU8(record.data(), o, v); }
 
 float4 timesMatrix(const float4& p, const float4x4& m) {
     float4 r{};

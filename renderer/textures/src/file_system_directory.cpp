@@ -1,8 +1,11 @@
 #include "opal/textures/file_system.hpp"
 
+#include <cstdio>
 #include <fstream>
 #include <new>
 #include <system_error>
+
+#include "opal/textures/replacement_image.hpp"
 
 namespace Opal {
 namespace {
@@ -98,17 +101,29 @@ std::string FileSystemDirectory::makeCanonical(const std::string& path) {
     return canonical.lexically_relative(canonicalRoot).string();
 }
 
-bool readWholeFile(FileSystem& fileSystem, const std::string& path, std::vector<std::uint8_t>& bytes) {
-    const std::uint64_t size = fileSystem.getSize(path);
+bool FileSystem::read(const std::string& path, std::vector<std::uint8_t>& bytes) {
+    bytes.clear();
+    const std::uint64_t size = getSize(path);
     if (size == 0) return false;
+    if (size > maxReplacementFileSize) {
+        std::fprintf(stderr, "Pack file %s holds %llu bytes, more than any replacement image; it is not read.\n",
+                     path.c_str(), static_cast<unsigned long long>(size));
+        return false;
+    }
     try {
         bytes.resize(size);
     } catch (const std::bad_alloc&) {
-        // A pack file may claim any size; one that does not fit in memory is a failed read.
+        // A file that does not fit in memory is a failed read.
         bytes = {};
         return false;
     }
-    return fileSystem.load(path, bytes.data(), size);
+    if (load(path, bytes.data(), size)) return true;
+    bytes.clear();
+    return false;
+}
+
+bool readWholeFile(FileSystem& fileSystem, const std::string& path, std::vector<std::uint8_t>& bytes) {
+    return fileSystem.read(path, bytes) && !bytes.empty();
 }
 
 }  // namespace Opal

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include "hooks/draw_distance_hooks.hpp"
 #include "recomp/game_code.hpp"
+#include "recomp/game_session.hpp"
+#include "recomp/heap.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/objects_records.hpp"
@@ -16,14 +19,12 @@
 
 namespace test {
 
-// Game objects over synthetic RDRAM: the draw pool's table points pool index i at a record of
-// its own, the conversion doubles turn degrees into radians, and the arctangent table holds
+// Game objects over synthetic RDRAM: the draw pool where the program places it (the 2,048
+// records in the runtime's heap above the console's 8 MiB) with its table pointing pool index i at
+// record i, the conversion doubles turning degrees into radians, and the arctangent table holding
 // rounded whole degrees.
 class ObjectTest : public RdramTest {
 protected:
-    static constexpr std::uint32_t kPoolRecords = 0x80400000;
-    static constexpr std::uint32_t kPoolTable = game::kModelPoolFirstTable;
-
     RegisterContext ctx = context_with_stack(kTestStackTop);
     // The SDK's sine and cosine need their coefficient tables: the host's stand in.
     GameOverrides trigonometry{{"func_8008C4E0", host_sin}, {"func_8008C6A0", host_cos}};
@@ -32,8 +33,13 @@ protected:
     static void host_cos(std::uint8_t*, RegisterContext* c) { recomp::set_result(c, std::cos(c->f[12].fl)); }
 
     ObjectTest() {
-        for (std::uint32_t i = 0; i < 256; i++) {
-            recomp::store_u32(rdram, kPoolTable + 4 * i, kPoolRecords + game::DrawEntry::kSize * i);
+        zentorik::draw_distance::reset();
+        ::testing::internal::CaptureStdout();
+        recomp::place_recomp_heap(rdram, recomp::kRecompHeapBase);
+        ::testing::internal::GetCapturedStdout();
+        zentorik::draw_distance::allocate_model_pool(rdram);
+        for (std::uint32_t i = 0; i < zentorik::draw_distance::kPoolElements; i++) {
+            recomp::store_u32(rdram, pool_table() + 4 * i, pool_records() + game::DrawEntry::kSize * i);
         }
         constexpr double kPi = 3.14159265358979323846;
         for (const std::uint32_t factors : {game::kHeadingCosFactors, game::kHeadingSinFactors,
@@ -48,6 +54,11 @@ protected:
             recomp::store_u16(rdram, game::kArctangentTable + 2 * i, degrees);
         }
     }
+
+    ~ObjectTest() override { zentorik::draw_distance::reset(); }
+
+    static std::uint32_t pool_records() { return zentorik::draw_distance::element_array_address(); }
+    static std::uint32_t pool_table() { return zentorik::draw_distance::first_table_address(); }
 
     game::GameObject object(std::uint32_t slot) const {
         return game::GameObject::element(rdram, game::kGameObjects, slot);
@@ -71,7 +82,7 @@ protected:
     }
 
     game::DrawEntry pool_record(std::uint32_t index) const {
-        return game::DrawEntry(rdram, kPoolRecords + game::DrawEntry::kSize * index);
+        return game::DrawEntry(rdram, pool_records() + game::DrawEntry::kSize * index);
     }
 };
 

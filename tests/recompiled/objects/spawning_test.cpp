@@ -203,4 +203,58 @@ TEST_F(SpawningTest, FreeingAGroupAndChildLinksThatLoop) {
     recomp::call<void>(rdram, &ctx, func_80023FCC, -1);
 }
 
+TEST_F(SpawningTest, FreeingAFreeSlotGivesNoRecordsBackToThePool) {
+    ASSERT_EQ(spawn(func_80023498, kKind, kType), 20);
+    recomp::call<void>(rdram, &ctx, func_80023FCC, 20);
+    ASSERT_EQ(released, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{0u, 4u}}));
+    // A second free of the same slot keeps every effect of a free but the pool release, which
+    // would hand the stale run back again.
+    recomp::store_u16(rdram, game::kContactLists + 2 * (7 * 20), 5);
+    object(20).set_flags(0x1234);
+    recomp::call<void>(rdram, &ctx, func_80023FCC, 20);
+    EXPECT_EQ(released.size(), 1u);
+    EXPECT_EQ(object(20).flags(), game::objects::kReleased);
+    EXPECT_EQ(recomp::load_u16(rdram, game::kContactLists + 2 * (7 * 20)), 0xFFFF);
+}
+
+TEST_F(SpawningTest, AFailedShadowSpawnLeavesTheObjectWithoutAShadowAndReportsNothing) {
+    set_kind(game::objects::kShadowKind, 200, 200);  // no slot for a shadow
+    ::testing::internal::CaptureStderr();
+    ASSERT_EQ(spawn(func_80023644, kKind, kType), 20);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(object(20).child(), -1);
+    EXPECT_TRUE(placed_shadows.empty());
+}
+
+// The object system's set-up and a spawn with the real draw pool: the entries land in the
+// program's pool, above the console's 8 MiB.
+class PoolSpawnTest : public test::ObjectTest {};
+
+TEST_F(PoolSpawnTest, ASpawnAfterTheStageSetUpGetsItsDrawEntriesInTheProgramsPool) {
+    test::GameOverrides fakes{{"func_80028D80", fake_shadow_placer}};
+    recomp::call<void>(rdram, &ctx, func_8001CC70);
+    set_kind(kKind, 20, 40);
+    const auto info = game::GameObjectTypeInfo::element(rdram, game::kGameObjectTypes, kType);
+    info.set_part_count(1);
+    info.set_root_count(1);
+    info.set_part_descriptions(kDescriptions);
+    info.set_scale(1.0f);
+    info.set_flags(game::objects::kNoShadow);
+    const game::PartDescription part(rdram, kDescriptions);
+    part.set_sibling(DrawEntry::kNone);
+    part.set_first_child(DrawEntry::kNone);
+    part.set_display_list(7);
+    game::GameObjectAnimStart::element(rdram, game::kGameObjectAnimStarts, kType - 90).set_bank(-1);
+
+    ASSERT_EQ(recomp::call<std::int32_t>(rdram, &ctx, func_80023644, kKind, kType, 5.0f, 6.0f, 7.0f, 0.0f, 0.0f, 0.0f), 20);
+    ASSERT_EQ(object(20).first_entry(), 0u);
+    const std::uint32_t root = recomp::load_u32(rdram, pool_table());
+    EXPECT_GE(root, 0x80800000u);
+    const DrawEntry root_entry(rdram, root), part_entry(rdram, recomp::load_u32(rdram, pool_table() + 4));
+    EXPECT_EQ(std::make_tuple(root_entry.first_child(), root_entry.attribute(), root_entry.anim_translation(0)),
+              std::make_tuple(std::uint16_t{1}, std::uint16_t{31}, 5.0f));
+    EXPECT_EQ(part_entry.display_list(), 7);
+    EXPECT_EQ(recomp::load_u16(rdram, game::kDrawPoolCounter), 2);
+}
+
 }  // namespace

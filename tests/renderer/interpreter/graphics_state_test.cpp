@@ -2,6 +2,7 @@
 
 #include "interpreter_fixture.hpp"
 #include "support/recording_render_device.hpp"
+#include "opal/n64_memory.hpp"
 
 namespace test {
 namespace {
@@ -62,7 +63,7 @@ TEST_F(InterpreterTest, ResetTakesOverEveryStateAndTurnsTheExtendedGBIOff) {
 TEST_F(InterpreterTest, TheFirstDisplayListAfterAResetSnapshotsTheTrackedFramebuffers) {
     constexpr std::uint32_t kImage = 0x2000;
     state.framebufferManager.getOrCreate(kImage, 2, 4, 2).trackedBytes = 16;
-    for (std::uint32_t i = 0; i < 16; ++i) rdram[(kImage + i) ^ 3u] = static_cast<std::uint8_t>(i + 1);
+    for (std::uint32_t i = 0; i < 16; ++i) Opal::n64::writeU8(rdram, kImage + i, static_cast<std::uint8_t>(i + 1));
     Workload& w = state.workload();
     w.addFramebufferPair(0x8000, 0, 2, 320, 0);
     w.currentFramebufferPair().drawCallCount = 1;
@@ -74,7 +75,7 @@ TEST_F(InterpreterTest, TheFirstDisplayListAfterAResetSnapshotsTheTrackedFramebu
     ASSERT_EQ(entry->length, 16u);
     for (std::uint32_t i = 0; i < 16; ++i) EXPECT_EQ(w.ramSnapshot.data(*entry)[i], i + 1) << i;
 
-    rdram[kImage ^ 3u] = 0xEE;
+    Opal::n64::writeU8(rdram, kImage, 0xEE);
     state.beginDisplayList();
     EXPECT_EQ(w.ramSnapshot.used(), 16u);
     state.reset();

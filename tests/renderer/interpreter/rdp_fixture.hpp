@@ -7,6 +7,7 @@
 #include "interpreter_fixture.hpp"
 #include "opal/render_configuration.hpp"
 #include "opal/workload.hpp"
+#include "opal/n64_memory.hpp"
 
 namespace test {
 
@@ -47,7 +48,7 @@ protected:
     const Opal::Projection& projection(std::uint32_t p) { return pair().projections.at(p); }
     void writeWord(std::uint32_t address, std::uint32_t value) { std::memcpy(rdram + address, &value, 4); }
     // Writes the N64 byte b at address (RDRAM keeps 32-bit words in host order).
-    void writeByte(std::uint32_t address, std::uint8_t b) { rdram[address ^ 3] = b; }
+    void writeByte(std::uint32_t address, std::uint8_t b) { Opal::n64::writeU8(rdram, address, b); }
 
     Opal::RDP& rdp;
     Opal::EnhancementConfiguration enhancements;

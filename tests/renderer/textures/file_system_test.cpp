@@ -5,6 +5,7 @@
 #include <set>
 
 #include "opal/textures/file_system.hpp"
+#include "opal/textures/replacement_image.hpp"
 #include "pack_fixtures.hpp"
 
 namespace {
@@ -100,6 +101,69 @@ TEST_F(ZipFileSystemTest, EntriesWhoseSizesLieAreRefused) {
         EXPECT_FALSE(zip->load(name, buffer.data(), zip->getSize(name)));
     }
 }
+
+struct DamagedEntry {
+    const char* name;
+    ZipFixtureEntry entry;
+    bool listed;          // the entry is in the file system at all
+    const char* message;  // what indexing says of it, when it is left out
+};
+
+class DamagedZipEntries : public ZipFileSystemTest, public ::testing::WithParamInterface<DamagedEntry> {};
+
+// A damaged entry never reads as good: one whose sizes cannot be true is left out with a line
+// naming it, one whose data does not decompress to its size and CRC-32 is listed and fails every
+// read, leaving no bytes behind. A good entry beside it reads as ever.
+TEST_P(DamagedZipEntries, NeverReadAsGood) {
+    const DamagedEntry& c = GetParam();
+    ZipFixtureEntry entry = c.entry;
+    entry.name = "damaged.dds";
+    testing::internal::CaptureStderr();
+    auto zip = open({entry, {"good.dds", patternBytes(700), zipDeflate}});
+    const std::string messages = testing::internal::GetCapturedStderr();
+    ASSERT_NE(zip, nullptr);
+    EXPECT_EQ(zip->exists("damaged.dds"), c.listed);
+    if (c.message != nullptr) {
+        EXPECT_THAT(messages, ::testing::StartsWith("Zip entry damaged.dds "));
+        EXPECT_THAT(messages, ::testing::HasSubstr(c.message));
+    } else {
+        EXPECT_EQ(messages, "");
+    }
+    Bytes bytes = bytesOf("left over");
+    EXPECT_FALSE(Opal::readWholeFile(*zip, "damaged.dds", bytes));
+    EXPECT_TRUE(bytes.empty());
+    Bytes buffer(std::max<std::uint64_t>(zip->getSize("damaged.dds"), 1));
+    EXPECT_FALSE(zip->load("damaged.dds", buffer.data(), buffer.size()));
+    EXPECT_TRUE(Opal::readWholeFile(*zip, "good.dds", bytes));
+    EXPECT_EQ(bytes, patternBytes(700));
+}
+
+const Bytes kData = patternBytes(1000);
+
+INSTANTIATE_TEST_SUITE_P(
+    Archives, DamagedZipEntries,
+    ::testing::Values(
+        DamagedEntry{"stored_crc", {"", kData, zipStored, {}, {}, 0x12345678}, true, nullptr},
+        DamagedEntry{"deflate_crc", {"", kData, zipDeflate, {}, {}, 0x12345678}, true, nullptr},
+        DamagedEntry{"zstd_crc", {"", kData, zipZstd, {}, {}, 0x12345678}, true, nullptr},
+        // Bytes that are not a stream of their method, declaring a size they could hold.
+        DamagedEntry{"deflate_garbage", {"", kData, zipDeflate, 1000, {}, {}, patternBytes(300, 9)}, true, nullptr},
+        DamagedEntry{"zstd_garbage", {"", kData, zipZstd, 1000, {}, {}, patternBytes(300, 9)}, true, nullptr},
+        // The data cut short: its stream ends inside the archive's next record.
+        DamagedEntry{"deflate_cut", {"", kData, zipDeflate, {}, 100}, true, nullptr},
+        DamagedEntry{"zstd_cut", {"", kData, zipZstd, {}, 100}, true, nullptr},
+        // Claims that their compressed bytes cannot produce (a bomb's declared size).
+        DamagedEntry{"deflate_claims_2_gib", {"", kData, zipDeflate, 0x7FFFFFFF}, false,
+                     "declares 2147483647 bytes, more than its"},
+        DamagedEntry{"zstd_claims_2_gib", {"", kData, zipZstd, 0x7FFFFFFF}, false,
+                     "declares 2147483647 bytes, more than its"},
+        DamagedEntry{"stored_claims_more", {"", kData, zipStored, 1001}, false,
+                     "is stored with 1000 bytes but declares 1001"},
+        // 200000 compressed bytes could hold 6.5 GB, more than the largest file a pack may hold.
+        DamagedEntry{"zip64_past_the_largest_image",
+                     {"", kData, zipZstd, {}, {}, {}, patternBytes(200000), Opal::maxReplacementFileSize + 1},
+                     false, "a file of its archive may hold; it is left out."}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ZipFileSystemTest, ArchivesThatCannotBeMappedOrIndexedGiveNoFileSystem) {
     writeFile(archive, {});

@@ -41,6 +41,8 @@ std::vector<Seed> seeds() {
     zipPack.insert(zipPack.begin(), 0);
     return {{"zip_entry_reader_fuzz", "pack.zip", zipPack},
             {"zip_entry_reader_fuzz", "pack-with-base.zip", withBase},
+            {"zip_reader_fuzz", "pack.zip", zipPack},
+            {"zip_reader_fuzz", "pack-checked.zip", withBase},
             {"low_mip_cache_fuzz", "two-records.bin", lowMips},
             {"dds_reader_fuzz", "bc1.dds", makeDds(bc1)},
             {"dds_reader_fuzz", "rgba.dds", makeDds({8, 8, 4})},

@@ -69,13 +69,26 @@ Bytes readFile(const std::filesystem::path& path) {
 Bytes makeZip(const std::vector<ZipFixtureEntry>& entries) {
     Bytes out, central;
     for (const ZipFixtureEntry& entry : entries) {
-        Bytes stored = entry.method == zipDeflate ? deflateRaw(entry.data)
+        Bytes stored = entry.storedBytes          ? *entry.storedBytes
+                       : entry.method == zipDeflate ? deflateRaw(entry.data)
                        : entry.method == zipZstd  ? compressZstd(entry.data)
                                                   : entry.data;
-        std::uint32_t crc = static_cast<std::uint32_t>(crc32(0, entry.data.data(), static_cast<uInt>(entry.data.size())));
+        std::uint32_t crc = entry.declaredCrc.value_or(
+            static_cast<std::uint32_t>(crc32(0, entry.data.data(), static_cast<uInt>(entry.data.size()))));
         std::uint32_t compressedSize = entry.declaredCompressedSize.value_or(static_cast<std::uint32_t>(stored.size()));
         std::uint32_t size = entry.declaredSize.value_or(static_cast<std::uint32_t>(entry.data.size()));
-        std::uint16_t version = entry.method == zipZstd ? 63 : 20;
+        // A zip64 entry: both sizes in the extra field, the 32-bit fields all ones.
+        Bytes extra;
+        if (entry.declaredSize64) {
+            put16(extra, 0x0001);
+            put16(extra, 16);
+            put32(extra, static_cast<std::uint32_t>(*entry.declaredSize64));
+            put32(extra, static_cast<std::uint32_t>(*entry.declaredSize64 >> 32));
+            put32(extra, compressedSize);
+            put32(extra, 0);
+            compressedSize = size = 0xFFFFFFFF;
+        }
+        std::uint16_t version = entry.method == zipZstd ? 63 : entry.declaredSize64 ? 45 : 20;
         auto offset = static_cast<std::uint32_t>(out.size());
         put32(out, 0x04034B50);
         put16(out, version);
@@ -86,8 +99,9 @@ Bytes makeZip(const std::vector<ZipFixtureEntry>& entries) {
         put32(out, compressedSize);
         put32(out, size);
         put16(out, static_cast<std::uint32_t>(entry.name.size()));
-        put16(out, 0);
+        put16(out, static_cast<std::uint32_t>(extra.size()));
         out.insert(out.end(), entry.name.begin(), entry.name.end());
+        out.insert(out.end(), extra.begin(), extra.end());
         out.insert(out.end(), stored.begin(), stored.end());
 
         put32(central, 0x02014B50);
@@ -100,13 +114,14 @@ Bytes makeZip(const std::vector<ZipFixtureEntry>& entries) {
         put32(central, compressedSize);
         put32(central, size);
         put16(central, static_cast<std::uint32_t>(entry.name.size()));
-        put16(central, 0);  // extra
+        put16(central, static_cast<std::uint32_t>(extra.size()));
         put16(central, 0);  // comment
         put16(central, 0);  // disk
         put16(central, 0);  // internal attributes
         put32(central, 0);  // external attributes
         put32(central, offset);
         central.insert(central.end(), entry.name.begin(), entry.name.end());
+        central.insert(central.end(), extra.begin(), extra.end());
     }
     auto centralOffset = static_cast<std::uint32_t>(out.size());
     out.insert(out.end(), central.begin(), central.end());

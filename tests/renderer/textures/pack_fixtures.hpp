@@ -26,6 +26,9 @@ struct ZipFixtureEntry {
     std::uint16_t method = zipStored;
     std::optional<std::uint32_t> declaredSize{};          // the uncompressed size written, when it lies
     std::optional<std::uint32_t> declaredCompressedSize{};  // the compressed size written, when it lies
+    std::optional<std::uint32_t> declaredCrc{};             // the CRC-32 written, when it lies
+    std::optional<Bytes> storedBytes{};  // the entry's data as the archive holds it, in place of data's
+    std::optional<std::uint64_t> declaredSize64{};  // an uncompressed size written in a zip64 field
 };
 
 Bytes makeZip(const std::vector<ZipFixtureEntry>& entries);

@@ -36,18 +36,24 @@ void appendNumber(std::vector<std::uint8_t>& out, T value) {
     for (std::size_t i = 0; i < sizeof(T); i++) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
 }
 
-// The one-shot XXH3 of the TMEM ranges followed by the parameters, as the stream is written.
+// The XXH3 of the TMEM ranges followed by the parameters, as the stream is written (streamed, for
+// tiles whose ranges add up to far more bytes than TMEM holds).
 std::uint64_t expectedHash(const Tmem& tmem, const Ranges& ranges, const TileDescriptor& t, std::uint16_t width,
                            std::uint16_t height, std::uint32_t tlut) {
-    std::vector<std::uint8_t> stream;
-    for (auto [a, b] : ranges) stream.insert(stream.end(), tmem.bytes.begin() + a, tmem.bytes.begin() + b);
-    appendNumber(stream, width);
-    appendNumber(stream, height);
-    appendNumber(stream, tlut);
-    appendNumber(stream, t.line);
-    appendNumber(stream, t.siz);
-    appendNumber(stream, t.fmt);
-    return XXH3_64bits(stream.data(), stream.size());
+    XXH3_state_t* state = XXH3_createState();
+    XXH3_64bits_reset(state);
+    for (auto [a, b] : ranges) XXH3_64bits_update(state, tmem.bytes.data() + a, b - a);
+    std::vector<std::uint8_t> numbers;
+    appendNumber(numbers, width);
+    appendNumber(numbers, height);
+    appendNumber(numbers, tlut);
+    appendNumber(numbers, t.line);
+    appendNumber(numbers, t.siz);
+    appendNumber(numbers, t.fmt);
+    XXH3_64bits_update(state, numbers.data(), numbers.size());
+    const std::uint64_t digest = XXH3_64bits_digest(state);
+    XXH3_freeState(state);
+    return digest;
 }
 
 struct HashCase {
@@ -129,14 +135,39 @@ TEST(TextureHash, EveryParameterChangesTheHashOfTheSameBytes) {
     for (std::uint64_t variant : variants) EXPECT_NE(variant, reference);
 }
 
+// Rows, start addresses and palettes far past TMEM hash only bytes inside it, clipped by the
+// wrap rules: a row longer than the texture's part of TMEM is one turn from its start ([a, T)
+// then [0, a)), and a palette past the end is left out. Run under the address sanitizer too.
 TEST(TextureHash, HostileTilesStayInsideTMEM) {
     Tmem tmem;
-    // Huge rows, zero height and a palette number past TMEM: every read is clipped (the sanitizer
-    // build would report a read past the array).
+    // RGBA32 (T = 2048), 65535 rows of 131070 bytes, 524280 bytes apart, from 0xFFFF * 8 = 2040.
+    const TileDescriptor huge = tile(0, 3, 0xFFFF, 0xFFFF);
+    const Ranges oneTurn{{2040, 2048}, {0, 2040}, {2048 + 2040, 4096}, {2048, 2048 + 2040}};
+    Ranges lower, upper;
+    for (std::uint32_t row = 0; row < 0xFFFF; row++) {
+        const std::uint32_t start = (2040u + 2048u * 256u - 8u * row) % 2048u;  // each row 8 bytes lower
+        lower.push_back({start, 2048});
+        lower.push_back({0, start});
+        upper.push_back({2048 + start, 4096});
+        upper.push_back({2048, 2048 + start});
+    }
+    Ranges rows = lower;
+    rows.insert(rows.end(), upper.begin(), upper.end());
+    // CI4 with height 0 and palette 255 (at byte 34688, past TMEM): the texels' part, no palette.
+    const TileDescriptor paletteBeyond = tile(2, 0, 0, 0, 255);
+    // CI8 rows of 65535 bytes from the last TMEM word: one turn, then the whole palette half.
+    const TileDescriptor lastWord = tile(2, 1, 1, 511);
     for (std::uint32_t version = 0; version <= 5; version++) {
-        Opal::hashTMEM(tmem.bytes.data(), tile(0, 3, 0xFFFF, 0xFFFF), 0xFFFF, 0xFFFF, 0, version);
-        Opal::hashTMEM(tmem.bytes.data(), tile(2, 0, 0, 0, 255), 0xFFFF, 0, 0x8000, version);
-        Opal::hashTMEM(tmem.bytes.data(), tile(2, 1, 1, 511), 0xFFFF, 3, 0xC000, version);
+        SCOPED_TRACE(version);
+        EXPECT_EQ(Opal::hashTMEM(tmem.bytes.data(), huge, 0xFFFF, 0xFFFF, 0, version),
+                  expectedHash(tmem, version < 2 ? oneTurn : rows, huge, 0xFFFF, 0xFFFF, 0));
+        const std::uint32_t half = version < 3 ? 4096 : 2048;  // a palette texture's part from version 3
+        EXPECT_EQ(Opal::hashTMEM(tmem.bytes.data(), paletteBeyond, 0xFFFF, 0, 0x8000, version),
+                  expectedHash(tmem, {{0, half}}, paletteBeyond, 0xFFFF, 0, 0x8000));
+        // Every index occurs in the texels, so version 5 hashes the whole palette as well.
+        const std::uint32_t start = 4088 % half;
+        EXPECT_EQ(Opal::hashTMEM(tmem.bytes.data(), lastWord, 0xFFFF, 3, 0xC000, version),
+                  expectedHash(tmem, {{start, half}, {0, start}, {2048, 4096}}, lastWord, 0xFFFF, 3, 0xC000));
     }
 }
 

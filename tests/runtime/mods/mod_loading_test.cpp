@@ -256,6 +256,15 @@ TEST_F(ModLoadingTest, SectionsArePlacedAlignedWithZeroedBssAndRelocatedWords) {
 TEST_F(ModLoadingTest, CodeFilesThatCannotBePlacedAreRefused) {
     const std::string symbols = text_of(one_function_module(8).build());
     const std::string binary = big_endian({jr(31), nop()});
+    // Two sections of 8 bytes; the second's data word relocation lies at the offset given, the
+    // first is good (so a placement that wrote before checking would have copied it).
+    auto relocated_at = [](std::uint32_t offset) {
+        SymbolFileBuilder b;
+        b.sections = {{0, 0, 0x80000000, 8, 0, {{0, 8}}, {}},
+                      {0, 8, 0x80000100, 8, 0, {}, {{offset, 2, 0, kOwnSection | 0}}}};
+        return text_of(b.build());
+    };
+    const std::string four_words = big_endian({jr(31), nop(), 0x80000000, 0x80000000});
     struct Case {
         const char* what;
         test::ZipEntries files;
@@ -270,7 +279,17 @@ TEST_F(ModLoadingTest, CodeFilesThatCannotBePlacedAreRefused) {
          CodeLoadErrorCode::FailedToParseSyms},
         {"past the end of RDRAM", {{"mod_syms.bin", symbols}, {"mod_binary.bin", binary}}, 0x9FFFFFFC,
          CodeLoadErrorCode::FailedToParseSyms},
+        // Inside RDRAM, but past the relocated section's 8 bytes (into the next section's place).
+        {"relocation past its section", {{"mod_syms.bin", relocated_at(8)}, {"mod_binary.bin", four_words}},
+         kModStart, CodeLoadErrorCode::FailedToParseSyms},
+        {"relocation across its section's end", {{"mod_syms.bin", relocated_at(6)}, {"mod_binary.bin", four_words}},
+         kModStart, CodeLoadErrorCode::FailedToParseSyms},
+        {"relocation before its section", {{"mod_syms.bin", relocated_at(0xFFFFFFFC)}, {"mod_binary.bin", four_words}},
+         kModStart, CodeLoadErrorCode::FailedToParseSyms},
+        {"unaligned relocation", {{"mod_syms.bin", relocated_at(2)}, {"mod_binary.bin", four_words}}, kModStart,
+         CodeLoadErrorCode::FailedToParseSyms},
     };
+    for (std::uint32_t a = kModStart; a < kModStart + 0x1000; a += 4) recomp::store_u32(rdram, a, 0xA5A5A5A5);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::filesystem::path root = folder.path() / c.what;
@@ -280,7 +299,19 @@ TEST_F(ModLoadingTest, CodeFilesThatCannotBePlacedAreRefused) {
         std::uint32_t size = 0;
         EXPECT_EQ(load_mod_code(*manager, rdram, recomp::get_sections_by_rom_map(), mod, c.address, true, size),
                   c.expected);
+        // A refused mod leaves game memory as it was.
+        for (std::uint32_t a = kModStart; a < kModStart + 0x1000; a += 4) {
+            ASSERT_EQ(recomp::load_u32(rdram, a), 0xA5A5A5A5u) << std::hex << a;
+        }
     }
+    // The same files with the relocation inside its section load.
+    test::write_folder(folder.path() / "good", {{"mod_syms.bin", relocated_at(4)}, {"mod_binary.bin", four_words}});
+    ModRecord mod;
+    mod.manifest.file_handle = std::make_unique<LooseModFileHandle>(folder.path() / "good");
+    std::uint32_t size = 0;
+    ASSERT_EQ(load_mod_code(*manager, rdram, recomp::get_sections_by_rom_map(), mod, kModStart, true, size),
+              CodeLoadErrorCode::Good);
+    EXPECT_EQ(recomp::load_u32(rdram, kModStart + 0x410 + 4), kModStart);  // section 0 moved to the start
 }
 
 struct FailureCase {

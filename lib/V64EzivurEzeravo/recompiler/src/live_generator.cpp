@@ -895,9 +895,13 @@ void LiveGenerator::open_switch(const ModuleContext& context, const JumpTable& t
     const Label error = c.newLabel();
     s.error_sites.push_back({s.names.size() - 1, table.jump_vram, table.vram, error});
 
+    // An offset past the table or between its words ends at the switch error, as the console's
+    // load of the entry would (out of range, or an address error).
     x86::Gp limit = s.constant(4 * table.entries.size());
     c.cmp(index, limit);
     c.jae(error);
+    c.test(index, 3);
+    c.jnz(error);
     c.shl(index, 1);
     x86::Gp entries = s.constant(reinterpret_cast<std::uint64_t>(host.host_table.get()));
     x86::Gp target = c.newIntPtr();

@@ -150,8 +150,9 @@ bool commit_temp_output_file(const std::filesystem::path& path) {
         return false;
     }
     if (std::filesystem::exists(path, ec)) {
-        std::filesystem::copy_file(path, backup_path(path), std::filesystem::copy_options::overwrite_existing, ec);
-        if (ec) {
+        // The backup is written as durably as the file itself: once the new file is in place, the
+        // old bytes are on disk under the backup's name.
+        if (!platform::copy_file_durably(path, backup_path(path))) {
             std::filesystem::remove(temp, ec);
             return false;
         }

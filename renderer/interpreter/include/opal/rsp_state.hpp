@@ -21,7 +21,7 @@ inline constexpr std::uint32_t kGeometryTextureGen = 0x40000;
 inline constexpr std::uint32_t kGeometryTextureGenLinear = 0x80000;
 inline constexpr std::uint32_t kGeometryPointLighting = 0x400000;
 
-// A light record as the microcode holds it (16 bytes in RDRAM order: byte k at k ^ 3).
+// A light record as the microcode holds it, its 16 bytes read from RDRAM in the console's order.
 struct RSPLightRecord {
     std::array<std::uint8_t, 16> bytes{};  // in the console's byte order
     std::uint8_t byte(std::uint32_t k) const { return bytes[k]; }

@@ -16,6 +16,7 @@
 #include "opal/rsp_processing.hpp"
 #include "opal/shader_library.hpp"
 #include "rhi/render_interface.hpp"
+#include "opal/n64_memory.hpp"
 
 namespace frame_test {
 
@@ -59,7 +60,7 @@ struct TestRdram {
     explicit TestRdram(std::uint32_t size, std::uint32_t guard = 64) : bytes(size + guard, 0xEE), size(size) {}
     Opal::RdramWindow window() { return {bytes.data(), size}; }
     // The byte at console address a (words are stored in host order).
-    std::uint8_t& at(std::uint32_t a) { return bytes[a ^ 3u]; }
+    std::uint8_t& at(std::uint32_t a) { return bytes[Opal::n64::byteOffset(a)]; }
     std::vector<std::uint8_t> bytes;
     std::uint32_t size;
 };

@@ -19,6 +19,7 @@
 
 // Xlib last: its macros (None, Bool, Status...) would otherwise clash with gtest.
 #include "present_window.hpp"
+#include "opal/n64_memory.hpp"
 
 using namespace Opal;
 
@@ -64,8 +65,7 @@ VideoInterfaceRegisters ntscRegisters(std::uint32_t type) {
     return r;
 }
 
-// A 320 x 240 image of four quadrants (red, green / blue, white) as the host stores RDRAM: the
-// console's big-endian words, byte a at host byte a ^ 3.
+// A 320 x 240 image of four quadrants (red, green / blue, white) as the host stores RDRAM.
 std::vector<std::uint8_t> quadrantRam(std::uint32_t bytesPerPixel) {
     const std::uint32_t colours16[4] = {0xF801, 0x07C1, 0x003F, 0xFFFF};
     const std::uint32_t colours32[4] = {0xFF0000FF, 0x00FF00FF, 0x0000FFFF, 0xFFFFFFFF};
@@ -80,7 +80,7 @@ std::vector<std::uint8_t> quadrantRam(std::uint32_t bytesPerPixel) {
         }
     }
     std::vector<std::uint8_t> host(console.size());
-    for (std::size_t i = 0; i < console.size(); ++i) host[i] = console[i ^ 3u];
+    Opal::n64::writeBytes(host.data(), 0, console.data(), console.size());
     return host;
 }
 

@@ -20,6 +20,7 @@
 
 // Xlib last: its macros (None, Bool, Status...) would otherwise clash with gtest.
 #include "present_window.hpp"
+#include "opal/n64_memory.hpp"
 
 using namespace Opal;
 
@@ -56,7 +57,7 @@ VideoInterfaceRegisters ntsc(std::uint32_t type) {
 }
 
 // Writes a 320 x 240 image of four quadrants (red, green / blue, white) as the game's CPU would:
-// big-endian pixels, console byte a at host byte a ^ 3.
+// big-endian pixels.
 void writeQuadrants(std::vector<std::uint8_t>& rdram, std::uint32_t bytesPerPixel) {
     const std::uint32_t colours16[4] = {0xF801, 0x07C1, 0x003F, 0xFFFF};
     const std::uint32_t colours32[4] = {0xFF0000FF, 0x00FF00FF, 0x0000FFFF, 0xFFFFFFFF};
@@ -66,7 +67,7 @@ void writeQuadrants(std::vector<std::uint8_t>& rdram, std::uint32_t bytesPerPixe
             const std::uint32_t value = bytesPerPixel == 2 ? colours16[quadrant] : colours32[quadrant];
             for (std::uint32_t b = 0; b < bytesPerPixel; ++b) {
                 const std::uint32_t at = kAddress + (y * 320 + x) * bytesPerPixel + b;
-                rdram[at ^ 3u] = std::uint8_t(value >> (8 * (bytesPerPixel - 1 - b)));
+                Opal::n64::writeU8(rdram.data(), at, std::uint8_t(value >> (8 * (bytesPerPixel - 1 - b))));
             }
         }
     }

@@ -9,6 +9,7 @@
 #include "opal/framebuffer_manager.hpp"
 #include "opal/render_target.hpp"
 #include "opal/temporary_textures.hpp"
+#include "opal/n64_memory.hpp"
 
 using namespace Opal;
 
@@ -79,7 +80,7 @@ TEST(SizeRules, RenderTargetKeysDifferByUsage) {
 
 TEST(RamSnapshots, FindTakesTheNewestCopyAtOrBeforeTheTag) {
     std::vector<std::uint8_t> ram(64, 0);
-    for (std::uint32_t a = 0; a < 64; ++a) ram[a ^ 3u] = std::uint8_t(a);
+    for (std::uint32_t a = 0; a < 64; ++a) Opal::n64::writeU8(ram.data(), a, std::uint8_t(a));
     RdramWindow window{ram.data(), ram.size()};
     RamSnapshot snapshot;
     snapshot.append(3, 0x10, window, 4);

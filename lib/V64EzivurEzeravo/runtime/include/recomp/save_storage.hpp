@@ -86,9 +86,10 @@ bool write_save_image(const std::filesystem::path& path, std::span<const std::ui
 // Opens path + ".temp" for binary output (truncated).
 std::ofstream open_temp_output_file(const std::filesystem::path& path,
                                     std::ios::openmode mode = std::ios::binary | std::ios::trunc);
-// Keeps the current file (when there is one) as path + ".bak", then moves path + ".temp" over
-// path durably (platform::replace_file_durably). False, with the ".temp" file removed, when
-// either step fails; the current file is then untouched.
+// Keeps the current file (when there is one) as path + ".bak", copied durably with its mode
+// (platform::copy_file_durably), then moves path + ".temp" over path durably
+// (platform::replace_file_durably). False, with the ".temp" file removed, when either step fails;
+// the current file is then untouched.
 bool commit_temp_output_file(const std::filesystem::path& path);
 // Opens path for binary input and, when that fails, path + ".bak".
 std::ifstream open_input_file_or_backup(const std::filesystem::path& path,

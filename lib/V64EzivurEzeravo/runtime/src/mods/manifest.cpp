@@ -148,6 +148,10 @@ OpenErrorCode read_native_libraries(const json& root, ManifestInfo& manifest, st
         if (!is_string_array(exports)) {
             return OpenErrorCode::IncorrectManifestFieldType;
         }
+        if (!is_plain_file_name(name)) {
+            detail = name;
+            return OpenErrorCode::InvalidManifestSchema;
+        }
         manifest.native_libraries.push_back({name, strings_of(exports)});
     }
     detail.clear();
@@ -330,6 +334,11 @@ bool validate_dependency_id(std::string_view id) {
         }
     }
     return true;
+}
+
+bool is_plain_file_name(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of(std::string_view("/\\:\0", 4)) == std::string_view::npos;
 }
 
 bool parse_dependency(const std::string& text, Dependency& out) {

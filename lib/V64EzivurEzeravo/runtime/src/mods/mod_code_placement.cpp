@@ -16,11 +16,6 @@ constexpr const char* kNativeLibraryExtension = ".so";
 #endif
 constexpr std::string_view kOfflineSuffix = ".offline.nrm";
 
-// The N64 byte at address, through RDRAM's byte-swapped word layout.
-void store_rdram_byte(std::uint8_t* rdram, std::uint32_t address, std::uint8_t value) {
-    rdram[rdram_offset(address ^ 3u)] = value;
-}
-
 std::uint32_t align_up_16(std::uint64_t value) { return static_cast<std::uint32_t>((value + 15) & ~std::uint64_t{15}); }
 
 bool is_offline_mod(const std::filesystem::path& path) {
@@ -120,12 +115,14 @@ CodeLoadErrorCode load_mod_code(ModManager& manager, std::uint8_t* rdram, const 
     // Sections in order from the load address, each followed by its zeroed bss, 16-byte aligned
     // with a 1 KiB gap; fixed-address sections stay at their own vram and are not copied. A
     // section whose bytes lie outside the binary or whose place leaves RDRAM refuses the file.
-    mod.section_load_addresses.assign(context.sections.size(), 0);
+    // Everything is checked before the first byte is written, so a refused mod leaves RDRAM as
+    // it was.
+    std::vector<std::uint32_t> load_addresses(context.sections.size(), 0);
     std::uint64_t address = load_address;
     for (std::size_t i = 0; i < context.sections.size(); i++) {
         const recompiler::ModuleSection& section = context.sections[i];
         if (section.fixed_address) {
-            mod.section_load_addresses[i] = section.vram;
+            load_addresses[i] = section.vram;
             continue;
         }
         const std::uint64_t total = std::uint64_t{section.size} + section.bss_size;
@@ -133,18 +130,17 @@ CodeLoadErrorCode load_mod_code(ModManager& manager, std::uint8_t* rdram, const 
             !rdram_range_valid(static_cast<std::uint32_t>(address), total) || address + total > 0xFFFFFFFFull) {
             return CodeLoadErrorCode::FailedToParseSyms;
         }
-        const auto start = static_cast<std::uint32_t>(address);
-        for (std::uint32_t k = 0; k < section.size; k++) {
-            store_rdram_byte(rdram, start + k, binary[section.rom_offset + k]);
-        }
-        for (std::uint32_t k = 0; k < section.bss_size; k++) {
-            store_rdram_byte(rdram, start + section.size + k, 0);
-        }
-        mod.section_load_addresses[i] = start;
+        load_addresses[i] = static_cast<std::uint32_t>(address);
         address = std::uint64_t{align_up_16(address + total)} + 0x400;
     }
 
-    // Data words that hold addresses of the mod's own sections.
+    // Data words that hold addresses of the mod's own sections: each must be an aligned word of
+    // its own section's bytes, placed inside RDRAM.
+    struct WordRelocation {
+        std::uint32_t word;   // where the placed word lies
+        std::uint32_t delta;  // how far its target section moved
+    };
+    std::vector<WordRelocation> words;
     for (std::size_t i = 0; i < context.sections.size(); i++) {
         const recompiler::ModuleSection& section = context.sections[i];
         for (const recompiler::Relocation& relocation : section.relocations) {
@@ -154,15 +150,30 @@ CodeLoadErrorCode load_mod_code(ModManager& manager, std::uint8_t* rdram, const 
             if (relocation.target_section >= context.sections.size()) {
                 return CodeLoadErrorCode::FailedToParseSyms;
             }
-            const std::uint32_t word = relocation.address - section.vram + mod.section_load_addresses[i];
+            const std::uint64_t offset = std::uint64_t{relocation.address} - section.vram;
+            if (relocation.address < section.vram || offset + 4 > section.size) {
+                return CodeLoadErrorCode::FailedToParseSyms;
+            }
+            const std::uint32_t word = static_cast<std::uint32_t>(offset) + load_addresses[i];
             if ((word & 3u) != 0 || !rdram_range_valid(word, 4)) {
                 return CodeLoadErrorCode::FailedToParseSyms;
             }
             const recompiler::ModuleSection& target = context.sections[relocation.target_section];
-            const std::uint32_t delta = mod.section_load_addresses[relocation.target_section] - target.vram;
-            store_u32(rdram, word, load_u32(rdram, word) + delta);
+            words.push_back({word, load_addresses[relocation.target_section] - target.vram});
         }
     }
+
+    for (std::size_t i = 0; i < context.sections.size(); i++) {
+        const recompiler::ModuleSection& section = context.sections[i];
+        if (!section.fixed_address) {
+            copy_to_rdram(rdram, load_addresses[i], binary.data() + section.rom_offset, section.size);
+            fill_rdram(rdram, load_addresses[i] + section.size, 0, section.bss_size);
+        }
+    }
+    for (const WordRelocation& relocation : words) {
+        store_u32(rdram, relocation.word, load_u32(rdram, relocation.word) + relocation.delta);
+    }
+    mod.section_load_addresses = std::move(load_addresses);
 
     used_bytes = static_cast<std::uint32_t>(address - load_address);
     manager.event_count_ += context.event_symbols.size();

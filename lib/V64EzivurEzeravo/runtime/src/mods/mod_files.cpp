@@ -1,22 +1,11 @@
 #include "recomp/mods/mod_files.hpp"
 
-#include <cstdio>
 #include <fstream>
 #include <system_error>
 
-#include <zip.h>
+#include "platform/zip_reader.hpp"
 
 namespace recomp::mods {
-namespace {
-
-constexpr std::size_t kEndOfCentralDirectorySize = 22;
-constexpr std::size_t kReadChunk = 1 << 16;
-
-struct ZipCloser {
-    void operator()(zip_t* archive) const { zip_discard(archive); }
-};
-
-}  // namespace
 
 bool is_safe_entry_name(const std::string& name) {
     if (name.empty() || name.front() == '/' || name.front() == '\\' || name.find('\0') != std::string::npos) {
@@ -83,129 +72,42 @@ std::vector<std::uint8_t> LooseModFileHandle::read_entry(const std::string& name
     return bytes;
 }
 
-struct ZipModFileHandle::Archive {
-    std::unique_ptr<zip_t, ZipCloser> zip;
-};
-
-ZipModFileHandle::ZipModFileHandle(std::unique_ptr<Archive> archive) : archive_(std::move(archive)) {}
+ZipModFileHandle::ZipModFileHandle(std::unique_ptr<platform::ZipReader> reader) : reader_(std::move(reader)) {}
 
 ZipModFileHandle::~ZipModFileHandle() = default;
 
 namespace {
 
-// Opens the archive over source; the source is freed when the open fails.
-zip_t* open_from_source(zip_source_t* source) {
-    if (source == nullptr) {
-        return nullptr;
-    }
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_t* archive = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
-    zip_error_fini(&error);
-    if (archive == nullptr) {
-        zip_source_free(source);
-    }
-    return archive;
-}
+// A package's archive: its local headers must agree with its central directory.
+constexpr platform::ZipReaderOptions kPackageArchive{.check_consistency = true};
 
 }  // namespace
 
 std::unique_ptr<ZipModFileHandle> ZipModFileHandle::open_file(const std::filesystem::path& path, std::string& error) {
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        error = "file";
-        return nullptr;
-    }
-    std::error_code ec;
-    std::uintmax_t size = std::filesystem::file_size(path, ec);
-    if (ec || size < kEndOfCentralDirectorySize) {
-        std::fclose(file);
-        error = ec ? "file" : "zip";
-        return nullptr;
-    }
-    zip_error_t source_error;
-    zip_error_init(&source_error);
-    zip_source_t* source = zip_source_filep_create(file, 0, -1, &source_error);
-    zip_error_fini(&source_error);
-    if (source == nullptr) {
-        std::fclose(file);
-        error = "zip";
-        return nullptr;
-    }
-    // From here the source owns the file.
-    zip_t* archive = open_from_source(source);
-    if (archive == nullptr) {
-        error = "zip";
-        return nullptr;
-    }
-    auto holder = std::make_unique<Archive>();
-    holder->zip.reset(archive);
-    return std::unique_ptr<ZipModFileHandle>(new ZipModFileHandle(std::move(holder)));
+    std::unique_ptr<platform::ZipReader> reader = platform::ZipReader::open_file(path, error, kPackageArchive);
+    return reader ? std::unique_ptr<ZipModFileHandle>(new ZipModFileHandle(std::move(reader))) : nullptr;
 }
 
 std::unique_ptr<ZipModFileHandle> ZipModFileHandle::open_memory(const std::uint8_t* data, std::size_t size) {
-    if (data == nullptr || size < kEndOfCentralDirectorySize) {
-        return nullptr;
-    }
-    zip_error_t source_error;
-    zip_error_init(&source_error);
-    zip_source_t* source = zip_source_buffer_create(data, size, 0, &source_error);
-    zip_error_fini(&source_error);
-    zip_t* archive = open_from_source(source);
-    if (archive == nullptr) {
-        return nullptr;
-    }
-    auto holder = std::make_unique<Archive>();
-    holder->zip.reset(archive);
-    return std::unique_ptr<ZipModFileHandle>(new ZipModFileHandle(std::move(holder)));
+    std::unique_ptr<platform::ZipReader> reader = platform::ZipReader::open_memory(data, size, kPackageArchive);
+    return reader ? std::unique_ptr<ZipModFileHandle>(new ZipModFileHandle(std::move(reader))) : nullptr;
 }
 
-bool ZipModFileHandle::has_entry(const std::string& name) {
-    return is_safe_entry_name(name) && zip_name_locate(archive_->zip.get(), name.c_str(), ZIP_FL_ENC_RAW) >= 0;
+const platform::ZipEntryInfo* ZipModFileHandle::entry_named(const std::string& name) const {
+    if (!is_safe_entry_name(name)) {
+        return nullptr;
+    }
+    const platform::ZipEntryInfo* entry = reader_->find(name);
+    // A package holds stored and deflated files only.
+    return entry != nullptr && entry->method != platform::ZipMethod::zstandard ? entry : nullptr;
 }
+
+bool ZipModFileHandle::has_entry(const std::string& name) { return entry_named(name) != nullptr; }
 
 std::vector<std::uint8_t> ZipModFileHandle::read_entry(const std::string& name, bool& found) {
-    found = false;
-    if (!is_safe_entry_name(name)) {
-        return {};
-    }
-    zip_t* archive = archive_->zip.get();
-    zip_int64_t index = zip_name_locate(archive, name.c_str(), ZIP_FL_ENC_RAW);
-    if (index < 0) {
-        return {};
-    }
-    zip_stat_t stat;
-    zip_stat_init(&stat);
-    if (zip_stat_index(archive, static_cast<zip_uint64_t>(index), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE)) {
-        return {};
-    }
-    zip_file_t* file = zip_fopen_index(archive, static_cast<zip_uint64_t>(index), 0);
-    if (file == nullptr) {
-        return {};
-    }
-    // The stored size is only believed as far as the data goes: the buffer grows with what is read.
     std::vector<std::uint8_t> bytes;
-    bool ok = true;
-    while (true) {
-        std::size_t have = bytes.size();
-        bytes.resize(have + kReadChunk);
-        zip_int64_t got = zip_fread(file, bytes.data() + have, kReadChunk);
-        if (got < 0) {
-            ok = false;
-            break;
-        }
-        bytes.resize(have + static_cast<std::size_t>(got));
-        if (got == 0 || bytes.size() > stat.size) {
-            break;
-        }
-    }
-    if (zip_fclose(file) != 0) {
-        ok = false;
-    }
-    if (!ok || bytes.size() != stat.size) {
-        return {};
-    }
-    found = true;
+    const platform::ZipEntryInfo* entry = entry_named(name);
+    found = entry != nullptr && reader_->read(*entry, bytes);
     return bytes;
 }
 

@@ -53,13 +53,19 @@ public:
     virtual bool load(const std::string& path, std::uint8_t* destination, std::uint64_t destinationSize) = 0;
     // The file's size in bytes, 0 when it is missing.
     virtual std::uint64_t getSize(const std::string& path) = 0;
+    // Reads the whole file into bytes (replaced; its capacity is kept for the next read). False,
+    // with bytes empty, when the file is missing, larger than maxReplacementFileSize, or cannot be
+    // read completely. This form sizes bytes by getSize and loads; the zip form grows them with
+    // the data and checks it.
+    virtual bool read(const std::string& path, std::vector<std::uint8_t>& bytes);
     virtual bool exists(const std::string& path) = 0;
     // The path in the file system's own canonical form; empty when the file cannot be found.
     virtual std::string makeCanonical(const std::string& path) = 0;
 };
 
-// Reads a whole file of a pack into bytes (resized to its size, reused by callers that read many).
-// False when the file is missing or empty, does not fit in memory, or does not read completely.
+// Reads a whole file of a pack into bytes (resized to its size, reused by callers that read many)
+// through FileSystem::read. False when the file is missing or empty, larger than the largest file a
+// pack may hold, does not fit in memory, or does not read completely.
 bool readWholeFile(FileSystem& fileSystem, const std::string& path, std::vector<std::uint8_t>& bytes);
 
 // A folder on disk. Holds no open handles between calls.
@@ -97,8 +103,10 @@ private:
     platform::FileMapping mapping;
 };
 
-// A zip archive, mapped whole and indexed once. Entries may be stored, deflated or compressed
-// with Zstandard; entries of other methods are left out.
+// A zip archive, mapped whole and indexed once through platform::ZipReader. Entries may be stored,
+// deflated or compressed with Zstandard; entries of other methods are left out, and so are entries
+// that declare more bytes than their compressed bytes can produce or than maxReplacementFileSize.
+// Every load checks the entry's size and CRC-32.
 class FileSystemZip final : public FileSystem {
 public:
     // Null when the archive cannot be mapped or its central directory cannot be read. basePath,
@@ -110,6 +118,7 @@ public:
     FileSystemIterator end() override;
     bool load(const std::string& path, std::uint8_t* destination, std::uint64_t destinationSize) override;
     std::uint64_t getSize(const std::string& path) override;
+    bool read(const std::string& path, std::vector<std::uint8_t>& bytes) override;
     bool exists(const std::string& path) override;
     std::string makeCanonical(const std::string& path) override;
 

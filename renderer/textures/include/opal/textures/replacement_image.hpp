@@ -54,6 +54,15 @@ struct DDSDescriptor {
 // The largest width or height of an image a pack may hold.
 constexpr std::uint32_t maxReplacementImageDimension = 16384;
 
+// The largest file a pack may hold: a DDS file with the extended header of the largest image,
+// 128 bits a texel, with every mip level. Pack files (images, the database, the low-mip cache) are
+// read whole; a larger one is refused before anything is allocated for it.
+constexpr std::uint64_t maxReplacementFileSize = [] {
+    std::uint64_t size = 148;
+    for (std::uint64_t side = maxReplacementImageDimension; side != 0; side /= 2) size += side * side * 16;
+    return size;
+}();
+
 // Reads a DDS header. Returns false with reason set when the file is not a DDS, is shorter than
 // its header(s), or is a cube map that lacks a face.
 bool parseDDSHeader(std::span<const std::uint8_t> bytes, DDSDescriptor& descriptor, std::string* reason = nullptr);

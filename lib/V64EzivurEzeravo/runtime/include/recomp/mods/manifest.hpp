@@ -28,7 +28,7 @@ struct Dependency {
 };
 
 struct NativeLibraryManifest {
-    std::string name;
+    std::string name;  // a plain file name (without the system's library extension) in the mods folder
     std::vector<std::string> exports;
 };
 
@@ -53,6 +53,8 @@ struct ManifestInfo {
 // Reads the bytes of mod.json into manifest and the configuration schema into config. Returns
 // Good, or the first failure with detail set to the offending key (or the version or dependency
 // text); on failure manifest and config may be partly filled and are discarded by the caller.
+// A native library name that is not a plain file name (is_plain_file_name) is refused with
+// InvalidManifestSchema and the name as detail: it is joined to the mods folder and loaded.
 OpenErrorCode parse_manifest(std::span<const std::uint8_t> bytes, ManifestInfo& manifest, std::string& detail,
                              config::Config& config);
 
@@ -60,6 +62,9 @@ OpenErrorCode parse_manifest(std::span<const std::uint8_t> bytes, ManifestInfo& 
 bool parse_dependency(const std::string& text, Dependency& out);
 // Not empty; "." or "*", or an ASCII letter or "_" followed by ASCII letters, digits and "_".
 bool validate_dependency_id(std::string_view id);
+// A name that stays one file inside the folder it is joined to: not empty, not "." or "..", and
+// without a slash or backslash, ":" (a drive or a stream) or NUL.
+bool is_plain_file_name(std::string_view name);
 
 // One option entry of "config_schema"'s "options": adds the option to config, or returns the
 // failure (codes 9, 10, 11, 20) with the key as detail.

@@ -14,8 +14,9 @@ namespace recomp::mods {
 
 // Reads the mod's symbol file and code image, places its sections in RDRAM from load_address on
 // (each section's bss zeroed, 16-byte aligned, 1 KiB apart), relocates its data words and gives
-// its hooks slots. used_bytes: the RDRAM the mod took. A failure may leave part of the mod in
-// RDRAM; the loader then does not start the game.
+// its hooks slots. used_bytes: the RDRAM the mod took. Every section and data-word relocation (an
+// aligned word of its own section's bytes) is checked before anything is written: a refused mod
+// leaves RDRAM as it was.
 CodeLoadErrorCode load_mod_code(ModManager& manager, std::uint8_t* rdram, const SectionsByRomMap& game_sections,
                                 ModRecord& mod, std::uint32_t load_address, bool rom_available,
                                 std::uint32_t& used_bytes);

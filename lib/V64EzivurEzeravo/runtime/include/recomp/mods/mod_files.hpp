@@ -7,6 +7,11 @@
 #include <string>
 #include <vector>
 
+namespace platform {
+class ZipReader;
+struct ZipEntryInfo;
+}  // namespace platform
+
 // Read access to one mod package: a folder, a zip file, or a zip archive held in memory. The rest
 // of the mod system reads packages only through ModFileHandle and never knows which form it has.
 //
@@ -42,9 +47,10 @@ private:
     std::filesystem::path root_;
 };
 
-// A zip package. Names match the archive's stored names exactly (case-sensitive, whole path).
-// An entry is read whole and checked against its stored size and checksum; an entry that fails to
-// inflate or check is not found.
+// A zip package, read through platform::ZipReader. Names match the archive's stored names exactly
+// (case-sensitive, whole path). An entry is read whole and checked against its stored size and
+// checksum; an entry that fails to inflate or check, or whose declared size its compressed bytes
+// cannot produce, is not found.
 class ZipModFileHandle final : public ModFileHandle {
 public:
     ~ZipModFileHandle() override;
@@ -63,9 +69,9 @@ public:
     bool has_entry(const std::string& name) override;
 
 private:
-    struct Archive;
-    explicit ZipModFileHandle(std::unique_ptr<Archive> archive);
-    std::unique_ptr<Archive> archive_;
+    explicit ZipModFileHandle(std::unique_ptr<platform::ZipReader> reader);
+    const platform::ZipEntryInfo* entry_named(const std::string& name) const;
+    std::unique_ptr<platform::ZipReader> reader_;
 };
 
 }  // namespace recomp::mods

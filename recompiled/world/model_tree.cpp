@@ -1,0 +1,291 @@
+// The model tree walk: one object's model drawn part by part, each part's matrices built into its
+// draw entry for the GfxFrame being built, placed relative to its parent by matrix pushes and
+// pops, then its geometry (frame display list, part colour, palette and texture loads), its
+// children and its next sibling. The object display-list builder calls it for each drawn object;
+// game-loop thread only.
+//
+// Model data are the game's: a part link outside the object's run, a walk that visits more parts
+// than the pool holds or nests deeper than 256 parts (a loop in the links), and a frame table or
+// texture list outside the game's memory end that object's walk or geometry, each reported once.
+#include <algorithm>
+#include <optional>
+#include <string>
+
+#include "hooks/draw_distance_hooks.hpp"
+#include "objects/game_objects.hpp"
+#include "recomp/game_code.hpp"
+#include "recompiled/game_functions.hpp"
+#include "recompiled/game_symbols.hpp"
+#include "recompiled/objects_records.hpp"
+#include "recompiled/shared_records.hpp"
+#include "recompiled/world_records.hpp"
+#include "world/object_list.hpp"
+
+namespace obj = game::objects;
+using game::DrawEntry;
+using game::GameObject;
+using game::PartTextureDesc;
+using game::PartTextureImage;
+
+namespace {
+namespace model_tree {
+
+constexpr std::uint32_t kLoadIdentity = 0x01020040, kPushIdentity = 0x01040040, kMultiply = 0x01000040;
+constexpr std::uint32_t kPopMatrix = 0xBD000000;
+constexpr std::uint32_t kCallList = 0x06000000, kPrimColour = 0xFA000000;
+constexpr std::uint32_t kPaletteImage = 0xFD100000, kTileSync = 0xE8000000, kPaletteTile = 0xF5000100,
+                        kTile7 = 0x07000000, kLoadSync = 0xE6000000, kLoadPalette = 0xF0000000,
+                        kPalette256 = 0x073FC000, kPipeSync = 0xE7000000, kTextureLut = 0xBA000E02,
+                        kLutRgba16 = 0x8000;
+constexpr std::uint32_t kTextureImage16 = 0xFD100000, kSetTile16 = 0xF5100000, kSetTile = 0xF5000000,
+                        kLoadBlock = 0xF3000000, kSetTileSize = 0xF2000000;
+constexpr std::uint32_t kMaxLoadTexel = 0x7FF;
+constexpr std::int16_t kPerPartRenderModes = 4;
+constexpr float kNoScale = 1.0f, kFullTurn = 360.0f;
+constexpr std::uint32_t kMaxDepth = 256, kMaxDescriptors = 256;
+
+// The walk of the object being drawn (game-loop thread only): how deep it is and how many parts
+// it has visited. A level leaves the walk however it ends (a game thread can be ended mid-call).
+struct Walk {
+    std::uint32_t depth = 0, visited = 0;
+};
+Walk g_walk;
+
+class WalkLevel {
+public:
+    WalkLevel() {
+        if (g_walk.depth++ == 0) {
+            g_walk.visited = 0;
+        }
+    }
+    ~WalkLevel() { g_walk.depth--; }
+    WalkLevel(const WalkLevel&) = delete;
+    WalkLevel& operator=(const WalkLevel&) = delete;
+};
+
+std::uint32_t physical(std::uint32_t address) { return address - recomp::kKseg0Base; }
+
+void emit(std::uint8_t* rdram, std::uint32_t cursor, std::uint32_t w0, std::uint32_t w1) {
+    game::object_list::append(rdram, cursor, w0, w1);
+}
+
+float wrap_once(float angle) {
+    if (angle < 0.0f) {
+        angle += kFullTurn;
+    }
+    if (angle >= kFullTurn) {
+        angle -= kFullTurn;
+    }
+    return angle;
+}
+
+// Part p's draw entry through the object's table positions; nothing outside the table.
+std::optional<DrawEntry> part_entry(std::uint8_t* rdram, std::uint32_t first_position, std::uint32_t part) {
+    const std::uint32_t table = zentorik::draw_distance::first_table_address();
+    const std::uint32_t position = first_position + 4 * part;
+    if (position < table || (position - table) / 4 >= zentorik::draw_distance::kPoolElements || position % 4 != 0) {
+        obj::report_once("func_8001E94C: a model part lies outside the draw pool's table; the walk stops there");
+        return std::nullopt;
+    }
+    return obj::pool_entry(rdram, (position - table) / 4);
+}
+
+// A word of the game's data reached through a pointer, or nothing outside the game's memory.
+std::optional<std::uint32_t> data_word(std::uint8_t* rdram, std::uint32_t address, const char* what) {
+    if (!recomp::rdram_range_valid(address, 4) || address % 4 != 0) {
+        obj::report_once(std::string("func_8001E94C: ") + what + " lies outside the game's memory; left out");
+        return std::nullopt;
+    }
+    return recomp::load_u32(rdram, address);
+}
+
+void call_frame_list(std::uint8_t* rdram, std::uint32_t cursor, const DrawEntry& e, std::uint32_t model) {
+    const auto table = data_word(rdram, game::kModelFrameTables + 4 * model, "a model's frame table");
+    if (!table) {
+        return;
+    }
+    if (const auto list = data_word(rdram, *table + 4 * e.display_list(), "a model's frame")) {
+        emit(rdram, cursor, kCallList, *list);
+    }
+}
+
+void draw_textures(std::uint8_t* rdram, std::uint32_t cursor, const DrawEntry& e) {
+    for (std::uint32_t n = 0; n < kMaxDescriptors; n++) {
+        const std::uint32_t at = e.tile_list() + PartTextureDesc::kSize * n;
+        const std::uint32_t image_at = e.tile_images() + PartTextureImage::kSize * n;
+        if (!recomp::rdram_range_valid(at, PartTextureDesc::kSize) ||
+            !recomp::rdram_range_valid(image_at, PartTextureImage::kSize)) {
+            obj::report_once("func_8001E94C: a part's texture list leaves the game's memory; cut there");
+            return;
+        }
+        const PartTextureDesc d(rdram, at);
+        if (d.display_list() == 0) {
+            return;
+        }
+        const PartTextureImage image(rdram, image_at);
+        const std::uint32_t format = (d.format() & 7) << 21;
+        const std::uint32_t width = d.width(), height = d.height();
+        const std::uint32_t layout = (d.clamp_t() & 3) << 18 | (d.mask_t() & 0xF) << 14 | (d.shift_t() & 0xF) << 10 |
+                                     (d.clamp_s() & 3) << 8 | (d.mask_s() & 0xF) << 4 | (d.shift_s() & 0xF);
+        const std::uint32_t last_texel = std::min(((width * height + 3) >> 2) - 1, kMaxLoadTexel);
+        const std::uint32_t words = width < 16 ? 1 : width >> 4;
+        const std::uint32_t dxt = ((0x800 + words - 1) / words) & 0xFFF;
+        const std::uint32_t line = (((width >> 1) + 7) >> 3) & 0x1FF;
+        emit(rdram, cursor, kTextureImage16 | format, image.image());
+        emit(rdram, cursor, kSetTile16 | format, kTile7 | layout);
+        emit(rdram, cursor, kLoadSync, 0);
+        emit(rdram, cursor, kLoadBlock, kTile7 | last_texel << 12 | dxt);
+        emit(rdram, cursor, kPipeSync, 0);
+        emit(rdram, cursor, kSetTile | format | line << 9, (image.palette() & 0xF) << 20 | layout);
+        emit(rdram, cursor, kSetTileSize, ((4 * width - 4) & 0xFFF) << 12 | ((4 * (height - 1)) & 0xFFF));
+        emit(rdram, cursor, kCallList, d.display_list());
+    }
+    obj::report_once("func_8001E94C: a part's texture list has no end; its first 256 textures are drawn");
+}
+
+void draw_geometry(std::uint8_t* rdram, std::uint32_t cursor, const GameObject& o, const DrawEntry& e,
+                   std::uint32_t model) {
+    if (o.render_mode() == kPerPartRenderModes) {
+        emit(rdram, cursor, kCallList, recomp::load_u32(rdram, game::kRenderModeDisplayLists + 4 * e.attribute()));
+    }
+    if ((o.flags() & obj::kPartColours) != 0) {
+        // The second and third colour bytes go to the word crossed, as the game packs them.
+        emit(rdram, cursor, kPrimColour,
+             std::uint32_t{e.part_colour(0)} << 24 | std::uint32_t{e.part_colour(2)} << 16 |
+                 std::uint32_t{e.part_colour(1)} << 8 | e.part_colour(3));
+    }
+    const std::uint32_t palette = o.texture_override();
+    if (palette == 0) {
+        call_frame_list(rdram, cursor, e, model);
+        return;
+    }
+    emit(rdram, cursor, kPaletteImage, palette);
+    emit(rdram, cursor, kTileSync, 0);
+    emit(rdram, cursor, kPaletteTile, kTile7);
+    emit(rdram, cursor, kLoadSync, 0);
+    emit(rdram, cursor, kLoadPalette, kPalette256);
+    emit(rdram, cursor, kPipeSync, 0);
+    emit(rdram, cursor, kTextureLut, kLutRgba16);
+    if (e.tile_list() == 0) {
+        call_frame_list(rdram, cursor, e, model);
+    } else {
+        draw_textures(rdram, cursor, e);
+    }
+    emit(rdram, cursor, kTextureLut, 0);
+}
+
+// Builds the rotation matrix about one axis when the angle turns the part (or always for a
+// billboard); true when built.
+bool build_rotation(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t matrix, float angle, std::uint32_t axis,
+                    bool always) {
+    if (!always && angle == 0.0f) {
+        return false;
+    }
+    float v[3] = {0.0f, 0.0f, 0.0f};
+    v[axis] = 1.0f;
+    recomp::call<void>(rdram, ctx, func_80091EE4, matrix, recomp::float_bits(angle), recomp::float_bits(v[0]),
+                       recomp::float_bits(v[1]), recomp::float_bits(v[2]));
+    return true;
+}
+
+// The part's placement: its matrices built for frame f and the commands that apply them.
+void place_part(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t cursor, const GameObject& o,
+                const DrawEntry& e, std::uint32_t part, std::uint32_t f) {
+    for (std::uint32_t i = 0; i < 3; i++) {
+        e.set_anim_rotation(i, wrap_once(e.anim_rotation(i)));
+    }
+    float scale[3];
+    bool scaled = false;
+    for (std::uint32_t i = 0; i < 3; i++) {
+        const float own = e.part_scale(i);
+        scale[i] = part == 0 ? o.scale(i) * own : own;
+        scaled = scaled || own != kNoScale || (part == 0 && o.scale(i) != kNoScale);
+    }
+    if (scaled) {
+        recomp::call<void>(rdram, ctx, func_80091D04, e.scale_matrices_address(f), recomp::float_bits(scale[0]),
+                           recomp::float_bits(scale[1]), recomp::float_bits(scale[2]));
+    }
+    recomp::call<void>(rdram, ctx, func_800919E8, e.translation_matrices_address(f),
+                       recomp::float_bits(e.anim_translation(0)), recomp::float_bits(e.anim_translation(1)),
+                       recomp::float_bits(e.anim_translation(2)));
+    const bool billboard = (o.flags() & obj::kBillboard) != 0;
+    const std::uint32_t rotation[3] = {e.rotation_x_matrices_address(f), e.rotation_y_matrices_address(f),
+                                       e.rotation_z_matrices_address(f)};
+    bool rotated[3] = {false, false, false};
+    if (billboard) {
+        rotated[0] = build_rotation(rdram, ctx, rotation[0], recomp::s32_to_f32(recomp::load_s16(rdram, game::kBillboardPitch)), 0, true);
+        rotated[1] = build_rotation(rdram, ctx, rotation[1], recomp::s32_to_f32(recomp::load_s16(rdram, game::kBillboardYaw)), 1, true);
+    } else {
+        for (std::uint32_t axis = 0; axis < 3; axis++) {
+            rotated[axis] = build_rotation(rdram, ctx, rotation[axis], e.anim_rotation(axis), axis, false);
+        }
+    }
+    recomp::call<void>(rdram, ctx, func_800919E8, game::kPartIdentityMatrix, 0.0f, 0.0f, 0.0f);
+
+    const std::uint32_t identity = physical(game::kPartIdentityMatrix);
+    if (part == 0) {
+        emit(rdram, cursor, kLoadIdentity, identity);
+    } else {
+        emit(rdram, cursor, kPopMatrix, 0);
+    }
+    if (e.sibling() != DrawEntry::kNone) {
+        emit(rdram, cursor, kPushIdentity, identity);
+    }
+    emit(rdram, cursor, kMultiply, e.matrix_address());
+    emit(rdram, cursor, kMultiply, e.translation_matrices_address(f));
+    // The axis orders of the rotation-order field (x = 0, y = 1, z = 2); 0xC00 and 0xE00 rotate
+    // nothing. A billboard turns about y, then x.
+    static constexpr std::uint32_t kOrders[8][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0},
+                                                    {2, 0, 1}, {2, 1, 0}, {3, 3, 3}, {3, 3, 3}};
+    static constexpr std::uint32_t kBillboardOrder[3] = {1, 0, 3};
+    const std::uint32_t* order = billboard ? kBillboardOrder : kOrders[(o.flags() & obj::kRotationOrder) >> 9];
+    for (std::uint32_t n = 0; n < 3; n++) {
+        if (order[n] < 3 && rotated[order[n]]) {
+            emit(rdram, cursor, kMultiply, rotation[order[n]]);
+        }
+    }
+    if (scaled) {
+        emit(rdram, cursor, kMultiply, e.scale_matrices_address(f));
+    }
+}
+
+}  // namespace model_tree
+}  // namespace
+
+// Draws part a2 of the model of the object of draw index a0, with its children and its next
+// siblings: a1 cursor word, a3 the object's first draw-entry table position, stack words the
+// model number and the GfxFrame.
+void func_8001E94C(std::uint8_t* rdram, RegisterContext* ctx) {
+    const auto [k, cursor, first_part, first_position, model_word, frame_word] =
+        recomp::args<std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t>(rdram, ctx);
+    recomp::Frame frame(ctx, 0x48);
+    const std::uint32_t model = recomp::low_half(model_word), f = frame_word & 1;
+    const GameObject o(rdram, recomp::load_u32(rdram, game::kObjectDrawList + 4 * (k & 0xFF)));
+    if (model_tree::g_walk.depth >= model_tree::kMaxDepth) {
+        obj::report_once("func_8001E94C: a model's parts nest deeper than 256; the walk stops there");
+        return;
+    }
+    const model_tree::WalkLevel level;
+    for (std::uint32_t part = recomp::low_half(first_part);;) {
+        const auto e = model_tree::part_entry(rdram, first_position, part);
+        if (!e || ++model_tree::g_walk.visited > zentorik::draw_distance::kPoolElements) {
+            if (e) {
+                obj::report_once("func_8001E94C: a model's part links loop; the walk stops there");
+            }
+            break;
+        }
+        model_tree::place_part(rdram, ctx, cursor, o, *e, part, f);
+        if (e->display_list() != DrawEntry::kNone) {
+            model_tree::draw_geometry(rdram, cursor, o, *e, model);
+        }
+        if (e->first_child() != DrawEntry::kNone) {
+            model_tree::emit(rdram, cursor, model_tree::kPushIdentity, model_tree::physical(game::kPartIdentityMatrix));
+            recomp::call<void>(rdram, ctx, func_8001E94C, k, cursor, std::uint32_t{e->first_child()}, first_position,
+                               model, frame_word);
+        }
+        if (e->sibling() == DrawEntry::kNone) {
+            break;
+        }
+        part = e->sibling();
+    }
+}
