@@ -70,28 +70,26 @@ export DISPLAY=":${display}"
 
 stage "test main" ctest --test-dir build --output-on-failure -j "$jobs"
 
-# The Windows cross-build (mingw-w64): zento64.exe and the Windows tests, run under wine (wine's
-# Vulkan and Direct3D 12 on lavapipe through this run's X server). Its libraries are cross-built
-# from Debian's source packages once and cached (tools/windows-libraries.sh). The wine prefix is
-# shared between runs; the wineserver and wine's services start before the build (which runs one
-# program under wine) and ctest, so that no test inherits them with its pipes.
-if command -v x86_64-w64-mingw32-g++-posix >/dev/null && [ -x /usr/lib/wine/wine64 ]; then
-  export WINEPREFIX="${XDG_CACHE_HOME:-$HOME/.cache}/zento64-wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-  stage "windows libraries" env ZENTO_JOBS="$jobs" bash tools/windows-libraries.sh build-windows/windows-libraries
+# The Windows cross-build (mingw-w64): the platform layer, the Direct3D 12 back end and their
+# tests, run under wine (its Direct3D 12 runs on lavapipe through this run's X server). The
+# wineserver and wine's services start before ctest, so that no test inherits them with its pipes.
+# (The program itself, zento64.exe, builds with -DZENTO_WINDOWS_PROGRAM=ON over the libraries of
+# tools/windows-libraries.sh; DEVELOPERS.md, "The Windows program".)
+if command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
   stage "configure windows" cmake -S . -B build-windows "${configure[@]}" \
         -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-w64-x86_64.cmake
-  /usr/lib/wine/wineserver -p >/dev/null 2>&1 </dev/null || true
-  /usr/lib/wine/wine64 cmd /c exit >/dev/null 2>&1 </dev/null || true
-  status=0
-  stage "build windows" cmake --build build-windows -j "$jobs" || status=$?
-  if [ "$status" -eq 0 ]; then
+  stage "build windows" cmake --build build-windows -j "$jobs"
+  if [ -x /usr/lib/wine/wine64 ]; then
+    export WINEPREFIX="${XDG_CACHE_HOME:-$HOME/.cache}/zento64-wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+    /usr/lib/wine/wineserver -p >/dev/null 2>&1 </dev/null || true
+    /usr/lib/wine/wine64 cmd /c exit >/dev/null 2>&1 </dev/null || true
+    status=0
     stage "test windows (wine)" ctest --test-dir build-windows --output-on-failure || status=$?
+    /usr/lib/wine/wineserver -k || true
+    [ "$status" -eq 0 ]
+  else
+    echo "wine64 is not installed: the Windows tests are built but not run."
   fi
-  /usr/lib/wine/wineserver -k || true
-  [ "$status" -eq 0 ]
-elif command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
-  echo "wine64 is missing: the Windows cross-build needs it to run its tests (and one step of its build)."
-  exit 1
 else
   echo "The mingw-w64 cross compiler (x86_64-w64-mingw32-g++-posix) is missing: Windows cross-build skipped."
 fi

@@ -44,13 +44,16 @@ if [ -e "$prefix/.key" ] && [ "$(cat "$prefix/.key")" = "$key" ]; then
   exit 0
 fi
 if [ ! -e "$cache/.key" ]; then
-  work=$(mktemp -d "${TMPDIR:-/tmp}/zento64-windows-libraries.XXXXXX")
-  trap 'rm -rf "$work"' EXIT
+  # The work folder stays after a failure, so that a new run goes on from the last library built
+  # (each step leaves a stamp); it goes once the prefix is in the cache.
+  work=$cache.work
   staging=$work/prefix
   mkdir -p "$staging"
   quiet() {  # runs a step, showing its output only when it fails
     "$@" >"$work/step.log" 2>&1 || { tail -n 60 "$work/step.log" >&2; echo "Failed: $*" >&2; return 1; }
   }
+  done_step() { [ -e "$work/done-$1" ]; }
+  mark_done() { touch "$work/done-$1"; }
 
   # A private apt state: deb-src entries for every Debian archive the machine uses, read from
   # its one-line and deb822 source files.
@@ -67,11 +70,15 @@ if [ ! -e "$cache/.key" ]; then
   apt_options=(-o Dir::Etc::sourcelist=/dev/null -o Dir::Etc::sourceparts="$apt/sources"
                -o Dir::State::Lists="$apt/lists" -o Dir::Cache="$apt/cache"
                -o Dir::Etc::preferences=/dev/null -o Dir::Etc::preferencesparts="$apt/preferences" -o APT::Sandbox::User="$(id -un)")
-  echo "Fetching the Windows libraries' Debian sources: ${pins[*]}"
-  quiet apt-get "${apt_options[@]}" update
   sources=$work/sources
-  mkdir -p "$sources"
-  (cd "$sources" && quiet apt-get "${apt_options[@]}" source "${pins[@]}")
+  if ! done_step sources; then
+    echo "Fetching the Windows libraries' Debian sources: ${pins[*]}"
+    rm -rf "$sources"
+    mkdir -p "$sources"
+    quiet apt-get "${apt_options[@]}" update
+    (cd "$sources" && quiet apt-get "${apt_options[@]}" source "${pins[@]}")
+    mark_done sources
+  fi
   source_dir() { find "$sources" -mindepth 1 -maxdepth 1 -type d -name "$1-*" | head -1; }
 
   cmake_configure() {  # <source dir> <cmake options...>: a static Release build with the project's toolchain
@@ -88,43 +95,68 @@ if [ ! -e "$cache/.key" ]; then
   }
 
   # zlib: only its static library (Debian's source has no Windows resource file for the DLL).
-  src=$(source_dir zlib)
-  cmake_configure "$src"
-  quiet cmake --build "$src/build-windows" -j "$jobs" --target zlibstatic
-  install -D -m 0644 "$src/build-windows/libzlibstatic.a" "$staging/lib/libz.a"
-  install -D -m 0644 -t "$staging/include" "$src/zlib.h" "$src/build-windows/zconf.h"
-  cmake_build "$(source_dir libzstd)/build/cmake" -DZSTD_BUILD_PROGRAMS=OFF -DZSTD_BUILD_TESTS=OFF \
-              -DZSTD_BUILD_SHARED=OFF -DZSTD_BUILD_STATIC=ON
-  cmake_build "$(source_dir libzip)" -DENABLE_BZIP2=OFF -DENABLE_LZMA=OFF -DENABLE_COMMONCRYPTO=OFF \
-              -DENABLE_GNUTLS=OFF -DENABLE_MBEDTLS=OFF -DENABLE_OPENSSL=OFF -DENABLE_WINDOWS_CRYPTO=OFF \
-              -DBUILD_TOOLS=OFF -DBUILD_REGRESS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_DOC=OFF
-  cmake_build "$(source_dir libsdl2)" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF
-  cmake_build "$(source_dir fmtlib)" -DFMT_TEST=OFF -DFMT_DOC=OFF
-  cmake_build "$(source_dir asmjit)" -DASMJIT_STATIC=ON -DASMJIT_TEST=OFF
+  if ! done_step zlib; then
+    echo "Building zlib"
+    src=$(source_dir zlib)
+    cmake_configure "$src"
+    quiet cmake --build "$src/build-windows" -j "$jobs" --target zlibstatic
+    install -D -m 0644 "$src/build-windows/libzlibstatic.a" "$staging/lib/libz.a"
+    install -D -m 0644 -t "$staging/include" "$src/zlib.h" "$src/build-windows/zconf.h"
+    mark_done zlib
+  fi
+  library() {  # <step> <source package> <subfolder> <cmake options...>: one CMake library, once
+    local step=$1 package=$2 folder=$3
+    shift 3
+    done_step "$step" && return 0
+    echo "Building $step"
+    cmake_build "$(source_dir "$package")$folder" "$@"
+    mark_done "$step"
+  }
+  library zstd libzstd /build/cmake -DZSTD_BUILD_PROGRAMS=OFF -DZSTD_BUILD_TESTS=OFF \
+          -DZSTD_BUILD_SHARED=OFF -DZSTD_BUILD_STATIC=ON
+  library libzip libzip "" -DENABLE_BZIP2=OFF -DENABLE_LZMA=OFF -DENABLE_COMMONCRYPTO=OFF \
+          -DENABLE_GNUTLS=OFF -DENABLE_MBEDTLS=OFF -DENABLE_OPENSSL=OFF -DENABLE_WINDOWS_CRYPTO=OFF \
+          -DBUILD_TOOLS=OFF -DBUILD_REGRESS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_DOC=OFF
+  library sdl2 libsdl2 "" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF
+  library fmt fmtlib "" -DFMT_TEST=OFF -DFMT_DOC=OFF
+  library asmjit asmjit "" -DASMJIT_STATIC=ON -DASMJIT_TEST=OFF
 
   # xxHash, stb and Dear ImGui through the Makefiles of their Debian packages.
-  src=$(source_dir xxhash)
-  quiet make -C "$src" -j "$jobs" CC=$cc AR=$host-ar libxxhash.a
-  install -D -m 0644 -t "$staging/lib" "$src/libxxhash.a"
-  install -D -m 0644 -t "$staging/include" "$src/xxhash.h" "$src/xxh3.h"
-  src=$(source_dir libstb)
-  quiet make -C "$src" -j "$jobs" CC=$cc AR=$host-ar libstb.a
-  install -D -m 0644 -t "$staging/lib" "$src/libstb.a"
-  quiet make -C "$src" PREFIX="$staging" LIBDIR=lib install-header
-  src=$(source_dir imgui)
-  # The core, the C++ string helpers and the SDL2 and Win32 platform back ends.
-  CPPFLAGS="-I$staging/include" quiet make -C "$src" -j "$jobs" CXX=$cxx AR=$host-ar LIBS=sdl2 \
-       PKG_CONFIG="env PKG_CONFIG_LIBDIR=$staging/lib/pkgconfig pkg-config --define-prefix" \
-       SRCS="imgui.cpp imgui_demo.cpp imgui_draw.cpp imgui_tables.cpp imgui_widgets.cpp misc/cpp/imgui_stdlib.cpp
-             backends/imgui_impl_sdl.cpp backends/imgui_impl_win32.cpp" libimgui.a
-  quiet make -C "$src" PREFIX="$staging" LIBDIR=lib VERSION=1.86 install-static install-header
+  if ! done_step xxhash; then
+    src=$(source_dir xxhash)
+    quiet make -C "$src" -j "$jobs" CC=$cc AR=$host-ar libxxhash.a
+    install -D -m 0644 -t "$staging/lib" "$src/libxxhash.a"
+    install -D -m 0644 -t "$staging/include" "$src/xxhash.h" "$src/xxh3.h"
+    mark_done xxhash
+  fi
+  if ! done_step stb; then
+    src=$(source_dir libstb)
+    quiet make -C "$src" -j "$jobs" CC=$cc AR=$host-ar libstb.a
+    install -D -m 0644 -t "$staging/lib" "$src/libstb.a"
+    quiet make -C "$src" PREFIX="$staging" LIBDIR=lib install-header
+    mark_done stb
+  fi
+  if ! done_step imgui; then
+    echo "Building Dear ImGui"
+    src=$(source_dir imgui)
+    # The core, the C++ string helpers and the SDL2 and Win32 platform back ends; the headers laid
+    # out as Debian installs them (include/imgui, its backends folder beside).
+    CPPFLAGS="-I$staging/include" quiet make -C "$src" -j "$jobs" CXX=$cxx AR=$host-ar LIBS=sdl2 \
+         PKG_CONFIG="env PKG_CONFIG_LIBDIR=$staging/lib/pkgconfig pkg-config --define-prefix" \
+         SRCS="imgui.cpp imgui_demo.cpp imgui_draw.cpp imgui_tables.cpp imgui_widgets.cpp misc/cpp/imgui_stdlib.cpp
+               backends/imgui_impl_sdl.cpp backends/imgui_impl_win32.cpp" libimgui.a
+    install -D -m 0644 -t "$staging/lib" "$src/libimgui.a"
+    install -D -m 0644 -t "$staging/include/imgui" "$src"/imgui.h "$src"/imconfig.h "$src"/imgui_internal.h \
+            "$src"/imstb_*.h "$src/misc/cpp/imgui_stdlib.h"
+    install -D -m 0644 -t "$staging/include/imgui/backends" "$src/backends/imgui_impl_sdl.h" \
+            "$src/backends/imgui_impl_win32.h"
+    mark_done imgui
+  fi
 
   printf '%s\n' "${pins[@]}" >"$staging/versions.txt"
   echo "$key" >"$staging/.key"
-  mkdir -p "$(dirname "$cache")"
-  rm -rf "$cache.partial"
-  mv "$staging" "$cache.partial"
-  mv "$cache.partial" "$cache"
+  mv "$staging" "$cache"
+  rm -rf "$work"
 fi
 
 rm -rf "$prefix"

@@ -3,11 +3,10 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
-#include <atomic>
-#include <cstdio>
-#include <random>
 #include <system_error>
 #include <vector>
+
+#include "durable_file_names.hpp"
 
 // Win32: the temporary file is written and flushed (FlushFileBuffers), then moved over the path
 // with MOVEFILE_WRITE_THROUGH, which returns only once the move is on disk; no folder sync exists
@@ -59,15 +58,8 @@ bool move_into_place(const std::filesystem::path& temporary, const std::filesyst
 // A new write-through file beside path with a name no other writer uses: path + ".temp-" and 16
 // random hex digits, created only when nothing (no file, no link) has that name.
 HANDLE create_unique_temporary(const std::filesystem::path& path, std::filesystem::path& temporary) {
-    static std::atomic<std::uint64_t> sequence{0};
-    std::random_device entropy;
     for (int attempt = 0; attempt < 16; attempt++) {
-        const std::uint64_t salt = (std::uint64_t{entropy()} << 32 | entropy()) ^ sequence.fetch_add(1) ^
-                                   static_cast<std::uint64_t>(GetCurrentProcessId());
-        char suffix[32];
-        std::snprintf(suffix, sizeof suffix, ".temp-%016llx", static_cast<unsigned long long>(salt));
-        temporary = path;
-        temporary += suffix;
+        temporary = detail::unique_temporary_path(path, GetCurrentProcessId());
         HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr);
         if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return file;
@@ -77,12 +69,6 @@ HANDLE create_unique_temporary(const std::filesystem::path& path, std::filesyste
 }
 
 }  // namespace
-
-std::filesystem::path temporary_path_for(const std::filesystem::path& path) {
-    std::filesystem::path temporary = path;
-    temporary += ".temp";
-    return temporary;
-}
 
 bool write_file_durably(const std::filesystem::path& path, std::span<const std::uint8_t> bytes, std::string* reason) {
     std::filesystem::path temporary;

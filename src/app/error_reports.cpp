@@ -13,6 +13,7 @@
 
 #include "app/report_box_process.hpp"
 #include "recomp/runtime_state.hpp"
+#include "platform/quick_exit.hpp"
 
 // The box that does not wait runs in a process of its own (app/report_box_process.hpp): this
 // program started again, which shows the text it reads and ends with the program.
@@ -72,7 +73,7 @@ void start_box(const std::string& text) {
     }
     if (!g_quick_exit_handler_installed) {
         // The unbuilt-function stop and fatal errors end the process with quick_exit.
-        std::at_quick_exit(report_box::end_now);
+        platform::at_quick_exit(report_box::end_now);
         g_quick_exit_handler_installed = true;
     }
 }

@@ -1,5 +1,6 @@
-# Helpers of the scripts that run the built program, natively or under EMULATOR (wine for the
-# Windows build).
+# Helpers of the scripts that run the built program, natively or under EMULATOR (a command line:
+# for the Windows build, wine through a runner that closes the program's message boxes).
+separate_arguments(EMULATOR UNIX_COMMAND "${EMULATOR}")
 
 # No display for the program: natively DISPLAY and WAYLAND_DISPLAY go; wine keeps its X display
 # (its own services use it) and the program runs on SDL's dummy video driver all the same.

@@ -11,6 +11,7 @@
 #include "recomp/game_code.hpp"
 #include "recomp/replacements.hpp"
 #include "recomp/unbuilt.hpp"
+#include "platform/quick_exit.hpp"
 
 namespace {
 
@@ -18,7 +19,7 @@ void hold_game_thread(std::uint32_t vram, const char* name, std::uint8_t* rdram,
     std::fprintf(stderr, "Function 0x%08X (%s) is not built yet; this test build holds the game there\n", vram, name);
     std::fflush(stderr);
     if (n64os::running_thread_address() == 0) {
-        std::quick_exit(EXIT_FAILURE);  // the Game Start Thread's boot code cannot wait for a message
+        platform::quick_exit(EXIT_FAILURE);  // the Game Start Thread's boot code cannot wait for a message
     }
     recomp::Frame frame(ctx, 0x40);
     const std::uint32_t queue = frame.at(0x10);  // the OSMesgQueue and its one slot

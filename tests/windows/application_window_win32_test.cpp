@@ -2,7 +2,9 @@
 // listener through the hook, an unhandled close ends the message loop, and fullscreen goes
 // borderless over the monitor and back to the window it was.
 #define WIN32_LEAN_AND_MEAN
+#ifndef NOMINMAX
 #define NOMINMAX
+#endif
 #include <windows.h>
 
 #include <cstdint>

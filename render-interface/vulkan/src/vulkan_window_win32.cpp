@@ -1,7 +1,9 @@
 // The swap chain's window on Windows: a Win32 window (the HWND in rhi::RenderWindow::window),
 // reached through VK_KHR_win32_surface.
 #define WIN32_LEAN_AND_MEAN
+#ifndef NOMINMAX
 #define NOMINMAX
+#endif
 #define VK_USE_PLATFORM_WIN32_KHR
 #include <windows.h>
 

@@ -151,7 +151,7 @@ Application::Application(const EmulatorPointers& pointers, const ApplicationOpti
         try {
             createDirectories(folder);
         } catch (const std::filesystem::filesystem_error& error) {
-            std::fprintf(stderr, "Unable to create the user folder %s: %s\n", folder.c_str(), error.what());
+            std::fprintf(stderr, "Unable to create the user folder %s: %s\n", pathText(folder).c_str(), error.what());
         }
     }
 }

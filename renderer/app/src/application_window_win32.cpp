@@ -4,7 +4,6 @@
 #include "opal/app/application_window.hpp"
 
 #define WIN32_LEAN_AND_MEAN
-#define NOMINMAX
 #include <windows.h>
 
 #include <atomic>

@@ -70,6 +70,11 @@ void UserPaths::set(const std::filesystem::path& folder) {
     logPath = folder / "opal.log";
 }
 
+std::string pathText(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
 std::filesystem::path getUserFolder(std::string_view appId) {
     const std::filesystem::path base = platform::user_data_folder();
     return base.empty() ? base : base / appId;
@@ -98,7 +103,7 @@ bool loadDynamicLibrariesFrom(const std::filesystem::path& folder) {
     for (const DynamicLibrary& library : kDynamicLibraries) {
         const std::filesystem::path path = folder / library.fileName;
         if (platform::open_library_at_path(path) == nullptr && library.required) {
-            std::fprintf(stderr, "Loading the library %s failed\n", reinterpret_cast<const char*>(path.u8string().c_str()));
+            std::fprintf(stderr, "Loading the library %s failed\n", pathText(path).c_str());
             return false;
         }
     }

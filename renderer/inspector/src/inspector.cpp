@@ -6,7 +6,6 @@
 
 #if defined(_WIN32)
 #define WIN32_LEAN_AND_MEAN
-#define NOMINMAX
 #include <windows.h>
 #include <backends/imgui_impl_win32.h>
 

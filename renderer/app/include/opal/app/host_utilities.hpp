@@ -48,6 +48,9 @@ struct UserPaths {
     bool isEmpty() const { return userFolder.empty(); }
 };
 
+// A path as UTF-8 text, for messages (the same bytes on POSIX hosts; from UTF-16 on Windows).
+std::string pathText(const std::filesystem::path& path);
+
 // The user's data folder (platform::user_data_folder: the local application-data folder on
 // Windows, $XDG_DATA_HOME or $HOME/.local/share elsewhere) joined with appId; empty when the
 // host has none.
