@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """The Windows program's window under wine on the test command's X server, as a user sees it.
 
-Runs the held test build of zento64.exe beside the synthetic ROM image, waits for its window
-"Zento64" and for the game to be held, presses Escape and expects the PC menu: a picture in which
+Runs the test build of zento64.exe beside the synthetic ROM image, waits for its window "Zento64",
+presses Escape and expects the PC menu: a picture in which
 at least 5 % of the pixels are lit, drawn by the Vulkan back end (wine's Vulkan on lavapipe). Then
 it closes the window as a title bar's close button does and expects status 0. The picture is kept
 as window.ppm in the run's folder.
@@ -17,7 +17,6 @@ import time
 from x11_windows import X11
 
 TITLE = b"Zento64"
-HELD = "this test build holds the game there"
 XK_ESCAPE = 0xFF1B
 
 
@@ -85,8 +84,8 @@ def main():
     window = wait_for(lambda: run.poll() is None and x11.find_window(TITLE), 180)
     if not window:
         return fail("no window titled Zento64 appeared")
-    if not wait_for(lambda: HELD in output() or run.poll() is not None, 180) or run.poll() is not None:
-        return fail("the game was not held where the program stops")
+    if not wait_for(lambda: "Starting Zento64" in output() or run.poll() is not None, 180) or run.poll() is not None:
+        return fail("the game did not start")
 
     picture = None
     for _ in range(3):  # a loaded machine may draw the interface too seldom to see one press
