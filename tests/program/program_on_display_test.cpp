@@ -295,6 +295,11 @@ TEST_F(ProgramOnTheDisplay, DamagedSavesAreReportedAtOnceAndInOneBoxThatTheGameD
     x11.request_close(window->id);
     EXPECT_EQ(run.wait_exit(kQuitLimit), Outcome::exited) << run.output();
     EXPECT_EQ(run.exit_code(), 0) << run.output();
+    // The box's process ends with the program; the X server drops its window a moment later.
+    const auto box_deadline = std::chrono::steady_clock::now() + 5s;
+    while (x11.window_exists(box->id) && std::chrono::steady_clock::now() < box_deadline) {
+        std::this_thread::sleep_for(50ms);
+    }
     EXPECT_FALSE(x11.window_exists(box->id)) << "the quit closes the box";
     EXPECT_TRUE(processes_in(folder.path()).empty()) << "the box or its helper outlived the program";
 
