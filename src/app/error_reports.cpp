@@ -65,13 +65,16 @@ void report_box_failure(const std::string& reason, const std::string& text) {
 }
 
 // Shows the box, or says why it cannot be shown. Without an X display SDL may hand the box to a
-// desktop helper that fails where nobody sees it, so no display is a failure of its own.
+// desktop helper that fails where nobody sees it, so no display is a failure of its own (Windows
+// always has its desktop).
 void show_message_box(const std::string& shown, const std::string& text) {
+#if !defined(_WIN32)
     const char* display = std::getenv("DISPLAY");
     if (display == nullptr || *display == '\0') {
         report_box_failure("no display is available", text);
         return;
     }
+#endif
     if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, kTitle, shown.c_str(), nullptr) != 0) {
         report_box_failure(SDL_GetError(), text);
     }

@@ -1,6 +1,10 @@
 // The application window on a plain Win32 window that SDL does not know: its messages reach the
 // listener through the hook, an unhandled close ends the message loop, and fullscreen goes
 // borderless over the monitor and back to the window it was.
+// The render interface's headers come before windows.h, whose macros (wingdi.h's TRANSPARENT) would
+// rewrite their names.
+#include "opal/app/application_window.hpp"
+
 #define WIN32_LEAN_AND_MEAN
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -13,30 +17,33 @@
 
 #include <gtest/gtest.h>
 
-#include "opal/app/application_window.hpp"
-
 namespace {
 
 class RecordingListener final : public Opal::ApplicationWindow::Listener {
 public:
     bool wantsInput = true;
     std::uint32_t handledMessage = 0;  // the one message it takes
-    std::vector<std::pair<std::uint32_t, std::uintptr_t>> seen;
+    std::vector<std::pair<std::uint32_t, std::uintptr_t>> seen;  // the key and close messages offered
 
     bool wantsInputEvents() override { return wantsInput; }
     bool sdlEventFilter(const SDL_Event&) override { return false; }
     bool windowMessageFilter(std::uint32_t message, std::uintptr_t wParam, std::intptr_t) override {
-        seen.emplace_back(message, wParam);
+        if (message == WM_KEYDOWN || message == WM_CLOSE) seen.emplace_back(message, wParam);
         return message == handledMessage;
     }
 };
 
-// A visible overlapped window of this thread at a known place.
+// A visible overlapped window of this thread at a known place; a close leaves it standing.
+LRESULT CALLBACK plainWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_CLOSE) return 0;
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
 class PlainWindow {
 public:
     PlainWindow() {
         WNDCLASSW windowClass{};
-        windowClass.lpfnWndProc = DefWindowProcW;
+        windowClass.lpfnWndProc = plainWindowProcedure;
         windowClass.hInstance = GetModuleHandleW(nullptr);
         windowClass.lpszClassName = L"ZentoPlainWindow";
         RegisterClassW(&windowClass);  // a second registration fails harmlessly
@@ -49,12 +56,17 @@ public:
     HWND handle = nullptr;
 };
 
-// Removes every message of this thread's queue, as a message loop does; true when WM_QUIT was one.
+// Removes and dispatches every message of this thread's queue, as a message loop does (painting
+// validates the window, so the queue runs dry); true when WM_QUIT was one.
 bool drainQueue() {
     bool quit = false;
     MSG message;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-        if (message.message == WM_QUIT) quit = true;
+        if (message.message == WM_QUIT) {
+            quit = true;
+        } else {
+            DispatchMessageW(&message);
+        }
     }
     return quit;
 }
@@ -140,9 +152,16 @@ TEST(ApplicationWindowWin32, TheRefreshRateIsTheMonitorsAndAMoveIsSeenOnce) {
     ASSERT_NE(plain.handle, nullptr);
     Opal::ApplicationWindow window;
     window.attach(plain.native(), nullptr, GetCurrentThreadId());
+    DEVMODEA mode{};
+    mode.dmSize = sizeof(mode);
+    ASSERT_TRUE(EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &mode));
     window.detectRefreshRate();
-    EXPECT_GT(window.getRefreshRate(), 0u);
-    EXPECT_NE(window.getRefreshRate() % 10, 9u);
+    if (mode.dmDisplayFrequency > 1) {
+        EXPECT_EQ(window.getRefreshRate(), Opal::normalizedRefreshRate(mode.dmDisplayFrequency,
+                                                                       (mode.dmDisplayFlags & DM_INTERLACED) != 0));
+    } else {
+        EXPECT_EQ(window.getRefreshRate(), 0u);  // the hardware's default: unknown, and no SDL window to ask
+    }
 
     EXPECT_TRUE(window.detectWindowMoved());  // the first look always reports a move
     EXPECT_FALSE(window.detectWindowMoved());

@@ -6,6 +6,10 @@
 #endif
 #define VK_USE_PLATFORM_WIN32_KHR
 #include <windows.h>
+// wingdi.h's and winspool.h's macros over names of the render interface (no GDI drawing here).
+#undef ERROR
+#undef TRANSPARENT
+#undef DeviceCapabilities
 
 #include "vulkan_internal.hpp"
 

@@ -67,6 +67,9 @@ bool ApplicationWindow::detectSystemRefreshRate() {
         std::fputs("EnumDisplaySettings failed.\n", stderr);
         return true;
     }
+    // 0 and 1 stand for the hardware's default rate, which the system does not name (wine on a
+    // virtual X server says 0): the rate stays unknown here, and SDL's display mode may tell it.
+    if (mode.dmDisplayFrequency <= 1) return false;
     refreshRate_ = normalizedRefreshRate(mode.dmDisplayFrequency, (mode.dmDisplayFlags & DM_INTERLACED) != 0);
     return true;
 }
