@@ -75,13 +75,19 @@ def main():
             return log.read().decode("utf-8", "replace")
 
     def fail(reason):
-        if run.poll() is None:
-            run.kill()
-            run.wait()
         print("%s\n--- the program's output:\n%s" % (reason, output()))
         return 1
 
-    window = wait_for(lambda: run.poll() is None and x11.find_window(TITLE), 180)
+    try:
+        return check_window(x11, run, output, fail, args.folder)
+    finally:  # the program never outlives the test, whatever failed
+        if run.poll() is None:
+            run.kill()
+            run.wait()
+
+
+def check_window(x11, run, output, fail, folder):
+    window = wait_for(lambda: run.poll() is None and x11.find_window(TITLE, run.pid), 180)
     if not window:
         return fail("no window titled Zento64 appeared")
     if not wait_for(lambda: "Starting Zento64" in output() or run.poll() is not None, 180) or run.poll() is not None:
@@ -95,10 +101,10 @@ def main():
             break
     last = picture or x11.capture(window)
     if last:
-        save_ppm(last, os.path.join(args.folder, "window.ppm"))
+        save_ppm(last, os.path.join(folder, "window.ppm"))
     if not picture:
         return fail("the window shows no menu after Escape (lit share %.3f); the picture is in %s" %
-                    (lit_share(last) if last else 0.0, args.folder))
+                    (lit_share(last) if last else 0.0, folder))
     print("The menu is drawn: %.1f %% of the window's pixels are lit." % (100 * lit_share(picture)))
 
     x11.request_close(window)

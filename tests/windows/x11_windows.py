@@ -34,7 +34,20 @@ class XEvent(ctypes.Union):
     _fields_ = [("xclient", XClientMessageEvent), ("pad", ctypes.c_long * 24)]
 
 
+# An X error (a window that went away between two requests, say) is noted, not fatal: Xlib's
+# default handler would end the script.
+_ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+
+
+@_ERROR_HANDLER
+def _note_x_error(display, event):
+    X11.errors += 1
+    return 0
+
+
 class X11:
+    errors = 0
+
     def __init__(self):
         self.x = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
         self.xtst = ctypes.CDLL(ctypes.util.find_library("Xtst") or "libXtst.so.6")
@@ -59,6 +72,16 @@ class X11:
         x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.POINTER(XEvent)]
         x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
         x.XFlush.argtypes = [ctypes.c_void_p]
+        x.XTranslateCoordinates.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_int,
+                                            ctypes.c_int, ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int),
+                                            ctypes.POINTER(ctypes.c_ulong)]
+        x.XGetWindowProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_long, ctypes.c_long,
+                                         ctypes.c_int, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+                                         ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_ulong),
+                                         ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_void_p)]
+        x.XSetErrorHandler.argtypes = [_ERROR_HANDLER]
+        x.XSetErrorHandler.restype = ctypes.c_void_p
+        x.XSetErrorHandler(_note_x_error)
         self.xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
         self.display = x.XOpenDisplay(None)
 
@@ -87,10 +110,28 @@ class X11:
             return None
         return attributes
 
-    def find_window(self, title):
+    def process_id(self, window):
+        """The process that owns the window (its _NET_WM_PID; wine sets it), or None."""
+        atom = self.x.XInternAtom(self.display, b"_NET_WM_PID", 0)
+        kind, size, count, after = ctypes.c_ulong(), ctypes.c_int(), ctypes.c_ulong(), ctypes.c_ulong()
+        value = ctypes.c_void_p()
+        if self.x.XGetWindowProperty(self.display, window, atom, 0, 1, 0, 6, ctypes.byref(kind), ctypes.byref(size),
+                                     ctypes.byref(count), ctypes.byref(after), ctypes.byref(value)) != 0:
+            return None  # 6: XA_CARDINAL
+        pid = None
+        if value.value and size.value == 32 and count.value == 1:
+            pid = ctypes.cast(value, ctypes.POINTER(ctypes.c_ulong))[0]
+        if value.value:
+            self.x.XFree(value)
+        return pid
+
+    def find_window(self, title, pid=None):
+        """A shown top-level window with the title, of process pid when one is given (so that a
+        window another run left behind is never taken for this run's)."""
         for window in self.top_windows():
             attributes = self.attributes(window)
-            if attributes is not None and attributes.map_state == 2 and self.title(window) == title:
+            if attributes is not None and attributes.map_state == 2 and self.title(window) == title and \
+                    (pid is None or self.process_id(window) == pid):
                 return window
         return None
 
@@ -106,19 +147,33 @@ class X11:
         self.x.XFlush(self.display)
 
     def capture(self, window):
+        """The window's pixels that lie on the screen (X reads no others: a window larger than the
+        screen, or partly off it, is cut to what is shown)."""
         attributes = self.attributes(window)
-        if attributes is None:
+        root = self.x.XDefaultRootWindow(self.display)
+        screen = self.attributes(root)
+        if attributes is None or screen is None:
             return None
-        image = self.x.XGetImage(self.display, window, 0, 0, attributes.width, attributes.height,
+        left, top, child = ctypes.c_int(), ctypes.c_int(), ctypes.c_ulong()
+        if not self.x.XTranslateCoordinates(self.display, window, root, 0, 0, ctypes.byref(left), ctypes.byref(top),
+                                            ctypes.byref(child)):
+            return None
+        x0, y0 = max(0, -left.value), max(0, -top.value)
+        x1 = min(attributes.width, screen.width - left.value)
+        y1 = min(attributes.height, screen.height - top.value)
+        if x1 <= x0 or y1 <= y0:
+            return None
+        image = self.x.XGetImage(self.display, window, x0, y0, x1 - x0, y1 - y0,
                                  ctypes.c_ulong(-1).value, 2)  # AllPlanes, ZPixmap
         if not image or image.contents.bits_per_pixel != 32:
             return None
         img = image.contents
-        data = ctypes.string_at(img.data, img.bytes_per_line * img.height)
-        rows = [data[y * img.bytes_per_line:y * img.bytes_per_line + img.width * 4] for y in range(img.height)]
+        width, height, stride = img.width, img.height, img.bytes_per_line
+        data = ctypes.string_at(img.data, stride * height)
+        rows = [data[y * stride:y * stride + width * 4] for y in range(height)]
         self.x.XFree(img.data)
         self.x.XFree(image)
-        return img.width, img.height, b"".join(rows)  # B, G, R, X per pixel
+        return width, height, b"".join(rows)  # B, G, R, X per pixel
 
     def request_close(self, window):
         event = XEvent()
