@@ -43,9 +43,15 @@ BOOL WINAPI on_console_control(DWORD event) {
     switch (event) {
     case CTRL_C_EVENT:
     case CTRL_BREAK_EVENT:
-    case CTRL_CLOSE_EVENT:
         // A second request while the first is handled: the system's own handler ends the program.
         return g_quit_signals.fetch_add(1) == 0 ? TRUE : FALSE;
+    case CTRL_CLOSE_EVENT:
+        // The system ends the process as soon as this returns (or after its few seconds' grace):
+        // the quit is requested and this thread waits, so that the quit drains the saves and the
+        // process ends when main returns.
+        g_quit_signals.fetch_add(1);
+        Sleep(INFINITE);
+        return TRUE;
     default:
         return FALSE;
     }
