@@ -70,22 +70,25 @@ export DISPLAY=":${display}"
 
 stage "test main" ctest --test-dir build --output-on-failure -j "$jobs"
 
-# The Windows cross-build (mingw-w64): the program, zento64.exe, over the libraries that
+# The Windows cross-build (mingw-w64): the platform layer and the Direct3D 12 back end with their
+# tests, run under wine (its Vulkan and Direct3D 12 on lavapipe through this run's X server). With
+# ZENTO_WINDOWS_PROGRAM=ON in the environment the program too, zento64.exe, over the libraries that
 # tools/windows-libraries.sh cross-builds from Debian's source packages (cached in
-# ~/.cache/zento64-windows-libraries: only the first run builds them), with the platform layer's,
-# the Direct3D 12 back end's and the program's tests run under wine (its Vulkan and Direct3D 12 on
-# lavapipe through this run's X server). The wineserver and wine's services start before the build
-# (it writes the synthetic ROM image under wine) and before ctest, so that no test inherits them
-# with its pipes. Without wine only the platform layer and the GPU back ends are built.
+# ~/.cache/zento64-windows-libraries), with its tests: on an empty compiler cache that is the whole
+# tree once more, beyond this command's time on two cores, so it is asked for. The wineserver and
+# wine's services start before the build (the program's build writes the synthetic ROM image under
+# wine) and before ctest, so that no test inherits them with its pipes.
 if command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
   windows=(-DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-w64-x86_64.cmake -DZENTO_WINDOWS_PROGRAM=OFF)
   status=0
+  if [ -x /usr/lib/wine/wine64 ] && [ "${ZENTO_WINDOWS_PROGRAM:-OFF}" = ON ]; then
+    stage "windows libraries" bash tools/windows-libraries.sh build-windows/windows-libraries || status=$?
+    windows[1]=-DZENTO_WINDOWS_PROGRAM=ON
+  fi
   if [ -x /usr/lib/wine/wine64 ]; then
     export WINEPREFIX="${XDG_CACHE_HOME:-$HOME/.cache}/zento64-wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
     /usr/lib/wine/wineserver -p >/dev/null 2>&1 </dev/null || true
     /usr/lib/wine/wine64 cmd /c exit >/dev/null 2>&1 </dev/null || true
-    stage "windows libraries" bash tools/windows-libraries.sh build-windows/windows-libraries || status=$?
-    windows[1]=-DZENTO_WINDOWS_PROGRAM=ON
   fi
   [ "$status" -ne 0 ] || { stage "configure windows" cmake -S . -B build-windows "${configure[@]}" "${windows[@]}" &&
                            stage "build windows" cmake --build build-windows -j "$jobs"; } || status=$?
@@ -93,7 +96,7 @@ if command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
     [ "$status" -ne 0 ] || stage "test windows (wine)" ctest --test-dir build-windows --output-on-failure || status=$?
     /usr/lib/wine/wineserver -k || true
   else
-    echo "wine64 is not installed: the Windows program is not built and the Windows tests are not run."
+    echo "wine64 is not installed: the Windows tests are built but not run."
   fi
   [ "$status" -eq 0 ]
 else
