@@ -47,5 +47,7 @@ function(zento_check_headers target include_dir)
     add_library(${target}_header_check OBJECT ${sources})
     target_link_libraries(${target}_header_check PRIVATE ${target})
     zento_target_defaults(${target}_header_check)
+    # Only the compiling matters here: no optimisation, no debug information.
+    target_compile_options(${target}_header_check PRIVATE -O0 -g0)
   endif()
 endfunction()

@@ -119,6 +119,7 @@ void register_code_sections() {
 
 int main(int argc, char** argv) {
     using namespace zentorik;
+    SDL_SetMainReady();
     if (app::run_as_report_box()) {
         return 0;
     }

@@ -4,46 +4,101 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
-bash tools/setup-debian.sh
+# Each stage's time, printed at the end (also when a stage fails), so that every log shows where
+# the time goes: stage <name> <command...> runs the command and records its wall-clock seconds and
+# the processor seconds its processes used (user and system; on a shared machine the wall clock
+# follows the others' load, the processor seconds much less). The load average is printed too.
+stage_names=()
+stage_seconds=()
+stage_cpu=()
+run_start=$EPOCHREALTIME
+times_file=$(mktemp)
+children_cpu() {  # user + system seconds of every finished child of this shell so far, in $cpu
+  times >"$times_file"  # in this shell: a subshell would count only its own children
+  cpu=$(awk 'NR == 2 { for (i = 1; i <= 2; i++) { split($i, t, "m"); s += t[1] * 60 + t[2] } printf "%.1f", s }' "$times_file")
+}
+stage() {
+  local name=$1 start=$EPOCHREALTIME cpu cpu_start status=0
+  children_cpu
+  cpu_start=$cpu
+  shift
+  "$@" || status=$?
+  children_cpu
+  stage_names+=("$name")
+  stage_seconds+=("$(awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }')")
+  stage_cpu+=("$(awk -v a="$cpu_start" -v b="$cpu" 'BEGIN { printf "%.1f", b - a }')")
+  return "$status"
+}
+print_stage_times() {
+  echo
+  echo "Stage times ($(nproc) cores; load average $(cut -d' ' -f1-3 /proc/loadavg)):"
+  printf '  %-36s %10s %12s\n' stage seconds "cpu seconds"
+  local i
+  for i in "${!stage_names[@]}"; do
+    printf '  %-36s %10s %12s\n' "${stage_names[$i]}" "${stage_seconds[$i]}" "${stage_cpu[$i]}"
+  done
+  local cpu
+  children_cpu
+  printf '  %-36s %10s %12s\n' total "$(awk -v a="$run_start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }')" "$cpu"
+  rm -f "$times_file"
+}
+trap print_stage_times EXIT
+
+stage set-up bash tools/setup-debian.sh
 
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/zento64-ccache}"
 export CCACHE_BASEDIR="$PWD"  # the source root: a clone in another folder reuses the cache
+export CCACHE_SLOPPINESS=pch_defines,time_macros  # what ccache needs to cache precompiled headers
+# Debug information: line tables only (-g1), enough for every backtrace and sanitizer report; full
+# debug information costs a third of the compile time (a debugger session builds in a folder of
+# its own, see DEVELOPERS.md).
 configure=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-           -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+           -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
+           "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG")
 
-cmake -S . -B build "${configure[@]}"
-cmake --build build -j "$jobs"
+stage "configure main" cmake -S . -B build "${configure[@]}"
+stage "build main" cmake --build build -j "$jobs"
 
 # Window and swap-chain tests need an X server: a private Xvfb for this run.
 display=99
 while [ -e "/tmp/.X${display}-lock" ]; do display=$((display + 1)); done
 Xvfb ":${display}" -screen 0 1280x720x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
-trap 'kill "$xvfb_pid" 2>/dev/null || true' EXIT
+trap 'kill "$xvfb_pid" 2>/dev/null || true; print_stage_times' EXIT
 for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display}" ] && break; sleep 0.1; done
 export DISPLAY=":${display}"
 
-ctest --test-dir build --output-on-failure -j "$jobs"
+stage "test main" ctest --test-dir build --output-on-failure -j "$jobs"
 
-# The Windows cross-build (mingw-w64): the platform layer, the Direct3D 12 back end and their
-# tests, run under wine (its Direct3D 12 runs on lavapipe through this run's X server). The
-# wineserver and wine's services start before ctest, so that no test inherits them with its pipes.
+# The Windows cross-build (mingw-w64): the platform layer and the Direct3D 12 back end with their
+# tests, run under wine (its Vulkan and Direct3D 12 on lavapipe through this run's X server). With
+# ZENTO_WINDOWS_PROGRAM=ON in the environment the program too, zento64.exe, over the libraries that
+# tools/windows-libraries.sh cross-builds from Debian's source packages (cached in
+# ~/.cache/zento64-windows-libraries), with its tests: on an empty compiler cache that is the whole
+# tree once more, beyond this command's time on two cores, so it is asked for. The wineserver and
+# wine's services start before the build (the program's build writes the synthetic ROM image under
+# wine) and before ctest, so that no test inherits them with its pipes.
 if command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
-  cmake -S . -B build-windows -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-w64-x86_64.cmake \
-        -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
-  cmake --build build-windows -j "$jobs"
+  windows=(-DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-w64-x86_64.cmake -DZENTO_WINDOWS_PROGRAM=OFF)
+  status=0
+  if [ -x /usr/lib/wine/wine64 ] && [ "${ZENTO_WINDOWS_PROGRAM:-OFF}" = ON ]; then
+    stage "windows libraries" bash tools/windows-libraries.sh build-windows/windows-libraries || status=$?
+    windows[1]=-DZENTO_WINDOWS_PROGRAM=ON
+  fi
   if [ -x /usr/lib/wine/wine64 ]; then
     export WINEPREFIX="${XDG_CACHE_HOME:-$HOME/.cache}/zento64-wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
     /usr/lib/wine/wineserver -p >/dev/null 2>&1 </dev/null || true
     /usr/lib/wine/wine64 cmd /c exit >/dev/null 2>&1 </dev/null || true
-    status=0
-    ctest --test-dir build-windows --output-on-failure || status=$?
+  fi
+  [ "$status" -ne 0 ] || { stage "configure windows" cmake -S . -B build-windows "${configure[@]}" "${windows[@]}" &&
+                           stage "build windows" cmake --build build-windows -j "$jobs"; } || status=$?
+  if [ -x /usr/lib/wine/wine64 ]; then
+    [ "$status" -ne 0 ] || stage "test windows (wine)" ctest --test-dir build-windows --output-on-failure || status=$?
     /usr/lib/wine/wineserver -k || true
-    [ "$status" -eq 0 ]
   else
     echo "wine64 is not installed: the Windows tests are built but not run."
   fi
+  [ "$status" -eq 0 ]
 else
   echo "The mingw-w64 cross compiler (x86_64-w64-mingw32-g++-posix) is missing: Windows cross-build skipped."
 fi
@@ -51,30 +106,24 @@ fi
 # The thread, queue and timer tests again under ThreadSanitizer (only these targets, to stay fast),
 # with the renderer's threads on lavapipe: shader cache workers, workload and present queues (on
 # this run's X server) and the texture upload thread.
-cmake -S . -B build-tsan "${configure[@]}" -DZENTO_THREAD_TESTS_ONLY=ON -DZENTO_BUILD_BENCHMARKS=OFF \
+stage "configure tsan" cmake -S . -B build-tsan "${configure[@]}" -DZENTO_THREAD_TESTS_ONLY=ON -DZENTO_BUILD_BENCHMARKS=OFF \
       -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread
-cmake --build build-tsan -j "$jobs"
+stage "build tsan" cmake --build build-tsan -j "$jobs"
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-  ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L thread
+  stage "test tsan" ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L thread
 
 # The unit tests again under AddressSanitizer and UBSan (game code and the runtime included; the GPU
-# tests on lavapipe too): only the executables labelled "asan" are built. Optimised lightly, with
-# line tables only, to keep the build short.
-asan_flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
-cmake -S . -B build-asan "${configure[@]}" -DZENTO_BUILD_BENCHMARKS=OFF \
+# tests on lavapipe too), and every reader of outside data under libFuzzer, each for a bounded number
+# of inputs: one clang build serves both (coverage for the fuzzer everywhere, -fsanitize=fuzzer at
+# the fuzz targets' link), and only the executables labelled "asan" and the fuzz targets are built.
+# Optimised lightly, with line tables only, to keep the build short.
+asan_flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+stage "configure asan" cmake -S . -B build-asan "${configure[@]}" -DZENTO_BUILD_BENCHMARKS=OFF -DZENTO_FUZZERS=ON \
+      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
       "-DCMAKE_C_FLAGS=${asan_flags}" "-DCMAKE_CXX_FLAGS=${asan_flags}" \
       "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" \
       "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined"
-cmake --build build-asan -j "$jobs" --target asan-tests
+stage "build asan" cmake --build build-asan -j "$jobs" --target asan-tests fuzzers
 ASAN_OPTIONS="detect_leaks=1 abort_on_error=0" UBSAN_OPTIONS="print_stacktrace=1" \
-  ctest --test-dir build-asan --output-on-failure -j "$jobs" -L asan
-
-# Every reader of outside data under libFuzzer (clang, with AddressSanitizer and UBSan), each for a
-# bounded number of inputs: only the fuzz targets and what they link are built.
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DZENTO_FUZZERS=ON \
-      "-DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined" \
-      "-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined" \
-      "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined"
-cmake --build build-fuzz -j "$jobs" --target fuzzers
-ctest --test-dir build-fuzz --output-on-failure -j "$jobs" -L fuzz
+  stage "test asan" ctest --test-dir build-asan --output-on-failure -j "$jobs" -L asan
+stage "test fuzz" ctest --test-dir build-asan --output-on-failure -j "$jobs" -L fuzz

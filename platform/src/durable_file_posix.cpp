@@ -4,12 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <cstdio>
-#include <random>
 #include <system_error>
 #include <vector>
+
+#include "durable_file_names.hpp"
 
 namespace platform {
 namespace {
@@ -90,15 +89,8 @@ bool rename_into_place(const std::filesystem::path& temporary, const std::filesy
 // A new file beside path with a name no other writer uses: path + ".temp-" and 16 random hex
 // digits, created exclusively and never through a link. -1 with errno set when none can be made.
 int create_unique_temporary(const std::filesystem::path& path, std::filesystem::path& temporary) {
-    static std::atomic<std::uint64_t> sequence{0};
-    std::random_device entropy;
     for (int attempt = 0; attempt < 16; attempt++) {
-        const std::uint64_t salt = (std::uint64_t{entropy()} << 32 | entropy()) ^ sequence.fetch_add(1) ^
-                                   static_cast<std::uint64_t>(::getpid());
-        char suffix[32];
-        std::snprintf(suffix, sizeof suffix, ".temp-%016llx", static_cast<unsigned long long>(salt));
-        temporary = path;
-        temporary += suffix;
+        temporary = detail::unique_temporary_path(path, static_cast<std::uint64_t>(::getpid()));
         int fd = open_retrying(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
         if (fd >= 0 || errno != EEXIST) {
             return fd;
@@ -136,12 +128,6 @@ bool write_durably(const std::filesystem::path& path, std::span<const std::uint8
 }
 
 }  // namespace
-
-std::filesystem::path temporary_path_for(const std::filesystem::path& path) {
-    std::filesystem::path temporary = path;
-    temporary += ".temp";
-    return temporary;
-}
 
 bool write_file_durably(const std::filesystem::path& path, std::span<const std::uint8_t> bytes, std::string* reason) {
     return write_durably(path, bytes, path, reason);

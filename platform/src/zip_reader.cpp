@@ -189,7 +189,11 @@ std::unique_ptr<ZipReader> ZipReader::open_memory(const std::uint8_t* data, std:
 
 std::unique_ptr<ZipReader> ZipReader::open_file(const std::filesystem::path& path, std::string& error,
                                                 const ZipReaderOptions& options) {
+#if defined(_WIN32)
+    FILE* file = _wfopen(path.c_str(), L"rb");  // the path's own UTF-16 form
+#else
     FILE* file = std::fopen(path.c_str(), "rb");
+#endif
     if (file == nullptr) {
         error = "file";
         return nullptr;

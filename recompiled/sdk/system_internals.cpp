@@ -12,13 +12,14 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/sdk_records.hpp"
 #include "sdk/hardware_registers.hpp"
+#include "platform/quick_exit.hpp"
 
 namespace sdk {
 
 void unmodelled_register(const char* function, std::uint32_t address) {
     std::printf("%s reaches the hardware register 0x%08X, which has no model here\n", function, address);
     std::fflush(stdout);
-    std::quick_exit(EXIT_FAILURE);
+    platform::quick_exit(EXIT_FAILURE);
 }
 
 }  // namespace sdk

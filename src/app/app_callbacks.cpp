@@ -3,7 +3,13 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <stb/stb_image.h>
+
+#if defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <atomic>
 #include <csignal>
@@ -31,6 +37,26 @@ std::once_flag g_start_once;
 std::atomic<int> g_quit_signals{0};
 static_assert(std::atomic<int>::is_always_lock_free);
 
+#if defined(_WIN32)
+// The console's Ctrl+C, Ctrl+Break and close; runs on a thread the system starts for it.
+BOOL WINAPI on_console_control(DWORD event) {
+    switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+        // A second request while the first is handled: the system's own handler ends the program.
+        return g_quit_signals.fetch_add(1) == 0 ? TRUE : FALSE;
+    case CTRL_CLOSE_EVENT:
+        // The system ends the process as soon as this returns (or after its few seconds' grace):
+        // the quit is requested and this thread waits, so that the quit drains the saves and the
+        // process ends when main returns.
+        g_quit_signals.fetch_add(1);
+        Sleep(INFINITE);
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+#else
 void on_quit_signal(int signal_number) {
     if (g_quit_signals.fetch_add(1) > 0) {
         // A second request while the first is handled: end at once.
@@ -38,11 +64,35 @@ void on_quit_signal(int signal_number) {
         std::raise(signal_number);
     }
 }
+#endif
 
 // What the user needs to know when nothing can be shown.
 void explain_missing_display() {
     std::fprintf(stderr, "No display is available: Zento64 needs a graphical desktop to show the game (on Linux, an "
                          "X11 display named by the DISPLAY variable).\n");
+}
+
+// The native window and the thread that owns it, as the renderer takes them; empty when the
+// window is not one of the system's own (X11 on Linux, Win32 on Windows).
+n64os::NativeWindowRef native_window(const SDL_SysWMinfo& info) {
+    n64os::NativeWindowRef ref;
+#if defined(_WIN32)
+    if (info.subsystem == SDL_SYSWM_WINDOWS) {
+        ref.thread_id = static_cast<std::uint32_t>(GetCurrentThreadId());
+        ref.window = info.info.win.window;
+        return ref;
+    }
+#elif defined(SDL_VIDEO_DRIVER_X11)
+    if (info.subsystem == SDL_SYSWM_X11) {
+        ref.thread_id = static_cast<std::uint32_t>(gettid());
+        ref.display = info.info.x11.display;
+        ref.x11_window = info.info.x11.window;
+        ref.window = reinterpret_cast<void*>(static_cast<std::uintptr_t>(info.info.x11.window));
+        return ref;
+    }
+#endif
+    (void)info;
+    return kNoWindow;
 }
 
 void set_window_icon(SDL_Window* window) {
@@ -96,18 +146,12 @@ n64os::NativeWindowRef open_game_window(std::uintptr_t) {
         explain_missing_display();
         return kNoWindow;
     }
-    n64os::NativeWindowRef ref;
-    ref.thread_id = static_cast<std::uint32_t>(gettid());
-#if defined(SDL_VIDEO_DRIVER_X11)
-    if (info.subsystem == SDL_SYSWM_X11) {
-        ref.display = info.info.x11.display;
-        ref.x11_window = info.info.x11.window;
-        ref.window = reinterpret_cast<void*>(static_cast<std::uintptr_t>(info.info.x11.window));
+    const n64os::NativeWindowRef ref = native_window(info);
+    if (ref.window != nullptr) {
         enable_error_boxes();
         return ref;
     }
-#endif
-    std::fprintf(stderr, "SDL_GetWindowWMInfo failed: %s\n", "the window is not an X11 window");
+    std::fprintf(stderr, "SDL_GetWindowWMInfo failed: %s\n", "the window is not one the renderer can draw into");
     explain_missing_display();
     return kNoWindow;
 }
@@ -128,6 +172,9 @@ void pump_events(std::uintptr_t) {
 }
 
 void install_quit_signals() {
+#if defined(_WIN32)
+    SetConsoleCtrlHandler(on_console_control, TRUE);
+#else
     struct sigaction action {};
     action.sa_handler = on_quit_signal;
     sigemptyset(&action.sa_mask);
@@ -135,6 +182,7 @@ void install_quit_signals() {
     sigaction(SIGTERM, &action, nullptr);
     // A write to a pipe whose reader has gone (the report box) fails instead of ending the program.
     std::signal(SIGPIPE, SIG_IGN);
+#endif
 }
 
 bool quit_signal_received() { return g_quit_signals.load() > 0; }

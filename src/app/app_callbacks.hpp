@@ -26,7 +26,9 @@ n64os::NativeWindowRef open_game_window(std::uintptr_t opaque);
 void pump_events(std::uintptr_t opaque);
 
 // Main thread, at start: SIGINT and SIGTERM request the quit (taken by the event pump); a second
-// one while the quit is under way ends the process at once. SIGPIPE is ignored.
+// one while the quit is under way ends the process at once. SIGPIPE is ignored. On Windows the
+// console's Ctrl+C and Ctrl+Break do the same, and closing the console requests the quit and holds
+// the system's ending of the process back until main returns (or the system's grace runs out).
 void install_quit_signals();
 bool quit_signal_received();
 

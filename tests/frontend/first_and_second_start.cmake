@@ -5,25 +5,29 @@
 #   3. a value the user changed survives a start;
 #   4. a damaged input settings file is reported and kept aside, not silently replaced.
 # Without a display the program ends with status 1 once it finds it cannot open its window, after
-# the settings' start-up; any status but 0 or 1 (a timeout, a crash) fails.
+# the settings' start-up; any status but 0 or 1 (a timeout, a crash) fails. EMULATOR, when set,
+# runs the program (wine for the Windows build).
+include(${CMAKE_CURRENT_LIST_DIR}/program_under_emulator.cmake)
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}")
 file(COPY "${PROGRAM}" "${ROM}" DESTINATION "${WORK_DIR}")
 get_filename_component(name "${PROGRAM}" NAME)
 set(ENV{SDL_VIDEODRIVER} dummy)
 set(ENV{SDL_AUDIODRIVER} dummy)
-unset(ENV{DISPLAY})
-unset(ENV{WAYLAND_DISPLAY})
+without_display()
+shown_folder(shown "${WORK_DIR}")
 set(pc "${WORK_DIR}/zentorik_pc_settings.json")
 set(input "${WORK_DIR}/zentorik_input_settings.json")
 
 function(start label)
-  execute_process(COMMAND "${WORK_DIR}/${name}" WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE rc
+  execute_process(COMMAND ${EMULATOR} "${WORK_DIR}/${name}" WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE rc
                   OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 60)
+  program_text(out)
+  program_text(err)
   if(NOT rc MATCHES "^[01]$")
     message(FATAL_ERROR "${label}: the program ended with '${rc}'\nstdout:\n${out}\nstderr:\n${err}")
   endif()
-  string(FIND "${out}" "Config path: ${WORK_DIR}\n" at)
+  string(FIND "${out}" "Config path: ${shown}" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "${label}: the ROM was not accepted or the folder is not the configuration folder:\n${out}\n${err}")
   endif()

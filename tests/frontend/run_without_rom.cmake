@@ -1,15 +1,20 @@
 # Runs a copy of the program in a folder without a supported ROM (one short .z64 file) with SDL's
 # dummy video driver and no X display, and checks that it ends with exit code 1, the reason the
 # short file was refused and then the "No supported ROM found." message naming the folder.
+# EMULATOR, when set, runs the program (wine for the Windows build: it keeps its X display, and
+# the folder is named as the program sees it, on wine's drive Z:).
+include(${CMAKE_CURRENT_LIST_DIR}/program_under_emulator.cmake)
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}")
 file(WRITE "${WORK_DIR}/short.z64" "12345")
 file(COPY "${PROGRAM}" DESTINATION "${WORK_DIR}")
 get_filename_component(name "${PROGRAM}" NAME)
 set(ENV{SDL_VIDEODRIVER} dummy)
-unset(ENV{DISPLAY})
-unset(ENV{WAYLAND_DISPLAY})
-execute_process(COMMAND "${WORK_DIR}/${name}" RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 60)
+without_display()
+execute_process(COMMAND ${EMULATOR} "${WORK_DIR}/${name}" RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 60)
+program_text(out)
+program_text(err)
+shown_folder(shown "${WORK_DIR}")
 file(REMOVE_RECURSE "${WORK_DIR}")
 if(NOT rc STREQUAL "1")
   message(FATAL_ERROR "expected exit code 1, got '${rc}'\nstdout:\n${out}\nstderr:\n${err}")
@@ -18,7 +23,7 @@ string(FIND "${err}" "Skipped short.z64: wrong size (5 bytes, the supported ROM 
 if(at EQUAL -1)
   message(FATAL_ERROR "the refused file and the no-ROM message are missing from standard error:\n${err}")
 endif()
-string(FIND "${err}" "Game folder:\n${WORK_DIR}\n" at)
+string(FIND "${err}" "Game folder:\n${shown}" at)
 if(at EQUAL -1)
   message(FATAL_ERROR "the message does not name the folder ${WORK_DIR}:\n${err}")
 endif()

@@ -9,11 +9,10 @@
 // settings, mod lists, texture databases): after a crash or a power loss the path holds either
 // the old file or the new one, complete, never a mix or a truncated file.
 //
-// POSIX now: the bytes go to a temporary file beside the path, which is flushed and fsync'ed,
-// renamed over the path, and then the folder is fsync'ed so that the rename itself is on disk.
-// The new file keeps the permission bits of the file it replaces. A Win32 implementation fills
-// the same calls with a write-through replace (the temporary file opened write-through, then
-// moved over the path with write-through).
+// POSIX: the bytes go to a temporary file beside the path, which is flushed and fsync'ed, renamed
+// over the path, and then the folder is fsync'ed so that the rename itself is on disk; the new
+// file keeps the permission bits of the file it replaces. Win32: a write-through replace (the
+// temporary file opened write-through and flushed, then moved over the path with write-through).
 //
 // Threads: any. Calls for different paths may run at once; calls for one path are serialised by
 // its writer (each file has one writer: the save writer thread, the settings writer, ...), and two

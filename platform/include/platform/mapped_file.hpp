@@ -4,9 +4,8 @@
 #include <filesystem>
 
 // Read-only mapping of a whole file into memory.
-// POSIX now (open, fstat, mmap); a Win32 implementation fills the same calls with CreateFileW,
-// GetFileSizeEx, CreateFileMappingW and MapViewOfFile, which is why a failure names one of those
-// four steps.
+// POSIX: open, fstat, mmap; Win32: CreateFileW, GetFileSizeEx, CreateFileMappingW and
+// MapViewOfFile, the four steps a failure names (error is errno or the Win32 error code).
 //
 // Threads: any; a mapping is immutable and may be read from several threads at once.
 namespace platform {

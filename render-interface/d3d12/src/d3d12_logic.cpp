@@ -384,14 +384,6 @@ uint32_t subresource_index(uint32_t mipLevel, uint32_t arrayIndex, uint32_t mipC
     return mipLevel + arrayIndex * mipCount;
 }
 
-uint32_t view_mip_count(uint32_t textureMipLevels, uint32_t mipSlice, uint32_t requested) {
-    return std::min(textureMipLevels > mipSlice ? textureMipLevels - mipSlice : 0u, requested);
-}
-
-uint32_t view_array_size(uint32_t textureArraySize, uint32_t arrayIndex, uint32_t requested) {
-    return std::min(textureArraySize > arrayIndex ? textureArraySize - arrayIndex : 0u, requested);
-}
-
 uint32_t encode_component_mapping(ComponentSwizzle r, ComponentSwizzle g, ComponentSwizzle b, ComponentSwizzle a) {
     auto component = [](ComponentSwizzle swizzle, uint32_t own) -> uint32_t {
         switch (swizzle) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "rhi/render_types.hpp"
+#include "rhi/view_ranges.hpp"
 
 namespace rhi {
 
@@ -251,8 +252,6 @@ PlacedFootprintSize placed_footprint_size(const TexturePlacedFootprint& footprin
 uint32_t subresource_index(uint32_t mipLevel, uint32_t arrayIndex, uint32_t mipCount);
 
 // Views.
-uint32_t view_mip_count(uint32_t textureMipLevels, uint32_t mipSlice, uint32_t requested);
-uint32_t view_array_size(uint32_t textureArraySize, uint32_t arrayIndex, uint32_t requested);
 uint32_t encode_component_mapping(ComponentSwizzle r, ComponentSwizzle g, ComponentSwizzle b, ComponentSwizzle a);
 
 // A D3D12_SAMPLER_DESC, field for field.

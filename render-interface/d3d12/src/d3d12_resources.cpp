@@ -142,7 +142,7 @@ D3D12TextureView::D3D12TextureView(const D3D12Texture* texture, const TextureVie
     mipSlice = desc.mipSlice;
     mipLevels = view_mip_count(texture->desc.mipLevels, desc.mipSlice, desc.mipLevels);
     arrayIndex = desc.arrayIndex;
-    arraySize = view_array_size(texture->desc.arraySize, desc.arrayIndex, desc.arraySize);
+    arraySize = view_layer_count(texture->desc.arraySize, desc.arrayIndex, desc.arraySize);
     shader4ComponentMapping = encode_component_mapping(desc.r, desc.g, desc.b, desc.a);
 }
 

@@ -9,13 +9,17 @@ namespace rhi {
 
 namespace {
 
+#if defined(_WIN32)
+const char* const platform_loader_library = "vulkan-1.dll";
+#else
 const char* const platform_loader_library = "libvulkan.so.1";
+#endif
 const char* const validation_layer_name = "VK_LAYER_KHRONOS_validation";
 
 // Process-wide extension sets, filled during static initialisation.
 // Vectors keep a fixed iteration order; lookups are by exact string.
 const std::vector<std::string> required_instance_extensions = {VK_KHR_SURFACE_EXTENSION_NAME,
-                                                               "VK_KHR_xlib_surface"};
+                                                               window_surface_extension};
 const std::vector<std::string> optional_instance_extensions = {};
 
 bool contains(const std::vector<std::string>& names, const char* name) {

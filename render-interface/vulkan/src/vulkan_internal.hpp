@@ -25,6 +25,13 @@ class VulkanCommandQueue;
 class VulkanSwapChain;
 class VulkanPool;
 
+// The window system's side of a swap chain (vulkan_window_x11.cpp or vulkan_window_win32.cpp):
+// the surface instance extension, a surface of the window (printing the call that failed), and
+// the window's client size (0 x 0 when it cannot be read).
+extern const char* const window_surface_extension;
+VkResult create_window_surface(VkInstance instance, const RenderWindow& window, VkSurfaceKHR& surface);
+void window_client_size(const RenderWindow& window, uint32_t& width, uint32_t& height);
+
 // Prints "<call> failed with error code 0x%X.\n".
 void print_vulkan_failure(const char* call, VkResult result);
 // Debug builds: says once per operation (the caller's flag) that the Vulkan back end maps the

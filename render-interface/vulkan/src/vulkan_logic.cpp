@@ -104,16 +104,6 @@ uint32_t refresh_rate_from_duration(uint64_t refreshDurationNs) {
     return static_cast<uint32_t>(std::lround(1e9 / static_cast<double>(refreshDurationNs)));
 }
 
-uint32_t view_mip_count(uint32_t textureMipLevels, uint32_t mipSlice, uint32_t viewMipLevels) {
-    const uint32_t remaining = textureMipLevels > mipSlice ? textureMipLevels - mipSlice : 0;
-    return std::min(remaining, viewMipLevels);
-}
-
-uint32_t view_layer_count(uint32_t textureArraySize, uint32_t arrayIndex, uint32_t viewArraySize) {
-    const uint32_t remaining = textureArraySize > arrayIndex ? textureArraySize - arrayIndex : 0;
-    return std::min(remaining, viewArraySize);
-}
-
 VkImageViewType to_vk_view_type(TextureViewDimension dimension, uint32_t layerCount) {
     switch (dimension) {
         case TextureViewDimension::TEXTURE_1D: return layerCount > 1 ? VK_IMAGE_VIEW_TYPE_1D_ARRAY : VK_IMAGE_VIEW_TYPE_1D;

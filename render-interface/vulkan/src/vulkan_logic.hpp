@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "rhi/render_types.hpp"
+#include "rhi/view_ranges.hpp"
 
 namespace rhi {
 
@@ -41,9 +42,6 @@ uint32_t swap_chain_min_image_count(uint32_t textureCount, uint32_t minImageCoun
 // 1e9 / duration to the nearest integer (0 for a zero duration).
 uint32_t refresh_rate_from_duration(uint64_t refreshDurationNs);
 
-// View clamps.
-uint32_t view_mip_count(uint32_t textureMipLevels, uint32_t mipSlice, uint32_t viewMipLevels);
-uint32_t view_layer_count(uint32_t textureArraySize, uint32_t arrayIndex, uint32_t viewArraySize);
 VkImageViewType to_vk_view_type(TextureViewDimension dimension, uint32_t layerCount);
 VkImageViewType default_view_type(TextureDimension dimension, uint32_t arraySize);
 

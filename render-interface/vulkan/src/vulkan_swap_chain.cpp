@@ -1,7 +1,4 @@
-// The swap chain, on an X11 window (VK_KHR_xlib_surface in place of the Win32 surface).
-#define VK_USE_PLATFORM_XLIB_KHR
-#include <X11/Xlib.h>
-
+// The swap chain, on the window system's surface of the window (vulkan_window_*.cpp).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -16,15 +13,8 @@ VulkanSwapChain::VulkanSwapChain(VulkanCommandQueue* queue, const SwapChainDescr
     VkInstance instance = device->renderInterface->instance;
 
     // 1. Surface of the window.
-    VkXlibSurfaceCreateInfoKHR surfaceInfo = {VK_STRUCTURE_TYPE_XLIB_SURFACE_CREATE_INFO_KHR};
-    surfaceInfo.dpy = static_cast<Display*>(desc.window.display);
-    surfaceInfo.window = static_cast<Window>(desc.window.window);
-    VkResult result = VK_ERROR_INITIALIZATION_FAILED;
-    if (surfaceInfo.dpy != nullptr && vkCreateXlibSurfaceKHR != nullptr) {
-        result = vkCreateXlibSurfaceKHR(instance, &surfaceInfo, nullptr, &surface);
-    }
+    VkResult result = create_window_surface(instance, desc.window, surface);
     if (result != VK_SUCCESS) {
-        print_vulkan_failure("vkCreateXlibSurfaceKHR", result);
         surface = VK_NULL_HANDLE;
         return;
     }
@@ -102,15 +92,7 @@ VulkanSwapChain::~VulkanSwapChain() {
 }
 
 void VulkanSwapChain::get_window_size(uint32_t& dstWidth, uint32_t& dstHeight) const {
-    dstWidth = 0;
-    dstHeight = 0;
-    Display* display = static_cast<Display*>(desc.window.display);
-    if (display == nullptr || desc.window.window == 0) return;
-    XWindowAttributes attributes = {};
-    if (XGetWindowAttributes(display, static_cast<Window>(desc.window.window), &attributes) != 0) {
-        dstWidth = static_cast<uint32_t>(attributes.width);
-        dstHeight = static_cast<uint32_t>(attributes.height);
-    }
+    window_client_size(desc.window, dstWidth, dstHeight);
 }
 
 void VulkanSwapChain::release_swap_chain() {

@@ -25,8 +25,11 @@
 #include "opal/textures/texture_cache.hpp"
 #include "opal/textures/texture_manager.hpp"
 #include "opal/workload_queue.hpp"
-#include "sdl_native_window.hpp"
+#include "opal/embedded_shaders.hpp"
 #include "rhi/vulkan/vulkan_interface.hpp"
+#if defined(_WIN32)
+#include "rhi/d3d12/d3d12_interface.hpp"
+#endif
 
 namespace Opal {
 namespace {
@@ -45,6 +48,9 @@ public:
 private:
     RasterShaderCache& cache;
 };
+
+// Whether this build carries the Direct3D 12 form of its shaders (a DXIL compiler made them).
+bool d3d12ShadersAvailable() { return EmbeddedShaders::fullScreenVS.dxil.size != 0; }
 
 EmulatorConfiguration emulatorConfigurationOf(const DebugToggles& toggles) {
     return {toggles.postBlendNoise, toggles.postBlendNoiseNegative, toggles.renderToRAM, toggles.copyWithGPU};
@@ -136,6 +142,9 @@ Application::Application(const EmulatorPointers& pointers, const ApplicationOpti
       imguiDrawCallback(options.imguiDrawCallback),
       threadsAvailable(hardwareThreads()) {
     interfaceFactories.vulkan = [] { return rhi::create_vulkan_interface(); };
+#if defined(_WIN32)
+    interfaceFactories.d3d12 = [] { return rhi::create_d3d12_interface(); };
+#endif
     FileDialog::init();  // without a chooser the dialogs simply return nothing
     const std::filesystem::path folder = useLocalAppData ? getUserFolder(appId) : options.userFolder;
     userPaths.set(folder);
@@ -143,7 +152,7 @@ Application::Application(const EmulatorPointers& pointers, const ApplicationOpti
         try {
             createDirectories(folder);
         } catch (const std::filesystem::filesystem_error& error) {
-            std::fprintf(stderr, "Unable to create the user folder %s: %s\n", folder.c_str(), error.what());
+            std::fprintf(stderr, "Unable to create the user folder %s: %s\n", pathText(folder).c_str(), error.what());
         }
     }
 }
@@ -151,13 +160,14 @@ Application::Application(const EmulatorPointers& pointers, const ApplicationOpti
 Application::~Application() {
     shutdown();
     appWindow.reset();
-    if (ownWindow != nullptr) SDL_DestroyWindow(ownWindow);
     graphicsState.reset();
     interpreter.reset();
 }
 
-SetupResult Application::setup(std::uint32_t /*threadId*/) {
-    if (!loadDynamicLibraries(resolveGraphicsAPI(userConfig.graphicsAPI))) {
+SetupResult Application::setup(std::uint32_t threadId) {
+    // Without Direct3D 12 shaders in this build, a Direct3D 12 setting goes to Vulkan.
+    const GraphicsAPI apiToTry = apiSettingToTry(userConfig.graphicsAPI, d3d12ShadersAvailable());
+    if (!loadDynamicLibraries(resolveGraphicsAPI(apiToTry))) {
         std::fprintf(stderr, "Failed to load dynamic libraries. Make sure the dependencies are next to the Plugin's DLL.\n");
         return SetupResult::LibrariesNotLoaded;
     }
@@ -169,25 +179,19 @@ SetupResult Application::setup(std::uint32_t /*threadId*/) {
                                                     emulatorPointers.checkInterrupts);
     interpreter->setGraphicsState(graphicsState.get());
 
-    // The window: the host's SDL window, or one of our own titled "Opal".
+    // The window: the host's (its SDL window when SDL knows it), or one of our own titled "Opal".
     appWindow = std::make_unique<ApplicationWindow>();
-    SDL_Window* sdlWindow = nullptr;
-    rhi::RenderWindow native = emulatorPointers.windowHandle;
-    if (native.window != 0) {
-        sdlWindow = findSdlWindow(native);
+    if (emulatorPointers.windowHandle.window != 0) {
+        appWindow->attach(emulatorPointers.windowHandle, this, threadId);
     } else {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
-            ownWindow = SDL_CreateWindow("Opal", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280, 720,
-                                         SDL_WINDOW_RESIZABLE);
-        }
-        if (ownWindow == nullptr) std::fprintf(stderr, "Unable to create the window: %s\n", SDL_GetError());
-        sdlWindow = ownWindow;
-        native = nativeWindowOf(ownWindow);
+        appWindow->create("Opal", this);
     }
-    appWindow->attach(sdlWindow, this);
+    const rhi::RenderWindow native = appWindow->windowHandle();
     appWindow->detectRefreshRate();
 
-    ChosenDevice chosen = chooseDevice(userConfig, interfaceFactories, hardwareResolve);
+    UserConfiguration deviceConfig = userConfig;
+    deviceConfig.graphicsAPI = apiToTry;
+    ChosenDevice chosen = chooseDevice(deviceConfig, interfaceFactories, hardwareResolve);
     activeGraphicsAPI = chosen.api;
     renderInterface = std::move(chosen.renderInterface);
     device = std::move(chosen.device);
@@ -539,7 +543,7 @@ void Application::updateScreen() {
 
 std::unique_ptr<Inspector> Application::createInspector() {
     auto inspector = std::make_unique<Inspector>(*device, swapChain.get(), rhi::PixelFormat::B8G8R8A8_UNORM,
-                                                 activeGraphicsAPI, appWindow->sdlWindow());
+                                                 activeGraphicsAPI, appWindow->sdlWindow(), appWindow->windowHandle().window);
     if (!userPaths.isEmpty()) Inspector::setIniPath(userPaths.imguiIniPath);
     return inspector;
 }
@@ -692,7 +696,12 @@ bool Application::sdlEventFilter(const SDL_Event& event) {
     return filterDeveloperSdlEvent(userConfig.developerMode, event, actions);
 }
 
-bool Application::windowMessageFilter(std::uint32_t message, std::uintptr_t wParam, std::intptr_t) {
+bool Application::windowMessageFilter(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
+    // As for SDL events: the interface host first, then the developer keys.
+    if (wantsInputEvents() && !FileDialog::isOpen.load() && presentQueue != nullptr && graphicsState != nullptr && inspectorSlot != nullptr &&
+        inspectorSlot->handleWindowMessage(message, wParam, lParam)) {
+        return true;
+    }
     constexpr std::uint32_t kKeyDown = 0x0100;  // the window message of a key press
     const DeveloperKeyActions actions = developerKeyActions(*this);
     return filterDeveloperKey(userConfig.developerMode, message == kKeyDown, developerKeyOfVirtualKey(wParam), actions);

@@ -6,6 +6,8 @@
 
 #include <SDL2/SDL.h>
 
+#include "sdl_native_window.hpp"
+
 namespace Opal {
 
 std::uint32_t normalizedRefreshRate(std::uint32_t frequency, bool interlaced) {
@@ -45,15 +47,41 @@ DeveloperKey developerKeyOfVirtualKey(std::uintptr_t virtualKey) {
 
 ApplicationWindow::~ApplicationWindow() {
     if (eventFilterInstalled_) SDL_SetEventFilter(previousEventFilter_, previousEventFilterUserData_);
+    removeMessageHook();
+    if (ownsSdlWindow_ && sdlWindow_ != nullptr) SDL_DestroyWindow(sdlWindow_);
 }
 
-void ApplicationWindow::attach(SDL_Window* window, ApplicationWindowListener* listener) {
+void ApplicationWindow::attach(const rhi::RenderWindow& window, Listener* listener, std::uint32_t threadId) {
+    windowHandle_ = window;
+    listener_ = listener;
+    if (SDL_WasInit(SDL_INIT_VIDEO) != 0) sdlWindow_ = findSdlWindow(window);
+    if (sdlWindow_ == nullptr && listener_ != nullptr && listener_->wantsInputEvents()) installMessageHook(threadId);
+}
+
+void ApplicationWindow::attach(SDL_Window* window, Listener* listener) {
     sdlWindow_ = window;
+    windowHandle_ = nativeWindowOf(window);
     listener_ = listener;
 }
 
+bool ApplicationWindow::create(const char* title, Listener* listener) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "Unable to create the window: %s\n", SDL_GetError());
+        return false;
+    }
+    const WindowRect placed = ownWindowPlacement();
+    SDL_Window* window = SDL_CreateWindow(title, placed.x, placed.y, placed.width, placed.height, SDL_WINDOW_RESIZABLE);
+    if (window == nullptr) {
+        std::fprintf(stderr, "Unable to create the window: %s\n", SDL_GetError());
+        return false;
+    }
+    attach(window, listener);
+    ownsSdlWindow_ = true;
+    return true;
+}
+
 void ApplicationWindow::detectRefreshRate() {
-    if (sdlWindow_ == nullptr) return;
+    if (detectSystemRefreshRate() || sdlWindow_ == nullptr) return;
     const int display = SDL_GetWindowDisplayIndex(sdlWindow_);
     SDL_DisplayMode mode{};
     if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0) {
@@ -64,10 +92,12 @@ void ApplicationWindow::detectRefreshRate() {
 }
 
 bool ApplicationWindow::detectWindowMoved() {
-    if (sdlWindow_ == nullptr) return false;
     int left = 0;
     int top = 0;
-    SDL_GetWindowPosition(sdlWindow_, &left, &top);
+    if (!readSystemWindowPosition(left, top)) {
+        if (sdlWindow_ == nullptr) return false;
+        SDL_GetWindowPosition(sdlWindow_, &left, &top);
+    }
     if (left == lastLeft_ && top == lastTop_) return false;
     lastLeft_ = left;
     lastTop_ = top;
@@ -93,7 +123,11 @@ int ApplicationWindow::eventFilter(void* userData, SDL_Event* event) {
 }
 
 bool ApplicationWindow::setFullScreen(bool fullscreen, int displayIndex, int width, int height) {
-    if (sdlWindow_ == nullptr) return false;
+    if (sdlWindow_ == nullptr) {
+        if (windowHandle_.display != nullptr || windowHandle_.window == 0) return false;  // no Win32 window either
+        setWin32FullScreen(fullscreen);
+        return true;
+    }
     const int displays = SDL_GetNumVideoDisplays();
     if (displays <= 0) {
         std::fprintf(stderr, "SDL_GetNumVideoDisplays failed: %s\n", SDL_GetError());
@@ -123,6 +157,7 @@ bool ApplicationWindow::setFullScreen(bool fullscreen, int displayIndex, int wid
         }
         fullScreen_ = true;
     } else {
+        restoreOverlappedStyle();
         SDL_RestoreWindow(sdlWindow_);
         SDL_SetWindowSize(sdlWindow_, size.width, size.height);
         SDL_Rect bounds{};

@@ -20,7 +20,7 @@ ConfigurationFileState loadConfigurationFile(const UserPaths& paths, bool useCon
         if (exists) {
             // There, but not readable: keep it, do not replace what cannot be seen.
             std::fprintf(stderr, "The configuration file %s cannot be read; it is kept and the defaults are used.\n",
-                         paths.configurationPath.c_str());
+                         pathText(paths.configurationPath).c_str());
             config = UserConfiguration();
             return ConfigurationFileState::Damaged;
         }
@@ -31,7 +31,7 @@ ConfigurationFileState loadConfigurationFile(const UserPaths& paths, bool useCon
     config.validate();
     if (!read) {
         std::fprintf(stderr, "The configuration file %s is damaged; it is kept as it is and the defaults are used.\n",
-                     paths.configurationPath.c_str());
+                     pathText(paths.configurationPath).c_str());
         return ConfigurationFileState::Damaged;
     }
     return ConfigurationFileState::Read;

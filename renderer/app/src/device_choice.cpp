@@ -22,6 +22,18 @@ bool nameContains(const std::string& name, const char* part) { return name.find(
 
 }  // namespace
 
+GraphicsAPI apiSettingToTry(GraphicsAPI configured, bool d3d12ShadersAvailable) {
+    if (d3d12ShadersAvailable || (configured != GraphicsAPI::D3D12 && configured != GraphicsAPI::Automatic)) {
+        return configured;
+    }
+    if (resolveGraphicsAPI(configured) == GraphicsAPI::D3D12) {
+        std::fputs("Direct3D 12 is not available: this build of the renderer has no Direct3D 12 shaders. "
+                   "Using Vulkan.\n",
+                   stderr);
+    }
+    return GraphicsAPI::Vulkan;
+}
+
 ChosenDevice chooseDevice(const UserConfiguration& config, const GraphicsInterfaceFactories& factories,
                           bool& hardwareResolve) {
     ChosenDevice chosen;

@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <system_error>
-#include <unistd.h>
 
 #include "platform/dynamic_library.hpp"
+#include "platform/known_folders.hpp"
 
 namespace win32 {
 
@@ -70,16 +70,14 @@ void UserPaths::set(const std::filesystem::path& folder) {
     logPath = folder / "opal.log";
 }
 
+std::string pathText(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
 std::filesystem::path getUserFolder(std::string_view appId) {
-    std::filesystem::path base;
-    if (const char* data = std::getenv("XDG_DATA_HOME"); data != nullptr && data[0] == '/') {
-        base = data;
-    } else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0') {
-        base = std::filesystem::path(home) / ".local" / "share";
-    } else {
-        return {};
-    }
-    return base / appId;
+    const std::filesystem::path base = platform::user_data_folder();
+    return base.empty() ? base : base / appId;
 }
 
 bool createDirectories(const std::filesystem::path& path) {
@@ -99,19 +97,13 @@ struct DynamicLibrary {
 };
 constexpr std::array<DynamicLibrary, 2> kDynamicLibraries{{{"dxil.dll", true}, {"dxcompiler.dll", true}}};
 
-std::filesystem::path programFolder() {
-    std::error_code error;
-    const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::filesystem::path() : program.parent_path();
-}
-
 }  // namespace
 
 bool loadDynamicLibrariesFrom(const std::filesystem::path& folder) {
     for (const DynamicLibrary& library : kDynamicLibraries) {
         const std::filesystem::path path = folder / library.fileName;
-        if (platform::open_dynamic_library(path.c_str()) == nullptr && library.required) {
-            std::fprintf(stderr, "Loading the library %s failed\n", path.c_str());
+        if (platform::open_library_at_path(path) == nullptr && library.required) {
+            std::fprintf(stderr, "Loading the library %s failed\n", pathText(path).c_str());
             return false;
         }
     }
@@ -120,7 +112,7 @@ bool loadDynamicLibrariesFrom(const std::filesystem::path& folder) {
 
 bool loadDynamicLibraries(UserConfiguration::GraphicsAPI api) {
     if (api != UserConfiguration::GraphicsAPI::D3D12) return true;
-    const std::filesystem::path folder = programFolder();
+    const std::filesystem::path folder = platform::program_folder();
     if (folder.empty()) {
         std::fputs("The program's folder could not be found\n", stderr);
         return false;

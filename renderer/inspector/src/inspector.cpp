@@ -4,6 +4,15 @@
 #include <imgui.h>
 #include <backends/imgui_impl_sdl.h>
 
+#if defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#include <backends/imgui_impl_win32.h>
+
+// The Win32 back end's message handler (its header leaves the declaration to the caller).
+extern IMGUI_IMPL_API LRESULT ImGui_ImplWin32_WndProcHandler(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+#endif
+
 #include <cstdio>
 #include <string>
 
@@ -22,18 +31,25 @@ std::string& iniPathText() {
 }  // namespace
 
 Inspector::Inspector(rhi::RenderDevice& device, rhi::RenderSwapChain* swapChain, rhi::PixelFormat swapChainFormat,
-                     GraphicsAPI graphicsAPI, SDL_Window* sdlWindow)
-    : device(device), swapChain(swapChain), graphicsAPI(graphicsAPI), sdlWindow(sdlWindow) {
+                     GraphicsAPI graphicsAPI, SDL_Window* sdlWindow, std::uint64_t win32Window)
+    : device(device), swapChain(swapChain), graphicsAPI(graphicsAPI), sdlWindow(sdlWindow), win32Window(win32Window) {
     IMGUI_CHECKVERSION();
     context = ImGui::CreateContext();
     ImGui::SetCurrentContext(context);
     ImGui::StyleColorsDark();
 
     if (sdlWindow != nullptr) {
-        platformBackend = graphicsAPI == GraphicsAPI::D3D12 ? ImGui_ImplSDL2_InitForD3D(sdlWindow)
-                                                            : ImGui_ImplSDL2_InitForVulkan(sdlWindow);
+        const bool initialised = graphicsAPI == GraphicsAPI::D3D12 ? ImGui_ImplSDL2_InitForD3D(sdlWindow)
+                                                                   : ImGui_ImplSDL2_InitForVulkan(sdlWindow);
+        if (initialised) platformBackend = PlatformBackend::Sdl;
     }
-    if (!platformBackend) {
+#if defined(_WIN32)
+    if (platformBackend == PlatformBackend::None && win32Window != 0 &&
+        ImGui_ImplWin32_Init(reinterpret_cast<void*>(static_cast<std::uintptr_t>(win32Window)))) {
+        platformBackend = PlatformBackend::Win32;
+    }
+#endif
+    if (platformBackend == PlatformBackend::None) {
         // No platform back end feeds keys, but ImGui's keyboard navigation wants every key mapped:
         // map them to key slots nothing presses.
         ImGuiIO& io = ImGui::GetIO();
@@ -55,7 +71,10 @@ Inspector::Inspector(rhi::RenderDevice& device, rhi::RenderSwapChain* swapChain,
 Inspector::~Inspector() {
     ImGui::SetCurrentContext(context);
     renderer.reset();
-    if (platformBackend) ImGui_ImplSDL2_Shutdown();
+    if (platformBackend == PlatformBackend::Sdl) ImGui_ImplSDL2_Shutdown();
+#if defined(_WIN32)
+    if (platformBackend == PlatformBackend::Win32) ImGui_ImplWin32_Shutdown();
+#endif
     ImGui::DestroyContext(context);  // writes the settings file, if there is one
 }
 
@@ -69,8 +88,12 @@ void Inspector::newFrame(const std::function<void()>& inputCallback) {
     frameMutex.lock();
     ImGui::SetCurrentContext(context);
     ImGuiIO& io = ImGui::GetIO();
-    if (platformBackend) {
+    if (platformBackend == PlatformBackend::Sdl) {
         ImGui_ImplSDL2_NewFrame();
+#if defined(_WIN32)
+    } else if (platformBackend == PlatformBackend::Win32) {
+        ImGui_ImplWin32_NewFrame();
+#endif
     } else if (swapChain != nullptr) {
         io.DisplaySize = ImVec2(static_cast<float>(swapChain->get_width()), static_cast<float>(swapChain->get_height()));
     }
@@ -108,7 +131,7 @@ void Inspector::draw(rhi::RenderCommandList& list, const rhi::RenderFramebuffer&
 
 bool Inspector::handleSdlEvent(const SDL_Event& event) {
     ImGui::SetCurrentContext(context);
-    if (!platformBackend || !ImGui_ImplSDL2_ProcessEvent(&event)) return false;
+    if (platformBackend != PlatformBackend::Sdl || !ImGui_ImplSDL2_ProcessEvent(&event)) return false;
     const ImGuiIO& io = ImGui::GetIO();
     switch (event.type) {
     case SDL_KEYDOWN:
@@ -121,6 +144,37 @@ bool Inspector::handleSdlEvent(const SDL_Event& event) {
         return io.WantCaptureMouse;
     default:
         return false;
+    }
+}
+
+bool Inspector::handleWindowMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
+#if defined(_WIN32)
+    if (platformBackend != PlatformBackend::Win32) return false;
+    ImGui::SetCurrentContext(context);
+    ImGui_ImplWin32_WndProcHandler(reinterpret_cast<HWND>(static_cast<std::uintptr_t>(win32Window)), message,
+                                   static_cast<WPARAM>(wParam), static_cast<LPARAM>(lParam));
+    const ImGuiIO& io = ImGui::GetIO();
+    return inspectorTakesWindowMessage(message, io.WantCaptureKeyboard, io.WantCaptureMouse);
+#else
+    (void)message;
+    (void)wParam;
+    (void)lParam;
+    return false;
+#endif
+}
+
+bool inspectorTakesWindowMessage(std::uint32_t message, bool wantsKeyboard, bool wantsMouse) {
+    constexpr std::uint32_t kKeyDown = 0x0100, kKeyUp = 0x0101, kChar = 0x0102, kSysKeyDown = 0x0104,
+                            kSysKeyUp = 0x0105, kFirstMouse = 0x0200, kLastMouse = 0x020E;
+    switch (message) {
+    case kKeyDown:
+    case kKeyUp:
+    case kChar:
+    case kSysKeyDown:
+    case kSysKeyUp:
+        return wantsKeyboard;
+    default:
+        return message >= kFirstMouse && message <= kLastMouse && wantsMouse;
     }
 }
 
@@ -162,6 +216,11 @@ void InspectorSlot::toggleInspector(bool developerMode, bool hasFrameDrawCallbac
 bool InspectorSlot::handleSdlEvent(const SDL_Event& event) {
     std::lock_guard<std::mutex> lock(mutex);
     return inspector != nullptr && inspector->handleSdlEvent(event);
+}
+
+bool InspectorSlot::handleWindowMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
+    std::lock_guard<std::mutex> lock(mutex);
+    return inspector != nullptr && inspector->handleWindowMessage(message, wParam, lParam);
 }
 
 }  // namespace Opal

@@ -18,6 +18,9 @@ set(OPAL_EMBED_SHADER_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/embed_shader.py CACHE INT
 set(OPAL_PYTHON ${Python3_EXECUTABLE} CACHE INTERNAL "")
 set(OPAL_STORAGE_IMAGE_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/storage_image_formats.py CACHE INTERNAL "")
 set(OPAL_DUAL_SOURCE_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/dual_source_outputs.py CACHE INTERNAL "")
+# The steps run through the shader cache (shader_cache.py): a fresh clone compiles no shader that
+# an earlier build compiled from the same sources.
+set(OPAL_SHADER_CACHE_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/shader_cache.py CACHE INTERNAL "")
 
 function(opal_embed_shaders target)
   cmake_parse_arguments(ARG "" "SOURCE_DIR;HEADER" "SHADERS" ${ARGN})
@@ -58,15 +61,18 @@ function(opal_embed_shaders target)
     set(hlsl ${ARG_SOURCE_DIR}/${file})
     set(spv ${out}/${symbol}.spv)
     set(cpp ${out}/${symbol}.cpp)
+    set(scripts ${OPAL_EMBED_SHADER_SCRIPT} ${OPAL_STORAGE_IMAGE_SCRIPT} ${OPAL_DUAL_SOURCE_SCRIPT})
     add_custom_command(
       OUTPUT ${cpp}
-      COMMAND ${GLSLANG_VALIDATOR} -D -V -S ${stage} -e ${entry} ${stage_flags} ${define_flags}
+      COMMAND ${OPAL_PYTHON} ${OPAL_SHADER_CACHE_SCRIPT} --root ${PROJECT_SOURCE_DIR} --build-root ${PROJECT_BINARY_DIR}
+              --inputs ${hlsl} ${includes} ${scripts} --outputs ${spv} ${cpp} --
+              ${GLSLANG_VALIDATOR} -D -V -S ${stage} -e ${entry} ${stage_flags} ${define_flags}
               -I${ARG_SOURCE_DIR} -o ${spv} ${hlsl}
-      COMMAND ${OPAL_PYTHON} ${OPAL_STORAGE_IMAGE_SCRIPT} ${spv}
-      COMMAND ${OPAL_PYTHON} ${OPAL_DUAL_SOURCE_SCRIPT} ${spv}
-      COMMAND ${SPIRV_VAL} --target-env vulkan1.0 ${spv}
-      COMMAND ${OPAL_PYTHON} ${OPAL_EMBED_SHADER_SCRIPT} ${spv} ${cpp} ${symbol} ${entry}
-      DEPENDS ${hlsl} ${includes} ${OPAL_EMBED_SHADER_SCRIPT} ${OPAL_STORAGE_IMAGE_SCRIPT} ${OPAL_DUAL_SOURCE_SCRIPT}
+              --then ${OPAL_PYTHON} ${OPAL_STORAGE_IMAGE_SCRIPT} ${spv}
+              --then ${OPAL_PYTHON} ${OPAL_DUAL_SOURCE_SCRIPT} ${spv}
+              --then ${SPIRV_VAL} --target-env vulkan1.0 ${spv}
+              --then ${OPAL_PYTHON} ${OPAL_EMBED_SHADER_SCRIPT} ${spv} ${cpp} ${symbol} ${entry}
+      DEPENDS ${hlsl} ${includes} ${scripts} ${OPAL_SHADER_CACHE_SCRIPT}
       COMMENT "Compiling shader ${symbol} (${file})"
       VERBATIM)
     list(APPEND sources ${cpp})

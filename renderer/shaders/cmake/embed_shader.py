@@ -4,6 +4,7 @@
 embed_shader.py <spirv file> <output .cpp> <symbol> <entry point>
 The SPIR-V member holds the module's words; the DXIL member stays empty (no DXIL compiler here).
 """
+import os
 import struct
 import sys
 
@@ -17,7 +18,7 @@ lines = []
 for start in range(0, len(words), 8):
     lines.append(" ".join("0x%08Xu," % w for w in words[start:start + 8]))
 with open(output_path, "w", encoding="utf-8") as out:
-    out.write("// Generated from %s; do not edit.\n" % spirv_path)
+    out.write("// Generated from %s; do not edit.\n" % os.path.basename(spirv_path))
     out.write('#include "opal/shader_binaries.hpp"\n\n')
     out.write("namespace {\nconst uint32_t kWords[] = {\n%s\n};\n}  // namespace\n\n" % "\n".join(lines))
     out.write("namespace Opal::EmbeddedShaders {\n")

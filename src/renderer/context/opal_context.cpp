@@ -79,7 +79,11 @@ void install_game_side_hooks(const GameSideHooks& hooks) { g_game_side = hooks; 
 
 Opal::EmulatorPointers opal_emulator_pointers(std::uint8_t* rdram, const n64os::NativeWindowRef& window) {
     Opal::EmulatorPointers pointers;
+#if defined(_WIN32)
+    pointers.windowHandle = {nullptr, static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(window.window))};
+#else
     pointers.windowHandle = {window.display, static_cast<std::uint64_t>(window.x11_window)};
+#endif
     pointers.header = g_console.header.data();
     pointers.rdram = rdram;
     pointers.dmem = g_console.dmem.data();

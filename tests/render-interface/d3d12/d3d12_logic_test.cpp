@@ -221,7 +221,7 @@ TEST(D3D12Resources, BufferWidthsStatesAndFootprints) {
 TEST(D3D12Resources, ViewsAndFormats) {
     EXPECT_EQ(view_mip_count(4, 1, 8), 3u);
     EXPECT_EQ(view_mip_count(4, 6, 8), 0u);
-    EXPECT_EQ(view_array_size(6, 2, 1), 1u);
+    EXPECT_EQ(view_layer_count(6, 2, 1), 1u);
     using S = ComponentSwizzle;
     EXPECT_EQ(encode_component_mapping(S::IDENTITY, S::IDENTITY, S::IDENTITY, S::IDENTITY), 0x1688u);
     EXPECT_EQ(encode_component_mapping(S::R, S::G, S::B, S::A), 0x1688u);

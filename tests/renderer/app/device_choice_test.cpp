@@ -245,4 +245,29 @@ TEST(DeviceChoice, PoolSizesBudgetsAndSwapChainFollowTheirTables) {
     EXPECT_EQ(Opal::supportedAntialiasing(AA::None, 0x01, 0x01), AA::None);
 }
 
+// Without Direct3D 12 shaders every setting that would draw with D3D12 goes to Vulkan and says so.
+TEST(DeviceChoice, WithoutDirect3D12ShadersTheSettingThatWouldUseItBecomesVulkan) {
+    const std::string unavailable =
+        "Direct3D 12 is not available: this build of the renderer has no Direct3D 12 shaders. Using Vulkan.\n";
+    struct Case {
+        GraphicsAPI configured;
+        bool shaders;
+        GraphicsAPI tried;
+        bool said;
+    };
+    const Case cases[] = {
+        {GraphicsAPI::D3D12, false, GraphicsAPI::Vulkan, true},
+        {GraphicsAPI::Automatic, false, GraphicsAPI::Vulkan, false},  // tries Vulkan first: nothing to say
+        {GraphicsAPI::Vulkan, false, GraphicsAPI::Vulkan, false},
+        {GraphicsAPI::D3D12, true, GraphicsAPI::D3D12, false},
+        {GraphicsAPI::Automatic, true, GraphicsAPI::Automatic, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.configured));
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(Opal::apiSettingToTry(c.configured, c.shaders), c.tried);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said ? unavailable : std::string());
+    }
+}
+
 }  // namespace

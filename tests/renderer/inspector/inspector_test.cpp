@@ -214,4 +214,32 @@ TEST_F(InspectorTest, TheDeveloperKeyWithoutDeveloperModeOnlySaysWhy) {
     EXPECT_EQ(slot.inspector, nullptr);
 }
 
+// Which window messages the host takes once ImGui has seen them (the Win32 back end's routing).
+TEST(InspectorWindowMessages, KeysWhileImGuiWantsTheKeyboardMouseMessagesWhileItWantsTheMouse) {
+    struct Case {
+        std::uint32_t message;
+        bool keyboard, mouse;  // taken while ImGui wants only the keyboard / only the mouse
+    };
+    const Case cases[] = {
+        {0x0100, true, false},   // WM_KEYDOWN
+        {0x0101, true, false},   // WM_KEYUP
+        {0x0102, true, false},   // WM_CHAR
+        {0x0104, true, false},   // WM_SYSKEYDOWN
+        {0x0105, true, false},   // WM_SYSKEYUP
+        {0x0103, false, false},  // WM_DEADCHAR: not one of them
+        {0x0200, false, true},   // WM_MOUSEMOVE
+        {0x020A, false, true},   // WM_MOUSEWHEEL
+        {0x020E, false, true},   // WM_MOUSEHWHEEL
+        {0x020F, false, false},
+        {0x01FF, false, false},
+        {0x0010, false, false},  // WM_CLOSE
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        EXPECT_EQ(Opal::inspectorTakesWindowMessage(c.message, true, false), c.keyboard);
+        EXPECT_EQ(Opal::inspectorTakesWindowMessage(c.message, false, true), c.mouse);
+        EXPECT_FALSE(Opal::inspectorTakesWindowMessage(c.message, false, false));
+    }
+}
+
 }  // namespace

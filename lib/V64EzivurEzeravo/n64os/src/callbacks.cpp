@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/quick_exit.hpp"
+
 namespace n64os {
 namespace {
 
@@ -72,7 +74,7 @@ void report_error(const std::string& text) {
 void fatal_exit(const char* file, int line, const char* function, int status) {
     std::fprintf(stderr, "Exiting with exit status '%i'. Function %s, at file %s:%i\n", status, function, file, line);
     std::fflush(stderr);
-    std::quick_exit(status);
+    platform::quick_exit(status);
 }
 
 void show_startup_error(const std::string& text) {

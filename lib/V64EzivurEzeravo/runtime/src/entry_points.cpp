@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/quick_exit.hpp"
+
 namespace {
 constexpr std::uint32_t kStatusFr = 0x04000000u;
 
@@ -27,7 +29,7 @@ void cop0_status_write(RegisterContext* ctx, std::uint64_t value) {
     if (changed != 0) {
         std::printf("Unhandled status register bits changed: 0x%08X\n", changed);
         std::fflush(stdout);
-        std::quick_exit(EXIT_FAILURE);
+        platform::quick_exit(EXIT_FAILURE);
     }
     ctx->status = new_status;
 }
@@ -35,13 +37,13 @@ void cop0_status_write(RegisterContext* ctx, std::uint64_t value) {
 void do_break(std::uint32_t vram) {
     std::printf("Encountered break at original vram 0x%08X\n", vram);
     std::fflush(stdout);
-    std::quick_exit(EXIT_FAILURE);
+    platform::quick_exit(EXIT_FAILURE);
 }
 
 void switch_error(const char* function, std::uint32_t vram, std::uint32_t jump_table) {
     std::printf("Switch-case out of bounds in %s at 0x%08X for jump table at 0x%08X\n", function, vram, jump_table);
     std::fflush(stdout);
-    std::quick_exit(EXIT_FAILURE);
+    platform::quick_exit(EXIT_FAILURE);
 }
 
 void set_fpu_rounding_mode(std::uint32_t fcr31) {

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/quick_exit.hpp"
+
 // Fatal reports of the checked call modes. Any thread running game code; each prints one line to
 // standard error and ends the process with exit code 1 (a quick exit, as the runtime's other
 // fatal entry points).
@@ -11,7 +13,7 @@ namespace {
 [[noreturn]] void fail(const char* text) {
     std::fputs(text, stderr);
     std::fflush(stderr);
-    std::quick_exit(EXIT_FAILURE);
+    platform::quick_exit(EXIT_FAILURE);
 }
 }  // namespace
 

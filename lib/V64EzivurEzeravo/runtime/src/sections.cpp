@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/quick_exit.hpp"
+
 namespace recomp {
 namespace {
 
@@ -247,7 +249,7 @@ RecompiledFunction* get_function(std::uint32_t vram) {
     if (function == nullptr) {
         std::fprintf(stderr, "Failed to find function at 0x%08X\n", vram);
         std::fflush(stderr);
-        std::quick_exit(EXIT_FAILURE);
+        platform::quick_exit(EXIT_FAILURE);
     }
     return function;
 }

@@ -8,6 +8,7 @@
 
 #include "n64os/threads.hpp"
 #include "recomp/runtime_state.hpp"
+#include "platform/quick_exit.hpp"
 
 namespace recomp {
 namespace {
@@ -41,7 +42,7 @@ void unbuilt_function_called(std::uint32_t vram, const char* name, std::uint8_t*
     }
     std::fprintf(stderr, "Function 0x%08X (%s) is not built yet\n", vram, name);
     std::fflush(stderr);
-    std::quick_exit(EXIT_FAILURE);
+    platform::quick_exit(EXIT_FAILURE);
 }
 
 void install_fake(std::string_view name, RecompiledFunction* fake) {

@@ -249,7 +249,6 @@ private:
     std::unique_ptr<GameEditor> createGameEditor();
 
     GraphicsInterfaceFactories interfaceFactories;
-    SDL_Window* ownWindow = nullptr;  // set-up's own window when the host gave none
     std::unique_ptr<ShaderRequestSink> shaderRequests;
     EmulatorConfiguration emulatorConfiguration;
     EnhancementConfiguration enhancementConfiguration;

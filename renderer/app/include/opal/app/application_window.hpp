@@ -1,6 +1,9 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+
+#include "rhi/render_types.hpp"
 
 union SDL_Event;
 struct SDL_Window;
@@ -16,23 +19,40 @@ public:
     virtual bool wantsInputEvents() = 0;
     // True when the event was handled; the window's SDL event filter then drops it.
     virtual bool sdlEventFilter(const SDL_Event& event) = 0;
+    // A message removed from the hooked thread's queue (Windows, a window without SDL).
     virtual bool windowMessageFilter(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) = 0;
 };
 
-// The renderer's view of an SDL window the host created: its refresh rate, whether it moved, and
-// the event filter that offers window input to the listener. attach, setFullScreen and
-// installSdlEventFilter run on the host's graphics thread; detectRefreshRate and
-// detectWindowMoved also on the present thread (the caller publishes the rate under the shared
-// resources' mutex). The filter runs on the thread SDL delivers events on and only calls the
-// listener, which does its own locking.
+// The renderer's view of its window: the host's (an SDL window, or on Windows any Win32 window)
+// or one it creates. It knows the native handle and, when there is one, the SDL window; switches
+// between windowed and borderless fullscreen; detects the display's refresh rate and whether the
+// window moved; and offers window input to the listener through an SDL event filter or, for a
+// Win32 window SDL does not know, a WH_GETMESSAGE hook on the window's thread.
+//
+// Threads: attach, create, setFullScreen and installSdlEventFilter run on the host's graphics
+// thread; detectRefreshRate and detectWindowMoved also on the present thread (the caller
+// publishes the rate under the shared resources' mutex). The filter runs on the thread SDL
+// delivers events on, the hook procedure on the hooked thread; both only call the listener,
+// which does its own locking. One process-wide pointer names the window whose hook is installed.
 class ApplicationWindow {
 public:
+    using Listener = ApplicationWindowListener;
+
     ApplicationWindow() = default;
-    ~ApplicationWindow();
+    ~ApplicationWindow();  // restores the previous SDL filter, removes the hook, destroys its own window
     ApplicationWindow(const ApplicationWindow&) = delete;
     ApplicationWindow& operator=(const ApplicationWindow&) = delete;
 
-    void attach(SDL_Window* window, ApplicationWindowListener* listener);
+    // The host's window by its native handle. The SDL window with that handle, when SDL's video is
+    // up, is the one the filter and fullscreen go through. When the listener wants input and SDL
+    // knows no such window, a Win32 window's messages on threadId are hooked (Windows only).
+    void attach(const rhi::RenderWindow& window, Listener* listener, std::uint32_t threadId);
+    // The host's SDL window itself.
+    void attach(SDL_Window* window, Listener* listener);
+    // A resizable window of the renderer's own: 1280 x 720 client pixels centred on the primary
+    // screen (on Windows per-monitor DPI aware). False with SDL's message when it cannot be made.
+    bool create(const char* title, Listener* listener);
+
     // Keeps the old rate when the display cannot be queried (reported on standard error).
     void detectRefreshRate();
     std::uint32_t getRefreshRate() const { return refreshRate_; }
@@ -41,23 +61,46 @@ public:
     // Once, when the listener wants input: installs the filter, chained before the previous one.
     void installSdlEventFilter();
     // Borderless desktop fullscreen on the display (clamped), or windowed at least 320 x 240,
-    // centred in the display's usable bounds. False with a message when SDL refuses.
+    // centred in the display's usable bounds. False with a message when SDL refuses. A window
+    // without SDL (Windows) goes through setWin32FullScreen.
     bool setFullScreen(bool fullscreen, int displayIndex, int width, int height);
+    // A Win32 window without SDL: borderless over its nearest monitor, or back to the overlapped
+    // window it was (maximised, or at its saved rectangle). Nothing when already in that state;
+    // does nothing on other systems.
+    void setWin32FullScreen(bool fullscreen);
     bool isFullScreen() const { return fullScreen_; }
     SDL_Window* sdlWindow() const { return sdlWindow_; }
+    const rhi::RenderWindow& windowHandle() const { return windowHandle_; }
+    bool hasMessageHook() const { return messageHook_ != nullptr; }
+    Listener* listener() const { return listener_; }
 
 private:
-    static int eventFilter(void* userData, SDL_Event* event);
+    struct SavedRect {
+        std::int32_t left = 0, top = 0, right = 0, bottom = 0;
+    };
 
-    SDL_Window* sdlWindow_ = nullptr;
-    ApplicationWindowListener* listener_ = nullptr;
+    static int eventFilter(void* userData, SDL_Event* event);
+    // The system's halves (application_window_win32.cpp on Windows; nothing elsewhere).
+    void installMessageHook(std::uint32_t threadId);
+    void removeMessageHook();
+    bool detectSystemRefreshRate();
+    bool readSystemWindowPosition(int& left, int& top) const;
+    void restoreOverlappedStyle();
+
+    rhi::RenderWindow windowHandle_;
+    Listener* listener_ = nullptr;
     std::uint32_t refreshRate_ = 0;
     bool fullScreen_ = false;
+    bool wasMaximized_ = false;
     int lastLeft_ = 2147483647;
     int lastTop_ = 2147483647;
+    SDL_Window* sdlWindow_ = nullptr;
+    bool ownsSdlWindow_ = false;
     int (*previousEventFilter_)(void*, SDL_Event*) = nullptr;
     void* previousEventFilterUserData_ = nullptr;
     bool eventFilterInstalled_ = false;
+    void* messageHook_ = nullptr;
+    SavedRect savedRect_;
 };
 
 // A display's frequency as the renderer counts it: doubled for an interlaced mode, and a rate

@@ -53,6 +53,13 @@ constexpr std::uint32_t kVendorIntel = 0x8086;
 ChosenDevice chooseDevice(const UserConfiguration& config, const GraphicsInterfaceFactories& factories,
                           bool& hardwareResolve);
 
+// The API setting set-up goes by. A renderer built without Direct3D 12 shaders (no DirectX
+// compiler made its DXIL) cannot draw with D3D12: then a configured D3D12, and an Automatic that
+// would try D3D12 first, are said to be unavailable on standard error and Vulkan is used; an
+// Automatic that tries Vulkan first becomes Vulkan alone (there is nothing to fall back to).
+// Every other setting is returned as it is.
+GraphicsAPI apiSettingToTry(GraphicsAPI configured, bool d3d12ShadersAvailable);
+
 // Whether a D3D12 device must give way to Vulkan (the workaround table). configured is the
 // configuration's API before resolution.
 bool needsVulkanWorkaround(const rhi::DeviceDescription& description, const rhi::DeviceCapabilities& capabilities,

@@ -48,8 +48,12 @@ struct UserPaths {
     bool isEmpty() const { return userFolder.empty(); }
 };
 
-// The local application-data folder joined with appId; empty when the host has none
-// ($XDG_DATA_HOME, else $HOME/.local/share).
+// A path as UTF-8 text, for messages (the same bytes on POSIX hosts; from UTF-16 on Windows).
+std::string pathText(const std::filesystem::path& path);
+
+// The user's data folder (platform::user_data_folder: the local application-data folder on
+// Windows, $XDG_DATA_HOME or $HOME/.local/share elsewhere) joined with appId; empty when the
+// host has none.
 std::filesystem::path getUserFolder(std::string_view appId);
 
 // True when path is a folder or was created with its parents; a status or creation error (a file

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -20,7 +21,8 @@ union SDL_Event;
 //
 // Threads and locks: construction and destruction run on the set-up thread or the one that runs
 // the window's event filter; newFrame, the callbacks and endFrame on the Gfx Thread; draw on the
-// "Opal Present" thread; handleSdlEvent on the event-filter thread. The frame mutex is held from
+// "Opal Present" thread; handleSdlEvent on the event-filter thread and handleWindowMessage on the
+// thread whose window messages are hooked. The frame mutex is held from
 // newFrame to endFrame and during draw, so draw never reads a frame being built. Every use goes
 // through the owner's slot (InspectorSlot), whose mutex is taken before the frame mutex.
 // Only one host exists at a time (ImGui's current context is process-wide).
@@ -35,10 +37,10 @@ public:
     // device and swapChain are borrowed and outlive the host; swapChainFormat is the pixel format
     // of the swap chain's images (the renderer's pipeline draws into them). D3D12 and Vulkan get the
     // GPU interface's renderer in the device's shader format; any other API gets none, and draw
-    // records nothing. With an SDL window the SDL2 platform back end is used; without one there is
-    // no platform back end on this build (the application window is always an SDL window here).
+    // records nothing. With an SDL window the SDL2 platform back end is used; without one, on
+    // Windows, the Win32 back end for win32Window (the swap chain's HWND); otherwise none.
     Inspector(rhi::RenderDevice& device, rhi::RenderSwapChain* swapChain, rhi::PixelFormat swapChainFormat,
-              GraphicsAPI graphicsAPI, SDL_Window* sdlWindow);
+              GraphicsAPI graphicsAPI, SDL_Window* sdlWindow, std::uint64_t win32Window = 0);
     ~Inspector();
     Inspector(const Inspector&) = delete;
     Inspector& operator=(const Inspector&) = delete;
@@ -60,6 +62,9 @@ public:
     // Event-filter thread: whether ImGui took the event (key events while it wants the keyboard,
     // mouse events while it wants the mouse; every other event passes on).
     bool handleSdlEvent(const SDL_Event& event);
+    // Hooked thread (Windows, a window without SDL): the message goes to the Win32 back end, then
+    // whether ImGui took it (inspectorTakesWindowMessage). False without the Win32 back end.
+    bool handleWindowMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam);
 
     bool hasRenderer() const { return renderer != nullptr; }
     rhi::RenderDevice& renderDevice() const { return device; }
@@ -71,8 +76,9 @@ private:
     rhi::RenderSwapChain* swapChain;
     GraphicsAPI graphicsAPI;
     SDL_Window* sdlWindow;
+    std::uint64_t win32Window;
     ImGuiContext* context = nullptr;
-    bool platformBackend = false;
+    enum class PlatformBackend { None, Sdl, Win32 } platformBackend = PlatformBackend::None;
     std::unique_ptr<ImGuiRenderer> renderer;
     bool frameEnded = false;
     std::mutex frameMutex;
@@ -111,6 +117,13 @@ public:
     std::function<void(rhi::RenderCommandList&, const rhi::RenderFramebuffer&)> drawHook();
     // Event-filter thread.
     bool handleSdlEvent(const SDL_Event& event);
+    // Hooked thread.
+    bool handleWindowMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam);
 };
+
+// Whether the host takes a window message ImGui has seen: the key and character messages
+// (WM_KEYDOWN, WM_KEYUP, WM_CHAR, WM_SYSKEYDOWN, WM_SYSKEYUP) while it wants the keyboard, the
+// mouse messages (0x200 to 0x20E) while it wants the mouse; no other message.
+bool inspectorTakesWindowMessage(std::uint32_t message, bool wantsKeyboard, bool wantsMouse);
 
 }  // namespace Opal

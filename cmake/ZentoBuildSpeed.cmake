@@ -1,0 +1,102 @@
+# What keeps the builds short (the test command builds the tree four times): the linker, the
+# Python interpreter, and the tests' precompiled headers.
+
+# The linker: mold (ELF), else lld; lld for the Windows cross-build (mold writes no PE files).
+# GNU ld only where neither works. ZENTO_LINKER names one by hand (-fuse-ld=<name>).
+include(CheckLinkerFlag)
+set(ZENTO_LINKER "" CACHE STRING "The linker, as for -fuse-ld= (mold, lld, bfd); empty: mold, else lld")
+if(ZENTO_LINKER)
+  set(zento_linkers ${ZENTO_LINKER})
+elseif(WIN32)
+  set(zento_linkers lld)
+else()
+  set(zento_linkers mold lld)
+endif()
+foreach(linker ${zento_linkers})
+  check_linker_flag(CXX -fuse-ld=${linker} ZENTO_LINKER_${linker}_WORKS)
+  if(ZENTO_LINKER_${linker}_WORKS)
+    add_link_options(-fuse-ld=${linker})
+    message(STATUS "Linker: ${linker}")
+    break()
+  endif()
+endforeach()
+
+# The build starts Python hundreds of times (generators, shader steps). A version manager's shim in
+# front of python3 (pyenv's) costs a shell script at every start: the build runs the interpreter
+# that the shim resolves to, found once here, before any find_package(Python3).
+if(NOT Python3_EXECUTABLE)
+  find_program(ZENTO_PYTHON3_IN_PATH python3)
+  if(ZENTO_PYTHON3_IN_PATH)
+    execute_process(COMMAND ${ZENTO_PYTHON3_IN_PATH} -c "import sys; print(sys.executable)"
+                    OUTPUT_VARIABLE python3_resolved OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE status)
+    if(status EQUAL 0 AND EXISTS "${python3_resolved}")
+      set(Python3_EXECUTABLE ${python3_resolved} CACHE FILEPATH "The Python 3 interpreter the build runs")
+    endif()
+  endif()
+endif()
+
+option(ZENTO_PRECOMPILED_HEADERS "Precompile GoogleTest's headers for the test targets" ON)
+
+# Clang stamps a precompiled header with its headers' times unless told not to, and ccache then
+# never reuses what includes it.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:SHELL:-Xclang -fno-pch-timestamp>")
+endif()
+
+# GoogleTest's headers, precompiled for every test target under <dir> and its subfolders (each
+# target that GoogleTest or the tests' support libraries reach, however it was declared). A
+# precompiled header is large (a hundred MB with g++), so the targets share two: one for targets
+# with the game code's options (zento_game_code) and one for the defaults (zento_target_defaults).
+# A target with options of its own precompiles the headers for itself. A header that does not fit
+# the definitions of a target is only reported (-Winvalid-pch) and then read as text. g++ 12 loses
+# the system-header mark of precompiled code for its flow-based warnings, so that the standard
+# library's known false positives of those (std::string's inlined copies) reach the test's own
+# code: with g++ they stay warnings, not errors, in these targets.
+set(ZENTO_GNU_PCH_WARNINGS -Wno-error=invalid-pch -Wno-error=array-bounds -Wno-error=stringop-overflow
+    -Wno-error=stringop-overread -Wno-error=restrict)
+function(zento_test_precompiled_headers dir)
+  if(NOT ZENTO_PRECOMPILED_HEADERS)
+    return()
+  endif()
+  set(headers <gmock/gmock.h> <gtest/gtest.h>)
+  if(NOT TARGET zento_test_headers)
+    find_package(GTest REQUIRED CONFIG)
+    set(source ${CMAKE_BINARY_DIR}/zento_test_headers.cpp)
+    if(NOT EXISTS ${source})
+      file(WRITE ${source} "// The test targets' precompiled headers are built with this target.\n")
+    endif()
+    foreach(donor zento_test_headers zento_test_headers_game)
+      add_library(${donor} OBJECT EXCLUDE_FROM_ALL ${source})
+      target_link_libraries(${donor} PRIVATE GTest::gtest GTest::gmock)
+      target_precompile_headers(${donor} PRIVATE ${headers})
+    endforeach()
+    zento_target_defaults(zento_test_headers)
+    zento_game_code(zento_test_headers_game)
+  endif()
+  get_target_property(default_options zento_test_headers COMPILE_OPTIONS)
+  get_target_property(game_options zento_test_headers_game COMPILE_OPTIONS)
+
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target ${targets})
+    get_target_property(type ${target} TYPE)
+    get_target_property(libs ${target} LINK_LIBRARIES)
+    if(NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|OBJECT_LIBRARY)$" OR NOT libs MATCHES "GTest::|test_support")
+      continue()
+    endif()
+    get_target_property(options ${target} COMPILE_OPTIONS)
+    if(options STREQUAL game_options)
+      target_precompile_headers(${target} REUSE_FROM zento_test_headers_game)
+    elseif(options STREQUAL default_options)
+      target_precompile_headers(${target} REUSE_FROM zento_test_headers)
+    else()
+      target_precompile_headers(${target} PRIVATE ${headers})
+    endif()
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${target} PRIVATE ${ZENTO_GNU_PCH_WARNINGS})
+    endif()
+  endforeach()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(subdir ${subdirs})
+    zento_test_precompiled_headers(${subdir})
+  endforeach()
+endfunction()

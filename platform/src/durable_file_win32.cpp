@@ -1,0 +1,121 @@
+#include "platform/durable_file.hpp"
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <system_error>
+#include <vector>
+
+#include "durable_file_names.hpp"
+
+// Win32: the temporary file is written and flushed (FlushFileBuffers), then moved over the path
+// with MOVEFILE_WRITE_THROUGH, which returns only once the move is on disk; no folder sync exists
+// or is needed.
+namespace platform {
+namespace {
+
+bool fail(std::string* reason, const char* step, const std::filesystem::path& path, DWORD error) {
+    if (reason != nullptr) {
+        *reason = std::string(step) + " " + path.string() + ": " +
+                  std::system_category().message(static_cast<int>(error));
+    }
+    return false;
+}
+
+// Removes a temporary file left by a failed write; never a folder that happens to have its name.
+void remove_temporary(const std::filesystem::path& temporary) { DeleteFileW(temporary.c_str()); }
+
+bool write_all(HANDLE file, std::span<const std::uint8_t> bytes) {
+    while (!bytes.empty()) {
+        const DWORD chunk = bytes.size() > 0x40000000u ? 0x40000000u : static_cast<DWORD>(bytes.size());
+        DWORD written = 0;
+        if (!WriteFile(file, bytes.data(), chunk, &written, nullptr) || written == 0) return false;
+        bytes = bytes.subspan(written);
+    }
+    return true;
+}
+
+// Flushes a closed file's data to disk; the system's error of the first failure, or 0.
+DWORD flush_file(const std::filesystem::path& path) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return GetLastError();
+    const DWORD error = FlushFileBuffers(file) ? 0 : GetLastError();
+    CloseHandle(file);
+    return error;
+}
+
+// Moves temporary over path; MOVEFILE_WRITE_THROUGH returns once the move is on disk.
+bool move_into_place(const std::filesystem::path& temporary, const std::filesystem::path& path, std::string* reason) {
+    if (!MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        const DWORD error = GetLastError();
+        remove_temporary(temporary);
+        return fail(reason, "replace", path, error);
+    }
+    return true;
+}
+
+// A new write-through file beside path with a name no other writer uses: path + ".temp-" and 16
+// random hex digits, created only when nothing (no file, no link) has that name.
+HANDLE create_unique_temporary(const std::filesystem::path& path, std::filesystem::path& temporary) {
+    for (int attempt = 0; attempt < 16; attempt++) {
+        temporary = detail::unique_temporary_path(path, GetCurrentProcessId());
+        HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr);
+        if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return file;
+    }
+    SetLastError(ERROR_FILE_EXISTS);
+    return INVALID_HANDLE_VALUE;
+}
+
+}  // namespace
+
+bool write_file_durably(const std::filesystem::path& path, std::span<const std::uint8_t> bytes, std::string* reason) {
+    std::filesystem::path temporary;
+    HANDLE file = create_unique_temporary(path, temporary);
+    if (file == INVALID_HANDLE_VALUE) return fail(reason, "create", temporary, GetLastError());
+    if (!write_all(file, bytes)) {
+        const DWORD error = GetLastError();
+        CloseHandle(file);
+        remove_temporary(temporary);
+        return fail(reason, "write", temporary, error);
+    }
+    const DWORD error = FlushFileBuffers(file) ? 0 : GetLastError();
+    CloseHandle(file);
+    if (error != 0) {
+        remove_temporary(temporary);
+        return fail(reason, "flush", temporary, error);
+    }
+    return move_into_place(temporary, path, reason);
+}
+
+bool copy_file_durably(const std::filesystem::path& from, const std::filesystem::path& to, std::string* reason) {
+    HANDLE file = CreateFileW(from.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return fail(reason, "read", from, GetLastError());
+    std::vector<std::uint8_t> bytes;
+    std::uint8_t chunk[1 << 16];
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(file, chunk, sizeof chunk, &got, nullptr)) {
+            const DWORD error = GetLastError();
+            CloseHandle(file);
+            return fail(reason, "read", from, error);
+        }
+        if (got == 0) break;
+        bytes.insert(bytes.end(), chunk, chunk + got);
+    }
+    CloseHandle(file);
+    return write_file_durably(to, bytes, reason);
+}
+
+bool replace_file_durably(const std::filesystem::path& temporary, const std::filesystem::path& path,
+                          std::string* reason) {
+    if (const DWORD error = flush_file(temporary); error != 0) {
+        remove_temporary(temporary);
+        return fail(reason, "flush", temporary, error);
+    }
+    return move_into_place(temporary, path, reason);
+}
+
+}  // namespace platform

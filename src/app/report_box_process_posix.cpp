@@ -1,0 +1,140 @@
+#include "app/report_box_process.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <iterator>
+#include <vector>
+
+extern char** environ;
+
+// POSIX: the box leads a process group of its own, so that closing the box ends the box's own
+// helper process too (the message box of SDL's X11 driver draws in a child it forks); when the
+// program ends in any other way, the box's parent-death signal ends the group.
+namespace zentorik::app::report_box {
+namespace {
+
+// The box's process group (its pid); 0 when none is up. Read by end_now too.
+std::atomic<pid_t> g_group{0};
+
+// The box process's end: its whole group (the helper that draws the box included).
+void end_own_group(int) { kill(0, SIGKILL); }
+
+}  // namespace
+
+bool start(const std::string& text, std::string& reason) {
+    int input[2];
+    if (pipe2(input, O_CLOEXEC) != 0) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigemptyset(&none);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGINT);
+    sigaddset(&defaults, SIGTERM);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    std::vector<char*> environment;
+    std::string marker = std::string(kBoxVariable) + "=1";
+    for (char** entry = environ; *entry != nullptr; entry++) {
+        if (std::strncmp(*entry, kBoxVariable, std::strlen(kBoxVariable)) != 0) {
+            environment.push_back(*entry);
+        }
+    }
+    environment.push_back(marker.data());
+    environment.push_back(nullptr);
+    char name[] = "zento64-report-box";
+    char* arguments[] = {name, nullptr};
+
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, "/proc/self/exe", &actions, &attributes, arguments, environment.data());
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    close(input[0]);
+    if (spawned != 0) {
+        close(input[1]);
+        reason = std::strerror(spawned);
+        return false;
+    }
+    g_group.store(pid);
+    for (std::size_t written = 0; written < text.size();) {
+        const ssize_t n = write(input[1], text.data() + written, text.size() - written);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    close(input[1]);
+    return true;
+}
+
+bool running() {
+    const pid_t group = g_group.load();
+    if (group <= 0) {
+        return false;
+    }
+    int status = 0;
+    if (waitpid(group, &status, WNOHANG) == group) {
+        g_group.store(0);
+        return false;
+    }
+    return true;
+}
+
+void end() {
+    const pid_t group = g_group.exchange(0);
+    if (group > 0) {
+        kill(-group, SIGTERM);
+        int status = 0;
+        while (waitpid(group, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+}
+
+void end_now() {
+    const pid_t group = g_group.load();
+    if (group > 0) {
+        kill(-group, SIGTERM);
+    }
+}
+
+bool enter(std::string& text) {
+    const char* marker = std::getenv(kBoxVariable);
+    if (marker == nullptr || std::strcmp(marker, "1") != 0) {
+        return false;
+    }
+    unsetenv(kBoxVariable);
+    setpgid(0, 0);  // the group its SIGTERM ends is its own (the program starts it so already)
+    signal(SIGTERM, end_own_group);
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() == 1) {
+        return true;  // the program has already ended
+    }
+    text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+    return true;
+}
+
+}  // namespace zentorik::app::report_box

@@ -1,0 +1,88 @@
+// Durable files on Win32: a new file and a replaced one hold exactly the new bytes, no temporary
+// file is left, a streamed temporary file replaces the path, a copy keeps the source, and a
+// failure names the step and the file and keeps the old file.
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/durable_file.hpp"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+class Folder {
+public:
+    Folder() : path_(std::filesystem::temp_directory_path() / "zento64-durable-win32") {
+        std::filesystem::remove_all(path_);
+        std::filesystem::create_directories(path_);
+    }
+    ~Folder() {
+        std::error_code error;
+        std::filesystem::remove_all(path_, error);
+    }
+    std::filesystem::path operator/(const char* name) const { return path_ / name; }
+    std::size_t entries() const {
+        return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(path_), {}));
+    }
+
+private:
+    std::filesystem::path path_;
+};
+
+Bytes read(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+void write(const std::filesystem::path& path, const Bytes& bytes) {
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+TEST(DurableFileWin32, WritesReplacesCopiesAndLeavesNoTemporaryFile) {
+    Folder folder;
+    const std::filesystem::path path = folder / "settings.json";
+    std::string reason = "untouched";
+    ASSERT_TRUE(platform::write_file_durably(path, Bytes{1, 2, 3}, &reason));
+    EXPECT_EQ(read(path), (Bytes{1, 2, 3}));
+    EXPECT_EQ(reason, "untouched");
+    ASSERT_TRUE(platform::write_file_durably(path, Bytes{9}));
+    EXPECT_EQ(read(path), (Bytes{9}));
+    EXPECT_EQ(folder.entries(), 1u);
+
+    write(platform::temporary_path_for(path), Bytes{'n', 'e', 'w'});
+    ASSERT_TRUE(platform::replace_file_durably(platform::temporary_path_for(path), path));
+    EXPECT_EQ(read(path), (Bytes{'n', 'e', 'w'}));
+    EXPECT_FALSE(std::filesystem::exists(platform::temporary_path_for(path)));
+
+    ASSERT_TRUE(platform::copy_file_durably(path, folder / "backup.json"));
+    EXPECT_EQ(read(folder / "backup.json"), (Bytes{'n', 'e', 'w'}));
+    EXPECT_EQ(read(path), (Bytes{'n', 'e', 'w'}));
+    EXPECT_EQ(folder.entries(), 2u);
+}
+
+TEST(DurableFileWin32, AFailureNamesTheStepAndTheFileAndKeepsTheOldFile) {
+    Folder folder;
+    std::string reason;
+    EXPECT_FALSE(platform::write_file_durably(folder / "missing" / "save.bin", Bytes{1}, &reason));
+    EXPECT_EQ(reason.rfind("create ", 0), 0u) << reason;
+    EXPECT_NE(reason.find("save.bin"), std::string::npos) << reason;
+
+    // A folder in the path's place: the move is refused and the folder stays.
+    std::filesystem::create_directories(folder / "a-folder" / "inside");
+    EXPECT_FALSE(platform::write_file_durably(folder / "a-folder", Bytes{1}, &reason));
+    EXPECT_EQ(reason.rfind("replace ", 0), 0u) << reason;
+    EXPECT_TRUE(std::filesystem::is_directory(folder / "a-folder" / "inside"));
+    EXPECT_EQ(folder.entries(), 1u);
+
+    EXPECT_FALSE(platform::copy_file_durably(folder / "no-such-file", folder / "copy", &reason));
+    EXPECT_EQ(reason.rfind("read ", 0), 0u) << reason;
+    EXPECT_FALSE(std::filesystem::exists(folder / "copy"));
+}
+
+}  // namespace

@@ -1,0 +1,121 @@
+#!/usr/bin/env python3
+"""The Windows program's window under wine on the test command's X server, as a user sees it.
+
+Runs the test build of zento64.exe beside the synthetic ROM image, waits for its window "Zento64",
+presses Escape and expects the PC menu: a picture in which
+at least 5 % of the pixels are lit, drawn by the Vulkan back end (wine's Vulkan on lavapipe). Then
+it closes the window as a title bar's close button does and expects status 0. The picture is kept
+as window.ppm in the run's folder.
+"""
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import time
+
+from x11_windows import X11
+
+TITLE = b"Zento64"
+XK_ESCAPE = 0xFF1B
+
+
+def lit_share(picture):
+    width, height, pixels = picture
+    if width * height == 0:
+        return 0.0
+    lit = sum(1 for b, g, r in zip(pixels[0::4], pixels[1::4], pixels[2::4]) if b > 16 or g > 16 or r > 16)
+    return lit / (width * height)
+
+
+def save_ppm(picture, path):
+    width, height, pixels = picture
+    rgb = bytearray(width * height * 3)
+    rgb[0::3], rgb[1::3], rgb[2::3] = pixels[2::4], pixels[1::4], pixels[0::4]
+    with open(path, "wb") as out:
+        out.write(b"P6\n%d %d\n255\n" % (width, height) + bytes(rgb))
+
+
+def wait_for(condition, seconds):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        value = condition()
+        if value:
+            return value
+        time.sleep(0.2)
+    return None
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    for option in ("--wine", "--program", "--rom", "--folder"):
+        parser.add_argument(option, required=True)
+    args = parser.parse_args()
+    if not os.environ.get("DISPLAY"):
+        print("needs the test command's X server (DISPLAY)")
+        return 1
+    x11 = X11()
+    if not x11.display:
+        print("cannot open the display %s" % os.environ["DISPLAY"])
+        return 1
+
+    shutil.rmtree(args.folder, ignore_errors=True)
+    os.makedirs(args.folder)
+    program = os.path.join(args.folder, os.path.basename(args.program))
+    shutil.copy(args.program, program)
+    shutil.copy(args.rom, args.folder)
+    log_path = os.path.join(args.folder, "output.txt")
+    environment = dict(os.environ, SDL_AUDIODRIVER="dummy")
+    with open(log_path, "wb") as log:
+        run = subprocess.Popen([args.wine, program], cwd=args.folder, stdout=log, stderr=subprocess.STDOUT,
+                               stdin=subprocess.DEVNULL, env=environment)
+
+    def output():
+        with open(log_path, "rb") as log:
+            return log.read().decode("utf-8", "replace")
+
+    def fail(reason):
+        print("%s\n--- the program's output:\n%s" % (reason, output()))
+        return 1
+
+    try:
+        return check_window(x11, run, output, fail, args.folder)
+    finally:  # the program never outlives the test, whatever failed
+        if run.poll() is None:
+            run.kill()
+            run.wait()
+
+
+def check_window(x11, run, output, fail, folder):
+    window = wait_for(lambda: run.poll() is None and x11.find_window(TITLE, run.pid), 180)
+    if not window:
+        return fail("no window titled Zento64 appeared")
+    if not wait_for(lambda: "Starting Zento64" in output() or run.poll() is not None, 180) or run.poll() is not None:
+        return fail("the game did not start")
+
+    picture = None
+    for _ in range(3):  # a loaded machine may draw the interface too seldom to see one press
+        x11.press_key(window, XK_ESCAPE)
+        picture = wait_for(lambda: (lambda p: p if p and lit_share(p) >= 0.05 else None)(x11.capture(window)), 10)
+        if picture:
+            break
+    last = picture or x11.capture(window)
+    if last:
+        save_ppm(last, os.path.join(folder, "window.ppm"))
+    if not picture:
+        return fail("the window shows no menu after Escape (lit share %.3f); the picture is in %s" %
+                    (lit_share(last) if last else 0.0, folder))
+    print("The menu is drawn: %.1f %% of the window's pixels are lit." % (100 * lit_share(picture)))
+
+    x11.request_close(window)
+    try:
+        status = run.wait(timeout=60)
+    except subprocess.TimeoutExpired:
+        return fail("the program did not end after its window was closed")
+    if status != 0:
+        return fail("the program ended with status %d after its window was closed" % status)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
