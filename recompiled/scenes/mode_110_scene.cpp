@@ -19,7 +19,6 @@ constexpr std::uint32_t kMainType = 401, kDrifterType = 39;
 constexpr std::int32_t kSceneFrames = 600, kDrifterMark = 420;
 constexpr std::uint32_t kMainSound = 232, kDrifterSound = 234;
 constexpr std::uint32_t kMainChannel = 5, kDrifterChannel = 2;
-constexpr std::int32_t kCeiling = 7;
 constexpr std::uint8_t kClearWindow = 0x02;
 constexpr std::uint16_t kNoBackground = 0x08;
 
@@ -49,16 +48,13 @@ void drift(std::uint8_t* rdram, RegisterContext* ctx) {
     }
 }
 
-void ramp_up(std::uint8_t* rdram, RegisterContext* ctx, bool drifter) {
+void ramp(std::uint8_t* rdram, RegisterContext* ctx, bool up, bool drifter) {
     const auto v = vars(rdram);
-    recomp::call<void>(rdram, ctx, func_80028320, kCeiling, drifter ? v.ramp_b_level_address() : v.ramp_a_level_address(),
-                       drifter ? v.ramp_b_step() : v.ramp_a_step(), drifter ? kDrifterChannel : kMainChannel);
+    ramp_sound(rdram, ctx, up, drifter ? v.ramp_b_level_address() : v.ramp_a_level_address(),
+               drifter ? v.ramp_b_step() : v.ramp_a_step(), drifter ? kDrifterChannel : kMainChannel);
 }
-void ramp_down(std::uint8_t* rdram, RegisterContext* ctx, bool drifter) {
-    const auto v = vars(rdram);
-    recomp::call<void>(rdram, ctx, func_800283A4, drifter ? v.ramp_b_level_address() : v.ramp_a_level_address(),
-                       drifter ? v.ramp_b_step() : v.ramp_a_step(), drifter ? kDrifterChannel : kMainChannel);
-}
+void ramp_up(std::uint8_t* rdram, RegisterContext* ctx, bool drifter) { ramp(rdram, ctx, true, drifter); }
+void ramp_down(std::uint8_t* rdram, RegisterContext* ctx, bool drifter) { ramp(rdram, ctx, false, drifter); }
 
 void set_up(std::uint8_t* rdram, RegisterContext* ctx) {
     const auto cam = camera(rdram);
@@ -145,12 +141,7 @@ void func_80032688(std::uint8_t* rdram, RegisterContext* ctx) {
         return;
     }
     switch (self->state()) {
-        case 0:
-            self->set_vars(9, 0);
-            darken_at_once(rdram);
-            read_scene_block(rdram, ctx, kFiguresBlock, kFiguresBlockLength);
-            self->set_state(100);
-            break;
+        case 0: open_scene(rdram, ctx, *self, kFiguresBlock, kFiguresBlockLength); break;
         case 100:
             if (fade(rdram).state() == game::ScreenFade::kFinishedCovered) {
                 set_up(rdram, ctx);
@@ -168,17 +159,9 @@ void func_80032688(std::uint8_t* rdram, RegisterContext* ctx) {
             drift(rdram, ctx);
             ramp_down(rdram, ctx, true);
             ramp_down(rdram, ctx, false);
-            if (fade(rdram).state() == game::ScreenFade::kFinishedCovered) {
-                recomp::call<void>(rdram, ctx, func_800090B0, kMainChannel);
-                recomp::call<void>(rdram, ctx, func_800090B0, kDrifterChannel);
-                play(rdram).set_draw_skip(play(rdram).draw_skip() | kNoBackground);
-                self->set_state(kRequestNext);
-            }
+            close_scene(rdram, ctx, *self);
             break;
-        case kRequestNext:
-            request_mode(rdram, kNextMode);
-            self->set_state(kWaitForMode);
-            break;
+        case kRequestNext: request_next(rdram, ctx, *self, kNextMode, false); break;
         default: break;
     }
 }

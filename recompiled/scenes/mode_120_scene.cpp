@@ -3,7 +3,6 @@
 // and far enough back the scene fades out and asks for mode 130. Game thread only.
 #include <cstdint>
 
-#include "core/game_division.hpp"
 #include "recomp/rdram.hpp"
 #include "recompiled/game_functions.hpp"
 #include "scenes/scene_actor.hpp"
@@ -18,8 +17,7 @@ constexpr std::int16_t kNextMode = 130;
 constexpr std::uint32_t kFiguresBlock = 0x33CB10, kFiguresBlockLength = 0x17760;
 constexpr std::uint32_t kFlyerType = 43, kFlyerSound = 234, kRandomSound = 220;
 constexpr std::uint32_t kSoundChannel = 5, kFlyerChannel = 2;
-constexpr std::int32_t kCeiling = 7, kRandomHits = 21;
-constexpr std::uint32_t kRandomThreshold = 91;
+constexpr std::int32_t kRandomHits = 21;
 constexpr std::uint16_t kNoBackground = 0x08;
 constexpr std::uint32_t kFlyerSlot = 5;  // SceneActorVars models[5]
 constexpr std::uint32_t kHitsWord = 1;    // the actor's +0xA4
@@ -43,22 +41,10 @@ void five_turns(std::uint8_t* rdram, RegisterContext* ctx) {
 
 void light_step(std::uint8_t* rdram, RegisterContext* ctx) { advance_angle(rdram, ctx, game::kLightAboveHeading, 0.5f); }
 
-void random_sound(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& self) {
-    const auto r = recomp::call<std::uint32_t>(rdram, ctx, func_80011528, 0u);
-    if (game::console_remainder_u32(r, 100) >= kRandomThreshold) {
-        const auto hits = static_cast<std::int32_t>(self.vars(kHitsWord)) + 1;
-        self.set_vars(kHitsWord, static_cast<std::uint32_t>(hits));
-        if (hits == kRandomHits) {
-            recomp::call<void>(rdram, ctx, func_80008C6C, kRandomSound, kSoundChannel);
-            self.set_vars(kHitsWord, 0);
-        }
-    }
-}
-
 void common_step(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& self) {
     light_step(rdram, ctx);
     five_turns(rdram, ctx);
-    random_sound(rdram, ctx, self);
+    random_sound(rdram, ctx, self, kRandomHits, kRandomSound);
 }
 
 void fly(std::uint8_t* rdram, RegisterContext* ctx) {
@@ -70,11 +56,7 @@ void fly(std::uint8_t* rdram, RegisterContext* ctx) {
 
 void ramp(std::uint8_t* rdram, RegisterContext* ctx, bool up) {
     const auto v = vars(rdram);
-    if (up) {
-        recomp::call<void>(rdram, ctx, func_80028320, kCeiling, v.ramp_b_level_address(), v.ramp_b_step(), kFlyerChannel);
-    } else {
-        recomp::call<void>(rdram, ctx, func_800283A4, v.ramp_b_level_address(), v.ramp_b_step(), kFlyerChannel);
-    }
+    ramp_sound(rdram, ctx, up, v.ramp_b_level_address(), v.ramp_b_step(), kFlyerChannel);
 }
 
 void set_up(std::uint8_t* rdram, RegisterContext* ctx) {
@@ -130,7 +112,7 @@ void pull_back(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& self
         fly(rdram, ctx);
         ramp(rdram, ctx, true);
     }
-    random_sound(rdram, ctx, self);
+    random_sound(rdram, ctx, self, kRandomHits, kRandomSound);
 }
 
 }  // namespace mode_120_scene
@@ -148,12 +130,7 @@ void func_80032F3C(std::uint8_t* rdram, RegisterContext* ctx) {
     }
     const auto cam = camera(rdram);
     switch (self->state()) {
-        case 0:
-            self->set_vars(9, 0);
-            darken_at_once(rdram);
-            read_scene_block(rdram, ctx, kFiguresBlock, kFiguresBlockLength);
-            self->set_state(100);
-            break;
+        case 0: open_scene(rdram, ctx, *self, kFiguresBlock, kFiguresBlockLength); break;
         case 100:
             if (fade(rdram).state() == game::ScreenFade::kFinishedCovered) {
                 set_up(rdram, ctx);
@@ -193,19 +170,8 @@ void func_80032F3C(std::uint8_t* rdram, RegisterContext* ctx) {
                 self->set_state(300);
             }
             break;
-        case 300:
-            if (fade(rdram).state() == game::ScreenFade::kFinishedCovered) {
-                recomp::call<void>(rdram, ctx, func_800090B0, kSoundChannel);
-                recomp::call<void>(rdram, ctx, func_800090B0, kFlyerChannel);
-                self->set_state(kRequestNext);
-                play(rdram).set_draw_skip(play(rdram).draw_skip() | kNoBackground);
-            }
-            break;
-        case kRequestNext:
-            request_mode(rdram, kNextMode);
-            recomp::call<void>(rdram, ctx, func_80007648, 0u);
-            self->set_state(kWaitForMode);
-            break;
+        case 300: close_scene(rdram, ctx, *self); break;
+        case kRequestNext: request_next(rdram, ctx, *self, kNextMode, true); break;
         default: break;
     }
 }

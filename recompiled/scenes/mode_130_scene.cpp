@@ -3,7 +3,6 @@
 // at the end mark the scene fades out and asks for mode 140. Game thread only.
 #include <cstdint>
 
-#include "core/game_division.hpp"
 #include "recomp/rdram.hpp"
 #include "recompiled/game_functions.hpp"
 #include "scenes/scene_actor.hpp"
@@ -19,11 +18,10 @@ constexpr std::uint32_t kFiguresBlock = 0x33CB10, kFiguresBlockLength = 0x17760;
 constexpr std::uint32_t kRockerType = 403, kTumblerType = 47;
 constexpr std::uint32_t kRandomSound = 2, kTumblerSound = 234;
 constexpr std::uint32_t kSoundChannel = 5, kTumblerChannel = 2;
-constexpr std::int32_t kCeiling = 7, kRandomHits = 31;
-constexpr std::uint32_t kRandomThreshold = 91;
+constexpr std::int32_t kRandomHits = 31;
 constexpr std::uint16_t kNoBackground = 0x08;
 constexpr std::uint32_t kTumblerSlot = 5;                         // SceneActorVars models[5]
-constexpr std::uint32_t kHitsWord = 1, kTumblerSpawnedWord = 2;  // the actor's +0xA4, +0xA8
+constexpr std::uint32_t kTumblerSpawnedWord = 2;  // the actor's +0xA8
 
 // value + a step double of the game data, in double precision.
 float plus(std::uint8_t* rdram, float value, std::uint32_t step, double sign = 1.0) {
@@ -47,11 +45,7 @@ void tumble(std::uint8_t* rdram, RegisterContext* ctx, float drift) {
 
 void ramp(std::uint8_t* rdram, RegisterContext* ctx, bool up) {
     const auto v = vars(rdram);
-    if (up) {
-        recomp::call<void>(rdram, ctx, func_80028320, kCeiling, v.ramp_b_level_address(), v.ramp_b_step(), kTumblerChannel);
-    } else {
-        recomp::call<void>(rdram, ctx, func_800283A4, v.ramp_b_level_address(), v.ramp_b_step(), kTumblerChannel);
-    }
+    ramp_sound(rdram, ctx, up, v.ramp_b_level_address(), v.ramp_b_step(), kTumblerChannel);
 }
 
 void set_up(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& self) {
@@ -105,15 +99,7 @@ void glide(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& self) {
             v.set_rotation(1, -v.rotation(1));
         }
     }
-    const auto r = recomp::call<std::uint32_t>(rdram, ctx, func_80011528, 0u);
-    if (game::console_remainder_u32(r, 100) >= kRandomThreshold) {
-        const auto hits = static_cast<std::int32_t>(self.vars(kHitsWord)) + 1;
-        self.set_vars(kHitsWord, static_cast<std::uint32_t>(hits));
-        if (hits == kRandomHits) {
-            recomp::call<void>(rdram, ctx, func_80008C6C, kRandomSound, kSoundChannel);
-            self.set_vars(kHitsWord, 0);
-        }
-    }
+    random_sound(rdram, ctx, self, kRandomHits, kRandomSound);
 }
 
 }  // namespace mode_130_scene
@@ -130,12 +116,7 @@ void func_80033BD0(std::uint8_t* rdram, RegisterContext* ctx) {
         return;
     }
     switch (self->state()) {
-        case 0:
-            self->set_vars(9, 0);
-            darken_at_once(rdram);
-            read_scene_block(rdram, ctx, kFiguresBlock, kFiguresBlockLength);
-            self->set_state(100);
-            break;
+        case 0: open_scene(rdram, ctx, *self, kFiguresBlock, kFiguresBlockLength); break;
         case 100:
             if (fade(rdram).state() == game::ScreenFade::kFinishedCovered) {
                 set_up(rdram, ctx, *self);
@@ -161,19 +142,8 @@ void func_80033BD0(std::uint8_t* rdram, RegisterContext* ctx) {
             }
             break;
         }
-        case 300:
-            if (fade(rdram).state() == game::ScreenFade::kFinishedCovered) {
-                recomp::call<void>(rdram, ctx, func_800090B0, kSoundChannel);
-                recomp::call<void>(rdram, ctx, func_800090B0, kTumblerChannel);
-                self->set_state(kRequestNext);
-                play(rdram).set_draw_skip(play(rdram).draw_skip() | kNoBackground);
-            }
-            break;
-        case kRequestNext:
-            request_mode(rdram, kNextMode);
-            recomp::call<void>(rdram, ctx, func_80007648, 0u);
-            self->set_state(kWaitForMode);
-            break;
+        case 300: close_scene(rdram, ctx, *self); break;
+        case kRequestNext: request_next(rdram, ctx, *self, kNextMode, true); break;
         default: break;
     }
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "core/game_division.hpp"
 #include "recomp/rdram.hpp"
 #include "recompiled/core_records.hpp"
 #include "recompiled/game_functions.hpp"
@@ -95,6 +96,56 @@ void read_scene_block(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t r
 
 void advance_angle(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t angle_address, float step) {
     recomp::call<void>(rdram, ctx, func_80028460, angle_address, step);
+}
+
+void open_scene(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& self, std::uint32_t rom, std::uint32_t length) {
+    constexpr std::uint32_t kClearedWord = 9;  // +0xC4
+    self.set_vars(kClearedWord, 0);
+    darken_at_once(rdram);
+    read_scene_block(rdram, ctx, rom, length);
+    self.set_state(100);
+}
+
+void close_scene(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& self) {
+    if (fade(rdram).state() != ScreenFade::kFinishedCovered) {
+        return;
+    }
+    recomp::call<void>(rdram, ctx, func_800090B0, 5u);
+    recomp::call<void>(rdram, ctx, func_800090B0, 2u);
+    play(rdram).set_draw_skip(play(rdram).draw_skip() | PlayState::kSkipBackground);
+    self.set_state(kRequestNext);
+}
+
+void request_next(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& self, std::int16_t mode, bool stop_music) {
+    request_mode(rdram, mode);
+    if (stop_music) {
+        recomp::call<void>(rdram, ctx, func_80007648, 0u);
+    }
+    self.set_state(kWaitForMode);
+}
+
+void ramp_sound(std::uint8_t* rdram, RegisterContext* ctx, bool up, std::uint32_t level_address, float step,
+                std::uint32_t channel) {
+    constexpr std::int32_t kCeiling = 7;
+    if (up) {
+        recomp::call<void>(rdram, ctx, func_80028320, kCeiling, level_address, step, channel);
+    } else {
+        recomp::call<void>(rdram, ctx, func_800283A4, level_address, step, channel);
+    }
+}
+
+void random_sound(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& self, std::int32_t hits, std::uint32_t sound) {
+    constexpr std::uint32_t kHitsWord = 1, kThreshold = 91;  // +0xA4
+    const auto r = recomp::call<std::uint32_t>(rdram, ctx, func_80011528, 0u);
+    if (game::console_remainder_u32(r, 100) < kThreshold) {
+        return;
+    }
+    const auto count = static_cast<std::int32_t>(self.vars(kHitsWord)) + 1;
+    self.set_vars(kHitsWord, static_cast<std::uint32_t>(count));
+    if (count == hits) {
+        recomp::call<void>(rdram, ctx, func_80008C6C, sound, 5u);
+        self.set_vars(kHitsWord, 0);
+    }
 }
 
 void set_lights(std::uint8_t* rdram, float level) {

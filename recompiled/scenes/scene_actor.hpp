@@ -85,6 +85,22 @@ void read_scene_block(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t r
 // Adds a step to an angle with its wrap (the scene actor's angle routine).
 void advance_angle(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t angle_address, float step);
 
+// State 0 of the scenes of modes 110 to 130: +0xC4 cleared, the screen dark at once, the scene data
+// block read; the scene goes on to its set-up, state 100.
+void open_scene(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& self, std::uint32_t rom, std::uint32_t length);
+// Their last closing state: once the fade out is over, sound channels 5 and 2 stop, the background
+// is left out and the scene goes on to state 9999.
+void close_scene(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& self);
+// State 9999: the request for the next mode (music player 0 stopped when asked), then state 7777.
+void request_next(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& self, std::int16_t mode, bool stop_music);
+// A step of a sound-level ramp (the level's address and step in the scene variables) up to 7 or down.
+void ramp_sound(std::uint8_t* rdram, RegisterContext* ctx, bool up, std::uint32_t level_address, float step,
+                std::uint32_t channel);
+
+// The random sound of modes 120 and 130: a random value whose remainder by 100 is 91 or more counts
+// a hit in the actor's +0xA4; the hit that reaches the count plays the sound on channel 5.
+void random_sound(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& self, std::int32_t hits, std::uint32_t sound);
+
 // The light level of the scene: the brightness of the nine light records.
 void set_lights(std::uint8_t* rdram, float level);
 
