@@ -1,4 +1,4 @@
-// The title scene of mode 100.
+// The title scene of mode 100 and the press-to-start handler beside it.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -127,6 +127,83 @@ TEST_F(TitleSceneTest, AnEarlyPressSkipsTheFirstFigureAndFailedSpawnsWriteNothin
     run(kActor);
     EXPECT_EQ(scene.state(), 70);
     run(kActor);  // recycling skips the missing tiles
+}
+
+class PressToStartTest : public test::SceneTest {
+protected:
+    PressToStartTest() {
+        recomp::store_f64(rdram, game::kPromptPulseRange, 255.0);
+        state().set_title_timer(5);
+    }
+    void run_handler() { recomp::call<void>(rdram, &ctx, func_8008191C, 0u); }
+    game::RetraceTimer timer() const { return game::RetraceTimer::element(rdram, game::kRetraceTimers, 5); }
+    std::uint8_t prompt_alpha() const { return game::ImageElement(rdram, game::kPromptImage).alpha(); }
+};
+
+TEST_F(PressToStartTest, APressOpensThePromptAndTheSecondPressGoesToTheMenu) {
+    input(0).set_hold(12, 3);  // held from before
+    run_handler();
+    EXPECT_EQ(state().mode_step(), 0);
+    input(0).set_hold(12, 1);
+    run_handler();
+    EXPECT_EQ(calls(), Calls{"sound 173 0"});
+    EXPECT_EQ(std::make_tuple(state().mode_step(), fade().state(), fade().duration()), std::make_tuple(std::uint8_t{1}, std::uint8_t{1}, 30u));
+    run_handler();
+    EXPECT_EQ(state().mode_step(), 2);
+    EXPECT_EQ(game::GamePool(rdram, game::kImagePool).in_use(), 2);
+    EXPECT_FLOAT_EQ(recomp::load_f32(rdram, game::kPromptPulseStep), 4.25f);
+
+    // Pressed again before the timer reaches 56 while the title has not opened the second press: ignored.
+    timer().set_value(10);
+    run_handler();
+    EXPECT_EQ(state().mode_step(), 2);
+    EXPECT_TRUE(calls().empty());
+    state().set_title_bits(0x02);
+    run_handler();
+    EXPECT_EQ(calls(), Calls{"sound 173 0"});
+    EXPECT_EQ(std::make_tuple(state().mode_step(), fade().duration(), fade().colour()), std::make_tuple(std::uint8_t{3}, 60u, std::uint16_t{1}));
+    EXPECT_EQ(timer().free(), 1);
+    run_handler();
+    EXPECT_EQ(state().mode_step(), 3);
+    fade().set_state(3);
+    run_handler();
+    EXPECT_EQ(game::GamePool(rdram, game::kImagePool).in_use(), 0);
+    EXPECT_NE(game::PlayState(rdram, game::kPlayState).draw_skip() & 0x08, 0);
+    run_handler();
+    EXPECT_EQ(std::make_tuple(state().requested_mode(), state().leave_retraces(), state().mode_step()),
+              std::make_tuple(std::int16_t{300}, 30u, std::uint8_t{5}));
+    EXPECT_TRUE(calls().empty());
+}
+
+TEST_F(PressToStartTest, TheTimerSendsTheTitleBackToTheAttractSequence) {
+    state().set_mode_step(2);
+    timer().set_value(56);
+    run_handler();
+    EXPECT_EQ(calls(), Calls{"fade music 120 0"});
+    EXPECT_EQ(std::make_tuple(recomp::load_u16(rdram, game::kPressTimedOut), fade().duration()), std::make_tuple(std::uint16_t{1}, 180u));
+    state().set_mode_step(4);
+    run_handler();
+    EXPECT_EQ(state().requested_mode(), 99);
+    EXPECT_EQ(calls(), Calls{"stop music 0"});
+}
+
+TEST_F(PressToStartTest, ThePulseRisesSnapsAndFalls) {
+    state().set_pulse_counter(0);
+    state().set_pulse_rising(1);
+    state().set_pulse_half_period(60);
+    recomp::store_f32(rdram, game::kPromptPulseStep, 4.25f);
+    recomp::store_f32(rdram, game::kPromptPulseLevel, 0.0f);
+    std::vector<int> alphas;
+    for (int frame = 0; frame < 122; frame++) {
+        recomp::call<void>(rdram, &ctx, func_800817D0, 0u);
+        alphas.push_back(prompt_alpha());
+    }
+    EXPECT_EQ(alphas[0], 4);
+    EXPECT_EQ(alphas[59], 255);                 // 60 x 4.25
+    EXPECT_EQ(alphas[60], 255);                 // the snap frame keeps the alpha
+    EXPECT_EQ(alphas[61], 250);                 // falling from 255
+    EXPECT_EQ(recomp::load_f32(rdram, game::kPromptPulseLevel), 0.0f);  // snapped at the end
+    EXPECT_EQ(state().pulse_rising(), 1);
 }
 
 }  // namespace
