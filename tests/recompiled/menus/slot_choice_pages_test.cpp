@@ -103,6 +103,7 @@ TEST_F(SlotChoicePages, ACursorMoveInTheFrameOfAPressIgnoresThePress) {
 }
 
 TEST_F(SlotChoicePages, TheSlideEndsWithOnlyTheChosenPanelShownAtTheCentre) {
+    for (std::uint32_t s = 0; s < 4; s++) recomp::call<void>(rdram, &ctx, func_80083A18, s, 1u);
     set_cursor(3);
     set_page(kPageSlide);
     EXPECT_EQ(until_page_changes(), 12);
