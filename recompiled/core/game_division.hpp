@@ -23,4 +23,29 @@ inline std::uint32_t remainder_u32(std::uint32_t dividend, std::uint32_t divisor
     return dividend % divisor;
 }
 
+// The console's own results where a divisor comes from game data and must not trap: a zero
+// divisor gives the quotient -1 (1 for a negative dividend) and leaves the dividend as the
+// remainder, as the MIPS divide unit does; the overflowing quotient gives INT32_MIN, remainder 0.
+inline std::int32_t console_quotient_s32(std::int32_t dividend, std::int32_t divisor) {
+    if (divisor == 0) {
+        return dividend < 0 ? 1 : -1;
+    }
+    if (divisor == -1 && dividend == INT32_MIN) {
+        return INT32_MIN;
+    }
+    return dividend / divisor;
+}
+inline std::int32_t console_remainder_s32(std::int32_t dividend, std::int32_t divisor) {
+    if (divisor == 0) {
+        return dividend;
+    }
+    if (divisor == -1) {
+        return 0;
+    }
+    return dividend % divisor;
+}
+inline std::uint32_t console_remainder_u32(std::uint32_t dividend, std::uint32_t divisor) {
+    return divisor == 0 ? dividend : dividend % divisor;
+}
+
 }  // namespace game

@@ -364,10 +364,10 @@ void func_8000DAD0(std::uint8_t* rdram, RegisterContext* ctx) {
     recomp::call(rdram, ctx, level_8000C930, 0u);
 
     state.set_mode_step(0);
-    const bool scaled = (play.byte43() & PlayState::kScaledRecords) != 0;
+    const bool scaled = (play.options() & PlayState::kScaledRecords) != 0;
     recomp::call(rdram, ctx, func_80077D90, scaled ? recomp::load_f32(rdram, game::kPlayRecordScale) : 1.0f);
 
-    reset_message_window(rdram, ctx, {75, 183, 0, 2, 2, std::uint32_t{play.byte6a()}});
+    reset_message_window(rdram, ctx, {75, 183, 0, 2, 2, std::uint32_t{play.reveal_speed()}});
     const game::MessageWindow window(rdram, game::kMessageWindow);
     window.set_blit_mode(1);
     window.set_marker_period(5);

@@ -26,7 +26,7 @@ constexpr std::uint32_t kLoopQueueMessages = 8;
 // The VI features: gamma, gamma dither, divot and dither filter on, or the same with gamma off.
 constexpr std::uint32_t kFeaturesGammaOn = 0x55, kFeaturesGammaOff = 0x56;
 constexpr std::uint16_t kFirstStage = 13;
-constexpr std::uint32_t kInitialWord7c = 0x91050;
+constexpr std::uint32_t kInitialSavedWord = 0x91050;
 constexpr std::uint32_t kWindowDuration = 10;
 constexpr std::uint32_t kTaskGraphics = 1;
 constexpr std::uint32_t kMicrocodeBootSize = 0xD0, kMicrocodeDataSize = 0x800, kDramStackSize = 0x400,
@@ -53,7 +53,7 @@ void func_8000A8E0(std::uint8_t* rdram, RegisterContext* ctx) {
     GfxFrame::element(rdram, game::kGfxFrames, 1).set_framebuffer(game::kFramebuffer1);
     recomp::call(rdram, ctx, osCreateMesgQueue_recomp, glc.queue_address(), glc.messages_address(),
                  kLoopQueueMessages);
-    const bool gamma = (game::PlayState(rdram, game::kPlayState).byte43() & game::PlayState::kGammaOn) != 0;
+    const bool gamma = (game::PlayState(rdram, game::kPlayState).options() & game::PlayState::kGammaOn) != 0;
     recomp::call(rdram, ctx, osViSetSpecialFeatures_recomp, gamma ? kFeaturesGammaOn : kFeaturesGammaOff);
 }
 
@@ -82,13 +82,13 @@ void func_8000A980(std::uint8_t* rdram, RegisterContext* ctx) {
     const game::PlayState play(rdram, game::kPlayState);
     play.set_stage(kFirstStage);
     play.set_next_stage(kFirstStage);
-    play.set_half_b2(0);
+    play.set_alternative_start(0);
     play.set_byte34(1);
     play.set_pause(0);
     play.set_current_character(0);
     play.set_play_kind(0);
     play.set_draw_skip(0);
-    play.set_word7c(kInitialWord7c);
+    play.set_saved_word(kInitialSavedWord);
     play.set_float3c(0.0f);
 
     state.set_mode_step(0);

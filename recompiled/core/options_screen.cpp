@@ -134,7 +134,7 @@ void func_80010208(std::uint8_t* rdram, RegisterContext* ctx) {
                     recomp::call<void>(rdram, ctx, func_800074A8, 0);
                 }
             } else if (cursor == kSpeedItem) {
-                play.set_byte6a(on ? kSlowSetting : kFastSetting);
+                play.set_reveal_speed(on ? kSlowSetting : kFastSetting);
             } else if (cursor == kGammaItem) {
                 recomp::call(rdram, ctx, osViSetSpecialFeatures_recomp, on ? kFeaturesGammaOn : kFeaturesGammaOff);
             }

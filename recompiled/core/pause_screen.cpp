@@ -133,7 +133,7 @@ private:
         element.set_value0a(static_cast<std::uint16_t>(element.height() + y));
     }
     void load_picture() const {
-        recomp::call<void>(rdram_, ctx_, func_8001392C, byte(game::kPausePictures + play_.selection()));
+        recomp::call<void>(rdram_, ctx_, func_8001392C, byte(game::kPausePictures + play_.progress_index()));
     }
     // Puts the image back where it was, closes the pooled element set and releases the handle.
     void close_screen() const {
@@ -189,7 +189,7 @@ void Pause::in_play() {
             set_byte(game::kPauseTransition, kDarkening);
             set_half(game::kPauseFlagB, 1);
             set_half(game::kPauseFlagA, 1);
-            set_half(game::kPauseSavedSelection, play_.selection());
+            set_half(game::kPauseSavedSelection, play_.progress_index());
             set_half(game::kPauseSavedCharacter, play_.current_character());
         }
         break;
@@ -320,11 +320,11 @@ void Pause::active() {
         const std::uint8_t highest = (static_cast<std::uint32_t>(play_.progress() >> 32) & kSixthSelection) != 0 ? 5 : 4;
         set_half(game::kPauseHighestSelection, highest);
         if (scan(kStickX, true)) {
-            play_.set_selection(play_.selection() < highest ? play_.selection() + 1 : 0);
+            play_.set_progress_index(play_.progress_index() < highest ? play_.progress_index() + 1 : 0);
             sound(kSoundMove);
         }
         if (scan(kStickX, false)) {
-            play_.set_selection(play_.selection() > 0 ? play_.selection() - 1 : highest);
+            play_.set_progress_index(play_.progress_index() > 0 ? play_.progress_index() - 1 : highest);
             sound(kSoundMove);
         }
     } else {
@@ -359,7 +359,7 @@ void Pause::resume_play() const {
     restore_draw_skip();
     set_half(game::kPauseScreenUp, 0);
     const std::uint32_t current = play_.current_character();
-    if (play_.selection() == half(game::kPauseSavedSelection)) {
+    if (play_.progress_index() == half(game::kPauseSavedSelection)) {
         const std::uint32_t saved = half(game::kPauseSavedCharacter);
         if (current != saved) {
             const std::uint32_t to = game::kCharacterRecords + kCharacterBlock + game::CharacterRecord::kSize * current;

@@ -73,8 +73,8 @@ void func_8000BB58(std::uint8_t* rdram, RegisterContext* ctx) {
 void func_8000BAD0(std::uint8_t* rdram, RegisterContext* ctx) {
     recomp::Frame frame(ctx, 0x18);
     const game::PlayState play(rdram, game::kPlayState);
-    if (static_cast<std::int16_t>(play.half22()) >= kItemsPerLife) {
-        play.set_half22(static_cast<std::uint16_t>(play.half22() - kItemsPerLife));
+    if (static_cast<std::int16_t>(play.items()) >= kItemsPerLife) {
+        play.set_items(static_cast<std::uint16_t>(play.items() - kItemsPerLife));
         play.set_lives(recomp::low_half(static_cast<std::uint32_t>(
             zentorik::cheats::filter_lives_store(play.lives_address(), play.lives() + 1))));
         play.set_progress(play.progress() | kLifeFromItems);

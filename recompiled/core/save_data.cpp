@@ -6,6 +6,7 @@
 // while the busy word is set). The runtime's save writer stores the image in the save file.
 #include <array>
 
+#include "core/fresh_save_slot.hpp"
 #include "core/game_threads.hpp"
 #include "recompiled/core_records.hpp"
 #include "recompiled/game_symbols.hpp"
@@ -75,23 +76,6 @@ void verify(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t descriptor,
     v.set_first_block(recomp::low_byte(first_block));
     v.set_blocks(blocks);
     recomp::call(rdram, ctx, func_800022DC, descriptor);
-}
-
-// A fresh slot's fields; the bytes the game leaves unset keep what they hold.
-void build_fresh_slot(const SaveSlot& slot) {
-    for (std::uint32_t i = 0; i < SaveSlot::kBytes00Count; i++) {
-        slot.set_bytes00(i, 0);
-    }
-    slot.set_byte10(0);
-    slot.set_half12(25);
-    slot.set_half14(2);
-    slot.set_half16(0);
-    slot.set_progress(0);
-    slot.set_word20(0x91050);
-    slot.set_byte24(0);
-    for (std::uint32_t i = 0; i < SaveSlot::kSavedValuesCount; i++) {
-        slot.set_saved_values(i, 0);
-    }
 }
 
 void start_save_thread(std::uint8_t* rdram, RegisterContext* ctx, const game::GameThreadSpec& spec) {
@@ -191,8 +175,8 @@ void func_80002470(std::uint8_t* rdram, RegisterContext* ctx) {
         recomp::store_u32(rdram, slots + i, 0);
     }
     for (std::uint32_t k = 0; k < game::kSaveSlotsCount; k++) {
-        build_fresh_slot(SaveSlot::element(rdram, game::kSaveSlots, k));
-        build_fresh_slot(SaveSlot::element(rdram, slots, k));
+        game::fill_fresh_slot(SaveSlot::element(rdram, game::kSaveSlots, k));
+        game::fill_fresh_slot(SaveSlot::element(rdram, slots, k));
     }
     if (eeprom_write(rdram, ctx, kSlotsBlock, slots, game::kSaveSlotsCount * SaveSlot::kSize) != 0) {
         set_status(rdram, kAccessError);

@@ -130,7 +130,7 @@ void level_8000C930(std::uint8_t* rdram, RegisterContext* ctx) {
         recomp::store_u32(rdram, game::kStageRecordsSource + b, recomp::load_u32(rdram, game::kStageRecords + b));
     }
     game::CharacterRecord::element(rdram, game::kCharacterRecords, 0).set_height(stage_record(rdram, play.stage()).height());
-    play.set_half_b2(0);
+    play.set_alternative_start(0);
 }
 
 // Stage set-up for the stage in the word at a0: the player's placement, the placed objects, the
@@ -150,14 +150,14 @@ void func_8000D420(std::uint8_t* rdram, RegisterContext* ctx) {
     const game::StageRecord record = stage_record(rdram, stage);
     const auto place_player = [&](const game::StagePlacement& at) {
         const auto slot = recomp::call<std::int32_t>(
-            rdram, ctx, func_800238B0, 0, play.selection(), recomp::float_bits(at.pos(0)), recomp::float_bits(at.pos(1)),
+            rdram, ctx, func_800238B0, 0, play.progress_index(), recomp::float_bits(at.pos(0)), recomp::float_bits(at.pos(1)),
             recomp::float_bits(at.pos(2)), recomp::float_bits(0.0f),
             recomp::float_bits(recomp::s32_to_f32(at.rotation())), recomp::float_bits(0.0f));
         recomp::store_u16(rdram, frame.at(0x2E), recomp::low_half(static_cast<std::uint32_t>(slot)));
         game::CharacterRecord::element(rdram, game::kCharacterRecords, play.current_character())
             .set_object_slot(static_cast<std::int16_t>(slot));
     };
-    if (play.half_b2() == kPlacementB) {
+    if (play.alternative_start() == kPlacementB) {
         place_player(record.placements(1));
         play.set_byte6d(1);
     } else if (((stage == 13 || stage == 15 || stage == 16) && is_scene_mode(mode)) || mode == 200) {

@@ -132,7 +132,7 @@ void func_80010D28(std::uint8_t* rdram, RegisterContext* ctx) {
         if (switch_on && counter(rdram, 4 * 3) != 0 && counter(rdram, 4 * 2) != 0 && counter(rdram, 0) != 0 &&
             counter(rdram, 4 * 1) != 0) {
             request_leave(rdram, ctx);
-            play.set_half_b2(1);
+            play.set_alternative_start(1);
         }
     }
     if (play.area() != kNoArea) {
@@ -180,7 +180,7 @@ void func_80010F48(std::uint8_t* rdram, RegisterContext* ctx) {
         recomp::call<void>(rdram, ctx, func_80080FCC, game::kSelectorGroup, marker, 1,
                            static_cast<std::uint32_t>(recomp::load_u8(rdram, game::kSelectorRow)));
     }
-    recomp::store_u32(rdram, game::kSelectorGroupImage, game::kSelectorGroupImages + 4032u * play.byte_bb());
+    recomp::store_u32(rdram, game::kSelectorGroupImage, game::kSelectorGroupImages + 4032u * play.loop_frame_index());
     recomp::call<void>(rdram, ctx, func_80080F10, list, game::kSelectorGroup);
     recomp::store_u32(rdram, list_word, recomp::load_u32(rdram, list));
 }

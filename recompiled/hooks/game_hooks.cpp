@@ -51,10 +51,10 @@ bool enabled(bool (*entry)()) { return entry != nullptr && entry(); }
 bool write_slot(std::uint8_t* rdram, const RegisterContext* ctx, std::uint8_t n) {
     const game::SaveSlot slot = game::SaveSlot::element(rdram, game::kSaveSlots, n);
     const game::PlayState play(rdram, game::kPlayState);
-    slot.set_half16(play.half22());
+    slot.set_items(play.items());
     slot.set_progress(play.progress());
-    slot.set_word20(play.word7c());
-    slot.set_byte24(play.byte43());
+    slot.set_saved_word(play.saved_word());
+    slot.set_options(play.options());
     for (std::uint32_t i = 0; i < game::SaveSlot::kSavedValuesCount; i++) {
         slot.set_saved_values(i, play.saved_values(i));
     }

@@ -140,7 +140,7 @@ void func_800040D0(std::uint8_t* rdram, RegisterContext* ctx) {
     const CameraState cam(rdram, game::kCameraState);
     const PlayState play(rdram, game::kPlayState);
     const game::StageEnvironment entry = game::StageEnvironment::element(rdram, game::kStageEnvironments, start);
-    const bool alternative = play.half_b2() == camera::kAlternativeStart;
+    const bool alternative = play.alternative_start() == camera::kAlternativeStart;
     for (std::uint32_t i = 0; i < 3; i++) {
         cam.set_target(i, alternative ? entry.alternative_position(i) : entry.start_position(i));
     }

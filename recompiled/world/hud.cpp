@@ -119,7 +119,7 @@ void func_8007F958(std::uint8_t* rdram, RegisterContext* ctx) {
         recomp::call<void>(rdram, ctx, func_8007FE6C);
         hud::draw(rdram, ctx, cursor, hud::kHealth);
     }
-    hud::counter_panel(rdram, ctx, cursor, hud::kCounter, hud::kHideCounter, play.half22(), game::kHudCounterMark);
+    hud::counter_panel(rdram, ctx, cursor, hud::kCounter, hud::kHideCounter, play.items(), game::kHudCounterMark);
     hud::counter_panel(rdram, ctx, cursor, hud::kLives, hud::kHideLives, play.lives(), game::kHudLivesMark);
 
     const std::int32_t notice = recomp::load_s32(rdram, game::kCameraNoticeFrames);

@@ -165,7 +165,7 @@ void Conversation::start(std::uint32_t group_number, std::uint32_t entry_index, 
         talk.set_page_slot(0);
     }
 
-    window.set_speed(play.byte6a());
+    window.set_speed(play.reveal_speed());
     talk.set_page(0);
     talk.set_mode(MessageConversation::kPlain);
     talk.set_end_pending(0);
@@ -219,7 +219,7 @@ void Conversation::start(std::uint32_t group_number, std::uint32_t entry_index, 
 std::uint32_t Conversation::next_page() const {
     talk.set_page(static_cast<std::uint16_t>(talk.page() + 1));
     if (talk.page() < talk.page_count()) {
-        window.set_speed(play.byte6a());
+        window.set_speed(play.reveal_speed());
         talk.set_page_slot(talk.page_slot() + 4);
         open_current_page();
         talk.set_released(0);

@@ -8,8 +8,6 @@
 // as far as the built game code goes. Drop a name when its function is built.
 namespace test::cartridge {
 
-inline const std::vector<std::string> kStandIns = {
-    "func_80031420",  // the scene actor's entry callback (the behaviour of type 484)
-};
+inline const std::vector<std::string> kStandIns = {};
 
 }  // namespace test::cartridge

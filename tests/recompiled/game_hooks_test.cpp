@@ -68,13 +68,13 @@ TEST_F(GameHooksTest, GainedProgressWritesTheRefreshedRecordToItsBlocks) {
     EXPECT_TRUE(g_writes.empty());
 
     set_progress(0x11, 0x20);
-    play.set_half22(0x1616);
-    play.set_word7c(0x20202020);
-    play.set_byte43(0x24);
+    play.set_items(0x1616);
+    play.set_saved_word(0x20202020);
+    play.set_options(0x24);
     for (std::uint32_t i = 0; i < game::PlayState::kSavedValuesCount; i++) {
         play.set_saved_values(i, static_cast<std::uint16_t>(0x100 + i));
     }
-    slot(2).set_half12(0x1212);
+    slot(2).set_health(0x1212);
     ctx.r[reg::a0] = 0xABCD;
     ctx.r[reg::a1] = 0x5678;
     frame();
@@ -85,12 +85,12 @@ TEST_F(GameHooksTest, GainedProgressWritesTheRefreshedRecordToItsBlocks) {
     EXPECT_EQ(g_writes[0].bytes, 80u);
     EXPECT_EQ(recomp::load_u32(rdram, slot(2).progress_address()), 0x11u);  // the word at 0x800F38C8 first
     EXPECT_EQ(recomp::load_u32(rdram, slot(2).progress_address() + 4), 0x20u);
-    EXPECT_EQ(slot(2).half16(), 0x1616);
-    EXPECT_EQ(slot(2).word20(), 0x20202020u);
-    EXPECT_EQ(slot(2).byte24(), 0x24);
+    EXPECT_EQ(slot(2).items(), 0x1616);
+    EXPECT_EQ(slot(2).saved_word(), 0x20202020u);
+    EXPECT_EQ(slot(2).options(), 0x24);
     EXPECT_EQ(slot(2).saved_values(0), 0x100);
     EXPECT_EQ(slot(2).saved_values(17), 0x111);
-    EXPECT_EQ(slot(2).half12(), 0x1212);  // fields the autosave does not own stay
+    EXPECT_EQ(slot(2).health(), 0x1212);  // fields the autosave does not own stay
     EXPECT_EQ(ctx.r[reg::a1], 0x5678u);   // the write ran on a copy of the registers
     EXPECT_EQ(g_stamps, 1);
 

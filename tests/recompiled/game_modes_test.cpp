@@ -179,7 +179,7 @@ TEST_F(ModeInitTest, SceneInitsInstallTheirCallbacksAndResetTheServices) {
 
 TEST_F(ModeInitTest, ThePlayInitLoadsTheStageAndStartsTheOpening) {
     play.set_next_stage(0x0107);
-    play.set_byte6a(3);
+    play.set_reveal_speed(3);
     enter(200, func_8000DAD0);
     EXPECT_EQ(g_log, (Log{rom(game::kGameData1), rom(game::kGameData2), rom(game::kGameData3), rom(game::kSceneData),
                           "stage 0", "scale 1.000000", "message 75 183 0 2 2 3"}));
@@ -228,7 +228,7 @@ TEST_F(ModeInitTest, ThePlayInitsStageAndFadeColour) {
 }
 
 TEST_F(ModeInitTest, ScaledRecordsWhenTheOptionIsOn) {
-    play.set_byte43(0x01);
+    play.set_options(0x01);
     recomp::store_f32(rdram, game::kPlayRecordScale, 0.5f);
     enter(151, func_8000DAD0);
     EXPECT_EQ(g_log[5], "scale 0.500000");

@@ -50,7 +50,7 @@ protected:
 };
 
 TEST_F(GraphicsTaskTest, TheInitCallbackSetsUpGraphicsTheDispatcherAndTheGlobals) {
-    game::PlayState(rdram, game::kPlayState).set_byte43(0x08);
+    game::PlayState(rdram, game::kPlayState).set_options(0x08);
     for (std::uint32_t i = 0; i < 836; i += 4) {
         recomp::store_u32(rdram, game::kStageRecordsSource + i, 0x1000 + i);
     }
@@ -71,7 +71,7 @@ TEST_F(GraphicsTaskTest, TheInitCallbackSetsUpGraphicsTheDispatcherAndTheGlobals
     EXPECT_EQ(play.stage(), 13);
     EXPECT_EQ(play.next_stage(), 13);
     EXPECT_EQ(play.byte34(), 1);
-    EXPECT_EQ(play.word7c(), 0x91050u);
+    EXPECT_EQ(play.saved_word(), 0x91050u);
     const game::ScreenWindow window(rdram, game::kScreenWindow);
     EXPECT_EQ(window.duration(), 10);
     EXPECT_EQ(window.flags(), 0);

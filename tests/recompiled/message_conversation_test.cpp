@@ -68,7 +68,7 @@ protected:
         const game::PlayState play(rdram, game::kPlayState);
         play.set_current_character(kCharacter);
         play.set_hold_counters(kCharacter, input.hold_address(0));
-        play.set_byte6a(kRevealSpeed);
+        play.set_reveal_speed(kRevealSpeed);
         game::CharacterRecord::element(rdram, game::kCharacterRecords, kCharacter).set_object_slot(kObjectSlot);
         character.set_flags(0x4001);
         state.set_callback_bits(0x31);

@@ -108,9 +108,9 @@ TEST_F(OptionsScreenTest, OptionsTakeEffectWhileTheCursorRestsOnThem) {
 
     tap(0, 0, -1);  // item 2
     tap(0, 1, 0);
-    EXPECT_EQ(play.byte6a(), 5);
+    EXPECT_EQ(play.reveal_speed(), 5);
     tap(0, -1, 0);
-    EXPECT_EQ(play.byte6a(), 10);
+    EXPECT_EQ(play.reveal_speed(), 10);
 
     tap(0, 0, -1);  // item 3: the video features every frame
     calls.clear();

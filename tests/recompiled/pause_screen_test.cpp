@@ -108,7 +108,7 @@ TEST_F(PauseScreenTest, APauseDarkensOpensAndBrightens) {
     EXPECT_TRUE(calls.empty());
 
     game::ScreenWindow(rdram, game::kScreenWindow).set_kind(0);
-    play.set_selection(2);
+    play.set_progress_index(2);
     play.set_current_character(1);
     pause();
     EXPECT_EQ(play.pause(), 1);
@@ -192,13 +192,13 @@ TEST_F(PauseScreenTest, TheSelectionWrapsOverFourOrFiveValues) {
         set_counter(1, 0xC0, 1);
         pause();
         set_counter(1, 0xC0, 0);
-        return play.selection();
+        return play.progress_index();
     };
     const auto left = [&] {
         set_counter(1, 0xC0, -1);
         pause();
         set_counter(1, 0xC0, 0);
-        return play.selection();
+        return play.progress_index();
     };
     for (int expected : {1, 2, 3, 4, 0}) EXPECT_EQ(right(), expected);
     EXPECT_EQ(left(), 4);
@@ -269,7 +269,7 @@ TEST_F(PauseScreenTest, ResumingReloadsTheStageAndCopiesAChangedCharacter) {
     // A changed selection spawns the characters anew; stage 2 loads no block.
     play.set_stage(2);
     open_pause_screen();
-    play.set_selection(3);
+    play.set_progress_index(3);
     release_all();
     press(0, 12);
     pause();

@@ -65,15 +65,15 @@ protected:
 };
 
 TEST_F(PlayCallbacksTest, EveryHundredItemsGiveALifeAndLivesStayAtTen) {
-    play.set_half22(250);
+    play.set_items(250);
     play.set_lives(3);
     update();
-    EXPECT_EQ(play.half22(), 150);
+    EXPECT_EQ(play.items(), 150);
     EXPECT_EQ(play.lives(), 4);
     EXPECT_EQ(play.progress(), 0x40000000u);
     EXPECT_EQ(calls, (std::vector<std::string>{"sound 77"}));
     update();
-    EXPECT_EQ(play.half22(), 50);
+    EXPECT_EQ(play.items(), 50);
     EXPECT_EQ(play.lives(), 5);
 
     struct Case {

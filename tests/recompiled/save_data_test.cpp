@@ -97,9 +97,9 @@ TEST_F(SaveDataTest, AnErasedEepromGetsFreshSlotsThenTheSignature) {
     EXPECT_TRUE(std::equal(std::begin(kSignature), std::end(kSignature), g_eeprom.image.begin()));
     for (std::uint32_t k = 0; k < 4; k++) {
         const SaveSlot slot = SaveSlot::element(rdram, game::kSaveSlots, k);
-        EXPECT_EQ(slot.half12(), 25);
-        EXPECT_EQ(slot.half14(), 2);
-        EXPECT_EQ(slot.word20(), 0x91050u);
+        EXPECT_EQ(slot.health(), 25);
+        EXPECT_EQ(slot.lives(), 2);
+        EXPECT_EQ(slot.saved_word(), 0x91050u);
         const std::size_t at = 16 + 80 * k;  // the same fields in the image, big-endian
         EXPECT_EQ(g_eeprom.image[at + 0x13], 25);
         EXPECT_EQ(g_eeprom.image[at + 0x15], 2);
@@ -175,13 +175,13 @@ TEST_F(SaveDataTest, SaveFailuresSetTheirStatus) {
 
 TEST_F(SaveDataTest, EraseWritesEveryByteAndLeavesTheStatus) {
     store_signature_in_eeprom();
-    SaveSlot::element(rdram, game::kSaveSlots, 0).set_word20(77);
+    SaveSlot::element(rdram, game::kSaveSlots, 0).set_saved_word(77);
     EXPECT_EQ(run(func_80002AF4), with_thread_end({"write 0 512"}));
     EXPECT_EQ(status(), 7);
     for (std::uint8_t b : g_eeprom.image) {
         ASSERT_EQ(b, 0xFF);
     }
-    EXPECT_EQ(SaveSlot::element(rdram, game::kSaveSlots, 0).word20(), 77u);
+    EXPECT_EQ(SaveSlot::element(rdram, game::kSaveSlots, 0).saved_word(), 77u);
     g_eeprom = FakeEeprom{};
     g_eeprom.fail_call = 0;
     run(func_80002AF4);

@@ -167,7 +167,7 @@ TEST_F(StageLoaderTest, TheLoaderRunsItsStepsInOrderAndRestoresTheStageRecords) 
     EXPECT_EQ(game::StageRecord::element(rdram, game::kStageRecordsSource, 3).height(), 103.0f);
     EXPECT_EQ(game::CharacterRecord::element(rdram, game::kCharacterRecords, 0).height(), 103.0f);
     EXPECT_EQ(play.area(), 0xFFFF);
-    EXPECT_EQ(play.half_b2(), 0);
+    EXPECT_EQ(play.alternative_start(), 0);
     EXPECT_EQ(recomp::load_u32(rdram, kTestStackTop - 0x48 + 0x44), 3u);  // the stage number word
 }
 
@@ -190,8 +190,8 @@ TEST_F(StageLoaderTest, TheSetUpPlacesThePlayerAndGivesItsHitPoints) {
         calls.clear();
         state.set_current_mode(c.mode);
         state.set_pre_draw_bits(0x07);
-        play.set_selection(4);
-        play.set_half_b2(c.selector);
+        play.set_progress_index(4);
+        play.set_alternative_start(c.selector);
         play.set_current_character(1);
         recomp::store_u32(rdram, 0x80200000, c.stage);
         recomp::call<void>(rdram, &ctx, func_8000D420, 0x80200000u);
@@ -206,7 +206,7 @@ TEST_F(StageLoaderTest, TheSetUpPlacesThePlayerAndGivesItsHitPoints) {
     // The hit points go through the port's health filter: 250 with infinite health on.
     play.set_health(80);
     state.set_current_mode(500);
-    play.set_half_b2(0);
+    play.set_alternative_start(0);
     recomp::store_u32(rdram, 0x80200000, 2);
     game::GameObject::element(rdram, game::kGameObjects, 12).set_in_use(1);
     recomp::call<void>(rdram, &ctx, func_8000D420, 0x80200000u);

@@ -151,7 +151,7 @@ TEST_F(TestSelectorTest, ConfirmPlaysOrLeavesAndTheCombinationNeedsAction13) {
     counter(0x34, 1);
     frame();
     EXPECT_EQ(recomp::load_u8(rdram, game::kPauseScreenState), 99);
-    EXPECT_EQ(play.half_b2(), 1);
+    EXPECT_EQ(play.alternative_start(), 1);
 
     play.set_area(3);
     frame();

@@ -150,17 +150,17 @@ TEST_F(StageBlocksTest, TheCollisionMeshesStayInsideTheVertexBuffer) {
 }
 
 TEST_F(StageBlocksTest, TheStagesCompressedAssetDecodesToItsImage) {
-    const std::uint8_t set_index = recomp::load_u8(rdram, game::kAssetSetIndexes + kSmallStage);
+    const std::uint8_t set_index = recomp::load_u8(rdram, game::kAssetSetIndices + kSmallStage);
     const game::AssetSet set = game::AssetSet::element(rdram, game::kAssetSets, set_index);
-    ASSERT_EQ(set.entry_count(), 1);
+    ASSERT_EQ(set.count(), 1);
     const std::uint16_t number = game::AssetSetEntry::element(rdram, set.entries(), 0).asset();
     ASSERT_EQ(number, kSmallStageAsset);
     const game::AssetDescriptor asset = game::AssetDescriptor::element(
-        rdram, game::kExtraAssetDescriptors, number - game::AssetDescriptor::kFirstExtra);
-    ASSERT_EQ(asset.kind(), game::AssetDescriptor::kCompressed);
+        rdram, game::kHighAssets, number - game::AssetDescriptor::kFirstExtra);
+    ASSERT_EQ(asset.kind(), game::AssetDescriptor::kPacked);
 
     // As the asset loader reads it: the stream to the staging buffer, decoded to the asset area.
-    const std::vector<std::uint8_t> stream = rom_bytes(kSpriteAssets.rom + asset.rom_offset(), asset.compressed_bytes());
+    const std::vector<std::uint8_t> stream = rom_bytes(kSpriteAssets.rom + asset.rom_offset(), asset.packed_bytes());
     ASSERT_TRUE(recomp::copy_to_rdram(rdram, game::kAssetStaging, stream.data(), stream.size()));
     const std::uint32_t words = 0x80600000;
     recomp::store_u32(rdram, words, game::kAssetStaging);
@@ -169,7 +169,7 @@ TEST_F(StageBlocksTest, TheStagesCompressedAssetDecodesToItsImage) {
     const std::vector<std::uint8_t> image = small_stage_asset();
     EXPECT_EQ(recomp::load_u32(rdram, words + 4), kSpriteAssetArea + image.size());
     EXPECT_EQ(test::read_bytes(rdram, kSpriteAssetArea, image.size()), image);
-    EXPECT_GE(8u * asset.units(), image.size());
+    EXPECT_GE(8u * asset.length(), image.size());
 }
 
 }  // namespace

@@ -85,7 +85,7 @@ TEST_F(CameraTest, TheStageSetUpPlacesTheCameraBehindTheStartFacing) {
     EXPECT_EQ(recomp::load_u16(rdram, game::kCameraMachineHalf), 0);
     EXPECT_EQ(g_calls, (std::vector<std::string>{"modes"}));
 
-    play.set_half_b2(1);  // the alternative start, on stage 6: turned round and fixed
+    play.set_alternative_start(1);  // the alternative start, on stage 6: turned round and fixed
     play.set_stage(6);
     recomp::call<void>(rdram, &ctx, func_800040D0, 2u);
     EXPECT_EQ(std::make_tuple(cam.target(0), play.camera_heading(), cam.mode(), cam.locked(), cam.collision()),

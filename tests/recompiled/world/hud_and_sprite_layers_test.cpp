@@ -175,7 +175,7 @@ TEST_F(HudTest, CountersPlaceTheirMarkBeforeTheFirstDigitAndTheCameraPictureFoll
         std::uint32_t column;
     };
     for (const Case c : {Case{9, 3}, Case{10, 2}, Case{999, 1}}) {
-        play.set_half22(c.value);
+        play.set_items(c.value);
         g_hud.clear();
         recomp::call<void>(rdram, &ctx, func_8007F958, kCursor);
         const std::vector<std::string> counter(g_hud.begin() + 1, g_hud.begin() + 5);

@@ -2,6 +2,7 @@
 
 #include "recomp/rdram.hpp"
 #include "recompiled/game_symbols.hpp"
+#include "recompiled/objects_records.hpp"
 #include "recompiled/world_records.hpp"
 #include "support/adaptive_huffman_encoder.hpp"
 #include "support/cartridge/stage.hpp"
@@ -48,24 +49,24 @@ void write_asset_tables(std::uint8_t* rdram) {
         loader.set_next_free(kSpriteAssetArea);
     }
     for (std::uint32_t s = 0; s < kStages; s++) {
-        recomp::store_u8(rdram, game::kAssetSetIndexes + s, s == kSmallStage ? kSmallStageSet : kEmptySet);
+        recomp::store_u8(rdram, game::kAssetSetIndices + s, s == kSmallStage ? kSmallStageSet : kEmptySet);
     }
     const game::AssetSet empty = game::AssetSet::element(rdram, game::kAssetSets, kEmptySet);
-    empty.set_entry_count(0);
+    empty.set_count(0);
     empty.set_start(0);
     empty.set_entries(kSetEntries);
     const game::AssetSet set = game::AssetSet::element(rdram, game::kAssetSets, kSmallStageSet);
-    set.set_entry_count(1);
+    set.set_count(1);
     set.set_start(0);
     set.set_entries(kSetEntries);
 
     const AssetDescriptor asset =
-        AssetDescriptor::element(rdram, game::kExtraAssetDescriptors, kSmallStageAsset - AssetDescriptor::kFirstExtra);
+        AssetDescriptor::element(rdram, game::kHighAssets, kSmallStageAsset - AssetDescriptor::kFirstExtra);
     asset.set_rom_offset(kSmallStageAssetOffset);
-    asset.set_units(static_cast<std::uint16_t>(units_of(small_stage_asset().size())));
-    asset.set_kind(AssetDescriptor::kCompressed);
+    asset.set_length(static_cast<std::uint16_t>(units_of(small_stage_asset().size())));
+    asset.set_kind(AssetDescriptor::kPacked);
     asset.set_stored_bytes(0);
-    asset.set_compressed_bytes(static_cast<std::uint32_t>(compressed_asset().size()));
+    asset.set_packed_bytes(static_cast<std::uint32_t>(compressed_asset().size()));
 }
 
 void write_asset_entries(std::uint8_t* rdram) {

@@ -1,0 +1,288 @@
+// The pooled image element sets: the tiled backdrop (the scene pool), and the choice page, the
+// option page, the dialogue panel and the prompt set (the image pool, one set at a time). Each set
+// is opened (its elements taken into the pool and placed), restyled every frame where it has a
+// cursor, and closed (its handles released in list order). Game-loop thread only.
+#include <cstdint>
+
+#include "menus/menu_screen.hpp"
+
+namespace {
+namespace image_element_sets {
+
+constexpr std::uint32_t kBackdropKinds = 5, kGalleryBackdrop = 1, kChoiceBackdrop = 0, kOptionBackdrop = 3;
+constexpr std::uint32_t kFirstTileRecord = 5, kTilesPerPass = 9, kFirstExtraRecord = 24, kExtras = 10;
+constexpr std::uint8_t kTileLayer = 10, kExtraLayer = 20;
+constexpr std::uint32_t kSkippedChoiceRecord = 5, kChoiceElements = 28;
+constexpr std::uint32_t kOptionElements = 55;
+constexpr std::uint8_t kDimmed = 0x88, kOpaque = 0xFF, kHidden = 0;
+constexpr std::uint8_t kBlinkBit = 0x20;
+constexpr std::uint8_t kPanelLayer = 110, kPromptLayer = 100;
+constexpr std::uint16_t kPanelPaletteEntry = 13;
+constexpr std::uint8_t kOptionFormWithoutExit = 3;
+
+void init_pool(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t header, std::uint32_t elements,
+               std::uint32_t handles) {
+    recomp::call<std::uint32_t>(rdram, ctx, func_800151B4, header, elements, handles, game::kImagePoolElementsCount);
+}
+void init_image_pool(std::uint8_t* rdram, RegisterContext* ctx) {
+    init_pool(rdram, ctx, game::kImagePool, game::kImagePoolElements, game::kImagePoolHandles);
+}
+std::uint32_t take(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t pool, std::uint32_t record) {
+    return recomp::call<std::uint32_t>(rdram, ctx, func_80015200, pool, record);
+}
+void release(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t pool, std::uint32_t handle) {
+    recomp::call<void>(rdram, ctx, func_80015258, pool, handle);
+}
+std::uint32_t record_at(const std::uint8_t* rdram, std::uint32_t table, std::uint32_t i) {
+    return recomp::load_u32(rdram, table + 4 * i);
+}
+game::ImageElement image(std::uint8_t* rdram, std::uint32_t handle) {
+    return game::menus::pooled(rdram, game::kImagePool, handle);
+}
+game::ImageElement listed(std::uint8_t* rdram, std::uint32_t list, std::uint32_t position) {
+    return image(rdram, recomp::load_u32(rdram, list + 4 * position));
+}
+
+// The alpha of a highlighted element this frame, then the blink counter's step: back to 0x20 on
+// a cursor move, else one more (a byte).
+bool blinked_off(const std::uint8_t* rdram, std::uint32_t counter) {
+    return (recomp::load_u8(rdram, counter) & kBlinkBit) != 0;
+}
+void step_blink(std::uint8_t* rdram, std::uint32_t counter, std::uint32_t last, std::uint8_t cursor) {
+    if (cursor != recomp::load_u8(rdram, last)) {
+        recomp::store_u8(rdram, counter, kBlinkBit);
+    } else {
+        recomp::store_u8(rdram, counter, static_cast<std::uint8_t>(recomp::load_u8(rdram, counter) + 1));
+    }
+    recomp::store_u8(rdram, last, cursor);
+}
+
+void write_first_palette_entry(std::uint8_t* rdram, const game::ImageElement& e) {
+    recomp::store_u16(rdram, e.palette(), kPanelPaletteEntry);
+}
+
+}  // namespace image_element_sets
+}  // namespace
+
+// Builds the tiled backdrop of kind a0 in the scene pool (a kind of 5 or more: none).
+void func_80089130(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace image_element_sets;
+    const std::uint32_t kind = recomp::arg_u32(ctx, reg::a0);
+    recomp::Frame frame(ctx, 0x20);
+    init_pool(rdram, ctx, game::kSceneImagePool, game::kSceneImagePoolElements, game::kSceneImagePoolHandles);
+    if (kind >= kBackdropKinds) {
+        return;
+    }
+    recomp::store_s16(rdram, game::kBackdropCount, 0);
+    const auto append = [&](std::uint32_t record, std::uint8_t layer, bool placed, std::int32_t x, std::int32_t y) {
+        const game::ImageElement e(rdram, record);
+        if (placed) {
+            e.set_x(recomp::low_half(static_cast<std::uint32_t>(x)));
+            e.set_y(recomp::low_half(static_cast<std::uint32_t>(y)));
+        }
+        e.set_sort_key(layer);
+        const std::uint32_t handle = take(rdram, ctx, game::kSceneImagePool, record);
+        const std::int16_t count = recomp::load_s16(rdram, game::kBackdropCount);
+        recomp::store_u16(rdram, game::kBackdropHandles + 2 * static_cast<std::uint32_t>(count), recomp::low_half(handle));
+        recomp::store_s16(rdram, game::kBackdropCount, static_cast<std::int16_t>(count + 1));
+    };
+    for (std::uint32_t pass = 0; pass < 2; pass++) {
+        const std::int32_t x0 = 16 + 48 * static_cast<std::int32_t>(pass);
+        std::uint32_t entry = kFirstTileRecord + kTilesPerPass * pass;
+        for (const std::int32_t top : {12, 84, 156}) {
+            for (std::int32_t column = 0; column < 3; column++) {
+                append(record_at(rdram, game::kPooledElementRecords, entry++), kTileLayer, true, x0 + 96 * column, top);
+            }
+        }
+    }
+    const std::uint32_t palette = recomp::load_u32(rdram, game::kBackdropPalettes + 4 * kind);
+    for (std::uint32_t pass = 0; pass < 2; pass++) {
+        game::ImageElement(rdram, record_at(rdram, game::kPooledElementRecords, kFirstTileRecord + kTilesPerPass * pass))
+            .set_palette(palette);
+    }
+    if (kind == kGalleryBackdrop) {
+        for (std::uint32_t i = 0; i < kExtras; i++) {
+            append(record_at(rdram, game::kPooledElementRecords, kFirstExtraRecord + i), kExtraLayer, false, 0, 0);
+        }
+    }
+}
+
+// Releases every backdrop handle; the count keeps its value.
+void func_8008943C(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace image_element_sets;
+    recomp::Frame frame(ctx, 0x18);
+    const std::int16_t count = recomp::load_s16(rdram, game::kBackdropCount);
+    for (std::int32_t i = 0; i < count; i++) {
+        release(rdram, ctx, game::kSceneImagePool,
+                recomp::load_u16(rdram, game::kBackdropHandles + 2 * static_cast<std::uint32_t>(i)));
+    }
+}
+
+// Opens the choice page: backdrop 0 and its 28 elements, styled for cursor 0.
+void func_80088640(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace image_element_sets;
+    recomp::Frame frame(ctx, 0x18);
+    init_image_pool(rdram, ctx);
+    recomp::call<void>(rdram, ctx, func_80089130, kChoiceBackdrop);
+    recomp::store_u16(rdram, game::kChoicePageCount, 0);
+    for (std::uint32_t entry = 0; entry <= kChoiceElements; entry++) {
+        if (entry == kSkippedChoiceRecord) {
+            continue;
+        }
+        const std::uint16_t count = recomp::load_u16(rdram, game::kChoicePageCount);
+        recomp::store_u32(rdram, game::kChoicePageHandles + 4 * std::uint32_t{count},
+                          take(rdram, ctx, game::kImagePool, record_at(rdram, game::kChoicePageRecords, entry)));
+        recomp::store_u16(rdram, game::kChoicePageCount, static_cast<std::uint16_t>(count + 1));
+    }
+    recomp::call<void>(rdram, ctx, func_80088844, 0u);
+}
+
+// Restyles the choice page for cursor a0: the chosen choice blinks (choice 0 with its three marks).
+void func_80088844(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace image_element_sets;
+    const std::uint8_t cursor = recomp::low_byte(recomp::arg_u32(ctx, reg::a0));
+    const bool off = blinked_off(rdram, game::kChoiceBlink);
+    for (std::uint32_t j = 0; j < 4; j++) {
+        listed(rdram, game::kChoicePageHandles, 21 + j).set_alpha(j == cursor && off ? kHidden : kDimmed);
+    }
+    for (std::uint32_t p = 25; p <= 27; p++) {
+        listed(rdram, game::kChoicePageHandles, p).set_alpha(cursor == 0 && off ? kHidden : kDimmed);
+    }
+    step_blink(rdram, game::kChoiceBlink, game::kChoiceLastCursor, cursor);
+}
+
+// Closes the choice page: the backdrop, then the page's handles in list order.
+void func_800887C4(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace image_element_sets;
+    recomp::Frame frame(ctx, 0x18);
+    recomp::call<void>(rdram, ctx, func_8008943C);
+    const std::uint16_t count = recomp::load_u16(rdram, game::kChoicePageCount);
+    for (std::uint32_t i = 0; i < count; i++) {
+        release(rdram, ctx, game::kImagePool, recomp::load_u32(rdram, game::kChoicePageHandles + 4 * i));
+    }
+}
+
+// Opens the option page in mode a0: backdrop 3 and its 55 elements (mode 3 without the exit row).
+void func_80088A80(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace image_element_sets;
+    const std::uint8_t mode = recomp::low_byte(recomp::arg_u32(ctx, reg::a0));
+    recomp::Frame frame(ctx, 0x18);
+    init_image_pool(rdram, ctx);
+    recomp::call<void>(rdram, ctx, func_80089130, kOptionBackdrop);
+    for (std::uint32_t i = 0; i < kOptionElements; i++) {
+        recomp::store_u32(rdram, game::kOptionPageHandles + 4 * i,
+                          take(rdram, ctx, game::kImagePool, record_at(rdram, game::kOptionPageRecords, i)));
+    }
+    for (const std::uint32_t p : {9u, 23u, 37u, 50u}) {
+        listed(rdram, game::kOptionPageHandles, p).set_visible(mode == kOptionFormWithoutExit ? 0 : 1);
+    }
+    recomp::call<void>(rdram, ctx, func_80088CC4, 0u);
+}
+
+// Restyles the option page for cursor a0 and the four option bits' on/off pairs.
+void func_80088CC4(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace image_element_sets;
+    const std::uint8_t cursor = recomp::low_byte(recomp::arg_u32(ctx, reg::a0));
+    const bool off = blinked_off(rdram, game::kOptionBlink);
+    for (std::uint32_t j = 0; j < 5; j++) {
+        listed(rdram, game::kOptionPageHandles, 46 + j).set_alpha(j == cursor && off ? kHidden : kDimmed);
+    }
+    step_blink(rdram, game::kOptionBlink, game::kOptionLastCursor, cursor);
+    const std::uint8_t options = game::PlayState(rdram, game::kPlayState).options();
+    for (std::uint32_t i = 0; i < 4; i++) {
+        const bool on = ((options >> i) & 1) != 0;
+        listed(rdram, game::kOptionPageHandles, 42 + i).set_alpha(on ? kDimmed : kHidden);
+        listed(rdram, game::kOptionPageHandles, 51 + i).set_alpha(on ? kHidden : kDimmed);
+    }
+}
+
+// Closes the option page: the backdrop, then its 55 handles.
+void func_80088C64(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace image_element_sets;
+    recomp::Frame frame(ctx, 0x18);
+    recomp::call<void>(rdram, ctx, func_8008943C);
+    for (std::uint32_t i = 0; i < kOptionElements; i++) {
+        release(rdram, ctx, game::kImagePool, recomp::load_u32(rdram, game::kOptionPageHandles + 4 * i));
+    }
+}
+
+// Opens the dialogue panel at (a0, a1): four elements in a 2 x 2 block, and tells the message
+// window that the panel is open.
+void func_800894B8(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace image_element_sets;
+    const auto x = static_cast<std::int16_t>(recomp::arg_u32(ctx, reg::a0));
+    const auto y = static_cast<std::int16_t>(recomp::arg_u32(ctx, reg::a1));
+    recomp::Frame frame(ctx, 0x20);
+    init_image_pool(rdram, ctx);
+    for (std::uint32_t i = 0; i < game::kDialoguePanelRecordsCount; i++) {
+        recomp::store_u16(rdram, game::kDialoguePanelHandles + 2 * i,
+                          recomp::low_half(take(rdram, ctx, game::kImagePool,
+                                                record_at(rdram, game::kDialoguePanelRecords, i))));
+    }
+    for (std::uint32_t i = 0; i < game::kDialoguePanelRecordsCount; i++) {
+        const game::ImageElement e = image(rdram, recomp::load_u16(rdram, game::kDialoguePanelHandles + 2 * i));
+        game::menus::place(e, x + 128 * static_cast<std::int32_t>(i & 1), y + 24 * static_cast<std::int32_t>(i >> 1));
+    }
+    write_first_palette_entry(rdram, image(rdram, recomp::load_u16(rdram, game::kDialoguePanelHandles)));
+    for (std::uint32_t i = 0; i < game::kDialoguePanelRecordsCount; i++) {
+        const game::ImageElement e = image(rdram, recomp::load_u16(rdram, game::kDialoguePanelHandles + 2 * i));
+        e.set_alpha(kDimmed);
+        e.set_sort_key(kPanelLayer);
+        e.set_visible(1);
+    }
+    const game::MessageWindow w(rdram, game::kMessageWindow);
+    w.set_conversation_flags(w.conversation_flags() | game::MessageWindow::kPoolReady);
+}
+
+// Closes the dialogue panel.
+void func_80089A4C(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace image_element_sets;
+    recomp::Frame frame(ctx, 0x18);
+    for (std::uint32_t i = 0; i < game::kDialoguePanelRecordsCount; i++) {
+        release(rdram, ctx, game::kImagePool, recomp::load_u16(rdram, game::kDialoguePanelHandles + 2 * i));
+    }
+    const game::MessageWindow w(rdram, game::kMessageWindow);
+    w.set_conversation_flags(static_cast<std::uint8_t>(w.conversation_flags() & ~game::MessageWindow::kPoolReady));
+}
+
+// Opens the prompt set of variant a0 (1 to 3), hidden.
+void func_80089AC0(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace image_element_sets;
+    const std::uint32_t variant = recomp::arg_u32(ctx, reg::a0);
+    recomp::Frame frame(ctx, 0x18);
+    init_image_pool(rdram, ctx);
+    recomp::store_s16(rdram, game::kPromptSetCount, 0);
+    struct Variant {
+        std::uint32_t first, count;
+        std::uint8_t alpha;
+    };
+    // Another variant opens an empty set.
+    const Variant v = variant == 1 ? Variant{0, 4, kOpaque}
+                      : variant == 2 ? Variant{4, 4, kOpaque}
+                      : variant == 3 ? Variant{8, 2, kDimmed}
+                                     : Variant{0, 0, 0};
+    for (std::uint32_t i = 0; i < v.count; i++) {
+        const std::uint32_t handle = take(rdram, ctx, game::kImagePool, record_at(rdram, game::kPromptSetRecords, v.first + i));
+        const std::int16_t count = recomp::load_s16(rdram, game::kPromptSetCount);
+        recomp::store_u16(rdram, game::kPromptSetHandles + 2 * static_cast<std::uint32_t>(count), recomp::low_half(handle));
+        recomp::store_s16(rdram, game::kPromptSetCount, static_cast<std::int16_t>(count + 1));
+        const game::ImageElement e = image(rdram, handle);
+        e.set_alpha(v.alpha);
+        e.set_sort_key(kPromptLayer);
+        e.set_visible(0);
+        if (variant == 3) {
+            write_first_palette_entry(rdram, e);
+        }
+    }
+}
+
+// Releases the prompt set's handles.
+void func_80089C90(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace image_element_sets;
+    recomp::Frame frame(ctx, 0x18);
+    const std::int16_t count = recomp::load_s16(rdram, game::kPromptSetCount);
+    for (std::int32_t i = 0; i < count; i++) {
+        release(rdram, ctx, game::kImagePool,
+                recomp::load_u16(rdram, game::kPromptSetHandles + 2 * static_cast<std::uint32_t>(i)));
+    }
+}

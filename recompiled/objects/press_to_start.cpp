@@ -1,0 +1,149 @@
+// The press-to-start handler of the title (mode 100's update callback): waits for the confirm
+// action, shows the pulsing prompt, waits for a second press or the timer, fades out and asks for
+// the menu (after a press) or the attract sequence (after the timer). Game-loop thread only; it
+// meets the title scene through the game state's title words and the screen fade.
+#include <cstdint>
+
+#include "recomp/game_code.hpp"
+#include "recomp/rdram.hpp"
+#include "recompiled/core_records.hpp"
+#include "recompiled/game_functions.hpp"
+#include "recompiled/game_symbols.hpp"
+#include "recompiled/shared_records.hpp"
+
+namespace {
+namespace press_to_start {
+
+using game::GameState;
+using game::ScreenFade;
+
+constexpr std::uint32_t kConfirmAction = 12;
+constexpr std::uint32_t kConfirmSound = 173;
+constexpr std::uint8_t kHalfPeriod = 60;
+constexpr std::uint8_t kSecondPressOpen = 0x02;
+constexpr std::int32_t kTimerLimit = 56;
+constexpr std::uint16_t kNoBackground = 0x08;
+constexpr std::int16_t kMenuMode = 300, kAttractMode = 99;
+
+bool confirm_pressed(std::uint8_t* rdram) {
+    const game::PlayState play(rdram, game::kPlayState);
+    const std::uint32_t counters = recomp::load_u32(rdram, game::kCharacterInputs + 4 * std::uint32_t{play.current_character()});
+    return recomp::load_s32(rdram, counters + 4 * kConfirmAction) == 1;
+}
+
+void start_fade(std::uint8_t* rdram, std::uint32_t frames) {
+    const ScreenFade fade(rdram, game::kScreenFade);
+    fade.set_direction(ScreenFade::kTowardsCovered);
+    fade.set_duration(frames);
+    fade.set_state(ScreenFade::kStartRequested);
+}
+
+void take_prompt(std::uint8_t* rdram, RegisterContext* ctx) {
+    recomp::call<std::uint32_t>(rdram, ctx, func_800151B4, game::kImagePool, game::kImagePoolElements,
+                                game::kImagePoolHandles, game::kImagePoolElementsCount);
+    const std::uint32_t images[2] = {game::kPromptImage, game::kPromptSecondImage};
+    for (std::uint32_t i = 0; i < 2; i++) {
+        recomp::store_u32(rdram, game::kPromptHandles + 4 * i,
+                          recomp::call<std::uint32_t>(rdram, ctx, func_80015200, game::kImagePool, images[i]));
+    }
+}
+
+// The wait for the second press or the timer; true when it is over.
+bool wait_over(std::uint8_t* rdram, RegisterContext* ctx) {
+    const GameState gs(rdram, game::kGameState);
+    const bool pressed = confirm_pressed(rdram);
+    if (!pressed || (gs.title_bits() & kSecondPressOpen) == 0) {
+        const auto timer = game::RetraceTimer::element(rdram, game::kRetraceTimers, gs.title_timer());
+        if (static_cast<std::uint32_t>(timer.value()) < static_cast<std::uint32_t>(kTimerLimit)) {
+            recomp::call<void>(rdram, ctx, func_800817D0, 0u);
+            return false;
+        }
+    }
+    if (pressed) {
+        recomp::call<void>(rdram, ctx, func_80008C6C, kConfirmSound, 0u);
+    } else {
+        recomp::store_u16(rdram, game::kPressTimedOut, 1);
+    }
+    recomp::call<std::uint32_t>(rdram, ctx, func_80013ECC, game::kRetraceTimers, std::uint32_t{gs.title_timer()});
+    ScreenFade(rdram, game::kScreenFade).set_colour(1);
+    start_fade(rdram, pressed ? 60 : 180);
+    if (!pressed) {
+        recomp::call<void>(rdram, ctx, func_80007520, 120u, 0u);
+    }
+    return true;
+}
+
+}  // namespace press_to_start
+}  // namespace
+
+// The title's press-to-start handler (mode 100's update callback); a0, the loop's record, is not read.
+void func_8008191C(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace press_to_start;
+    recomp::Frame frame(ctx, 0x20);
+    const GameState gs(rdram, game::kGameState);
+    switch (gs.mode_step()) {
+        case 0:
+            if (confirm_pressed(rdram)) {
+                recomp::call<void>(rdram, ctx, func_80008C6C, kConfirmSound, 0u);
+                start_fade(rdram, 30);
+                gs.set_mode_step(1);
+            }
+            break;
+        case 1:
+            recomp::store_u16(rdram, game::kPressTimedOut, 0);
+            gs.set_pulse_counter(0);
+            gs.set_pulse_rising(1);
+            gs.set_pulse_half_period(kHalfPeriod);
+            recomp::store_f32(rdram, game::kPromptPulseStep,
+                              recomp::f64_to_f32(recomp::load_f64(rdram, game::kPromptPulseRange) / 60.0));
+            recomp::store_f32(rdram, game::kPromptPulseLevel, 0.0f);
+            take_prompt(rdram, ctx);
+            gs.set_mode_step(2);
+            break;
+        case 2:
+            if (wait_over(rdram, ctx)) {
+                gs.set_mode_step(3);
+            }
+            break;
+        case 3:
+            if (ScreenFade(rdram, game::kScreenFade).state() == ScreenFade::kFinishedCovered) {
+                for (std::uint32_t i = 0; i < 2; i++) {
+                    recomp::call<std::int32_t>(rdram, ctx, func_80015258, game::kImagePool,
+                                               recomp::load_u32(rdram, game::kPromptHandles + 4 * i));
+                }
+                const game::PlayState play(rdram, game::kPlayState);
+                play.set_draw_skip(play.draw_skip() | kNoBackground);
+                gs.set_mode_step(4);
+            }
+            break;
+        case 4:
+            gs.set_leave_request(1);
+            gs.set_leave_retraces(30);
+            if (recomp::load_u16(rdram, game::kPressTimedOut) == 0) {
+                gs.set_requested_mode(kMenuMode);
+            } else {
+                gs.set_requested_mode(kAttractMode);
+                recomp::call<void>(rdram, ctx, func_80007648, 0u);
+            }
+            gs.set_mode_step(5);
+            break;
+        default: break;
+    }
+}
+
+// The prompt's pulse: the level rises and falls over the half-period and sets the prompt's alpha.
+void func_800817D0(std::uint8_t* rdram, RegisterContext*) {
+    const game::GameState gs(rdram, game::kGameState);
+    gs.set_pulse_counter(static_cast<std::uint8_t>(gs.pulse_counter() + 1));
+    if (gs.pulse_counter() > gs.pulse_half_period()) {
+        recomp::store_f32(rdram, game::kPromptPulseLevel, gs.pulse_rising() != 0 ? 255.0f : 0.0f);
+        gs.set_pulse_rising(gs.pulse_rising() != 0 ? 0 : 1);
+        gs.set_pulse_counter(0);
+        return;
+    }
+    const float step = recomp::load_f32(rdram, game::kPromptPulseStep);
+    const float level = recomp::load_f32(rdram, game::kPromptPulseLevel);
+    const float next = gs.pulse_rising() != 0 ? level + step : level - step;
+    recomp::store_f32(rdram, game::kPromptPulseLevel, next);
+    game::ImageElement(rdram, game::kPromptImage).set_alpha(recomp::low_byte(static_cast<std::uint32_t>(recomp::trunc_to_s32(next))));
+}

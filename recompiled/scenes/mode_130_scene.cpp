@@ -1,0 +1,149 @@
+// The scene of mode 130: one model rocks about its z axis while the camera glides along a line;
+// halfway a second model tumbles in with its sound rising, a random sound plays now and then, and
+// at the end mark the scene fades out and asks for mode 140. Game thread only.
+#include <cstdint>
+
+#include "recomp/rdram.hpp"
+#include "recompiled/game_functions.hpp"
+#include "scenes/scene_actor.hpp"
+
+namespace {
+namespace mode_130_scene {
+
+using namespace game::scenes;
+using game::GameObject;
+
+constexpr std::int16_t kNextMode = 140;
+constexpr std::uint32_t kFiguresBlock = 0x33CB10, kFiguresBlockLength = 0x17760;
+constexpr std::uint32_t kRockerType = 403, kTumblerType = 47;
+constexpr std::uint32_t kRandomSound = 2, kTumblerSound = 234;
+constexpr std::uint32_t kSoundChannel = 5, kTumblerChannel = 2;
+constexpr std::int32_t kRandomHits = 31;
+constexpr std::uint16_t kNoBackground = 0x08;
+constexpr std::uint32_t kTumblerSlot = 5;                         // SceneActorVars models[5]
+constexpr std::uint32_t kTumblerSpawnedWord = 2;  // the actor's +0xA8
+
+// value + a step double of the game data, in double precision.
+float plus(std::uint8_t* rdram, float value, std::uint32_t step, double sign = 1.0) {
+    return recomp::f64_to_f32(recomp::f32_to_f64(value) + sign * recomp::load_f64(rdram, step));
+}
+
+void rock(std::uint8_t* rdram, RegisterContext* ctx) {
+    if (const auto o = object_of(rdram, vars(rdram).models(0), "func_80033BD0")) {
+        advance_angle(rdram, ctx, o->rotation_address(2), vars(rdram).rotation(1));
+    }
+}
+
+void tumble(std::uint8_t* rdram, RegisterContext* ctx, float drift) {
+    if (const auto o = object_of(rdram, vars(rdram).models(kTumblerSlot), "func_80033BD0")) {
+        advance_angle(rdram, ctx, o->rotation_address(0), 0.4f);
+        advance_angle(rdram, ctx, o->rotation_address(1), 0.5f);
+        advance_angle(rdram, ctx, o->rotation_address(2), 0.6f);
+        o->set_pos(2, recomp::f64_to_f32(recomp::f32_to_f64(o->pos(2)) + drift));
+    }
+}
+
+void ramp(std::uint8_t* rdram, RegisterContext* ctx, bool up) {
+    const auto v = vars(rdram);
+    ramp_sound(rdram, ctx, up, v.ramp_b_level_address(), v.ramp_b_step(), kTumblerChannel);
+}
+
+void set_up(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& self) {
+    const auto cam = camera(rdram);
+    const float target[3] = {0.0f, 300.0f, -100.0f};
+    for (std::uint32_t i = 0; i < 3; i++) cam.set_target(i, target[i]);
+    cam.set_eye(0, 0.0f);
+    cam.set_eye(1, -300.0f);
+    cam.set_eye(2, recomp::load_f32(rdram, game::kMode130EyeZ));
+    vars(rdram).set_rotation(1, recomp::load_f32(rdram, game::kMode130RockStep));
+    recomp::store_f32(rdram, game::kLightAboveHeading, kLightAngle);
+    play(rdram).set_stage(0);
+    play(rdram).set_next_stage(0);
+    play(rdram).set_draw_skip(static_cast<std::uint16_t>(play(rdram).draw_skip() & ~kNoBackground));
+    recomp::call<void>(rdram, ctx, func_8007FFB0, 0);
+    self.set_vars(kTumblerSpawnedWord, 0);
+}
+
+void glide(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& self) {
+    const auto cam = camera(rdram);
+    cam.set_eye(2, plus(rdram, cam.eye(2), game::kMode130EyeZStep, -1.0));
+    cam.set_target(1, plus(rdram, cam.target(1), game::kMode130TargetYStep, -1.0));
+    cam.set_eye(1, plus(rdram, cam.eye(1), game::kMode130EyeYStep));
+    const auto v = vars(rdram);
+    const double eye_z = recomp::f32_to_f64(cam.eye(2));
+    if (eye_z <= recomp::load_f64(rdram, game::kMode130EndMark)) {
+        start_fade(rdram, game::ScreenFade::kTowardsCovered, 180);
+        self.set_vars(0, 0);
+        v.set_ramp_b_step(recomp::load_f32(rdram, game::kMode130SoundFall));
+        v.set_ramp_b_level(7.0f);
+        ramp(rdram, ctx, false);
+        self.set_state(250);
+    } else if (eye_z < recomp::load_f64(rdram, game::kMode130SecondMark)) {
+        if (self.vars(kTumblerSpawnedWord) == 0) {
+            const std::int32_t slot = spawn(rdram, ctx, kFigureKind, kTumblerType, {0.0f, 100.0f, 50.0f});
+            v.set_models(kTumblerSlot, static_cast<std::int16_t>(slot));
+            install(rdram, ctx, slot, 0);
+            recomp::call<void>(rdram, ctx, func_80008C6C, kTumblerSound, kTumblerChannel);
+            v.set_ramp_b_step(recomp::load_f32(rdram, game::kMode130SoundRise));
+            v.set_ramp_b_level(0.0f);
+            ramp(rdram, ctx, true);
+            self.set_vars(kTumblerSpawnedWord, 1);
+        } else if (self.vars(kTumblerSpawnedWord) == 1) {
+            tumble(rdram, ctx, 0.5);
+            ramp(rdram, ctx, true);
+        }
+    }
+    rock(rdram, ctx);
+    if (const auto rocker = object_of(rdram, v.models(0), "func_80033BD0")) {
+        if (rocker->rotation(2) >= 45.0f || rocker->rotation(2) <= -45.0f) {
+            v.set_rotation(1, -v.rotation(1));
+        }
+    }
+    random_sound(rdram, ctx, self, kRandomHits, kRandomSound);
+}
+
+}  // namespace mode_130_scene
+}  // namespace
+
+// The scene of mode 130.
+void func_80033BD0(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace mode_130_scene;
+    const auto [a0] = recomp::args<std::uint32_t>(rdram, ctx);
+    recomp::Frame frame(ctx, 0x50);
+    const std::int32_t slot = game::objects::slot_argument(a0);
+    const auto self = game::objects::slot_object(rdram, slot, __func__);
+    if (!self) {
+        return;
+    }
+    switch (self->state()) {
+        case 0: open_scene(rdram, ctx, *self, kFiguresBlock, kFiguresBlockLength); break;
+        case 100:
+            if (fade(rdram).state() == game::ScreenFade::kFinishedCovered) {
+                set_up(rdram, ctx, *self);
+                self->set_state(110);
+            }
+            break;
+        case 110:
+            vars(rdram).set_models(0, static_cast<std::int16_t>(spawn(rdram, ctx, kModelKind, kRockerType, {})));
+            spawn_skip_object(rdram, ctx, slot, {.flags = 0x120A, .channel_a = 5, .music_b = 0xFFFFFFFF, .channel_b = 2, .has_second = true});
+            recomp::call<void>(rdram, ctx, func_80008C6C, kRandomSound, kSoundChannel);
+            start_fade(rdram, game::ScreenFade::kTowardsClear, 180);
+            self->set_state(120);
+            break;
+        case 120: glide(rdram, ctx, *self); break;
+        case 250: {
+            const auto cam = camera(rdram);
+            cam.set_eye(2, plus(rdram, cam.eye(2), game::kMode130EyeZBackStep, -1.0));
+            rock(rdram, ctx);
+            tumble(rdram, ctx, -0.5);
+            ramp(rdram, ctx, false);
+            if (fade(rdram).state() == game::ScreenFade::kFinishedCovered) {
+                self->set_state(300);
+            }
+            break;
+        }
+        case 300: close_scene(rdram, ctx, *self); break;
+        case kRequestNext: request_next(rdram, ctx, *self, kNextMode, true); break;
+        default: break;
+    }
+}

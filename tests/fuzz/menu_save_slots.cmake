@@ -1,0 +1,1 @@
+zento_add_fuzzer(menu_save_slots_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/menu_save_slots.cpp LIBS recompiled_game_test)
