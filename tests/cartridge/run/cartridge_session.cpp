@@ -177,7 +177,14 @@ public:
         std::uint8_t* rdram = g_rdram.load();
         const int frame = ++g_frames;
         const game::GameState state(rdram, game::kGameState);
-        g_report.line("frame " + std::to_string(frame) + " mode " + std::to_string(state.current_mode()));
+        g_report.line("frame " + std::to_string(frame) + " mode " + std::to_string(state.current_mode()) + " vi " +
+                      std::to_string(state.retrace_counter()));
+        // A chosen game time is shown by the first frame built at or after it.
+        const std::vector<ChosenFrame>& chosen = g_options->screenshots;
+        while (chosen_frames_.size() < chosen.size() &&
+               static_cast<int>(state.retrace_counter()) >= chosen[chosen_frames_.size()].frame) {
+            chosen_frames_.push_back(frame);
+        }
         check_display_lists(rdram, task.data_ptr(), task.data_ptr() + task.data_size(), frame);
         const std::uint32_t framebuffer = frame_framebuffer(rdram, task);
         ForwardingRendererContext::process_gfx_task(task);
@@ -234,13 +241,14 @@ private:
     // it still holds that frame.
     void take_due_screenshots(std::uint32_t origin) {
         const std::vector<ChosenFrame>& chosen = g_options->screenshots;
-        while (next_ < chosen.size()) {
+        while (next_ < chosen.size() && next_ < chosen_frames_.size()) {
             const ChosenFrame& c = chosen[next_];
+            const int wanted = chosen_frames_[next_];
             bool shown = false, missed = false;
             for (const auto& [framebuffer, frame] : drawn_) {
                 const bool holds = origin >= framebuffer && origin < framebuffer + kFramebufferBytes;
-                shown = shown || (holds && frame == c.frame);
-                missed = missed || frame > c.frame + 1;
+                shown = shown || (holds && frame == wanted);
+                missed = missed || frame > wanted + 1;
             }
             if (!shown) {
                 if (missed) {
@@ -275,6 +283,7 @@ private:
 
     Opal::Application* app_;
     std::map<std::uint32_t, int> drawn_;  // physical framebuffer -> the last frame drawn into it
+    std::vector<int> chosen_frames_;      // the frame showing each chosen game time, once built
     std::size_t next_ = 0;
     Display* display_ = nullptr;
 };
@@ -354,7 +363,7 @@ void report_rom_reads() {
     for (const auto& [name, count] : g_reads) g_report.line("rom-reads " + std::to_string(count) + " " + name);
 }
 
-// The game mode, reported when it changes (the main thread's service and the stop).
+// The game mode at the stop (the frames report theirs).
 void note_mode(std::uint8_t* rdram) {
     const int mode = game::GameState(rdram, game::kGameState).current_mode();
     if (mode == 0) return;  // no mode yet
@@ -463,7 +472,6 @@ void service(std::uintptr_t opaque) {
         }
         note_sequences(rdram, frame);
     }
-    if (rdram != nullptr && recomp::game_started()) note_mode(rdram);
     if (frame >= g_options->frames && !g_quit_sent.exchange(true)) {
         report_summary();
         g_report.line("end " + std::to_string(frame));

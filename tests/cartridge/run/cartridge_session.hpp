@@ -12,8 +12,9 @@
 //
 // The run writes what it sees as it goes, one line at a time, to report.txt in its folder (so that
 // a run that ends at an unbuilt function leaves everything up to that point):
-//     frame <n> mode <m>          the game mode of each graphics task the renderer received
-//     mode <m>                    the game mode, when it changes (seen between frames too)
+//     frame <n> mode <m> vi <v>   the game mode and game time (VIs) of each graphics task the
+//                                 renderer received
+//     mode <m>                    the game mode at the stop
 //     stand-in <name>             a function not built yet, reached and replaced by its stand-in
 //     list <n> <problem>          a command of frame n's display lists the decoder does not know
 //     rom-read <rom> <size> outside  a cartridge read outside every block the builder placed
@@ -37,7 +38,7 @@ struct ScriptedPress {
 };
 
 struct ChosenFrame {
-    int frame;           // the game frame to show
+    int frame;           // the game time to show, in VIs: the first frame built at or after it
     std::string name;    // the screenshot's name (and its golden's)
 };
 
