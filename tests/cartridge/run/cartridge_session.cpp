@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -20,6 +21,7 @@
 #include "input/input.hpp"
 #include "n64os/callbacks.hpp"
 #include "n64os/event_threads.hpp"
+#include "n64os/host_clock.hpp"
 #include "n64os/sdk_records.hpp"
 #include "n64os/vi_state.hpp"
 #include "opal/app/application.hpp"
@@ -45,6 +47,7 @@
 #include "support/display_list_decoder.hpp"
 #include "support/forwarding_renderer_context.hpp"
 #include "support/gpu_device.hpp"
+#include "support/manual_clock.hpp"
 #include "support/png_image.hpp"
 #include "support/rom_files.hpp"
 
@@ -76,6 +79,8 @@ Report g_report;
 const RunOptions* g_options = nullptr;
 std::atomic<std::uint8_t*> g_rdram{nullptr};
 std::atomic<int> g_frames{0};  // graphics tasks the renderer received
+std::atomic<int> g_drawn{0};   // those it has finished drawing
+std::atomic<int> g_reported_mode{-1};
 // Presents, those of the game's frames not blanked, and those blanked again after one was shown
 // (Gfx Thread).
 std::atomic<int> g_presents{0}, g_shown_presents{0}, g_blanked_after_shown{0};
@@ -172,11 +177,19 @@ public:
         std::uint8_t* rdram = g_rdram.load();
         const int frame = ++g_frames;
         const game::GameState state(rdram, game::kGameState);
-        g_report.line("frame " + std::to_string(frame) + " mode " + std::to_string(state.current_mode()));
+        g_report.line("frame " + std::to_string(frame) + " mode " + std::to_string(state.current_mode()) + " vi " +
+                      std::to_string(state.retrace_counter()));
+        // A chosen game time is shown by the first frame built at or after it.
+        const std::vector<ChosenFrame>& chosen = g_options->screenshots;
+        while (chosen_frames_.size() < chosen.size() &&
+               static_cast<int>(state.retrace_counter()) >= chosen[chosen_frames_.size()].frame) {
+            chosen_frames_.push_back(frame);
+        }
         check_display_lists(rdram, task.data_ptr(), task.data_ptr() + task.data_size(), frame);
         const std::uint32_t framebuffer = frame_framebuffer(rdram, task);
         ForwardingRendererContext::process_gfx_task(task);
         drawn_[framebuffer & 0x1FFFFFFF] = frame;
+        g_drawn = frame;
     }
     void present_frame(bool flag) override {
         const n64os::ViRegisterSnapshot vi = n64os::vi_register_snapshot();
@@ -228,13 +241,14 @@ private:
     // it still holds that frame.
     void take_due_screenshots(std::uint32_t origin) {
         const std::vector<ChosenFrame>& chosen = g_options->screenshots;
-        while (next_ < chosen.size()) {
+        while (next_ < chosen.size() && next_ < chosen_frames_.size()) {
             const ChosenFrame& c = chosen[next_];
+            const int wanted = chosen_frames_[next_];
             bool shown = false, missed = false;
             for (const auto& [framebuffer, frame] : drawn_) {
                 const bool holds = origin >= framebuffer && origin < framebuffer + kFramebufferBytes;
-                shown = shown || (holds && frame == c.frame);
-                missed = missed || frame > c.frame + 1;
+                shown = shown || (holds && frame == wanted);
+                missed = missed || frame > wanted + 1;
             }
             if (!shown) {
                 if (missed) {
@@ -269,6 +283,7 @@ private:
 
     Opal::Application* app_;
     std::map<std::uint32_t, int> drawn_;  // physical framebuffer -> the last frame drawn into it
+    std::vector<int> chosen_frames_;      // the frame showing each chosen game time, once built
     std::size_t next_ = 0;
     Display* display_ = nullptr;
 };
@@ -348,6 +363,66 @@ void report_rom_reads() {
     for (const auto& [name, count] : g_reads) g_report.line("rom-reads " + std::to_string(count) + " " + name);
 }
 
+// The game mode at the stop (the frames report theirs).
+void note_mode(std::uint8_t* rdram) {
+    const int mode = game::GameState(rdram, game::kGameState).current_mode();
+    if (mode == 0) return;  // no mode yet
+    if (g_reported_mode.exchange(mode) != mode) g_report.line("mode " + std::to_string(mode));
+}
+
+// What the run saw as a whole: the validation messages, the sound, the ROM reads and the presents.
+void report_summary() {
+    for (const std::string& message : g_validation.take()) g_report.line("validation " + message);
+    {
+        std::lock_guard lock(g_capture.mutex);
+        g_report.line("audio " + std::to_string(g_capture.samples) + " " + std::to_string(g_capture.peak) + " " +
+                      std::to_string(g_capture.first_loud) + " " + std::to_string(g_capture.first_sequence_frame));
+    }
+    report_rom_reads();
+    g_report.line("presents " + std::to_string(g_presents.load()) + " " + std::to_string(g_shown_presents.load()) + " " +
+                  std::to_string(g_blanked_after_shown.load()));
+}
+
+// ---- the stop ----
+
+// The function not built yet at which the run is expected to end (a game thread): the summary and
+// the stop are reported and the process ends with status 0.
+void stop_here(std::uint8_t* rdram, RegisterContext*) {
+    note_mode(rdram);
+    report_summary();
+    g_report.line("stop " + g_options->stop_at + " " + std::to_string(g_drawn.load()));
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(0);
+}
+
+// ---- the pace ----
+
+// The game's time, stepped one VI at a time by a thread of the run: the next VI comes once the
+// renderer has drawn every frame the game sent and nothing new has reached it for a moment, so
+// that a slowly starting renderer (its pipelines compiled under validation) does not leave the
+// game running on without pictures. The game may still skip drawing a VI's frame while its done
+// messages are on their way: a frame number is close to, not exactly, a game time.
+constexpr auto kSettle = 15ms;
+
+void pace(std::shared_ptr<test::ManualClock> clock) {
+    for (;;) {
+        clock->step_vis(1);
+        int seen = -1;
+        auto quiet_since = std::chrono::steady_clock::now();
+        for (;;) {
+            std::this_thread::sleep_for(1ms);
+            const int received = g_frames.load();
+            if (received != seen || g_drawn.load() != received) {
+                seen = received;
+                quiet_since = std::chrono::steady_clock::now();
+            } else if (std::chrono::steady_clock::now() - quiet_since >= kSettle) {
+                break;
+            }
+        }
+    }
+}
+
 // ---- input and the main thread ----
 
 SDL_Joystick* g_pad = nullptr;
@@ -398,15 +473,7 @@ void service(std::uintptr_t opaque) {
         note_sequences(rdram, frame);
     }
     if (frame >= g_options->frames && !g_quit_sent.exchange(true)) {
-        for (const std::string& message : g_validation.take()) g_report.line("validation " + message);
-        {
-            std::lock_guard lock(g_capture.mutex);
-            g_report.line("audio " + std::to_string(g_capture.samples) + " " + std::to_string(g_capture.peak) + " " +
-                          std::to_string(g_capture.first_loud) + " " + std::to_string(g_capture.first_sequence_frame));
-        }
-        report_rom_reads();
-        g_report.line("presents " + std::to_string(g_presents.load()) + " " + std::to_string(g_shown_presents.load()) + " " +
-                      std::to_string(g_blanked_after_shown.load()));
+        report_summary();
         g_report.line("end " + std::to_string(frame));
         recomp::request_quit();
     }
@@ -457,7 +524,20 @@ void play_cartridge(const RunOptions& options) {
     game.stored_rom_path = rom;
     recomp::register_game(game);
     install_stand_ins();
+    if (!options.stop_at.empty()) {
+        RecompiledFunction* stop = game_function_named(options.stop_at);
+        if (stop == nullptr) {
+            std::fprintf(stderr, "no game function is named %s\n", options.stop_at.c_str());
+            std::_Exit(4);
+        }
+        recomp::install_override(stop, stop_here);
+        recomp::install_fake(options.stop_at, stop_here);
+    }
     recomp::install_override(osPiStartDma_recomp, observed_pi_dma);
+    // The game's time moves only when the pace steps it (see pace).
+    auto clock = std::make_shared<test::ManualClock>();
+    n64os::install_host_clock(clock);
+    std::thread(pace, clock).detach();
 
     recomp::RuntimeLaunchParams params;
     params.version = {0, 0, 1, "-cartridge"};

@@ -12,7 +12,9 @@
 //
 // The run writes what it sees as it goes, one line at a time, to report.txt in its folder (so that
 // a run that ends at an unbuilt function leaves everything up to that point):
-//     frame <n> mode <m>          the game mode of each graphics task the renderer received
+//     frame <n> mode <m> vi <v>   the game mode and game time (VIs) of each graphics task the
+//                                 renderer received
+//     mode <m>                    the game mode at the stop
 //     stand-in <name>             a function not built yet, reached and replaced by its stand-in
 //     list <n> <problem>          a command of frame n's display lists the decoder does not know
 //     rom-read <rom> <size> outside  a cartridge read outside every block the builder placed
@@ -25,6 +27,8 @@
 //                                 framebuffer the game drew, and those of them blanked after the
 //                                 first shown one
 //     end <frames drawn>          the run quit after drawing its frames
+//     stop <function> <frames drawn>  the run reached the function it ends at (the summary
+//                                 lines above come first)
 // It runs once per process (the runtime's quit flag is never cleared): the test runs it in a child.
 namespace test::cartridge {
 
@@ -34,7 +38,7 @@ struct ScriptedPress {
 };
 
 struct ChosenFrame {
-    int frame;           // the game frame to show
+    int frame;           // the game time to show, in VIs: the first frame built at or after it
     std::string name;    // the screenshot's name (and its golden's)
 };
 
@@ -44,10 +48,12 @@ struct RunOptions {
     std::vector<ScriptedPress> script;      // in frame order; the pad is released before the first
     std::vector<ChosenFrame> screenshots;   // in frame order
     std::vector<std::string> stand_ins;     // functions not built yet that the run replaces by no-ops
+    std::string stop_at;                    // the function not built yet at which the run ends, or none
 };
 
 // Builds the cartridge into the folder, plays it and returns once the run has quit. Exits the
-// process instead when the game reaches a function that is not built and has no stand-in.
+// process instead when the game reaches a function that is not built and has no stand-in, or the
+// one it stops at. The game's time moves one VI at a time, each once the renderer has caught up.
 void play_cartridge(const RunOptions& options);
 
 }  // namespace test::cartridge

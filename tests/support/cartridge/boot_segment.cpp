@@ -15,6 +15,7 @@
 #include "recompiled/shared_records.hpp"
 #include "recompiled/world_records.hpp"
 #include "support/cartridge/assets.hpp"
+#include "support/cartridge/background.hpp"
 #include "support/cartridge/stage.hpp"
 #include "support/cartridge/text_bank.hpp"
 #include "support/cartridge/writers.hpp"
@@ -320,6 +321,7 @@ void write_boot_segment(CartridgeImage& cartridge) {
         write_font(rdram);
         write_stage_sound_and_placements(rdram);
         write_asset_tables(rdram);
+        write_background_tables(rdram);
     });
 }
 

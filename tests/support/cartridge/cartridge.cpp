@@ -1,6 +1,7 @@
 #include "support/cartridge/cartridge.hpp"
 
 #include "support/cartridge/assets.hpp"
+#include "support/cartridge/background.hpp"
 #include "support/cartridge/writers.hpp"
 
 namespace test::cartridge {
@@ -12,6 +13,7 @@ CartridgeImage build_cartridge() {
     write_mode_data(cartridge);
     write_sound(cartridge);
     write_asset_rom(cartridge);
+    write_background_rom(cartridge);
     write_rom_header(cartridge);
     return cartridge;
 }

@@ -91,7 +91,7 @@ void empty(std::uint8_t*) {}
 
 void write_mode_data(CartridgeImage& cartridge) {
     cartridge.place(rom::kGameData1, write_stage_cameras);
-    for (const RomBlock* block : {&rom::kGameData2, &rom::kGameData3, &rom::kSceneData, &rom::kSceneExtraData,
+    for (const RomBlock* block : {&rom::kGameData2, &rom::kGameData3, &rom::kSceneData, &rom::kSceneFigures, &rom::kSceneExtraData,
                                   &rom::kMenuModeData}) {
         cartridge.place(*block, empty);
     }

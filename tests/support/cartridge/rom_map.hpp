@@ -22,6 +22,9 @@ inline constexpr RomBlock kGameData1{"game data 1", 0x126480, 0x16A070 - 0x12648
 inline constexpr RomBlock kGameData2{"game data 2", 0x16A070, 0x197F80 - 0x16A070, game::kGameData2};
 inline constexpr RomBlock kGameData3{"game data 3", 0x197F80, 0x214A30 - 0x197F80, game::kGameData3};
 inline constexpr RomBlock kSceneData{"scene data", 0x214A30, 0x216F30 - 0x214A30, game::kSceneData};
+// The figures of the attract scenes (modes 110 to 130 and the logo's model viewer), read into the
+// same place as the scene extra data.
+inline constexpr RomBlock kSceneFigures{"scene figures", 0x33CB10, 0x17760, game::kSceneExtraData};
 inline constexpr RomBlock kSceneExtraData{"scene extra data", 0x3C0550, 0x3CD4B0 - 0x3C0550, game::kSceneExtraData};
 inline constexpr RomBlock kSceneModeData{"scene mode data", 0x3CD4B0, 0x3D9B40 - 0x3CD4B0, game::kModeData};
 inline constexpr RomBlock kMenuModeData{"menu mode data", 0x3D9B40, 0x3DF820 - 0x3D9B40, game::kModeData};
