@@ -7,6 +7,7 @@
 #include <string>
 
 #include "objects/game_objects.hpp"
+#include "players/player_common.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
@@ -27,7 +28,7 @@ constexpr std::int32_t kFlagZeroEntry = 46;  // a test of flag 0 reads the entry
 constexpr std::uint8_t kNoBit = 255;
 constexpr std::uint32_t kFirstUnlocks = 0x1F;
 constexpr std::uint16_t kMissMode = 11, kGoalMode = 15, kSwimMode = 12, kFlyMode = 16;
-constexpr std::uint8_t kRestartSequence = 255, kGoalSequence = 4, kMissSequence = 3;
+constexpr std::uint8_t kGoalSequence = 4, kMissSequence = 3;
 constexpr std::uint8_t kFallenOut = 2;
 constexpr std::uint32_t kFirstSearched = 20, kEndSearched = 40;
 constexpr std::uint32_t kNotSearched = obj::kCulled | obj::kDefeated;
@@ -57,11 +58,6 @@ std::optional<GameObject> current_character(std::uint8_t* rdram, const char* fun
     return obj::slot_object(rdram, slot, function);
 }
 
-void start_sequence(const PlayerObject& p, std::uint8_t sequence) {
-    p.set_anim_sequence(sequence);
-    p.set_anim_step(kRestartSequence);
-    p.set_anim_step_countdown(0);
-}
 
 }  // namespace player_support
 }  // namespace
@@ -117,7 +113,7 @@ void func_800770FC(std::uint8_t* rdram, RegisterContext* ctx) {
     o->set_anim_countdown(0);
     o->set_player_mode(ps::kGoalMode);
     o->set_anim_id(0);
-    ps::start_sequence(PlayerObject(rdram, o->address()), ps::kGoalSequence);
+    game::player::start_sequence(PlayerObject(rdram, o->address()), ps::kGoalSequence);
     o->set_anim_frame(0);
 }
 
@@ -218,6 +214,6 @@ void func_80074594(std::uint8_t* rdram, RegisterContext* ctx) {
         const PlayerObject p(rdram, o->address());
         p.set_miss_kind(ps::kFallenOut);
         o->set_player_mode(ps::kMissMode);
-        ps::start_sequence(p, ps::kMissSequence);
+        game::player::start_sequence(p, ps::kMissSequence);
     }
 }
