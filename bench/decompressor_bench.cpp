@@ -1,8 +1,11 @@
-// The game's decompressor on a stream of a few MiB, side by side with zlib's inflate of the same
-// bytes. Both report bytes_per_second of output. The stream is made by the tests' encoder from
-// text-like data (words, digits and scattered bytes).
+// The game's decompressor on a stream of a few MiB, side by side with its baseline: zlib's inflate of
+// the same bytes deflated Huffman-only (no string matches: one static-per-block Huffman code over
+// bytes, the nearest standard kin of an adaptive byte code). Both report bytes_per_second of output;
+// ratio_to_baseline is the game decoder's rate over the baseline's, both measured in the run. The
+// stream is made by the tests' encoder from text-like data (words, digits and scattered bytes).
 #include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -45,6 +48,15 @@ const Bytes& input() {
     return bytes;
 }
 
+// The processor time of the calling thread, in seconds.
+double thread_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+double baseline_seconds_per_stream = 0.0;  // the baseline's, once it ran
+
 void game_decoder(benchmark::State& state) {
     const Bytes stream = test::encode_adaptive_huffman(input());
     auto* rdram = static_cast<std::uint8_t*>(platform::reserve_memory(recomp::kRdramReservation));
@@ -59,6 +71,7 @@ void game_decoder(benchmark::State& state) {
         {kSource + static_cast<std::uint32_t>(stream.size()), kDestination + static_cast<std::uint32_t>(kInputSize)});
     RegisterContext ctx{};
     ctx.r[reg::sp] = recomp::sign_extend(kStackTop);
+    const double start = thread_seconds();
     for (auto _ : state) {
         recomp::store_u32(rdram, kReadWord, kSource);
         recomp::store_u32(rdram, kWriteWord, kDestination);
@@ -68,33 +81,55 @@ void game_decoder(benchmark::State& state) {
         recomp::load_u8(rdram, kDestination + 12345) != input()[12345]) {
         state.SkipWithError("the decoder's output differs from the input");
     }
+    const double seconds = (thread_seconds() - start) / static_cast<double>(state.iterations());
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kInputSize));
     state.counters["compressed_bytes"] = static_cast<double>(stream.size());
+    if (baseline_seconds_per_stream > 0.0) state.counters["ratio_to_baseline"] = baseline_seconds_per_stream / seconds;
     platform::release_memory(rdram, recomp::kRdramReservation);
 }
 
-void zlib_inflate(benchmark::State& state) {
-    uLongf packed_size = compressBound(kInputSize);
-    Bytes packed(packed_size);
-    if (compress(packed.data(), &packed_size, input().data(), kInputSize) != Z_OK) {
-        state.SkipWithError("compress failed");
+// zlib's raw deflate of the input with the Huffman-only strategy.
+const Bytes& huffman_only_stream() {
+    static const Bytes packed = [] {
+        Bytes out(compressBound(kInputSize) + 1024);
+        z_stream z{};
+        if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15, 8, Z_HUFFMAN_ONLY) != Z_OK) return Bytes{};
+        z.next_in = const_cast<Bytef*>(input().data());
+        z.avail_in = static_cast<uInt>(input().size());
+        z.next_out = out.data();
+        z.avail_out = static_cast<uInt>(out.size());
+        const int result = deflate(&z, Z_FINISH);
+        out.resize(z.total_out);
+        deflateEnd(&z);
+        return result == Z_STREAM_END ? out : Bytes{};
+    }();
+    return packed;
+}
+
+void huffman_only_inflate(benchmark::State& state) {
+    const Bytes& packed = huffman_only_stream();
+    if (packed.empty()) {
+        state.SkipWithError("deflate failed");
         return;
     }
     Bytes out(kInputSize);
+    const double start = thread_seconds();
     for (auto _ : state) {
         uLongf out_size = kInputSize;
-        if (uncompress(out.data(), &out_size, packed.data(), packed_size) != Z_OK || out_size != kInputSize) {
+        if (uncompress(out.data(), &out_size, packed.data(), packed.size()) != Z_OK || out_size != kInputSize ||
+            out != input()) {
             state.SkipWithError("uncompress failed");
             break;
         }
         benchmark::DoNotOptimize(out.data());
     }
+    baseline_seconds_per_stream = (thread_seconds() - start) / static_cast<double>(state.iterations());
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kInputSize));
-    state.counters["compressed_bytes"] = static_cast<double>(packed_size);
+    state.counters["compressed_bytes"] = static_cast<double>(packed.size());
 }
 
 }  // namespace
 
+BENCHMARK(huffman_only_inflate)->Unit(benchmark::kMillisecond);
 BENCHMARK(game_decoder)->Unit(benchmark::kMillisecond);
-BENCHMARK(zlib_inflate)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -1,11 +1,15 @@
 // Game frame matching and the interpolation of one output frame, per game frame, for a
 // frame-sized workload: one projection group of 512 draw calls, each over its own moving world
-// transform of 24 vertices. The argument is the number of distinct draw-call keys (render state
-// and triangle count): 512 for a scene of distinct meshes, 8 for one of many equal ones, whose
-// candidates multiply.
+// transform of 24 vertices and with one texture tile. The first argument is how the draw calls
+// share their keys (render state, triangle count, transform groups): all distinct (a scene of
+// distinct meshes), 8 keys of 64 calls, 1 key (one model drawn 512 times) and a few large groups
+// (256, 128, 64 and 64 calls); equal keys multiply the candidates of every draw call. The second
+// argument is the pairing: 1 the program's indexed pairing, 0 the literal pairing of every
+// equal-key combination, its baseline in the same run.
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <string>
 
 #include "opal/game_frame_matching.hpp"
 #include "opal/transform_interpolation.hpp"
@@ -22,7 +26,18 @@ public:
     void submit(const std::vector<BufferUpload>&) override {}
 };
 
-void fillWorkload(Workload& workload, float time, std::uint32_t keys) {
+// The key of draw call t under distribution k.
+std::uint32_t keyOf(std::uint32_t t, std::int64_t k) {
+    switch (k) {
+    case 0: return t;
+    case 1: return t % 8;
+    case 2: return 0;
+    default: return t < 256 ? 0 : t < 384 ? 1 : t < 448 ? 2 : 3;
+    }
+}
+const char* const kDistributions[] = {"all distinct", "8 keys", "1 key", "groups of 256, 128, 64, 64"};
+
+void fillWorkload(Workload& workload, float time, std::int64_t distribution) {
     WorkloadDrawData& d = workload.drawData;
     d.clear();
     MatrixGroup moving;
@@ -48,7 +63,17 @@ void fillWorkload(Workload& workload, float time, std::uint32_t keys) {
         DrawCall call;
         call.minWorldMatrix = call.maxWorldMatrix = std::uint16_t(t + 1);
         call.triangleCount = kVerticesPerTransform / 3;
-        call.otherMode[0] = t % keys;
+        call.otherMode[0] = keyOf(t, distribution);
+        call.tileIndex = std::uint32_t(d.rdpTiles.size());
+        call.tileCount = 1;
+        RDPTile tile;
+        tile.masks = 32;
+        tile.uls = 4.0f * time;
+        tile.lrs = tile.uls + 124.0f;
+        d.rdpTiles.push_back(tile);
+        DrawCallTile hashed;
+        hashed.tmemHash = call.otherMode[0];  // one texture per key
+        d.drawCallTiles.push_back(hashed);
         projection.addDrawCall(call);
     }
     d.velocities.assign(d.positions.size(), 0.0f);
@@ -61,9 +86,10 @@ void BM_MatchAndInterpolateFrame(benchmark::State& state) {
     for (std::uint32_t i = 0; i < 4; ++i) {
         storage[i] = std::make_unique<Workload>();
         ring[i] = storage[i].get();
-        fillWorkload(*ring[i], float(i), std::uint32_t(state.range(0)));
+        fillWorkload(*ring[i], float(i), state.range(0));
     }
     GameFrame frames[2];
+    for (GameFrame& frame : frames) frame.literalGroupPairing = state.range(1) == 0;
     NullSink sink;
     InterpolationUploader uploader(&sink);
     std::uint32_t slot = 0;
@@ -80,9 +106,13 @@ void BM_MatchAndInterpolateFrame(benchmark::State& state) {
         interpolateWorldTransforms(context);
         uploader.uploadWorldTransforms(context);
     }
-    state.counters["drawCalls"] = kDrawCalls;
+    state.counters["draw_calls"] = kDrawCalls;
+    state.SetLabel(std::string(kDistributions[state.range(0)]) + (state.range(1) != 0 ? ", indexed" : ", literal (baseline)"));
 }
-BENCHMARK(BM_MatchAndInterpolateFrame)->Arg(512)->Arg(8)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MatchAndInterpolateFrame)
+    ->ArgNames({"keys", "indexed"})
+    ->ArgsProduct({{0, 1, 2, 3}, {1, 0}})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -3,12 +3,17 @@
 // 16 vertices and draw 8 shaded, depth-tested triangles) is interpreted outside the measured time;
 // the measured time runs from the full-sync flush, through the workload thread and the frame
 // renderer, to the present queue having drawn the frame into a window's swap chain. Reports the
-// time per frame and frames presented per second. Needs an X server (DISPLAY).
+// time per frame, frames presented per second, the frame's draw calls (draw_calls, as the
+// interpreter closed them) and the renderer's prepared draw commands (draw_commands: draw calls of
+// equal pipeline and state merge into one), and gpu_ms, the median of the GPU times of the run's
+// frames (the workload thread keeps the last 120). Needs an X server (DISPLAY).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -39,8 +44,18 @@ constexpr int kObjectCount = 150;
 
 // Everything from the GPU device to the two queues, made once.
 struct Pipeline {
-    Display* display = nullptr;
-    Window window = 0;
+    // Declared first, so closed last: everything below may use the window.
+    struct XWindow {
+        Display* display = nullptr;
+        Window window = 0;
+        ~XWindow() {
+            if (display == nullptr) return;
+            if (window != 0) XDestroyWindow(display, window);
+            XCloseDisplay(display);
+        }
+    } x;
+    Display*& display = x.display;
+    Window& window = x.window;
     std::unique_ptr<rhi::RenderInterface> renderInterface;
     std::unique_ptr<rhi::RenderDevice> device;
     std::unique_ptr<rhi::RenderCommandQueue> queue;
@@ -62,14 +77,19 @@ struct Pipeline {
     Opal::DisplayListInterpreter interpreter;
     std::uint64_t frames = 0;
 
-    bool start() {
+    // The renderer's start-up as the application orders it, up to its first presented frame: the
+    // uber pipelines are joined right after the raster shader cache starts them, as at set-up.
+    // cacheFile: the Vulkan pipeline cache file to read and write (null: none).
+    bool start(const char* cacheFile = nullptr) {
         if (std::getenv("DISPLAY") == nullptr) return false;
         display = XOpenDisplay(nullptr);
         if (display == nullptr) return false;
         window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 320, 240, 0, 0, 0);
         XMapWindow(display, window);
         XSync(display, False);
-        renderInterface = rhi::create_vulkan_interface();
+        rhi::VulkanInterfaceOptions options;
+        options.pipelineCacheFile = cacheFile;
+        renderInterface = rhi::create_vulkan_interface(options);
         if (renderInterface == nullptr) return false;
         device = renderInterface->create_device("");
         if (device == nullptr) return false;
@@ -96,7 +116,6 @@ struct Pipeline {
         setup.renderTargets = &renderTargets;
         setup.presentMutex = &presentMutex;
         setup.drawDataUploader = drawDataUploader.get();
-        setup.ubershadersOnly = true;
         processor = std::make_unique<Opal::WorkloadProcessor>(setup);
 
         state = std::make_unique<Opal::GraphicsState>(memory, &miRegister, nullptr, kMemorySize);
@@ -119,6 +138,7 @@ struct Pipeline {
             inputs.refreshRate = Opal::RefreshRateMode::Original;
             return inputs;
         };
+        workloads.ubershadersOnly.exchange(1);  // no specialised shaders are compiled
         workloads.setup(queueSetup);
         Opal::PresentQueueSetup presentSetup;
         presentSetup.device = device.get();
@@ -173,7 +193,17 @@ struct Pipeline {
         state->rsp.reset();
         interpreter.loadUcode(kUcodeText, kUcodeData, true);
         interpreter.runDisplayList(kFrame, reinterpret_cast<const Opal::GfxCommand*>(memory + kFrame));
+        // The frame's draw calls: those closed so far and the one the flush closes.
+        const Opal::Workload& w = state->workload();
+        drawCalls = state->drawCall.triangleCount != 0 ? 1 : 0;
+        for (std::uint32_t f = 0; f < w.framebufferPairCount && f < w.framebufferPairs.size(); ++f) {
+            const Opal::FramebufferPair& pair = w.framebufferPairs[f];
+            for (std::uint32_t p = 0; p < pair.projectionCount && p < pair.projections.size(); ++p) {
+                drawCalls += pair.projections[p].drawCallCount;
+            }
+        }
     }
+    std::uint32_t drawCalls = 0;
 
     // The flush, then one present of its workload; returns once the present queue drew it.
     void flushAndPresent() {
@@ -210,10 +240,54 @@ void BM_FlushToPresent(benchmark::State& s) {
     }
     const double frames = static_cast<double>(s.iterations());
     s.counters["frames_per_second"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
-    s.counters["draw_calls"] = static_cast<double>(pipeline->processor->framebufferRenderer().commands().size());
-    s.counters["gpu_ms"] = pipeline->processor->lastGpuMilliseconds();
+    s.counters["draw_calls"] = pipeline->drawCalls;
+    s.counters["draw_commands"] = static_cast<double>(pipeline->processor->framebufferRenderer().commands().size());
+    // The queues are idle here (each frame was waited for): the GPU times of this run's frames.
+    std::vector<double> gpu;
+    const Opal::ProfilingTimer& timer = pipeline->processor->gpuTimer();
+    const std::uint64_t measured = std::min<std::uint64_t>(static_cast<std::uint64_t>(s.iterations()), timer.sampleCount());
+    for (std::uint64_t k = 1; k <= measured; ++k) {
+        gpu.push_back(timer.sample((timer.writeIndex() + timer.sampleCount() - static_cast<std::uint32_t>(k)) % timer.sampleCount()));
+    }
+    if (!gpu.empty()) {
+        std::nth_element(gpu.begin(), gpu.begin() + static_cast<std::ptrdiff_t>(gpu.size() / 2), gpu.end());
+        s.counters["gpu_ms"] = gpu[gpu.size() / 2];
+    }
 }
 BENCHMARK(BM_FlushToPresent)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// From the renderer's start (the window, the Vulkan interface and device) to its first presented
+// frame, each iteration a whole start-up and shut-down (the shut-down not timed; it writes the
+// pipeline cache file). The argument: 0 starts with no pipeline cache file, 1 with the file the
+// iteration before left (the first iteration of 1 warms it). The driver's own on-disk caches are
+// left as they are.
+void BM_StartToFirstFrame(benchmark::State& s) {
+    const std::filesystem::path file = std::filesystem::temp_directory_path() / "zento64-first-frame.pipeline-cache";
+    const bool warm = s.range(0) != 0;
+    std::error_code ignored;
+    std::filesystem::remove(file, ignored);
+    if (warm) {
+        auto warming = std::make_unique<Pipeline>();
+        if (!warming->start(file.c_str())) {
+            s.SkipWithError("needs an X server (DISPLAY) and a Vulkan device");
+            return;
+        }
+    }
+    for (auto _ : s) {
+        if (!warm) std::filesystem::remove(file, ignored);
+        auto pipeline = std::make_unique<Pipeline>();
+        if (!pipeline->start(file.c_str())) {
+            s.SkipWithError("needs an X server (DISPLAY) and a Vulkan device");
+            break;
+        }
+        s.PauseTiming();
+        pipeline.reset();
+        s.ResumeTiming();
+    }
+    s.counters["cache_bytes"] = static_cast<double>(std::filesystem::exists(file, ignored) ? std::filesystem::file_size(file, ignored) : 0);
+    std::filesystem::remove(file, ignored);
+}
+BENCHMARK(BM_StartToFirstFrame)->ArgName("warm")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
 

@@ -1,11 +1,18 @@
 // The raster pipelines on the machine's Vulkan device (lavapipe here; no validation layers, no
-// pipeline cache file): the time until the uber pipelines can draw the first frame, and the
-// build of one specialised pipeline (specialisation, shader modules and pipeline creation).
+// pipeline cache file): the time until all eight uber pipelines and the noise pipelines exist
+// (construction and join, with the compile-thread count the application would choose for the
+// processors this process may run on), and the build of one specialised pipeline
+// (specialisation, shader modules and pipeline creation). The time from start-up to the first
+// presented frame is frame_present_bench's BM_StartToFirstFrame.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <memory>
 #include <thread>
+
+#if defined(__linux__)
+#include <sched.h>
+#endif
 
 #include "opal/raster_pipelines.hpp"
 #include "opal/raster_shader_cache.hpp"
@@ -35,22 +42,34 @@ Device* device() {
     return shared->device != nullptr ? shared : nullptr;
 }
 
+// The processors this process may run on (a taskset or a container limits them).
+std::uint32_t usable_processors() {
+#if defined(__linux__)
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) == 0) return static_cast<std::uint32_t>(std::max(1, CPU_COUNT(&set)));
+#endif
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
 // Construction and join of the uber shader with the application's compile-thread count.
-void BM_UberFirstFrame(benchmark::State& state) {
+void BM_UberAllPipelines(benchmark::State& state) {
     Device* d = device();
     if (d == nullptr) {
         state.SkipWithError("no Vulkan device");
         return;
     }
-    const std::uint32_t threads = Opal::RasterShaderCache::uberThreadCountFor(std::thread::hardware_concurrency());
+    const std::uint32_t processors = usable_processors();
+    const std::uint32_t threads = Opal::RasterShaderCache::uberThreadCountFor(processors);
     for (auto _ : state) {
         Opal::UberRasterShader uber(*d->device, rhi::ShaderFormat::SPIRV, Opal::Multisampling(), *d->library, threads);
         uber.join();
         benchmark::DoNotOptimize(uber.pipeline(0));
     }
     state.counters["threads"] = threads;
+    state.counters["processors"] = processors;
 }
-BENCHMARK(BM_UberFirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_UberAllPipelines)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // One specialised pipeline per iteration, each for a different combiner.
 void BM_SpecializedBuild(benchmark::State& state) {

@@ -48,7 +48,9 @@ else
   echo "The mingw-w64 cross compiler (x86_64-w64-mingw32-g++-posix) is missing: Windows cross-build skipped."
 fi
 
-# The thread, queue and timer tests again under ThreadSanitizer (only these targets, to stay fast).
+# The thread, queue and timer tests again under ThreadSanitizer (only these targets, to stay fast),
+# with the renderer's threads on lavapipe: shader cache workers, workload and present queues (on
+# this run's X server) and the texture upload thread.
 cmake -S . -B build-tsan "${configure[@]}" -DZENTO_THREAD_TESTS_ONLY=ON -DZENTO_BUILD_BENCHMARKS=OFF \
       -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread
 cmake --build build-tsan -j "$jobs"

@@ -19,7 +19,9 @@ inline constexpr std::uint32_t kMatrix = 0x01000000, kCallList = 0x06000000, kRd
                                kFillRectangle = 0xF6000000, kFillColour = 0xF7000000, kFogColour = 0xF8000000,
                                kPrimColour = 0xFA000000, kTextureImage = 0xFD000000, kDepthImage = 0xFE000000,
                                kColourImage = 0xFF000000;
-inline constexpr std::uint32_t kMoveMemory = 0x03000000;
+inline constexpr std::uint32_t kMoveMemory = 0x03000000, kVertex = 0x04000000, kClearGeometryMode = 0xB6000000,
+                               kSetGeometryMode = 0xB7000000, kTexture = 0xBB000000, kPopMatrix = 0xBD000000,
+                               kTriangle = 0xBF000000, kSetEnvColour = 0xFB000000, kSetCombine = 0xFC000000;
 
 // A 10.2 screen coordinate pair in the 24 bits of a rectangle word: x in bits 12-23, y in 0-11.
 inline constexpr std::uint32_t screen_xy(std::uint32_t x4, std::uint32_t y4) {

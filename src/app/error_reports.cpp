@@ -96,6 +96,19 @@ void report_box_failure(const std::string& reason, const std::string& text) {
     std::fflush(stderr);
 }
 
+// Shows the box, or says why it cannot be shown. Without an X display SDL may hand the box to a
+// desktop helper that fails where nobody sees it, so no display is a failure of its own.
+void show_message_box(const std::string& shown, const std::string& text) {
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == '\0') {
+        report_box_failure("no display is available", text);
+        return;
+    }
+    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, kTitle, shown.c_str(), nullptr) != 0) {
+        report_box_failure(SDL_GetError(), text);
+    }
+}
+
 // Starts the box process with the text; it does not wait for the box.
 void start_box(const std::string& text) {
     int input[2];
@@ -250,9 +263,7 @@ void show_error_box_now(const std::string& text) {
         presenter(kTitle, wrapped.c_str());
         return;
     }
-    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, kTitle, wrapped.c_str(), nullptr) != 0) {
-        report_box_failure(SDL_GetError(), text);
-    }
+    show_message_box(wrapped, text);
 }
 
 std::string wrap_report_text(std::string_view text, std::size_t columns) {
@@ -301,9 +312,7 @@ bool run_as_report_box() {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
 #endif
     const bool video = SDL_Init(SDL_INIT_VIDEO) == 0;
-    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, kTitle, text.c_str(), nullptr) != 0) {
-        report_box_failure(SDL_GetError(), text);
-    }
+    show_message_box(text, text);
     if (video) {
         SDL_Quit();
     }

@@ -33,8 +33,14 @@ TEST(CountClock, CountsConvertToNanosecondsThroughWholeMicroseconds) {
         std::uint64_t counts;
         std::int64_t nanoseconds;
     };
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    // 2^54 counts: counts * 1000 leaves 64 bits, the result does not. 432345564227567624 counts
+    // are in the last whole microsecond that nanoseconds hold; anything farther (a far or a
+    // wrapped deadline) is the farthest deadline, never a negative or small one.
     for (Case c : {Case{0, 0}, Case{46, 0}, Case{47, 1000}, Case{46875, 1000000}, Case{46875000, 1000000000},
-                   Case{93751, 2000000}}) {
+                   Case{93751, 2000000}, Case{1ull << 54, 384307168202282000},
+                   Case{432345564227567624ull, 9223372036854775000}, Case{432345564227567625ull, kMax},
+                   Case{std::numeric_limits<std::uint64_t>::max(), kMax}}) {
         EXPECT_EQ(n64os::counts_to_nanoseconds(c.counts).count(), c.nanoseconds) << c.counts;
     }
 }

@@ -1,8 +1,7 @@
-// The program as a user runs it in a window on the test command's X server: start after start to
-// the first function that is not built yet; quits by window close, SIGINT and SIGTERM at random
-// moments; the PC menu and the inspector before the game's first frame; a damaged save reported in
-// one box that the game does not wait for. The runs that quit use the test build that holds the
-// game where the real program stops, so that a quit meets its game threads still running.
+// The program as a user runs it in a window on the test command's X server, on the synthetic ROM,
+// whose game runs its first mode's frames until it is quit: start after start into the running
+// game; quits by window close, SIGINT and SIGTERM at random moments; the PC menu and the inspector
+// over the running game; a damaged save reported in one box that the game does not wait for.
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
@@ -13,7 +12,6 @@
 #include <filesystem>
 #include <future>
 #include <random>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,7 +28,7 @@ using program::RunFolder;
 
 constexpr const char* kTitle = "Zento64";
 constexpr const char* kRendererUp = "Opal renderer initialized";
-constexpr const char* kHeld = "this test build holds the game there";
+constexpr const char* kGameStarted = "Starting Zento64...\n";
 constexpr auto kSetUpLimit = 60s;  // the renderer's set-up compiles its pipelines on lavapipe
 constexpr auto kQuitLimit = 20s;
 constexpr std::size_t kSaveSize = 0x20000;
@@ -62,12 +60,14 @@ std::vector<pid_t> processes_in(const std::filesystem::path& folder) {
     return found;
 }
 
-const std::regex kUnbuiltStop(R"(Function 0x[0-9A-F]{8} \(func_[0-9A-F]{8}\) is not built yet\n)");
+// The game's threads have run a while: what a quit "while the game runs" meets.
+constexpr auto kGameRunning = 500ms;
 
-// Two rows of ten starts side by side. Once the game starts, each must reach its stop and end within
-// ten seconds (no hang, no race); the renderer's set-up before it, which compiles its pipelines on
-// lavapipe, gets the set-up limit, since the test command runs other GPU tests beside this one.
-TEST_F(ProgramOnTheDisplay, TwentyStartsInARowEachReachAFunctionNotBuiltAndEndWithStatusOne) {
+// Two rows of ten starts side by side. Each must start its game, keep it running (no hang, no crash,
+// no race at the start), and end with status 0 within ten seconds of a SIGTERM; the renderer's set-up
+// before the game, which compiles its pipelines on lavapipe, gets the set-up limit, since the test
+// command runs other GPU tests beside this one.
+TEST_F(ProgramOnTheDisplay, TwentyStartsInARowEachRunTheGameAndQuitWithStatusZero) {
     const auto row = [](int row_index) {
         std::vector<std::string> failures;
         RunFolder folder("row" + std::to_string(row_index));
@@ -75,22 +75,28 @@ TEST_F(ProgramOnTheDisplay, TwentyStartsInARowEachReachAFunctionNotBuiltAndEndWi
         for (int start = 0; start < 10; start++) {
             const std::string name = "start " + std::to_string(start) + " of row " + std::to_string(row_index);
             ProgramRun run(program);
-            if (!run.wait_for("Starting Zento64...\n", kSetUpLimit)) {
+            if (!run.wait_for(kGameStarted, kSetUpLimit)) {
                 failures.push_back(name + " never started the game:\n" + run.output());
                 continue;
             }
-            const auto started = std::chrono::steady_clock::now();
+            if (!run.runs_after(kGameRunning)) {
+                failures.push_back(name + " ended while its game ran, with " + std::to_string(run.exit_code()) +
+                                   ":\n" + run.output());
+                continue;
+            }
+            const auto quit = std::chrono::steady_clock::now();
+            run.send_signal(SIGTERM);
             const Outcome outcome = run.wait_exit(10s);
-            const auto game_time = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
-            const std::string out = run.output();
-            if (outcome != Outcome::exited || run.exit_code() != 1 || !std::regex_search(out, kUnbuiltStop)) {
+            const auto quit_time = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - quit);
+            if (outcome != Outcome::exited || run.exit_code() != 0) {
                 failures.push_back(name + (outcome == Outcome::timed_out
-                                               ? " did not end within 10 s of its game's start"
-                                               : " ended with " + std::to_string(run.exit_code())) +
-                                   ":\n" + out);
+                                               ? " did not end within 10 s of its quit"
+                                               : " ended with " + std::to_string(run.exit_code()) +
+                                                     (outcome == Outcome::signalled ? " (signal)" : "")) +
+                                   ":\n" + run.output());
             } else {
-                std::printf("%s: %lld ms in all, %lld ms from the game's start\n", name.c_str(),
-                            static_cast<long long>(run.run_time().count()), static_cast<long long>(game_time.count()));
+                std::printf("%s: %lld ms in all, %lld ms from the quit\n", name.c_str(),
+                            static_cast<long long>(run.run_time().count()), static_cast<long long>(quit_time.count()));
             }
         }
         return failures;
@@ -117,7 +123,7 @@ struct QuitCase {
     }
 };
 
-// One quit: the held program with a save of its own in place, quit at the moment (plus a random
+// One quit: the program with a save of its own in place, quit at the moment (plus a random
 // delay), must end with status 0, leave the save whole (the one it had, or the game's new one with
 // the old one as the backup), no temporary file and no process behind.
 std::vector<std::string> run_quit_case(const QuitCase& c, unsigned seed) {
@@ -127,7 +133,7 @@ std::vector<std::string> run_quit_case(const QuitCase& c, unsigned seed) {
     };
     std::mt19937 random(seed);
     RunFolder folder(std::to_string(static_cast<int>(c.by)) + "-" + std::to_string(static_cast<int>(c.moment)));
-    const std::filesystem::path program = folder.place_program(program::held_program());
+    const std::filesystem::path program = folder.place_program(program::real_program());
     std::filesystem::create_directories(folder / "saves");
     const std::filesystem::path save = folder / "saves" / "zentorik.n64.jp.bin";
     std::vector<std::uint8_t> original(kSaveSize, 0);
@@ -153,10 +159,11 @@ std::vector<std::string> run_quit_case(const QuitCase& c, unsigned seed) {
             }
             break;
         case Moment::while_running:
-            if (!run.wait_for(kHeld, kSetUpLimit)) {
-                fail("the game did not reach the held function", run.output());
+            if (!run.wait_for(kGameStarted, kSetUpLimit)) {
+                fail("the game did not start", run.output());
                 return failures;
             }
+            std::this_thread::sleep_for(kGameRunning);
             break;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 150)(random)));
@@ -228,7 +235,7 @@ std::optional<program::WindowImage> wait_for_lit(const program::X11Client& x11, 
     return image;
 }
 
-TEST_F(ProgramOnTheDisplay, EscapeShowsThePcMenuAndF1TheInspectorBeforeTheGamesFirstFrame) {
+TEST_F(ProgramOnTheDisplay, EscapeShowsThePcMenuAndF1TheInspectorOverTheRunningGame) {
     struct Case {
         std::vector<std::string> arguments;
         unsigned long key;
@@ -237,25 +244,26 @@ TEST_F(ProgramOnTheDisplay, EscapeShowsThePcMenuAndF1TheInspectorBeforeTheGamesF
     for (const Case& c : {Case{{}, XK_Escape, "menu"}, Case{{"--opal-developer"}, XK_F1, "inspector"}}) {
         SCOPED_TRACE(c.shows);
         RunFolder folder(c.shows);
-        const std::filesystem::path program = folder.place_program(program::held_program());
+        const std::filesystem::path program = folder.place_program(program::real_program());
         ProgramRun run(program, {c.arguments});
         const auto window = x11.wait_for_window(run.pid(), kTitle, kSetUpLimit);
         ASSERT_TRUE(window) << run.output();
-        ASSERT_TRUE(run.wait_for(kHeld, kSetUpLimit)) << run.output();
-        // The game has drawn nothing: the screen is presented cleared.
+        ASSERT_TRUE(run.wait_for(kGameStarted, kSetUpLimit)) << run.output();
+        std::this_thread::sleep_for(kGameRunning);
+        // What the game shows by itself (the synthetic ROM's game draws little or nothing).
         const auto before = wait_for_lit(x11, window->id, 0.0, 1s);
         ASSERT_TRUE(before);
-        EXPECT_LT(before->lit_share(), 0.001);
+        const double wanted = before->lit_share() + 0.05;
         // A loaded machine may draw the interface too seldom to see a press: then one more.
         x11.press_key(window->id, c.key);
-        auto after = wait_for_lit(x11, window->id, 0.05, 10s);
-        if (after && after->lit_share() < 0.05) {
+        auto after = wait_for_lit(x11, window->id, wanted, 10s);
+        if (after && after->lit_share() < wanted) {
             x11.press_key(window->id, c.key);
-            after = wait_for_lit(x11, window->id, 0.05, 10s);
+            after = wait_for_lit(x11, window->id, wanted, 10s);
         }
         ASSERT_TRUE(after);
         after->save(folder / (std::string(c.shows) + ".ppm"));
-        EXPECT_GE(after->lit_share(), 0.05) << "nothing drawn after the key; the picture is in " << folder.path();
+        EXPECT_GE(after->lit_share(), wanted) << "nothing drawn after the key; the picture is in " << folder.path();
         x11.request_close(window->id);
         EXPECT_EQ(run.wait_exit(kQuitLimit), Outcome::exited) << run.output();
         EXPECT_EQ(run.exit_code(), 0) << run.output();
@@ -264,7 +272,7 @@ TEST_F(ProgramOnTheDisplay, EscapeShowsThePcMenuAndF1TheInspectorBeforeTheGamesF
 
 TEST_F(ProgramOnTheDisplay, DamagedSavesAreReportedAtOnceAndInOneBoxThatTheGameDoesNotWaitFor) {
     RunFolder folder;
-    const std::filesystem::path program = folder.place_program(program::held_program());
+    const std::filesystem::path program = folder.place_program(program::real_program());
     std::filesystem::create_directories(folder / "saves");
     program::write_text(folder / "saves" / "zentorik.n64.jp.bin", "12345");
     program::write_text(folder / "saves" / "zentorik.n64.jp.bin.bak", "1234567");
@@ -275,7 +283,7 @@ TEST_F(ProgramOnTheDisplay, DamagedSavesAreReportedAtOnceAndInOneBoxThatTheGameD
     ASSERT_TRUE(run.wait_for("zentorik.n64.jp.bin.bak\nis damaged: it holds 7 bytes", kSetUpLimit)) << run.output();
     EXPECT_NE(run.output().find("zentorik.n64.jp.bin\nis damaged: it holds 5 bytes"), std::string::npos);
     // The game goes on while the box is up.
-    ASSERT_TRUE(run.wait_for(kHeld, kSetUpLimit)) << run.output();
+    ASSERT_TRUE(run.wait_for(kGameStarted, kSetUpLimit)) << run.output();
     const auto box = x11.wait_for_other_window(kTitle, {window->id}, 20s);
     ASSERT_TRUE(box) << run.output();
     EXPECT_LE(box->x + box->width, x11.screen_width()) << "the box leaves the screen";
@@ -287,20 +295,31 @@ TEST_F(ProgramOnTheDisplay, DamagedSavesAreReportedAtOnceAndInOneBoxThatTheGameD
     x11.request_close(window->id);
     EXPECT_EQ(run.wait_exit(kQuitLimit), Outcome::exited) << run.output();
     EXPECT_EQ(run.exit_code(), 0) << run.output();
+    // The box's process ends with the program; the X server drops its window a moment later.
+    const auto box_deadline = std::chrono::steady_clock::now() + 5s;
+    while (x11.window_exists(box->id) && std::chrono::steady_clock::now() < box_deadline) {
+        std::this_thread::sleep_for(50ms);
+    }
     EXPECT_FALSE(x11.window_exists(box->id)) << "the quit closes the box";
     EXPECT_TRUE(processes_in(folder.path()).empty()) << "the box or its helper outlived the program";
 
-    // The real program stops at its first unbuilt function with the box up: the box goes with it.
-    RunFolder stopped("stopped");
-    const std::filesystem::path real = stopped.place_program(program::real_program());
-    std::filesystem::create_directories(stopped / "saves");
-    program::write_text(stopped / "saves" / "zentorik.n64.jp.bin", "12345");
-    ProgramRun stop(real);
-    EXPECT_EQ(stop.wait_exit(kSetUpLimit), Outcome::exited) << stop.output();
-    EXPECT_EQ(stop.exit_code(), 1) << stop.output();
-    EXPECT_TRUE(std::regex_search(stop.output(), kUnbuiltStop)) << stop.output();
-    std::this_thread::sleep_for(200ms);
-    EXPECT_TRUE(processes_in(stopped.path()).empty()) << "the box outlived the program";
+    // A program that dies with the box up (killed, or ended by a fatal error) takes the box with it.
+    RunFolder killed("killed");
+    const std::filesystem::path again = killed.place_program(program::real_program());
+    std::filesystem::create_directories(killed / "saves");
+    program::write_text(killed / "saves" / "zentorik.n64.jp.bin", "12345");
+    ProgramRun doomed(again);
+    const auto doomed_window = x11.wait_for_window(doomed.pid(), kTitle, kSetUpLimit);
+    ASSERT_TRUE(doomed_window) << doomed.output();
+    ASSERT_TRUE(doomed.wait_for("is damaged: it holds 5 bytes", kSetUpLimit)) << doomed.output();
+    ASSERT_TRUE(x11.wait_for_other_window(kTitle, {doomed_window->id}, 20s)) << doomed.output();
+    doomed.send_signal(SIGKILL);
+    EXPECT_EQ(doomed.wait_exit(kQuitLimit), Outcome::signalled) << doomed.output();
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (!processes_in(killed.path()).empty() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_TRUE(processes_in(killed.path()).empty()) << "the box outlived the program";
 }
 
 }  // namespace

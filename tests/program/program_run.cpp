@@ -66,7 +66,6 @@ std::vector<std::string> run_environment(const std::filesystem::path& folder, bo
 }  // namespace
 
 std::filesystem::path real_program() { return ZENTO64_PROGRAM; }
-std::filesystem::path held_program() { return ZENTO64_HELD_PROGRAM; }
 std::filesystem::path synthetic_rom() { return ZENTO64_SYNTHETIC_ROM; }
 
 RunFolder::RunFolder(const std::string& suffix) {
@@ -238,6 +237,11 @@ Outcome ProgramRun::wait_exit(std::chrono::milliseconds timeout) {
         }
         std::this_thread::sleep_for(5ms);
     }
+    collect(status);
+    return outcome_;
+}
+
+void ProgramRun::collect(int status) {
     run_time_ = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_);
     collected_ = true;
     if (WIFEXITED(status)) {
@@ -250,7 +254,22 @@ Outcome ProgramRun::wait_exit(std::chrono::milliseconds timeout) {
     // What it wrote last is read before the result is looked at.
     std::unique_lock lock(mutex_);
     changed_.wait_for(lock, 2s, [this] { return closed_; });
-    return outcome_;
+}
+
+bool ProgramRun::runs_after(std::chrono::milliseconds time) {
+    const auto deadline = std::chrono::steady_clock::now() + time;
+    while (pid_ > 0 && !collected_) {
+        int status = 0;
+        if (waitpid(pid_, &status, WNOHANG) == pid_) {
+            collect(status);
+            break;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return true;
+        }
+        std::this_thread::sleep_for(5ms);
+    }
+    return false;
 }
 
 std::string ProgramRun::output() {

@@ -21,7 +21,6 @@ namespace program {
 
 // The programs and the image the build made for these tests (paths from the build).
 std::filesystem::path real_program();  // zento64 built for the synthetic image's digest
-std::filesystem::path held_program();  // the same, holding the game where the real one stops
 std::filesystem::path synthetic_rom();
 
 // A fresh folder under the build's folder of runs, named after the running test and a suffix;
@@ -66,6 +65,8 @@ public:
     void send_signal(int signal_number) const;
     // Waits for the end; at the timeout the program is killed and timed_out returned.
     Outcome wait_exit(std::chrono::milliseconds timeout);
+    // Whether the program still runs after `time` (it is left running; one that ended is collected).
+    bool runs_after(std::chrono::milliseconds time);
     int exit_code() const { return code_; }  // the status, or the signal when signalled
     std::chrono::milliseconds run_time() const { return run_time_; }
     std::string output();  // everything written so far, line breaks as '\n'
@@ -86,6 +87,7 @@ private:
     bool closed_ = false;                                 // guarded by mutex_
     std::atomic<bool> stop_reading_{false};
     bool collected_ = false;
+    void collect(int status);
     int code_ = 0;
     Outcome outcome_ = Outcome::exited;
     std::chrono::milliseconds run_time_{0};

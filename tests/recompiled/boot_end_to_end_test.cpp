@@ -55,6 +55,7 @@
 #include "opal/present_queue.hpp"
 #include "opal/workload_queue.hpp"
 #include "renderer/opal_context.hpp"
+#include "support/forwarding_renderer_context.hpp"
 #include "support/gpu_device.hpp"
 #endif
 
@@ -253,47 +254,37 @@ void end_static_sublists(const n64os::OSTaskRecord& task) {
 
 // The real renderer context, seen by the scenario as the fake is: each task goes to on_gfx_task
 // first and each presented snapshot to the record. Gfx Thread only.
-class ObservedOpalContext final : public n64os::renderer::RendererContext {
+class ObservedOpalContext final : public test::ForwardingRendererContext {
 public:
     ObservedOpalContext(std::unique_ptr<Opal::Application> application, bool developer_mode,
                         std::shared_ptr<test::RendererRecord> record)
-        : app_(application.get()), inner_(std::move(application), developer_mode), record_(std::move(record)) {}
+        : ForwardingRendererContext(
+              std::make_unique<zentorik::renderer::OpalContext>(std::move(application), developer_mode)),
+          app_(static_cast<zentorik::renderer::OpalContext&>(inner()).application()),
+          record_(std::move(record)) {}
 
-    bool is_ready() override { return inner_.is_ready(); }
-    std::int32_t setup_status() override { return inner_.setup_status(); }
-    std::int32_t active_graphics_api() override { return inner_.active_graphics_api(); }
-    bool apply_config_change(const n64os::renderer::GraphicsConfig& old_config,
-                             const n64os::renderer::GraphicsConfig& new_config) override {
-        return inner_.apply_config_change(old_config, new_config);
-    }
-    void set_present_mode() override { inner_.set_present_mode(); }
     void process_gfx_task(const n64os::OSTaskRecord& task) override {
         on_gfx_task(task);
         end_static_sublists(task);
-        inner_.process_gfx_task(task);
+        ForwardingRendererContext::process_gfx_task(task);
     }
-    void run_idle_workload(std::uint32_t framebuffer) override { inner_.run_idle_workload(framebuffer); }
     void present_frame(bool flag) override {
         record_->add_presented(n64os::vi_register_snapshot());
-        inner_.present_frame(flag);
+        ForwardingRendererContext::present_frame(flag);
     }
-    void on_game_reset() override { inner_.on_game_reset(); }
     void release_renderer() override {
-        if (inner_.is_ready()) {
+        if (is_ready()) {
             Opal::Application& app = *app_;
             app.workloadQueue->waitForWorkloadId(app.graphicsState->workloadId);
             app.presentQueue->waitForPresentId(app.graphicsState->presentCounter);
             g_workloads_processed = app.workloadQueue->processedWorkloadId();
             g_frames_presented = app.presentQueue->presentedId();
         }
-        inner_.release_renderer();
+        ForwardingRendererContext::release_renderer();
     }
-    std::uint32_t display_refresh_rate() override { return inner_.display_refresh_rate(); }
-    float resolution_scale_factor() override { return inner_.resolution_scale_factor(); }
 
 private:
     Opal::Application* app_;
-    zentorik::renderer::OpalContext inner_;
     std::shared_ptr<test::RendererRecord> record_;
 };
 

@@ -2,11 +2,15 @@
 
 #include <zlib.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
 // An RGBA PNG of 8 or 16 bits per channel of the given texels (row-major, four channels each, a
-// 16-bit channel as two bytes, most significant first), for tests that write image files.
+// 16-bit channel as two bytes, most significant first), for tests that write image files, and
+// the texels of such a file read back.
 // Header-only; the including target links zlib.
 namespace test {
 
@@ -44,6 +48,48 @@ inline std::vector<std::uint8_t> encode_png(std::uint32_t width, std::uint32_t h
     chunk("IDAT", packed);
     chunk("IEND", {});
     return out;
+}
+
+// The texels of a PNG that encode_png wrote (8 bits per channel, RGBA, every row unfiltered);
+// nothing for any other PNG.
+inline std::optional<std::vector<std::uint8_t>> decode_png(const std::vector<std::uint8_t>& png, std::uint32_t& width,
+                                                           std::uint32_t& height) {
+    const auto be32 = [&](std::size_t at) {
+        return (std::uint32_t{png[at]} << 24) | (std::uint32_t{png[at + 1]} << 16) | (std::uint32_t{png[at + 2]} << 8) |
+               png[at + 3];
+    };
+    std::vector<std::uint8_t> packed;
+    bool header = false;
+    for (std::size_t at = 8; at + 12 <= png.size();) {
+        const std::uint32_t length = be32(at);
+        if (length > png.size() - at - 12) return std::nullopt;
+        const std::string type(png.begin() + static_cast<std::ptrdiff_t>(at + 4), png.begin() + static_cast<std::ptrdiff_t>(at + 8));
+        const std::size_t body = at + 8;
+        if (type == "IHDR" && length == 13) {
+            width = be32(body);
+            height = be32(body + 4);
+            header = png[body + 8] == 8 && png[body + 9] == 6 && png[body + 12] == 0;
+        } else if (type == "IDAT") {
+            packed.insert(packed.end(), png.begin() + static_cast<std::ptrdiff_t>(body),
+                          png.begin() + static_cast<std::ptrdiff_t>(body + length));
+        }
+        at = body + length + 4;
+    }
+    if (!header || width == 0 || height == 0 || width > 16384 || height > 16384) return std::nullopt;
+    const std::size_t row = std::size_t{width} * 4;
+    std::vector<std::uint8_t> raw(height * (row + 1));
+    uLongf rawSize = static_cast<uLongf>(raw.size());
+    if (uncompress(raw.data(), &rawSize, packed.data(), static_cast<uLong>(packed.size())) != Z_OK || rawSize != raw.size()) {
+        return std::nullopt;
+    }
+    std::vector<std::uint8_t> rgba;
+    rgba.reserve(height * row);
+    for (std::uint32_t y = 0; y < height; ++y) {
+        if (raw[y * (row + 1)] != 0) return std::nullopt;
+        rgba.insert(rgba.end(), raw.begin() + static_cast<std::ptrdiff_t>(y * (row + 1) + 1),
+                    raw.begin() + static_cast<std::ptrdiff_t>((y + 1) * (row + 1)));
+    }
+    return rgba;
 }
 
 }  // namespace test

@@ -5,6 +5,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -39,6 +41,30 @@ inline std::uint32_t window_pixel(Display* display, Window window, int x, int y)
     const std::uint32_t pixel = static_cast<std::uint32_t>(XGetPixel(image, 0, 0)) & 0xFFFFFFu;
     XDestroyImage(image);
     return pixel;
+}
+
+// The whole window as 8-bit RGBA texels (alpha 255), row by row, with its size; nothing when it
+// cannot be read.
+inline std::optional<std::vector<std::uint8_t>> window_rgba(Display* display, Window window, std::uint32_t& width,
+                                                            std::uint32_t& height) {
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display, window, &attributes) == 0) return std::nullopt;
+    XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
+                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+    if (image == nullptr) return std::nullopt;
+    width = static_cast<std::uint32_t>(attributes.width);
+    height = static_cast<std::uint32_t>(attributes.height);
+    std::vector<std::uint8_t> rgba;
+    rgba.reserve(std::size_t{width} * height * 4);
+    for (int y = 0; y < attributes.height; y++) {
+        for (int x = 0; x < attributes.width; x++) {
+            const unsigned long p = XGetPixel(image, x, y);
+            rgba.insert(rgba.end(), {static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8),
+                                     static_cast<std::uint8_t>(p), 255});
+        }
+    }
+    XDestroyImage(image);
+    return rgba;
 }
 
 // Polls the pixel until it shows `expected` or five seconds pass (the present thread draws

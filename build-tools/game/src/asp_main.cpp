@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 
+#include "audio_kernels.hpp"
 #include "rsp/vector_unit.hpp"
 
 // The audio command list, one 8-byte command (w0, w1) at a time, over data memory. The microcode
@@ -107,13 +108,9 @@ constexpr int kRegBudget = 27;
 constexpr int kRegDataSize = 28;
 constexpr int kRegDataPtr = 29;
 
-// Vector registers the handlers keep their data in (they matter only where a 16-byte access of an
-// unaligned buffer leaves part of a register as it was).
+// Vector registers the handlers keep their data in besides those of audio_kernels.hpp (they matter
+// only where a 16-byte access of an unaligned buffer leaves part of a register as it was).
 constexpr int kVecZero = 0;
-constexpr int kVecIn = 1;
-constexpr int kVecOut = 2;
-constexpr int kVecLeft = 3;
-constexpr int kVecRight = 4;
 constexpr int kVecHistoryLow = 5;
 constexpr int kVecHistoryHigh = 6;
 
@@ -133,9 +130,14 @@ void copy_dmem(std::uint32_t dst, std::uint32_t src, std::uint32_t bytes) {
     }
 }
 
+// Whether the 16-byte blocks [a, a + 16 x blocks) lie inside data memory with a aligned to `alignment`.
+bool blocks_inside(std::uint32_t a, std::uint32_t blocks, std::uint32_t alignment, std::uint32_t block = 16) {
+    return a % alignment == 0 && std::uint64_t{a} + std::uint64_t{block} * blocks <= 0x1000;
+}
+
 class AudioTask {
 public:
-    explicit AudioTask(std::uint8_t* rdram) : rdram_(rdram) {}
+    explicit AudioTask(std::uint8_t* rdram) : rdram_(rdram), kernels_(active_audio_kernels()) {}
     std::uint32_t run();
 
 private:
@@ -175,6 +177,7 @@ private:
     void interleave();
 
     std::uint8_t* rdram_;
+    const AudioKernels* kernels_;  // null on the scalar path
     RspVectorUnit vu_{};
     std::uint32_t r_[32]{};
     std::uint32_t w0_ = 0;
@@ -376,7 +379,14 @@ void AudioTask::adpcm_decode(bool state_loaded) {
     const std::int16_t scale = k_elem(kK000, 4);
 
     std::uint32_t output = out + 32;
-    for (std::uint32_t frame = 0; frame < blocks_of(count, 32); frame++, in += 9, output += 32) {
+    const std::uint32_t frames = blocks_of(count, 32);
+    if (kernels_ != nullptr && blocks_inside(output, frames, 4, 32) &&
+        (output + 32 * frames <= kBook || output >= kBook + 32 * 16)) {
+        kernels_->adpcm(in, output, frames, p1, p2, mask, multiplier, gain, scale);
+        dma_out(output + 32 * frames - 32, state, 32);
+        return;
+    }
+    for (std::uint32_t frame = 0; frame < frames; frame++, in += 9, output += 32) {
         const std::uint8_t header = rsp_dmem_load_u8(in);
         const int shift = 12 - (header >> 4);
         const std::uint32_t entry = kBook + 32u * (header & 0x0Fu);
@@ -473,7 +483,31 @@ void AudioTask::resample(bool state_loaded) {
     };
 
     const std::uint32_t blocks = count == 0 ? 1 : blocks_of(count, 16);
-    for (std::uint32_t block = 0; block < blocks; block++, out += 16) {
+    const bool vectorized = kernels_ != nullptr && blocks_inside(out, blocks, 16);
+    if (vectorized) {  // the blocks on the vector path, from and to the same lane positions
+        ResampleLanes lanes{};
+        for (int k = 0; k < 8; k++) {
+            lanes.integer[k] = integer[k];
+            lanes.fraction[k] = fraction[k];
+            lanes.k040[k] = k_elem_u(kK040, k);
+            lanes.k050[k] = k_elem_u(kK050, k);
+            lanes.k070[k] = k_elem_u(kK070, k);
+            lanes.k080[k] = k_elem_u(kK080, k);
+            lanes.k090[k] = k_elem_u(kK090, k);
+            lanes.k0a0[k] = k_elem_u(kK0A0, k);
+        }
+        lanes.k060_0 = step_k060_0;
+        lanes.k060_2 = k_elem(kK060, 2);
+        lanes.k060_4 = k_elem(kK060, 4);
+        lanes.base = base;
+        lanes.pitch = pitch;
+        kernels_->resample(vu_, lanes, out, blocks);
+        for (int k = 0; k < 8; k++) {
+            integer[k] = lanes.integer[k];
+            fraction[k] = lanes.fraction[k];
+        }
+    }
+    for (std::uint32_t block = 0; block < (vectorized ? 0 : blocks); block++, out += 16) {
         if (block != 0) {
             advance();
         }
@@ -516,12 +550,6 @@ void AudioTask::resample(bool state_loaded) {
     dma_out(kScratch, rsp_dmem_load_u32(kResampleStateAddress), 32);
 }
 
-// A 16.16 volume per lane.
-struct Volume {
-    std::array<std::int16_t, 8> high{};
-    std::array<std::uint16_t, 8> low{};
-};
-
 // Mixes the input into dry left/right and wet left/right with per-lane volumes that ramp by a
 // 16.16 rate toward their targets.
 void AudioTask::envelope_mixer(bool state_loaded) {
@@ -544,21 +572,14 @@ void AudioTask::envelope_mixer(bool state_loaded) {
     std::int16_t p[8];
     for (int i = 0; i < 8; i++) p[i] = rsp_dmem_load_s16(kParams, 2u * static_cast<std::uint32_t>(i));
 
-    struct Channel {
-        Volume volume;
-        std::int16_t target;
-        std::int16_t rate_high;
-        std::uint16_t rate_low;
-        bool rising;
-    };
-    Channel channels[2] = {
-        {{}, p[0], p[1], static_cast<std::uint16_t>(p[2]), p[1] >= 1},
-        {{}, p[3], p[4], static_cast<std::uint16_t>(p[5]), p[4] >= 1},
+    EnvelopeChannel channels[2] = {
+        {{}, {}, p[0], p[1], static_cast<std::uint16_t>(p[2]), p[1] >= 1},
+        {{}, {}, p[3], p[4], static_cast<std::uint16_t>(p[5]), p[4] >= 1},
     };
     const std::int16_t dry = p[6];
     const std::int16_t wet = p[7];
     for (int c = 0; c < 2; c++) {
-        Channel& ch = channels[c];
+        EnvelopeChannel& ch = channels[c];
         if (init) {
             const std::int16_t v = rsp_dmem_load_s16(c == 0 ? kLeftVolume : kRightVolume);
             const std::int64_t q = wrap48(std::int64_t{v} * ch.rate_low + std::int64_t{v} * ch.rate_high * 65536);
@@ -569,47 +590,54 @@ void AudioTask::envelope_mixer(bool state_loaded) {
                 const std::int64_t k0b0 = k_elem_u(kK0B0, k);
                 const std::int64_t acc = wrap48(((k0b0 * d_low) >> 16) + k0b0 * d_high +
                                                 std::int64_t{k_elem(kK050, k)} * v * 65536);
-                ch.volume.high[k] = clamp16(acc >> 16);
-                ch.volume.low[k] = acc_clamped_low(acc);
+                ch.high[k] = static_cast<std::uint16_t>(clamp16(acc >> 16));
+                ch.low[k] = acc_clamped_low(acc);
             }
         } else {
             const std::uint32_t at = kScratch + 32u * static_cast<std::uint32_t>(c);
             for (int k = 0; k < 8; k++) {
-                ch.volume.high[k] = rsp_dmem_load_s16(at, 2u * static_cast<std::uint32_t>(k));
-                ch.volume.low[k] = rsp_dmem_load_u16(at + 16, 2u * static_cast<std::uint32_t>(k));
+                ch.high[k] = rsp_dmem_load_u16(at, 2u * static_cast<std::uint32_t>(k));
+                ch.low[k] = rsp_dmem_load_u16(at + 16, 2u * static_cast<std::uint32_t>(k));
             }
         }
     }
-    const auto advance = [](Channel& ch) {
+    const auto advance = [](EnvelopeChannel& ch) {
         for (int k = 0; k < 8; k++) {
-            const std::int64_t vh = ch.volume.high[k];
-            const std::int64_t vl = ch.volume.low[k];
+            const std::int64_t vh = s16(ch.high[k]);
+            const std::int64_t vl = ch.low[k];
             const std::int64_t acc = wrap48(((vl * ch.rate_low) >> 16) + vh * ch.rate_low + vl * ch.rate_high +
                                             vh * ch.rate_high * 65536);
             std::int16_t high = clamp16(acc >> 16);
-            ch.volume.low[k] = acc_clamped_low(acc);
+            ch.low[k] = acc_clamped_low(acc);
             if (ch.rising) {
                 high = static_cast<std::uint16_t>(high) < static_cast<std::uint16_t>(ch.target) ? high : ch.target;
             } else {
                 high = high > ch.target ? high : ch.target;
             }
-            ch.volume.high[k] = high;
+            ch.high[k] = static_cast<std::uint16_t>(high);
         }
     };
 
     const std::int16_t k6 = k_elem(kK000, 6);
     std::uint32_t blocks = count == 0 ? 1 : blocks_of(count, 16);
     if (init && blocks < 2) blocks = 2;
-    for (std::uint32_t block = 0; block < blocks; block++) {
+    const bool vectorized = kernels_ != nullptr && blocks_inside(in, blocks, 16) && blocks_inside(dry_left, blocks, 16) &&
+                            blocks_inside(dry_right, blocks, 16) && blocks_inside(wet_left, aux ? blocks : 1, 16) &&
+                            blocks_inside(wet_right, aux ? blocks : 1, 16);
+    if (vectorized) {
+        const EnvelopeMix mix{in, dry_left, dry_right, wet_left, wet_right, aux, blocks, init, dry, wet, k6};
+        kernels_->envelope_mix(vu_, mix, channels);
+    }
+    for (std::uint32_t block = 0; block < (vectorized ? 0 : blocks); block++) {
         if (!(init && block == 0)) {
             advance(channels[0]);
             advance(channels[1]);
         }
         const Lanes input = load_q(kVecIn, in);
-        const auto mix_into = [&](std::uint32_t addr, const Channel& ch, std::int16_t gain) {
+        const auto mix_into = [&](std::uint32_t addr, const EnvelopeChannel& ch, std::int16_t gain) {
             Lanes x = load_q(kVecOut, addr);
             for (int k = 0; k < 8; k++) {
-                const std::int16_t g = clamp16((2 * std::int64_t{ch.volume.high[k]} * gain + 0x8000) >> 16);
+                const std::int16_t g = clamp16((2 * std::int64_t{s16(ch.high[k])} * gain + 0x8000) >> 16);
                 x[k] = static_cast<std::uint16_t>(mul_frac_sum(s16(x[k]), k6, s16(input[k]), g));
             }
             store_q(kVecOut, addr, x);
@@ -629,8 +657,8 @@ void AudioTask::envelope_mixer(bool state_loaded) {
     for (int c = 0; c < 2; c++) {
         const std::uint32_t at = kScratch + 32u * static_cast<std::uint32_t>(c);
         for (int k = 0; k < 8; k++) {
-            rsp_dmem_store_u16(at, 2u * static_cast<std::uint32_t>(k), static_cast<std::uint16_t>(channels[c].volume.high[k]));
-            rsp_dmem_store_u16(at + 16, 2u * static_cast<std::uint32_t>(k), channels[c].volume.low[k]);
+            rsp_dmem_store_u16(at, 2u * static_cast<std::uint32_t>(k), channels[c].high[k]);
+            rsp_dmem_store_u16(at + 16, 2u * static_cast<std::uint32_t>(k), channels[c].low[k]);
         }
     }
     dma_out(kScratch, state, 80);
@@ -663,7 +691,13 @@ void AudioTask::pole_filter(bool state_loaded) {
         h2s[i] = static_cast<std::int16_t>((std::int64_t{h2[i]} * gain4) >> 16);
         rsp_dmem_store_u16(kBook + 16, 2 * i, static_cast<std::uint16_t>(h2s[i]));
     }
-    for (std::uint32_t block = 0; block < blocks_of(count, 16); block++, in += 16, out += 16) {
+    const std::uint32_t blocks = blocks_of(count, 16);
+    if (kernels_ != nullptr && blocks_inside(in, blocks, 4) && blocks_inside(out, blocks, 4)) {
+        kernels_->pole_filter(in, out, blocks, l1, l2, h1, h2, h2s, gain);
+        dma_out(out + 16 * blocks - 8, state, 8);
+        return;
+    }
+    for (std::uint32_t block = 0; block < blocks; block++, in += 16, out += 16) {
         std::int16_t x[8];
         for (std::uint32_t i = 0; i < 8; i++) x[i] = rsp_dmem_load_s16(in, 2 * i);
         std::int16_t y[8];
@@ -688,7 +722,12 @@ void AudioTask::mixer() {
     std::uint32_t in = kBufferBase + (w1_ >> 16);
     std::uint32_t out = kBufferBase + (w1_ & 0xFFFFu);
     const std::int16_t k6 = k_elem(kK000, 6);
-    for (std::uint32_t half = 0; half < 2 * blocks_of(count, 32); half++, in += 16, out += 16) {
+    const std::uint32_t halves = 2 * blocks_of(count, 32);
+    if (kernels_ != nullptr && blocks_inside(in, halves, 16) && blocks_inside(out, halves, 16)) {
+        kernels_->mix(vu_, in, out, halves, gain, k6);
+        return;
+    }
+    for (std::uint32_t half = 0; half < halves; half++, in += 16, out += 16) {
         const Lanes input = load_q(kVecIn, in);
         Lanes x = load_q(kVecOut, out);
         for (int k = 0; k < 8; k++) {
@@ -703,7 +742,13 @@ void AudioTask::interleave() {
     std::uint32_t out = field(kOut);
     std::uint32_t left = kBufferBase + (w1_ >> 16);
     std::uint32_t right = kBufferBase + (w1_ & 0xFFFFu);
-    for (std::uint32_t b = 0; b < blocks_of(count, 16); b++, left += 16, right += 16, out += 32) {
+    const std::uint32_t blocks = blocks_of(count, 16);
+    if (kernels_ != nullptr && blocks_inside(left, blocks, 16) && blocks_inside(right, blocks, 16) &&
+        blocks_inside(out, blocks, 4, 32)) {
+        kernels_->interleave(vu_, left, right, out, blocks);
+        return;
+    }
+    for (std::uint32_t b = 0; b < blocks; b++, left += 16, right += 16, out += 32) {
         const Lanes l = load_q(kVecLeft, left);
         const Lanes r = load_q(kVecRight, right);
         for (std::uint32_t k = 0; k < 8; k++) {

@@ -180,6 +180,10 @@ void VulkanCommandList::begin() {
     graphicsPipelineUsable = true;
     computePipelineUsable = true;
     raytracingPipelineUsable = true;
+    framebufferUsable = true;
+    unusableGraphicsSets = 0;
+    unusableComputeSets = 0;
+    unusableRaytracingSets = 0;
 }
 
 void VulkanCommandList::end() {
@@ -274,13 +278,13 @@ void VulkanCommandList::barriers(BarrierStages stages, const BufferBarrier* buff
 }
 
 void VulkanCommandList::dispatch(uint32_t x, uint32_t y, uint32_t z) {
-    if (!computePipelineUsable) return;
+    if (!computePipelineUsable || unusableComputeSets != 0) return;
     vkCmdDispatch(vk, x, y, z);
 }
 
 void VulkanCommandList::draw_instanced(uint32_t vertexCountPerInstance, uint32_t instanceCount,
                                        uint32_t startVertexLocation, uint32_t startInstanceLocation) {
-    if (!graphicsPipelineUsable) return;
+    if (!graphicsPipelineUsable || !framebufferUsable || unusableGraphicsSets != 0) return;
     begin_render_pass_if_needed();
     vkCmdDraw(vk, vertexCountPerInstance, instanceCount, startVertexLocation, startInstanceLocation);
 }
@@ -288,7 +292,7 @@ void VulkanCommandList::draw_instanced(uint32_t vertexCountPerInstance, uint32_t
 void VulkanCommandList::draw_indexed_instanced(uint32_t indexCountPerInstance, uint32_t instanceCount,
                                                uint32_t startIndexLocation, int32_t baseVertexLocation,
                                                uint32_t startInstanceLocation) {
-    if (!graphicsPipelineUsable) return;
+    if (!graphicsPipelineUsable || !framebufferUsable || unusableGraphicsSets != 0) return;
     begin_render_pass_if_needed();
     vkCmdDrawIndexed(vk, indexCountPerInstance, instanceCount, startIndexLocation, baseVertexLocation,
                      startInstanceLocation);
@@ -360,7 +364,22 @@ void VulkanCommandList::set_raytracing_push_constants(uint32_t rangeIndex, const
 void VulkanCommandList::bind_descriptor_set(VkPipelineBindPoint bindPoint, const VulkanPipelineLayout* layout,
                                             RenderDescriptorSet* descriptorSet, uint32_t setIndex) {
     const VulkanDescriptorSet* set = static_cast<const VulkanDescriptorSet*>(descriptorSet);
-    if (layout == nullptr || set == nullptr || set->vk == VK_NULL_HANDLE) return;
+    if (set == nullptr) return;
+    uint32_t& unusable = bindPoint == VK_PIPELINE_BIND_POINT_COMPUTE   ? unusableComputeSets
+                         : bindPoint == VK_PIPELINE_BIND_POINT_GRAPHICS ? unusableGraphicsSets
+                                                                        : unusableRaytracingSets;
+    const uint32_t bit = setIndex < 32 ? 1u << setIndex : 0u;
+    if (set->vk == VK_NULL_HANDLE) {
+        if (!set->failureReported.exchange(true)) {
+            fprintf(stderr,
+                    "set_descriptor_set was given a descriptor set whose creation failed: the work that needs it is "
+                    "skipped.\n");
+        }
+        unusable |= bit;
+        return;
+    }
+    if (layout == nullptr) return;
+    unusable &= ~bit;
     vkCmdBindDescriptorSets(vk, bindPoint, layout->vk, setIndex, 1, &set->vk, 0, nullptr);
 }
 
@@ -428,7 +447,13 @@ void VulkanCommandList::set_scissors(const Rect* scissorRects, uint32_t count) {
 
 void VulkanCommandList::set_framebuffer(const RenderFramebuffer* framebuffer) {
     end_active_render_pass();
-    targetFramebuffer = static_cast<const VulkanFramebuffer*>(framebuffer);
+    const VulkanFramebuffer* vulkanFramebuffer = static_cast<const VulkanFramebuffer*>(framebuffer);
+    framebufferUsable = vulkanFramebuffer == nullptr || vulkanFramebuffer->vk != VK_NULL_HANDLE;
+    if (!framebufferUsable && !vulkanFramebuffer->failureReported.exchange(true)) {
+        fprintf(stderr, "set_framebuffer was given a framebuffer whose creation failed: the work that draws into it is "
+                        "skipped.\n");
+    }
+    targetFramebuffer = framebufferUsable ? vulkanFramebuffer : nullptr;
 }
 
 void VulkanCommandList::set_depth_bias(float depthBias, float depthBiasClamp, float slopeScaledDepthBias) {
@@ -461,6 +486,7 @@ void fill_clear_rects(std::vector<VkClearRect>& out, const Rect* clearRects, uin
 
 void VulkanCommandList::clear_color(uint32_t attachmentIndex, Color colorValue, const Rect* clearRects,
                                     uint32_t clearRectsCount) {
+    if (!framebufferUsable) return;
     begin_render_pass_if_needed();
     thread_local std::vector<VkClearRect> rects;
     fill_clear_rects(rects, clearRects, clearRectsCount, targetFramebuffer);
@@ -476,6 +502,7 @@ void VulkanCommandList::clear_color(uint32_t attachmentIndex, Color colorValue, 
 
 void VulkanCommandList::clear_depth_stencil(bool clearDepth, bool clearStencil, float depthValue,
                                             uint8_t stencilValue, const Rect* clearRects, uint32_t clearRectsCount) {
+    if (!framebufferUsable) return;
     begin_render_pass_if_needed();
     thread_local std::vector<VkClearRect> rects;
     fill_clear_rects(rects, clearRects, clearRectsCount, targetFramebuffer);

@@ -176,6 +176,8 @@ public:
     std::unique_ptr<VulkanDescriptorSetLayout> setLayout;
     VkDescriptorPool descriptorPool = VK_NULL_HANDLE;
     VulkanDevice* device = nullptr;
+    // Set by the first command list that is given this set after its creation failed. Any thread.
+    mutable std::atomic<bool> failureReported{false};
 
     VulkanDescriptorSet(VulkanDevice* device, const DescriptorSetDescription& desc);
     ~VulkanDescriptorSet() override;
@@ -271,6 +273,8 @@ public:
     uint32_t width = 0;
     uint32_t height = 0;
     VkAttachmentStoreOp depthStoreOp = VK_ATTACHMENT_STORE_OP_STORE;
+    // Set by the first command list that is given this framebuffer after its creation failed.
+    mutable std::atomic<bool> failureReported{false};
 
     VulkanFramebuffer(VulkanDevice* device, const FramebufferDescription& desc);
     ~VulkanFramebuffer() override;
@@ -329,6 +333,13 @@ public:
     bool graphicsPipelineUsable = true;
     bool computePipelineUsable = true;
     bool raytracingPipelineUsable = true;
+    // The same for a framebuffer whose creation failed (until another framebuffer is set: draws
+    // and clears are skipped) and for descriptor sets (one bit per set index and bind point,
+    // cleared when a usable set takes the index: the draws, dispatches or ray traces are skipped).
+    bool framebufferUsable = true;
+    uint32_t unusableGraphicsSets = 0;
+    uint32_t unusableComputeSets = 0;
+    uint32_t unusableRaytracingSets = 0;
 
     explicit VulkanCommandList(VulkanCommandQueue* queue);
     ~VulkanCommandList() override;

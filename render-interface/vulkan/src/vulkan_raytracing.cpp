@@ -268,7 +268,7 @@ void VulkanCommandList::build_top_level_structure(const RenderAccelerationStruct
 
 void VulkanCommandList::trace_rays(uint32_t width, uint32_t height, uint32_t depth, BufferReference shaderBindingTable,
                                    const ShaderBindingGroupsInfo& groups) {
-    if (!device()->check_raytracing("trace_rays") || !raytracingPipelineUsable) return;
+    if (!device()->check_raytracing("trace_rays") || !raytracingPipelineUsable || unusableRaytracingSets != 0) return;
     const VkDeviceAddress base = address_of(shaderBindingTable);
     auto region = [base](const ShaderBindingGroupInfo& group, bool rayGen) {
         VkStridedDeviceAddressRegionKHR out = {};

@@ -9,6 +9,7 @@
 #include "opal/app/draw_data_uploaders.hpp"
 #include "opal/buffer_uploader.hpp"
 #include "opal/display_list_interpreter.hpp"
+#include "opal/framebuffer_change_uploads.hpp"
 #include "opal/framebuffer_manager.hpp"
 #include "opal/graphics_state.hpp"
 #include "opal/inspector/file_dialog.hpp"
@@ -272,6 +273,8 @@ SetupResult Application::setup(std::uint32_t /*threadId*/) {
     screenUploads = std::make_unique<ScreenFramebufferUploads>(
         *framebufferGraphicsWorker, *shaderLibrary, graphicsState->framebufferManager,
         RdramWindow{graphicsState->rdram, graphicsState->rdramSize});
+    framebufferChanges = std::make_unique<FramebufferChangeUploads>(
+        *framebufferGraphicsWorker, *shaderLibrary, RdramWindow{graphicsState->rdram, graphicsState->rdramSize});
     inspectorSlot = std::make_unique<InspectorSlot>();
 
     sharedResources->setUserConfiguration(userConfig, false);
@@ -411,6 +414,7 @@ SetupResult Application::setup(std::uint32_t /*threadId*/) {
     stateSetup.renderToRAMUploader = bufferUploaders[2].get();
     stateSetup.renderToRAMRenderer = renderToRAMRenderer.get();
     stateSetup.screenUploader = screenUploads.get();
+    stateSetup.framebufferChanges = framebufferChanges.get();
     stateSetup.workloadQueue = workloadQueue.get();
     stateSetup.presentQueue = presentQueue.get();
     stateSetup.sharedResources = sharedResources.get();
@@ -460,6 +464,7 @@ void Application::shutdown() {
     }
     renderToRAMRenderer.reset();
     screenUploads.reset();
+    framebufferChanges.reset();
     // The graphics state outlives the device: the GPU transfers and textures that frames rendered
     // to RAM and screen uploads gave its framebuffer records go first.
     if (graphicsState != nullptr) {
@@ -567,6 +572,12 @@ std::unique_ptr<GameEditor> Application::createGameEditor() {
     RasterShaderCache* shaders = rasterShaderCache.get();
     services.specializedShaderCount = [shaders] { return shaders->shaderCount(); };
     services.highPrecisionColor = highPrecisionColor;
+    // The developer switches: the workload thread reads the two ubershader bytes per workload,
+    // the resolves of every later frame take the library's option.
+    services.ubershadersOnly = &workloadQueue->ubershadersOnly;
+    services.ubershadersVisible = &workloadQueue->ubershadersVisible;
+    ShaderLibrary* library = shaderLibrary.get();
+    services.setHardwareResolve = [library](bool enabled) { library->hardwareResolve = enabled; };
     services.timers = {{"Matching", &workloadQueue->matchTimer()},
                        {"Display List (API)", &displayListTimer},
                        {"Display List (CPU)", &graphicsState->displayListTimer},

@@ -6,7 +6,7 @@ void SharedResources::setUserConfiguration(const UserConfiguration& config, bool
     std::lock_guard lock(configurationMutex);
     userConfig = config;
     newUserConfig = true;
-    resetTargets = resetTargetsFlag;
+    resetTargets = resetTargets || resetTargetsFlag;  // a pending reset stays until the workload thread takes it
     userConfigApplied = false;
 }
 

@@ -283,7 +283,7 @@ void FramebufferOperations::recordOperations(FramebufferManager& manager, Render
                                              ShaderLibrary& library, PaletteTextures* palettes,
                                              const std::vector<FramebufferOperation>& operations,
                                              RenderTargetManager& renderTargets, std::uint32_t snapshotTag,
-                                             bool usesHDR) {
+                                             bool usesHDR, TemporaryTexturePool* changeTextures) {
     sourceTargets.clear();
     copies.clear();
     reinterprets.clear();
@@ -293,7 +293,7 @@ void FramebufferOperations::recordOperations(FramebufferManager& manager, Render
             Framebuffer* f = manager.findFramebuffer(op.address);
             if (f == nullptr || f->usage == 0) continue;
             RenderTarget& target = renderTargets.get(keyOf(*f, static_cast<std::uint32_t>(f->usage)));
-            TemporaryTexture* ram = temporaryTextures.find(op.textureId);
+            TemporaryTexture* ram = (changeTextures != nullptr ? *changeTextures : temporaryTextures).find(op.textureId);
             if (target.isEmpty() || ram == nullptr) continue;
             target.drawTexture(worker, *ram, f->width, f->height, 0, library);
         } else if (op.kind == 2) {

@@ -261,6 +261,9 @@ UberRasterShader::UberRasterShader(rhi::RenderDevice& device, rhi::ShaderFormat 
         setup.state.highPrecisionColor = library.highPrecisionColor;
         setup.multisampling = multisampling;
     }
+    const ShaderBinaryPair* noise[3] = {&S::rasterNoiseAdditivePS, &S::rasterNoiseSubtractivePS,
+                                        &S::rasterNoiseNegativePS};
+    for (std::uint32_t i = 0; i < 3; i++) noiseShaders[i] = createShader(device, *noise[i], format);
     threads.reserve(lists);
     try {
         for (std::uint32_t i = 0; i < lists; i++) threads.emplace_back(&UberRasterShader::compileThread, this, i);
@@ -274,14 +277,15 @@ UberRasterShader::UberRasterShader(rhi::RenderDevice& device, rhi::ShaderFormat 
         for (std::thread& thread : threads) thread.join();
         throw;
     }
+}
 
-    // The noise passes, meanwhile: the uber state without depth, with their own blends.
-    const ShaderBinaryPair* noiseShaders[3] = {&S::rasterNoiseAdditivePS, &S::rasterNoiseSubtractivePS,
-                                               &S::rasterNoiseNegativePS};
+// The noise passes (built by compile thread 0 right after pipeline 0): the uber state without
+// depth, with their own blends.
+void UberRasterShader::createNoisePipelines() {
     for (std::uint32_t i = 0; i < 3; i++) {
-        const std::unique_ptr<rhi::RenderShader> noise = createShader(device, *noiseShaders[i], format);
+        if (noiseShaders[i] == nullptr || vertexShader == nullptr) continue;
         RasterPipelineSetup setup = setups[0];
-        setup.pixelShader = noise.get();
+        setup.pixelShader = noiseShaders[i].get();
         setup.state.depthCompare = false;
         setup.state.depthUpdate = false;
         rhi::GraphicsPipelineDescription desc = rasterPipelineDescription(setup);
@@ -293,7 +297,7 @@ UberRasterShader::UberRasterShader(rhi::RenderDevice& device, rhi::ShaderFormat 
         blend.srcBlendAlpha = rhi::Blend::ZERO;
         blend.dstBlendAlpha = rhi::Blend::ONE;
         blend.blendOpAlpha = rhi::BlendOperation::ADD;
-        if (noise != nullptr && vertexShader != nullptr) noisePipelines[i] = device.create_graphics_pipeline(desc);
+        noisePipelines[i] = setup.device->create_graphics_pipeline(desc);
     }
 }
 
@@ -306,7 +310,8 @@ std::vector<std::vector<std::uint32_t>> UberRasterShader::jobDistribution(std::u
 UberRasterShader::~UberRasterShader() { join(); }
 
 // Compile thread `threadIndex` (started by the constructor, joined by join()): builds its jobs in
-// order. Pipeline 0 is built under firstMutex; the others wait until it has been attempted.
+// order. Pipeline 0 is built first and alone, under firstMutex: the other threads wait until it has
+// been attempted, and thread 0 builds the noise pipelines after it.
 void UberRasterShader::compileThread(std::uint32_t threadIndex) {
     const std::vector<std::uint32_t>& list = jobLists[threadIndex];
     if (threadIndex != 0) {
@@ -321,6 +326,7 @@ void UberRasterShader::compileThread(std::uint32_t threadIndex) {
                 firstAttempted = true;
             }
             firstDone.notify_all();
+            createNoisePipelines();
         } else {
             pipelines[job] = createRasterPipeline(setups[job]);
         }
@@ -334,6 +340,7 @@ void UberRasterShader::join() {
     jobLists.clear();
     vertexShader.reset();
     pixelShader.reset();
+    for (auto& noise : noiseShaders) noise.reset();
     joined = true;
 }
 

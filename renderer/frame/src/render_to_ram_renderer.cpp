@@ -4,6 +4,7 @@
 
 #include "opal/draw_buffer_slots.hpp"
 #include "opal/framebuffer.hpp"
+#include "opal/framebuffer_change_uploads.hpp"
 #include "opal/textures/texture_cache.hpp"
 
 namespace Opal {
@@ -171,7 +172,7 @@ void RenderToRAMFrameRenderer::renderPairs(Workload& w, std::uint32_t first, std
     for (std::uint32_t j = first; j < end; ++j) {
         const FramebufferPair& pair = w.framebufferPairs[j];
         operations.recordOperations(framebuffers, worker, temporaryTextures, emptySnapshot, library, nullptr,
-                                    pair.startOperations, targets, 0, targets.highPrecisionColor);
+                                    pair.startOperations, targets, 0, targets.highPrecisionColor, changeTexturesOf(w));
         const std::optional<PairTargets> t = setupFramebufferPair(context, j);
         RenderTarget* depth = t.has_value() && t->depthTarget != nullptr ? t->depthTarget : pairPasses.spareDepthTarget();
         if (t.has_value() && depth != nullptr) {
@@ -201,7 +202,7 @@ void RenderToRAMFrameRenderer::renderPairs(Workload& w, std::uint32_t first, std
             }
         }
         operations.recordOperations(framebuffers, worker, temporaryTextures, emptySnapshot, library, nullptr,
-                                    pair.endOperations, targets, 0, targets.highPrecisionColor);
+                                    pair.endOperations, targets, 0, targets.highPrecisionColor, changeTexturesOf(w));
     }
     commands.end();
     renderer->waitForUploads();

@@ -5,6 +5,7 @@
 
 #include "opal/draw_buffer_slots.hpp"
 #include "opal/framebuffer.hpp"
+#include "opal/framebuffer_change_uploads.hpp"
 #include "opal/textures/texture_cache.hpp"
 
 namespace Opal {
@@ -212,7 +213,7 @@ void WorkloadProcessor::processWorkload(const WorkloadFrame& frame) {
     for (std::uint32_t j = 0; j < pairLimit; ++j) framebuffers.removeFramebuffers(w.framebufferPairs[j].discards);
     temporaryTextures.releaseAll();
     operations.resetCounter();
-    renderer->beginFrame(*worker, setupRecord.ubershadersVisible ? 1u : 0u, w.ditherNoiseStrength,
+    renderer->beginFrame(*worker, frame.ubershadersVisible ? 1u : 0u, w.ditherNoiseStrength,
                          targets.multisampling);
 
     // Draw records.
@@ -241,7 +242,7 @@ void WorkloadProcessor::processWorkload(const WorkloadFrame& frame) {
             params.targetAspect = frame.settings.targetAspect;
             params.extendedFraction = frame.settings.extAspectFraction;
             params.horizontalMisalignment = static_cast<float>(t->misalignment);
-            params.ubershadersOnly = setupRecord.ubershadersOnly;
+            params.ubershadersOnly = frame.ubershadersOnly;
             params.postBlendNoise = setupRecord.postBlendNoise;
             params.postBlendNoiseNegative = setupRecord.postBlendNoiseNegative;
             params.maxDrawCalls = pairDrawCallLimit(drawn, pair.drawCallCount, drawLimit);
@@ -329,7 +330,7 @@ void WorkloadProcessor::syncWithRam(const Workload& w, const std::vector<Framebu
     RenderTargetManager& targets = *setupRecord.renderTargets;
     operations.recordOperations(*setupRecord.framebuffers, *worker, temporaryTextures, w.ramSnapshot,
                                 *setupRecord.shaderLibrary, nullptr, pairOperations, targets, j,
-                                targets.highPrecisionColor);
+                                targets.highPrecisionColor, changeTexturesOf(w));
 }
 
 // Rows [loadedRows, height) of a framebuffer from the workload's snapshot, drawn into its target

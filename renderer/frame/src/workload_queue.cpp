@@ -219,6 +219,8 @@ void WorkloadQueue::renderWorkload(Workload& workload, std::uint32_t slot, std::
     bool published = false;
     bool dropped = false;
     bool stopped = false;
+    const bool uberOnly = ubershadersOnly.load() != 0;
+    const bool uberVisible = ubershadersVisible.load() != 0;
     for (std::uint32_t i = 0; i < count; ++i) {
         if (deadline.dropsFrame(i, now() - loopStart, processingTime, processed)) {
             consumeFrames(pacing, rate, 1);
@@ -241,7 +243,7 @@ void WorkloadQueue::renderWorkload(Workload& workload, std::uint32_t slot, std::
             std::lock_guard<std::mutex> commands(commandListMutex);
             renderer->renderFrame({workload, slot, frameSettings, i, weights.cur, weights.prev, plan.deltaTime,
                                    interpolationIndex, rendered, ringView, gameFrames[curGameFrameIndex],
-                                   gameFrames[prevGameFrameIndex], match});
+                                   gameFrames[prevGameFrameIndex], match, uberOnly, uberVisible});
         }
         processingTime += now() - frameStart;
         if (!published) {

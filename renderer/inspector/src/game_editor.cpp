@@ -14,14 +14,6 @@ namespace {
 
 constexpr const char* kCallListPopup = "##popupCallindices";
 
-// A combo over an enumeration of consecutive values from 0.
-template <typename Enum>
-bool enumCombo(const char* label, Enum& value, const char* const* items, int count) {
-    int current = static_cast<int>(value);
-    if (!ImGui::Combo(label, &current, items, count)) return false;
-    value = static_cast<Enum>(current);
-    return true;
-}
 
 const char* apiName(UserConfiguration::GraphicsAPI api) {
     switch (api) {
@@ -57,6 +49,29 @@ void updateFreeCamera(DebuggerCamera& camera, std::array<std::int32_t, 2>& previ
 }
 
 GameEditor::GameEditor(Setup setup) : setup_(std::move(setup)) {}
+
+// A combo over an enumeration of consecutive values from 0; true when an item was chosen. The
+// combo is noted under its label, each item of its open list as "label/item".
+template <typename Enum>
+bool GameEditor::enumCombo(const char* label, Enum& value, const char* const* items, int count) {
+    const int current = static_cast<int>(value);
+    bool chosen = false;
+    const bool open = ImGui::BeginCombo(label, current >= 0 && current < count ? items[current] : "");
+    noteControl(label);
+    if (open) {
+        for (int i = 0; i < count; ++i) {
+            const bool selected = i == current;
+            if (ImGui::Selectable(items[i], selected)) {
+                value = static_cast<Enum>(i);
+                chosen = true;
+            }
+            noteControl(std::string(label) + "/" + items[i]);
+            if (selected) ImGui::SetItemDefaultFocus();
+        }
+        ImGui::EndCombo();
+    }
+    return chosen;
+}
 
 void GameEditor::noteControl(const std::string& label) {
     const ImVec2 min = ImGui::GetItemRectMin();
@@ -203,7 +218,6 @@ void GameEditor::drawConfigurationTab(GraphicsState& state) {
         if (firstColorFormat_ == 3) firstColorFormat_ = static_cast<std::uint32_t>(user->internalColorFormat);
         static const char* const kApis[] = {"D3D12", "Vulkan", "Metal", "Automatic"};
         changes_.configuration |= enumCombo("Graphics API", user->graphicsAPI, kApis, 4);
-        noteControl("Graphics API");
         if (user->graphicsAPI == U::GraphicsAPI::Metal) {
             ImGui::Text("This API is not available on this platform!");
         } else if (resolvedAPI(user->graphicsAPI) != setup_.createdAPI) {
@@ -361,6 +375,7 @@ void GameEditor::drawRenderTab() {
         if (flag == nullptr) continue;
         bool value = flag->load() != 0;
         ImGui::Checkbox(label, &value);
+        noteControl(label);
         flag->exchange(value ? 1 : 0);
     }
     ImGui::NewLine();

@@ -83,9 +83,16 @@ void DisplayListInterpreter::runDisplayList(std::uint32_t address, const GfxComm
     state->beginDisplayList();
     const GfxCommand* cursor = commands;
     std::uint64_t budget = commandBudget;
+    // A command on a word boundary inside RDRAM, within the budget, needs no further check.
+    const auto base = reinterpret_cast<std::uintptr_t>(state->rdram);
+    const std::uintptr_t last = state->rdramSize >= sizeof(GfxCommand) ? state->rdramSize - sizeof(GfxCommand) : 0;
+    const bool roomy = state->rdramSize >= sizeof(GfxCommand);
     // Without a detected microcode there is no table to interpret through: the list is skipped.
     while (cursor != nullptr && currentGBI != nullptr) {
-        if (!mayInterpret(cursor, budget)) {
+        const auto at = reinterpret_cast<std::uintptr_t>(cursor);
+        if (roomy && (at & 3) == 0 && at - base <= last && budget != 0) {
+            --budget;
+        } else if (!mayInterpret(cursor, budget)) {
             break;
         }
         const std::uint32_t opcode = cursor->w0 >> 24;

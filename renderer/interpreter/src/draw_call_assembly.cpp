@@ -110,14 +110,6 @@ void GraphicsState::resetDrawState() {
     d.changesAtSubmit = 0;
 }
 
-bool GraphicsState::submitIfStateChanged() {
-    if (changes == 0) {
-        return false;
-    }
-    submitPendingDrawCall();
-    return true;
-}
-
 void GraphicsState::updateDrawState() {
     DrawCall& d = drawCall;
     RDPParams& p = d.rdpParams;

@@ -69,14 +69,6 @@ std::uint32_t FramebufferPair::addProjection(std::uint32_t transformsIndex, std:
     return projectionCount++;
 }
 
-bool FramebufferPair::lastProjectionIs(std::uint32_t transformsIndex, std::uint32_t type) const {
-    if (projectionCount == 0) {
-        return false;
-    }
-    const Projection& last = projections[projectionCount - 1];
-    return last.transformsIndex == transformsIndex && last.type == type;
-}
-
 void FramebufferPair::addDrawCall(const DrawCall& drawCall) {
     Projection& last = projections[projectionCount - 1];
     last.addDrawCall(drawCall);

@@ -76,6 +76,7 @@ void GraphicsState::reset() {
     resetDrawState();
     pendingOperations.clear();
     pendingDiscards.clear();
+    changedRegions.clear();
     vertexTestActive = false;
     s2dCommand.tileOverride = 0;
     dlStack.clear();
@@ -142,7 +143,17 @@ void GraphicsState::beginDisplayList() {
         return;
     }
     Workload& w = workload();
-    framebufferManager.snapshotRegions(w.ramSnapshot, {rdram, rdramSize}, w.currentFramebufferPairIndex());
+    const RdramWindow window{rdram, rdramSize};
+    framebufferManager.snapshotRegions(w.ramSnapshot, window, w.currentFramebufferPairIndex());
+    framebufferManager.collectChangedRegions(window, changedRegions, true);
+    if (!changedRegions.empty()) {
+        if (setupObjects.framebufferChanges != nullptr) {
+            setupObjects.framebufferChanges->uploadChangedFramebuffers(framebufferManager, changedRegions, w,
+                                                                       pendingOperations, pendingDiscards);
+        }
+        framebufferManager.removeFramebuffers(pendingDiscards);
+    }
+    changedRegions.clear();  // the records may be gone
     ramMayHaveChanged = false;
 }
 

@@ -16,22 +16,6 @@ bool QuarterPixelRect::containsRect(const QuarterPixelRect& other) const {
     return other.ulx >= ulx && other.uly >= uly && other.lrx <= lrx && other.lry <= lry;
 }
 
-QuarterPixelRect& QuarterPixelRect::intersection(const QuarterPixelRect& other, QuarterPixelRect& result) const {
-    if (isNull() || other.isNull()) {
-        return result.reset();
-    }
-    result = {std::max(ulx, other.ulx), std::max(uly, other.uly), std::min(lrx, other.lrx),
-              std::min(lry, other.lry)};
-    return result;
-}
-
-void QuarterPixelRect::merge(const QuarterPixelRect& other) {
-    ulx = std::min(ulx, other.ulx);
-    uly = std::min(uly, other.uly);
-    lrx = std::max(lrx, other.lrx);
-    lry = std::max(lry, other.lry);
-}
-
 QuarterPixelRect& QuarterPixelRect::scaled(float sx, float sy, QuarterPixelRect& result) const {
     auto down = [](std::int32_t q, float s) {
         return static_cast<std::int32_t>(std::floor(static_cast<float>(q >> 2) * s)) * 4;

@@ -38,10 +38,7 @@ void growDrawnAreas(FramebufferPair& pair, const QuarterPixelRect& scissor, cons
 
 }  // namespace
 
-void RDP::applyFramebufferChange() {
-    if (!colorImageChanged && !depthImageChanged) {
-        return;
-    }
+void RDP::startFramebufferPair() {
     GraphicsState& gs = *graphicsState;
     gs.submitPendingDrawCall();
     gs.closeFramebufferPair(colorImageChanged ? kFlushColorChanged : kFlushDepthChanged);

@@ -244,11 +244,6 @@ void RSPState::popProjectionMatrix() {
     }
 }
 
-std::uint32_t RSPState::getProjectionType() const {
-    const float4x4& p = projStack[projectionStackSize - 1];
-    return (p[3][3] == 0.0f && std::fabs(p[1][1]) > 0.000001f) ? 1 : 2;
-}
-
 void RSPState::loadExtendedMatrix(std::uint32_t address, float4x4& target, float4x4& inverse) {
     const std::uint8_t* source = readRecord(segmentedToPhysical(address), kMatrixBytes);
     if (source == nullptr) {
@@ -290,9 +285,10 @@ void RSPState::matrixGroup(std::uint32_t id, bool push, bool projection, const M
 void RSPState::editMatrixGroupByAddress(std::uint32_t address, bool projection, const MatrixGroup& fields) {
     WorkloadDrawData& data = state->workload().drawData;
     const std::uint32_t physical = segmentedToPhysical(address);
-    const auto [first, last] = state->workload().transformAddressMap.equal_range(physical);
-    for (auto it = first; it != last; ++it) {
-        const std::uint32_t i = it->second;
+    for (const auto& [transformPhysical, i] : state->workload().transformAddresses) {
+        if (transformPhysical != physical) {
+            continue;
+        }
         const auto& indices = projection ? data.viewProjGroupIndices : data.worldGroupIndices;
         if (i >= indices.size() || indices[i] >= data.matrixGroups.size()) {
             continue;
@@ -382,7 +378,7 @@ void RSPState::addProjection(std::uint32_t type) {
     if (projectionChanged || viewportChanged) {
         const int t = projectionStackSize - 1;
         vertexViewProjIndex = static_cast<std::uint16_t>(d.viewTransforms.size());
-        w.transformAddressMap.emplace(projPhysicalAddresses[t], static_cast<std::uint32_t>(d.viewProjGroupIndices.size()));
+        w.transformAddresses.emplace_back(projPhysicalAddresses[t], static_cast<std::uint32_t>(d.viewProjGroupIndices.size()));
         d.viewTransforms.push_back(multiplyMatrix(invExtendedView, viewStack[t]));
         d.projTransforms.push_back(multiplyMatrix(invExtendedProj, projStack[t]));
         d.viewProjTransforms.push_back(multiplyMatrix(invExtendedViewProj, viewProjStack[t]));

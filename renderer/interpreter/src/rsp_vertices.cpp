@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 
 #include "opal/draw_call_changes.hpp"
@@ -12,6 +13,14 @@
 namespace Opal {
 
 namespace {
+
+// Appends n value-initialised elements to list; the first of them.
+template <typename T>
+T* grow(std::vector<T>& list, std::size_t n) {
+    const std::size_t at = list.size();
+    list.resize(at + n);
+    return list.data() + at;
+}
 
 constexpr std::uint32_t kVertexBytes = 16;
 constexpr std::uint32_t kColorIndexedBytes = 12;
@@ -134,7 +143,7 @@ void RSPState::processVertices(std::uint32_t p, std::uint32_t first, std::uint32
         appended = true;
     }
     if (appended) {
-        w.transformAddressMap.emplace(modelViewPhysicalAddresses[top],
+        w.transformAddresses.emplace_back(modelViewPhysicalAddresses[top],
                                       static_cast<std::uint32_t>(d.worldGroupIndices.size()));
         d.worldGroupIndices.push_back(modelViewGroupIndex);
         d.worldSegmentedAddresses.push_back(modelViewSegmentedAddresses[top]);
@@ -147,49 +156,56 @@ void RSPState::processVertices(std::uint32_t p, std::uint32_t first, std::uint32
     }
     appendLightingRecords();
 
+    // Every per-vertex list grows once for the whole load; the vertices are then written in place.
     const auto base = static_cast<std::uint32_t>(d.worldIndices.size());
+    const std::uint32_t count = end - first;
+    float* positions = grow(d.positions, 3 * count);
+    std::uint8_t* normColBytes = grow(d.normColBytes, 4 * count);
+    std::fill_n(grow(d.viewProjIndices, count), count, vertexViewProjIndex);
+    std::fill_n(grow(d.worldIndices, count), count, vertexWorldIndex);
+    std::fill_n(grow(d.fogIndices, count), count, vertexFogIndex);
+    std::fill_n(grow(d.lightIndices, count), count, vertexLightIndex);
+    std::fill_n(grow(d.lightCounts, count), count, vertexLightCount);
+    std::fill_n(grow(d.lookAtIndices, count), count, vertexLookAtIndex);
+    if (!velocitiesSupplied) {
+        grow(d.velocities, 3 * count);  // zeros
+        grow(d.texcoordVelocities, 2 * count);
+    }
     for (std::uint32_t v = first; v < end; ++v) {
         const std::uint8_t* record = vertices[v].data();
         for (std::uint32_t axis = 0; axis < 3; ++axis) {
-            d.positions.push_back(static_cast<float>(n64::readS16(record, 2 * axis)));
+            *positions++ = static_cast<float>(n64::readS16(record, 2 * axis));
         }
-        for (std::uint32_t k = 12; k < 16; ++k) d.normColBytes.push_back(n64::readU8(record, k));
-        d.viewProjIndices.push_back(vertexViewProjIndex);
-        d.worldIndices.push_back(vertexWorldIndex);
-        d.fogIndices.push_back(vertexFogIndex);
-        d.lightIndices.push_back(vertexLightIndex);
-        d.lightCounts.push_back(vertexLightCount);
-        d.lookAtIndices.push_back(vertexLookAtIndex);
+        for (std::uint32_t k = 12; k < 16; ++k) *normColBytes++ = n64::readU8(record, k);
         vertexIndices[v] = base + v - first;
         usedVertices.reset(v);
-        if (!velocitiesSupplied) {
-            d.velocities.insert(d.velocities.end(), {0.0f, 0.0f, 0.0f});
-            d.texcoordVelocities.insert(d.texcoordVelocities.end(), {0.0f, 0.0f});
-        }
     }
     applyVertexOverride(p, first, end, base, 0, d.positions);
     applyVertexOverride(p, first, end, base, 1, d.velocities);
 
     const RSPViewport& vp = viewportStack[viewportStackSize - 1];
-    for (std::uint32_t i = 0; i < end - first; ++i) {
+    float4* transformed = grow(d.transformedPositions, count);
+    float4* screen = grow(d.screenPositions, count);
+    for (std::uint32_t i = 0; i < count; ++i) {
         const float* pos = &d.positions[3 * (base + i)];
         const float4 c = timesMatrix({pos[0], pos[1], pos[2], 1.0f}, modelViewProj);
-        d.transformedPositions.push_back(c);
-        d.screenPositions.push_back({c[0] / c[3] * vp.scale[0] + vp.translate[0],
-                                     -c[1] / c[3] * vp.scale[1] + vp.translate[1],
-                                     c[2] / c[3] * vp.scale[2] + vp.translate[2], 0.0f});
+        transformed[i] = c;
+        screen[i] = {c[0] / c[3] * vp.scale[0] + vp.translate[0], -c[1] / c[3] * vp.scale[1] + vp.translate[1],
+                     c[2] / c[3] * vp.scale[2] + vp.translate[2], 0.0f};
     }
     const std::uint32_t gm = geometryMode();
     const bool generated = (gm & kGeometryLighting) != 0 && (gm & kGeometryTextureGen) != 0;
+    float* texcoords = grow(d.texcoords, 2 * count);
     for (std::uint32_t v = first; v < end; ++v) {
         if (generated) {
-            d.texcoords.insert(d.texcoords.end(), {static_cast<float>(textureScaleS), static_cast<float>(textureScaleT)});
+            *texcoords++ = static_cast<float>(textureScaleS);
+            *texcoords++ = static_cast<float>(textureScaleT);
             continue;
         }
         const std::int32_t s = n64::readS16(vertices[v].data(), 8) * static_cast<std::int32_t>(textureScaleS);
         const std::int32_t t = n64::readS16(vertices[v].data(), 10) * static_cast<std::int32_t>(textureScaleT);
-        d.texcoords.push_back(static_cast<float>(s * (1.0 / 2097152.0)));
-        d.texcoords.push_back(static_cast<float>(t * (1.0 / 2097152.0)));
+        *texcoords++ = static_cast<float>(s * (1.0 / 2097152.0));
+        *texcoords++ = static_cast<float>(t * (1.0 / 2097152.0));
     }
 }
 

@@ -175,7 +175,7 @@ void Workload::reset() {
     tileOverrideRecords.clear();
     sceneLights.clear();
     interpolationMap.clear();
-    transformAddressMap.clear();
+    transformAddresses.clear();
     ramSnapshot.clear();
     framebufferPairs.resize(1);
     framebufferPairs[0].reset();

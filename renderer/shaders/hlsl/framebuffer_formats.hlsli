@@ -37,12 +37,20 @@ uint DitherPatternValue(uint pattern, uint2 coordinate, uint randomValue) {
     return 0u;
 }
 
+// Each channel: the dither added before the cut to five bits. A channel that already holds a
+// five-bit value widened by bit replication (a pixel that came from a 16-bit image, or that a
+// dithered draw wrote as the console does) goes back as it is: dithering it again would move it
+// up by one step in some frames, and a picture would creep brighter frame after frame.
 uint Float4ToRGBA16(float4 colour, uint dither, uint usesHDR) {
     const uint3 c = uint3(round(clamp(colour.rgb * 255.0, 0.0, 255.0)));
     const float coverage = round(colour.a * (usesHDR != 0u ? 65535.0 : 255.0));
     const int k = int(coverage - 8.0 * trunc(coverage / 8.0));
     const uint alphaBit = (k & 4) != 0 ? 1u : 0u;
-    const uint3 d = min(c + dither, 255u) >> 3;
+    const uint3 five = c >> 3;
+    const uint3 widened = (five << 3) | (five >> 2);
+    const uint3 dithered = min(c + dither, 255u) >> 3;
+    const uint3 d = uint3(widened.r == c.r ? five.r : dithered.r, widened.g == c.g ? five.g : dithered.g,
+                          widened.b == c.b ? five.b : dithered.b);
     return (d.r << 11) | (d.g << 6) | (d.b << 1) | alphaBit;
 }
 

@@ -14,6 +14,9 @@ namespace {
 
 constexpr std::uint32_t kUploadBufferBytes = 4096;
 
+// The RGBA8 texels that hold byteCount raw TMEM bytes, four to a texel.
+std::uint32_t rawTMEMTexels(std::uint32_t byteCount) { return (byteCount + 3u) / 4u; }
+
 const rhi::DescriptorRange kDecodeRanges[] = {
     {rhi::DescriptorRangeType::TEXTURE, 1, 1, nullptr},             // TMEM
     {rhi::DescriptorRangeType::READ_WRITE_TEXTURE, 1, 2, nullptr},  // RGBA32
@@ -433,11 +436,20 @@ void TextureCache::recordUploads(Batch& batch) {
         texture->decodeTMEM = upload.decodeTMEM;
         texture->bytesTMEM = upload.bytesTMEM;
         if (byteCount != 0) {
-            void* mapped = uploadBuffers[i]->map();
+            auto* mapped = static_cast<std::uint8_t*>(uploadBuffers[i]->map());
             std::memcpy(mapped, upload.bytesTMEM.data(), byteCount);
+            std::memset(mapped + byteCount, 0, rawTMEMTexels(byteCount) * 4u - byteCount);
             uploadBuffers[i]->unmap();
         }
         batch.copyBarriers.push_back({texture->tmem.get(), rhi::TextureLayout::COPY_DEST});
+        if (!upload.decodeTMEM && byteCount != 0) {
+            // Raw TMEM: the raster shader reads the bytes as one row of RGBA8 texels (byte 4i + c
+            // in channel c of texel i), the view the texture array gives every slot.
+            texture->texture = device.create_texture(rhi::TextureDescription::Texture2D(
+                rawTMEMTexels(byteCount), 1, 1, rhi::PixelFormat::R8G8B8A8_UNORM));
+            texture->texture->set_name("Texture Cache raw TMEM #" + std::to_string(decodedTextureCounter++));
+            batch.copyBarriers.push_back({texture->texture.get(), rhi::TextureLayout::COPY_DEST});
+        }
         batch.newTextures.emplace_back(upload.hash, std::move(texture));
     }
     if (!batch.copyBarriers.empty()) {
@@ -454,6 +466,14 @@ void TextureCache::recordUploads(Batch& batch) {
                                                                                1, 1, byteCount, 0));
         }
         batch.preDecodeBarriers.push_back({texture.tmem.get(), rhi::TextureLayout::SHADER_READ});
+        if (!texture.decodeTMEM && texture.texture != nullptr) {
+            const std::uint32_t texels = rawTMEMTexels(byteCount);
+            list.copy_texture_region(rhi::TextureCopyLocation::Subresource(texture.texture.get()),
+                                     rhi::TextureCopyLocation::PlacedFootprint(uploadBuffers[i].get(),
+                                                                               rhi::PixelFormat::R8G8B8A8_UNORM, texels,
+                                                                               1, 1, texels, 0));
+            batch.finalBarriers.push_back({texture.texture.get(), rhi::TextureLayout::SHADER_READ});
+        }
         if (texture.decodeTMEM && decode.pipeline != nullptr && texture.width != 0 && texture.height != 0) {
             texture.format = rhi::PixelFormat::R8G8B8A8_UNORM;
             texture.texture = device.create_texture(rhi::TextureDescription::Texture2D(
@@ -521,7 +541,7 @@ void TextureCache::recordDecodes(Batch& batch) {
     }
     for (std::size_t i = 0; i < batch.newTextures.size(); i++) {
         Texture& texture = *batch.newTextures[i].second;
-        if (texture.texture == nullptr) continue;
+        if (texture.texture == nullptr || !texture.decodeTMEM) continue;
         TextureDecodeCB constants{{texture.width, texture.height},
                                   texture.loadTile.fmt,
                                   texture.loadTile.siz,

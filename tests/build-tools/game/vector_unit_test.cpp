@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "recomp/rdram.hpp"
@@ -127,6 +128,79 @@ TEST(VectorUnit, AccumulatorSlicesMoveToRegisters) {
     EXPECT_EQ(u.v[4], all(0x0000));
     EXPECT_EQ(u.v[5], all(0x8000));
     EXPECT_EQ(u.v[6], all(0x8000));
+}
+
+// Every operation on every vector path against the scalar path: random registers (the
+// destination sometimes one of the sources), selectors, accumulators and flag masks, 12,500
+// states of eight lanes (100,000 lanes) per operation.
+TEST(VectorPaths, AgreeWithTheScalarPathOnRandomLanes) {
+    struct Op {
+        const char* name;
+        VectorOp op;
+    };
+    const Op ops[] = {{"vmulf", rsp::vmulf}, {"vmacf", rsp::vmacf}, {"vmudl", rsp::vmudl}, {"vmudm", rsp::vmudm},
+                      {"vmudn", rsp::vmudn}, {"vmudh", rsp::vmudh}, {"vmadm", rsp::vmadm}, {"vmadn", rsp::vmadn},
+                      {"vmadh", rsp::vmadh}, {"vadd", rsp::vadd},   {"vsub", rsp::vsub},   {"vsubc", rsp::vsubc},
+                      {"vand", rsp::vand},   {"vxor", rsp::vxor},   {"vge", rsp::vge},     {"vcl", rsp::vcl}};
+    const auto same = [](const RspVectorUnit& x, const RspVectorUnit& y) {
+        return x.v == y.v && x.acc_hi == y.acc_hi && x.acc_mid == y.acc_mid && x.acc_lo == y.acc_lo &&
+               x.vco_carry == y.vco_carry && x.vco_not_equal == y.vco_not_equal && x.vcc_compare == y.vcc_compare &&
+               x.vcc_clip == y.vcc_clip && x.vce == y.vce;
+    };
+    const rsp::VectorPath chosen = rsp::vector_path();
+    int paths = 0;
+    for (rsp::VectorPath path : {rsp::VectorPath::kSse41, rsp::VectorPath::kAvx2}) {
+        if (!rsp::vector_path_available(path)) continue;
+        paths++;
+        std::mt19937 random(static_cast<unsigned>(path) * 977u + 1u);
+        // Lane values near the edges of their ranges half of the time.
+        const auto lane = [&] {
+            static constexpr std::uint16_t kEdges[] = {0x0000, 0x0001, 0x7FFF, 0x8000, 0x8001, 0xFFFF, 0x4000, 0xC000};
+            return random() % 2 == 0 ? kEdges[random() % 8] : static_cast<std::uint16_t>(random());
+        };
+        const auto mask = [&] { return random() % 2 == 0 ? std::uint16_t{0} : rsp::kFlagSet; };
+        for (const Op& op : ops) {
+            for (int state = 0; state < 12500; state++) {
+                RspVectorUnit u;
+                for (int r : {1, 2, 3}) {
+                    for (auto& l : u.v[r]) l = lane();
+                }
+                for (int k = 0; k < 8; k++) {
+                    u.acc_hi[k] = lane();
+                    u.acc_mid[k] = lane();
+                    u.acc_lo[k] = lane();
+                    u.vco_carry[k] = mask();
+                    u.vco_not_equal[k] = mask();
+                    u.vcc_compare[k] = mask();
+                    u.vcc_clip[k] = mask();
+                    u.vce[k] = mask();
+                }
+                const int vd = 1 + static_cast<int>(random() % 3);
+                const unsigned e = static_cast<unsigned>(random() % 16);
+                RspVectorUnit expected = u;
+                ASSERT_TRUE(rsp::set_vector_path(rsp::VectorPath::kScalar));
+                op.op(expected, vd, 1, 2, e);
+                ASSERT_TRUE(rsp::set_vector_path(path));
+                op.op(u, vd, 1, 2, e);
+                ASSERT_TRUE(same(u, expected)) << op.name << " on " << rsp::vector_path_name(path) << ", state " << state
+                                               << ", e = " << e << ", vd = " << vd;
+            }
+        }
+        for (rsp::AccSlice slice : {rsp::AccSlice::kHigh, rsp::AccSlice::kMiddle, rsp::AccSlice::kLow}) {
+            RspVectorUnit u;
+            for (int k = 0; k < 8; k++) u.set_acc(k, static_cast<std::int64_t>(random()) * 65537);
+            RspVectorUnit expected = u;
+            rsp::set_vector_path(rsp::VectorPath::kScalar);
+            rsp::vsar(expected, 4, slice);
+            rsp::set_vector_path(path);
+            rsp::vsar(u, 4, slice);
+            EXPECT_TRUE(same(u, expected));
+        }
+    }
+    rsp::set_vector_path(chosen);
+#if defined(__x86_64__)
+    EXPECT_GT(paths, 0) << "an x86-64 processor has SSE4.1";
+#endif
 }
 
 class DataMemory : public RdramTest {

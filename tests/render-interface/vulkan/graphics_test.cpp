@@ -53,9 +53,9 @@ protected:
     }
 
     // Clears a 64x64 target to blue, binds a pipeline through `bind`, draws a red quad over the
-    // left half twice and reads the target back.
+    // left half twice and reads the target back. skipped: bind leaves the draws nothing to do.
     static constexpr uint32_t size = 64;
-    std::vector<uint32_t> draw_left_half(const std::function<void()>& bind) {
+    std::vector<uint32_t> draw_left_half(const std::function<void()>& bind, bool skipped = false) {
         auto target = device().create_texture(TextureDescription::ColorTarget(size, size, PixelFormat::R8G8B8A8_UNORM));
         const RenderTexture* attachments[] = {target.get()};
         FramebufferDescription fbDesc;
@@ -90,7 +90,9 @@ protected:
         list().draw_instanced(4, 1, 0, 0);
         auto* vl = static_cast<VulkanCommandList*>(&list());
         const VkRenderPass active = vl->activeRenderPass;
-        EXPECT_NE(active, VK_NULL_HANDLE);
+        if (!skipped) {
+            EXPECT_NE(active, VK_NULL_HANDLE);
+        }
         list().draw_instanced(4, 1, 0, 0);  // a second draw does not begin the pass again
         EXPECT_EQ(vl->activeRenderPass, active);
         TextureBarrier toCopy = {target.get(), TextureLayout::COPY_SOURCE};
@@ -138,6 +140,58 @@ TEST_F(VulkanGraphicsTest, DrawsAfterAPipelineThatFailedCreationAreSkippedAndRep
     const std::string message = "set_pipeline was given a pipeline whose creation failed";
     EXPECT_NE(printed.find(message), std::string::npos) << printed;
     EXPECT_EQ(printed.find(message), printed.rfind(message)) << "reported once: " << printed;
+}
+
+// The same for framebuffers and descriptor sets: the draws that need one whose creation failed
+// draw nothing (not into the framebuffer or with the sets bound before), and each failed object
+// is reported once however often it is bound.
+TEST_F(VulkanGraphicsTest, DrawsIntoAFramebufferOrWithADescriptorSetThatFailedCreationAreSkippedAndReportedOnce) {
+    auto pipeline = device().create_graphics_pipeline(pipeline_desc(PrimitiveTopology::TRIANGLE_STRIP));
+    auto other = device().create_texture(TextureDescription::ColorTarget(size, size, PixelFormat::R8G8B8A8_UNORM));
+    const RenderTexture* attachments[] = {other.get()};
+    FramebufferDescription fbDesc;
+    fbDesc.colorAttachments = attachments;
+    fbDesc.colorAttachmentsCount = 1;
+    auto framebuffer = device().create_framebuffer(fbDesc);
+    auto* failedFramebuffer = static_cast<VulkanFramebuffer*>(framebuffer.get());
+    const VkFramebuffer kept = failedFramebuffer->vk;
+    failedFramebuffer->vk = VK_NULL_HANDLE;  // as a failed vkCreateFramebuffer leaves it
+    const DescriptorRange range = {DescriptorRangeType::CONSTANT_BUFFER, 1, 0};
+    DescriptorSetDescription setDesc;
+    setDesc.descriptorRanges = &range;
+    setDesc.descriptorRangesCount = 1;
+    auto set = device().create_descriptor_set(setDesc);
+    static_cast<VulkanDescriptorSet*>(set.get())->vk = VK_NULL_HANDLE;  // its pool frees it
+
+    const struct {
+        const char* message;
+        std::function<void()> bind;
+    } cases[] = {
+        {"set_framebuffer was given a framebuffer whose creation failed",
+         [&] {
+             list().set_pipeline(pipeline.get());
+             list().set_framebuffer(framebuffer.get());
+             list().set_framebuffer(framebuffer.get());
+         }},
+        {"set_descriptor_set was given a descriptor set whose creation failed",
+         [&] {
+             list().set_pipeline(pipeline.get());
+             list().set_graphics_pipeline_layout(layout.get());
+             list().set_graphics_descriptor_set(set.get(), 0);
+             list().set_graphics_descriptor_set(set.get(), 0);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        ::testing::internal::CaptureStderr();
+        std::vector<uint32_t> pixels = draw_left_half(c.bind, true);
+        pixels = draw_left_half(c.bind, true);  // a second frame: not reported again
+        const std::string printed = ::testing::internal::GetCapturedStderr();
+        for (uint32_t i = 0; i < size * size; i++) ASSERT_EQ(pixels[i], 0xFFFF0000u) << i;  // only the clear
+        EXPECT_NE(printed.find(c.message), std::string::npos) << printed;
+        EXPECT_EQ(printed.find(c.message), printed.rfind(c.message)) << "reported once: " << printed;
+    }
+    failedFramebuffer->vk = kept;
 }
 
 TEST_F(VulkanGraphicsTest, ClearRectanglesAndDepthAttachment) {

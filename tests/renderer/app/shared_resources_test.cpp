@@ -25,6 +25,7 @@ TEST(SharedResources, SettersPublishWholeRecordsAndMarkThePush) {
     SharedResources shared;
     shared.userConfigApplied = true;
     shared.newUserConfig = false;
+    shared.resetTargets = false;  // the first frame-settings step took the start's reset
     Opal::UserConfiguration config;
     config.refreshRateTarget = 120;
     shared.setUserConfiguration(config, false);
@@ -32,6 +33,14 @@ TEST(SharedResources, SettersPublishWholeRecordsAndMarkThePush) {
     EXPECT_TRUE(shared.newUserConfig);
     EXPECT_FALSE(shared.resetTargets);
     EXPECT_FALSE(shared.userConfigApplied);
+
+    // A reset asked for stays pending until the workload thread takes it, whatever follows.
+    shared.setUserConfiguration(config, true);
+    shared.setUserConfiguration(config, false);
+    EXPECT_TRUE(shared.resetTargets);
+    shared.resetTargets = false;  // the workload thread's frame-settings step
+    shared.setUserConfiguration(config, false);
+    EXPECT_FALSE(shared.resetTargets);
 
     shared.setSwapChainSize(0, 0);
     EXPECT_FALSE(shared.swapChainSizeChanged);

@@ -459,6 +459,16 @@ TEST_F(ApplicationTest, DeveloperModeShowsTheGameEditorOverTheTextureCachesPacks
     context.process_gfx_task(plantFill(kGreen));
     context.process_gfx_task(plantFill(kBlue));
     EXPECT_TRUE(app->gameEditor->controlRect("Unload textures").has_value()) << "the loaded pack is listed";
+
+    // The render switches reach the workload queue's bytes and the shader library's resolve option.
+    const Opal::GameEditorServices& services = app->gameEditor->services();
+    EXPECT_EQ(services.ubershadersOnly, &app->workloadQueue->ubershadersOnly);
+    EXPECT_EQ(services.ubershadersVisible, &app->workloadQueue->ubershadersVisible);
+    ASSERT_TRUE(services.setHardwareResolve);
+    const bool resolve = app->shaderLibrary->hardwareResolve;
+    services.setHardwareResolve(!resolve);
+    EXPECT_EQ(app->shaderLibrary->hardwareResolve, !resolve);
+    services.setHardwareResolve(resolve);
     app->handleDebugKey(0);
     context.release_renderer();
 }

@@ -3,7 +3,9 @@
 // preset window, and the free camera's mouse step.
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
+#include <atomic>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -86,6 +88,18 @@ protected:
         ASSERT_TRUE(r.has_value()) << label << " was not drawn";
         press(0, ImVec2(((*r)[0] + (*r)[2]) / 2, ((*r)[1] + (*r)[3]) / 2));
     }
+    // Brings a tab of the "Game editor" forward (a headless click does not reach the tab bar).
+    void selectTab(const char* name) {
+        frame();
+        ImGuiWindow* window = ImGui::FindWindowByName("Game editor");
+        ASSERT_NE(window, nullptr);
+        ImGuiTabBar* tabs = ImGui::GetCurrentContext()->TabBars.GetByKey(ImHashStr("##tabs", 0, window->ID));
+        ASSERT_NE(tabs, nullptr);
+        for (const ImGuiTabItem& tab : tabs->Tabs) {
+            if (std::string(tabs->GetTabName(&tab)) == name) tabs->NextSelectedTabId = tab.ID;
+        }
+        frame();
+    }
     // A frame of one rectangle projection whose call covers framebuffer pixels 0..40.
     void stageRectangleFrame() {
         Workload& w = state.workload();
@@ -125,6 +139,38 @@ TEST_F(GameEditorWindows, OnlyOptionsOutsideTheSharedRecordArePublishedAfterTheF
     EXPECT_EQ(togglePublications, 1);
     EXPECT_EQ(userPublications, 0);
     EXPECT_FALSE(state.userConfigChanged);
+}
+
+// The render switches: the two ubershader bytes the workload thread reads follow their
+// checkboxes, and a choice of "Hardware Resolve" sets the library's option at once (and is a
+// configuration change, published after the frame).
+TEST_F(GameEditorWindows, UbershaderSwitchesAndHardwareResolveReachTheirSettings) {
+    std::atomic<std::uint8_t> only{0}, visible{0};
+    std::vector<bool> resolves;
+    GameEditor::Setup setup;
+    setup.services.ubershadersOnly = &only;
+    setup.services.ubershadersVisible = &visible;
+    setup.services.setHardwareResolve = [&resolves](bool enabled) { resolves.push_back(enabled); };
+    setup.services.publishUserConfiguration = [this](const UserConfiguration&, bool) { ++userPublications; };
+    editor.emplace(std::move(setup));
+    selectTab("Render");
+    click("Ubershaders Only");
+    EXPECT_EQ(only.load(), 1u);
+    EXPECT_EQ(visible.load(), 0u);
+    click("Ubershaders Visible");
+    click("Ubershaders Only");
+    EXPECT_EQ(only.load(), 0u);
+    EXPECT_EQ(visible.load(), 1u);
+
+    selectTab("Configuration");
+    click("Hardware Resolve");
+    click("Hardware Resolve/Disabled");
+    EXPECT_EQ(user.hardwareResolve, UserConfiguration::HardwareResolve::Disabled);
+    click("Hardware Resolve");
+    click("Hardware Resolve/Enabled");
+    EXPECT_EQ(resolves, (std::vector<bool>{false, true}));
+    EXPECT_EQ(userPublications, 2);
+    EXPECT_TRUE(state.userConfigChanged);
 }
 
 TEST_F(GameEditorWindows, F4PausesAndResumesFromTheDebuggerTab) {

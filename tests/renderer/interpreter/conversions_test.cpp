@@ -1,3 +1,4 @@
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -78,6 +79,34 @@ TEST(QuarterPixelRect, SetOperations) {
     EXPECT_TRUE(QuarterPixelRect(0, 0, 8, 8).contains(8, 8));
     EXPECT_TRUE(QuarterPixelRect(0, 0, 8, 8).containsRect({1, 1, 8, 8}));
     EXPECT_FALSE(QuarterPixelRect(0, 0, 8, 8).containsRect({1, 1, 9, 8}));
+}
+
+// The float forms of the triangle bounds' conversions against the double forms they stand for,
+// over edge values and a million random float bit patterns (NaNs, infinities and the range's ends
+// among them).
+TEST(QuarterPixelRect, FloatConversionsMatchTheDoubleForms) {
+    const auto check = [](float p) {
+        EXPECT_EQ(quarterPixelsOf(p), toQuarterPixels(static_cast<double>(p) * 4.0)) << p;
+        EXPECT_EQ(ceilQuarterPixelsOf(p), toQuarterPixels(std::ceil(static_cast<double>(p)) * 4.0)) << p;
+    };
+    for (float p : {0.0f, -0.0f, 0.25f, -0.25f, 0.5f, -0.5f, 1.0f, -1.0f, 1.75f, -1.75f, 8388607.5f, -8388607.5f,
+                    8388608.0f, -8388608.0f, 536870880.0f, 536870912.0f, -536870912.0f, -536870976.0f,
+                    std::numeric_limits<float>::max(), std::numeric_limits<float>::denorm_min(),
+                    -std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::infinity(),
+                    -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()}) {
+        check(p);
+    }
+    std::uint32_t bits = 1;
+    for (int k = 0; k < 1000000; ++k) {
+        bits = bits * 1664525u + 1013904223u;
+        // Half of them screen-sized: a random fraction of up to 2^11.
+        const float p = k % 2 == 0 ? std::bit_cast<float>(bits) : static_cast<float>(static_cast<std::int32_t>(bits)) / 1048576.0f;
+        if (quarterPixelsOf(p) != toQuarterPixels(static_cast<double>(p) * 4.0) ||
+            ceilQuarterPixelsOf(p) != toQuarterPixels(std::ceil(static_cast<double>(p)) * 4.0)) {
+            check(p);
+            return;
+        }
+    }
 }
 
 class FixedPointMatrix : public ::testing::Test {

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 
 #include "interpreter_fixture.hpp"
@@ -84,6 +85,56 @@ TEST_F(InterpreterTest, TheFirstDisplayListAfterAResetSnapshotsTheTrackedFramebu
     EXPECT_EQ(w.ramSnapshot.data(*w.ramSnapshot.find(1, kImage))[0], 0xEE);
     w.restart(7);
     EXPECT_EQ(w.ramSnapshot.used(), 0u);
+}
+
+// While RAM may have changed, a display list's start hands the framebuffers whose RAM changed
+// since their hash was taken to the frame renderer's uploader: the one it keeps gets its kind-1
+// operation pending for the next pair, the one it drops (rewritten) leaves the manager. An
+// unchanged framebuffer is not handed over, and nothing is once the list has started.
+TEST_F(InterpreterTest, ADisplayListUploadsTheFramebuffersTheCpuChangedAndDropsTheRewrittenOnes) {
+    constexpr std::uint32_t kKept = 0x2000, kRewritten = 0x3000, kUnchanged = 0x4000;
+    struct Uploader : FramebufferChangeUploader {
+        std::vector<std::uint32_t> handed;
+        void uploadChangedFramebuffers(FramebufferManager&, const std::vector<Framebuffer*>& changed, Workload&,
+                                       std::vector<FramebufferOperation>& operations,
+                                       std::vector<std::uint32_t>& dropped) override {
+            for (Framebuffer* f : changed) {
+                handed.push_back(f->address);
+                if (f->address == kRewritten) {
+                    dropped.push_back(f->address);
+                } else {
+                    FramebufferOperation op;
+                    op.kind = 1;
+                    op.address = f->address;
+                    op.textureId = 5;
+                    operations.push_back(op);
+                }
+            }
+        }
+    } uploader;
+    GraphicsStateSetup shared = state.shared();
+    shared.framebufferChanges = &uploader;
+    state.setup(shared);
+    for (std::uint32_t address : {kKept, kRewritten, kUnchanged}) {
+        state.framebufferManager.getOrCreate(address, 2, 4, 2).trackedBytes = 16;
+    }
+    std::vector<Framebuffer*> changed;  // the hashes as a frame rendered to RAM leaves them
+    state.framebufferManager.collectChangedRegions({rdram, state.rdramSize}, changed, true);
+    Opal::n64::writeU8(rdram, kKept, 0x11);
+    Opal::n64::writeU8(rdram, kRewritten, 0x22);
+
+    state.beginDisplayList();
+    std::sort(uploader.handed.begin(), uploader.handed.end());
+    EXPECT_EQ(uploader.handed, (std::vector<std::uint32_t>{kKept, kRewritten}));
+    ASSERT_EQ(state.pendingOperations.size(), 1u);
+    EXPECT_EQ(state.pendingOperations[0].address, kKept);
+    EXPECT_EQ(state.pendingDiscards, std::vector<std::uint32_t>{kRewritten});
+    EXPECT_EQ(state.framebufferManager.findFramebuffer(kRewritten), nullptr);
+    EXPECT_NE(state.framebufferManager.findFramebuffer(kKept), nullptr);
+
+    Opal::n64::writeU8(rdram, kUnchanged, 0x33);
+    state.beginDisplayList();  // RAM is not looked at again before a frame rendered to RAM
+    EXPECT_EQ(uploader.handed.size(), 2u);
 }
 
 // The texture-coordinate wrap travels with the workload: the flush copies the extended GBI's
@@ -185,7 +236,7 @@ TEST(WorkloadDrawData, RestartLeavesOnlyTheSeeds) {
     w.drawData.viewTransforms.resize(5);
     w.framebufferPairs.resize(3);
     w.framebufferPairs[0].addProjection(0, 1);
-    w.transformAddressMap.emplace(1, 2);
+    w.transformAddresses.emplace_back(1, 2);
     w.restart(42);
     const WorkloadDrawData& d = w.drawData;
     EXPECT_EQ(w.id, 42u);
@@ -204,7 +255,7 @@ TEST(WorkloadDrawData, RestartLeavesOnlyTheSeeds) {
     }
     EXPECT_TRUE(d.positions.empty());
     EXPECT_TRUE(d.rspLights.empty());
-    EXPECT_TRUE(w.transformAddressMap.empty());
+    EXPECT_TRUE(w.transformAddresses.empty());
     ASSERT_EQ(w.framebufferPairs.size(), 1u);
     EXPECT_EQ(w.framebufferPairs[0].projectionCount, 0u);
 }

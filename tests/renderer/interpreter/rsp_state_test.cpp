@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 
 #include "interpreter_fixture.hpp"
@@ -137,7 +138,8 @@ TEST_F(RSP, TwoProjectionLoadsMakeOneProjectionEntry) {
     EXPECT_EQ(d.viewportClipRatios[6], -3);
     EXPECT_EQ(rsp.vertexViewProjIndex, 1);
     EXPECT_EQ(state.workload().currentFramebufferPair().projectionCount, 2u);
-    EXPECT_EQ(state.workload().transformAddressMap.count(0x210000), 1u);
+    const auto& addresses = state.workload().transformAddresses;
+    EXPECT_EQ(std::count_if(addresses.begin(), addresses.end(), [](const auto& a) { return a.first == 0x210000; }), 1);
     EXPECT_EQ(rsp.getProjectionType(), 2u);
 }
 

@@ -90,16 +90,22 @@ TEST_F(TextureCacheTest, UploadsReachTheTableWithTheirRawTextures) {
     const TextureUse first = use(1);
     const Opal::Texture* texture = cache->getTexture(first.slot);
     ASSERT_NE(texture, nullptr);
-    EXPECT_EQ(texture->texture, nullptr);  // not decoded
-    EXPECT_EQ(texture->format, rhi::PixelFormat::R8_UINT);
+    EXPECT_EQ(texture->format, rhi::PixelFormat::R8_UINT);  // not decoded
     EXPECT_EQ(texture->bytesTMEM, Bytes(tmem.begin(), tmem.end()));
     EXPECT_EQ(static_cast<test::RecordingTexture&>(*texture->tmem).desc.width, 4096u);
     EXPECT_EQ(first.dimensions, (std::array<float, 3>{8, 4, 1}));
+    // What the raster shader samples of raw TMEM: the bytes as one row of 1024 RGBA8 texels.
+    ASSERT_NE(texture->texture, nullptr);
+    const rhi::TextureDescription& raw = static_cast<test::RecordingTexture&>(*texture->texture).desc;
+    EXPECT_EQ(raw.format, rhi::PixelFormat::R8G8B8A8_UNORM);
+    EXPECT_EQ(raw.width, 1024u);
+    EXPECT_EQ(raw.height, 1u);
 
-    // A request without bytes gets a one-texel TMEM texture that receives no copy.
+    // A request without bytes gets a one-texel TMEM texture that receives no copy, and nothing to sample.
     const Opal::Texture* empty = cache->getTexture(use(2).slot);
     EXPECT_EQ(static_cast<test::RecordingTexture&>(*empty->tmem).desc.width, 1u);
-    EXPECT_EQ(device.count("commandList.copy_texture_region"), 1u);
+    EXPECT_EQ(empty->texture, nullptr);
+    EXPECT_EQ(device.count("commandList.copy_texture_region"), 2u);
     EXPECT_EQ(cache->getTexture(99), nullptr);
 }
 

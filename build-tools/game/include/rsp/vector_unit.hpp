@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "recomp/rsp_tasks.hpp"
 
@@ -20,8 +21,14 @@ inline std::uint8_t rsp_dmem_load_u8(std::uint32_t addr) { return recomp::rsp_dm
 inline void rsp_dmem_store_u8(std::uint32_t addr, std::uint8_t value) {
     recomp::rsp_dmem[(addr & 0xFFFu) ^ 3u] = value;
 }
+// An aligned halfword or word is one host halfword (at a ^ 2) or word: the byte rule of whole words.
 inline std::uint16_t rsp_dmem_load_u16(std::uint32_t base, std::uint32_t offset = 0) {
     const std::uint32_t a = base + offset;
+    if ((a & 1u) == 0) {
+        std::uint16_t v;
+        std::memcpy(&v, recomp::rsp_dmem + ((a & 0xFFFu) ^ 2u), sizeof(v));
+        return v;
+    }
     return static_cast<std::uint16_t>((rsp_dmem_load_u8(a) << 8) | rsp_dmem_load_u8(a + 1));
 }
 inline std::int16_t rsp_dmem_load_s16(std::uint32_t base, std::uint32_t offset = 0) {
@@ -29,15 +36,28 @@ inline std::int16_t rsp_dmem_load_s16(std::uint32_t base, std::uint32_t offset =
 }
 inline void rsp_dmem_store_u16(std::uint32_t base, std::uint32_t offset, std::uint16_t value) {
     const std::uint32_t a = base + offset;
+    if ((a & 1u) == 0) {
+        std::memcpy(recomp::rsp_dmem + ((a & 0xFFFu) ^ 2u), &value, sizeof(value));
+        return;
+    }
     rsp_dmem_store_u8(a, static_cast<std::uint8_t>(value >> 8));
     rsp_dmem_store_u8(a + 1, static_cast<std::uint8_t>(value));
 }
 inline std::uint32_t rsp_dmem_load_u32(std::uint32_t base, std::uint32_t offset = 0) {
     const std::uint32_t a = base + offset;
+    if ((a & 3u) == 0) {
+        std::uint32_t v;
+        std::memcpy(&v, recomp::rsp_dmem + (a & 0xFFFu), sizeof(v));
+        return v;
+    }
     return (static_cast<std::uint32_t>(rsp_dmem_load_u16(a)) << 16) | rsp_dmem_load_u16(a + 2);
 }
 inline void rsp_dmem_store_u32(std::uint32_t base, std::uint32_t offset, std::uint32_t value) {
     const std::uint32_t a = base + offset;
+    if ((a & 3u) == 0) {
+        std::memcpy(recomp::rsp_dmem + (a & 0xFFFu), &value, sizeof(value));
+        return;
+    }
     rsp_dmem_store_u16(a, 0, static_cast<std::uint16_t>(value >> 16));
     rsp_dmem_store_u16(a + 2, 0, static_cast<std::uint16_t>(value));
 }
@@ -60,9 +80,11 @@ inline constexpr std::uint16_t kFlagSet = 0xFFFF;
 
 struct RspVectorUnit {
     std::array<Lanes, 32> v{};
-    // The accumulator, one 48-bit signed value per lane, kept sign-extended in 64 bits; its
-    // slices are high (bits 32-47), middle (16-31) and low (0-15).
-    std::array<std::int64_t, 8> acc{};
+    // The accumulator, one 48-bit signed value per lane, held as its three 16-bit slices: high
+    // (bits 32-47), middle (16-31) and low (0-15).
+    Lanes acc_hi{};
+    Lanes acc_mid{};
+    Lanes acc_lo{};
     Lanes vco_carry{};
     Lanes vco_not_equal{};
     Lanes vcc_compare{};
@@ -73,9 +95,19 @@ struct RspVectorUnit {
     std::int16_t div_out = 0;
     bool div_double = false;
 
-    std::uint16_t acc_high(int k) const { return static_cast<std::uint16_t>(acc[k] >> 32); }
-    std::uint16_t acc_middle(int k) const { return static_cast<std::uint16_t>(acc[k] >> 16); }
-    std::uint16_t acc_low(int k) const { return static_cast<std::uint16_t>(acc[k]); }
+    std::uint16_t acc_high(int k) const { return acc_hi[k]; }
+    std::uint16_t acc_middle(int k) const { return acc_mid[k]; }
+    std::uint16_t acc_low(int k) const { return acc_lo[k]; }
+    // Lane k's accumulator as a sign-extended 64-bit value, and its replacement by the low 48 bits of x.
+    std::int64_t acc(int k) const {
+        const std::uint64_t bits = (std::uint64_t{acc_hi[k]} << 32) | (std::uint64_t{acc_mid[k]} << 16) | acc_lo[k];
+        return static_cast<std::int64_t>(bits << 16) >> 16;
+    }
+    void set_acc(int k, std::int64_t x) {
+        acc_hi[k] = static_cast<std::uint16_t>(x >> 32);
+        acc_mid[k] = static_cast<std::uint16_t>(x >> 16);
+        acc_lo[k] = static_cast<std::uint16_t>(x);
+    }
 };
 
 // The sixteen element selectors as byte shuffles of a register's host bytes (element k at bytes
@@ -136,6 +168,17 @@ void vcl(RspVectorUnit& u, int vd, int vs, int vt, unsigned e);
 enum class AccSlice { kHigh, kMiddle, kLow };
 // VSAR: vd = one slice of every accumulator lane.
 void vsar(RspVectorUnit& u, int vd, AccSlice slice);
+
+// ---- Vector paths. The operations above (and the audio microcode's handlers) run on one of these,
+// chosen on first use: the best the processor has, unless a test or benchmark picks another. Every
+// path gives the scalar path's results, bit for bit. Picked and read on the SP Task Thread (and by
+// tests before they run microcode); the choice is one atomic.
+enum class VectorPath { kScalar, kSse41, kAvx2 };
+bool vector_path_available(VectorPath path);
+VectorPath vector_path();
+// False (nothing changed) when the processor lacks the path.
+bool set_vector_path(VectorPath path);
+const char* vector_path_name(VectorPath path);
 
 // ---- Loads and stores between data memory and vector bytes (vector byte i is byte i of the
 // register in big-endian order: element i / 2, high byte when i is even).

@@ -140,7 +140,13 @@ std::chrono::nanoseconds elapsed_since_boot() { return host_clock().elapsed(); }
 std::uint64_t os_time_now() { return cpu_count_since_boot(); }
 
 std::chrono::nanoseconds counts_to_nanoseconds(std::uint64_t counts) {
-    return std::chrono::nanoseconds(static_cast<std::int64_t>(counts * 1000 / kCountsPerMillisecond * 1000));
+    // Whole microseconds, split so that no product leaves 64 bits; a deadline past what
+    // nanoseconds hold (about 292 years) is the farthest one.
+    const std::uint64_t micros =
+        counts / kCountsPerMillisecond * 1000 + counts % kCountsPerMillisecond * 1000 / kCountsPerMillisecond;
+    constexpr std::uint64_t kMaxMicros = static_cast<std::uint64_t>(std::chrono::nanoseconds::max().count()) / 1000;
+    if (micros > kMaxMicros) return std::chrono::nanoseconds::max();
+    return std::chrono::nanoseconds(static_cast<std::int64_t>(micros * 1000));
 }
 
 // Any thread.

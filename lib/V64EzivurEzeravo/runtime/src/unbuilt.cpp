@@ -22,8 +22,6 @@ std::map<std::string, RecompiledFunction*, std::less<>>& fakes() {
     return f;
 }
 
-UnbuiltFallback g_fallback = nullptr;  // guarded by fakes_mutex
-
 RecompiledFunction* find_fake(std::string_view name) {
     std::lock_guard lock(fakes_mutex());
     auto it = fakes().find(name);
@@ -37,18 +35,9 @@ void unbuilt_function_called(std::uint32_t vram, const char* name, std::uint8_t*
         fake(rdram, ctx);
         return;
     }
-    UnbuiltFallback fallback = nullptr;
-    {
-        std::lock_guard lock(fakes_mutex());
-        fallback = g_fallback;
-    }
     if (recomp::quit_requested() && n64os::running_thread_address() != 0) {
         // The quit came first: the game thread stops here, as at any safe point.
         throw n64os::thread_terminated();
-    }
-    if (fallback != nullptr) {
-        fallback(vram, name, rdram, ctx);
-        return;
     }
     std::fprintf(stderr, "Function 0x%08X (%s) is not built yet\n", vram, name);
     std::fflush(stderr);
@@ -58,11 +47,6 @@ void unbuilt_function_called(std::uint32_t vram, const char* name, std::uint8_t*
 void install_fake(std::string_view name, RecompiledFunction* fake) {
     std::lock_guard lock(fakes_mutex());
     fakes()[std::string(name)] = fake;
-}
-
-void install_unbuilt_fallback(UnbuiltFallback fallback) {
-    std::lock_guard lock(fakes_mutex());
-    g_fallback = fallback;
 }
 
 void remove_fake(std::string_view name) {

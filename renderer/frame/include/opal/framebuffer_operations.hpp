@@ -45,10 +45,12 @@ public:
     void prepareOperations(FramebufferManager& manager, RenderWorker& worker,
                            const std::vector<FramebufferOperation>& operations, std::array<float, 2> resolutionScale,
                            RenderTargetManager& renderTargets, std::vector<RenderTarget*>& grownTargets);
+    // changeTextures: where kind-1 operations find their textures (the workload's textures of CPU
+    // changes); null: in temporaryTextures.
     void recordOperations(FramebufferManager& manager, RenderWorker& worker, TemporaryTexturePool& temporaryTextures,
                           const RamSnapshot& snapshot, ShaderLibrary& library, PaletteTextures* palettes,
                           const std::vector<FramebufferOperation>& operations, RenderTargetManager& renderTargets,
-                          std::uint32_t snapshotTag, bool usesHDR);
+                          std::uint32_t snapshotTag, bool usesHDR, TemporaryTexturePool* changeTextures = nullptr);
     void applyOperationsAndRecord(FramebufferManager& manager, RenderWorker& worker,
                                   TemporaryTexturePool& temporaryTextures, const RamSnapshot& snapshot,
                                   ShaderLibrary& library, PaletteTextures* palettes,

@@ -97,6 +97,10 @@ public:
     std::array<std::vector<std::uint32_t>, 4> ungroupedWorldTransforms;
     // The texture-coordinate wrap (u, v) of the game; 0 leaves velocities unwrapped.
     std::array<float, 2> texcoordWrap{};
+    // Pairs the contents of two projection groups by examining every combination of equal-key draw
+    // calls, as the matching is defined, instead of through the key index: the same matches, far
+    // slower for groups of many equal draw calls. The reference of tests and benchmarks.
+    bool literalGroupPairing = false;
 
     // Rebuilds the frame's groups from the listed slots and resets every match record.
     void build(const WorkloadRing& ring, const std::uint32_t* slots, std::uint32_t count);

@@ -9,9 +9,9 @@
 //
 // Uber compile threads: the constructor starts up to eight threads that create the eight
 // pipelines, pipeline 0 first and alone (the other threads wait until it has been attempted,
-// whether or not it was created), and creates the noise pipelines on the calling thread. The
-// pipelines may be read only after join(), which the owner calls on the thread that made the
-// object; the destructor joins when nobody did.
+// whether or not it was created, and the first thread creates the three noise pipelines after
+// it). The pipelines may be read only after join(), which the owner calls on the thread that made
+// the object; the destructor joins when nobody did.
 
 #include <array>
 #include <condition_variable>
@@ -111,11 +111,13 @@ public:
 
 private:
     void compileThread(std::uint32_t threadIndex);
+    void createNoisePipelines();
 
     PipelineLayoutBuilder layoutBuilder;
     std::unique_ptr<rhi::RenderPipelineLayout> pipelineLayout;
     std::unique_ptr<rhi::RenderShader> vertexShader;
     std::unique_ptr<rhi::RenderShader> pixelShader;
+    std::array<std::unique_ptr<rhi::RenderShader>, 3> noiseShaders;  // kept until the compile threads are joined
     std::array<RasterPipelineSetup, kPipelineCount> setups;
     std::array<std::unique_ptr<rhi::RenderPipeline>, kPipelineCount> pipelines;
     std::array<std::unique_ptr<rhi::RenderPipeline>, 3> noisePipelines;

@@ -53,8 +53,6 @@ struct WorkloadProcessorSetup {
     // The texture cache the draws' tiles resolve through (its lock is held over each frame); null:
     // draws sample an empty texture.
     TextureCache* textureCache = nullptr;
-    bool ubershadersOnly = false;
-    bool ubershadersVisible = false;
     bool postBlendNoise = false;
     bool postBlendNoiseNegative = false;
 };

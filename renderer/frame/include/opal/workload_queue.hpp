@@ -81,6 +81,10 @@ struct WorkloadFrame {
     const GameFrame& current;
     const GameFrame& previous;
     MatchResult match;  // of current against previous; all false when nothing was matched
+    // The developer windows' switches as the workload thread read them for this workload: draw
+    // only with the uber pipelines; show what the uber pipelines draw.
+    bool ubershadersOnly = false;
+    bool ubershadersVisible = false;
 };
 
 // The frame renderer's side of the workload thread. Called on "Opal Workload" only.
@@ -167,6 +171,11 @@ public:
 
     SlotRing::Cursors cursors() { return ring.cursors(); }
     Workload& slot(std::uint32_t index) { return workloads[index & 3u]; }
+    // The developer windows' "Ubershaders Only" and "Ubershaders Visible" (any thread writes them
+    // with an exchange; the workload thread reads both once per workload for its frames).
+    std::atomic<std::uint8_t> ubershadersOnly{0};
+    std::atomic<std::uint8_t> ubershadersVisible{0};
+
     // The game frame of the workload handled last (workload thread, or after waitForIdle).
     const GameFrame& currentGameFrame() const { return gameFrames[curGameFrameIndex]; }
     // Milliseconds of the last 120 game-frame matchings (written by the workload thread).

@@ -284,7 +284,13 @@ struct FramebufferPair {
     bool isEmpty() const { return drawCallCount == 0 && startOperations.empty() && endOperations.empty(); }
     // Opens a projection for the given view-projection entry and returns its index.
     std::uint32_t addProjection(std::uint32_t transformsIndex, std::uint32_t type);
-    bool lastProjectionIs(std::uint32_t transformsIndex, std::uint32_t type) const;
+    bool lastProjectionIs(std::uint32_t transformsIndex, std::uint32_t type) const {
+        if (projectionCount == 0) {
+            return false;
+        }
+        const Projection& last = projections[projectionCount - 1];
+        return last.transformsIndex == transformsIndex && last.type == type;
+    }
     void addDrawCall(const DrawCall& drawCall);
     bool passesBlenderCheck() const;
 };

@@ -10,6 +10,7 @@
 #include "opal/debugger_state.hpp"
 #include "opal/draw_call_changes.hpp"
 #include "opal/frame_flush.hpp"
+#include "opal/framebuffer_change_uploader.hpp"
 #include "opal/framebuffer_manager.hpp"
 #include "opal/gfx_command.hpp"
 #include "opal/inspector_frames.hpp"
@@ -65,6 +66,9 @@ struct GraphicsStateSetup {
     std::uint32_t graphicsAPI = 0;
     InspectorFrames* inspector = nullptr;  // null: no interface frames are built
     ScreenFramebufferUploader* screenUploader = nullptr;  // null: shown framebuffers are not re-uploaded
+    // null: the framebuffers the CPU changed between display lists are found (their new RAM hash
+    // kept) but neither uploaded nor dropped.
+    FramebufferChangeUploader* framebufferChanges = nullptr;
 };
 
 // A range of console physical addresses [start, end) that the host backs with memory of its own.
@@ -125,6 +129,10 @@ public:
     void raiseSPInterrupt();
     void raiseDPInterrupt();
     void markStateChanged(std::uint32_t kind) { changes |= 1u << kind; }
+    // Before each display list or RDP buffer, while RAM may have changed since the renderer last
+    // looked (construction, reset, a frame rendered to RAM): snapshots the tracked framebuffer
+    // regions into the workload, finds the framebuffers whose RAM changed and has their changes
+    // uploaded (kind-1 operations of the next pair) or, rewritten, drops them.
     void beginDisplayList();
     // False (and nothing pushed) when the call stack is at its depth limit.
     bool pushDisplayList(const GfxCommand* command);
@@ -140,7 +148,13 @@ public:
     // Draw-call assembly: state setters mark kinds of change; geometry closes the draw call under
     // construction when anything changed and the next one takes the changed state over.
     void resetDrawState();
-    bool submitIfStateChanged();
+    bool submitIfStateChanged() {
+        if (changes == 0) {
+            return false;
+        }
+        submitPendingDrawCall();
+        return true;
+    }
     void updateDrawState();
     // Closes the draw call under construction (nothing when it has no triangles).
     void submitPendingDrawCall();
@@ -209,6 +223,7 @@ public:
     std::uint32_t taskStart = 0;
     std::uint64_t dlCounter = 0;
     bool ramMayHaveChanged = true;
+    std::vector<Framebuffer*> changedRegions;  // the framebuffers the last beginDisplayList found changed
     std::uint64_t workloadId = 0;
     std::uint64_t workloadCounter = 0;
     std::array<std::uint64_t, static_cast<std::size_t>(DisplayListFault::Count)> faultCounts{};

@@ -39,8 +39,20 @@ struct QuarterPixelRect {
     bool isEmpty() const { return isNull() || lrx == ulx || lry == uly; }
     bool contains(std::int32_t x, std::int32_t y) const;
     bool containsRect(const QuarterPixelRect& other) const;
-    QuarterPixelRect& intersection(const QuarterPixelRect& other, QuarterPixelRect& result) const;
-    void merge(const QuarterPixelRect& other);
+    QuarterPixelRect& intersection(const QuarterPixelRect& other, QuarterPixelRect& result) const {
+        if (isNull() || other.isNull()) {
+            return result.reset();
+        }
+        result = {ulx > other.ulx ? ulx : other.ulx, uly > other.uly ? uly : other.uly,
+                  lrx < other.lrx ? lrx : other.lrx, lry < other.lry ? lry : other.lry};
+        return result;
+    }
+    void merge(const QuarterPixelRect& other) {
+        ulx = ulx < other.ulx ? ulx : other.ulx;
+        uly = uly < other.uly ? uly : other.uly;
+        lrx = lrx > other.lrx ? lrx : other.lrx;
+        lry = lry > other.lry ? lry : other.lry;
+    }
     QuarterPixelRect& scaled(float sx, float sy, QuarterPixelRect& result) const;
 
     bool operator==(const QuarterPixelRect&) const = default;
@@ -60,6 +72,26 @@ inline std::int32_t toQuarterPixels(double v) {
         return std::numeric_limits<std::int32_t>::min();
     }
     return static_cast<std::int32_t>(v);
+}
+
+// toQuarterPixels(double(p) * 4.0) in float arithmetic: 4p is exact in float as in double (or
+// infinite where the double is beyond the range anyway), and no float lies between 2^31 - 1 and 2^31.
+inline std::int32_t quarterPixelsOf(float p) {
+    const float v = p * 4.0f;
+    if (!(v >= -2147483648.0f && v < 2147483648.0f)) {
+        return std::numeric_limits<std::int32_t>::min();
+    }
+    return static_cast<std::int32_t>(v);
+}
+
+// toQuarterPixels(std::ceil(double(p)) * 4.0): the ceiling of a float is a float; a float of 2^23
+// or more is whole already. (A zero's sign, which this may not keep, is lost in the truncation.)
+inline std::int32_t ceilQuarterPixelsOf(float p) {
+    // Without branches on the fraction (screen positions have fractions of any kind).
+    const bool small = p > -8388608.0f && p < 8388608.0f;
+    const float toward_zero = static_cast<float>(static_cast<std::int32_t>(small ? p : 0.0f));
+    const float up = toward_zero + static_cast<float>(toward_zero < p);
+    return quarterPixelsOf(small ? up : p);
 }
 
 }  // namespace Opal

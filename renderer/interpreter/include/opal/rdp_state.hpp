@@ -134,7 +134,9 @@ public:
                   std::int16_t t, std::int16_t dsdx, std::int16_t dtdy, bool flip, const ExtendedAlignment& align);
     void drawTriangles(std::uint32_t count, const float4* positions, const float* texcoords, const float4* colors,
                        std::uint8_t tile, std::uint8_t levels);
-    void applyFramebufferChange();
+    void applyFramebufferChange() {
+        if (colorImageChanged || depthImageChanged) startFramebufferPair();
+    }
     void extendTexcoordBounds(float s, float t);
 
     // Current values of the stacks.
@@ -143,6 +145,7 @@ public:
     std::uint32_t cycleType() const { return (otherMode.high >> 20) & 3; }
 
     GraphicsState* graphicsState;
+    void startFramebufferPair();
     GBIFamilyTable* rawCommandTable = nullptr;
     std::array<std::uint8_t, 256> commandWordLengths{};  // raw command length in 64-bit words
     std::array<std::uint8_t, 256> carryBuffer{};

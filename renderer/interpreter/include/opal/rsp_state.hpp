@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "opal/matrix_math.hpp"
+#include "opal/quarter_pixel_rect.hpp"
 #include "opal/rsp_records.hpp"
 
 namespace Opal {
@@ -68,7 +69,11 @@ public:
     void popMatrix(std::uint32_t count);
     void pushProjectionMatrix();
     void popProjectionMatrix();
-    std::uint32_t getProjectionType() const;
+    // 1 perspective, 2 orthographic, by the top projection matrix.
+    std::uint32_t getProjectionType() const {
+        const float4x4& p = projStack[projectionStackSize - 1];
+        return (p[3][3] == 0.0f && (p[1][1] > 0.000001f || p[1][1] < -0.000001f)) ? 1 : 2;
+    }
     void setFloatMatrixA(std::uint32_t address);
     void setFloatMatrixB(std::uint32_t address);
     void loadExtendedMatrix(std::uint32_t address, float4x4& target, float4x4& inverse);
@@ -249,6 +254,20 @@ private:
     void branchTo(std::uint32_t target, const GfxCommand** cursor) const;
     const std::uint8_t* readRecord(std::uint32_t physical, std::uint32_t size) const;
     float3 transformDirection(float x, float y, float z) const;
+    // The top viewport within its clip ratios, in quarter pixels; kept while both stay as they were.
+    const QuarterPixelRect& clippedViewport();
+
+    struct ClippedViewport {
+        struct Key {
+            std::array<float, 2> scale;
+            std::array<float, 2> translate;
+            std::array<std::int16_t, 4> ratios;
+        };
+        QuarterPixelRect rect;
+        Key key{};
+        bool valid = false;
+    };
+    ClippedViewport clippedViewportCache;
 };
 
 }  // namespace Opal

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <rhi/render_interface.hpp>
@@ -158,6 +159,8 @@ struct TileOverrideRecord {
     std::uint64_t tileOverride = 0;
 };
 
+struct WorkloadTextures;  // the frame renderer's (FramebufferChangeUploads)
+
 // One game frame's rendering work: a slot of the workload ring, filled on the Gfx Thread between
 // restart and publication, then read by the workload thread.
 struct Workload {
@@ -174,7 +177,9 @@ struct Workload {
     std::uint32_t refreshRate = 0;
     FramebufferSize viFramebufferSize;  // of the VI snapshot shown at a flush, when it was visible
     std::map<std::uint32_t, std::uint32_t> interpolationMap;  // the workload thread's
-    std::multimap<std::uint32_t, std::uint32_t> transformAddressMap;  // physical matrix address -> list index
+    // (physical matrix address, list index) of every transform, in the order they were added;
+    // searched only by the rare matrix-group edits.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> transformAddresses;
     std::uint64_t workloadId = 0;        // numbered at publication
     std::uint64_t awaitedPresentId = 0;  // the last present queued before publication
     std::uint32_t vertexTestCount = 0;
@@ -186,6 +191,10 @@ struct Workload {
     // RDRAM bytes of the tracked framebuffers, copied at the start of each display list and
     // tagged with the framebuffer pair being built then; cleared by reset.
     RamSnapshot ramSnapshot;
+    // The textures of the CPU's framebuffer changes that this workload's kind-1 operations draw:
+    // made and filled by the frame renderer on the Gfx Thread (null until it first needs them),
+    // read by the workload thread; they are given back once the slot is restarted.
+    std::shared_ptr<WorkloadTextures> changeTextures;
     bool rerender = false;        // republished by the debugger rather than by the flush
     float rerenderWeight = 1.0f;  // current-frame weight of a re-render
     // The debugger's view as the workload thread reads it, filled from `debuggerView` at

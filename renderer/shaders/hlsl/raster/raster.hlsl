@@ -110,13 +110,23 @@ void sampleTexels(RenderParams rp, RenderIndices ri, float2 uv, float2 uvDx, flo
     uint first = 0u;
     uint second = ri.rdpTileCount > 1u ? 1u : 0u;
     const bool lodOn = ((rp.omH >> 16) & 1u) != 0u && cycle == 1u;
-    if (lodOn && ri.rdpTileCount > 1u) {
-        // The LOD tiles: the level from the texel footprint, the fraction between two levels.
+    const bool lodLevels = lodOn && ri.rdpTileCount > 1u;
+    if (lodLevels) {
+        // The LOD tiles: the level from the texel footprint (texels per pixel), the fraction
+        // between it and the next one. A magnified texture reads level 0 with fraction 0; a
+        // footprint that reaches the last level reads only it, with fraction 1.
         const float footprint = max(max(length(uvDx), length(uvDy)), 1.0 / 1024.0);
-        const float level = clamp(floor(log2(max(footprint, 1.0))), 0.0, float(ri.rdpTileCount - 1u));
-        first = uint(level);
-        second = min(first + 1u, ri.rdpTileCount - 1u);
-        lodFraction = footprint < 1.0 ? 0.0 : saturate(footprint / exp2(level) - 1.0);
+        const float level = floor(log2(max(footprint, 1.0)));
+        const uint last = ri.rdpTileCount - 1u;
+        if (level >= float(last)) {
+            first = last;
+            second = last;
+            lodFraction = 1.0;
+        } else {
+            first = uint(level);
+            second = first + 1u;
+            lodFraction = footprint < 1.0 ? 0.0 : saturate(footprint / exp2(level) - 1.0);
+        }
     }
     const bool wantTexel0 = (rp.flags & 0x20000u) != 0u;
     const bool wantTexel1 = (rp.flags & 0x40000u) != 0u;
@@ -124,13 +134,16 @@ void sampleTexels(RenderParams rp, RenderIndices ri, float2 uv, float2 uvDx, flo
         const RDPTile tile = RDPTiles[ri.rdpTileIndex + first];
         const GPUTile gpuTile = GPUTiles[ri.rdpTileIndex + first];
         const uint2 cm = dynamicTiles ? uint2(tile.cms, tile.cmt) : uint2((rp.flags >> 9) & 3u, (rp.flags >> 11) & 3u);
-        texel0 = sampleTile(gpuTile, tile, uv, cm, rawTMEM, filter, rp.omH);
+        // The LOD levels share T0's code in the flags; each level's own fit is its tile's.
+        const uint native = dynamicTiles || lodLevels ? tile.nativeSampler : (rp.flags >> 19) & 15u;
+        texel0 = sampleTile(gpuTile, tile, uv, cm, rawTMEM, filter, rp.omH, native);
     }
     if (wantTexel1 && ri.rdpTileCount > 0u) {
         const RDPTile tile = RDPTiles[ri.rdpTileIndex + second];
         const GPUTile gpuTile = GPUTiles[ri.rdpTileIndex + second];
         const uint2 cm = dynamicTiles ? uint2(tile.cms, tile.cmt) : uint2((rp.flags >> 13) & 3u, (rp.flags >> 15) & 3u);
-        texel1 = sampleTile(gpuTile, tile, uv, cm, rawTMEM, filter, rp.omH);
+        const uint native = dynamicTiles || lodLevels ? tile.nativeSampler : (rp.flags >> 23) & 15u;
+        texel1 = sampleTile(gpuTile, tile, uv, cm, rawTMEM, filter, rp.omH, native);
     }
 }
 
@@ -208,12 +221,23 @@ bool RasterPS(const RenderParams rp, float4 vertexPosition, float2 vertexUV, flo
     blend(rp.omL, blenderCycles, emulationMode, float4(combined.rgb, outAlpha), inputs.shade.a, rdp.blendColor,
           rdp.fogColor, color, weight);
 
-    // Colour dither (other-mode high bits 6-7: magic square, Bayer, noise, none) at 5-bit steps.
+    // Colour dither (other-mode high bits 6-7: magic square, Bayer, noise, none): the console's
+    // write of a 16-bit pixel, the pattern's value (0 to 7) added to each 8-bit channel before it
+    // is cut to five bits, shown widened again; the dither noise strength blends it with the
+    // undithered colour. White stays white and black black, as on the console.
     const uint rgbDither = (rp.omH >> 6) & 3u;
     if (rgbDither != 3u && cycle < 2u && (rp.flags & 0x20000000u) == 0u) {
         const float d = ditherValue(rgbDither, pixel, n);
-        color = saturate(color + (d - 3.5) / (8.0 * 31.0) * FrParams.ditherNoiseStrength);
+        const float3 q = floor(min(round(saturate(color) * 255.0) + d, 255.0) / 8.0);
+        const float3 written = (q * 8.0 + floor(q / 4.0)) / 255.0;
+        color = saturate(lerp(color, written, FrParams.ditherNoiseStrength));
     }
+#if !SPECIALIZED
+    // "Ubershaders Visible": what the uber pipelines draw shows with a magenta cast.
+    if (FrParams.viewUbershaders != 0u) {
+        color = color * 0.5 + float3(0.5, 0.0, 0.5);
+    }
+#endif
     resultColor = float4(color, outAlpha);
     resultAlpha = float4(0.0, 0.0, 0.0, weight);
     return keep;

@@ -1,6 +1,8 @@
 // Texture sampling of RDP tiles: coordinates through shift, the tile's origin, clamp, mirror and
 // mask; texels fetched from TMEM in the tile's format (raw TMEM tiles) or from the decoded
-// texture of the tile; point, three-point or bilinear filtering.
+// texture of the tile; point, three-point or bilinear filtering. A decoded tile whose clamp and
+// mask fit its texture (a native sampler code, 1 to 9) is sampled by the hardware instead: one
+// sample with the immutable sampler of its filter and its s and t addressing.
 #ifndef RASTER_TEXTURE_HLSLI
 #define RASTER_TEXTURE_HLSLI
 
@@ -23,6 +25,72 @@ float4 loadTexture(uint slot, int2 texel) {
     }
     return value;
 #endif
+}
+
+float2 textureSize(uint slot) {
+    uint w = 1u;
+    uint h = 1u;
+#if DESCRIPTOR_INDEXING
+    gTextures[slot].GetDimensions(w, h);
+#else
+    switch (slot) {
+    case 0: gTextures[0].GetDimensions(w, h); break;
+    case 1: gTextures[1].GetDimensions(w, h); break;
+    case 2: gTextures[2].GetDimensions(w, h); break;
+    case 3: gTextures[3].GetDimensions(w, h); break;
+    case 4: gTextures[4].GetDimensions(w, h); break;
+    case 5: gTextures[5].GetDimensions(w, h); break;
+    case 6: gTextures[6].GetDimensions(w, h); break;
+    default: gTextures[7].GetDimensions(w, h); break;
+    }
+#endif
+    return float2(max(w, 1u), max(h, 1u));
+}
+
+float4 sampleTexture(uint slot, SamplerState filterAndAddress, float2 uv) {
+#if DESCRIPTOR_INDEXING
+    return gTextures[slot].SampleLevel(filterAndAddress, uv, 0.0);
+#else
+    float4 value = float4(0.0, 0.0, 0.0, 0.0);
+    switch (slot) {
+    case 0: value = gTextures[0].SampleLevel(filterAndAddress, uv, 0.0); break;
+    case 1: value = gTextures[1].SampleLevel(filterAndAddress, uv, 0.0); break;
+    case 2: value = gTextures[2].SampleLevel(filterAndAddress, uv, 0.0); break;
+    case 3: value = gTextures[3].SampleLevel(filterAndAddress, uv, 0.0); break;
+    case 4: value = gTextures[4].SampleLevel(filterAndAddress, uv, 0.0); break;
+    case 5: value = gTextures[5].SampleLevel(filterAndAddress, uv, 0.0); break;
+    case 6: value = gTextures[6].SampleLevel(filterAndAddress, uv, 0.0); break;
+    default: value = gTextures[7].SampleLevel(filterAndAddress, uv, 0.0); break;
+    }
+    return value;
+#endif
+}
+
+// The hardware sample of a native tile: code 1 + 3 s + t (s and t 0 wrap, 1 mirror, 2 clamp), the
+// samplers in the layout's order, linear or nearest; uv in the texture's normalised coordinates.
+float4 sampleNative(uint slot, uint code, bool bilinear, float2 uv) {
+    float4 value = float4(0.0, 0.0, 0.0, 0.0);
+    switch ((code - 1u) + (bilinear ? 0u : 9u)) {
+    case 0: value = sampleTexture(slot, gLinearWrapWrapSampler, uv); break;
+    case 1: value = sampleTexture(slot, gLinearWrapMirrorSampler, uv); break;
+    case 2: value = sampleTexture(slot, gLinearWrapClampSampler, uv); break;
+    case 3: value = sampleTexture(slot, gLinearMirrorWrapSampler, uv); break;
+    case 4: value = sampleTexture(slot, gLinearMirrorMirrorSampler, uv); break;
+    case 5: value = sampleTexture(slot, gLinearMirrorClampSampler, uv); break;
+    case 6: value = sampleTexture(slot, gLinearClampWrapSampler, uv); break;
+    case 7: value = sampleTexture(slot, gLinearClampMirrorSampler, uv); break;
+    case 8: value = sampleTexture(slot, gLinearClampClampSampler, uv); break;
+    case 9: value = sampleTexture(slot, gNearestWrapWrapSampler, uv); break;
+    case 10: value = sampleTexture(slot, gNearestWrapMirrorSampler, uv); break;
+    case 11: value = sampleTexture(slot, gNearestWrapClampSampler, uv); break;
+    case 12: value = sampleTexture(slot, gNearestMirrorWrapSampler, uv); break;
+    case 13: value = sampleTexture(slot, gNearestMirrorMirrorSampler, uv); break;
+    case 14: value = sampleTexture(slot, gNearestMirrorClampSampler, uv); break;
+    case 15: value = sampleTexture(slot, gNearestClampWrapSampler, uv); break;
+    case 16: value = sampleTexture(slot, gNearestClampMirrorSampler, uv); break;
+    default: value = sampleTexture(slot, gNearestClampClampSampler, uv); break;
+    }
+    return value;
 }
 
 float4 loadTMEMWord(uint slot, uint wordIndex) {
@@ -57,9 +125,10 @@ uint tmemHalf(uint slot, uint address) {
     return (tmemByte(slot, address) << 8) | tmemByte(slot, address + 1u);
 }
 
+// Five-bit channels widen to eight bits by repeating their top bits, as the texture decode does.
 float4 rgba5551(uint v) {
-    return float4(float((v >> 11) & 31u), float((v >> 6) & 31u), float((v >> 1) & 31u), 0.0) / 31.0 +
-           float4(0.0, 0.0, 0.0, float(v & 1u));
+    const uint3 c = uint3(v >> 11, v >> 6, v >> 1) & 31u;
+    return float4(float3((c << 3) | (c >> 2)) / 255.0, float(v & 1u));
 }
 
 float4 ia88(uint v) {
@@ -164,12 +233,24 @@ float2 gpuTileScale(float2 scale, bool rawTMEM) {
 
 // Samples a tile at texture coordinate uv (texels of the tile) in its texture, whose texels are
 // tcScale times finer (a larger replacement or an upscaled framebuffer copy); the tile's origin
-// moves by ulScale: filter 0 point, 1 bilinear, 2 three-point.
-float4 sampleTile(GPUTile gpuTile, RDPTile tile, float2 uv, uint2 cm, bool rawTMEM, uint filter, uint omH) {
+// moves by ulScale: filter 0 point, 1 bilinear, 2 three-point. nativeCode: the tile's native
+// sampler code, 0 for none.
+float4 sampleTile(GPUTile gpuTile, RDPTile tile, float2 uv, uint2 cm, bool rawTMEM, uint filter, uint omH,
+                  uint nativeCode) {
     const uint slot = gpuTile.textureIndex;
     const float2 scale = gpuTileScale(gpuTile.tcScale, rawTMEM);
     const float2 ulScale = gpuTileScale(gpuTile.ulScale, rawTMEM);
-    const float2 st = uv * float2(tile.shifts, tile.shiftt) * scale - float2(tile.uls, tile.ult) / 4.0 * ulScale;
+    // The console samples at a pixel's corner, where the coordinate is often a whole number; the
+    // interpolated one lands a rounding error beside it. Snapped to 1/256 texel (finer than the
+    // console's 1/32), it floors to the texel the console reads.
+    const float2 st =
+        round((uv * float2(tile.shifts, tile.shiftt) * scale - float2(tile.uls, tile.ult) / 4.0 * ulScale) * 256.0) /
+        256.0;
+    if (nativeCode != 0u && !rawTMEM && filter < 2u) {
+        // Texel i covers [i, i + 1) of st; the hardware's centre of texel i is i + 0.5.
+        const float2 at = filter == 0u ? floor(st) + 0.5 : st + 0.5;
+        return sampleNative(slot, nativeCode, filter == 1u, at / textureSize(slot));
+    }
     const float2 base = floor(st);
     const int2 i0 = int2(base);
     const float2 f = st - base;

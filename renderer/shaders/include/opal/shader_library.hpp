@@ -11,6 +11,7 @@
 // member, and users treat a null pipeline as absent. Layouts refer to the samplers, so the
 // sampler sets are released last.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -84,7 +85,9 @@ public:
     SamplerSet linearSamplers;
     SamplerSet nearestSamplers;
     bool highPrecisionColor = false;
-    bool hardwareResolve = false;
+    // Multisampled targets resolve through the device's resolve (else a shader draw). Atomic: the
+    // developer windows change it on the Gfx Thread while the workload thread resolves.
+    std::atomic<bool> hardwareResolve{false};
 
 #define OPAL_DECLARE_PIPELINE(name)                    \
     std::unique_ptr<rhi::RenderPipeline> name##Pipeline; \

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../../interpreter/interpreter_fixture.hpp"
+#include "../render_to_ram_fixture.hpp"
 #include "opal/raster_shader_cache.hpp"
 #include "opal/render_to_ram_renderer.hpp"
 #include "opal/textures/texture_cache.hpp"
@@ -69,9 +70,7 @@ const Words kFullSync = {0x29000000, 0};
 
 class RenderToRAM : public test::InterpreterTest {
 protected:
-    std::unique_ptr<rhi::RenderCommandList> commandList;
-    std::unique_ptr<rhi::RenderCommandFence> fence;
-    std::unique_ptr<RenderWorker> worker;
+    std::unique_ptr<test::FramebufferWorker> framebufferWorker;
     std::unique_ptr<BufferUploader> drawDataUploader;
     std::unique_ptr<TextureCache> textureCache;
     std::unique_ptr<TextureManager> textureManager;
@@ -83,23 +82,13 @@ protected:
         gpu()->log.take();
         Shaders& s = shaders();
         rhi::RenderDevice& device = *gpu()->device;
-        commandList = gpu()->queue->create_command_list();
-        fence = device.create_command_fence();
-        worker = std::make_unique<RenderWorker>(device, *gpu()->queue, *commandList, *fence, "Framebuffer Graphics");
+        framebufferWorker = std::make_unique<test::FramebufferWorker>(*gpu());
         drawDataUploader = std::make_unique<BufferUploader>(device);
         textureCache = std::make_unique<TextureCache>(
             device, 1, TextureDecodePipeline{s.library->textureDecodePipeline.get(), s.library->textureDecodeLayout.get()});
         textureManager = std::make_unique<TextureManager>(*textureCache);
-        RenderToRAMSetup setup;
-        setup.worker = worker.get();
-        setup.shaderLibrary = s.library.get();
-        setup.shaderCache = s.cache.get();
-        setup.framebuffers = &state.framebufferManager;
-        setup.rdram = {rdram, state.rdramSize};
-        setup.drawDataUploader = [this] { return drawDataUploader.get(); };
-        setup.emulator = &emulator;
-        setup.textureCache = textureCache.get();
-        toRAM = std::make_unique<RenderToRAMFrameRenderer>(setup);
+        toRAM = test::makeRenderToRAM(*framebufferWorker->worker, *s.library, *s.cache, state, textureCache.get(),
+                                      [this] { return drawDataUploader.get(); }, emulator);
 
         emulator.renderToRAM = true;
         GraphicsStateSetup shared = state.shared();
@@ -117,7 +106,7 @@ protected:
         textureManager.reset();
         textureCache.reset();
         drawDataUploader.reset();
-        worker.reset();
+        framebufferWorker.reset();
         if (gpu() != nullptr) {
             for (const std::string& message : gpu()->log.take()) ADD_FAILURE() << "Validation: " << message;
         }
@@ -205,6 +194,34 @@ TEST_F(RenderToRAM, AFillRectangleReachesRamAndKeepsTheOtherPixels) {
             }
         }
         EXPECT_EQ(wrong, 0u);
+    }
+}
+
+// A dithered fill (the framebuffer's dither pattern is the magic square) over part of a 16-bit
+// picture the CPU wrote, frame after frame: the pixels no draw touched go back to RAM as they
+// came, not a dither step brighter each frame.
+TEST_F(RenderToRAM, PixelsNoDrawTouchedGoBackAsTheyCameWithTheDitherOn) {
+    constexpr std::uint32_t kWidth = 32, kHeight = 16;
+    for (std::uint32_t y = 0; y < kHeight; ++y) {
+        for (std::uint32_t x = 0; x < kWidth; ++x) setPixel(kColorImage, 2, kWidth, x, y, cpuPattern(2, x, y));
+    }
+    constexpr std::uint32_t kFillCycleMagicSquare = 0x2F000000 | 0x300000;
+    for (int frame = 0; frame < 4; ++frame) {
+        SCOPED_TRACE(frame);
+        runRDP(scissor(kWidth, kHeight) + Words{kFillCycleMagicSquare, 0} + colorImage(2, kWidth, kColorImage) +
+               fill(0x07C107C1u, 8, 4, 23, 11) + kFullSync);
+        std::uint32_t wrong = 0;
+        for (std::uint32_t y = 0; y < kHeight; ++y) {
+            for (std::uint32_t x = 0; x < kWidth; ++x) {
+                const bool inside = x >= 8 && x <= 23 && y >= 4 && y <= 11;
+                const std::uint32_t expected = inside ? 0x07C1u : cpuPattern(2, x, y);
+                const std::uint32_t got = pixel(kColorImage, 2, kWidth, x, y);
+                if (got != expected && wrong++ < 8) {
+                    ADD_FAILURE() << "(" << x << "," << y << ") " << std::hex << got << " != " << expected;
+                }
+            }
+        }
+        ASSERT_EQ(wrong, 0u);
     }
 }
 

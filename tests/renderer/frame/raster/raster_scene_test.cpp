@@ -52,6 +52,7 @@ struct Vertex {
 struct Inputs {
     Color texel0, texel1, prim, shade, env;
     float primLod = 0;
+    float lodFraction = 0;
 };
 
 // The SetCombine fields of one cycle: colour a, b, c, d and alpha a, b, c, d.
@@ -86,13 +87,14 @@ Color cycleResult(const Selectors& s, Color combined, const Inputs& in) {
     case 10: cExtra = splat(in.prim.a); break;
     case 11: cExtra = splat(in.shade.a); break;
     case 12: cExtra = splat(in.env.a); break;
+    case 13: cExtra = splat(in.lodFraction); break;
     case 14: cExtra = splat(in.primLod); break;
     default: break;
     }
     const Color c = rgb(s.c, cExtra);
     const Color d = rgb(s.d, s.d == 6 ? std::optional<Color>(one) : std::nullopt);
     auto alpha = [&](unsigned sel) { return sel == 6 ? 1.0f : common(sel, combined, in).value_or(Color{}).a; };
-    const float ac = s.ac == 0 ? 0.0f : (s.ac == 6 ? in.primLod : alpha(s.ac));
+    const float ac = s.ac == 0 ? in.lodFraction : (s.ac == 6 ? in.primLod : alpha(s.ac));
     const Color out = (a - b) * c + d;
     return saturate({out.r, out.g, out.b, (alpha(s.aa) - alpha(s.ab)) * ac + alpha(s.ad)});
 }
@@ -136,12 +138,15 @@ struct TileSpec {
     int mask = 8;  // wrap size in texels, 0 for none
     int palette = 0;
     std::uint32_t cm = 0;  // the same clamp/mirror bits for s and t
+    int address = 0;       // TMEM byte address (a multiple of 8)
+    float shift = 1.0f;    // the coordinate scale of its shift field (LOD levels halve it)
+    int seed = 0;          // tells the texels of tiles apart
 };
 
 // The texel value of (s, t) in a tile of `bits` per texel: a pattern that differs between
-// neighbours and rows.
-std::uint32_t rawTexel(int s, int t, int bits) {
-    const std::uint32_t v = std::uint32_t(s * 37 + t * 91 + s * t * 13 + 5) * 2654435761u;
+// neighbours and rows (and between tiles of another seed).
+std::uint32_t rawTexel(int s, int t, int bits, int seed = 0) {
+    const std::uint32_t v = std::uint32_t(s * 37 + t * 91 + s * t * 13 + 5 + seed * 1009) * 2654435761u;
     return bits >= 32 ? v : (v >> 7) & ((1u << bits) - 1u);
 }
 
@@ -161,8 +166,8 @@ void storeTile(std::array<std::uint8_t, 4096>& tmem, const TileSpec& tile) {
     for (int t = 0; t < tile.height; t++) {
         const int swap = (t & 1) ? 4 : 0;
         for (int s = 0; s < tile.width; s++) {
-            const std::uint32_t v = rawTexel(s, t, texelBits(tile));
-            const int row = t * stride;
+            const std::uint32_t v = rawTexel(s, t, texelBits(tile), tile.seed);
+            const int row = tile.address + t * stride;
             switch (tile.siz) {
             case 0: {
                 const int at = (row + s / 2) ^ swap;
@@ -186,8 +191,10 @@ void storeTile(std::array<std::uint8_t, 4096>& tmem, const TileSpec& tile) {
     }
 }
 
+// Five-bit channels widen by repeating their top bits.
 Color rgba5551(std::uint32_t v) {
-    return {float((v >> 11) & 31) / 31, float((v >> 6) & 31) / 31, float((v >> 1) & 31) / 31, float(v & 1)};
+    auto widen = [](std::uint32_t c) { return float((c << 3) | (c >> 2)) / 255; };
+    return {widen((v >> 11) & 31), widen((v >> 6) & 31), widen((v >> 1) & 31), float(v & 1)};
 }
 Color ia88(std::uint32_t v) { const float i = float(v >> 8) / 255; return {i, i, i, float(v & 255) / 255}; }
 
@@ -231,8 +238,11 @@ int address(int v, int clampMax, int mask, std::uint32_t cm) {
 // --- Scenes ----------------------------------------------------------------------------------------
 
 constexpr std::uint32_t kNoDither = 0xF0;  // other-mode high: no colour or alpha dither
-constexpr std::uint32_t kTwoCycles = 1u << 20, kFill = 3u << 20, kBilinear = 0x2000;
+constexpr std::uint32_t kTwoCycles = 1u << 20, kFill = 3u << 20, kBilinear = 0x2000, kTextureLOD = 1u << 16;
 constexpr std::uint32_t kForceBlend = 1u << 14;
+// Other-mode low: depth from the primitive, depth compare, depth update, decal z mode.
+constexpr std::uint32_t kPrimDepth = 1u << 2, kDepthCompare = 1u << 4, kDepthUpdate = 1u << 5, kDecal = 3u << 10;
+constexpr float kVertexDepth = 0.5f;  // the quad's depth
 constexpr std::uint32_t kSetCombine = 0xFC000000u;
 
 // A combiner word pair from the selectors of both cycles (colour a, b, c, d; alpha a, b, c, d).
@@ -257,6 +267,10 @@ struct Scene {
     std::vector<TileSpec> tiles;                // raw TMEM tiles (slot 0)
     bool decodedTexture = false;                // tile 0 reads the decoded RGBA8 texture of slot 1
     int decodedScale = 1;                       // its texels per tile texel in s and t (a larger replacement)
+    bool tileRecordWithoutMask = false;         // the RDP tile record says no mask (clamp) whatever the spec
+    float clearDepth = 1.0f;                    // of the depth target before the draw
+    // The background depth the decal mode reads at a pixel (1.0 everywhere when empty).
+    std::function<float(int x, int y)> backgroundDepth;
     // The expected pixel (null where the pixel is not checked).
     std::function<std::optional<Color>(const Scene&, int x, int y)> expected;
 };
@@ -271,13 +285,13 @@ Color texelOf(const Scene& s, const TileSpec& tile, int si, int ti) {
     const int u = address(si, tile.width * k - 1, tile.mask * k, tile.cm);
     const int v = address(ti, tile.height * k - 1, tile.mask * k, tile.cm);
     if (s.decodedTexture) return decodeTexel(TileSpec{0, 3}, rawTexel(u, v, 32), false);
-    return decodeTexel(tile, rawTexel(u, v, texelBits(tile)), (s.params.omH & 0x4000) != 0);
+    return decodeTexel(tile, rawTexel(u, v, texelBits(tile), tile.seed), (s.params.omH & 0x4000) != 0);
 }
 
-// The filtered texel 0 of the scene at pixel (x, y).
-Color sampleAt(const Scene& s, int x, int y) {
-    const TileSpec& tile = s.tiles[0];
-    const float k = s.decodedTexture ? float(s.decodedScale) : 1.0f;
+// The filtered texel of tile `index` of the scene at pixel (x, y).
+Color sampleAt(const Scene& s, int x, int y, std::size_t index = 0) {
+    const TileSpec& tile = s.tiles[index];
+    const float k = (s.decodedTexture ? float(s.decodedScale) : 1.0f) * tile.shift;
     const float fs = uvAt(s, x) * k, ft = uvAt(s, y) * k;
     const int s0 = int(std::floor(fs)), t0 = int(std::floor(ft));
     const float a = fs - s0, b = ft - t0;
@@ -297,13 +311,54 @@ Inputs inputsAt(const Scene& s, int x, int y) {
     in.shade = (s.params.flags & F::kSmoothShading) ? shadeAt(s, x) : s.left;
     in.primLod = s.rdp.primLOD[0];
     if (!s.tiles.empty()) in.texel0 = in.texel1 = sampleAt(s, x, y);
+    if ((s.params.omH & kTextureLOD) && (s.params.omH & kTwoCycles) && s.tiles.size() > 1) {
+        // Texels per pixel pick the level; the last level is read alone with fraction 1.
+        const float footprint = std::abs(s.uv1 - s.uv0) / kSize;
+        const std::size_t last = s.tiles.size() - 1;
+        const float level = std::floor(std::log2(std::max(footprint, 1.0f)));
+        std::size_t first = last, second = last;
+        in.lodFraction = 1.0f;
+        if (level < float(last)) {
+            first = std::size_t(level);
+            second = first + 1;
+            in.lodFraction = footprint < 1.0f ? 0.0f : std::clamp(footprint / std::exp2(level) - 1.0f, 0.0f, 1.0f);
+        }
+        in.texel0 = sampleAt(s, x, y, first);
+        in.texel1 = sampleAt(s, x, y, second);
+    }
     return in;
+}
+
+// The pattern value (0 to 7) of the colour dither at a pixel: magic square, Bayer, or the
+// shader's hash noise of frame 0.
+float ditherAt(std::uint32_t pattern, int x, int y) {
+    static constexpr std::uint32_t magic[16] = {0, 6, 1, 7, 4, 2, 5, 3, 3, 5, 2, 4, 7, 1, 6, 0};
+    static constexpr std::uint32_t bayer[16] = {0, 4, 1, 5, 6, 2, 7, 3, 1, 5, 0, 4, 7, 3, 6, 2};
+    const int index = (y & 3) * 4 + (x & 3);
+    if (pattern == 0) return float(magic[index]);
+    if (pattern == 1) return float(bayer[index]);
+    std::uint32_t h = std::uint32_t(x) * 0x8da6b343u ^ std::uint32_t(y) * 0xd8163841u;
+    h ^= h >> 13;
+    h *= 0x5bd1e995u;
+    h ^= h >> 15;
+    return std::floor(float(h & 0xFFFFu) / 65535.0f * 7.999f);
 }
 
 // The combiner and the blender of the scene over the background.
 std::optional<Color> reference(const Scene& s, int x, int y) {
     const Inputs in = inputsAt(s, x, y);
     const std::uint32_t cycle = (s.params.omH >> 20) & 3;
+    // Depth: from the primitive or the vertices; decal keeps what meets the background depth,
+    // the compare what lies in front of the cleared depth.
+    const float depth = (s.params.omL & kPrimDepth) ? s.rdp.primDepth[0] : kVertexDepth;
+    if (s.params.omL & kDepthCompare) {
+        if ((s.params.omL & kDecal) == kDecal) {
+            const float background = s.backgroundDepth ? s.backgroundDepth(x, y) : 1.0f;
+            if (std::abs(background - depth) > 1.0f / 4096.0f) return kBackground;
+        } else if (!(depth < s.clearDepth)) {
+            return kBackground;
+        }
+    }
     if (cycle == 3) return in.prim;
     const Color combined = combine(s.params.ccL, s.params.ccH, cycle == 1, in);
     if ((s.params.omL & 3) == 1) {
@@ -324,7 +379,17 @@ std::optional<Color> reference(const Scene& s, int x, int y) {
         }
     }
     out.a = combined.a;
-    return saturate(out);
+    out = saturate(out);
+    // The colour dither: the console's 16-bit write, the pattern added before the cut to five bits.
+    const std::uint32_t dither = (s.params.omH >> 6) & 3;
+    if (dither != 3 && cycle < 2 && !(s.params.flags & F::kHighPrecisionColor)) {
+        auto written = [&](float c) {
+            const float q = std::floor(std::min(std::nearbyint(c * 255.0f) + ditherAt(dither, x, y), 255.0f) / 8.0f);
+            return (q * 8.0f + std::floor(q / 4.0f)) / 255.0f;
+        };
+        out = {written(out.r), written(out.g), written(out.b), out.a};
+    }
+    return out;
 }
 
 Opal::RDPParams rdpColors() {
@@ -458,6 +523,85 @@ std::vector<Scene> scenes() {
         filtered.uv1 = kSize * 0.5f;
         list.push_back(filtered);
     }
+    // Decoded tiles whose clamp and mask fit their texture: the hardware samples them with the
+    // sampler of their native code (point or plain bilinear, each addressing), also in a
+    // replacement twice the size.
+    for (std::uint32_t cm : {0u, 1u, 2u}) {
+        for (bool bilinear : {false, true}) {
+            TileSpec tile;
+            tile.cm = cm;
+            if (cm == 2) tile.mask = 0;
+            Scene native = textureScene(std::string("native sampler ") + (cm == 0 ? "wrap" : cm == 1 ? "mirror" : "clamp") +
+                                            (bilinear ? " bilinear" : " point"),
+                                        tile, kNoDither | (bilinear ? kBilinear : 0u));
+            native.params.flags &= ~F::kRawTMEM;
+            if (bilinear) native.params.flags |= F::kPlainBilinear;
+            const std::uint32_t code = 1 + 3 * std::min(cm, 2u) + std::min(cm, 2u);
+            native.params.flags |= code << F::kTile0SamplerShift | code << F::kTile1SamplerShift;
+            native.decodedTexture = true;
+            native.uv0 = -5.25f;
+            native.uv1 = kSize * 0.75f - 5.25f;
+            list.push_back(native);
+            if (cm == 1 && bilinear) {
+                native.name += ", a replacement twice the size";
+                native.decodedScale = 2;
+                list.push_back(native);
+            }
+        }
+    }
+    {
+        // The native code alone decides the addressing: the tile record says clamp (no mask),
+        // the code wraps, and the wrap shows.
+        TileSpec tile;
+        Scene native = textureScene("native wrap sampler over a clamping tile record", tile);
+        native.params.flags &= ~F::kRawTMEM;
+        native.params.flags |= 1u << F::kTile0SamplerShift | 1u << F::kTile1SamplerShift;
+        native.decodedTexture = true;
+        native.tileRecordWithoutMask = true;
+        list.push_back(native);
+    }
+    // LOD: three levels of halved coordinates (point sampled, two cycles), the colour and alpha
+    // (texel 1 - texel 0) x LOD fraction + texel 0; magnified, between levels 1 and 2, beyond the last.
+    for (float footprint : {0.5f, 3.0f, 5.0f}) {
+        Scene lod = combinerScene("LOD at " + std::to_string(footprint) + " texels a pixel",
+                                  {TEXEL1, TEXEL0, 13, TEXEL0, TEXEL1, TEXEL0, 0, TEXEL0}, passColor(COMBINED, COMBINED),
+                                  kNoDither | kTwoCycles | kTextureLOD);
+        lod.params.flags |= F::kUsesTexel0 | F::kUsesTexel1 | F::kRawTMEM;
+        for (int level = 0; level < 3; level++) {
+            TileSpec tile;
+            tile.address = level * 128;
+            tile.shift = std::exp2(-float(level));
+            tile.seed = level;
+            lod.tiles.push_back(tile);
+        }
+        lod.uv0 = 0.0f;
+        lod.uv1 = footprint * kSize;
+        list.push_back(lod);
+    }
+    // The colour dither of a flat colour in each pattern: the console's 16-bit write.
+    for (std::uint32_t pattern : {0u, 1u, 2u}) {
+        Scene dither = combinerScene(std::string("dither ") + (pattern == 0 ? "magic square" : pattern == 1 ? "Bayer" : "noise"),
+                                     passColor(SHADE, SHADE), passColor(SHADE, SHADE), 0x30u | pattern << 6);
+        dither.left = dither.right = {130.0f / 255, 61.0f / 255, 253.0f / 255, 1.0f};
+        list.push_back(dither);
+    }
+    // Depth from the primitive instead of the quad's vertices: in front of the cleared depth
+    // where the quad is not, and behind it where the quad is not.
+    for (float primDepth : {0.25f, 0.75f}) {
+        Scene prim = combinerScene("primitive depth " + std::to_string(primDepth), passColor(SHADE, SHADE),
+                                   passColor(SHADE, SHADE));
+        prim.params.omL = kPrimDepth | kDepthCompare | kDepthUpdate;
+        prim.rdp.primDepth = {primDepth, 0.0f};
+        prim.clearDepth = primDepth < kVertexDepth ? 0.4f : 0.6f;
+        list.push_back(prim);
+    }
+    {
+        // Decal: only where the background depth is the quad's own (the left half and a corner).
+        Scene decal = combinerScene("decal reads the background depth", passColor(SHADE, SHADE), passColor(SHADE, SHADE));
+        decal.params.omL = kDecal | kDepthCompare;
+        decal.backgroundDepth = [](int x, int y) { return x < kSize / 2 || (x >= 12 && y >= 12) ? kVertexDepth : 0.7f; };
+        list.push_back(decal);
+    }
     return list;
 }
 
@@ -521,17 +665,21 @@ protected:
         }
         auto tmemTexture = device.create_texture(rhi::TextureDescription::Texture2D(1024, 1, 1, rhi::PixelFormat::R8G8B8A8_UNORM));
         auto decodedTexture = device.create_texture(rhi::TextureDescription::Texture2D(decodedSize, decodedSize, 1, rhi::PixelFormat::R8G8B8A8_UNORM));
-        auto background = device.create_texture(rhi::TextureDescription::Texture2D(1, 1, 1, rhi::PixelFormat::R32_FLOAT));
+        auto background = device.create_texture(rhi::TextureDescription::Texture2D(kSize, kSize, 1, rhi::PixelFormat::R32_FLOAT));
         list.begin();
         upload(*tmemTexture, tmem.data(), 1024, 1, tmem.size());
         upload(*decodedTexture, decoded.data(), decodedSize, decodedSize, decoded.size() * 4);
         {
-            const float one = 1.0f;
-            staging.push_back(uploadBuffer(&one, 4, rhi::BufferFlag::NONE));
+            std::vector<float> depths(kSize * kSize, 1.0f);
+            for (int y = 0; y < kSize && s.backgroundDepth; y++) {
+                for (int x = 0; x < kSize; x++) depths[y * kSize + x] = s.backgroundDepth(x, y);
+            }
+            staging.push_back(uploadBuffer(depths.data(), depths.size() * 4, rhi::BufferFlag::NONE));
             const rhi::TextureBarrier toCopy = {background.get(), rhi::TextureLayout::COPY_DEST};
             list.barriers(rhi::BarrierStage::COPY, nullptr, 0, &toCopy, 1);
             list.copy_texture_region(rhi::TextureCopyLocation::Subresource(background.get()),
-                                     rhi::TextureCopyLocation::PlacedFootprint(staging.back().get(), rhi::PixelFormat::R32_FLOAT, 1, 1, 1, 1));
+                                     rhi::TextureCopyLocation::PlacedFootprint(staging.back().get(), rhi::PixelFormat::R32_FLOAT,
+                                                                               kSize, kSize, 1, kSize));
             const rhi::TextureBarrier toRead = {background.get(), rhi::TextureLayout::SHADER_READ};
             list.barriers(rhi::BarrierStage::GRAPHICS, nullptr, 0, &toRead, 1);
         }
@@ -546,9 +694,10 @@ protected:
             r.fmt = t.fmt;
             r.siz = t.siz;
             r.stride = strideOf(t);
+            r.address = t.address;
             r.palette = t.palette;
-            r.masks = r.maskt = t.mask;
-            r.shifts = r.shiftt = 1.0f;
+            r.masks = r.maskt = s.tileRecordWithoutMask ? 0 : t.mask;
+            r.shifts = r.shiftt = t.shift;
             r.lrs = float((t.width - 1) * 4);
             r.lrt = float((t.height - 1) * 4);
             r.cms = r.cmt = int(t.cm);
@@ -610,7 +759,7 @@ protected:
         list.barriers(rhi::BarrierStage::GRAPHICS, nullptr, 0, targets, 2);
         list.set_framebuffer(framebuffer.get());
         list.clear_color(0, {kBackground.r, kBackground.g, kBackground.b, kBackground.a});
-        list.clear_depth_stencil(true, false, 1.0f, 0);
+        list.clear_depth_stencil(true, false, s.clearDepth, 0);
         const rhi::Viewport viewport{0, 0, float(kSize), float(kSize), 0, 1};
         const rhi::Rect scissor{0, 0, kSize, kSize};
         list.set_viewports(&viewport);

@@ -21,9 +21,13 @@
 #include <unistd.h>
 
 #include "../../interpreter/interpreter_fixture.hpp"
+#include "../render_to_ram_fixture.hpp"
 #include "opal/pipeline_builders.hpp"
 #include "opal/present_queue.hpp"
+#include "opal/framebuffer_change_uploads.hpp"
+#include "opal/n64_memory.hpp"
 #include "opal/raster_shader_cache.hpp"
+#include "opal/render_to_ram_renderer.hpp"
 #include "opal/shader_constants.hpp"
 #include "opal/transfer_descriptor_sets.hpp"
 #include "opal/textures/texture_cache.hpp"
@@ -488,32 +492,44 @@ constexpr std::uint16_t kChecker16[4] = {0xF801, 0x07C1, 0x003F, 0xFFC1};  // re
 constexpr std::uint32_t kChecker24[4] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00};
 int checkerIndex(int s, int t) { return (s + 2 * t) % 4; }
 
-// One texel per 8 x 8 pixel block from (32, 32): a 1-cycle textured rectangle showing texel 0 of
-// an RGBA16 texture loaded with LOADTILE through tile 7 and drawn with tile 0.
-std::vector<std::uint32_t> texturedRectangleFrame() {
+// How a textured rectangle shows the checker: its texels a side, the pixels per texel, and
+// whether its render tile reaches past what TMEM holds (drawn from raw TMEM by the shader).
+struct TexturedRectangle {
+    int texels = 8;
+    int texelPixels = kTexelPixels;
+    bool rawTMEM = false;
+};
+
+// One texel per texelPixels x texelPixels block from (32, 32): a 1-cycle textured rectangle
+// showing texel 0 of an RGBA16 texture loaded with LOADTILE through tile 7 and drawn with tile 0.
+std::vector<std::uint32_t> texturedRectangleFrame(const TexturedRectangle& r = {}) {
     const std::uint32_t combineTexel0[2] = {
         0x3C000000u | 15u << 20 | 31u << 15 | 7u << 12 | 7u << 9 | 15u << 5 | 31u,
         15u << 28 | 15u << 24 | 7u << 21 | 7u << 18 | 1u << 15 | 7u << 12 | 6u << 9 | 1u << 6 | 7u << 3 | 6u};
-    const std::uint32_t lower = (8 - 1) << 2;  // the last texel in 10.2
+    const auto texels = static_cast<std::uint32_t>(r.texels);
+    const std::uint32_t lower = (texels - 1) << 2;  // the last texel in 10.2
+    // A clamped tile 512 texels tall needs more than TMEM's 4096 bytes: no decoded texture fits it.
+    const std::uint32_t renderLower = r.rawTMEM ? 511u << 2 : lower;
+    const std::uint32_t line = texels * 2 / 8;  // 8-byte words a line
     const std::uint32_t x0 = kRectLeft * 4, y0 = kRectTop * 4;
-    const std::uint32_t x1 = (kRectLeft + 8 * kTexelPixels) * 4, y1 = (kRectTop + 8 * kTexelPixels) * 4;
-    const std::uint32_t step = 1024 / kTexelPixels;
+    const std::uint32_t x1 = (kRectLeft + r.texels * r.texelPixels) * 4, y1 = (kRectTop + r.texels * r.texelPixels) * 4;
+    const std::uint32_t step = 1024 / static_cast<std::uint32_t>(r.texelPixels);
     return scissor(320, 240) + std::vector<std::uint32_t>{
         0x2F000000, 0,                                  // 1-cycle, point sampled
         combineTexel0[0], combineTexel0[1],
-        0x3D000000u | 2u << 19 | (8 - 1), kTexture,     // RGBA16, 8 texels wide
-        0x35000000u | 2u << 19 | 2u << 9, 7u << 24,     // load tile: 2 words a line at TMEM 0
-        0x34000000u, 7u << 24 | lower << 12 | lower,    // LOADTILE 8 x 8
-        0x35000000u | 2u << 19 | 2u << 9, 0,            // render tile 0
-        0x32000000u, lower << 12 | lower,               // its size
+        0x3D000000u | 2u << 19 | (texels - 1), kTexture,  // RGBA16
+        0x35000000u | 2u << 19 | line << 9, 7u << 24,   // load tile at TMEM 0
+        0x34000000u, 7u << 24 | lower << 12 | lower,    // LOADTILE texels x texels
+        0x35000000u | 2u << 19 | line << 9, 0,          // render tile 0
+        0x32000000u, lower << 12 | renderLower,         // its size
         0x24000000u | x1 << 12 | y1, x0 << 12 | y0, 0, step << 16 | step} + kFullSync;
 }
 
-void stageChecker(std::uint8_t* rdram) {
-    for (int t = 0; t < 8; ++t) {
-        for (int s = 0; s < 8; ++s) {
+void stageChecker(std::uint8_t* rdram, int texels = 8) {
+    for (int t = 0; t < texels; ++t) {
+        for (int s = 0; s < texels; ++s) {
             const std::uint16_t texel = kChecker16[checkerIndex(s, t)];
-            test::stageBytes(rdram, kTexture + static_cast<std::uint32_t>(t * 8 + s) * 2,
+            test::stageBytes(rdram, kTexture + static_cast<std::uint32_t>(t * texels + s) * 2,
                              {static_cast<std::uint8_t>(texel >> 8), static_cast<std::uint8_t>(texel & 0xFF)});
         }
     }
@@ -710,6 +726,86 @@ TEST_F(TexturedFrames, ATexturedRectangleShowsEachTexelOfItsTexture) {
     EXPECT_FALSE(processor->framebufferRenderer().textures().indexed()) << "lavapipe binds per draw";
 }
 
+// A tile larger than TMEM holds is drawn from the raw TMEM bytes, which the raster shader decodes
+// itself: the same texels in their places.
+TEST_F(TexturedFrames, ATileBeyondTMEMIsSampledFromRawTMEM) {
+    renderAndPresent(texturedRectangleFrame({8, kTexelPixels, true}));
+    expectBlocks(gameColour);
+}
+
+// At one texel per pixel every pixel centre lies on a texel's top-left corner, where the texture
+// coordinate is a whole number: each pixel shows its own texel, none the one before.
+TEST_F(TexturedFrames, AOneToOneRectangleShowsEveryTexelInItsPixel) {
+    constexpr int kTexels = 32;
+    stageChecker(rdram, kTexels);
+    renderAndPresent(texturedRectangleFrame({kTexels, 1, false}));
+    ASSERT_TRUE(near(shownNear(kRectLeft, kRectTop, gameColour(0, 0), std::chrono::seconds(5)), gameColour(0, 0)));
+    std::string wrong;
+    for (int t = 0; t < kTexels; ++t) {
+        for (int s = 0; s < kTexels; ++s) {
+            const std::uint32_t pixel = test::window_pixel(display, window, kRectLeft + s, kRectTop + t);
+            if (!near(pixel, gameColour(s, t)) && wrong.size() < 400) {
+                char text[64];
+                snprintf(text, sizeof(text), "%d,%d:%06x/%06x ", s, t, pixel, gameColour(s, t));
+                wrong += text;
+            }
+        }
+    }
+    EXPECT_EQ(wrong, "") << "texels out of place";
+}
+
+// The developer windows' switches as the workload thread reads them per workload: with the
+// textured rectangle's specialised pipeline compiled, "Ubershaders Visible" changes nothing (the
+// specialised pipeline draws); with "Ubershaders Only" too, the uber pipelines draw it and show
+// their magenta cast; "Ubershaders Only" alone draws it with the uber pipelines unmarked.
+TEST_F(TexturedFrames, TheUbershaderSwitchesChooseThePipelinesAndMarkTheUberOnes) {
+    struct Requests final : ShaderRequestSink {
+        void request(const RenderParams& params) override { shaders().cache->request(params); }
+    } requests;
+    GraphicsStateSetup shared = state.shared();
+    shared.shaderRequests = &requests;
+    state.setup(shared);
+    renderAndPresent(texturedRectangleFrame());
+    shaders().cache->waitForQueue();
+    const auto [x, y] = blockCentre(0, 0);  // red
+    const std::uint32_t magentaCast = 0xFF0080u;  // (red + magenta) / 2 at full red
+
+    workloads.ubershadersVisible.exchange(1);
+    renderAndPresent(texturedRectangleFrame());
+    EXPECT_TRUE(near(shownNear(x, y, gameColour(0, 0), std::chrono::seconds(5)), gameColour(0, 0)));
+    workloads.ubershadersOnly.exchange(1);
+    renderAndPresent(texturedRectangleFrame());
+    EXPECT_TRUE(near(shownNear(x, y, magentaCast, std::chrono::seconds(5)), magentaCast))
+        << std::hex << test::window_pixel(display, window, x, y);
+    workloads.ubershadersVisible.exchange(0);
+    renderAndPresent(texturedRectangleFrame());
+    expectBlocks(gameColour);
+}
+
+// A five-bit channel of 31 widens to 0xFF by bit replication, in the texture decode as in a fill,
+// and the dither of the (dithered, 1-cycle) textured draw keeps full channels full: the yellow
+// and red texels show exactly as the fills of the same colours beside them.
+TEST_F(TexturedFrames, FullFiveBitChannelsShowAlikeInATextureAndAFill) {
+    const std::vector<std::uint32_t> fills = scissor(320, 240) +
+                                             std::vector<std::uint32_t>{kFillCycle, 0, 0x37000000, 0xFFC1FFC1} +
+                                             fillRect(200, 32, 231, 63) +
+                                             std::vector<std::uint32_t>{0x37000000, 0xF801F801} + fillRect(240, 32, 271, 63);
+    std::vector<std::uint32_t> frame = texturedRectangleFrame();
+    frame.insert(frame.end() - static_cast<std::ptrdiff_t>(kFullSync.size()), fills.begin(), fills.end());
+    renderAndPresent(frame);
+    ASSERT_EQ(shownPixel(210, 40, 0xFFFF00u), 0xFFFF00u);
+    EXPECT_EQ(test::window_pixel(display, window, 250, 40), 0xFF0000u);
+    for (int t = 0; t < 8; ++t) {
+        for (int s = 0; s < 8; ++s) {
+            if (gameColour(s, t) != 0xFFFF00u && gameColour(s, t) != 0xFF0000u) continue;
+            for (const auto& [dx, dy] : {std::pair{-3, -3}, std::pair{0, 0}, std::pair{2, 3}}) {
+                const auto [x, y] = blockCentre(s, t);
+                EXPECT_EQ(test::window_pixel(display, window, x + dx, y + dy), gameColour(s, t)) << s << ", " << t;
+            }
+        }
+    }
+}
+
 TEST_F(TexturedFrames, ALoadedPackShowsItsReplacementInsteadOfTheGamesTexture) {
     renderAndPresent(texturedRectangleFrame());
     expectBlocks(gameColour);
@@ -777,6 +873,85 @@ TEST_F(FrameToWindow, APictureTheCpuWroteShowsUnderAGameDraw) {
     EXPECT_PRED2(near, test::window_pixel(display, window, 319, 120), 0xFF0000u);
     EXPECT_PRED2(near, test::window_pixel(display, window, 20, 239), 0xFF0000u);
     EXPECT_PRED2(near, test::window_pixel(display, window, 39, 200), 0xFF0000u);
+}
+
+// Frames rendered to RAM as well as to the window (the emulator's render-to-RAM setting): each
+// flush draws the frame into RDRAM, so at the next display list the graphics state finds the
+// framebuffers the CPU changed since and has their changes uploaded for the workload thread.
+class FramesRenderedToRAM : public FrameToWindow {
+protected:
+    std::unique_ptr<test::FramebufferWorker> framebufferWorker;
+    std::unique_ptr<RenderToRAMFrameRenderer> toRAM;
+    std::unique_ptr<FramebufferChangeUploads> changes;
+    EmulatorConfiguration emulator;
+
+    void SetUp() override {
+        FrameToWindow::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        Shaders& s = shaders();
+        framebufferWorker = std::make_unique<test::FramebufferWorker>(*gpu());
+        toRAM = test::makeRenderToRAM(*framebufferWorker->worker, *s.library, *s.cache, state, textureCache.get(),
+                                      [this] { return drawDataUploader.get(); }, emulator);
+        changes = std::make_unique<FramebufferChangeUploads>(*framebufferWorker->worker, *s.library,
+                                                             RdramWindow{rdram, state.rdramSize});
+        emulator.renderToRAM = true;
+        GraphicsStateSetup shared = state.shared();
+        shared.renderToRAMRenderer = toRAM.get();
+        shared.emulatorConfiguration = &emulator;
+        shared.framebufferChanges = changes.get();
+        state.setup(shared);
+        state.rdp.setColorImage(0, 2, 320, kColorImage);
+    }
+    void TearDown() override {
+        presents.stop();
+        workloads.stop();
+        toRAM.reset();
+        changes.reset();
+        framebufferWorker.reset();
+        for (auto& entry : state.framebufferManager.framebuffers) entry.second.ramTransfer.reset();
+        FrameToWindow::TearDown();
+    }
+
+    // The CPU's 16-bit pixel (RGBA5551) at (x, y) of the colour image.
+    void writePixel(std::uint32_t x, std::uint32_t y, std::uint16_t pixel) {
+        test::stageBytes(rdram, kColorImage + (y * 320 + x) * 2,
+                         {static_cast<std::uint8_t>(pixel >> 8), static_cast<std::uint8_t>(pixel & 0xFF)});
+    }
+};
+
+// A green square drawn into the colour image without clearing it.
+const std::vector<std::uint32_t> kGreenSquareOnly =
+    scissor(320, 240) + std::vector<std::uint32_t>{kFillCycle | 0xC0, 0, 0x37000000, 0x07C107C1} +
+    fillRect(40, 180, 79, 219) + kFullSync;
+
+// The renderer loaded a framebuffer (a red frame drawn and written back to RAM), then the CPU
+// rewrites part of it: the next frame shows the CPU's rows (drawn into the target as the changed
+// pixels of an upload) with the frame's own draw and the red it kept. When the CPU rewrites all
+// of it, the framebuffer is forgotten and its next use takes the whole picture from RAM.
+TEST_F(FramesRenderedToRAM, AFramebufferTheCpuRewritesShowsItsNewPixelsInTheNextFrame) {
+    renderAndPresent(scissor(320, 240) + std::vector<std::uint32_t>{kFillCycle | 0xC0, 0, 0x37000000, 0xF801F801} +
+                     fillRect(0, 0, 319, 239) + kFullSync);
+    ASSERT_EQ(shownPixel(200, 105, 0xFF0000u), 0xFF0000u);
+    ASSERT_EQ(Opal::n64::readU8(rdram, kColorImage + (105 * 320 + 200) * 2), 0xF8) << "the frame is in RAM";
+
+    for (std::uint32_t y = 100; y < 110; ++y) {
+        for (std::uint32_t x = 0; x < 320; ++x) writePixel(x, y, 0x003F);  // blue rows
+    }
+    renderAndPresent(kGreenSquareOnly);
+    EXPECT_EQ(shownPixel(60, 200, 0x00FF00u), 0x00FF00u);
+    EXPECT_EQ(test::window_pixel(display, window, 200, 105), 0x0000FFu) << "the CPU's rows";
+    EXPECT_EQ(test::window_pixel(display, window, 0, 100), 0x0000FFu);
+    EXPECT_EQ(test::window_pixel(display, window, 319, 109), 0x0000FFu);
+    EXPECT_EQ(test::window_pixel(display, window, 200, 99), 0xFF0000u) << "what the target kept";
+    EXPECT_EQ(test::window_pixel(display, window, 200, 110), 0xFF0000u);
+
+    for (std::uint32_t y = 0; y < 240; ++y) {
+        for (std::uint32_t x = 0; x < 320; ++x) writePixel(x, y, 0xFFC1);  // all yellow
+    }
+    renderAndPresent(kGreenSquareOnly);
+    EXPECT_EQ(shownPixel(200, 105, 0xFFFF00u), 0xFFFF00u) << "the whole picture from RAM";
+    EXPECT_EQ(test::window_pixel(display, window, 10, 10), 0xFFFF00u);
+    EXPECT_EQ(test::window_pixel(display, window, 60, 200), 0x00FF00u);
 }
 
 // The CPU wrote the depth image (tracked by the graphics state): the nearest depth in the top

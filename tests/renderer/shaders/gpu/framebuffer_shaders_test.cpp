@@ -43,7 +43,8 @@ uint32_t toRGBA16(const std::array<float, 4>& c, uint32_t dither, uint32_t usesH
     const float coverage = roundEven(c[3] * (usesHDR ? 65535.0f : 255.0f));
     const int k = int(std::fmod(coverage, 8.0f));
     const uint32_t alpha = (k & 4) ? 1 : 0;
-    for (uint32_t& v : ch) v = std::min(v + dither, 255u) >> 3;
+    // A channel that is a five-bit value widened by bit replication is kept, not dithered again.
+    for (uint32_t& v : ch) v = ((v >> 3) << 3 | (v >> 5)) == v ? v >> 3 : std::min(v + dither, 255u) >> 3;
     return (ch[0] << 11) | (ch[1] << 6) | (ch[2] << 1) | alpha;
 }
 

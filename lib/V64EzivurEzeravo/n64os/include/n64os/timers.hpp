@@ -18,7 +18,8 @@ Clock::time_point time_base();
 std::uint64_t cpu_count_since_boot();
 std::chrono::nanoseconds elapsed_since_boot();
 std::uint64_t os_time_now();
-// The inverse conversion used for deadlines: nanoseconds since time_base of a count.
+// The inverse conversion used for deadlines: nanoseconds since time_base of a count, in whole
+// microseconds; a count beyond what nanoseconds hold gives nanoseconds::max().
 std::chrono::nanoseconds counts_to_nanoseconds(std::uint64_t counts);
 
 // Sleeps until the time point in whole milliseconds, rounded up; returns at once when it passed.

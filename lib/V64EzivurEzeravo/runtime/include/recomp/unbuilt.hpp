@@ -16,10 +16,6 @@ void unbuilt_function_called(std::uint32_t vram, const char* name, std::uint8_t*
 
 // Test seams. Install before the code under test runs; any thread, guarded by a mutex.
 void install_fake(std::string_view name, RecompiledFunction* fake);
-// What every unbuilt function without a fake of its own runs instead of ending the process (a test
-// build of the program that holds the game where it would stop). Null removes it.
-using UnbuiltFallback = void (*)(std::uint32_t vram, const char* name, std::uint8_t* rdram, RegisterContext* ctx);
-void install_unbuilt_fallback(UnbuiltFallback fallback);
 void remove_fake(std::string_view name);
 void clear_fakes();
 

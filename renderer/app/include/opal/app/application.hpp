@@ -46,6 +46,7 @@ class PresentQueue;
 class RasterShaderCache;
 class RenderToRAMFrameRenderer;
 class ScreenFramebufferUploads;
+class FramebufferChangeUploads;
 class RenderWorker;
 class ShaderRequestSink;
 class TextureCache;
@@ -223,6 +224,8 @@ public:
     std::unique_ptr<RenderToRAMFrameRenderer> renderToRAMRenderer;
     // Screen updates' uploads of CPU-written shown framebuffers, drawn by the present thread.
     std::unique_ptr<ScreenFramebufferUploads> screenUploads;
+    // The uploads of framebuffers the CPU changed between display lists (Gfx Thread).
+    std::unique_ptr<FramebufferChangeUploads> framebufferChanges;
     // The interface host's slot: its draw hook runs on the present thread after the render draw
     // hook; the Gfx Thread draws one interface frame per screen update.
     std::unique_ptr<InspectorSlot> inspectorSlot;

@@ -69,7 +69,8 @@ public:
     std::mutex presentMutex;
 
     // The three setters take configurationMutex and copy whole records. A pushed configuration
-    // is new (the workload thread takes it at its next frame-settings step) and not yet applied.
+    // is new (the workload thread takes it at its next frame-settings step) and not yet applied;
+    // its reset flag adds to a reset still pending (only the workload thread clears resetTargets).
     void setUserConfiguration(const UserConfiguration& config, bool resetTargetsFlag);
     void setHostOptions(const HostOptions& options);
     void setDebugToggles(const DebugToggles& toggles);

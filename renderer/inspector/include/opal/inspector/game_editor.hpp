@@ -78,6 +78,7 @@ public:
 
     // Where the control with this label was drawn in the last frame (tests click through it).
     std::optional<std::array<float, 4>> controlRect(const std::string& label) const;
+    const GameEditorServices& services() const { return setup_.services; }
 
 private:
     struct ChangeFlags {
@@ -87,6 +88,8 @@ private:
         bool toggles = false;
     };
     void noteControl(const std::string& label);
+    template <typename Enum>
+    bool enumCombo(const char* label, Enum& value, const char* const* items, int count);
     void drawConfigurationTab(GraphicsState& state);
     void drawRenderTab();
     void drawDebuggerPanel(GraphicsState& state, DrawCallKey& key, bool& created);

@@ -15,7 +15,9 @@ namespace Opal {
 // A GPU texture with what it was made from. Deleting it deletes its GPU textures.
 struct Texture {
     std::uint64_t creationFrame = 0;
-    std::unique_ptr<rhi::RenderTexture> texture;  // sampled: decoded RGBA8, or the replacement image
+    // Sampled: decoded RGBA8, the replacement image, or (raw TMEM, not decoded) the uploaded bytes
+    // as one row of RGBA8 texels, four bytes to a texel.
+    std::unique_ptr<rhi::RenderTexture> texture;
     std::unique_ptr<rhi::RenderTexture> tmem;     // the uploaded bytes, one R8 texel each (TMEM only)
     rhi::PixelFormat format = rhi::PixelFormat::UNDEFINED;
     std::uint32_t width = 0;

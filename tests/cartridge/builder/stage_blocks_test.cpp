@@ -1,0 +1,175 @@
+// The cartridge's small stage and its compressed asset read by the game's own code: the stage
+// drawing emits each area's matrix and display list, the slope's script moves it, the object-type
+// set-up copies the stage's type, the placement list spawns its object, and the decompressor
+// restores the asset the asset tables describe.
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "cartridge_fixture.hpp"
+#include "objects/game_objects.hpp"
+#include "recomp/game_code.hpp"
+#include "recompiled/core_records.hpp"
+#include "recompiled/game_functions.hpp"
+#include "recompiled/game_symbols.hpp"
+#include "recompiled/objects_records.hpp"
+#include "recompiled/shared_records.hpp"
+#include "recompiled/world_records.hpp"
+#include "support/cartridge/assets.hpp"
+#include "support/cartridge/rom_map.hpp"
+#include "support/cartridge/stage.hpp"
+#include "support/display_list_decoder.hpp"
+#include "support/game_overrides.hpp"
+
+namespace {
+
+using namespace test::cartridge;
+using game::StageArea;
+
+constexpr std::uint32_t kVertexSlots = 16;  // the collision vertex buffer's slots
+
+class StageBlocksTest : public CartridgeBlocksTest {
+protected:
+    void SetUp() override {
+        load(boot_segment());
+        load(rom::kMainData);
+        load(rom::kGameData1);
+        load(kSmallStageBlock);
+        game::PlayState(rdram, game::kPlayState).set_stage(kSmallStage);
+    }
+    StageArea area(std::uint32_t i) const { return StageArea::element(rdram, small_stage_areas(), i); }
+};
+
+TEST_F(StageBlocksTest, TheStageTablesLeadToTheStagesThreeAreasThenTheirEnd) {
+    EXPECT_EQ(recomp::load_u32(rdram, game::kStageAreaTables + 4 * kSmallStage), small_stage_areas());
+    for (std::uint32_t i = 0; i < kSmallStageAreas; i++) {
+        EXPECT_NE(area(i).main_list(), 0u) << i;
+        EXPECT_NE(area(i).vertex_groups(), 0u) << i;
+    }
+    EXPECT_EQ(area(kSmallStageAreas).main_list(), 0u);
+    EXPECT_EQ(area(kSmallStageAreas).vertex_groups(), 0u);
+}
+
+TEST_F(StageBlocksTest, TheStageDrawingEmitsEachAreasMatrixAndListOfKnownCommands) {
+    const std::uint32_t list = 0x80500000, cursor = 0x80510000;
+    recomp::store_u32(rdram, cursor, list);
+    for (std::uint32_t i = 0; i < 9; i++) recomp::store_u8(rdram, game::kLightOffFlags + i, 1);
+    for (std::uint32_t i = 0; i < kSmallStageAreas; i++) recomp::store_u16(rdram, game::kAreaOrder + 2 * i, static_cast<std::uint16_t>(i));
+    recomp::store_u16(rdram, game::kAreaOrder + 2 * kSmallStageAreas, 0xFFFF);
+    test::GameOverrides overrides{{"func_8001B914", [](std::uint8_t*, RegisterContext*) {}}};  // keeps the order
+    recomp::call(rdram, &ctx, func_80015360, cursor, 0u, kSmallStage);
+
+    std::vector<std::string> lines = test::decode_display_list(rdram, list, recomp::load_u32(rdram, cursor));
+    int matrices = 0;
+    std::vector<std::uint32_t> called;
+    for (const std::string& line : lines) {
+        matrices += line.rfind("MTX ", 0) == 0 ? 1 : 0;
+        if (line.rfind("DL 0x", 0) == 0) called.push_back(static_cast<std::uint32_t>(std::stoul(line.substr(3), nullptr, 16)));
+    }
+    EXPECT_EQ(matrices, 3);
+    ASSERT_EQ(called.size(), 4u);  // the stage's base list, then one list per area
+    for (std::uint32_t address : called) {
+        for (const std::string& line : test::decode_until_end(rdram, address, 64)) {
+            EXPECT_NE(line.rfind("0x", 0), 0u) << "an unknown command in the list at " << address << ": " << line;
+        }
+    }
+    const std::vector<std::string> slope = test::decode_until_end(rdram, area(kSlope).main_list());
+    ASSERT_EQ(slope.size(), 4u);
+    EXPECT_EQ(slope[0].rfind("VTX n=4 v0=0 len=64 ", 0), 0u) << slope[0];
+    EXPECT_EQ(std::vector<std::string>(slope.begin() + 1, slope.end()),
+              (std::vector<std::string>{"TRI1 0 1 2 flag=0", "TRI1 0 2 3 flag=0", "ENDDL"}));
+}
+
+TEST_F(StageBlocksTest, TheSlopesScriptRestsThenRisesFortyUnits) {
+    const auto frames = [&](int n) {
+        for (int i = 0; i < n; i++) recomp::call(rdram, &ctx, func_8001BC08, kSmallStage);
+    };
+    frames(60);
+    EXPECT_FLOAT_EQ(area(kSlope).pos(1), 0.0f);
+    frames(45);
+    EXPECT_FLOAT_EQ(area(kSlope).pos(1), 40.0f);
+    frames(100);
+    EXPECT_FLOAT_EQ(area(kSlope).pos(1), 0.0f);
+    EXPECT_FLOAT_EQ(area(kFloor).pos(1), 0.0f);  // areas without a script stay
+}
+
+TEST_F(StageBlocksTest, TheStagesTypeAndPlacementSpawnItsObject) {
+    const std::uint32_t block = kSmallStageBlock.destination;
+    recomp::call(rdram, &ctx, func_8001CFD0, block + kSmallStageWordList, block + kSmallStageTypeList);
+    const game::GameObjectTypeInfo type =
+        game::GameObjectTypeInfo::element(rdram, game::kGameObjectTypes, kSmallStageType);
+    EXPECT_EQ(type.callback(), game::address_of::func_8003D0E0);
+    EXPECT_NE(type.flags() & game::objects::kNoModel, 0u);
+
+    // The spawn is the object system's: here it only records what the list asks for.
+    struct Spawn {
+        std::uint32_t kind, type;
+        float x, y, z;
+    };
+    static std::vector<Spawn> spawns;
+    spawns.clear();
+    test::GameOverrides overrides{{"func_80023644", [](std::uint8_t* memory, RegisterContext* c) {
+                                       const auto [kind, t, x, y, z] =
+                                           recomp::args<std::uint32_t, std::uint32_t, float, float, float>(memory, c);
+                                       spawns.push_back({kind, t, x, y, z});
+                                       recomp::set_result(c, -1);
+                                   }}};
+    recomp::call(rdram, &ctx, func_80023468, recomp::load_u32(rdram, game::kStagePlacementLists + 4 * kSmallStage));
+    ASSERT_EQ(spawns.size(), 1u);
+    EXPECT_EQ(spawns[0].kind, kSmallStageObjectKind);
+    EXPECT_EQ(spawns[0].type, kSmallStageType);
+    EXPECT_EQ(spawns[0].x, -120.0f);
+    EXPECT_EQ(spawns[0].y, 0.0f);
+    EXPECT_EQ(spawns[0].z, 60.0f);
+}
+
+TEST_F(StageBlocksTest, TheCollisionMeshesStayInsideTheVertexBuffer) {
+    for (std::uint32_t i = 0; i < kSmallStageAreas; i++) {
+        const game::CollisionShape shape(rdram, area(i).vertex_groups());
+        const game::CollisionMeshRef mesh(rdram, shape.meshes());
+        ASSERT_NE(mesh.commands(), 0u) << i;
+        EXPECT_EQ(game::CollisionMeshRef(rdram, shape.meshes() + game::CollisionMeshRef::kSize).commands(), 0u) << i;
+        for (std::uint32_t at = mesh.commands();; at += game::CollisionMeshCommand::kSize) {
+            const game::CollisionMeshCommand command(rdram, at);
+            if (command.triangle_count() == 0) break;
+            EXPECT_LE(command.first_slot() + command.vertex_count(), kVertexSlots) << i;
+            for (std::uint32_t t = 0; t < 3u * command.triangle_count(); t++) {
+                EXPECT_LT(recomp::load_u8(rdram, command.triangles() + t), kVertexSlots);
+            }
+            // The vertices drawn are the vertices collided with, inside the shape's bounds.
+            const game::ShapeBounds bounds(rdram, shape.bounds());
+            for (std::uint32_t v = 0; v < command.vertex_count(); v++) {
+                const game::ShapeVertex vertex(rdram, command.vertices() + game::ShapeVertex::kSize * v);
+                for (std::uint32_t axis = 0; axis < 3; axis++) {
+                    EXPECT_GE(vertex.position(axis), bounds.minimum(axis));
+                    EXPECT_LE(vertex.position(axis), bounds.maximum(axis));
+                }
+            }
+        }
+    }
+}
+
+TEST_F(StageBlocksTest, TheStagesCompressedAssetDecodesToItsImage) {
+    const std::uint8_t set_index = recomp::load_u8(rdram, game::kAssetSetIndexes + kSmallStage);
+    const game::AssetSet set = game::AssetSet::element(rdram, game::kAssetSets, set_index);
+    ASSERT_EQ(set.entry_count(), 1);
+    const std::uint16_t number = game::AssetSetEntry::element(rdram, set.entries(), 0).asset();
+    ASSERT_EQ(number, kSmallStageAsset);
+    const game::AssetDescriptor asset = game::AssetDescriptor::element(
+        rdram, game::kExtraAssetDescriptors, number - game::AssetDescriptor::kFirstExtra);
+    ASSERT_EQ(asset.kind(), game::AssetDescriptor::kCompressed);
+
+    // As the asset loader reads it: the stream to the staging buffer, decoded to the asset area.
+    const std::vector<std::uint8_t> stream = rom_bytes(kSpriteAssets.rom + asset.rom_offset(), asset.compressed_bytes());
+    ASSERT_TRUE(recomp::copy_to_rdram(rdram, game::kAssetStaging, stream.data(), stream.size()));
+    const std::uint32_t words = 0x80600000;
+    recomp::store_u32(rdram, words, game::kAssetStaging);
+    recomp::store_u32(rdram, words + 4, kSpriteAssetArea);
+    recomp::call(rdram, &ctx, func_80011610, game::kDecompressorTree, words, words + 4);
+    const std::vector<std::uint8_t> image = small_stage_asset();
+    EXPECT_EQ(recomp::load_u32(rdram, words + 4), kSpriteAssetArea + image.size());
+    EXPECT_EQ(test::read_bytes(rdram, kSpriteAssetArea, image.size()), image);
+    EXPECT_GE(8u * asset.units(), image.size());
+}
+
+}  // namespace

@@ -1,0 +1,212 @@
+// The real program on the test cartridge, as a user starts it: zento64 built for the cartridge's
+// digest (with the runs' stand-ins for the functions not built yet, stand_ins.hpp), copied with the
+// cartridge into a fresh folder and started there in a window of the test command's X server, its
+// sound going to SDL's disk audio driver. The script presses the console's L through its keyboard
+// binding while the logo scene shows, as the in-process run does with its gamepad. A few seconds
+// in, the window must show the logo scene (the in-process run's golden of it, within the same
+// per-pixel tolerance), the sound written must be well-formed and as loud as the scene is (silent
+// while no sequence plays), nothing but the expected lines may appear on standard error, and
+// closing the window must end the program with status 0.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cartridge/stand_ins.hpp"
+#include "program/x11_client.hpp"
+#include "support/png_image.hpp"
+#include "support/rom_files.hpp"
+#include "support/x11_window.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kWindowTimeout = 60s;      // the renderer's set-up compiles its pipelines
+constexpr auto kSettle = 3s;              // after the game's start: the logo scene has faded in
+constexpr auto kLogoTimeout = 30s;        // how long the window may take to show it
+constexpr auto kQuitTimeout = 20s;
+constexpr int kPixelTolerance = 8;
+constexpr const char* kLogoGolden = "mode99_logo.png";
+// The scripted key: the console's L (the in-process run's scripted button) on its default binding,
+// pressed this long after the game's start (and held for a few frames).
+constexpr unsigned long kScriptedKey = XK_q;
+constexpr auto kPressAfter = 1s;
+// The logo scene plays no sequence yet (the in-process run's audio line agrees): its sound is
+// silence until a sequence plays, then louder than this share of full scale.
+constexpr bool kLogoSceneSequencePlays = false;
+constexpr float kAudibleLevel = 0.03f;
+// What the program may print on standard error on this platform: the renderer's notes on this
+// platform and on the microcode (the cartridge carries no graphics microcode, so the lists are
+// interpreted as F3D), and the stand-ins' notes.
+const std::vector<std::string> kExpectedErrors = {
+    "The DirectX Shader Compiler is not available on this platform.",
+    "Unable to find a matching GBI in the current database. This game is not supported in HLE.",
+    "Opal: microcode at text 0x09FC30, data 0x0C6F50 is not in the database; interpreting it as F3D."};
+
+std::string read_text(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool matches(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); i++) {
+        if (std::abs(static_cast<int>(a[i]) - static_cast<int>(b[i])) > kPixelTolerance) return false;
+    }
+    return true;
+}
+
+// The samples SDL's disk driver wrote (the program's output format: stereo float32).
+std::vector<float> read_samples(const std::filesystem::path& path) {
+    const std::vector<std::uint8_t> bytes = test::read_file(path);
+    std::vector<float> samples(bytes.size() / sizeof(float));
+    std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+    return samples;
+}
+
+// The exit status once the process has ended, or nothing when it is still running.
+std::optional<int> exited(pid_t pid, int& raw) {
+    const pid_t r = ::waitpid(pid, &raw, WNOHANG);
+    if (r != pid) return std::nullopt;
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+}
+
+TEST(TheProgramOnTheCartridge, ShowsTheLogoSceneWithItsSoundAndEndsWithStatusZeroWhenItsWindowIsClosed) {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "DISPLAY is not set: the program's window needs an X server";
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("zento64-program-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path program = folder / "zento64";
+    std::filesystem::copy_file(ZENTO_CARTRIDGE_PROGRAM, program);
+    std::filesystem::copy_file(ZENTO_CARTRIDGE_ROM, folder / "cartridge.z64");
+    const std::filesystem::path sound = folder / "sound.raw";
+    const std::vector<std::uint8_t> golden_png = test::read_file(std::filesystem::path(ZENTO_CARTRIDGE_GOLDENS) / kLogoGolden);
+    std::uint32_t gw = 0, gh = 0;
+    const auto golden = test::decode_png(golden_png, gw, gh);
+    ASSERT_TRUE(golden) << "the logo scene's golden " << kLogoGolden << " is missing; run tools/update-goldens.sh";
+
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::chdir(folder.c_str());
+        std::freopen((folder / "stdout.txt").c_str(), "w", stdout);
+        std::freopen((folder / "stderr.txt").c_str(), "w", stderr);
+        ::setenv("SDL_AUDIODRIVER", "disk", 1);
+        ::setenv("SDL_DISKAUDIOFILE", sound.c_str(), 1);
+        ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        std::_Exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    const auto output = [&] {
+        return "\nstdout:\n" + read_text(folder / "stdout.txt") + "\nstderr:\n" + read_text(folder / "stderr.txt");
+    };
+
+    // The user's side of the X server (it also takes X errors of a window that has gone), and a
+    // connection of the process's own for the window's picture.
+    const program::X11Client client;
+    Display* display = test::shared_display();
+    ASSERT_TRUE(client.ok() && display != nullptr);
+    int raw = 0;
+    std::optional<int> status;
+    Window window = 0;
+    // The window, then the game's start (the renderer is set up first), then a few seconds of play
+    // with the scripted key.
+    const auto window_deadline = std::chrono::steady_clock::now() + kWindowTimeout;
+    const auto started = [&] { return read_text(folder / "stdout.txt").find("Starting Zento64...") != std::string::npos; };
+    while ((window == 0 || !started()) && !(status = exited(pid, raw)) &&
+           std::chrono::steady_clock::now() < window_deadline) {
+        std::this_thread::sleep_for(100ms);
+        if (window == 0) {
+            if (const auto found = client.wait_for_window(pid, "Zento64", 0ms)) window = found->id;
+        }
+    }
+    bool shown = false;
+    if (window != 0 && !status) {
+        std::this_thread::sleep_for(kPressAfter);
+        client.press_key(window, kScriptedKey);
+        std::this_thread::sleep_for(kSettle - kPressAfter);
+        const auto deadline = std::chrono::steady_clock::now() + kLogoTimeout;
+        while (!shown && !(status = exited(pid, raw)) && std::chrono::steady_clock::now() < deadline) {
+            std::uint32_t w = 0, h = 0;
+            const auto image = test::window_rgba(display, window, w, h);
+            if (image) {
+                shown = w == gw && h == gh && matches(*image, *golden);
+                if (shown || std::chrono::steady_clock::now() + 250ms >= deadline) {
+                    test::write_file(folder / "window.png", test::encode_png(w, h, *image));
+                }
+            }
+            if (!shown) std::this_thread::sleep_for(250ms);
+        }
+        if (!status) client.request_close(window);
+    }
+    const auto quit_deadline = std::chrono::steady_clock::now() + kQuitTimeout;
+    while (!status && std::chrono::steady_clock::now() < quit_deadline) {
+        std::this_thread::sleep_for(50ms);
+        status = exited(pid, raw);
+    }
+    if (!status) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &raw, 0);
+    }
+    // Standard error: the expected notes, SDL's disk driver's two, and a stand-in's note for each
+    // listed function reached. Anything else (a function not built that has no stand-in, a bounds
+    // report) is a fault.
+    std::vector<std::string> expected = kExpectedErrors;
+    expected.push_back("CRITICAL: You are using the SDL disk i/o audio driver!");
+    expected.push_back("CRITICAL:  Writing to file [" + sound.string() + "].");
+    std::istringstream errors(read_text(folder / "stderr.txt"));
+    for (std::string line; std::getline(errors, line);) {
+        const bool stand_in = std::any_of(test::cartridge::kStandIns.begin(), test::cartridge::kStandIns.end(),
+                                          [&](const std::string& name) {
+                                              return line == "Function " + name +
+                                                                 " is not built yet; this test build stands a no-op in for it";
+                                          });
+        if (!stand_in && std::find(expected.begin(), expected.end(), line) == expected.end()) {
+            ADD_FAILURE() << "reported: " << line;
+        }
+    }
+    ASSERT_NE(window, Window{0}) << "no window named Zento64 appeared" << output();
+    ASSERT_TRUE(status.has_value()) << "the program did not end after its window was closed" << output();
+    EXPECT_EQ(*status, 0) << output();
+    EXPECT_TRUE(shown) << "the window never showed the logo scene; its last picture is " << (folder / "window.png")
+                       << output();
+
+    // The sound: SDL's disk driver plays in real time, so a few seconds of play leave seconds of
+    // stereo samples, each a finite value of full scale at most.
+    EXPECT_NE(read_text(folder / "stdout.txt").find("driver=disk, output=48000 Hz, stereo float32"), std::string::npos)
+        << output();
+    const std::vector<float> samples = read_samples(sound);
+    EXPECT_GE(samples.size(), std::size_t{48000} * 2) << "less than a second of sound was written";
+    float peak = 0;
+    for (const float v : samples) {
+        ASSERT_TRUE(std::isfinite(v) && std::fabs(v) <= 1.0f) << "a sample of " << v;
+        peak = std::max(peak, std::fabs(v));
+    }
+    if (kLogoSceneSequencePlays) {
+        EXPECT_GT(peak, kAudibleLevel) << "a sequence plays, but the sound is silent";
+    } else {
+        EXPECT_EQ(peak, 0.0f) << "no sequence plays, yet the sound is not silent";
+    }
+    if (!HasFailure()) std::filesystem::remove_all(folder);
+}
+
+}  // namespace

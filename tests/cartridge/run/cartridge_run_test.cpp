@@ -1,0 +1,267 @@
+// The game played from boot on the test cartridge, in one child process (the runtime runs once per
+// process), and the checkpoints of that run, each a test: the game modes reached in order, no
+// function reached that is not built, nothing reported by a bounds check (the data are well
+// formed, so a report is a fault), every ROM read inside a block the cartridge placed, the frames'
+// display lists decoded without unknown commands, the scripted input seen by the game, screenshots
+// at chosen frames against their reviewed goldens, and the sound once a sequence plays.
+//
+// Goldens: goldens/<name>.png beside this file. Run with --update-goldens (tools/update-goldens.sh)
+// to rewrite them from this run, and review the images before committing them.
+#include <SDL.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cartridge/stand_ins.hpp"
+#include "cartridge_session.hpp"
+#include "support/gpu_device.hpp"
+#include "support/png_image.hpp"
+#include "support/rom_files.hpp"
+
+namespace {
+
+using test::cartridge::ChosenFrame;
+using test::cartridge::RunOptions;
+using test::cartridge::ScriptedPress;
+
+// The run: how far it goes, what it presses and what it shows. Later game issues extend it.
+constexpr int kFrames = 130;
+// The game modes the run passes through, in order; the run must reach each of them.
+const std::vector<int> kExpectedModes = {99};
+// Left shoulder (the console's L) held for ten frames while the logo screen shows.
+const std::vector<ScriptedPress> kScript = {{30, 1u << SDL_CONTROLLER_BUTTON_LEFTSHOULDER}, {40, 0}};
+constexpr std::uint16_t kScriptedButton = 0x0020;  // the console's L
+// The logo screen fading in, and shown (the real program's run looks for this picture too).
+const std::vector<ChosenFrame> kScreenshots = {{20, "mode99_fading_in"}, {120, "mode99_logo"}};
+// The largest difference of a colour channel from the golden that a pixel may show.
+constexpr int kPixelTolerance = 8;
+
+bool g_update_goldens = false;
+
+std::filesystem::path goldens_folder() { return std::filesystem::path(ZENTO_CARTRIDGE_GOLDENS); }
+
+struct RunResult {
+    std::filesystem::path folder;
+    int status = -1;  // the child's exit status, -1 when it did not exit
+    std::vector<std::string> report;
+    std::string out, err;
+
+    std::vector<std::vector<std::string>> lines(const std::string& kind) const {
+        std::vector<std::vector<std::string>> found;
+        for (const std::string& line : report) {
+            std::istringstream words(line);
+            std::vector<std::string> w;
+            for (std::string s; words >> s;) w.push_back(s);
+            if (!w.empty() && w[0] == kind) found.push_back(w);
+        }
+        return found;
+    }
+};
+
+std::string read_text(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+RunResult play_in_child() {
+    RunResult result;
+    result.folder = std::filesystem::temp_directory_path() / ("zento64-cartridge-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(result.folder);
+    std::filesystem::create_directories(result.folder);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        std::freopen((result.folder / "stdout.txt").c_str(), "w", stdout);
+        std::freopen((result.folder / "stderr.txt").c_str(), "w", stderr);
+        std::filesystem::current_path(result.folder);  // files the renderer writes go there too
+        test::select_software_vulkan_driver();
+        RunOptions options;
+        options.folder = result.folder;
+        options.frames = kFrames;
+        options.script = kScript;
+        options.screenshots = kScreenshots;
+        options.stand_ins = test::cartridge::kStandIns;
+        test::cartridge::play_cartridge(options);
+        std::fflush(stdout);
+        std::fflush(stderr);
+        std::_Exit(0);
+    }
+    int status = 0;
+    if (child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status)) {
+        result.status = WEXITSTATUS(status);
+    }
+    std::istringstream report(read_text(result.folder / "report.txt"));
+    for (std::string line; std::getline(report, line);) result.report.push_back(line);
+    result.out = read_text(result.folder / "stdout.txt");
+    result.err = read_text(result.folder / "stderr.txt");
+    return result;
+}
+
+class CartridgeRun : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (std::getenv("DISPLAY") != nullptr) run_ = std::make_unique<RunResult>(play_in_child());
+    }
+    static void TearDownTestSuite() {
+        // A failed run keeps its folder (report, output, screenshots) for a look, as every run does
+        // with ZENTO_KEEP_CARTRIDGE_RUN set.
+        const bool keep = ::testing::UnitTest::GetInstance()->Failed() || std::getenv("ZENTO_KEEP_CARTRIDGE_RUN") != nullptr;
+        if (run_ && !keep) std::filesystem::remove_all(run_->folder);
+        run_.reset();
+    }
+    void SetUp() override {
+        if (!run_) GTEST_SKIP() << "DISPLAY is not set: the game's window needs an X server";
+    }
+    const RunResult& run() const { return *run_; }
+    // What the run printed, for failure messages.
+    std::string output() const { return "\nstdout:\n" + run_->out + "\nstderr:\n" + run_->err; }
+
+    static std::unique_ptr<RunResult> run_;
+};
+std::unique_ptr<RunResult> CartridgeRun::run_;
+
+TEST_F(CartridgeRun, TheGameReachesItsModesInOrder) {
+    std::vector<int> modes;
+    for (const auto& w : run().lines("frame")) {
+        const int mode = std::stoi(w.at(3));
+        if (modes.empty() || modes.back() != mode) modes.push_back(mode);
+    }
+    EXPECT_EQ(modes, kExpectedModes) << output();
+}
+
+TEST_F(CartridgeRun, DrawsItsFramesAndQuitsWithoutReachingAFunctionNotBuilt) {
+    EXPECT_EQ(run().out.find("is not built yet"), std::string::npos) << output();
+    EXPECT_EQ(run().err.find("is not built yet"), std::string::npos) << output();
+    const auto end = run().lines("end");
+    ASSERT_EQ(end.size(), 1u) << output();
+    EXPECT_GE(std::stoi(end[0].at(1)), kFrames);
+    EXPECT_EQ(run().lines("quit").size(), 1u) << output();
+    EXPECT_EQ(run().status, 0) << output();
+}
+
+// Once the first frame is shown the scheduler ends the VI's blanking: the presents that follow
+// show the game's pictures.
+TEST_F(CartridgeRun, TheScreenIsShownOnceTheFirstFrameIs) {
+    const auto presents = run().lines("presents");
+    ASSERT_EQ(presents.size(), 1u) << output();
+    EXPECT_GE(std::stoi(presents[0].at(1)), kFrames);
+    EXPECT_GE(std::stoi(presents[0].at(2)), kFrames) << "the screen stayed blanked";
+    EXPECT_EQ(std::stoi(presents[0].at(3)), 0) << "the screen was blanked again";
+}
+
+// The run's standard error holds only what the renderer says of this platform and of the
+// microcode: anything else is a report of damaged data or a failure.
+TEST_F(CartridgeRun, NothingIsReportedOnStandardError) {
+    // The cartridge carries no graphics microcode (the console's code, not the game's data), so
+    // the renderer reports once that it interprets the game's lists as F3D.
+    const std::vector<std::string> expected = {
+        "The DirectX Shader Compiler is not available on this platform.",
+        "Unable to find a matching GBI in the current database. This game is not supported in HLE.",
+        "Opal: microcode at text 0x09FC30, data 0x0C6F50 is not in the database; interpreting it as F3D."};
+    std::istringstream err(run().err);
+    for (std::string line; std::getline(err, line);) {
+        if (std::find(expected.begin(), expected.end(), line) == expected.end()) ADD_FAILURE() << "reported: " << line;
+    }
+}
+
+TEST_F(CartridgeRun, TheValidationLayerReportsNothing) {
+    for (const auto& w : run().lines("validation")) {
+        std::string message;
+        for (std::size_t i = 1; i < w.size(); i++) message += w[i] + " ";
+        ADD_FAILURE() << message;
+    }
+}
+
+TEST_F(CartridgeRun, EveryRomReadLiesInABlockTheCartridgePlaced) {
+    for (const auto& w : run().lines("rom-read")) ADD_FAILURE() << "a read of " << w.at(2) << " bytes at " << w.at(1);
+    EXPECT_FALSE(run().lines("rom-reads").empty()) << "no ROM read was seen";
+}
+
+TEST_F(CartridgeRun, TheFramesDisplayListsHoldOnlyKnownCommands) {
+    for (const std::string& line : run().report) {
+        if (line.rfind("list ", 0) == 0) ADD_FAILURE() << line;
+    }
+}
+
+TEST_F(CartridgeRun, TheScriptedInputReachesTheGamesControllerRead) {
+    bool seen = false;
+    for (const auto& w : run().lines("input")) {
+        const int frame = std::stoi(w.at(1));
+        const auto buttons = static_cast<std::uint16_t>(std::stoul(w.at(2), nullptr, 16));
+        if ((buttons & kScriptedButton) != 0) {
+            seen = true;
+            EXPECT_GE(frame, kScript[0].frame);
+            EXPECT_LE(frame, kScript[1].frame + 2);
+        }
+    }
+    EXPECT_TRUE(seen) << "the game never saw the scripted button";
+}
+
+// Once a sequence plays, the captured samples are not silent; before, the sound path still hands
+// the audio interface its frames.
+TEST_F(CartridgeRun, TheSoundPathRunsAndASequenceIsHeard) {
+    const auto audio = run().lines("audio");
+    ASSERT_EQ(audio.size(), 1u) << output();
+    EXPECT_GT(std::stoull(audio[0].at(1)), 0u) << "no samples reached the audio interface";
+    if (std::stoi(audio[0].at(4)) >= 0) {
+        EXPECT_GT(std::stoi(audio[0].at(2)), 1000) << "a sequence plays, but the samples are silent";
+    }
+}
+
+TEST_F(CartridgeRun, ScreenshotsMatchTheirReviewedGoldens) {
+    const auto shots = run().lines("screenshot");
+    ASSERT_EQ(shots.size(), kScreenshots.size()) << output();
+    for (const auto& w : shots) {
+        const std::string& name = w.at(1);
+        ASSERT_EQ(w.size(), 3u) << "screenshot " << name << ": " << w.at(2);
+        const std::filesystem::path golden = goldens_folder() / (name + ".png");
+        const std::vector<std::uint8_t> shot = test::read_file(w.at(2));
+        if (g_update_goldens) {
+            std::filesystem::create_directories(goldens_folder());
+            test::write_file(golden, shot);
+            continue;
+        }
+        ASSERT_TRUE(std::filesystem::exists(golden)) << golden << " is missing; run tools/update-goldens.sh";
+        std::uint32_t sw = 0, sh = 0, gw = 0, gh = 0;
+        const auto got = test::decode_png(shot, sw, sh);
+        const auto want = test::decode_png(test::read_file(golden), gw, gh);
+        ASSERT_TRUE(got && want) << name;
+        ASSERT_EQ(sw, gw) << name;
+        ASSERT_EQ(sh, gh) << name;
+        std::size_t off = 0;
+        int worst = 0;
+        for (std::size_t i = 0; i < got->size(); i++) {
+            const int d = std::abs(static_cast<int>((*got)[i]) - static_cast<int>((*want)[i]));
+            worst = std::max(worst, d);
+            off += d > kPixelTolerance ? 1 : 0;
+        }
+        EXPECT_EQ(off, 0u) << name << ": " << off << " channels differ by more than " << kPixelTolerance
+                           << " (worst " << worst << "); the screenshot is " << w.at(2);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    for (int i = 1; i < argc; i++) {
+        if (std::string(argv[i]) == "--update-goldens") g_update_goldens = true;
+    }
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// The game played on the test cartridge in this process, as the program plays it: the runtime with
+// the game registered for the cartridge's digest, the front-end's window and event pump, the real
+// renderer context on the validated lavapipe device, the real input layer fed by a virtual SDL
+// gamepad that a frame-indexed script drives, and the audio callbacks into a capture sink.
+//
+// The run writes what it sees as it goes, one line at a time, to report.txt in its folder (so that
+// a run that ends at an unbuilt function leaves everything up to that point):
+//     frame <n> mode <m>          the game mode of each graphics task the renderer received
+//     stand-in <name>             a function not built yet, reached and replaced by its stand-in
+//     list <n> <problem>          a command of frame n's display lists the decoder does not know
+//     rom-read <rom> <size> outside  a cartridge read outside every block the builder placed
+//     rom-reads <count> <block>   how many reads lay in each placed block
+//     screenshot <name> <file>    a PNG of the window showing the frame named
+//     input <n> <buttons>         the buttons the game's controller read saw at frame n (when they change)
+//     validation <message>        a message of the validation layer
+//     audio <samples> <peak> <first loud sample index or -1> <first sequence frame or -1>
+//     presents <count> <shown> <blanked again>  the VI frames presented, those that show a
+//                                 framebuffer the game drew, and those of them blanked after the
+//                                 first shown one
+//     end <frames drawn>          the run quit after drawing its frames
+// It runs once per process (the runtime's quit flag is never cleared): the test runs it in a child.
+namespace test::cartridge {
+
+struct ScriptedPress {
+    int frame;           // the game frame (graphics task) from which the buttons are held
+    std::uint32_t pad;   // SDL game-controller buttons held, bit b = SDL_GameControllerButton b
+};
+
+struct ChosenFrame {
+    int frame;           // the game frame to show
+    std::string name;    // the screenshot's name (and its golden's)
+};
+
+struct RunOptions {
+    std::filesystem::path folder;           // ROM, settings, saves, screenshots and the report
+    int frames = 0;                         // game frames drawn before the run quits
+    std::vector<ScriptedPress> script;      // in frame order; the pad is released before the first
+    std::vector<ChosenFrame> screenshots;   // in frame order
+    std::vector<std::string> stand_ins;     // functions not built yet that the run replaces by no-ops
+};
+
+// Builds the cartridge into the folder, plays it and returns once the run has quit. Exits the
+// process instead when the game reaches a function that is not built and has no stand-in.
+void play_cartridge(const RunOptions& options);
+
+}  // namespace test::cartridge

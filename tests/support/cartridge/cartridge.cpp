@@ -1,0 +1,19 @@
+#include "support/cartridge/cartridge.hpp"
+
+#include "support/cartridge/assets.hpp"
+#include "support/cartridge/writers.hpp"
+
+namespace test::cartridge {
+
+CartridgeImage build_cartridge() {
+    CartridgeImage cartridge;
+    write_boot_segment(cartridge);
+    write_main_data(cartridge);
+    write_mode_data(cartridge);
+    write_sound(cartridge);
+    write_asset_rom(cartridge);
+    write_rom_header(cartridge);
+    return cartridge;
+}
+
+}  // namespace test::cartridge

@@ -1,0 +1,103 @@
+// The stretches the mode inits load: the three game-data blocks every mode reads, the scene
+// blocks, the logo screen of the first mode (three 2-D images the scene shows) and the menu's
+// block.
+#include <string_view>
+
+#include "recomp/rdram.hpp"
+#include "recompiled/core_records.hpp"
+#include "recompiled/game_symbols.hpp"
+#include "support/cartridge/data_area.hpp"
+#include "support/cartridge/game_lists.hpp"
+#include "support/cartridge/stage.hpp"
+#include "support/cartridge/text_bank.hpp"
+#include "support/cartridge/writers.hpp"
+
+namespace test::cartridge {
+
+namespace {
+
+using game::ImageElement;
+
+// The three image elements of the logo screen, where the scene of the first mode takes them from.
+constexpr std::uint32_t kLogoElements[3] = {0x801E2060, 0x801E208C, 0x801E20B8};
+constexpr std::uint32_t kElementBytes = 44;
+// The scene mode block's free space before the elements.
+constexpr std::uint32_t kSceneModeAreaEnd = kLogoElements[0];
+
+constexpr std::uint16_t kWhite = 0xFFFF, kGold = 0xFE41, kBlue = 0x2A7F;
+
+struct LogoImage {
+    std::string_view text;
+    std::uint32_t scale;
+    std::uint16_t colour;
+    std::uint32_t y;
+};
+constexpr LogoImage kLogo[3] = {{"Zentorik", 2, kGold, 80}, {"Test cartridge", 1, kWhite, 112}, {"", 0, kBlue, 132}};
+constexpr std::uint32_t kBarWidth = 96, kBarHeight = 4;
+
+// The set-up list of every 2-D image: one cycle, point-sampled, no palette, the texture's colour
+// and alpha times the primitive alpha the drawing sets to the element's level, blended over the
+// picture.
+std::uint32_t write_image_setup(std::uint8_t* rdram, DataArea& area) {
+    const std::uint32_t at = area.take(8 * 8, 8);
+    GameList(rdram, at)
+        .pipe_sync()
+        .other_mode_h(kCycleType, kOneCycle)
+        .other_mode_h(kTextureFilter, kPointFilter)
+        .other_mode_h(kTexturePerspective, 0)
+        .other_mode_l(kRenderMode, kTranslucentSurface)
+        .combine(kCombineTextureTimesPrimAlpha)
+        .end_list();
+    return at;
+}
+
+void write_logo(std::uint8_t* rdram) {
+    DataArea area(game::kModeData, kSceneModeAreaEnd);
+    const std::uint32_t setup = write_image_setup(rdram, area);
+    for (std::uint32_t i = 0; i < 3; i++) {
+        const LogoImage& logo = kLogo[i];
+        const bool bar = logo.text.empty();
+        // 16-bit texels, the width a multiple of four, one pixel of margin.
+        const std::uint32_t width = bar ? kBarWidth : (text_width(logo.text, logo.scale) + 2 + 3) & ~3u;
+        const std::uint32_t height = bar ? kBarHeight : 7 * logo.scale + 2;
+        const std::uint32_t texels = area.take(2 * width * height, 8);
+        if (bar) {
+            for (std::uint32_t t = 0; t < width * height; t++) recomp::store_u16(rdram, texels + 2 * t, logo.colour);
+        } else {
+            draw_text_rgba16(rdram, texels, width, 1, 1, logo.text, logo.scale, logo.colour);
+        }
+        const ImageElement e(rdram, kLogoElements[i]);
+        e.set_width(static_cast<std::uint16_t>(width));
+        e.set_height(static_cast<std::uint16_t>(height));
+        e.set_x(static_cast<std::uint16_t>((320 - width) / 2));
+        e.set_y(static_cast<std::uint16_t>(logo.y));
+        e.set_format(0);  // 16-bit RGBA
+        e.set_texels(texels);
+        e.set_palette(0);
+        e.set_setup_list(setup);
+        e.set_alpha(0);
+        e.set_flip(0);
+        e.set_columns(1);
+        e.set_rows(1);
+        e.set_sort_key(static_cast<std::uint8_t>(i));
+        e.set_load_flags(ImageElement::kLoadTexels);
+        e.set_visible(1);
+    }
+}
+
+void empty(std::uint8_t*) {}
+
+}  // namespace
+
+void write_mode_data(CartridgeImage& cartridge) {
+    cartridge.place(rom::kGameData1, write_stage_cameras);
+    for (const RomBlock* block : {&rom::kGameData2, &rom::kGameData3, &rom::kSceneData, &rom::kSceneExtraData,
+                                  &rom::kMenuModeData}) {
+        cartridge.place(*block, empty);
+    }
+    cartridge.place(kSmallStageBlock, write_small_stage_block);
+    cartridge.place(rom::kSceneModeData, write_logo);
+    static_assert(kLogoElements[2] + kElementBytes <= game::kModeData + rom::kSceneModeData.size);
+}
+
+}  // namespace test::cartridge

@@ -1,0 +1,45 @@
+#include "support/cartridge/placement_lists.hpp"
+
+#include <stdexcept>
+
+#include "recomp/rdram.hpp"
+
+namespace test::cartridge {
+
+namespace {
+
+constexpr std::uint32_t kEnd = 0xFFFFFFFF;
+constexpr std::uint32_t kLongForm = 1u << 31, kHasGroup = 1u << 21;
+constexpr std::uint32_t kMaxWords = 31, kMaxKind = 15;
+
+}  // namespace
+
+std::vector<std::uint32_t> PlacementListWriter::words() const {
+    std::vector<std::uint32_t> out;
+    for (const Placement& p : placements_) {
+        if (p.kind > kMaxKind || p.type > 0xFFFF || p.words.size() > kMaxWords) {
+            throw std::invalid_argument("a placement the list's header cannot hold");
+        }
+        const bool rotated = p.rotation[0] != 0 || p.rotation[1] != 0 || p.rotation[2] != 0;
+        out.push_back((rotated ? kLongForm : 0u) | (static_cast<std::uint32_t>(p.words.size()) << 26) | (p.kind << 22) |
+                      (p.has_group ? kHasGroup : 0u) | p.type);
+        for (std::int32_t c : {p.x, p.y, p.z}) out.push_back(static_cast<std::uint32_t>(c));
+        if (rotated) {
+            for (std::int32_t r : p.rotation) out.push_back(static_cast<std::uint32_t>(r));
+        }
+        if (p.has_group) out.push_back(p.group);
+        out.insert(out.end(), p.words.begin(), p.words.end());
+    }
+    out.push_back(kEnd);
+    return out;
+}
+
+std::uint32_t PlacementListWriter::write(std::uint8_t* rdram, std::uint32_t address) const {
+    for (std::uint32_t w : words()) {
+        recomp::store_u32(rdram, address, w);
+        address += 4;
+    }
+    return address;
+}
+
+}  // namespace test::cartridge
