@@ -8,7 +8,7 @@
 #include "recomp/game_code.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
-#include "recompiled/players_records.hpp"
+#include "recompiled/player_records.hpp"
 #include "recompiled/shared_records.hpp"
 
 namespace obj = game::objects;

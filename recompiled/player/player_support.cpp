@@ -7,11 +7,11 @@
 #include <string>
 
 #include "objects/game_objects.hpp"
-#include "players/player_common.hpp"
+#include "player/player_common.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
-#include "recompiled/players_records.hpp"
+#include "recompiled/player_records.hpp"
 #include "recompiled/shared_records.hpp"
 #include "recompiled/world_records.hpp"
 

@@ -6,7 +6,7 @@
 #include "objects/game_objects.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/game_symbols.hpp"
-#include "recompiled/players_records.hpp"
+#include "recompiled/player_records.hpp"
 #include "recompiled/shared_records.hpp"
 #include "recompiled/world_records.hpp"
 

@@ -3,7 +3,7 @@
 // the miss. Hit points go through the port's health filter. Game thread only, inside the player
 // dispatchers' frame, before the mode handler.
 #include "hooks/cheat_hooks.hpp"
-#include "players/player_common.hpp"
+#include "player/player_common.hpp"
 #include "recompiled/game_functions.hpp"
 
 namespace pl = game::player;

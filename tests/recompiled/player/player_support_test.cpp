@@ -9,7 +9,7 @@
 
 #include "objects/game_objects.hpp"
 #include "recompiled/objects/object_fixture.hpp"
-#include "recompiled/players_records.hpp"
+#include "recompiled/player_records.hpp"
 #include "recompiled/world_records.hpp"
 
 namespace {

@@ -4,7 +4,7 @@
 // and on landing the landing mode, sound and fall damage. Game thread only, inside the player
 // dispatchers' frame, after the mode handler.
 #include "hooks/cheat_hooks.hpp"
-#include "players/player_common.hpp"
+#include "player/player_common.hpp"
 #include "recompiled/core_records.hpp"
 #include "recompiled/game_functions.hpp"
 

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "players/player_common.hpp"
+#include "player/player_common.hpp"
 #include "recompiled/game_functions.hpp"
 
 namespace pl = game::player;

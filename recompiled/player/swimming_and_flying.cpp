@@ -2,7 +2,7 @@
 // swimming motion with its random bubbles, the flight's climb and descent (the climb limit
 // following the flight time left) and the flight motion that levels the tilt. Game thread only,
 // inside dispatcher A's frame.
-#include "players/player_common.hpp"
+#include "player/player_common.hpp"
 #include "recompiled/game_functions.hpp"
 
 namespace pl = game::player;
