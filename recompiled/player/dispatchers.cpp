@@ -32,7 +32,7 @@ constexpr float kPublishedHeight = 80.0f;
 constexpr std::int32_t kRateBase = 80;
 
 // Ripples and the level of detail.
-constexpr std::uint32_t kRippleEvery = 8, kRippleKind = 6, kRippleType = 358, kRippleBehaviour = 0x8002FCE8;
+constexpr std::uint32_t kRippleEvery = 8, kRippleKind = 6, kRippleType = 358;
 constexpr float kRippleBand = 16.0f, kRippleScale = 0.25f, kFarDistance = 300.0f;
 constexpr std::uint32_t kLastPartStage = 13;
 
@@ -315,7 +315,7 @@ void func_80073094(std::uint8_t* rdram, RegisterContext* ctx) {
         for (std::uint32_t i = 0; i < 3; i++) {
             ripple->set_scale(i, dp::kRippleScale);
         }
-        ripple->set_callback(dp::kRippleBehaviour);
+        ripple->set_callback(game::address_of::func_8002FCE8);
     }
 }
 

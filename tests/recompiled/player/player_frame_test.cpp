@@ -136,6 +136,48 @@ TEST_F(DispatcherTest, DebugControlsAndOneShot) {
               std::make_tuple(std::uint16_t{11}, std::uint8_t{3}, std::uint8_t{3}, std::uint16_t{0}, 1, std::uint16_t{1}));
 }
 
+std::uint32_t ripple_type = 0;
+float ripple_height = 0.0f;
+void spawn_ripple(std::uint8_t* rdram, RegisterContext* c) {
+    const auto [kind, type, x, y] = recomp::args<std::uint32_t, std::uint32_t, float, float>(rdram, c);
+    (void)kind, (void)x;
+    ripple_type = type;
+    ripple_height = y;
+    recomp::set_result(c, 40);
+}
+std::uint32_t detail_offset = 0;
+void frame_offset(std::uint8_t*, RegisterContext* c) { detail_offset = c->r[5]; }
+
+class FrameStepTest : public test::ObjectTest {
+protected:
+    const game::GameObject o = place(kSlot, kType, 10.0f, 20.0f, 30.0f);
+    const PlayerObject w{rdram, o.address()};
+    test::GameOverrides more{{"func_80023644", spawn_ripple}, {"func_8002439C", frame_offset}, {"func_80076B64", record<"func_80076B64">}};
+    FrameStepTest() { calls().clear(); }
+};
+
+TEST_F(FrameStepTest, RipplesAndTheLevelOfDetail) {
+    recomp::store_f32(rdram, game::kWaterLevel, 30.0f);  // within 16 of the player's 20
+    const game::GameScheduler scheduler(rdram, game::kGameScheduler);
+    scheduler.set_retrace_count(9);
+    recomp::call<void>(rdram, &ctx, func_80073094, o.address());
+    EXPECT_EQ(ripple_type, 0u);  // not on a multiple of 8
+    scheduler.set_retrace_count(16);
+    recomp::call<void>(rdram, &ctx, func_80073094, o.address());
+    EXPECT_EQ(std::make_tuple(ripple_type, ripple_height, object(40).scale(1), object(40).callback()),
+              std::make_tuple(358u, 46.0f, 0.25f, game::address_of::func_8002FCE8));
+
+    recomp::store_u8(rdram, game::kDetailFrameOffsets + 2 * kType + 1, 7);
+    const float far = zentorik::draw_distance::scale_character_lod(300.0f);  // the port's scaled distance
+    o.set_camera_distance(far - 1.0f);
+    recomp::call<void>(rdram, &ctx, func_80073E80, kSlot);
+    EXPECT_TRUE(calls().empty());  // near, as it was
+    o.set_camera_distance(far);
+    game::PlayState(rdram, game::kPlayState).set_stage(3);
+    recomp::call<void>(rdram, &ctx, func_80073E80, kSlot);
+    EXPECT_EQ(std::make_tuple(w.far_detail(), detail_offset, calls()), std::make_tuple(std::uint8_t{1}, 7u, std::vector<std::string>{"func_80076B64"}));
+}
+
 // The sequences over real game code, with the audio and layout calls recorded.
 class SequenceTest : public test::ObjectTest {
 protected:
