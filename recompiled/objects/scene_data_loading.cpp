@@ -188,8 +188,8 @@ void func_800815E4(std::uint8_t* rdram, RegisterContext* ctx) {
 // Scales the ten player parameters by the factor in f12.
 void func_80077D90(std::uint8_t* rdram, RegisterContext* ctx) {
     const auto [factor] = recomp::args<float>(rdram, ctx);
-    for (std::uint32_t i = 0; i < game::kScaledParametersCount; i++) {
-        game::ScaledParameter::element(rdram, game::kScaledParameters, i)
-            .set_value(factor * recomp::load_f32(rdram, game::kScaledParameterBases + 4 * i));
+    for (std::uint32_t i = 0; i < game::kPlayerParamsCount; i++) {
+        game::PlayerParams::element(rdram, game::kPlayerParams, i)
+            .set_damage_factor(factor * recomp::load_f32(rdram, game::kScaledParameterBases + 4 * i));
     }
 }

@@ -39,7 +39,7 @@ std::uint32_t spinning_part(std::uint8_t* rdram) { return recomp::load_u16(rdram
 void start_pose(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const GameObject& o) {
     o.set_anim_mode(2);
     o.set_anim_bank(0);
-    o.set_texture_override(recomp::load_u32(rdram, game::kFigureTexture));
+    o.set_texture_override(recomp::load_u32(rdram, game::kTypeWords));
     recomp::call<std::uint32_t>(rdram, ctx, func_80022F48, slot, kSpinAnimation);
     recomp::call<void>(rdram, ctx, func_800242F0, slot, spinning_part(rdram), kSpinDisplayList);
 }

@@ -21,11 +21,8 @@ namespace sweep {
 
 constexpr float kMargin = 20.0f;
 constexpr std::uint32_t kMaxHits = 4;  // more than this refuses the move
-constexpr float kSlopeScale = 90.0f, kFloorSlope = 40.0f;
 
 enum class Depth { kBySlope, kRadius };
-
-float dot(const float a[3], const float b[3]) { return (a[0] * b[0] + a[1] * b[1]) + a[2] * b[2]; }
 
 class Sweep final : public game::collision::TriangleAction {
 public:
@@ -33,69 +30,36 @@ public:
         : rdram_(rdram), ctx_(ctx), result_(result), radius_(radius), depth_(depth) {}
 
     bool on_triangle(const game::collision::Placement& placement) override {
+        namespace collision = game::collision;
         const CollisionScratch s(rdram_, game::kCollisionScratch);
-        float v1[3], v2[3], v3[3], e[3], n[3], edge1[3], edge2[3];
-        for (std::uint32_t i = 0; i < 3; i++) {
-            v1[i] = s.corner1(i);
-            v2[i] = s.corner2(i);
-            v3[i] = s.corner3(i);
-            e[i] = s.end(i);
-            edge1[i] = v2[i] - v1[i];
-            edge2[i] = v3[i] - v1[i];
-        }
-        const float normal[3] = {edge1[1] * edge2[2] - edge1[2] * edge2[1], edge1[2] * edge2[0] - edge1[0] * edge2[2],
-                                 edge1[0] * edge2[1] - edge1[1] * edge2[0]};
-        const float length = recomp::call<float>(rdram_, ctx_, func_8008C810, dot(normal, normal));
-        if (length == 0.0f) {
+        collision::Triangle t{};
+        if (!collision::scratch_triangle(rdram_, ctx_, t)) {
             return false;
         }
-        const double inverse = 1.0 / recomp::f32_to_f64(length);
-        for (std::uint32_t i = 0; i < 3; i++) {
-            n[i] = recomp::f64_to_f32(recomp::f32_to_f64(normal[i]) * inverse);
-            s.set_normal(i, n[i]);
-        }
-        const float side = dot(n, e) - dot(n, v1);
+        const float e[3] = {s.end(0), s.end(1), s.end(2)};
+        const float side = collision::plane_distance(t, e);
         if (recomp::call<std::int32_t>(rdram_, ctx_, func_80016764) == 1) {
-            // Onto the plane, 1.0 in front of it.
-            for (std::uint32_t i = 0; i < 3; i++) {
-                s.set_end(i, recomp::f64_to_f32(recomp::f32_to_f64(e[i]) -
-                                                (recomp::f32_to_f64(n[i] * side) - recomp::f32_to_f64(n[i]))));
-            }
+            collision::push_end(rdram_, t, side, 1.0);  // onto the plane, 1.0 in front of it
         } else {
-            const float t = depth_for(n[1]);
-            if (recomp::call<std::int32_t>(rdram_, ctx_, func_80017C00, s.normal_address(0), recomp::float_bits(t)) != 1) {
+            const float depth = depth_for(t.n[1]);
+            if (recomp::call<std::int32_t>(rdram_, ctx_, func_80017C00, s.normal_address(0), recomp::float_bits(depth)) != 1) {
                 return false;
             }
-            // Out of the slab, t + 1.0 in front of the plane.
-            const double out = recomp::f32_to_f64(t) + 1.0;
-            for (std::uint32_t i = 0; i < 3; i++) {
-                s.set_end(i, recomp::f64_to_f32(recomp::f32_to_f64(e[i]) -
-                                                (recomp::f32_to_f64(n[i] * side) - recomp::f32_to_f64(n[i]) * out)));
-            }
+            collision::push_end(rdram_, t, side, recomp::f32_to_f64(depth) + 1.0);  // out of the slab
         }
-        if (is_floor(n[1])) {
-            result_.set_recorded(1);
-            for (std::uint32_t i = 0; i < 3; i++) {
-                result_.set_normal(i, n[i]);
-                result_.set_corners(i, v1[i]);
-                result_.set_corners(3 + i, v2[i]);
-                result_.set_corners(6 + i, v3[i]);
-            }
+        if (collision::is_floor(t.n[1])) {
+            collision::record_triangle(result_, t);
         }
-        result_.set_value(placement.entry.value());
-        result_.set_hits(static_cast<std::uint8_t>(result_.hits() + 1));
-        result_.set_last_placement(static_cast<std::uint16_t>(placement.index));
+        collision::count_hit(result_, placement);
         return true;
     }
 
 private:
-    static bool is_floor(float ny) { return kSlopeScale * (1.0f - ny) < kFloorSlope; }
-
     float depth_for(float ny) const {
         if (depth_ == Depth::kRadius) {
             return radius_;
         }
-        return is_floor(ny) ? 0.0f : (1.0f - ny) * radius_;
+        return game::collision::is_floor(ny) ? 0.0f : (1.0f - ny) * radius_;
     }
 
     std::uint8_t* rdram_;
@@ -110,17 +74,9 @@ void run(std::uint8_t* rdram, RegisterContext* ctx, Depth depth) {
         recomp::args<std::uint32_t, std::uint16_t, float, float, float, float, float, float, float>(rdram, ctx);
     recomp::Frame frame(ctx, 0x48);
     const CollisionResult result(rdram, result_address);
-    result.set_recorded(0);
-    result.set_hits(0);
-    result.set_last_placement(CollisionResult::kNoPlacement);
-    result.set_origin_placement(CollisionResult::kNoPlacement);
-    result.set_value(0.0f);
-    const CollisionScratch s(rdram, game::kCollisionScratch);
     const float start[3] = {x, y, z}, move[3] = {dx, dy, dz};
-    for (std::uint32_t i = 0; i < 3; i++) {
-        s.set_start(i, start[i]);
-        s.set_end(i, start[i] + move[i]);
-    }
+    game::collision::start_test(rdram, result, start, move);
+    const CollisionScratch s(rdram, game::kCollisionScratch);
     Sweep action(rdram, ctx, result, radius, depth);
     while (result.hits() <= kMaxHits &&
            game::collision::walk_3d(rdram, ctx, stage, {kMargin, kMargin, kMargin}, result, action)) {

@@ -13,29 +13,41 @@ namespace game::collision {
 namespace {
 
 constexpr std::uint32_t kMaxEntries = 4096;
+// The commands and triangles one walk may examine: several times the largest stage, and a bound on
+// lists that share their entries over and over.
+constexpr std::uint32_t kWalkBudget = 1u << 18;
 
 CollisionScratch scratch(std::uint8_t* rdram) { return CollisionScratch(rdram, kCollisionScratch); }
 
 bool readable(std::uint32_t address, std::uint32_t size, const char* what) {
-    if (recomp::rdram_range_valid(address, size)) {
+    if (recomp::console_memory_range_valid(address, size)) {
         return true;
     }
     objects::report_once(std::string("stage collision: ") + what + " lies outside the game's memory; the walk skips it");
     return false;
 }
 
+bool tests_y(Mode mode) { return mode == Mode::kSolid; }
+bool builds_y(Mode mode) { return mode != Mode::kFlat; }
+
 // The box of the bounds around the placement, grown by the margins, into the scratch box.
-void set_box(std::uint8_t* rdram, const ShapeBounds& bounds, const float position[3], const Margins& m) {
+void set_box(std::uint8_t* rdram, const ShapeBounds& bounds, const float position[3], const Margins& m, Mode mode) {
     const CollisionScratch s = scratch(rdram);
     const float margin[3] = {m.x, m.y, m.z};
     for (std::uint32_t i = 0; i < 3; i++) {
+        if (i == 1 && !builds_y(mode)) {
+            continue;
+        }
         s.set_box_minimum(i, (recomp::s32_to_f32(bounds.minimum(i)) + position[i]) - margin[i]);
         s.set_box_maximum(i, (recomp::s32_to_f32(bounds.maximum(i)) + position[i]) + margin[i]);
     }
 }
 
-bool inside_box(const CollisionScratch& s, std::uint32_t point_offset) {
+bool inside_box(const CollisionScratch& s, std::uint32_t point_offset, bool with_y) {
     for (std::uint32_t i = 0; i < 3; i++) {
+        if (i == 1 && !with_y) {
+            continue;
+        }
         const float v = recomp::load_f32(s.rdram(), s.address() + point_offset + 4 * i);
         if (!(s.box_minimum(i) <= v && v <= s.box_maximum(i))) {
             return false;
@@ -45,17 +57,17 @@ bool inside_box(const CollisionScratch& s, std::uint32_t point_offset) {
 }
 
 // The scratch segment's start or end lies in the scratch box.
-bool box_holds_segment(std::uint8_t* rdram) {
+bool box_holds_segment(std::uint8_t* rdram, bool with_y) {
     const CollisionScratch s = scratch(rdram);
-    return inside_box(s, CollisionScratch::kStart) || inside_box(s, CollisionScratch::kEnd);
+    return inside_box(s, CollisionScratch::kStart, with_y) || inside_box(s, CollisionScratch::kEnd, with_y);
 }
 
-bool bounds_pass(std::uint8_t* rdram, std::uint32_t bounds, const float position[3], const Margins& m) {
+bool bounds_pass(std::uint8_t* rdram, std::uint32_t bounds, const float position[3], const Margins& m, Mode mode) {
     if (!readable(bounds, ShapeBounds::kSize, "a shape's bounds")) {
         return false;
     }
-    set_box(rdram, ShapeBounds(rdram, bounds), position, m);
-    return box_holds_segment(rdram);
+    set_box(rdram, ShapeBounds(rdram, bounds), position, m, mode);
+    return box_holds_segment(rdram, tests_y(mode));
 }
 
 void load_vertices(std::uint8_t* rdram, const CollisionMeshCommand& command, const float position[3]) {
@@ -93,22 +105,39 @@ bool set_triangle(std::uint8_t* rdram, std::uint32_t triangle) {
     return true;
 }
 
-bool triangle_passes(std::uint8_t* rdram, RegisterContext* ctx, const Margins& m) {
+bool triangle_passes(std::uint8_t* rdram, RegisterContext* ctx, const Margins& m, Mode mode) {
     const CollisionScratch s = scratch(rdram);
-    recomp::call<void>(rdram, ctx, func_80016AF4, s.corner1_address(0), s.corner2_address(0), s.corner3_address(0),
-                       s.box_minimum_address(0), s.box_maximum_address(0));
+    recomp::call<void>(rdram, ctx, mode == Mode::kSolid ? func_80016AF4 : func_80016D30, s.corner1_address(0),
+                       s.corner2_address(0), s.corner3_address(0), s.box_minimum_address(0), s.box_maximum_address(0));
     const float margin[3] = {m.x, m.y, m.z};
     for (std::uint32_t i = 0; i < 3; i++) {
+        if (i == 1 && mode == Mode::kFlat) {
+            continue;
+        }
+        // The camera's y range was not rebuilt: it widens again with every triangle.
         s.set_box_minimum(i, s.box_minimum(i) - margin[i]);
         s.set_box_maximum(i, s.box_maximum(i) + margin[i]);
     }
-    return box_holds_segment(rdram);
+    return box_holds_segment(rdram, mode != Mode::kFlat);
 }
 
-// The mesh's commands: vertex loads and the triangles that pass; true when the action ended the walk.
+bool over_budget(std::uint32_t& work, std::uint32_t amount) {
+    work += amount;
+    if (work <= kWalkBudget) {
+        return false;
+    }
+    objects::report_once("stage collision: a walk examines more than 262144 commands and triangles; it stops there");
+    return true;
+}
+
+// The mesh's commands: vertex loads and the triangles that pass; true when the action ended the
+// walk. The work count stops the whole walk once it is spent.
 bool walk_mesh(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t commands, const Placement& p,
-               const float position[3], const Margins& m, TriangleAction& action) {
+               const float position[3], const Margins& m, Mode mode, TriangleAction& action, std::uint32_t& work) {
     for (std::uint32_t n = 0; n < kMaxEntries; n++) {
+        if (over_budget(work, 1)) {
+            return false;
+        }
         const std::uint32_t at = commands + CollisionMeshCommand::kSize * n;
         if (!readable(at, CollisionMeshCommand::kSize, "a mesh's command list")) {
             return false;
@@ -121,8 +150,11 @@ bool walk_mesh(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t commands
         if (!readable(command.triangles(), 3u * command.triangle_count(), "a mesh's triangle list")) {
             continue;
         }
+        if (over_budget(work, command.triangle_count())) {
+            return false;
+        }
         for (std::uint32_t t = 0; t < command.triangle_count(); t++) {
-            if (set_triangle(rdram, command.triangles() + 3 * t) && triangle_passes(rdram, ctx, m) &&
+            if (set_triangle(rdram, command.triangles() + 3 * t) && triangle_passes(rdram, ctx, m, mode) &&
                 action.on_triangle(p)) {
                 return true;
             }
@@ -134,14 +166,87 @@ bool walk_mesh(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t commands
 
 }  // namespace
 
-bool walk_3d(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t stage, const Margins& margins,
-             const CollisionResult& result, TriangleAction& action) {
+bool scratch_triangle(std::uint8_t* rdram, RegisterContext* ctx, Triangle& t) {
+    const CollisionScratch s = scratch(rdram);
+    float edge1[3], edge2[3];
+    for (std::uint32_t i = 0; i < 3; i++) {
+        t.v1[i] = s.corner1(i);
+        t.v2[i] = s.corner2(i);
+        t.v3[i] = s.corner3(i);
+        edge1[i] = t.v2[i] - t.v1[i];
+        edge2[i] = t.v3[i] - t.v1[i];
+    }
+    const float normal[3] = {edge1[1] * edge2[2] - edge1[2] * edge2[1], edge1[2] * edge2[0] - edge1[0] * edge2[2],
+                             edge1[0] * edge2[1] - edge1[1] * edge2[0]};
+    const float length = recomp::call<float>(rdram, ctx, func_8008C810,
+                                             (normal[0] * normal[0] + normal[1] * normal[1]) + normal[2] * normal[2]);
+    if (!(length > 0.0f)) {
+        return false;
+    }
+    const double inverse = 1.0 / recomp::f32_to_f64(length);
+    for (std::uint32_t i = 0; i < 3; i++) {
+        t.n[i] = recomp::f64_to_f32(recomp::f32_to_f64(normal[i]) * inverse);
+        s.set_normal(i, t.n[i]);
+    }
+    return true;
+}
+
+float plane_distance(const Triangle& t, const float p[3]) {
+    const float d = (t.n[0] * t.v1[0] + t.n[1] * t.v1[1]) + t.n[2] * t.v1[2];
+    return ((t.n[0] * p[0] + t.n[1] * p[1]) + t.n[2] * p[2]) - d;
+}
+
+void push_end(std::uint8_t* rdram, const Triangle& t, float side, double out) {
+    const CollisionScratch s = scratch(rdram);
+    for (std::uint32_t i = 0; i < 3; i++) {
+        const double along = recomp::f32_to_f64(t.n[i]) * out;
+        s.set_end(i, recomp::f64_to_f32(recomp::f32_to_f64(s.end(i)) - (recomp::f32_to_f64(t.n[i] * side) - along)));
+    }
+}
+
+bool is_floor(float ny) { return 90.0f * (1.0f - ny) < 40.0f; }
+
+void record_triangle(const CollisionResult& result, const Triangle& t) {
+    result.set_recorded(1);
+    for (std::uint32_t i = 0; i < 3; i++) {
+        result.set_normal(i, t.n[i]);
+        result.set_corners(i, t.v1[i]);
+        result.set_corners(3 + i, t.v2[i]);
+        result.set_corners(6 + i, t.v3[i]);
+    }
+}
+
+void count_hit(const CollisionResult& result, const Placement& placement) {
+    result.set_value(placement.entry.value());
+    result.set_hits(static_cast<std::uint8_t>(result.hits() + 1));
+    result.set_last_placement(static_cast<std::uint16_t>(placement.index));
+}
+
+void start_test(std::uint8_t* rdram, const CollisionResult& result, const float start[3], const float move[3]) {
+    result.set_recorded(0);
+    result.set_hits(0);
+    result.set_last_placement(CollisionResult::kNoPlacement);
+    result.set_origin_placement(CollisionResult::kNoPlacement);
+    result.set_value(0.0f);
+    const CollisionScratch s = scratch(rdram);
+    for (std::uint32_t i = 0; i < 3; i++) {
+        s.set_start(i, start[i]);
+        s.set_end(i, start[i] + move[i]);
+    }
+}
+
+bool walk(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t stage, Mode mode, const Margins& margins,
+          const CollisionResult& result, TriangleAction& action) {
     if (stage >= kStagePlacementTableCount) {
         objects::report_once("stage collision: stage " + std::to_string(stage) + " has no placement list; nothing is tested");
         return false;
     }
     const std::uint32_t list = recomp::load_u32(rdram, kStagePlacementTable + 4 * stage);
-    for (std::uint32_t k = 0; k < kMaxEntries; k++) {
+    std::uint32_t work = 0;
+    for (std::uint32_t k = 0;; k++) {
+        if (work > kWalkBudget) {
+            return false;
+        }
         const std::uint32_t at = list + StagePlacementEntry::kSize * k;
         if (!readable(at, StagePlacementEntry::kSize, "a stage's placement list")) {
             return false;
@@ -150,19 +255,23 @@ bool walk_3d(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t stage, con
         if (entry.word10() == 0 && entry.shape() == 0) {
             return false;
         }
+        if (k == kMaxPlacements) {
+            objects::report_once("stage collision: a placement list has no end within 100 placements; cut there");
+            return false;
+        }
         if ((entry.flags() & StagePlacementEntry::kSolid) == 0 || !readable(entry.shape(), CollisionShape::kSize, "a shape")) {
             continue;
         }
         const CollisionShape shape(rdram, entry.shape());
         const float position[3] = {entry.position(0), entry.position(1), entry.position(2)};
-        if (!bounds_pass(rdram, shape.bounds(), position, margins)) {
+        if (!bounds_pass(rdram, shape.bounds(), position, margins, mode)) {
             continue;
         }
         if (position[0] == 0.0f && position[2] == 0.0f) {
             result.set_origin_placement(static_cast<std::uint16_t>(k));
         }
         const Placement placement{k, entry};
-        for (std::uint32_t n = 0; n < kMaxEntries; n++) {
+        for (std::uint32_t n = 0; n < kMaxEntries && work <= kWalkBudget; n++) {
             const std::uint32_t ref_at = shape.meshes() + CollisionMeshRef::kSize * n;
             if (!readable(ref_at, CollisionMeshRef::kSize, "a shape's mesh list")) {
                 break;
@@ -171,14 +280,12 @@ bool walk_3d(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t stage, con
             if (ref.commands() == 0) {
                 break;
             }
-            if (bounds_pass(rdram, ref.bounds(), position, margins) &&
-                walk_mesh(rdram, ctx, ref.commands(), placement, position, margins, action)) {
+            if (bounds_pass(rdram, ref.bounds(), position, margins, mode) &&
+                walk_mesh(rdram, ctx, ref.commands(), placement, position, margins, mode, action, work)) {
                 return true;
             }
         }
     }
-    objects::report_once("stage collision: a placement list has no end; cut at 4096 placements");
-    return false;
 }
 
 }  // namespace game::collision

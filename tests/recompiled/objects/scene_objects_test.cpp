@@ -189,7 +189,7 @@ TEST_F(SceneObjectsTest, TheSwimmerHeadsTowardPlusZAndFlipsItsPitchEveryEightyOn
 
 TEST_F(SceneObjectsTest, TheFiguresSpinTheirPartAndTheWalkerSpawnsItsWaypoints) {
     recomp::store_u16(rdram, game::kSpinningPart, 1);
-    recomp::store_u32(rdram, game::kFigureTexture, 0x80123450);
+    recomp::store_u32(rdram, game::kTypeWords, 0x80123450);
     const auto walker = place(30, 361, 0, 0, 0);
     walker.set_first_entry(10);
     walker.set_callback(game::address_of::func_80036CEC);
@@ -271,7 +271,7 @@ TEST_F(SceneObjectsTest, TheLoadersPlaceAssetsOneAfterAnotherAndRefuseWhatLiesOu
 
     for (std::uint32_t i = 0; i < 10; i++) recomp::store_f32(rdram, game::kScaledParameterBases + 4 * i, 2.0f + i);
     recomp::call<void>(rdram, &ctx, func_80077D90, 1.5f);
-    EXPECT_EQ(game::ScaledParameter::element(rdram, game::kScaledParameters, 9).value(), 16.5f);
+    EXPECT_EQ(game::PlayerParams::element(rdram, game::kPlayerParams, 9).damage_factor(), 16.5f);
 }
 
 }  // namespace

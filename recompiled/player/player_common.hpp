@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "objects/game_objects.hpp"
+#include "recomp/game_code.hpp"
+#include "recompiled/game_symbols.hpp"
+#include "recompiled/player_records.hpp"
+#include "recompiled/shared_records.hpp"
+#include "recompiled/world_records.hpp"
+
+// What the player code shares: the player object behind a slot address, its character's input
+// counters, stick block and collision record, and the per-type tables. Game thread only.
+namespace game::player {
+
+inline constexpr std::uint32_t kCrouch = 13, kAttack = 14, kJump = 15;
+inline constexpr std::uint32_t kFirstAction = 4, kSecondAction = 5;  // read from the first character
+inline constexpr std::uint32_t kTypes = 9;                            // the per-type tables' entries
+inline constexpr std::uint16_t kDebugControls = 0x0001;
+
+struct Player {
+    GameObject object;
+    PlayerObject words;
+    std::uint32_t character;  // 0 to 3
+};
+
+// The player object at a slot address (reported once and nothing for an address off the table).
+inline std::optional<Player> player_at(std::uint8_t* rdram, std::uint32_t address, const char* function) {
+    const auto o = objects::object_at(rdram, address, function);
+    if (!o) {
+        return std::nullopt;
+    }
+    const PlayerObject words(rdram, o->address());
+    return Player{*o, words, static_cast<std::uint32_t>(words.character()) & 3};
+}
+
+// The hold counter of action k of character c (1 in the frame the button went down).
+inline std::int32_t hold(std::uint8_t* rdram, std::uint32_t character, std::uint32_t action) {
+    return recomp::load_s32(rdram, recomp::load_u32(rdram, kCharacterInputs + 4 * (character & 3)) + 4 * action);
+}
+
+inline CharacterRecord record(std::uint8_t* rdram, std::uint32_t character) {
+    return CharacterRecord::element(rdram, kCharacterRecords, character & 3);
+}
+inline StickBlock stick(std::uint8_t* rdram, std::uint32_t character) {
+    return StickBlock(rdram, record(rdram, character).stick_address());
+}
+inline CollisionResult collision_record(std::uint8_t* rdram, std::uint32_t character) {
+    return CollisionResult(rdram, record(rdram, character).collision_address());
+}
+
+// The type's parameters (those of type 0 for a type past the table, reported once).
+inline PlayerParams params(std::uint8_t* rdram, std::uint32_t type) {
+    if (type >= kPlayerParamsCount) {
+        objects::report_once("player: a character type past the parameter table takes type 0's");
+        type = 0;
+    }
+    return PlayerParams::element(rdram, kPlayerParams, type);
+}
+
+// The type's entry of a per-type sound table (type 0's for a type past it).
+inline std::uint32_t type_sound(std::uint8_t* rdram, std::uint32_t table, std::uint32_t type) {
+    return static_cast<std::uint32_t>(static_cast<std::int32_t>(recomp::load_s16(rdram, table + 2 * (type < kTypes ? type : 0))));
+}
+
+inline float gravity(std::uint8_t* rdram) { return recomp::load_f32(rdram, kGravity); }
+inline bool debug_controls(std::uint8_t* rdram) { return (recomp::load_u16(rdram, kDebugSwitch) & kDebugControls) != 0; }
+
+// Starting animation sequence n of the player's sequencer.
+inline void start_sequence(const PlayerObject& p, std::uint8_t sequence) {
+    p.set_anim_sequence(sequence);
+    p.set_anim_step(255);
+    p.set_anim_step_countdown(0);
+}
+
+}  // namespace game::player
