@@ -135,7 +135,7 @@ TEST_F(GameEditorWindows, OnlyOptionsOutsideTheSharedRecordArePublishedAfterTheF
     EXPECT_TRUE(enhancements.textureScaleLOD);
     EXPECT_EQ(hostPublications, 1);
     click("Render to RAM");
-    EXPECT_TRUE(emulator.renderToRAM);
+    EXPECT_FALSE(emulator.renderToRAM);  // on by default: the click turns it off
     EXPECT_EQ(togglePublications, 1);
     EXPECT_EQ(userPublications, 0);
     EXPECT_FALSE(state.userConfigChanged);
