@@ -175,4 +175,26 @@ bool replace_file_durably(const std::filesystem::path& temporary, const std::fil
     return rename_into_place(temporary, path, reason);
 }
 
+std::filesystem::path set_damaged_file_aside(const std::filesystem::path& path) {
+    constexpr int kMaxDamagedCopies = 1000;
+    for (int n = 1; n <= kMaxDamagedCopies; n++) {
+        std::filesystem::path aside = path;
+        aside += n == 1 ? std::string(".damaged") : ".damaged-" + std::to_string(n);
+        // Never over an earlier damaged file, even one that appears while we look.
+        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) != 0) {
+            if (errno == EEXIST) continue;
+            if (errno != EINVAL && errno != ENOSYS) return {};
+            // A file system without the no-replace rename: look first.
+            std::error_code ec;
+            if (std::filesystem::symlink_status(aside, ec).type() != std::filesystem::file_type::not_found) continue;
+            if (::rename(path.c_str(), aside.c_str()) != 0) return {};
+        }
+        std::filesystem::path folder = folder_of(path);
+        int fd = open_retrying(folder.c_str(), O_RDONLY | O_DIRECTORY);
+        if (fd >= 0) sync_and_close(fd);
+        return aside;
+    }
+    return {};
+}
+
 }  // namespace platform

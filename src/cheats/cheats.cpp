@@ -2,22 +2,23 @@
 
 #include <atomic>
 
+#include "hooks/cheat_hooks.hpp"
+
 namespace zentorik::cheats {
 namespace {
-constexpr std::uint32_t kHealth = 1, kLives = 2, kTorpedo = 4;
 std::atomic<std::uint32_t> g_flags{0};
 std::atomic<bool> g_race_under_way{false};
 std::atomic<bool> g_torpedo_latched{false};
 }  // namespace
 
 void set_flags(bool infinite_health, bool infinite_lives, bool first_race_torpedo) {
-    g_flags.store((infinite_health ? kHealth : 0) | (infinite_lives ? kLives : 0) |
-                  (first_race_torpedo ? kTorpedo : 0));
+    g_flags.store((infinite_health ? kInfiniteHealth : 0) | (infinite_lives ? kInfiniteLives : 0) |
+                  (first_race_torpedo ? kFirstRaceTorpedo : 0));
 }
 
 CheatFlags flags() {
     const std::uint32_t f = g_flags.load();
-    return {(f & kHealth) != 0, (f & kLives) != 0, (f & kTorpedo) != 0};
+    return {(f & kInfiniteHealth) != 0, (f & kInfiniteLives) != 0, (f & kFirstRaceTorpedo) != 0};
 }
 
 std::uint32_t flag_bits() { return g_flags.load(); }

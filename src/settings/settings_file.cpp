@@ -7,7 +7,6 @@
 
 #include "app/error_reports.hpp"
 #include "platform/durable_file.hpp"
-#include "recomp/save_storage.hpp"
 
 namespace zentorik::settings {
 namespace {
@@ -48,7 +47,7 @@ bool keep_damaged_settings_file(const std::filesystem::path& path, const char* w
     for (const std::string& error : errors) {
         text += "Unable to load " + std::string(what) + ": " + error + "\n";
     }
-    std::filesystem::path aside = recomp::set_damaged_file_aside(path);
+    std::filesystem::path aside = platform::set_damaged_file_aside(path);
     if (aside.empty()) {
         text += "The damaged " + std::string(what) + " file\n" + path.string() +
                 "\ncould not be kept aside; it is left unchanged until the next change.";

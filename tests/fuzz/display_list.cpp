@@ -53,8 +53,8 @@ struct Harness {
     NullPresentQueue presentQueue;
     // Framebuffer copies and their reinterpretation, developer warnings, and one match-all preset
     // whose material places a light for every draw call.
-    Opal::EmulatorConfiguration emulator{.copyWithGPU = true};
-    Opal::EnhancementConfiguration enhancements{.reinterpretationFixULS = true};
+    Opal::DebugToggles emulator{.copyWithGPU = true};
+    Opal::HostOptions enhancements{.reinterpretationFixULS = true};
     Opal::UserConfiguration user{.developerMode = true};
 
     // One staged microcode per family, each text and data segment with bytes of its own.
@@ -63,8 +63,8 @@ struct Harness {
         state.rdp.setRawCommandTable(interpreter.gbiRegistry.rdpTable());
         state.setPresentQueue(&presentQueue);
         Opal::GraphicsStateSetup setup;
-        setup.emulatorConfiguration = &emulator;
-        setup.enhancementConfiguration = &enhancements;
+        setup.debugToggles = &emulator;
+        setup.hostOptions = &enhancements;
         setup.userConfiguration = &user;
         state.setup(setup);
         state.lightPresets["lamp"].lights.resize(1);

@@ -152,4 +152,22 @@ TEST(DurableFile, AFailedWriteKeepsTheOldFileAndSaysWhy) {
     EXPECT_EQ(test::read_file(kept), (Bytes{7, 7}));
 }
 
+// A damaged file goes aside under the first free ".damaged" name; a taken name, a dangling link
+// in its place included, is never replaced; a missing file sets nothing aside.
+TEST(DamagedFile, IsSetAsideUnderTheFirstFreeNameWithoutReplacingAnEarlierOne) {
+    test::TempFolder folder;
+    const std::filesystem::path path = folder / "save.bin";
+    test::write_file(path, Bytes{1});
+    EXPECT_EQ(platform::set_damaged_file_aside(path), folder / "save.bin.damaged");
+    test::write_file(path, Bytes{2});
+    std::filesystem::create_symlink(folder / "nowhere", folder / "save.bin.damaged-2");
+    EXPECT_EQ(platform::set_damaged_file_aside(path), folder / "save.bin.damaged-3");
+    EXPECT_EQ(platform::set_damaged_file_aside(path), std::filesystem::path());
+    EXPECT_EQ(test::read_file(folder / "save.bin.damaged"), (Bytes{1}));
+    EXPECT_EQ(test::read_file(folder / "save.bin.damaged-3"), (Bytes{2}));
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / "save.bin.damaged-2"));
+    EXPECT_EQ(names_in(folder.path()),
+              (std::set<std::string>{"save.bin.damaged", "save.bin.damaged-2", "save.bin.damaged-3"}));
+}
+
 }  // namespace

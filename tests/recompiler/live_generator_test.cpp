@@ -1,11 +1,13 @@
 #include "recompiler/live_generator.hpp"
 
+#include <limits>
 #include <sstream>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "module_fixture.hpp"
+#include "recomp/float_conversions.hpp"
 #include "recomp/rdram.hpp"
 #include "recompiler/translation.hpp"
 #include "support/test_rdram.hpp"
@@ -193,25 +195,76 @@ TEST_F(LiveGeneratorTest, FloatOperationsAndRounding) {
     ctx.f[6].fl = 1.5f;
     run({
         add_s(8, 2, 6),                        // 4.0
-        cop1(kFmtS, 0, 2, 10, 12),             // round.w.s f10 <- 2.5
-        cop1(kFmtS, 0, 4, 12, 12),             // round.w.s f12 <- -2.5
+        cop1(kFmtS, 0, 2, 10, 12),             // round.w.s f10 <- 2.5 (to even)
+        cop1(kFmtS, 0, 4, 12, 12),             // round.w.s f12 <- -2.5 (to even)
         cop1(kFmtS, 0, 2, 14, 36),             // cvt.w.s f14 <- 2.5 (to even)
+        cop1(kFmtS, 0, 6, 6, 12),              // round.w.s f6 <- 1.5
         c_cond(kFmtS, 12, 4, 2),               // c.lt.s -2.5 < 2.5
         bc1t(2), nop(),
         addiu(v0, 0, 1),                       // skipped
-        mfc1(v1, 10),
+        mfc1(v1, 6),                           // 1.5 rounds up to 2
         cvt_s_w(16, 10),
         trunc_w_s(18, 2),
         jr(ra), nop(),
     });
     EXPECT_EQ(ctx.f[8].fl, 4.0f);
-    EXPECT_EQ(static_cast<std::int32_t>(ctx.f[10].u32l), 3);
-    EXPECT_EQ(static_cast<std::int32_t>(ctx.f[12].u32l), -3);
+    EXPECT_EQ(static_cast<std::int32_t>(ctx.f[10].u32l), 2);
+    EXPECT_EQ(static_cast<std::int32_t>(ctx.f[12].u32l), -2);
     EXPECT_EQ(static_cast<std::int32_t>(ctx.f[14].u32l), 2);
     EXPECT_EQ(ctx.r[v0], 0u);
-    EXPECT_EQ(ctx.r[v1], 3u);
-    EXPECT_EQ(ctx.f[16].fl, 3.0f);
+    EXPECT_EQ(ctx.r[v1], 2u);
+    EXPECT_EQ(ctx.f[16].fl, 2.0f);
     EXPECT_EQ(static_cast<std::int32_t>(ctx.f[18].u32l), 2);
+}
+
+// Mod code and game code convert the same float to the same integer: every float-to-word
+// conversion of the live code gives what the game code's helper of the same rule gives, and
+// invalid input (NaN, infinities, out of range) gives 0x80000000 in each of them.
+TEST_F(LiveGeneratorTest, FloatToWordConversionsFollowTheGameCodesRules) {
+    constexpr std::uint32_t kRound = 12, kTrunc = 13, kCeil = 14, kFloor = 15, kConvert = 36;
+    struct Rule {
+        const char* name;
+        std::uint32_t function;
+        std::int32_t (*game)(double);
+    };
+    const Rule rules[] = {
+        {"round.w", kRound, [](double v) { return recomp::round_to_s32(v); }},
+        {"trunc.w", kTrunc, [](double v) { return recomp::trunc_to_s32(v); }},
+        {"ceil.w", kCeil, [](double v) { return recomp::ceil_to_s32(v); }},
+        {"floor.w", kFloor, [](double v) { return recomp::floor_to_s32(v); }},
+        {"cvt.w", kConvert, [](double v) { return recomp::convert_to_s32(v); }},  // round to nearest here
+    };
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        double value;
+        std::int32_t round, trunc, ceil, floor;
+    };
+    const Case cases[] = {
+        {2.5, 2, 2, 3, 2},
+        {-2.5, -2, -2, -2, -3},
+        {3.5, 4, 3, 4, 3},
+        {-0.0, 0, 0, 0, 0},
+        {2147483520.0, 2147483520, 2147483520, 2147483520, 2147483520},  // exact as a float too
+        {3.0e9, INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN},
+        {-3.0e9, INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN},
+        {5.0e9, INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN},  // low bits would be 705032704
+        {kInf, INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN},
+        {-kInf, INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN},
+        {nan, INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN},
+    };
+    for (const Case& c : cases) {
+        const std::int32_t expected[] = {c.round, c.trunc, c.ceil, c.floor, c.round};
+        for (std::size_t r = 0; r < std::size(rules); r++) {
+            ctx.f[2].fl = static_cast<float>(c.value);
+            ctx.f[4].d = c.value;
+            run({cop1(kFmtS, 0, 2, 6, rules[r].function), cop1(kFmtD, 0, 4, 8, rules[r].function), jr(ra), nop()});
+            const std::string what = fmt::format("{} of {}", rules[r].name, c.value);
+            EXPECT_EQ(static_cast<std::int32_t>(ctx.f[6].u32l), expected[r]) << what << " (single)";
+            EXPECT_EQ(static_cast<std::int32_t>(ctx.f[8].u32l), expected[r]) << what << " (double)";
+            EXPECT_EQ(rules[r].game(c.value), expected[r]) << what << " (game code)";
+        }
+    }
 }
 
 std::vector<std::uint32_t> switch_words() {

@@ -1,6 +1,9 @@
+#include <atomic>
 #include <cfenv>
 #include <cmath>
 #include <limits>
+#include <thread>
+#include <vector>
 
 #include <unistd.h>
 
@@ -10,6 +13,7 @@
 #include "recomp/game_code.hpp"
 #include "recomp/rdram.hpp"
 #include "recomp/record_view.hpp"
+#include "recomp/report_once.hpp"
 #include "support/staging.hpp"
 #include "support/test_rdram.hpp"
 
@@ -274,3 +278,22 @@ TEST_F(GameCallTest, FramesRestoreTheStackPointer) {
 }
 
 }  // namespace
+
+// A fault game data can cause every frame is reported the first time its text is seen, from any
+// thread, and only then.
+TEST(ReportOnce, EachTextIsPrintedOnceFromAnyThread) {
+    testing::internal::CaptureStderr();
+    std::vector<std::thread> threads;
+    std::atomic<int> printed{0};
+    for (int t = 0; t < 4; t++) {
+        threads.emplace_back([&printed] {
+            for (int i = 0; i < 100; i++) printed += recomp::report_once("report-once test: list without its end") ? 1 : 0;
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_TRUE(recomp::report_once("report-once test: another fault"));
+    EXPECT_FALSE(recomp::report_once("report-once test: another fault"));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "report-once test: list without its end\nreport-once test: another fault\n");
+    EXPECT_EQ(printed.load(), 1);
+}

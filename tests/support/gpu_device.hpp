@@ -13,6 +13,10 @@
 
 #include "rhi/render_interface.hpp"
 
+namespace testing {
+class Environment;
+}
+
 namespace test {
 
 // What the validation layer reported, in order. Written by the layer's callback (any thread),
@@ -42,6 +46,10 @@ const std::vector<GpuBackend>& gpu_backends();
 // Makes lavapipe the only Vulkan driver unless the environment names one, so that no other
 // driver's messages interfere. Call from main, before any interface is created.
 void select_software_vulkan_driver();
+
+// The main of a GPU test program: selects the software driver, runs every test with environment
+// (when given; GoogleTest owns it) and then releases the shared devices. Returns the tests' status.
+int run_gpu_tests(int argc, char** argv, ::testing::Environment* environment = nullptr);
 
 // An interface, its default device, a direct queue with one command list and a fence.
 struct GpuDevice {

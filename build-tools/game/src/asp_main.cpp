@@ -114,8 +114,8 @@ constexpr int kVecZero = 0;
 constexpr int kVecHistoryLow = 5;
 constexpr int kVecHistoryHigh = 6;
 
-inline std::int16_t k_elem(std::uint32_t vector, int k) { return rsp_dmem_load_s16(vector, 2u * static_cast<std::uint32_t>(k)); }
-inline std::uint16_t k_elem_u(std::uint32_t vector, int k) { return rsp_dmem_load_u16(vector, 2u * static_cast<std::uint32_t>(k)); }
+inline std::int16_t k_elem(std::uint32_t vector, int k) { return dmem_load_s16(vector, 2u * static_cast<std::uint32_t>(k)); }
+inline std::uint16_t k_elem_u(std::uint32_t vector, int k) { return dmem_load_u16(vector, 2u * static_cast<std::uint32_t>(k)); }
 inline std::uint32_t blocks_of(std::uint32_t bytes, std::uint32_t block) { return (bytes + block - 1) / block; }
 inline std::uint16_t as_u16(std::int64_t x) { return static_cast<std::uint16_t>(x); }
 inline std::int64_t mul_ss(std::int64_t a, std::int64_t b) { return a * b; }
@@ -126,7 +126,7 @@ inline std::int16_t mul_frac_sum(std::int16_t a, std::int16_t b, std::int16_t c,
 
 void copy_dmem(std::uint32_t dst, std::uint32_t src, std::uint32_t bytes) {
     for (std::uint32_t i = 0; i < bytes; i++) {
-        rsp_dmem_store_u8(dst + i, rsp_dmem_load_u8(src + i));
+        dmem_store_u8(dst + i, dmem_load_u8(src + i));
     }
 }
 
@@ -145,10 +145,10 @@ private:
 
     Flow dispatch(std::uint32_t target);
     std::uint32_t resolve(std::uint32_t segmented) const {
-        return rsp_dmem_load_u32(kSegments + 4 * (segmented >> 24)) + (segmented & 0xFFFFFFu);
+        return dmem_load_u32(kSegments + 4 * (segmented >> 24)) + (segmented & 0xFFFFFFu);
     }
     std::uint32_t flags() const { return (w0_ >> 16) & 0xFFu; }
-    std::uint16_t field(std::uint32_t addr) const { return rsp_dmem_load_u16(addr); }
+    std::uint16_t field(std::uint32_t addr) const { return dmem_load_u16(addr); }
     void dma_in(std::uint32_t dmem, std::uint32_t phys, std::uint32_t bytes) {
         if (bytes != 0) rsp_dma_rdram_to_dmem(rdram_, dmem, phys, bytes - 1);
     }
@@ -197,14 +197,14 @@ std::uint32_t AudioTask::run() {
     Flow flow = Flow::kRestart;
     for (;;) {
         if (flow == Flow::kRestart) {
-            data_ptr = rsp_dmem_load_u32(kTaskDataPtr);
-            data_size = static_cast<std::int32_t>(rsp_dmem_load_u32(kTaskDataSize));
+            data_ptr = dmem_load_u32(kTaskDataPtr);
+            data_size = static_cast<std::int32_t>(dmem_load_u32(kTaskDataSize));
             if (first_start) {
                 commands_left = (std::max<std::int64_t>(data_size, 0) + 7) / 8 + 1;
                 first_start = false;
             }
             for (std::uint32_t i = 0; i < 16; i++) {
-                rsp_dmem_store_u32(kSegments, 4 * i, 0);
+                dmem_store_u32(kSegments, 4 * i, 0);
             }
             flow = Flow::kChunk;
         }
@@ -219,11 +219,11 @@ std::uint32_t AudioTask::run() {
         // One command; the first of a chunk runs before the budget is looked at.
         if (--commands_left < 0) {
             std::fprintf(stderr, "Microcode aspMain: the command list at 0x%08X does not end\n",
-                         rsp_dmem_load_u32(kTaskDataPtr));
+                         dmem_load_u32(kTaskDataPtr));
             return 3;
         }
-        w0_ = rsp_dmem_load_u32(command);
-        w1_ = rsp_dmem_load_u32(command, 4);
+        w0_ = dmem_load_u32(command);
+        w1_ = dmem_load_u32(command, 4);
         command += 8;
         data_ptr += 8;
         data_size -= 8;
@@ -234,7 +234,7 @@ std::uint32_t AudioTask::run() {
         r_[kRegBudget] = static_cast<std::uint32_t>(budget);
         r_[kRegDataSize] = static_cast<std::uint32_t>(data_size);
         r_[kRegDataPtr] = data_ptr;
-        const std::uint32_t entry = rsp_dmem_load_u16(kDispatchTable + 2 * ((w0_ >> 24) & 0x7Fu));
+        const std::uint32_t entry = dmem_load_u16(kDispatchTable + 2 * ((w0_ >> 24) & 0x7Fu));
         flow = dispatch((entry & 0xFFFu) | 0x1000u);
         if (flow == Flow::kFail) {
             return 3;
@@ -271,12 +271,12 @@ AudioTask::Flow AudioTask::dispatch(std::uint32_t target) {
     case kLoadBuffer: dma_in(field(kIn), resolve(w1_), field(kCount)); return Flow::kNext;
     case kSaveBuffer: dma_out(field(kOut), resolve(w1_), field(kCount)); return Flow::kNext;
     case kLoadBook: dma_in(kBook, resolve(w1_), w0_ & 0xFFFFu); return Flow::kNext;
-    case kSegment: rsp_dmem_store_u32(kSegments + 4 * (w1_ >> 24), 0, w1_ & 0xFFFFFFu); return Flow::kNext;
+    case kSegment: dmem_store_u32(kSegments + 4 * (w1_ >> 24), 0, w1_ & 0xFFFFFFu); return Flow::kNext;
     case kSetBuffers: set_buffers(); return Flow::kNext;
     case kSetVolume: set_volume(); return Flow::kNext;
     case kInterleave: interleave(); return Flow::kNext;
     case kDmemMove: dmem_move(); return Flow::kNext;
-    case kSetLoop: rsp_dmem_store_u32(kLoopState, 0, resolve(w1_)); return Flow::kNext;
+    case kSetLoop: dmem_store_u32(kLoopState, 0, resolve(w1_)); return Flow::kNext;
     case kAdpcm: adpcm_decode(false); return Flow::kNext;
     case kAdpcmLoaded: adpcm_decode(true); return Flow::kNext;
     case kPoleFilter: pole_filter(false); return Flow::kNext;
@@ -306,27 +306,27 @@ void AudioTask::report_unhandled(std::uint32_t target, int line) const {
 void AudioTask::set_buffers() {
     const auto buffer = [](std::uint32_t offset) { return static_cast<std::uint16_t>(kBufferBase + offset); };
     if (flags() & kFlagAux) {
-        rsp_dmem_store_u16(kDryRight, 0, buffer(w0_ & 0xFFFFu));
-        rsp_dmem_store_u16(kWetLeft, 0, buffer(w1_ >> 16));
-        rsp_dmem_store_u16(kWetRight, 0, buffer(w1_ & 0xFFFFu));
+        dmem_store_u16(kDryRight, 0, buffer(w0_ & 0xFFFFu));
+        dmem_store_u16(kWetLeft, 0, buffer(w1_ >> 16));
+        dmem_store_u16(kWetRight, 0, buffer(w1_ & 0xFFFFu));
         return;
     }
-    rsp_dmem_store_u16(kIn, 0, buffer(w0_ & 0xFFFFu));
-    rsp_dmem_store_u16(kOut, 0, buffer(w1_ >> 16));
-    rsp_dmem_store_u16(kCount, 0, static_cast<std::uint16_t>(w1_));
+    dmem_store_u16(kIn, 0, buffer(w0_ & 0xFFFFu));
+    dmem_store_u16(kOut, 0, buffer(w1_ >> 16));
+    dmem_store_u16(kCount, 0, static_cast<std::uint16_t>(w1_));
 }
 
 void AudioTask::set_volume() {
     const auto value = static_cast<std::uint16_t>(w0_);
     const std::uint32_t f = flags();
     if (f & kFlagAux) {
-        rsp_dmem_store_u16(kDryGain, 0, value);
-        rsp_dmem_store_u16(kWetGain, 0, static_cast<std::uint16_t>(w1_));
+        dmem_store_u16(kDryGain, 0, value);
+        dmem_store_u16(kWetGain, 0, static_cast<std::uint16_t>(w1_));
     } else if (f & kFlagVolume) {
-        rsp_dmem_store_u16((f & kFlagLeft) ? kLeftVolume : kRightVolume, 0, value);
+        dmem_store_u16((f & kFlagLeft) ? kLeftVolume : kRightVolume, 0, value);
     } else {
-        rsp_dmem_store_u16((f & kFlagLeft) ? kLeftTarget : kRightTarget, 0, value);
-        rsp_dmem_store_u32((f & kFlagLeft) ? kLeftRate : kRightRate, 0, w1_);
+        dmem_store_u16((f & kFlagLeft) ? kLeftTarget : kRightTarget, 0, value);
+        dmem_store_u32((f & kFlagLeft) ? kLeftRate : kRightRate, 0, w1_);
     }
 }
 
@@ -334,7 +334,7 @@ void AudioTask::clear_buffer() {
     const std::uint32_t bytes = w1_ & 0xFFFFu;
     const std::uint32_t start = kBufferBase + (w0_ & 0xFFFFu);
     for (std::uint32_t i = 0; i < 16 * blocks_of(bytes, 16); i++) {
-        rsp_dmem_store_u8(start + i, 0);
+        dmem_store_u8(start + i, 0);
     }
 }
 
@@ -344,8 +344,8 @@ void AudioTask::dmem_move() {
     std::uint32_t dst = kBufferBase + (w1_ >> 16);
     for (std::uint32_t b = 0; b < blocks_of(bytes, 16); b++, src += 16, dst += 16) {
         std::uint8_t block[16];
-        for (std::uint32_t i = 0; i < 16; i++) block[i] = rsp_dmem_load_u8(src + i);
-        for (std::uint32_t i = 0; i < 16; i++) rsp_dmem_store_u8(dst + i, block[i]);
+        for (std::uint32_t i = 0; i < 16; i++) block[i] = dmem_load_u8(src + i);
+        for (std::uint32_t i = 0; i < 16; i++) dmem_store_u8(dst + i, block[i]);
     }
 }
 
@@ -361,7 +361,7 @@ void AudioTask::adpcm_decode(bool state_loaded) {
         sqv(vu_, kVecZero, out, 0);
         sqv(vu_, kVecZero, out + 16, 0);
         if (!(flags() & kFlagInit)) {
-            dma_in(out, (flags() & kFlagLoop) ? rsp_dmem_load_u32(kLoopState) : state, 32);
+            dma_in(out, (flags() & kFlagLoop) ? dmem_load_u32(kLoopState) : state, 32);
         }
     }
     const Lanes history = load_q(kVecHistoryHigh, out + 16);
@@ -387,12 +387,12 @@ void AudioTask::adpcm_decode(bool state_loaded) {
         return;
     }
     for (std::uint32_t frame = 0; frame < frames; frame++, in += 9, output += 32) {
-        const std::uint8_t header = rsp_dmem_load_u8(in);
+        const std::uint8_t header = dmem_load_u8(in);
         const int shift = 12 - (header >> 4);
         const std::uint32_t entry = kBook + 32u * (header & 0x0Fu);
         std::int16_t x[16];
         for (int q = 0; q < 4; q++) {
-            const std::uint16_t word = rsp_dmem_load_u16(in + 1 + 2u * static_cast<std::uint32_t>(q));
+            const std::uint16_t word = dmem_load_u16(in + 1 + 2u * static_cast<std::uint32_t>(q));
             for (int k = 0; k < 4; k++) {
                 const std::int64_t raw = std::int64_t{static_cast<std::uint16_t>(word & mask[k])} * multiplier[k];
                 std::int16_t value = s16(as_u16(raw));
@@ -406,11 +406,11 @@ void AudioTask::adpcm_decode(bool state_loaded) {
         for (int half = 0; half < 2; half++) {
             const std::int16_t* xs = x + 8 * half;
             for (int i = 0; i < 8; i++) {
-                const std::int16_t b1 = rsp_dmem_load_s16(entry, 2u * static_cast<std::uint32_t>(i));
+                const std::int16_t b1 = dmem_load_s16(entry, 2u * static_cast<std::uint32_t>(i));
                 std::uint32_t sum = static_cast<std::uint32_t>(b1 * p1) +
-                                    static_cast<std::uint32_t>(rsp_dmem_load_s16(entry + 16, 2u * static_cast<std::uint32_t>(i)) * p2);
+                                    static_cast<std::uint32_t>(dmem_load_s16(entry + 16, 2u * static_cast<std::uint32_t>(i)) * p2);
                 for (int j = 0; j < i; j++) {
-                    sum += static_cast<std::uint32_t>(rsp_dmem_load_s16(entry + 16, 2u * static_cast<std::uint32_t>(i - 1 - j)) * xs[j]);
+                    sum += static_cast<std::uint32_t>(dmem_load_s16(entry + 16, 2u * static_cast<std::uint32_t>(i - 1 - j)) * xs[j]);
                 }
                 sum += static_cast<std::uint32_t>(gain * xs[i]);
                 y[8 * half + i] = clamp16((std::int64_t{static_cast<std::int32_t>(sum)} * scale) >> 16);
@@ -419,7 +419,7 @@ void AudioTask::adpcm_decode(bool state_loaded) {
             p2 = y[8 * half + 7];
         }
         for (int i = 0; i < 16; i++) {
-            rsp_dmem_store_u16(output, 2u * static_cast<std::uint32_t>(i), static_cast<std::uint16_t>(y[i]));
+            dmem_store_u16(output, 2u * static_cast<std::uint32_t>(i), static_cast<std::uint16_t>(y[i]));
         }
     }
     dma_out(output - 32, state, 32);
@@ -433,11 +433,11 @@ void AudioTask::resample(bool state_loaded) {
     const std::uint32_t count = field(kCount);
     const std::uint16_t pitch = static_cast<std::uint16_t>(w0_);
     const std::uint32_t state = resolve(w1_);
-    rsp_dmem_store_u32(kResampleStateAddress, 0, state);
+    dmem_store_u32(kResampleStateAddress, 0, state);
     if (!state_loaded) {
         if (flags() & kFlagInit) {
-            for (std::uint32_t i = 0; i < 8; i++) rsp_dmem_store_u8(kScratch + i, 0);
-            rsp_dmem_store_u16(kScratch + 8, 0, 0);
+            for (std::uint32_t i = 0; i < 8; i++) dmem_store_u8(kScratch + i, 0);
+            dmem_store_u16(kScratch + 8, 0, 0);
         } else {
             dma_in(kScratch, state, 32);
         }
@@ -445,7 +445,7 @@ void AudioTask::resample(bool state_loaded) {
     std::uint16_t start = in;
     if (flags() & kFlagRealign) {
         copy_dmem(static_cast<std::uint16_t>(in - 16), kScratch + 16, 16);
-        start = static_cast<std::uint16_t>(in - static_cast<std::uint16_t>(rsp_dmem_load_u16(kScratch + 10)));
+        start = static_cast<std::uint16_t>(in - static_cast<std::uint16_t>(dmem_load_u16(kScratch + 10)));
     }
     copy_dmem(static_cast<std::uint16_t>(start - 8), kScratch, 8);
     const std::uint16_t base = static_cast<std::uint16_t>(start - 8);
@@ -455,7 +455,7 @@ void AudioTask::resample(bool state_loaded) {
     const std::int16_t step_k060_0 = k_elem(kK060, 0);
     // The positions of the first block, from the saved fraction.
     {
-        const std::uint16_t f = rsp_dmem_load_u16(kScratch + 8);
+        const std::uint16_t f = dmem_load_u16(kScratch + 8);
         for (int k = 0; k < 8; k++) {
             const std::int16_t k050 = k_elem(kK050, k);
             const std::int16_t d = clamp16(std::int64_t{clamp16(std::int64_t{k_elem(kK040, k)} - k050)} - k050);
@@ -513,17 +513,17 @@ void AudioTask::resample(bool state_loaded) {
         }
         for (int k = 0; k < 8; k++) {
             const std::int64_t entry = (std::int64_t{fraction[k]} * 64) >> 16;
-            rsp_dmem_store_u16(kLaneInputs, 2u * static_cast<std::uint32_t>(k), input_address(k));
-            rsp_dmem_store_u16(kLaneCoefficients, 2u * static_cast<std::uint32_t>(k),
+            dmem_store_u16(kLaneInputs, 2u * static_cast<std::uint32_t>(k), input_address(k));
+            dmem_store_u16(kLaneCoefficients, 2u * static_cast<std::uint32_t>(k),
                                acc_clamped_low(entry * k_elem(kK060, 4) + std::int64_t{k_elem_u(kK050, k)} * kResampleTable));
         }
         std::int16_t result[8];
         for (int k = 0; k < 8; k++) {
-            const std::uint32_t taps = rsp_dmem_load_u16(kLaneInputs, 2u * static_cast<std::uint32_t>(k));
-            const std::uint32_t coefficients = rsp_dmem_load_u16(kLaneCoefficients, 2u * static_cast<std::uint32_t>(k));
+            const std::uint32_t taps = dmem_load_u16(kLaneInputs, 2u * static_cast<std::uint32_t>(k));
+            const std::uint32_t coefficients = dmem_load_u16(kLaneCoefficients, 2u * static_cast<std::uint32_t>(k));
             std::int16_t m[4];
             for (std::uint32_t j = 0; j < 4; j++) {
-                m[j] = clamp16((2 * std::int64_t{rsp_dmem_load_s16(taps, 2 * j)} * rsp_dmem_load_s16(coefficients, 2 * j) + 0x8000) >> 16);
+                m[j] = clamp16((2 * std::int64_t{dmem_load_s16(taps, 2 * j)} * dmem_load_s16(coefficients, 2 * j) + 0x8000) >> 16);
             }
             result[k] = clamp16(std::int64_t{clamp16(m[0] + m[1])} + clamp16(m[2] + m[3]));
         }
@@ -543,11 +543,11 @@ void AudioTask::resample(bool state_loaded) {
     advance();
     const std::uint16_t next = input_address(0);
     copy_dmem(kScratch, next, 8);
-    rsp_dmem_store_u16(kScratch + 8, 0, fraction[0]);
+    dmem_store_u16(kScratch + 8, 0, fraction[0]);
     const std::uint16_t d = static_cast<std::uint16_t>((next + 8 - in) & 15);
-    rsp_dmem_store_u16(kScratch + 10, 0, static_cast<std::uint16_t>(d != 0 ? 16 - d : 0));
+    dmem_store_u16(kScratch + 10, 0, static_cast<std::uint16_t>(d != 0 ? 16 - d : 0));
     copy_dmem(kScratch + 16, static_cast<std::uint16_t>(next + 8 - d), 16);
-    dma_out(kScratch, rsp_dmem_load_u32(kResampleStateAddress), 32);
+    dma_out(kScratch, dmem_load_u32(kResampleStateAddress), 32);
 }
 
 // Mixes the input into dry left/right and wet left/right with per-lane volumes that ramp by a
@@ -570,7 +570,7 @@ void AudioTask::envelope_mixer(bool state_loaded) {
         dma_in(kScratch, state, 80);
     }
     std::int16_t p[8];
-    for (int i = 0; i < 8; i++) p[i] = rsp_dmem_load_s16(kParams, 2u * static_cast<std::uint32_t>(i));
+    for (int i = 0; i < 8; i++) p[i] = dmem_load_s16(kParams, 2u * static_cast<std::uint32_t>(i));
 
     EnvelopeChannel channels[2] = {
         {{}, {}, p[0], p[1], static_cast<std::uint16_t>(p[2]), p[1] >= 1},
@@ -581,7 +581,7 @@ void AudioTask::envelope_mixer(bool state_loaded) {
     for (int c = 0; c < 2; c++) {
         EnvelopeChannel& ch = channels[c];
         if (init) {
-            const std::int16_t v = rsp_dmem_load_s16(c == 0 ? kLeftVolume : kRightVolume);
+            const std::int16_t v = dmem_load_s16(c == 0 ? kLeftVolume : kRightVolume);
             const std::int64_t q = wrap48(std::int64_t{v} * ch.rate_low + std::int64_t{v} * ch.rate_high * 65536);
             const std::int16_t q_high = clamp16(q >> 16);
             const std::uint16_t d_low = acc_clamped_low(q);
@@ -596,8 +596,8 @@ void AudioTask::envelope_mixer(bool state_loaded) {
         } else {
             const std::uint32_t at = kScratch + 32u * static_cast<std::uint32_t>(c);
             for (int k = 0; k < 8; k++) {
-                ch.high[k] = rsp_dmem_load_u16(at, 2u * static_cast<std::uint32_t>(k));
-                ch.low[k] = rsp_dmem_load_u16(at + 16, 2u * static_cast<std::uint32_t>(k));
+                ch.high[k] = dmem_load_u16(at, 2u * static_cast<std::uint32_t>(k));
+                ch.low[k] = dmem_load_u16(at + 16, 2u * static_cast<std::uint32_t>(k));
             }
         }
     }
@@ -657,8 +657,8 @@ void AudioTask::envelope_mixer(bool state_loaded) {
     for (int c = 0; c < 2; c++) {
         const std::uint32_t at = kScratch + 32u * static_cast<std::uint32_t>(c);
         for (int k = 0; k < 8; k++) {
-            rsp_dmem_store_u16(at, 2u * static_cast<std::uint32_t>(k), channels[c].high[k]);
-            rsp_dmem_store_u16(at + 16, 2u * static_cast<std::uint32_t>(k), channels[c].low[k]);
+            dmem_store_u16(at, 2u * static_cast<std::uint32_t>(k), channels[c].high[k]);
+            dmem_store_u16(at + 16, 2u * static_cast<std::uint32_t>(k), channels[c].low[k]);
         }
     }
     dma_out(kScratch, state, 80);
@@ -678,18 +678,18 @@ void AudioTask::pole_filter(bool state_loaded) {
     std::int16_t l2 = 0;
     if (!(flags() & kFlagInit) || state_loaded) {
         if (!state_loaded) dma_in(kScratch, state, 8);
-        l1 = rsp_dmem_load_s16(kScratch + 4);
-        l2 = rsp_dmem_load_s16(kScratch + 6);
+        l1 = dmem_load_s16(kScratch + 4);
+        l2 = dmem_load_s16(kScratch + 6);
     }
     std::int16_t h1[8];
     std::int16_t h2[8];
     std::int16_t h2s[8];
     const std::uint16_t gain4 = static_cast<std::uint16_t>(4 * gain);
     for (std::uint32_t i = 0; i < 8; i++) {
-        h1[i] = rsp_dmem_load_s16(kBook, 2 * i);
-        h2[i] = rsp_dmem_load_s16(kBook + 16, 2 * i);
+        h1[i] = dmem_load_s16(kBook, 2 * i);
+        h2[i] = dmem_load_s16(kBook + 16, 2 * i);
         h2s[i] = static_cast<std::int16_t>((std::int64_t{h2[i]} * gain4) >> 16);
-        rsp_dmem_store_u16(kBook + 16, 2 * i, static_cast<std::uint16_t>(h2s[i]));
+        dmem_store_u16(kBook + 16, 2 * i, static_cast<std::uint16_t>(h2s[i]));
     }
     const std::uint32_t blocks = blocks_of(count, 16);
     if (kernels_ != nullptr && blocks_inside(in, blocks, 4) && blocks_inside(out, blocks, 4)) {
@@ -699,7 +699,7 @@ void AudioTask::pole_filter(bool state_loaded) {
     }
     for (std::uint32_t block = 0; block < blocks; block++, in += 16, out += 16) {
         std::int16_t x[8];
-        for (std::uint32_t i = 0; i < 8; i++) x[i] = rsp_dmem_load_s16(in, 2 * i);
+        for (std::uint32_t i = 0; i < 8; i++) x[i] = dmem_load_s16(in, 2 * i);
         std::int16_t y[8];
         for (int i = 0; i < 8; i++) {
             std::uint32_t sum = static_cast<std::uint32_t>(h1[i] * l1) + static_cast<std::uint32_t>(h2[i] * l2);
@@ -709,7 +709,7 @@ void AudioTask::pole_filter(bool state_loaded) {
             sum += static_cast<std::uint32_t>(gain * x[i]);
             y[i] = clamp16((std::int64_t{static_cast<std::int32_t>(sum)} * 4) >> 16);
         }
-        for (std::uint32_t i = 0; i < 8; i++) rsp_dmem_store_u16(out, 2 * i, static_cast<std::uint16_t>(y[i]));
+        for (std::uint32_t i = 0; i < 8; i++) dmem_store_u16(out, 2 * i, static_cast<std::uint16_t>(y[i]));
         l1 = y[6];
         l2 = y[7];
     }
@@ -752,8 +752,8 @@ void AudioTask::interleave() {
         const Lanes l = load_q(kVecLeft, left);
         const Lanes r = load_q(kVecRight, right);
         for (std::uint32_t k = 0; k < 8; k++) {
-            rsp_dmem_store_u16(out, 4 * k, l[k]);
-            rsp_dmem_store_u16(out, 4 * k + 2, r[k]);
+            dmem_store_u16(out, 4 * k, l[k]);
+            dmem_store_u16(out, 4 * k + 2, r[k]);
         }
     }
 }

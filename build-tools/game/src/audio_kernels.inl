@@ -212,7 +212,7 @@ void adpcm(std::uint32_t in, std::uint32_t output, std::uint32_t frames, std::in
     bool built[16] = {};
     V previous = make_pair(p1, p2);
     for (std::uint32_t frame = 0; frame < frames; frame++, in += 9, output += 32) {
-        const std::uint8_t header = rsp_dmem_load_u8(in);
+        const std::uint8_t header = dmem_load_u8(in);
         const int shift = 12 - (header >> 4);
         const unsigned e = header & 0x0Fu;
         if (!built[e]) {
@@ -224,7 +224,7 @@ void adpcm(std::uint32_t in, std::uint32_t output, std::uint32_t frames, std::in
             built[e] = true;
         }
         std::int16_t w[4];
-        for (std::uint32_t q = 0; q < 4; q++) w[q] = static_cast<std::int16_t>(rsp_dmem_load_u16(in + 1 + 2 * q));
+        for (std::uint32_t q = 0; q < 4; q++) w[q] = static_cast<std::int16_t>(dmem_load_u16(in + 1 + 2 * q));
         for (int half = 0; half < 2; half++) {
             V x = _mm_setr_epi16(w[2 * half], w[2 * half], w[2 * half], w[2 * half], w[2 * half + 1], w[2 * half + 1],
                                  w[2 * half + 1], w[2 * half + 1]);
@@ -267,8 +267,8 @@ inline V halves_element(V x) {
 inline V four_samples(std::uint32_t a) {
     const std::uint32_t word = a & 0xFFCu;
     if (word + 16 > 0x1000) {
-        return _mm_setr_epi16(rsp_dmem_load_s16(a), rsp_dmem_load_s16(a, 2), rsp_dmem_load_s16(a, 4),
-                              rsp_dmem_load_s16(a, 6), 0, 0, 0, 0);
+        return _mm_setr_epi16(dmem_load_s16(a), dmem_load_s16(a, 2), dmem_load_s16(a, 4),
+                              dmem_load_s16(a, 6), 0, 0, 0, 0);
     }
     // Big-endian byte n after a is host byte ((a & 3) + n) ^ 3 of the word-aligned block.
     alignas(16) static const std::uint8_t kShuffles[4][16] = {

@@ -55,7 +55,7 @@ void rsp_dma_rdram_to_dmem(std::uint8_t* rdram, std::uint32_t dmem_addr, std::ui
     const std::uint32_t words = word_run(dmem_addr, p, length);
     std::memcpy(recomp::rsp_dmem + (dmem_addr & 0xFFFu), recomp::rdram_word_address(rdram, rdram_byte_address(p)), words);
     for (std::uint32_t i = words; i < length; i++) {
-        rsp_dmem_store_u8(dmem_addr + i, recomp::load_u8(rdram, rdram_byte_address(p + i)));
+        dmem_store_u8(dmem_addr + i, recomp::load_u8(rdram, rdram_byte_address(p + i)));
     }
 }
 
@@ -66,7 +66,7 @@ void rsp_dma_dmem_to_rdram(std::uint8_t* rdram, std::uint32_t dmem_addr, std::ui
     const std::uint32_t words = word_run(dmem_addr, p, length);
     std::memcpy(recomp::rdram_word_address(rdram, rdram_byte_address(p)), recomp::rsp_dmem + (dmem_addr & 0xFFFu), words);
     for (std::uint32_t i = words; i < length; i++) {
-        recomp::store_u8(rdram, rdram_byte_address(p + i), rsp_dmem_load_u8(dmem_addr + i));
+        recomp::store_u8(rdram, rdram_byte_address(p + i), dmem_load_u8(dmem_addr + i));
     }
 }
 
@@ -269,20 +269,20 @@ void set_vector_byte(RspVectorUnit& u, int vr, int byte, std::uint8_t value) {
 }
 void load_vector_bytes(RspVectorUnit& u, int vr, int first, std::uint32_t addr, int count) {
     if (first == 0 && count >= 16 && (addr & 15u) == 0) {  // a whole aligned block: eight halfwords
-        for (std::uint32_t k = 0; k < 8; k++) u.v[vr][k] = rsp_dmem_load_u16(addr, 2 * k);
+        for (std::uint32_t k = 0; k < 8; k++) u.v[vr][k] = dmem_load_u16(addr, 2 * k);
         return;
     }
     for (int i = 0; i < count && first + i < 16; i++) {
-        set_vector_byte(u, vr, first + i, rsp_dmem_load_u8(addr + static_cast<std::uint32_t>(i)));
+        set_vector_byte(u, vr, first + i, dmem_load_u8(addr + static_cast<std::uint32_t>(i)));
     }
 }
 void store_vector_bytes(const RspVectorUnit& u, int vr, int first, std::uint32_t addr, int count) {
     if (first == 0 && count >= 16 && (addr & 15u) == 0) {
-        for (std::uint32_t k = 0; k < 8; k++) rsp_dmem_store_u16(addr, 2 * k, u.v[vr][k]);
+        for (std::uint32_t k = 0; k < 8; k++) dmem_store_u16(addr, 2 * k, u.v[vr][k]);
         return;
     }
     for (int i = 0; i < count && first + i < 16; i++) {
-        rsp_dmem_store_u8(addr + static_cast<std::uint32_t>(i), vector_byte(u, vr, first + i));
+        dmem_store_u8(addr + static_cast<std::uint32_t>(i), vector_byte(u, vr, first + i));
     }
 }
 

@@ -45,4 +45,11 @@ bool copy_file_durably(const std::filesystem::path& from, const std::filesystem:
 bool replace_file_durably(const std::filesystem::path& temporary, const std::filesystem::path& path,
                           std::string* reason = nullptr);
 
+// The one policy for a file that fails to load (a save, a settings file, the renderer's
+// configuration, a preset file): it is renamed to path + ".damaged", or ".damaged-2",
+// ".damaged-3", ... when that name is taken, so that neither the next write of path nor a later
+// damaged file replaces it, and the rename is synced with the folder. Returns the new name; empty
+// (and the file left where it was) when the rename fails. The caller reports the outcome.
+std::filesystem::path set_damaged_file_aside(const std::filesystem::path& path);
+
 }  // namespace platform

@@ -309,38 +309,45 @@ void MemoryAllocator::unmap(const Allocation& allocation) {
     }
 }
 
-VkResult MemoryAllocator::create_buffer(const VkBufferCreateInfo& info, const AllocationRequest& request,
-                                        VkBuffer& buffer, Allocation& allocation) {
-    buffer = VK_NULL_HANDLE;
-    VkResult result = vkCreateBuffer(device_, &info, nullptr, &buffer);
+namespace {
+// A buffer or an image made, placed by its memory requirements and bound; on any failure the
+// resource and its memory are released and handle is left null.
+template <typename Handle, typename Create, typename Requirements, typename Bind, typename Destroy>
+VkResult create_bound(MemoryAllocator& allocator, const AllocationRequest& request, Handle& handle,
+                      Allocation& allocation, Create create, Requirements requirements_of, Bind bind,
+                      Destroy destroy) {
+    handle = VK_NULL_HANDLE;
+    VkResult result = create(handle);
     if (result != VK_SUCCESS) return result;
     VkMemoryRequirements requirements = {};
-    vkGetBufferMemoryRequirements(device_, buffer, &requirements);
-    result = allocate(requirements, request, allocation);
-    if (result == VK_SUCCESS) result = vkBindBufferMemory(device_, buffer, allocation.memory, allocation.offset);
+    requirements_of(handle, requirements);
+    result = allocator.allocate(requirements, request, allocation);
+    if (result == VK_SUCCESS) result = bind(handle, allocation);
     if (result != VK_SUCCESS) {
-        free(allocation);
-        vkDestroyBuffer(device_, buffer, nullptr);
-        buffer = VK_NULL_HANDLE;
+        allocator.free(allocation);
+        destroy(handle);
+        handle = VK_NULL_HANDLE;
     }
     return result;
+}
+}  // namespace
+
+VkResult MemoryAllocator::create_buffer(const VkBufferCreateInfo& info, const AllocationRequest& request,
+                                        VkBuffer& buffer, Allocation& allocation) {
+    return create_bound(
+        *this, request, buffer, allocation, [&](VkBuffer& b) { return vkCreateBuffer(device_, &info, nullptr, &b); },
+        [&](VkBuffer b, VkMemoryRequirements& r) { vkGetBufferMemoryRequirements(device_, b, &r); },
+        [&](VkBuffer b, const Allocation& a) { return vkBindBufferMemory(device_, b, a.memory, a.offset); },
+        [&](VkBuffer b) { vkDestroyBuffer(device_, b, nullptr); });
 }
 
 VkResult MemoryAllocator::create_image(const VkImageCreateInfo& info, const AllocationRequest& request,
                                        VkImage& image, Allocation& allocation) {
-    image = VK_NULL_HANDLE;
-    VkResult result = vkCreateImage(device_, &info, nullptr, &image);
-    if (result != VK_SUCCESS) return result;
-    VkMemoryRequirements requirements = {};
-    vkGetImageMemoryRequirements(device_, image, &requirements);
-    result = allocate(requirements, request, allocation);
-    if (result == VK_SUCCESS) result = vkBindImageMemory(device_, image, allocation.memory, allocation.offset);
-    if (result != VK_SUCCESS) {
-        free(allocation);
-        vkDestroyImage(device_, image, nullptr);
-        image = VK_NULL_HANDLE;
-    }
-    return result;
+    return create_bound(
+        *this, request, image, allocation, [&](VkImage& i) { return vkCreateImage(device_, &info, nullptr, &i); },
+        [&](VkImage i, VkMemoryRequirements& r) { vkGetImageMemoryRequirements(device_, i, &r); },
+        [&](VkImage i, const Allocation& a) { return vkBindImageMemory(device_, i, a.memory, a.offset); },
+        [&](VkImage i) { vkDestroyImage(device_, i, nullptr); });
 }
 
 void MemoryAllocator::destroy_buffer(VkBuffer buffer, Allocation& allocation) {

@@ -52,34 +52,6 @@ private:
 // Whether this build carries the Direct3D 12 form of its shaders (a DXIL compiler made them).
 bool d3d12ShadersAvailable() { return EmbeddedShaders::fullScreenVS.dxil.size != 0; }
 
-EmulatorConfiguration emulatorConfigurationOf(const DebugToggles& toggles) {
-    return {toggles.postBlendNoise, toggles.postBlendNoiseNegative, toggles.renderToRAM, toggles.copyWithGPU};
-}
-
-EnhancementConfiguration enhancementConfigurationOf(const HostOptions& options) {
-    return {options.reinterpretationFixULS, options.presentationMode,       options.removeBorders,
-            options.fixRectLR,              options.f3dexForceBranch,       options.s2dexFixBilerpMismatch,
-            options.s2dexFramebufferFastPath, options.textureScaleLOD};
-}
-
-// The editor's records back into the application's own, which the shared resources take.
-DebugToggles debugTogglesOf(const EmulatorConfiguration& c) {
-    return {c.postBlendNoise, c.postBlendNoiseNegative, c.renderToRAM, c.copyWithGPU};
-}
-
-HostOptions hostOptionsOf(const EnhancementConfiguration& e) {
-    HostOptions options;
-    options.reinterpretationFixULS = e.reinterpretationFixULS;
-    options.presentationMode = e.presentationMode;
-    options.removeBorders = e.removeScreenBorders;
-    options.fixRectLR = e.fixRectLR;
-    options.f3dexForceBranch = e.forceBranch;
-    options.s2dexFixBilerpMismatch = e.fixBilerpMismatch;
-    options.s2dexFramebufferFastPath = e.framebufferFastPath;
-    options.textureScaleLOD = e.scaleLOD;
-    return options;
-}
-
 // F1, F3 and F4 act as the debug keys 0, 2 and 3.
 DeveloperKeyActions developerKeyActions(Application& application) {
     DeveloperKeyActions actions;
@@ -171,8 +143,10 @@ SetupResult Application::setup(std::uint32_t threadId) {
         std::fprintf(stderr, "Failed to load dynamic libraries. Make sure the dependencies are next to the Plugin's DLL.\n");
         return SetupResult::LibrariesNotLoaded;
     }
-    // A damaged file is reported and kept; the defaults it restored are used.
-    loadConfigurationFile(userPaths, useConfigurationFile, userConfig);
+    // A damaged file is reported and set aside; the defaults it restored are used. One that must
+    // stay where it is (unreadable) is never saved over.
+    configurationFileKept =
+        loadConfigurationFile(userPaths, useConfigurationFile, userConfig) == ConfigurationFileState::Kept;
 
     interpreter = std::make_unique<DisplayListInterpreter>();
     graphicsState = std::make_unique<GraphicsState>(emulatorPointers.rdram, emulatorPointers.miIntrReg,
@@ -271,7 +245,7 @@ SetupResult Application::setup(std::uint32_t threadId) {
     toRAM.rdram = {graphicsState->rdram, graphicsState->rdramSize};
     toRAM.textureCache = textureCache.get();
     toRAM.drawDataUploader = [writtenSlot, drawDataSlots] { return drawDataSlots[writtenSlot()]; };
-    toRAM.emulator = &emulatorConfiguration;
+    toRAM.debugToggles = &debugToggles;
     renderToRAMRenderer = std::make_unique<RenderToRAMFrameRenderer>(toRAM);
     renderToRAMRenderer->setMultisampling(multisampling.description());
     screenUploads = std::make_unique<ScreenFramebufferUploads>(
@@ -404,7 +378,6 @@ SetupResult Application::setup(std::uint32_t threadId) {
         inspectorSlot->inspector = createInspector();
     }
 
-    mirrorGraphicsStateOptions();
     GraphicsStateSetup stateSetup;
     stateSetup.application = this;
     stateSetup.window = appWindow.get();
@@ -427,8 +400,8 @@ SetupResult Application::setup(std::uint32_t threadId) {
     stateSetup.textureUploads = textureManager.get();
     stateSetup.textureCache = textureCache.get();
     stateSetup.textureReplacements = textureCache.get();
-    stateSetup.emulatorConfiguration = &emulatorConfiguration;
-    stateSetup.enhancementConfiguration = &enhancementConfiguration;
+    stateSetup.debugToggles = &debugToggles;
+    stateSetup.hostOptions = &hostOptions;
     stateSetup.userConfiguration = &userConfig;
     stateSetup.applicationTimerA = &displayListTimer;
     stateSetup.applicationTimerB = &screenUpdateTimer;
@@ -444,7 +417,14 @@ SetupResult Application::setup(std::uint32_t threadId) {
     return SetupResult::Success;
 }
 
-bool Application::saveConfiguration() { return saveConfigurationFile(userPaths, useConfigurationFile, userConfig); }
+bool Application::saveConfiguration() {
+    if (configurationFileKept) {
+        std::fprintf(stderr, "The configuration is not saved: the file %s could not be read and is kept as it is.\n",
+                     userPaths.configurationPath.c_str());
+        return false;
+    }
+    return saveConfigurationFile(userPaths, useConfigurationFile, userConfig);
+}
 
 void Application::shutdown() {
     // The graphics state goes first and the present queue stops before the workload queue: a
@@ -498,13 +478,7 @@ void Application::shutdown() {
     FileDialog::quit();
 }
 
-void Application::mirrorGraphicsStateOptions() {
-    emulatorConfiguration = emulatorConfigurationOf(debugToggles);
-    enhancementConfiguration = enhancementConfigurationOf(hostOptions);
-}
-
 void Application::publishHostOptions() {
-    mirrorGraphicsStateOptions();
     if (sharedResources != nullptr) {
         sharedResources->setHostOptions(hostOptions);
         sharedResources->setDebugToggles(debugToggles);
@@ -560,14 +534,9 @@ std::unique_ptr<GameEditor> Application::createGameEditor() {
     services.publishUserConfiguration = [shared](const UserConfiguration& config, bool resolutionChanged) {
         shared->setUserConfiguration(config, resolutionChanged);
     };
-    services.publishHostOptions = [this](const EnhancementConfiguration& options) {
-        hostOptions = hostOptionsOf(options);
-        publishHostOptions();
-    };
-    services.publishToggles = [this](const EmulatorConfiguration& toggles) {
-        debugToggles = debugTogglesOf(toggles);
-        publishHostOptions();
-    };
+    // The editor changes the Application's own records in place; these push them.
+    services.publishHostOptions = [this](const HostOptions&) { publishHostOptions(); };
+    services.publishToggles = [this](const DebugToggles&) { publishHostOptions(); };
     services.updateMultisampling = [this] { updateMultisampling(); };
     services.readOutputScale = [shared](std::array<float, 2>& scale, bool&) {
         std::lock_guard<std::mutex> lock(shared->configurationMutex);

@@ -18,11 +18,13 @@ ConfigurationFileState loadConfigurationFile(const UserPaths& paths, bool useCon
     if (exists) input.open(paths.configurationPath, std::ios::binary);
     if (!input.is_open()) {
         if (exists) {
-            // There, but not readable: keep it, do not replace what cannot be seen.
-            std::fprintf(stderr, "The configuration file %s cannot be read; it is kept and the defaults are used.\n",
+            // There, but not readable: keep it, and never replace what cannot be seen.
+            std::fprintf(stderr,
+                         "The configuration file %s cannot be read; it is kept, the defaults are used and "
+                         "the configuration is not saved over it.\n",
                          pathText(paths.configurationPath).c_str());
             config = UserConfiguration();
-            return ConfigurationFileState::Damaged;
+            return ConfigurationFileState::Kept;
         }
         saveConfigurationFile(paths, useConfigurationFile, config);
         return ConfigurationFileState::Created;
@@ -30,8 +32,17 @@ ConfigurationFileState loadConfigurationFile(const UserPaths& paths, bool useCon
     const bool read = config.readFromStream(input);
     config.validate();
     if (!read) {
-        std::fprintf(stderr, "The configuration file %s is damaged; it is kept as it is and the defaults are used.\n",
-                     pathText(paths.configurationPath).c_str());
+        input.close();
+        const std::filesystem::path aside = platform::set_damaged_file_aside(paths.configurationPath);
+        if (aside.empty()) {
+            std::fprintf(stderr,
+                         "The configuration file %s is damaged and could not be kept aside; it stays as it is, "
+                         "the defaults are used and the configuration is not saved over it.\n",
+                         pathText(paths.configurationPath).c_str());
+            return ConfigurationFileState::Kept;
+        }
+        std::fprintf(stderr, "The configuration file %s is damaged; it was kept as %s and the defaults are used.\n",
+                     pathText(paths.configurationPath).c_str(), pathText(aside).c_str());
         return ConfigurationFileState::Damaged;
     }
     return ConfigurationFileState::Read;

@@ -63,4 +63,30 @@ void PairTargetPasses::applyOperations(RenderWorker& worker, const PairSetupCont
     resizedTargets.insert(grownByOperations.begin(), grownByOperations.end());
 }
 
+std::optional<FramebufferRenderer::PairParams> PairTargetPasses::pairParams(const PairSetupContext& context,
+                                                                            std::uint32_t pairIndex,
+                                                                            RenderTargetPairCache& pairCache,
+                                                                            RenderWorker& worker,
+                                                                            const RasterShaderCache* shaderCache) const {
+    const std::optional<PairTargets> t = setupFramebufferPair(context, pairIndex);
+    RenderTarget* depth = t.has_value() && t->depthTarget != nullptr ? t->depthTarget : spareDepthTarget();
+    if (!t.has_value() || depth == nullptr) return std::nullopt;
+    RenderTargetPairCache::Entry& objects = pairCache.get(t->pairKey(), t->colorTarget, depth);
+    FramebufferRenderer::PairParams params;
+    params.worker = &worker;
+    params.colorTarget = t->colorTarget;
+    params.depthTarget = depth;
+    params.framebuffer = objects.framebuffer.get();
+    params.readOnlyDepthFramebuffer = objects.readOnlyDepthFramebuffer.get();
+    params.workload = &context.workload;
+    params.pairIndex = pairIndex;
+    params.fbWidth = t->framebufferWidth;
+    params.nativeWidth = t->targetWidth;
+    params.nativeHeight = t->targetHeight;
+    params.shaderCache = shaderCache;
+    params.resolutionScale = t->scale;
+    params.horizontalMisalignment = static_cast<float>(t->misalignment);
+    return params;
+}
+
 }  // namespace Opal

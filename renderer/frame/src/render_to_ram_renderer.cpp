@@ -105,28 +105,14 @@ void RenderToRAMFrameRenderer::renderPairs(Workload& w, std::uint32_t first, std
     const PairSetupContext context{w, nativeSettings(), framebuffers, targets, nullptr, 0};
     pairPasses.prepareTargets(worker, context, end, operations, *pairCache, first);
 
-    const EmulatorConfiguration* emulator = setupRecord.emulator;
+    const DebugToggles* toggles = setupRecord.debugToggles;
     for (std::uint32_t j = first; j < end; ++j) {
-        const std::optional<PairTargets> t = setupFramebufferPair(context, j);
-        RenderTarget* depth = t.has_value() && t->depthTarget != nullptr ? t->depthTarget : pairPasses.spareDepthTarget();
-        if (!t.has_value() || depth == nullptr) continue;
-        RenderTargetPairCache::Entry& objects = pairCache->get(t->pairKey(), t->colorTarget, depth);
-        FramebufferRenderer::PairParams params;
-        params.worker = &worker;
-        params.colorTarget = t->colorTarget;
-        params.depthTarget = depth;
-        params.framebuffer = objects.framebuffer.get();
-        params.readOnlyDepthFramebuffer = objects.readOnlyDepthFramebuffer.get();
-        params.workload = &w;
-        params.pairIndex = j;
-        params.fbWidth = t->framebufferWidth;
-        params.nativeWidth = t->targetWidth;
-        params.nativeHeight = t->targetHeight;
-        params.shaderCache = setupRecord.shaderCache;
-        params.resolutionScale = t->scale;
-        params.horizontalMisalignment = static_cast<float>(t->misalignment);
-        params.postBlendNoise = emulator != nullptr && emulator->postBlendNoise;
-        params.postBlendNoiseNegative = emulator != nullptr && emulator->postBlendNoiseNegative;
+        std::optional<FramebufferRenderer::PairParams> pair =
+            pairPasses.pairParams(context, j, *pairCache, worker, setupRecord.shaderCache);
+        if (!pair.has_value()) continue;
+        FramebufferRenderer::PairParams& params = *pair;
+        params.postBlendNoise = toggles != nullptr && toggles->postBlendNoise;
+        params.postBlendNoiseNegative = toggles != nullptr && toggles->postBlendNoiseNegative;
         params.maxDrawCalls = w.framebufferPairs[j].drawCallCount;
         renderer->recordFramebufferPair(params);
     }

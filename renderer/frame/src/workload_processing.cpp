@@ -221,32 +221,17 @@ void WorkloadProcessor::processWorkload(const WorkloadFrame& frame) {
     std::uint32_t drawn = 0;
     for (std::uint32_t j = 0; j < pairLimit; ++j) {
         const FramebufferPair& pair = w.framebufferPairs[j];
-        const std::optional<PairTargets> t = setupFramebufferPair(context, j);
-        RenderTarget* depth = t.has_value() && t->depthTarget != nullptr ? t->depthTarget : pairPasses.spareDepthTarget();
-        if (t.has_value() && depth != nullptr) {
-            RenderTargetPairCache::Entry& objects = pairCache->get(t->pairKey(), t->colorTarget, depth);
-            FramebufferRenderer::PairParams params;
-            params.worker = worker.get();
-            params.colorTarget = t->colorTarget;
-            params.depthTarget = depth;
-            params.framebuffer = objects.framebuffer.get();
-            params.readOnlyDepthFramebuffer = objects.readOnlyDepthFramebuffer.get();
-            params.workload = &w;
-            params.pairIndex = j;
-            params.fbWidth = t->framebufferWidth;
-            params.nativeWidth = t->targetWidth;
-            params.nativeHeight = t->targetHeight;
-            params.shaderCache = setupRecord.shaderCache;
-            params.resolutionScale = t->scale;
-            params.gameAspect = frame.settings.gameAspect;
-            params.targetAspect = frame.settings.targetAspect;
-            params.extendedFraction = frame.settings.extAspectFraction;
-            params.horizontalMisalignment = static_cast<float>(t->misalignment);
-            params.ubershadersOnly = frame.ubershadersOnly;
-            params.postBlendNoise = setupRecord.postBlendNoise;
-            params.postBlendNoiseNegative = setupRecord.postBlendNoiseNegative;
-            params.maxDrawCalls = pairDrawCallLimit(drawn, pair.drawCallCount, drawLimit);
-            renderer->recordFramebufferPair(params);
+        std::optional<FramebufferRenderer::PairParams> params =
+            pairPasses.pairParams(context, j, *pairCache, *worker, setupRecord.shaderCache);
+        if (params.has_value()) {
+            params->gameAspect = frame.settings.gameAspect;
+            params->targetAspect = frame.settings.targetAspect;
+            params->extendedFraction = frame.settings.extAspectFraction;
+            params->ubershadersOnly = frame.ubershadersOnly;
+            params->postBlendNoise = setupRecord.postBlendNoise;
+            params->postBlendNoiseNegative = setupRecord.postBlendNoiseNegative;
+            params->maxDrawCalls = pairDrawCallLimit(drawn, pair.drawCallCount, drawLimit);
+            renderer->recordFramebufferPair(*params);
         }
         drawn += pair.drawCallCount;
     }

@@ -207,8 +207,8 @@ bool GameEditor::drawCallListPopup(GraphicsState& state, Workload& w) {
 
 void GameEditor::drawConfigurationTab(GraphicsState& state) {
     UserConfiguration* user = state.shared().userConfiguration;
-    EmulatorConfiguration* emulator = state.shared().emulatorConfiguration;
-    EnhancementConfiguration* host = state.shared().enhancementConfiguration;
+    DebugToggles* emulator = state.shared().debugToggles;
+    HostOptions* host = state.shared().hostOptions;
     using U = UserConfiguration;
     ImGui::NewLine();
     ImGui::Separator();
@@ -325,7 +325,7 @@ void GameEditor::drawConfigurationTab(GraphicsState& state) {
             host->presentationMode = static_cast<std::uint32_t>(mode);
             changes_.hostOptions = true;
         }
-        changes_.hostOptions |= ImGui::Checkbox("Remove Black Borders", &host->removeScreenBorders);
+        changes_.hostOptions |= ImGui::Checkbox("Remove Black Borders", &host->removeBorders);
         ImGui::Unindent();
         ImGui::Text("Rect");
         ImGui::Indent();
@@ -333,17 +333,17 @@ void GameEditor::drawConfigurationTab(GraphicsState& state) {
         ImGui::Unindent();
         ImGui::Text("F3DEX");
         ImGui::Indent();
-        ImGui::Checkbox("Force Branch", &host->forceBranch);
+        ImGui::Checkbox("Force Branch", &host->f3dexForceBranch);
         noteControl("Force Branch");
         ImGui::Unindent();
         ImGui::Text("S2DEX");
         ImGui::Indent();
-        ImGui::Checkbox("Fix Bilerp Mismatch", &host->fixBilerpMismatch);
-        ImGui::Checkbox("Framebuffer Fast Path", &host->framebufferFastPath);
+        ImGui::Checkbox("Fix Bilerp Mismatch", &host->s2dexFixBilerpMismatch);
+        ImGui::Checkbox("Framebuffer Fast Path", &host->s2dexFramebufferFastPath);
         ImGui::Unindent();
         ImGui::Text("Textures");
         ImGui::Indent();
-        changes_.hostOptions |= ImGui::Checkbox("Scale LOD", &host->scaleLOD);
+        changes_.hostOptions |= ImGui::Checkbox("Scale LOD", &host->textureScaleLOD);
         noteControl("Scale LOD");
         ImGui::Unindent();
     }
@@ -409,11 +409,11 @@ void GameEditor::publishChanges(GraphicsState& state, std::int32_t samplesBefore
         user->validate();
         if (services.publishUserConfiguration) services.publishUserConfiguration(*user, changes_.resolution);
     }
-    if (changes_.hostOptions && state.shared().enhancementConfiguration != nullptr && services.publishHostOptions) {
-        services.publishHostOptions(*state.shared().enhancementConfiguration);
+    if (changes_.hostOptions && state.shared().hostOptions != nullptr && services.publishHostOptions) {
+        services.publishHostOptions(*state.shared().hostOptions);
     }
-    if (changes_.toggles && state.shared().emulatorConfiguration != nullptr && services.publishToggles) {
-        services.publishToggles(*state.shared().emulatorConfiguration);
+    if (changes_.toggles && state.shared().debugToggles != nullptr && services.publishToggles) {
+        services.publishToggles(*state.shared().debugToggles);
     }
     changes_ = {};
 }

@@ -238,7 +238,7 @@ void GraphicsState::setUpTextureTiles() {
         const OverlappingTile copy = framebufferManager.findOverlappingTile(
             whole ? 0 : start, whole ? limit : end, D.lineWidth, t.siz, t.fmt, tlut != 0, t.palette);
         D.readsFramebuffer = copy.overlap;
-        const EmulatorConfiguration* emulator = setupObjects.emulatorConfiguration;
+        const DebugToggles* emulator = setupObjects.debugToggles;
         if (emulator != nullptr && emulator->copyWithGPU && copy.width != 0) {
             D.tmemHash = copy.textureId;
             D.usesTileCopy = true;

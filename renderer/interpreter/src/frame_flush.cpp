@@ -237,13 +237,13 @@ std::uint32_t renderFlags(const DrawCall& call, std::uint32_t projectionType, co
 void GraphicsState::finishDrawCalls(Workload& w, bool developer) {
     WorkloadDrawData& data = w.drawData;
     const UserConfiguration* user = setupObjects.userConfiguration;
-    const EnhancementConfiguration* enhancement = setupObjects.enhancementConfiguration;
+    const HostOptions* enhancement = setupObjects.hostOptions;
     RenderFlagOptions options;
     if (user != nullptr) {
         options.threePointFiltering = user->threePointFiltering;
         options.upscale2DMode = static_cast<std::uint32_t>(user->upscale2D);
     }
-    if (enhancement != nullptr) options.scaleLOD = enhancement->scaleLOD;
+    if (enhancement != nullptr) options.scaleLOD = enhancement->textureScaleLOD;
     options.highPrecisionColor = highPrecisionColor;
     options.msaaIndex = msaaIndex;
     auto faceCounter = static_cast<std::uint32_t>(data.ranges[kRangeFaceIndices].uploaded);
@@ -337,7 +337,7 @@ TileCopyTexelStep tileCopyTexelStep(const DrawCallTile& D, std::int16_t rectDsdx
 
 void GraphicsState::reinterpretTileCopy(DrawCallTile& D, const DrawCall& call, FramebufferPair& pair,
                                         std::uint64_t frameId) {
-    const EnhancementConfiguration* enhancements = setupObjects.enhancementConfiguration;
+    const HostOptions* enhancements = setupObjects.hostOptions;
     const TileCopyTexelStep texel =
         tileCopyTexelStep(D, call.rectDsdx, enhancements != nullptr && enhancements->reinterpretationFixULS);
     std::uint64_t paletteHash = 0;
@@ -410,13 +410,13 @@ void GraphicsState::applyPresets(Workload& w) {
 bool GraphicsState::rendersToRAM() const {
     if (setupObjects.renderToRAMRenderer == nullptr) return false;
     if (renderToRAMOverride != 0xFF) return renderToRAMOverride != 0;
-    const EmulatorConfiguration* emulator = setupObjects.emulatorConfiguration;
+    const DebugToggles* emulator = setupObjects.debugToggles;
     return emulator != nullptr && emulator->renderToRAM;
 }
 
 void GraphicsState::renderFrameToRAM(Workload& w, ReplayCursors& cursors) {
     RenderToRAMRenderer& renderer = *setupObjects.renderToRAMRenderer;
-    const EmulatorConfiguration* emulator = setupObjects.emulatorConfiguration;
+    const DebugToggles* emulator = setupObjects.debugToggles;
     const bool copyWithGPU = emulator != nullptr && emulator->copyWithGPU;
     renderer.beginFrame(w, true);
     std::uint32_t rendered = 0;
@@ -435,7 +435,7 @@ void GraphicsState::renderFrameToRAM(Workload& w, ReplayCursors& cursors) {
 }
 
 void GraphicsState::presentEarly(const Workload& w) {
-    const EnhancementConfiguration* enhancements = setupObjects.enhancementConfiguration;
+    const HostOptions* enhancements = setupObjects.hostOptions;
     if ((presentQueue != nullptr && presentQueue->presentsFromRDRAM()) || enhancements == nullptr ||
         enhancements->presentationMode != 2) {
         return;

@@ -81,12 +81,9 @@ bool loadPresetFile(const std::filesystem::path& path, PresetLibraries& out, std
     }
     const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     if (parsePresetFile(bytes, out, error)) return true;
-    std::filesystem::path aside = path;
-    aside += ".damaged";
-    std::error_code copyError;
-    std::filesystem::copy_file(path, aside, std::filesystem::copy_options::overwrite_existing, copyError);
-    if (copyError) {
-        std::fprintf(stderr, "The preset file %s is damaged (%s); the presets are left as they were.\n",
+    const std::filesystem::path aside = platform::set_damaged_file_aside(path);
+    if (aside.empty()) {
+        std::fprintf(stderr, "The preset file %s is damaged (%s) and could not be kept aside; the presets are left as they were.\n",
                      path.string().c_str(), error.c_str());
     } else {
         std::fprintf(stderr, "The preset file %s is damaged (%s); it was kept as %s and the presets are left as they were.\n",

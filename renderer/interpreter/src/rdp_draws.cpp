@@ -119,7 +119,7 @@ void RDP::drawRect(std::int32_t ulx, std::int32_t uly, std::int32_t lrx, std::in
     uly += a.ulyOffset;
     lrx += a.lrxOffset;
     lry += a.lryOffset;
-    const EnhancementConfiguration* enhancements = gs.shared().enhancementConfiguration;
+    const HostOptions* enhancements = gs.shared().hostOptions;
     if (enhancements != nullptr && enhancements->fixRectLR && rectMode != 2 && !sc.isNull()) {
         if (std::abs(static_cast<std::int64_t>(sc.lrx) - lrx) < 5 && ulx < sc.lrx) lrx = sc.lrx;
         if (std::abs(static_cast<std::int64_t>(sc.lry) - lry) < 5 && uly < sc.lry) lry = sc.lry;

@@ -204,7 +204,7 @@ void trackFramebufferLoad(RDP& rdp, std::uint32_t tmem, std::uint32_t words, std
     GraphicsState& gs = *rdp.graphicsState;
     FramebufferManager& manager = gs.framebufferManager;
     Framebuffer* f = manager.findMostRecentOverlapping(start, end);
-    const EmulatorConfiguration* emulator = gs.shared().emulatorConfiguration;
+    const DebugToggles* emulator = gs.shared().debugToggles;
     if (f == nullptr || emulator == nullptr || !emulator->copyWithGPU) {
         return;
     }
@@ -399,7 +399,7 @@ void RDP::loadTLUTOperation(const TileDescriptor& tile, const TextureImage& imag
 
 bool RDP::isTileInFramebuffer(std::uint8_t t, std::uint16_t uls, std::uint16_t ult, std::uint16_t lrs,
                               std::uint16_t lrt) {
-    const EmulatorConfiguration* emulator = graphicsState->shared().emulatorConfiguration;
+    const DebugToggles* emulator = graphicsState->shared().debugToggles;
     if (lrs < uls || emulator == nullptr || !emulator->copyWithGPU) {
         return false;
     }

@@ -299,8 +299,8 @@ bool RSPState::takesBranch(std::uint16_t slot) const {
     if (slot >= kVertexSlots) {
         return false;
     }
-    const EnhancementConfiguration* enhancements = state->shared().enhancementConfiguration;
-    return (enhancements != nullptr && enhancements->forceBranch) || extendedForceBranch != 0;
+    const HostOptions* enhancements = state->shared().hostOptions;
+    return (enhancements != nullptr && enhancements->f3dexForceBranch) || extendedForceBranch != 0;
 }
 
 void RSPState::branchTo(std::uint32_t target, const GfxCommand** cursor) const {

@@ -87,13 +87,20 @@ std::uint16_t u16(std::int64_t v) { return static_cast<std::uint16_t>(v); }
 std::int16_t s16(std::int64_t v) { return static_cast<std::int16_t>(v); }
 
 // The enhancement options; all off when the application gave none.
-const EnhancementConfiguration& enhancements(const GraphicsState* state) {
-    static const EnhancementConfiguration kNone;
-    const EnhancementConfiguration* e = state->shared().enhancementConfiguration;
+const HostOptions& enhancements(const GraphicsState* state) {
+    static const HostOptions kNone{.reinterpretationFixULS = false,
+                                   .presentationMode = HostOptions::Console,
+                                   .removeBorders = false,
+                                   .fixRectLR = false,
+                                   .f3dexForceBranch = false,
+                                   .s2dexFixBilerpMismatch = false,
+                                   .s2dexFramebufferFastPath = false,
+                                   .textureScaleLOD = false};
+    const HostOptions* e = state->shared().hostOptions;
     return e != nullptr ? *e : kNone;
 }
 
-bool fastPathEnabled(const GraphicsState* state) { return enhancements(state).framebufferFastPath; }
+bool fastPathEnabled(const GraphicsState* state) { return enhancements(state).s2dexFramebufferFastPath; }
 
 // Draws the whole image as one rectangle under its replacement or framebuffer; false (and the
 // S2D command opened with the hash the failed lookup left) when neither stands for it.
@@ -252,7 +259,7 @@ void handleS2DEXBgRect1Cyc(GraphicsState* state, const GfxCommand** cursor) {
     std::int64_t rowY = (b.frameY + clipT) >> 2;
 
     bool bilerp = (state->rsp.objRenderMode & kBilerpObjectMode) != 0;
-    if (bilerp && (rdp.otherMode.high & 0x3000) != 0x2000 && enhancements(state).fixBilerpMismatch) {
+    if (bilerp && (rdp.otherMode.high & 0x3000) != 0x2000 && enhancements(state).s2dexFixBilerpMismatch) {
         bilerp = false;
     }
     const std::int64_t b32 = bilerp ? 32 : 0;

@@ -36,7 +36,7 @@ void GraphicsState::updateScreen(const VideoInterfaceRegisters& registers, bool 
         record->ramBytes.clear();
         record->operations.clear();
     }
-    const EnhancementConfiguration* enhancements = setupObjects.enhancementConfiguration;
+    const HostOptions* enhancements = setupObjects.hostOptions;
     const bool early = (presentQueue == nullptr || !presentQueue->presentsFromRDRAM()) && enhancements != nullptr &&
                        enhancements->presentationMode == 2;
     const std::uint32_t address = registers.framebufferAddress();

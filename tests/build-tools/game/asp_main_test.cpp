@@ -42,11 +42,11 @@ protected:
         return aspMain(rdram);
     }
     static void put(std::uint32_t dmem, const Samples& s) {
-        for (std::size_t i = 0; i < s.size(); i++) rsp::rsp_dmem_store_u16(dmem, 2 * static_cast<std::uint32_t>(i), static_cast<std::uint16_t>(s[i]));
+        for (std::size_t i = 0; i < s.size(); i++) rsp::dmem_store_u16(dmem, 2 * static_cast<std::uint32_t>(i), static_cast<std::uint16_t>(s[i]));
     }
     static Samples get(std::uint32_t dmem, std::size_t n) {
         Samples s;
-        for (std::size_t i = 0; i < n; i++) s.push_back(rsp::rsp_dmem_load_s16(dmem, 2 * static_cast<std::uint32_t>(i)));
+        for (std::size_t i = 0; i < n; i++) s.push_back(rsp::dmem_load_s16(dmem, 2 * static_cast<std::uint32_t>(i)));
         return s;
     }
     void put_rdram(std::uint32_t phys, const Samples& s) {
@@ -68,11 +68,11 @@ TEST_F(AudioMicrocode, ListsLongerThanAChunkRunInOrderAcrossTheSeam) {
     ASSERT_EQ(list.bytes(), 328u);
     EXPECT_EQ(run(list), 1u);
     EXPECT_EQ(get_rdram(0x200000, 4), (Samples{1, 2, 3, 4}));
-    EXPECT_EQ(rsp::rsp_dmem_load_u16(0x366), 38);  // the last left volume set
+    EXPECT_EQ(rsp::dmem_load_u16(0x366), 38);  // the last left volume set
 }
 
 TEST_F(AudioMicrocode, BookkeepingCommandsSetTheCommandState) {
-    for (std::uint32_t i = 0; i < 64; i++) rsp::rsp_dmem_store_u8(kBuffers + kA + i, 0xEE);
+    for (std::uint32_t i = 0; i < 64; i++) rsp::dmem_store_u8(kBuffers + kA + i, 0xEE);
     std::vector<std::uint8_t> staged = {9, 8, 7, 6, 5, 4, 3, 2, 1};
     for (std::uint32_t i = 0; i < staged.size(); i++) recomp::store_u8(rdram, 0x80301000u + i, staged[i]);
     AudioCommandList list;
@@ -87,24 +87,24 @@ TEST_F(AudioMicrocode, BookkeepingCommandsSetTheCommandState) {
         .add(test::kSetLoop, 0, 0, 0x03000010);
     EXPECT_EQ(run(list), 1u);
     std::vector<std::uint8_t> cleared;
-    for (std::uint32_t i = 0; i < 64; i++) cleared.push_back(rsp::rsp_dmem_load_u8(kBuffers + kA + i));
+    for (std::uint32_t i = 0; i < 64; i++) cleared.push_back(rsp::dmem_load_u8(kBuffers + kA + i));
     std::vector<std::uint8_t> expected(64, 0);
     std::fill(expected.begin() + 16, expected.begin() + 32, 0xEE);
     EXPECT_EQ(cleared, expected);
 
-    EXPECT_EQ(rsp::rsp_dmem_load_u16(0x360), kBuffers + kC);
-    EXPECT_EQ(rsp::rsp_dmem_load_u16(0x362), kBuffers + kD);
-    EXPECT_EQ(rsp::rsp_dmem_load_u16(0x364), 9);
-    EXPECT_EQ(rsp::rsp_dmem_load_u16(0x36A), kBuffers + kB);
-    EXPECT_EQ(rsp::rsp_dmem_load_u16(0x36C), kBuffers + kC + 2);
-    EXPECT_EQ(rsp::rsp_dmem_load_u16(0x36E), kBuffers + kE);
-    EXPECT_EQ(rsp::rsp_dmem_load_u16(0x37C), 0x1234);
-    EXPECT_EQ(rsp::rsp_dmem_load_u16(0x37E), 0x5678);
-    EXPECT_EQ(rsp::rsp_dmem_load_u16(0x366), 0);
-    EXPECT_EQ(rsp::rsp_dmem_load_u32(0x32C), 0x301000u);
-    EXPECT_EQ(rsp::rsp_dmem_load_u32(0x370), 0x301010u);
+    EXPECT_EQ(rsp::dmem_load_u16(0x360), kBuffers + kC);
+    EXPECT_EQ(rsp::dmem_load_u16(0x362), kBuffers + kD);
+    EXPECT_EQ(rsp::dmem_load_u16(0x364), 9);
+    EXPECT_EQ(rsp::dmem_load_u16(0x36A), kBuffers + kB);
+    EXPECT_EQ(rsp::dmem_load_u16(0x36C), kBuffers + kC + 2);
+    EXPECT_EQ(rsp::dmem_load_u16(0x36E), kBuffers + kE);
+    EXPECT_EQ(rsp::dmem_load_u16(0x37C), 0x1234);
+    EXPECT_EQ(rsp::dmem_load_u16(0x37E), 0x5678);
+    EXPECT_EQ(rsp::dmem_load_u16(0x366), 0);
+    EXPECT_EQ(rsp::dmem_load_u32(0x32C), 0x301000u);
+    EXPECT_EQ(rsp::dmem_load_u32(0x370), 0x301010u);
     std::vector<std::uint8_t> moved;
-    for (std::uint32_t i = 0; i < 17; i++) moved.push_back(rsp::rsp_dmem_load_u8(kBuffers + kD + 3 + i));
+    for (std::uint32_t i = 0; i < 17; i++) moved.push_back(rsp::dmem_load_u8(kBuffers + kD + 3 + i));
     EXPECT_EQ(moved, (std::vector<std::uint8_t>{9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 0, 0, 0, 0, 0, 0, 0}));
 }
 
@@ -122,7 +122,7 @@ TEST_F(AudioMicrocode, RateCommandsFillTheEnvelopeParameters) {
 // Book entry 1: b1 = 0, b2 = {2048, 0, ...}, so each output is the previous raw value (or the
 // previous output, at the start of a half) plus its own raw value.
 void put_book_entry_one() {
-    rsp::rsp_dmem_store_u16(0x4C0 + 32 + 16, 0, 2048);
+    rsp::dmem_store_u16(0x4C0 + 32 + 16, 0, 2048);
 }
 
 TEST_F(AudioMicrocode, AdpcmDecodesFramesOfAKnownBook) {
@@ -131,7 +131,7 @@ TEST_F(AudioMicrocode, AdpcmDecodesFramesOfAKnownBook) {
         0x01, 0x12, 0x34, 0x56, 0x7F, 0xF1, 0x23, 0x45, 0x67,  // shift 12: the nibbles as they are
         0xC0, 0x10, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x0F,  // shift 0, entry 0 (all zero)
     };
-    for (std::uint32_t i = 0; i < frames.size(); i++) rsp::rsp_dmem_store_u8(kBuffers + kA + i, frames[i]);
+    for (std::uint32_t i = 0; i < frames.size(); i++) rsp::dmem_store_u8(kBuffers + kA + i, frames[i]);
     AudioCommandList list;
     list.add(test::kSetBuffers, 0, kA, hi_lo(kB, 64)).add(test::kAdpcm, 0x01, 0, 0x5000);
     EXPECT_EQ(run(list), 1u);
@@ -152,7 +152,7 @@ TEST_F(AudioMicrocode, AdpcmLoopHistoryComesFromTheLoopStateButIsSavedToTheComma
     Samples own(16, 0);
     own[15] = 99;
     put_rdram(0x6100, own);
-    rsp::rsp_dmem_store_u8(kBuffers + kA, 0x01);  // one frame of zero nibbles
+    rsp::dmem_store_u8(kBuffers + kA, 0x01);  // one frame of zero nibbles
     AudioCommandList list;
     list.add(test::kSetBuffers, 0, kA, hi_lo(kB, 32)).add(test::kSetLoop, 0, 0, 0x6000).add(test::kAdpcm, 0x02, 0, 0x6100);
     EXPECT_EQ(run(list), 1u);
@@ -305,11 +305,11 @@ TEST_F(AudioMicrocode, PoleFilterRunsTheRecursionFromItsSavedOutputs) {
     EXPECT_EQ(run(list), 1u);
     EXPECT_EQ(get(kBuffers + kB, 16), (Samples{155, 15, 25, 35, 45, 55, 65, 75, 185, 95, 105, 115, 125, 135, 145, 155}));
     EXPECT_EQ(get_rdram(0x9000, 4), (Samples{125, 135, 145, 155}));
-    EXPECT_EQ(rsp::rsp_dmem_load_s16(0x4D0), 0x2000);  // the scaled coefficients stay
+    EXPECT_EQ(rsp::dmem_load_s16(0x4D0), 0x2000);  // the scaled coefficients stay
 }
 
 TEST_F(AudioMicrocode, AnUnknownJumpTargetEndsTheTaskWithARegisterDump) {
-    rsp::rsp_dmem_store_u16(0x010, 2 * 3, 0x0ABC);  // opcode 3 names no handler
+    rsp::dmem_store_u16(0x010, 2 * 3, 0x0ABC);  // opcode 3 names no handler
     AudioCommandList list;
     list.add(3, 0, 0x1234, 0x5678);
     testing::internal::CaptureStderr();
@@ -322,7 +322,7 @@ TEST_F(AudioMicrocode, AnUnknownJumpTargetEndsTheTaskWithARegisterDump) {
 }
 
 TEST_F(AudioMicrocode, AListThatRestartsItselfEndsAsAFailure) {
-    rsp::rsp_dmem_store_u16(0x010, 0, 0x10C0);  // opcode 0 re-enters the task start
+    rsp::dmem_store_u16(0x010, 0, 0x10C0);  // opcode 0 re-enters the task start
     AudioCommandList list;
     list.add(0, 0, 0, 0).add(0, 0, 0, 0);
     testing::internal::CaptureStderr();

@@ -209,20 +209,20 @@ protected:
 };
 
 TEST_F(DataMemory, WideAccessesWrapByteByByte) {
-    rsp::rsp_dmem_store_u32(0xFFE, 0, 0x11223344);
-    EXPECT_EQ(rsp::rsp_dmem_load_u8(0xFFE), 0x11);
-    EXPECT_EQ(rsp::rsp_dmem_load_u8(0xFFF), 0x22);
-    EXPECT_EQ(rsp::rsp_dmem_load_u8(0x000), 0x33);
-    EXPECT_EQ(rsp::rsp_dmem_load_u8(0x001), 0x44);
-    EXPECT_EQ(rsp::rsp_dmem_load_u32(0xFF0, 0xE), 0x11223344u);
-    EXPECT_EQ(rsp::rsp_dmem_load_u16(0xFFF), 0x2233);
-    EXPECT_EQ(rsp::rsp_dmem_load_s16(0x123, 0), 0);
-    rsp::rsp_dmem_store_u16(0x123, 0, 0x8001);  // unaligned
-    EXPECT_EQ(rsp::rsp_dmem_load_s16(0x123), -32767);
+    rsp::dmem_store_u32(0xFFE, 0, 0x11223344);
+    EXPECT_EQ(rsp::dmem_load_u8(0xFFE), 0x11);
+    EXPECT_EQ(rsp::dmem_load_u8(0xFFF), 0x22);
+    EXPECT_EQ(rsp::dmem_load_u8(0x000), 0x33);
+    EXPECT_EQ(rsp::dmem_load_u8(0x001), 0x44);
+    EXPECT_EQ(rsp::dmem_load_u32(0xFF0, 0xE), 0x11223344u);
+    EXPECT_EQ(rsp::dmem_load_u16(0xFFF), 0x2233);
+    EXPECT_EQ(rsp::dmem_load_s16(0x123, 0), 0);
+    rsp::dmem_store_u16(0x123, 0, 0x8001);  // unaligned
+    EXPECT_EQ(rsp::dmem_load_s16(0x123), -32767);
 }
 
 TEST_F(DataMemory, UnalignedQuadLoadsPairUp) {
-    for (std::uint32_t i = 0; i < 32; i++) rsp::rsp_dmem_store_u8(0x100 + i, static_cast<std::uint8_t>(0xA0 + i));
+    for (std::uint32_t i = 0; i < 32; i++) rsp::dmem_store_u8(0x100 + i, static_cast<std::uint8_t>(0xA0 + i));
     RspVectorUnit u;
     u.v[1] = all(0x5555);
     rsp::lqv(u, 1, 0x10C, 0);
@@ -233,14 +233,14 @@ TEST_F(DataMemory, UnalignedQuadLoadsPairUp) {
     EXPECT_EQ(u.v[1][7], 0xBABB);
 
     rsp::sqv(u, 1, 0x20C, 0);  // only up to the boundary
-    EXPECT_EQ(rsp::rsp_dmem_load_u32(0x20C), 0xACADAEAFu);
-    EXPECT_EQ(rsp::rsp_dmem_load_u32(0x210), 0u);
+    EXPECT_EQ(rsp::dmem_load_u32(0x20C), 0xACADAEAFu);
+    EXPECT_EQ(rsp::dmem_load_u32(0x210), 0u);
     rsp::ssv(u, 1, 0x300, 1);  // element 0 at 0x302
-    EXPECT_EQ(rsp::rsp_dmem_load_u16(0x302), 0xACAD);
+    EXPECT_EQ(rsp::dmem_load_u16(0x302), 0xACAD);
     rsp::lsv(u, 2, 0x300, 1);
     EXPECT_EQ(u.v[2][7], 0xACAD);
     rsp::sdv(u, 1, 8, 0x400, 1);  // bytes 8-15 at 0x408
-    EXPECT_EQ(rsp::rsp_dmem_load_u32(0x408), 0xB4B5B6B7u);
+    EXPECT_EQ(rsp::dmem_load_u32(0x408), 0xB4B5B6B7u);
     rsp::ldv(u, 3, 8, 0x400, 1);
     EXPECT_EQ(u.v[3][4], 0xB4B5);
     EXPECT_EQ(rsp::mfc2(u, 1, 8), 0xFFFFB4B5u);  // element 4, sign-extended
@@ -253,13 +253,13 @@ TEST_F(DataMemory, DmaAlignsTheRdramAddressAndCopiesExactlyTheLength) {
     for (int i = 0; i < 16; i++) bytes.push_back(static_cast<std::uint8_t>(i + 1));
     test::stage_bytes(rdram, 0x80001000u, bytes);
     rsp::rsp_dma_rdram_to_dmem(rdram, 0x203, 0x1005, 7);
-    EXPECT_EQ(rsp::rsp_dmem_load_u8(0x202), 0);
-    EXPECT_EQ(rsp::rsp_dmem_load_u32(0x203), 0x01020304u);
-    EXPECT_EQ(rsp::rsp_dmem_load_u32(0x207), 0x05060708u);
-    EXPECT_EQ(rsp::rsp_dmem_load_u8(0x20B), 0);
+    EXPECT_EQ(rsp::dmem_load_u8(0x202), 0);
+    EXPECT_EQ(rsp::dmem_load_u32(0x203), 0x01020304u);
+    EXPECT_EQ(rsp::dmem_load_u32(0x207), 0x05060708u);
+    EXPECT_EQ(rsp::dmem_load_u8(0x20B), 0);
 
     rsp::rsp_dma_rdram_to_dmem(rdram, 0x300, 0x1000, 0xFFFFFFFFu);  // length 0
-    EXPECT_EQ(rsp::rsp_dmem_load_u8(0x300), 0);
+    EXPECT_EQ(rsp::dmem_load_u8(0x300), 0);
 
     rsp::rsp_dma_dmem_to_rdram(rdram, 0xFFE, 0x2003, 3);  // data memory wraps, RDRAM from 0x2000
     EXPECT_EQ(test::read_bytes(rdram, 0x80002000u, 5), (std::vector<std::uint8_t>{0, 0, 0, 0, 0}));

@@ -96,11 +96,11 @@ TEST_F(SoundPathTest, TheMusicBanksToneIsHeardOnBothSidesThroughTheRoomReverb) {
         // The task as the runtime prepares it: the cartridge's microcode data, then the list.
         std::memset(recomp::rsp_dmem, 0, sizeof(recomp::rsp_dmem));
         for (std::uint32_t i = 0; i < kMicrocodeDataBytes; i++) {
-            rsp::rsp_dmem_store_u8(i, recomp::load_u8(rdram, game::kAudioMicrocodeData + i));
+            rsp::dmem_store_u8(i, recomp::load_u8(rdram, game::kAudioMicrocodeData + i));
         }
         const std::uint32_t list[2] = {kList & 0x1FFFFFFF, end - kList};
         for (std::uint32_t w = 0; w < 2; w++) {
-            for (std::uint32_t b = 0; b < 4; b++) rsp::rsp_dmem_store_u8(0xFF0 + 4 * w + b, static_cast<std::uint8_t>(list[w] >> (24 - 8 * b)));
+            for (std::uint32_t b = 0; b < 4; b++) rsp::dmem_store_u8(0xFF0 + 4 * w + b, static_cast<std::uint8_t>(list[w] >> (24 - 8 * b)));
         }
         ASSERT_EQ(aspMain(rdram), 1u) << "frame " << f;
         for (std::int32_t i = 0; i < kFrame; i++) {

@@ -112,7 +112,7 @@ protected:
         test::set_audio_task_list(physical(kList), end - kList);
         EXPECT_EQ(aspMain(rdram), 1u);
         std::vector<std::int16_t> s;
-        for (std::size_t i = 0; i < n; i++) s.push_back(rsp::rsp_dmem_load_s16(kDmemBuffers + dmem, 2 * static_cast<std::uint32_t>(i)));
+        for (std::size_t i = 0; i < n; i++) s.push_back(rsp::dmem_load_s16(kDmemBuffers + dmem, 2 * static_cast<std::uint32_t>(i)));
         return s;
     }
     void SetUp() override {
@@ -148,7 +148,7 @@ TEST_F(SynthUnitsTest, RawLoaderRestartsAShortLoopInsideOnePull) {
 TEST_F(SynthUnitsTest, RawLoaderClearsWhatLiesPastTheEndOfTheWave) {
     for (std::int32_t i = 0; i < 16; i++) recomp::store_s16(rdram, kData + 2 * i, static_cast<std::int16_t>(100 * (i + 1)));
     loader(game::WaveTable::kRaw16, 20);
-    for (std::uint32_t i = 0; i < 64; i++) rsp::rsp_dmem_store_u16(kDmemBuffers + 0x140, 2 * i, 0x7777);
+    for (std::uint32_t i = 0; i < 64; i++) rsp::dmem_store_u16(kDmemBuffers + 0x140, 2 * i, 0x7777);
     std::vector<std::int16_t> expected = hundreds({0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
     expected.resize(16, 0);
     EXPECT_EQ(run_and_read(pull(kUnit, 16), 0x140, 16), expected);

@@ -30,9 +30,4 @@ public:
 
 }  // namespace conformance
 
-int main(int argc, char** argv) {
-    test::select_software_vulkan_driver();
-    ::testing::InitGoogleTest(&argc, argv);
-    ::testing::AddGlobalTestEnvironment(new conformance::SharedDevices());
-    return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return test::run_gpu_tests(argc, argv, new conformance::SharedDevices()); }

@@ -45,9 +45,4 @@ void VulkanTest::submit_and_wait() { context().submit_and_wait(); }
 
 }  // namespace rhi_test
 
-int main(int argc, char** argv) {
-    test::select_software_vulkan_driver();
-    ::testing::InitGoogleTest(&argc, argv);
-    ::testing::AddGlobalTestEnvironment(new rhi_test::VulkanEnvironment());
-    return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return test::run_gpu_tests(argc, argv, new rhi_test::VulkanEnvironment()); }

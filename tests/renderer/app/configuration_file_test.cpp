@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -49,19 +51,50 @@ TEST_F(ConfigurationFile, CreatedWhenMissingThenReadAndValidated) {
     EXPECT_EQ(again, config);
 }
 
-TEST_F(ConfigurationFile, ADamagedFileIsReportedAndKeptAsItIs) {
+// A damaged file is set aside before anything can save over it: the next save writes a new file
+// and a second damaged file does not replace the first one kept aside.
+TEST_F(ConfigurationFile, ADamagedFileIsReportedAndSetAsideBeforeTheNextSave) {
     fs::create_directories(paths.userFolder);
-    const std::string damaged = "{\"configuration\": {\"resolutionMultiplier\": \"4\"";
-    std::ofstream(paths.configurationPath, std::ios::binary) << damaged;
+    const std::string damaged[] = {"{\"configuration\": {\"resolutionMultiplier\": \"4\"", "[1, 2"};
+    const fs::path aside[] = {paths.configurationPath.string() + ".damaged",
+                              paths.configurationPath.string() + ".damaged-2"};
+    for (int i = 0; i < 2; i++) {
+        std::ofstream(paths.configurationPath, std::ios::binary) << damaged[i];
+        UserConfiguration config;
+        config.developerMode = true;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(Opal::loadConfigurationFile(paths, true, config), ConfigurationFileState::Damaged);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find("JSON parsing error: "), std::string::npos);
+        EXPECT_NE(err.find(paths.configurationPath.string() + " is damaged; it was kept as " + aside[i].string()),
+                  std::string::npos)
+            << err;
+        EXPECT_EQ(config, UserConfiguration());
+        EXPECT_EQ(contents(aside[i]), damaged[i]);
+
+        EXPECT_TRUE(Opal::saveConfigurationFile(paths, true, config));
+        UserConfiguration read;
+        EXPECT_EQ(Opal::loadConfigurationFile(paths, true, read), ConfigurationFileState::Read);
+        EXPECT_EQ(contents(aside[i]), damaged[i]);
+    }
+    EXPECT_EQ(contents(aside[0]), damaged[0]);
+}
+
+// A file that cannot be read at all stays where it is, and set-up knows not to save over it.
+TEST_F(ConfigurationFile, AnUnreadableFileIsKeptWhereItIs) {
+    if (::geteuid() == 0) GTEST_SKIP() << "the superuser reads every file";
+    fs::create_directories(paths.userFolder);
+    std::ofstream(paths.configurationPath, std::ios::binary) << "{}";
+    fs::permissions(paths.configurationPath, fs::perms::none);
     UserConfiguration config;
     config.developerMode = true;
     testing::internal::CaptureStderr();
-    EXPECT_EQ(Opal::loadConfigurationFile(paths, true, config), ConfigurationFileState::Damaged);
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("JSON parsing error: "), std::string::npos);
-    EXPECT_NE(err.find(paths.configurationPath.string() + " is damaged"), std::string::npos) << err;
+    EXPECT_EQ(Opal::loadConfigurationFile(paths, true, config), ConfigurationFileState::Kept);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot be read"), std::string::npos);
     EXPECT_EQ(config, UserConfiguration());
-    EXPECT_EQ(contents(paths.configurationPath), damaged);
+    fs::permissions(paths.configurationPath, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(contents(paths.configurationPath), "{}");
+    EXPECT_FALSE(fs::exists(paths.configurationPath.string() + ".damaged"));
 }
 
 TEST_F(ConfigurationFile, NothingIsReadOrWrittenWhenTheFileIsOff) {

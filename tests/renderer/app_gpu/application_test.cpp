@@ -476,9 +476,7 @@ TEST_F(ApplicationTest, DeveloperModeShowsTheGameEditorOverTheTextureCachesPacks
 }  // namespace
 
 int main(int argc, char** argv) {
-    test::select_software_vulkan_driver();
-    ::testing::InitGoogleTest(&argc, argv);
-    const int result = RUN_ALL_TESTS();
+    const int result = test::run_gpu_tests(argc, argv);
     SDL_Quit();
     return result;
 }

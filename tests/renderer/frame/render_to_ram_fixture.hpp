@@ -29,7 +29,7 @@ struct FramebufferWorker {
 inline std::unique_ptr<Opal::RenderToRAMFrameRenderer> makeRenderToRAM(
     Opal::RenderWorker& worker, Opal::ShaderLibrary& library, const Opal::RasterShaderCache& cache,
     Opal::GraphicsState& state, Opal::TextureCache* textures, std::function<Opal::BufferUploader*()> drawDataUploader,
-    const Opal::EmulatorConfiguration& emulator) {
+    const Opal::DebugToggles& emulator) {
     Opal::RenderToRAMSetup setup;
     setup.worker = &worker;
     setup.shaderLibrary = &library;
@@ -37,7 +37,7 @@ inline std::unique_ptr<Opal::RenderToRAMFrameRenderer> makeRenderToRAM(
     setup.framebuffers = &state.framebufferManager;
     setup.rdram = {state.rdram, state.rdramSize};
     setup.drawDataUploader = std::move(drawDataUploader);
-    setup.emulator = &emulator;
+    setup.debugToggles = &emulator;
     setup.textureCache = textures;
     return std::make_unique<Opal::RenderToRAMFrameRenderer>(setup);
 }

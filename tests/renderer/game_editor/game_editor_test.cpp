@@ -16,7 +16,7 @@
 #include "scripted_file_dialog.hpp"
 
 #include "opal/inspector/game_editor.hpp"
-#include "opal/render_configuration.hpp"
+#include "opal/render_switches.hpp"
 #include "renderer/interpreter/interpreter_fixture.hpp"
 #include "support/test_rdram.hpp"
 
@@ -41,12 +41,12 @@ protected:
         io.Fonts->Build();
         GraphicsStateSetup setup;
         setup.userConfiguration = &user;
-        setup.emulatorConfiguration = &emulator;
-        setup.enhancementConfiguration = &enhancements;
+        setup.debugToggles = &emulator;
+        setup.hostOptions = &enhancements;
         state.setup(setup);
         GameEditor::Setup editorSetup;
-        editorSetup.services.publishHostOptions = [this](const EnhancementConfiguration&) { ++hostPublications; };
-        editorSetup.services.publishToggles = [this](const EmulatorConfiguration&) { ++togglePublications; };
+        editorSetup.services.publishHostOptions = [this](const HostOptions&) { ++hostPublications; };
+        editorSetup.services.publishToggles = [this](const DebugToggles&) { ++togglePublications; };
         editorSetup.services.publishUserConfiguration = [this](const UserConfiguration&, bool) { ++userPublications; };
         editorSetup.services.texturePacks = &packs;
         editorSetup.services.shaderText = [](const RenderParams&) {
@@ -119,8 +119,8 @@ protected:
     std::uint32_t mi = 0;
     GraphicsState state{memory.base(), &mi, nullptr};
     UserConfiguration user;
-    EmulatorConfiguration emulator;
-    EnhancementConfiguration enhancements;
+    DebugToggles emulator;
+    HostOptions enhancements;
     FakeTexturePacks packs;
     ScriptedFileDialog dialog;
     std::optional<GameEditor> editor;
@@ -129,13 +129,13 @@ protected:
 
 TEST_F(GameEditorWindows, OnlyOptionsOutsideTheSharedRecordArePublishedAfterTheFrame) {
     click("Force Branch");
-    EXPECT_TRUE(enhancements.forceBranch);
+    EXPECT_TRUE(enhancements.f3dexForceBranch);
     EXPECT_EQ(hostPublications, 0);  // read in place, nothing to publish
     click("Scale LOD");
-    EXPECT_TRUE(enhancements.scaleLOD);
+    EXPECT_TRUE(enhancements.textureScaleLOD);
     EXPECT_EQ(hostPublications, 1);
     click("Render to RAM");
-    EXPECT_TRUE(emulator.renderToRAM);
+    EXPECT_FALSE(emulator.renderToRAM);  // on by default: the click turns it off
     EXPECT_EQ(togglePublications, 1);
     EXPECT_EQ(userPublications, 0);
     EXPECT_FALSE(state.userConfigChanged);

@@ -7,7 +7,7 @@
 
 #include "opal/color_conversions.hpp"
 #include "opal/graphics_state.hpp"
-#include "opal/render_configuration.hpp"
+#include "opal/render_switches.hpp"
 #include "opal/user_configuration.hpp"
 #include "interpreter_fixture.hpp"
 #include "support/test_rdram.hpp"
@@ -223,7 +223,7 @@ protected:
         state.setWorkloadQueue(&workloads);
         state.setPresentQueue(&presents);
         Opal::GraphicsStateSetup setup;
-        setup.enhancementConfiguration = &enhancements;
+        setup.hostOptions = &enhancements;
         setup.userConfiguration = &user;
         setup.inspector = &inspector;
         state.setup(setup);
@@ -234,7 +234,7 @@ protected:
     GraphicsState state{memory.base(), &mi, nullptr};
     PausingWorkloadQueue workloads;
     PausingPresentQueue presents;
-    EnhancementConfiguration enhancements;
+    HostOptions enhancements;
     UserConfiguration user;
     CountingInspector inspector;
 };

@@ -508,6 +508,7 @@ protected:
 };
 
 TEST_F(RenderToRAM, WithoutGPUCopiesEachPairIsRenderedBeforeTheNextOnesTexturesAreRead) {
+    emulator.copyWithGPU = false;
     drawThreePairs();
     Workload& w = frame();
     state.ramMayHaveChanged = false;

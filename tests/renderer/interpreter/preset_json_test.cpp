@@ -166,17 +166,22 @@ TEST_F(PresetFile, ADamagedFileIsReportedKeptAsideAndChangesNothing) {
         R"({"scenes": [1]})",                                            // not named presets
         R"([])",                                                         // not an object
     };
-    for (const std::string& text : damaged) {
-        const auto path = folder / "presets.json";
+    // Each damaged file is set aside under a name of its own, so a later save cannot replace it
+    // and a later damaged file does not replace an earlier one.
+    const auto path = folder / "presets.json";
+    for (std::size_t i = 0; i < std::size(damaged); i++) {
+        const std::string& text = damaged[i];
         write_text(path, text);
         std::string error;
         PresetLibraries read = libraries;
         EXPECT_FALSE(loadPresetFile(path, read, error)) << text;
         EXPECT_FALSE(error.empty());
         EXPECT_EQ(serializePresetFile(read), serializePresetFile(libraries)) << text;
-        EXPECT_EQ(read_text(path), text);
-        EXPECT_EQ(read_text(folder / "presets.json.damaged"), text);
+        EXPECT_FALSE(std::filesystem::exists(path));
+        const std::string aside = i == 0 ? ".damaged" : ".damaged-" + std::to_string(i + 1);
+        EXPECT_EQ(read_text(folder / ("presets.json" + aside)), text);
     }
+    EXPECT_EQ(read_text(folder / "presets.json.damaged"), damaged[0]);
     std::string error;
     PresetLibraries read;
     EXPECT_FALSE(loadPresetFile(folder / "missing.json", read, error));

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "interpreter_fixture.hpp"
-#include "opal/render_configuration.hpp"
+#include "opal/render_switches.hpp"
 #include "opal/workload.hpp"
 #include "opal/n64_memory.hpp"
 
@@ -27,8 +27,8 @@ protected:
 
     RDPTest() : rdp(state.rdp) {
         Opal::GraphicsStateSetup setup;
-        setup.enhancementConfiguration = &enhancements;
-        setup.emulatorConfiguration = &emulator;
+        setup.hostOptions = &enhancements;
+        setup.debugToggles = &emulator;
         // No 2D upscaling, so that rectangles keep their native render flags in the goldens.
         user.upscale2D = Opal::UserConfiguration::Upscale2D::Original;
         setup.userConfiguration = &user;
@@ -51,8 +51,8 @@ protected:
     void writeByte(std::uint32_t address, std::uint8_t b) { Opal::n64::writeU8(rdram, address, b); }
 
     Opal::RDP& rdp;
-    Opal::EnhancementConfiguration enhancements;
-    Opal::EmulatorConfiguration emulator;
+    Opal::HostOptions enhancements;
+    Opal::DebugToggles emulator;
     Opal::UserConfiguration user;
 };
 

@@ -131,7 +131,7 @@ TEST_F(RSPGeometry, BranchZComparesScreenDepth) {
     rsp.branchZ(0x700000, 0, 257u << 16, &cursor);
     EXPECT_EQ(cursor, commandsAt(0x700000 - 8));
     cursor = commandsAt(kList);
-    enhancements.forceBranch = true;
+    enhancements.f3dexForceBranch = true;
     rsp.branchZ(0x700000, 300, 0, &cursor);  // a slot outside the buffer never branches
     EXPECT_EQ(cursor, commandsAt(kList));
     rsp.branchZInteger(0x700000, 0, 0, &cursor);

@@ -139,10 +139,10 @@ TEST_F(S2DEXBackground, FastPathDrawsAFramebufferImageAsOneRectangle) {
     frame().drawData.loadOperations.clear();
     Bg b;
     b.scaleW = 8 * 4;
-    enhancements.framebufferFastPath = false;  // no lookup: the strips run
+    enhancements.s2dexFramebufferFastPath = false;  // no lookup: the strips run
     run(Opal::handleS2DEXBgRectCopy, b);
     EXPECT_EQ(loads().size(), 4u);
-    enhancements.framebufferFastPath = true;
+    enhancements.s2dexFramebufferFastPath = true;
     const std::size_t before = state.pendingOperations.size();
     run(Opal::handleS2DEXBgRectCopy, b);
     EXPECT_GT(state.pendingOperations.size(), before);  // the one load became a tile copy
@@ -164,7 +164,7 @@ protected:
         Opal::GraphicsStateSetup setup = state.shared();
         setup.textureReplacements = &replacements;
         state.setup(setup);
-        enhancements.framebufferFastPath = true;
+        enhancements.s2dexFramebufferFastPath = true;
         for (std::uint32_t i = 0; i < 0x2000; ++i) rdram[kImage + i] = std::uint8_t(i * 7 + 1);
     }
     PlantedReplacements replacements;

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "opal/graphics_state.hpp"
-#include "opal/render_configuration.hpp"
+#include "opal/render_switches.hpp"
 #include "opal/video_interface.hpp"
 #include "interpreter_fixture.hpp"
 #include "support/test_rdram.hpp"
@@ -107,7 +107,7 @@ protected:
     ScreenUpdate() {
         state.setPresentQueue(&queue);
         Opal::GraphicsStateSetup setup;
-        setup.enhancementConfiguration = &enhancements;
+        setup.hostOptions = &enhancements;
         state.setup(setup);
     }
     void touchFramebuffer() { memory.base()[0x100000] ^= 0xFF; }
@@ -116,7 +116,7 @@ protected:
     std::uint32_t mi = 0;
     Opal::GraphicsState state{memory.base(), &mi, nullptr};
     FakePresentQueue queue;
-    Opal::EnhancementConfiguration enhancements;
+    Opal::HostOptions enhancements;
 };
 
 TEST_F(ScreenUpdate, PresentsOnlyWhenRegistersOrTheShownRAMChangeOrWhenForced) {
@@ -177,7 +177,7 @@ public:
 TEST_F(ScreenUpdate, CPUWritesToADrawnShownFramebufferAreUploadedWithThePresent) {
     FakeScreenUploader uploader;
     Opal::GraphicsStateSetup setup;
-    setup.enhancementConfiguration = &enhancements;
+    setup.hostOptions = &enhancements;
     setup.screenUploader = &uploader;
     state.setup(setup);
     // The drawn framebuffer tracks 64 bytes past the shown picture, so that a write there changes

@@ -160,9 +160,4 @@ public:
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    test::select_software_vulkan_driver();
-    ::testing::InitGoogleTest(&argc, argv);
-    ::testing::AddGlobalTestEnvironment(new SharedDevices());
-    return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return test::run_gpu_tests(argc, argv, new SharedDevices()); }

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "recomp/rsp_tasks.hpp"
+#include "recomp/rsp_dmem.hpp"
 
 // The RSP state that compiled microcode computes on: byte access to the data memory, DMA between
 // data memory and RDRAM, and the vector unit (32 registers of eight 16-bit lanes, the 48-bit
@@ -14,53 +14,14 @@
 // (recomp::rsp_dmem) has no lock. A RspVectorUnit belongs to the task that made it.
 namespace rsp {
 
-// ---- Data memory: byte address a lives at rsp_dmem[(a & 0xFFF) ^ 3]; every byte of a wider
-// access wraps on its own, so an access that starts at 0xFFF continues at 0x000.
-
-inline std::uint8_t rsp_dmem_load_u8(std::uint32_t addr) { return recomp::rsp_dmem[(addr & 0xFFFu) ^ 3u]; }
-inline void rsp_dmem_store_u8(std::uint32_t addr, std::uint8_t value) {
-    recomp::rsp_dmem[(addr & 0xFFFu) ^ 3u] = value;
-}
-// An aligned halfword or word is one host halfword (at a ^ 2) or word: the byte rule of whole words.
-inline std::uint16_t rsp_dmem_load_u16(std::uint32_t base, std::uint32_t offset = 0) {
-    const std::uint32_t a = base + offset;
-    if ((a & 1u) == 0) {
-        std::uint16_t v;
-        std::memcpy(&v, recomp::rsp_dmem + ((a & 0xFFFu) ^ 2u), sizeof(v));
-        return v;
-    }
-    return static_cast<std::uint16_t>((rsp_dmem_load_u8(a) << 8) | rsp_dmem_load_u8(a + 1));
-}
-inline std::int16_t rsp_dmem_load_s16(std::uint32_t base, std::uint32_t offset = 0) {
-    return static_cast<std::int16_t>(rsp_dmem_load_u16(base, offset));
-}
-inline void rsp_dmem_store_u16(std::uint32_t base, std::uint32_t offset, std::uint16_t value) {
-    const std::uint32_t a = base + offset;
-    if ((a & 1u) == 0) {
-        std::memcpy(recomp::rsp_dmem + ((a & 0xFFFu) ^ 2u), &value, sizeof(value));
-        return;
-    }
-    rsp_dmem_store_u8(a, static_cast<std::uint8_t>(value >> 8));
-    rsp_dmem_store_u8(a + 1, static_cast<std::uint8_t>(value));
-}
-inline std::uint32_t rsp_dmem_load_u32(std::uint32_t base, std::uint32_t offset = 0) {
-    const std::uint32_t a = base + offset;
-    if ((a & 3u) == 0) {
-        std::uint32_t v;
-        std::memcpy(&v, recomp::rsp_dmem + (a & 0xFFFu), sizeof(v));
-        return v;
-    }
-    return (static_cast<std::uint32_t>(rsp_dmem_load_u16(a)) << 16) | rsp_dmem_load_u16(a + 2);
-}
-inline void rsp_dmem_store_u32(std::uint32_t base, std::uint32_t offset, std::uint32_t value) {
-    const std::uint32_t a = base + offset;
-    if ((a & 3u) == 0) {
-        std::memcpy(recomp::rsp_dmem + (a & 0xFFFu), &value, sizeof(value));
-        return;
-    }
-    rsp_dmem_store_u16(a, 0, static_cast<std::uint16_t>(value >> 16));
-    rsp_dmem_store_u16(a + 2, 0, static_cast<std::uint16_t>(value));
-}
+// ---- Data memory: the runtime's accessors (recomp/rsp_dmem.hpp).
+using recomp::dmem_load_s16;
+using recomp::dmem_load_u16;
+using recomp::dmem_load_u32;
+using recomp::dmem_load_u8;
+using recomp::dmem_store_u16;
+using recomp::dmem_store_u32;
+using recomp::dmem_store_u8;
 
 // ---- DMA, synchronous. p is an RDRAM physical address, aligned down to 8 and cut to 24 bits;
 // exactly length_minus_one + 1 bytes move (computed in 32 bits: 0xFFFFFFFF moves nothing). Each

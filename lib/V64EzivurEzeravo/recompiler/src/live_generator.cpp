@@ -12,6 +12,7 @@
 
 #include <fmt/format.h>
 
+#include "recomp/float_conversions.hpp"
 #include "recompiler/jump_tables.hpp"
 #include "recompiler/module_context.hpp"
 
@@ -39,22 +40,19 @@ constexpr std::int32_t fpr_offset(std::uint32_t n) {
 }
 constexpr std::int32_t kOddFloatBase = static_cast<std::int32_t>(offsetof(RegisterContext, f_odd));
 
-// The conversions that go through the C library's rounding rules.
-std::int64_t cvt_w_s(float v) { return std::lrintf(v); }
-std::int64_t cvt_w_d(double v) { return std::lrint(v); }
-std::int64_t cvt_l_s(float v) { return std::llrintf(v); }
-std::int64_t cvt_l_d(double v) { return std::llrint(v); }
-std::int64_t round_w_s(float v) { return std::lroundf(v); }
-std::int64_t round_w_d(double v) { return std::lround(v); }
-// Truncation to 32 bits as the truncating conversion does it: NaN and out of range give INT32_MIN.
-std::int64_t truncate_to_s32(double v) {
-    if (!(v >= -2147483648.0 && v < 2147483648.0)) return INT32_MIN;
-    return static_cast<std::int32_t>(v);
-}
-std::int64_t ceil_w_s(float v) { return truncate_to_s32(std::ceil(static_cast<double>(v))); }
-std::int64_t ceil_w_d(double v) { return truncate_to_s32(std::ceil(v)); }
-std::int64_t floor_w_s(float v) { return truncate_to_s32(std::floor(static_cast<double>(v))); }
-std::int64_t floor_w_d(double v) { return truncate_to_s32(std::floor(v)); }
+// The conversions that are calls, by the game code's rules (recomp/float_conversions.hpp): NaN,
+// infinities and values out of range give the most negative integer, as the truncations the
+// code does inline (cvttss2si, cvttsd2si) give it.
+std::int64_t cvt_w_s(float v) { return recomp::convert_to_s32(v); }
+std::int64_t cvt_w_d(double v) { return recomp::convert_to_s32(v); }
+std::int64_t cvt_l_s(float v) { return recomp::convert_to_s64(v); }
+std::int64_t cvt_l_d(double v) { return recomp::convert_to_s64(v); }
+std::int64_t round_w_s(float v) { return recomp::round_to_s32(v); }
+std::int64_t round_w_d(double v) { return recomp::round_to_s32(v); }
+std::int64_t ceil_w_s(float v) { return recomp::ceil_to_s32(v); }
+std::int64_t ceil_w_d(double v) { return recomp::ceil_to_s32(v); }
+std::int64_t floor_w_s(float v) { return recomp::floor_to_s32(v); }
+std::int64_t floor_w_d(double v) { return recomp::floor_to_s32(v); }
 
 class FailureHandler final : public ErrorHandler {
 public:

@@ -14,12 +14,6 @@ namespace {
 RspUcodeCallbacks g_ucode_lookup;
 }  // namespace
 
-std::uint32_t dmem_load_u32(std::uint32_t addr) {
-    std::uint32_t v;
-    std::memcpy(&v, rsp_dmem + (addr & 0xFFCu), sizeof(v));
-    return v;
-}
-
 void set_rsp_ucode_lookup(const RspUcodeCallbacks& callbacks) { g_ucode_lookup = callbacks; }
 
 void build_rsp_tables() {}

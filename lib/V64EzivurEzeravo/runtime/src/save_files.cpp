@@ -11,8 +11,6 @@
 namespace recomp {
 namespace {
 
-constexpr int kMaxDamagedCopies = 1000;
-
 std::filesystem::path with_suffix(const std::filesystem::path& path, const std::string& suffix) {
     std::filesystem::path out = path;
     out += suffix;
@@ -35,7 +33,7 @@ bool report_unusable(const std::filesystem::path& path, const SaveFileCheck& che
                 ? "is damaged: it holds " + std::to_string(check.size) + " bytes, a save holds " +
                       std::to_string(expected_size) + "."
                 : "cannot be read (" + check.error + ").";
-    std::filesystem::path aside = set_damaged_file_aside(path);
+    std::filesystem::path aside = platform::set_damaged_file_aside(path);
     if (aside.empty()) {
         n64os::report_error(what + " It could not be kept aside, so it stays where it is.");
         return false;
@@ -94,19 +92,6 @@ SaveFileCheck check_save_file(const std::filesystem::path& path, std::size_t exp
     }
     check.state = SaveFileState::good;
     return check;
-}
-
-std::filesystem::path set_damaged_file_aside(const std::filesystem::path& path) {
-    for (int n = 1; n <= kMaxDamagedCopies; n++) {
-        std::filesystem::path aside = with_suffix(path, n == 1 ? ".damaged" : ".damaged-" + std::to_string(n));
-        std::error_code ec;
-        if (std::filesystem::symlink_status(aside, ec).type() != std::filesystem::file_type::not_found) {
-            continue;
-        }
-        std::filesystem::rename(path, aside, ec);
-        return ec ? std::filesystem::path() : aside;
-    }
-    return {};
 }
 
 std::vector<std::uint8_t> read_save_or_backup(const std::filesystem::path& path, std::size_t size) {

@@ -8,6 +8,7 @@
 
 #include "opal/framebuffer_operations.hpp"
 #include "opal/framebuffer_pair_targets.hpp"
+#include "opal/framebuffer_renderer.hpp"
 #include "opal/render_target.hpp"
 
 // The first walk over a workload's framebuffer pairs: the native targets of every pair are grown
@@ -39,6 +40,14 @@ public:
 
     // The depth target a pair without a depth image draws with (null until the first such pair).
     RenderTarget* spareDepthTarget() const { return dummyDepthTarget.get(); }
+
+    // The recording parameters of pair pairIndex that every path that records pairs gives: its
+    // targets as set up now (the spare depth target when it has no depth image), the pair cache's
+    // framebuffers of the two, the shader cache; the frame-wide members keep their defaults.
+    // Nothing when the pair has no targets to draw into.
+    std::optional<FramebufferRenderer::PairParams> pairParams(const PairSetupContext& context, std::uint32_t pairIndex,
+                                                              RenderTargetPairCache& pairCache, RenderWorker& worker,
+                                                              const RasterShaderCache* shaderCache) const;
 
     // Scratch of the last prepareTargets, kept so that its storage is reused.
     std::unordered_set<RenderTarget*> resizedTargets;

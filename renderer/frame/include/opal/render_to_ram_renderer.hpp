@@ -25,7 +25,7 @@
 #include "opal/framebuffer_operations.hpp"
 #include "opal/framebuffer_renderer.hpp"
 #include "opal/pair_target_passes.hpp"
-#include "opal/render_configuration.hpp"
+#include "opal/render_switches.hpp"
 #include "opal/render_target.hpp"
 #include "opal/render_worker.hpp"
 #include "opal/rsp_processing.hpp"
@@ -45,7 +45,7 @@ struct RenderToRAMSetup {
     TextureCache* textureCache = nullptr;  // null: draws sample an empty texture
     // The uploader that holds the frame's draw data (null when none was submitted).
     std::function<BufferUploader*()> drawDataUploader;
-    const EmulatorConfiguration* emulator = nullptr;  // the post-blend noise switches; null: off
+    const DebugToggles* debugToggles = nullptr;  // the post-blend noise switches; null: off
 };
 
 class RenderToRAMFrameRenderer final : public RenderToRAMRenderer {

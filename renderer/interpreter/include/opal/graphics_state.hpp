@@ -16,7 +16,8 @@
 #include "opal/inspector_frames.hpp"
 #include "opal/presets.hpp"
 #include "opal/profiling_timer.hpp"
-#include "opal/render_configuration.hpp"
+#include "opal/render_switches.hpp"
+#include "opal/user_configuration.hpp"
 #include "opal/rdp_state.hpp"
 #include "opal/rsp_state.hpp"
 #include "opal/texture_replacements.hpp"
@@ -58,8 +59,8 @@ struct GraphicsStateSetup {
     TextureUploadSink* textureUploads = nullptr;
     TextureCache* textureCache = nullptr;
     TextureReplacementLookup* textureReplacements = nullptr;  // null: no replacements
-    EmulatorConfiguration* emulatorConfiguration = nullptr;
-    EnhancementConfiguration* enhancementConfiguration = nullptr;
+    DebugToggles* debugToggles = nullptr;
+    HostOptions* hostOptions = nullptr;
     UserConfiguration* userConfiguration = nullptr;
     ProfilingTimer* applicationTimerA = nullptr;
     ProfilingTimer* applicationTimerB = nullptr;

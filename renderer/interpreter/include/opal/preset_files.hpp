@@ -29,7 +29,8 @@ bool parsePresetFile(std::span<const std::uint8_t> bytes, PresetLibraries& out, 
 std::string serializePresetFile(const PresetLibraries& libraries);
 
 // Loads a preset file. A file that cannot be read is reported on the standard error stream, a
-// damaged one is also copied aside as path + ".damaged" (so that a later save keeps it), and out
+// damaged one is also set aside as path + ".damaged" (platform::set_damaged_file_aside, so that a
+// later save cannot replace it), and out
 // is left as it was: the libraries keep what they held (at start, empty).
 bool loadPresetFile(const std::filesystem::path& path, PresetLibraries& out, std::string& error);
 // Writes the libraries durably; false with the reason in error.

@@ -11,6 +11,7 @@
 #include <rhi/render_interface.hpp>
 
 #include "opal/debugger_view.hpp"
+#include "opal/draw_buffer_slots.hpp"
 #include "opal/frame_records.hpp"
 #include "opal/framebuffer_manager.hpp"
 #include "opal/matrix_math.hpp"
@@ -65,7 +66,6 @@ enum DrawDataRange : std::uint32_t {
 };
 static_assert(kDrawDataRangeCount == 29);
 
-inline constexpr std::size_t kStagedBufferCount = 30;
 
 struct UploadRange {
     std::uint64_t uploaded = 0;

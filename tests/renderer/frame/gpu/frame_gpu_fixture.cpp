@@ -105,9 +105,4 @@ std::unique_ptr<rhi::RenderBuffer> FrameGpuTest::readBack(rhi::RenderBuffer* sou
 
 }  // namespace frame_test
 
-int main(int argc, char** argv) {
-    test::select_software_vulkan_driver();
-    testing::InitGoogleTest(&argc, argv);
-    testing::AddGlobalTestEnvironment(new frame_test::FrameGpuEnvironment());
-    return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return test::run_gpu_tests(argc, argv, new frame_test::FrameGpuEnvironment()); }

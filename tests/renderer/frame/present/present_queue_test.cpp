@@ -267,10 +267,4 @@ TEST(WorkloadIdleWork, DispatchesOnceAConfigurationAsksForIt) {
     for (const std::string& message : gpu()->log.take()) ADD_FAILURE() << "Validation: " << message;
 }
 
-int main(int argc, char** argv) {
-    test::select_software_vulkan_driver();
-    ::testing::InitGoogleTest(&argc, argv);
-    const int result = RUN_ALL_TESTS();
-    test::release_shared_gpu_devices();
-    return result;
-}
+int main(int argc, char** argv) { return test::run_gpu_tests(argc, argv); }

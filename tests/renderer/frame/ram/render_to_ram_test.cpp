@@ -75,7 +75,7 @@ protected:
     std::unique_ptr<TextureCache> textureCache;
     std::unique_ptr<TextureManager> textureManager;
     std::unique_ptr<RenderToRAMFrameRenderer> toRAM;
-    EmulatorConfiguration emulator;
+    DebugToggles emulator;
 
     void SetUp() override {
         ASSERT_NE(gpu(), nullptr) << "no Vulkan device with validation layers";
@@ -95,7 +95,7 @@ protected:
         shared.renderDevice = &device;
         shared.drawDataUploader = drawDataUploader.get();
         shared.renderToRAMRenderer = toRAM.get();
-        shared.emulatorConfiguration = &emulator;
+        shared.debugToggles = &emulator;
         shared.textureUploads = textureManager.get();
         shared.textureCache = textureCache.get();
         state.setup(shared);
@@ -155,12 +155,7 @@ public:
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    test::select_software_vulkan_driver();
-    testing::InitGoogleTest(&argc, argv);
-    testing::AddGlobalTestEnvironment(new GpuEnvironment());
-    return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return test::run_gpu_tests(argc, argv, new GpuEnvironment()); }
 
 // A fill rectangle over part of a framebuffer the CPU filled: the rectangle's pixels hold the fill
 // colour in RAM before the DP interrupt, every other pixel keeps the CPU's bytes.

@@ -59,9 +59,4 @@ void GpuTest::TearDown() { failOnValidation("Validation"); }
 
 }  // namespace frame_test
 
-int main(int argc, char** argv) {
-    test::select_software_vulkan_driver();
-    testing::InitGoogleTest(&argc, argv);
-    testing::AddGlobalTestEnvironment(new frame_test::FrameEnvironment());
-    return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return test::run_gpu_tests(argc, argv, new frame_test::FrameEnvironment()); }

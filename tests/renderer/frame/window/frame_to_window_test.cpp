@@ -331,12 +331,7 @@ public:
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    test::select_software_vulkan_driver();
-    testing::InitGoogleTest(&argc, argv);
-    testing::AddGlobalTestEnvironment(new WindowEnvironment());
-    return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return test::run_gpu_tests(argc, argv, new WindowEnvironment()); }
 
 // Red in RGBA5551 over the whole picture, then a green square from (40, 40) to (79, 79).
 const std::vector<std::uint32_t> kRedWithGreenSquare =
@@ -883,7 +878,7 @@ protected:
     std::unique_ptr<test::FramebufferWorker> framebufferWorker;
     std::unique_ptr<RenderToRAMFrameRenderer> toRAM;
     std::unique_ptr<FramebufferChangeUploads> changes;
-    EmulatorConfiguration emulator;
+    DebugToggles emulator;
 
     void SetUp() override {
         FrameToWindow::SetUp();
@@ -897,7 +892,7 @@ protected:
         emulator.renderToRAM = true;
         GraphicsStateSetup shared = state.shared();
         shared.renderToRAMRenderer = toRAM.get();
-        shared.emulatorConfiguration = &emulator;
+        shared.debugToggles = &emulator;
         shared.framebufferChanges = changes.get();
         state.setup(shared);
         state.rdp.setColorImage(0, 2, 320, kColorImage);

@@ -1,7 +1,5 @@
 #include "gpu_fixture.hpp"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +7,7 @@
 #include <string>
 
 #include "rhi/vulkan/vulkan_interface.hpp"
+#include "support/gpu_device.hpp"
 
 namespace opal_test {
 
@@ -143,13 +142,4 @@ void GpuTest::submitAndWait() {
 
 }  // namespace opal_test
 
-int main(int argc, char** argv) {
-    // Lavapipe is the test device: only its driver is loaded.
-    const char* lavapipe = "/usr/share/vulkan/icd.d/lvp_icd.x86_64.json";
-    if (getenv("VK_ICD_FILENAMES") == nullptr && getenv("VK_DRIVER_FILES") == nullptr && access(lavapipe, R_OK) == 0) {
-        setenv("VK_ICD_FILENAMES", lavapipe, 1);
-    }
-    testing::InitGoogleTest(&argc, argv);
-    testing::AddGlobalTestEnvironment(new opal_test::GpuEnvironment());
-    return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return test::run_gpu_tests(argc, argv, new opal_test::GpuEnvironment()); }

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "recomp/rsp_dmem.hpp"
+
 namespace n64os {
 struct OSTaskRecord;
 }
@@ -11,17 +13,10 @@ struct OSTaskRecord;
 // functions. Only the SP Task Thread runs tasks, one at a time, so the data memory has no lock.
 namespace recomp {
 
-inline constexpr std::size_t kRspDmemSize = 0x1000;
 inline constexpr std::uint32_t kRspTaskDmemOffset = 0xFC0;
 inline constexpr std::uint32_t kRspUcodeDataBytes = 0xF80;
 
-// The RSP data memory. Like RDRAM each 32-bit word is one host word: the byte at DMEM address a
-// lives at (a & 0xFFF) ^ 3, a halfword at (a & 0xFFF) ^ 2, a word at a & 0xFFF.
-extern std::uint8_t rsp_dmem[kRspDmemSize];
-
-inline std::uint8_t dmem_load_u8(std::uint32_t addr) { return rsp_dmem[(addr & 0xFFFu) ^ 3u]; }
-inline void dmem_store_u8(std::uint32_t addr, std::uint8_t v) { rsp_dmem[(addr & 0xFFFu) ^ 3u] = v; }
-std::uint32_t dmem_load_u32(std::uint32_t addr);
+// The data memory is recomp/rsp_dmem.hpp's.
 
 // A compiled microcode: (RDRAM base, ucode address) -> exit reason; 1 is a normal end.
 using RspUcodeFunction = std::uint32_t(std::uint8_t* rdram, std::uint32_t ucode_addr);

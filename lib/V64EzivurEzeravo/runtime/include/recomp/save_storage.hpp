@@ -31,7 +31,7 @@ std::filesystem::path current_save_path();
 // Sizes the buffer for the running save type and fills it from the save file, else from its
 // ".bak", else with zeros. Only a regular file of exactly the buffer's size is loaded: any other
 // file (too short, too long, unreadable) is damaged, reported once by name and kept aside under
-// a ".damaged" name (set_damaged_file_aside); a folder in a file's place is reported and left
+// a ".damaged" name (platform::set_damaged_file_aside); a folder in a file's place is reported and left
 // alone. A save folder that cannot be created is reported and leaves the buffer zero-filled.
 // With a save type without storage (buffer size 0) no file is touched.
 void load_save_file();
@@ -65,11 +65,6 @@ struct SaveFileCheck {
 };
 // Any thread; reads the file once.
 SaveFileCheck check_save_file(const std::filesystem::path& path, std::size_t expected_size);
-
-// Renames a damaged file to path + ".damaged", or ".damaged-2", ".damaged-3", ... when that name
-// is taken, so that no earlier damaged file is replaced. Returns the new name; empty (and the
-// file left where it was) when the rename fails.
-std::filesystem::path set_damaged_file_aside(const std::filesystem::path& path);
 
 // The bytes a load puts into a buffer of size bytes: the save file's when it is good, else its
 // ".bak"'s when that is good, else zeros. Reports and sets aside every damaged file on the way

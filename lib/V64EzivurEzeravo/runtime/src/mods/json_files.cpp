@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <system_error>
 
+#include "platform/durable_file.hpp"
 #include "recomp/save_storage.hpp"
 
 namespace recomp::mods {
@@ -26,7 +27,7 @@ bool regular_file(const std::filesystem::path& path) {
 
 // Sets a damaged file aside and says so. False when it could not be moved.
 bool keep_damaged(const std::filesystem::path& path) {
-    std::filesystem::path aside = set_damaged_file_aside(path);
+    std::filesystem::path aside = platform::set_damaged_file_aside(path);
     if (aside.empty()) {
         std::fprintf(stderr, "The file %s is damaged and could not be kept aside.\n", path.string().c_str());
         return false;

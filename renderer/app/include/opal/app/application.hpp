@@ -15,7 +15,7 @@
 #include "opal/app/shared_resources.hpp"
 #include "opal/frame_progress.hpp"
 #include "opal/profiling_timer.hpp"
-#include "opal/render_configuration.hpp"
+#include "opal/render_switches.hpp"
 #include "opal/render_target.hpp"
 #include "opal/shader_library.hpp"
 #include "opal/video_interface.hpp"
@@ -168,11 +168,14 @@ public:
     bool sdlEventFilter(const SDL_Event& event) override;
     bool windowMessageFilter(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) override;
 
-    // Pushes hostOptions and debugToggles into the shared resources and the graphics state's view.
+    // Pushes hostOptions and debugToggles into the shared resources (the graphics state reads these
+    // two, the Application's own, in place).
     void publishHostOptions();
 
     EmulatorPointers emulatorPointers;
     UserConfiguration userConfig;
+    // The one copy of each that counts (opal/render_switches.hpp); the host may change them, then
+    // calls publishHostOptions.
     DebugToggles debugToggles;
     HostOptions hostOptions;
     std::string appId;
@@ -184,6 +187,8 @@ public:
     bool inspectorOpened = false;
     bool inspectorVisible = false;
     UserPaths userPaths;
+    // The configuration file could not be read or set aside at set-up: saves leave it alone.
+    bool configurationFileKept = false;
     bool highPrecisionColor = false;
     bool hardwareResolve = false;
     Multisampling multisampling;
@@ -239,8 +244,6 @@ public:
     ProfilingTimer screenUpdateTimer{120};
 
 private:
-    // Mirrors of hostOptions and debugToggles in the records the graphics state reads.
-    void mirrorGraphicsStateOptions();
     void toggleInspector();
     void toggleReplacements();
     std::unique_ptr<Inspector> createInspector();
@@ -250,8 +253,6 @@ private:
 
     GraphicsInterfaceFactories interfaceFactories;
     std::unique_ptr<ShaderRequestSink> shaderRequests;
-    EmulatorConfiguration emulatorConfiguration;
-    EnhancementConfiguration enhancementConfiguration;
     bool replacementsEnabled = true;
 };
 

@@ -12,11 +12,14 @@ enum class ConfigurationFileState {
     NotUsed,  // the host turned the file off, or there is no user folder: nothing read or written
     Read,     // read and validated
     Created,  // there was none: written with the configuration as it is
-    Damaged,  // unreadable or not a configuration: reported and kept as it is, defaults used
+    Damaged,  // not a configuration: reported and set aside as ".damaged" (platform::
+              // set_damaged_file_aside), defaults used; a save writes a new file
+    Kept,     // unreadable, or damaged and it could not be set aside: reported and left where it
+              // is, defaults used; the owner must not save over it
 };
 
 // Reads and validates the file into config, or creates it. A damaged file is never overwritten
-// here (its JSON error is printed by the reader, then one line naming the file that was kept).
+// (its JSON error is printed by the reader, then one line naming where the file was kept).
 ConfigurationFileState loadConfigurationFile(const UserPaths& paths, bool useConfigurationFile,
                                              UserConfiguration& config);
 

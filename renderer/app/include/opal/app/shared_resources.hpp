@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "opal/app/user_configuration.hpp"
+#include "opal/render_switches.hpp"
 
 // The state the Application, the workload thread and the present thread share, each group under
 // the mutex named for it. The Application owns it and hands it by pointer to the workload queue,
@@ -13,32 +14,6 @@
 // rendered addresses, interpolation targets under framebufferMutex) joins with the frame renderer.
 // The hand-over of generated frames is the Application's frameProgress.
 namespace Opal {
-
-// Enhancement settings the host sets and the user does not store.
-struct HostOptions {
-    enum PresentationMode : std::uint32_t { Console = 0, SkipBuffering = 1, PresentEarly = 2 };
-
-    bool reinterpretationFixULS = true;
-    std::uint32_t presentationMode = SkipBuffering;
-    bool removeBorders = true;
-    bool fixRectLR = true;
-    bool f3dexForceBranch = false;
-    bool s2dexFixBilerpMismatch = true;
-    bool s2dexFramebufferFastPath = true;
-    bool textureScaleLOD = false;
-
-    bool operator==(const HostOptions&) const = default;
-};
-
-// Emulation switches that are not stored.
-struct DebugToggles {
-    bool postBlendNoise = true;
-    bool postBlendNoiseNegative = false;
-    bool renderToRAM = true;
-    bool copyWithGPU = true;
-
-    bool operator==(const DebugToggles&) const = default;
-};
 
 class SharedResources {
 public:

@@ -14,7 +14,7 @@
 #include "opal/inspector/texture_panels.hpp"
 #include "opal/inspector_frames.hpp"
 #include "opal/profiling_timer.hpp"
-#include "opal/render_configuration.hpp"
+#include "opal/render_switches.hpp"
 #include "opal/user_configuration.hpp"
 
 // The graphics state's developer windows: the "Game editor" window (renderer configuration,
@@ -28,8 +28,8 @@ namespace Opal {
 struct GameEditorServices {
     // Publication after an interface frame (the shared resources copy them under their lock).
     std::function<void(const UserConfiguration&, bool resolutionChanged)> publishUserConfiguration;
-    std::function<void(const EnhancementConfiguration&)> publishHostOptions;
-    std::function<void(const EmulatorConfiguration&)> publishToggles;
+    std::function<void(const HostOptions&)> publishHostOptions;
+    std::function<void(const DebugToggles&)> publishToggles;
     // Drains the queues and rebuilds the multisampling resources for the configured antialiasing.
     std::function<void()> updateMultisampling;
     // The workload thread's resolution scale pair and the VI-size flag, read under their lock.

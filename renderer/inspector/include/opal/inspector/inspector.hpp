@@ -6,7 +6,7 @@
 #include <memory>
 #include <mutex>
 
-#include "opal/app/user_configuration.hpp"
+#include "opal/user_configuration.hpp"
 #include "rhi/render_interface.hpp"
 
 struct ImGuiContext;

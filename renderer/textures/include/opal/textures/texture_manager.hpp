@@ -13,7 +13,7 @@
 #include <span>
 #include <vector>
 
-#include "opal/frame_flush.hpp"
+#include "opal/frame_receivers.hpp"
 #include "opal/frame_records.hpp"
 #include "opal/textures/texture.hpp"
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "opal/framebuffer_manager.hpp"
+#include "opal/framebuffer_records.hpp"
 #include "opal/quarter_pixel_rect.hpp"
 #include "opal/render_params.hpp"
 

@@ -1,12 +1,18 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-
-#include "opal/workload.hpp"
 
 // The one numbering of a workload's staged draw buffers (WorkloadDrawData::buffers): the draw
 // data's own uploads, the workload thread's interpolation uploads and the descriptor sets of the
 // RSP and raster shaders all name a buffer by these slots. Slots without a name carry nothing yet.
+namespace Opal {
+
+// The staged draw buffers of a workload (WorkloadDrawData::buffers).
+inline constexpr std::size_t kStagedBufferCount = 30;
+
+}  // namespace Opal
+
 namespace Opal::DrawBufferSlot {
 
 enum : std::uint32_t {
