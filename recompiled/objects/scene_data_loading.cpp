@@ -14,6 +14,7 @@
 #include "recomp/rdram.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/objects_records.hpp"
+#include "recompiled/player_records.hpp"
 #include "recompiled/world_records.hpp"
 
 using game::objects::report_once;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "recompiled/scenes/scene_fixture.hpp"
+#include "recompiled/player_records.hpp"
 #include "recompiled/world_records.hpp"
 #include "support/display_list_decoder.hpp"
 
