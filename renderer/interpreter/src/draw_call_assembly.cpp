@@ -176,8 +176,10 @@ void GraphicsState::setUpTextureTiles() {
         n = 1;
     }
     d.tileCount = n;
+    // A call without tiles takes an empty range at the list's end: a range kept from an earlier
+    // call (or workload) would let the flush's replay hash later calls' tiles before their loads.
+    d.tileIndex = static_cast<std::uint32_t>(data.rdpTiles.size());
     if (n > 0) {
-        d.tileIndex = static_cast<std::uint32_t>(data.rdpTiles.size());
         data.rdpTiles.resize(std::max<std::size_t>(data.rdpTiles.size(), d.tileIndex + n));
         data.drawCallTiles.resize(std::max<std::size_t>(data.drawCallTiles.size(), d.tileIndex + n));
     }

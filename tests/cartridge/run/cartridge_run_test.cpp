@@ -55,13 +55,11 @@ const std::vector<ChosenFrame> kScreenshots = {{175, "mode99_fading_in"}, {280, 
 // renderer catches up, so the frame shown may lie a fade step from the golden's. Such a
 // shot is compared with the golden scaled by the one brightness factor that fits it best; every
 // pixel must still match the scaled golden, so a wrong picture fails as it would unscaled.
-// (The logo screen's shot too: the renderer's picture of it carries a faint overlay over part of
-// the screen whose level varies by a few steps from run to run, so these shots allow a wider
-// difference per channel, still far below that of a missing or misplaced image.)
+// (The logo screen's shot too: the fade overlay's level in it varies by a step from run to run.)
 const std::vector<std::string> kFadingShots = {"mode99_fading_in", "mode99_logo"};
 constexpr double kFadeFactorLimit = 4.0;  // the brightest and darkest a fading shot may be, relative to its golden
 // The largest difference of a colour channel from the golden that a pixel may show.
-constexpr int kPixelTolerance = 8, kFadingPixelTolerance = 48;
+constexpr int kPixelTolerance = 8;
 
 bool g_update_goldens = false;
 
@@ -272,7 +270,7 @@ TEST_F(CartridgeRun, ScreenshotsMatchTheirReviewedGoldens) {
         ASSERT_EQ(sh, gh) << name;
         // The brightness factor of a fading shot (colour channels only; 1 for the others).
         double factor = 1.0;
-        int tolerance = kPixelTolerance;
+        const int tolerance = kPixelTolerance;
         if (std::find(kFadingShots.begin(), kFadingShots.end(), name) != kFadingShots.end()) {
             double shot_dot_golden = 0.0, golden_dot_golden = 0.0;
             for (std::size_t i = 0; i < got->size(); i++) {
@@ -283,7 +281,6 @@ TEST_F(CartridgeRun, ScreenshotsMatchTheirReviewedGoldens) {
             factor = golden_dot_golden > 0.0 ? shot_dot_golden / golden_dot_golden : 0.0;
             EXPECT_GT(factor, 1.0 / kFadeFactorLimit) << name << " is far darker than its golden";
             EXPECT_LT(factor, kFadeFactorLimit) << name << " is far brighter than its golden";
-            tolerance = kFadingPixelTolerance;
         }
         std::size_t off = 0;
         int worst = 0;

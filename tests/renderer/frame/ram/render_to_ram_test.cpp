@@ -351,3 +351,57 @@ TEST_F(RenderToRAM, ALaterPairTexturesWithAnEarlierPairsPixels) {
     }
     EXPECT_EQ(wrong, 0u);
 }
+
+// Three images loaded one after the other into TMEM word 0, each drawn at once by a texture
+// rectangle of its own, frame after frame: every rectangle shows its own image, as TMEM stood at
+// its draw, not the bytes the later (smaller) loads left in TMEM's first words. Texel (s, t) of
+// image i is a colour of its own; the rectangles are drawn one texel a pixel.
+TEST_F(RenderToRAM, EachTextureRectangleShowsTheImageLoadedBeforeIt) {
+    struct Image {
+        std::uint32_t width, height, x, y;
+    };
+    constexpr Image kImages[3] = {{16, 4, 0, 0}, {8, 4, 0, 8}, {8, 2, 16, 8}};
+    constexpr std::uint32_t kWidth = 32, kHeight = 16, kTexels = 0x460000;
+    const auto texel = [](std::uint32_t i, std::uint32_t s, std::uint32_t t) {
+        return ((i * 8 + t + 1) << 11) | (s << 6) | ((i + 1) << 2) | 1u;  // RGBA5551, opaque
+    };
+    const std::uint32_t combineTexel0[2] = {
+        0x3C000000u | 15u << 20 | 31u << 15 | 7u << 12 | 7u << 9 | 15u << 5 | 31u,
+        15u << 28 | 15u << 24 | 7u << 21 | 7u << 18 | 1u << 15 | 7u << 12 | 6u << 9 | 1u << 6 | 7u << 3 | 6u};
+    Words frame = scissor(kWidth, kHeight) + Words{kFillCycleNoDither, 0} + colorImage(2, kWidth, kColorImage) +
+                  fill(0, 0, 0, kWidth - 1, kHeight - 1) +
+                  Words{0x2F000000 | 0xC0, 0, combineTexel0[0], combineTexel0[1]};  // 1-cycle, point sampled
+    for (std::uint32_t i = 0; i < 3; ++i) {
+        const Image& m = kImages[i];
+        const std::uint32_t source = kTexels + i * 0x1000;
+        for (std::uint32_t t = 0; t < m.height; ++t) {
+            for (std::uint32_t s = 0; s < m.width; ++s) setPixel(source, 2, m.width, s, t, texel(i, s, t));
+        }
+        const std::uint32_t words = m.width * 2 / 8;  // 8-byte TMEM words a row
+        frame = frame + Words{0x3D000000u | 2u << 19 | (m.width - 1), source,          // RGBA16 image
+                              0x35000000u | 2u << 19, 7u << 24,                        // load tile at word 0
+                              0x33000000u, 7u << 24 | (m.width * m.height - 1) << 12 | (2047 + words) / words,
+                              0x35000000u | 2u << 19 | words << 9, 0,                  // render tile 0
+                              0x32000000u, (m.width - 1) << 14 | (m.height - 1) << 2,
+                              0x24000000u | (m.x + m.width) << 14 | (m.y + m.height) << 2, m.x << 14 | m.y << 2, 0,
+                              1024u << 16 | 1024u};
+    }
+    // The second frame's fill comes first with the tile range the first frame's last draw left.
+    for (int run = 0; run < 2; ++run) {
+        runRDP(frame + kFullSync);
+        for (std::uint32_t i = 0; i < 3; ++i) {
+            SCOPED_TRACE(std::to_string(run) + ": image " + std::to_string(i));
+            const Image& m = kImages[i];
+            std::uint32_t wrong = 0;
+            for (std::uint32_t t = 0; t < m.height; ++t) {
+                for (std::uint32_t s = 0; s < m.width; ++s) {
+                    const std::uint32_t got = pixel(kColorImage, 2, kWidth, m.x + s, m.y + t);
+                    if (got != texel(i, s, t) && wrong++ < 8) {
+                        ADD_FAILURE() << "texel (" << s << "," << t << ") " << std::hex << got << " != " << texel(i, s, t);
+                    }
+                }
+            }
+            EXPECT_EQ(wrong, 0u);
+        }
+    }
+}
