@@ -202,7 +202,7 @@ void func_800284A4(std::uint8_t* rdram, RegisterContext* ctx) {
         cam.set_eye(axis, cam.eye(axis) + by);
         cam.set_target(axis, cam.target(axis) + by);
     };
-    const auto held = [&](std::uint32_t action) { return hold(rdram, character, action) != 0; };
+    const auto held = [&, character = character](std::uint32_t action) { return hold(rdram, character, action) != 0; };
     if (held(15)) {
         both(2, -c);
     } else if (held(14)) {
@@ -251,7 +251,9 @@ void func_80028874(std::uint8_t* rdram, RegisterContext* ctx) {
     const auto [speed, fast, a, b, w, character] =
         recomp::args<float, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t>(rdram, ctx);
     const float c = input_step(rdram, speed, fast, character & 0xFF);
-    const auto held = [&](std::uint32_t action) { return hold(rdram, character & 0xFF, action) != 0; };
+    const auto held = [&, character = character](std::uint32_t action) {
+        return hold(rdram, character & 0xFF, action) != 0;
+    };
     if (held(2)) {
         step_limited(rdram, a, c, 4);
     } else if (held(3)) {
