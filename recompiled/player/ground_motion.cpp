@@ -15,7 +15,7 @@ namespace {
 namespace ground_motion {
 
 constexpr std::int16_t kUnchangedLimit = 0x3FFF;
-constexpr float kQuarterTurnAngles = 90.0f, kStickTurn = 90.0f;
+constexpr float kStickTurn = 90.0f;
 constexpr std::int16_t kDeflection = 7, kMagnitudeCut = 81, kMagnitudeLimit = 80;
 constexpr float kAirborneShare = 0.75f, kHurtShare = 0.5f;
 constexpr float kSpeedUnits = 64.0f, kFactorUnits = 128.0f, kSlowdown = 0.25f, kFallLimit = -40.0f;

@@ -141,7 +141,7 @@ void func_80017C00(std::uint8_t* rdram, RegisterContext* ctx) {
     const CollisionScratch s(rdram, game::kCollisionScratch);
     const primitives::Vec e = primitives::load(rdram, s.end_address(0)), d = primitives::load(rdram, direction_at);
     const primitives::Triangle t = primitives::scratch_triangle(rdram);
-    const auto moved = [&](const primitives::Vec& v) { return primitives::Vec{d[0] * depth + v[0], d[1] * depth + v[1], d[2] * depth + v[2]}; };
+    const auto moved = [&, depth = depth](const primitives::Vec& v) { return primitives::Vec{d[0] * depth + v[0], d[1] * depth + v[1], d[2] * depth + v[2]}; };
     const primitives::Vec w1 = moved(t.v1), w2 = moved(t.v2), w3 = moved(t.v3);
     const bool inside = primitives::side(primitives::minus(e, w1), primitives::cross(primitives::minus(w2, w1), primitives::minus(w3, w1))) == -1 &&
                         primitives::side(primitives::minus(e, t.v1), primitives::cross(primitives::minus(t.v2, t.v1), primitives::minus(t.v3, t.v1))) == 1 &&
