@@ -76,7 +76,7 @@ private:
     rhi::RenderSwapChain* swapChain;
     GraphicsAPI graphicsAPI;
     SDL_Window* sdlWindow;
-    std::uint64_t win32Window;
+    [[maybe_unused]] std::uint64_t win32Window;  // read only by the Win32 back end
     ImGuiContext* context = nullptr;
     enum class PlatformBackend { None, Sdl, Win32 } platformBackend = PlatformBackend::None;
     std::unique_ptr<ImGuiRenderer> renderer;
