@@ -14,6 +14,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "support/adaptive_huffman_encoder.hpp"
 #include "support/process_rdram.hpp"
+#include "support/symbol_by_symbol_decoder.hpp"
 
 namespace {
 
@@ -55,13 +56,7 @@ void decode_with_single_routines(std::uint8_t* memory, std::uint32_t source, std
     ctx.r[reg::sp] = recomp::sign_extend(kStackTop);
     const game::ScopedDecompressorBounds bounds({read_end, write_end});
     const auto reader = recomp::call<std::uint32_t>(memory, &ctx, func_80011650, kReadWord);
-    recomp::call<void>(memory, &ctx, func_8001194C, kTree);
-    for (auto s = recomp::call<std::int32_t>(memory, &ctx, func_800119D4, kTree, reader); s != 256;
-         s = recomp::call<std::int32_t>(memory, &ctx, func_800119D4, kTree, reader)) {
-        recomp::call<void>(memory, &ctx, func_800117E8, s, kWriteWord);
-        if (game::last_decode_stopped()) break;
-        recomp::call<void>(memory, &ctx, func_80011A7C, kTree, s);
-    }
+    test::decode_symbol_by_symbol(memory, &ctx, kTree, reader, kWriteWord);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "support/adaptive_huffman_encoder.hpp"
+#include "support/symbol_by_symbol_decoder.hpp"
 #include "support/staging.hpp"
 #include "support/test_rdram.hpp"
 
@@ -261,13 +262,7 @@ Bytes DecompressorTest::run_loop(const Bytes& stream, const Layout& layout, bool
     bits.set_mask(layout.mask);
     bits.set_byte(layout.byte);
     if (single_routines) {
-        recomp::call<void>(rdram, &ctx, func_8001194C, kTree);
-        for (auto s = recomp::call<std::int32_t>(rdram, &ctx, func_800119D4, kTree, reader); s != 256;
-             s = recomp::call<std::int32_t>(rdram, &ctx, func_800119D4, kTree, reader)) {
-            recomp::call<void>(rdram, &ctx, func_800117E8, s, kWriteWord);
-            if (game::last_decode_stopped()) break;
-            recomp::call<void>(rdram, &ctx, func_80011A7C, kTree, s);
-        }
+        test::decode_symbol_by_symbol(rdram, &ctx, kTree, reader, kWriteWord);
     } else {
         EXPECT_EQ(recomp::call<std::int32_t>(rdram, &ctx, func_80011890, kTree, reader, kWriteWord), 256);
     }
@@ -335,12 +330,7 @@ void DecompressorTest::leave_the_same_memory(const Bytes& stream, std::uint32_t 
             recomp::store_u32(rdram, write_word, kDestination);
             if (single_routines) {
                 const auto reader = recomp::call<std::uint32_t>(rdram, &ctx, func_80011650, kReadWord);
-                recomp::call<void>(rdram, &ctx, func_8001194C, kTree);
-                for (auto s = recomp::call<std::int32_t>(rdram, &ctx, func_800119D4, kTree, reader); s != 256;
-                     s = recomp::call<std::int32_t>(rdram, &ctx, func_800119D4, kTree, reader)) {
-                    recomp::call<void>(rdram, &ctx, func_800117E8, s, write_word);
-                    recomp::call<void>(rdram, &ctx, func_80011A7C, kTree, s);
-                }
+                test::decode_symbol_by_symbol(rdram, &ctx, kTree, reader, write_word);
             } else {
                 recomp::call<void>(rdram, &ctx, func_80011610, kTree, kReadWord, write_word);
             }

@@ -1,5 +1,6 @@
 #include "opal/video_interface.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Opal {
@@ -92,26 +93,34 @@ std::uint32_t VideoInterfaceHistory::measuredRefreshRate() const {
 void computeVideoOutputViewport(std::uint32_t outputWidth, std::uint32_t outputHeight,
                                 const VideoInterfaceRegisters& registers, std::array<float, 2> scale,
                                 std::uint32_t divisor, bool useVISize, rhi::Viewport& viewport, rhi::Rect& scissor) {
-    float srcW = 320.0f;
-    float srcH = 240.0f;
+    // Worked in double: a tiny resolution scale on a wide framebuffer would otherwise fall into
+    // float's denormals and the placement would overshoot the output.
+    double srcW = 320.0;
+    double srcH = 240.0;
     if (useVISize) {
         const FramebufferSize size = registers.framebufferSize();
-        srcW = static_cast<float>(size.width);
-        srcH = static_cast<float>(size.height);
+        srcW = static_cast<double>(size.width);
+        srcH = static_cast<double>(size.height);
     }
-    const float d = static_cast<float>(divisor == 0 ? 1 : divisor);
-    const float tW = scale[0] * srcW / d;
-    const float tH = scale[1] * srcH / d;
-    const auto oW = static_cast<float>(outputWidth);
-    const auto oH = static_cast<float>(outputHeight);
-    const float f = (tW / tH < oW / oH) ? oH / tH : oW / tW;
+    const double d = static_cast<double>(divisor == 0 ? 1 : divisor);
+    const double tW = static_cast<double>(scale[0]) * srcW / d;
+    const double tH = static_cast<double>(scale[1]) * srcH / d;
+    const auto oW = static_cast<double>(outputWidth);
+    const auto oH = static_cast<double>(outputHeight);
+    const double f = (tW / tH < oW / oH) ? oH / tH : oW / tW;
     const VisibleArea area = registers.visibleArea();
-    const float ux = ((area.x * srcW) * (tW / srcW) - tW / 2.0f) * f + oW / 2.0f;
-    const float uy = ((area.y * srcH) * (tH / srcH) - tH / 2.0f) * f + oH / 2.0f;
-    const float lx = (((area.x + area.width) * srcW) * (tW / srcW) - tW / 2.0f) * f + oW / 2.0f;
-    const float ly = (((area.y + area.height) * srcH) * (tH / srcH) - tH / 2.0f) * f + oH / 2.0f;
-    viewport = {ux, uy, lx - ux, ly - uy, 0.0f, 1.0f};
-    auto round = [](float v) { return std::isfinite(v) ? static_cast<std::int32_t>(std::lroundf(v)) : 0; };
+    const double ux = ((area.x * srcW) * (tW / srcW) - tW / 2.0) * f + oW / 2.0;
+    const double uy = ((area.y * srcH) * (tH / srcH) - tH / 2.0) * f + oH / 2.0;
+    const double lx = (((area.x + area.width) * srcW) * (tW / srcW) - tW / 2.0) * f + oW / 2.0;
+    const double ly = (((area.y + area.height) * srcH) * (tH / srcH) - tH / 2.0) * f + oH / 2.0;
+    viewport = {static_cast<float>(ux), static_cast<float>(uy), static_cast<float>(lx - ux), static_cast<float>(ly - uy),
+                0.0f, 1.0f};
+    // Absurd registers can put an edge out of int range: it is held at the range's ends (the caller
+    // clamps the scissor to the output), and a NaN edge becomes 0.
+    auto round = [](double v) {
+        if (std::isnan(v)) return 0;
+        return static_cast<std::int32_t>(std::lround(std::clamp(v, -2.0e9, 2.0e9)));
+    };
     scissor = {round(ux), round(uy), round(lx), round(ly)};
 }
 
