@@ -49,14 +49,14 @@ const std::vector<int> kExpectedModes = {99, 110};
 // Left shoulder (the console's L) held for ten frames while the logo screen shows.
 const std::vector<ScriptedPress> kScript = {{30, 1u << SDL_CONTROLLER_BUTTON_LEFTSHOULDER}, {40, 0}};
 constexpr std::uint16_t kScriptedButton = 0x0020;  // the console's L
-// The logo screen fading in, and shown (the real program's run looks for this picture too).
-const std::vector<ChosenFrame> kScreenshots = {{175, "mode99_fading_in"}, {280, "mode99_logo"}};
-// The shots taken while the screen fades: the game may skip drawing a VI's frame while the
-// renderer catches up, so the frame shown may lie a fade step from the golden's. Such a
-// shot is compared with the golden scaled by the one brightness factor that fits it best; every
-// pixel must still match the scaled golden, so a wrong picture fails as it would unscaled.
-// (The logo screen's shot too: the fade overlay's level in it varies by a step from run to run.)
-const std::vector<std::string> kFadingShots = {"mode99_fading_in", "mode99_logo"};
+// The logo screen shown (the real program's run looks for this picture too), and fading out: the
+// first frame built once the fade out has taken 20 of its 60 steps.
+const std::vector<ChosenFrame> kScreenshots = {{175, "mode99_logo"}, {200, "mode99_fading_out", 20}};
+// The shots taken while the screen fades: the frame shown may still lie a fade step or two from
+// the golden's (the fade steps on the scheduler while the frame is built). Such a shot is
+// compared with the golden scaled by the one brightness factor that fits it best; every pixel
+// must still match the scaled golden, so a wrong picture fails as it would unscaled.
+const std::vector<std::string> kFadingShots = {"mode99_fading_out"};
 constexpr double kFadeFactorLimit = 4.0;  // the brightest and darkest a fading shot may be, relative to its golden
 // The largest difference of a colour channel from the golden that a pixel may show.
 constexpr int kPixelTolerance = 8;
@@ -268,13 +268,17 @@ TEST_F(CartridgeRun, ScreenshotsMatchTheirReviewedGoldens) {
         ASSERT_TRUE(got && want) << name;
         ASSERT_EQ(sw, gw) << name;
         ASSERT_EQ(sh, gh) << name;
-        // The brightness factor of a fading shot (colour channels only; 1 for the others).
+        // The brightness factor of a fading shot (colour channels only; 1 for the others). The fade
+        // darkens only the game's own picture: the framebuffer's columns that the widened picture
+        // shows beyond it stay at full white, so a channel the golden shows at full scale is
+        // compared as it is and left out of the fit.
+        const auto faded = [&](std::size_t i) { return (*want)[i] != 255; };
         double factor = 1.0;
         const int tolerance = kPixelTolerance;
         if (std::find(kFadingShots.begin(), kFadingShots.end(), name) != kFadingShots.end()) {
             double shot_dot_golden = 0.0, golden_dot_golden = 0.0;
             for (std::size_t i = 0; i < got->size(); i++) {
-                if (i % 4 == 3) continue;
+                if (i % 4 == 3 || !faded(i)) continue;
                 shot_dot_golden += double((*got)[i]) * (*want)[i];
                 golden_dot_golden += double((*want)[i]) * (*want)[i];
             }
@@ -285,7 +289,7 @@ TEST_F(CartridgeRun, ScreenshotsMatchTheirReviewedGoldens) {
         std::size_t off = 0;
         int worst = 0;
         for (std::size_t i = 0; i < got->size(); i++) {
-            const double expected = i % 4 == 3 ? (*want)[i] : std::min(255.0, (*want)[i] * factor);
+            const double expected = i % 4 == 3 || !faded(i) ? (*want)[i] : std::min(255.0, (*want)[i] * factor);
             const int d = static_cast<int>(std::lround(std::abs(static_cast<double>((*got)[i]) - expected)));
             worst = std::max(worst, d);
             off += d > tolerance ? 1 : 0;

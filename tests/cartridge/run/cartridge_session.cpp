@@ -181,8 +181,11 @@ public:
                       std::to_string(state.retrace_counter()));
         // A chosen game time is shown by the first frame built at or after it.
         const std::vector<ChosenFrame>& chosen = g_options->screenshots;
-        while (chosen_frames_.size() < chosen.size() &&
-               static_cast<int>(state.retrace_counter()) >= chosen[chosen_frames_.size()].frame) {
+        const game::ScreenFade fade(rdram, game::kScreenFade);
+        const int fade_step = fade.state() == game::ScreenFade::kRunning ? static_cast<int>(fade.frame()) : -1;
+        while (chosen_frames_.size() < chosen.size()) {
+            const ChosenFrame& c = chosen[chosen_frames_.size()];
+            if (static_cast<int>(state.retrace_counter()) < c.frame || fade_step < c.fade_step) break;
             chosen_frames_.push_back(frame);
         }
         check_display_lists(rdram, task.data_ptr(), task.data_ptr() + task.data_size(), frame);

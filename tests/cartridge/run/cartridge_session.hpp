@@ -40,6 +40,10 @@ struct ScriptedPress {
 struct ChosenFrame {
     int frame;           // the game time to show, in VIs: the first frame built at or after it
     std::string name;    // the screenshot's name (and its golden's)
+    // When not negative: and not before a running screen fade has reached this step. The fade
+    // steps once a VI from the game frame that starts it, so at a given VI its level varies with
+    // the game's lag; keyed to its step, a fading shot shows one level in every run.
+    int fade_step = -1;
 };
 
 struct RunOptions {
