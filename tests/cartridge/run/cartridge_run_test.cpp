@@ -40,8 +40,9 @@ using test::cartridge::ScriptedPress;
 
 // The run: how far it goes, what it presses and what it shows. Later game issues extend it.
 // The checkpoint: the logo scene (mode 99) runs its fades and its time, asks for mode 110, and
-// that scene's first models reach the ground test of their shadows, which is not built yet: the
-// run ends there. Once that function is built the stop moves on (and kFrames ends the run).
+// that scene's first models reach the ground test of their shadows: the run ends there, since
+// the cartridge carries no figures for mode 110 yet. Once it does, the stop moves on (and kFrames
+// ends the run).
 const std::string kStopAt = "func_8001B734";
 constexpr int kFrames = 2000;  // the most frames drawn before the run quits
 // The game modes the run passes through, in order; the run must reach each of them.
