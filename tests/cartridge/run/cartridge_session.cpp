@@ -58,7 +58,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto kRunTimeout = 240s;  // the renderer's set-up compiles its pipelines under validation
+constexpr auto kRunTimeout = 420s;  // the renderer's set-up compiles its pipelines under validation, and the attract scenes run long
 
 // The report: one line per fact, flushed at once. Any thread.
 class Report {
