@@ -39,14 +39,14 @@ using test::cartridge::RunOptions;
 using test::cartridge::ScriptedPress;
 
 // The run: how far it goes, what it presses and what it shows. Later game issues extend it.
-// The checkpoint: the logo scene (mode 99) runs its fades and its time, asks for mode 110, and
-// that scene's first models reach the ground test of their shadows: the run ends there, since
-// the cartridge carries no figures for mode 110 yet. Once it does, the stop moves on (and kFrames
-// ends the run).
-const std::string kStopAt = "func_8001B734";
-constexpr int kFrames = 2000;  // the most frames drawn before the run quits
+// The checkpoint: the logo scene (mode 99) runs its fades and its time and asks for mode 110;
+// the attract scenes 110 and 120 run with their models and ask for the next mode, and the run
+// ends in mode 130 after its frames (mode 140's data are not on the cartridge yet). No function
+// the run reaches is unbuilt: kStopAt is empty, and kFrames ends the run.
+const std::string kStopAt = "";
+constexpr int kFrames = 2250;  // the most frames drawn before the run quits (mode 130 begins near 2150)
 // The game modes the run passes through, in order; the run must reach each of them.
-const std::vector<int> kExpectedModes = {99, 110};
+const std::vector<int> kExpectedModes = {99, 110, 120, 130};
 // Left shoulder (the console's L) held for ten frames while the logo screen shows.
 const std::vector<ScriptedPress> kScript = {{30, 1u << SDL_CONTROLLER_BUTTON_LEFTSHOULDER}, {40, 0}};
 constexpr std::uint16_t kScriptedButton = 0x0020;  // the console's L
@@ -168,15 +168,21 @@ TEST_F(CartridgeRun, TheGameReachesItsModesInOrder) {
 }
 
 // The run ends at its checkpoint's stop, the one function not built yet that the game reaches
-// with this cartridge, after drawing the frames the screenshots need; no other is reached.
+// with this cartridge, or (no stop) once its frames are drawn, after drawing the frames the
+// screenshots need; no other function not built is reached.
 TEST_F(CartridgeRun, EndsAtItsStopWithoutReachingAnotherFunctionNotBuilt) {
     EXPECT_EQ(run().out.find("is not built yet"), std::string::npos) << output();
     EXPECT_EQ(run().err.find("is not built yet"), std::string::npos) << output();
     const auto stop = run().lines("stop");
-    ASSERT_EQ(stop.size(), 1u) << "the run did not end at " << kStopAt << output();
-    EXPECT_EQ(stop[0].at(1), kStopAt);
+    if (kStopAt.empty()) {
+        EXPECT_TRUE(stop.empty()) << output();
+        ASSERT_EQ(run().lines("end").size(), 1u) << "the run did not end after its " << kFrames << " frames" << output();
+    } else {
+        ASSERT_EQ(stop.size(), 1u) << "the run did not end at " << kStopAt << output();
+        EXPECT_EQ(stop[0].at(1), kStopAt);
+        EXPECT_TRUE(run().lines("end").empty()) << output();
+    }
     EXPECT_EQ(run().lines("screenshot").size(), kScreenshots.size()) << output();
-    EXPECT_TRUE(run().lines("end").empty()) << output();
     EXPECT_EQ(run().status, 0) << output();
 }
 

@@ -17,6 +17,7 @@
 
 #include "app/app_callbacks.hpp"
 #include "app/start_settings.hpp"
+#include "hooks/draw_distance_hooks.hpp"
 #include "hooks/game_hooks.hpp"
 #include "input/input.hpp"
 #include "n64os/callbacks.hpp"
@@ -58,7 +59,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto kRunTimeout = 240s;  // the renderer's set-up compiles its pipelines under validation
+constexpr auto kRunTimeout = 420s;  // the renderer's set-up compiles its pipelines under validation, and the attract scenes run long
 
 // The report: one line per fact, flushed at once. Any thread.
 class Report {
@@ -514,6 +515,10 @@ void play_cartridge(const RunOptions& options) {
     zentorik::game_hooks::install_hook_policy({.reset_requested = [] { return false; },
                                                .clear_reset_request = [] {},
                                                .autosave_enabled = [] { return true; }});
+    // The renderer reads the matrices of the enlarged model pool (the objects' draw entries) as
+    // main has it do; without the hook they were read through a segment, and no model showed.
+    zentorik::renderer::install_game_side_hooks({.reset_port_state = zentorik::game_hooks::reset_port_state,
+                                                 .is_model_pool_address = zentorik::draw_distance::is_model_pool_address});
     recomp::set_config_path(options.folder);
     zentorik::app::start_settings(options.folder);
     recomp::GameRegistration game;
