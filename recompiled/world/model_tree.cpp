@@ -15,6 +15,7 @@
 #include "objects/game_objects.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/game_functions.hpp"
+#include "recompiled/core_records.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/objects_records.hpp"
 #include "recompiled/shared_records.hpp"
@@ -43,6 +44,19 @@ constexpr std::uint32_t kMaxLoadTexel = 0x7FF;
 constexpr std::int16_t kPerPartRenderModes = 4;
 constexpr float kNoScale = 1.0f, kFullTurn = 360.0f;
 constexpr std::uint32_t kMaxDepth = 256, kMaxDescriptors = 256;
+
+// The walk recurses once per nesting level on the game-loop thread's stack (16 KiB under its
+// thread record). A level is begun only while the stack keeps room for its frame and for the
+// deepest calls a level makes (matrix builders); damaged links nest deeper than that, and their
+// frames would otherwise run down over the thread record.
+constexpr std::uint32_t kStackBottom = game::kGameLoopThreadBlock + game::GameThreadBlock::kHeaderSize;
+constexpr std::uint32_t kLevelStackRoom = 0x400;
+
+bool stack_holds_another_level(const RegisterContext* ctx) {
+    const std::uint32_t sp = static_cast<std::uint32_t>(ctx->r[reg::sp]);
+    const bool on_walk_stack = sp > kStackBottom && sp <= game::kGameLoopThreadStackTop;
+    return !on_walk_stack || sp - kStackBottom >= kLevelStackRoom;
+}
 
 // The walk of the object being drawn (game-loop thread only): how deep it is and how many parts
 // it has visited. A level leaves the walk however it ends (a game thread can be ended mid-call).
@@ -263,6 +277,11 @@ void func_8001E94C(std::uint8_t* rdram, RegisterContext* ctx) {
     const GameObject o(rdram, recomp::load_u32(rdram, game::kObjectDrawList + 4 * (k & 0xFF)));
     if (model_tree::g_walk.depth >= model_tree::kMaxDepth) {
         obj::report_once("func_8001E94C: a model's parts nest deeper than 256; the walk stops there");
+        return;
+    }
+    if (!model_tree::stack_holds_another_level(ctx)) {
+        obj::report_once("func_8001E94C: a model's parts nest deeper than the game-loop thread's stack holds; the walk "
+                         "stops there");
         return;
     }
     const model_tree::WalkLevel level;

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "recompiled/objects/object_fixture.hpp"
+#include "recompiled/core_records.hpp"
+#include "recompiled/game_symbols.hpp"
 #include "recompiled/world_records.hpp"
 #include "support/display_list_decoder.hpp"
 
@@ -171,6 +173,23 @@ TEST_F(ModelTreeTest, PartLinksThatLoopEndTheWalk) {
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(walk().size(), 5u);  // part 0 in full, with the push for its sibling; then the walk stops
     ::testing::internal::GetCapturedStderr();
+}
+
+TEST_F(ModelTreeTest, ALoopingWalkOnTheGameLoopStackLeavesTheThreadRecordBelowItAlone) {
+    // The game-loop thread's stack holds fewer levels than the depth limit: its record sits under it.
+    const std::uint32_t record = game::kGameLoopThreadBlock, record_end = record + game::GameThreadBlock::kHeaderSize;
+    for (std::uint32_t a = record; a < record_end; a += 4) recomp::store_u32(rdram, a, 0xA5A5A5A5u);
+    ctx.r[reg::sp] = recomp::sign_extend(game::kGameLoopThreadStackTop);
+    part(0).set_first_child(0);
+    ::testing::internal::CaptureStderr();
+    const std::vector<std::string> lines = walk();
+    const std::string reports = ::testing::internal::GetCapturedStderr();
+    EXPECT_GT(lines.size(), 6u);
+    EXPECT_NE(reports.find("deeper than the game-loop thread's stack holds"), std::string::npos) << reports;
+    for (std::uint32_t a = record; a < record_end; a += 4) {
+        ASSERT_EQ(recomp::load_u32(rdram, a), 0xA5A5A5A5u) << hex(a);
+    }
+    EXPECT_EQ(static_cast<std::uint32_t>(ctx.r[reg::sp]), game::kGameLoopThreadStackTop);
 }
 
 }  // namespace
