@@ -41,10 +41,11 @@ using test::cartridge::ScriptedPress;
 // The run: how far it goes, what it presses and what it shows. Later game issues extend it.
 // The checkpoint: the logo scene (mode 99) runs its fades and its time and asks for mode 110;
 // the attract scenes 110 and 120 run with their models and ask for the next mode, and the run
-// ends in mode 130 after its frames (mode 140's data are not on the cartridge yet). No function
-// the run reaches is unbuilt: kStopAt is empty, and kFrames ends the run.
+// ends once mode 130 has drawn its frames (mode 140's data are not on the cartridge yet). No
+// function the run reaches is unbuilt: kStopAt is empty, and the end mode's frames end the run.
 const std::string kStopAt = "";
-constexpr int kFrames = 2250;  // the most frames drawn before the run quits (mode 130 begins near 2150)
+constexpr int kFrames = 2700;  // the most frames drawn before the run quits (mode 130 begins near 2150)
+constexpr int kEndMode = 130, kFramesInEndMode = 60;
 // The game modes the run passes through, in order; the run must reach each of them.
 const std::vector<int> kExpectedModes = {99, 110, 120, 130};
 // Left shoulder (the console's L) held for ten frames while the logo screen shows.
@@ -107,6 +108,8 @@ RunResult play_in_child() {
         RunOptions options;
         options.folder = result.folder;
         options.frames = kFrames;
+        options.end_mode = kEndMode;
+        options.frames_in_end_mode = kFramesInEndMode;
         options.script = kScript;
         options.screenshots = kScreenshots;
         options.stand_ins = test::cartridge::kStandIns;
@@ -176,7 +179,7 @@ TEST_F(CartridgeRun, EndsAtItsStopWithoutReachingAnotherFunctionNotBuilt) {
     const auto stop = run().lines("stop");
     if (kStopAt.empty()) {
         EXPECT_TRUE(stop.empty()) << output();
-        ASSERT_EQ(run().lines("end").size(), 1u) << "the run did not end after its " << kFrames << " frames" << output();
+        ASSERT_EQ(run().lines("end").size(), 1u) << "the run did not end after its frames" << output();
     } else {
         ASSERT_EQ(stop.size(), 1u) << "the run did not end at " << kStopAt << output();
         EXPECT_EQ(stop[0].at(1), kStopAt);

@@ -453,6 +453,7 @@ std::uint32_t scripted_pad(int frame) {
 std::uint32_t g_applied_pad = 0;
 std::uint16_t g_seen_buttons = 0;
 int g_last_checked_frame = 0;
+int g_end_mode_entered = -1;  // the frame at which the game was first seen in the end mode
 
 // Main thread, every millisecond: the script's buttons for the frame being built, the front-end's
 // own event pump and input update, the input the game saw, and the quit once the frames are drawn.
@@ -476,7 +477,12 @@ void service(std::uintptr_t opaque) {
         }
         note_sequences(rdram, frame);
     }
-    if (frame >= g_options->frames && !g_quit_sent.exchange(true)) {
+    if (rdram != nullptr && g_options->end_mode != 0 && g_end_mode_entered < 0 &&
+        game::GameState(rdram, game::kGameState).current_mode() == g_options->end_mode) {
+        g_end_mode_entered = frame;
+    }
+    const bool end_mode_done = g_end_mode_entered >= 0 && frame - g_end_mode_entered >= g_options->frames_in_end_mode;
+    if ((frame >= g_options->frames || end_mode_done) && !g_quit_sent.exchange(true)) {
         report_summary();
         g_report.line("end " + std::to_string(frame));
         recomp::request_quit();

@@ -26,7 +26,7 @@
 //     presents <count> <shown> <blanked again>  the VI frames presented, those that show a
 //                                 framebuffer the game drew, and those of them blanked after the
 //                                 first shown one
-//     end <frames drawn>          the run quit after drawing its frames
+//     end <frames drawn>          the run quit after drawing its frames (or its frames in the end mode)
 //     stop <function> <frames drawn>  the run reached the function it ends at (the summary
 //                                 lines above come first)
 // It runs once per process (the runtime's quit flag is never cleared): the test runs it in a child.
@@ -48,7 +48,12 @@ struct ChosenFrame {
 
 struct RunOptions {
     std::filesystem::path folder;           // ROM, settings, saves, screenshots and the report
-    int frames = 0;                         // game frames drawn before the run quits
+    int frames = 0;                         // the most game frames drawn before the run quits
+    // When not zero: the run quits earlier, once the game has drawn this many frames in this mode
+    // (a frame number is only close to a game time, so an end keyed to the mode reached holds in
+    // every run where a frame count alone may fall short of it).
+    int end_mode = 0;
+    int frames_in_end_mode = 0;
     std::vector<ScriptedPress> script;      // in frame order; the pad is released before the first
     std::vector<ChosenFrame> screenshots;   // in frame order
     std::vector<std::string> stand_ins;     // functions not built yet that the run replaces by no-ops
