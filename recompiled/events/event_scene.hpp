@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "objects/game_objects.hpp"
+#include "recomp/game_code.hpp"
+#include "recomp/rdram.hpp"
+#include "recompiled/core_records.hpp"
+#include "recompiled/events_records.hpp"
+#include "recompiled/game_functions.hpp"
+#include "recompiled/game_symbols.hpp"
+#include "recompiled/player_records.hpp"
+#include "recompiled/shared_records.hpp"
+#include "scenes/scene_actor.hpp"
+
+// What the scripted scenes of play and the scene objects share: the scene's words of the game
+// state, the current character, the screen-layout transition, and the player-character tables
+// they index, each index checked against its table. Game-loop thread only, inside the object
+// manager's frame pass.
+namespace game::events {
+
+using scenes::Point;
+
+inline EventSceneState scene(std::uint8_t* rdram) { return EventSceneState(rdram, kEventScene); }
+
+// The character the player controls and the object slot of its character record.
+inline std::uint32_t current_character(std::uint8_t* rdram) { return scenes::play(rdram).current_character(); }
+inline std::int32_t character_slot(std::uint8_t* rdram, std::uint32_t character) {
+    return CharacterRecord::element(rdram, kCharacterRecords, character % kCharacterRecordsCount).object_slot();
+}
+
+// Starts a transition of the screen layout record (kind 5 or 6) over the frames given; the
+// layout's own code sets the kind back to 0 when it is over.
+inline void start_layout_transition(std::uint8_t* rdram, std::uint8_t kind, std::uint16_t frames) {
+    const ScreenWindow window(rdram, kScreenWindow);
+    window.set_kind(kind);
+    window.set_duration(frames);
+}
+inline bool layout_transition_over(std::uint8_t* rdram) {
+    return ScreenWindow(rdram, kScreenWindow).kind() == ScreenWindow::kIdle;
+}
+
+// Starts the screen fade with its colour (1: dark), direction (1 clear, 2 covered) and length.
+inline void start_coloured_fade(std::uint8_t* rdram, std::uint16_t colour, std::uint8_t direction, std::uint32_t frames) {
+    scenes::fade(rdram).set_colour(colour);
+    scenes::start_fade(rdram, direction, frames);
+}
+inline bool fade_covered(std::uint8_t* rdram) {
+    return scenes::fade(rdram).state() == ScreenFade::kFinishedCovered;
+}
+
+// An index of game data into one of the player-character tables, or nothing (reported once)
+// when it lies beyond the table; the caller then leaves that part out.
+std::optional<std::uint32_t> table_index(std::uint32_t index, std::uint32_t count, const char* table, const char* function);
+
+// The type word of a player-character type, its animation bank and keyframe.
+inline std::uint32_t type_word(std::uint8_t* rdram, std::uint32_t type) {
+    return recomp::load_u32(rdram, kTypeWords + 4 * type);
+}
+inline PlayerParams params(std::uint8_t* rdram, std::uint32_t type) {
+    return PlayerParams::element(rdram, kPlayerParams, type);
+}
+
+// Frees a scene object; a slot that no spawn gave (-1) is left alone.
+void free_slot(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot);
+
+// The values of play a save slot keeps, written into the current save slot (the lives raised to
+// 2 and passed, with the kept values, through the cheats' lives filter). The progress byte is the
+// model index plus 1.
+void write_progress(std::uint8_t* rdram);
+
+// Reports on the console a save thread's failed write of the current slot (nothing otherwise).
+void report_save_failure(std::uint8_t* rdram);
+
+}  // namespace game::events
