@@ -25,11 +25,11 @@ void free_slot(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot) {
     }
 }
 
-void write_progress(std::uint8_t* rdram) {
+void write_progress(std::uint8_t* rdram, std::uint8_t started_progress, KeptLives kept_lives) {
     constexpr std::uint16_t kSavedHealth = 25, kFewestLives = 2;
     const PlayState play = scenes::play(rdram);
     const SaveSlot s = SaveSlot::element(rdram, kSaveSlots, recomp::load_u8(rdram, kSaveSlotByte) % kSaveSlotsCount);
-    s.set_started_progress(static_cast<std::uint8_t>(play.progress_index() + 1));
+    s.set_started_progress(started_progress);
     s.set_health(kSavedHealth);
     s.set_lives(play.lives() < kFewestLives ? kFewestLives : play.lives());
     s.set_items(play.items());
@@ -37,19 +37,15 @@ void write_progress(std::uint8_t* rdram) {
     s.set_progress_low(play.progress_low());
     s.set_saved_word(play.saved_word());
     s.set_options(play.options());
-    // The kept values: two, then four groups of four, whose last value is a lives count.
-    constexpr std::uint32_t kLeading = 2, kGroups = 4, kGroupValues = 4;
-    for (std::uint32_t i = 0; i < kLeading; i++) {
+    for (std::uint32_t i = 0; i < SaveSlot::kSavedValuesCount; i++) {
         s.set_saved_values(i, play.saved_values(i));
     }
-    for (std::uint32_t k = 0; k < kGroups; k++) {
-        const std::uint32_t first = kLeading + kGroupValues * k;
-        for (std::uint32_t i = first; i < first + kGroupValues - 1; i++) {
-            s.set_saved_values(i, play.saved_values(i));
+    if (kept_lives == KeptLives::filtered) {
+        // Two values, then four groups of four whose last value is a lives count.
+        for (std::uint32_t lives = 5; lives < SaveSlot::kSavedValuesCount; lives += 4) {
+            s.set_saved_values(lives, recomp::low_half(static_cast<std::uint32_t>(zentorik::cheats::filter_lives_store(
+                                          s.saved_values_address(lives), play.saved_values(lives)))));
         }
-        const std::uint32_t lives = first + kGroupValues - 1;
-        s.set_saved_values(lives, recomp::low_half(static_cast<std::uint32_t>(zentorik::cheats::filter_lives_store(
-                                      s.saved_values_address(lives), play.saved_values(lives)))));
     }
 }
 

@@ -65,10 +65,11 @@ inline PlayerParams params(std::uint8_t* rdram, std::uint32_t type) {
 // Frees a scene object; a slot that no spawn gave (-1) is left alone.
 void free_slot(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot);
 
-// The values of play a save slot keeps, written into the current save slot (the lives raised to
-// 2 and passed, with the kept values, through the cheats' lives filter). The progress byte is the
-// model index plus 1.
-void write_progress(std::uint8_t* rdram);
+// The values of play a save slot keeps, written into the current save slot with its progress
+// byte; the lives are raised to 2, and the save point passes the kept values' lives counts
+// through the cheats' lives filter.
+enum class KeptLives { as_they_are, filtered };
+void write_progress(std::uint8_t* rdram, std::uint8_t started_progress, KeptLives kept_lives);
 
 // Reports on the console a save thread's failed write of the current slot (nothing otherwise).
 void report_save_failure(std::uint8_t* rdram);

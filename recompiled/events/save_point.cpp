@@ -132,7 +132,7 @@ void choose(std::uint8_t* rdram, RegisterContext* ctx, const game::GameObject& s
     const std::uint32_t c = current_character(rdram);
     if (game::scenes::pressed(rdram, c, kConfirm)) {
         recomp::call<void>(rdram, ctx, func_80008C6C, kConfirmSound, 0u);
-        write_progress(rdram);
+        write_progress(rdram, static_cast<std::uint8_t>(game::scenes::play(rdram).progress_index() + 1), KeptLives::filtered);
         recomp::call<void>(rdram, ctx, func_80002C70);
         self.set_vars(6, static_cast<std::uint32_t>(kThreadCountdown));
         self.set_state(kCountDown);
