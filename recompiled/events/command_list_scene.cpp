@@ -343,6 +343,10 @@ void func_80071A10(std::uint8_t* rdram, RegisterContext* ctx) {
             break;
         case kLeave:
             if (fade_covered(rdram)) {
+                // The game never waits for the save; once it has ended, a failed write is told.
+                if (recomp::load_u32(rdram, game::kSaveBusy) == 0) {
+                    report_save_failure(rdram);
+                }
                 scenes::request_mode(rdram, kBootMode);
                 s.self.set_state(kDone);
             }

@@ -134,7 +134,11 @@ TEST_F(CommandListSceneTest, CommandsRunUntilAWaitOrAConversationAndTheListEndsW
     EXPECT_EQ(calls(), (Calls{"save thread", "fade music 180 0"}));
     EXPECT_EQ(std::make_tuple(fade().direction(), fade().duration()), std::make_tuple(std::uint8_t{2}, 180u));
     fade().set_state(3);
+    recomp::store_s32(rdram, game::kSaveStatus, -2);
+    testing::internal::CaptureStderr();
     run(kScene);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "[WARN] Save slot 2 could not be saved: the data read back differs from the data written.\n");
     EXPECT_EQ(state().requested_mode(), 99);
     EXPECT_EQ(self().state(), 9006);
 }
