@@ -34,15 +34,6 @@ bool run_step(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t table, st
     return recomp::call_address<std::uint32_t>(rdram, ctx, step, a0) != 0;
 }
 
-void place_camera(std::uint8_t* rdram, Point eye, Point target) {
-    const auto cam = scenes::camera(rdram);
-    const float e[3] = {eye.x, eye.y, eye.z}, t[3] = {target.x, target.y, target.z};
-    for (std::uint32_t i = 0; i < 3; i++) {
-        cam.set_eye(i, e[i]);
-        cam.set_target(i, t[i]);
-    }
-}
-
 // The scene character that ends the scene with a request for play (500) when the player skips.
 void spawn_scene_character(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t slot_word, std::int32_t own_slot,
                            const char* function) {
@@ -379,11 +370,10 @@ void check_placement(std::uint8_t* rdram, RegisterContext* ctx, const game::Firs
     }
     if (scenes::pressed(rdram, 2, 4)) {
         self.set_position(self.position() + 1);
-        recomp::call<std::uint32_t>(rdram, ctx, func_80022F48, static_cast<std::uint32_t>(scene(rdram).actors(1)),
-                                    static_cast<std::uint32_t>(self.position() % 17));
+        animate(rdram, ctx, scene(rdram).actors(1), static_cast<std::uint32_t>(self.position() % 17));
     } else if (scenes::pressed(rdram, 2, 5)) {
         self.set_presses(self.presses() + 1);
-        recomp::call<std::uint32_t>(rdram, ctx, func_80022F48, static_cast<std::uint32_t>(scene(rdram).actors(0)), 0u);
+        animate(rdram, ctx, scene(rdram).actors(0), 0);
     }
     if (scenes::pressed(rdram, current_character(rdram), 12)) {
         self.set_state(kFadeOut);

@@ -25,6 +25,21 @@ void free_slot(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot) {
     }
 }
 
+void animate(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, std::uint32_t animation) {
+    if (objects::is_slot(static_cast<std::int16_t>(slot))) {
+        recomp::call<std::uint32_t>(rdram, ctx, func_80022F48, static_cast<std::uint32_t>(slot), animation);
+    }
+}
+
+void place_camera(std::uint8_t* rdram, Point eye, Point target) {
+    const auto cam = scenes::camera(rdram);
+    const float e[3] = {eye.x, eye.y, eye.z}, t[3] = {target.x, target.y, target.z};
+    for (std::uint32_t i = 0; i < 3; i++) {
+        cam.set_eye(i, e[i]);
+        cam.set_target(i, t[i]);
+    }
+}
+
 void write_progress(std::uint8_t* rdram, std::uint8_t started_progress, KeptLives kept_lives) {
     constexpr std::uint16_t kSavedHealth = 25, kFewestLives = 2;
     const PlayState play = scenes::play(rdram);

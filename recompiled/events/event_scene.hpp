@@ -65,6 +65,53 @@ inline PlayerParams params(std::uint8_t* rdram, std::uint32_t type) {
 // Frees a scene object; a slot that no spawn gave (-1) is left alone.
 void free_slot(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot);
 
+// Starts an animation of a scene object; a slot that no spawn gave (-1) is left alone.
+void animate(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, std::uint32_t animation);
+
+// Places the camera's eye and target.
+void place_camera(std::uint8_t* rdram, Point eye, Point target);
+
+// ---- what the event steps share
+// A step returns 1 while it runs and 0 on the call that finishes it. The controller sets the step
+// halfword to 0 before a step's first call; a step with phases keeps its phase there (0, 10, ... 40).
+inline constexpr std::uint32_t kRunning = 1, kFinished = 0;
+inline constexpr std::int16_t kPhaseStart = 0, kPhase10 = 10, kPhase20 = 20, kPhase30 = 30, kPhase40 = 40;
+
+// A one-shot step: its work on the first call, which finishes it; any later call returns 1 and
+// does nothing. (Inside the work, __func__ names the lambda: take the step's name before.)
+template <typename Work>
+void one_shot(std::uint8_t* rdram, RegisterContext* ctx, Work&& work) {
+    if (scene(rdram).step() != kPhaseStart) {
+        recomp::set_result(ctx, kRunning);
+        return;
+    }
+    work();
+    recomp::set_result(ctx, kFinished);
+}
+
+// A float field moved by a step in double precision and stored back as a float.
+inline float moved(float value, double step) { return recomp::f64_to_f32(recomp::f32_to_f64(value) + step); }
+
+// One call of a countdown: the counter halfword at the address is decremented first; true on the
+// call where it goes negative (a countdown from N lasts N + 1 calls).
+inline bool countdown_over(std::uint8_t* rdram, std::uint32_t counter) {
+    const auto left = static_cast<std::int16_t>(recomp::load_s16(rdram, counter) - 1);
+    recomp::store_s16(rdram, counter, left);
+    return left < 0;
+}
+
+// The object of one of the scene's actors (0 to 4), nothing when its spawn failed.
+inline std::optional<GameObject> scene_actor(std::uint8_t* rdram, std::uint32_t actor, const char* function) {
+    return scenes::object_of(rdram, scene(rdram).actors(actor), function);
+}
+
+inline void set_position(const GameObject& o, Point at) {
+    o.set_pos(0, at.x);
+    o.set_pos(1, at.y);
+    o.set_pos(2, at.z);
+}
+inline Point position(const GameObject& o) { return {o.pos(0), o.pos(1), o.pos(2)}; }
+
 // The values of play a save slot keeps, written into the current save slot with its progress
 // byte; the lives are raised to 2, and the save point passes the kept values' lives counts
 // through the cheats' lives filter.

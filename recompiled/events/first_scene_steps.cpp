@@ -12,15 +12,9 @@ namespace first_scene_steps {
 using namespace game::events;
 namespace scenes = game::scenes;
 
-constexpr std::uint32_t kRunning = 1, kFinished = 0;
-constexpr std::int16_t kPhaseStart = 0, kPhase10 = 10;
-
 std::optional<game::GameObject> second_actor(std::uint8_t* rdram, const char* function) {
     return scenes::object_of(rdram, scene(rdram).actors(1), function);
 }
-
-// Moves a float field by a step in double precision, stored back as a float.
-float moved(float value, double step) { return recomp::f64_to_f32(recomp::f32_to_f64(value) + step); }
 
 }  // namespace first_scene_steps
 }  // namespace
@@ -52,7 +46,7 @@ void func_8006EDDC(std::uint8_t* rdram, RegisterContext* ctx) {
         if (const auto a = second_actor(rdram, __func__)) {
             a->set_pos(2, moved(a->pos(2), -recomp::load_f64(rdram, game::kFirstSceneWalkStep)));
             if (recomp::f32_to_f64(a->pos(2)) <= -400.0) {
-                recomp::call<std::uint32_t>(rdram, ctx, func_80022F48, static_cast<std::uint32_t>(scene(rdram).actors(1)), 0u);
+                animate(rdram, ctx, scene(rdram).actors(1), 0);
                 result = kFinished;
             }
         } else {
@@ -88,7 +82,7 @@ void func_8006EEE4(std::uint8_t* rdram, RegisterContext* ctx) {
         result = kFinished;  // no actor to walk: the script goes on
     } else if (s.step() == kPhaseStart) {
         a->set_rotation(1, 0.0f);
-        recomp::call<std::uint32_t>(rdram, ctx, func_80022F48, static_cast<std::uint32_t>(s.actors(1)), 1u);
+        animate(rdram, ctx, s.actors(1), 1);
         s.set_step(kPhase10);
     } else if (s.step() == kPhase10) {
         a->set_pos(2, moved(a->pos(2), recomp::load_f64(rdram, game::kFirstSceneReturnStep)));

@@ -6,14 +6,13 @@
 
 #include <gtest/gtest.h>
 
-#include "recompiled/events_records.hpp"
-#include "recompiled/scenes/scene_fixture.hpp"
+#include "recompiled/events/event_step_fixture.hpp"
 
 namespace {
 
 constexpr std::uint32_t kSecondActor = 101;
 
-class FirstSceneStepsTest : public test::SceneTest {
+class FirstSceneStepsTest : public test::EventStepTest {
 protected:
     FirstSceneStepsTest() {
         scene().set_actors(1, kSecondActor);
@@ -22,14 +21,6 @@ protected:
         recomp::store_f64(rdram, game::kFirstSceneCameraStep, 40.0);
         recomp::store_f64(rdram, game::kFirstSceneReturnStep, 30.0);
         recomp::store_f64(rdram, game::kFirstSceneReturnEnd, -320.0);
-    }
-    game::EventSceneState scene() const { return game::EventSceneState(rdram, game::kEventScene); }
-    // Calls the step until it finishes; the number of calls, 0 when it ran past the limit.
-    int calls_until_finished(RecompiledFunction* step, int limit = 1000) {
-        for (int n = 1; n <= limit; n++) {
-            if (recomp::call<std::uint32_t>(rdram, &ctx, step, 30u) == 0) return n;
-        }
-        return 0;
     }
 };
 
@@ -51,13 +42,13 @@ TEST_F(FirstSceneStepsTest, EachStepRunsItsFramesAndEndsOnItsLimit) {
 
 TEST_F(FirstSceneStepsTest, AContinuousStepWithItsHalfwordSetDoesNothing) {
     scene().set_step(5);
-    EXPECT_EQ(recomp::call<std::uint32_t>(rdram, &ctx, func_8006EDDC, 30u), 1u);
+    EXPECT_EQ(step(func_8006EDDC), 1u);
     EXPECT_EQ(object(kSecondActor).pos(2), -300.0f);
 }
 
 TEST_F(FirstSceneStepsTest, AStepWithoutItsActorFinishes) {
     scene().set_actors(1, -1);
-    EXPECT_EQ(recomp::call<std::uint32_t>(rdram, &ctx, func_8006EEE4, 30u), 0u);
+    EXPECT_EQ(step(func_8006EEE4), 0u);
 }
 
 }  // namespace
