@@ -3,6 +3,12 @@
 // graphics frames in flight and, when a mode ends, runs the leave callback and the mode
 // dispatcher. Only this thread runs the loop; the controller thread sets the input-ready byte and
 // the scheduler the retrace counter, and game threads run one at a time.
+//
+// A mode's frames still in flight when it ends are answered before its leave callback: the
+// renderer may take longer than a retrace, and a done message that came after the next mode's
+// drop of stale messages would count against that mode's frames (the in-flight byte wrapping
+// below zero, after which that mode never drew a frame) while its first frame was built over a
+// list still being drawn.
 #include "core/graphics_task.hpp"
 #include "core/scheduler_messages.hpp"
 #include "n64os/sdk_records.hpp"
@@ -45,6 +51,7 @@ void func_80001EF0(std::uint8_t* rdram, RegisterContext* ctx) {
     recomp::call(rdram, ctx, func_80000AE0, game::kGameScheduler, glc.client_address(), glc.queue_address());
 
     std::uint32_t last_retrace = 0;
+    std::uint32_t unanswered = 0;  // frames sent whose done message has not come (PreNMI aside)
     for (;;) {
         run_callback(rdram, ctx, glc.dispatcher(), glc);
         // Messages left from the previous mode are dropped; the interrupt-mask calls around
@@ -114,6 +121,7 @@ void func_80001EF0(std::uint8_t* rdram, RegisterContext* ctx) {
                         break;
                     }
                     glc.set_in_flight(static_cast<std::uint8_t>(glc.in_flight() + 1));
+                    unanswered++;
                     glc.set_frame_index(glc.frame_index() ^ 1);
                     state.set_frame_index(glc.frame_index());
                 }
@@ -121,6 +129,7 @@ void func_80001EF0(std::uint8_t* rdram, RegisterContext* ctx) {
             }
             case game::message_type::kGfxDone0:
             case game::message_type::kGfxDone1:
+                unanswered -= unanswered != 0 ? 1 : 0;
                 glc.set_in_flight(static_cast<std::uint8_t>(glc.in_flight() - 1));
                 state.set_frame_busy(glc.frame_index() ^ 1u, 0);
                 break;
@@ -129,6 +138,16 @@ void func_80001EF0(std::uint8_t* rdram, RegisterContext* ctx) {
                 break;
             default:
                 break;
+            }
+        }
+        // The mode's last frames are answered first (other messages are dropped meanwhile).
+        while (unanswered != 0) {
+            recomp::call(rdram, ctx, osRecvMesg_recomp, glc.queue_address(), msg_slot, n64os::kMessageBlock);
+            const std::uint16_t type = recomp::load_u16(rdram, recomp::load_u32(rdram, msg_slot));
+            if (type == game::message_type::kGfxDone0 || type == game::message_type::kGfxDone1) {
+                unanswered--;
+                glc.set_in_flight(static_cast<std::uint8_t>(glc.in_flight() - 1));
+                state.set_frame_busy(glc.frame_index() ^ 1u, 0);
             }
         }
         run_callback(rdram, ctx, glc.leave(), glc);

@@ -45,8 +45,8 @@ constexpr std::int16_t kPerPartRenderModes = 4;
 constexpr float kNoScale = 1.0f, kFullTurn = 360.0f;
 constexpr std::uint32_t kMaxDepth = 256, kMaxDescriptors = 256;
 
-// The walk recurses once per nesting level on the game-loop thread's stack (16 KiB under its
-// thread record). A level is begun only while the stack keeps room for its frame and for the
+// The walk recurses once per nesting level on the game-loop thread's stack (16 KiB, right above
+// its thread record). A level is begun only while the stack keeps room for its frame and for the
 // deepest calls a level makes (matrix builders); damaged links nest deeper than that, and their
 // frames would otherwise run down over the thread record.
 constexpr std::uint32_t kStackBottom = game::kGameLoopThreadBlock + game::GameThreadBlock::kHeaderSize;

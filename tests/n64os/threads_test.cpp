@@ -16,6 +16,7 @@
 #include "n64os/os_harness.hpp"
 #include "n64os/sdk_records.hpp"
 #include "n64os/threads.hpp"
+#include "recomp/runtime_state.hpp"
 #include "support/child_process.hpp"
 
 namespace {
@@ -373,6 +374,18 @@ TEST(GameThreadsStopDeathTest, AQuitWakesTheIdleThreadFromItsWaitForHostMessages
             });
         }, ready, 5s, true);
         EXPECT_THAT(s.events(), ElementsAre());
+    });
+}
+
+TEST(GameThreadsStopDeathTest, AThreadThatEndsAfterTheQuitWithNothingRunnableLeavesTheCpuToTheStop) {
+    test::expect_in_child_process([] {
+        // The quit came as the game's first thread was started: its entry returns before it runs,
+        // and nothing stands in the runnable queue behind it.
+        recomp::set_quit_requested();
+        Scenario s;
+        s.run(0, [&] { s.create(0, 10, [&] { s.log("first thread ran"); }); });
+        EXPECT_THAT(s.events(), ElementsAre());
+        EXPECT_TRUE(n64os::stop_game_threads(5s));
     });
 }
 

@@ -232,7 +232,10 @@ TEST_F(GameLoopTest, LeaveRequestStopsUpdatesAndEndsOnceTheSoundIsSilent) {
     g_sounds_playing = {1};  // still playing on the ninth retrace, silent on the tenth
     g_modes = 2;
     recomp::store_u32(rdram, state.address() + GameState::kLeaveRequest, 1);
-    run(std::vector<std::uint32_t>(12, kRetrace));
+    // The two frames' done messages come after the retraces.
+    std::vector<std::uint32_t> messages(12, kRetrace);
+    messages.insert(messages.end(), {kReply1, kReply0});
+    run(messages);
     EXPECT_TRUE(entries("update").empty());
     EXPECT_TRUE(entries("pre-draw").empty());
     EXPECT_EQ(entries("music-stop").size(), 10u);
@@ -240,12 +243,36 @@ TEST_F(GameLoopTest, LeaveRequestStopsUpdatesAndEndsOnceTheSoundIsSilent) {
     EXPECT_EQ(entries("submit").size(), 2u);  // build and submit go on up to two in flight
     EXPECT_EQ(state.callback_bits() & GameState::kPreDrawOn, 0);
     EXPECT_EQ(glc.running(), 0);
-    // The mode ended: leave, then the next dispatch (no mode: leave again), and the two retraces
-    // still queued were dropped.
+    // The mode ended: its two frames in flight were answered (the two retraces queued before
+    // their done messages dropped), then leave, then the next dispatch (no mode: leave again).
     EXPECT_EQ(std::vector<std::string>(g_log.end() - 3, g_log.end()),
               (std::vector<std::string>{"leave", "dispatch", "leave"}));
     EXPECT_EQ(n64os::OSMesgQueue(rdram, glc.queue_address()).valid_count(), 0);
     EXPECT_EQ(g_retrace_index, 10u);
+    EXPECT_EQ(glc.in_flight(), 0);
+}
+
+// A mode's frames still in flight when it ends are answered before its leave: a done message
+// that the renderer sends late is not left to reach the next mode after its drop of stale
+// messages, where it would count against that mode's frames (the in-flight byte wrapping to 255,
+// and that mode never drawing). The leave waits for it.
+TEST_F(GameLoopTest, AModesLastFramesAreAnsweredBeforeItsLeave) {
+    g_retrace_script = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+    g_sounds_playing = {1};  // the mode ends on the tenth retrace
+    g_modes = 2;
+    recomp::store_u32(rdram, state.address() + GameState::kLeaveRequest, 1);
+    // Ten retraces end the mode with two frames in flight; the leave's wait then drops a retrace
+    // and a pre-NMI and takes the two done messages.
+    std::vector<std::uint32_t> messages(10, kRetrace);
+    messages.insert(messages.end(), {kRetrace, kReply1, kPreNmi, kReply0});
+    run(messages);
+    EXPECT_EQ(entries("submit").size(), 2u);
+    EXPECT_EQ(g_retrace_index, 10u);
+    EXPECT_EQ(glc.in_flight(), 0);
+    EXPECT_EQ(recomp::load_u8(rdram, state.frame_busy_address(0)), 0);
+    EXPECT_EQ(recomp::load_u8(rdram, state.frame_busy_address(1)), 0);
+    EXPECT_EQ(std::vector<std::string>(g_log.end() - 3, g_log.end()),
+              (std::vector<std::string>{"leave", "dispatch", "leave"}));
 }
 
 // The game's own submit leaves a frame whose list is damaged unsent: such a frame is not in

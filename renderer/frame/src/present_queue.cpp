@@ -113,6 +113,7 @@ void PresentQueue::threadLoop() {
         releaseSemaphores.push_back(setupRecord.device->create_command_semaphore());
     }
     valid = !swapChain.needs_resize();
+    PresentSkips skips;
     while (running) {
         std::uint32_t slot = 0;
         bool morePending = false;
@@ -122,7 +123,7 @@ void PresentQueue::threadLoop() {
         if (swapChain.needs_resize() || !valid) {
             resizeSwapChain();
         }
-        const bool show = !morePending && valid && !swapChain.is_empty();
+        const bool show = skips.draws(morePending) && valid && !swapChain.is_empty();
         if (setupRecord.workloadQueue != nullptr) {
             setupRecord.workloadQueue->waitForWorkloadId(record.workloadId);
         }

@@ -39,24 +39,26 @@ using test::cartridge::RunOptions;
 using test::cartridge::ScriptedPress;
 
 // The run: how far it goes, what it presses and what it shows. Later game issues extend it.
-// The checkpoint: the logo scene (mode 99) runs its fades and its time, asks for mode 110, and
-// that scene's first models reach the ground test of their shadows, which is not built yet: the
-// run ends there. Once that function is built the stop moves on (and kFrames ends the run).
-const std::string kStopAt = "func_8001B734";
-constexpr int kFrames = 2000;  // the most frames drawn before the run quits
+// The checkpoint: the logo scene (mode 99) runs its fades and its time and asks for mode 110;
+// the attract scenes 110 and 120 run with their models and ask for the next mode, and the run
+// ends once mode 130 has drawn its frames (mode 140's data are not on the cartridge yet). No
+// function the run reaches is unbuilt: kStopAt is empty, and the end mode's frames end the run.
+const std::string kStopAt = "";
+constexpr int kFrames = 2700;  // the most frames drawn before the run quits (mode 130 begins near 2150)
+constexpr int kEndMode = 130, kFramesInEndMode = 60;
 // The game modes the run passes through, in order; the run must reach each of them.
-const std::vector<int> kExpectedModes = {99, 110};
+const std::vector<int> kExpectedModes = {99, 110, 120, 130};
 // Left shoulder (the console's L) held for ten frames while the logo screen shows.
 const std::vector<ScriptedPress> kScript = {{30, 1u << SDL_CONTROLLER_BUTTON_LEFTSHOULDER}, {40, 0}};
 constexpr std::uint16_t kScriptedButton = 0x0020;  // the console's L
-// The logo screen fading in, and shown (the real program's run looks for this picture too).
-const std::vector<ChosenFrame> kScreenshots = {{175, "mode99_fading_in"}, {280, "mode99_logo"}};
-// The shots taken while the screen fades: the game may skip drawing a VI's frame while the
-// renderer catches up, so the frame shown may lie a fade step from the golden's. Such a
-// shot is compared with the golden scaled by the one brightness factor that fits it best; every
-// pixel must still match the scaled golden, so a wrong picture fails as it would unscaled.
-// (The logo screen's shot too: the fade overlay's level in it varies by a step from run to run.)
-const std::vector<std::string> kFadingShots = {"mode99_fading_in", "mode99_logo"};
+// The logo screen shown (the real program's run looks for this picture too), and fading out: the
+// first frame built once the fade out has taken 20 of its 60 steps.
+const std::vector<ChosenFrame> kScreenshots = {{175, "mode99_logo"}, {200, "mode99_fading_out", 20}};
+// The shots taken while the screen fades: the frame shown may still lie a fade step or two from
+// the golden's (the fade steps on the scheduler while the frame is built). Such a shot is
+// compared with the golden scaled by the one brightness factor that fits it best; every pixel
+// must still match the scaled golden, so a wrong picture fails as it would unscaled.
+const std::vector<std::string> kFadingShots = {"mode99_fading_out"};
 constexpr double kFadeFactorLimit = 4.0;  // the brightest and darkest a fading shot may be, relative to its golden
 // The largest difference of a colour channel from the golden that a pixel may show.
 constexpr int kPixelTolerance = 8;
@@ -106,6 +108,8 @@ RunResult play_in_child() {
         RunOptions options;
         options.folder = result.folder;
         options.frames = kFrames;
+        options.end_mode = kEndMode;
+        options.frames_in_end_mode = kFramesInEndMode;
         options.script = kScript;
         options.screenshots = kScreenshots;
         options.stand_ins = test::cartridge::kStandIns;
@@ -167,15 +171,21 @@ TEST_F(CartridgeRun, TheGameReachesItsModesInOrder) {
 }
 
 // The run ends at its checkpoint's stop, the one function not built yet that the game reaches
-// with this cartridge, after drawing the frames the screenshots need; no other is reached.
+// with this cartridge, or (no stop) once its frames are drawn, after drawing the frames the
+// screenshots need; no other function not built is reached.
 TEST_F(CartridgeRun, EndsAtItsStopWithoutReachingAnotherFunctionNotBuilt) {
     EXPECT_EQ(run().out.find("is not built yet"), std::string::npos) << output();
     EXPECT_EQ(run().err.find("is not built yet"), std::string::npos) << output();
     const auto stop = run().lines("stop");
-    ASSERT_EQ(stop.size(), 1u) << "the run did not end at " << kStopAt << output();
-    EXPECT_EQ(stop[0].at(1), kStopAt);
+    if (kStopAt.empty()) {
+        EXPECT_TRUE(stop.empty()) << output();
+        ASSERT_EQ(run().lines("end").size(), 1u) << "the run did not end after its frames" << output();
+    } else {
+        ASSERT_EQ(stop.size(), 1u) << "the run did not end at " << kStopAt << output();
+        EXPECT_EQ(stop[0].at(1), kStopAt);
+        EXPECT_TRUE(run().lines("end").empty()) << output();
+    }
     EXPECT_EQ(run().lines("screenshot").size(), kScreenshots.size()) << output();
-    EXPECT_TRUE(run().lines("end").empty()) << output();
     EXPECT_EQ(run().status, 0) << output();
 }
 
@@ -268,13 +278,17 @@ TEST_F(CartridgeRun, ScreenshotsMatchTheirReviewedGoldens) {
         ASSERT_TRUE(got && want) << name;
         ASSERT_EQ(sw, gw) << name;
         ASSERT_EQ(sh, gh) << name;
-        // The brightness factor of a fading shot (colour channels only; 1 for the others).
+        // The brightness factor of a fading shot (colour channels only; 1 for the others). The fade
+        // darkens only the game's own picture: the framebuffer's columns that the widened picture
+        // shows beyond it stay at full white, so a channel the golden shows at full scale is
+        // compared as it is and left out of the fit.
+        const auto faded = [&](std::size_t i) { return (*want)[i] != 255; };
         double factor = 1.0;
         const int tolerance = kPixelTolerance;
         if (std::find(kFadingShots.begin(), kFadingShots.end(), name) != kFadingShots.end()) {
             double shot_dot_golden = 0.0, golden_dot_golden = 0.0;
             for (std::size_t i = 0; i < got->size(); i++) {
-                if (i % 4 == 3) continue;
+                if (i % 4 == 3 || !faded(i)) continue;
                 shot_dot_golden += double((*got)[i]) * (*want)[i];
                 golden_dot_golden += double((*want)[i]) * (*want)[i];
             }
@@ -285,7 +299,7 @@ TEST_F(CartridgeRun, ScreenshotsMatchTheirReviewedGoldens) {
         std::size_t off = 0;
         int worst = 0;
         for (std::size_t i = 0; i < got->size(); i++) {
-            const double expected = i % 4 == 3 ? (*want)[i] : std::min(255.0, (*want)[i] * factor);
+            const double expected = i % 4 == 3 || !faded(i) ? (*want)[i] : std::min(255.0, (*want)[i] * factor);
             const int d = static_cast<int>(std::lround(std::abs(static_cast<double>((*got)[i]) - expected)));
             worst = std::max(worst, d);
             off += d > tolerance ? 1 : 0;

@@ -17,6 +17,7 @@
 
 #include "app/app_callbacks.hpp"
 #include "app/start_settings.hpp"
+#include "hooks/draw_distance_hooks.hpp"
 #include "hooks/game_hooks.hpp"
 #include "input/input.hpp"
 #include "n64os/callbacks.hpp"
@@ -58,7 +59,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto kRunTimeout = 240s;  // the renderer's set-up compiles its pipelines under validation
+constexpr auto kRunTimeout = 420s;  // the renderer's set-up compiles its pipelines under validation, and the attract scenes run long
 
 // The report: one line per fact, flushed at once. Any thread.
 class Report {
@@ -181,8 +182,11 @@ public:
                       std::to_string(state.retrace_counter()));
         // A chosen game time is shown by the first frame built at or after it.
         const std::vector<ChosenFrame>& chosen = g_options->screenshots;
-        while (chosen_frames_.size() < chosen.size() &&
-               static_cast<int>(state.retrace_counter()) >= chosen[chosen_frames_.size()].frame) {
+        const game::ScreenFade fade(rdram, game::kScreenFade);
+        const int fade_step = fade.state() == game::ScreenFade::kRunning ? static_cast<int>(fade.frame()) : -1;
+        while (chosen_frames_.size() < chosen.size()) {
+            const ChosenFrame& c = chosen[chosen_frames_.size()];
+            if (static_cast<int>(state.retrace_counter()) < c.frame || fade_step < c.fade_step) break;
             chosen_frames_.push_back(frame);
         }
         check_display_lists(rdram, task.data_ptr(), task.data_ptr() + task.data_size(), frame);
@@ -449,6 +453,7 @@ std::uint32_t scripted_pad(int frame) {
 std::uint32_t g_applied_pad = 0;
 std::uint16_t g_seen_buttons = 0;
 int g_last_checked_frame = 0;
+int g_end_mode_entered = -1;  // the frame at which the game was first seen in the end mode
 
 // Main thread, every millisecond: the script's buttons for the frame being built, the front-end's
 // own event pump and input update, the input the game saw, and the quit once the frames are drawn.
@@ -472,7 +477,12 @@ void service(std::uintptr_t opaque) {
         }
         note_sequences(rdram, frame);
     }
-    if (frame >= g_options->frames && !g_quit_sent.exchange(true)) {
+    if (rdram != nullptr && g_options->end_mode != 0 && g_end_mode_entered < 0 &&
+        game::GameState(rdram, game::kGameState).current_mode() == g_options->end_mode) {
+        g_end_mode_entered = frame;
+    }
+    const bool end_mode_done = g_end_mode_entered >= 0 && frame - g_end_mode_entered >= g_options->frames_in_end_mode;
+    if ((frame >= g_options->frames || end_mode_done) && !g_quit_sent.exchange(true)) {
         report_summary();
         g_report.line("end " + std::to_string(frame));
         recomp::request_quit();
@@ -511,6 +521,10 @@ void play_cartridge(const RunOptions& options) {
     zentorik::game_hooks::install_hook_policy({.reset_requested = [] { return false; },
                                                .clear_reset_request = [] {},
                                                .autosave_enabled = [] { return true; }});
+    // The renderer reads the matrices of the enlarged model pool (the objects' draw entries) as
+    // main has it do; without the hook they were read through a segment, and no model showed.
+    zentorik::renderer::install_game_side_hooks({.reset_port_state = zentorik::game_hooks::reset_port_state,
+                                                 .is_model_pool_address = zentorik::draw_distance::is_model_pool_address});
     recomp::set_config_path(options.folder);
     zentorik::app::start_settings(options.folder);
     recomp::GameRegistration game;

@@ -26,7 +26,7 @@
 //     presents <count> <shown> <blanked again>  the VI frames presented, those that show a
 //                                 framebuffer the game drew, and those of them blanked after the
 //                                 first shown one
-//     end <frames drawn>          the run quit after drawing its frames
+//     end <frames drawn>          the run quit after drawing its frames (or its frames in the end mode)
 //     stop <function> <frames drawn>  the run reached the function it ends at (the summary
 //                                 lines above come first)
 // It runs once per process (the runtime's quit flag is never cleared): the test runs it in a child.
@@ -40,11 +40,20 @@ struct ScriptedPress {
 struct ChosenFrame {
     int frame;           // the game time to show, in VIs: the first frame built at or after it
     std::string name;    // the screenshot's name (and its golden's)
+    // When not negative: and not before a running screen fade has reached this step. The fade
+    // steps once a VI from the game frame that starts it, so at a given VI its level varies with
+    // the game's lag; keyed to its step, a fading shot shows one level in every run.
+    int fade_step = -1;
 };
 
 struct RunOptions {
     std::filesystem::path folder;           // ROM, settings, saves, screenshots and the report
-    int frames = 0;                         // game frames drawn before the run quits
+    int frames = 0;                         // the most game frames drawn before the run quits
+    // When not zero: the run quits earlier, once the game has drawn this many frames in this mode
+    // (a frame number is only close to a game time, so an end keyed to the mode reached holds in
+    // every run where a frame count alone may fall short of it).
+    int end_mode = 0;
+    int frames_in_end_mode = 0;
     std::vector<ScriptedPress> script;      // in frame order; the pad is released before the first
     std::vector<ChosenFrame> screenshots;   // in frame order
     std::vector<std::string> stand_ins;     // functions not built yet that the run replaces by no-ops

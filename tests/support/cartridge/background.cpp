@@ -16,27 +16,40 @@ constexpr std::uint32_t kPanelWidth = 88, kPanelHeight = 60, kPanelBytes = kPane
 constexpr std::uint32_t kPaletteOffset = kPanels * kPanelBytes;
 // Where the set loader puts the set: the scene segment, whose base the mode init records.
 constexpr std::uint32_t kLoadedAt = game::kSceneSegment;
-constexpr std::uint32_t kSkySet = 0;
+constexpr std::uint32_t kSkySet = 0, kMorningSkySet = 2;
 
 std::uint16_t rgba16(std::uint32_t r, std::uint32_t g, std::uint32_t b) {
     return static_cast<std::uint16_t>((r >> 3) << 11 | (g >> 3) << 6 | (b >> 3) << 1 | 1);
 }
 
-// Palette entry i: from the night blue of the top row (0) to the glow at the horizon (255).
-std::uint16_t sky_colour(std::uint32_t i) {
+struct Rgb {
+    std::uint32_t r, g, b;
+};
+struct Sky {
+    const RomBlock* block;
+    std::uint32_t set;
+    Rgb top, horizon;  // the colours of the top row (palette entry 0) and of the horizon (255)
+};
+constexpr Sky kSkies[] = {{&kBackgroundSky, kSkySet, {16, 24, 72}, {250, 170, 120}},
+                          {&kBackgroundMorningSky, kMorningSkySet, {40, 90, 200}, {230, 236, 250}}};
+
+// Palette entry i: from the sky's top colour (0) to its horizon (255).
+std::uint16_t sky_colour(const Sky& sky, std::uint32_t i) {
     const auto mix = [i](std::uint32_t top, std::uint32_t horizon) { return (top * (255 - i) + horizon * i) / 255; };
-    return rgba16(mix(16, 250), mix(24, 170), mix(72, 120));
+    return rgba16(mix(sky.top.r, sky.horizon.r), mix(sky.top.g, sky.horizon.g), mix(sky.top.b, sky.horizon.b));
 }
 
 }  // namespace
 
 void write_background_tables(std::uint8_t* rdram) {
-    const game::BackgroundSet sky = game::BackgroundSet::element(rdram, game::kBackgroundSets, kSkySet);
-    sky.set_rom_start(kBackgroundSky.rom);
-    sky.set_rom_end(kBackgroundSky.rom_end());
-    for (std::uint32_t p = 0; p < kPanels; p++) {
-        sky.panels(p).set_image(kLoadedAt + p * kPanelBytes);
-        sky.panels(p).set_palette(kLoadedAt + kPaletteOffset);
+    for (const Sky& s : kSkies) {
+        const game::BackgroundSet sky = game::BackgroundSet::element(rdram, game::kBackgroundSets, s.set);
+        sky.set_rom_start(s.block->rom);
+        sky.set_rom_end(s.block->rom_end());
+        for (std::uint32_t p = 0; p < kPanels; p++) {
+            sky.panels(p).set_image(kLoadedAt + p * kPanelBytes);
+            sky.panels(p).set_palette(kLoadedAt + kPaletteOffset);
+        }
     }
     // The panels are drawn as they are: one cycle, point-sampled, opaque, the texel's colour.
     GameList(rdram, game::kBackgroundStateList)
@@ -48,7 +61,8 @@ void write_background_tables(std::uint8_t* rdram) {
         .prim_colour(0xFFFFFFFF)
         .combine(kCombineTextureTimesPrimAlpha)
         .end_list();
-    static_assert(kLoadedAt + kBackgroundSky.size <= kSpriteAssetArea, "the sky leaves the scene segment");
+    static_assert(kLoadedAt + kBackgroundSky.size <= kSpriteAssetArea && kBackgroundMorningSky.size == kBackgroundSky.size,
+                  "a sky leaves the scene segment");
 }
 
 void write_background_rom(CartridgeImage& cartridge) {
@@ -64,8 +78,10 @@ void write_background_rom(CartridgeImage& cartridge) {
             for (std::uint32_t x = 0; x < kPanelWidth; x++) recomp::store_u8(image.rdram(), at + p * kPanelBytes + y * kPanelWidth + x, index);
         }
     }
-    for (std::uint32_t i = 0; i < 256; i++) recomp::store_u16(image.rdram(), at + kPaletteOffset + 2 * i, sky_colour(i));
-    cartridge.place_bytes(kBackgroundSky, image.read(at, kBackgroundSky.size));
+    for (const Sky& sky : kSkies) {
+        for (std::uint32_t i = 0; i < 256; i++) recomp::store_u16(image.rdram(), at + kPaletteOffset + 2 * i, sky_colour(sky, i));
+        cartridge.place_bytes(*sky.block, image.read(at, sky.block->size));
+    }
 }
 
 }  // namespace test::cartridge

@@ -233,6 +233,35 @@ void write_world_constants(std::uint8_t* rdram) {
     recomp::store_f32(rdram, game::kWaypointFinalRise, 8.0f);
 }
 
+// ---- the attract scenes ----
+
+// The scenes' constants (Parts 11.140 to 11.146): a whole turn where an angle added to starts again
+// at 0; the logo viewer's turn; the steps of the sound-volume ramps (a level 0 to 7 over about
+// the 180 frames of a fade); the start heading of mode 110's model; where mode 120's camera rise
+// ends; mode 130's camera run from far down the view to close up.
+void write_scene_constants(std::uint8_t* rdram) {
+    recomp::store_f64(rdram, game::kAngleWrapLimit, 360.0);
+    recomp::store_f32(rdram, game::kViewerTurnSpeed, 1.0f);
+    constexpr float kRampStep = 7.0f / 180.0f;
+    recomp::store_f32(rdram, game::kMode110StartHeading, 30.0f);
+    recomp::store_f32(rdram, game::kMode110SoundRise, kRampStep);
+    recomp::store_f32(rdram, game::kMode110SecondSoundFall, kRampStep);
+    recomp::store_f32(rdram, game::kMode110SecondSoundRise, kRampStep);
+    recomp::store_f64(rdram, game::kMode120RiseLimit, 30.0);  // 120 frames of rising from -30
+    recomp::store_f32(rdram, game::kMode120SoundFall, kRampStep);
+    recomp::store_f32(rdram, game::kMode120SoundRise, kRampStep);
+    recomp::store_f32(rdram, game::kMode130EyeZ, 700.0f);
+    recomp::store_f32(rdram, game::kMode130RockStep, 0.2f);
+    recomp::store_f64(rdram, game::kMode130EyeZStep, 1.0);
+    recomp::store_f64(rdram, game::kMode130TargetYStep, 0.5);
+    recomp::store_f64(rdram, game::kMode130EyeYStep, 0.5);
+    recomp::store_f64(rdram, game::kMode130EndMark, 200.0);
+    recomp::store_f64(rdram, game::kMode130SecondMark, 450.0);
+    recomp::store_f32(rdram, game::kMode130SoundFall, kRampStep);
+    recomp::store_f32(rdram, game::kMode130SoundRise, kRampStep);
+    recomp::store_f64(rdram, game::kMode130EyeZBackStep, 1.0);
+}
+
 // ---- sound ----
 
 // The effect unit's room: three delay sections in a line of 2560 samples (the words of an
@@ -317,6 +346,7 @@ void write_boot_segment(CartridgeImage& cartridge) {
         write_core_constants(rdram);
         write_object_tables(rdram);
         write_world_constants(rdram);
+        write_scene_constants(rdram);
         write_sound_tables(rdram);
         write_font(rdram);
         write_stage_sound_and_placements(rdram);

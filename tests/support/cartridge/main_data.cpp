@@ -16,6 +16,7 @@
 #include "support/cartridge/assets.hpp"
 #include "support/cartridge/data_area.hpp"
 #include "support/cartridge/game_lists.hpp"
+#include "support/cartridge/scene_models.hpp"
 #include "support/cartridge/stage.hpp"
 #include "support/cartridge/text_bank.hpp"
 #include "support/cartridge/writers.hpp"
@@ -192,6 +193,7 @@ void write_main_data(CartridgeImage& cartridge) {
     cartridge.place(rom::kMainData, [](std::uint8_t* rdram) {
         DataArea area(kAreaBegin, kAreaEnd);
         write_object_types(rdram);
+        write_scene_model_types(rdram, area);
         write_static_lists(rdram, area);
         write_render_modes(rdram, area);
         write_render_mode_tables(rdram);

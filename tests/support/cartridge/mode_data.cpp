@@ -8,6 +8,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "support/cartridge/data_area.hpp"
 #include "support/cartridge/game_lists.hpp"
+#include "support/cartridge/scene_models.hpp"
 #include "support/cartridge/stage.hpp"
 #include "support/cartridge/text_bank.hpp"
 #include "support/cartridge/writers.hpp"
@@ -91,10 +92,11 @@ void empty(std::uint8_t*) {}
 
 void write_mode_data(CartridgeImage& cartridge) {
     cartridge.place(rom::kGameData1, write_stage_cameras);
-    for (const RomBlock* block : {&rom::kGameData2, &rom::kGameData3, &rom::kSceneData, &rom::kSceneFigures, &rom::kSceneExtraData,
+    for (const RomBlock* block : {&rom::kGameData2, &rom::kGameData3, &rom::kSceneData, &rom::kSceneExtraData,
                                   &rom::kMenuModeData}) {
         cartridge.place(*block, empty);
     }
+    cartridge.place(rom::kSceneFigures, write_scene_figures);
     cartridge.place(kSmallStageBlock, write_small_stage_block);
     cartridge.place(rom::kSceneModeData, write_logo);
     static_assert(kLogoElements[2] + kElementBytes <= game::kModeData + rom::kSceneModeData.size);

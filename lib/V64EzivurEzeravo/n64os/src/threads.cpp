@@ -218,7 +218,12 @@ void game_thread_main(std::uint8_t* rdram, std::uint32_t thread, std::uint32_t e
             }
             if (!g_stopping.load(std::memory_order_acquire) && t.context() == context) {
                 t.set_context(nullptr);
-                wake_next_runnable(rdram);
+                // Once the quit is requested a thread's entry returns before it runs (the game's
+                // first thread among them, which has nothing behind it yet): with nothing runnable
+                // the CPU is left to the quit's stop.
+                if (!recomp::quit_requested() || !rdram_thread_list_is_empty(rdram, kRunnableQueue)) {
+                    wake_next_runnable(rdram);
+                }
             }
         }
     } catch (const thread_terminated&) {

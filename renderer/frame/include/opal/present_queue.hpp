@@ -74,6 +74,25 @@ struct PresentQueueSetup {
     std::function<void(std::uint64_t deadline)> sleepUntil;
 };
 
+// Which records the present thread draws: one with a newer record already waiting is skipped, so
+// that a queue fallen behind catches up, but never more than kMostInRow in a row. A renderer
+// slower than the VI always finds the next record waiting (the producer fills the ring as soon as
+// a slot frees), and skipping every such record would leave the window without a picture.
+class PresentSkips {
+public:
+    static constexpr std::uint32_t kMostInRow = 2;
+
+    // Whether the record taken is drawn; newerWaiting: another record was published after it.
+    bool draws(bool newerWaiting) {
+        const bool draw = !newerWaiting || skippedInRow >= kMostInRow;
+        skippedInRow = draw ? 0 : skippedInRow + 1;
+        return draw;
+    }
+
+private:
+    std::uint32_t skippedInRow = 0;
+};
+
 class PresentQueue final : public PresentQueueInterface, public PresentProgress {
 public:
     static constexpr std::uint32_t kSlotCount = 4;

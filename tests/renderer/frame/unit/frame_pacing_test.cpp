@@ -1,9 +1,11 @@
 // Frame settings and pacing: the frames each workload produces, their weights and deadlines.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "opal/frame_pacing.hpp"
+#include "opal/present_queue.hpp"
 
 using namespace Opal;
 
@@ -221,4 +223,16 @@ TEST(FrameSettings, TargetRate) {
         EXPECT_TRUE(s.debugToggleA);
         EXPECT_FALSE(s.debugToggleB);
     }
+}
+
+// The present thread's skips: a record with a newer one waiting is skipped while the queue catches
+// up, but a renderer that always finds the next record waiting (slower than the VI) still draws
+// every third record instead of none.
+TEST(PresentSkips, SkipsForANewerRecordButNeverMoreThanTwoInARow) {
+    Opal::PresentSkips skips;
+    std::string drawn;
+    for (const bool newerWaiting : {false, true, false, true, true, true, true, true, true, false, true}) {
+        drawn += skips.draws(newerWaiting) ? 'D' : '.';
+    }
+    EXPECT_EQ(drawn, "D.D..D..DD.");
 }
