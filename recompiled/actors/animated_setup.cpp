@@ -4,6 +4,7 @@
 // texture. Default callbacks of their object types; game thread only.
 #include <cstdint>
 
+#include "objects/behaviour_entry.hpp"
 #include "objects/game_objects.hpp"
 #include "recomp/game_code.hpp"
 #include "recomp/rdram.hpp"
@@ -36,31 +37,26 @@ std::int16_t type_bank(std::uint8_t* rdram, const GameObject& o) {
 // frame and plays its step sound as animation 0 passes frame 2.
 void func_8002F174(std::uint8_t* rdram, RegisterContext* ctx) {
     using namespace animated_setup;
-    const auto [a0] = recomp::args<std::uint32_t>(rdram, ctx);
-    recomp::Frame frame(ctx, 0x18);
-    const std::int32_t slot = obj::slot_argument(a0);
-    const auto o = obj::slot_object(rdram, slot, __func__);
-    if (!o) {
-        return;
-    }
-    if (o->state() == 0) {
-        const game::PlayerObject player(rdram, o->address());
-        o->set_anim_mode(kScriptedAnimation);
-        player.set_aim_angle(0.0f);
-        player.set_form_scale(0.0f);
-        player.set_form_turn(kCharacterTurn);
-        player.set_form_height(o->pos(1));
-        o->set_anim_bank(type_bank(rdram, *o));
-        o->set_rotation(0, kCharacterTilt);
-        o->set_state(1);
-    }
-    if (o->state() != 1) {
-        return;
-    }
-    recomp::call(rdram, ctx, func_80077DF0, slot);
-    if (o->anim_id() == 0 && o->anim_frame() == kStepFrame && o->anim_countdown() == 0) {
-        recomp::call(rdram, ctx, func_80008C6C, std::int32_t{recomp::load_s16(rdram, game::kCharacterStepSound)}, kStepChannel);
-    }
+    obj::run_behaviour(rdram, ctx, 0x18, __func__, [&](std::int32_t slot, const GameObject& o) {
+        if (o.state() == 0) {
+            const game::PlayerObject player(rdram, o.address());
+            o.set_anim_mode(kScriptedAnimation);
+            player.set_aim_angle(0.0f);
+            player.set_form_scale(0.0f);
+            player.set_form_turn(kCharacterTurn);
+            player.set_form_height(o.pos(1));
+            o.set_anim_bank(type_bank(rdram, o));
+            o.set_rotation(0, kCharacterTilt);
+            o.set_state(1);
+        }
+        if (o.state() != 1) {
+            return;
+        }
+        recomp::call(rdram, ctx, func_80077DF0, slot);
+        if (o.anim_id() == 0 && o.anim_frame() == kStepFrame && o.anim_countdown() == 0) {
+            recomp::call(rdram, ctx, func_80008C6C, std::int32_t{recomp::load_s16(rdram, game::kCharacterStepSound)}, kStepChannel);
+        }
+    });
 }
 
 // Animated prop: animation 3 of its type's bank and its type's texture, once; the object manager

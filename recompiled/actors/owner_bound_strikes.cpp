@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "actors/actor_support.hpp"
+#include "objects/behaviour_entry.hpp"
 #include "objects/game_objects.hpp"
 #include "objects/object_geometry.hpp"
 #include "recomp/game_code.hpp"
@@ -70,130 +71,115 @@ bool phase_ends(const OwnerBoundWords& w) {
 // a frame, and damages what it touches by 25 a frame for 50 frames.
 void func_8002E5F0(std::uint8_t* rdram, RegisterContext* ctx) {
     using namespace owner_bound;
-    const auto [a0] = recomp::args<std::uint32_t>(rdram, ctx);
-    recomp::Frame frame(ctx, 0x28);
-    const std::int32_t slot = obj::slot_argument(a0);
-    const auto o = obj::slot_object(rdram, slot, __func__);
-    if (!o) {
-        return;
-    }
-    const OwnerBoundWords w(rdram, o->address());
-    if (o->state() == 0) {
-        set_contact_radius(rdram, *o);
-        const float angle = obj::scaled_angle(rdram, o->rotation(1), game::kStrikeAngleFactors);
-        o->set_velocity(0, times(obj::game_sin(rdram, ctx, angle), kStrikeDrift));
-        o->set_velocity(2, times(obj::game_cos(rdram, ctx, angle), kStrikeDrift));
-        o->set_state(1);
-        w.set_frames_left(kStrikeFrames);
-        scale_by(*o, 2.0);
-        w.set_offset_x(0.0f);
-        w.set_offset_z(0.0f);
-    }
-    if (o->state() != 1) {
-        return;
-    }
-    w.set_offset_x(w.offset_x() + o->velocity(0));
-    w.set_offset_z(w.offset_z() + o->velocity(2));
-    if (const auto rider = owner(rdram, w, __func__)) {
-        o->set_pos(0, rider->pos(0) + w.offset_x());
-        o->set_pos(1, rider->pos(1) + kStrikeHeight);
-        o->set_pos(2, rider->pos(2) + w.offset_z());
-    }
-    damage_touching(rdram, ctx, slot, kStrikeDamage, kStrikeImmunity);
-    if (phase_ends(w)) {
-        recomp::call(rdram, ctx, func_80023FCC, slot);
-    }
+    obj::run_behaviour(rdram, ctx, 0x28, __func__, [&](std::int32_t slot, const GameObject& o) {
+        const OwnerBoundWords w(rdram, o.address());
+        if (o.state() == 0) {
+            set_contact_radius(rdram, o);
+            const float angle = obj::scaled_angle(rdram, o.rotation(1), game::kStrikeAngleFactors);
+            o.set_velocity(0, times(obj::game_sin(rdram, ctx, angle), kStrikeDrift));
+            o.set_velocity(2, times(obj::game_cos(rdram, ctx, angle), kStrikeDrift));
+            o.set_state(1);
+            w.set_frames_left(kStrikeFrames);
+            scale_by(o, 2.0);
+            w.set_offset_x(0.0f);
+            w.set_offset_z(0.0f);
+        }
+        if (o.state() != 1) {
+            return;
+        }
+        w.set_offset_x(w.offset_x() + o.velocity(0));
+        w.set_offset_z(w.offset_z() + o.velocity(2));
+        if (const auto rider = owner(rdram, w, __func__)) {
+            o.set_pos(0, rider->pos(0) + w.offset_x());
+            o.set_pos(1, rider->pos(1) + kStrikeHeight);
+            o.set_pos(2, rider->pos(2) + w.offset_z());
+        }
+        damage_touching(rdram, ctx, slot, kStrikeDamage, kStrikeImmunity);
+        if (phase_ends(w)) {
+            recomp::call(rdram, ctx, func_80023FCC, slot);
+        }
+    });
 }
 
 // Burst centre: on its owner, grows for 12 frames, holds for 40 and shrinks for 25, damaging what
 // it touches by 1 a frame.
 void func_8002EA24(std::uint8_t* rdram, RegisterContext* ctx) {
     using namespace owner_bound;
-    const auto [a0] = recomp::args<std::uint32_t>(rdram, ctx);
-    recomp::Frame frame(ctx, 0x20);
-    const std::int32_t slot = obj::slot_argument(a0);
-    const auto o = obj::slot_object(rdram, slot, __func__);
-    if (!o) {
-        return;
-    }
-    const OwnerBoundWords w(rdram, o->address());
-    if (o->state() == 0) {
-        set_contact_radius(rdram, *o);
-        w.set_frames_left(kGrowFrames);
-        o->set_state(1);
-    }
-    switch (o->state()) {
-        case 1:
-            scale_by(*o, recomp::load_f64(rdram, game::kBurstCentreGrowth));
-            if (phase_ends(w)) {
-                w.set_frames_left(kHoldFrames);
-                o->set_state(2);
-            }
-            break;
-        case 2:
-            if (phase_ends(w)) {
-                w.set_frames_left(kShrinkFrames);
-                o->set_state(3);
-            }
-            break;
-        case 3:
-            scale_by(*o, recomp::load_f64(rdram, game::kBurstCentreShrink));
-            if (phase_ends(w)) {
-                recomp::call(rdram, ctx, func_80023FCC, slot);
-            }
-            break;
-        default: break;
-    }
-    if (const auto centre = owner(rdram, w, __func__)) {
-        for (std::uint32_t i = 0; i < 3; i++) o->set_pos(i, centre->pos(i));
-    }
-    damage_touching(rdram, ctx, slot, kBurstDamage, kBurstImmunity);
+    obj::run_behaviour(rdram, ctx, 0x20, __func__, [&](std::int32_t slot, const GameObject& o) {
+        const OwnerBoundWords w(rdram, o.address());
+        if (o.state() == 0) {
+            set_contact_radius(rdram, o);
+            w.set_frames_left(kGrowFrames);
+            o.set_state(1);
+        }
+        switch (o.state()) {
+            case 1:
+                scale_by(o, recomp::load_f64(rdram, game::kBurstCentreGrowth));
+                if (phase_ends(w)) {
+                    w.set_frames_left(kHoldFrames);
+                    o.set_state(2);
+                }
+                break;
+            case 2:
+                if (phase_ends(w)) {
+                    w.set_frames_left(kShrinkFrames);
+                    o.set_state(3);
+                }
+                break;
+            case 3:
+                scale_by(o, recomp::load_f64(rdram, game::kBurstCentreShrink));
+                if (phase_ends(w)) {
+                    recomp::call(rdram, ctx, func_80023FCC, slot);
+                }
+                break;
+            default: break;
+        }
+        if (const auto centre = owner(rdram, w, __func__)) {
+            for (std::uint32_t i = 0; i < 3; i++) o.set_pos(i, centre->pos(i));
+        }
+        damage_touching(rdram, ctx, slot, kBurstDamage, kBurstImmunity);
+    });
 }
 
 // Burst spark: spirals out from its owner at its angle, rising, fading in for 20 frames and out
 // for 60.
 void func_8002E7F8(std::uint8_t* rdram, RegisterContext* ctx) {
     using namespace owner_bound;
-    const auto [a0] = recomp::args<std::uint32_t>(rdram, ctx);
-    recomp::Frame frame(ctx, 0x28);
-    const std::int32_t slot = obj::slot_argument(a0);
-    const auto o = obj::slot_object(rdram, slot, __func__);
-    if (!o) {
-        return;
-    }
-    const OwnerBoundWords w(rdram, o->address());
-    if (o->state() == 0) {
-        set_contact_radius(rdram, *o);
-        o->set_colour(3, kSparkAlpha);
-        w.set_frames_left(kSparkGrowFrames);
-        o->set_state(1);
-        w.set_radius(kSparkRadius);
-        w.set_height(kSparkHeight);
-    }
-    switch (o->state()) {
-        case 1:
-            scale_by(*o, recomp::load_f64(rdram, game::kBurstSparkGrowth));
-            o->set_colour(3, static_cast<std::uint8_t>(o->colour(3) + 10));
-            if (phase_ends(w)) {
-                w.set_frames_left(kSparkFadeFrames);
-                o->set_state(2);
-            }
-            break;
-        case 2:
-            o->set_colour(3, static_cast<std::uint8_t>(o->colour(3) - 4));
-            if (phase_ends(w)) {
-                recomp::call(rdram, ctx, func_80023FCC, slot);
-                return;
-            }
-            break;
-        default: break;
-    }
-    w.set_height(recomp::f64_to_f32(recomp::f32_to_f64(w.height()) + recomp::load_f64(rdram, game::kBurstSparkRise)));
-    w.set_radius(w.radius() + kSparkSpread);
-    const float angle = obj::scaled_angle(rdram, w.angle(), game::kBurstSparkAngleFactors);
-    if (const auto centre = owner(rdram, w, __func__)) {
-        o->set_pos(0, centre->pos(0) + w.radius() * obj::game_sin(rdram, ctx, angle));
-        o->set_pos(1, centre->pos(1) + w.height());
-        o->set_pos(2, centre->pos(2) + w.radius() * obj::game_cos(rdram, ctx, angle));
-    }
+    obj::run_behaviour(rdram, ctx, 0x28, __func__, [&](std::int32_t slot, const GameObject& o) {
+        const OwnerBoundWords w(rdram, o.address());
+        if (o.state() == 0) {
+            set_contact_radius(rdram, o);
+            o.set_colour(3, kSparkAlpha);
+            w.set_frames_left(kSparkGrowFrames);
+            o.set_state(1);
+            w.set_radius(kSparkRadius);
+            w.set_height(kSparkHeight);
+        }
+        switch (o.state()) {
+            case 1:
+                scale_by(o, recomp::load_f64(rdram, game::kBurstSparkGrowth));
+                o.set_colour(3, static_cast<std::uint8_t>(o.colour(3) + 10));
+                if (phase_ends(w)) {
+                    w.set_frames_left(kSparkFadeFrames);
+                    o.set_state(2);
+                }
+                break;
+            case 2:
+                o.set_colour(3, static_cast<std::uint8_t>(o.colour(3) - 4));
+                if (phase_ends(w)) {
+                    recomp::call(rdram, ctx, func_80023FCC, slot);
+                    return;
+                }
+                break;
+            default: break;
+        }
+        w.set_height(recomp::f64_to_f32(recomp::f32_to_f64(w.height()) + recomp::load_f64(rdram, game::kBurstSparkRise)));
+        w.set_radius(w.radius() + kSparkSpread);
+        const float angle = obj::scaled_angle(rdram, w.angle(), game::kBurstSparkAngleFactors);
+        if (const auto centre = owner(rdram, w, __func__)) {
+            o.set_pos(0, centre->pos(0) + w.radius() * obj::game_sin(rdram, ctx, angle));
+            o.set_pos(1, centre->pos(1) + w.height());
+            o.set_pos(2, centre->pos(2) + w.radius() * obj::game_cos(rdram, ctx, angle));
+        }
+    });
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "actors/actor_support.hpp"
+#include "objects/behaviour_entry.hpp"
 #include "objects/game_objects.hpp"
 #include "objects/object_geometry.hpp"
 #include "recomp/game_code.hpp"
@@ -89,44 +90,39 @@ void aim(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, const c
 }
 
 void run_straight_shot(std::uint8_t* rdram, RegisterContext* ctx, float speed, const char* function) {
-    const auto [a0] = recomp::args<std::uint32_t>(rdram, ctx);
-    recomp::Frame frame(ctx, 0x40);
-    const std::int32_t slot = obj::slot_argument(a0);
-    const auto o = obj::slot_object(rdram, slot, function);
-    if (!o) {
-        return;
-    }
-    const game::ShotWords w(rdram, o->address());
-    if (o->state() == 0) {
-        recomp::call(rdram, ctx, func_80024FC8, slot, speed, 0.0f);
-        o->set_state(1);
-        w.set_frames_left(kStraightFrames);
-        aim(rdram, ctx, *o, function);
-    } else if (o->state() == 1) {
-        w.set_frames_left(w.frames_left() - 1);
-        if (w.frames_left() == 0) {
-            install(rdram, ctx, slot, game::address_of::func_8002CDE0);
-        } else if (game::actors::touching(rdram, slot) != -1) {
-            install(rdram, ctx, slot, game::address_of::func_8002CDE0);
-        } else {
-            bool struck = false;
-            if (game::PlayState(rdram, game::kPlayState).shots_meet_stage() != 0) {
-                sweep(rdram, ctx, *o);
-                struck = result(rdram).hits() != 0;
-            }
-            if (struck) {
-                mark_struck(rdram, function);
+    obj::run_behaviour(rdram, ctx, 0x40, function, [&](std::int32_t slot, const GameObject& o) {
+        const game::ShotWords w(rdram, o.address());
+        if (o.state() == 0) {
+            recomp::call(rdram, ctx, func_80024FC8, slot, speed, 0.0f);
+            o.set_state(1);
+            w.set_frames_left(kStraightFrames);
+            aim(rdram, ctx, o, function);
+        } else if (o.state() == 1) {
+            w.set_frames_left(w.frames_left() - 1);
+            if (w.frames_left() == 0) {
+                install(rdram, ctx, slot, game::address_of::func_8002CDE0);
+            } else if (game::actors::touching(rdram, slot) != -1) {
                 install(rdram, ctx, slot, game::address_of::func_8002CDE0);
             } else {
-                recomp::call(rdram, ctx, func_8002507C, slot);
+                bool struck = false;
+                if (game::PlayState(rdram, game::kPlayState).shots_meet_stage() != 0) {
+                    sweep(rdram, ctx, o);
+                    struck = result(rdram).hits() != 0;
+                }
+                if (struck) {
+                    mark_struck(rdram, function);
+                    install(rdram, ctx, slot, game::address_of::func_8002CDE0);
+                } else {
+                    recomp::call(rdram, ctx, func_8002507C, slot);
+                }
             }
         }
-    }
-    const std::int16_t target = game::actors::touching(rdram, slot);
-    if (target != -1) {
-        damage(rdram, ctx, target, kShotDamage, kShotImmunity);
-        recomp::call(rdram, ctx, func_80023FCC, slot);
-    }
+        const std::int16_t target = game::actors::touching(rdram, slot);
+        if (target != -1) {
+            damage(rdram, ctx, target, kShotDamage, kShotImmunity);
+            recomp::call(rdram, ctx, func_80023FCC, slot);
+        }
+    });
 }
 
 // The burst: the shot becomes a blast sphere of radius 180 with its own look, and its companion
@@ -165,66 +161,56 @@ void func_8002DEF0(std::uint8_t* rdram, RegisterContext* ctx) { shots::run_strai
 // stage, touches an object or its 60 frames run out, and then bursts.
 void func_8002E250(std::uint8_t* rdram, RegisterContext* ctx) {
     using namespace shots;
-    const auto [a0] = recomp::args<std::uint32_t>(rdram, ctx);
-    recomp::Frame frame(ctx, 0x48);
-    const std::int32_t slot = obj::slot_argument(a0);
-    const auto o = obj::slot_object(rdram, slot, __func__);
-    if (!o) {
-        return;
-    }
-    const game::ShotWords w(rdram, o->address());
-    if (o->state() == 0) {
-        w.set_frames_left(kBurstFrames);
-        const float angle = obj::scaled_angle(rdram, o->rotation(1), game::kBurstShotAngleFactors);
-        o->set_velocity(0, kBurstSpeed * obj::game_sin(rdram, ctx, angle));
-        o->set_velocity(2, kBurstSpeed * obj::game_cos(rdram, ctx, angle));
-        o->set_state(1);
-    }
-    if (o->state() != 1) {
-        return;
-    }
-    const std::int16_t target = game::actors::touching(rdram, slot);
-    sweep(rdram, ctx, *o);
-    const bool met_stage = result(rdram).hits() != 0;
-    if (!met_stage) {
-        w.set_frames_left(w.frames_left() - 1);
-        if (w.frames_left() != 0 && target == -1) {
-            for (std::uint32_t i = 0; i < 3; i++) o->set_pos(i, result(rdram).position(i));
-            if (const auto companion = obj::slot_object(rdram, w.companion(), __func__)) {
-                for (std::uint32_t i = 0; i < 3; i++) companion->set_pos(i, o->pos(i));
-            }
-            const double fall = recomp::f32_to_f64(recomp::load_f32(rdram, game::kGravity)) *
-                                recomp::load_f64(rdram, game::kBurstShotFallFactor);
-            o->set_velocity(1, recomp::f64_to_f32(recomp::f32_to_f64(o->velocity(1)) - fall));
+    obj::run_behaviour(rdram, ctx, 0x48, __func__, [&](std::int32_t slot, const GameObject& o) {
+        const game::ShotWords w(rdram, o.address());
+        if (o.state() == 0) {
+            w.set_frames_left(kBurstFrames);
+            const float angle = obj::scaled_angle(rdram, o.rotation(1), game::kBurstShotAngleFactors);
+            o.set_velocity(0, kBurstSpeed * obj::game_sin(rdram, ctx, angle));
+            o.set_velocity(2, kBurstSpeed * obj::game_cos(rdram, ctx, angle));
+            o.set_state(1);
+        }
+        if (o.state() != 1) {
             return;
         }
-    }
-    burst(rdram, ctx, slot, *o, met_stage, __func__);
+        const std::int16_t target = game::actors::touching(rdram, slot);
+        sweep(rdram, ctx, o);
+        const bool met_stage = result(rdram).hits() != 0;
+        if (!met_stage) {
+            w.set_frames_left(w.frames_left() - 1);
+            if (w.frames_left() != 0 && target == -1) {
+                for (std::uint32_t i = 0; i < 3; i++) o.set_pos(i, result(rdram).position(i));
+                if (const auto companion = obj::slot_object(rdram, w.companion(), __func__)) {
+                    for (std::uint32_t i = 0; i < 3; i++) companion->set_pos(i, o.pos(i));
+                }
+                const double fall = recomp::f32_to_f64(recomp::load_f32(rdram, game::kGravity)) *
+                                    recomp::load_f64(rdram, game::kBurstShotFallFactor);
+                o.set_velocity(1, recomp::f64_to_f32(recomp::f32_to_f64(o.velocity(1)) - fall));
+                return;
+            }
+        }
+        burst(rdram, ctx, slot, o, met_stage, __func__);
+    });
 }
 
 // Blast: grows for 60 frames, damaging what touches it by 1 a frame, then goes.
 void func_8002E4F8(std::uint8_t* rdram, RegisterContext* ctx) {
     using namespace shots;
-    const auto [a0] = recomp::args<std::uint32_t>(rdram, ctx);
-    recomp::Frame frame(ctx, 0x20);
-    const std::int32_t slot = obj::slot_argument(a0);
-    const auto o = obj::slot_object(rdram, slot, __func__);
-    if (!o) {
-        return;
-    }
-    if (o->state() == 0) {
-        const double growth = recomp::load_f64(rdram, game::kBlastGrowth);
-        for (std::uint32_t i = 0; i < 3; i++) o->set_scale(i, recomp::f64_to_f32(recomp::f32_to_f64(o->scale(i)) * growth));
-        const game::ShotWords w(rdram, o->address());
-        w.set_blast_frames(w.blast_frames() - 1.0f);
-        if (w.blast_frames() == 0.0f) {
-            recomp::call(rdram, ctx, func_80023FCC, slot);
+    obj::run_behaviour(rdram, ctx, 0x20, __func__, [&](std::int32_t slot, const GameObject& o) {
+        if (o.state() == 0) {
+            const double growth = recomp::load_f64(rdram, game::kBlastGrowth);
+            for (std::uint32_t i = 0; i < 3; i++) o.set_scale(i, recomp::f64_to_f32(recomp::f32_to_f64(o.scale(i)) * growth));
+            const game::ShotWords w(rdram, o.address());
+            w.set_blast_frames(w.blast_frames() - 1.0f);
+            if (w.blast_frames() == 0.0f) {
+                recomp::call(rdram, ctx, func_80023FCC, slot);
+            }
         }
-    }
-    const std::int16_t target = game::actors::touching(rdram, slot);
-    if (target != -1) {
-        damage(rdram, ctx, target, kBlastDamage, kBlastImmunity);
-    }
+        const std::int16_t target = game::actors::touching(rdram, slot);
+        if (target != -1) {
+            damage(rdram, ctx, target, kBlastDamage, kBlastImmunity);
+        }
+    });
 }
 
 // Draw hook of the blast: texel colour times a yellow primitive colour, texel alpha.

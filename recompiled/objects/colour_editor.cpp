@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 
+#include "objects/behaviour_entry.hpp"
 #include "objects/game_objects.hpp"
 #include "recomp/game_code.hpp"
 #include "recomp/rdram.hpp"
@@ -50,49 +51,44 @@ std::uint32_t setting_address(const Setting& s) { return game::kColourSettings +
 // edits them with the third character's buttons.
 void func_8002A80C(std::uint8_t* rdram, RegisterContext* ctx) {
     using namespace colour_editor;
-    const auto [a0] = recomp::args<std::uint32_t>(rdram, ctx);
-    recomp::Frame frame(ctx, 0x18);
-    const std::int32_t slot = obj::slot_argument(a0);
-    const auto o = obj::slot_object(rdram, slot, __func__);
-    if (!o) {
-        return;
-    }
-    const game::ColourEditorWords w(rdram, o->address());
-    if (o->state() == 0) {
-        o->set_draw_hook(game::address_of::func_8002B028);
-        const game::PlayState play(rdram, game::kPlayState);
-        const auto character = game::CharacterRecord::element(rdram, game::kCharacterRecords, play.current_character() & 3);
-        if (const auto c = obj::slot_object(rdram, character.object_slot(), __func__)) {
-            c->set_colour(3, kCharacterAlpha);
+    obj::run_behaviour(rdram, ctx, 0x18, __func__, [&](std::int32_t, const GameObject& o) {
+        const game::ColourEditorWords w(rdram, o.address());
+        if (o.state() == 0) {
+            o.set_draw_hook(game::address_of::func_8002B028);
+            const game::PlayState play(rdram, game::kPlayState);
+            const auto character = game::CharacterRecord::element(rdram, game::kCharacterRecords, play.current_character() & 3);
+            if (const auto c = obj::slot_object(rdram, character.object_slot(), __func__)) {
+                c->set_colour(3, kCharacterAlpha);
+            }
+            for (const Setting& s : kSettings) recomp::store_s32(rdram, setting_address(s), s.first);
+            w.set_selected(0);
+            o.set_state(1);
+            return;
         }
-        for (const Setting& s : kSettings) recomp::store_s32(rdram, setting_address(s), s.first);
-        w.set_selected(0);
-        o->set_state(1);
-        return;
-    }
-    if (o->state() != 1) {
-        return;
-    }
-    const std::uint32_t holds = recomp::load_u32(rdram, game::kCharacterInputs + 4 * kEditingCharacter);
-    if (!recomp::console_memory_range_valid(holds, 4 * game::PlayerInput::kActions)) {
-        obj::report_once("func_8002A80C: the third character's input pointer lies outside the console's memory; "
-                         "no setting is edited");
-        return;
-    }
-    const auto pressed = [&](Action a) { return recomp::load_s32(rdram, holds + 4 * a) == 1; };
-    std::int32_t item = w.selected();
-    if (pressed(kPrevious) && item > 0) item--;
-    if (pressed(kNext) && item < kLastItem) item++;
-    w.set_selected(item);
-    const std::int32_t d = pressed(kRaise) ? 1 : pressed(kLower) ? -1 : 0;
-    if (d == 0 || item < 0 || item > kLastItem) {
-        return;
-    }
-    const Setting& s = kSettings[static_cast<std::size_t>(item)];
-    std::int32_t v = recomp::load_s32(rdram, setting_address(s)) + d * s.step;
-    if (v < 0) v = 0;
-    if (v > s.top) v = s.top;
-    recomp::store_s32(rdram, setting_address(s), v);
+        if (o.state() != 1) {
+            return;
+        }
+        const std::uint32_t holds = recomp::load_u32(rdram, game::kCharacterInputs + 4 * kEditingCharacter);
+        if (!recomp::console_memory_range_valid(holds, 4 * game::PlayerInput::kActions)) {
+            obj::report_once("func_8002A80C: the third character's input pointer lies outside the console's memory; "
+                             "no setting is edited");
+            return;
+        }
+        const auto pressed = [&](Action a) { return recomp::load_s32(rdram, holds + 4 * a) == 1; };
+        std::int32_t item = w.selected();
+        if (pressed(kPrevious) && item > 0) item--;
+        if (pressed(kNext) && item < kLastItem) item++;
+        w.set_selected(item);
+        const std::int32_t d = pressed(kRaise) ? 1 : pressed(kLower) ? -1 : 0;
+        if (d == 0 || item < 0 || item > kLastItem) {
+            return;
+        }
+        const Setting& s = kSettings[static_cast<std::size_t>(item)];
+        std::int32_t v = recomp::load_s32(rdram, setting_address(s)) + d * s.step;
+        if (v < 0) v = 0;
+        if (v > s.top) v = s.top;
+        recomp::store_s32(rdram, setting_address(s), v);
+    });
 }
 
 // Draw hook of the editor: render mode 0 before the object's model.
