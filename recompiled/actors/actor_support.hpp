@@ -4,13 +4,61 @@
 #include <optional>
 
 #include "objects/game_objects.hpp"
+#include "recomp/game_code.hpp"
 #include "recomp/rdram.hpp"
+#include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
 
-// What the actor behaviours share: the object touching one this frame, the current character's
-// object and draw entry 0 of an object. Game thread only.
+// What the actors' behaviour callbacks share: their slot argument, angles and trigonometry through
+// the game's own routines, the game's mixed float and double arithmetic, the contact lists and the
+// current character's object. Game thread only.
 namespace game::actors {
+
+// The slot a behaviour callback is given in a0 and its object (nothing for a slot outside the 256,
+// reported once). Reads only a0, so it may run before or after the callback opens its frame.
+struct Behaviour {
+    std::int32_t slot;
+    std::optional<GameObject> object;
+};
+inline Behaviour behaviour_of(std::uint8_t* rdram, const RegisterContext* ctx, const char* function) {
+    const std::int32_t slot = objects::slot_argument(recomp::arg_u32(ctx, reg::a0));
+    return {slot, objects::slot_object(rdram, slot, function)};
+}
+
+// The angle wrapped into [0, 360).
+inline float wrap(std::uint8_t* rdram, RegisterContext* ctx, float degrees) {
+    return recomp::call<float>(rdram, ctx, func_8000ADE0, degrees);
+}
+inline float sine(std::uint8_t* rdram, RegisterContext* ctx, float radians) {
+    return recomp::call<float>(rdram, ctx, func_8008C4E0, radians);
+}
+inline float cosine(std::uint8_t* rdram, RegisterContext* ctx, float radians) {
+    return recomp::call<float>(rdram, ctx, func_8008C6A0, radians);
+}
+
+// Degrees to radians by a pair of the game's doubles: degrees x D(factors) / D(factors + 8).
+inline float radians(std::uint8_t* rdram, float degrees, std::uint32_t factors) {
+    return recomp::f64_to_f32(recomp::f32_to_f64(degrees) * recomp::load_f64(rdram, factors) /
+                              recomp::load_f64(rdram, factors + 8));
+}
+
+// v x k and v + k in double precision, stored back as a float.
+inline float times(float v, double k) { return recomp::f64_to_f32(recomp::f32_to_f64(v) * k); }
+inline float plus(float v, double k) { return recomp::f64_to_f32(recomp::f32_to_f64(v) + k); }
+
+// The slot in halfword `entry` (0..6) of the object's contact list, or -1.
+inline std::int16_t contact(std::uint8_t* rdram, std::int32_t slot, std::uint32_t entry) {
+    return recomp::load_s16(rdram, kContactLists + 14 * static_cast<std::uint32_t>(slot) + 2 * entry);
+}
+
+// Steps a frames-left word down by one; true when it was 1 (the frame the effect ends).
+template <typename Words>
+inline bool count_down(const Words& w) {
+    const std::int32_t was = w.frames_left();
+    w.set_frames_left(was - 1);
+    return was == 1;
+}
 
 // Entry +0x04 of the object's contact list: the slot of an object the contact test found touching
 // it this frame, or -1.
