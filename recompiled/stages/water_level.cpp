@@ -102,7 +102,8 @@ void follow_height(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& 
             }
             break;
         case kRisen:
-            if (st::held_object(rdram, carrier_slot(rdram), "func_800678A0")) {
+            if (recomp::load_u16(rdram, game::kFlagCarrierSlot) != st::kNoSlotHalf &&
+                st::held_object(rdram, carrier_slot(rdram), "func_800678A0")) {
                 st::free_object(rdram, ctx, carrier_slot(rdram));
             }
             recomp::store_u16(rdram, game::kFlagCarrierSlot, st::kNoSlotHalf);
