@@ -133,6 +133,16 @@ TEST_F(TurningMechanismTest, TheRingSpawnerPlacesItsScriptAroundTheCharacter) {
     EXPECT_EQ(ring().next_entry(), 1);
     for (int i = 0; i < 40000; i++) run(kSpawner);
     EXPECT_EQ(ring().next_entry(), 1);
+
+    // A damaged next-entry word whose entry lies past the console's memory: idle, reported once.
+    ring().set_next_entry(0x4000000);
+    const std::int32_t frames = ring().frames();
+    ::testing::internal::CaptureStderr();
+    run(kSpawner);
+    run(kSpawner);
+    const std::string reported = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::make_pair(ring().frames(), ring().next_entry()), std::make_pair(frames + 2, 0x4000000));
+    EXPECT_NE(reported.find("func_80069880: the script entry lies outside the game's memory"), std::string::npos) << reported;
 }
 
 }  // namespace
