@@ -1,0 +1,110 @@
+// The guard chamber's controller: its message trigger and gate, two collision gates tied to the
+// active area part, and a guard (type 445) with three dormant companions spawned when the current
+// character first comes near. The companions wake when the guard signals; all four are removed
+// when the character steps onto surface 14 or 15 first, and the approach can then start over.
+// Behaviour callback (a0 = slot), game thread only.
+#include <cstdint>
+
+#include "objects/game_objects.hpp"
+#include "recomp/game_code.hpp"
+#include "recomp/rdram.hpp"
+#include "recompiled/game_functions.hpp"
+#include "recompiled/game_symbols.hpp"
+#include "recompiled/stages_records.hpp"
+#include "stages/set_piece_steps.hpp"
+
+namespace {
+namespace guard_chamber {
+
+namespace obj = game::objects;
+namespace st = game::stages;
+using game::GuardChamber;
+
+constexpr std::int32_t kWaiting = 0, kSpawning = 1, kGuarding = 2, kWoken = 3;
+constexpr std::uint32_t kRom = 0x3B32F0, kBytes = 0xD260;
+constexpr std::uint32_t kDormant = 0x10;  // left out of the frame's contact tests
+constexpr std::uint16_t kRetreatSurfaces[] = {14, 15};
+constexpr std::uint32_t kGuardKind = 2, kGuardType = 445, kCompanionType = 128;
+constexpr float kFacing = 270.0f;
+
+void spawn_guards(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const GuardChamber& w) {
+    const auto z = [rdram](std::uint32_t address) { return recomp::load_f32(rdram, address); };
+    const std::int32_t guard = st::spawn(rdram, ctx, kGuardKind, kGuardType, {3319.0f, 451.0f, z(game::kGuardLeaderZ)}, kFacing);
+    w.set_guard(guard);
+    const auto leader = obj::slot_object(rdram, guard, "func_80068890");
+    if (!leader) {
+        return;  // retried next frame
+    }
+    const float companion_x[3] = {3319.0f, 3314.0f, 3065.0f};
+    for (std::uint32_t i = 0; i < 3; i++) {
+        const std::int32_t companion = st::spawn(rdram, ctx, kGuardKind, kCompanionType,
+                                                 {companion_x[i], 451.0f, z(game::kGuardCompanionZ + 4 * i)}, kFacing);
+        w.set_companions(i, companion);
+        if (const auto o = obj::slot_object(rdram, companion, "func_80068890")) {
+            o->set_flags(o->flags() | kDormant);
+        }
+    }
+    game::SummonedObject(rdram, leader->address()).set_controller(slot);
+    w.set_approach_step(kGuarding);
+}
+
+void guard(std::uint8_t* rdram, RegisterContext* ctx, const GuardChamber& w) {
+    const std::uint16_t s = st::surface(rdram);
+    if (s == kRetreatSurfaces[0] || s == kRetreatSurfaces[1]) {
+        for (const std::int32_t held : {w.companions(0), w.companions(1), w.companions(2), w.guard()}) {
+            if (held != -1 && st::held_object(rdram, held, "func_80068890")) {
+                st::free_object(rdram, ctx, held);
+            }
+        }
+        w.set_approach_step(kWaiting);
+    }
+    const auto leader = st::held_object(rdram, w.guard(), "func_80068890");
+    if (!leader || game::SummonedObject(rdram, leader->address()).wake_signal() != 1) {
+        return;
+    }
+    for (std::uint32_t i = 0; i < 3; i++) {
+        if (w.companions(i) == -1) {
+            continue;
+        }
+        if (const auto o = st::held_object(rdram, w.companions(i), "func_80068890")) {
+            o->set_flags(o->flags() & ~kDormant);
+            st::install(rdram, ctx, w.companions(i), game::address_of::func_8005848C);
+        }
+    }
+    w.set_approach_step(kWoken);
+}
+
+}  // namespace guard_chamber
+}  // namespace
+
+// The guard chamber's controller.
+void func_80068890(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace guard_chamber;
+    const auto [a0] = recomp::args<std::uint32_t>(rdram, ctx);
+    recomp::Frame frame(ctx, 0x48);
+    const std::int32_t slot = obj::slot_argument(a0);
+    const auto self = obj::slot_object(rdram, slot, __func__);
+    if (!self) {
+        return;
+    }
+    const GuardChamber w(rdram, self->address());
+    if (st::character_distance(rdram, ctx, slot) < 500.0f && w.approach_step() == kWaiting) {
+        w.set_approach_step(kSpawning);
+    }
+    if (self->state() == 0) {
+        st::install(rdram, ctx,
+                    st::spawn(rdram, ctx, 8, 457, {1978.0f, 450.0f, recomp::load_f32(rdram, game::kGuardTriggerZ)}, 0.0f, false),
+                    game::address_of::func_80068680);
+        st::spawn_with_word(rdram, ctx, 8, 105, {-75.0f, -330.0f, recomp::load_f32(rdram, game::kGuardGateZ)}, 0.0f, 3);
+        w.set_approach_step(kWaiting);
+        st::load_data_block(rdram, ctx, kRom, kBytes);
+        self->set_state(1);
+    }
+    st::area_gate(rdram, 1, 126, 47);
+    st::area_gate(rdram, 4, 124, 46);
+    switch (w.approach_step()) {
+        case kSpawning: spawn_guards(rdram, ctx, slot, w); break;
+        case kGuarding: guard(rdram, ctx, w); break;
+        default: break;  // waiting, woken, and values past the game's range check
+    }
+}

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "objects/game_objects.hpp"
+#include "recomp/game_code.hpp"
+#include "recompiled/core_records.hpp"
+#include "recompiled/game_symbols.hpp"
+#include "recompiled/shared_records.hpp"
+#include "recompiled/stages_records.hpp"
+#include "scenes/scene_actor.hpp"
+
+// The steps the stage set pieces share: the current character, the distance to it, spawns with a
+// behaviour word, the set-piece data block, progress flags and the stage's flag halfword, the
+// surface code under the character and the area gate. Behaviour callbacks run once per frame from
+// the object manager, on the game thread only.
+namespace game::stages {
+
+using scenes::Point;
+
+inline constexpr std::uint16_t kNoSurface = 0xFFFF;
+inline constexpr std::uint16_t kNoSlotHalf = 0xFFFF;  // a slot halfword that names no object
+
+inline PlayState play(std::uint8_t* rdram) { return PlayState(rdram, kPlayState); }
+inline CameraState camera(std::uint8_t* rdram) { return CameraState(rdram, kCameraState); }
+inline GameLight light(std::uint8_t* rdram, std::uint32_t n) { return GameLight::element(rdram, kLightRecords, n); }
+
+// The current character's slot, as the character record holds it.
+std::int32_t character_slot(std::uint8_t* rdram);
+// The current character's object; nothing (reported once) when its slot names none.
+std::optional<GameObject> character(std::uint8_t* rdram, const char* function);
+// The 3-D distance from an object to the current character.
+float character_distance(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot);
+
+// Spawns an object (kind, type, place, rotation y in degrees) with its shadow or without; the
+// slot or -1. With word: the new object's first behaviour word.
+std::int32_t spawn(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t kind, std::uint32_t type, Point at,
+                   float heading = 0.0f, bool shadow = true);
+std::int32_t spawn_with_word(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t kind, std::uint32_t type, Point at,
+                             float heading, std::int32_t word);
+// Spawns an object that faces the current character once placed; its slot or -1.
+std::int32_t spawn_facing_character(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t kind, std::uint32_t type, Point at,
+                                    float heading, const char* function);
+// Installs a behaviour on a slot a spawn returned; nothing for a failed spawn's -1.
+inline void install(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, std::uint32_t behaviour) {
+    scenes::install(rdram, ctx, slot, behaviour);
+}
+// The object in a slot held in a behaviour word or found by a search; nothing (reported once)
+// for a value outside the 256 slots.
+std::optional<GameObject> held_object(std::uint8_t* rdram, std::int32_t slot, const char* function);
+// Whether the object in such a slot is in use; a value outside the slots holds none.
+bool in_use(std::uint8_t* rdram, std::int32_t slot);
+
+// Loads a set piece's data block from the ROM into the set-piece data area.
+inline void load_data_block(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t rom, std::uint32_t bytes) {
+    scenes::read_scene_block(rdram, ctx, rom, bytes);
+}
+
+// Whether progress flag n is set.
+bool flag_set(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t n);
+// The current stage's flag halfword.
+std::uint16_t stage_flags(std::uint8_t* rdram);
+// The surface code under the current character (kNoSurface for none).
+std::uint16_t surface(std::uint8_t* rdram);
+// The number of the area part spawned last.
+inline std::uint16_t active_part(std::uint8_t* rdram) { return recomp::load_u16(rdram, kCurrentObjectGroup); }
+
+// Switches collision element n off (clears its flag bit 0).
+void switch_off(std::uint8_t* rdram, std::uint32_t element);
+// The area gate: while part P is active and no object of type T with group P is left, collision
+// element E is switched off.
+void area_gate(std::uint8_t* rdram, std::uint16_t part, std::uint16_t type, std::uint32_t element);
+
+// Frees every object of a group.
+void free_group(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t group);
+// Frees one object (a slot of -1 frees nothing).
+void free_object(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot);
+// Takes control of the current character for a scripted moment; true once it succeeded.
+bool take_control(std::uint8_t* rdram, RegisterContext* ctx);
+// Clears the suspended bit of the current character's object.
+void release_character(std::uint8_t* rdram, const char* function);
+// The heading in whole degrees from one object to the current character's, as a float.
+float heading_to_character(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot);
+
+// Sound and music requests.
+void play_music(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t sequence, std::uint32_t player);
+void play_sound(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t sound, std::uint32_t channel);
+void play_sound_at(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t sound, std::uint32_t channel, std::int32_t slot);
+
+}  // namespace game::stages
