@@ -41,11 +41,11 @@ void free_object(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot) {
 
 // The ring member's colour, turn and place on its circle.
 void circle(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o) {
-    const game::RingWords w(rdram, o.address());
+    const game::RingMoverWords w(rdram, o.address());
     for (std::uint32_t i = 0; i < 4; i++) o.set_colour(i, kRingColour[i]);
     w.set_angle(wrap(rdram, ctx, w.angle() + w.step()));
     o.set_rotation(1, w.angle());
-    const float a = radians(rdram, w.angle(), game::kRingRadians);
+    const float a = radians(rdram, w.angle(), game::kRingMoverRadians);
     o.set_pos(0, w.centre(0) + w.radius() * sine(rdram, ctx, a));
     o.set_pos(1, w.centre(1));
     o.set_pos(2, w.centre(2) + w.radius() * cosine(rdram, ctx, a));
@@ -156,7 +156,7 @@ void func_8002FEC8(std::uint8_t* rdram, RegisterContext* ctx) {
         return;
     }
     if (o->state() == 0) {
-        const game::RingWords w(rdram, o->address());
+        const game::RingMoverWords w(rdram, o->address());
         w.set_step(kRingStep);
         w.set_radius(kRingRadius);
         w.set_angle(0.0f);
@@ -170,7 +170,7 @@ void func_8002FEC8(std::uint8_t* rdram, RegisterContext* ctx) {
             recomp::call(rdram, ctx, func_80022F20, member, game::address_of::func_8002FEC8);
             const auto m = GameObject::element(rdram, game::kGameObjects, static_cast<std::uint32_t>(member));
             m.set_state(1);
-            const game::RingWords mw(rdram, m.address());
+            const game::RingMoverWords mw(rdram, m.address());
             mw.set_step(kRingStep);
             mw.set_angle(kRingSpacing * recomp::u32_to_f32(i));
             mw.set_radius(kRingRadius);

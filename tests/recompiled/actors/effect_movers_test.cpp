@@ -18,7 +18,7 @@ constexpr float kPi = 3.14159265f;
 class EffectMoversTest : public test::SceneTest {
 protected:
     EffectMoversTest() {
-        for (const std::uint32_t factors : {game::kSpiralRadians, game::kRingRadians}) {
+        for (const std::uint32_t factors : {game::kSpiralRadians, game::kRingMoverRadians}) {
             recomp::store_f64(rdram, factors, 3.14159265358979323846);
             recomp::store_f64(rdram, factors + 8, 180.0);
         }
