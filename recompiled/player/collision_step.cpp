@@ -5,7 +5,6 @@
 // dispatchers' frame, after the mode handler.
 #include "hooks/cheat_hooks.hpp"
 #include "player/player_common.hpp"
-#include "recompiled/core_records.hpp"
 #include "recompiled/game_functions.hpp"
 
 namespace pl = game::player;
@@ -13,20 +12,11 @@ namespace pl = game::player;
 namespace {
 namespace collision_step {
 
-constexpr std::uint16_t kNoPlatform = 0xFFFF;
 constexpr std::uint16_t kGraceFrames = 10;
 constexpr std::uint16_t kMissMode = 11, kGoalMode = 15, kWalk = 1, kRun = 2, kHardLanding = 9;
 constexpr std::int16_t kSoundFall = 29, kHardFall = 44, kDamagingFall = 90, kMostFallDamage = 90, kFallDamageBase = 10;
 constexpr std::int16_t kFallCooldown = 70;
 constexpr std::uint32_t kSoundChannel = 1;
-
-// The character's collision radius: its first part's contact size times its type's scale.
-float radius(std::uint8_t* rdram, const game::GameObject& o) {
-    const auto entry = game::objects::object_entry(rdram, o, 1);
-    const float size = entry ? entry->contact_size(0) : 0.0f;
-    const std::uint32_t type = o.type() < game::kGameObjectTypesCount ? o.type() : 0;
-    return size * game::GameObjectTypeInfo::element(rdram, game::kGameObjectTypes, type).scale();
-}
 
 void take_position(const game::GameObject& o, const game::CollisionResult& r) {
     for (std::uint32_t i = 0; i < 3; i++) {
@@ -98,21 +88,6 @@ void land(std::uint8_t* rdram, RegisterContext* ctx, const pl::Player& p) {
     w.set_airborne_frames(0);
 }
 
-// The platform under the player, and the move it makes this frame, which the player follows.
-void ride(std::uint8_t* rdram, const game::GameObject& o, std::uint16_t platform) {
-    if (platform == kNoPlatform) {
-        return;
-    }
-    if (platform >= game::kAreaOrderCount) {
-        game::objects::report_once("player: a platform past the stage's 100 parts; the player is not carried");
-        return;
-    }
-    const game::AreaState part = game::AreaState::element(rdram, game::kAreaStates, platform);
-    o.set_pos(0, o.pos(0) + part.motion(0).velocity());
-    o.set_pos(2, o.pos(2) + part.motion(2).velocity());
-    o.set_pos(1, o.pos(1) + part.motion(1).velocity());
-}
-
 }  // namespace collision_step
 }  // namespace
 
@@ -137,7 +112,7 @@ void func_8007D434(std::uint8_t* rdram, RegisterContext* ctx) {
         move[0] *= 2.0f;
         move[2] *= 2.0f;
     }
-    const float radius = cs::radius(rdram, o);
+    const float radius = pl::collision_radius(rdram, o);
     const auto push_out = [&] {
         recomp::call<void>(rdram, ctx, func_800180F0, record, stage, radius, o.pos(0), o.pos(1), o.pos(2), move[0], move[1], move[2]);
         cs::take_position(o, r);
@@ -165,14 +140,14 @@ void func_8007D434(std::uint8_t* rdram, RegisterContext* ctx) {
         play.set_surface(r.origin_placement());
         if (r.recorded() != 0) {
             play.set_platform(r.last_placement());
-            cs::ride(rdram, o, r.last_placement());
+            pl::ride_platform(rdram, o, r.last_placement());
         } else {
             // Walked off: the fall starts.
             o.set_velocity(1, g / 2.0f);
             w.set_airborne_frames(0);
             w.set_grounded(0);
             w.set_gravity_step(g);
-            play.set_platform(cs::kNoPlatform);
+            play.set_platform(pl::kNoPlatform);
         }
         return;
     }
@@ -191,7 +166,7 @@ void func_8007D434(std::uint8_t* rdram, RegisterContext* ctx) {
     }
     play.set_surface(r.origin_placement());
     if (r.recorded() == 0) {
-        play.set_platform(cs::kNoPlatform);
+        play.set_platform(pl::kNoPlatform);
         return;
     }
     w.set_grounded(1);

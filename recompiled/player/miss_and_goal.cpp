@@ -28,8 +28,6 @@ constexpr std::uint8_t kDrawOnly = 0x60;
 constexpr std::uint32_t kMissLeaveRetraces = 30, kGoalLeaveRetraces = 20;
 constexpr std::uint8_t kGoalTimer = 120;
 constexpr std::uint8_t kGoalSequence = 4;
-constexpr std::uint16_t kFadeColour = 0xFFFF;
-constexpr std::uint32_t kFadeFrames = 60;
 constexpr float kFallLimit = -40.0f, kMostSink = 6.0f;
 constexpr std::uint32_t kStage2Form = 6;
 
@@ -181,14 +179,6 @@ void miss(const Frame& f) {
     }
 }
 
-void start_fade(std::uint8_t* rdram) {
-    const game::ScreenFade fade(rdram, game::kScreenFade);
-    fade.set_colour(kFadeColour);
-    fade.set_direction(game::ScreenFade::kTowardsCovered);
-    fade.set_duration(kFadeFrames);
-    fade.set_state(game::ScreenFade::kStartRequested);
-}
-
 void goal(const Frame& f) {
     if (f.w.grounded() != 1 && f.w.medium() != 1) {
         fall(f);
@@ -224,7 +214,7 @@ void goal(const Frame& f) {
         if (f.w.sequence_timer() != 0) {
             f.w.set_sequence_timer(static_cast<std::uint8_t>(f.w.sequence_timer() - 1));
             if (f.w.sequence_timer() == 0) {
-                start_fade(f.rdram);
+                pl::start_stage_end_fade(f.rdram);
             }
         } else if (game::ScreenFade(f.rdram, game::kScreenFade).state() == game::ScreenFade::kFinishedCovered &&
                    recomp::call<std::int32_t>(f.rdram, f.ctx, func_80006924) == 0) {

@@ -5,6 +5,7 @@
 
 #include "objects/game_objects.hpp"
 #include "recomp/game_code.hpp"
+#include "recompiled/core_records.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/player_records.hpp"
 #include "recompiled/shared_records.hpp"
@@ -72,6 +73,40 @@ inline void start_sequence(const PlayerObject& p, std::uint8_t sequence) {
     p.set_anim_sequence(sequence);
     p.set_anim_step(255);
     p.set_anim_step_countdown(0);
+}
+
+inline constexpr std::uint16_t kNoPlatform = 0xFFFF;
+
+// The character's collision radius: its first part's contact size times its type's scale.
+inline float collision_radius(std::uint8_t* rdram, const GameObject& o) {
+    const auto entry = objects::object_entry(rdram, o, 1);
+    const float size = entry ? entry->contact_size(0) : 0.0f;
+    const std::uint32_t type = o.type() < kGameObjectTypesCount ? o.type() : 0;
+    return size * GameObjectTypeInfo::element(rdram, kGameObjectTypes, type).scale();
+}
+
+// The platform under the player, and the move it makes this frame, which the player follows.
+inline void ride_platform(std::uint8_t* rdram, const GameObject& o, std::uint16_t platform) {
+    if (platform == kNoPlatform) {
+        return;
+    }
+    if (platform >= kAreaOrderCount) {
+        objects::report_once("player: a platform past the stage's 100 parts; the player is not carried");
+        return;
+    }
+    const AreaState part = AreaState::element(rdram, kAreaStates, platform);
+    o.set_pos(0, o.pos(0) + part.motion(0).velocity());
+    o.set_pos(2, o.pos(2) + part.motion(2).velocity());
+    o.set_pos(1, o.pos(1) + part.motion(1).velocity());
+}
+
+// The fade to a covered screen that ends a stage (one second, white).
+inline void start_stage_end_fade(std::uint8_t* rdram) {
+    const ScreenFade fade(rdram, kScreenFade);
+    fade.set_colour(0xFFFF);
+    fade.set_direction(ScreenFade::kTowardsCovered);
+    fade.set_duration(60);
+    fade.set_state(ScreenFade::kStartRequested);
 }
 
 }  // namespace game::player

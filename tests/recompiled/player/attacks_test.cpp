@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "recompiled/objects/object_fixture.hpp"
+#include "recompiled/player/form_fixture.hpp"
 #include "recompiled/player_records.hpp"
 #include "recompiled/world_records.hpp"
 
@@ -19,34 +19,6 @@ using game::PlayerObject;
 constexpr std::uint32_t kSlot = 1, kCounters = 0x80300000;
 constexpr double kPi = 3.14159265358979323846;
 
-struct Spawned {
-    std::uint32_t function, type;
-    float x, y, z, heading;
-};
-std::vector<Spawned>& spawns() {
-    static std::vector<Spawned> list;
-    return list;
-}
-std::int32_t next_spawn_slot = 50;
-
-template <std::uint32_t Function>
-void spawn(std::uint8_t* rdram, RegisterContext* c) {
-    const auto [kind, type, x, y, z, rx, ry, rz] =
-        recomp::args<std::uint32_t, std::uint32_t, float, float, float, float, float, float>(rdram, c);
-    (void)kind, (void)rx, (void)rz;
-    spawns().push_back({Function, type, x, y, z, ry});
-    const std::int32_t slot = next_spawn_slot < 0 ? -1 : next_spawn_slot++;
-    if (slot >= 0) {
-        const auto o = game::GameObject::element(rdram, game::kGameObjects, static_cast<std::uint32_t>(slot));
-        o.set_in_use(1);
-        o.set_type(static_cast<std::uint16_t>(type));
-        o.set_pos(0, x);
-        o.set_pos(1, y);
-        o.set_pos(2, z);
-        o.set_child(-1);
-    }
-    recomp::set_result(c, slot);
-}
 void quiet(std::uint8_t*, RegisterContext*) {}
 void wrap_degrees(std::uint8_t*, RegisterContext* c) { recomp::set_result(c, std::fmod(c->f[12].fl, 360.0f)); }
 void host_sqrt(std::uint8_t*, RegisterContext* c) { recomp::set_result(c, std::sqrt(c->f[12].fl)); }
@@ -62,14 +34,14 @@ protected:
     const game::GameObject o = place(kSlot, 0, 0.0f, 0.0f, 0.0f);
     const PlayerObject w{rdram, o.address()};
     const game::PlayerPlayState play{rdram, game::kPlayState};
-    test::GameOverrides fakes{{"func_80023644", spawn<0x80023644>}, {"func_80023498", spawn<0x80023498>},
+    test::GameOverrides fakes{{"func_80023644", test::forms::spawn<0x80023644>}, {"func_80023498", test::forms::spawn<0x80023498>},
                               {"func_80008C6C", quiet}, {"func_8007E570", quiet}, {"func_80022F20", quiet},
                               {"func_80023FCC", quiet}, {"func_8000ADE0", wrap_degrees}, {"func_8008C810", host_sqrt},
                               {"func_80025C48", bearing}, {"func_80024874", quiet}};
 
     AttackTest() {
-        spawns().clear();
-        next_spawn_slot = 50;
+        test::forms::spawns().clear();
+        test::forms::next_slot = 50;
         recomp::store_u32(rdram, game::kCharacterInputs, kCounters);
         recomp::store_f64(rdram, game::kProjectileRadians, kPi);
         recomp::store_f64(rdram, game::kProjectileRadians + 8, 180.0);
@@ -117,11 +89,11 @@ TEST_F(AttackTest, APressStartsOneAttackAndTheProjectileLeavesAfterTheDelay) {
     // Frames of the attack: the projectile on the third; a new press repeats only past the threshold.
     press(1);
     for (int n = 0; n < 3; n++) {
-        EXPECT_TRUE(spawns().empty()) << n;
+        EXPECT_TRUE(test::forms::spawns().empty()) << n;
         o.set_anim_frames(static_cast<std::int16_t>(n));
         recomp::call<void>(rdram, &ctx, func_80075BD8, o.address(), kSlot);
     }
-    ASSERT_EQ(spawns().size(), 1u);
+    ASSERT_EQ(test::forms::spawns().size(), 1u);
     EXPECT_EQ(w.attack_delay(), 0);
     o.set_anim_frames(6);
     recomp::call<void>(rdram, &ctx, func_80075BD8, o.address(), kSlot);
@@ -141,18 +113,18 @@ TEST_F(AttackTest, ProjectilesOfTheTypes) {
     w.set_heading(90.0f);
     o.set_type(1);  // the front point at 25 above the given height, 10 ahead
     recomp::call<void>(rdram, &ctx, func_800751DC, o.address(), kSlot, 100.0f);
-    ASSERT_EQ(spawns().size(), 1u);
-    EXPECT_EQ(std::make_tuple(spawns()[0].function, spawns()[0].type, spawns()[0].y), std::make_tuple(0x80023644u, 300u, 125.0f));
-    EXPECT_NEAR(spawns()[0].x, 10.0f, 1e-4);
+    ASSERT_EQ(test::forms::spawns().size(), 1u);
+    EXPECT_EQ(std::make_tuple(test::forms::spawns()[0].function, test::forms::spawns()[0].type, test::forms::spawns()[0].y), std::make_tuple(0x80023644u, 300u, 125.0f));
+    EXPECT_NEAR(test::forms::spawns()[0].x, 10.0f, 1e-4);
     EXPECT_EQ(game::GameObject::element(rdram, game::kGameObjects, 50).vars(1), kSlot);
 
     // Type 4: the central object and four satellites at 45, 135, 225 and 315 degrees off the heading.
-    spawns().clear();
+    test::forms::spawns().clear();
     o.set_type(4);
     w.set_heading(0.0f);
     recomp::call<void>(rdram, &ctx, func_800751DC, o.address(), kSlot, 0.0f);
-    ASSERT_EQ(spawns().size(), 5u);
-    EXPECT_EQ(spawns()[0].function, 0x80023498u);
+    ASSERT_EQ(test::forms::spawns().size(), 5u);
+    EXPECT_EQ(test::forms::spawns()[0].function, 0x80023498u);
     for (std::uint32_t i = 0; i < 4; i++) {
         const auto sat = game::GameObject::element(rdram, game::kGameObjects, 52 + i);  // after the type-1 shot (50) and the centre (51)
         EXPECT_EQ(std::make_tuple(sat.type(), sat.vars(1), recomp::bits_float(sat.vars(3))),
@@ -160,12 +132,12 @@ TEST_F(AttackTest, ProjectilesOfTheTypes) {
     }
 
     // Type 2: a failed partner leaves -1 with the first object.
-    spawns().clear();
+    test::forms::spawns().clear();
     o.set_type(2);
-    next_spawn_slot = 60;
+    test::forms::next_slot = 60;
     test::GameOverrides once{{"func_80023644", [](std::uint8_t* r, RegisterContext* c) {
-        if (spawns().size() == 1) { spawns().push_back({}); recomp::set_result(c, -1); return; }
-        spawn<0x80023644>(r, c);
+        if (test::forms::spawns().size() == 1) { test::forms::spawns().push_back({}); recomp::set_result(c, -1); return; }
+        test::forms::spawn<0x80023644>(r, c);
     }}};
     once.add("func_80022F20", quiet);
     once.add("func_80008C6C", quiet);

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "recompiled/core_records.hpp"
-#include "recompiled/objects/object_fixture.hpp"
+#include "recompiled/player/form_fixture.hpp"
 #include "recompiled/player_records.hpp"
 #include "recompiled/world_records.hpp"
 
@@ -18,19 +18,9 @@ namespace {
 
 using game::PlayerObject;
 
-std::vector<std::string>& calls() {
-    static std::vector<std::string> list;
-    return list;
-}
-
-template <std::size_t N>
-struct Name {
-    char text[N];
-    constexpr Name(const char (&s)[N]) { std::copy_n(s, N, text); }
-};
-template <Name N>
-void record(std::uint8_t*, RegisterContext*) { calls().emplace_back(N.text); }
-#define RECORDED(name) {#name, record<#name>}
+using test::forms::calls;
+using test::forms::record;
+#define RECORDED(name) FORM_RECORDED(name)
 
 constexpr std::uint32_t kSlot = 0, kType = 2, kCounters = 0x80300000;
 void nothing_playing(std::uint8_t*, RegisterContext* c) { recomp::set_result(c, 0); }
