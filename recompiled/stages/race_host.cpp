@@ -297,10 +297,10 @@ void main_state(const Host& f) {
     }
 }
 
-void display_state(const Host& f) {
+// The picture sub-state the frame began with (a sub-state the main state sets runs from the next frame).
+void display_state(const Host& f, std::int32_t sub) {
     std::uint8_t* rdram = f.rdram;
     RegisterContext* ctx = f.ctx;
-    const std::int32_t sub = f.w.display();
     const game::MessageWindow window(rdram, game::kMessageWindow);
     switch (sub) {
         case 1:
@@ -416,7 +416,7 @@ void display_state(const Host& f) {
 }  // namespace race_host
 }  // namespace
 
-// The race host: the main state, then the picture sub-state, every frame.
+// The race host: the main state, then the picture sub-state it found at the frame's start.
 void func_800796A0(std::uint8_t* rdram, RegisterContext* ctx) {
     using namespace race_host;
     const auto [a0] = recomp::args<std::uint32_t>(rdram, ctx);
@@ -426,8 +426,9 @@ void func_800796A0(std::uint8_t* rdram, RegisterContext* ctx) {
         return;
     }
     const race_host::Host f{rdram, ctx, *o, RaceHost(rdram, o->address())};
+    const std::int32_t sub = f.w.display();
     if (o->state() <= 50) {
         main_state(f);
     }
-    display_state(f);
+    display_state(f, sub);
 }
