@@ -20,7 +20,7 @@ inline std::set<std::uint32_t> g_set_flags;
 inline bool g_control_taken = false;
 inline std::int32_t g_message_open = 1;
 
-inline void record(const std::string& what) { g_scene_calls.push_back(what); }
+inline void note_call(const std::string& what) { g_scene_calls.push_back(what); }
 inline std::string hex(std::uint32_t v) {
     char text[16];
     std::snprintf(text, sizeof text, "0x%08X", v);
@@ -29,7 +29,7 @@ inline std::string hex(std::uint32_t v) {
 
 inline void fake_free_group(std::uint8_t* rdram, RegisterContext* c) {
     const auto group = static_cast<std::int16_t>(recomp::arg_u32(c, reg::a0) & 0xFFFF);
-    record("free group " + std::to_string(group));
+    note_call("free group " + std::to_string(group));
     for (std::uint32_t slot = 0; slot < 256; slot++) {
         const auto o = game::GameObject::element(rdram, game::kGameObjects, slot);
         if (o.in_use() != 0 && static_cast<std::int16_t>(o.group()) == group) {
@@ -41,27 +41,27 @@ inline void fake_flag_test(std::uint8_t*, RegisterContext* c) {
     recomp::set_result(c, g_set_flags.count(recomp::arg_u32(c, reg::a0)) != 0 ? 0 : 1);
 }
 inline void fake_take_control(std::uint8_t*, RegisterContext* c) {
-    record("take control");
+    note_call("take control");
     recomp::set_result(c, g_control_taken ? 1 : 0);
 }
 inline void fake_message(std::uint8_t*, RegisterContext* c) {
-    record("message " + std::to_string(recomp::arg_u32(c, reg::a0)) + " " + std::to_string(recomp::arg_u32(c, reg::a1)) + " " +
+    note_call("message " + std::to_string(recomp::arg_u32(c, reg::a0)) + " " + std::to_string(recomp::arg_u32(c, reg::a1)) + " " +
            std::to_string(recomp::arg_u32(c, reg::a2)));
     recomp::set_result(c, g_message_open);
 }
-inline void fake_suspend(std::uint8_t*, RegisterContext*) { record("suspend"); }
-inline void fake_resume(std::uint8_t*, RegisterContext*) { record("resume"); }
+inline void fake_suspend(std::uint8_t*, RegisterContext*) { note_call("suspend"); }
+inline void fake_resume(std::uint8_t*, RegisterContext*) { note_call("resume"); }
 inline void fake_open_panel(std::uint8_t*, RegisterContext* c) {
-    record("panel " + std::to_string(recomp::arg_u32(c, reg::a0)) + " " + std::to_string(recomp::arg_u32(c, reg::a1)));
+    note_call("panel " + std::to_string(recomp::arg_u32(c, reg::a0)) + " " + std::to_string(recomp::arg_u32(c, reg::a1)));
 }
-inline void fake_close_panel(std::uint8_t*, RegisterContext*) { record("close panel"); }
-inline void fake_placement_list(std::uint8_t*, RegisterContext* c) { record("list " + hex(recomp::arg_u32(c, reg::a0))); }
+inline void fake_close_panel(std::uint8_t*, RegisterContext*) { note_call("close panel"); }
+inline void fake_placement_list(std::uint8_t*, RegisterContext* c) { note_call("list " + hex(recomp::arg_u32(c, reg::a0))); }
 inline void fake_sound_at(std::uint8_t*, RegisterContext* c) {
-    record("sound " + std::to_string(recomp::arg_u32(c, reg::a0)) + " " + std::to_string(recomp::arg_u32(c, reg::a1)) + " at " +
+    note_call("sound " + std::to_string(recomp::arg_u32(c, reg::a0)) + " " + std::to_string(recomp::arg_u32(c, reg::a1)) + " at " +
            std::to_string(recomp::arg_s32(c, reg::a2)));
 }
 inline void fake_puff(std::uint8_t*, RegisterContext* c) {
-    record("puff " + hex(recomp::arg_u32(c, reg::a0)) + " " + number(recomp::bits_float(recomp::arg_u32(c, reg::a1))) + " " +
+    note_call("puff " + hex(recomp::arg_u32(c, reg::a0)) + " " + number(recomp::bits_float(recomp::arg_u32(c, reg::a1))) + " " +
            number(recomp::bits_float(recomp::arg_u32(c, reg::a2))));
 }
 

@@ -20,7 +20,7 @@ inline std::set<std::uint32_t> g_set_flags;
 inline std::deque<std::uint32_t> g_random;
 inline std::deque<std::int32_t> g_message_results;
 
-inline void fake_flag_test(std::uint8_t*, RegisterContext* c) {
+inline void controller_flag_test(std::uint8_t*, RegisterContext* c) {
     recomp::set_result(c, g_set_flags.count(recomp::arg_u32(c, reg::a0)) != 0 ? 0 : 1);
 }
 inline void fake_random(std::uint8_t*, RegisterContext* c) {
@@ -31,15 +31,15 @@ inline void fake_random(std::uint8_t*, RegisterContext* c) {
     }
     recomp::set_result(c, r);
 }
-inline void fake_free_group(std::uint8_t*, RegisterContext* c) {
+inline void controller_free_group(std::uint8_t*, RegisterContext* c) {
     g_scene_calls.push_back("free group " + std::to_string(static_cast<std::int16_t>(recomp::arg_u32(c, reg::a0))));
 }
-inline void fake_placement_list(std::uint8_t*, RegisterContext* c) {
+inline void controller_placement_list(std::uint8_t*, RegisterContext* c) {
     char text[32];
     std::snprintf(text, sizeof text, "list 0x%08X", recomp::arg_u32(c, reg::a0));
     g_scene_calls.emplace_back(text);
 }
-inline void fake_message(std::uint8_t*, RegisterContext* c) {
+inline void controller_message(std::uint8_t*, RegisterContext* c) {
     g_scene_calls.push_back("message " + std::to_string(recomp::arg_u32(c, reg::a0)) + " " +
                             std::to_string(recomp::arg_u32(c, reg::a1)) + " " + std::to_string(recomp::arg_u32(c, reg::a2)));
     std::int32_t r = 0;
@@ -57,7 +57,7 @@ inline void fake_panel_close(std::uint8_t*, RegisterContext* c) { named(c, "pane
 inline void fake_keep_out(std::uint8_t*, RegisterContext* c) {
     g_scene_calls.push_back("keep out " + std::to_string(recomp::arg_s32(c, reg::a0)));
 }
-inline void fake_puff(std::uint8_t*, RegisterContext* c) { named(c, "puff"); }
+inline void controller_puff(std::uint8_t*, RegisterContext* c) { named(c, "puff"); }
 inline void fake_collision_move(std::uint8_t*, RegisterContext* c) { named(c, "collision move"); }
 inline void fake_nothing(std::uint8_t*, RegisterContext*) {}
 
@@ -67,11 +67,11 @@ inline void fake_nothing(std::uint8_t*, RegisterContext*) {}
 class StageControllerTest : public SceneTest {
 protected:
     static constexpr std::uint32_t kCharacterSlot = 0;
-    GameOverrides stage_callees{{"func_80076FA0", fake_flag_test},      {"func_80011528", fake_random},
-                                {"func_800240CC", fake_free_group},     {"func_80023468", fake_placement_list},
-                                {"func_80012D40", fake_message},        {"func_800894B8", fake_panel_open},
+    GameOverrides stage_callees{{"func_80076FA0", controller_flag_test},      {"func_80011528", fake_random},
+                                {"func_800240CC", controller_free_group},     {"func_80023468", controller_placement_list},
+                                {"func_80012D40", controller_message},        {"func_800894B8", fake_panel_open},
                                 {"func_80089A4C", fake_panel_close},    {"func_80039FDC", fake_keep_out},
-                                {"func_8006846C", fake_puff},           {"func_80059760", fake_collision_move},
+                                {"func_8006846C", controller_puff},           {"func_80059760", fake_collision_move},
                                 {"func_80077164", fake_nothing}};
 
     StageControllerTest() {
