@@ -27,7 +27,6 @@ constexpr std::uint32_t kEffectKind = 6, kDriftType = 387, kRisingType = 391;
 constexpr std::uint32_t kLoopChannel = 5, kLoopSound = 229, kMarkChannel = 4, kMarkSound = 1;
 constexpr float kLoopHeight = -10.0f, kMarkHeight = -50.0f;
 constexpr float kNear = 1200.0f;
-constexpr std::int32_t kFirstZone = 11;
 // FlagMirrorBits: progress flags 35, 57 and 64 as the area's objects test them.
 constexpr std::uint16_t kMirror35 = 0x1, kMirror57 = 0x2, kMirror64 = 0x4;
 
