@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "objects/behaviour_entry.hpp"
 #include "objects/game_objects.hpp"
 #include "recomp/game_code.hpp"
 #include "recomp/rdram.hpp"
@@ -15,16 +16,9 @@
 // current character's object. Game thread only.
 namespace game::actors {
 
-// The slot a behaviour callback is given in a0 and its object (nothing for a slot outside the 256,
-// reported once). Reads only a0, so it may run before or after the callback opens its frame.
-struct Behaviour {
-    std::int32_t slot;
-    std::optional<GameObject> object;
-};
-inline Behaviour behaviour_of(std::uint8_t* rdram, const RegisterContext* ctx, const char* function) {
-    const std::int32_t slot = objects::slot_argument(recomp::arg_u32(ctx, reg::a0));
-    return {slot, objects::slot_object(rdram, slot, function)};
-}
+// The callback's slot and object (`objects/behaviour_entry.hpp`).
+using objects::Behaviour;
+using objects::behaviour_of;
 
 // The angle wrapped into [0, 360).
 inline float wrap(std::uint8_t* rdram, RegisterContext* ctx, float degrees) {
@@ -60,12 +54,8 @@ inline bool count_down(const Words& w) {
     return was == 1;
 }
 
-// Entry +0x04 of the object's contact list: the slot of an object the contact test found touching
-// it this frame, or -1.
-inline std::int16_t touching(std::uint8_t* rdram, std::int32_t slot) {
-    constexpr std::uint32_t kEntries = 7, kTouchingEntry = 2;
-    return recomp::load_s16(rdram, kContactLists + 2 * (kEntries * static_cast<std::uint32_t>(slot) + kTouchingEntry));
-}
+// The slot of an object the contact test found touching this one this frame (entry 2), or -1.
+inline std::int16_t touching(std::uint8_t* rdram, std::int32_t slot) { return contact(rdram, slot, 2); }
 
 // The current character's object (reported once and nothing when its record names no slot).
 inline std::optional<GameObject> current_character(std::uint8_t* rdram, const char* function) {
