@@ -89,6 +89,7 @@ def write_if_changed(path, text):
         with open(path, encoding="utf-8") as f:
             if f.read() == text:
                 return
+    os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, "w", encoding="utf-8") as f:
         f.write(text)
 
@@ -342,8 +343,12 @@ def record_checks(rec):
 
 def read_all_records(list_dir):
     tables = {}
-    for path in sorted(glob.glob(os.path.join(list_dir, "*", "records.tsv"))):
-        folder = os.path.basename(os.path.dirname(path))
+    # A folder's table, nested folders included (behaviours/bosses/records.tsv is folder
+    # "behaviours/bosses", whose header is recompiled/behaviours/bosses_records.hpp).
+    for path in sorted(glob.glob(os.path.join(list_dir, "**", "records.tsv"), recursive=True)):
+        folder = os.path.relpath(os.path.dirname(path), list_dir).replace(os.sep, "/")
+        if folder == ".":
+            continue
         tables[folder] = read_records(path, folder)
     owner = {}
     for folder, records in tables.items():
