@@ -80,6 +80,7 @@ constexpr std::uint32_t kFramebuffers[2] = {game::kFramebuffer0, game::kFramebuf
 // The save the test writes through the game's own save routine, in save slot 0's first bytes.
 constexpr std::uint32_t kSaveMarker = 0x5A454E54;
 constexpr int kSaveAtFrame = 3;
+constexpr int kFramesHeld = 4;  // the last frames of the last boot, drawn with the progress held
 
 std::atomic<std::uint8_t*> g_rdram{nullptr};
 std::atomic<int> g_boots{0};
@@ -121,10 +122,24 @@ void returns_zero(std::uint8_t*, RegisterContext* ctx) { recomp::set_result(ctx,
 // frame gains a progress bit for the autosave, and at one frame of the first boot the game saves
 // slot 0 the way its menus do: slot byte, enter saving, the save-slot thread (which runs at once),
 // leave saving (once, in the first boot's first mode).
+// A few frames before the last boot's end the progress gains one bit the frame count never
+// reaches and then holds, so that the autosave (which saves when progress gains a bit the slot
+// lacks, as tasks complete) can be checked to catch up with it however loaded the machine is.
+// (Which bits of the count are new to the slot after the reset depends on the timing.)
+constexpr std::uint32_t kHeldProgressBit = 0x40000000;
 bool g_saved = false;
+std::atomic<std::uint32_t> g_held_progress{0};
+int last_boot() { return g_with_controller ? 2 : 1; }
 void fake_sound_step(std::uint8_t* rdram, RegisterContext* ctx) {
     const int n = ++g_frames;
-    game::PlayState(rdram, game::kPlayState).set_progress(static_cast<std::uint64_t>(n));
+    if (g_held_progress.load() == 0) {
+        std::uint32_t progress = static_cast<std::uint32_t>(n);
+        if (g_boots.load() == last_boot() && g_seen_in_boot[last_boot()].load() >= kFramesPerBoot - kFramesHeld) {
+            progress |= kHeldProgressBit;
+            g_held_progress = progress;
+        }
+        game::PlayState(rdram, game::kPlayState).set_progress(progress);
+    }
     if (g_boots.load() == 1 && n >= kSaveAtFrame && !g_saved &&
         GameState(rdram, game::kGameState).current_mode() == GameState::kBootMode) {
         g_saved = true;
@@ -218,16 +233,20 @@ void launch_on_first_vi() {
     std::call_once(g_launch_once, [] { recomp::launch_registered_game(kGame, ""); });
 }
 
-// Main thread, every millisecond: quits once the second boot has drawn its frames, keeping what
-// the autosave left in save slot 0 (RDRAM is released when the runtime ends).
+// Main thread, every millisecond: quits once the last boot has drawn its frames and the autosave
+// has caught up with the held progress (or, should it never, a second's worth of tasks later),
+// keeping what the autosave left in save slot 0 (RDRAM is released when the runtime ends).
+constexpr int kCatchUpTasks = 60;
 std::atomic<std::uint32_t> g_slot0_low{0};
-std::atomic<int> g_frames_at_quit{0};
 void service(std::uintptr_t) {
-    const int last_boot = g_with_controller ? 2 : 1;
-    if (g_seen_in_boot[last_boot].load() >= kFramesPerBoot && !recomp::quit_requested()) {
-        g_frames_at_quit = g_frames.load();
-        g_slot0_low = static_cast<std::uint32_t>(
-            game::SaveSlot::element(g_rdram.load(), game::kSaveSlots, 0).progress());
+    const int seen = g_seen_in_boot[last_boot()].load();
+    if (seen < kFramesPerBoot || recomp::quit_requested()) {
+        return;
+    }
+    const auto slot0 = static_cast<std::uint32_t>(game::SaveSlot::element(g_rdram.load(), game::kSaveSlots, 0).progress());
+    const bool caught_up = g_held_progress.load() != 0 && slot0 == g_held_progress.load();
+    if (!g_with_controller || caught_up || seen >= kFramesPerBoot + kCatchUpTasks) {  // (no autosave without one)
+        g_slot0_low = slot0;
         recomp::request_quit();
     }
 }
@@ -443,12 +462,11 @@ void run_scenario() {
     }
     check(both_shown, "both framebuffers presented");
     check(out.find("Game soft reset requested at completed frame\n") != std::string::npos, "the soft reset line");
-    // The progress is the frame count: the autosave kept slot 0 current to within the frames in
-    // flight, after the soft reset too.
-    const int slot0 = static_cast<int>(g_slot0_low.load());
-    check(slot0 > g_frames_at_reset.load() + 2 && slot0 + 3 >= g_frames_at_quit.load(),
-          "the autosave kept save slot 0 current: " + std::to_string(slot0) + " of " +
-              std::to_string(g_frames_at_quit.load()));
+    // The progress is the frame count: the autosave kept slot 0 current, after the soft reset too.
+    const std::uint32_t slot0 = g_slot0_low.load();
+    const std::uint32_t held = g_held_progress.load();
+    check(slot0 == held && static_cast<int>(held & ~kHeldProgressBit) > g_frames_at_reset.load() + 2,
+          "the autosave kept save slot 0 current: " + std::to_string(slot0) + " of " + std::to_string(held));
     // The first boot found a new save file and built fresh slots; the game's own save of slot 0
     // reached the save file through the save writer and the second boot's load read it back.
     check(g_fresh_flag[1].load() == 1 && g_fresh_flag[2].load() == 0,
