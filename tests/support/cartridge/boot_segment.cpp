@@ -238,7 +238,9 @@ void write_world_constants(std::uint8_t* rdram) {
 // The scenes' constants (Parts 11.140 to 11.146): a whole turn where an angle added to starts again
 // at 0; the logo viewer's turn; the steps of the sound-volume ramps (a level 0 to 7 over about
 // the 180 frames of a fade); the start heading of mode 110's model; where mode 120's camera rise
-// ends; mode 130's camera run from far down the view to close up.
+// ends; mode 130's camera run from far down the view to close up; mode 140's marks: each group of
+// figures scatters for 60 frames (its first figure from z 50 to past 110), the close view of the
+// large model, the high view of the cuts' end, and the pull away from it, 80 a frame down to 200.
 void write_scene_constants(std::uint8_t* rdram) {
     recomp::store_f64(rdram, game::kAngleWrapLimit, 360.0);
     recomp::store_f32(rdram, game::kViewerTurnSpeed, 1.0f);
@@ -260,6 +262,11 @@ void write_scene_constants(std::uint8_t* rdram) {
     recomp::store_f32(rdram, game::kMode130SoundFall, kRampStep);
     recomp::store_f32(rdram, game::kMode130SoundRise, kRampStep);
     recomp::store_f64(rdram, game::kMode130EyeZBackStep, 1.0);
+    for (std::uint32_t group = 0; group < 3; group++) recomp::store_f64(rdram, game::kMode140ScatterEnds + 8 * group, 110.0);
+    recomp::store_f32(rdram, game::kMode140CloseEyeZ, 420.0f);
+    recomp::store_f32(rdram, game::kMode140HighEyeZ, 1000.0f);
+    recomp::store_f64(rdram, game::kMode140PullStep, 80.0);
+    recomp::store_f64(rdram, game::kMode140PullEnd, 200.0);
 }
 
 // ---- sound ----
