@@ -269,6 +269,24 @@ void write_scene_constants(std::uint8_t* rdram) {
     recomp::store_f64(rdram, game::kMode140PullEnd, 200.0);
 }
 
+// The title's (mode 100) and its scenery's constants: the clear colour's ramp towards a sky blue
+// (64, 128, 240); the far large figures' depth; the scenery's headings to radians for their
+// glides along z, and a fading glide's fade over its last 500 units (127 levels); the flyer's
+// rise; the prompt's pulse over the whole alpha range.
+void write_title_constants(std::uint8_t* rdram) {
+    recomp::store_f64(rdram, game::kTitleRampRed, 64.0);
+    recomp::store_f64(rdram, game::kTitleRampGreen, 128.0);
+    recomp::store_f32(rdram, game::kTitleFigureZ, 900.0f);
+    recomp::store_f32(rdram, game::kTitleFigureZ + 4, 950.0f);
+    for (const std::uint32_t factors : {game::kStreamingSceneryCosFactors, game::kFadingSceneryCosFactors}) {
+        recomp::store_f64(rdram, factors, kPi);
+        recomp::store_f64(rdram, factors + 8, 180.0);
+    }
+    recomp::store_f64(rdram, game::kSceneryFadeFactor, 127.0 / 500.0);
+    recomp::store_f32(rdram, game::kFlyerRiseStep, 0.1f);
+    recomp::store_f64(rdram, game::kPromptPulseRange, 255.0);
+}
+
 // ---- sound ----
 
 // The effect unit's room: three delay sections in a line of 2560 samples (the words of an
@@ -354,6 +372,7 @@ void write_boot_segment(CartridgeImage& cartridge) {
         write_object_tables(rdram);
         write_world_constants(rdram);
         write_scene_constants(rdram);
+        write_title_constants(rdram);
         write_sound_tables(rdram);
         write_font(rdram);
         write_stage_sound_and_placements(rdram);

@@ -22,8 +22,9 @@ using game::ImageElement;
 // The three image elements of the logo screen, where the scene of the first mode takes them from.
 constexpr std::uint32_t kLogoElements[3] = {0x801E2060, 0x801E208C, 0x801E20B8};
 constexpr std::uint32_t kElementBytes = 44;
-// The scene mode block's free space before the elements.
-constexpr std::uint32_t kSceneModeAreaEnd = kLogoElements[0];
+// The scene mode block's free space before the elements (the title's prompt's two come first).
+constexpr std::uint32_t kSceneModeAreaEnd = game::kPromptImage;
+static_assert(game::kPromptSecondImage + kElementBytes <= kLogoElements[0]);
 
 constexpr std::uint16_t kWhite = 0xFFFF, kGold = 0xFE41, kBlue = 0x2A7F;
 
@@ -35,7 +36,11 @@ struct LogoImage {
 };
 constexpr LogoImage kLogo[3] = {{"Zentorik", 2, kGold, 80}, {"Test cartridge", 1, kWhite, 112}, {"", 0, kBlue, 132}};
 constexpr std::uint32_t kBarWidth = 96, kBarHeight = 4;
-
+// The title's prompt: the line the press-to-start handler pulses, and the line under it that
+// it shows as it is.
+constexpr LogoImage kPrompt[2] = {{"Press start", 2, kWhite, 176}, {"Zento64 test cartridge", 1, kGold, 204}};
+constexpr std::uint32_t kPromptElements[2] = {game::kPromptImage, game::kPromptSecondImage};
+constexpr std::uint8_t kShown = 255;
 
 // The set-up list of every 2-D image: one cycle, point-sampled, no palette, the texture's colour
 // and alpha times the primitive alpha the drawing sets to the element's level, blended over the
@@ -85,11 +90,15 @@ void write_image(std::uint8_t* rdram, DataArea& area, std::uint32_t element, con
     e.set_visible(1);
 }
 
-// The logo screen's images (the scene raises their level from 0).
+// The logo screen's images (the scene raises their level from 0) and the title's prompt (the
+// first line pulsed by its handler, the second shown as it is).
 void write_scene_mode_images(std::uint8_t* rdram) {
     DataArea area(game::kModeData, kSceneModeAreaEnd);
     const std::uint32_t setup = write_image_setup(rdram, area);
     for (std::uint32_t i = 0; i < 3; i++) write_image(rdram, area, kLogoElements[i], kLogo[i], setup, 0, static_cast<std::uint8_t>(i));
+    for (std::uint32_t i = 0; i < 2; i++) {
+        write_image(rdram, area, kPromptElements[i], kPrompt[i], setup, i == 0 ? 0 : kShown, static_cast<std::uint8_t>(i));
+    }
 }
 
 void empty(std::uint8_t*) {}

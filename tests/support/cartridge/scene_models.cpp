@@ -37,6 +37,9 @@ constexpr std::uint32_t kNoBehaviour = 0;  // the scenes move them
 constexpr std::uint32_t kNoFlags = 0, kNoShadow = obj::kNoShadow;
 // The title figure's frame table reaches the list its spinning part is given.
 constexpr std::uint16_t kTitleFigureFrames = 141;
+// The title's first opening model stands high above the title's view (its place 80 up, the eye 5
+// up and 150 away): its panel hangs below its place, into the view.
+constexpr std::int16_t kTitlePanelDrop = 85;
 constexpr const RomBlock* kMain = &rom::kMainData;
 constexpr const RomBlock* kFiguresBlock = &rom::kSceneFigures;
 constexpr const RomBlock* kExtraBlock = &rom::kSceneExtraData;
@@ -75,11 +78,11 @@ constexpr SceneModel kModels[] = {
     {411, 27, {40, 4, 40}, 0xC08040FF, 0x603010FF, kOpaque, kNoFlags, kNoBehaviour, kExtraBlock},
     {446, 28, {12, 16, 8}, 0xF0F0F0FF, 0x4040C0FF, kOpaque, kNoFlags, kNoBehaviour, kExtraBlock, {8, 8, 8}, 0xF0D0B0FF},
     // The title's: the figure with its spinning top (its frame 140 the top's list), the two
-    // opening models (flat panels the title turns to the camera), the floor tiles, the flyer,
+    // opening models (thin panels the title turns to the camera), the floor tiles, the flyer,
     // the six streaming figures, the swimmer and the ten fading streamers.
     {361, 40, {8, 12, 6}, 0xF04040FF, 0x802020FF, kOpaque, kNoFlags, kNoBehaviour, kMain, {14, 2, 14}, 0xFFFFFFFF,
      kTitleFigureFrames},
-    {362, 41, {90, 24, 2}, 0xFFD040FF, 0xC08020FF, kOpaque, kNoShadow, kNoBehaviour, kMain},
+    {362, 41, {40, 12, 2}, 0xFFD040FF, 0xC08020FF, kOpaque, kNoShadow, kNoBehaviour, kMain, {}, 0, 1, kTitlePanelDrop},
     {363, 42, {60, 8, 2}, 0xFFFFFFFF, 0xA0A0C0FF, kOpaque, kNoShadow, kNoBehaviour, kMain},
     {364, 43, {100, 0, 100}, 0x4080C0FF, 0x2060A0FF, kOpaque, kNoShadow, kNoBehaviour, kMain},
     {365, 44, {10, 4, 16}, 0xFFFF80FF, 0x808040FF, kOpaque, kNoShadow, kNoBehaviour, kMain},
@@ -134,7 +137,7 @@ std::uint32_t list_at(const SceneModel& m, std::uint32_t part) {
 void write_part(std::uint8_t* rdram, std::uint32_t base, const SceneModel& m, std::uint32_t k, const std::int16_t half[3],
                 std::uint32_t top, std::uint32_t side) {
     const game::PartDescription part(rdram, base + game::PartDescription::kSize * k);
-    const float lift = k == 0 ? 0.0f : static_cast<float>(m.half[1] + half[1]);
+    const float lift = k == 0 ? static_cast<float>(-m.drop) : static_cast<float>(m.half[1] + half[1]);
     for (std::uint32_t i = 0; i < 3; i++) part.set_offset(i, i == 1 ? lift : 0.0f);
     part.set_sibling(kNoLink);
     part.set_first_child(k == 0 && has_top(m) ? 1 : kNoLink);

@@ -35,6 +35,8 @@ struct SceneModel {
     // The entries of its frame table (at least one per part): part k's list at entry k, the
     // entries past the parts' the last part's.
     std::uint16_t frames = 1;
+    // How far below the object's place its first part hangs (a model seen from below its place).
+    std::int16_t drop = 0;
 };
 
 // Every model the cartridge gives a type, in the order their data are laid out.
