@@ -47,7 +47,7 @@ using test::cartridge::ScriptedPress;
 // ends once the title has drawn its frames. No function the run reaches is unbuilt: kStopAt is
 // empty, and the end mode's frames end the run.
 const std::string kStopAt = "";
-constexpr int kFrames = 5000;  // the most frames drawn before the run quits (the title begins near 3100 to 3600)
+constexpr int kFrames = 5000;  // the most frames drawn before the run quits (the title begins near 2800 to 3000)
 constexpr int kEndMode = 100, kFramesInEndMode = 420;
 // The game modes the run passes through, in order; the run must reach each of them.
 const std::vector<int> kExpectedModes = {99, 110, 120, 130, 140, 100};
