@@ -40,20 +40,33 @@ using test::cartridge::ScriptedPress;
 
 // The run: how far it goes, what it presses and what it shows. Later game issues extend it.
 // The checkpoint: the logo scene (mode 99) runs its fades and its time and asks for mode 110;
-// the attract scenes 110 and 120 run with their models and ask for the next mode, and the run
-// ends once mode 130 has drawn its frames (mode 140's data are not on the cartridge yet). No
-// function the run reaches is unbuilt: kStopAt is empty, and the end mode's frames end the run.
+// the attract scenes 110, 120 and 130 run with their models and ask for the next mode; mode 140
+// fades in its figures and the large model, and Start (the console's Start, the scenes' action
+// 12) skips through its skip object to the title, mode 100. The title brings in its opening
+// model, and Start there brings in its figure, ramps the sky up and builds its backdrop; the run
+// ends once the title has drawn its frames. No function the run reaches is unbuilt: kStopAt is
+// empty, and the end mode's frames end the run.
 const std::string kStopAt = "";
-constexpr int kFrames = 2700;  // the most frames drawn before the run quits (mode 130 begins near 2150)
-constexpr int kEndMode = 130, kFramesInEndMode = 60;
+constexpr int kFrames = 5000;  // the most frames drawn before the run quits (the title begins near 2800 to 3000)
+constexpr int kEndMode = 100, kFramesInEndMode = 420;
 // The game modes the run passes through, in order; the run must reach each of them.
-const std::vector<int> kExpectedModes = {99, 110, 120, 130};
-// Left shoulder (the console's L) held for ten frames while the logo screen shows.
-const std::vector<ScriptedPress> kScript = {{30, 1u << SDL_CONTROLLER_BUTTON_LEFTSHOULDER}, {40, 0}};
+const std::vector<int> kExpectedModes = {99, 110, 120, 130, 140, 100};
+// Left shoulder (the console's L) held for ten frames while the logo screen shows; Start held for
+// ten frames once mode 140's figures have shown for a while, and again once the title's opening
+// model has come in (each counted from its mode's first frame).
+constexpr std::uint32_t kStart = 1u << SDL_CONTROLLER_BUTTON_START;
+const std::vector<ScriptedPress> kScript = {{30, 1u << SDL_CONTROLLER_BUTTON_LEFTSHOULDER},
+                                            {40, 0},
+                                            {150, kStart, 140},
+                                            {160, 0, 140},
+                                            {330, kStart, 100},
+                                            {340, 0, 100}};
 constexpr std::uint16_t kScriptedButton = 0x0020;  // the console's L
 // The logo screen shown (the real program's run looks for this picture too), and fading out: the
-// first frame built once the fade out has taken 20 of its 60 steps.
-const std::vector<ChosenFrame> kScreenshots = {{175, "mode99_logo"}, {200, "mode99_fading_out", 20}};
+// first frame built once the fade out has taken 20 of its 60 steps; the title's opening model,
+// 300 VIs into the title (it comes in on the scene's 200th frame and stands until the press).
+const std::vector<ChosenFrame> kScreenshots = {
+    {175, "mode99_logo"}, {200, "mode99_fading_out", 20}, {300, "mode100_opening", -1, 100}};
 // The shots taken while the screen fades: the frame shown may still lie a fade step or two from
 // the golden's (the fade steps on the scheduler while the frame is built). Such a shot is
 // compared with the golden scaled by the one brightness factor that fits it best; every pixel

@@ -9,8 +9,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -59,7 +61,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto kRunTimeout = 420s;  // the renderer's set-up compiles its pipelines under validation, and the attract scenes run long
+constexpr auto kRunTimeout = 540s;  // the renderer's set-up compiles its pipelines under validation, and the attract scenes run long
 
 // The report: one line per fact, flushed at once. Any thread.
 class Report {
@@ -86,9 +88,32 @@ std::atomic<int> g_reported_mode{-1};
 // (Gfx Thread).
 std::atomic<int> g_presents{0}, g_shown_presents{0}, g_blanked_after_shown{0};
 std::atomic<bool> g_quit_sent{false};
+// Set while the Gfx Thread reads a screenshot back from the window: the game's time waits for it
+// (a read-back takes long enough for the fades, which step once a VI, to run on unseen).
+std::atomic<bool> g_reading_back{false};
 std::atomic<std::uintptr_t> g_x11_window{0};
 test::GpuValidationLog g_validation;
 const CartridgeImage* g_cartridge = nullptr;
+
+// The first frame and its game time (VI) the renderer received in each game mode (Gfx Thread
+// writes, the main thread reads).
+struct ModeStart {
+    int frame, vi;
+};
+std::mutex g_mode_starts_mutex;
+std::map<int, ModeStart> g_mode_starts;
+
+void note_mode_start(int mode, int frame, int vi) {
+    std::lock_guard lock(g_mode_starts_mutex);
+    g_mode_starts.try_emplace(mode, ModeStart{frame, vi});
+}
+// When the mode has been reached: its first frame and game time, else nothing.
+std::optional<ModeStart> mode_start(int mode) {
+    std::lock_guard lock(g_mode_starts_mutex);
+    const auto it = g_mode_starts.find(mode);
+    if (it == g_mode_starts.end()) return std::nullopt;
+    return it->second;
+}
 
 std::string hex(std::uint32_t v) {
     char text[16];
@@ -180,13 +205,15 @@ public:
         const game::GameState state(rdram, game::kGameState);
         g_report.line("frame " + std::to_string(frame) + " mode " + std::to_string(state.current_mode()) + " vi " +
                       std::to_string(state.retrace_counter()));
+        note_mode_start(state.current_mode(), frame, static_cast<int>(state.retrace_counter()));
         // A chosen game time is shown by the first frame built at or after it.
         const std::vector<ChosenFrame>& chosen = g_options->screenshots;
         const game::ScreenFade fade(rdram, game::kScreenFade);
         const int fade_step = fade.state() == game::ScreenFade::kRunning ? static_cast<int>(fade.frame()) : -1;
         while (chosen_frames_.size() < chosen.size()) {
             const ChosenFrame& c = chosen[chosen_frames_.size()];
-            if (static_cast<int>(state.retrace_counter()) < c.frame || fade_step < c.fade_step) break;
+            const auto start = c.mode != 0 ? mode_start(c.mode) : std::optional<ModeStart>(ModeStart{0, 0});
+            if (!start || static_cast<int>(state.retrace_counter()) < start->vi + c.frame || fade_step < c.fade_step) break;
             chosen_frames_.push_back(frame);
         }
         check_display_lists(rdram, task.data_ptr(), task.data_ptr() + task.data_size(), frame);
@@ -262,8 +289,10 @@ private:
                 }
                 return;
             }
+            g_reading_back = true;
             app_->presentQueue->waitForPresentId(app_->graphicsState->presentCounter);
             write_screenshot(c);
+            g_reading_back = false;
             next_++;
         }
     }
@@ -403,8 +432,8 @@ void stop_here(std::uint8_t* rdram, RegisterContext*) {
 // ---- the pace ----
 
 // The game's time, stepped one VI at a time by a thread of the run: the next VI comes once the
-// renderer has drawn every frame the game sent and nothing new has reached it for a moment, so
-// that a slowly starting renderer (its pipelines compiled under validation) does not leave the
+// renderer has drawn every frame the game sent, no screenshot is being read back and nothing new
+// has reached it for a moment, so that a slowly starting renderer (its pipelines compiled under validation) does not leave the
 // game running on without pictures. The game may still skip drawing a VI's frame while its done
 // messages are on their way: a frame number is close to, not exactly, a game time.
 constexpr auto kSettle = 15ms;
@@ -417,7 +446,7 @@ void pace(std::shared_ptr<test::ManualClock> clock) {
         for (;;) {
             std::this_thread::sleep_for(1ms);
             const int received = g_frames.load();
-            if (received != seen || g_drawn.load() != received) {
+            if (received != seen || g_drawn.load() != received || g_reading_back.load()) {
                 seen = received;
                 quiet_since = std::chrono::steady_clock::now();
             } else if (std::chrono::steady_clock::now() - quiet_since >= kSettle) {
@@ -445,7 +474,9 @@ void attach_virtual_pad() {
 std::uint32_t scripted_pad(int frame) {
     std::uint32_t pad = 0;
     for (const ScriptedPress& press : g_options->script) {
-        if (press.frame <= frame) pad = press.pad;
+        const auto start = press.mode != 0 ? mode_start(press.mode) : std::optional<ModeStart>(ModeStart{0, 0});
+        if (!start || start->frame + press.frame > frame) break;
+        pad = press.pad;
     }
     return pad;
 }

@@ -35,6 +35,10 @@ namespace test::cartridge {
 struct ScriptedPress {
     int frame;           // the game frame (graphics task) from which the buttons are held
     std::uint32_t pad;   // SDL game-controller buttons held, bit b = SDL_GameControllerButton b
+    // When not zero: frame counts from the first frame the renderer received in this game mode
+    // (how long a mode's earlier ones take in frames varies from run to run with the game's lag;
+    // a press keyed to its mode lands in the same scene state in every run).
+    int mode = 0;
 };
 
 struct ChosenFrame {
@@ -44,6 +48,8 @@ struct ChosenFrame {
     // steps once a VI from the game frame that starts it, so at a given VI its level varies with
     // the game's lag; keyed to its step, a fading shot shows one level in every run.
     int fade_step = -1;
+    // When not zero: frame counts VIs from the game time of the first frame in this game mode.
+    int mode = 0;
 };
 
 struct RunOptions {
@@ -54,8 +60,8 @@ struct RunOptions {
     // every run where a frame count alone may fall short of it).
     int end_mode = 0;
     int frames_in_end_mode = 0;
-    std::vector<ScriptedPress> script;      // in frame order; the pad is released before the first
-    std::vector<ChosenFrame> screenshots;   // in frame order
+    std::vector<ScriptedPress> script;      // in the order the game reaches them; the pad is released before the first
+    std::vector<ChosenFrame> screenshots;   // in the order the game reaches them
     std::vector<std::string> stand_ins;     // functions not built yet that the run replaces by no-ops
     std::string stop_at;                    // the function not built yet at which the run ends, or none
 };

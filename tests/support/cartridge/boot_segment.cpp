@@ -238,7 +238,9 @@ void write_world_constants(std::uint8_t* rdram) {
 // The scenes' constants (Parts 11.140 to 11.146): a whole turn where an angle added to starts again
 // at 0; the logo viewer's turn; the steps of the sound-volume ramps (a level 0 to 7 over about
 // the 180 frames of a fade); the start heading of mode 110's model; where mode 120's camera rise
-// ends; mode 130's camera run from far down the view to close up.
+// ends; mode 130's camera run from far down the view to close up; mode 140's marks: each group of
+// figures scatters for 60 frames (its first figure from z 50 to past 110), the close view of the
+// large model, the high view of the cuts' end, and the pull away from it, 80 a frame down to 200.
 void write_scene_constants(std::uint8_t* rdram) {
     recomp::store_f64(rdram, game::kAngleWrapLimit, 360.0);
     recomp::store_f32(rdram, game::kViewerTurnSpeed, 1.0f);
@@ -260,6 +262,29 @@ void write_scene_constants(std::uint8_t* rdram) {
     recomp::store_f32(rdram, game::kMode130SoundFall, kRampStep);
     recomp::store_f32(rdram, game::kMode130SoundRise, kRampStep);
     recomp::store_f64(rdram, game::kMode130EyeZBackStep, 1.0);
+    for (std::uint32_t group = 0; group < 3; group++) recomp::store_f64(rdram, game::kMode140ScatterEnds + 8 * group, 110.0);
+    recomp::store_f32(rdram, game::kMode140CloseEyeZ, 420.0f);
+    recomp::store_f32(rdram, game::kMode140HighEyeZ, 1000.0f);
+    recomp::store_f64(rdram, game::kMode140PullStep, 80.0);
+    recomp::store_f64(rdram, game::kMode140PullEnd, 200.0);
+}
+
+// The title's (mode 100) and its scenery's constants: the clear colour's ramp towards a sky blue
+// (64, 128, 240); the far large figures' depth; the scenery's headings to radians for their
+// glides along z, and a fading glide's fade over its last 500 units (127 levels); the flyer's
+// rise; the prompt's pulse over the whole alpha range.
+void write_title_constants(std::uint8_t* rdram) {
+    recomp::store_f64(rdram, game::kTitleRampRed, 64.0);
+    recomp::store_f64(rdram, game::kTitleRampGreen, 128.0);
+    recomp::store_f32(rdram, game::kTitleFigureZ, 900.0f);
+    recomp::store_f32(rdram, game::kTitleFigureZ + 4, 950.0f);
+    for (const std::uint32_t factors : {game::kStreamingSceneryCosFactors, game::kFadingSceneryCosFactors}) {
+        recomp::store_f64(rdram, factors, kPi);
+        recomp::store_f64(rdram, factors + 8, 180.0);
+    }
+    recomp::store_f64(rdram, game::kSceneryFadeFactor, 127.0 / 500.0);
+    recomp::store_f32(rdram, game::kFlyerRiseStep, 0.1f);
+    recomp::store_f64(rdram, game::kPromptPulseRange, 255.0);
 }
 
 // ---- sound ----
@@ -347,6 +372,7 @@ void write_boot_segment(CartridgeImage& cartridge) {
         write_object_tables(rdram);
         write_world_constants(rdram);
         write_scene_constants(rdram);
+        write_title_constants(rdram);
         write_sound_tables(rdram);
         write_font(rdram);
         write_stage_sound_and_placements(rdram);

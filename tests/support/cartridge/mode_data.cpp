@@ -1,6 +1,6 @@
-// The stretches the mode inits load: the three game-data blocks every mode reads, the scene
-// blocks, the logo screen of the first mode (three 2-D images the scene shows) and the menu's
-// block.
+// The stretches the mode inits load: the three game-data blocks every mode reads (the second with
+// the animation a scene figure plays), the scene blocks (the attract scenes' models), the logo
+// screen of the first mode (three 2-D images the scene shows) and the menu's block.
 #include <string_view>
 
 #include "recomp/rdram.hpp"
@@ -22,8 +22,9 @@ using game::ImageElement;
 // The three image elements of the logo screen, where the scene of the first mode takes them from.
 constexpr std::uint32_t kLogoElements[3] = {0x801E2060, 0x801E208C, 0x801E20B8};
 constexpr std::uint32_t kElementBytes = 44;
-// The scene mode block's free space before the elements.
-constexpr std::uint32_t kSceneModeAreaEnd = kLogoElements[0];
+// The scene mode block's free space before the elements (the title's prompt's two come first).
+constexpr std::uint32_t kSceneModeAreaEnd = game::kPromptImage;
+static_assert(game::kPromptSecondImage + kElementBytes <= kLogoElements[0]);
 
 constexpr std::uint16_t kWhite = 0xFFFF, kGold = 0xFE41, kBlue = 0x2A7F;
 
@@ -35,6 +36,11 @@ struct LogoImage {
 };
 constexpr LogoImage kLogo[3] = {{"Zentorik", 2, kGold, 80}, {"Test cartridge", 1, kWhite, 112}, {"", 0, kBlue, 132}};
 constexpr std::uint32_t kBarWidth = 96, kBarHeight = 4;
+// The title's prompt: the line the press-to-start handler pulses, and the line under it that
+// it shows as it is.
+constexpr LogoImage kPrompt[2] = {{"Press start", 2, kWhite, 176}, {"Zento64 test cartridge", 1, kGold, 204}};
+constexpr std::uint32_t kPromptElements[2] = {game::kPromptImage, game::kPromptSecondImage};
+constexpr std::uint8_t kShown = 255;
 
 // The set-up list of every 2-D image: one cycle, point-sampled, no palette, the texture's colour
 // and alpha times the primitive alpha the drawing sets to the element's level, blended over the
@@ -52,53 +58,76 @@ std::uint32_t write_image_setup(std::uint8_t* rdram, DataArea& area) {
     return at;
 }
 
-void write_logo(std::uint8_t* rdram) {
+// One image element at its place: the text (or a bar) in 16-bit texels, centred across the
+// picture, at the given alpha level.
+void write_image(std::uint8_t* rdram, DataArea& area, std::uint32_t element, const LogoImage& image,
+                 std::uint32_t setup, std::uint8_t alpha, std::uint8_t sort_key) {
+    const bool bar = image.text.empty();
+    // 16-bit texels, the width a multiple of four, one pixel of margin.
+    const std::uint32_t width = bar ? kBarWidth : (text_width(image.text, image.scale) + 2 + 3) & ~3u;
+    const std::uint32_t height = bar ? kBarHeight : 7 * image.scale + 2;
+    const std::uint32_t texels = area.take(2 * width * height, 8);
+    if (bar) {
+        for (std::uint32_t t = 0; t < width * height; t++) recomp::store_u16(rdram, texels + 2 * t, image.colour);
+    } else {
+        draw_text_rgba16(rdram, texels, width, 1, 1, image.text, image.scale, image.colour);
+    }
+    const ImageElement e(rdram, element);
+    e.set_width(static_cast<std::uint16_t>(width));
+    e.set_height(static_cast<std::uint16_t>(height));
+    e.set_x(static_cast<std::uint16_t>((320 - width) / 2));
+    e.set_y(static_cast<std::uint16_t>(image.y));
+    e.set_format(0);  // 16-bit RGBA
+    e.set_texels(texels);
+    e.set_palette(0);
+    e.set_setup_list(setup);
+    e.set_alpha(alpha);
+    e.set_flip(0);
+    e.set_columns(1);
+    e.set_rows(1);
+    e.set_sort_key(sort_key);
+    e.set_load_flags(ImageElement::kLoadTexels);
+    e.set_visible(1);
+}
+
+// The logo screen's images (the scene raises their level from 0) and the title's prompt (the
+// first line pulsed by its handler, the second shown as it is).
+void write_scene_mode_images(std::uint8_t* rdram) {
     DataArea area(game::kModeData, kSceneModeAreaEnd);
     const std::uint32_t setup = write_image_setup(rdram, area);
-    for (std::uint32_t i = 0; i < 3; i++) {
-        const LogoImage& logo = kLogo[i];
-        const bool bar = logo.text.empty();
-        // 16-bit texels, the width a multiple of four, one pixel of margin.
-        const std::uint32_t width = bar ? kBarWidth : (text_width(logo.text, logo.scale) + 2 + 3) & ~3u;
-        const std::uint32_t height = bar ? kBarHeight : 7 * logo.scale + 2;
-        const std::uint32_t texels = area.take(2 * width * height, 8);
-        if (bar) {
-            for (std::uint32_t t = 0; t < width * height; t++) recomp::store_u16(rdram, texels + 2 * t, logo.colour);
-        } else {
-            draw_text_rgba16(rdram, texels, width, 1, 1, logo.text, logo.scale, logo.colour);
-        }
-        const ImageElement e(rdram, kLogoElements[i]);
-        e.set_width(static_cast<std::uint16_t>(width));
-        e.set_height(static_cast<std::uint16_t>(height));
-        e.set_x(static_cast<std::uint16_t>((320 - width) / 2));
-        e.set_y(static_cast<std::uint16_t>(logo.y));
-        e.set_format(0);  // 16-bit RGBA
-        e.set_texels(texels);
-        e.set_palette(0);
-        e.set_setup_list(setup);
-        e.set_alpha(0);
-        e.set_flip(0);
-        e.set_columns(1);
-        e.set_rows(1);
-        e.set_sort_key(static_cast<std::uint8_t>(i));
-        e.set_load_flags(ImageElement::kLoadTexels);
-        e.set_visible(1);
+    for (std::uint32_t i = 0; i < 3; i++) write_image(rdram, area, kLogoElements[i], kLogo[i], setup, 0, static_cast<std::uint8_t>(i));
+    for (std::uint32_t i = 0; i < 2; i++) {
+        write_image(rdram, area, kPromptElements[i], kPrompt[i], setup, i == 0 ? 0 : kShown, static_cast<std::uint8_t>(i));
     }
 }
 
 void empty(std::uint8_t*) {}
 
+// Game data 2: the animation banks' and keyframe banks' tables at its start, what they point at
+// behind them.
+constexpr std::uint32_t kGameData2AreaBegin = 0x80305400;
+static_assert(kGameData2AreaBegin >= game::kKeyframeBanks + 4 * game::kAnimationBanksCount);
+
+void write_game_data_2(std::uint8_t* rdram) {
+    DataArea area(kGameData2AreaBegin, rom::kGameData2.destination + rom::kGameData2.size);
+    write_scene_animations(rdram, area);
+}
+
 }  // namespace
 
 void write_mode_data(CartridgeImage& cartridge) {
-    cartridge.place(rom::kGameData1, write_stage_cameras);
-    for (const RomBlock* block : {&rom::kGameData2, &rom::kGameData3, &rom::kSceneData, &rom::kSceneExtraData,
-                                  &rom::kMenuModeData}) {
+    cartridge.place(rom::kGameData1, [](std::uint8_t* rdram) {
+        write_stage_cameras(rdram);
+        write_title_figure_words(rdram);
+    });
+    cartridge.place(rom::kGameData2, write_game_data_2);
+    for (const RomBlock* block : {&rom::kGameData3, &rom::kSceneData, &rom::kMenuModeData}) {
         cartridge.place(*block, empty);
     }
-    cartridge.place(rom::kSceneFigures, write_scene_figures);
+    cartridge.place(rom::kSceneFigures, [](std::uint8_t* rdram) { write_scene_block_models(rdram, rom::kSceneFigures); });
+    cartridge.place(rom::kSceneExtraData, [](std::uint8_t* rdram) { write_scene_block_models(rdram, rom::kSceneExtraData); });
     cartridge.place(kSmallStageBlock, write_small_stage_block);
-    cartridge.place(rom::kSceneModeData, write_logo);
+    cartridge.place(rom::kSceneModeData, write_scene_mode_images);
     static_assert(kLogoElements[2] + kElementBytes <= game::kModeData + rom::kSceneModeData.size);
 }
 

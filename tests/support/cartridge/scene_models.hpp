@@ -9,13 +9,16 @@
 // its model number, its part descriptions and its sizes; the model number's entry of the model
 // frame tables (main data block) points at the model's frame table.
 //
-// Where a model's data lie: the shadow's and the kind-1 figures' (spawned by several scenes, the
+// Where a model's data lie: the shadow's and the kind-1 figures' that several scenes spawn (the
 // title among them, whichever scene block is loaded) in the main data block; the kind-6 models of
-// the scenes that read the scene figures block (modes 110 to 130) in that block, at fixed places,
-// so that the main data's tables point into it.
+// the scenes that read the scene figures block (modes 110 to 130) in that block, and mode 140's own
+// models (its groups of figures, the large model and the new figure) in the scene extra data
+// block, each at a fixed place of its block, so that the main data's tables point into it. The two
+// scene blocks load to the same place: a type's data are there only while its block is.
 namespace test::cartridge {
 
 class DataArea;
+struct RomBlock;
 
 struct SceneModel {
     std::uint32_t type;
@@ -25,19 +28,39 @@ struct SceneModel {
     std::int16_t render_mode;
     std::uint32_t flags;     // GameObjectFlags of the type
     std::uint32_t callback;  // the type's default behaviour, 0 for none
-    bool in_scene_figures;   // its data in the scene figures block (else in the main data block)
+    const RomBlock* block;   // the block its data lie in
+    // A second part standing on the first (none while all 0) and its colour.
+    std::int16_t top_half[3] = {0, 0, 0};
+    std::uint32_t top_colour = 0;
+    // The entries of its frame table (at least one per part): part k's list at entry k, the
+    // entries past the parts' the last part's.
+    std::uint16_t frames = 1;
+    // How far below the object's place its first part hangs (a model seen from below its place).
+    std::int16_t drop = 0;
 };
 
 // Every model the cartridge gives a type, in the order their data are laid out.
 std::span<const SceneModel> scene_models();
 
-// Bytes of one model's data: its part description, frame table, display list and vertices.
-inline constexpr std::uint32_t kSceneModelBytes = 0x120;
+// Bytes of one model's data: its part descriptions, frame table, display lists and vertices.
+std::uint32_t scene_model_bytes(const SceneModel& model);
 
 // The main data block's part: the types' records, the model frame table entries and the data of
 // the models that lie in that block (from area).
 void write_scene_model_types(std::uint8_t* rdram, DataArea& area);
-// The scene figures block: the data of the models that lie there.
-void write_scene_figures(std::uint8_t* rdram);
+// A scene block (the scene figures or the scene extra data): the data of the models that lie there.
+void write_scene_block_models(std::uint8_t* rdram, const RomBlock& block);
+
+// The animations of the scenes' figures (game data 2: the animation banks and keyframe banks): the
+// new figure of mode 140 (type 446) plays animation 0 of bank 13, a slow bob of its body between
+// two keyframes; the title's figure (type 361) animation 24 of bank 0, its rest pose held.
+inline constexpr std::uint32_t kFigureAnimationBank = 13;
+inline constexpr std::uint32_t kTitleFigureAnimationBank = 0, kTitleFigureAnimation = 24;
+
+// Game data 1's words for the title's figure: its spinning part is draw entry 2 (its top; entry 0
+// is the root), and it has no texture of its own (the type words' first is 0).
+inline constexpr std::uint16_t kTitleFigureSpinningEntry = 2;
+void write_title_figure_words(std::uint8_t* rdram);
+void write_scene_animations(std::uint8_t* rdram, DataArea& area);
 
 }  // namespace test::cartridge
