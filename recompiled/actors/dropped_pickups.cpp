@@ -110,7 +110,8 @@ bool collect(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const
         case kHealType:
             pk::sound(rdram, ctx, recomp::load_s16(rdram, game::kHealPickupSound));
             heal(rdram, toucher);
-            pk::fly_to_collector(rdram, ctx, slot, o);  // toward the slot its words name (0 after spawning)
+            // Toward the slot its words name (0 after spawning), and without the far-away mark.
+            recomp::call<void>(rdram, ctx, func_80022F20, slot, game::address_of::func_80039000);
             return true;
         case kMusicType:
             start_special_music(rdram, ctx);
@@ -129,7 +130,8 @@ bool collect(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const
             play.set_progress_low(play.progress_low() | kLifeBit);
             play.set_lives(static_cast<std::uint16_t>(zentorik::cheats::filter_lives_store(play.lives_address(), play.lives() + 1)));
             pk::sound(rdram, ctx, recomp::load_s16(rdram, game::kExtraLifeSound));
-            pk::fly_to_collector(rdram, ctx, slot, o);  // toward the slot its words name (0 after spawning)
+            // Toward the slot its words name (0 after spawning), and without the far-away mark.
+            recomp::call<void>(rdram, ctx, func_80022F20, slot, game::address_of::func_80039000);
             return true;
         default:
             recomp::call<void>(rdram, ctx, func_80023FCC, slot);

@@ -35,8 +35,8 @@ inline void sound(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t id, st
     recomp::call<void>(rdram, ctx, func_80008C6C, id, channel);
 }
 
-// Hands a collected object to the fly-to-collector step (state 0) and keeps it from being freed
-// by distance on its way.
+// Hands a collected object to the fly-to-collector step (state 0), marked with the far-away flag
+// on its way.
 inline void fly_to_collector(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const GameObject& o) {
     recomp::call<void>(rdram, ctx, func_80022F20, slot, address_of::func_80039000);
     o.set_flags(o.flags() | objects::kFreedWhenFar);
