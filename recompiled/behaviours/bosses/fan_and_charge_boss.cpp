@@ -521,11 +521,12 @@ void attack_selector(const Boss& b) {
             w.set_selector(kIntroCountdown);
             [[fallthrough]];
         case kIntroCountdown:
+            // The countdown runs on into the next row whatever it gives, so it never holds the
+            // opening message back.
             w.set_selector_countdown(w.selector_countdown() - 1);
-            if (w.selector_countdown() > 0) {
-                break;
+            if (w.selector_countdown() <= 0) {
+                w.set_selector(kIntroWait);
             }
-            w.set_selector(kIntroWait);
             [[fallthrough]];
         case kIntroWait:
             recomp::call<void>(b.rdram, b.ctx, func_800090B0, 2u);
