@@ -159,7 +159,7 @@ void spark_flicker(const Boss& b) {
 // Raises the orb at the boss's place; false while its kind is full.
 bool raise_orb(const Boss& b) {
     const std::int32_t s = gb::spawn(b.rdram, b.ctx, kModelKind, kHitType, gb::position(b.self));
-    const auto orb = gb::object_of(b.rdram, s, kName);
+    const auto orb = gb::spawned_object(b.rdram, s, kName);
     if (!orb) {
         b.w.set_orb(kOrbPending);
         return false;

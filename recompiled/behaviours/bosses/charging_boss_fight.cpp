@@ -17,7 +17,7 @@ namespace charging_boss_fight {
 // attacks its part 0 is first hidden.
 void spawn_glow(const Boss& b, float angle, float radius, bool hide_part) {
     const std::int32_t s = gb::spawn(b.rdram, b.ctx, kEffectKind, kGlowType, {}, b.self.rotation(1));
-    const auto o = gb::object_of(b.rdram, s, kName);
+    const auto o = gb::spawned_object(b.rdram, s, kName);
     if (!o) {
         return;  // the object range is full
     }

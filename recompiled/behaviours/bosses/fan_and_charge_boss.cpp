@@ -127,7 +127,7 @@ struct Boss {
     // Spawns an effect object with the boss's yaw and installs a behaviour; the slot's object or nothing.
     std::optional<GameObject> spawn_effect(std::uint32_t kind, std::uint32_t behaviour, float yaw) const {
         const std::int32_t s = gb::spawn(rdram, ctx, kind, kFlashType, {}, yaw);
-        const auto o = gb::object_of(rdram, s, kName);
+        const auto o = gb::spawned_object(rdram, s, kName);
         if (o && behaviour != 0) {
             gb::install(rdram, ctx, s, behaviour);
         }
@@ -295,7 +295,7 @@ void charge(const Boss& b) {
             const float angle = b.self.rotation(1) + 160.0f + recomp::s32_to_f32(40 * i);
             for (const std::uint32_t behaviour : {game::address_of::func_8004E84C, game::address_of::func_8004E948}) {
                 const std::int32_t s = gb::spawn(b.rdram, b.ctx, kModelKind, kFlashType, {});
-                if (const auto o = gb::object_of(b.rdram, s, kName)) {
+                if (const auto o = gb::spawned_object(b.rdram, s, kName)) {
                     gb::install(b.rdram, b.ctx, s, behaviour);
                     recomp::call<void>(b.rdram, b.ctx, func_800255AC, o->address(), b.self.address(), angle, 30.0f);
                 }

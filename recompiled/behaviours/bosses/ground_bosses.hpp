@@ -114,6 +114,11 @@ inline std::int32_t spawn(std::uint8_t* rdram, RegisterContext* ctx, std::uint32
     return static_cast<std::int16_t>(
         recomp::call<std::int32_t>(rdram, ctx, func_80023644, kind, type, at.x, at.y, at.z, 0.0f, yaw, 0.0f));
 }
+// The object a spawn gave; nothing for a failed spawn's -1 (the kind was full, which is no fault)
+// and, reported once, for any other value outside the 256 slots.
+inline std::optional<GameObject> spawned_object(std::uint8_t* rdram, std::int32_t slot, const char* function) {
+    return slot == -1 ? std::nullopt : object_of(rdram, slot, function);
+}
 // Installs a behaviour on a spawned slot; a failed spawn's -1 is skipped.
 inline void install(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, std::uint32_t behaviour) {
     if (obj::is_slot(slot)) {

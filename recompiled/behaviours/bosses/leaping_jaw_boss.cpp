@@ -162,7 +162,7 @@ void knock_back(const Boss& b, std::int32_t shot_slot, const GameObject& shot, s
     const float yaw = recomp::u32_to_f32(r % 60) + 150.0f + shot.rotation(1);
     const std::int32_t s = gb::spawn(b.rdram, b.ctx, kShotKind, type, gb::position(shot), yaw);
     gb::free_slot(b.rdram, b.ctx, shot_slot);
-    if (const auto o = gb::object_of(b.rdram, s, kName)) {
+    if (const auto o = gb::spawned_object(b.rdram, s, kName)) {
         o->set_rotation(1, gb::wrap_degrees(o->rotation(1)));
         recomp::call<void>(b.rdram, b.ctx, func_80024F20, s, 10.0f);
         gb::move(b.rdram, b.ctx, s);
