@@ -1,0 +1,129 @@
+// The bosses' shots: the flying boss's spark spinner, which drifts along its heading at a height
+// the boss gives it, shrinking and throwing out a spinning three-armed spiral of sparks, and the
+// homing shot of both the flying and the arena boss, which steers toward the current character
+// and leaves one spark a frame. Behaviour callbacks (a0 = slot), game thread only.
+#include <cstdint>
+
+#include "behaviours/bosses/boss_steps.hpp"
+#include "objects/behaviour_entry.hpp"
+#include "recomp/game_code.hpp"
+#include "recompiled/behaviours/bosses_records.hpp"
+#include "recompiled/game_functions.hpp"
+#include "recompiled/game_symbols.hpp"
+#include "recompiled/shared_records.hpp"
+
+namespace {
+namespace boss_shots {
+
+namespace bs = game::boss_steps;
+using game::GameObject;
+
+constexpr std::int32_t kStart = 0, kFlying = 1;
+constexpr std::uint32_t kSparkKind = 6, kSparkType = 321;
+constexpr float kSpiralStep = 10.0f;
+constexpr float kSparkSpeed = 6.0f;
+
+// One trail spark at the shot's place, flying out along `heading` at `speed`, as big as the shot;
+// its slot, or -1.
+std::int32_t trail_spark(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, float heading, float scale,
+                         float speed, const char* function) {
+    const std::int32_t last_spark = bs::spawn(rdram, ctx, kSparkKind, kSparkType, o.pos(0), o.pos(1), o.pos(2), 0.0f, heading, 0.0f);
+    if (const auto spark = bs::held(rdram, last_spark, function)) {
+        bs::install(rdram, ctx, last_spark, game::address_of::func_8002C20C);
+        bs::set_scale(rdram, ctx, last_spark, scale);
+        bs::forward(rdram, ctx, last_spark, speed);
+    }
+    return last_spark;
+}
+
+// The spiral angle kept in [0, 360).
+float wrapped(float angle) {
+    if (angle >= 360.0f) {
+        while (angle >= 360.0f) angle -= 360.0f;
+    } else {
+        while (angle < 0.0f) angle += 360.0f;
+    }
+    return angle;
+}
+
+void spin(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const GameObject& o) {
+    const game::SparkSpinner w(rdram, o.address());
+    w.set_scale(bs::times(w.scale(), bs::data(rdram, game::kSpinnerShrink)));
+    bs::set_scale(rdram, ctx, slot, w.scale());
+    if (bs::below(w.scale(), bs::data(rdram, game::kSpinnerSmallestScale))) {
+        bs::free_slot(rdram, ctx, slot);
+        return;
+    }
+    w.set_spiral_angle(wrapped(w.spiral_angle() + kSpiralStep));
+    const float drift =
+        recomp::f64_to_f32((bs::data(rdram, game::kSpinnerSpeedBase) - recomp::f32_to_f64(w.scale())) * 10.0);
+    bs::velocity(rdram, ctx, slot, drift, 0.0f);
+    bs::climb_toward(rdram, ctx, o, w.hold_height(), 4.0f, 0.3f);
+    bs::stage_test(rdram, ctx, o);
+    if (bs::met_stage(rdram)) {
+        bs::free_slot(rdram, ctx, slot);  // the rest of the frame still runs on the freed slot
+    }
+    bs::step_position(rdram, ctx, slot);
+    for (std::uint32_t i = 0; i < 3; i++) {
+        w.set_last_spark(trail_spark(rdram, ctx, o, recomp::u32_to_f32(120 * i) + w.spiral_angle(), w.scale(), kSparkSpeed, "func_80054070"));
+    }
+}
+
+void home(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const GameObject& o) {
+    const game::HomingShot w(rdram, o.address());
+    const auto record = game::CharacterRecord::element(rdram, game::kCharacterRecords, bs::play(rdram).current_character() & 3);
+    const auto player = bs::held(rdram, record.object_slot(), "func_800543A4");
+    if (!player) {
+        return;
+    }
+    bs::steer_toward(rdram, ctx, o, *player, 0.15f, 30.0f);
+    bs::clamp_velocity(rdram, ctx, o, 5.0f, 3.0f, 5.0f);
+    w.set_scale(bs::times(w.scale(), bs::data(rdram, game::kHomingShotShrink)));
+    bs::set_scale(rdram, ctx, slot, w.scale());
+    if (bs::below(w.scale(), bs::data(rdram, game::kHomingShotSmallestScale))) {
+        bs::free_slot(rdram, ctx, slot);
+        return;
+    }
+    bs::stage_test(rdram, ctx, o);
+    if (bs::met_stage(rdram) || bs::first_contact(rdram, slot) != -1) {
+        bs::free_slot(rdram, ctx, slot);  // the rest of the frame still runs on the freed slot
+    }
+    bs::step_position(rdram, ctx, slot);
+    w.set_last_spark(trail_spark(rdram, ctx, o, 0.0f, w.scale(), 0.0f, "func_800543A4"));
+}
+
+}  // namespace boss_shots
+}  // namespace
+
+// The spark spinner: shrinks every frame, drifts faster as it shrinks, holds its height and
+// throws out three sparks a frame; vanishes when small enough or on the stage.
+void func_80054070(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace boss_shots;
+    game::objects::run_behaviour(rdram, ctx, 0x50, __func__, [&](std::int32_t slot, const GameObject& o) {
+        const game::SparkSpinner w(rdram, o.address());
+        if (o.state() == kStart) {
+            w.set_scale(bs::data_f32(rdram, game::kSpinnerStartScale));
+            w.set_spiral_angle(0.0f);
+            bs::set_scale(rdram, ctx, slot, w.scale());
+            o.set_state(kFlying);
+        } else if (o.state() == kFlying) {
+            spin(rdram, ctx, slot, o);
+        }
+    });
+}
+
+// The homing shot: steers toward a point 30 above the current character, shrinks and leaves a
+// standing spark a frame; vanishes when small enough, on the stage or on touching an object.
+void func_800543A4(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace boss_shots;
+    game::objects::run_behaviour(rdram, ctx, 0x48, __func__, [&](std::int32_t slot, const GameObject& o) {
+        const game::HomingShot w(rdram, o.address());
+        if (o.state() == kStart) {
+            w.set_scale(bs::data_f32(rdram, game::kHomingShotStartScale));
+            bs::set_scale(rdram, ctx, slot, w.scale());
+            o.set_state(kFlying);
+        } else if (o.state() == kFlying) {
+            home(rdram, ctx, slot, o);
+        }
+    });
+}
