@@ -40,6 +40,11 @@ inline std::optional<GameObject> character(std::uint8_t* rdram, const char* func
     return objects::slot_object(rdram, character_slot(rdram), function);
 }
 
+// Whether progress flag n is still clear (its test answers non-zero).
+inline bool flag_clear(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t n) {
+    return !stage_objects::flag_set(rdram, ctx, n);
+}
+
 // A sound at the object's place (channel 0..5).
 inline void sound_at(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t id, std::uint32_t channel, std::int32_t slot) {
     recomp::call<void>(rdram, ctx, func_80008E10, id, channel, slot);
