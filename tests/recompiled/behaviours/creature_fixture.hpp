@@ -80,7 +80,7 @@ protected:
         recomp::store_f32(rdram, game::kGravity, 2.0f);
     }
 
-    // A creature of the behaviour in the slot at the position, its model's entries from pool entry
+    // A fresh creature of the behaviour in the slot at the position, its model's entries from pool entry
     // 10 on (parts 0 to 5 usable).
     game::GameObject creature(std::uint32_t slot, std::uint32_t behaviour, float x, float y, float z) const {
         const auto o = place(slot, 200, x, y, z);
@@ -88,6 +88,9 @@ protected:
         o.set_first_entry(10);
         o.set_part_count(6);
         o.set_flags(0);
+        o.set_state(0);
+        o.set_rotation(1, 0.0f);
+        for (std::uint32_t i = 0; i < 24; i++) o.set_vars(i, 0);  // as a spawn leaves them
         return o;
     }
     // Runs the creature's callback n times.
