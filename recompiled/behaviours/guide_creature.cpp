@@ -104,7 +104,8 @@ constexpr Value at(std::uint32_t address) { return {0.0f, address}; }
 constexpr Value is(float v) { return {v, 0}; }
 
 // The lifting scene of a role: what it spawns, the camera's glide, the height the lifted object
-// settles below, the light's colour masks and where the creature goes afterwards.
+// settles below, the masks of the random colour of the light on it and where the creature goes
+// afterwards.
 struct LiftScene {
     std::int32_t first_state;
     std::uint32_t kind, type;
@@ -459,9 +460,9 @@ void lift_scene(const Frame& f, const LiftScene& s) {
             f.w.set_rise(cs::fall(rdram, f.w.rise(), 0.125));
             lifted->set_pos(1, lifted->pos(1) + f.w.rise());
             const std::uint32_t r1 = cs::random(rdram, ctx), r2 = cs::random(rdram, ctx), r3 = cs::random(rdram, ctx);
-            recomp::call<void>(rdram, ctx, func_80022528, light(kLiftLight).address(), std::uint32_t{game::GameLight::kPoint},
-                               lifted->pos(0), lifted->pos(1), lifted->pos(2), r1 & s.light_masks[0], r2 & s.light_masks[1],
-                               r3 & s.light_masks[2]);
+            recomp::call<void>(rdram, ctx, func_80022528, kLiftLight, std::uint32_t{game::GameLight::kPoint}, lifted->pos(0),
+                               lifted->pos(1), lifted->pos(2), recomp::u32_to_f32(r1 & s.light_masks[0]),
+                               recomp::u32_to_f32(r2 & s.light_masks[1]), recomp::u32_to_f32(r3 & s.light_masks[2]));
             break;
         }
         case 3:
@@ -472,7 +473,7 @@ void lift_scene(const Frame& f, const LiftScene& s) {
                 }
                 release_player(f);
                 game::CameraState(rdram, game::kCameraState).set_frozen(0);
-                recomp::call<void>(rdram, ctx, func_8002263C, light(kLiftLight).address());
+                recomp::call<void>(rdram, ctx, func_8002263C, kLiftLight);
                 for (const std::uint32_t n : kDimmedLights) light(n).set_target_brightness(kBright);
                 f.o.set_state(s.after);
             }

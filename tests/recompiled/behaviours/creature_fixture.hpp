@@ -90,6 +90,7 @@ protected:
         o.set_flags(0);
         o.set_state(0);
         o.set_rotation(1, 0.0f);
+        for (std::uint32_t i = 0; i < 3; i++) o.set_scale(i, 1.0f);
         for (std::uint32_t i = 0; i < 24; i++) o.set_vars(i, 0);  // as a spawn leaves them
         return o;
     }
