@@ -119,6 +119,15 @@ inline float wrap_degrees(float degrees) {
     return degrees;
 }
 
+// A float of a scripted scene: written in the game's code or kept in its data.
+struct SceneValue {
+    float literal;
+    std::uint32_t address;
+    float get(std::uint8_t* rdram) const { return address == 0 ? literal : recomp::load_f32(rdram, address); }
+};
+constexpr SceneValue at(std::uint32_t address) { return {0.0f, address}; }
+constexpr SceneValue is(float v) { return {v, 0}; }
+
 // The current stage's surface level (0.0 for a stage number past the table, reported once).
 inline float surface_level(std::uint8_t* rdram) {
     const std::uint32_t stage = PlayState(rdram, kPlayState).stage();

@@ -94,14 +94,9 @@ constexpr std::uint16_t kPropPlacement = 23;
 constexpr std::uint32_t kPropPart = 2;
 constexpr float kPropAngle = 90.0f;
 
-// A float of a scene: written in the game's code or kept in its data.
-struct Value {
-    float literal;
-    std::uint32_t address;
-    float get(std::uint8_t* rdram) const { return address == 0 ? literal : recomp::load_f32(rdram, address); }
-};
-constexpr Value at(std::uint32_t address) { return {0.0f, address}; }
-constexpr Value is(float v) { return {v, 0}; }
+using Value = cs::SceneValue;
+using cs::at;
+using cs::is;
 
 // The lifting scene of a role: what it spawns, the camera's glide, the height the lifted object
 // settles below, the masks of the random colour of the light on it and where the creature goes

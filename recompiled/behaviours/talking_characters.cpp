@@ -49,14 +49,9 @@ constexpr std::uint32_t kGateStage = 4;        // whose progress halfword's bit 
 constexpr std::uint32_t kFirstGateRecord = 20;  // the stage collision records the talks switch off
 constexpr std::uint32_t kSecondGateRecord = 35;
 
-// A float of a scene: written in the game's code or kept in its data.
-struct Value {
-    float literal;
-    std::uint32_t address;
-    float get(std::uint8_t* rdram) const { return address == 0 ? literal : recomp::load_f32(rdram, address); }
-};
-constexpr Value at(std::uint32_t address) { return {0.0f, address}; }
-constexpr Value is(float v) { return {v, 0}; }
+using Value = cs::SceneValue;
+using cs::at;
+using cs::is;
 
 // The scripted scene of one dialogue index: the camera's glide, the progress flag that stands for
 // it, the object it spawns and the bits it sets in the flag halfword afterwards.
