@@ -1,0 +1,91 @@
+#pragma once
+
+#include <cstdint>
+
+#include "actors/actor_support.hpp"
+#include "recomp/game_code.hpp"
+#include "recomp/rdram.hpp"
+#include "recompiled/game_functions.hpp"
+#include "recompiled/game_symbols.hpp"
+#include "recompiled/shared_records.hpp"
+
+// What the creatures' behaviour callbacks share: the toolkit calls they make on their own slot
+// (animation, searches, velocity, movement, turning, the wing and call sounds) and the game's
+// random number. Game thread only.
+namespace game::actors::creatures {
+
+// The object kinds the creatures look for.
+inline constexpr std::uint32_t kCharacterKind = 0;
+inline constexpr std::uint32_t kProjectileKind = 4;
+// The sound channel of the creatures' calls and wings.
+inline constexpr std::uint32_t kCreatureChannel = 2;
+// Animation mode 2: the object manager runs the animation script.
+inline constexpr std::int16_t kScriptedAnimation = 2;
+
+// The game's random number (0..65535).
+inline std::uint32_t random(std::uint8_t* rdram, RegisterContext* ctx) {
+    return recomp::call<std::uint32_t>(rdram, ctx, func_80011528, 0u);
+}
+
+inline void start_animation(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, std::uint32_t animation) {
+    recomp::call<std::uint32_t>(rdram, ctx, func_80022F48, slot, animation);
+}
+
+// Animation mode 2 with a bank, starting animation `animation`.
+inline void animate(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const GameObject& o, std::int16_t bank,
+                    std::uint32_t animation) {
+    o.set_anim_mode(kScriptedAnimation);
+    o.set_anim_bank(bank);
+    start_animation(rdram, ctx, slot, animation);
+}
+
+// The nearest object of the kind strictly within the radius, this one excluded; -1 for none.
+inline std::int32_t nearest_of_kind(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t kind, std::int32_t slot,
+                                    float radius) {
+    return recomp::call<std::int32_t>(rdram, ctx, func_80024CA0, kind, slot, radius);
+}
+
+// A positional sound at the object, on the creatures' channel.
+inline void sound_at(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t sound, std::int32_t slot) {
+    recomp::call(rdram, ctx, func_80008E10, sound, kCreatureChannel, slot);
+}
+
+// Velocity along the heading at a speed, with a vertical speed.
+inline void set_velocity(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, float speed, float vertical) {
+    recomp::call<std::uint32_t>(rdram, ctx, func_80024FC8, slot, speed, vertical);
+}
+
+// Horizontal velocity along the heading; the vertical speed stays.
+inline void set_heading_velocity(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, float speed) {
+    recomp::call<std::uint32_t>(rdram, ctx, func_80024F20, slot, speed);
+}
+
+inline void move(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot) {
+    recomp::call<std::uint32_t>(rdram, ctx, func_8002507C, slot);
+}
+
+// Turns the object at `from` toward the object at `to` by the difference over the divisor.
+inline void turn_toward(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t from, std::uint32_t to, float divisor) {
+    recomp::call(rdram, ctx, func_80025454, from, to, divisor);
+}
+
+// heading = heading + (the folded difference to `target`) x factor, brought into [0, 360).
+inline void ease_heading(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, float target, float factor) {
+    const float d = recomp::call<float>(rdram, ctx, func_80074E68, o.rotation(1), target);
+    o.set_rotation(1, wrap(rdram, ctx, o.rotation(1) + d * factor));
+}
+
+// The whole-degree heading of the vector from (x, z) to (to_x, to_z), each difference truncated.
+inline float heading_to(std::uint8_t* rdram, RegisterContext* ctx, float x, float z, float to_x, float to_z) {
+    return recomp::s32_to_f32(recomp::call<std::int32_t>(rdram, ctx, func_80025C48, recomp::trunc_to_s32(to_z - z),
+                                                         recomp::trunc_to_s32(to_x - x)));
+}
+
+// The distance to the current character's object; 0.0 while that slot is not in use.
+inline float distance_to_character(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot) {
+    const PlayState play(rdram, kPlayState);
+    const std::int16_t character = CharacterRecord::element(rdram, kCharacterRecords, play.current_character() & 3).object_slot();
+    return recomp::call<float>(rdram, ctx, func_80024E0C, slot, std::int32_t{character});
+}
+
+}  // namespace game::actors::creatures
