@@ -149,16 +149,16 @@ TEST_F(TalkingNpcsTest, EachMemberTalksItsMessagesRunsItsChainAndLeavesForItsDes
         std::int32_t destination;
         bool stays_close;  // pushes in state 1 and suspends the character at its exit
     };
-    using namespace game::address_of;
+    namespace at = game::address_of;
     const Case cases[] = {
-        {func_8003A400, 2, game::kTalkBlock2, 430.0f, 450.0f, 28, 5, "sound 141 4", 236, 2, false},
-        {func_8003ADF8, 4, game::kTalkBlock4, 350.0f, 370.0f, 36, 4, "sound 150 4", 156, 4, false},
-        {func_8003B23C, 6, game::kTalkBlock6, 310.0f, 330.0f, 44, 7, "sound 148 4", 153, 6, false},
-        {func_8003B8AC, 8, game::kTalkBlock8, 300.0f, 320.0f, 52, 5, "sound 151 4", 125, 8, false},
-        {func_8003BFAC, 10, game::kTalkBlock10, 130.0f, 150.0f, 60, 4, "sound 133 4", 126, 14, false},
-        {func_8003C53C, 12, game::kTalkBlock12, 140.0f, 160.0f, 68, 11, "sound 142 4", 180, 10, true},
-        {func_8003C88C, 13, game::kTalkBlock13, 280.0f, 300.0f, 72, 7, "sound 149 4", 101, 11, true},
-        {func_8003CBDC, 14, game::kTalkBlock14, 410.0f, 430.0f, 76, 11, "sound 135 4", 151, 12, true},
+        {at::func_8003A400, 2, game::kTalkBlock2, 430.0f, 450.0f, 28, 5, "sound 141 4", 236, 2, false},
+        {at::func_8003ADF8, 4, game::kTalkBlock4, 350.0f, 370.0f, 36, 4, "sound 150 4", 156, 4, false},
+        {at::func_8003B23C, 6, game::kTalkBlock6, 310.0f, 330.0f, 44, 7, "sound 148 4", 153, 6, false},
+        {at::func_8003B8AC, 8, game::kTalkBlock8, 300.0f, 320.0f, 52, 5, "sound 151 4", 125, 8, false},
+        {at::func_8003BFAC, 10, game::kTalkBlock10, 130.0f, 150.0f, 60, 4, "sound 133 4", 126, 14, false},
+        {at::func_8003C53C, 12, game::kTalkBlock12, 140.0f, 160.0f, 68, 11, "sound 142 4", 180, 10, true},
+        {at::func_8003C88C, 13, game::kTalkBlock13, 280.0f, 300.0f, 72, 7, "sound 149 4", 101, 11, true},
+        {at::func_8003CBDC, 14, game::kTalkBlock14, 410.0f, 430.0f, 76, 11, "sound 135 4", 151, 12, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.talk);
@@ -196,7 +196,7 @@ TEST_F(TalkingNpcsTest, EachMemberTalksItsMessagesRunsItsChainAndLeavesForItsDes
         EXPECT_EQ(o.state(), 1);
         character_away(c.exit - 1.0f);
         run(kNpc);
-        EXPECT_EQ(std::make_tuple(callback(), destination()), std::make_tuple(func_80039E90, c.destination));
+        EXPECT_EQ(std::make_tuple(callback(), destination()), std::make_tuple(at::func_80039E90, c.destination));
         EXPECT_EQ((object(kCharacter).flags() & game::objects::kSuspended) != 0, c.stays_close);
         EXPECT_EQ(play().progress_low() & 0x00100000u, c.talk == 6 ? 0x00100000u : 0u);
     }
