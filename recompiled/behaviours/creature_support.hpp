@@ -140,6 +140,18 @@ inline std::uint8_t segment_test(std::uint8_t* rdram, RegisterContext* ctx, cons
     return r.hits();
 }
 
+// Tilts the object's model to a unit direction (x, y, z) by three of the game's doubles at tilt:
+// rotation z from the direction's climb, rotation y from its heading.
+inline void tilt_to(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, float x, float y, float z,
+                    std::uint32_t tilt) {
+    const float root = recomp::call<float>(rdram, ctx, func_8008C810, 1.0f - y * y);
+    const float t = recomp::call<float>(rdram, ctx, func_8000AE70, y / root);
+    const double k1 = f64_at(rdram, tilt), k2 = f64_at(rdram, tilt + 8), k3 = f64_at(rdram, tilt + 16);
+    o.set_rotation(2, recomp::f64_to_f32(-(k1 - recomp::f32_to_f64(t)) * k2));
+    const float a = recomp::call<float>(rdram, ctx, func_8000B038, z, x);
+    o.set_rotation(1, recomp::f64_to_f32(recomp::f32_to_f64(-a) * k3));
+}
+
 // The floor and contact bytes the last stage test left.
 inline bool on_floor(std::uint8_t* rdram) { return CollisionResult(rdram, kCollisionResult).recorded() != 0; }
 inline bool met_surface(std::uint8_t* rdram) { return CollisionResult(rdram, kCollisionResult).hits() != 0; }

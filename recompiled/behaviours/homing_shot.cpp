@@ -46,13 +46,7 @@ struct Shot {
     }
     // Turns the model to the flight direction by one of the two sets of tilt constants.
     void orient(std::uint32_t tilt) const {
-        const float dy = w.direction(1);
-        const float root = recomp::call<float>(rdram, ctx, func_8008C810, 1.0f - dy * dy);
-        const float t = recomp::call<float>(rdram, ctx, func_8000AE70, dy / root);
-        const double k1 = cr::f64_at(rdram, tilt), k2 = cr::f64_at(rdram, tilt + 8), k3 = cr::f64_at(rdram, tilt + 16);
-        o.set_rotation(2, recomp::f64_to_f32(-(k1 - recomp::f32_to_f64(t)) * k2));
-        const float a = recomp::call<float>(rdram, ctx, func_8000B038, w.direction(2), w.direction(0));
-        o.set_rotation(1, recomp::f64_to_f32(recomp::f32_to_f64(-a) * k3));
+        cr::tilt_to(rdram, ctx, o, w.direction(0), w.direction(1), w.direction(2), tilt);
     }
     void fly_along_direction() const {
         recomp::call(rdram, ctx, func_8002524C, slot, w.direction(0), w.direction(1), w.direction(2));

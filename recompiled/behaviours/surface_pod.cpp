@@ -64,13 +64,8 @@ struct Pod {
             } else {
                 const double off = floor ? kStandOff : -kStandOff;
                 o.set_pos(1, recomp::f64_to_f32(recomp::f32_to_f64(r.position(1)) + off));
-                const std::uint32_t tilt = floor ? game::kPodFloorTilt : game::kPodCeilingTilt;
-                const float ny = r.normal(1);
-                const float root = recomp::call<float>(rdram, ctx, func_8008C810, 1.0f - ny * ny);
-                const float t = recomp::call<float>(rdram, ctx, func_8000AE70, ny / root);
-                o.set_rotation(2, recomp::f64_to_f32(-(at(tilt, 0) - recomp::f32_to_f64(t)) * at(tilt, 1)));
-                const float a = recomp::call<float>(rdram, ctx, func_8000B038, r.normal(2), r.normal(0));
-                o.set_rotation(1, recomp::f64_to_f32(recomp::f32_to_f64(-a) * at(tilt, 2)));
+                cr::tilt_to(rdram, ctx, o, r.normal(0), r.normal(1), r.normal(2),
+                            floor ? game::kPodFloorTilt : game::kPodCeilingTilt);
                 set_normal(r.normal(0), r.normal(1), r.normal(2));
             }
         }

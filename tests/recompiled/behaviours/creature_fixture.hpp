@@ -130,6 +130,15 @@ protected:
     void touch(std::uint32_t slot, std::uint32_t entry, std::int16_t other) const {
         recomp::store_s16(rdram, game::kContactLists + 14 * slot + 2 * entry, other);
     }
+    // Runs the slot's behaviour until it is in the state; the number of frames (at most limit).
+    int until_state(std::uint32_t slot, std::int32_t state, int limit = 1000) {
+        int n = 0;
+        while (object(slot).state() != state && n < limit) {
+            run(slot);
+            n++;
+        }
+        return n;
+    }
     // Runs the slot's behaviour n times.
     void frames(std::uint32_t slot, int n) {
         for (int i = 0; i < n; i++) run(slot);

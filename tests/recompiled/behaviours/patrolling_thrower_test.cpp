@@ -33,14 +33,7 @@ protected:
         return o;
     }
     game::PatrollingThrower words(const game::GameObject& o) const { return game::PatrollingThrower(rdram, o.address()); }
-    int until_state(std::int32_t state, int limit = 1000) {
-        int n = 0;
-        while (object(30).state() != state && n < limit) {
-            run(30);
-            n++;
-        }
-        return n;
-    }
+    int until_state(std::int32_t state) { return CreatureTest::until_state(30, state); }
 };
 
 TEST_F(PatrollingThrowerTest, PatrolsToItsSecondPointPausesAndHeadsBack) {

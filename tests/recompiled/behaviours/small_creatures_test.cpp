@@ -30,14 +30,6 @@ protected:
         recomp::store_f64(rdram, game::kArcShotGravity, 0.25);
         game::StageEnvironment::element(rdram, game::kStageEnvironments, 0).set_split_height(1000.0f);
     }
-    int until_state(std::uint32_t slot, std::int32_t state, int limit = 1000) {
-        int n = 0;
-        while (object(slot).state() != state && n < limit) {
-            run(slot);
-            n++;
-        }
-        return n;
-    }
 };
 
 TEST_F(SmallCreaturesTest, SitterIdlesFromItsPlaceAndPouncesOnANearCharacter) {

@@ -21,14 +21,6 @@ protected:
         recomp::store_f64(rdram, game::kHopperBlockedRatio, 0.5);
         recomp::store_f64(rdram, game::kHopperSlideLoss, 0.5);
     }
-    int until_state(std::uint32_t slot, std::int32_t state, int limit = 1000) {
-        int n = 0;
-        while (object(slot).state() != state && n < limit) {
-            run(slot);
-            n++;
-        }
-        return n;
-    }
 };
 
 TEST_F(SpittingHopperTest, DropsIdlesTurnsRunsToItsPointSpitsAndTakesTheOtherPoint) {

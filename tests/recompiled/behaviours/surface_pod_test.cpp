@@ -34,14 +34,7 @@ protected:
         game::SurfacePod(rdram, o.address()).set_surface(surface);
         return o;
     }
-    int until_state(std::int32_t state, int limit = 1000) {
-        int n = 0;
-        while (object(30).state() != state && n < limit) {
-            run(30);
-            n++;
-        }
-        return n;
-    }
+    int until_state(std::int32_t state) { return CreatureTest::until_state(30, state); }
 };
 
 TEST_F(SurfacePodTest, StandsOnTheFloorSwellsShootsAlongTheNormalAndRests) {
