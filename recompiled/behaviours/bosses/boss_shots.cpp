@@ -70,7 +70,7 @@ void spin(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const Ga
 }
 
 void home(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const GameObject& o) {
-    const game::HomingShot w(rdram, o.address());
+    const game::BossHomingShot w(rdram, o.address());
     const auto record = game::CharacterRecord::element(rdram, game::kCharacterRecords, bs::play(rdram).current_character() & 3);
     const auto player = bs::held(rdram, record.object_slot(), "func_800543A4");
     if (!player) {
@@ -117,7 +117,7 @@ void func_80054070(std::uint8_t* rdram, RegisterContext* ctx) {
 void func_800543A4(std::uint8_t* rdram, RegisterContext* ctx) {
     using namespace boss_shots;
     game::objects::run_behaviour(rdram, ctx, 0x48, __func__, [&](std::int32_t slot, const GameObject& o) {
-        const game::HomingShot w(rdram, o.address());
+        const game::BossHomingShot w(rdram, o.address());
         if (o.state() == kStart) {
             w.set_scale(bs::data_f32(rdram, game::kHomingShotStartScale));
             bs::set_scale(rdram, ctx, slot, w.scale());

@@ -90,7 +90,7 @@ TEST_F(BossShotTest, TheHomingShotSteersAboveTheCharacterWithinItsLimits) {
     run(kShot);
     EXPECT_FLOAT_EQ(o.velocity(0), 5.0f);
     EXPECT_LE(o.velocity(1), 3.0f);
-    EXPECT_FLOAT_EQ(game::HomingShot(rdram, o.address()).scale(), 0.5f);
+    EXPECT_FLOAT_EQ(game::BossHomingShot(rdram, o.address()).scale(), 0.5f);
     const auto made = calls();
     EXPECT_EQ(count(made, "spawn 6 321"), 1u);
     EXPECT_FALSE(has(made, "free"));

@@ -1,0 +1,159 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "objects/behaviour_entry.hpp"
+#include "objects/game_objects.hpp"
+#include "recomp/game_code.hpp"
+#include "recomp/rdram.hpp"
+#include "recompiled/game_functions.hpp"
+#include "recompiled/game_symbols.hpp"
+#include "recompiled/shared_records.hpp"
+#include "recompiled/world_records.hpp"
+
+// What the creatures' behaviour callbacks share: the current character's object, the checked way
+// from a slot number (a spawn's, a search's or a behaviour word's) to its object, the random
+// numbers, sounds, moves and stage tests they call, and the game's mixed float and double
+// arithmetic. Game thread only.
+namespace game::behaviours {
+
+using objects::behaviour_of;
+
+// An object and its slot number, found through the checked accessor.
+struct SlotObject {
+    std::int32_t slot;
+    GameObject object;
+};
+
+// The object in a slot that a spawn, a search or a word gave: nothing for -1 (none) and for a
+// number outside the 256 slots (reported once under the function's name).
+inline std::optional<SlotObject> found(std::uint8_t* rdram, std::int32_t slot, const char* function) {
+    if (slot == -1) {
+        return std::nullopt;
+    }
+    if (const auto o = objects::slot_object(rdram, slot, function)) {
+        return SlotObject{slot, *o};
+    }
+    return std::nullopt;
+}
+
+// The current character's slot and object (the slot field of its character record); nothing
+// when that record names no slot (reported once).
+inline std::optional<SlotObject> player(std::uint8_t* rdram, const char* function) {
+    const PlayState play(rdram, kPlayState);
+    const auto record = CharacterRecord::element(rdram, kCharacterRecords, play.current_character() & 3);
+    return found(rdram, record.object_slot(), function);
+}
+
+inline std::uint32_t stage(std::uint8_t* rdram) { return PlayState(rdram, kPlayState).stage(); }
+
+// The game's shared fall acceleration.
+inline float gravity(std::uint8_t* rdram) { return recomp::load_f32(rdram, kGravity); }
+
+// The slot in halfword `entry` (0..6) of the object's contact list, or -1.
+inline std::int16_t contact(std::uint8_t* rdram, std::int32_t slot, std::uint32_t entry) {
+    return recomp::load_s16(rdram, kContactLists + 14 * static_cast<std::uint32_t>(slot) + 2 * entry);
+}
+
+// The next random number, 0..65535.
+inline std::uint32_t random(std::uint8_t* rdram, RegisterContext* ctx) {
+    return recomp::call<std::uint32_t>(rdram, ctx, func_80011528, 0);
+}
+
+// v x k, v + k and v - k in double precision, stored back as a float.
+inline float times(float v, double k) { return recomp::f64_to_f32(recomp::f32_to_f64(v) * k); }
+inline float plus(float v, double k) { return recomp::f64_to_f32(recomp::f32_to_f64(v) + k); }
+inline float minus(float v, double k) { return recomp::f64_to_f32(recomp::f32_to_f64(v) - k); }
+inline double f64_at(std::uint8_t* rdram, std::uint32_t address) { return recomp::load_f64(rdram, address); }
+inline float f32_at(std::uint8_t* rdram, std::uint32_t address) { return recomp::load_f32(rdram, address); }
+
+// An angle brought into [0, 360) by whole turns (a value a turn cannot change, an infinity, stays).
+inline float wrap_degrees(float degrees) {
+    while (degrees >= 360.0f && degrees - 360.0f != degrees) {
+        degrees -= 360.0f;
+    }
+    while (degrees < 0.0f && degrees + 360.0f != degrees) {
+        degrees += 360.0f;
+    }
+    return degrees;
+}
+
+// b - a wrapped into [-180, 180].
+inline float difference(std::uint8_t* rdram, RegisterContext* ctx, float a, float b) {
+    return recomp::call<float>(rdram, ctx, func_80074E68, a, b);
+}
+
+// The whole-degree heading from one slot to another, as a float.
+inline float heading_to(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t from, std::int32_t to) {
+    return recomp::s32_to_f32(recomp::call<std::int32_t>(rdram, ctx, func_800253B0, from, to));
+}
+
+inline float distance(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t a, std::int32_t b) {
+    return recomp::call<float>(rdram, ctx, func_80024E0C, a, b);
+}
+inline float distance_to(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, float x, float y, float z) {
+    return recomp::call<float>(rdram, ctx, func_80024EA4, slot, x, y, z);
+}
+
+// The nearest in-use object of a kind within a distance of the asker, or -1.
+inline std::int32_t nearest(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t kind, std::int32_t asker, float within) {
+    return recomp::call<std::int32_t>(rdram, ctx, func_80024CA0, kind, asker, within);
+}
+
+inline void sound_at(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t sound, std::uint32_t channel, std::int32_t slot) {
+    recomp::call(rdram, ctx, func_80008E10, sound, channel, slot);
+}
+
+inline void animate(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, std::int32_t animation) {
+    recomp::call(rdram, ctx, func_80022F48, slot, animation);
+}
+inline void install(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, std::uint32_t callback) {
+    recomp::call(rdram, ctx, func_80022F20, slot, callback);
+}
+inline void free_slot(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot) {
+    recomp::call(rdram, ctx, func_80023FCC, slot);
+}
+inline void set_scale(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, float scale) {
+    recomp::call(rdram, ctx, func_80024874, slot, scale);
+}
+inline void velocity_from_yaw(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, float across, float up) {
+    recomp::call(rdram, ctx, func_80024FC8, slot, across, up);
+}
+inline void move(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot) {
+    recomp::call(rdram, ctx, func_8002507C, slot);
+}
+
+// Spawn with a shadow: the new object, or nothing when the kind is full (or the slot it gave is
+// not one of the 256, reported once).
+inline std::optional<SlotObject> spawn(std::uint8_t* rdram, RegisterContext* ctx, const char* function, std::uint32_t kind,
+                                       std::uint32_t type, float x, float y, float z, float rx, float ry, float rz) {
+    const auto slot = recomp::call<std::int32_t>(rdram, ctx, func_80023644, kind, type, x, y, z, rx, ry, rz);
+    return found(rdram, slot, function);
+}
+
+// The segment test from the object's position along its velocity; the number of surfaces met.
+inline std::uint8_t segment_test(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o) {
+    const CollisionResult r(rdram, kCollisionResult);
+    recomp::call(rdram, ctx, func_80019F78, r.address(), stage(rdram), o.pos(0), o.pos(1), o.pos(2), o.velocity(0),
+                 o.velocity(1), o.velocity(2));
+    return r.hits();
+}
+
+// Tilts the object's model to a unit direction (x, y, z) by three of the game's doubles at tilt:
+// rotation z from the direction's climb, rotation y from its heading.
+inline void tilt_to(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, float x, float y, float z,
+                    std::uint32_t tilt) {
+    const float root = recomp::call<float>(rdram, ctx, func_8008C810, 1.0f - y * y);
+    const float t = recomp::call<float>(rdram, ctx, func_8000AE70, y / root);
+    const double k1 = f64_at(rdram, tilt), k2 = f64_at(rdram, tilt + 8), k3 = f64_at(rdram, tilt + 16);
+    o.set_rotation(2, recomp::f64_to_f32(-(k1 - recomp::f32_to_f64(t)) * k2));
+    const float a = recomp::call<float>(rdram, ctx, func_8000B038, z, x);
+    o.set_rotation(1, recomp::f64_to_f32(recomp::f32_to_f64(-a) * k3));
+}
+
+// The floor and contact bytes the last stage test left.
+inline bool on_floor(std::uint8_t* rdram) { return CollisionResult(rdram, kCollisionResult).recorded() != 0; }
+inline bool met_surface(std::uint8_t* rdram) { return CollisionResult(rdram, kCollisionResult).hits() != 0; }
+
+}  // namespace game::behaviours
