@@ -19,6 +19,16 @@ void copy_halfwords(std::uint8_t* rdram, std::uint32_t from, std::uint32_t to, s
     }
 }
 
+// The code's record (an address from data) when the record and its masks lie in the console's
+// memory; a code outside it is reported once and never matches.
+bool code_in_memory(const game::ButtonCode& code) {
+    using game::menus::in_console_memory;
+    constexpr const char* kLeftOut = "the code is left out";
+    return in_console_memory(code.address(), game::ButtonCode::kMasks, "A button code", kLeftOut) &&
+           in_console_memory(code.address(), game::ButtonCode::kMasks + 2ull * code.presses(), "A button code",
+                             kLeftOut);
+}
+
 // Whether the code's presses, newest last, are the ring's newest entries.
 bool matches(std::uint8_t* rdram, const game::ButtonCodeRing& ring, const game::ButtonCode& code) {
     std::int32_t i = ring.index();
@@ -61,7 +71,7 @@ void func_80077AC8(std::uint8_t* rdram, RegisterContext* ctx) {
     const game::ButtonCodeRing ring(rdram, ring_at);
     for (std::uint32_t k = 0; k < kCodes; k++) {
         const game::ButtonCode code(rdram, recomp::load_u32(rdram, game::kButtonCodes + 4 * k));
-        if (matches(rdram, ring, code)) {
+        if (code_in_memory(code) && matches(rdram, ring, code)) {
             recomp::call<void>(rdram, ctx, func_80008C6C, static_cast<std::int32_t>(code.sound()), 0u);
             recomp::store_u16(rdram, game::kButtonCodeFlags,
                               static_cast<std::uint16_t>(recomp::load_u16(rdram, game::kButtonCodeFlags) ^ (1u << k)));

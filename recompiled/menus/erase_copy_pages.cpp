@@ -40,7 +40,9 @@ void place_group(std::uint8_t* rdram, const Wobble& w, std::int32_t p) {
 void wobble(std::uint8_t* rdram, RegisterContext* ctx, const Wobble& w) {
     const game::MenuChoice c(rdram, game::kMenuChoice);
     if (page_entry(rdram) == 0) {
-        image(rdram, w.shade).set_alpha(0);
+        if (const auto shade = image(rdram, w.shade)) {
+            shade->set_alpha(0);
+        }
         start_choice(rdram, 4, w.start, 0.5f);
         c.set_page_timer(kWobbleFrames);
         set_page_entry(rdram, 1);
@@ -61,12 +63,14 @@ void wobble(std::uint8_t* rdram, RegisterContext* ctx, const Wobble& w) {
 // B on a choice or a confirmation page: the road's images back as they were, page 0, cursor 0.
 // The copy road's marks are hidden from the pages that may show them (page 31: the source only).
 void give_up(std::uint8_t* rdram, RegisterContext* ctx, bool copy_road, MenuPage next, bool destination_shown = true) {
-    image(rdram, copy_road ? kCopyShade : kEraseShade).set_alpha(64);
+    if (const auto shade = image(rdram, copy_road ? kCopyShade : kEraseShade)) {
+        shade->set_alpha(64);
+    }
     if (copy_road) {
         if (destination_shown) {
-            image(rdram, kDestinationMark).set_visible(0);
+            show_images(rdram, {kDestinationMark}, 0);
         }
-        image(rdram, kSourceMark).set_visible(0);
+        show_images(rdram, {kSourceMark}, 0);
     }
     show_images(rdram, copy_road ? kHiddenByCopy : kHiddenByErase, 1);
     set_page(rdram, next);
@@ -111,16 +115,14 @@ void confirm(std::uint8_t* rdram, RegisterContext* ctx, MenuText text, bool copy
     if (page_entry(rdram) == 0) {
         place(element_a(rdram), 128, 192);
         place(element_b(rdram), 130, 194);
-        element_a(rdram).set_visible(1);
-        element_b(rdram).set_visible(1);
+        show_selection(rdram, 1);
         show_text(rdram, text);
         start_choice(rdram, 8, 192, 0.25f);
         set_page_entry(rdram, 1);
     }
     const bool a = take_press(rdram, Button::A, kLockA);
     if (a || take_press(rdram, Button::B, kLockB)) {
-        element_a(rdram).set_visible(0);
-        element_b(rdram).set_visible(0);
+        show_selection(rdram, 0);
         give_up(rdram, ctx, copy_road, a ? after_a : kPageSlotChoice);
         if (!a) {
             set_cursor(rdram, 0);
@@ -173,15 +175,16 @@ void func_80086AC4(std::uint8_t* rdram, RegisterContext* ctx) {
     using namespace erase_copy_pages;
     recomp::Frame frame(ctx, 0x18);
     if (page_entry(rdram) == 0) {
-        image(rdram, kCopyShade).set_alpha(0);
+        if (const auto shade = image(rdram, kCopyShade)) {
+            shade->set_alpha(0);
+        }
     }
     switch (slot_choice(rdram, ctx, kTextCopySource)) {
         case Choice::a: {
             const std::uint8_t s = cursor(rdram);
             set_byte(rdram, game::kCopySource, s);
-            const game::ImageElement mark = image(rdram, kSourceMark);
-            place(mark, mark_x(s, 28), mark_y(s, 91));
-            mark.set_visible(1);
+            place(image(rdram, kSourceMark), mark_x(s, 28), mark_y(s, 91));
+            show_images(rdram, {kSourceMark}, 1);
             chosen(rdram, ctx, kPageCopyDestination);
             break;
         }
@@ -204,9 +207,8 @@ void func_80086EEC(std::uint8_t* rdram, RegisterContext* ctx) {
                 sound(rdram, ctx, kSoundRefused);
                 break;
             }
-            const game::ImageElement mark = image(rdram, kDestinationMark);
-            place(mark, mark_x(d, 34), mark_y(d, 93));
-            mark.set_visible(1);
+            place(image(rdram, kDestinationMark), mark_x(d, 34), mark_y(d, 93));
+            show_images(rdram, {kDestinationMark}, 1);
             chosen(rdram, ctx, kPageCopyConfirm);
             break;
         }

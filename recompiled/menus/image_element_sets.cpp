@@ -2,7 +2,12 @@
 // option page, the dialogue panel and the prompt set (the image pool, one set at a time). Each set
 // is opened (its elements taken into the pool and placed), restyled every frame where it has a
 // cursor, and closed (its handles released in list order). Game-loop thread only.
+//
+// Every element record comes from a record table of the game's data and goes through
+// menus::element_record: a record outside the console's memory is reported, never written or taken
+// into a pool, and its place in the set's list of handles holds menus::kNoHandle.
 #include <cstdint>
+#include <optional>
 
 #include "menus/menu_screen.hpp"
 
@@ -28,7 +33,7 @@ void init_image_pool(std::uint8_t* rdram, RegisterContext* ctx) {
     init_pool(rdram, ctx, game::kImagePool, game::kImagePoolElements, game::kImagePoolHandles);
 }
 std::uint32_t take(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t pool, std::uint32_t record) {
-    return recomp::call<std::uint32_t>(rdram, ctx, func_80015200, pool, record);
+    return game::menus::take_record(rdram, ctx, pool, record);
 }
 void release(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t pool, std::uint32_t handle) {
     recomp::call<void>(rdram, ctx, func_80015258, pool, handle);
@@ -36,11 +41,16 @@ void release(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t pool, std:
 std::uint32_t record_at(const std::uint8_t* rdram, std::uint32_t table, std::uint32_t i) {
     return recomp::load_u32(rdram, table + 4 * i);
 }
-game::ImageElement image(std::uint8_t* rdram, std::uint32_t handle) {
+std::optional<game::ImageElement> image(std::uint8_t* rdram, std::uint32_t handle) {
     return game::menus::pooled(rdram, game::kImagePool, handle);
 }
-game::ImageElement listed(std::uint8_t* rdram, std::uint32_t list, std::uint32_t position) {
+std::optional<game::ImageElement> listed(std::uint8_t* rdram, std::uint32_t list, std::uint32_t position) {
     return image(rdram, recomp::load_u32(rdram, list + 4 * position));
+}
+void set_alpha(const std::optional<game::ImageElement>& e, std::uint8_t alpha) {
+    if (e) {
+        e->set_alpha(alpha);
+    }
 }
 
 // The alpha of a highlighted element this frame, then the blink counter's step: back to 0x20 on
@@ -57,8 +67,12 @@ void step_blink(std::uint8_t* rdram, std::uint32_t counter, std::uint32_t last, 
     recomp::store_u8(rdram, last, cursor);
 }
 
+// The palette address is the record's, from data like the record itself.
 void write_first_palette_entry(std::uint8_t* rdram, const game::ImageElement& e) {
-    recomp::store_u16(rdram, e.palette(), kPanelPaletteEntry);
+    if (game::menus::in_console_memory(e.palette(), 2, "An image element's palette",
+                                       "its first entry is not written")) {
+        recomp::store_u16(rdram, e.palette(), kPanelPaletteEntry);
+    }
 }
 
 }  // namespace image_element_sets
@@ -75,13 +89,15 @@ void func_80089130(std::uint8_t* rdram, RegisterContext* ctx) {
     }
     recomp::store_s16(rdram, game::kBackdropCount, 0);
     const auto append = [&](std::uint32_t record, std::uint8_t layer, bool placed, std::int32_t x, std::int32_t y) {
-        const game::ImageElement e(rdram, record);
-        if (placed) {
-            e.set_x(recomp::low_half(static_cast<std::uint32_t>(x)));
-            e.set_y(recomp::low_half(static_cast<std::uint32_t>(y)));
+        std::uint32_t handle = game::menus::kNoHandle;
+        if (const auto e = game::menus::element_record(rdram, record)) {
+            if (placed) {
+                e->set_x(recomp::low_half(static_cast<std::uint32_t>(x)));
+                e->set_y(recomp::low_half(static_cast<std::uint32_t>(y)));
+            }
+            e->set_sort_key(layer);
+            handle = take(rdram, ctx, game::kSceneImagePool, record);
         }
-        e.set_sort_key(layer);
-        const std::uint32_t handle = take(rdram, ctx, game::kSceneImagePool, record);
         const std::int16_t count = recomp::load_s16(rdram, game::kBackdropCount);
         recomp::store_u16(rdram, game::kBackdropHandles + 2 * static_cast<std::uint32_t>(count), recomp::low_half(handle));
         recomp::store_s16(rdram, game::kBackdropCount, static_cast<std::int16_t>(count + 1));
@@ -97,8 +113,10 @@ void func_80089130(std::uint8_t* rdram, RegisterContext* ctx) {
     }
     const std::uint32_t palette = recomp::load_u32(rdram, game::kBackdropPalettes + 4 * kind);
     for (std::uint32_t pass = 0; pass < 2; pass++) {
-        game::ImageElement(rdram, record_at(rdram, game::kPooledElementRecords, kFirstTileRecord + kTilesPerPass * pass))
-            .set_palette(palette);
+        if (const auto e = game::menus::element_record(
+                rdram, record_at(rdram, game::kPooledElementRecords, kFirstTileRecord + kTilesPerPass * pass))) {
+            e->set_palette(palette);
+        }
     }
     if (kind == kGalleryBackdrop) {
         for (std::uint32_t i = 0; i < kExtras; i++) {
@@ -143,10 +161,10 @@ void func_80088844(std::uint8_t* rdram, RegisterContext* ctx) {
     const std::uint8_t cursor = recomp::low_byte(recomp::arg_u32(ctx, reg::a0));
     const bool off = blinked_off(rdram, game::kChoiceBlink);
     for (std::uint32_t j = 0; j < 4; j++) {
-        listed(rdram, game::kChoicePageHandles, 21 + j).set_alpha(j == cursor && off ? kHidden : kDimmed);
+        set_alpha(listed(rdram, game::kChoicePageHandles, 21 + j), j == cursor && off ? kHidden : kDimmed);
     }
     for (std::uint32_t p = 25; p <= 27; p++) {
-        listed(rdram, game::kChoicePageHandles, p).set_alpha(cursor == 0 && off ? kHidden : kDimmed);
+        set_alpha(listed(rdram, game::kChoicePageHandles, p), cursor == 0 && off ? kHidden : kDimmed);
     }
     step_blink(rdram, game::kChoiceBlink, game::kChoiceLastCursor, cursor);
 }
@@ -174,7 +192,9 @@ void func_80088A80(std::uint8_t* rdram, RegisterContext* ctx) {
                           take(rdram, ctx, game::kImagePool, record_at(rdram, game::kOptionPageRecords, i)));
     }
     for (const std::uint32_t p : {9u, 23u, 37u, 50u}) {
-        listed(rdram, game::kOptionPageHandles, p).set_visible(mode == kOptionFormWithoutExit ? 0 : 1);
+        if (const auto e = listed(rdram, game::kOptionPageHandles, p)) {
+            e->set_visible(mode == kOptionFormWithoutExit ? 0 : 1);
+        }
     }
     recomp::call<void>(rdram, ctx, func_80088CC4, 0u);
 }
@@ -185,14 +205,14 @@ void func_80088CC4(std::uint8_t* rdram, RegisterContext* ctx) {
     const std::uint8_t cursor = recomp::low_byte(recomp::arg_u32(ctx, reg::a0));
     const bool off = blinked_off(rdram, game::kOptionBlink);
     for (std::uint32_t j = 0; j < 5; j++) {
-        listed(rdram, game::kOptionPageHandles, 46 + j).set_alpha(j == cursor && off ? kHidden : kDimmed);
+        set_alpha(listed(rdram, game::kOptionPageHandles, 46 + j), j == cursor && off ? kHidden : kDimmed);
     }
     step_blink(rdram, game::kOptionBlink, game::kOptionLastCursor, cursor);
     const std::uint8_t options = game::PlayState(rdram, game::kPlayState).options();
     for (std::uint32_t i = 0; i < 4; i++) {
         const bool on = ((options >> i) & 1) != 0;
-        listed(rdram, game::kOptionPageHandles, 42 + i).set_alpha(on ? kDimmed : kHidden);
-        listed(rdram, game::kOptionPageHandles, 51 + i).set_alpha(on ? kHidden : kDimmed);
+        set_alpha(listed(rdram, game::kOptionPageHandles, 42 + i), on ? kDimmed : kHidden);
+        set_alpha(listed(rdram, game::kOptionPageHandles, 51 + i), on ? kHidden : kDimmed);
     }
 }
 
@@ -219,16 +239,22 @@ void func_800894B8(std::uint8_t* rdram, RegisterContext* ctx) {
                           recomp::low_half(take(rdram, ctx, game::kImagePool,
                                                 record_at(rdram, game::kDialoguePanelRecords, i))));
     }
+    const auto panel = [&](std::uint32_t i) {
+        return image(rdram, recomp::load_u16(rdram, game::kDialoguePanelHandles + 2 * i));
+    };
     for (std::uint32_t i = 0; i < game::kDialoguePanelRecordsCount; i++) {
-        const game::ImageElement e = image(rdram, recomp::load_u16(rdram, game::kDialoguePanelHandles + 2 * i));
-        game::menus::place(e, x + 128 * static_cast<std::int32_t>(i & 1), y + 24 * static_cast<std::int32_t>(i >> 1));
+        game::menus::place(panel(i), x + 128 * static_cast<std::int32_t>(i & 1),
+                           y + 24 * static_cast<std::int32_t>(i >> 1));
     }
-    write_first_palette_entry(rdram, image(rdram, recomp::load_u16(rdram, game::kDialoguePanelHandles)));
+    if (const auto first = panel(0)) {
+        write_first_palette_entry(rdram, *first);
+    }
     for (std::uint32_t i = 0; i < game::kDialoguePanelRecordsCount; i++) {
-        const game::ImageElement e = image(rdram, recomp::load_u16(rdram, game::kDialoguePanelHandles + 2 * i));
-        e.set_alpha(kDimmed);
-        e.set_sort_key(kPanelLayer);
-        e.set_visible(1);
+        if (const auto e = panel(i)) {
+            e->set_alpha(kDimmed);
+            e->set_sort_key(kPanelLayer);
+            e->set_visible(1);
+        }
     }
     const game::MessageWindow w(rdram, game::kMessageWindow);
     w.set_conversation_flags(w.conversation_flags() | game::MessageWindow::kPoolReady);
@@ -266,12 +292,15 @@ void func_80089AC0(std::uint8_t* rdram, RegisterContext* ctx) {
         const std::int16_t count = recomp::load_s16(rdram, game::kPromptSetCount);
         recomp::store_u16(rdram, game::kPromptSetHandles + 2 * static_cast<std::uint32_t>(count), recomp::low_half(handle));
         recomp::store_s16(rdram, game::kPromptSetCount, static_cast<std::int16_t>(count + 1));
-        const game::ImageElement e = image(rdram, handle);
-        e.set_alpha(v.alpha);
-        e.set_sort_key(kPromptLayer);
-        e.set_visible(0);
+        const auto e = image(rdram, handle);
+        if (!e) {
+            continue;
+        }
+        e->set_alpha(v.alpha);
+        e->set_sort_key(kPromptLayer);
+        e->set_visible(0);
         if (variant == 3) {
-            write_first_palette_entry(rdram, e);
+            write_first_palette_entry(rdram, *e);
         }
     }
 }

@@ -4,10 +4,13 @@
 // pool, the current character's buttons behind the menu's input lock, and the sounds and texts
 // of the pages. Everything runs on the game-loop thread and reads and writes only RDRAM.
 #include <cstdint>
+#include <cstdio>
 #include <initializer_list>
+#include <optional>
 
 #include "recomp/game_code.hpp"
 #include "recomp/rdram.hpp"
+#include "recomp/report_once.hpp"
 #include "recompiled/core_records.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
@@ -133,21 +136,75 @@ inline void show_text(std::uint8_t* rdram, MenuText text) {
     w.set_state(MessageWindow::kPageRequested);
 }
 
-// The record of a handle of the pool at header: the element word chosen by the handle byte.
-inline ImageElement pooled(std::uint8_t* rdram, std::uint32_t header, std::uint32_t handle) {
+// Whether the bytes [address, address + bytes) that the game's data names lie in the console's
+// memory. A place outside it (an address of 0 from missing data among them) is reported once, as
+// "<what> at 0x... lies outside the console's memory; <consequence>", and the caller leaves out the
+// step that would read or write there.
+inline bool in_console_memory(std::uint32_t address, std::uint64_t bytes, const char* what, const char* consequence) {
+    if (recomp::console_memory_range_valid(address, bytes)) {
+        return true;
+    }
+    char text[256];
+    std::snprintf(text, sizeof text, "%s at 0x%08X lies outside the console's memory; %s", what, address, consequence);
+    recomp::report_once(text);
+    return false;
+}
+
+// The one way to an image element record whose address comes from data (a record table of the
+// menus, an element word of a pool): nothing, reported once, when the record does not lie in the
+// console's memory.
+inline constexpr std::uint32_t kElementBytes = ImageElement::kVisible + 1;
+inline std::optional<ImageElement> element_record(std::uint8_t* rdram, std::uint32_t address) {
+    if (!in_console_memory(address, kElementBytes, "An image element record", "that image is left out")) {
+        return std::nullopt;
+    }
+    return ImageElement(rdram, address);
+}
+
+// What a list of handles holds for an element that is not in its pool: the take's answer for a
+// full pool, or a record that element_record refused.
+inline constexpr std::uint32_t kNoHandle = 0xFFFFFFFFu;
+
+// Takes the element record at record (an address from data) into the pool at header: its handle,
+// or kNoHandle without a take when element_record refuses it, so that no pool ever holds an
+// element outside the console's memory.
+inline std::uint32_t take_record(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t header,
+                                 std::uint32_t record) {
+    if (!element_record(rdram, record)) {
+        return kNoHandle;
+    }
+    return recomp::call<std::uint32_t>(rdram, ctx, func_80015200, header, record);
+}
+
+// The record of a handle of the pool at header: the element word chosen by the handle byte. A
+// handle beyond the pool (kNoHandle, or its low half) names nothing; an element word outside the
+// console's memory is refused by element_record.
+inline std::optional<ImageElement> pooled(std::uint8_t* rdram, std::uint32_t header, std::uint32_t handle) {
     const GamePool pool(rdram, header);
+    if (handle >= pool.capacity()) {
+        return std::nullopt;
+    }
     const std::uint8_t slot = recomp::load_u8(rdram, pool.handles() + handle);
-    return ImageElement(rdram, recomp::load_u32(rdram, pool.elements() + 4 * std::uint32_t{slot}));
+    return element_record(rdram, recomp::load_u32(rdram, pool.elements() + 4 * std::uint32_t{slot}));
 }
 // Image k of the menu (MenuElementList), and elements A and B.
-inline ImageElement image(std::uint8_t* rdram, std::uint32_t k) {
+inline std::optional<ImageElement> image(std::uint8_t* rdram, std::uint32_t k) {
     return pooled(rdram, kImagePool, recomp::load_u32(rdram, kMenuElements + 4 * k));
 }
-inline ImageElement element_a(std::uint8_t* rdram) {
+inline std::optional<ImageElement> element_a(std::uint8_t* rdram) {
     return pooled(rdram, kImagePool, recomp::load_u32(rdram, kElementAHandle));
 }
-inline ImageElement element_b(std::uint8_t* rdram) {
+inline std::optional<ImageElement> element_b(std::uint8_t* rdram) {
     return pooled(rdram, kImagePool, recomp::load_u32(rdram, kElementBHandle));
+}
+
+// Shows or hides elements A and B (A first).
+inline void show_selection(std::uint8_t* rdram, std::uint8_t shown) {
+    for (const std::optional<ImageElement>& e : {element_a(rdram), element_b(rdram)}) {
+        if (e) {
+            e->set_visible(shown);
+        }
+    }
 }
 
 // Places an image: left and top, then right and bottom from its width and height (16-bit sums).
@@ -157,9 +214,16 @@ inline void place(const ImageElement& e, std::int32_t x, std::int32_t y) {
     e.set_value08(recomp::low_half(static_cast<std::uint32_t>(e.width() + x)));
     e.set_value0a(recomp::low_half(static_cast<std::uint32_t>(e.height() + y)));
 }
+inline void place(const std::optional<ImageElement>& e, std::int32_t x, std::int32_t y) {
+    if (e) {
+        place(*e, x, y);
+    }
+}
 inline void show_images(std::uint8_t* rdram, std::initializer_list<std::uint32_t> list, std::uint8_t shown) {
     for (const std::uint32_t k : list) {
-        image(rdram, k).set_visible(shown);
+        if (const auto e = image(rdram, k)) {
+            e->set_visible(shown);
+        }
     }
 }
 

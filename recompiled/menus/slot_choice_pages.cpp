@@ -2,6 +2,7 @@
 // (the panels slide together), page 2 (the prompt is set up), page 3 (the start prompt) and
 // page 4 (the panels glide back into the grid). Game-loop thread only.
 #include <cstdint>
+#include <initializer_list>
 
 #include "menus/menu_screen.hpp"
 
@@ -16,7 +17,7 @@ enum CursorEntry : std::uint32_t { kUp = 0, kDown = 1, kRight = 2, kLeft = 3 };
 constexpr std::int32_t kSlideFrames = 10;
 constexpr float kMeetX = 96.0f, kMeetY = 88.0f;
 constexpr std::uint8_t kChosenPanelOrder = 100;
-constexpr std::uint32_t kGroupImages[] = {1, 2, 3, 13, 14, 15, 25, 26, 27, 80, 81, 82};
+constexpr std::initializer_list<std::uint32_t> kGroupImages = {1, 2, 3, 13, 14, 15, 25, 26, 27, 80, 81, 82};
 
 std::int32_t grid_x(std::uint32_t s) { return 28 + 136 * static_cast<std::int32_t>(s & 1); }
 std::int32_t grid_y(std::uint32_t s) { return 44 + 68 * (s >= 2 ? 1 : 0); }
@@ -80,8 +81,11 @@ void func_80081EEC(std::uint8_t* rdram, RegisterContext* ctx) {
     }
     for (std::uint32_t s = 0; s < kSlots; s++) {
         const std::uint8_t alpha = s == cursor(rdram) ? 0 : 64;
-        image(rdram, 72 + 2 * s).set_alpha(alpha);
-        image(rdram, 73 + 2 * s).set_alpha(alpha);
+        for (const std::uint32_t k : {72 + 2 * s, 73 + 2 * s}) {
+            if (const auto e = image(rdram, k)) {
+                e->set_alpha(alpha);
+            }
+        }
     }
 }
 
@@ -120,9 +124,7 @@ void func_80083F30(std::uint8_t* rdram, RegisterContext* ctx) {
     const game::PanelMotion m(rdram, game::kPanelMotion);
     if (page_entry(rdram) == 0) {
         window(rdram).set_state(game::MessageWindow::kClosed);
-        for (const std::uint32_t k : kGroupImages) {
-            image(rdram, k).set_visible(0);
-        }
+        show_images(rdram, kGroupImages, 0);
         for (std::uint32_t s = 0; s < kSlots; s++) {
             m.set_start_x(s, static_cast<std::int16_t>(grid_x(s)));
             m.set_start_y(s, static_cast<std::int16_t>(grid_y(s)));
@@ -156,12 +158,14 @@ void func_80083F30(std::uint8_t* rdram, RegisterContext* ctx) {
 // Page 2: elements A and B shown, the window moved for the prompt, the bobbing set up.
 void func_80084490(std::uint8_t* rdram, RegisterContext*) {
     using namespace slot_choice_pages;
-    const game::ImageElement a = element_a(rdram);
-    a.set_visible(1);
-    place(a, 128, 172);
-    const game::ImageElement b = element_b(rdram);
-    b.set_visible(1);
-    place(b, 130, 174);
+    if (const auto a = element_a(rdram)) {
+        a->set_visible(1);
+        place(*a, 128, 172);
+    }
+    if (const auto b = element_b(rdram)) {
+        b->set_visible(1);
+        place(*b, 130, 174);
+    }
     const game::MessageWindow w = window(rdram);
     const game::PanelMotion m(rdram, game::kPanelMotion);
     m.set_saved_window_x(w.x());
@@ -193,8 +197,7 @@ void func_800846D4(std::uint8_t* rdram, RegisterContext* ctx) {
         return;
     }
     if (take_press(rdram, Button::B, kLockB)) {
-        element_a(rdram).set_visible(0);
-        element_b(rdram).set_visible(0);
+        show_selection(rdram, 0);
         w.set_state(game::MessageWindow::kClosed);
         const game::PanelMotion m(rdram, game::kPanelMotion);
         w.set_x(m.saved_window_x());
@@ -234,9 +237,7 @@ void func_80084A54(std::uint8_t* rdram, RegisterContext* ctx) {
         move_panel(rdram, ctx, s, grid_x(s), grid_y(s));
     }
     recomp::call<void>(rdram, ctx, func_80083758, std::uint32_t{cursor(rdram)}, 0u);
-    for (const std::uint32_t k : kGroupImages) {
-        image(rdram, k).set_visible(1);
-    }
+    show_images(rdram, kGroupImages, 1);
     set_page(rdram, kPageSlotChoice);
     set_page_entry(rdram, page_entry(rdram) - 1u);
 }

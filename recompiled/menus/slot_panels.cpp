@@ -56,7 +56,7 @@ void read_rom(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t rom, std:
 }
 
 std::uint32_t take(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t record) {
-    return recomp::call<std::uint32_t>(rdram, ctx, func_80015200, game::kImagePool, record);
+    return take_record(rdram, ctx, game::kImagePool, record);
 }
 
 // Elements A and B: taken from the pooled-element records, placed, ordered, hidden.
@@ -65,11 +65,14 @@ void take_selection_element(std::uint8_t* rdram, RegisterContext* ctx, std::uint
                             std::uint8_t alpha) {
     recomp::store_u32(rdram, handle_word,
                       take(rdram, ctx, recomp::load_u32(rdram, game::kPooledElementRecords + 4 * record_index)));
-    const game::ImageElement e = pooled(rdram, game::kImagePool, recomp::load_u32(rdram, handle_word));
-    place(e, x, y);
-    e.set_sort_key(order);
-    e.set_alpha(alpha);
-    e.set_visible(0);
+    const auto e = pooled(rdram, game::kImagePool, recomp::load_u32(rdram, handle_word));
+    if (!e) {
+        return;
+    }
+    place(*e, x, y);
+    e->set_sort_key(order);
+    e->set_alpha(alpha);
+    e->set_visible(0);
 }
 
 }  // namespace slot_panels
@@ -93,7 +96,9 @@ void func_80082730(std::uint8_t* rdram, RegisterContext* ctx) {
         recomp::call<void>(rdram, ctx, func_800826FC, s);
     }
     for (std::uint32_t k = shade_upper(0); k < shade_upper(kSlots); k++) {
-        image(rdram, k).set_alpha(k < shade_upper(1) ? 0 : 64);
+        if (const auto e = image(rdram, k)) {
+            e->set_alpha(k < shade_upper(1) ? 0 : 64);
+        }
     }
     take_selection_element(rdram, ctx, kElementARecord, game::kElementAHandle, 128, 172, 255, 255);
     take_selection_element(rdram, ctx, kElementBRecord, game::kElementBHandle, 132, 176, 250, 136);
@@ -134,8 +139,12 @@ void func_80082210(std::uint8_t* rdram, RegisterContext* ctx) {
     for (std::uint32_t n = 0; n < 32; n++) {
         c += flag_set(flags, n) ? 1 : 0;
     }
-    image(rdram, flag_tens(s)).set_texels(game::kDigitImages + kDigitBytes * (c / 10));
-    image(rdram, flag_tens(s) + 1).set_texels(game::kDigitImages + kDigitBytes * (c % 10));
+    if (const auto tens = image(rdram, flag_tens(s))) {
+        tens->set_texels(game::kDigitImages + kDigitBytes * (c / 10));
+    }
+    if (const auto ones = image(rdram, flag_tens(s) + 1)) {
+        ones->set_texels(game::kDigitImages + kDigitBytes * (c % 10));
+    }
 }
 
 // The slot's three group icons, with each open group's counter of its three flags.
@@ -145,23 +154,25 @@ void func_80082380(std::uint8_t* rdram, RegisterContext* ctx) {
     const std::uint64_t flags = slot(rdram, s).progress();
     for (std::uint32_t g = 0; g < 3; g++) {
         const std::uint32_t b = kGroupBaseFlags[g];
-        const game::ImageElement icon = image(rdram, group_icon(s, g));
-        const game::ImageElement counter = image(rdram, group_counter(s, g));
+        const auto icon = image(rdram, group_icon(s, g));
+        const auto counter = image(rdram, group_counter(s, g));
         const std::uint32_t shown_at = game::kSlotGroupShown + 3 * s + g;
-        if (!flag_set(flags, b)) {
+        const bool open = !flag_set(flags, b);
+        if (icon) {
+            icon->set_texels(open ? kGroupIcons[g].open_image : kGroupIcons[g].done_image);
+            icon->set_palette(open ? kGroupIcons[g].open_palette : kGroupIcons[g].done_palette);
+        }
+        if (open) {
             const std::uint32_t c = (flag_set(flags, b + 1) ? 1u : 0u) + (flag_set(flags, b + 2) ? 1u : 0u) +
                                     (flag_set(flags, b + 3) ? 1u : 0u);
-            icon.set_texels(kGroupIcons[g].open_image);
-            icon.set_palette(kGroupIcons[g].open_palette);
-            counter.set_texels(game::kDigitImages + kDigitBytes * c);
-            counter.set_visible(1);
-            set_byte(rdram, shown_at, 1);
-        } else {
-            icon.set_texels(kGroupIcons[g].done_image);
-            icon.set_palette(kGroupIcons[g].done_palette);
-            counter.set_visible(0);
-            set_byte(rdram, shown_at, 0);
+            if (counter) {
+                counter->set_texels(game::kDigitImages + kDigitBytes * c);
+            }
         }
+        if (counter) {
+            counter->set_visible(open ? 1 : 0);
+        }
+        set_byte(rdram, shown_at, open ? 1 : 0);
     }
 }
 
@@ -182,7 +193,9 @@ void func_80083758(std::uint8_t* rdram, RegisterContext* ctx) {
     const std::uint32_t s = recomp::arg_u32(ctx, reg::a0);
     const std::uint32_t d = recomp::arg_u32(ctx, reg::a1);
     for (const PanelImage& p : kPanel) {
-        image(rdram, p.index(s)).set_sort_key(recomp::low_byte(d + p.order));
+        if (const auto e = image(rdram, p.index(s))) {
+            e->set_sort_key(recomp::low_byte(d + p.order));
+        }
     }
 }
 
@@ -195,6 +208,8 @@ void func_80083A18(std::uint8_t* rdram, RegisterContext* ctx) {
         if (p.group_counter && byte(rdram, game::kSlotGroupShown + 3 * s + (p.base - group_counter(0, 0))) == 0) {
             continue;
         }
-        image(rdram, p.index(s)).set_visible(shown);
+        if (const auto e = image(rdram, p.index(s))) {
+            e->set_visible(shown);
+        }
     }
 }

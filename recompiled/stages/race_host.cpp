@@ -4,6 +4,7 @@
 // the times and hands out the prize or sets the character's reaction. Behaviour callback (a0 =
 // slot), game thread only.
 #include <cstdint>
+#include <optional>
 
 #include "menus/menu_screen.hpp"
 #include "objects/game_objects.hpp"
@@ -47,17 +48,25 @@ struct Host {
     RaceHost w;
 };
 
-game::ImageElement prompt(std::uint8_t* rdram, std::uint32_t k) {
+// Prompt image k, when the prompt set holds it (see menus::pooled).
+std::optional<game::ImageElement> prompt(std::uint8_t* rdram, std::uint32_t k) {
     return game::menus::pooled(rdram, game::kImagePool, recomp::load_u16(rdram, game::kPromptSetHandles + 2 * k));
 }
 void place(std::uint8_t* rdram, std::uint32_t k, std::uint16_t x, std::uint16_t y) {
-    const game::ImageElement e = prompt(rdram, k);
-    e.set_x(x);
-    e.set_y(y);
-    e.set_value08(static_cast<std::uint16_t>(x + e.width()));
-    e.set_value0a(static_cast<std::uint16_t>(y + e.height()));
+    const auto e = prompt(rdram, k);
+    if (!e) {
+        return;
+    }
+    e->set_x(x);
+    e->set_y(y);
+    e->set_value08(static_cast<std::uint16_t>(x + e->width()));
+    e->set_value0a(static_cast<std::uint16_t>(y + e->height()));
 }
-void show(std::uint8_t* rdram, std::uint32_t k, bool visible) { prompt(rdram, k).set_visible(visible ? 1 : 0); }
+void show(std::uint8_t* rdram, std::uint32_t k, bool visible) {
+    if (const auto e = prompt(rdram, k)) {
+        e->set_visible(visible ? 1 : 0);
+    }
+}
 
 void pause_update(std::uint8_t* rdram, bool paused) {
     const game::GameState gs(rdram, game::kGameState);
@@ -313,8 +322,8 @@ void display_state(const Host& f, std::int32_t sub) {
                 const auto fading = static_cast<std::uint32_t>(sub - 2);
                 if (count == 30) {
                     show(rdram, fading, false);
-                } else {
-                    prompt(rdram, fading).set_alpha(recomp::low_byte(static_cast<std::uint32_t>(8 * count - 225)));
+                } else if (const auto e = prompt(rdram, fading)) {
+                    e->set_alpha(recomp::low_byte(static_cast<std::uint32_t>(8 * count - 225)));
                 }
             }
             if (count == 0) {

@@ -63,7 +63,7 @@ protected:
     game::GameObject point() const { return object(kPoint); }
     game::MessageWindow window() const { return game::MessageWindow(rdram, game::kMessageWindow); }
     game::ImageElement image(std::uint32_t i) const {
-        return game::menus::pooled(rdram, game::kImagePool, point().vars(1 + i));
+        return game::menus::pooled(rdram, game::kImagePool, point().vars(1 + i)).value();
     }
     void press(std::uint32_t action) { input(0).set_hold(action, 1); }
 };

@@ -18,7 +18,7 @@ protected:
         return game::ImageElement(rdram, recomp::load_u32(rdram, game::kPooledElementRecords + 4 * i));
     }
     game::ImageElement listed(std::uint32_t list, std::uint32_t i) const {
-        return game::menus::pooled(rdram, game::kImagePool, recomp::load_u32(rdram, list + 4 * i));
+        return game::menus::pooled(rdram, game::kImagePool, recomp::load_u32(rdram, list + 4 * i)).value();
     }
     void call(RecompiledFunction* fn, std::uint32_t a0 = 0, std::uint32_t a1 = 0) {
         recomp::call<void>(rdram, &ctx, fn, a0, a1);
@@ -92,7 +92,7 @@ TEST_F(ImageElementSets, TheDialoguePanelOpensAsABlockAndClosesOnlyItsBit) {
     call(func_800894B8, 30, 174);
     EXPECT_EQ(pool().in_use(), 4);
     const auto e = [&](std::uint32_t i) {
-        return game::menus::pooled(rdram, game::kImagePool, recomp::load_u16(rdram, game::kDialoguePanelHandles + 2 * i));
+        return game::menus::pooled(rdram, game::kImagePool, recomp::load_u16(rdram, game::kDialoguePanelHandles + 2 * i)).value();
     };
     EXPECT_EQ(std::make_tuple(e(0).x(), e(1).x(), e(2).y(), e(3).x(), e(3).y(), e(3).value08(), e(3).value0a()),
               std::make_tuple(30, 158, 198, 158, 198, 190, 222));
@@ -113,7 +113,7 @@ TEST_F(ImageElementSets, ThePromptSetOpensHiddenAndItsThirdVariantHasTwoElements
     for (const Case& c : {Case{1, 4, 0xFF}, Case{2, 4, 0xFF}, Case{3, 2, 0x88}}) {
         call(func_80089AC0, c.variant);
         EXPECT_EQ(recomp::load_s16(rdram, game::kPromptSetCount), c.count);
-        const auto first = game::menus::pooled(rdram, game::kImagePool, recomp::load_u16(rdram, game::kPromptSetHandles));
+        const auto first = game::menus::pooled(rdram, game::kImagePool, recomp::load_u16(rdram, game::kPromptSetHandles)).value();
         EXPECT_EQ(first.address(), recomp::load_u32(rdram, game::kPromptSetRecords + 4 * (4 * (c.variant - 1))));
         EXPECT_EQ(std::make_tuple(first.alpha(), first.sort_key(), first.visible()), std::make_tuple(c.alpha, 100, 0));
         EXPECT_EQ(recomp::load_u16(rdram, first.palette()), c.variant == 3 ? 13 : 0);

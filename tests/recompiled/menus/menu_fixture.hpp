@@ -138,9 +138,9 @@ protected:
     game::ScreenFade fade() const { return game::ScreenFade(rdram, game::kScreenFade); }
     game::MessageWindow window() const { return game::MessageWindow(rdram, game::kMessageWindow); }
     game::GamePool pool() const { return game::GamePool(rdram, game::kImagePool); }
-    game::ImageElement image(std::uint32_t k) const { return game::menus::image(rdram, k); }
-    game::ImageElement element_a() const { return game::menus::element_a(rdram); }
-    game::ImageElement element_b() const { return game::menus::element_b(rdram); }
+    game::ImageElement image(std::uint32_t k) const { return game::menus::image(rdram, k).value(); }
+    game::ImageElement element_a() const { return game::menus::element_a(rdram).value(); }
+    game::ImageElement element_b() const { return game::menus::element_b(rdram).value(); }
     std::uint8_t byte(std::uint32_t at) const { return recomp::load_u8(rdram, at); }
     std::uint8_t page() const { return byte(game::kMenuPage); }
     std::uint8_t entry() const { return byte(game::kPageEntry); }

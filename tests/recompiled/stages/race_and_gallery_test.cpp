@@ -37,6 +37,7 @@ protected:
         const game::GamePool pool(rdram, game::kImagePool);
         pool.set_handles(game::kImagePoolHandles);
         pool.set_elements(game::kImagePoolElements);
+        pool.set_capacity(4);
         for (std::uint32_t i = 0; i < 4; i++) {
             recomp::store_u8(rdram, game::kImagePoolHandles + i, static_cast<std::uint8_t>(i));
             recomp::store_u32(rdram, game::kImagePoolElements + 4 * i, kElements + kElementStride * i);
