@@ -71,7 +71,7 @@ void func_80048970(std::uint8_t* rdram, RegisterContext* ctx) {
                 }
                 break;
             case kLeaping:
-                cs::aim(rdram, ctx, slot, kLeapSpeed, w.rise());
+                cs::velocity_from_yaw(rdram, ctx, slot, kLeapSpeed, w.rise());
                 w.set_rise(cs::fall(rdram, w.rise(), 0.25));
                 if (cs::walk(rdram, ctx, o)) {
                     cs::sound_at(rdram, ctx, kLandSound, kChannel, slot);
