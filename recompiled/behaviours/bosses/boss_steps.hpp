@@ -145,6 +145,10 @@ inline void store_hit_points(std::uint8_t* rdram, const GameObject& self, std::i
 inline void sound(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t number, std::uint32_t channel) {
     recomp::call(rdram, ctx, func_80008C6C, number, channel);
 }
+// The pitch ratio of a sound-effect channel, for the sounds it plays next.
+inline void channel_pitch(std::uint8_t* rdram, RegisterContext* ctx, float ratio, std::uint32_t channel) {
+    recomp::call(rdram, ctx, func_8000903C, ratio, channel);
+}
 inline void sound_at(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t number, std::uint32_t channel, std::int32_t slot) {
     recomp::call(rdram, ctx, func_80008E10, number, channel, slot);
 }
@@ -261,11 +265,15 @@ struct Boss {
     double data(std::uint32_t address) const { return boss_steps::data(rdram, address); }
 };
 
+// The current character's slot as its record holds it (not checked: see `open_boss`).
+inline std::int32_t character_slot(std::uint8_t* rdram) {
+    return CharacterRecord::element(rdram, kCharacterRecords, play(rdram).current_character() & 3).object_slot();
+}
+
 // The current character's slot and object; nothing (reported once) when its record names no slot.
 inline std::optional<Boss> open_boss(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const GameObject& self,
                                      RecompiledFunction* mover, const char* function) {
-    const auto record = CharacterRecord::element(rdram, kCharacterRecords, play(rdram).current_character() & 3);
-    const std::int32_t player_slot = record.object_slot();
+    const std::int32_t player_slot = character_slot(rdram);
     const auto player = obj::slot_object(rdram, player_slot, function);
     if (!player) {
         return std::nullopt;

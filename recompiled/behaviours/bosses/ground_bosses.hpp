@@ -27,6 +27,7 @@ namespace obj = objects;
 using boss_steps::above;
 using boss_steps::angle_difference;
 using boss_steps::below;
+using boss_steps::character_slot;
 using boss_steps::character_waits;
 using boss_steps::collision;
 using boss_steps::data;
@@ -70,10 +71,7 @@ inline GameState game_state(std::uint8_t* rdram) { return GameState(rdram, kGame
 inline CameraState camera(std::uint8_t* rdram) { return CameraState(rdram, kCameraState); }
 inline SceneCamera scene_camera(std::uint8_t* rdram) { return SceneCamera(rdram, kSceneCamera); }
 
-// The current character's slot as its record holds it; its object through the checked accessor.
-inline std::int32_t character_slot(std::uint8_t* rdram) {
-    return CharacterRecord::element(rdram, kCharacterRecords, play(rdram).current_character() & 3).object_slot();
-}
+// The current character's object through the checked accessor.
 inline std::optional<GameObject> object_of(std::uint8_t* rdram, std::int32_t slot, const char* function) {
     return obj::slot_object(rdram, slot, function);
 }
