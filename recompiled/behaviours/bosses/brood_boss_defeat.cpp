@@ -27,7 +27,7 @@ using game::GameObject;
 constexpr std::uint32_t kFigureKind = 1, kFigureType = 412;
 constexpr std::uint32_t kSmokeKind = 6;
 constexpr std::uint32_t kLeapTargetKind = 4;
-constexpr std::uint32_t kRays = 8;
+constexpr std::uint32_t kRayCount = 8;
 constexpr std::uint32_t kFlickerLight = 1;
 constexpr float kCeiling = 995.0f;
 
@@ -116,7 +116,7 @@ void closing_message(const Frame& f) {
 void burst(const Frame& f) {
     bs::channel_pitch(f.b.rdram, f.b.ctx, 1.0f, kEffectChannel);
     f.b.sound(8, kOwnChannel);
-    for (std::uint32_t i = 0; i < kRays; i++) {
+    for (std::uint32_t i = 0; i < kRayCount; i++) {
         const std::int32_t s = bs::spawn(f.b.rdram, f.b.ctx, kEffectKind, kRayType, bs::position(f.self()));
         const auto ray = bs::held(f.b.rdram, s, kName);
         if (!ray) {
