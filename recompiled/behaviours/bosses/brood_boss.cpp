@@ -414,7 +414,7 @@ void end_of_frame(const Frame& f) {
 void func_80056C20(std::uint8_t* rdram, RegisterContext* ctx) {
     using namespace brood_boss_frame;
     game::objects::run_behaviour(rdram, ctx, 0x58, __func__, [&](std::int32_t slot, const GameObject& o) {
-        const auto b = bs::open_boss(rdram, ctx, slot, o, func_80056894, __func__);
+        const auto b = bs::open_boss(rdram, ctx, slot, o, func_80056894, kName);
         if (!b) {
             return;
         }
