@@ -253,6 +253,24 @@ TEST_F(BroodBossFrameTest, TheEndOfEveryFrameKeepsTheBossInTheArenaAndTurnsTheOr
     EXPECT_FLOAT_EQ(words().turning_angle(), 0.5f);
 }
 
+TEST_F(BroodBossFrameTest, ChargeRunsUpThenSpeedsUpToTwelveWithAStepSoundEveryTwentyFrames) {
+    recomp::store_f64(rdram, game::kBroodChargeGain, 0.25);
+    const GameObject o = brood(202, 900.0f);
+    words().set_countdown(30);
+    words().set_charge_target(1, 5000.0f);  // far beyond the boss: the charge runs on
+    calls();
+    frames(30);
+    EXPECT_EQ(o.state(), 203);
+    EXPECT_FLOAT_EQ(words().charge_speed(), 7.5f);
+    EXPECT_EQ(count(calls(), "sound 10 2"), 1u);
+    EXPECT_FLOAT_EQ(o.velocity(1), -1.0f);
+    frames(40);
+    EXPECT_EQ(o.state(), 203);
+    EXPECT_FLOAT_EQ(words().charge_speed(), 12.0f);  // 9 steps of 0.5, then no more
+    EXPECT_EQ(count(calls(), "sound 10 2"), 2u);
+    EXPECT_NEAR(std::hypot(o.velocity(0), o.velocity(2)), 12.0f, 1e-3f);
+}
+
 TEST_F(BroodBossFrameTest, LeapSpeedFollowsTheDistance) {
     for (const auto& [z, speed] : {std::pair{500.0f, (500.0f - 140.0f) * 0.05f}, std::pair{100.0f, 100.0f * 0.02f}}) {
         const GameObject o = brood(251, z);
