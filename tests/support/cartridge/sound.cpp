@@ -24,7 +24,7 @@ constexpr std::int32_t kSampleRate = 22050;
 // The music bank's instruments (program numbers), each one sound over all keys. A wave's period in
 // samples gives the key it sounds at its own rate: 64 samples at 22,050 Hz are 344.5 Hz, about F4
 // (key 65); the bass two octaves below, the pluck one above, so the three are in tune together.
-// Each piece keeps its keys within an octave of its instrument's (the resampler's pitch stays
+// Each piece keeps its keys below an octave above its instrument's (the resampler's pitch stays
 // below twice the wave's rate).
 enum Program : std::uint8_t { kTone = 0, kBass = 1, kPluck = 2 };
 struct Wave {
@@ -32,26 +32,29 @@ struct Wave {
     std::uint8_t key;
     bool looped;
     double partials[3];  // amplitudes of the fundamental and its 2nd and 3rd harmonics
-    double decay;        // samples to fall by 1/e; 0 for none
+    enum Fall { kHeld, kStraight, kExponential } fall;
+    double decay;        // kExponential: samples to fall by 1/e
 };
 constexpr Wave kMusicWaves[] = {
-    {.samples = 2048, .period = 64, .key = 65, .looped = true, .partials = {24000, 0, 0}, .decay = 0},
-    {.samples = 2048, .period = 256, .key = 41, .looped = true, .partials = {18000, 6000, 3000}, .decay = 0},
-    {.samples = 8192, .period = 32, .key = 77, .looped = false, .partials = {20000, 6000, 0}, .decay = 2000},
+    {.samples = 2048, .period = 64, .key = 65, .looped = true, .partials = {24000, 0, 0}, .fall = Wave::kHeld, .decay = 0},
+    {.samples = 2048, .period = 256, .key = 41, .looped = true, .partials = {18000, 6000, 3000}, .fall = Wave::kHeld, .decay = 0},
+    {.samples = 8192, .period = 32, .key = 77, .looped = false, .partials = {20000, 6000, 0}, .fall = Wave::kExponential, .decay = 2000},
 };
 // The sound effects: one instrument whose sounds are the effect ids, all the same short blip.
 constexpr std::uint32_t kSoundEffects = 64;
-constexpr Wave kBlip = {.samples = 1024, .period = 32, .key = 60, .looped = false, .partials = {12000, 0, 0}, .decay = 0};
+constexpr Wave kBlip = {.samples = 1024, .period = 32, .key = 60, .looped = false, .partials = {12000, 0, 0},
+                       .fall = Wave::kStraight, .decay = 0};
 
 std::vector<std::uint8_t> samples_of(const Wave& wave) {
     std::vector<std::uint8_t> bytes;
     for (std::uint32_t i = 0; i < wave.samples; i++) {
-        // The blip fades out straight; a decaying wave falls exponentially; the others hold.
-        double envelope = &wave == &kBlip ? 1.0 - static_cast<double>(i) / wave.samples : 1.0;
-        if (wave.decay > 0) envelope = std::exp(-static_cast<double>(i) / wave.decay);
+        const double t = static_cast<double>(i);
+        const double envelope = wave.fall == Wave::kStraight      ? 1.0 - t / wave.samples
+                                : wave.fall == Wave::kExponential ? std::exp(-t / wave.decay)
+                                                                  : 1.0;
         double v = 0;
         for (int h = 0; h < 3; h++) {
-            v += wave.partials[h] * std::sin(2 * std::numbers::pi * (h + 1) * static_cast<double>(i) / wave.period);
+            v += wave.partials[h] * std::sin(2 * std::numbers::pi * (h + 1) * t / wave.period);
         }
         const auto s = static_cast<std::int16_t>(std::lround(envelope * v));
         bytes.push_back(static_cast<std::uint8_t>(static_cast<std::uint16_t>(s) >> 8));
@@ -70,7 +73,7 @@ struct Note {
     std::uint8_t key;
     std::uint32_t ticks;
 };
-struct Part {
+struct Part {  // in this order in the pieces below
     std::uint8_t channel;
     Program program;
     std::uint8_t volume, pan, reverb, velocity;
@@ -90,8 +93,8 @@ std::vector<Note> arpeggio(std::initializer_list<std::initializer_list<std::uint
     return notes;
 }
 
-// The cartridge's first tune: eight notes up and down on the tone, the music of every number no
-// mode asks for (the stages' music among them).
+// The cartridge's first tune: eight notes up and down on the tone. It is number 0, the music the
+// stage table names for every stage, and the music of every number no mode asks for.
 Piece first_tune() {
     return {500000,
             {{0, kTone, 110, 64, 16, 100, 90, {{60, kE}, {62, kE}, {64, kE}, {65, kE}, {67, kE}, {65, kE}, {64, kE}, {62, kE}}}}};
