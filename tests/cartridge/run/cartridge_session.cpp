@@ -402,8 +402,9 @@ void note_sequences(std::uint8_t* rdram, int frame) {
     if (playing >= 0 && g_capture.first_sequence_frame < 0) g_capture.first_sequence_frame = frame;
 }
 
-// The output rate, then one line per part of the sound: audio-part <mode> <music number or -1> <sample pairs> <peak>
-// <level, the lower side's> <movement, the higher side's>.
+// The output rate, then one line per part of the sound: audio-part <mode> <music number or -1>
+// <sample pairs> <peak> <level, the lower side's> <movement, the higher side's>. The capture's
+// lock is held.
 void report_sound_parts() {
     g_report.line("audio-rate " + std::to_string(g_sound_rate.load()));
     for (const auto& [key, part] : g_capture.parts) {
