@@ -284,10 +284,10 @@ TEST_F(CartridgeRun, TheSoundPathRunsAndEachModesMusicIsHeard) {
     ASSERT_EQ(rate.size(), 1u) << output();
     const double pairs_a_second = std::stod(rate[0].at(1));
     EXPECT_GT(pairs_a_second, 0) << "the game set no output rate";
-    struct Part {
+    struct Sound {
         double pairs, peak, level, movement;
     };
-    std::map<std::pair<int, int>, Part> parts;
+    std::map<std::pair<int, int>, Sound> parts;
     for (const auto& w : run().lines("audio-part")) {
         parts[{std::stoi(w.at(1)), std::stoi(w.at(2))}] = {std::stod(w.at(3)), std::stod(w.at(4)), std::stod(w.at(5)), std::stod(w.at(6))};
     }
@@ -300,7 +300,7 @@ TEST_F(CartridgeRun, TheSoundPathRunsAndEachModesMusicIsHeard) {
         SCOPED_TRACE("mode " + std::to_string(music.mode) + ", music " + std::to_string(music.number));
         const auto part = parts.find({music.mode, music.number});
         ASSERT_NE(part, parts.end()) << "the music never played" << output();
-        const Part& p = part->second;
+        const Sound& p = part->second;
         EXPECT_GT(p.pairs, pairs_a_second / 2) << "the music played for less than half a second";
         EXPECT_GT(p.level, kAudibleLevel) << "the music plays, but its sound is silent or stuck";
         EXPECT_LT(p.movement, kTuneMovement) << "the music plays, but its sound is no tune";

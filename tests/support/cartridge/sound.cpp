@@ -73,7 +73,7 @@ struct Note {
     std::uint8_t key;
     std::uint32_t ticks;
 };
-struct Part {  // in this order in the pieces below
+struct Track {  // in this order in the pieces below
     std::uint8_t channel;
     Program program;
     std::uint8_t volume, pan, reverb, velocity;
@@ -82,7 +82,7 @@ struct Part {  // in this order in the pieces below
 };
 struct Piece {
     std::uint32_t usec_per_quarter;
-    std::vector<Part> parts;
+    std::vector<Track> tracks;
 };
 
 std::vector<Note> arpeggio(std::initializer_list<std::initializer_list<std::uint8_t>> chords, std::uint32_t ticks) {
@@ -142,8 +142,8 @@ constexpr NumberedPiece kPieces[] = {{9, menu_music}, {17, title_music}, {52, mo
 std::vector<std::uint8_t> compact_sequence(const Piece& piece) {
     CompactSequenceWriter w(kDivision);
     std::uint32_t length = 0;
-    for (std::uint32_t t = 0; t < piece.parts.size(); t++) {
-        const Part& part = piece.parts[t];
+    for (std::uint32_t t = 0; t < piece.tracks.size(); t++) {
+        const Track& part = piece.tracks[t];
         std::uint32_t part_length = 0;
         for (const Note& n : part.notes) part_length += n.ticks;
         if (t == 0) length = part_length;
