@@ -100,13 +100,13 @@ void func_80065110(std::uint8_t* rdram, RegisterContext* ctx) {
             return;
         }
         const std::int32_t beam = so::spawn_bare(rdram, ctx, kBeamKind, kBeamType, kBeamX, kBeamY, kBeamZ);
-        if (bs::held(rdram, beam, __func__)) {
+        if (bs::held(rdram, beam, "func_80065110")) {
             so::set_callback(rdram, ctx, beam, game::address_of::func_80064BC8);
         }
         if (game::GameState(rdram, game::kGameState).current_mode() == kEventMode) {
             recomp::call(rdram, ctx, func_80023468, game::kExitStagePlacements);
             const std::int32_t controller = so::spawn(rdram, ctx, kControllerKind, kControllerType, 0.0f, 0.0f, 0.0f);
-            if (bs::held(rdram, controller, __func__)) {
+            if (bs::held(rdram, controller, "func_80065110")) {
                 so::set_callback(rdram, ctx, controller, game::address_of::func_800701F0);
             }
         }
@@ -120,7 +120,7 @@ void func_80064BC8(std::uint8_t* rdram, RegisterContext* ctx) {
     game::objects::run_behaviour(rdram, ctx, kBeamFrameSize, __func__, [&](std::int32_t slot, const GameObject& o) {
         // A character record that names no slot leaves the character far away (reported once).
         const std::int32_t player = so::character_slot(rdram);
-        const bool near = so::character(rdram, __func__) && so::distance(rdram, ctx, slot, player) < kExitDistance;
+        const bool near = so::character(rdram, "func_80064BC8") && so::distance(rdram, ctx, slot, player) < kExitDistance;
         const ExitBeam w(rdram, o.address());
         switch (o.state()) {
             case kSetUp: set_up(rdram, ctx, slot, o, w); break;

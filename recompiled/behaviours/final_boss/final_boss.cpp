@@ -394,7 +394,7 @@ void func_8005AF10(std::uint8_t* rdram, RegisterContext* ctx) {
     using namespace final_boss_frame;
     obj::run_behaviour(rdram, ctx, kFrameSize, __func__, [&](std::int32_t slot, const GameObject& o) {
         const std::int32_t player_slot = game::stage_objects::character_slot(rdram);
-        const auto player = obj::slot_object(rdram, player_slot, __func__);
+        const auto player = obj::slot_object(rdram, player_slot, kName);
         if (!player) {
             return;
         }
