@@ -14,7 +14,7 @@ using game::GameObject;
 
 constexpr double kDegree = 3.14159265358979323846 / 180.0;
 
-class ChargingOrbTest : public test::FinalBossPartsTest {
+class FinalBossPartsOrbTest : public test::FinalBossPartsTest {
 protected:
     // An orb as the boss leaves it: in its set-up state, scale word 1.0, on a side.
     GameObject orb(std::uint32_t callback, std::int32_t side = 0) const {
@@ -40,7 +40,7 @@ struct OrbCase {
     float flight_scale;
 };
 
-TEST_F(ChargingOrbTest, TheOrbsChargeOnTheirCircleAndLaunchAtTheCharacter) {
+TEST_F(FinalBossPartsOrbTest, TheOrbsChargeOnTheirCircleAndLaunchAtTheCharacter) {
     const OrbCase cases[] = {
         {"side orb, side 0", game::address_of::func_8005F53C, 0, 330.0f, 0.5, 2.0f},
         {"side orb, side 1: 80 further, not wrapped", game::address_of::func_8005F53C, 1, 410.0f, 0.5, 2.0f},
@@ -79,7 +79,7 @@ TEST_F(ChargingOrbTest, TheOrbsChargeOnTheirCircleAndLaunchAtTheCharacter) {
     }
 }
 
-TEST_F(ChargingOrbTest, AnOrbAlreadySmallEnoughLaunchesOnItsFirstChargingFrame) {
+TEST_F(FinalBossPartsOrbTest, AnOrbAlreadySmallEnoughLaunchesOnItsFirstChargingFrame) {
     boss();
     const GameObject o = orb(game::address_of::func_8005F53C);
     game::ChargingOrb(rdram, o.address()).set_scale(0.5f);
@@ -101,7 +101,7 @@ struct FlightCase {
     float yaw_step;
 };
 
-TEST_F(ChargingOrbTest, AnOrbFliesSixtyFramesLitAndBurstsIntoTenFragments) {
+TEST_F(FinalBossPartsOrbTest, AnOrbFliesSixtyFramesLitAndBurstsIntoTenFragments) {
     const FlightCase cases[] = {
         {"side orb on side 1",
          game::address_of::func_8005F53C,
@@ -188,7 +188,7 @@ TEST_F(ChargingOrbTest, AnOrbFliesSixtyFramesLitAndBurstsIntoTenFragments) {
     }
 }
 
-TEST_F(ChargingOrbTest, ABurstOnASideOutsideTheLightRecordsWritesNoRecord) {
+TEST_F(FinalBossPartsOrbTest, ABurstOnASideOutsideTheLightRecordsWritesNoRecord) {
     boss();
     const GameObject o = orb(game::address_of::func_8005F53C, 20);
     launch();
@@ -206,7 +206,7 @@ TEST_F(ChargingOrbTest, ABurstOnASideOutsideTheLightRecordsWritesNoRecord) {
     EXPECT_EQ(count(calls(), "spawn 5 393"), 10u);
 }
 
-TEST_F(ChargingOrbTest, AFragmentFallsGrowsFadesThroughThreeFramesAndGoesOnItsTwentyFourthFrame) {
+TEST_F(FinalBossPartsOrbTest, AFragmentFallsGrowsFadesThroughThreeFramesAndGoesOnItsTwentyFourthFrame) {
     const GameObject f = part(game::address_of::func_8005F9C0);
     const game::OrbFragment w(rdram, f.address());
     w.set_step_frames(6);
@@ -242,7 +242,7 @@ TEST_F(ChargingOrbTest, AFragmentFallsGrowsFadesThroughThreeFramesAndGoesOnItsTw
     EXPECT_EQ(f.colour(3), 35);  // nothing more that frame
 }
 
-TEST_F(ChargingOrbTest, AFragmentWithAStepPastItsTableGrowsByNothing) {
+TEST_F(FinalBossPartsOrbTest, AFragmentWithAStepPastItsTableGrowsByNothing) {
     const GameObject f = part(game::address_of::func_8005F9C0);
     const game::OrbFragment w(rdram, f.address());
     f.set_state(1);

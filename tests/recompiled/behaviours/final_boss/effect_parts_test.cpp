@@ -10,9 +10,9 @@ namespace {
 
 using game::GameObject;
 
-using EffectPartTest = test::FinalBossPartsTest;
+using FinalBossPartsEffectTest = test::FinalBossPartsTest;
 
-TEST_F(EffectPartTest, TheEndingDropFallsThenFadesAndSlowsInItsLastTenFrames) {
+TEST_F(FinalBossPartsEffectTest, TheEndingDropFallsThenFadesAndSlowsInItsLastTenFrames) {
     struct Case {
         std::int32_t countdown;
         std::uint32_t frames;
@@ -34,7 +34,7 @@ TEST_F(EffectPartTest, TheEndingDropFallsThenFadesAndSlowsInItsLastTenFrames) {
     }
 }
 
-TEST_F(EffectPartTest, TheEndingRiseClimbsThroughItsFramesAndGoesOnItsThirtiethFrame) {
+TEST_F(FinalBossPartsEffectTest, TheEndingRiseClimbsThroughItsFramesAndGoesOnItsThirtiethFrame) {
     const GameObject o = part(game::address_of::func_8006051C);
     game::EndingRise(rdram, o.address()).set_life(5);  // the boss's value is overwritten
     run(kPart);
@@ -51,7 +51,7 @@ TEST_F(EffectPartTest, TheEndingRiseClimbsThroughItsFramesAndGoesOnItsThirtiethF
     EXPECT_FLOAT_EQ(o.pos(1), 16.0f * 30);  // not moved on its last frame
 }
 
-TEST_F(EffectPartTest, TheFollowerSits60AboveWhateverHoldsItsSlotFor119Frames) {
+TEST_F(FinalBossPartsEffectTest, TheFollowerSits60AboveWhateverHoldsItsSlotFor119Frames) {
     const GameObject b = boss(0.0f, 1.0f, 2.0f, 3.0f);
     const GameObject o = part(game::address_of::func_80062FBC);
     run(kPart);
@@ -67,7 +67,7 @@ TEST_F(EffectPartTest, TheFollowerSits60AboveWhateverHoldsItsSlotFor119Frames) {
     EXPECT_EQ(until_freed(kPart), 117u);
 }
 
-TEST_F(EffectPartTest, TheTurningRingGrowsInTheLast31FramesOfItsSetUpThenTurnsOn) {
+TEST_F(FinalBossPartsEffectTest, TheTurningRingGrowsInTheLast31FramesOfItsSetUpThenTurnsOn) {
     const GameObject o = part(game::address_of::func_80064384);
     o.set_rotation(1, 359.0f);
     run(kPart);
@@ -98,7 +98,7 @@ TEST_F(EffectPartTest, TheTurningRingGrowsInTheLast31FramesOfItsSetUpThenTurnsOn
     EXPECT_FLOAT_EQ(o.scale(0), 0.5f + 31 * 0.25f);
 }
 
-TEST_F(EffectPartTest, FallingDebrisShrinksAsItFallsAndGoesWhenSmallEnough) {
+TEST_F(FinalBossPartsEffectTest, FallingDebrisShrinksAsItFallsAndGoesWhenSmallEnough) {
     const GameObject o = part(game::address_of::func_80064608);
     o.set_velocity(1, 9.0f);
     run(kPart);

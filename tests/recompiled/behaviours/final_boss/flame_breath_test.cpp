@@ -14,7 +14,7 @@ using game::GameObject;
 
 constexpr double kDegree = 3.14159265358979323846 / 180.0;
 
-class FlameBreathTest : public test::FinalBossPartsTest {
+class FinalBossPartsBreathTest : public test::FinalBossPartsTest {
 protected:
     GameObject flame(std::int32_t boss_slot = kBoss) const {
         const GameObject o = part(game::address_of::func_80060180);
@@ -23,7 +23,7 @@ protected:
     }
 };
 
-TEST_F(FlameBreathTest, TheEmitterBreathes119FlamesBeforeTheBossHeadAndGoes) {
+TEST_F(FinalBossPartsBreathTest, TheEmitterBreathes119FlamesBeforeTheBossHeadAndGoes) {
     boss(90.0f);
     const GameObject o = part(game::address_of::func_80062D58);
     const game::BreathEmitter w(rdram, o.address());
@@ -55,7 +55,7 @@ TEST_F(FlameBreathTest, TheEmitterBreathes119FlamesBeforeTheBossHeadAndGoes) {
     EXPECT_FLOAT_EQ(f.scale(0), 1.25f);
 }
 
-TEST_F(FlameBreathTest, AFlameFliesAndGrowsFasterWhenTheBossIsNearlyBeaten) {
+TEST_F(FinalBossPartsBreathTest, AFlameFliesAndGrowsFasterWhenTheBossIsNearlyBeaten) {
     struct Case {
         std::int32_t hit_points;
         float speed, growth;
@@ -78,7 +78,7 @@ TEST_F(FlameBreathTest, AFlameFliesAndGrowsFasterWhenTheBossIsNearlyBeaten) {
     }
 }
 
-TEST_F(FlameBreathTest, AFlameFlickersFadesBouncesAndGoesOnItsSixtiethFrame) {
+TEST_F(FinalBossPartsBreathTest, AFlameFlickersFadesBouncesAndGoesOnItsSixtiethFrame) {
     boss();
     const GameObject o = flame();
     run(kPart);
@@ -107,7 +107,7 @@ TEST_F(FlameBreathTest, AFlameFlickersFadesBouncesAndGoesOnItsSixtiethFrame) {
     EXPECT_EQ(o.colour(3), 78);
 }
 
-TEST_F(FlameBreathTest, AFlameWhoseBossWordNamesNoSlotBurnsAsForAHealthyBoss) {
+TEST_F(FinalBossPartsBreathTest, AFlameWhoseBossWordNamesNoSlotBurnsAsForAHealthyBoss) {
     const GameObject o = flame(0x1234);
     queue_random({31});  // straight along the yaw
     run(kPart);

@@ -17,7 +17,7 @@ void half_clear(std::uint8_t*, RegisterContext* c) {
     test::g_scene_calls.push_back("half clear " + std::to_string(static_cast<std::int16_t>(recomp::arg_u32(c, reg::a0))));
 }
 
-class GroundRingTest : public test::FinalBossPartsTest {
+class FinalBossPartsRingTest : public test::FinalBossPartsTest {
 protected:
     test::GameOverrides alpha{{"func_80059F18", half_clear}};
 
@@ -29,7 +29,7 @@ protected:
     }
 };
 
-TEST_F(GroundRingTest, TheCasterMarksTheGroundUnderTheCharacterAndWaits120Frames) {
+TEST_F(FinalBossPartsRingTest, TheCasterMarksTheGroundUnderTheCharacterAndWaits120Frames) {
     for (const bool ring_fails : {false, true}) {
         SCOPED_TRACE(ring_fails ? "the ring's spawn fails" : "the ring appears");
         boss();
@@ -64,7 +64,7 @@ TEST_F(GroundRingTest, TheCasterMarksTheGroundUnderTheCharacterAndWaits120Frames
     }
 }
 
-TEST_F(GroundRingTest, TheRingGrowsWithItsBladesThenThrowsSparksAndFadesOut) {
+TEST_F(FinalBossPartsRingTest, TheRingGrowsWithItsBladesThenThrowsSparksAndFadesOut) {
     const GameObject o = ring();
     const game::GroundRing w(rdram, o.address());
     struct Phase {
@@ -107,7 +107,7 @@ TEST_F(GroundRingTest, TheRingGrowsWithItsBladesThenThrowsSparksAndFadesOut) {
     EXPECT_EQ(o.colour(1), 255);
 }
 
-TEST_F(GroundRingTest, TheBladesAreThreeTurningTrianglesOnTheGround) {
+TEST_F(FinalBossPartsRingTest, TheBladesAreThreeTurningTrianglesOnTheGround) {
     const GameObject o = ring();
     run(kPart);
     polygons().clear();
@@ -133,7 +133,7 @@ TEST_F(GroundRingTest, TheBladesAreThreeTurningTrianglesOnTheGround) {
     }
 }
 
-TEST_F(GroundRingTest, ASparkLightsTheGroundWhereItAppearsAndTakesItsSideInItsScale) {
+TEST_F(FinalBossPartsRingTest, ASparkLightsTheGroundWhereItAppearsAndTakesItsSideInItsScale) {
     struct Case {
         std::uint32_t theta;
         float dx, scale;

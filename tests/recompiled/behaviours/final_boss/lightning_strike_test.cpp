@@ -10,7 +10,7 @@ namespace {
 
 using game::GameObject;
 
-class LightningStrikeTest : public test::FinalBossPartsTest {
+class FinalBossPartsStrikeTest : public test::FinalBossPartsTest {
 protected:
     GameObject strike() const {
         const GameObject o = part(game::address_of::func_80061B40);
@@ -19,7 +19,7 @@ protected:
     }
 };
 
-TEST_F(LightningStrikeTest, TheStrikeBoltsThirtyFramesJumpsToTheGroundStrikesThirtyAndFades) {
+TEST_F(FinalBossPartsStrikeTest, TheStrikeBoltsThirtyFramesJumpsToTheGroundStrikesThirtyAndFades) {
     boss();
     player().set_pos(0, 40.0f);
     player().set_pos(2, -60.0f);
@@ -103,7 +103,7 @@ TEST_F(LightningStrikeTest, TheStrikeBoltsThirtyFramesJumpsToTheGroundStrikesThi
     EXPECT_EQ(bolts().size(), 60u);
 }
 
-TEST_F(LightningStrikeTest, WithoutASphereOrACharacterTheStrikeStillRunsItsBolt) {
+TEST_F(FinalBossPartsStrikeTest, WithoutASphereOrACharacterTheStrikeStillRunsItsBolt) {
     struct Case {
         const char* name;
         bool sphere_fails;
@@ -133,7 +133,7 @@ TEST_F(LightningStrikeTest, WithoutASphereOrACharacterTheStrikeStillRunsItsBolt)
     }
 }
 
-TEST_F(LightningStrikeTest, AStateOutsideTheTableLeavesTheStrikeAlone) {
+TEST_F(FinalBossPartsStrikeTest, AStateOutsideTheTableLeavesTheStrikeAlone) {
     for (const std::int32_t state : {5, 6, -1}) {
         SCOPED_TRACE(state);
         const GameObject o = strike();
@@ -148,7 +148,7 @@ TEST_F(LightningStrikeTest, AStateOutsideTheTableLeavesTheStrikeAlone) {
     }
 }
 
-TEST_F(LightningStrikeTest, TheSpherePulsesKeepingItsSwellThenShrinksAway) {
+TEST_F(FinalBossPartsStrikeTest, TheSpherePulsesKeepingItsSwellThenShrinksAway) {
     const GameObject s = part(game::address_of::func_80062508);
     const game::TargetSphere w(rdram, s.address());
     w.set_base_scale(2.0f);

@@ -13,7 +13,7 @@ using game::GameObject;
 
 constexpr double kDegree = 3.14159265358979323846 / 180.0;
 
-class OrbitingFlareTest : public test::FinalBossPartsTest {
+class FinalBossPartsFlareTest : public test::FinalBossPartsTest {
 protected:
     GameObject flare(std::uint32_t callback, std::int32_t side = 0) const {
         const GameObject o = part(callback);
@@ -29,7 +29,7 @@ protected:
     }
 };
 
-TEST_F(OrbitingFlareTest, FlareAThrowsThirtySlowSparksOnItsSideThenGoes) {
+TEST_F(FinalBossPartsFlareTest, FlareAThrowsThirtySlowSparksOnItsSideThenGoes) {
     boss(10.0f);
     const GameObject o = flare(game::address_of::func_80060624, 1);
     const game::OrbitingFlare w(rdram, o.address());
@@ -69,7 +69,7 @@ TEST_F(OrbitingFlareTest, FlareAThrowsThirtySlowSparksOnItsSideThenGoes) {
     EXPECT_EQ(count(made, "frame 100 0 77"), 1u);
 }
 
-TEST_F(OrbitingFlareTest, FlareBThrowsFifteenSparksInAColourThatDrifts) {
+TEST_F(FinalBossPartsFlareTest, FlareBThrowsFifteenSparksInAColourThatDrifts) {
     boss();
     const GameObject o = flare(game::address_of::func_80060C5C);
     const game::OrbitingFlare w(rdram, o.address());
@@ -115,7 +115,7 @@ TEST_F(OrbitingFlareTest, FlareBThrowsFifteenSparksInAColourThatDrifts) {
     EXPECT_EQ(made.back(), "free 30");
 }
 
-TEST_F(OrbitingFlareTest, ASlowSparkWithoutAModelGoesAtOnce) {
+TEST_F(FinalBossPartsFlareTest, ASlowSparkWithoutAModelGoesAtOnce) {
     const GameObject s = spark(0);
     s.set_model(0xFFFF);
     run(kPart);
@@ -123,7 +123,7 @@ TEST_F(OrbitingFlareTest, ASlowSparkWithoutAModelGoesAtOnce) {
     EXPECT_EQ(s.colour(3), 0);
 }
 
-TEST_F(OrbitingFlareTest, ASlowSparkDriftsOffFadesAndGoesOnItsTwentySeventhFrame) {
+TEST_F(FinalBossPartsFlareTest, ASlowSparkDriftsOffFadesAndGoesOnItsTwentySeventhFrame) {
     const GameObject s = spark(0);
     s.set_model(5);
     s.set_rotation(1, 90.0f);
@@ -141,7 +141,7 @@ TEST_F(OrbitingFlareTest, ASlowSparkDriftsOffFadesAndGoesOnItsTwentySeventhFrame
     EXPECT_FLOAT_EQ(s.pos(1), -15.0f * 27);  // it moves on the frame it goes too
 }
 
-TEST_F(OrbitingFlareTest, AFastSparkGrowsElevenFramesThenFadesByOne) {
+TEST_F(FinalBossPartsFlareTest, AFastSparkGrowsElevenFramesThenFadesByOne) {
     const GameObject s = spark(1);
     run(kPart);
     EXPECT_EQ(s.colour(3), 251);
@@ -160,7 +160,7 @@ TEST_F(OrbitingFlareTest, AFastSparkGrowsElevenFramesThenFadesByOne) {
     EXPECT_EQ(until_freed(kPart), 250u);              // from 250 down to 1, freed below 2
 }
 
-TEST_F(OrbitingFlareTest, ASparkOfAnotherVariantDoesNothing) {
+TEST_F(FinalBossPartsFlareTest, ASparkOfAnotherVariantDoesNothing) {
     const GameObject s = spark(2);
     s.set_colour(3, 9);
     frames(kPart, 3);

@@ -13,7 +13,7 @@ using game::GameObject;
 
 constexpr double kDegree = 3.14159265358979323846 / 180.0;
 
-class ShockFlashTest : public test::FinalBossPartsTest {
+class FinalBossPartsFlashTest : public test::FinalBossPartsTest {
 protected:
     GameObject gem(std::int32_t colour) const {
         const GameObject o = part(game::address_of::func_80064730);
@@ -23,7 +23,7 @@ protected:
     std::vector<int> colour(const GameObject& o) const { return {o.colour(0), o.colour(1), o.colour(2), o.colour(3)}; }
 };
 
-TEST_F(ShockFlashTest, TheFlashFadesInBrightensThenSquashesFlatAndGoes) {
+TEST_F(FinalBossPartsFlashTest, TheFlashFadesInBrightensThenSquashesFlatAndGoes) {
     const GameObject o = part(game::address_of::func_8006325C);
     run(kPart);
     EXPECT_EQ(calls(), (std::vector<std::string>{"sound 31 2"}));
@@ -51,7 +51,7 @@ TEST_F(ShockFlashTest, TheFlashFadesInBrightensThenSquashesFlatAndGoes) {
     EXPECT_EQ(calls(), (std::vector<std::string>{"free 30"}));
 }
 
-TEST_F(ShockFlashTest, AGemFlashesBetweenWhiteAndItsColourGrowingFiftyEightFrames) {
+TEST_F(FinalBossPartsFlashTest, AGemFlashesBetweenWhiteAndItsColourGrowingFiftyEightFrames) {
     struct Case {
         std::int32_t choice;
         std::vector<int> own;
@@ -84,7 +84,7 @@ TEST_F(ShockFlashTest, AGemFlashesBetweenWhiteAndItsColourGrowingFiftyEightFrame
     }
 }
 
-TEST_F(ShockFlashTest, ASignalledGemGrowsFastForSixteenFramesAndOnlyTheGreenOneSounds) {
+TEST_F(FinalBossPartsFlashTest, ASignalledGemGrowsFastForSixteenFramesAndOnlyTheGreenOneSounds) {
     for (const std::int32_t choice : {0, 1, 2}) {
         SCOPED_TRACE(choice);
         const GameObject o = gem(choice);
@@ -103,7 +103,7 @@ TEST_F(ShockFlashTest, ASignalledGemGrowsFastForSixteenFramesAndOnlyTheGreenOneS
     }
 }
 
-TEST_F(ShockFlashTest, TheBladeIsARedDiamondLiftedThirtyTwoAFrameForSixteenFrames) {
+TEST_F(FinalBossPartsFlashTest, TheBladeIsARedDiamondLiftedThirtyTwoAFrameForSixteenFrames) {
     const GameObject o = part(game::address_of::func_800620E0, kPart, 10.0f, 0.0f, 20.0f);
     o.set_rotation(1, 3.0f);
     run(kPart);

@@ -11,7 +11,7 @@ namespace {
 
 using game::GameObject;
 
-class SparkFanTest : public test::FinalBossPartsTest {
+class FinalBossPartsSparkFanTest : public test::FinalBossPartsTest {
 protected:
     GameObject homing_spark(float yaw) const {
         const GameObject o = part(game::address_of::func_800617D8, kPart, 0.0f, 100.0f, 0.0f);
@@ -20,7 +20,7 @@ protected:
     }
 };
 
-TEST_F(SparkFanTest, TheFanBurstsIntoFiveSparksFromSixtyLeftToSixtyRight) {
+TEST_F(FinalBossPartsSparkFanTest, TheFanBurstsIntoFiveSparksFromSixtyLeftToSixtyRight) {
     boss(30.0f);
     const GameObject o = part(game::address_of::func_80061438);
     game::SparkFan(rdram, o.address()).set_scale(1.0f);
@@ -56,7 +56,7 @@ TEST_F(SparkFanTest, TheFanBurstsIntoFiveSparksFromSixtyLeftToSixtyRight) {
     }
 }
 
-TEST_F(SparkFanTest, AHomingSparkFliesStraightSixtyFramesThenHomesLeavingNinetyTrailSparks) {
+TEST_F(FinalBossPartsSparkFanTest, AHomingSparkFliesStraightSixtyFramesThenHomesLeavingNinetyTrailSparks) {
     const GameObject o = homing_spark(90.0f);
     player().set_pos(0, -1000.0f);
     run(kPart);
@@ -104,7 +104,7 @@ TEST_F(SparkFanTest, AHomingSparkFliesStraightSixtyFramesThenHomesLeavingNinetyT
     EXPECT_EQ(o.in_use(), 0);
 }
 
-TEST_F(SparkFanTest, AHomingSparkWithoutACharacterKeepsItsCourse) {
+TEST_F(FinalBossPartsSparkFanTest, AHomingSparkWithoutACharacterKeepsItsCourse) {
     const GameObject o = homing_spark(0.0f);
     game::CharacterRecord::element(rdram, game::kCharacterRecords, 0).set_object_slot(300);
     frames(kPart, 80);
@@ -112,7 +112,7 @@ TEST_F(SparkFanTest, AHomingSparkWithoutACharacterKeepsItsCourse) {
     EXPECT_FLOAT_EQ(o.velocity(1), 0.0f);
 }
 
-TEST_F(SparkFanTest, ATrailSparkDriftsBackShrinkingAndFadingToNothing) {
+TEST_F(FinalBossPartsSparkFanTest, ATrailSparkDriftsBackShrinkingAndFadingToNothing) {
     const GameObject o = part(game::address_of::func_80061A10);
     o.set_rotation(1, 180.0f);
     o.set_colour(3, 50);

@@ -13,7 +13,7 @@ using game::GameObject;
 
 constexpr double kDegree = 3.14159265358979323846 / 180.0;
 
-class TwinBeamsTest : public test::FinalBossPartsTest {
+class FinalBossPartsBeamsTest : public test::FinalBossPartsTest {
 protected:
     GameObject beams() const {
         const GameObject o = part(game::address_of::func_80062610);
@@ -22,7 +22,7 @@ protected:
     }
 };
 
-TEST_F(TwinBeamsTest, TheBeamsSweepSevenStepsApartAroundThePartFor71Frames) {
+TEST_F(FinalBossPartsBeamsTest, TheBeamsSweepSevenStepsApartAroundThePartFor71Frames) {
     boss(100.0f);
     player().set_pos(0, 300.0f);
     const GameObject o = beams();
@@ -87,7 +87,7 @@ TEST_F(TwinBeamsTest, TheBeamsSweepSevenStepsApartAroundThePartFor71Frames) {
     EXPECT_FLOAT_EQ(puff.pos(1), -49.0f);
 }
 
-TEST_F(TwinBeamsTest, ACharacterNotInUseLeavesBothBeamsOnThePart) {
+TEST_F(FinalBossPartsBeamsTest, ACharacterNotInUseLeavesBothBeamsOnThePart) {
     boss();
     player().set_pos(0, 300.0f);
     player().set_in_use(0);
@@ -100,7 +100,7 @@ TEST_F(TwinBeamsTest, ACharacterNotInUseLeavesBothBeamsOnThePart) {
     }
 }
 
-TEST_F(TwinBeamsTest, APuffRisesThroughItsFramesAndGoesOnItsSixthFrame) {
+TEST_F(FinalBossPartsBeamsTest, APuffRisesThroughItsFramesAndGoesOnItsSixthFrame) {
     const GameObject p = part(game::address_of::func_8006009C);
     run(kPart);
     EXPECT_FLOAT_EQ(p.scale(0), 1.5f);

@@ -10,7 +10,7 @@ namespace {
 
 using game::GameObject;
 
-class WeakPointTest : public test::FinalBossPartsTest {
+class FinalBossPartsWeakPointTest : public test::FinalBossPartsTest {
 protected:
     // A weak point past its set-up, resting at 100, beside the boss in state `boss_state`.
     GameObject weak_point(std::int32_t boss_state = 150) {
@@ -25,7 +25,7 @@ protected:
     game::WeakPoint words(const GameObject& o) const { return game::WeakPoint(rdram, o.address()); }
 };
 
-TEST_F(WeakPointTest, DamageItTakesPassesToTheBossNeverBelowZero) {
+TEST_F(FinalBossPartsWeakPointTest, DamageItTakesPassesToTheBossNeverBelowZero) {
     struct Case {
         const char* name;
         std::int32_t boss_before, boss_after;
@@ -57,7 +57,7 @@ TEST_F(WeakPointTest, DamageItTakesPassesToTheBossNeverBelowZero) {
     }
 }
 
-TEST_F(WeakPointTest, HitsInTheCooldownAreDiscardedAndTheWeakPointStaysPut) {
+TEST_F(FinalBossPartsWeakPointTest, HitsInTheCooldownAreDiscardedAndTheWeakPointStaysPut) {
     const GameObject o = weak_point();
     object(kBoss).set_hit_points(50);
     o.set_hit_points(70);
@@ -79,7 +79,7 @@ TEST_F(WeakPointTest, HitsInTheCooldownAreDiscardedAndTheWeakPointStaysPut) {
     EXPECT_EQ(count(calls(), "sound 13 2"), 0u);
 }
 
-TEST_F(WeakPointTest, ItLeavesTheContactPassWhileTheBossJumpsOrRagesAndTakesOverAtItsEnding) {
+TEST_F(FinalBossPartsWeakPointTest, ItLeavesTheContactPassWhileTheBossJumpsOrRagesAndTakesOverAtItsEnding) {
     struct Case {
         std::int32_t boss_state;
         bool intangible;
@@ -102,7 +102,7 @@ TEST_F(WeakPointTest, ItLeavesTheContactPassWhileTheBossJumpsOrRagesAndTakesOver
     }
 }
 
-TEST_F(WeakPointTest, TheFinaleRunsItsColumnDebrisDarkeningAndSoundLoop) {
+TEST_F(FinalBossPartsWeakPointTest, TheFinaleRunsItsColumnDebrisDarkeningAndSoundLoop) {
     const GameObject o = weak_point(900);
     run(kPart);
     ASSERT_EQ(o.state(), 2);
@@ -191,7 +191,7 @@ TEST_F(WeakPointTest, TheFinaleRunsItsColumnDebrisDarkeningAndSoundLoop) {
     EXPECT_EQ(calls(), std::vector<std::string>(401, "frame 30 0 65535"));
 }
 
-TEST_F(WeakPointTest, StatesOutsideItsTableAndABossWordNamingNoSlotOnlyHideTheModel) {
+TEST_F(FinalBossPartsWeakPointTest, StatesOutsideItsTableAndABossWordNamingNoSlotOnlyHideTheModel) {
     for (const std::int32_t state : {8, -1}) {
         const GameObject o = weak_point();
         o.set_state(state);
