@@ -23,6 +23,9 @@
 namespace test {
 namespace final_boss_parts {
 
+// One degree in radians, for the places the tests work out.
+inline constexpr double kDegree = 3.14159265358979323846 / 180.0;
+
 struct Light {
     std::uint32_t record, kind;
     float x, y, z, r, g, b;

@@ -12,7 +12,7 @@ namespace {
 
 using game::GameObject;
 
-constexpr double kDegree = 3.14159265358979323846 / 180.0;
+using test::final_boss_parts::kDegree;
 
 class FinalBossPartsBreathTest : public test::FinalBossPartsTest {
 protected:

@@ -11,7 +11,7 @@ namespace {
 
 using game::GameObject;
 
-constexpr double kDegree = 3.14159265358979323846 / 180.0;
+using test::final_boss_parts::kDegree;
 
 void half_clear(std::uint8_t*, RegisterContext* c) {
     test::g_scene_calls.push_back("half clear " + std::to_string(static_cast<std::int16_t>(recomp::arg_u32(c, reg::a0))));

@@ -11,7 +11,7 @@ namespace {
 
 using game::GameObject;
 
-constexpr double kDegree = 3.14159265358979323846 / 180.0;
+using test::final_boss_parts::kDegree;
 
 class FinalBossPartsBeamsTest : public test::FinalBossPartsTest {
 protected:
