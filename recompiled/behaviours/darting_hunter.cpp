@@ -96,7 +96,7 @@ void func_800486B4(std::uint8_t* rdram, RegisterContext* ctx) {
                 }
                 break;
             case kBraking:
-                if (const auto p = cs::character(rdram, __func__)) {
+                if (const auto p = cs::character(rdram, "func_800486B4")) {
                     brake(rdram, ctx, slot, o, *p);
                 }
                 break;

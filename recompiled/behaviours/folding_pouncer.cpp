@@ -79,7 +79,7 @@ void func_8004AF68(std::uint8_t* rdram, RegisterContext* ctx) {
                 if (w.counter() <= 0) {
                     o.set_state(kJumping);
                 }
-                if (const auto p = cs::character(rdram, __func__)) {
+                if (const auto p = cs::character(rdram, "func_8004AF68")) {
                     cs::turn_toward(rdram, ctx, o, p->address(), kTurnDivisor);
                 }
                 break;

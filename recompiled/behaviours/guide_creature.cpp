@@ -608,7 +608,7 @@ void func_80049A10(std::uint8_t* rdram, RegisterContext* ctx) {
         const float dist = cs::distance(rdram, ctx, slot, p);
         const float heading = recomp::s32_to_f32(recomp::call<std::int32_t>(rdram, ctx, func_800253B0, slot, p));
         const float diff = recomp::call<float>(rdram, ctx, func_80074E68, o.rotation(1), heading);
-        const Frame f{rdram, ctx, slot, o, GuideCreatureWords(rdram, o.address()), cs::character(rdram, __func__), dist, diff};
+        const Frame f{rdram, ctx, slot, o, GuideCreatureWords(rdram, o.address()), cs::character(rdram, "func_80049A10"), dist, diff};
         bool end_step = true;
         const std::int32_t state = o.state();
         if (state == kSetUp) {

@@ -66,7 +66,7 @@ void func_80048970(std::uint8_t* rdram, RegisterContext* ctx) {
                     cs::animate(rdram, ctx, slot, kLeapAnimation);
                     o.set_state(kLeaping);
                 }
-                if (const auto p = cs::character(rdram, __func__)) {
+                if (const auto p = cs::character(rdram, "func_80048970")) {
                     cs::turn_toward(rdram, ctx, o, p->address(), kTurnStep);
                 }
                 break;
