@@ -282,11 +282,17 @@ inline std::optional<Boss> open_boss(std::uint8_t* rdram, RegisterContext* ctx, 
     return Boss{rdram, ctx, slot, self, player_slot, *player, dist, mover};
 }
 
-// Counts a frame counter down; true when it ran out (the stored result is below 1).
+// Counts down the s32 counter at `address` (any record's countdown word, by its `_address()`);
+// true when it ran out (the stored result is below 1).
+inline bool run_out(std::uint8_t* rdram, std::uint32_t address) {
+    const std::int32_t left = recomp::load_s32(rdram, address) - 1;
+    recomp::store_s32(rdram, address, left);
+    return left < 1;
+}
+// The same for the `frames` counter of a boss's words.
 template <typename Words>
 inline bool run_out(const Words& w) {
-    w.set_frames(w.frames() - 1);
-    return w.frames() < 1;
+    return run_out(w.rdram(), w.frames_address());
 }
 
 // The hit reaction both bosses run at the end of a frame: any change of the hit points since the

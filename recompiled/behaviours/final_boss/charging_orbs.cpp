@@ -62,11 +62,12 @@ struct OrbCallback {
     RegisterContext* ctx;
     std::int32_t slot;
     GameObject o;
+    game::BossPartOrders orders;
     game::ChargingOrb w;
     const Orb& orb;
     const char* function;
 
-    std::int32_t light() const { return orb.side ? w.side() + 1 : 1; }
+    std::int32_t light() const { return orb.side ? orders.side() + 1 : 1; }
 
     // Velocity toward a point 20 above the current character, each axis times the homing factor.
     void launch() const {
@@ -77,17 +78,17 @@ struct OrbCallback {
             o.set_velocity(1, bs::times(p->pos(1) - o.pos(1) + 20.0f, h));
             o.set_velocity(2, bs::times(p->pos(2) - o.pos(2), h));
         }
-        w.set_scale(bs::data_f32(rdram, orb.flight_scale));
-        bs::set_scale(rdram, ctx, slot, w.scale());
+        orders.set_scale(bs::data_f32(rdram, orb.flight_scale));
+        bs::set_scale(rdram, ctx, slot, orders.scale());
         fp::part_frame(rdram, ctx, slot, fp::kNoFrame);
         o.set_state(kFlying);
     }
 
     void charge() const {
-        const bool small_enough = fp::shrink(rdram, ctx, slot, w, orb.shrink, orb.launch_scale);
-        if (const auto boss = fp::kept(rdram, w.boss(), function)) {
-            fp::ride(rdram, ctx, o, *boss, orb.side ? fp::side_angle(w.side(), boss->rotation(1)) : boss->rotation(1), 80.0f,
-                     90.0f);
+        const bool small_enough = fp::shrink(rdram, ctx, slot, orders, orb.shrink, orb.launch_scale);
+        if (const auto boss = fp::kept(rdram, orders.boss(), function)) {
+            fp::ride(rdram, ctx, o, *boss, orb.side ? fp::side_angle(orders.side(), boss->rotation(1)) : boss->rotation(1),
+                     80.0f, 90.0f);
         }
         if (small_enough) {
             launch();
@@ -118,7 +119,7 @@ struct OrbCallback {
     void burst() const {
         bs::sound(rdram, ctx, 32, 2);
         fp::light(rdram, ctx, light(), o.pos(0), o.pos(1), o.pos(2), orb.burst[0], orb.burst[1], orb.burst[2]);
-        fp::dim_light(rdram, w.side() + 1, 4.0f, function);
+        fp::dim_light(rdram, orders.side() + 1, 4.0f, function);
         bs::free_slot(rdram, ctx, slot);
         const double step = bs::data(rdram, orb.fragment_yaw_step);
         for (std::uint32_t i = 0; i < kFragments; i++) {
@@ -136,7 +137,8 @@ struct OrbCallback {
 
 void run_orb(std::uint8_t* rdram, RegisterContext* ctx, const Orb& orb, const char* function) {
     game::objects::run_behaviour(rdram, ctx, fp::kFrame, function, [&](std::int32_t slot, const GameObject& o) {
-        const OrbCallback f{rdram, ctx, slot, o, game::ChargingOrb(rdram, o.address()), orb, function};
+        const OrbCallback f{rdram, ctx, slot, o, game::BossPartOrders(rdram, o.address()), game::ChargingOrb(rdram, o.address()),
+                            orb, function};
         switch (o.state()) {
             case fp::kSetUp:
                 o.set_state(kCharging);

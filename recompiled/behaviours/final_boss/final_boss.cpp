@@ -11,6 +11,7 @@
 #include "behaviours/bosses/boss_steps.hpp"
 #include "behaviours/bosses/ground_bosses.hpp"
 #include "behaviours/final_boss/final_boss.hpp"
+#include "behaviours/final_boss/part_steps.hpp"
 #include "objects/behaviour_entry.hpp"
 #include "objects/game_objects.hpp"
 #include "recomp/game_code.hpp"
@@ -208,12 +209,12 @@ void make_companion(const Boss& b) {
     }
     bs::place_around(b.rdram, b.ctx, *companion, b.self, b.self.rotation(1), 50.0f, 90.0f);
     b.install(c, game::address_of::func_80063D00);
-    game::FinalBossPartOrders(b.rdram, companion->address()).set_boss(b.slot);
+    game::BossPartOrders(b.rdram, companion->address()).set_boss(b.slot);
     gb::store_hit_points(b.rdram, *companion, kCompanionHitPoints);
     companion->set_word08(kCompanionBits);
     companion->set_flags(companion->flags() | obj::kNeverCulled);
     bs::set_scale(b.rdram, b.ctx, c, 0.3f);
-    recomp::call(b.rdram, b.ctx, func_800242F0, c, 0u, 0xFFFFu);
+    fp::part_frame(b.rdram, b.ctx, c, fp::kNoFrame);
 }
 
 void start(const Boss& b) {

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "behaviours/bosses/boss_steps.hpp"
+#include "behaviours/final_boss/part_steps.hpp"
 #include "objects/game_objects.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/behaviours/final_boss_records.hpp"
@@ -21,6 +22,7 @@
 namespace game::final_boss {
 
 namespace bs = boss_steps;
+namespace fp = final_boss_parts;
 
 inline constexpr const char* kName = "func_8005AF10";
 
@@ -104,10 +106,7 @@ struct Boss : bs::Boss {
     std::int32_t state() const { return self.state(); }
     void go(std::int32_t s) const { self.set_state(s); }
     // Counts the state's countdown down; true when it ran out (below 1).
-    bool run_out() const {
-        w.set_countdown(w.countdown() - 1);
-        return w.countdown() < 1;
-    }
+    bool run_out() const { return bs::run_out(rdram, w.countdown_address()); }
     // Moves by the velocity alone (no stage test).
     void step() const { bs::step_position(rdram, ctx, slot); }
     // Velocity x and z times a double of the game's data, in double precision.
@@ -129,10 +128,10 @@ struct Boss : bs::Boss {
     std::optional<GameObject> held(std::int32_t s) const { return bs::held(rdram, s, kName); }
     void install(std::int32_t s, std::uint32_t callback) const { bs::install(rdram, ctx, s, callback); }
     void colour(std::int32_t s, std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a) const {
-        recomp::call(rdram, ctx, func_80024158, s, r, g, b, a);
+        fp::set_colour(rdram, ctx, s, r, g, b, a);
     }
     CameraState camera() const { return CameraState(rdram, kCameraState); }
-    GameLight light(std::uint32_t n) const { return GameLight::element(rdram, kLightRecords, n); }
+    GameLight light(std::uint32_t n) const { return bs::light(rdram, n); }
 };
 
 inline constexpr std::uint32_t kMessageGroup = 0;

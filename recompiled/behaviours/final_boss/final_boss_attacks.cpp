@@ -5,10 +5,10 @@
 // thread only.
 #include <cstdint>
 #include <optional>
-#include <string>
 
 #include "behaviours/bosses/boss_steps.hpp"
 #include "behaviours/final_boss/final_boss.hpp"
+#include "behaviours/final_boss/part_steps.hpp"
 #include "objects/game_objects.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/behaviours/final_boss_records.hpp"
@@ -27,7 +27,6 @@ using game::GameObject;
 
 constexpr std::uint32_t kPartType = 354;
 constexpr std::int16_t kPartRenderMode = 20;
-constexpr std::uint32_t kLightRecords = 9;
 constexpr std::int32_t kSideRelease = 80, kFrontRelease = 119;
 constexpr std::int32_t kSideTurnsAbove = 50, kFrontTurnsAbove = 70;
 constexpr std::int32_t kWeakBelow = 11;  // the hit points below which the flame breath turns faster
@@ -47,15 +46,6 @@ struct Part {
     std::optional<Colour> colour;
 };
 
-// The record of a light the boss sets up, or nothing (reported once) for a number past the nine.
-std::optional<game::GameLight> light_record(const Boss& b, std::uint32_t n) {
-    if (n >= kLightRecords) {
-        obj::report_once(std::string(kName) + ": light record " + std::to_string(n) + " does not exist");
-        return std::nullopt;
-    }
-    return b.light(n);
-}
-
 // Makes a part: spawned above the boss facing its way, told its boss, scale and (side parts) side,
 // placed on the circle, handed to its behaviour and scaled; the part's light is set up at `at`
 // (the part's place when given none). The part's slot; nothing for a full object table.
@@ -70,7 +60,7 @@ std::optional<std::int32_t> make_part(const Boss& b, const Part& p, float angle,
     part->set_flags(part->flags() | obj::kNeverCulled);
     part->set_default_render_mode(kPartRenderMode);
     part->set_render_mode(part->default_render_mode());
-    const game::FinalBossPartOrders orders(b.rdram, part->address());
+    const game::BossPartOrders orders(b.rdram, part->address());
     orders.set_boss(b.slot);
     orders.set_scale(p.scale);
     if (side) {
@@ -103,21 +93,21 @@ std::optional<Part> side_part(std::int32_t variant) {
     }
 }
 
-// The part 40 degrees to the side of the boss's facing (yaw + 320 or + 400, not wrapped), lit by
-// light record side + 1.
+// The part 40 degrees to the side of the boss's facing (yaw + 320 or + 400, not wrapped: the
+// angle the part itself rides at), lit by light record side + 1 (its words are set only for one
+// of the nine records; another is reported once).
 void release_side_part(const Boss& b) {
     const auto p = side_part(b.w.attack_variant());
     if (!p) {
         return;
     }
     const std::int32_t side = b.w.side();
-    const float angle = 80.0f * recomp::s32_to_f32(side) + 320.0f + b.self.rotation(1);
-    const auto light = static_cast<std::uint32_t>(side + 1);
-    const auto part = make_part(b, *p, angle, side, light, nullptr);
+    const std::int32_t light = side + 1;
+    const auto part = make_part(b, *p, fp::side_angle(side, b.self.rotation(1)), side, static_cast<std::uint32_t>(light), nullptr);
     if (!part) {
         return;
     }
-    if (const auto l = light_record(b, light)) {
+    if (const auto l = fp::light_record(b.rdram, light, kName)) {
         l->set_target_brightness(0.0f);
         l->set_fade_step(3.0f);
     }

@@ -38,12 +38,12 @@ void light_spark(const Boss& b, std::uint32_t record, const GameObject& spark, f
     bs::light_on(b.rdram, b.ctx, record, spark.pos(0), spark.pos(1), spark.pos(2), red, green, blue);
 }
 
-// What every spark of the defeat gets: its behaviour, colour, scale and the boss's countdown.
-void launch_spark(const Boss& b, std::int32_t s, const GameObject& spark, std::uint32_t callback, std::uint32_t alpha, float scale) {
+// What every spark of the defeat gets: its behaviour, colour and scale. Each then takes the boss's
+// countdown in its word 0 (a drop's `boss_countdown`, a rise's `life`).
+void launch_spark(const Boss& b, std::int32_t s, std::uint32_t callback, std::uint32_t alpha, float scale) {
     b.install(s, callback);
     b.colour(s, 255, 255, 255, alpha);
     bs::set_scale(b.rdram, b.ctx, s, scale);
-    game::FinalBossSparkOrders(b.rdram, spark.address()).set_countdown(b.w.countdown());
 }
 
 // A spark of the burst, somewhere on a circle of 100 around the boss and up to 255 above it (the
@@ -62,7 +62,8 @@ void burst_spark(const Boss& b) {
     const std::uint32_t r4 = b.random();
     const std::uint32_t r5 = b.random();
     light_spark(b, 1, *spark, light_part(r3, 192, 63), light_part(r4, 96, 31), light_part(r5, 16, 15));
-    launch_spark(b, s, *spark, game::address_of::func_80060440, 127, 2.0f);
+    launch_spark(b, s, game::address_of::func_80060440, 127, 2.0f);
+    game::EndingDrop(b.rdram, spark->address()).set_boss_countdown(b.w.countdown());
 }
 
 // The two sparks of the ring, opposite each other on the flat circle of the ring's radius, at
@@ -88,7 +89,8 @@ void ring_sparks(const Boss& b) {
         } else {
             light_spark(b, 2, *spark, light_part(r3, 32, 31), light_part(r4, 32, 31), light_part(r5, 192, 63));
         }
-        launch_spark(b, s, *spark, game::address_of::func_8006051C, i == 0 ? 127 : 255, 1.0f);
+        launch_spark(b, s, game::address_of::func_8006051C, i == 0 ? 127 : 255, 1.0f);
+        game::EndingRise(b.rdram, spark->address()).set_life(b.w.countdown());  // the rise's set-up overwrites it
     }
 }
 

@@ -166,7 +166,7 @@ void gems(const Boss& b) {
         b.colour(s, g.r, g.g, g.b, 0);
         recomp::call(b.rdram, b.ctx, func_800248A4, s, g.scale, g.scale, g.scale);
         b.install(s, game::address_of::func_80064730);
-        game::EndingGemOrders(b.rdram, gem->address()).set_number(static_cast<std::int32_t>(i));
+        game::GemMarker(b.rdram, gem->address()).set_colour_choice(static_cast<std::int32_t>(i));
     }
 }
 
@@ -295,7 +295,7 @@ void signal_orb(const Boss& b) {
 }
 void signal_gem(const Boss& b, std::uint32_t i) {
     if (const auto o = b.held(b.w.gem_slots(i))) {
-        game::EndingGemOrders(b.rdram, o->address()).set_signal(1);
+        game::GemMarker(b.rdram, o->address()).set_signal(1);
     }
 }
 

@@ -93,7 +93,7 @@ void evade_run(const Boss& b) {
         const std::int32_t s = b.spawn_bare(kEffectKind, kShotType, o.pos(0), o.pos(1) + 60.0f, o.pos(2));
         if (const auto shot = b.held(s)) {
             b.install(s, game::address_of::func_80062FBC);
-            game::FinalBossPartOrders(b.rdram, shot->address()).set_boss(b.slot);
+            game::BossFollower(b.rdram, shot->address()).set_followed(b.slot);
         }
     }
 }

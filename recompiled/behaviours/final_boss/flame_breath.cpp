@@ -42,8 +42,8 @@ bool boss_nearly_beaten(std::uint8_t* rdram, const game::BreathFlame& w) {
     return boss && boss->hit_points() < kNearlyBeaten;
 }
 
-void breathe(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const GameObject& o, const game::BreathEmitter& w,
-             const std::optional<GameObject>& boss) {
+void breathe(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const GameObject& o,
+             const game::BossPartOrders& orders, const game::BreathEmitter& w, const std::optional<GameObject>& boss) {
     if (boss) {
         fp::ride(rdram, ctx, o, *boss, boss->rotation(1), kRadius, kHeight);
     }
@@ -53,9 +53,9 @@ void breathe(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const
     } else if (const auto f = cr::spawn(rdram, ctx, "func_80062D58", (w.countdown() & 3) == 0 ? 5u : 6u, kFlameType, o.pos(0),
                                         o.pos(1), o.pos(2), 0.0f, o.rotation(1), 0.0f)) {
         fp::mark(f->object, game::objects::kNeverCulled);
-        w.set_scale(bs::data_f32(rdram, game::kBreathFlameScale));
-        game::BreathFlame(rdram, f->object.address()).set_boss(w.boss());
-        bs::set_scale(rdram, ctx, f->slot, w.scale());
+        orders.set_scale(bs::data_f32(rdram, game::kBreathFlameScale));
+        game::BreathFlame(rdram, f->object.address()).set_boss(orders.boss());
+        bs::set_scale(rdram, ctx, f->slot, orders.scale());
         bs::install(rdram, ctx, f->slot, game::address_of::func_80060180);
     }
     if ((w.countdown() & 15) == 0 && w.countdown() > 30) {
@@ -106,20 +106,21 @@ void burn(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const Ga
 void func_80062D58(std::uint8_t* rdram, RegisterContext* ctx) {
     using namespace flame_breath;
     game::objects::run_behaviour(rdram, ctx, fp::kFrame, __func__, [&](std::int32_t slot, const GameObject& o) {
+        const game::BossPartOrders orders(rdram, o.address());
         const game::BreathEmitter w(rdram, o.address());
         switch (o.state()) {
             case fp::kSetUp:
                 o.set_state(kCharging);
                 break;
             case kCharging:
-                if (fp::charge(rdram, ctx, slot, o, w, game::kBreathShrink, game::kBreathLaunchScale, kRadius, kHeight,
+                if (fp::charge(rdram, ctx, slot, o, orders, game::kBreathShrink, game::kBreathLaunchScale, kRadius, kHeight,
                                "func_80062D58")) {
                     w.set_countdown(kBreathFrames);
                     o.set_state(kBreathing);
                 }
                 break;
             case kBreathing:
-                breathe(rdram, ctx, slot, o, w, fp::kept(rdram, w.boss(), "func_80062D58"));
+                breathe(rdram, ctx, slot, o, orders, w, fp::kept(rdram, orders.boss(), "func_80062D58"));
                 break;
             default:
                 break;

@@ -163,8 +163,8 @@ void func_80063068(std::uint8_t* rdram, RegisterContext* ctx) {
                 o.set_state(kCharging);
                 break;
             case kCharging:
-                if (fp::charge(rdram, ctx, slot, o, w, game::kRingCasterShrink, game::kRingCasterLaunchScale, kRadius, kHeight,
-                               "func_80063068")) {
+                if (fp::charge(rdram, ctx, slot, o, game::BossPartOrders(rdram, o.address()), game::kRingCasterShrink,
+                               game::kRingCasterLaunchScale, kRadius, kHeight, "func_80063068")) {
                     cast(rdram, ctx, o, w);
                 }
                 break;

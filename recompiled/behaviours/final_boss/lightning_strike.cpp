@@ -36,6 +36,7 @@ struct Strike {
     RegisterContext* ctx;
     std::int32_t slot;
     GameObject o;
+    game::BossPartOrders orders;
     game::LightningStrike w;
 
     fp::Point ground() const { return {w.ground(0), w.ground(1), w.ground(2)}; }
@@ -69,12 +70,12 @@ struct Strike {
             };
             fp::set_colour(rdram, ctx, s->slot, byte(0), byte(1), byte(2), 255);
         }
-        w.set_scale(bs::data_f32(rdram, game::kStrikeBoltScale));
+        orders.set_scale(bs::data_f32(rdram, game::kStrikeBoltScale));
         bs::set_scale(rdram, ctx, slot, 0.3f);
     }
 
     void charge() const {
-        if (fp::charge(rdram, ctx, slot, o, w, game::kStrikeShrink, game::kStrikeLaunchScale, 80.0f, 90.0f, "func_80061B40")) {
+        if (fp::charge(rdram, ctx, slot, o, orders, game::kStrikeShrink, game::kStrikeLaunchScale, 80.0f, 90.0f, "func_80061B40")) {
             launch();
             o.set_state(kBolt);
         }
@@ -83,7 +84,8 @@ struct Strike {
 
     // The scale swells by the flicker at `flicker` on frames whose countdown has bit 1 set.
     void flicker(std::uint32_t flicker) const {
-        bs::set_scale(rdram, ctx, slot, (w.countdown() & 2) != 0 ? bs::plus(w.scale(), bs::data(rdram, flicker)) : w.scale());
+        bs::set_scale(rdram, ctx, slot,
+                      (w.countdown() & 2) != 0 ? bs::plus(orders.scale(), bs::data(rdram, flicker)) : orders.scale());
     }
     // The bolt from the part up to the target sphere's place.
     void bolt() const {
@@ -120,9 +122,9 @@ struct Strike {
     }
 
     void fade() const {
-        w.set_scale(bs::times(w.scale(), bs::data(rdram, game::kStrikeFade)));
-        bs::set_scale(rdram, ctx, slot, w.scale());
-        if (bs::below(w.scale(), bs::data(rdram, game::kStrikeLeast))) {
+        orders.set_scale(bs::times(orders.scale(), bs::data(rdram, game::kStrikeFade)));
+        bs::set_scale(rdram, ctx, slot, orders.scale());
+        if (bs::below(orders.scale(), bs::data(rdram, game::kStrikeLeast))) {
             bs::free_slot(rdram, ctx, slot);
         }
     }
@@ -135,7 +137,7 @@ struct Strike {
 void func_80061B40(std::uint8_t* rdram, RegisterContext* ctx) {
     using namespace lightning_strike;
     game::objects::run_behaviour(rdram, ctx, fp::kFrame, __func__, [&](std::int32_t slot, const GameObject& o) {
-        const Strike s{rdram, ctx, slot, o, game::LightningStrike(rdram, o.address())};
+        const Strike s{rdram, ctx, slot, o, game::BossPartOrders(rdram, o.address()), game::LightningStrike(rdram, o.address())};
         switch (o.state()) {
             case fp::kSetUp:
                 s.w.set_countdown(0);

@@ -40,25 +40,26 @@ struct Flare {
     RegisterContext* ctx;
     std::int32_t slot;
     GameObject o;
+    game::BossPartOrders orders;
     game::OrbitingFlare w;
     std::optional<GameObject> boss;
 
     void orbit() const {
         if (boss) {
-            bs::place_around(rdram, ctx, o, *boss, fp::side_angle(w.side(), boss->rotation(1)), kRadius, kHeight);
+            bs::place_around(rdram, ctx, o, *boss, fp::side_angle(orders.side(), boss->rotation(1)), kRadius, kHeight);
         }
     }
     // State 1: placed again, shrinking and facing the boss's way; true once small enough.
     bool shrinks(std::uint32_t factor, std::uint32_t threshold) const {
         if (boss) {
-            fp::ride(rdram, ctx, o, *boss, fp::side_angle(w.side(), boss->rotation(1)), kRadius, kHeight);
+            fp::ride(rdram, ctx, o, *boss, fp::side_angle(orders.side(), boss->rotation(1)), kRadius, kHeight);
         }
-        return fp::shrink(rdram, ctx, slot, w, factor, threshold);
+        return fp::shrink(rdram, ctx, slot, orders, factor, threshold);
     }
     // The flicker of the light on the flare's side: each channel (r + 200) AND 31.
     void flicker() const {
         const std::uint32_t r1 = bs::random(rdram, ctx), r2 = bs::random(rdram, ctx), r3 = bs::random(rdram, ctx);
-        fp::light(rdram, ctx, w.side() + 1, o.pos(0), o.pos(1), o.pos(2), fp::channel(r1, 200, 31), fp::channel(r2, 200, 31),
+        fp::light(rdram, ctx, orders.side() + 1, o.pos(0), o.pos(1), o.pos(2), fp::channel(r1, 200, 31), fp::channel(r2, 200, 31),
                   fp::channel(r3, 200, 31));
     }
     std::optional<cr::SlotObject> spark(std::uint32_t kind, const char* function) const {
@@ -82,8 +83,8 @@ struct Flare {
 };
 
 Flare flare_of(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const GameObject& o, const char* function) {
-    const game::OrbitingFlare w(rdram, o.address());
-    return Flare{rdram, ctx, slot, o, w, fp::kept(rdram, w.boss(), function)};
+    const game::BossPartOrders orders(rdram, o.address());
+    return Flare{rdram, ctx, slot, o, orders, game::OrbitingFlare(rdram, o.address()), fp::kept(rdram, orders.boss(), function)};
 }
 
 // Flare A's sparks: one every other frame of its 60, then it vanishes.

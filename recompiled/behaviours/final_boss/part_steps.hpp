@@ -9,6 +9,7 @@
 #include "objects/game_objects.hpp"
 #include "recomp/game_code.hpp"
 #include "recomp/rdram.hpp"
+#include "recompiled/behaviours/final_boss_records.hpp"
 #include "recompiled/core_records.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
@@ -16,10 +17,12 @@
 #include "stages/stage_object_calls.hpp"
 
 // What the final boss's attack parts and effect objects share, in the game's calls: the boss a
-// part rides beside (its slot kept in the part's first word, through the checked accessor), the
-// charge every part begins with (a scale that shrinks beside the boss until it passes a threshold),
-// the light records they switch on and the words of them they write, the effect list's triangles
-// and quadrilaterals and the particle bolt, model frames and colour bytes. Behaviour callbacks run
+// part rides beside (its slot kept in the part's first word, `BossPartOrders.boss`, through the
+// checked accessor), the charge every part begins with (a scale that shrinks beside the boss until
+// it passes a threshold), the light records they switch on and the words of them they write, the
+// effect list's triangles and quadrilaterals and the particle bolt, model frames and colour bytes.
+// The boss's own frame (`final_boss.hpp`) takes from here what it does the same way: the side
+// parts' angle, the light records' check, colour bytes and model frames. Behaviour callbacks run
 // once per frame from the object manager, on the game thread only.
 namespace game::final_boss_parts {
 
@@ -61,12 +64,11 @@ inline float side_angle(std::int32_t side, float boss_yaw) { return recomp::s32_
 
 // The part's scale word times the shrink factor at `factor` (in double precision), shown as its
 // scale; true once the word is below the threshold at `threshold`.
-template <typename Words>
-inline bool shrink(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const Words& w, std::uint32_t factor,
-                   std::uint32_t threshold) {
-    w.set_scale(bs::times(w.scale(), bs::data(rdram, factor)));
-    bs::set_scale(rdram, ctx, slot, w.scale());
-    return bs::below(w.scale(), bs::data(rdram, threshold));
+inline bool shrink(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const BossPartOrders& orders,
+                   std::uint32_t factor, std::uint32_t threshold) {
+    orders.set_scale(bs::times(orders.scale(), bs::data(rdram, factor)));
+    bs::set_scale(rdram, ctx, slot, orders.scale());
+    return bs::below(orders.scale(), bs::data(rdram, threshold));
 }
 
 // Places the part on its circle around the boss (angle, radius, height above the boss) and turns
@@ -80,11 +82,11 @@ inline void ride(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o,
 // One charging frame of a part in front of the boss: the shrink, then the part on its circle at
 // the boss's yaw (radius, height above the boss) facing the boss's way; true once the part is small
 // enough. A boss word naming no slot leaves the part where it is (reported once).
-template <typename Words>
-inline bool charge(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const GameObject& o, const Words& w,
-                   std::uint32_t factor, std::uint32_t threshold, float radius, float height, const char* function) {
-    const bool small_enough = shrink(rdram, ctx, slot, w, factor, threshold);
-    if (const auto boss = kept(rdram, w.boss(), function)) {
+inline bool charge(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const GameObject& o,
+                   const BossPartOrders& orders, std::uint32_t factor, std::uint32_t threshold, float radius, float height,
+                   const char* function) {
+    const bool small_enough = shrink(rdram, ctx, slot, orders, factor, threshold);
+    if (const auto boss = kept(rdram, orders.boss(), function)) {
         ride(rdram, ctx, o, *boss, boss->rotation(1), radius, height);
     }
     return small_enough;
@@ -107,7 +109,7 @@ inline std::optional<GameLight> light_record(std::uint8_t* rdram, std::int32_t n
         obj::report_once(std::string(function) + ": light record " + std::to_string(n) + " is not one of the 9; left alone");
         return std::nullopt;
     }
-    return GameLight::element(rdram, kLightRecords, static_cast<std::uint32_t>(n));
+    return bs::light(rdram, static_cast<std::uint32_t>(n));
 }
 // After a burst the light of record n dims: its target brightness 0.0 and the fade step `step`.
 inline void dim_light(std::uint8_t* rdram, std::int32_t n, float step, const char* function) {
@@ -118,8 +120,8 @@ inline void dim_light(std::uint8_t* rdram, std::int32_t n, float step, const cha
 }
 // The scene's flash of a burst or strike: the first ambient light's brightness 80.0, the other's 0.0.
 inline void flash_scene(std::uint8_t* rdram) {
-    GameLight::element(rdram, kLightRecords, 0).set_brightness(80.0f);
-    GameLight::element(rdram, kLightRecords, 8).set_brightness(0.0f);
+    bs::light(rdram, 0).set_brightness(80.0f);
+    bs::light(rdram, 8).set_brightness(0.0f);
 }
 
 // ---- model frames, colours, spawns -------------------------------------------------------------------

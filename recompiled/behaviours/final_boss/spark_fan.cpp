@@ -87,15 +87,14 @@ void home(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const Ga
 void func_80061438(std::uint8_t* rdram, RegisterContext* ctx) {
     using namespace spark_fan;
     game::objects::run_behaviour(rdram, ctx, fp::kFrame, __func__, [&](std::int32_t slot, const GameObject& o) {
-        const game::SparkFan w(rdram, o.address());
         switch (o.state()) {
             case fp::kSetUp:
                 o.set_state(kShrinking);
                 break;
             case kShrinking:
-                if (fp::charge(rdram, ctx, slot, o, w, game::kSparkFanShrink, game::kSparkFanBurstScale, 80.0f, 90.0f,
-                               "func_80061438")) {
-                    burst(rdram, ctx, slot, o, w);
+                if (fp::charge(rdram, ctx, slot, o, game::BossPartOrders(rdram, o.address()), game::kSparkFanShrink,
+                               game::kSparkFanBurstScale, 80.0f, 90.0f, "func_80061438")) {
+                    burst(rdram, ctx, slot, o, game::SparkFan(rdram, o.address()));
                 }
                 break;
             default:

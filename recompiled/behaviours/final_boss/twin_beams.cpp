@@ -42,10 +42,11 @@ struct Beams {
     RegisterContext* ctx;
     std::int32_t slot;
     GameObject o;
+    game::BossPartOrders orders;
     game::TwinBeams w;
 
     void charge() const {
-        if (!fp::charge(rdram, ctx, slot, o, w, game::kBeamPartShrink, game::kBeamPartLaunchScale, 80.0f, 90.0f,
+        if (!fp::charge(rdram, ctx, slot, o, orders, game::kBeamPartShrink, game::kBeamPartLaunchScale, 80.0f, 90.0f,
                         "func_80062610")) {
             return;
         }
@@ -119,7 +120,7 @@ struct Beams {
 void func_80062610(std::uint8_t* rdram, RegisterContext* ctx) {
     using namespace twin_beams;
     game::objects::run_behaviour(rdram, ctx, fp::kFrame, __func__, [&](std::int32_t slot, const GameObject& o) {
-        const Beams b{rdram, ctx, slot, o, game::TwinBeams(rdram, o.address())};
+        const Beams b{rdram, ctx, slot, o, game::BossPartOrders(rdram, o.address()), game::TwinBeams(rdram, o.address())};
         switch (o.state()) {
             case fp::kSetUp:
                 o.set_state(kCharging);

@@ -51,10 +51,7 @@ struct Point {
     }
     void rest() const { o.set_hit_points(filtered(o, WeakPoint::kRestingHitPoints)); }
     // Counts word 1 down; true when it ran out (the stored value is 0 or less).
-    bool ran_out() const {
-        w.set_countdown(w.countdown() - 1);
-        return w.countdown() <= 0;
-    }
+    bool ran_out() const { return bs::run_out(rdram, w.countdown_address()); }
     std::optional<cr::SlotObject> spawn_hit() const {
         return cr::spawn(rdram, ctx, "func_80063D00", kHitKind, kHitType, o.pos(0), o.pos(1), o.pos(2), 0.0f, 0.0f, 0.0f);
     }
@@ -197,7 +194,7 @@ void func_80063D00(std::uint8_t* rdram, RegisterContext* ctx) {
         const Point p{rdram, ctx, slot, o, WeakPoint(rdram, o.address())};
         // The boss is needed only by the watch and the sound loop; a word naming no slot leaves
         // those states waiting (reported once).
-        const auto boss = [&] { return fp::kept(rdram, p.w.boss(), "func_80063D00"); };
+        const auto boss = [&] { return fp::kept(rdram, game::BossPartOrders(rdram, o.address()).boss(), "func_80063D00"); };
         switch (o.state()) {
             case fp::kSetUp:
                 p.w.set_countdown(1);

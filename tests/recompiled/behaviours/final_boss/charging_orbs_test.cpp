@@ -19,7 +19,7 @@ protected:
     // An orb as the boss leaves it: in its set-up state, scale word 1.0, on a side.
     GameObject orb(std::uint32_t callback, std::int32_t side = 0) const {
         const GameObject o = part(callback);
-        const game::ChargingOrb w(rdram, o.address());
+        const game::BossPartOrders w(rdram, o.address());
         w.set_scale(1.0f);
         w.set_side(side);
         return o;
@@ -50,13 +50,14 @@ TEST_F(FinalBossPartsOrbTest, TheOrbsChargeOnTheirCircleAndLaunchAtTheCharacter)
         SCOPED_TRACE(c.name);
         boss(10.0f);
         const GameObject o = orb(c.callback, c.side);
+        const game::BossPartOrders orders(rdram, o.address());
         const game::ChargingOrb w(rdram, o.address());
         player().set_pos(1, 30.0f);
         run(kPart);
         EXPECT_EQ(o.state(), 1);
         calls();
         run(kPart);
-        EXPECT_FLOAT_EQ(w.scale(), 0.5f);
+        EXPECT_FLOAT_EQ(orders.scale(), 0.5f);
         EXPECT_FLOAT_EQ(o.scale(0), 0.5f);
         EXPECT_FLOAT_EQ(o.rotation(1), 10.0f);
         const float x = static_cast<float>(std::sin(c.angle * kDegree) * 80.0),
@@ -69,7 +70,7 @@ TEST_F(FinalBossPartsOrbTest, TheOrbsChargeOnTheirCircleAndLaunchAtTheCharacter)
         run(kPart);  // 0.25 is below 0.3
         EXPECT_EQ(o.state(), 2);
         EXPECT_EQ(calls(), (std::vector<std::string>{"sound 28 2", "frame 30 0 65535"}));
-        EXPECT_FLOAT_EQ(w.scale(), c.flight_scale);
+        EXPECT_FLOAT_EQ(orders.scale(), c.flight_scale);
         EXPECT_FLOAT_EQ(o.scale(1), c.flight_scale);
         EXPECT_EQ(w.flight(), 60);
         // Toward a point 20 above the character, each axis times the homing factor.
@@ -82,7 +83,7 @@ TEST_F(FinalBossPartsOrbTest, TheOrbsChargeOnTheirCircleAndLaunchAtTheCharacter)
 TEST_F(FinalBossPartsOrbTest, AnOrbAlreadySmallEnoughLaunchesOnItsFirstChargingFrame) {
     boss();
     const GameObject o = orb(game::address_of::func_8005F53C);
-    game::ChargingOrb(rdram, o.address()).set_scale(0.5f);
+    game::BossPartOrders(rdram, o.address()).set_scale(0.5f);
     frames(kPart, 2);
     EXPECT_EQ(o.state(), 2);
     EXPECT_EQ(game::ChargingOrb(rdram, o.address()).flight(), 60);

@@ -70,7 +70,7 @@ TEST_F(FinalBossAttacks, TheSideAttackReleasesItsPartAtTheHandOfItsSide) {
             EXPECT_NE(part.flags() & 0x40000u, 0u);
             EXPECT_EQ(part.default_render_mode(), 20);
             EXPECT_EQ(part.render_mode(), 20);
-            const game::FinalBossPartOrders orders(rdram, part.address());
+            const game::BossPartOrders orders(rdram, part.address());
             EXPECT_EQ(orders.boss(), 20);
             EXPECT_EQ(orders.scale(), 1.0f);
             EXPECT_EQ(orders.side(), s.side);
@@ -168,7 +168,7 @@ TEST_F(FinalBossAttacks, TheFrontAttackReleasesItsPartInItsFirstFrame) {
         EXPECT_TRUE(has(made, std::string("install 100 ") + p.callback));
         EXPECT_EQ(first(made, "light on"), std::string("light on 1 at (0,-79,300) ") + p.light);
         const GameObject part = object(100);
-        EXPECT_EQ(game::FinalBossPartOrders(rdram, part.address()).scale(), p.scale);
+        EXPECT_EQ(game::BossPartOrders(rdram, part.address()).scale(), p.scale);
         EXPECT_EQ(part.scale(0), p.scale);
         expect_around(part, 30.0f, p.radius, p.height);
         EXPECT_EQ(part.colour(0), p.colour.r);

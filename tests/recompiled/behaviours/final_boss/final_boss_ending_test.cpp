@@ -56,7 +56,7 @@ TEST_F(FinalBossDefeatAndEnding, TheDefeatRunsFromTheVictoryToTheRebuiltScene) {
     EXPECT_NEAR(spark.pos(1), 157.0f, 1e-3f);  // the boss's height counted twice, plus 255
     EXPECT_EQ(spark.colour(3), 127);
     EXPECT_EQ(spark.scale(0), 2.0f);
-    EXPECT_EQ(game::FinalBossSparkOrders(rdram, spark.address()).countdown(), 29);
+    EXPECT_EQ(game::EndingDrop(rdram, spark.address()).boss_countdown(), 29);
     EXPECT_TRUE(has(made, "fade music 125 0"));
     EXPECT_TRUE(has(made, "light off 1"));
     EXPECT_EQ(o.anim_mode(), 0);
@@ -156,7 +156,7 @@ TEST_F(FinalBossDefeatAndEnding, TheRingsSparksCircleTheBossAtSixteenAnglesAndIt
         EXPECT_EQ(spark.pos(1), -49.0f);
         EXPECT_EQ(spark.colour(3), i == 0 ? 127 : 255);
         EXPECT_EQ(spark.scale(0), 1.0f);
-        EXPECT_EQ(game::FinalBossSparkOrders(rdram, spark.address()).countdown(), 99);
+        EXPECT_EQ(game::EndingRise(rdram, spark.address()).life(), 99);
         EXPECT_TRUE(has(made, "install " + std::to_string(100 + i) + " 0x8006051C"));
     }
     EXPECT_FALSE(has(made, "sound 172"));
@@ -220,7 +220,7 @@ TEST_F(FinalBossDefeatAndEnding, TheEndingRunsFromTheKeepsakesToTheNextGameMode)
         EXPECT_EQ(gem.colour(2), colours[i][2]);
         EXPECT_EQ(gem.colour(3), 0);
         EXPECT_EQ(gem.scale(1), scales[i]);
-        EXPECT_EQ(game::EndingGemOrders(rdram, gem.address()).number(), static_cast<std::int32_t>(i));
+        EXPECT_EQ(game::GemMarker(rdram, gem.address()).colour_choice(), static_cast<std::int32_t>(i));
         EXPECT_TRUE(has(made, "install " + std::to_string(slot) + " 0x80064730"));
     }
 

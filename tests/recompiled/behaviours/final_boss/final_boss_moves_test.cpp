@@ -118,7 +118,7 @@ TEST_F(FinalBossMoves, TheEvasionTurnsAwayAndFiresItsShotInItsFirstFrame) {
     made = calls();
     EXPECT_EQ(first(made, "spawn"), "spawn-bare 6 415 (6,11,300)");
     EXPECT_TRUE(has(made, "install 100 0x80062FBC"));
-    EXPECT_EQ(game::FinalBossPartOrders(rdram, object(100).address()).boss(), 20);
+    EXPECT_EQ(game::BossFollower(rdram, object(100).address()).followed(), 20);
     EXPECT_TRUE(has(made, "turn 16"));
     EXPECT_EQ(until_change(), 119u);
     EXPECT_EQ(o.state(), 300);

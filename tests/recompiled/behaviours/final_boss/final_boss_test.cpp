@@ -359,7 +359,7 @@ TEST_F(FinalBossStates, TheStartSetsUpTheBossItsCompanionAndTheStage) {
     EXPECT_EQ(w.companion_slot(), 100);
     const GameObject companion = object(100);
     EXPECT_TRUE(has(made, "install 100 0x80063D00"));
-    EXPECT_EQ(game::FinalBossPartOrders(rdram, companion.address()).boss(), 20);
+    EXPECT_EQ(game::BossPartOrders(rdram, companion.address()).boss(), 20);
     EXPECT_EQ(companion.hit_points(), 100);
     EXPECT_EQ(companion.word08(), 0x101u);
     EXPECT_NE(companion.flags() & 0x40000u, 0u);

@@ -26,8 +26,9 @@ protected:
 TEST_F(FinalBossPartsBreathTest, TheEmitterBreathes119FlamesBeforeTheBossHeadAndGoes) {
     boss(90.0f);
     const GameObject o = part(game::address_of::func_80062D58);
+    const game::BossPartOrders orders(rdram, o.address());
     const game::BreathEmitter w(rdram, o.address());
-    w.set_scale(1.0f);
+    orders.set_scale(1.0f);
     frames(kPart, 3);
     ASSERT_EQ(o.state(), 2);
     EXPECT_EQ(w.countdown(), 120);
@@ -36,7 +37,7 @@ TEST_F(FinalBossPartsBreathTest, TheEmitterBreathes119FlamesBeforeTheBossHeadAnd
     calls();
     test::g_spawn_slots = {-1};
     run(kPart);
-    EXPECT_FLOAT_EQ(w.scale(), 0.25f);  // a failed spawn leaves the word
+    EXPECT_FLOAT_EQ(orders.scale(), 0.25f);  // a failed spawn leaves the word
     std::vector<std::string> made = calls();
     const std::uint32_t n = 1 + until_freed(kPart);
     auto rest = calls();
@@ -47,7 +48,7 @@ TEST_F(FinalBossPartsBreathTest, TheEmitterBreathes119FlamesBeforeTheBossHeadAnd
     EXPECT_EQ(count(made, "spawn 6 394 (60,110,500) rot (0,90,0)"), 90u);
     EXPECT_EQ(count(made, "sound 33 2"), 6u);  // 112, 96, 80, 64, 48, 32
     EXPECT_EQ(made.back(), "free 30");
-    EXPECT_FLOAT_EQ(w.scale(), 1.25f);
+    EXPECT_FLOAT_EQ(orders.scale(), 1.25f);
     const GameObject f = object(100);
     EXPECT_EQ(f.callback(), game::address_of::func_80060180);
     EXPECT_EQ(f.flags(), game::objects::kNeverCulled);

@@ -37,7 +37,7 @@ TEST_F(FinalBossPartsRingTest, TheCasterMarksTheGroundUnderTheCharacterAndWaits1
         player().set_pos(2, -60.0f);
         const GameObject o = part(game::address_of::func_80063068);
         const game::RingCaster w(rdram, o.address());
-        w.set_scale(1.0f);
+        game::BossPartOrders(rdram, o.address()).set_scale(1.0f);
         w.set_ring(-5);
         frames(kPart, 2);
         calls();

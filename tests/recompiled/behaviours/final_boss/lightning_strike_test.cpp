@@ -14,7 +14,7 @@ class FinalBossPartsStrikeTest : public test::FinalBossPartsTest {
 protected:
     GameObject strike() const {
         const GameObject o = part(game::address_of::func_80061B40);
-        game::LightningStrike(rdram, o.address()).set_scale(1.0f);
+        game::BossPartOrders(rdram, o.address()).set_scale(1.0f);
         return o;
     }
 };
@@ -37,7 +37,7 @@ TEST_F(FinalBossPartsStrikeTest, TheStrikeBoltsThirtyFramesJumpsToTheGroundStrik
     EXPECT_FLOAT_EQ(w.ground(2), -60.0f);
     EXPECT_FLOAT_EQ(w.sphere_height(), 262.0f);
     EXPECT_EQ(w.unknown_0xBC(), 4);
-    EXPECT_FLOAT_EQ(w.scale(), 1.5f);
+    EXPECT_FLOAT_EQ(game::BossPartOrders(rdram, o.address()).scale(), 1.5f);
     EXPECT_FLOAT_EQ(o.scale(0), 0.3f);
     const GameObject sphere = object(100);
     const game::TargetSphere sw(rdram, sphere.address());

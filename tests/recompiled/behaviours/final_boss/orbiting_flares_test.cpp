@@ -17,7 +17,7 @@ class FinalBossPartsFlareTest : public test::FinalBossPartsTest {
 protected:
     GameObject flare(std::uint32_t callback, std::int32_t side = 0) const {
         const GameObject o = part(callback);
-        const game::OrbitingFlare w(rdram, o.address());
+        const game::BossPartOrders w(rdram, o.address());
         w.set_scale(1.0f);
         w.set_side(side);
         return o;

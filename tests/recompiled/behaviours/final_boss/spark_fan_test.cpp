@@ -23,7 +23,7 @@ protected:
 TEST_F(FinalBossPartsSparkFanTest, TheFanBurstsIntoFiveSparksFromSixtyLeftToSixtyRight) {
     boss(30.0f);
     const GameObject o = part(game::address_of::func_80061438);
-    game::SparkFan(rdram, o.address()).set_scale(1.0f);
+    game::BossPartOrders(rdram, o.address()).set_scale(1.0f);
     frames(kPart, 2);
     EXPECT_EQ(o.in_use(), 1);
     calls();

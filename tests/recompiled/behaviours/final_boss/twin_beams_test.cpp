@@ -17,7 +17,7 @@ class FinalBossPartsBeamsTest : public test::FinalBossPartsTest {
 protected:
     GameObject beams() const {
         const GameObject o = part(game::address_of::func_80062610);
-        game::TwinBeams(rdram, o.address()).set_scale(1.0f);
+        game::BossPartOrders(rdram, o.address()).set_scale(1.0f);
         return o;
     }
 };
