@@ -182,6 +182,8 @@ public:
     }
 
     std::uint32_t weight(std::int32_t i) const { return weight_.data()[place(i)]; }
+    // The weights by node, from the place before the root (index -1) to the last spare.
+    std::uint32_t* weights() { return weight_.data() + place(0); }
     void set_weight(std::int32_t i, std::uint32_t v) { weight_.data()[place(i)] = v; }
     std::int32_t parent(std::int32_t i) const { return parent_.data()[place(i)]; }
     void set_parent(std::int32_t i, std::int32_t v) { parent_.data()[place(i)] = v; }
@@ -202,6 +204,76 @@ public:
         move(is_leaf_);
         move(child_);
     }
+    // The game's rebuild (see rebuild()) in one pass. Its result is the nodes in order of weight,
+    // heaviest first; of equal weights the internal nodes come first, the later made first, then
+    // the leaves in their old order; each internal node's children are the two nodes at 2t + 1 and
+    // 2t + 2 places from the end, t being the order in which it is made. So the places fill from
+    // the end, each with the lighter of the lightest leaf left and the first-made internal node
+    // left (a leaf on a tie), an internal node being made once both its children's places are
+    // filled. False, with nothing changed, for a tree that is not a full binary tree with its
+    // leaves' weights in order, which rebuild() then handles.
+    bool rebuild_in_one_pass() {
+        const std::int32_t n = next_;
+        std::int32_t leaves = 0;
+        std::uint32_t lighter_than = kHeaviest;
+        for (std::int32_t i = 0; i < n; i++) {
+            if (!is_leaf(i)) {
+                continue;
+            }
+            const std::uint32_t halved = (weight(i) + 1) >> 1;
+            if (halved > lighter_than) {
+                return false;
+            }
+            lighter_than = halved;
+            scratch_leaf_[at(leaves)] = i;
+            leaves++;
+        }
+        if (n != 2 * leaves - 1) {
+            return false;
+        }
+        std::array<std::uint32_t, kPlaces>& new_weight = scratch_weight_;
+        std::array<std::int32_t, kPlaces>& new_child = scratch_child_;
+        std::array<std::uint8_t, kPlaces>& new_leaf = scratch_is_leaf_;
+        std::int32_t leaf_left = leaves - 1;  // the lightest leaf not placed yet
+        std::int32_t made = 0;                // internal nodes made, and the first not placed yet
+        std::int32_t placed_internal = 0;
+        for (std::int32_t p = n - 1; p >= 0; p--) {
+            for (; made < leaves - 1 && n - 2 - 2 * made > p; made++) {
+                const std::int32_t first = n - 2 - 2 * made;
+                internal_weight_[at(made)] = new_weight[at(first)] + new_weight[at(first + 1)];
+            }
+            const bool internal_left = placed_internal < made;
+            if (leaf_left >= 0 &&
+                (!internal_left || (weight(scratch_leaf_[at(leaf_left)]) + 1) >> 1 <= internal_weight_[at(placed_internal)])) {
+                const std::int32_t leaf = scratch_leaf_[at(leaf_left--)];
+                new_weight[at(p)] = (weight(leaf) + 1) >> 1;
+                new_child[at(p)] = child(leaf);
+                new_leaf[at(p)] = 1;
+            } else if (internal_left) {
+                new_weight[at(p)] = internal_weight_[at(placed_internal)];
+                new_child[at(p)] = n - 2 - 2 * placed_internal;
+                new_leaf[at(p)] = 0;
+                placed_internal++;
+            } else {
+                return false;
+            }
+        }
+        for (std::int32_t i = 0; i < n; i++) {
+            set_weight(i, new_weight[at(i)]);
+            set_child(i, new_child[at(i)]);
+            set_is_leaf(i, new_leaf[at(i)] != 0);
+        }
+        for (std::int32_t i = n - 1; i >= 0; i--) {
+            if (is_leaf(i)) {
+                set_leaf(child(i), i);
+            } else {
+                set_parent(child(i), i);
+                set_parent(child(i) + 1, i);
+            }
+        }
+        return true;
+    }
+
     // As the linear walk back of the game's update: weights never increase along the node array,
     // so the lighter nodes before i are one run that ends at i. Light runs (new bytes) are long:
     // their front is kept from the last swap (the run then starts one node later) and tried first;
@@ -258,6 +330,12 @@ private:
     std::array<std::int32_t, kPlaces> child_{};
     std::int32_t next_ = 0;
     std::array<std::int32_t, kKeptFronts> kept_front_{};  // by the run's weight: its front at the last swap
+    // rebuild_in_one_pass()'s working space.
+    std::array<std::int32_t, HuffmanTree::kNodesCount> scratch_leaf_{};
+    std::array<std::uint32_t, HuffmanTree::kNodesCount> internal_weight_{};
+    std::array<std::uint32_t, kPlaces> scratch_weight_{};
+    std::array<std::int32_t, kPlaces> scratch_child_{};
+    std::array<std::uint8_t, kPlaces> scratch_is_leaf_{};
 };
 
 class HostReader {
@@ -614,6 +692,8 @@ public:
         WordReader bits = reader;
         std::uint32_t address = write_address;
         std::uint32_t checked_until = address;  // writes below it need no check until a word is loaded
+        std::uint32_t* const weights = tree_.weights();
+        std::uint32_t root = weights[0];  // kept in memory too: the climb compares the root's children with it
         std::int32_t symbol = kNoNode;
         for (;;) {
             if (bits.low()) {
@@ -625,8 +705,8 @@ public:
                 checked_until = address;
             }
             const Entry& entry = table_[bits.peek_eight()];
-            symbol = entry.symbol;
-            if (static_cast<std::uint32_t>(symbol) < HuffmanTree::kEndOfStream) {  // a byte at a leaf
+            if (entry.short_symbol < HuffmanTree::kEndOfStream) [[likely]] {  // a byte's leaf within kShortWay nodes
+                symbol = entry.short_symbol;
                 bits.take(entry.taken);
                 if (address >= checked_until) {
                     if (address >= write_end || bits.holds(address)) {
@@ -635,7 +715,44 @@ public:
                     checked_until = bits.clear_until(address, write_end);
                 }
                 recomp::store_u8(rdram, address++, static_cast<std::uint8_t>(symbol));
-                update(symbol, entry);
+                if (root == kRebuildWeight) [[unlikely]] {
+                    update(Decoded{symbol, &entry, 0});
+                    root = weights[0];
+                    continue;
+                }
+                // The game's update as it climbs the way from its leaf, when no node moves: each
+                // node takes one more and is compared with the node before it; the spares after
+                // the way count along without effect. When a node must move, the counts are
+                // taken back and the climb goes node by node.
+                std::uint32_t moves = 0;
+#pragma GCC unroll 8
+                for (std::uint32_t k = kShortWay; k-- > 0;) {
+                    std::uint32_t* const node = weights + entry.way[k];
+                    const std::uint32_t weight = *node + 1;
+                    *node = weight;
+                    moves += node[-1] < weight ? 1u : 0u;
+                }
+                if (moves != 0) [[unlikely]] {
+                    take_back(entry);
+                    climb_on(entry.way[entry.taken - 1u]);
+                    root = weights[0];
+                    continue;
+                }
+                weights[0] = ++root;
+                continue;
+            }
+            symbol = entry.symbol;
+            if (static_cast<std::uint32_t>(symbol) < HuffmanTree::kEndOfStream) {  // a byte's leaf further down
+                bits.take(entry.taken);
+                if (address >= checked_until) {
+                    if (address >= write_end || bits.holds(address)) {
+                        break;
+                    }
+                    checked_until = bits.clear_until(address, write_end);
+                }
+                recomp::store_u8(rdram, address++, static_cast<std::uint8_t>(symbol));
+                update(Decoded{symbol, &entry, 0});
+                root = weights[0];
                 continue;
             }
             WordReader further = bits;  // bits itself stays out of memory
@@ -651,6 +768,7 @@ public:
             }
             recomp::store_u8(rdram, address++, static_cast<std::uint8_t>(symbol));
             update(decoded);
+            root = weights[0];
         }
         reader = bits;
         write_address = address;
@@ -662,15 +780,16 @@ private:
     // The climb without branches covers ways of up to this many nodes below the root.
     static constexpr std::uint32_t kShortWay = 6;
     static_assert(kShortWay <= static_cast<std::uint32_t>(HostTree::kSpareCount) && kShortWay <= kTableBits);
-    static constexpr std::int32_t kNotShort = -2;  // no node's index
+    static constexpr std::uint16_t kNotShort = 0xFFFF;  // no byte
 
     struct alignas(32) Entry {
         // The way's nodes below the root by level (the root's children first); the places after
         // them name spares (spare k at place k), which the short climb counts along without effect.
         std::array<std::uint16_t, kTableBits> way;
-        std::int16_t symbol;      // the leaf's symbol, when the way ends on a leaf; else -1
-        std::int16_t short_leaf;  // the leaf, when the way ends on one within kShortWay nodes; else kNotShort
-        std::uint8_t taken;       // the bits the way takes (its nodes below the root)
+        std::int16_t symbol;  // the leaf's symbol, when the way ends on a leaf; else -1
+        // The byte, when the way ends on its leaf within kShortWay nodes; else kNotShort.
+        std::uint16_t short_symbol;
+        std::uint8_t taken;  // the bits the way takes (its nodes below the root)
     };
 
     // A decoded symbol and the way it was decoded along: the entry's way, then length nodes past it
@@ -683,7 +802,7 @@ private:
 
     // Decodes a symbol whose entry holds no byte: the walk on from an internal node, an escaped
     // byte or the end of the stream. kNoNode, with the reader where it was, when the symbol needs
-    // a word past the reader's limit or an escape finds the tree full.
+    // a word past the reader's limit, or an escape finds the tree full or names a byte it holds.
     [[gnu::noinline]] Decoded decode_further(WordReader& bits, const Entry& entry) {
         const WordReader start = bits;
         bits.take(entry.taken);
@@ -709,7 +828,14 @@ private:
             bits = start;
             return {kNoNode, &entry, length};
         }
-        const auto byte = static_cast<std::int32_t>(bits.take_eight());
+        const auto byte = static_cast<std::int32_t>(bits.peek_eight());
+        if (tree_.leaf(byte) != kNoNode) {
+            // Only a damaged stream gets here: the byte's old leaf would stay in the tree without
+            // the leaf table naming it, which this loop's updates do not follow.
+            bits = start;
+            return {kNoNode, &entry, length};
+        }
+        bits.take(8);
         add_byte(tree_, byte, tree_address_);
         refill(next_free - 1);  // the lightest leaf, now internal, may lie within the table's levels
         return {byte, &entry, length};
@@ -722,7 +848,9 @@ private:
         std::int32_t current = tree_.leaf(decoded.symbol);
         const Entry& entry = *decoded.entry;
         if (tree_.weight(0) == kRebuildWeight) {
-            rebuild(tree_);
+            if (!tree_.rebuild_in_one_pass()) {
+                rebuild(tree_);
+            }
             fill_all();
             current = tree_.leaf(decoded.symbol);
         } else if (decoded.length <= way_.size() &&
@@ -731,13 +859,9 @@ private:
         }
         climb_on(current);
     }
-    // The same after a byte decoded by its entry alone.
-    [[gnu::always_inline]] void update(std::int32_t byte, const Entry& entry) {
-        const std::int32_t current = tree_.leaf(byte);
-        if (entry.short_leaf == current && tree_.weight(0) != kRebuildWeight) {
-            climb_short(entry);
-        } else {
-            update(Decoded{byte, &entry, 0});
+    [[gnu::noinline]] void take_back(const Entry& entry) {
+        for (std::uint32_t k = 0; k < kShortWay; k++) {
+            tree_.set_weight(entry.way[k], tree_.weight(entry.way[k]) - 1);
         }
     }
     void climb_on(std::int32_t current) {
@@ -746,32 +870,6 @@ private:
                 current = front_;
             }
         }
-    }
-
-    // The update along a short way, as climb_way() does it, without a branch per node: every node
-    // of the way (and the spares after it) is counted, each against the node before it as the
-    // game compares them at that point, and the root last. When one of them must move, all the
-    // counts are taken back and climb_way() does the update.
-    [[gnu::always_inline]] void climb_short(const Entry& entry) {
-        std::uint32_t moves = 0;
-#pragma GCC unroll 8
-        for (std::uint32_t k = kShortWay; k-- > 0;) {
-            const std::int32_t node = entry.way[k];
-            const std::uint32_t weight = tree_.weight(node) + 1;
-            tree_.set_weight(node, weight);
-            moves += tree_.weight(node - 1) < weight ? 1 : 0;
-        }
-        if (moves != 0) {
-            climb_short_moved(entry);
-            return;
-        }
-        tree_.set_weight(0, tree_.weight(0) + 1);
-    }
-    [[gnu::noinline]] void climb_short_moved(const Entry& entry) {
-        for (std::uint32_t k = 0; k < kShortWay; k++) {
-            tree_.set_weight(entry.way[k], tree_.weight(entry.way[k]) - 1);
-        }
-        climb_on(climb_way(entry, 0));
     }
 
     // The update along the decoded way, from its leaf up: kNoNode when it reaches the root without
@@ -838,7 +936,8 @@ private:
             Entry entry{};
             entry.way = fill_way_;
             entry.symbol = static_cast<std::int16_t>(leaf ? tree_.child(node) : -1);
-            entry.short_leaf = static_cast<std::int16_t>(leaf && depth <= kShortWay ? node : kNotShort);
+            const bool short_byte = leaf && depth <= kShortWay && tree_.child(node) < HuffmanTree::kEndOfStream;
+            entry.short_symbol = short_byte ? static_cast<std::uint16_t>(tree_.child(node)) : kNotShort;
             entry.taken = static_cast<std::uint8_t>(depth);
             const std::uint32_t span = kTableBits - depth;
             std::fill(table_.begin() + (prefix << span), table_.begin() + ((prefix + 1) << span), entry);
@@ -871,9 +970,13 @@ private:
         if (entry.taken == depth && (depth == kTableBits || tree_.is_leaf(node))) {
             // The entries still end at node, as a leaf or on the last level: only its symbol
             // may have changed (a leaf's entries keep it as their short leaf).
-            const auto symbol = static_cast<std::int16_t>(tree_.is_leaf(node) ? tree_.child(node) : -1);
+            const bool leaf = tree_.is_leaf(node);
+            const auto symbol = static_cast<std::int16_t>(leaf ? tree_.child(node) : -1);
+            const bool short_byte = leaf && depth <= kShortWay && symbol < HuffmanTree::kEndOfStream;
+            const std::uint16_t short_symbol = short_byte ? static_cast<std::uint16_t>(symbol) : kNotShort;
             for (std::uint32_t e = first; e < first + (1u << (kTableBits - depth)); e++) {
                 table_[e].symbol = symbol;
+                table_[e].short_symbol = short_symbol;
             }
             return;
         }
