@@ -533,7 +533,7 @@ void initial_tree(Tree& tree) {
 
 // Gives both children of an internal node, or the symbol of a leaf, the node's new index.
 template <typename Tree>
-void point_at(Tree& tree, std::int32_t node, std::int32_t index) {
+[[gnu::always_inline]] inline void point_at(Tree& tree, std::int32_t node, std::int32_t index) {
     if (tree.is_leaf(node)) {
         tree.set_leaf(tree.child(node), index);
     } else {
@@ -544,7 +544,7 @@ void point_at(Tree& tree, std::int32_t node, std::int32_t index) {
 
 // Exchanges the contents of two nodes; each index keeps its own parent.
 template <typename Tree>
-void swap_nodes(Tree& tree, std::int32_t i, std::int32_t j) {
+[[gnu::always_inline]] inline void swap_nodes(Tree& tree, std::int32_t i, std::int32_t j) {
     point_at(tree, i, j);
     point_at(tree, j, i);
     const std::uint32_t weight = tree.weight(i);
@@ -704,7 +704,7 @@ public:
                 bits.load_word();
                 checked_until = address;
             }
-            const Entry& entry = table_[bits.peek_eight()];
+            const Entry& entry = table_[bits.peek_eight() >> (8 - kTableBits)];
             if (entry.short_symbol < HuffmanTree::kEndOfStream) [[likely]] {  // a byte's leaf within kShortWay nodes
                 symbol = entry.short_symbol;
                 bits.take(entry.taken);
@@ -776,7 +776,7 @@ public:
     }
 
 private:
-    static constexpr std::uint32_t kTableBits = 8;
+    static constexpr std::uint32_t kTableBits = 6;
     // The climb without branches covers ways of up to this many nodes below the root.
     static constexpr std::uint32_t kShortWay = 6;
     static_assert(kShortWay <= static_cast<std::uint32_t>(HostTree::kSpareCount) && kShortWay <= kTableBits);
@@ -917,6 +917,11 @@ private:
         refill(front_);
     }
 
+    struct Location {
+        std::uint8_t depth;
+        std::uint8_t prefix;
+    };
+
     void fill_all() {
         for (std::uint32_t k = 0; k < kTableBits; k++) {
             fill_way_[k] = spare(k);
@@ -953,15 +958,18 @@ private:
     // Fills the entries below node again when it lies within the table's levels, which its last
     // place in a fill tells when the table's way there still names it (a swap moves contents,
     // never a node's place; places below a moved node are filled again or leave the levels).
-    void refill(std::int32_t node) {
+    [[gnu::always_inline]] void refill(std::int32_t node) {
         const Location location = location_[at(node)];
-        const std::uint32_t depth = location.depth;
-        if (depth == 0) {  // the root's place, or a node no fill has passed yet
+        if (location.depth == 0) {  // the root's place, or a node no fill has passed yet
             if (node == 0) {
                 fill_all();
             }
             return;
         }
+        refill_at(node, location);
+    }
+    [[gnu::noinline]] void refill_at(std::int32_t node, Location location) {
+        const std::uint32_t depth = location.depth;
         const std::uint32_t first = static_cast<std::uint32_t>(location.prefix) << (kTableBits - depth);
         const Entry& entry = table_[first];
         if (entry.taken < depth || entry.way[depth - 1] != node) {
@@ -980,18 +988,14 @@ private:
             }
             return;
         }
-        for (std::uint32_t k = 0; k < kTableBits; k++) {
-            fill_way_[k] = k + 1 < depth ? entry.way[k] : spare(k);
+        fill_way_ = entry.way;
+        for (std::uint32_t k = depth - 1; k < kTableBits; k++) {
+            fill_way_[k] = spare(k);
         }
         fill(node, depth, location.prefix);
     }
 
     static std::uint16_t spare(std::uint32_t k) { return static_cast<std::uint16_t>(HostTree::spare(static_cast<std::int32_t>(k))); }
-
-    struct Location {
-        std::uint8_t depth;
-        std::uint8_t prefix;
-    };
 
     HostTree tree_;  // a member, which the byte stores cannot move
     std::uint32_t tree_address_;
