@@ -741,20 +741,6 @@ public:
                 weights[0] = ++root;
                 continue;
             }
-            symbol = entry.symbol;
-            if (static_cast<std::uint32_t>(symbol) < HuffmanTree::kEndOfStream) {  // a byte's leaf further down
-                bits.take(entry.taken);
-                if (address >= checked_until) {
-                    if (address >= write_end || bits.holds(address)) {
-                        break;
-                    }
-                    checked_until = bits.clear_until(address, write_end);
-                }
-                recomp::store_u8(rdram, address++, static_cast<std::uint8_t>(symbol));
-                update(Decoded{symbol, &entry, 0});
-                root = weights[0];
-                continue;
-            }
             WordReader further = bits;  // bits itself stays out of memory
             const Decoded decoded = decode_further(further, entry);
             bits = further;
@@ -782,12 +768,12 @@ private:
     static_assert(kShortWay <= static_cast<std::uint32_t>(HostTree::kSpareCount) && kShortWay <= kTableBits);
     static constexpr std::uint16_t kNotShort = 0xFFFF;  // no byte
 
-    struct alignas(32) Entry {
+    struct alignas(16) Entry {
         // The way's nodes below the root by level (the root's children first); the places after
         // them name spares (spare k at place k), which the short climb counts along without effect.
         std::array<std::uint16_t, kTableBits> way;
-        std::int16_t symbol;  // the leaf's symbol, when the way ends on a leaf; else -1
-        // The byte, when the way ends on its leaf within kShortWay nodes; else kNotShort.
+        // The byte, when the way ends on its leaf within kShortWay nodes; else kNotShort (the way
+        // ends on another leaf or on an internal node of the last level).
         std::uint16_t short_symbol;
         std::uint8_t taken;  // the bits the way takes (its nodes below the root)
     };
@@ -865,6 +851,17 @@ private:
         }
     }
     void climb_on(std::int32_t current) {
+        std::uint32_t* const weights = tree_.weights();
+        for (; current > 0; current = tree_.parent(current)) {
+            std::uint32_t* const node = weights + current;
+            const std::uint32_t weight = *node + 1;
+            *node = weight;
+            if (node[-1] < weight) [[unlikely]] {
+                swap_ahead(current, weight);
+                current = front_;
+            }
+        }
+        // The root, then on from its parent as the game's climb goes (it has none).
         for (; current != kNoNode; current = tree_.parent(current)) {
             if (increment(current)) {
                 current = front_;
@@ -940,7 +937,6 @@ private:
         if (depth == kTableBits || leaf) {
             Entry entry{};
             entry.way = fill_way_;
-            entry.symbol = static_cast<std::int16_t>(leaf ? tree_.child(node) : -1);
             const bool short_byte = leaf && depth <= kShortWay && tree_.child(node) < HuffmanTree::kEndOfStream;
             entry.short_symbol = short_byte ? static_cast<std::uint16_t>(tree_.child(node)) : kNotShort;
             entry.taken = static_cast<std::uint8_t>(depth);
@@ -979,11 +975,10 @@ private:
             // The entries still end at node, as a leaf or on the last level: only its symbol
             // may have changed (a leaf's entries keep it as their short leaf).
             const bool leaf = tree_.is_leaf(node);
-            const auto symbol = static_cast<std::int16_t>(leaf ? tree_.child(node) : -1);
+            const std::int32_t symbol = tree_.child(node);
             const bool short_byte = leaf && depth <= kShortWay && symbol < HuffmanTree::kEndOfStream;
             const std::uint16_t short_symbol = short_byte ? static_cast<std::uint16_t>(symbol) : kNotShort;
             for (std::uint32_t e = first; e < first + (1u << (kTableBits - depth)); e++) {
-                table_[e].symbol = symbol;
                 table_[e].short_symbol = short_symbol;
             }
             return;
