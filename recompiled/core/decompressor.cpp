@@ -778,6 +778,12 @@ private:
         std::uint8_t taken;  // the bits the way takes (its nodes below the root)
     };
 
+    // A node's place in the table's levels: its depth and the bits that lead there.
+    struct Location {
+        std::uint8_t depth;
+        std::uint8_t prefix;
+    };
+
     // A decoded symbol and the way it was decoded along: the entry's way, then length nodes past it
     // (in way_, leaf last).
     struct Decoded {
@@ -910,14 +916,58 @@ private:
     [[gnu::noinline]] void swap_ahead(std::int32_t node, std::uint32_t weight) {
         front_ = tree_.front_of_run(node, weight);
         swap_nodes(tree_, node, front_);
+        const Location at_node = location_[at(node)];
+        const Location at_front = location_[at(front_)];
+        if (at_node.depth == at_front.depth && holds(node, at_node) && holds(front_, at_front)) {
+            exchange(node, at_node, front_, at_front);
+            return;
+        }
         refill(node);
         refill(front_);
     }
 
-    struct Location {
-        std::uint8_t depth;
-        std::uint8_t prefix;
-    };
+    // Whether the table's entries at the place still lead through node (see refill()).
+    bool holds(std::int32_t node, Location place) const {
+        if (place.depth == 0) {
+            return false;
+        }
+        const Entry& entry = table_[first_of(place)];
+        return entry.taken >= place.depth && entry.way[place.depth - 1u] == node;
+    }
+    static std::uint32_t first_of(Location place) {
+        return static_cast<std::uint32_t>(place.prefix) << (kTableBits - place.depth);
+    }
+
+    // After a swap of two nodes at places of one level: what lies below each place is what lay
+    // below the other (the contents moved, the nodes below them kept their indices), so the two
+    // runs of entries exchange their ways below that level and where they end, and the nodes
+    // below are recorded at their new places.
+    void exchange(std::int32_t a, Location at_a, std::int32_t b, Location at_b) {
+        Entry* const below_a = &table_[first_of(at_a)];
+        Entry* const below_b = &table_[first_of(at_b)];
+        for (std::uint32_t e = 0; e < 1u << (kTableBits - at_a.depth); e++) {
+            for (std::uint32_t k = at_a.depth; k < kTableBits; k++) {
+                std::swap(below_a[e].way[k], below_b[e].way[k]);
+            }
+            std::swap(below_a[e].short_symbol, below_b[e].short_symbol);
+            std::swap(below_a[e].taken, below_b[e].taken);
+        }
+        place_below(a, at_a);
+        place_below(b, at_b);
+    }
+    void place_below(std::int32_t node, Location place) {
+        if (place.depth == kTableBits || tree_.is_leaf(node)) {
+            return;
+        }
+        const std::int32_t first = tree_.child(node);
+        const auto depth = static_cast<std::uint8_t>(place.depth + 1);
+        const Location left{depth, static_cast<std::uint8_t>(place.prefix << 1)};
+        const Location right{depth, static_cast<std::uint8_t>(place.prefix << 1 | 1)};
+        location_[at(first)] = left;
+        location_[at(first + 1)] = right;
+        place_below(first, left);
+        place_below(first + 1, right);
+    }
 
     void fill_all() {
         for (std::uint32_t k = 0; k < kTableBits; k++) {
