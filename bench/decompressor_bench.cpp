@@ -40,7 +40,7 @@ const Bytes& input() {
             state = state * 1103515245u + 12345u;
             const std::string& w = words[(state >> 16) % 12];
             out.insert(out.end(), w.begin(), w.end());
-            if ((state >> 8) % 7 == 0) out.push_back(static_cast<std::uint8_t>(state >> 24));
+            if ((state >> 8) % 7 == 0 && std::getenv("NORAND") == nullptr) out.push_back(static_cast<std::uint8_t>(state >> 24));
         }
         out.resize(kInputSize);
         if (const char* e = std::getenv("DEC_INPUT")) {

@@ -733,8 +733,7 @@ public:
                     moves += node[-1] < weight ? 1u : 0u;
                 }
                 if (moves != 0) [[unlikely]] {
-                    take_back(entry);
-                    climb_on(entry.way[entry.taken - 1u]);
+                    climb_moved(entry);
                     root = weights[0];
                     continue;
                 }
@@ -851,10 +850,25 @@ private:
         }
         climb_on(current);
     }
-    [[gnu::noinline]] void take_back(const Entry& entry) {
+    // The short climb found a node that moves: its counts are taken back, and the game's climb
+    // goes along the way up to the node that moves, then on by the parents from its new place.
+    [[gnu::noinline]] void climb_moved(const Entry& entry) {
+        std::uint32_t* const weights = tree_.weights();
         for (std::uint32_t k = 0; k < kShortWay; k++) {
-            tree_.set_weight(entry.way[k], tree_.weight(entry.way[k]) - 1);
+            weights[entry.way[k]] -= 1;
         }
+        for (std::uint32_t k = entry.taken; k-- > 0;) {
+            const std::int32_t current = entry.way[k];
+            std::uint32_t* const node = weights + current;
+            const std::uint32_t weight = *node + 1;
+            *node = weight;
+            if (node[-1] < weight) {
+                swap_ahead(current, weight);
+                climb_on(tree_.parent(front_));
+                return;
+            }
+        }
+        climb_on(0);
     }
     void climb_on(std::int32_t current) {
         std::uint32_t* const weights = tree_.weights();
