@@ -40,14 +40,9 @@ const Bytes& input() {
             state = state * 1103515245u + 12345u;
             const std::string& w = words[(state >> 16) % 12];
             out.insert(out.end(), w.begin(), w.end());
-            if ((state >> 8) % 7 == 0 && std::getenv("NORAND") == nullptr) out.push_back(static_cast<std::uint8_t>(state >> 24));
+            if ((state >> 8) % 7 == 0) out.push_back(static_cast<std::uint8_t>(state >> 24));
         }
         out.resize(kInputSize);
-        if (const char* e = std::getenv("DEC_INPUT")) {
-            if (std::string(e) == "one") for (auto& b : out) b = 'a';
-            if (std::string(e) == "four") { std::uint32_t st = 1; for (auto& b : out) { st = st * 1103515245u + 12345u; b = "abcd"[(st >> 16) & 3]; } }
-            if (std::string(e) == "skew") { std::uint32_t st = 1; for (auto& b : out) { st = st * 1103515245u + 12345u; std::uint32_t r = (st >> 16) & 1023; b = r < 512 ? 'a' : r < 768 ? 'b' : r < 896 ? 'c' : r < 960 ? 'd' : r < 992 ? 'e' : 'f'; } }
-        }
         return out;
     }();
     return bytes;
@@ -82,8 +77,8 @@ void game_decoder(benchmark::State& state) {
         recomp::store_u32(rdram, kWriteWord, kDestination);
         recomp::call<void>(rdram, &ctx, func_80011610, kTree, kReadWord, kWriteWord);
     }
-    if (std::getenv("NOCHECK") == nullptr && (recomp::load_u32(rdram, kWriteWord) - kDestination != kInputSize ||
-        recomp::load_u8(rdram, kDestination + 12345) != input()[12345])) {
+    if (recomp::load_u32(rdram, kWriteWord) - kDestination != kInputSize ||
+        recomp::load_u8(rdram, kDestination + 12345) != input()[12345]) {
         state.SkipWithError("the decoder's output differs from the input");
     }
     const double seconds = (thread_seconds() - start) / static_cast<double>(state.iterations());

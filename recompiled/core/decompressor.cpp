@@ -668,12 +668,13 @@ void decode_loop(Tree& tree, Reader& reader, std::uint32_t tree_address, Put put
     }
 }
 
-// The host loop's decoding and update: the tree's own rules, with a table over its top eight
-// levels (for each eight bits, the way they lead along from the root, how many bits it takes and
-// the symbol when it ends on a leaf; the walk goes on bit by bit from its last node while that
-// node is internal). A table entry depends only on the nodes its way passes, so when the update
-// swaps one of them, or an escape splits its leaf, only the entries below that node are filled
-// again; a rebuild fills the whole table.
+// The host loop's decoding and update: the tree's own rules, with a table over its top six
+// levels (for each six bits, the way they lead along from the root, how many bits it takes and
+// the byte when it ends on a byte's leaf; the walk goes on bit by bit from its last node while
+// that node is internal). A table entry depends only on the nodes its way passes, so when the
+// update swaps one of them, or an escape splits its leaf, only the entries below that node change;
+// a rebuild fills the whole table. (Six levels hold the short codes of text-like data; a deeper
+// table costs more to keep up at the swaps than its look-ups save.)
 class HostCode {
 public:
     HostCode(const RdramTree& from, std::uint32_t tree_address) : tree_(from), tree_address_(tree_address) {
@@ -705,7 +706,7 @@ public:
                 checked_until = address;
             }
             const Entry& entry = table_[bits.peek_eight() >> (8 - kTableBits)];
-            if (entry.short_symbol < HuffmanTree::kEndOfStream) [[likely]] {  // a byte's leaf within kShortWay nodes
+            if (entry.short_symbol < HuffmanTree::kEndOfStream) [[likely]] {  // the way ends on a byte's leaf
                 symbol = entry.short_symbol;
                 bits.take(entry.taken);
                 if (address >= checked_until) {
@@ -1036,8 +1037,8 @@ private:
             return;
         }
         if (entry.taken == depth && (depth == kTableBits || tree_.is_leaf(node))) {
-            // The entries still end at node, as a leaf or on the last level: only its symbol
-            // may have changed (a leaf's entries keep it as their short leaf).
+            // The entries still end at node, as a leaf or on the last level: only its byte may
+            // have changed.
             const bool leaf = tree_.is_leaf(node);
             const std::int32_t symbol = tree_.child(node);
             const bool short_byte = leaf && depth <= kShortWay && symbol < HuffmanTree::kEndOfStream;
