@@ -4,8 +4,8 @@
 // screen, the cleared screen its renderer presents before the game's first frame. The frame is
 // seen on the X server: a window of this benchmark covers the screen in a colour of its own, and
 // the program's window, mapped above it without a background of its own, shows that colour until
-// the first present reaches it (the program's window mapping, window_ms, is timed apart, and a
-// colour change at the mapping itself is reported as an error). The argument: 0 starts with the
+// the first present reaches it (the program's window mapping, window_ms, is timed apart; a change
+// seen before or with the notice of the mapping is reported as an error). The argument: 0 starts with the
 // driver's on-disk shader cache emptied, 1 with the cache the start before left (the first start of
 // 1 warms it); the program itself keeps no Vulkan pipeline cache file. renderer_ms is when the
 // program printed "Opal renderer initialized" (its renderer set up). Medians over the iterations.
@@ -18,11 +18,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <optional>
