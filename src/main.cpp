@@ -191,6 +191,13 @@ int main(int argc, char** argv) {
     // The box of reports is closed (or, after a failure, what it never showed is shown now)
     // while the window still exists.
     app::end_error_reports();
+    if (recomp::renderer_left_running()) {
+        // The renderer still draws into the window over SDL's display connection and runs the
+        // menu over the input state: none of them may go, and no static destructor may run.
+        std::fflush(stdout);
+        std::fflush(stderr);
+        std::_Exit(recomp::run_failed() ? 1 : 0);
+    }
     input::shutdown();
     audio::shutdown();
     SDL_Quit();
