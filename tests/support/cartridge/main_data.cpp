@@ -1,6 +1,6 @@
 // The main data block, which the game loop's init callback loads once: the object types the
 // spawns read, the frame's two static lists, the objects' render modes and the selector's tables,
-// the screen fade's overlay, the conversation pages.
+// the screen fade's overlay, the conversation pages, the menu's part (menu.cpp).
 #include <iterator>
 #include <span>
 #include <string_view>
@@ -16,6 +16,7 @@
 #include "support/cartridge/assets.hpp"
 #include "support/cartridge/data_area.hpp"
 #include "support/cartridge/game_lists.hpp"
+#include "support/cartridge/menu.hpp"
 #include "support/cartridge/scene_models.hpp"
 #include "support/cartridge/stage.hpp"
 #include "support/cartridge/text_bank.hpp"
@@ -201,6 +202,7 @@ void write_main_data(CartridgeImage& cartridge) {
         write_message_groups(rdram, area);
         write_stage_tables(rdram, area);
         write_asset_entries(rdram);
+        write_menu_main_data(rdram);
     });
 }
 

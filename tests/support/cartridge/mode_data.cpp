@@ -1,6 +1,6 @@
 // The stretches the mode inits load: the three game-data blocks every mode reads (the second with
 // the animation a scene figure plays), the scene blocks (the attract scenes' models), the logo
-// screen of the first mode (three 2-D images the scene shows) and the menu's block.
+// screen of the first mode (three 2-D images the scene shows) and the menu's block (menu.cpp).
 #include <string_view>
 
 #include "recomp/rdram.hpp"
@@ -8,6 +8,8 @@
 #include "recompiled/game_symbols.hpp"
 #include "support/cartridge/data_area.hpp"
 #include "support/cartridge/game_lists.hpp"
+#include "support/cartridge/images.hpp"
+#include "support/cartridge/menu.hpp"
 #include "support/cartridge/scene_models.hpp"
 #include "support/cartridge/stage.hpp"
 #include "support/cartridge/text_bank.hpp"
@@ -41,22 +43,6 @@ constexpr std::uint32_t kBarWidth = 96, kBarHeight = 4;
 constexpr LogoImage kPrompt[2] = {{"Press start", 2, kWhite, 176}, {"Zento64 test cartridge", 1, kGold, 204}};
 constexpr std::uint32_t kPromptElements[2] = {game::kPromptImage, game::kPromptSecondImage};
 constexpr std::uint8_t kShown = 255;
-
-// The set-up list of every 2-D image: one cycle, point-sampled, no palette, the texture's colour
-// and alpha times the primitive alpha the drawing sets to the element's level, blended over the
-// picture.
-std::uint32_t write_image_setup(std::uint8_t* rdram, DataArea& area) {
-    const std::uint32_t at = area.take(8 * 8, 8);
-    GameList(rdram, at)
-        .pipe_sync()
-        .other_mode_h(kCycleType, kOneCycle)
-        .other_mode_h(kTextureFilter, kPointFilter)
-        .other_mode_h(kTexturePerspective, 0)
-        .other_mode_l(kRenderMode, kTranslucentSurface)
-        .combine(kCombineTextureTimesPrimAlpha)
-        .end_list();
-    return at;
-}
 
 // One image element at its place: the text (or a bar) in 16-bit texels, centred across the
 // picture, at the given alpha level.
@@ -121,9 +107,10 @@ void write_mode_data(CartridgeImage& cartridge) {
         write_title_figure_words(rdram);
     });
     cartridge.place(rom::kGameData2, write_game_data_2);
-    for (const RomBlock* block : {&rom::kGameData3, &rom::kSceneData, &rom::kMenuModeData}) {
+    for (const RomBlock* block : {&rom::kGameData3, &rom::kSceneData}) {
         cartridge.place(*block, empty);
     }
+    cartridge.place(rom::kMenuModeData, write_menu_block);
     cartridge.place(rom::kSceneFigures, [](std::uint8_t* rdram) { write_scene_block_models(rdram, rom::kSceneFigures); });
     cartridge.place(rom::kSceneExtraData, [](std::uint8_t* rdram) { write_scene_block_models(rdram, rom::kSceneExtraData); });
     cartridge.place(kSmallStageBlock, write_small_stage_block);
