@@ -32,7 +32,16 @@ HudPanel panel(std::uint8_t* rdram, Panel p) { return HudPanel::element(rdram, g
 
 std::uint32_t data_word(std::uint8_t* rdram, std::uint32_t address) { return recomp::load_u32(rdram, address); }
 
-std::uint16_t blank_tile(std::uint8_t* rdram) { return recomp::load_u16(rdram, data_word(rdram, game::kHudBlankList)); }
+// The blank tile's number, through the game data's word; a word outside the game's memory gives
+// tile 0 (reported once).
+std::uint16_t blank_tile(std::uint8_t* rdram) {
+    const std::uint32_t at = data_word(rdram, game::kHudBlankList);
+    if (!recomp::rdram_range_valid(at, 2)) {
+        game::objects::report_once("HUD: the blank tile's number lies outside the game's memory; tile 0 is used");
+        return 0;
+    }
+    return recomp::load_u16(rdram, at);
+}
 
 void fill(std::uint8_t* rdram, RegisterContext* ctx, Panel p, std::uint32_t slots, std::uint16_t tile) {
     recomp::call<void>(rdram, ctx, func_80080F4C, panel(rdram, p).grid_address(), 0u, slots, std::uint32_t{tile});
