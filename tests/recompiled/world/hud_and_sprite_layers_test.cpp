@@ -215,16 +215,18 @@ TEST_F(HudTest, CountersPlaceTheirMarkBeforeTheFirstDigitAndTheCameraPictureFoll
     EXPECT_EQ(g_hud[5], "draw " + grid(3) + " buffer " + address_name(0x801D3320 + 672));
 }
 
-// The blank tile's word is game data: one outside the game's memory gives tile 0 (reported once)
-// where it would be read out of the console's memory.
-TEST_F(HudTest, ABlankListOutsideTheGamesMemoryGivesTileZero) {
+// The blank tile's and the empty icon's words are game data: one outside the game's memory gives
+// tile 0 (reported once) where it would be read out of the console's memory.
+TEST_F(HudTest, ATileListWordOutsideTheGamesMemoryGivesTileZero) {
     recomp::store_u32(rdram, game::kHudBlankList, 0);
     play.set_draw_skip(0x20 | 0x40 | 0x80);
     ::testing::internal::CaptureStderr();
     recomp::call<void>(rdram, &ctx, func_8007F958, kCursor);
-    EXPECT_NE(::testing::internal::GetCapturedStderr().find("the blank tile's number lies outside the game's memory"),
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("a tile list's word names a place outside the game's memory"),
               std::string::npos);
     EXPECT_EQ(g_hud, (std::vector<std::string>{"fill " + grid(0) + " 5 0", "fill " + grid(1) + " 5 0", "fill " + grid(2) + " 5 0"}));
+    recomp::store_u32(rdram, game::kHudHealthIcons + 20, 0x90000000);
+    EXPECT_EQ(health(0), std::vector<std::string>{"fill " + grid(0) + " 5 0"});
 }
 
 TEST_F(HudTest, TheMainSwitchHidesPanels1To4ButNotTheExtraCounter) {
