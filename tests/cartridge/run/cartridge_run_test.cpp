@@ -41,6 +41,7 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
+#include "recompiled/player_records.hpp"
 
 namespace {
 
@@ -70,6 +71,11 @@ struct RunPlan {
     // compared with the golden scaled by the one brightness factor that fits it best; every pixel
     // must still match the scaled golden, so a wrong picture fails as it would unscaled.
     std::vector<std::string> fading_shots;
+    // The shots of a moving camera that eases toward its place: between runs a polygon's edge may
+    // lie a fraction of a pixel apart, so a pixel may lie anywhere within the colours of its golden's
+    // 3 x 3 neighbourhood (a wrong picture still fails: a surface missing or moved by more than a
+    // pixel leaves pixels outside their neighbourhood's colours).
+    std::vector<std::string> shifted_shots;
     // The save file the run starts with (the console's save image), none when empty.
     std::vector<std::uint8_t> save_file;
     std::function<std::string(const std::uint8_t* rdram)> watch;
@@ -106,6 +112,7 @@ const RunPlan kAttractRun = {
                {340, 0, 100}},
     .screenshots = {{175, "mode99_logo"}, {200, "mode99_fading_out", 20}, {300, "mode100_opening", -1, 100}},
     .fading_shots = {"mode99_fading_out"},
+    .shifted_shots = {},
     .save_file = {},
     .watch = nullptr,
 };
@@ -165,9 +172,33 @@ bool options_active(const std::uint8_t* rdram) {
     return game_state(rdram).current_mode() == game::GameState::kModeMenu && recomp::load_u8(rdram, game::kOptionsState) == 2;
 }
 
+constexpr std::int16_t kFirstSceneMode = 151, kPlayMode = 500;
+
+// The first scene of play (mode 151) lets its skip object wait: Start leads to play.
+bool first_scene_skip_waits(const std::uint8_t* rdram) {
+    return game_state(rdram).current_mode() == kFirstSceneMode && skip_object_waits(rdram);
+}
+
+// The player in play: its place, player mode and ground contact, and the camera's eye and target
+// ("play x y z mode grounded eye x y z target x y z").
+std::string play_watch(const std::uint8_t* rdram) {
+    auto* m = const_cast<std::uint8_t*>(rdram);
+    const game::PlayState play(m, game::kPlayState);
+    const std::int16_t slot = game::CharacterRecord::element(m, game::kCharacterRecords, play.current_character()).object_slot();
+    if (slot < 0 || slot >= static_cast<std::int16_t>(game::kGameObjectsCount)) return "play none";
+    const auto o = game::GameObject::element(m, game::kGameObjects, static_cast<std::uint32_t>(slot));
+    const game::CameraState camera(m, game::kCameraState);
+    char text[256];
+    std::snprintf(text, sizeof text, "play %.2f %.2f %.2f %u %d eye %.2f %.2f %.2f target %.2f %.2f %.2f", o.pos(0),
+                  o.pos(1), o.pos(2), unsigned{o.player_mode()}, int{game::PlayerObject(m, o.address()).grounded()},
+                  camera.eye(0), camera.eye(1), camera.eye(2), camera.target(0), camera.target(1), camera.target(2));
+    return text;
+}
+
 // The menu's state, page and cursor, the watch of the menu run (also while the menu saves: the
 // current mode then reads 2000).
 std::string menu_watch(const std::uint8_t* rdram) {
+    if (game_state(rdram).current_mode() == kPlayMode) return play_watch(rdram);
     const auto gs = game_state(rdram);
     const bool saving = gs.current_mode() == game::GameState::kSaveMessageMode &&
                         recomp::load_u32(rdram, game::kModeBeforeSave) == static_cast<std::uint32_t>(game::GameState::kModeMenu);
@@ -189,7 +220,13 @@ const std::array<SlotContents, 4> kStartingSlots = {kPlayedFile, kSecondPlayedFi
 constexpr int kErasedSlot = 1;
 
 constexpr std::uint32_t kA = 1u << SDL_CONTROLLER_BUTTON_A, kL = 1u << SDL_CONTROLLER_BUTTON_LEFTSHOULDER;
-constexpr std::int16_t kRight = 32767;
+constexpr std::int16_t kRight = 32767, kUp = -32767;
+// Play, counted from mode 500's first frame: the character stands at the stage's first placement
+// (0, 0, 120, facing the wall), the stick up (away from the camera) walks it toward the wall for
+// 100 frames, which it reaches after some 70, and A makes it jump where it stopped. The camera
+// eases toward its place (about a tenth of the way a frame): the shots come once it has settled.
+constexpr int kWalkFrom = 150, kWalkTo = 250, kJumpAt = 320, kPlayFrames = 440;
+constexpr float kWallZ = -200.0f, kStartZ = 120.0f, kFloorY = 0.0f;
 
 // The menu run: the logo scene skipped as soon as its skip object waits, the title's two Start
 // presses, then in the menu: L opens the erase road, the stick moves to file 2, A chooses it and A
@@ -200,11 +237,11 @@ constexpr std::int16_t kRight = 32767;
 const RunPlan kMenuRun = {
     .name = "MenuToPlay",
     .stop_at = "",
-    .frames = 1500,  // play begins near frame 800
-    .end_mode = 151,
-    .frames_in_end_mode = 120,
+    .frames = 1800,
+    .end_mode = 500,
+    .frames_in_end_mode = kPlayFrames,
     // While the menu saves, the current mode reads 2000 (no controller read starts).
-    .expected_modes = {99, 100, 300, 2000, 300, 151},
+    .expected_modes = {99, 100, 300, 2000, 300, 151, 500},
     .script = {{0, kStart, 0, 0, 0, skip_object_waits, "logo-skip"},
                {10, 0},
                {30, kStart, 100},
@@ -226,12 +263,22 @@ const RunPlan kMenuRun = {
                {30, kA, 0, 0, 0, menu_page(3), "start-prompt"},
                {40, 0},
                {30, kA, 0, 0, 0, options_active, "options"},
-               {40, 0}},
+               {40, 0},
+               {0, kStart, 0, 0, 0, first_scene_skip_waits, "first-scene-skip"},
+               {10, 0},
+               {kWalkFrom, 0, kPlayMode, 0, kUp},
+               {kWalkTo, 0, kPlayMode},
+               {kJumpAt, kA, kPlayMode},
+               {kJumpAt + 6, 0, kPlayMode}},
     // Page 0 once the menu has faded in, and the options screen before its cursor's row first
     // blinks off (32 frames after it opens). The pages with the bobbing pointer get no shot: where
     // the pointer is at a given frame moves with the game's lag.
-    .screenshots = {{10, "mode300_menu", -1, 0, menu_shown(0)}, {12, "mode300_options", -1, 0, options_active}},
+    // In play (one frame a VI there): the character standing where it starts, and standing at the
+    // wall with the camera caught up; the walk and the jump are checked from RDRAM frame by frame.
+    .screenshots = {{10, "mode300_menu", -1, 0, menu_shown(0)}, {12, "mode300_options", -1, 0, options_active},
+                    {kWalkFrom - 5, "mode500_standing", -1, kPlayMode}, {kJumpAt - 5, "mode500_at_wall", -1, kPlayMode}},
     .fading_shots = {},
+    .shifted_shots = {"mode500_standing", "mode500_at_wall"},
     .save_file = test::cartridge::save_file(kStartingSlots, kSaveFileBytes),
     .watch = menu_watch,
 };
@@ -478,11 +525,32 @@ TEST_P(CartridgeRun, ScreenshotsMatchTheirReviewedGoldens) {
             EXPECT_GT(factor, 1.0 / kFadeFactorLimit) << name << " is far darker than its golden";
             EXPECT_LT(factor, kFadeFactorLimit) << name << " is far brighter than its golden";
         }
+        const bool shifted = std::find(plan().shifted_shots.begin(), plan().shifted_shots.end(), name) !=
+                             plan().shifted_shots.end();
+        const auto difference = [&](std::size_t i, std::size_t j) {
+            const double expected = j % 4 == 3 || !faded(j) ? (*want)[j] : std::min(255.0, (*want)[j] * factor);
+            return static_cast<int>(std::lround(std::abs(static_cast<double>((*got)[i]) - expected)));
+        };
         std::size_t off = 0;
         int worst = 0;
         for (std::size_t i = 0; i < got->size(); i++) {
-            const double expected = i % 4 == 3 || !faded(i) ? (*want)[i] : std::min(255.0, (*want)[i] * factor);
-            const int d = static_cast<int>(std::lround(std::abs(static_cast<double>((*got)[i]) - expected)));
+            int d = difference(i, i);
+            if (d > tolerance && shifted && i % 4 != 3) {
+                // The pixel may lie anywhere between the darkest and the brightest of its golden's
+                // 3 x 3 neighbourhood (an edge a fraction of a pixel away blends its two sides).
+                const std::int64_t x = static_cast<std::int64_t>((i / 4) % sw), y = static_cast<std::int64_t>((i / 4) / sw);
+                int lo = 255, hi = 0;
+                for (std::int64_t dy = -1; dy <= 1; dy++) {
+                    for (std::int64_t dx = -1; dx <= 1; dx++) {
+                        if (x + dx < 0 || y + dy < 0 || x + dx >= sw || y + dy >= sh) continue;
+                        const int v = (*want)[static_cast<std::size_t>(((y + dy) * sw + x + dx) * 4) + i % 4];
+                        lo = std::min(lo, v);
+                        hi = std::max(hi, v);
+                    }
+                }
+                const int v = (*got)[i];
+                d = v < lo ? lo - v : v > hi ? v - hi : 0;
+            }
             worst = std::max(worst, d);
             off += d > tolerance ? 1 : 0;
         }
@@ -573,6 +641,121 @@ TEST_F(MenuRun, TheSaveFileHoldsTheWrittenSlotAndThePreviousSaveIsTheBackup) {
     backup += ".bak";
     ASSERT_TRUE(std::filesystem::exists(backup)) << output();
     EXPECT_EQ(test::read_file(backup), kMenuRun.save_file) << "the backup is not the save the run started with";
+}
+
+// The play lines of the menu run's watch, by frame counted from mode 500's first frame.
+struct PlayFrame {
+    float pos[3];
+    unsigned mode;
+    int grounded;
+    float eye[3], target[3];
+};
+std::map<int, PlayFrame> play_frames(const RunResult& run) {
+    int start = -1;
+    for (const auto& w : run.lines("frame")) {
+        if (std::stoi(w.at(3)) == kPlayMode) {
+            start = std::stoi(w.at(1));
+            break;
+        }
+    }
+    std::map<int, PlayFrame> frames;
+    for (const auto& w : run.lines("watch")) {
+        if (start < 0 || w.size() != 16 || w[2] != "play") continue;
+        PlayFrame f{};
+        for (int i = 0; i < 3; i++) {
+            f.pos[i] = std::stof(w[3 + i]);
+            f.eye[i] = std::stof(w[9 + i]);
+            f.target[i] = std::stof(w[13 + i]);
+        }
+        f.mode = static_cast<unsigned>(std::stoul(w[6]));
+        f.grounded = std::stoi(w[7]);
+        frames[std::stoi(w[1]) - start] = f;
+    }
+    return frames;
+}
+
+class MenuRunPlay : public MenuRun {
+protected:
+    void SetUp() override {
+        MenuRun::SetUp();
+        if (IsSkipped()) return;
+        frames_ = play_frames(run());
+        ASSERT_GE(frames_.size(), static_cast<std::size_t>(kPlayFrames - 5)) << "play was not watched" << output();
+    }
+    // The frames of [from, to) that the watch saw.
+    std::vector<std::pair<int, PlayFrame>> between(int from, int to) const {
+        std::vector<std::pair<int, PlayFrame>> seen;
+        for (auto it = frames_.lower_bound(from); it != frames_.end() && it->first < to; ++it) seen.push_back(*it);
+        return seen;
+    }
+    std::map<int, PlayFrame> frames_;
+};
+
+// Before the stick moves, the character stands on the floor where it starts, and the camera
+// settles behind it looking at it.
+TEST_F(MenuRunPlay, TheCharacterStandsOnTheFloorWhereItStarts) {
+    for (const auto& [n, f] : between(40, kWalkFrom)) {
+        EXPECT_EQ(f.grounded, 1) << "frame " << n;
+        EXPECT_NEAR(f.pos[1], kFloorY, 2.0f) << "frame " << n;
+        EXPECT_NEAR(f.pos[0], 0.0f, 0.5f) << "frame " << n;
+        EXPECT_NEAR(f.pos[2], kStartZ, 0.5f) << "frame " << n;
+        EXPECT_GT(f.eye[2], f.pos[2]) << "the camera is not behind the character at frame " << n;
+    }
+}
+
+// The stick walks the character toward the wall, on the floor, without passing it; it stops
+// against the wall while the stick still pushes.
+TEST_F(MenuRunPlay, TheStickWalksTheCharacterOnTheFloorUntilTheWallStopsIt) {
+    const auto walk = between(kWalkFrom, kWalkTo);
+    ASSERT_FALSE(walk.empty());
+    bool walking = false;
+    for (const auto& [n, f] : walk) {
+        EXPECT_EQ(f.grounded, 1) << "frame " << n;
+        EXPECT_NEAR(f.pos[1], kFloorY, 2.0f) << "frame " << n;
+        EXPECT_GT(f.pos[2], kWallZ) << "the character passed the wall at frame " << n;
+        walking = walking || f.mode == 1 || f.mode == 2;
+    }
+    EXPECT_TRUE(walking) << "the character never took a walking mode";
+    EXPECT_LT(walk.back().second.pos[2], kStartZ - 250.0f) << "the character did not walk to the wall";
+    const auto pushing = between(kWalkTo - 15, kWalkTo);
+    ASSERT_FALSE(pushing.empty());
+    for (const auto& [n, f] : pushing) {
+        EXPECT_NEAR(f.pos[2], pushing.front().second.pos[2], 0.5f) << "the character still moves at frame " << n;
+    }
+    EXPECT_LT(pushing.front().second.pos[2], kWallZ + 20.0f) << "the character stopped short of the wall";
+}
+
+// A makes the character leave the floor, rise above its own height and land on the floor again.
+TEST_F(MenuRunPlay, ACausesAJumpThatLandsOnTheFloor) {
+    float highest = kFloorY;
+    bool airborne = false;
+    for (const auto& [n, f] : between(kJumpAt, kJumpAt + 60)) {
+        highest = std::max(highest, f.pos[1]);
+        airborne = airborne || f.grounded == 0;
+    }
+    EXPECT_TRUE(airborne) << "the character never left the floor";
+    EXPECT_GT(highest, kFloorY + 30.0f);
+    for (const auto& [n, f] : between(kJumpAt + 60, kPlayFrames)) {
+        EXPECT_EQ(f.grounded, 1) << "frame " << n;
+        EXPECT_NEAR(f.pos[1], kFloorY, 2.0f) << "frame " << n;
+    }
+}
+
+// The camera follows: its target stays with the character (within a short lag), its eye comes
+// along as the character walks away from it, and the target rises with the jump.
+TEST_F(MenuRunPlay, TheCameraFollowsTheCharacter) {
+    for (const auto& [n, f] : between(40, kPlayFrames)) {
+        EXPECT_NEAR(f.target[0], f.pos[0], 10.0f) << "frame " << n;
+        EXPECT_NEAR(f.target[2], f.pos[2], 60.0f) << "frame " << n;
+        EXPECT_GT(f.eye[2], f.pos[2]) << "the camera is not behind the character at frame " << n;
+        EXPECT_LT(f.eye[2] - f.pos[2], 500.0f) << "the camera fell behind at frame " << n;
+    }
+    const auto before = frames_.find(kWalkFrom - 5), after = frames_.find(kJumpAt - 5);
+    ASSERT_TRUE(before != frames_.end() && after != frames_.end());
+    EXPECT_LT(after->second.eye[2], before->second.eye[2] - 50.0f) << "the eye did not come along";
+    float highest_target = 0.0f;
+    for (const auto& [n, f] : between(kJumpAt, kJumpAt + 60)) highest_target = std::max(highest_target, f.target[1]);
+    EXPECT_GT(highest_target, after->second.target[1] + 10.0f) << "the camera did not rise with the jump";
 }
 
 }  // namespace

@@ -42,13 +42,17 @@ struct ObjectType {
 };
 
 // The types the built code spawns by number: the scene actors of the attract sequence, the
-// title and the ending, and the skip object (whose behaviour its scene installs). None has a model.
+// title and the ending, the skip object (whose behaviour its scene installs) and stage 13's own.
+// None has a model.
 constexpr std::uint32_t kActorFlags = obj::kNoModel | obj::kNoShadow;
 constexpr ObjectType kObjectTypes[] = {
     {481, game::address_of::func_80031420, kActorFlags, 1.0f},
     {482, 0, kActorFlags, 1.0f},
     {484, game::address_of::func_80031420, kActorFlags, 1.0f},
     {485, game::address_of::func_80031420, kActorFlags, 1.0f},
+    // What stage 13 places at its first placement in play until its progress flag 44 is set: on
+    // this cartridge an object that does nothing.
+    {351, 0, kActorFlags, 1.0f},
 };
 
 void write_object_types(std::uint8_t* rdram) {

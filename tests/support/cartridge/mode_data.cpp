@@ -1,6 +1,8 @@
-// The stretches the mode inits load: the three game-data blocks every mode reads (the second with
-// the animation a scene figure plays), the scene blocks (the attract scenes' models), the logo
-// screen of the first mode (three 2-D images the scene shows) and the menu's block (menu.cpp).
+// The stretches the mode inits load: the three game-data blocks every mode reads (the first with the
+// character types' tables, the second with the animations a scene figure and the character play,
+// the third with the character's part sequences), the scene blocks (the attract scenes' models), the logo
+// screen of the first mode (three 2-D images the scene shows), the scene data block with the play
+// screen's HUD (hud.cpp) and the menu's block (menu.cpp).
 #include <string_view>
 
 #include "recomp/rdram.hpp"
@@ -8,8 +10,10 @@
 #include "recompiled/game_symbols.hpp"
 #include "support/cartridge/data_area.hpp"
 #include "support/cartridge/game_lists.hpp"
+#include "support/cartridge/hud.hpp"
 #include "support/cartridge/images.hpp"
 #include "support/cartridge/menu.hpp"
+#include "support/cartridge/player.hpp"
 #include "support/cartridge/scene_models.hpp"
 #include "support/cartridge/stage.hpp"
 #include "support/cartridge/text_bank.hpp"
@@ -87,8 +91,6 @@ void write_scene_mode_images(std::uint8_t* rdram) {
     }
 }
 
-void empty(std::uint8_t*) {}
-
 // Game data 2: the animation banks' and keyframe banks' tables at its start, what they point at
 // behind them.
 constexpr std::uint32_t kGameData2AreaBegin = 0x80305400;
@@ -97,6 +99,7 @@ static_assert(kGameData2AreaBegin >= game::kKeyframeBanks + 4 * game::kAnimation
 void write_game_data_2(std::uint8_t* rdram) {
     DataArea area(kGameData2AreaBegin, rom::kGameData2.destination + rom::kGameData2.size);
     write_scene_animations(rdram, area);
+    write_player_animations(rdram, area);
 }
 
 }  // namespace
@@ -105,15 +108,17 @@ void write_mode_data(CartridgeImage& cartridge) {
     cartridge.place(rom::kGameData1, [](std::uint8_t* rdram) {
         write_stage_cameras(rdram);
         write_title_figure_words(rdram);
+        write_player_tables(rdram);
+        write_camera_levels(rdram);
     });
     cartridge.place(rom::kGameData2, write_game_data_2);
-    for (const RomBlock* block : {&rom::kGameData3, &rom::kSceneData}) {
-        cartridge.place(*block, empty);
-    }
+    cartridge.place(rom::kGameData3, write_player_sequences);
+    cartridge.place(rom::kSceneData, write_hud_block);
     cartridge.place(rom::kMenuModeData, write_menu_block);
     cartridge.place(rom::kSceneFigures, [](std::uint8_t* rdram) { write_scene_block_models(rdram, rom::kSceneFigures); });
     cartridge.place(rom::kSceneExtraData, [](std::uint8_t* rdram) { write_scene_block_models(rdram, rom::kSceneExtraData); });
     cartridge.place(kSmallStageBlock, write_small_stage_block);
+    cartridge.place(kPlayStageBlock, write_play_stage_block);
     cartridge.place(rom::kSceneModeData, write_scene_mode_images);
     static_assert(kLogoElements[2] + kElementBytes <= game::kModeData + rom::kSceneModeData.size);
 }
