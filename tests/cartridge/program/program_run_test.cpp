@@ -121,8 +121,8 @@ TEST(TheProgramOnTheCartridge, ShowsTheLogoSceneAndOnStartTheTitleWithItsSoundAn
         return g;
     };
     const Golden logo = load_golden(kLogoGolden), title = load_golden(kTitleGolden);
-    ASSERT_TRUE(logo.rgba) << "the logo scene's golden " << kLogoGolden << " is missing; run tools/update-goldens.sh";
-    ASSERT_TRUE(title.rgba) << "the title's golden " << kTitleGolden << " is missing; run tools/update-goldens.sh";
+    ASSERT_TRUE(logo.rgba) << "the logo scene's golden " << kLogoGolden << " is missing; see DEVELOPERS.md (cartridge_program_tests)";
+    ASSERT_TRUE(title.rgba) << "the title's golden " << kTitleGolden << " is missing; see DEVELOPERS.md (cartridge_program_tests)";
 
     const pid_t pid = ::fork();
     if (pid == 0) {

@@ -42,6 +42,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
 #include "recompiled/player_records.hpp"
+#include "settings/pc_settings.hpp"
 
 namespace {
 
@@ -288,8 +289,16 @@ constexpr double kFadeFactorLimit = 4.0;  // the brightest and darkest a fading 
 constexpr int kPixelTolerance = 8;
 
 bool g_update_goldens = false;
+// --first-start: the runs play at the first start's settings (no settings file), as the cartridge
+// program does, and their shots are compared with (or, with --update-goldens, written as) the
+// program's goldens alone: the shots the program's test looks for, in goldens/program/.
+bool g_first_start = false;
+const std::vector<std::string> kProgramShots = {"mode99_logo", "mode100_opening"};
 
-std::filesystem::path goldens_folder() { return std::filesystem::path(ZENTO_CARTRIDGE_GOLDENS); }
+std::filesystem::path goldens_folder() {
+    const std::filesystem::path folder(ZENTO_CARTRIDGE_GOLDENS);
+    return g_first_start ? folder / "program" : folder;
+}
 
 struct RunResult {
     std::filesystem::path folder;
@@ -316,12 +325,25 @@ std::string read_text(const std::filesystem::path& path) {
     return s.str();
 }
 
+// The PC settings the runs start with: the first start's choices, but drawn at the console's
+// resolution, frame rate and aspect. Lavapipe rasterises on the processor, and at the first
+// start's 1280 x 720 and a frame per display refresh that took most of a run's time; the game's
+// modes and RDRAM are the same either way. (The cartridge program's test keeps the
+// user's first start.)
+std::string run_settings() {
+    return R"({"version":)" + std::to_string(zentorik::settings::kPcSettingsVersion) +
+           R"(,"show_fps":false,"game":{"autosave":true},"camera":{"modern":true},)"
+           R"("graphics":{"frame_rate_mode":"Original","render_resolution":"Original","aspect_ratio":"Original",)"
+           R"("hud_layout":"Full","draw_distance":5.0,"model_lod_distance":5.0}})";
+}
+
 RunResult play_in_child(const RunPlan& plan) {
     RunResult result;
     result.folder = std::filesystem::temp_directory_path() /
                     ("zento64-cartridge-" + std::to_string(::getpid()) + "-" + plan.name);
     std::filesystem::remove_all(result.folder);
     std::filesystem::create_directories(result.folder);
+    if (!g_first_start) std::ofstream(result.folder / "zentorik_pc_settings.json") << run_settings();
     if (!plan.save_file.empty()) {
         std::filesystem::create_directories(save_path(result.folder).parent_path());
         test::write_file(save_path(result.folder), plan.save_file);
@@ -493,6 +515,7 @@ TEST_P(CartridgeRun, ScreenshotsMatchTheirReviewedGoldens) {
     for (const auto& w : shots) {
         const std::string& name = w.at(1);
         ASSERT_EQ(w.size(), 3u) << "screenshot " << name << ": " << w.at(2);
+        if (g_first_start && std::find(kProgramShots.begin(), kProgramShots.end(), name) == kProgramShots.end()) continue;
         const std::filesystem::path golden = goldens_folder() / (name + ".png");
         const std::vector<std::uint8_t> shot = test::read_file(w.at(2));
         if (g_update_goldens) {
@@ -764,6 +787,7 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     for (int i = 1; i < argc; i++) {
         if (std::string(argv[i]) == "--update-goldens") g_update_goldens = true;
+        if (std::string(argv[i]) == "--first-start") g_first_start = true;
     }
     const int status = RUN_ALL_TESTS();
     remove_run_folders();
