@@ -61,7 +61,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto kRunTimeout = 540s;  // the renderer's set-up compiles its pipelines under validation, and the attract scenes run long
+// Only bounds a run that went wrong: the renderer's set-up compiles its pipelines under validation,
+// and the attract run's 5,000 frames take up to some 450 s on 2 loaded cores.
+constexpr auto kRunTimeout = 840s;
 
 // The report: one line per fact, flushed at once. Any thread.
 class Report {
