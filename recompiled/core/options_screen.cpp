@@ -63,103 +63,106 @@ void func_80010208(std::uint8_t* rdram, RegisterContext* ctx) {
         start_fade(fade, ScreenFade::kTowardsCovered);
         sound(kSoundClose);
     };
-    recomp::set_result(ctx, 0);
-
-    switch (u8(game::kOptionsState)) {
-    case kOpen: {
-        fade.set_colour(kFadeColour);
-        start_fade(fade, ScreenFade::kTowardsClear);
-        set_u8(game::kOptionsState, kOpening);
-        const bool from_item_one = kind == 0 || kind == 1;
-        set_u8(game::kOptionsCursor, from_item_one ? 1 : 0);
-        set_u8(game::kOptionsLowest, from_item_one ? 1 : 0);
-        set_u8(game::kOptionsHighest, kind == kKindWithoutExit ? 3 : 4);
-        recomp::store_u32(rdram, game::kOptionsResult, kStillOpen);
-        recomp::store_u32(rdram, game::kPauseScreenFresh, 1);
-        recomp::call<void>(rdram, ctx, func_80088A80);
-        step_set();
-        break;
-    }
-    case kOpening:
-        if (fade.state() == ScreenFade::kIdle) {
-            set_u8(game::kOptionsState, kActive);
-        }
-        break;
-    case kActive: {
-        recomp::call<void>(rdram, ctx, func_8000EE60);
-        const std::uint8_t lowest = u8(game::kOptionsLowest);
-        const std::uint8_t highest = u8(game::kOptionsHighest);
-        if (game::stick::fires_forward(counter(kStickY))) {
-            const std::uint8_t cursor = u8(game::kOptionsCursor);
-            set_u8(game::kOptionsCursor, cursor > lowest ? cursor - 1 : highest);
-            sound(kSoundMove);
-        }
-        if (game::stick::fires_back(counter(kStickY))) {
-            const std::uint8_t cursor = u8(game::kOptionsCursor);
-            set_u8(game::kOptionsCursor, cursor < highest ? cursor + 1 : lowest);
-            sound(kSoundMove);
-        }
-        if (kind == kKindWithoutExit) {
-            if (counter(4 * kConfirmAction) == 1) recomp::store_u32(rdram, game::kOptionsResult, kClosedByConfirm);
-        } else if (counter(4 * kCloseAction) == 1) {
-            recomp::store_u32(rdram, game::kOptionsResult, kClosedByExit);
-        }
-        if (recomp::load_u32(rdram, game::kOptionsResult) != kStillOpen) {
-            close();
-            return;
-        }
-        const std::uint8_t cursor = u8(game::kOptionsCursor);
-        switch (cursor) {
-        case 0:
-        case 1:
-        case 2:
-        case 3: {
-            const std::uint8_t bit = static_cast<std::uint8_t>(1u << cursor);
-            if (game::stick::fires_forward(counter(kStickX))) {
-                sound(kSoundMove);
-                play.set_options(play.options() | bit);
-            }
-            if (game::stick::fires_back(counter(kStickX))) {
-                sound(kSoundMove);
-                play.set_options(static_cast<std::uint8_t>(play.options() & ~bit));
-            }
-            const bool on = (play.options() & bit) != 0;
-            if (cursor == kMusicItem) {
-                const std::uint32_t restored = recomp::load_u32(rdram, game::kMusicChannelsRestored);
-                if (!on && restored == 0) {
-                    recomp::store_u32(rdram, game::kMusicChannelsRestored, 1);
-                    recomp::call<void>(rdram, ctx, func_8000741C, 0);
-                } else if (on && restored != 0) {
-                    recomp::store_u32(rdram, game::kMusicChannelsRestored, 0);
-                    recomp::call<void>(rdram, ctx, func_800074A8, 0);
-                }
-            } else if (cursor == kSpeedItem) {
-                play.set_reveal_speed(on ? kSlowSetting : kFastSetting);
-            } else if (cursor == kGammaItem) {
-                recomp::call(rdram, ctx, osViSetSpecialFeatures_recomp, on ? kFeaturesGammaOn : kFeaturesGammaOff);
-            }
+    // One state a call; v0 is set once its callees are done (they leave their own v0 behind).
+    const auto step = [&]() -> std::uint32_t {
+        switch (u8(game::kOptionsState)) {
+        case kOpen: {
+            fade.set_colour(kFadeColour);
+            start_fade(fade, ScreenFade::kTowardsClear);
+            set_u8(game::kOptionsState, kOpening);
+            const bool from_item_one = kind == 0 || kind == 1;
+            set_u8(game::kOptionsCursor, from_item_one ? 1 : 0);
+            set_u8(game::kOptionsLowest, from_item_one ? 1 : 0);
+            set_u8(game::kOptionsHighest, kind == kKindWithoutExit ? 3 : 4);
+            recomp::store_u32(rdram, game::kOptionsResult, kStillOpen);
+            recomp::store_u32(rdram, game::kPauseScreenFresh, 1);
+            recomp::call<void>(rdram, ctx, func_80088A80);
+            step_set();
             break;
         }
-        case kExitItem:
-            if (counter(4 * kConfirmAction) == 1) {
-                close();
+        case kOpening:
+            if (fade.state() == ScreenFade::kIdle) {
+                set_u8(game::kOptionsState, kActive);
+            }
+            break;
+        case kActive: {
+            recomp::call<void>(rdram, ctx, func_8000EE60);
+            const std::uint8_t lowest = u8(game::kOptionsLowest);
+            const std::uint8_t highest = u8(game::kOptionsHighest);
+            if (game::stick::fires_forward(counter(kStickY))) {
+                const std::uint8_t cursor = u8(game::kOptionsCursor);
+                set_u8(game::kOptionsCursor, cursor > lowest ? cursor - 1 : highest);
+                sound(kSoundMove);
+            }
+            if (game::stick::fires_back(counter(kStickY))) {
+                const std::uint8_t cursor = u8(game::kOptionsCursor);
+                set_u8(game::kOptionsCursor, cursor < highest ? cursor + 1 : lowest);
+                sound(kSoundMove);
+            }
+            if (kind == kKindWithoutExit) {
+                if (counter(4 * kConfirmAction) == 1) recomp::store_u32(rdram, game::kOptionsResult, kClosedByConfirm);
+            } else if (counter(4 * kCloseAction) == 1) {
                 recomp::store_u32(rdram, game::kOptionsResult, kClosedByExit);
-                return;
+            }
+            if (recomp::load_u32(rdram, game::kOptionsResult) != kStillOpen) {
+                close();
+                return 0;
+            }
+            const std::uint8_t cursor = u8(game::kOptionsCursor);
+            switch (cursor) {
+            case 0:
+            case 1:
+            case 2:
+            case 3: {
+                const std::uint8_t bit = static_cast<std::uint8_t>(1u << cursor);
+                if (game::stick::fires_forward(counter(kStickX))) {
+                    sound(kSoundMove);
+                    play.set_options(play.options() | bit);
+                }
+                if (game::stick::fires_back(counter(kStickX))) {
+                    sound(kSoundMove);
+                    play.set_options(static_cast<std::uint8_t>(play.options() & ~bit));
+                }
+                const bool on = (play.options() & bit) != 0;
+                if (cursor == kMusicItem) {
+                    const std::uint32_t restored = recomp::load_u32(rdram, game::kMusicChannelsRestored);
+                    if (!on && restored == 0) {
+                        recomp::store_u32(rdram, game::kMusicChannelsRestored, 1);
+                        recomp::call<void>(rdram, ctx, func_8000741C, 0);
+                    } else if (on && restored != 0) {
+                        recomp::store_u32(rdram, game::kMusicChannelsRestored, 0);
+                        recomp::call<void>(rdram, ctx, func_800074A8, 0);
+                    }
+                } else if (cursor == kSpeedItem) {
+                    play.set_reveal_speed(on ? kSlowSetting : kFastSetting);
+                } else if (cursor == kGammaItem) {
+                    recomp::call(rdram, ctx, osViSetSpecialFeatures_recomp, on ? kFeaturesGammaOn : kFeaturesGammaOff);
+                }
+                break;
+            }
+            case kExitItem:
+                if (counter(4 * kConfirmAction) == 1) {
+                    close();
+                    recomp::store_u32(rdram, game::kOptionsResult, kClosedByExit);
+                    return 0;
+                }
+                break;
+            default:
+                switch_error(__func__, 0x80010208, 0x800C14BC);  // the jump lies in this function
+            }
+            step_set();
+            break;
+        }
+        case kClosing:
+            if (fade.state() == ScreenFade::kFinishedCovered) {
+                recomp::call<void>(rdram, ctx, func_80088C64);
+                return recomp::load_u32(rdram, game::kOptionsResult);
             }
             break;
         default:
-            switch_error(__func__, 0x80010208, 0x800C14BC);  // the jump lies in this function
+            break;
         }
-        step_set();
-        break;
-    }
-    case kClosing:
-        if (fade.state() == ScreenFade::kFinishedCovered) {
-            recomp::call<void>(rdram, ctx, func_80088C64);
-            recomp::set_result(ctx, recomp::load_u32(rdram, game::kOptionsResult));
-        }
-        break;
-    default:
-        break;
-    }
+        return 0;
+    };
+    recomp::set_result(ctx, step());
 }

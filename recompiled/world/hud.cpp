@@ -32,7 +32,18 @@ HudPanel panel(std::uint8_t* rdram, Panel p) { return HudPanel::element(rdram, g
 
 std::uint32_t data_word(std::uint8_t* rdram, std::uint32_t address) { return recomp::load_u32(rdram, address); }
 
-std::uint16_t blank_tile(std::uint8_t* rdram) { return recomp::load_u16(rdram, data_word(rdram, game::kHudBlankList)); }
+// The first tile of the list a game data word names; a word outside the game's memory gives tile
+// 0 (reported once).
+std::uint16_t first_tile(std::uint8_t* rdram, std::uint32_t word) {
+    const std::uint32_t at = data_word(rdram, word);
+    if (!recomp::rdram_range_valid(at, 2)) {
+        game::objects::report_once("HUD: a tile list's word names a place outside the game's memory; tile 0 is used");
+        return 0;
+    }
+    return recomp::load_u16(rdram, at);
+}
+
+std::uint16_t blank_tile(std::uint8_t* rdram) { return first_tile(rdram, game::kHudBlankList); }
 
 void fill(std::uint8_t* rdram, RegisterContext* ctx, Panel p, std::uint32_t slots, std::uint16_t tile) {
     recomp::call<void>(rdram, ctx, func_80080F4C, panel(rdram, p).grid_address(), 0u, slots, std::uint32_t{tile});
@@ -154,7 +165,7 @@ void func_8007FE6C(std::uint8_t* rdram, RegisterContext* ctx) {
         }
     }
     const std::uint32_t empty_list = game::kHudHealthIcons + 4 * 5;
-    hud::fill(rdram, ctx, hud::kHealth, hud::kPanelSlots, recomp::load_u16(rdram, hud::data_word(rdram, empty_list)));
+    hud::fill(rdram, ctx, hud::kHealth, hud::kPanelSlots, hud::first_tile(rdram, empty_list));
     const std::int32_t icons = (shown + hud::kPerIcon - 1) / hud::kPerIcon;
     for (std::int32_t column = 0; column < icons; column++) {
         hud::write_list(rdram, ctx, hud::kHealth, hud::data_word(rdram, game::kHudHealthIcons),

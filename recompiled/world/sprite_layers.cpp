@@ -4,7 +4,8 @@
 // test screen's counters, while the frame's list is built).
 //
 // Tile lists are game data: a list without its end mark is read for at most 1,024 tiles, and a
-// tile slot or table entry outside the game's memory is skipped (each reported once). A zero tile
+// tile slot or table entry outside the game's memory is skipped, a digit's tile outside it taken
+// as tile 0 (each reported once). A zero tile
 // size ends the process through the break trap, as the game's division does.
 #include "core/display_list.hpp"
 #include "core/game_division.hpp"
@@ -106,15 +107,24 @@ void func_800810EC(std::uint8_t* rdram, RegisterContext* ctx) {
     recomp::Frame frame(ctx, 0x30);
     const std::uint32_t list = frame.at(0x18);
     std::uint32_t value = recomp::low_half(value_word);
+    // A digit's tile from the table; an entry outside the game's memory gives tile 0.
+    const auto digit_tile = [&](std::uint32_t digit) -> std::uint16_t {
+        const std::uint32_t at = digits + 2 * digit;
+        if (!recomp::rdram_range_valid(at, 2)) {
+            game::objects::report_once("sprite layer: a digit's tile lies outside the game's memory; tile 0 is used");
+            return sprite_layer::kZeroTile;
+        }
+        return recomp::load_u16(rdram, at);
+    };
     std::uint16_t tiles[sprite_layer::kNumberDigits];
     for (std::uint32_t i = 0; i < sprite_layer::kNumberDigits; i++) {
         const std::uint16_t divisor = recomp::load_u16(rdram, game::kNumberDivisors + 2 * i);
         const std::uint32_t quotient =
             static_cast<std::uint32_t>(game::divide_s32(static_cast<std::int32_t>(value), divisor, game::address_of::func_800810EC));
         value %= divisor;
-        tiles[i] = recomp::load_u16(rdram, digits + 2 * quotient);
+        tiles[i] = digit_tile(quotient);
     }
-    const std::uint16_t zero = recomp::load_u16(rdram, digits);
+    const std::uint16_t zero = digit_tile(0);
     for (std::uint32_t i = 0; i + 1 < sprite_layer::kNumberDigits && tiles[i] == zero; i++) {
         tiles[i] = sprite_layer::kZeroTile;
     }

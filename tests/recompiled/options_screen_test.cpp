@@ -152,4 +152,28 @@ TEST_F(OptionsScreenTest, ClosingReturnsItsResultOnceTheFadeCovers) {
     }
 }
 
+// The set's open takes elements into a pool and the sound starts a voice: both leave a value of
+// their own in v0, which must not become the screen's result (a menu page reads a non-zero v0 as
+// the screen's end and builds the menu anew while the screen opens).
+void leaves_v0(std::uint8_t* rdram, RegisterContext* ctx) {
+    record<kOpen>(rdram, ctx);
+    recomp::set_result(ctx, 0x2A);
+}
+
+TEST_F(OptionsScreenTest, NoFrameBeforeTheCoveredCloseReturnsWhatItsCalleesLeftInV0) {
+    overrides.add("func_80088A80", leaves_v0);
+    overrides.add("func_80088CC4", leaves_v0);
+    overrides.add("func_80008C6C", leaves_v0);
+    recomp::store_u8(rdram, game::kOptionsState, 0);
+    EXPECT_EQ(frame(3), 0);  // open: the set opens and steps
+    fade.set_state(game::ScreenFade::kIdle);
+    EXPECT_EQ(frame(3), 0);
+    EXPECT_EQ(tap(3, 0, -1), 0);  // a move: its sound
+    counter(4 * 15, 1);
+    EXPECT_EQ(frame(3), 0);  // the close: its sound
+    counter(4 * 15, 0);
+    fade.set_state(game::ScreenFade::kFinishedCovered);
+    EXPECT_EQ(frame(3), 2);
+}
+
 }  // namespace

@@ -50,6 +50,19 @@ TEST_F(StageBlocksTest, TheStageTablesLeadToTheStagesThreeAreasThenTheirEnd) {
     EXPECT_EQ(area(kSmallStageAreas).vertex_groups(), 0u);
 }
 
+// Play's collision and drawing start from the part records and their order: one part per area of
+// the stage as stage 13 (play) and as stage 16, in the order list before its end mark.
+TEST_F(StageBlocksTest, TheStagesPartsAndTheirOrderHoldItsThreeAreas) {
+    for (const auto& [block, stage] : {std::pair{&kSmallStageBlock, kSmallStage}, std::pair{&kPlayStageBlock, kPlayStage}}) {
+        load(*block);
+        recomp::call(rdram, &ctx, func_8001B788, stage);
+        for (std::uint16_t i = 0; i < kSmallStageAreas; i++) {
+            EXPECT_EQ(recomp::load_u16(rdram, game::kAreaOrder + 2 * i), i) << stage;
+        }
+        EXPECT_EQ(recomp::load_u16(rdram, game::kAreaOrder + 2 * kSmallStageAreas), 0xFFFF) << stage;
+    }
+}
+
 TEST_F(StageBlocksTest, TheStageDrawingEmitsEachAreasMatrixAndListOfKnownCommands) {
     const std::uint32_t list = 0x80500000, cursor = 0x80510000;
     recomp::store_u32(rdram, cursor, list);
@@ -93,34 +106,53 @@ TEST_F(StageBlocksTest, TheSlopesScriptRestsThenRisesFortyUnits) {
     EXPECT_FLOAT_EQ(area(kFloor).pos(1), 0.0f);  // areas without a script stay
 }
 
-TEST_F(StageBlocksTest, TheStagesTypeAndPlacementSpawnItsObject) {
-    const std::uint32_t block = kSmallStageBlock.destination;
-    recomp::call(rdram, &ctx, func_8001CFD0, block + kSmallStageWordList, block + kSmallStageTypeList);
-    const game::GameObjectTypeInfo type =
-        game::GameObjectTypeInfo::element(rdram, game::kGameObjectTypes, kSmallStageType);
-    EXPECT_EQ(type.callback(), game::address_of::func_8003D0E0);
-    EXPECT_NE(type.flags() & game::objects::kNoModel, 0u);
-
+// Both blocks of the small stage: as stage 16 it places its object and the first scene's
+// controller, as stage 13 (play) its object alone; each block's type lists at its own offsets.
+TEST_F(StageBlocksTest, TheStagesTypesAndPlacementsSpawnItsObjects) {
+    struct Case {
+        const RomBlock* block;
+        std::uint32_t stage, word_list, type_list;
+        std::size_t placed;
+    };
+    const Case cases[] = {{&kSmallStageBlock, kSmallStage, kSmallStageWordList, kSmallStageTypeList, 2},
+                          {&kPlayStageBlock, kPlayStage, kPlayStageWordList, kPlayStageTypeList, 1}};
     // The spawn is the object system's: here it only records what the list asks for.
     struct Spawn {
         std::uint32_t kind, type;
         float x, y, z;
     };
     static std::vector<Spawn> spawns;
-    spawns.clear();
     test::GameOverrides overrides{{"func_80023644", [](std::uint8_t* memory, RegisterContext* c) {
                                        const auto [kind, t, x, y, z] =
                                            recomp::args<std::uint32_t, std::uint32_t, float, float, float>(memory, c);
                                        spawns.push_back({kind, t, x, y, z});
                                        recomp::set_result(c, -1);
                                    }}};
-    recomp::call(rdram, &ctx, func_80023468, recomp::load_u32(rdram, game::kStagePlacementLists + 4 * kSmallStage));
-    ASSERT_EQ(spawns.size(), 1u);
-    EXPECT_EQ(spawns[0].kind, kSmallStageObjectKind);
-    EXPECT_EQ(spawns[0].type, kSmallStageType);
-    EXPECT_EQ(spawns[0].x, -120.0f);
-    EXPECT_EQ(spawns[0].y, 0.0f);
-    EXPECT_EQ(spawns[0].z, 60.0f);
+    for (const Case& c : cases) {
+        load(*c.block);
+        const std::uint32_t block = c.block->destination;
+        recomp::call(rdram, &ctx, func_8001CFD0, block + c.word_list, block + c.type_list);
+        const game::GameObjectTypeInfo type =
+            game::GameObjectTypeInfo::element(rdram, game::kGameObjectTypes, kSmallStageType);
+        EXPECT_EQ(type.callback(), game::address_of::func_8003D0E0) << c.stage;
+        EXPECT_NE(type.flags() & game::objects::kNoModel, 0u);
+        const game::GameObjectTypeInfo controller =
+            game::GameObjectTypeInfo::element(rdram, game::kGameObjectTypes, kSceneControllerType);
+        EXPECT_EQ(controller.callback(), game::address_of::func_8006E400) << c.stage;
+
+        spawns.clear();
+        recomp::call(rdram, &ctx, func_80023468, recomp::load_u32(rdram, game::kStagePlacementLists + 4 * c.stage));
+        ASSERT_EQ(spawns.size(), c.placed) << c.stage;
+        EXPECT_EQ(spawns[0].kind, kSmallStageObjectKind);
+        EXPECT_EQ(spawns[0].type, kSmallStageType);
+        EXPECT_EQ(spawns[0].x, -120.0f);
+        EXPECT_EQ(spawns[0].y, 0.0f);
+        EXPECT_EQ(spawns[0].z, 60.0f);
+        if (c.placed == 2) {
+            EXPECT_EQ(spawns[1].kind, kSceneControllerKind);
+            EXPECT_EQ(spawns[1].type, kSceneControllerType);
+        }
+    }
 }
 
 TEST_F(StageBlocksTest, TheCollisionMeshesStayInsideTheVertexBuffer) {

@@ -2,11 +2,12 @@
 // digest (with the runs' stand-ins for the functions not built yet, stand_ins.hpp), copied with the
 // cartridge into a fresh folder and started there in a window of the test command's X server, its
 // sound going to SDL's disk audio driver. The script presses the console's L through its keyboard
-// binding while the logo scene shows, as the in-process run does with its gamepad. A few seconds
-// in, the window must show the logo scene (the in-process run's golden of it, within the same
-// per-pixel tolerance), the sound written must be well-formed and as loud as the scene is (the logo
-// scene plays nothing: silence), nothing but the expected lines may appear on standard error, and
-// closing the window must end the program with status 0.
+// binding while the logo scene shows, as the in-process run does with its gamepad. The window must
+// show the logo scene (the in-process run's golden of it, within the same per-pixel tolerance);
+// then Start, pressed through its key, skips the attract scenes to the title, and the window must
+// show the title's opening model (the in-process run's golden too). The sound written must be
+// well-formed and, once the title plays its music, audible; nothing but the expected lines may
+// appear on standard error, and closing the window must end the program with status 0.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -38,21 +39,28 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// The program keeps no pipeline cache, so its first frames wait for their pipelines to be
+// compiled on the software driver: on a loaded machine that takes tens of seconds. Each wait below
+// ends as soon as what it waits for has happened; the limits only bound a run that went wrong.
 constexpr auto kWindowTimeout = 60s;      // the renderer's set-up compiles its pipelines
 constexpr auto kSettle = 3s;              // after the game's start: the logo scene has faded in
-constexpr auto kLogoTimeout = 30s;        // how long the window may take to show it
-constexpr auto kQuitTimeout = 20s;
+constexpr auto kLogoTimeout = 90s;        // how long the window may take to show it
+constexpr auto kTitleTimeout = 60s;       // and the title, once Start was pressed
+constexpr auto kQuitTimeout = 60s;        // a frame being drawn (its pipelines compiled) ends first
 constexpr int kPixelTolerance = 8;
 constexpr const char* kLogoGolden = "mode99_logo.png";
+// The title's opening model, which comes in on the title's 200th frame and stands until Start.
+constexpr const char* kTitleGolden = "mode100_opening.png";
 // The scripted key: the console's L (the in-process run's scripted button) on its default binding,
 // pressed this long after the game's start (and held for a few frames).
 constexpr unsigned long kScriptedKey = XK_q;
 constexpr auto kPressAfter = 1s;
-// The logo scene asks for no music and plays no sound effect (the in-process run's audio parts
-// agree: its mode is exactly silent), and this run ends there, a few seconds in, long before mode
-// 140 and the title ask for theirs: its sound is silence. Were a sequence to play within the run,
-// the sound would have to be louder than this share of full scale.
-constexpr bool kLogoSceneSequencePlays = false;
+// Start's default binding (the scenes' action 12): once the logo scene shows, it skips the attract
+// scenes to the title through the scene's skip object.
+constexpr unsigned long kStartKey = XK_Return;
+// The logo scene plays nothing (the in-process run checks that it is exactly silent); the title
+// plays its music as it comes in, so a run that reached it wrote sound louder than this share of
+// full scale.
 constexpr float kAudibleLevel = 0.03f;
 // What the program may print on standard error on this platform: the renderer's notes on this
 // platform and on the microcode (the cartridge carries no graphics microcode, so the lists are
@@ -92,7 +100,7 @@ std::optional<int> exited(pid_t pid, int& raw) {
     return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
 }
 
-TEST(TheProgramOnTheCartridge, ShowsTheLogoSceneWithItsSoundAndEndsWithStatusZeroWhenItsWindowIsClosed) {
+TEST(TheProgramOnTheCartridge, ShowsTheLogoSceneAndOnStartTheTitleWithItsSoundAndEndsWithStatusZeroWhenClosed) {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "DISPLAY is not set: the program's window needs an X server";
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("zento64-program-" + std::to_string(::getpid()));
@@ -102,10 +110,18 @@ TEST(TheProgramOnTheCartridge, ShowsTheLogoSceneWithItsSoundAndEndsWithStatusZer
     std::filesystem::copy_file(ZENTO_CARTRIDGE_PROGRAM, program);
     std::filesystem::copy_file(ZENTO_CARTRIDGE_ROM, folder / "cartridge.z64");
     const std::filesystem::path sound = folder / "sound.raw";
-    const std::vector<std::uint8_t> golden_png = test::read_file(std::filesystem::path(ZENTO_CARTRIDGE_GOLDENS) / kLogoGolden);
-    std::uint32_t gw = 0, gh = 0;
-    const auto golden = test::decode_png(golden_png, gw, gh);
-    ASSERT_TRUE(golden) << "the logo scene's golden " << kLogoGolden << " is missing; run tools/update-goldens.sh";
+    struct Golden {
+        std::optional<std::vector<std::uint8_t>> rgba;
+        std::uint32_t width = 0, height = 0;
+    };
+    const auto load_golden = [](const char* name) {
+        Golden g;
+        g.rgba = test::decode_png(test::read_file(std::filesystem::path(ZENTO_CARTRIDGE_GOLDENS) / name), g.width, g.height);
+        return g;
+    };
+    const Golden logo = load_golden(kLogoGolden), title = load_golden(kTitleGolden);
+    ASSERT_TRUE(logo.rgba) << "the logo scene's golden " << kLogoGolden << " is missing; see DEVELOPERS.md (cartridge_program_tests)";
+    ASSERT_TRUE(title.rgba) << "the title's golden " << kTitleGolden << " is missing; see DEVELOPERS.md (cartridge_program_tests)";
 
     const pid_t pid = ::fork();
     if (pid == 0) {
@@ -141,22 +157,30 @@ TEST(TheProgramOnTheCartridge, ShowsTheLogoSceneWithItsSoundAndEndsWithStatusZer
             if (const auto found = client.wait_for_window(pid, "Zento64", 0ms)) window = found->id;
         }
     }
-    bool shown = false;
+    // Polls the window until it shows the golden, the program ends or the time is up; the last
+    // picture is kept in <shot> when it never did.
+    const auto wait_for = [&](const Golden& golden, std::chrono::seconds timeout, const char* shot) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (!(status = exited(pid, raw)) && std::chrono::steady_clock::now() < deadline) {
+            std::uint32_t w = 0, h = 0;
+            const auto image = test::window_rgba(display, window, w, h);
+            if (image && w == golden.width && h == golden.height && matches(*image, *golden.rgba)) return true;
+            if (image && std::chrono::steady_clock::now() + 250ms >= deadline) {
+                test::write_file(folder / shot, test::encode_png(w, h, *image));
+            }
+            std::this_thread::sleep_for(250ms);
+        }
+        return false;
+    };
+    bool logo_shown = false, title_shown = false;
     if (window != 0 && !status) {
         std::this_thread::sleep_for(kPressAfter);
         client.press_key(window, kScriptedKey);
         std::this_thread::sleep_for(kSettle - kPressAfter);
-        const auto deadline = std::chrono::steady_clock::now() + kLogoTimeout;
-        while (!shown && !(status = exited(pid, raw)) && std::chrono::steady_clock::now() < deadline) {
-            std::uint32_t w = 0, h = 0;
-            const auto image = test::window_rgba(display, window, w, h);
-            if (image) {
-                shown = w == gw && h == gh && matches(*image, *golden);
-                if (shown || std::chrono::steady_clock::now() + 250ms >= deadline) {
-                    test::write_file(folder / "window.png", test::encode_png(w, h, *image));
-                }
-            }
-            if (!shown) std::this_thread::sleep_for(250ms);
+        logo_shown = wait_for(logo, kLogoTimeout, "logo_window.png");
+        if (logo_shown) {
+            client.press_key(window, kStartKey);
+            title_shown = wait_for(title, kTitleTimeout, "title_window.png");
         }
         if (!status) client.request_close(window);
     }
@@ -189,8 +213,10 @@ TEST(TheProgramOnTheCartridge, ShowsTheLogoSceneWithItsSoundAndEndsWithStatusZer
     ASSERT_NE(window, Window{0}) << "no window named Zento64 appeared" << output();
     ASSERT_TRUE(status.has_value()) << "the program did not end after its window was closed" << output();
     EXPECT_EQ(*status, 0) << output();
-    EXPECT_TRUE(shown) << "the window never showed the logo scene; its last picture is " << (folder / "window.png")
-                       << output();
+    EXPECT_TRUE(logo_shown) << "the window never showed the logo scene; its last picture is "
+                            << (folder / "logo_window.png") << output();
+    EXPECT_TRUE(!logo_shown || title_shown) << "Start did not bring the title; the window's last picture is "
+                                            << (folder / "title_window.png") << output();
 
     // The sound: SDL's disk driver plays in real time, so a few seconds of play leave seconds of
     // stereo samples, each a finite value of full scale at most.
@@ -203,10 +229,8 @@ TEST(TheProgramOnTheCartridge, ShowsTheLogoSceneWithItsSoundAndEndsWithStatusZer
         ASSERT_TRUE(std::isfinite(v) && std::fabs(v) <= 1.0f) << "a sample of " << v;
         peak = std::max(peak, std::fabs(v));
     }
-    if (kLogoSceneSequencePlays) {
-        EXPECT_GT(peak, kAudibleLevel) << "a sequence plays, but the sound is silent";
-    } else {
-        EXPECT_EQ(peak, 0.0f) << "no sequence plays, yet the sound is not silent";
+    if (title_shown) {
+        EXPECT_GT(peak, kAudibleLevel) << "the title's music plays, but the sound is silent";
     }
     if (!HasFailure()) std::filesystem::remove_all(folder);
 }

@@ -63,7 +63,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto kRunTimeout = 540s;  // the renderer's set-up compiles its pipelines under validation, and the attract scenes run long
+// Only bounds a run that went wrong: the renderer's set-up compiles its pipelines under validation,
+// and the attract run's 5,000 frames take up to some 450 s on 2 loaded cores.
+constexpr auto kRunTimeout = 840s;
 
 // The report: one line per fact, flushed at once. Any thread.
 class Report {
@@ -208,15 +210,26 @@ public:
         g_report.line("frame " + std::to_string(frame) + " mode " + std::to_string(state.current_mode()) + " vi " +
                       std::to_string(state.retrace_counter()));
         note_mode_start(state.current_mode(), frame, static_cast<int>(state.retrace_counter()));
+        if (g_options->watch) {
+            const std::string words = g_options->watch(rdram);
+            if (!words.empty()) g_report.line("watch " + std::to_string(frame) + " " + words);
+        }
         // A chosen game time is shown by the first frame built at or after it.
         const std::vector<ChosenFrame>& chosen = g_options->screenshots;
         const game::ScreenFade fade(rdram, game::kScreenFade);
         const int fade_step = fade.state() == game::ScreenFade::kRunning ? static_cast<int>(fade.frame()) : -1;
         while (chosen_frames_.size() < chosen.size()) {
             const ChosenFrame& c = chosen[chosen_frames_.size()];
-            const auto start = c.mode != 0 ? mode_start(c.mode) : std::optional<ModeStart>(ModeStart{0, 0});
+            std::optional<ModeStart> start = ModeStart{0, 0};
+            if (c.mode != 0) {
+                start = mode_start(c.mode);
+            } else if (c.when) {
+                if (!condition_start_ && c.when(rdram)) condition_start_ = ModeStart{frame, static_cast<int>(state.retrace_counter())};
+                start = condition_start_;
+            }
             if (!start || static_cast<int>(state.retrace_counter()) < start->vi + c.frame || fade_step < c.fade_step) break;
             chosen_frames_.push_back(frame);
+            condition_start_.reset();
         }
         check_display_lists(rdram, task.data_ptr(), task.data_ptr() + task.data_size(), frame);
         const std::uint32_t framebuffer = frame_framebuffer(rdram, task);
@@ -319,6 +332,7 @@ private:
     Opal::Application* app_;
     std::map<std::uint32_t, int> drawn_;  // physical framebuffer -> the last frame drawn into it
     std::vector<int> chosen_frames_;      // the frame showing each chosen game time, once built
+    std::optional<ModeStart> condition_start_;  // where the next shot's condition first held
     std::size_t next_ = 0;
     Display* display_ = nullptr;
 };
@@ -490,10 +504,28 @@ void stop_here(std::uint8_t* rdram, RegisterContext*) {
 // game running on without pictures. The game may still skip drawing a VI's frame while its done
 // messages are on their way: a frame number is close to, not exactly, a game time.
 constexpr auto kSettle = 15ms;
+// The audio thread builds one frame a retrace. Its sound player takes the game's requests (a few
+// for each channel every retrace) from a queue of fixed size and drops those that do not fit; a
+// dropped end of a sound leaves its slot stopping for good, and leaving a mode waits for every
+// sound to stop. So the next VI also waits for the audio frame of this one, but not for long: the
+// audio thread starts after the first VIs, and a frame it skips costs only this wait.
+constexpr auto kAudioFrameWait = 50ms;
+
+void wait_for_audio_frame(std::uint32_t before) {
+    std::uint8_t* rdram = g_rdram.load();
+    if (rdram == nullptr || before == 0) return;
+    const auto deadline = std::chrono::steady_clock::now() + kAudioFrameWait;
+    while (recomp::load_u32(rdram, game::kAudioFrameCounter) == before && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(1ms);
+    }
+}
 
 void pace(std::shared_ptr<test::ManualClock> clock) {
     for (;;) {
+        std::uint8_t* rdram = g_rdram.load();
+        const std::uint32_t audio_frames = rdram == nullptr ? 0 : recomp::load_u32(rdram, game::kAudioFrameCounter);
         clock->step_vis(1);
+        wait_for_audio_frame(audio_frames);
         int seen = -1;
         auto quiet_since = std::chrono::steady_clock::now();
         for (;;) {
@@ -524,17 +556,60 @@ void attach_virtual_pad() {
     if (g_pad == nullptr) std::fprintf(stderr, "the virtual gamepad: %s\n", SDL_GetError());
 }
 
-std::uint32_t scripted_pad(int frame) {
-    std::uint32_t pad = 0;
-    for (const ScriptedPress& press : g_options->script) {
-        const auto start = press.mode != 0 ? mode_start(press.mode) : std::optional<ModeStart>(ModeStart{0, 0});
-        if (!start || start->frame + press.frame > frame) break;
-        pad = press.pad;
+// The frame at which each scripted press's condition was first seen to hold (main thread).
+std::map<std::size_t, int> g_condition_frames;
+
+// The first frame from which a press counts, once it is known.
+std::optional<int> press_start(std::size_t index) {
+    const ScriptedPress& press = g_options->script[index];
+    if (press.mode != 0) {
+        const auto start = mode_start(press.mode);
+        if (!start) return std::nullopt;
+        return start->frame;
+    }
+    if (press.when) {
+        const auto it = g_condition_frames.find(index);
+        if (it == g_condition_frames.end()) return std::nullopt;
+        return it->second;
+    }
+    return index == 0 ? std::optional<int>(0) : press_start(index - 1);
+}
+
+// Main thread: looks for the condition of the first press whose start is not known yet, once the
+// presses before it have begun.
+void look_for_conditions(const std::uint8_t* rdram, int frame) {
+    for (std::size_t i = 0; i < g_options->script.size(); i++) {
+        const ScriptedPress& press = g_options->script[i];
+        const auto start = press_start(i);
+        if (start) {
+            if (*start + press.frame > frame) return;  // this one has not begun: nor have the later ones
+            continue;
+        }
+        if (press.mode != 0 || !press.when || !press.when(rdram)) return;
+        g_condition_frames[i] = frame;
+        g_report.line("when " + std::to_string(frame) + " " + (press.name.empty() ? std::to_string(i) : press.name));
+        return;
+    }
+}
+
+struct PadState {
+    std::uint32_t buttons = 0;
+    std::int16_t stick_x = 0, stick_y = 0;
+    bool operator==(const PadState&) const = default;
+};
+
+PadState scripted_pad(int frame) {
+    PadState pad;
+    for (std::size_t i = 0; i < g_options->script.size(); i++) {
+        const ScriptedPress& press = g_options->script[i];
+        const auto start = press_start(i);
+        if (!start || *start + press.frame > frame) break;
+        pad = {press.pad, press.stick_x, press.stick_y};
     }
     return pad;
 }
 
-std::uint32_t g_applied_pad = 0;
+PadState g_applied_pad;
 std::uint16_t g_seen_buttons = 0;
 int g_last_checked_frame = 0;
 int g_end_mode_entered = -1;  // the frame at which the game was first seen in the end mode
@@ -543,15 +618,18 @@ int g_end_mode_entered = -1;  // the frame at which the game was first seen in t
 // own event pump and input update, the input the game saw, and the quit once the frames are drawn.
 void service(std::uintptr_t opaque) {
     const int frame = g_frames.load();
-    const std::uint32_t pad = scripted_pad(frame + 1);
-    if (g_pad != nullptr && pad != g_applied_pad) {
+    std::uint8_t* rdram = g_rdram.load();
+    if (rdram != nullptr) look_for_conditions(rdram, frame + 1);
+    const PadState pad = scripted_pad(frame + 1);
+    if (g_pad != nullptr && !(pad == g_applied_pad)) {
         for (int b = 0; b < SDL_CONTROLLER_BUTTON_MAX; b++) {
-            SDL_JoystickSetVirtualButton(g_pad, b, (pad >> b) & 1u ? SDL_PRESSED : SDL_RELEASED);
+            SDL_JoystickSetVirtualButton(g_pad, b, (pad.buttons >> b) & 1u ? SDL_PRESSED : SDL_RELEASED);
         }
+        SDL_JoystickSetVirtualAxis(g_pad, SDL_CONTROLLER_AXIS_LEFTX, pad.stick_x);
+        SDL_JoystickSetVirtualAxis(g_pad, SDL_CONTROLLER_AXIS_LEFTY, pad.stick_y);
         g_applied_pad = pad;
     }
     zentorik::app::pump_events(opaque);
-    std::uint8_t* rdram = g_rdram.load();
     if (rdram != nullptr && frame != g_last_checked_frame) {
         g_last_checked_frame = frame;
         const game::PlayerInput input = game::PlayerInput::element(rdram, game::kPlayerInputs, 0);

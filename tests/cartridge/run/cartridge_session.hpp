@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,8 @@
 //     rom-reads <count> <block>   how many reads lay in each placed block
 //     screenshot <name> <file>    a PNG of the window showing the frame named
 //     input <n> <buttons>         the buttons the game's controller read saw at frame n (when they change)
+//     watch <n> <words>           what the run's watch read from RDRAM as frame n reached the renderer
+//     when <n> <press>            the first frame at which the condition of a scripted press held
 //     validation <message>        a message of the validation layer
 //     audio <samples> <peak> <first loud sample index or -1> <first sequence frame or -1>
 //     audio-rate <hz>             the sample pairs a second the game last set
@@ -38,6 +41,9 @@
 // It runs once per process (the runtime's quit flag is never cleared): the test runs it in a child.
 namespace test::cartridge {
 
+// What the game's memory holds at a moment of the run (any thread; reads only).
+using RdramCondition = std::function<bool(const std::uint8_t* rdram)>;
+
 struct ScriptedPress {
     int frame;           // the game frame (graphics task) from which the buttons are held
     std::uint32_t pad;   // SDL game-controller buttons held, bit b = SDL_GameControllerButton b
@@ -45,6 +51,14 @@ struct ScriptedPress {
     // (how long a mode's earlier ones take in frames varies from run to run with the game's lag;
     // a press keyed to its mode lands in the same scene state in every run).
     int mode = 0;
+    // The left stick held with the buttons, in SDL's axis values (y grows downwards).
+    std::int16_t stick_x = 0, stick_y = 0;
+    // When set (and mode is zero): frame counts from the first frame at which the condition held,
+    // looked for once the presses before this one have begun (a menu page reached, a player
+    // standing): a press keyed to the game's own state lands there in every run. A press with
+    // neither counts from where the press before it counts (from frame 0 for the first).
+    RdramCondition when = nullptr;
+    std::string name = "";  // the condition's name in the report
 };
 
 struct ChosenFrame {
@@ -56,6 +70,9 @@ struct ChosenFrame {
     int fade_step = -1;
     // When not zero: frame counts VIs from the game time of the first frame in this game mode.
     int mode = 0;
+    // When set (and mode is zero): frame counts VIs from the game time of the first frame at which
+    // the condition held, looked for once the shots before this one are taken.
+    RdramCondition when = nullptr;
 };
 
 struct RunOptions {
@@ -70,6 +87,9 @@ struct RunOptions {
     std::vector<ChosenFrame> screenshots;   // in the order the game reaches them
     std::vector<std::string> stand_ins;     // functions not built yet that the run replaces by no-ops
     std::string stop_at;                    // the function not built yet at which the run ends, or none
+    // When set: read as each frame reaches the renderer (Gfx Thread), its words reported as a
+    // watch line when not empty (the state a checkpoint follows frame by frame).
+    std::function<std::string(const std::uint8_t* rdram)> watch = nullptr;
 };
 
 // Builds the cartridge into the folder, plays it and returns once the run has quit. Exits the

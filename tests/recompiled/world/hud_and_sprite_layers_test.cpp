@@ -64,6 +64,20 @@ TEST_F(SpriteLayersTest, TileListsWrapAtTheColumnsAndNumbersShowFiveDigits) {
     }
 }
 
+// The digit table is game data: one outside the game's memory (0 on data without it) gives tile 0
+// for every digit, once reported, where it would be read out of the console's memory.
+TEST_F(SpriteLayersTest, ADigitTableOutsideTheGamesMemoryWritesTileZero) {
+    test::stage_bytes(rdram, game::kNumberDivisors, {0x27, 0x10, 0x03, 0xE8, 0x00, 0x64, 0x00, 0x0A, 0x00, 0x01});
+    recomp::call<void>(rdram, &ctx, func_80080F4C, kGrid, 0u, 5u, 9u);
+    ::testing::internal::CaptureStderr();
+    for (const std::uint32_t table : {0u, 0x807FFFFEu}) {
+        recomp::call<void>(rdram, &ctx, func_800810EC, kGrid, table, 0u, 0u, 12345u);
+        EXPECT_EQ((std::vector<std::uint32_t>{slot(0), slot(1), slot(2), slot(3), slot(4)}),
+                  (std::vector<std::uint32_t>{0, 0, 0, 0, 0}));
+    }
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("a digit's tile lies outside the game's memory"), std::string::npos);
+}
+
 TEST_F(SpriteLayersTest, TheLayerIsPlacedByItsAnchorAndDrawnThroughTheSpriteLibrary) {
     test::GameOverrides sprite{{"func_80093C54", [](std::uint8_t*, RegisterContext* c) { recomp::set_result(c, 0x80777000u); }}};
     game::SpriteBitmap(rdram, kSlots).set_width(16);
@@ -199,6 +213,20 @@ TEST_F(HudTest, CountersPlaceTheirMarkBeforeTheFirstDigitAndTheCameraPictureFoll
     recomp::call<void>(rdram, &ctx, func_8007F958, kCursor);
     EXPECT_EQ(g_hud[4], "list " + list(0x800B6580) + " at 0,0");
     EXPECT_EQ(g_hud[5], "draw " + grid(3) + " buffer " + address_name(0x801D3320 + 672));
+}
+
+// The blank tile's and the empty icon's words are game data: one outside the game's memory gives
+// tile 0 (reported once) where it would be read out of the console's memory.
+TEST_F(HudTest, ATileListWordOutsideTheGamesMemoryGivesTileZero) {
+    recomp::store_u32(rdram, game::kHudBlankList, 0);
+    play.set_draw_skip(0x20 | 0x40 | 0x80);
+    ::testing::internal::CaptureStderr();
+    recomp::call<void>(rdram, &ctx, func_8007F958, kCursor);
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("a tile list's word names a place outside the game's memory"),
+              std::string::npos);
+    EXPECT_EQ(g_hud, (std::vector<std::string>{"fill " + grid(0) + " 5 0", "fill " + grid(1) + " 5 0", "fill " + grid(2) + " 5 0"}));
+    recomp::store_u32(rdram, game::kHudHealthIcons + 20, 0x90000000);
+    EXPECT_EQ(health(0), std::vector<std::string>{"fill " + grid(0) + " 5 0"});
 }
 
 TEST_F(HudTest, TheMainSwitchHidesPanels1To4ButNotTheExtraCounter) {

@@ -16,6 +16,9 @@
 #include "recompiled/world_records.hpp"
 #include "support/cartridge/assets.hpp"
 #include "support/cartridge/background.hpp"
+#include "support/cartridge/hud.hpp"
+#include "support/cartridge/menu.hpp"
+#include "support/cartridge/player.hpp"
 #include "support/cartridge/stage.hpp"
 #include "support/cartridge/text_bank.hpp"
 #include "support/cartridge/writers.hpp"
@@ -111,7 +114,7 @@ void write_core_constants(std::uint8_t* rdram) {
     recomp::store_s32(rdram, game::kBackgroundSet, -1);
     recomp::store_u32(rdram, game::kMusicChannelsRestored, 1);
     recomp::store_u32(rdram, game::kInterruptMask, 0x003FFF01);
-    store_text(rdram, game::kSaveSignature, "ZENTORIK SAVE 01");
+    store_text(rdram, game::kSaveSignature, kSaveSignatureText);
     // The four projection aspects: the picture is 320 x 240.
     for (std::uint32_t aspect : {game::kAspectButtonWait, game::kAspectScene, game::kAspectMenu, game::kAspectEnding}) {
         recomp::store_f32(rdram, aspect, 320.0f / 240.0f);
@@ -132,7 +135,7 @@ void write_core_constants(std::uint8_t* rdram) {
     recomp::store_f32(rdram, game::kStageAspect, 320.0f / 240.0f);
     recomp::store_f64(rdram, game::kStageDegreesScale, kPi);
     recomp::store_f64(rdram, game::kStageDegreesDivisor, 180.0);
-    recomp::store_f32(rdram, game::kCharacterStartWord, 0.0f);
+    recomp::store_f32(rdram, game::kCharacterStartWord, kPlayerGravity);  // each stage load copies it
     recomp::store_f32(rdram, game::kStage6ObjectZ, 1000.0f);
     write_save_messages(rdram);
 }
@@ -378,6 +381,10 @@ void write_boot_segment(CartridgeImage& cartridge) {
         write_stage_sound_and_placements(rdram);
         write_asset_tables(rdram);
         write_background_tables(rdram);
+        write_menu_tables(rdram);
+        write_player_constants(rdram);
+        write_camera_mode_constants(rdram);
+        write_hud_words(rdram);
     });
 }
 

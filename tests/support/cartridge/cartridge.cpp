@@ -2,6 +2,7 @@
 
 #include "support/cartridge/assets.hpp"
 #include "support/cartridge/background.hpp"
+#include "support/cartridge/menu.hpp"
 #include "support/cartridge/writers.hpp"
 
 namespace test::cartridge {
@@ -14,6 +15,7 @@ CartridgeImage build_cartridge() {
     write_sound(cartridge);
     write_asset_rom(cartridge);
     write_background_rom(cartridge);
+    write_slot_pictures(cartridge);
     write_rom_header(cartridge);
     return cartridge;
 }

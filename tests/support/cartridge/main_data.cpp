@@ -1,6 +1,6 @@
 // The main data block, which the game loop's init callback loads once: the object types the
 // spawns read, the frame's two static lists, the objects' render modes and the selector's tables,
-// the screen fade's overlay, the conversation pages.
+// the screen fade's overlay, the conversation pages, the menu's part (menu.cpp).
 #include <iterator>
 #include <span>
 #include <string_view>
@@ -16,6 +16,7 @@
 #include "support/cartridge/assets.hpp"
 #include "support/cartridge/data_area.hpp"
 #include "support/cartridge/game_lists.hpp"
+#include "support/cartridge/menu.hpp"
 #include "support/cartridge/scene_models.hpp"
 #include "support/cartridge/stage.hpp"
 #include "support/cartridge/text_bank.hpp"
@@ -41,13 +42,17 @@ struct ObjectType {
 };
 
 // The types the built code spawns by number: the scene actors of the attract sequence, the
-// title and the ending, and the skip object (whose behaviour its scene installs). None has a model.
+// title and the ending, the skip object (whose behaviour its scene installs) and stage 13's own.
+// None has a model.
 constexpr std::uint32_t kActorFlags = obj::kNoModel | obj::kNoShadow;
 constexpr ObjectType kObjectTypes[] = {
     {481, game::address_of::func_80031420, kActorFlags, 1.0f},
     {482, 0, kActorFlags, 1.0f},
     {484, game::address_of::func_80031420, kActorFlags, 1.0f},
     {485, game::address_of::func_80031420, kActorFlags, 1.0f},
+    // What stage 13 places at its first placement in play until its progress flag 44 is set: on
+    // this cartridge an object that does nothing.
+    {351, 0, kActorFlags, 1.0f},
 };
 
 void write_object_types(std::uint8_t* rdram) {
@@ -201,6 +206,7 @@ void write_main_data(CartridgeImage& cartridge) {
         write_message_groups(rdram, area);
         write_stage_tables(rdram, area);
         write_asset_entries(rdram);
+        write_menu_main_data(rdram);
     });
 }
 

@@ -1,6 +1,8 @@
-// The stretches the mode inits load: the three game-data blocks every mode reads (the second with
-// the animation a scene figure plays), the scene blocks (the attract scenes' models), the logo
-// screen of the first mode (three 2-D images the scene shows) and the menu's block.
+// The stretches the mode inits load: the three game-data blocks every mode reads (the first with the
+// character types' tables, the second with the animations a scene figure and the character play,
+// the third with the character's part sequences), the scene blocks (the attract scenes' models), the logo
+// screen of the first mode (three 2-D images the scene shows), the scene data block with the play
+// screen's HUD (hud.cpp) and the menu's block (menu.cpp).
 #include <string_view>
 
 #include "recomp/rdram.hpp"
@@ -8,6 +10,10 @@
 #include "recompiled/game_symbols.hpp"
 #include "support/cartridge/data_area.hpp"
 #include "support/cartridge/game_lists.hpp"
+#include "support/cartridge/hud.hpp"
+#include "support/cartridge/images.hpp"
+#include "support/cartridge/menu.hpp"
+#include "support/cartridge/player.hpp"
 #include "support/cartridge/scene_models.hpp"
 #include "support/cartridge/stage.hpp"
 #include "support/cartridge/text_bank.hpp"
@@ -41,22 +47,6 @@ constexpr std::uint32_t kBarWidth = 96, kBarHeight = 4;
 constexpr LogoImage kPrompt[2] = {{"Press start", 2, kWhite, 176}, {"Zento64 test cartridge", 1, kGold, 204}};
 constexpr std::uint32_t kPromptElements[2] = {game::kPromptImage, game::kPromptSecondImage};
 constexpr std::uint8_t kShown = 255;
-
-// The set-up list of every 2-D image: one cycle, point-sampled, no palette, the texture's colour
-// and alpha times the primitive alpha the drawing sets to the element's level, blended over the
-// picture.
-std::uint32_t write_image_setup(std::uint8_t* rdram, DataArea& area) {
-    const std::uint32_t at = area.take(8 * 8, 8);
-    GameList(rdram, at)
-        .pipe_sync()
-        .other_mode_h(kCycleType, kOneCycle)
-        .other_mode_h(kTextureFilter, kPointFilter)
-        .other_mode_h(kTexturePerspective, 0)
-        .other_mode_l(kRenderMode, kTranslucentSurface)
-        .combine(kCombineTextureTimesPrimAlpha)
-        .end_list();
-    return at;
-}
 
 // One image element at its place: the text (or a bar) in 16-bit texels, centred across the
 // picture, at the given alpha level.
@@ -101,8 +91,6 @@ void write_scene_mode_images(std::uint8_t* rdram) {
     }
 }
 
-void empty(std::uint8_t*) {}
-
 // Game data 2: the animation banks' and keyframe banks' tables at its start, what they point at
 // behind them.
 constexpr std::uint32_t kGameData2AreaBegin = 0x80305400;
@@ -111,6 +99,7 @@ static_assert(kGameData2AreaBegin >= game::kKeyframeBanks + 4 * game::kAnimation
 void write_game_data_2(std::uint8_t* rdram) {
     DataArea area(kGameData2AreaBegin, rom::kGameData2.destination + rom::kGameData2.size);
     write_scene_animations(rdram, area);
+    write_player_animations(rdram, area);
 }
 
 }  // namespace
@@ -119,14 +108,17 @@ void write_mode_data(CartridgeImage& cartridge) {
     cartridge.place(rom::kGameData1, [](std::uint8_t* rdram) {
         write_stage_cameras(rdram);
         write_title_figure_words(rdram);
+        write_player_tables(rdram);
+        write_camera_levels(rdram);
     });
     cartridge.place(rom::kGameData2, write_game_data_2);
-    for (const RomBlock* block : {&rom::kGameData3, &rom::kSceneData, &rom::kMenuModeData}) {
-        cartridge.place(*block, empty);
-    }
+    cartridge.place(rom::kGameData3, write_player_sequences);
+    cartridge.place(rom::kSceneData, write_hud_block);
+    cartridge.place(rom::kMenuModeData, write_menu_block);
     cartridge.place(rom::kSceneFigures, [](std::uint8_t* rdram) { write_scene_block_models(rdram, rom::kSceneFigures); });
     cartridge.place(rom::kSceneExtraData, [](std::uint8_t* rdram) { write_scene_block_models(rdram, rom::kSceneExtraData); });
     cartridge.place(kSmallStageBlock, write_small_stage_block);
+    cartridge.place(kPlayStageBlock, write_play_stage_block);
     cartridge.place(rom::kSceneModeData, write_scene_mode_images);
     static_assert(kLogoElements[2] + kElementBytes <= game::kModeData + rom::kSceneModeData.size);
 }

@@ -94,6 +94,13 @@ constexpr SceneModel kModels[] = {
     {371, 50, {6, 6, 6}, 0x80FFFFFF, 0x408080FF, kOpaque, kNoShadow, kNoBehaviour, kMain},
     {372, 51, {8, 4, 14}, 0x60A0FFFF, 0x305080FF, kOpaque, kNoShadow, kNoBehaviour, kMain},
     {373, 52, {4, 4, 4}, 0xFFFFFFFF, 0xC0C0C0FF, kTranslucent, kNoShadow, kNoBehaviour, kMain},
+    // The player character (type 0, the character a game's first progress gives) with its head,
+    // run by the ordinary character callback, and the first scene's two actors; each stands on
+    // its place (its body lifted by its half height).
+    {0, 60, {10, 14, 8}, 0x3070E0FF, 0x183870FF, kOpaque, kNoFlags, game::address_of::func_8002D250, kMain, {7, 7, 7},
+     0xF0D0B0FF, 1, -14},
+    {5, 61, {9, 13, 7}, 0xE07030FF, 0x703818FF, kOpaque, kNoFlags, kNoBehaviour, kMain, {6, 6, 6}, 0xF0D0B0FF, 1, -13},
+    {11, 62, {8, 12, 8}, 0x30C060FF, 0x186030FF, kOpaque, kNoFlags, kNoBehaviour, kMain, {6, 6, 6}, 0xF0D0B0FF, 1, -12},
 };
 
 // Where a model's data begin: its run of the given area, or its fixed place in its scene block
@@ -213,13 +220,9 @@ void write_scene_block_models(std::uint8_t* rdram, const RomBlock& block) {
     }
 }
 
-namespace {
-
-// An animation bank of `animations` headers, each playing the one script; and its keyframe bank,
-// whose keyframes hold a record for the root and one for the body (the object manager places the
-// root at the object each frame; the body is what the keyframes move).
-void write_bank(std::uint8_t* rdram, DataArea& area, std::uint32_t bank, std::uint32_t animations,
-                std::span<const std::array<std::int16_t, 2>> script, std::span<const std::array<std::int16_t, 2>> body_poses) {
+void write_animation_bank(std::uint8_t* rdram, DataArea& area, std::uint32_t bank, std::uint32_t animations,
+                          std::span<const std::array<std::int16_t, 2>> script,
+                          std::span<const std::array<std::int16_t, 2>> body_poses) {
     const std::uint32_t entries = area.take(game::AnimationEntry::kSize * static_cast<std::uint32_t>(script.size()), 4);
     for (std::uint32_t i = 0; i < script.size(); i++) {
         const game::AnimationEntry e(rdram, entries + game::AnimationEntry::kSize * i);
@@ -248,8 +251,6 @@ void write_bank(std::uint8_t* rdram, DataArea& area, std::uint32_t bank, std::ui
     recomp::store_u32(rdram, game::kKeyframeBanks + 4 * bank, keyframes);
 }
 
-}  // namespace
-
 void write_title_figure_words(std::uint8_t* rdram) {
     recomp::store_u16(rdram, game::kSpinningPart, kTitleFigureSpinningEntry);
     recomp::store_u32(rdram, game::kTypeWords, 0);
@@ -262,10 +263,10 @@ void write_title_figure_words(std::uint8_t* rdram) {
 void write_scene_animations(std::uint8_t* rdram, DataArea& area) {
     constexpr std::array<std::int16_t, 2> bob[] = {{0, 40}, {1, 40}, {game::AnimationEntry::kJump, 0}};
     constexpr std::array<std::int16_t, 2> bob_poses[] = {{0, 0}, {6, 20}};
-    write_bank(rdram, area, kFigureAnimationBank, 1, bob, bob_poses);
+    write_animation_bank(rdram, area, kFigureAnimationBank, 1, bob, bob_poses);
     constexpr std::array<std::int16_t, 2> hold[] = {{0, 1}, {game::AnimationEntry::kHold, 0}};
     constexpr std::array<std::int16_t, 2> rest[] = {{0, 0}};
-    write_bank(rdram, area, kTitleFigureAnimationBank, kTitleFigureAnimation + 1, hold, rest);
+    write_animation_bank(rdram, area, kTitleFigureAnimationBank, kTitleFigureAnimation + 1, hold, rest);
 }
 
 }  // namespace test::cartridge

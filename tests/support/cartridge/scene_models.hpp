@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 
@@ -62,5 +63,13 @@ inline constexpr std::uint32_t kTitleFigureAnimationBank = 0, kTitleFigureAnimat
 inline constexpr std::uint16_t kTitleFigureSpinningEntry = 2;
 void write_title_figure_words(std::uint8_t* rdram);
 void write_scene_animations(std::uint8_t* rdram, DataArea& area);
+
+// An animation bank of `animations` headers, each playing the one script (code, value pairs); and
+// its keyframe bank, whose keyframes hold a record for the root and one for the body (the object
+// manager places the root at the object each frame; the body is what the keyframes move: each
+// pose a lift along y and a turn about it), in game data 2's area.
+void write_animation_bank(std::uint8_t* rdram, DataArea& area, std::uint32_t bank, std::uint32_t animations,
+                          std::span<const std::array<std::int16_t, 2>> script,
+                          std::span<const std::array<std::int16_t, 2>> body_poses);
 
 }  // namespace test::cartridge

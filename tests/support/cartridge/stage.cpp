@@ -32,6 +32,8 @@ constexpr std::uint32_t kStageRecords = 19;  // the stage records of the main da
 constexpr std::uint32_t kColourSetBytes = 12;  // a stage's light colour set
 constexpr std::uint32_t kCameraLevels = 8;     // the camera's distance and height levels
 constexpr std::int16_t kStageEffectMix = 16;
+constexpr float kSmallStageWater = -1000.0f, kSmallStageFallOut = -500.0f;
+constexpr std::int16_t kSmallStageSky = 2;
 
 // ---- the geometry ----
 
@@ -112,27 +114,29 @@ std::uint32_t write_script(std::uint8_t* rdram, DataArea& area, const std::vecto
     return at;
 }
 
-// The stage's object type: one without a model, whose behaviour only steps its state once.
-void write_object_types(std::uint8_t* rdram, DataArea& area) {
+// The stage's object types: one without a model, whose behaviour only steps its state once, and
+// the first scene's controller. Neither has a model.
+void write_object_types(std::uint8_t* rdram, DataArea& area, std::uint32_t type_list, std::uint32_t word_list) {
     const std::uint32_t block = kSmallStageBlock.destination;
     const game::PartDescription part(rdram, area.take(game::PartDescription::kSize, 4));
     part.set_sibling(0xFFFF);
     part.set_first_child(0xFFFF);
-    const game::StageObjectType type(rdram, block + kSmallStageTypeList);
-    type.set_model_parts(part.address());
-    type.set_render_mode(0);
-    type.set_callback(game::address_of::func_8003D0E0);
-    type.set_flags(game::objects::kNoModel | game::objects::kNoShadow);
-    // The entry after it, all zero, ends the list; the word list holds only its end word.
-    recomp::store_u32(rdram, block + kSmallStageWordList, 0);
+    const std::uint32_t callbacks[] = {game::address_of::func_8003D0E0, game::address_of::func_8006E400};
+    static_assert(kSceneControllerType == kSmallStageType + 1);
+    for (std::uint32_t i = 0; i < std::size(callbacks); i++) {
+        const game::StageObjectType type = game::StageObjectType::element(rdram, block + type_list, i);
+        type.set_model_parts(part.address());
+        type.set_render_mode(0);
+        type.set_callback(callbacks[i]);
+        type.set_flags(game::objects::kNoModel | game::objects::kNoShadow);
+    }
+    // The entry after them, all zero, ends the list; the word list holds only its end word.
+    recomp::store_u32(rdram, block + word_list, 0);
 }
 
-}  // namespace
-
-std::uint32_t small_stage_placement_list() { return kSmallStageBlock.destination + kPlacementListOffset; }
-std::uint32_t small_stage_areas() { return kSmallStageBlock.destination + kAreaArrayOffset; }
-
-void write_small_stage_block(std::uint8_t* rdram) {
+// One of the stage's blocks: the geometry, its placements (the scene's controller only as stage
+// 16) and its type lists at the block's offsets.
+void write_stage_block(std::uint8_t* rdram, bool scene_controller, std::uint32_t type_list, std::uint32_t word_list) {
     const std::uint32_t block = kSmallStageBlock.destination;
     DataArea area(block + kStageDataOffset, block + kSmallStageTypeList);
     for (std::uint32_t i = 0; i < kSmallStageAreas; i++) {
@@ -157,11 +161,28 @@ void write_small_stage_block(std::uint8_t* rdram) {
     object.x = -120;
     object.z = 60;
     placements.add(object);
+    if (scene_controller) {
+        PlacementListWriter::Placement controller;
+        controller.kind = kSceneControllerKind;
+        controller.type = kSceneControllerType;
+        placements.add(controller);
+    }
     if (placements.write(rdram, small_stage_placement_list()) > small_stage_areas()) {
         throw std::length_error("the small stage's placement list runs into its areas");
     }
-    write_object_types(rdram, area);
+    write_object_types(rdram, area, type_list, word_list);
 }
+
+}  // namespace
+
+std::uint32_t small_stage_placement_list() { return kSmallStageBlock.destination + kPlacementListOffset; }
+std::uint32_t small_stage_areas() { return kSmallStageBlock.destination + kAreaArrayOffset; }
+
+void write_small_stage_block(std::uint8_t* rdram) {
+    write_stage_block(rdram, true, kSmallStageTypeList, kSmallStageWordList);
+}
+void write_play_stage_block(std::uint8_t* rdram) { write_stage_block(rdram, false, kPlayStageTypeList, kPlayStageWordList); }
+static_assert(kSmallStageTypeList <= kPlayStageTypeList && kPlayStageBlock.destination == kSmallStageBlock.destination);
 
 void write_stage_tables(std::uint8_t* rdram, DataArea& area) {
     // Every stage's object groups lead to an empty placement list; an array with no area is its
@@ -169,10 +190,11 @@ void write_stage_tables(std::uint8_t* rdram, DataArea& area) {
     PlacementListWriter().write(rdram, kEmptyPlacementList);
     for (std::uint32_t g = 0; g < kGroups; g++) recomp::store_u32(rdram, kEmptyGroupTable + 4 * g, kEmptyPlacementList);
     // The stage's base list, drawn before its areas whatever the camera's height: the areas'
-    // geometry mode and combiner.
-    const std::uint32_t base = area.take(6 * 8, 8);
+    // cycle type (the frame's depth clear leaves the fill cycle set), geometry mode and combiner.
+    const std::uint32_t base = area.take(7 * 8, 8);
     GameList(rdram, base)
         .pipe_sync()
+        .other_mode_h(kCycleType, kOneCycle)
         .set_geometry(kGeometryShade | kGeometrySmooth | kGeometryZBuffer | kGeometryCullBack)
         .other_mode_l(kRenderMode, kOpaqueDepthSurface)
         .combine(kCombineShade)
@@ -181,7 +203,7 @@ void write_stage_tables(std::uint8_t* rdram, DataArea& area) {
     const std::uint32_t empty_list = area.take(8, 8);
     GameList(rdram, empty_list).end_list();
     for (std::uint32_t s = 0; s < game::kStageAreaTablesCount; s++) {
-        const bool small = s == kSmallStage;
+        const bool small = is_small_stage(s);
         recomp::store_u32(rdram, game::kStageAreaTables + 4 * s, small ? small_stage_areas() : kEmptyAreaArray);
         const game::StageDisplayLists lists = game::StageDisplayLists::element(rdram, game::kStageDisplayLists, s);
         lists.set_high_camera(small ? base : empty_list);
@@ -193,10 +215,12 @@ void write_stage_tables(std::uint8_t* rdram, DataArea& area) {
     for (std::uint32_t s = 0; s < game::kStageCameraRecordsCount; s++) {
         recomp::store_s16(rdram, game::kStageCameraRecords + 2 * s, 0);
     }
-    // Placement A in front of the wall, facing it (rotation 180); B beside the slope.
+    // Placement A in front of the wall, facing it (rotation 180); B beside the slope. The small
+    // stage's water lies far below its floor and it has no fall-out within its reach.
     for (std::uint32_t s = 0; s < kStageRecords; s++) {
         const game::StageRecord record = game::StageRecord::element(rdram, game::kStageRecordsSource, s);
-        record.set_height(0.0f);
+        record.set_height(is_small_stage(s) ? kSmallStageWater : 0.0f);
+        game::StageEnvironment(rdram, record.address()).set_fall_out_height(kSmallStageFallOut);
         const game::StagePlacement a = record.placements(0), b = record.placements(1);
         a.set_pos(0, 0.0f), a.set_pos(1, 0.0f), a.set_pos(2, 120.0f), a.set_rotation(180);
         b.set_pos(0, 100.0f), b.set_pos(1, 0.0f), b.set_pos(2, 60.0f), b.set_rotation(270);
@@ -217,12 +241,13 @@ void write_stage_sound_and_placements(std::uint8_t* rdram) {
     for (std::uint32_t s = 0; s < game::kStageMusicCount; s++) {
         recomp::store_s16(rdram, game::kStageMusic + 2 * s, 0);  // the cartridge's one tune
     }
+    // The small stage plays under the morning sky (background set 2); the others have none.
     for (std::uint32_t s = 0; s < game::kStageAssetBanksCount; s++) {
-        recomp::store_s16(rdram, game::kStageAssetBanks + 2 * s, -1);  // no background set
+        recomp::store_s16(rdram, game::kStageAssetBanks + 2 * s, is_small_stage(s) ? kSmallStageSky : -1);
     }
     for (std::uint32_t s = 0; s < game::kStagePlacementListsCount; s++) {
         recomp::store_u32(rdram, game::kStagePlacementLists + 4 * s,
-                          s == kSmallStage ? small_stage_placement_list() : kEmptyPlacementList);
+                          is_small_stage(s) ? small_stage_placement_list() : kEmptyPlacementList);
     }
     for (std::uint32_t s = 0; s < game::kStageChannelParametersCount; s++) {
         recomp::store_s16(rdram, game::kStageChannelParameters + 2 * s, kStageEffectMix);

@@ -19,13 +19,26 @@ inline constexpr RomBlock kSmallStageBlock{"the small stage", 0x2E9250, 0x6370, 
 inline constexpr std::uint32_t kSmallStageWordList = 0x2488, kSmallStageTypeList = 0x2340;
 // The stage's own object type (the first of the stage types) and the kind its placement uses.
 inline constexpr std::uint32_t kSmallStageType = 150, kSmallStageObjectKind = 1;
+// The first scene's controller, placed on the small stage as stage 16 (the scene of a new game's
+// mode 151): the second stage type, a scene actor.
+inline constexpr std::uint32_t kSceneControllerType = 151, kSceneControllerKind = 8;
+
+// The same stage as stage 13, the one play (mode 500) enters after the first scene and for a
+// continued game: its own block at stage 13's ROM range and list offsets, without the scene's
+// controller.
+inline constexpr std::uint32_t kPlayStage = 13;
+inline constexpr RomBlock kPlayStageBlock{"the small stage as stage 13", 0x21D070, 0xFEA0, 0x801D5B20};
+inline constexpr std::uint32_t kPlayStageWordList = 0x5284, kPlayStageTypeList = 0x4AF0;
+// The stages that are the small stage.
+constexpr bool is_small_stage(std::uint32_t s) { return s == kSmallStage || s == kPlayStage; }
 
 // The areas as the stage block holds them, in order.
 enum SmallStageArea : std::uint32_t { kFloor, kWall, kSlope, kSmallStageAreas };
 
-// The stage data block: areas, display lists, collision, the slope's script, the object type list
-// and the word list.
+// The stage data blocks (as stage 16 and as stage 13): areas, display lists, collision, the
+// slope's script, the object type list and the word list.
 void write_small_stage_block(std::uint8_t* rdram);
+void write_play_stage_block(std::uint8_t* rdram);
 // The main data block's stage tables for every stage number: the area arrays (the small stage's in
 // its block, an empty one for the others), base display lists, stage records, camera records'
 // numbers, placement tables and light colour sets.

@@ -1,6 +1,7 @@
 #include "support/cartridge/text_bank.hpp"
 
 #include <array>
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -101,12 +102,7 @@ void draw_glyph(std::uint8_t* rdram, std::uint8_t code, const Glyph& glyph) {
 std::uint32_t write_pages(DataArea& area, std::uint8_t* rdram, const std::vector<std::string_view>& pages) {
     const std::uint32_t list = area.take(4 * static_cast<std::uint32_t>(pages.size()), 4);
     for (std::size_t i = 0; i < pages.size(); i++) {
-        const std::vector<std::uint8_t> bytes = encode_page(pages[i]);
-        const std::uint32_t page = area.take(static_cast<std::uint32_t>(bytes.size()), 4);
-        for (std::size_t b = 0; b < bytes.size(); b++) {
-            recomp::store_u8(rdram, page + static_cast<std::uint32_t>(b), bytes[b]);
-        }
-        recomp::store_u32(rdram, list + 4 * static_cast<std::uint32_t>(i), page);
+        recomp::store_u32(rdram, list + 4 * static_cast<std::uint32_t>(i), write_page(rdram, area, pages[i]));
     }
     return list;
 }
@@ -146,23 +142,36 @@ std::vector<std::uint8_t> encode_page(std::string_view text, std::uint8_t portra
     return page;
 }
 
+std::uint32_t write_page(std::uint8_t* rdram, DataArea& area, std::string_view text) {
+    const std::vector<std::uint8_t> bytes = encode_page(text);
+    const std::uint32_t page = area.take(static_cast<std::uint32_t>(bytes.size()), 4);
+    for (std::size_t b = 0; b < bytes.size(); b++) recomp::store_u8(rdram, page + static_cast<std::uint32_t>(b), bytes[b]);
+    return page;
+}
+
 std::uint32_t text_width(std::string_view text, std::uint32_t scale) {
     return text.empty() ? 0 : static_cast<std::uint32_t>(text.size() * kAdvance - 1) * scale;
 }
 
-void draw_text_rgba16(std::uint8_t* rdram, std::uint32_t texels, std::uint32_t width, std::uint32_t x,
-                      std::uint32_t y, std::string_view text, std::uint32_t scale, std::uint16_t colour) {
+void for_each_text_pixel(std::string_view text, std::uint32_t scale,
+                         const std::function<void(std::uint32_t x, std::uint32_t y)>& put) {
     for (std::size_t i = 0; i < text.size(); i++) {
         if (text[i] == ' ') continue;
         const Glyph& g = glyph_of(text[i]);
         for (std::uint32_t row = 0; row < 7 * scale; row++) {
             for (std::uint32_t column = 0; column < 5 * scale; column++) {
                 if (g.rows[row / scale][column / scale] != '#') continue;
-                const std::uint32_t px = x + static_cast<std::uint32_t>(i) * kAdvance * scale + column, py = y + row;
-                recomp::store_u16(rdram, texels + 2 * (py * width + px), colour);
+                put(static_cast<std::uint32_t>(i) * kAdvance * scale + column, row);
             }
         }
     }
+}
+
+void draw_text_rgba16(std::uint8_t* rdram, std::uint32_t texels, std::uint32_t width, std::uint32_t x,
+                      std::uint32_t y, std::string_view text, std::uint32_t scale, std::uint16_t colour) {
+    for_each_text_pixel(text, scale, [&](std::uint32_t px, std::uint32_t py) {
+        recomp::store_u16(rdram, texels + 2 * ((y + py) * width + x + px), colour);
+    });
 }
 
 void write_font(std::uint8_t* rdram) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -20,7 +21,12 @@ std::vector<std::uint8_t> encode_page(std::string_view text, std::uint8_t portra
 
 // The glyph code of one character, as encode_page writes it.
 std::uint8_t glyph_code(char c);
+// The page of text stored in the area; its address.
+std::uint32_t write_page(std::uint8_t* rdram, DataArea& area, std::string_view text);
 
+// Each pixel of the strokes of text drawn at scale from (0, 0), one glyph advance apart.
+void for_each_text_pixel(std::string_view text, std::uint32_t scale,
+                         const std::function<void(std::uint32_t x, std::uint32_t y)>& put);
 // Text in the cartridge's font drawn into a 16-bit RGBA image (width x height texels at texels,
 // zero where nothing is drawn), each stroke pixel scale x scale, from (x, y).
 void draw_text_rgba16(std::uint8_t* rdram, std::uint32_t texels, std::uint32_t width, std::uint32_t x,
