@@ -524,7 +524,9 @@ TEST_P(CartridgeRun, TheSoundPathRunsAndEachModesMusicIsHeard) {
     const auto audio = run().lines("audio");
     ASSERT_EQ(audio.size(), 1u) << output();
     EXPECT_GT(std::stoull(audio[0].at(1)), 0u) << "no samples reached the audio interface";
-    if (!plan().music_heard.empty()) EXPECT_GE(std::stoi(audio[0].at(4)), 0) << "no sequence played";
+    if (!plan().music_heard.empty()) {
+        EXPECT_GE(std::stoi(audio[0].at(4)), 0) << "no sequence played";
+    }
     const auto rate = run().lines("audio-rate");
     ASSERT_EQ(rate.size(), 1u) << output();
     const double pairs_a_second = std::stod(rate[0].at(1));
