@@ -12,6 +12,7 @@
 #include "recompiled/core_records.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
+#include "shared/gbi.hpp"
 
 namespace zentorik::widescreen {
 namespace {
@@ -24,12 +25,8 @@ constexpr std::uint32_t kRowOffsetSlot = 0x30;  // the caller's stack float: the
 constexpr std::uint32_t kStackWords = 14;       // the emitter's stack arguments, from sp + 0x10
 constexpr std::uint32_t kRepeatSlot = 0x24, kSecondWordSlot = 0x40;
 
-// Display-list words (F3DEX encoding) of the renderer's extended command set.
-constexpr std::uint32_t kExtensionEnable0 = 0x00525464, kExtensionEnable1 = 0x10000064;
-constexpr std::uint32_t kExtendedAddressing = 0x6400002C, kRectangleMode = 0x64000033;
-constexpr std::uint32_t kExtendedRectangle = 0x64000002, kRectangleOrigins = 0x04004000;
-constexpr std::uint32_t kCallList = 0x06000000, kEndList = 0xB8000000;
-constexpr std::uint32_t kTextureRectangle = 0xE4;
+namespace gbi = game::gbi;
+namespace extended = game::gbi::extended;
 constexpr std::uint32_t kRectangleBytes = 24;  // the rectangle and its two companion commands
 constexpr std::uint32_t kFramesBytes = game::kGfxFramesCount * game::GfxFrame::kSize;
 
@@ -92,12 +89,12 @@ void translate_scratch(const std::uint8_t* rdram, std::uint32_t start, std::uint
     std::uint32_t at = start;
     while (at + 8 <= end) {
         const std::uint32_t w0 = recomp::load_u32(rdram, at), w1 = recomp::load_u32(rdram, at + 4);
-        if (w0 >> 24 == kTextureRectangle && end - at >= kRectangleBytes) {
+        if (gbi::opcode(w0) == gbi::opcode(gbi::kTextureRectangle) && end - at >= kRectangleBytes) {
             const auto moved = [shift](std::uint32_t w) {
                 const std::uint32_t x = (((w >> 12) & 0xFFF) + static_cast<std::uint32_t>(shift)) & 0xFFFF;
                 return x << 16 | (w & 0xFFF);
             };
-            words.insert(words.end(), {kExtendedRectangle, kRectangleOrigins | ((w1 >> 24) & 7), moved(w1), moved(w0),
+            words.insert(words.end(), {extended::kRectangle, extended::kRectangleOrigins | ((w1 >> 24) & 7), moved(w1), moved(w0),
                                        recomp::load_u32(rdram, at + 12), recomp::load_u32(rdram, at + 20)});
             at += kRectangleBytes;
         } else {
@@ -165,7 +162,7 @@ void draw_background_hook(std::uint8_t* rdram, RegisterContext* ctx) {
     const std::int32_t first = floor_int((kScreenCentre - half - x) / kTileWidth);
     const std::int32_t last = ceil_int((half + kScreenCentre - x) / kTileWidth) - 1;
 
-    std::vector<std::uint32_t> words{kExtendedAddressing, 0, kRectangleMode, 2};
+    std::vector<std::uint32_t> words{extended::kAddressing, 0, extended::kRectangleMode, 2};
     for (std::int32_t j = first; j <= last; j++) {
         const std::int32_t wrapped = ((column + j) % 4 + 4) % 4;
         const std::uint32_t descriptor = row + static_cast<std::uint32_t>(wrapped) * kDescriptorBytes;
@@ -178,10 +175,10 @@ void draw_background_hook(std::uint8_t* rdram, RegisterContext* ctx) {
             static_cast<std::int32_t>(std::lround((recomp::s32_to_f32(j * 320) + x) * 4.0f));
         translate_scratch(rdram, block + kScratchStart, end, shift, words);
     }
-    words.insert(words.end(), {kRectangleMode, 0, kEndList, 0});
+    words.insert(words.end(), {extended::kRectangleMode, 0, gbi::kEndList, 0});
 
     const std::uint32_t p = recomp::load_u32(rdram, list_pointer_cell);
-    const std::uint32_t call[] = {kExtensionEnable0, kExtensionEnable1, kExtendedAddressing, 1, kCallList, 0};
+    const std::uint32_t call[] = {extended::kEnable0, extended::kEnable1, extended::kAddressing, 1, gbi::kCallList, 0};
     const std::uint32_t bytes = static_cast<std::uint32_t>(words.size() * 4);
     if (g_state.write_cursor + bytes > block + kListsEnd || !frame_offset(p, sizeof(call))) {
         fall_back(rdram, ctx);

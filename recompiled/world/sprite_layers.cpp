@@ -6,7 +6,6 @@
 // Tile lists are game data: a list without its end mark is read for at most 1,024 tiles, and a
 // tile slot or table entry outside the game's memory is skipped (each reported once). A zero tile
 // size ends the process through the break trap, as the game's division does.
-#include "core/display_list.hpp"
 #include "core/game_division.hpp"
 #include "objects/game_objects.hpp"
 #include "recomp/game_code.hpp"
@@ -14,6 +13,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/sdk_records.hpp"
 #include "recompiled/world_records.hpp"
+#include "shared/gbi.hpp"
 
 using game::SpriteGrid;
 using game::SpriteLayer;
