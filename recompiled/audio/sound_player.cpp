@@ -142,16 +142,11 @@ struct Step {
     void end() const {
         recomp::call(rdram, ctx, func_800910B0, synth(), slot.address());
         recomp::call(rdram, ctx, func_80091130, synth(), slot.address());
-        // The event removal takes its queue and slot in s2 and s3 and uses s0 to s4 freely.
-        std::uint64_t saved[5];
-        for (int r = 0; r < 5; r++) {
-            saved[r] = ctx->r[reg::s0 + r];
-        }
-        ctx->r[reg::s2] = recomp::sign_extend(player.events_address());
-        ctx->r[reg::s3] = recomp::sign_extend(slot.address());
-        recomp::call(rdram, ctx, func_8008E9F0);
-        for (int r = 0; r < 5; r++) {
-            ctx->r[reg::s0 + r] = saved[r];
+        {
+            // The event removal takes its queue and slot in s2 and s3 and uses s0 to s4 freely.
+            const recomp::CalleeSaved saved(ctx);
+            recomp::set_registers(ctx, {{reg::s2, player.events_address()}, {reg::s3, slot.address()}});
+            recomp::call(rdram, ctx, func_8008E9F0);
         }
         slot.set_state(SoundSlot::kStopped);
     }
@@ -302,7 +297,7 @@ void func_8008F1A0(std::uint8_t* rdram, RegisterContext* ctx) {
 // Removes every queued event that names a slot (queue in s2, slot in s3); later events keep
 // their times.
 void func_8008E9F0(std::uint8_t* rdram, RegisterContext* ctx) {
-    const std::uint32_t queue_addr = recomp::arg_u32(ctx, reg::s2), slot = recomp::arg_u32(ctx, reg::s3);
+    const auto [queue_addr, slot] = recomp::registers<std::uint32_t, std::uint32_t>(ctx, reg::s2, reg::s3);
     const game::EventQueue queue(rdram, queue_addr);
     game::audio::ListWalk events("A player's event queue", game::EventListItem::kSize);
     for (std::uint32_t at = events.step(queue.events()); at != 0;) {

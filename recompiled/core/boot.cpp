@@ -61,10 +61,7 @@ void func_80000400(std::uint8_t* rdram, RegisterContext* ctx) {
         t0 += 8;
         t1 -= 8;
     }
-    ctx->r[reg::t0] = recomp::sign_extend(t0);
-    ctx->r[reg::t1] = 0;
-    ctx->r[reg::t2] = recomp::sign_extend(kBootRoutine);
-    ctx->r[reg::sp] = recomp::sign_extend(game::kBootStackTop);
+    recomp::set_registers(ctx, {{reg::t0, t0}, {reg::t1, 0}, {reg::t2, kBootRoutine}, {reg::sp, game::kBootStackTop}});
     get_function(kBootRoutine)(rdram, ctx);
 }
 

@@ -109,7 +109,7 @@ void func_8000AD54(std::uint8_t* rdram, RegisterContext* ctx) {
 
 // Wraps an angle in degrees (f12) into [0, 360); f0 and f12 hold the result.
 void func_8000ADE0(std::uint8_t*, RegisterContext* ctx) {
-    float angle = ctx->f[12].fl;
+    float angle = recomp::float_register(ctx, 12);
     bool stuck = false;
     if (angle < 0.0f) {
         while (angle < 0.0f && !stuck) {
@@ -127,15 +127,15 @@ void func_8000ADE0(std::uint8_t*, RegisterContext* ctx) {
     if (stuck) {
         angle = wrap_by_remainder(angle);
     }
-    ctx->f[2].fl = kFullTurn;
-    ctx->f[12].fl = angle;
+    recomp::set_float_register(ctx, 2, kFullTurn);
+    recomp::set_float_register(ctx, 12, angle);
     recomp::set_result(ctx, angle);
 }
 
 // Arctangent of f12 in radians by a continued fraction (arguments beyond ±1 through 1/x); v0 holds
 // the range class and f12 the reduced argument.
 void func_8000AE70(std::uint8_t* rdram, RegisterContext* ctx) {
-    float x = ctx->f[12].fl;
+    float x = recomp::float_register(ctx, 12);
     std::int32_t range = 0;
     if (x > 1.0f) {
         range = 1;
@@ -155,15 +155,14 @@ void func_8000AE70(std::uint8_t* rdram, RegisterContext* ctx) {
     } else if (range == -1) {
         r = recomp::load_f64(rdram, game::kAtanLowerOffset) - r;
     }
-    ctx->f[12].fl = x;
+    recomp::set_float_register(ctx, 12, x);
     recomp::set_result(ctx, range);
     recomp::set_result(ctx, recomp::f64_to_f32(r));
 }
 
 // Angle of the vector (f14, f12) in radians, in [0, 2 pi) with the game's constants.
 void func_8000B038(std::uint8_t* rdram, RegisterContext* ctx) {
-    const float a = ctx->f[12].fl;
-    const float b = ctx->f[14].fl;
+    const auto [a, b] = recomp::args<float, float>(rdram, ctx);
     recomp::Frame frame(ctx, 0x20);
     const auto arctangent = [&] { return recomp::f32_to_f64(recomp::call<float>(rdram, ctx, func_8000AE70, a / b)); };
     float angle = 0.0f;

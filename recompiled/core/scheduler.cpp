@@ -261,11 +261,11 @@ void func_80001084(std::uint8_t* rdram, RegisterContext* ctx) {
             recomp::set_result(ctx, 1);
         }
     }
-    const std::uint64_t v0 = ctx->r[reg::v0];
+    const auto result = recomp::register_value(ctx, reg::v0);
     if (!zentorik::game_hooks::soft_reset_after_frame(rdram, ctx)) {
         zentorik::game_hooks::autosave_after_frame(rdram, ctx);
     }
-    ctx->r[reg::v0] = v0;
+    recomp::set_result(ctx, result);
 }
 
 // Task ready: a0 task or 0; v0 = the task when no framebuffer change is pending, else 0.

@@ -144,8 +144,8 @@ void run_on_copy(std::uint8_t* rdram, const RegisterContext* ctx, RecompiledFunc
 
 bool SphereSweep::probe_distance(const Vec3& start, const Vec3& dir, float t) const {
     RegisterContext copy = *ctx_;
-    const std::uint32_t sp = recomp::arg_u32(ctx_, reg::sp) - kProbeStack;
-    copy.r[reg::sp] = recomp::sign_extend(sp);
+    const std::uint32_t sp = recomp::register_value(ctx_, reg::sp) - kProbeStack;
+    recomp::set_registers(&copy, {{reg::sp, sp}});
     const Vec3 move = dir * t;
     const std::uint32_t stage = game::PlayState(rdram_, game::kPlayState).stage();
     recomp::call<void>(rdram_, &copy, func_80019058, sp + kProbeResult, stage, kProbeRadius, start.x, start.y,

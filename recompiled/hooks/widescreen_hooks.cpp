@@ -65,10 +65,8 @@ std::int32_t ceil_int(float v) { return recomp::trunc_to_s32(std::ceil(v)); }
 std::uint32_t run_emitter(std::uint8_t* rdram, const RegisterContext* ctx, std::uint32_t block,
                           std::uint32_t descriptor, std::int32_t j) {
     RegisterContext copy = *ctx;
-    const std::uint32_t caller_sp = recomp::arg_u32(ctx, reg::sp), sp = block + kEmitterStack;
-    copy.r[reg::a0] = recomp::sign_extend(block + kScratchCell);
-    copy.r[reg::a1] = recomp::sign_extend(recomp::load_u32(rdram, descriptor));
-    copy.r[reg::sp] = recomp::sign_extend(sp);
+    const std::uint32_t caller_sp = recomp::register_value(ctx, reg::sp), sp = block + kEmitterStack;
+    recomp::set_registers(&copy, {{reg::a0, block + kScratchCell}, {reg::a1, recomp::load_u32(rdram, descriptor)}, {reg::sp, sp}});
     for (std::uint32_t i = 0; i < kStackWords; i++) {
         recomp::store_u32(rdram, sp + 0x10 + 4 * i, recomp::load_u32(rdram, caller_sp + 0x10 + 4 * i));
     }
@@ -135,8 +133,8 @@ std::uint32_t frame_block(std::uint8_t* rdram, std::uint32_t list_pointer_cell) 
 }  // namespace
 
 void draw_background_hook(std::uint8_t* rdram, RegisterContext* ctx) {
-    const std::uint32_t row_counter = recomp::arg_u32(ctx, reg::s0), column_counter = recomp::arg_u32(ctx, reg::s1);
-    const std::uint32_t list_pointer_cell = recomp::arg_u32(ctx, reg::a0);
+    const auto [row_counter, column_counter, list_pointer_cell, tile_entry] =
+        recomp::registers<std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t>(ctx, reg::s0, reg::s1, reg::a0, reg::v0);
     if (row_counter == 0 && column_counter == 0) {
         g_state.frame_width = published_width();
         g_state.current_block = frame_block(rdram, list_pointer_cell);
@@ -150,14 +148,14 @@ void draw_background_hook(std::uint8_t* rdram, RegisterContext* ctx) {
     if (column_counter != 0) {
         return;  // the row was drawn whole with its first tile
     }
-    const std::uint32_t e = recomp::arg_u32(ctx, reg::v0) - game::kBackgroundTiles;
+    const std::uint32_t e = tile_entry - game::kBackgroundTiles;
     if (e >= game::kBackgroundTilesCount * 4 || e % kDescriptorBytes != 0) {
         draw_game_tiles(rdram, ctx);
         return;
     }
     const std::uint32_t row = game::kBackgroundTiles + (e & ~(kRowBytes - 1));
     const std::int32_t column = static_cast<std::int32_t>(e / kDescriptorBytes % kColumns);
-    const float x = recomp::load_f32(rdram, recomp::arg_u32(ctx, reg::sp) + kRowOffsetSlot);
+    const float x = recomp::load_f32(rdram, recomp::stack_address(ctx, kRowOffsetSlot));
     const float half = g_state.frame_width / 2.0f;
     const std::int32_t first = floor_int((kScreenCentre - half - x) / kTileWidth);
     const std::int32_t last = ceil_int((half + kScreenCentre - x) / kTileWidth) - 1;

@@ -104,7 +104,7 @@ void func_80025F18(std::uint8_t* rdram, RegisterContext* ctx) {
     const auto [ex, ey, ez, tx, ty, tz, frames] = recomp::args<float, float, float, float, float, float, float>(rdram, ctx);
     float n = frames;
     if (n == 0.0f) {
-        recomp::store_f32(rdram, static_cast<std::uint32_t>(ctx->r[reg::sp]) + 0x18, 1.0f);
+        recomp::store_f32(rdram, recomp::stack_address(ctx, 0x18), 1.0f);
         n = 1.0f;
     }
     const float eye[3] = {ex, ey, ez};

@@ -142,10 +142,9 @@ std::uint32_t coordinates(std::int32_t x, std::int32_t y) {
 // offsets, t2 = the SpriteBitmap; the caller's sp+0x00 = the list pointer's address, sp+0x04 =
 // the SpriteRecord, sp+0x24 and sp+0x28 = sstep and tstep.
 void func_80092584(std::uint8_t* rdram, RegisterContext* ctx) {
-    const auto x0 = recomp::arg_s32(ctx, reg::a0), y0 = recomp::arg_s32(ctx, reg::a1);
-    const auto x1 = recomp::arg_s32(ctx, reg::a3), y1 = recomp::arg_s32(ctx, reg::t3);
-    const auto s_offset = recomp::arg_s32(ctx, reg::t0), t_offset = recomp::arg_s32(ctx, reg::t4);
-    const auto piece_addr = recomp::arg_u32(ctx, reg::t2);
+    const auto [x0, y0, x1, y1, s_offset, t_offset, piece_addr] =
+        recomp::registers<std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+                          std::uint32_t>(ctx, reg::a0, reg::a1, reg::a3, reg::t3, reg::t0, reg::t4, reg::t2);
     const std::uint32_t list_pointer = recomp::stack_word(rdram, ctx, 0x00);
     const SpriteRecord sprite(rdram, recomp::stack_word(rdram, ctx, 0x04));
     const auto sstep = static_cast<std::int32_t>(recomp::stack_word(rdram, ctx, 0x24));

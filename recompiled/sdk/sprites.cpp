@@ -74,13 +74,13 @@ struct PieceCall {
 };
 
 void draw_piece(std::uint8_t* rdram, RegisterContext* ctx, const recomp::Frame& frame, const PieceCall& c) {
-    ctx->r[reg::a0] = recomp::sign_extend(c.x0);
-    ctx->r[reg::a1] = recomp::sign_extend(c.y0);
-    ctx->r[reg::a3] = recomp::sign_extend(c.x1);
-    ctx->r[reg::t3] = recomp::sign_extend(c.y1);
-    ctx->r[reg::t0] = recomp::sign_extend(c.sstart);
-    ctx->r[reg::t4] = recomp::sign_extend(c.tstart);
-    ctx->r[reg::t2] = recomp::sign_extend(c.piece);
+    recomp::set_registers(ctx, {{reg::a0, c.x0},
+                                {reg::a1, c.y0},
+                                {reg::a3, c.x1},
+                                {reg::t3, c.y1},
+                                {reg::t0, c.sstart},
+                                {reg::t4, c.tstart},
+                                {reg::t2, c.piece}});
     recomp::store_u32(rdram, frame.at(0x00), c.list_pointer);
     recomp::store_u32(rdram, frame.at(0x04), c.sprite);
     recomp::store_s32(rdram, frame.at(0x24), c.sstep);

@@ -15,7 +15,6 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
 #include "recompiled/world_records.hpp"
-#include "sdk/registers.hpp"
 #include "shared/gbi.hpp"
 
 namespace gbi = game::gbi;
@@ -97,7 +96,7 @@ std::int32_t quarter_pixels(std::int32_t v) { return std::max<std::int32_t>(stat
 void func_80080B48(std::uint8_t* rdram, RegisterContext* ctx) {
     const auto [cursor] = recomp::args<std::uint32_t>(rdram, ctx);
     recomp::Frame frame(ctx, 0x68);
-    const sdk::CalleeSaved saved(ctx);
+    const recomp::CalleeSaved saved(ctx);
     const std::int32_t set = recomp::load_s32(rdram, game::kBackgroundSet);
     if (set == background::kNoSet) {
         return;
@@ -133,9 +132,7 @@ void func_80080B48(std::uint8_t* rdram, RegisterContext* ctx) {
                                                     game::BackgroundPanel::kSize;
             const game::BackgroundPanel panel(rdram, entry_address);
             const std::int32_t first_row = i == 0 && row == 0 && set != 0 ? 0 : 1;
-            ctx->r[reg::v0] = recomp::sign_extend(entry_address);
-            ctx->r[reg::s0] = recomp::sign_extend(i);
-            ctx->r[reg::s1] = recomp::sign_extend(j);
+            recomp::set_registers(ctx, {{reg::v0, entry_address}, {reg::s0, i}, {reg::s1, j}});
             recomp::call<void>(rdram, ctx, background::background_hook_call, cursor, panel.image(), background::kColourIndexed,
                                background::kEightBitTexels, background::kPanelWidth, background::kPanelHeight,
                                background::kTile, background::kTile, background::kFirstColumn, first_row,

@@ -51,7 +51,7 @@ constexpr std::uint32_t kStackBottom = game::kGameLoopThreadBlock + game::GameTh
 constexpr std::uint32_t kLevelStackRoom = 0x400;
 
 bool stack_holds_another_level(const RegisterContext* ctx) {
-    const std::uint32_t sp = static_cast<std::uint32_t>(ctx->r[reg::sp]);
+    const auto sp = recomp::register_value(ctx, reg::sp);
     const bool on_walk_stack = sp > kStackBottom && sp <= game::kGameLoopThreadStackTop;
     return !on_walk_stack || sp - kStackBottom >= kLevelStackRoom;
 }
