@@ -30,7 +30,9 @@ constexpr std::uint32_t kFramesPerField = 1;
 // The compact sequence players and their oscillator callbacks.
 constexpr std::int32_t kPlayerVoices = 30, kPlayerEvents = 128;
 constexpr std::uint8_t kMidiChannels = 16, kPlayerDebugFlags = 7;
-constexpr std::uint32_t kOscillatorStart = 0x80007EAC, kOscillatorUpdate = 0x80008184, kOscillatorStop = 0x80008700;
+constexpr std::uint32_t kOscillatorStart = game::address_of::func_80007EAC,
+                        kOscillatorUpdate = game::address_of::func_80008184,
+                        kOscillatorStop = game::address_of::func_80008700;
 constexpr std::uint32_t kCompactSequenceBytes = 248, kIoMessageBytes = 24;
 constexpr std::uint32_t kLoadQueueMessages = 2, kMessageBytes = 4;
 

@@ -22,7 +22,7 @@ using game::VoiceState;
 
 namespace {
 
-constexpr std::uint32_t kVoiceHandler = 0x800903FC;
+constexpr std::uint32_t kVoiceHandler = game::address_of::__seqpVoiceHandler;
 constexpr std::int32_t kDefaultUsecPerTick = 488, kFrameTime = 16000, kStopReleaseUsec = 50000, kLast = 0x7FFFFFFF;
 constexpr std::uint16_t kAllChannels = 0x00FF;
 constexpr std::int16_t kFullVolume = 0x7FFF;

@@ -14,7 +14,7 @@ using game::SequencePlayerConfig;
 
 namespace {
 
-constexpr std::uint32_t kVoiceHandler = 0x800096CC;
+constexpr std::uint32_t kVoiceHandler = game::address_of::__CSPVoiceHandler;
 constexpr std::int32_t kDefaultUsecPerTick = 488, kFrameTime = 16000;
 constexpr std::uint16_t kAllChannels = 0x00FF;
 constexpr std::int16_t kFullVolume = 0x7FFF;

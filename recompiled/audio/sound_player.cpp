@@ -23,7 +23,7 @@ using game::SoundSlot;
 
 namespace {
 
-constexpr std::uint32_t kHandler = 0x8008EA7C;
+constexpr std::uint32_t kHandler = game::address_of::_handleEvent;
 constexpr std::int16_t kDefaultPriority = 5;
 constexpr std::uint8_t kCentrePan = 64, kMaxPan = 127, kMaxLevel = 127;
 constexpr std::int32_t kFullVolume = 0x7FFF, kLevelRamp = 1000, kNever = 0x7FFFFFFF;

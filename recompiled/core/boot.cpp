@@ -18,7 +18,7 @@ using game::RetraceTimer;
 
 namespace {
 
-constexpr std::uint32_t kBootRoutine = 0x80000450;  // where the entry jumps, through get_function
+constexpr std::uint32_t kBootRoutine = game::address_of::func_80000450;  // where the entry jumps, through get_function
 constexpr std::uint32_t kOptionWords = 32;          // the parser's word array in its frame
 
 // Fills the game's three words of a thread block (the order the game writes them in varies and
@@ -210,7 +210,7 @@ void func_80000570(std::uint8_t* rdram, RegisterContext* ctx) {
         state.set_requested_mode(GameState::kSaveMessageMode);
     } else {
         recomp::store_u32(rdram, game::kSaveStatus, 0);
-        recomp::store_u8(rdram, game::kEepromAnswered, 1);
+        recomp::store_u8(rdram, game::kSaveThreadEndsItself, 1);
         recomp::store_u32(rdram, game::kSaveBusy, 1);
         recomp::store_s16(rdram, frame.at(0x36), state.current_mode());
         state.set_current_mode(GameState::kSaveMessageMode);

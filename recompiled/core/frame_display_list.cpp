@@ -40,10 +40,11 @@ void append_fill_whole_image(std::uint8_t* rdram, std::uint32_t cursor, std::uin
     gbi::append(rdram, cursor, gbi::kFillRectangle | kWholeImageLowerRight, 0);
 }
 
-// The three layers that end every list: the scissor reset the message system may ask for, then
+// The three layers that end every list: the scissor reset the message window asks for, then
 // the fade overlay and the image pool, in the order the fade record selects.
 void append_overlays(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t cursor) {
-    if ((recomp::load_u8(rdram, game::kMessageScissorReset) & 0x01) != 0) {
+    const game::MessageWindow window(rdram, game::kMessageWindow);
+    if ((window.conversation_flags() & game::MessageWindow::kResetScissor) != 0) {
         gbi::append(rdram, cursor, gbi::kScissor | kWindowUpperLeft, kPictureLowerRight);
     }
     if (game::ScreenFade(rdram, game::kScreenFade).order() != 0) {
@@ -200,8 +201,8 @@ void func_8000C830(std::uint8_t* rdram, RegisterContext* ctx) {
         recomp::args<std::uint32_t, std::int32_t, std::int32_t, std::uint32_t, std::uint32_t, std::uint32_t,
                      std::uint32_t>(rdram, ctx);
     const std::int32_t span = max - min;
-    const std::int32_t multiplier = game::divide_s32(128000, span, 0x8000C830);
-    const std::int32_t offset = game::divide_s32((500 - min) * 256, span, 0x8000C830);
+    const std::int32_t multiplier = game::divide_s32(128000, span, game::address_of::func_8000C830);
+    const std::int32_t offset = game::divide_s32((500 - min) * 256, span, game::address_of::func_8000C830);
     gbi::append(rdram, cursor, gbi::move_word(gbi::kMoveWordFog, 0),
                 gbi::halves(static_cast<std::uint32_t>(multiplier), static_cast<std::uint32_t>(offset)));
     gbi::append(rdram, cursor, gbi::kFogColour, gbi::rgba(red, green, blue, alpha));

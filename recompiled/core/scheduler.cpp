@@ -4,6 +4,7 @@
 // task and wakes its clients once per retrace. Everything here runs on the scheduler thread except
 // the client functions and the command-queue lookup, which client threads call; game threads run
 // one at a time, so the record needs no lock.
+#include "core/game_threads.hpp"
 #include "core/scheduler_messages.hpp"
 #include "hooks/game_hooks.hpp"
 #include "n64os/sdk_records.hpp"
@@ -20,8 +21,6 @@ using game::SchedulerTask;
 
 namespace {
 
-constexpr std::uint32_t kSchedulerEntry = 0x80000BC0;  // the scheduler thread's function
-constexpr std::int32_t kSchedulerThreadId = 4;
 constexpr std::uint32_t kViModeSize = 80;  // one SDK video mode record of the mode table
 constexpr std::int32_t kNoBlock = 0;
 
@@ -67,7 +66,7 @@ void draw_debug_overlay(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t
         recomp::call(rdram, ctx, func_8008B274, text, format, args...);
         recomp::call(rdram, ctx, func_80003364, fb, x, y, text);
     };
-    line(16, 12, game::kDebugTextTitle, game::kDebugOverlayTitle);
+    line(16, 12, game::kDebugTextTitle, game::kSaveSignature);
     const game::PlayState play(rdram, game::kPlayState);
     const std::uint32_t holds = play.hold_counters(1);  // character 1's hold counters
     const game::GameState state(rdram, game::kGameState);
@@ -86,7 +85,7 @@ void draw_debug_overlay(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t
         line(16, 28, game::kDebugTextPlannedTotal, total, total);
         line(16, 36, game::kDebugTextPlanEnd, end, end);
     } else {
-        line(16, 28, game::kDebugTextHalf6000, std::uint32_t{recomp::load_u16(rdram, game::kDebugHalf6000)});
+        line(16, 28, game::kDebugTextImagesInUse, std::uint32_t{game::GamePool(rdram, game::kImagePool).in_use()});
         line(16, 36, game::kDebugTextClearBits, std::uint32_t{state.frame_clear_bits()});
         line(16, 44, game::kDebugTextCallbackBits, std::uint32_t{state.callback_bits()});
     }
@@ -135,9 +134,8 @@ void func_80000990(std::uint8_t* rdram, RegisterContext* ctx) {
     sc.set_last_time(0);
     sc.set_frame_time(0);
 
-    recomp::call(rdram, ctx, osCreateThread_recomp, sc.thread_address(), kSchedulerThreadId, kSchedulerEntry,
-                 sc.address(),
-                 stack_top, priority);
+    recomp::call(rdram, ctx, osCreateThread_recomp, sc.thread_address(), game::threads::kScheduler.id,
+                 game::threads::kScheduler.entry, sc.address(), stack_top, priority);
     recomp::call(rdram, ctx, osStartThread_recomp, sc.thread_address());
 }
 
@@ -159,7 +157,7 @@ void func_80000BC0(std::uint8_t* rdram, RegisterContext* ctx) {
             recomp::call(rdram, ctx, func_80013BB0, game::kRetraceTimers, game::kRetraceTimersCount);
             const std::uint32_t fb = recomp::call<std::uint32_t>(rdram, ctx, osViGetCurrentFramebuffer_recomp);
             if (fb != 0) {
-                recomp::call(rdram, ctx, func_80012B80, game::kMessageWindows, fb);
+                recomp::call(rdram, ctx, func_80012B80, game::kMessageWindow, fb);
                 n64os::present_screen_now();
             }
             recomp::call(rdram, ctx, func_80013FE4, game::kScreenFade);

@@ -38,7 +38,7 @@ constexpr std::uint32_t kAdvanceAction = 15;
 constexpr std::array<std::uint32_t, 7> kLockedActions{0, 1, 2, 3, 4, 5, 14};
 constexpr std::int32_t kAdvanceHoldAfterEnd = 10;
 
-constexpr std::uint8_t kRunningFlags = MessageWindow::kShowsCompanion | 0x01;
+constexpr std::uint8_t kRunningFlags = MessageWindow::kShowsCompanion | MessageWindow::kResetScissor;
 constexpr std::uint32_t kStopsCharacter = 0x4000;  // the character's GameObject flag
 constexpr std::uint8_t kForceStartNibble = 0xF0;
 constexpr std::uint8_t kFramedNibble = 0x0F;
