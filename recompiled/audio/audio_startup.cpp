@@ -100,9 +100,9 @@ void func_80007720(std::uint8_t* rdram, RegisterContext* ctx) {
         player.set_sequence(sequence);
         player.set_buffer(buffer);
         player.set_volume(MusicPlayer::kFullVolume);
-        player.set_byte16(64);
-        player.set_byte17(0);
-        player.set_byte18(5);
+        player.set_unknown_0x16(64);
+        player.set_unknown_0x17(0);
+        player.set_unknown_0x18(5);
         player.set_fade_frames(0);
         player.set_fade_step(0);
         player.set_io_message(io_message);

@@ -312,7 +312,7 @@ bool ScriptTurn::step(std::uint32_t p) {
         state_.set_position(p + 1);
         return false;
     case 43:
-        game::StageRecord::element(rdram_, game::kStageRecordsSource, stage_).set_float08(at(p + 1));
+        game::StageRecord::element(rdram_, game::kStageRecordsSource, stage_).set_unknown_0x08(at(p + 1));
         return advance(p + 2);
     case 44: {
         AreaState named(rdram_, 0);
@@ -423,8 +423,8 @@ void func_8001C940(std::uint8_t* rdram, RegisterContext*) {
         camera.set_area_half(recomp::load_u16(rdram, game::kAreaCameraHalves + 2u * (settings & StageArea::kCameraTableIndex)));
     }
     const std::uint8_t record = static_cast<std::uint8_t>((settings & StageArea::kCameraRecord) >> 4);
-    camera.set_setting59(record);
-    camera.set_setting58(record);
+    camera.set_pitch_level(record);
+    camera.set_distance_level(record);
     camera.set_distance_code(record);
     const game::CameraRecord source = game::CameraRecord::element(rdram, game::kCameraRecords, record);
     camera.set_distances(0, source.words(0));

@@ -194,21 +194,21 @@ void func_80014ECC(std::uint8_t* rdram, RegisterContext* ctx) {
         if (e.visible() == 0) {
             continue;
         }
-        const std::uint32_t setup = e.setup_list() == pool.word04() ? 0 : e.setup_list();
+        const std::uint32_t setup = e.setup_list() == pool.skipped_setup_list() ? 0 : e.setup_list();
         auto draw = [&](std::uint32_t x, std::uint32_t y, std::uint32_t value1, std::uint32_t value2) {
             recomp::call(rdram, ctx, func_800144D4, cursor, setup, e.texels(), e.palette(), std::uint32_t{e.format()},
                          std::uint32_t{e.width()}, std::uint32_t{e.height()}, x, y, value1, value2,
                          std::uint32_t{e.alpha()}, std::uint32_t{e.flip()}, std::uint32_t{e.load_flags()});
         };
         if ((e.flip() >> 4) == 0) {
-            draw(e.x(), e.y(), e.value08(), e.value0a());
+            draw(e.x(), e.y(), e.right(), e.bottom());
             continue;
         }
         for (std::uint32_t r = 0; r < e.rows(); r++) {
             const std::uint32_t y = recomp::low_half(e.y() + r * e.height());
             for (std::uint32_t c = 0; c < e.columns(); c++) {
                 const std::uint32_t x = e.x() + c * e.width();
-                draw(x, y, x + e.width(), r == 0 ? std::uint32_t{e.value0a()} + e.height() : y + e.height());
+                draw(x, y, x + e.width(), r == 0 ? std::uint32_t{e.bottom()} + e.height() : y + e.height());
             }
         }
     }

@@ -10,6 +10,7 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
+#include "shared/character_input.hpp"
 
 namespace {
 
@@ -30,8 +31,7 @@ constexpr std::int32_t kContinuedFractionTerms = 24;
 
 // Hold counter of an action for character k: 1 on the frame its button is newly pressed.
 std::int32_t hold_counter(std::uint8_t* rdram, std::uint32_t character, std::uint32_t action) {
-    const game::PlayState play(rdram, game::kPlayState);
-    return recomp::load_s32(rdram, play.hold_counters(character) + 4 * action);
+    return game::character_input(rdram, character).hold(action);
 }
 
 // What the angle wrap does for a value no step of 360 can change (very large or infinite): the

@@ -15,6 +15,7 @@
 #include "recompiled/shared_records.hpp"
 #include "shared/gbi.hpp"
 #include "world/light_blocks.hpp"
+#include "world/lights.hpp"
 
 namespace gbi = game::gbi;
 
@@ -26,17 +27,11 @@ using game::LightData;
 using game::StageArea;
 
 constexpr std::uint16_t kEndOfAreas = 0xFFFF;
-constexpr std::uint32_t kDirectionalLights = 7;  // records 0 to 6; 7 and 8 are the ambients
-constexpr std::uint32_t kAmbientRecord = 8, kOtherAmbientRecord = 7;
 constexpr float kHighCamera = 16.0f;
 
-GameLight light_record(std::uint8_t* rdram, std::uint32_t i) {
-    return GameLight::element(rdram, game::kLightRecords, i);
-}
+using game::lights::light_record;
 
-bool light_off(const std::uint8_t* rdram, std::uint32_t i) {
-    return recomp::load_u8(rdram, game::kLightOffFlags + i) != 0;
-}
+bool light_off(const std::uint8_t* rdram, std::uint32_t i) { return !game::lights::switched_on(rdram, i); }
 
 // A point light's colour and direction as seen from the area, into the area's slot k; returns
 // whether the light reaches the area (a light exactly at the area's position does not).
@@ -57,7 +52,7 @@ void append_light(std::uint8_t* rdram, std::uint32_t cursor, std::uint32_t n, st
 void append_light_set(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t cursor, const StageArea& area,
                       std::uint32_t k, const GameLight& ambient) {
     std::uint32_t n = 0;
-    for (std::uint32_t i = 0; i < kDirectionalLights; i++) {
+    for (std::uint32_t i = 0; i < GameLight::kDirectionalLights; i++) {
         if (light_off(rdram, i)) {
             continue;
         }
@@ -100,15 +95,14 @@ void func_80015360(std::uint8_t* rdram, RegisterContext* ctx) {
     const std::uint32_t stage = recomp::low_byte(stage_word);
     recomp::call(rdram, ctx, func_8001B914, stage);
 
-    for (std::uint32_t i = 0; i < kDirectionalLights; i++) {
+    for (std::uint32_t i = 0; i < GameLight::kDirectionalLights; i++) {
         if (!light_off(rdram, i)) {
             const GameLight light = light_record(rdram, i);
             game::light_blocks::prepare_directional(rdram, ctx, light, light.slots(0), game::kLightAngleScale,
                                                     game::kLightAngleDivisor);
         }
     }
-    const GameLight ambient =
-        light_record(rdram, light_off(rdram, kAmbientRecord) ? kOtherAmbientRecord : kAmbientRecord);
+    const GameLight ambient = game::lights::ambient_light(rdram);
     game::light_blocks::fill_colour(ambient, ambient.slots(0), game::light_blocks::strength(ambient));
 
     const game::PlayState play(rdram, game::kPlayState);

@@ -97,7 +97,7 @@ bool gate_open(std::uint8_t* rdram) {
         }
     }
     const game::CameraState camera(rdram, game::kCameraState);
-    return camera.mode() <= 1 && camera.byte5b() == 0 && camera.byte70() == 0 && play.pause() == 0 &&
+    return camera.mode() <= 1 && camera.locked() == 0 && camera.frozen() == 0 && play.pause() == 0 &&
            (game::GameState(rdram, game::kGameState).pre_draw_bits() & kCameraBit) != 0;
 }
 
@@ -232,9 +232,9 @@ std::uint32_t camera_update_hook(std::uint8_t* rdram, RegisterContext* ctx) {
         camera.set_target(i, look_words[i]);
         camera.set_target_copy(i, look_words[i]);
     }
-    camera.set_half44(0);
-    camera.set_half4c(0);
-    camera.set_half54(0);
+    camera.set_distance_steps(0);
+    camera.set_pitch_steps(0);
+    camera.set_heading_steps(0);
     play.set_camera_pitch(o.pitch);
     play.set_camera_heading(o.yaw < 0.0f ? o.yaw + 360.0f : o.yaw);
     play.set_camera_distance(o.distance);

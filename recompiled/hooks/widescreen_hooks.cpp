@@ -12,6 +12,7 @@
 #include "recompiled/core_records.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
+#include "recompiled/world_records.hpp"
 #include "shared/gbi.hpp"
 
 namespace zentorik::widescreen {
@@ -20,10 +21,10 @@ namespace {
 constexpr float kConsoleWidth = 320.0f, kMinWidth = 323.2f, kMaxWidth = 2048.0f;
 constexpr float kTileWidth = 320.0f, kScreenCentre = 160.0f;
 constexpr std::uint32_t kPhysicalMask = 0x1FFFFFFF;
-constexpr std::uint32_t kDescriptorBytes = 8, kRowBytes = 32, kColumns = 4;
+using game::BackgroundPanel;
 constexpr std::uint32_t kRowOffsetSlot = 0x30;  // the caller's stack float: the row's x offset
 constexpr std::uint32_t kStackWords = 14;       // the emitter's stack arguments, from sp + 0x10
-constexpr std::uint32_t kRepeatSlot = 0x24, kSecondWordSlot = 0x40;
+constexpr std::uint32_t kRepeatSlot = 0x24, kPaletteSlot = 0x40;
 
 namespace gbi = game::gbi;
 namespace extended = game::gbi::extended;
@@ -60,18 +61,18 @@ void fall_back(std::uint8_t* rdram, RegisterContext* ctx) {
 std::int32_t floor_int(float v) { return recomp::trunc_to_s32(std::floor(v)); }
 std::int32_t ceil_int(float v) { return recomp::trunc_to_s32(std::ceil(v)); }
 
-// Runs the game's tile emitter for column j of the row into the block's scratch list, on its own
-// stack inside the block; returns the scratch list's end.
+// Runs the game's tile emitter for the panel of column j of the row into the block's scratch
+// list, on its own stack inside the block; returns the scratch list's end.
 std::uint32_t run_emitter(std::uint8_t* rdram, const RegisterContext* ctx, std::uint32_t block,
-                          std::uint32_t descriptor, std::int32_t j) {
+                          const BackgroundPanel& panel, std::int32_t j) {
     RegisterContext copy = *ctx;
     const std::uint32_t caller_sp = recomp::register_value(ctx, reg::sp), sp = block + kEmitterStack;
-    recomp::set_registers(&copy, {{reg::a0, block + kScratchCell}, {reg::a1, recomp::load_u32(rdram, descriptor)}, {reg::sp, sp}});
+    recomp::set_registers(&copy, {{reg::a0, block + kScratchCell}, {reg::a1, panel.image()}, {reg::sp, sp}});
     for (std::uint32_t i = 0; i < kStackWords; i++) {
         recomp::store_u32(rdram, sp + 0x10 + 4 * i, recomp::load_u32(rdram, caller_sp + 0x10 + 4 * i));
     }
     recomp::store_f32(rdram, sp + kRowOffsetSlot, 0.0f);
-    recomp::store_u32(rdram, sp + kSecondWordSlot, recomp::load_u32(rdram, descriptor + 4));
+    recomp::store_u32(rdram, sp + kPaletteSlot, panel.palette());
     if (j != 0) {
         recomp::store_u32(rdram, sp + kRepeatSlot, 1);
     }
@@ -148,13 +149,14 @@ void draw_background_hook(std::uint8_t* rdram, RegisterContext* ctx) {
     if (column_counter != 0) {
         return;  // the row was drawn whole with its first tile
     }
-    const std::uint32_t e = tile_entry - game::kBackgroundTiles;
-    if (e >= game::kBackgroundTilesCount * 4 || e % kDescriptorBytes != 0) {
+    const std::uint32_t e = tile_entry - game::kBackgroundPanels;
+    if (e >= game::kBackgroundPanelsCount * BackgroundPanel::kSize || e % BackgroundPanel::kSize != 0) {
         draw_game_tiles(rdram, ctx);
         return;
     }
-    const std::uint32_t row = game::kBackgroundTiles + (e & ~(kRowBytes - 1));
-    const std::int32_t column = static_cast<std::int32_t>(e / kDescriptorBytes % kColumns);
+    const std::uint32_t row_start = e / BackgroundPanel::kSize / BackgroundPanel::kColumns * BackgroundPanel::kColumns;
+    const auto columns = static_cast<std::int32_t>(BackgroundPanel::kColumns);
+    const std::int32_t column = static_cast<std::int32_t>(e / BackgroundPanel::kSize % BackgroundPanel::kColumns);
     const float x = recomp::load_f32(rdram, recomp::stack_address(ctx, kRowOffsetSlot));
     const float half = g_state.frame_width / 2.0f;
     const std::int32_t first = floor_int((kScreenCentre - half - x) / kTileWidth);
@@ -162,9 +164,10 @@ void draw_background_hook(std::uint8_t* rdram, RegisterContext* ctx) {
 
     std::vector<std::uint32_t> words{extended::kAddressing, 0, extended::kRectangleMode, 2};
     for (std::int32_t j = first; j <= last; j++) {
-        const std::int32_t wrapped = ((column + j) % 4 + 4) % 4;
-        const std::uint32_t descriptor = row + static_cast<std::uint32_t>(wrapped) * kDescriptorBytes;
-        const std::uint32_t end = run_emitter(rdram, ctx, block, descriptor, j);
+        const std::int32_t wrapped = ((column + j) % columns + columns) % columns;
+        const BackgroundPanel panel =
+            BackgroundPanel::element(rdram, game::kBackgroundPanels, row_start + static_cast<std::uint32_t>(wrapped));
+        const std::uint32_t end = run_emitter(rdram, ctx, block, panel, j);
         if (end < block + kScratchStart || end > block + kScratchEnd) {
             fall_back(rdram, ctx);
             return;

@@ -15,6 +15,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
 #include "recompiled/stages_records.hpp"
+#include "shared/character_input.hpp"
 #include "stages/stage_object_calls.hpp"
 
 namespace obj = game::objects;
@@ -59,8 +60,8 @@ void place(std::uint8_t* rdram, std::uint32_t k, std::uint16_t x, std::uint16_t 
     }
     e->set_x(x);
     e->set_y(y);
-    e->set_value08(static_cast<std::uint16_t>(x + e->width()));
-    e->set_value0a(static_cast<std::uint16_t>(y + e->height()));
+    e->set_right(static_cast<std::uint16_t>(x + e->width()));
+    e->set_bottom(static_cast<std::uint16_t>(y + e->height()));
 }
 void show(std::uint8_t* rdram, std::uint32_t k, bool visible) {
     if (const auto e = prompt(rdram, k)) {
@@ -399,8 +400,7 @@ void display_state(const Host& f, std::int32_t sub) {
             break;
         case 10: {
             const game::PlayState p = play(rdram);
-            const std::uint32_t counters = p.hold_counters(p.current_character() & 3);
-            if (recomp::load_s32(rdram, counters + 4 * kConfirm) == 1) {
+            if (game::character_input(rdram, p.current_character() & 3).hold(kConfirm) == 1) {
                 show(rdram, 0, false);
                 show(rdram, 1, false);
                 recomp::call<void>(rdram, ctx, func_80089C90);

@@ -26,7 +26,7 @@ constexpr std::int32_t kNoSet = -1;
 constexpr std::int32_t kQuarter = 90;
 constexpr float kQuarterTurn = 90.0f, kFullTurn = 360.0f;
 constexpr std::int32_t kScreenWidth = 320, kScreenHeight = 240;
-constexpr std::uint32_t kColumns = 4, kRows = 3;
+constexpr std::uint32_t kColumns = game::BackgroundPanel::kColumns, kRows = game::BackgroundPanel::kRows;
 // The panel image and how it is drawn.
 constexpr std::uint32_t kColourIndexed = 2, kEightBitTexels = 1;
 constexpr std::int32_t kPanelWidth = 88, kPanelHeight = 60, kTile = 32, kFirstColumn = 1;

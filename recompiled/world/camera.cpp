@@ -12,6 +12,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
 #include "recompiled/world_records.hpp"
+#include "shared/character_input.hpp"
 #include "shared/gbi.hpp"
 
 namespace gbi = game::gbi;
@@ -60,8 +61,7 @@ game::CameraRecord range(std::uint8_t* rdram, std::int32_t level) {
 
 // The current character's input record (through its hold-counter address).
 game::PlayerInput character_input(std::uint8_t* rdram) {
-    const PlayState play(rdram, game::kPlayState);
-    return game::PlayerInput(rdram, play.hold_counters(play.current_character() & 3) - game::PlayerInput::kHold);
+    return game::character_input(rdram, PlayState(rdram, game::kPlayState).current_character() & 3);
 }
 
 // The player's level and mode input of this frame.

@@ -392,7 +392,7 @@ void func_80012C24(std::uint8_t* rdram, RegisterContext* ctx) {
     window.set_marker_glyph(0);
     window.set_marker_frames(0);
     window.set_marker_frame(0);
-    window.set_byte27(0);
+    window.set_unknown_0x27(0);
     window.set_marker_tick(0);
     window.set_marker_period(0);
     window.set_marker_position(0);

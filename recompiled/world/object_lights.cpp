@@ -21,15 +21,6 @@ namespace object_light {
 
 constexpr std::int16_t kUnlitModeA = 5, kUnlitModeB = 6;
 
-GameLight record(std::uint8_t* rdram, std::uint32_t i) { return GameLight::element(rdram, game::kLightRecords, i); }
-
-bool switched_on(std::uint8_t* rdram, std::uint32_t i) { return recomp::load_u8(rdram, game::kLightOffFlags + i) == 0; }
-
-GameLight ambient_light(std::uint8_t* rdram) {
-    return record(rdram, switched_on(rdram, game::lights::kAmbientLight) ? game::lights::kAmbientLight
-                                                                        : game::lights::kOtherAmbientLight);
-}
-
 // Light number count (from 1) of the object's list.
 void append_light(std::uint8_t* rdram, std::uint32_t cursor_word, std::uint32_t count, std::uint32_t block) {
     game::object_list::append(rdram, cursor_word,
@@ -42,13 +33,13 @@ void append_light(std::uint8_t* rdram, std::uint32_t cursor_word, std::uint32_t 
 namespace game::object_lights {
 
 void prepare_frame(std::uint8_t* rdram, RegisterContext* ctx) {
-    for (std::uint32_t i = 0; i < lights::kSwitchableLights; i++) {
-        if (object_light::switched_on(rdram, i)) {
-            const GameLight light = object_light::record(rdram, i);
+    for (std::uint32_t i = 0; i < GameLight::kDirectionalLights; i++) {
+        if (lights::switched_on(rdram, i)) {
+            const GameLight light = lights::light_record(rdram, i);
             light_blocks::prepare_directional(rdram, ctx, light, light.blocks(0), kObjectLightAngleScale, kObjectLightAngleDivisor);
         }
     }
-    const GameLight ambient = object_light::ambient_light(rdram);
+    const GameLight ambient = lights::ambient_light(rdram);
     light_blocks::fill_colour(ambient, ambient.blocks(0), light_blocks::strength(ambient));
 }
 
@@ -58,11 +49,11 @@ void emit(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& object, s
     const bool unlit = mode == object_light::kUnlitModeA || mode == object_light::kUnlitModeB ||
                        (object.flags() & objects::kDefaultLights) != 0;
     std::uint32_t count = 0;
-    for (std::uint32_t i = 0; i < lights::kSwitchableLights; i++) {
-        if (!object_light::switched_on(rdram, i)) {
+    for (std::uint32_t i = 0; i < GameLight::kDirectionalLights; i++) {
+        if (!lights::switched_on(rdram, i)) {
             continue;
         }
-        const GameLight light = object_light::record(rdram, i);
+        const GameLight light = lights::light_record(rdram, i);
         switch (light.kind()) {
         case GameLight::kByHeading:
         case GameLight::kByVector:
@@ -86,7 +77,7 @@ void emit(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& object, s
         }
     }
     object_light::append_light(rdram, cursor_word, count + 1,
-                               unlit ? kDefaultAmbientBlock : object_light::ambient_light(rdram).blocks_address(0));
+                               unlit ? kDefaultAmbientBlock : lights::ambient_light(rdram).blocks_address(0));
     object_list::append(rdram, cursor_word, gbi::move_word(gbi::kMoveWordLightCount, 0), gbi::light_count(count));
 }
 
