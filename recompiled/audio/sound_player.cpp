@@ -8,6 +8,7 @@
 
 #include "audio/bank_records.hpp"
 #include "audio/heap_allocation.hpp"
+#include "audio/player_setup.hpp"
 #include "audio/list_walk.hpp"
 #include "audio/queued_events.hpp"
 #include "recomp/game_code.hpp"
@@ -175,20 +176,9 @@ void func_8008EFC4(std::uint8_t* rdram, RegisterContext* ctx) {
     for (std::int32_t i = 0; i < player.slot_count(); i++) {
         slot_at(rdram, player, i).set_sound(0);
     }
-    std::int32_t events = config.events();
-    const std::uint32_t items = game::audio::allocate(rdram, ctx, config.heap(), events, game::EventListItem::kSize);
-    if (items == 0 && events > 0) {
-        std::fprintf(stderr, "The sound player's %d events do not fit in the audio heap; its requests are dropped\n",
-                     events);
-        events = 0;
-    }
-    recomp::call(rdram, ctx, func_80090FEC, player.events_address(), items, events);
+    game::audio::set_up_events(rdram, ctx, config.heap(), player.events_address(), config.events(), "The sound player");
     player.set_synth(recomp::load_u32(rdram, game::kAudioLibraryGlobals));
-    const game::AudioPlayer node = player.node();
-    node.set_next(0);
-    node.set_handler(kHandler);
-    node.set_client_data(player_addr);
-    recomp::call(rdram, ctx, func_80091060, player.synth(), player_addr);
+    game::audio::join_synthesizer(rdram, ctx, player.synth(), player_addr, kHandler);
     post(rdram, ctx, player, SoundPlayer::kHousekeeping, 0, player.frame_time());
     player.set_next_delta(
         recomp::call(rdram, ctx, func_80090F60, player.events_address(), player.next_event_address()));
