@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "menus/menu_screen.hpp"
+#include "objects/behaviour_entry.hpp"
 #include "objects/game_objects.hpp"
 #include "objects/object_geometry.hpp"
 #include "recomp/game_code.hpp"
@@ -428,16 +429,12 @@ void display_state(const Host& f, std::int32_t sub) {
 // The race host: the main state, then the picture sub-state it found at the frame's start.
 void func_800796A0(std::uint8_t* rdram, RegisterContext* ctx) {
     using namespace race_host;
-    const auto [a0] = recomp::args<std::uint32_t>(rdram, ctx);
-    recomp::Frame frame(ctx, 0x50);
-    const auto o = obj::slot_object(rdram, obj::slot_argument(a0), __func__);
-    if (!o) {
-        return;
-    }
-    const race_host::Host f{rdram, ctx, *o, RaceHost(rdram, o->address())};
-    const std::int32_t sub = f.w.display();
-    if (o->state() <= 50) {
-        main_state(f);
-    }
-    display_state(f, sub);
+    obj::run_behaviour(rdram, ctx, 0x50, __func__, [&](std::int32_t, const game::GameObject& o) {
+        const race_host::Host f{rdram, ctx, o, RaceHost(rdram, o.address())};
+        const std::int32_t sub = f.w.display();
+        if (o.state() <= 50) {
+            main_state(f);
+        }
+        display_state(f, sub);
+    });
 }
