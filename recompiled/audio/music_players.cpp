@@ -10,6 +10,7 @@
 #include "recompiled/audio_records.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
+#include "shared/character_input.hpp"
 
 using game::MusicPlayer;
 using game::SequencePlayer;
@@ -292,14 +293,14 @@ void func_80007A68(std::uint8_t* rdram, RegisterContext* ctx) {
     const std::uint32_t marker = frame.at(0x18);
     const std::uint32_t received = frame.at(0x18 + kCompactSequenceMarkerBytes);
     if ((recomp::load_u16(rdram, game::kDebugSwitch) & kMusicDebugKeys) != 0) {
-        const std::uint32_t holds = recomp::load_u32(rdram, game::kCharacterInputs + 4 * kSecondCharacter);
+        const game::PlayerInput input = game::character_input(rdram, kSecondCharacter);
         const MusicPlayer first = player_at(rdram, 0);
-        if (recomp::load_s32(rdram, holds + 4 * kDumpKey) != 0) {
+        if (input.hold(kDumpKey) != 0) {
             recomp::call(rdram, ctx, func_800067E0, SequencePlayer(rdram, first.sequence_player()).events_address());
             recomp::call(rdram, ctx, func_80007520, std::uint32_t{kDebugFadeFrames}, 0u);
             recomp::store_u32(rdram, game::kMusicDebugFadeLatch, 0);
         }
-        if (recomp::load_s32(rdram, holds + 4 * kFadeInKey) != 0 && first.state() == MusicPlayer::kIdle &&
+        if (input.hold(kFadeInKey) != 0 && first.state() == MusicPlayer::kIdle &&
             recomp::load_u32(rdram, game::kMusicDebugFadeLatch) == 0) {
             recomp::call(rdram, ctx, func_800075A0, 0u, std::uint32_t{kDebugFadeFrames}, 0u);
             recomp::store_u32(rdram, game::kMusicDebugFadeLatch, 1);

@@ -84,7 +84,7 @@ bool gate_open(std::uint8_t* rdram) {
     }
     const game::PlayState play(rdram, game::kPlayState);
     const std::uint8_t character = play.current_character();
-    if (character >= game::kCharacterInputsCount) {
+    if (character >= game::PlayState::kHoldCountersCount) {
         return false;
     }
     const std::uint32_t input = play.hold_counters(character);

@@ -69,7 +69,7 @@ void func_8002A80C(std::uint8_t* rdram, RegisterContext* ctx) {
         if (o.state() != 1) {
             return;
         }
-        const std::uint32_t holds = recomp::load_u32(rdram, game::kCharacterInputs + 4 * kEditingCharacter);
+        const std::uint32_t holds = game::PlayState(rdram, game::kPlayState).hold_counters(kEditingCharacter);
         if (!recomp::console_memory_range_valid(holds, 4 * game::PlayerInput::kActions)) {
             obj::report_once("func_8002A80C: the third character's input pointer lies outside the console's memory; "
                              "no setting is edited");

@@ -56,7 +56,7 @@ float radians_by(std::uint8_t* rdram, float degrees, std::uint32_t factor) {
 
 // The hold counter of an action of a character; the step c with the fast multiplier while action 13 is held.
 std::int32_t hold(std::uint8_t* rdram, std::uint32_t character, std::uint32_t action) {
-    const std::uint32_t counters = recomp::load_u32(rdram, game::kCharacterInputs + 4 * (character & 0xFF));
+    const std::uint32_t counters = game::PlayState(rdram, game::kPlayState).hold_counters(character & 0xFF);
     return recomp::load_s32(rdram, counters + 4 * action);
 }
 float input_step(std::uint8_t* rdram, float speed, std::uint32_t fast, std::uint32_t character) {

@@ -32,7 +32,7 @@ constexpr std::uint8_t kStartAlpha = 127;
 
 std::uint32_t current_counters(std::uint8_t* rdram) {
     const game::PlayState play(rdram, game::kPlayState);
-    return recomp::load_u32(rdram, game::kCharacterInputs + 4 * std::uint32_t{play.current_character()});
+    return game::PlayState(rdram, game::kPlayState).hold_counters(std::uint32_t{play.current_character()});
 }
 
 std::uint32_t random_value(std::uint8_t* rdram, RegisterContext* ctx) {

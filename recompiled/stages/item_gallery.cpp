@@ -15,6 +15,7 @@
 #include "recompiled/objects_records.hpp"
 #include "recompiled/shared_records.hpp"
 #include "recompiled/stages_records.hpp"
+#include "shared/character_input.hpp"
 #include "stages/stage_object_calls.hpp"
 
 namespace obj = game::objects;
@@ -51,7 +52,7 @@ game::GalleryRecord record(std::uint8_t* rdram, std::int32_t cell) {
 }
 
 game::PlayerInput input(std::uint8_t* rdram, std::uint32_t character) {
-    return game::PlayerInput(rdram, recomp::load_u32(rdram, game::kCharacterInputs + 4 * character) - game::PlayerInput::kHold);
+    return game::character_input(rdram, character);
 }
 game::PlayerInput current_input(std::uint8_t* rdram) {
     return input(rdram, game::PlayState(rdram, game::kPlayState).current_character() & 3);
