@@ -8,6 +8,7 @@
 #include "audio/player_setup.hpp"
 #include "audio/list_walk.hpp"
 #include "recomp/game_code.hpp"
+#include "recomp/report_once.hpp"
 #include "recompiled/audio_records.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
@@ -301,11 +302,7 @@ void __seqpVoiceHandler(std::uint8_t* rdram, RegisterContext* ctx) {
         handler.handle(current);
         delta = recomp::call(rdram, ctx, func_80090F60, player.events_address(), current.address());
         if (current.type() == AudioEvent::kNone) {
-            static bool reported = false;  // the audio thread's own
-            if (!reported) {
-                std::fprintf(stderr, "A MIDI sequence player's event queue is empty; it waits a frame time\n");
-                reported = true;
-            }
+            recomp::report_once("A MIDI sequence player's event queue is empty; it waits a frame time");
             current.set_type(SequencePlayer::kTickEvent);
             delta = player.frame_time();
         }

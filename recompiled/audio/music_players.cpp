@@ -2,11 +2,11 @@
 // state machine, which turns the requests into sequence-player events once per frame. All run on
 // game threads, one at a time (the game-loop thread, and any thread that requests music); the
 // sequence players consume the events on the audio thread.
-#include <atomic>
 #include <cstdio>
 
 #include "n64os/sdk_records.hpp"
 #include "recomp/game_code.hpp"
+#include "recomp/report_once.hpp"
 #include "recompiled/audio_records.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
@@ -274,11 +274,10 @@ void func_800079B0(std::uint8_t* rdram, RegisterContext* ctx) {
     }
     if (length > MusicPlayer::kBufferBytes) {
         // The buffer holds no more; the rest of the sequence is not read over the memory behind it.
-        static std::atomic<bool> reported{false};
-        if (!reported.exchange(true)) {
-            std::fprintf(stderr, "Sequence %d is %u bytes, more than the music buffer's %u; only its start is loaded\n",
-                         player.requested(), length, MusicPlayer::kBufferBytes);
-        }
+        char text[160];
+        std::snprintf(text, sizeof text, "Sequence %d is %u bytes, more than the music buffer's %u; only its start is loaded",
+                      player.requested(), length, MusicPlayer::kBufferBytes);
+        recomp::report_once("music players: a sequence longer than the buffer", text);
         length = MusicPlayer::kBufferBytes;
     }
     recomp::call(rdram, ctx, func_8006CEB0, player.buffer(), length);

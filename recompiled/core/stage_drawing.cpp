@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "recomp/game_code.hpp"
+#include "recomp/report_once.hpp"
 #include "recompiled/core_records.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
@@ -77,12 +78,10 @@ void append_light_set(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t c
 }
 
 void report_unended_area_order(std::uint32_t stage) {
-    static bool reported = false;
-    if (!reported) {
-        std::fprintf(stderr, "Stage %u: the area order list has no end within its %u entries; the areas after them "
-                             "are not drawn\n", stage, game::kAreaOrderCount);
-    }
-    reported = true;
+    char text[160];
+    std::snprintf(text, sizeof text, "Stage %u: the area order list has no end within its %u entries; the areas after "
+                  "them are not drawn", stage, game::kAreaOrderCount);
+    recomp::report_once("stage drawing: an area order without its end", text);
 }
 
 }  // namespace
