@@ -162,7 +162,8 @@ void func_8000AE70(std::uint8_t* rdram, RegisterContext* ctx) {
 
 // Angle of the vector (f14, f12) in radians, in [0, 2 pi) with the game's constants.
 void func_8000B038(std::uint8_t* rdram, RegisterContext* ctx) {
-    const auto [a, b] = recomp::args<float, float>(rdram, ctx);
+    const auto [y, x] = recomp::args<float, float>(rdram, ctx);
+    const float a = y, b = x;  // named copies: the lambda below takes them
     recomp::Frame frame(ctx, 0x20);
     const auto arctangent = [&] { return recomp::f32_to_f64(recomp::call<float>(rdram, ctx, func_8000AE70, a / b)); };
     float angle = 0.0f;
