@@ -13,6 +13,8 @@
 #include "recompiled/objects_records.hpp"
 #include "recompiled/shared_records.hpp"
 #include "recompiled/world_records.hpp"
+#include "world/angles.hpp"
+#include "world/lights.hpp"
 
 // The steps every boss of this folder shares, in the game's calls: the frame of a boss (its slot,
 // the current character and the distance to it), turning and moving, spawns whose slot is checked
@@ -128,13 +130,9 @@ inline float angle_difference(std::uint8_t* rdram, RegisterContext* ctx, float a
 inline void turn_toward(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& self, const GameObject& target, float divisor) {
     recomp::call(rdram, ctx, func_80025454, self.address(), target.address(), divisor);
 }
-// An angle brought into [0, 360) by whole turns (at most 64 of each way: a value further out, or
-// an infinity, is left where 64 turns bring it).
-inline float wrap_degrees(float a) {
-    for (int i = 0; i < 64 && a < 0.0f; i++) a += 360.0f;
-    for (int i = 0; i < 64 && a >= 360.0f; i++) a -= 360.0f;
-    return a;
-}
+// An angle brought into [0, 360) by whole turns (the world's rule: a value a turn no longer
+// changes stays as it is).
+using game::angles::wrap_degrees;
 // The hit points the boss stores, through the port's health filter.
 inline void store_hit_points(std::uint8_t* rdram, const GameObject& self, std::int32_t value) {
     self.set_hit_points(zentorik::cheats::filter_health_store(rdram, self.hit_points_address(), value));
@@ -229,7 +227,7 @@ inline bool achieved(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t n)
 }
 
 // Light record n (0 and 8 are the scene's two main lights).
-inline GameLight light(std::uint8_t* rdram, std::uint32_t n) { return GameLight::element(rdram, kLightRecords, n); }
+using game::lights::light_record;
 inline void light_on(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t record, float x, float y, float z, float r, float g,
                      float b) {
     recomp::call(rdram, ctx, func_80022528, record, std::uint32_t{GameLight::kPoint}, x, y, z, r, g, b);
