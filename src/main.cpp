@@ -52,7 +52,7 @@ recomp::GameRegistration game_registration() {
     game.display_name = "Zento64";
     game.game_id = kGameId;
     game.save_type = recomp::SaveType::all_kinds;
-    game.entry_vram = static_cast<std::int32_t>(0x80000400u);
+    game.entry_vram = static_cast<std::int32_t>(game::address_of::func_80000400);
     game.entry_function = func_80000400;
     return game;
 }

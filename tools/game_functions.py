@@ -185,7 +185,8 @@ def camel(name):
 def read_records(path, folder):
     """One subsystem's record table: record, field, offset, type, count[, shares].
     A field '-' with type 'size' gives the record's size in the offset column; a field named kName
-    with offset '=value' is a constant of the record; count is a number, '-' (one), 'bit N' or
+    with offset '=value' is a constant of the record (a value that names a game function, '=func_800120F8',
+    is that function's address from the function list); count is a number, '-' (one), 'bit N' or
     'bits N-M' (a bit field of the unsigned field type at offset); shares names the one field
     this one deliberately overlaps."""
     records = {}
@@ -253,13 +254,19 @@ def field_extent(f):
     return f"{f['type']}::kSize * {f['count']}"
 
 
+def names_function(const):
+    """Whether a record constant's value is a game function's name (its address)."""
+    return IDENT.match(const["value"]) is not None
+
+
 def record_lines(rec):
     n = rec["name"]
     out = [f"class {n} : public recomp::RecordView {{", "public:", "    using RecordView::RecordView;"]
     if rec["size"] is not None:
         out.append(f"    static constexpr std::uint32_t kSize = 0x{rec['size']:X};")
     for c in rec["consts"]:
-        out.append(f"    static constexpr {SCALARS[c['type']][0]} {c['name']} = {c['value']};")
+        value = f"address_of::{c['value']}" if names_function(c) else c["value"]
+        out.append(f"    static constexpr {SCALARS[c['type']][0]} {c['name']} = {value};")
     for f in rec["fields"]:
         k = camel(f["name"])
         out.append(f"    static constexpr std::uint32_t {k} = 0x{f['offset']:02X};")
@@ -377,6 +384,8 @@ def generate_records(out_dir, tables, owner):
                        if f["type"] in owner and owner[f["type"]] != folder})
         lines = [f"// Generated from recompiled/{folder}/records.tsv: do not edit.", "#pragma once", "",
                  "#include <cstdint>", "", '#include "recomp/record_view.hpp"']
+        if any(names_function(c) for rec in records.values() for c in rec["consts"]):
+            lines.append('#include "recompiled/game_functions.hpp"')
         lines += [f'#include "{records_header_name(d)}"' for d in deps]
         lines += ["", "namespace game {", ""]
         done, checks = set(), []
@@ -473,8 +482,14 @@ def generate_symbols(out_dir, symbols, owner, tables):
 def generate_replacements(path, functions):
     """The runtime's declarations of the replacements it serves (folder "runtime")."""
     header = ["// Generated from recompiled/functions.tsv: the SDK replacements the runtime serves. Do not edit.",
-              "#pragma once", "", '#include "recomp/register_context.hpp"', ""]
-    header += [f"RecompiledFunction {f['name']};" for f in functions if f["folder"] == "runtime"]
+              "#pragma once", "", "#include <cstdint>", "", '#include "recomp/register_context.hpp"', ""]
+    served = [f for f in functions if f["folder"] == "runtime"]
+    header += [f"RecompiledFunction {f['name']};" for f in served]
+    header += ["", "// The N64 address of each replacement with one (the address its checks report).",
+               "namespace recomp::address_of {"]
+    header += [f"inline constexpr std::uint32_t {f['name']} = 0x{f['vram']:08X};" for f in served
+               if f["vram"] is not None]
+    header += ["}  // namespace recomp::address_of"]
     os.makedirs(os.path.dirname(path), exist_ok=True)
     write_if_changed(path, "\n".join(header) + "\n")
 
@@ -500,6 +515,12 @@ def main():
     unbuilt = read_unbuilt(os.path.join(args.list_dir, "unbuilt.txt"), functions)
     place(functions, sections)
     tables, owner = read_all_records(args.list_dir)
+    listed = {f["name"] for f in functions if f["vram"] is not None}
+    for records in tables.values():
+        for rec in records.values():
+            for c in rec["consts"]:
+                if names_function(c) and c["value"] not in listed:
+                    fail(f"{rec['where']}: {rec['name']}.{c['name']} names {c['value']}, not a listed game function")
     symbols = read_symbols(os.path.join(args.list_dir, "symbols.tsv"), owner)
     if args.count:
         print(f"{len(unbuilt)} of {len(functions)} game functions are not built yet")

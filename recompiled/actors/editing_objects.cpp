@@ -36,7 +36,7 @@ constexpr float kFullBrightness = 255.0f;
 class Counters {
 public:
     static std::optional<Counters> of(std::uint8_t* rdram, std::uint32_t input, const char* function) {
-        const std::uint32_t at = recomp::load_u32(rdram, game::kCharacterInputs + 4 * input);
+        const std::uint32_t at = game::PlayState(rdram, game::kPlayState).hold_counters(input);
         if (!recomp::console_memory_range_valid(at, 4 * game::PlayerInput::kActions)) {
             obj::report_once(std::string(function) + ": the input's hold counters lie outside the game's memory; no edit");
             return std::nullopt;

@@ -7,9 +7,10 @@
 #include "recomp/rdram.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
+#include "world/angles.hpp"
 
 // What the actors that react to the current character share: the character as they take it (its
-// slot, for the toolkit's distance and heading routines, with its object) and their own wrap of a
+// slot, for the toolkit's distance and heading routines, with its object) and the world's wrap of a
 // heading into [0, 360). Game thread only.
 namespace game::actors {
 
@@ -30,13 +31,8 @@ inline std::optional<CharacterTarget> character_target(std::uint8_t* rdram, cons
     return std::nullopt;
 }
 
-// The heading brought into [0, 360) by whole turns, as the actors do it themselves (a value so
-// large that a turn no longer changes it stays as it is).
-inline float wrap_degrees(float degrees) {
-    constexpr float kTurn = 360.0f;
-    while (degrees >= kTurn && degrees - kTurn != degrees) degrees -= kTurn;
-    while (degrees < 0.0f && degrees + kTurn != degrees) degrees += kTurn;
-    return degrees;
-}
+// An angle brought into [0, 360) by whole turns (the world's rule: a value a turn no longer
+// changes stays as it is).
+using game::angles::wrap_degrees;
 
 }  // namespace game::actors

@@ -19,6 +19,7 @@
 #include "recompiled/objects_records.hpp"
 #include "recompiled/shared_records.hpp"
 #include "recompiled/world_records.hpp"
+#include "shared/gbi.hpp"
 #include "world/object_list.hpp"
 
 namespace obj = game::objects;
@@ -40,8 +41,7 @@ constexpr float kBlastRadius = 180.0f;
 constexpr std::uint16_t kBlastList = 4;
 constexpr std::uint16_t kBlastModel = 6;
 constexpr std::uint32_t kBurstChannel = 1;
-constexpr std::uint32_t kSetCombine = 0xFC11FE23, kTexelTimesPrimitive = 0xFFFFF3F9;
-constexpr std::uint32_t kSetPrimColour = 0xFA000000, kOpaqueYellow = 0xFFFF00FF;
+constexpr std::uint32_t kOpaqueYellow = game::gbi::rgba(0xFF, 0xFF, 0x00, 0xFF);
 
 CollisionResult result(std::uint8_t* rdram) { return CollisionResult(rdram, game::kCollisionResult); }
 std::uint32_t stage(std::uint8_t* rdram) { return game::PlayState(rdram, game::kPlayState).stage(); }
@@ -218,6 +218,6 @@ void func_80030CC4(std::uint8_t* rdram, RegisterContext* ctx) {
     using namespace shots;
     const auto [a0, cursor] = recomp::args<std::uint32_t, std::uint32_t>(rdram, ctx);
     (void)a0;
-    game::object_list::append(rdram, cursor, kSetCombine, kTexelTimesPrimitive);
-    game::object_list::append(rdram, cursor, kSetPrimColour, kOpaqueYellow);
+    game::object_list::append(rdram, cursor, game::gbi::kCombineTexelTimesPrimitive);
+    game::object_list::append(rdram, cursor, game::gbi::kPrimColour, kOpaqueYellow);
 }

@@ -17,6 +17,7 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
+#include "shared/character_input.hpp"
 
 namespace obj = game::objects;
 using game::GameObject;
@@ -363,8 +364,7 @@ private:
 
 void input_lock(std::uint8_t* rdram, std::uint8_t locked, const char* function) {
     const std::uint32_t character = game::PlayState(rdram, game::kPlayState).current_character() & 3;
-    const std::uint32_t holds = recomp::load_u32(rdram, game::kCharacterInputs + 4 * character);
-    const game::PlayerInput input(rdram, holds - game::PlayerInput::kHold);
+    const game::PlayerInput input = game::character_input(rdram, character);
     if (!recomp::console_memory_range_valid(input.lock_address(kLockedAction), 1)) {
         obj::report_once(std::string(function) + ": the character's input lies outside the game's memory; its lock stays");
         return;

@@ -29,7 +29,7 @@ constexpr std::uint32_t kBytesPerPair = 4;           // one 16-bit stereo sample
 constexpr std::int32_t kFrameRounding = 16;           // frame sizes are whole 16-sample blocks
 constexpr std::int32_t kMinBelowFrame = 16, kMaxAboveFrame = 96;
 constexpr std::int32_t kQueuedAhead = 96;             // pairs kept above one frame at the interface
-constexpr std::uint32_t kSampleDmaCallbackSetup = 0x80007268;
+constexpr std::uint32_t kSampleDmaCallbackSetup = game::address_of::func_80007268;
 constexpr std::uint32_t kDmaQueueMessages = 40;
 constexpr float kFieldsPerSecond = 60.0f;
 

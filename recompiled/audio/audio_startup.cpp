@@ -30,7 +30,9 @@ constexpr std::uint32_t kFramesPerField = 1;
 // The compact sequence players and their oscillator callbacks.
 constexpr std::int32_t kPlayerVoices = 30, kPlayerEvents = 128;
 constexpr std::uint8_t kMidiChannels = 16, kPlayerDebugFlags = 7;
-constexpr std::uint32_t kOscillatorStart = 0x80007EAC, kOscillatorUpdate = 0x80008184, kOscillatorStop = 0x80008700;
+constexpr std::uint32_t kOscillatorStart = game::address_of::func_80007EAC,
+                        kOscillatorUpdate = game::address_of::func_80008184,
+                        kOscillatorStop = game::address_of::func_80008700;
 constexpr std::uint32_t kCompactSequenceBytes = 248, kIoMessageBytes = 24;
 constexpr std::uint32_t kLoadQueueMessages = 2, kMessageBytes = 4;
 
@@ -98,9 +100,9 @@ void func_80007720(std::uint8_t* rdram, RegisterContext* ctx) {
         player.set_sequence(sequence);
         player.set_buffer(buffer);
         player.set_volume(MusicPlayer::kFullVolume);
-        player.set_byte16(64);
-        player.set_byte17(0);
-        player.set_byte18(5);
+        player.set_unknown_0x16(64);
+        player.set_unknown_0x17(0);
+        player.set_unknown_0x18(5);
         player.set_fade_frames(0);
         player.set_fade_step(0);
         player.set_io_message(io_message);

@@ -310,8 +310,7 @@ void func_8008DFC0(std::uint8_t* rdram, RegisterContext* ctx) {
 
 // One variable-length number of a track; the sequence and track come in t2 and t3.
 void func_8008E084(std::uint8_t* rdram, RegisterContext* ctx) {
-    const auto seq_addr = static_cast<std::uint32_t>(ctx->r[10]);
-    const auto track = static_cast<std::uint32_t>(ctx->r[11]);
+    const auto [seq_addr, track] = recomp::registers<std::uint32_t, std::uint32_t>(ctx, reg::t2, reg::t3);
     Reader reader{rdram, CompactSequence(rdram, seq_addr)};
     recomp::set_result(ctx, reader.next_number(track % kTracks));
 }

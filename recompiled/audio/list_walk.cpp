@@ -1,26 +1,23 @@
 #include "audio/list_walk.hpp"
 
 #include <cstdio>
-#include <mutex>
-#include <set>
 #include <string>
+
+#include "recomp/report_once.hpp"
 
 namespace game::audio {
 
 void ListWalk::stop(std::uint32_t node, bool looped) {
     stopped_ = true;
-    static std::mutex lock;
-    static std::set<std::string> reported;
-    const std::lock_guard<std::mutex> guard(lock);
-    if (!reported.insert(list_).second) {
-        return;
-    }
+    char text[256];
     if (looped) {
-        std::fprintf(stderr, "%s is longer than the %u records memory holds (its links loop); the rest is not walked\n",
-                     list_, recomp::kConsoleMemorySize / node_size_);
+        std::snprintf(text, sizeof text, "%s is longer than the %u records memory holds (its links loop); the rest is not walked",
+                      list_, recomp::kConsoleMemorySize / node_size_);
     } else {
-        std::fprintf(stderr, "%s leads to 0x%08X, outside the console's memory; the rest is not walked\n", list_, node);
+        std::snprintf(text, sizeof text, "%s leads to 0x%08X, outside the console's memory; the rest is not walked", list_,
+                      node);
     }
+    recomp::report_once(std::string("list walk: ") + list_, text);  // once for each list
 }
 
 }  // namespace game::audio

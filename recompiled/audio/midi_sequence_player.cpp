@@ -5,9 +5,10 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "audio/heap_allocation.hpp"
+#include "audio/player_setup.hpp"
 #include "audio/list_walk.hpp"
 #include "recomp/game_code.hpp"
+#include "recomp/report_once.hpp"
 #include "recompiled/audio_records.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
@@ -22,7 +23,7 @@ using game::VoiceState;
 
 namespace {
 
-constexpr std::uint32_t kVoiceHandler = 0x800903FC;
+constexpr std::uint32_t kVoiceHandler = game::address_of::__seqpVoiceHandler;
 constexpr std::int32_t kDefaultUsecPerTick = 488, kFrameTime = 16000, kStopReleaseUsec = 50000, kLast = 0x7FFFFFFF;
 constexpr std::uint16_t kAllChannels = 0x00FF;
 constexpr std::int16_t kFullVolume = 0x7FFF;
@@ -276,43 +277,14 @@ void func_80090B94(std::uint8_t* rdram, RegisterContext* ctx) {
     midi.set_loop_count(0);
     player.set_next_event_type(SequencePlayer::kTickEvent);
 
+    constexpr const char* kName = "A MIDI sequence player";
     const std::uint32_t heap = config.heap();
-    const std::uint32_t channels = game::audio::allocate(rdram, ctx, heap, config.channels(), game::ChannelState::kSize);
-    if (channels == 0 && config.channels() != 0) {
-        std::fprintf(stderr, "A MIDI sequence player's %u channels do not fit in the audio heap; it plays none\n",
-                     unsigned{config.channels()});
-        player.set_channel_count(0);
-    }
-    player.set_channels(channels);
-    recomp::call(rdram, ctx, func_80090B24, player_addr);
-
-    const std::int32_t notes = config.max_voices();
-    const std::uint32_t records = game::audio::allocate(rdram, ctx, heap, notes, VoiceState::kSize);
-    if (records == 0 && notes > 0) {
-        std::fprintf(stderr, "A MIDI sequence player's %d notes do not fit in the audio heap; it plays none\n", notes);
-    }
-    player.set_free_voices(0);
-    for (std::int32_t i = 0; records != 0 && i < notes; i++) {
-        const VoiceState note = VoiceState::element(rdram, records, static_cast<std::uint32_t>(i));
-        note.set_next(player.free_voices());
-        player.set_free_voices(note.address());
-    }
+    game::audio::set_up_channels(rdram, ctx, heap, player, config.channels(), kName);
+    game::audio::set_up_voices(rdram, ctx, heap, player, config.max_voices(), kName);
     player.set_first_voice(0);
     player.set_last_voice(0);
-
-    std::int32_t events = config.max_events();
-    const std::uint32_t items = game::audio::allocate(rdram, ctx, heap, events, game::EventListItem::kSize);
-    if (items == 0 && events > 0) {
-        std::fprintf(stderr, "A MIDI sequence player's %d events do not fit in the audio heap; its requests are dropped\n",
-                     events);
-        events = 0;
-    }
-    recomp::call(rdram, ctx, func_80090FEC, player.events_address(), items, events);
-
-    player.set_next(0);
-    player.set_handler(kVoiceHandler);
-    player.set_client_data(player_addr);
-    recomp::call(rdram, ctx, func_80091060, player.synth(), player_addr);
+    game::audio::set_up_events(rdram, ctx, heap, player.events_address(), config.max_events(), kName);
+    game::audio::join_synthesizer(rdram, ctx, player.synth(), player_addr, kVoiceHandler);
 }
 
 // The player's handler, called by the synthesizer when the current event is due: handles it and
@@ -330,11 +302,7 @@ void __seqpVoiceHandler(std::uint8_t* rdram, RegisterContext* ctx) {
         handler.handle(current);
         delta = recomp::call(rdram, ctx, func_80090F60, player.events_address(), current.address());
         if (current.type() == AudioEvent::kNone) {
-            static bool reported = false;  // the audio thread's own
-            if (!reported) {
-                std::fprintf(stderr, "A MIDI sequence player's event queue is empty; it waits a frame time\n");
-                reported = true;
-            }
+            recomp::report_once("A MIDI sequence player's event queue is empty; it waits a frame time");
             current.set_type(SequencePlayer::kTickEvent);
             delta = player.frame_time();
         }

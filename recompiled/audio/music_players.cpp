@@ -2,14 +2,15 @@
 // state machine, which turns the requests into sequence-player events once per frame. All run on
 // game threads, one at a time (the game-loop thread, and any thread that requests music); the
 // sequence players consume the events on the audio thread.
-#include <atomic>
 #include <cstdio>
 
 #include "n64os/sdk_records.hpp"
 #include "recomp/game_code.hpp"
+#include "recomp/report_once.hpp"
 #include "recompiled/audio_records.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
+#include "shared/character_input.hpp"
 
 using game::MusicPlayer;
 using game::SequencePlayer;
@@ -273,11 +274,10 @@ void func_800079B0(std::uint8_t* rdram, RegisterContext* ctx) {
     }
     if (length > MusicPlayer::kBufferBytes) {
         // The buffer holds no more; the rest of the sequence is not read over the memory behind it.
-        static std::atomic<bool> reported{false};
-        if (!reported.exchange(true)) {
-            std::fprintf(stderr, "Sequence %d is %u bytes, more than the music buffer's %u; only its start is loaded\n",
-                         player.requested(), length, MusicPlayer::kBufferBytes);
-        }
+        char text[160];
+        std::snprintf(text, sizeof text, "Sequence %d is %u bytes, more than the music buffer's %u; only its start is loaded",
+                      player.requested(), length, MusicPlayer::kBufferBytes);
+        recomp::report_once("music players: a sequence longer than the buffer", text);
         length = MusicPlayer::kBufferBytes;
     }
     recomp::call(rdram, ctx, func_8006CEB0, player.buffer(), length);
@@ -292,14 +292,14 @@ void func_80007A68(std::uint8_t* rdram, RegisterContext* ctx) {
     const std::uint32_t marker = frame.at(0x18);
     const std::uint32_t received = frame.at(0x18 + kCompactSequenceMarkerBytes);
     if ((recomp::load_u16(rdram, game::kDebugSwitch) & kMusicDebugKeys) != 0) {
-        const std::uint32_t holds = recomp::load_u32(rdram, game::kCharacterInputs + 4 * kSecondCharacter);
+        const game::PlayerInput input = game::character_input(rdram, kSecondCharacter);
         const MusicPlayer first = player_at(rdram, 0);
-        if (recomp::load_s32(rdram, holds + 4 * kDumpKey) != 0) {
+        if (input.hold(kDumpKey) != 0) {
             recomp::call(rdram, ctx, func_800067E0, SequencePlayer(rdram, first.sequence_player()).events_address());
             recomp::call(rdram, ctx, func_80007520, std::uint32_t{kDebugFadeFrames}, 0u);
             recomp::store_u32(rdram, game::kMusicDebugFadeLatch, 0);
         }
-        if (recomp::load_s32(rdram, holds + 4 * kFadeInKey) != 0 && first.state() == MusicPlayer::kIdle &&
+        if (input.hold(kFadeInKey) != 0 && first.state() == MusicPlayer::kIdle &&
             recomp::load_u32(rdram, game::kMusicDebugFadeLatch) == 0) {
             recomp::call(rdram, ctx, func_800075A0, 0u, std::uint32_t{kDebugFadeFrames}, 0u);
             recomp::store_u32(rdram, game::kMusicDebugFadeLatch, 1);

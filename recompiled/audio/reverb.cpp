@@ -4,12 +4,14 @@
 // the audio thread; game threads run one at a time, so nothing here takes a lock.
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <utility>
 
 #include "recomp/game_code.hpp"
 #include "audio/audio_commands.hpp"
 #include "audio/heap_allocation.hpp"
 #include "audio/synthesizer_access.hpp"
+#include "recomp/report_once.hpp"
 #include "recompiled/audio_records.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
@@ -70,13 +72,12 @@ std::uint32_t line_access(std::uint8_t* rdram, RegisterContext* ctx, RecompiledF
     return recomp::call<std::uint32_t>(rdram, ctx, routine, effect, at, buffer, samples, list);
 }
 
+// Each missing part is reported once.
 void report_once(const char* what, std::uint32_t address) {
-    static bool reported = false;
-    if (!reported) {
-        std::fprintf(stderr, "The reverb's %s at 0x%08X is missing or outside memory; the effect goes without it\n",
-                     what, address);
-        reported = true;
-    }
+    char text[160];
+    std::snprintf(text, sizeof text, "The reverb's %s at 0x%08X is missing or outside memory; the effect goes without it",
+                  what, address);
+    recomp::report_once(std::string("reverb: a missing ") + what, text);
 }
 
 // The parts of a line transfer of samples at a: where it starts (folded into the line) and how

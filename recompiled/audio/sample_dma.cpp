@@ -15,7 +15,7 @@ using game::SampleDmaState;
 
 namespace {
 
-constexpr std::uint32_t kSampleDmaCallback = 0x800070D0;
+constexpr std::uint32_t kSampleDmaCallback = game::address_of::func_800070D0;
 constexpr std::uint32_t kIoMessageBytes = 24;
 constexpr std::int32_t kDmaPriority = 1, kPiRead = 0;
 

@@ -5,9 +5,11 @@
 // reported and not followed.
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "recomp/game_code.hpp"
 #include "audio/audio_commands.hpp"
+#include "recomp/report_once.hpp"
 #include "recompiled/audio_records.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
@@ -31,19 +33,17 @@ constexpr std::int32_t kBookEntryBytes = 16;
 // Each kind of damage is reported once.
 enum class Damage { kWaveTable, kLoop, kCodebook, kEmptyLoop, kCount };
 void report_once(Damage damage, std::uint32_t address) {
-    static bool reported[static_cast<int>(Damage::kCount)] = {};
-    bool& done = reported[static_cast<int>(damage)];
-    if (done) {
-        return;
-    }
-    done = true;
+    char text[160];
     if (damage == Damage::kEmptyLoop) {
-        std::fprintf(stderr, "A sound's loop at 0x%08X does not end after it starts; the sound plays without it\n",
-                     address);
+        std::snprintf(text, sizeof text, "A sound's loop at 0x%08X does not end after it starts; the sound plays without it",
+                      address);
+        recomp::report_once("sample loader: a loop that does not end", text);
         return;
     }
     const char* what = damage == Damage::kWaveTable ? "wave table" : damage == Damage::kLoop ? "loop" : "codebook";
-    std::fprintf(stderr, "A sound's %s at 0x%08X lies outside memory; the loader does not follow it\n", what, address);
+    std::snprintf(text, sizeof text, "A sound's %s at 0x%08X lies outside memory; the loader does not follow it", what,
+                  address);
+    recomp::report_once(std::string("sample loader: a ") + what + " outside memory", text);
 }
 
 // The loop a wave names, or 0: none, one outside memory, or one that does not end after it starts

@@ -124,7 +124,7 @@ void func_800090E4(std::uint8_t* rdram, RegisterContext* ctx) {
         channel.set_volume(kMaxVolume);
         channel.set_pan(kCentrePan);
         channel.set_mix_offset(0);
-        channel.set_byte14(kStartupByte);
+        channel.set_unknown_0x14(kStartupByte);
         channel.set_pitch(kLowPitch);
         for (std::uint32_t i = 0; i < SfxChannel::kPointCount; i++) {
             channel.set_point(i, 0.0f);

@@ -8,6 +8,7 @@
 
 #include "audio/bank_records.hpp"
 #include "audio/heap_allocation.hpp"
+#include "audio/player_setup.hpp"
 #include "audio/list_walk.hpp"
 #include "audio/queued_events.hpp"
 #include "recomp/game_code.hpp"
@@ -23,7 +24,7 @@ using game::SoundSlot;
 
 namespace {
 
-constexpr std::uint32_t kHandler = 0x8008EA7C;
+constexpr std::uint32_t kHandler = game::address_of::_handleEvent;
 constexpr std::int16_t kDefaultPriority = 5;
 constexpr std::uint8_t kCentrePan = 64, kMaxPan = 127, kMaxLevel = 127;
 constexpr std::int32_t kFullVolume = 0x7FFF, kLevelRamp = 1000, kNever = 0x7FFFFFFF;
@@ -142,16 +143,11 @@ struct Step {
     void end() const {
         recomp::call(rdram, ctx, func_800910B0, synth(), slot.address());
         recomp::call(rdram, ctx, func_80091130, synth(), slot.address());
-        // The event removal takes its queue and slot in s2 and s3 and uses s0 to s4 freely.
-        std::uint64_t saved[5];
-        for (int r = 0; r < 5; r++) {
-            saved[r] = ctx->r[reg::s0 + r];
-        }
-        ctx->r[reg::s2] = recomp::sign_extend(player.events_address());
-        ctx->r[reg::s3] = recomp::sign_extend(slot.address());
-        recomp::call(rdram, ctx, func_8008E9F0);
-        for (int r = 0; r < 5; r++) {
-            ctx->r[reg::s0 + r] = saved[r];
+        {
+            // The event removal takes its queue and slot in s2 and s3 and uses s0 to s4 freely.
+            const recomp::CalleeSaved saved(ctx);
+            recomp::set_registers(ctx, {{reg::s2, player.events_address()}, {reg::s3, slot.address()}});
+            recomp::call(rdram, ctx, func_8008E9F0);
         }
         slot.set_state(SoundSlot::kStopped);
     }
@@ -180,20 +176,9 @@ void func_8008EFC4(std::uint8_t* rdram, RegisterContext* ctx) {
     for (std::int32_t i = 0; i < player.slot_count(); i++) {
         slot_at(rdram, player, i).set_sound(0);
     }
-    std::int32_t events = config.events();
-    const std::uint32_t items = game::audio::allocate(rdram, ctx, config.heap(), events, game::EventListItem::kSize);
-    if (items == 0 && events > 0) {
-        std::fprintf(stderr, "The sound player's %d events do not fit in the audio heap; its requests are dropped\n",
-                     events);
-        events = 0;
-    }
-    recomp::call(rdram, ctx, func_80090FEC, player.events_address(), items, events);
+    game::audio::set_up_events(rdram, ctx, config.heap(), player.events_address(), config.events(), "The sound player");
     player.set_synth(recomp::load_u32(rdram, game::kAudioLibraryGlobals));
-    const game::AudioPlayer node = player.node();
-    node.set_next(0);
-    node.set_handler(kHandler);
-    node.set_client_data(player_addr);
-    recomp::call(rdram, ctx, func_80091060, player.synth(), player_addr);
+    game::audio::join_synthesizer(rdram, ctx, player.synth(), player_addr, kHandler);
     post(rdram, ctx, player, SoundPlayer::kHousekeeping, 0, player.frame_time());
     player.set_next_delta(
         recomp::call(rdram, ctx, func_80090F60, player.events_address(), player.next_event_address()));
@@ -302,7 +287,7 @@ void func_8008F1A0(std::uint8_t* rdram, RegisterContext* ctx) {
 // Removes every queued event that names a slot (queue in s2, slot in s3); later events keep
 // their times.
 void func_8008E9F0(std::uint8_t* rdram, RegisterContext* ctx) {
-    const std::uint32_t queue_addr = recomp::arg_u32(ctx, reg::s2), slot = recomp::arg_u32(ctx, reg::s3);
+    const auto [queue_addr, slot] = recomp::registers<std::uint32_t, std::uint32_t>(ctx, reg::s2, reg::s3);
     const game::EventQueue queue(rdram, queue_addr);
     game::audio::ListWalk events("A player's event queue", game::EventListItem::kSize);
     for (std::uint32_t at = events.step(queue.events()); at != 0;) {

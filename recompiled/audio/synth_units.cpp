@@ -50,8 +50,8 @@ void func_8009ED60(std::uint8_t* rdram, RegisterContext* ctx) {
     unit.set_source(0);
     unit.set_pull(pull);
     unit.set_parameter(parameter);
-    unit.set_unused0c(0);
-    unit.set_unused0e(0);
+    unit.set_unknown_0x0C(0);
+    unit.set_unknown_0x0E(0);
     unit.set_type(type);
 }
 
@@ -87,8 +87,8 @@ void func_8009AA6C(std::uint8_t* rdram, RegisterContext* ctx) {
     unit.set_unity(0);
     unit.set_carry(0.0f);
     unit.set_first(1);
-    unit.set_reserved28(0);
-    unit.set_reserved2c(0);
+    unit.set_unknown_0x28(0);
+    unit.set_unknown_0x2C(0);
     unit.set_playing(0);
 }
 
@@ -139,7 +139,7 @@ void func_8009AB9C(std::uint8_t* rdram, RegisterContext* ctx) {
     unit.set_pan(0);
     unit.set_updates(0);
     unit.set_updates_tail(0);
-    unit.set_reserved44(0);
+    unit.set_unknown_0x44(0);
 }
 
 // Main bus parameters: a0 bus, a1 code, a2 value; code 2 adds a source. v0 = 0.

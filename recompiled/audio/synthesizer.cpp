@@ -12,6 +12,7 @@
 #include "audio/audio_commands.hpp"
 #include "audio/heap_allocation.hpp"
 #include "audio/synthesizer_access.hpp"
+#include "recomp/report_once.hpp"
 #include "recompiled/audio_records.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
@@ -49,12 +50,10 @@ std::optional<std::int32_t> usec_to_samples(const std::uint8_t* rdram, std::int3
 // Reported once per process: a player whose next run does not lie ahead; the frame's player
 // pass ends there, so the player runs again in the next frame, not again and again in this one.
 void report_untimed_player(std::uint32_t player, std::int32_t usec) {
-    static bool reported = false;
-    if (!reported) {
-        std::fprintf(stderr, "The audio player at 0x%08X asked for its next run in %d us, which gives no later sample "
-                             "time; its players wait for the next audio frame\n", player, usec);
-        reported = true;
-    }
+    char text[192];
+    std::snprintf(text, sizeof text, "The audio player at 0x%08X asked for its next run in %d us, which gives no later "
+                  "sample time; its players wait for the next audio frame", player, usec);
+    recomp::report_once("synthesizer: a player without a later run", text);
 }
 
 // The player on the list whose next run is nearest, the first of equals; 0 for none. A node past
@@ -213,12 +212,10 @@ void func_8008D618(std::uint8_t* rdram, RegisterContext* ctx) {
     recomp::Frame frame(ctx, 0x48);
     const std::uint32_t synth_addr = game::audio::library_synthesizer(rdram);
     if (!game::audio::synthesizer_can_build(rdram, synth_addr)) {
-        static bool reported = false;
-        if (!reported) {
-            std::fprintf(stderr, "The audio library word 0x%08X does not lead to a synthesizer; audio frames stay "
-                                 "silent\n", recomp::load_u32(rdram, game::kAudioLibraryGlobals));
-            reported = true;
-        }
+        char text[128];
+        std::snprintf(text, sizeof text, "The audio library word 0x%08X does not lead to a synthesizer; audio frames stay "
+                      "silent", recomp::load_u32(rdram, game::kAudioLibraryGlobals));
+        recomp::report_once("synthesizer: no synthesizer", text);
         recomp::store_s32(rdram, count_addr, 0);
         recomp::set_result(ctx, list);
         return;

@@ -11,6 +11,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
 #include "recompiled/world_records.hpp"
+#include "world/angles.hpp"
 
 // What the creatures' behaviour callbacks share: the current character's object, the checked way
 // from a slot number (a spawn's, a search's or a behaviour word's) to its object, the random
@@ -68,16 +69,9 @@ inline float minus(float v, double k) { return recomp::f64_to_f32(recomp::f32_to
 inline double f64_at(std::uint8_t* rdram, std::uint32_t address) { return recomp::load_f64(rdram, address); }
 inline float f32_at(std::uint8_t* rdram, std::uint32_t address) { return recomp::load_f32(rdram, address); }
 
-// An angle brought into [0, 360) by whole turns (a value a turn cannot change, an infinity, stays).
-inline float wrap_degrees(float degrees) {
-    while (degrees >= 360.0f && degrees - 360.0f != degrees) {
-        degrees -= 360.0f;
-    }
-    while (degrees < 0.0f && degrees + 360.0f != degrees) {
-        degrees += 360.0f;
-    }
-    return degrees;
-}
+// An angle brought into [0, 360) by whole turns (the world's rule: a value a turn no longer
+// changes stays as it is).
+using game::angles::wrap_degrees;
 
 // b - a wrapped into [-180, 180].
 inline float difference(std::uint8_t* rdram, RegisterContext* ctx, float a, float b) {

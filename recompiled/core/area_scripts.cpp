@@ -7,10 +7,9 @@
 // script needs (a jump back to itself), when an index list runs on past its limit, or when a
 // command or an area it names lies outside the console's memory.
 #include <cstdio>
-#include <set>
-#include <utility>
 
 #include "recomp/game_code.hpp"
+#include "recomp/report_once.hpp"
 #include "recompiled/core_records.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
@@ -34,10 +33,10 @@ constexpr int kIndexListLimit = 1024;
 
 // Reports a script's fault once per script and stage area.
 void report_script_fault(std::uint32_t script, std::uint32_t area, const char* what) {
-    static std::set<std::pair<std::uint32_t, std::uint32_t>> reported;
-    if (reported.insert({script, area}).second) {
-        std::fprintf(stderr, "Area script at 0x%08X (area %u): %s; its turn ends there\n", script, area, what);
-    }
+    char key[64], text[192];
+    std::snprintf(key, sizeof key, "area script 0x%08X, area %u", script, area);
+    std::snprintf(text, sizeof text, "Area script at 0x%08X (area %u): %s; its turn ends there", script, area, what);
+    recomp::report_once(key, text);
 }
 
 std::uint32_t area_array(std::uint8_t* rdram, std::uint32_t stage) {
@@ -312,7 +311,7 @@ bool ScriptTurn::step(std::uint32_t p) {
         state_.set_position(p + 1);
         return false;
     case 43:
-        game::StageRecord::element(rdram_, game::kStageRecordsSource, stage_).set_float08(at(p + 1));
+        game::StageRecord::element(rdram_, game::kStageRecordsSource, stage_).set_unknown_0x08(at(p + 1));
         return advance(p + 2);
     case 44: {
         AreaState named(rdram_, 0);
@@ -423,8 +422,8 @@ void func_8001C940(std::uint8_t* rdram, RegisterContext*) {
         camera.set_area_half(recomp::load_u16(rdram, game::kAreaCameraHalves + 2u * (settings & StageArea::kCameraTableIndex)));
     }
     const std::uint8_t record = static_cast<std::uint8_t>((settings & StageArea::kCameraRecord) >> 4);
-    camera.set_setting59(record);
-    camera.set_setting58(record);
+    camera.set_pitch_level(record);
+    camera.set_distance_level(record);
     camera.set_distance_code(record);
     const game::CameraRecord source = game::CameraRecord::element(rdram, game::kCameraRecords, record);
     camera.set_distances(0, source.words(0));

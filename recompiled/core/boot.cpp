@@ -18,7 +18,7 @@ using game::RetraceTimer;
 
 namespace {
 
-constexpr std::uint32_t kBootRoutine = 0x80000450;  // where the entry jumps, through get_function
+constexpr std::uint32_t kBootRoutine = game::address_of::func_80000450;  // where the entry jumps, through get_function
 constexpr std::uint32_t kOptionWords = 32;          // the parser's word array in its frame
 
 // Fills the game's three words of a thread block (the order the game writes them in varies and
@@ -61,10 +61,7 @@ void func_80000400(std::uint8_t* rdram, RegisterContext* ctx) {
         t0 += 8;
         t1 -= 8;
     }
-    ctx->r[reg::t0] = recomp::sign_extend(t0);
-    ctx->r[reg::t1] = 0;
-    ctx->r[reg::t2] = recomp::sign_extend(kBootRoutine);
-    ctx->r[reg::sp] = recomp::sign_extend(game::kBootStackTop);
+    recomp::set_registers(ctx, {{reg::t0, t0}, {reg::t1, 0}, {reg::t2, kBootRoutine}, {reg::sp, game::kBootStackTop}});
     get_function(kBootRoutine)(rdram, ctx);
 }
 
@@ -213,7 +210,7 @@ void func_80000570(std::uint8_t* rdram, RegisterContext* ctx) {
         state.set_requested_mode(GameState::kSaveMessageMode);
     } else {
         recomp::store_u32(rdram, game::kSaveStatus, 0);
-        recomp::store_u8(rdram, game::kEepromAnswered, 1);
+        recomp::store_u8(rdram, game::kSaveThreadEndsItself, 1);
         recomp::store_u32(rdram, game::kSaveBusy, 1);
         recomp::store_s16(rdram, frame.at(0x36), state.current_mode());
         state.set_current_mode(GameState::kSaveMessageMode);

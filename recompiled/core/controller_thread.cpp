@@ -148,10 +148,10 @@ void func_80001C38(std::uint8_t* rdram, RegisterContext* ctx) {
     cs.set_queue(queue);
     cs.set_read_pending(0);
     cs.set_kept_word(kept);
-    cs.set_arg1f4(byte_1f4);
+    cs.set_unknown_0x1F4(byte_1f4);
     cs.set_read_done(0);
-    cs.set_half1d0(10);
-    cs.set_arg1f5(recomp::low_byte(byte_1f5 - 1u));
+    cs.set_unknown_0x1D0(10);
+    cs.set_unknown_0x1F5(recomp::low_byte(byte_1f5 - 1u));
     recomp::set_result(ctx, cs.found() == 0 ? -1 : 0);
 }
 

@@ -30,7 +30,7 @@ void func_800151B4(std::uint8_t* rdram, RegisterContext* ctx) {
     const GamePool pool(rdram, header);
     pool.set_in_use(0);
     pool.set_capacity(capacity);
-    pool.set_word04(0);
+    pool.set_skipped_setup_list(0);
     pool.set_elements(elements);
     pool.set_handles(handles);
     for (std::uint32_t i = 0; i < capacity; i++) {

@@ -1,7 +1,6 @@
 // The frame's display-list build and its small emitters. The game-loop thread builds the list
 // of the GfxFrame it is about to submit; no other thread touches that frame until its task is
 // submitted. Every emitter appends at the write address held in the cursor word it is given.
-#include "core/display_list.hpp"
 #include "core/game_division.hpp"
 #include "hooks/frame_hooks.hpp"
 #include "recompiled/core_records.hpp"
@@ -9,6 +8,7 @@
 #include "recompiled/shared_records.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/game_functions.hpp"
+#include "shared/gbi.hpp"
 
 namespace gbi = game::gbi;
 using game::GameLoopContext;
@@ -17,20 +17,14 @@ using game::PlayState;
 
 namespace {
 
-// Move-word targets and their offsets.
-constexpr std::uint32_t kMoveWordClip = 0x04, kMoveWordSegment = 0x06, kMoveWordFog = 0x08;
+// Offsets of the clip move word.
 constexpr std::uint32_t kClipNegativeX = 0x04, kClipNegativeY = 0x0C, kClipPositiveX = 0x14,
                         kClipPositiveY = 0x1C;
 constexpr std::uint32_t kClipRatio = 2, kClipRatioNegated = 0xFFFE;
-constexpr std::uint32_t move_word(std::uint32_t index, std::uint32_t offset) {
-    return gbi::kMoveWord | (offset << 8) | index;
-}
 constexpr std::uint32_t kSegmentSize = 4;
 
-// Other-mode fields: the cycle type (high word) and the render mode (low word).
-constexpr std::uint32_t kCycleTypeField = 0x1402, kCycleFill = 0x00300000, kRenderModeField = 0x031D;
-// A 320-pixel-wide 16-bit RGBA image.
-constexpr std::uint32_t kImage16Bit320 = 0x0010013F;
+// The colour image command of a 320-pixel-wide 16-bit RGBA image.
+constexpr std::uint32_t kColourImage320 = gbi::colour_image(gbi::format_bits(gbi::ImageFormat::kRgba, gbi::TexelSize::k16Bit), 320);
 constexpr std::uint32_t kFillDepthFar = 0xFFFCFFFC, kFillColourZero = 0x00010001;
 // Quarter-pixel corners of the whole image, the clear window and the full picture.
 constexpr std::uint32_t kWholeImageLowerRight = gbi::screen_xy(319 * 4, 239 * 4);
@@ -46,10 +40,11 @@ void append_fill_whole_image(std::uint8_t* rdram, std::uint32_t cursor, std::uin
     gbi::append(rdram, cursor, gbi::kFillRectangle | kWholeImageLowerRight, 0);
 }
 
-// The three layers that end every list: the scissor reset the message system may ask for, then
+// The three layers that end every list: the scissor reset the message window asks for, then
 // the fade overlay and the image pool, in the order the fade record selects.
 void append_overlays(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t cursor) {
-    if ((recomp::load_u8(rdram, game::kMessageScissorReset) & 0x01) != 0) {
+    const game::MessageWindow window(rdram, game::kMessageWindow);
+    if ((window.conversation_flags() & game::MessageWindow::kResetScissor) != 0) {
         gbi::append(rdram, cursor, gbi::kScissor | kWindowUpperLeft, kPictureLowerRight);
     }
     if (game::ScreenFade(rdram, game::kScreenFade).order() != 0) {
@@ -140,14 +135,14 @@ void func_8000C320(std::uint8_t* rdram, RegisterContext* ctx) {
         recomp::args<std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t>(rdram, ctx);
     (void)unused;
     recomp::Frame frame(ctx, 0x20);
-    gbi::append(rdram, cursor, move_word(kMoveWordSegment, 0), 0);
-    gbi::append(rdram, cursor, move_word(kMoveWordSegment, 2 * kSegmentSize), physical(rdram, ctx, segment2));
+    gbi::append(rdram, cursor, gbi::move_word(gbi::kMoveWordSegment, 0), 0);
+    gbi::append(rdram, cursor, gbi::move_word(gbi::kMoveWordSegment, 2 * kSegmentSize), physical(rdram, ctx, segment2));
     gbi::append(rdram, cursor, gbi::kCallList, first_list);
     gbi::append(rdram, cursor, gbi::kCallList, second_list);
-    gbi::append(rdram, cursor, move_word(kMoveWordClip, kClipNegativeX), kClipRatio);
-    gbi::append(rdram, cursor, move_word(kMoveWordClip, kClipNegativeY), kClipRatio);
-    gbi::append(rdram, cursor, move_word(kMoveWordClip, kClipPositiveX), kClipRatioNegated);
-    gbi::append(rdram, cursor, move_word(kMoveWordClip, kClipPositiveY), kClipRatioNegated);
+    gbi::append(rdram, cursor, gbi::move_word(gbi::kMoveWordClip, kClipNegativeX), kClipRatio);
+    gbi::append(rdram, cursor, gbi::move_word(gbi::kMoveWordClip, kClipNegativeY), kClipRatio);
+    gbi::append(rdram, cursor, gbi::move_word(gbi::kMoveWordClip, kClipPositiveX), kClipRatioNegated);
+    gbi::append(rdram, cursor, gbi::move_word(gbi::kMoveWordClip, kClipPositiveY), kClipRatioNegated);
 }
 
 // End of the frame's list: a0 cursor; full sync and the end command.
@@ -163,15 +158,15 @@ namespace {
 void append_depth_clear(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t cursor, std::uint32_t depth) {
     gbi::append(rdram, cursor, gbi::kDepthImage, physical(rdram, ctx, depth));
     gbi::append(rdram, cursor, gbi::kPipeSync, 0);
-    gbi::append(rdram, cursor, gbi::kOtherModeH | kCycleTypeField, kCycleFill);
-    gbi::append(rdram, cursor, gbi::kColourImage | kImage16Bit320, physical(rdram, ctx, depth));
-    gbi::append(rdram, cursor, gbi::kOtherModeL | kRenderModeField, 0);
+    gbi::append(rdram, cursor, gbi::kCycleType.set(gbi::kFillCycle));
+    gbi::append(rdram, cursor, kColourImage320, physical(rdram, ctx, depth));
+    gbi::append(rdram, cursor, gbi::kRenderMode.set(0));
     append_fill_whole_image(rdram, cursor, kFillDepthFar);
 }
 
 void append_colour_image(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t cursor, std::uint32_t image) {
     gbi::append(rdram, cursor, gbi::kPipeSync, 0);
-    gbi::append(rdram, cursor, gbi::kColourImage | kImage16Bit320, physical(rdram, ctx, image));
+    gbi::append(rdram, cursor, kColourImage320, physical(rdram, ctx, image));
 }
 
 }  // namespace
@@ -195,7 +190,7 @@ void func_8000C71C(std::uint8_t* rdram, RegisterContext* ctx) {
     }
     append_fill_whole_image(rdram, cursor, kFillColourZero);
     if ((clear & GameState::kClearWindow) != 0) {
-        gbi::append(rdram, cursor, gbi::kFillColour, (std::uint32_t{colour} << 16) | colour);
+        gbi::append(rdram, cursor, gbi::kFillColour, gbi::fill_colour16(colour));
         gbi::append(rdram, cursor, gbi::kFillRectangle | kWindowLowerRight, kWindowUpperLeft);
     }
 }
@@ -206,12 +201,11 @@ void func_8000C830(std::uint8_t* rdram, RegisterContext* ctx) {
         recomp::args<std::uint32_t, std::int32_t, std::int32_t, std::uint32_t, std::uint32_t, std::uint32_t,
                      std::uint32_t>(rdram, ctx);
     const std::int32_t span = max - min;
-    const std::int32_t multiplier = game::divide_s32(128000, span, 0x8000C830);
-    const std::int32_t offset = game::divide_s32((500 - min) * 256, span, 0x8000C830);
-    gbi::append(rdram, cursor, move_word(kMoveWordFog, 0),
-                (static_cast<std::uint32_t>(multiplier) << 16) | (static_cast<std::uint32_t>(offset) & 0xFFFF));
-    gbi::append(rdram, cursor, gbi::kFogColour,
-                (red << 24) | ((green & 0xFF) << 16) | ((blue & 0xFF) << 8) | (alpha & 0xFF));
+    const std::int32_t multiplier = game::divide_s32(128000, span, game::address_of::func_8000C830);
+    const std::int32_t offset = game::divide_s32((500 - min) * 256, span, game::address_of::func_8000C830);
+    gbi::append(rdram, cursor, gbi::move_word(gbi::kMoveWordFog, 0),
+                gbi::halves(static_cast<std::uint32_t>(multiplier), static_cast<std::uint32_t>(offset)));
+    gbi::append(rdram, cursor, gbi::kFogColour, gbi::rgba(red, green, blue, alpha));
 }
 
 // Depth and colour clear in one (no caller in the game): a0 cursor, a1 depth image, a2 colour image.

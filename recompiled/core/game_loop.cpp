@@ -62,7 +62,7 @@ void func_80001EF0(std::uint8_t* rdram, RegisterContext* ctx) {
         std::uint32_t leave_counter = 0;
         state.set_frame_index(glc.frame_index());
         state.set_frame_busy(1, 0);
-        state.set_byte1f(0);
+        state.set_unknown_0x1F(0);
 
         while (glc.running() != 0) {
             recomp::call(rdram, ctx, osRecvMesg_recomp, glc.queue_address(), msg_slot, n64os::kMessageBlock);

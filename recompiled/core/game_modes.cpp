@@ -8,6 +8,7 @@
 #include "recompiled/shared_records.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/game_functions.hpp"
+#include "shared/character_input.hpp"
 
 using game::GameLoopContext;
 using game::GameState;
@@ -68,15 +69,15 @@ void install_callbacks(std::uint8_t* rdram, const GameLoopContext& glc, std::uin
     glc.set_build(GameLoopContext::kFrameBuild);
     glc.set_submit(GameLoopContext::kTaskSubmit);
     glc.set_leave(leave);
-    glc.set_word6c(0);
-    glc.set_word70(0);
-    const std::int32_t hit_points = zentorik::cheats::filter_health_store(rdram, glc.word74_address(), 0);
-    glc.set_word74(static_cast<std::uint32_t>(hit_points));
+    glc.set_unknown_0x6C(0);
+    glc.set_unknown_0x70(0);
+    const std::int32_t hit_points = zentorik::cheats::filter_health_store(rdram, glc.hit_points_address(), 0);
+    glc.set_hit_points(static_cast<std::uint32_t>(hit_points));
     glc.set_running(1);
-    glc.set_byte01(0);
+    glc.set_unknown_0x01(0);
     glc.set_in_flight(0);
     glc.set_frame_index(0);
-    glc.set_byte04(0);
+    glc.set_unknown_0x04(0);
     glc.set_draw_enabled(1);
     glc.set_draw_kind(draw_kind);
     glc.set_phase(0);
@@ -88,7 +89,7 @@ void reset_game_state(const GameState& state, std::uint8_t pre_draw_bits, std::u
     state.set_frame_phase(0);
     state.set_retrace_counter(0);
     state.set_leave_retraces(0);
-    state.set_word18(0);
+    state.set_unknown_0x18(0);
     state.set_pre_draw_bits(pre_draw_bits);
     state.set_callback_bits(callback_bits);
     state.set_frame_clear_bits(clear_bits);
@@ -106,8 +107,7 @@ void reset_fog(std::uint8_t* rdram) {
 
 // Character 0's hold counter of the held action starts as if held for a while.
 void reset_held_action(std::uint8_t* rdram) {
-    const std::uint32_t holds = PlayState(rdram, game::kPlayState).hold_counters(0);
-    recomp::store_s32(rdram, holds + 4 * kHeldAction, kHeldActionStart);
+    game::character_input(rdram, 0).set_hold(kHeldAction, kHeldActionStart);
 }
 
 void first_stage(std::uint8_t* rdram, bool background_off) {

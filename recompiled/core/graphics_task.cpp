@@ -83,13 +83,13 @@ void func_8000A980(std::uint8_t* rdram, RegisterContext* ctx) {
     play.set_stage(kFirstStage);
     play.set_next_stage(kFirstStage);
     play.set_alternative_start(0);
-    play.set_byte34(1);
+    play.set_unknown_0x34(1);
     play.set_pause(0);
     play.set_current_character(0);
     play.set_play_kind(0);
     play.set_draw_skip(0);
     play.set_saved_word(kInitialSavedWord);
-    play.set_float3c(0.0f);
+    play.set_unknown_0x3C(0.0f);
 
     state.set_mode_step(0);
     game::CharacterRecord::element(rdram, game::kCharacterRecords, 0).set_height(0.0f);

@@ -4,12 +4,12 @@
 // time.
 #include <algorithm>
 
-#include "core/display_list.hpp"
 #include "recompiled/core_records.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/game_functions.hpp"
+#include "shared/gbi.hpp"
 
 namespace gbi = game::gbi;
 using game::GamePool;
@@ -27,14 +27,12 @@ std::uint8_t drawn_handle(std::uint8_t* rdram, std::uint32_t position) {
 }
 
 // Load commands: tile 7 loads at TMEM 0 (texels) or 256 (palette); tile 0 renders, clamped.
-constexpr std::uint32_t kPaletteImage = 0x00100000;         // SETTIMG: RGBA 16-bit
-constexpr std::uint32_t kPaletteTile = 0x00000100, kLoadTile = 0x07000000;
-constexpr std::uint32_t kTlut256 = 0x073FC000, kTlut16 = 0x0703C000;
-constexpr std::uint32_t kTextureLutField = 0x0E02, kTextureLutRgba16 = 0x00008000, kTextureLutNone = 0;
-constexpr std::uint32_t kIndexed8Image = 0x00500000;        // SETTIMG: CI 16-bit words
-constexpr std::uint32_t kLoadTileClamped = 0x07080200, kRenderTileClamped = 0x00080200;
-constexpr std::uint32_t kIndexed8LoadTile = 0x00500000, kIndexed8RenderTile = 0x00480000,
-                        kIndexed4RenderTile = 0x00400000, kRgba16Tile = 0x00100000;
+constexpr std::uint32_t kRgba16 = gbi::format_bits(gbi::ImageFormat::kRgba, gbi::TexelSize::k16Bit);
+constexpr std::uint32_t kIndexed16 = gbi::format_bits(gbi::ImageFormat::kColourIndexed, gbi::TexelSize::k16Bit),
+                        kIndexed8 = gbi::format_bits(gbi::ImageFormat::kColourIndexed, gbi::TexelSize::k8Bit),
+                        kIndexed4 = gbi::format_bits(gbi::ImageFormat::kColourIndexed, gbi::TexelSize::k4Bit);
+constexpr std::uint32_t kPaletteTmem = 256;
+constexpr std::uint32_t kTlut256 = gbi::load_tlut(gbi::kLoadingTile, 255), kTlut16 = gbi::load_tlut(gbi::kLoadingTile, 15);
 constexpr std::int32_t kMaxLoadTexels = 2047;
 
 // The load-block count, step and render-tile line of one image.
@@ -62,26 +60,27 @@ LoadShape load_shape(std::uint32_t format, std::int32_t width, std::int32_t heig
 }
 
 void append_palette_load(std::uint8_t* rdram, std::uint32_t cursor, std::uint32_t palette, std::uint32_t tlut) {
-    gbi::append(rdram, cursor, gbi::kTextureImage | kPaletteImage, palette);
+    gbi::append(rdram, cursor, gbi::texture_image(kRgba16), palette);
     gbi::append(rdram, cursor, gbi::kTileSync, 0);
-    gbi::append(rdram, cursor, gbi::kSetTile | kPaletteTile, kLoadTile);
+    gbi::append(rdram, cursor, gbi::set_tile(0, 0, kPaletteTmem), gbi::tile(gbi::kLoadingTile));
     gbi::append(rdram, cursor, gbi::kLoadSync, 0);
     gbi::append(rdram, cursor, gbi::kLoadTlut, tlut);
     gbi::append(rdram, cursor, gbi::kPipeSync, 0);
-    gbi::append(rdram, cursor, gbi::kOtherModeH | kTextureLutField, kTextureLutRgba16);
+    gbi::append(rdram, cursor, gbi::kTextureLut.set(gbi::kRgba16Lut));
 }
 
 void append_texel_load(std::uint8_t* rdram, std::uint32_t cursor, std::uint32_t image_format,
                        std::uint32_t load_tile_format, std::uint32_t render_tile_format, std::uint32_t texels,
                        std::int32_t width, std::int32_t height, const LoadShape& shape) {
-    gbi::append(rdram, cursor, gbi::kTextureImage | image_format, texels);
-    gbi::append(rdram, cursor, gbi::kSetTile | load_tile_format, kLoadTileClamped);
+    gbi::append(rdram, cursor, gbi::texture_image(image_format), texels);
+    gbi::append(rdram, cursor, gbi::set_tile(load_tile_format, 0, 0), gbi::clamped_tile(gbi::kLoadingTile));
     gbi::append(rdram, cursor, gbi::kLoadSync, 0);
-    gbi::append(rdram, cursor, gbi::kLoadBlock, kLoadTile | (shape.count << 12) | shape.step);
+    gbi::append(rdram, cursor, gbi::kLoadBlock, gbi::load_block(gbi::kLoadingTile, shape.count, shape.step));
     gbi::append(rdram, cursor, gbi::kPipeSync, 0);
-    gbi::append(rdram, cursor, gbi::kSetTile | render_tile_format | (shape.line << 9), kRenderTileClamped);
+    gbi::append(rdram, cursor, gbi::set_tile(render_tile_format, shape.line, 0), gbi::clamped_tile(gbi::kRenderTile));
     gbi::append(rdram, cursor, gbi::kSetTileSize,
-                gbi::screen_xy(static_cast<std::uint32_t>((width - 1) * 4), static_cast<std::uint32_t>((height - 1) * 4)));
+                gbi::tile_corner(gbi::kRenderTile, static_cast<std::uint32_t>((width - 1) * 4),
+                                 static_cast<std::uint32_t>((height - 1) * 4)));
 }
 
 // The texture start (s, t in 10.5) and steps (5.10) of a rectangle by its flip byte.
@@ -113,12 +112,11 @@ void func_80014358(std::uint8_t* rdram, RegisterContext* ctx) {
     if (fade.state() == ScreenFade::kIdle) {
         return;
     }
-    constexpr std::uint32_t kRenderModeField = 0x031D, kOpaqueSurface = 0x00552048, kTranslucentSurface = 0x005041C8;
     gbi::append(rdram, cursor, gbi::kPipeSync, 0);
-    gbi::append(rdram, cursor, gbi::kPrimColour, 0xFFFFFF00u | fade.alpha());
+    gbi::append(rdram, cursor, gbi::kPrimColour, gbi::rgba(0xFF, 0xFF, 0xFF, fade.alpha()));
     const bool covered = fade.state() == ScreenFade::kFinishedCovered && fade.kind() != ScreenFade::kPartial &&
                          fade.direction() == ScreenFade::kTowardsCovered;
-    gbi::append(rdram, cursor, gbi::kOtherModeL | kRenderModeField, covered ? kOpaqueSurface : kTranslucentSurface);
+    gbi::append(rdram, cursor, gbi::kRenderMode.set(covered ? gbi::kOpaqueSurface : gbi::kTranslucentSurface));
     gbi::append(rdram, cursor, gbi::kCallList, fade.display_list());
 }
 
@@ -153,7 +151,7 @@ void func_800144D4(std::uint8_t* rdram, RegisterContext* ctx) {
     if (setup != 0) {
         gbi::append(rdram, cursor, gbi::kCallList, setup);
     }
-    gbi::append(rdram, cursor, gbi::kPrimColour, 0xFFFFFF00u | recomp::low_byte(alpha));
+    gbi::append(rdram, cursor, gbi::kPrimColour, gbi::rgba(0xFF, 0xFF, 0xFF, alpha));
     const LoadShape shape = load_shape(format, width, height);
     const bool load_palette = (load & ImageElement::kLoadPalette) != 0;
     const bool load_texels = (load & ImageElement::kLoadTexels) != 0;
@@ -163,12 +161,12 @@ void func_800144D4(std::uint8_t* rdram, RegisterContext* ctx) {
             append_palette_load(rdram, cursor, palette, eight ? kTlut256 : kTlut16);
         }
         if (load_texels) {
-            append_texel_load(rdram, cursor, kIndexed8Image, kIndexed8LoadTile,
-                              eight ? kIndexed8RenderTile : kIndexed4RenderTile, texels, width, height, shape);
+            append_texel_load(rdram, cursor, kIndexed16, kIndexed16, eight ? kIndexed8 : kIndexed4, texels, width,
+                              height, shape);
         }
     } else if (load_texels) {
-        gbi::append(rdram, cursor, gbi::kOtherModeH | kTextureLutField, kTextureLutNone);
-        append_texel_load(rdram, cursor, kRgba16Tile, kRgba16Tile, kRgba16Tile, texels, width, height, shape);
+        gbi::append(rdram, cursor, gbi::kTextureLut.set(gbi::kNoLut));
+        append_texel_load(rdram, cursor, kRgba16, kRgba16, kRgba16, texels, width, height, shape);
     }
     gbi::append(rdram, cursor,
                 gbi::kTextureRectangle | gbi::screen_xy(static_cast<std::uint32_t>((x + width) * 4),
@@ -196,21 +194,21 @@ void func_80014ECC(std::uint8_t* rdram, RegisterContext* ctx) {
         if (e.visible() == 0) {
             continue;
         }
-        const std::uint32_t setup = e.setup_list() == pool.word04() ? 0 : e.setup_list();
+        const std::uint32_t setup = e.setup_list() == pool.skipped_setup_list() ? 0 : e.setup_list();
         auto draw = [&](std::uint32_t x, std::uint32_t y, std::uint32_t value1, std::uint32_t value2) {
             recomp::call(rdram, ctx, func_800144D4, cursor, setup, e.texels(), e.palette(), std::uint32_t{e.format()},
                          std::uint32_t{e.width()}, std::uint32_t{e.height()}, x, y, value1, value2,
                          std::uint32_t{e.alpha()}, std::uint32_t{e.flip()}, std::uint32_t{e.load_flags()});
         };
         if ((e.flip() >> 4) == 0) {
-            draw(e.x(), e.y(), e.value08(), e.value0a());
+            draw(e.x(), e.y(), e.right(), e.bottom());
             continue;
         }
         for (std::uint32_t r = 0; r < e.rows(); r++) {
             const std::uint32_t y = recomp::low_half(e.y() + r * e.height());
             for (std::uint32_t c = 0; c < e.columns(); c++) {
                 const std::uint32_t x = e.x() + c * e.width();
-                draw(x, y, x + e.width(), r == 0 ? std::uint32_t{e.value0a()} + e.height() : y + e.height());
+                draw(x, y, x + e.width(), r == 0 ? std::uint32_t{e.bottom()} + e.height() : y + e.height());
             }
         }
     }

@@ -50,7 +50,7 @@ void func_80003710(std::uint8_t* rdram, RegisterContext* ctx) {
 
     recomp::store_u32(rdram, game::kPlanShortfall, 0);
     const std::uint32_t block = recomp::load_u32(rdram, game::kPlanBlockSize);
-    if (game::kFramebuffer0 < game::kPlanBlockBase + block) {
+    if (game::kFramebuffer0 < game::kSceneSegment + block) {
         recomp::store_u32(rdram, game::kPlanShortfall, 0x1907E0u - block);
     }
 

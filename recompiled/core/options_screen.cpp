@@ -6,6 +6,7 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
+#include "shared/character_input.hpp"
 
 namespace {
 
@@ -15,8 +16,6 @@ enum OptionsState : std::uint8_t { kOpen = 0, kOpening = 1, kActive = 2, kClosin
 
 constexpr std::uint32_t kCloseAction = 14;
 constexpr std::uint32_t kConfirmAction = 15;
-constexpr std::uint32_t kStickX = 0xC0;
-constexpr std::uint32_t kStickY = 0xC4;
 constexpr std::uint8_t kKindWithoutExit = 3;
 constexpr std::uint8_t kExitItem = 4;
 constexpr std::uint32_t kStillOpen = 1;
@@ -55,8 +54,9 @@ void func_80010208(std::uint8_t* rdram, RegisterContext* ctx) {
     const auto set_u8 = [&](std::uint32_t symbol, std::uint32_t v) { recomp::store_u8(rdram, symbol, recomp::low_byte(v)); };
     const auto sound = [&](std::int32_t n) { recomp::call<void>(rdram, ctx, func_80008C6C, n, 0); };
     const auto step_set = [&] { recomp::call<void>(rdram, ctx, func_80088CC4, u8(game::kOptionsCursor)); };
-    const auto counter = [&](std::uint32_t offset) {
-        return recomp::load_s32(rdram, play.hold_counters(play.current_character()) + offset);
+    const auto held = [&](std::uint32_t action) { return game::current_character_input(rdram).hold(action); };
+    const auto stick = [&](game::stick::Axis axis) {
+        return game::stick::counter(game::current_character_input(rdram), axis);
     };
     const auto close = [&] {
         set_u8(game::kOptionsState, kClosing);
@@ -89,19 +89,19 @@ void func_80010208(std::uint8_t* rdram, RegisterContext* ctx) {
             recomp::call<void>(rdram, ctx, func_8000EE60);
             const std::uint8_t lowest = u8(game::kOptionsLowest);
             const std::uint8_t highest = u8(game::kOptionsHighest);
-            if (game::stick::fires_forward(counter(kStickY))) {
+            if (game::stick::fires_forward(stick(game::stick::Axis::kY))) {
                 const std::uint8_t cursor = u8(game::kOptionsCursor);
                 set_u8(game::kOptionsCursor, cursor > lowest ? cursor - 1 : highest);
                 sound(kSoundMove);
             }
-            if (game::stick::fires_back(counter(kStickY))) {
+            if (game::stick::fires_back(stick(game::stick::Axis::kY))) {
                 const std::uint8_t cursor = u8(game::kOptionsCursor);
                 set_u8(game::kOptionsCursor, cursor < highest ? cursor + 1 : lowest);
                 sound(kSoundMove);
             }
             if (kind == kKindWithoutExit) {
-                if (counter(4 * kConfirmAction) == 1) recomp::store_u32(rdram, game::kOptionsResult, kClosedByConfirm);
-            } else if (counter(4 * kCloseAction) == 1) {
+                if (held(kConfirmAction) == 1) recomp::store_u32(rdram, game::kOptionsResult, kClosedByConfirm);
+            } else if (held(kCloseAction) == 1) {
                 recomp::store_u32(rdram, game::kOptionsResult, kClosedByExit);
             }
             if (recomp::load_u32(rdram, game::kOptionsResult) != kStillOpen) {
@@ -115,11 +115,11 @@ void func_80010208(std::uint8_t* rdram, RegisterContext* ctx) {
             case 2:
             case 3: {
                 const std::uint8_t bit = static_cast<std::uint8_t>(1u << cursor);
-                if (game::stick::fires_forward(counter(kStickX))) {
+                if (game::stick::fires_forward(stick(game::stick::Axis::kX))) {
                     sound(kSoundMove);
                     play.set_options(play.options() | bit);
                 }
-                if (game::stick::fires_back(counter(kStickX))) {
+                if (game::stick::fires_back(stick(game::stick::Axis::kX))) {
                     sound(kSoundMove);
                     play.set_options(static_cast<std::uint8_t>(play.options() & ~bit));
                 }
@@ -141,7 +141,7 @@ void func_80010208(std::uint8_t* rdram, RegisterContext* ctx) {
                 break;
             }
             case kExitItem:
-                if (counter(4 * kConfirmAction) == 1) {
+                if (held(kConfirmAction) == 1) {
                     close();
                     recomp::store_u32(rdram, game::kOptionsResult, kClosedByExit);
                     return 0;

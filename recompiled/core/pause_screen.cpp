@@ -12,6 +12,7 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
+#include "shared/character_input.hpp"
 
 namespace {
 
@@ -34,8 +35,6 @@ constexpr std::uint32_t kCharacters = 4;
 constexpr std::uint32_t kPauseAction = 12;
 constexpr std::uint32_t kSelectorAction = 13;
 constexpr std::uint32_t kConfirmAction = 15;
-constexpr std::uint32_t kStickX = 0xC0;
-constexpr std::uint32_t kStickY = 0xC4;
 using game::stick::kRepeatBack;
 using game::stick::kRepeatFrom;
 constexpr std::uint8_t kTopCursor = 3;
@@ -58,8 +57,6 @@ constexpr std::int32_t kHandOverKind = 6;
 constexpr std::int32_t kHandOverType = 395;
 constexpr float kHandOverY = 500.0f;
 constexpr std::uint16_t kLeaveStage = 13;
-constexpr std::uint32_t kCharacterBlock = 0x08;  // the 104 bytes copied begin at record +0x08
-constexpr std::uint32_t kCharacterBlockSlot = 0x48;
 
 class Pause {
 public:
@@ -76,10 +73,9 @@ private:
     std::uint16_t half(std::uint32_t symbol) const { return recomp::load_u16(rdram_, symbol); }
     void set_half(std::uint32_t symbol, std::uint32_t v) const { recomp::store_u16(rdram_, symbol, recomp::low_half(v)); }
 
-    std::int32_t counter(std::uint32_t character, std::uint32_t offset) const {
-        return recomp::load_s32(rdram_, play_.hold_counters(character) + offset);
+    std::int32_t action(std::uint32_t character, std::uint32_t a) const {
+        return game::character_input(rdram_, character).hold(a);
     }
-    std::int32_t action(std::uint32_t character, std::uint32_t a) const { return counter(character, 4 * a); }
     // The first character (0 to 3) for which the test holds, or kCharacters.
     template <typename Test>
     std::uint32_t first_character(Test test) const {
@@ -88,12 +84,12 @@ private:
         }
         return kCharacters;
     }
-    // Scans the four characters' stick counter at offset; an up or right scan that fires leaves 1
+    // Scans the four characters' stick counter of axis; an up or right scan that fires leaves 1
     // in the scan word, a down or left scan leaves its result.
-    bool scan(std::uint32_t offset, bool positive) const {
+    bool scan(game::stick::Axis axis, bool positive) const {
         bool fired = false;
         for (std::uint32_t k = 0; k < kCharacters; k++) {
-            const std::int32_t c = counter(k, offset);
+            const std::int32_t c = game::stick::counter(game::character_input(rdram_, k), axis);
             fired = fired || (positive ? game::stick::fires_forward(c) : game::stick::fires_back(c));
             set_half(game::kPauseScanIndex, k + 1);
         }
@@ -129,8 +125,8 @@ private:
         const game::ImageElement element = image();
         element.set_x(x);
         element.set_y(y);
-        element.set_value08(static_cast<std::uint16_t>(element.width() + x));
-        element.set_value0a(static_cast<std::uint16_t>(element.height() + y));
+        element.set_right(static_cast<std::uint16_t>(element.width() + x));
+        element.set_bottom(static_cast<std::uint16_t>(element.height() + y));
     }
     void load_picture() const {
         recomp::call<void>(rdram_, ctx_, func_8001392C, byte(game::kPausePictures + play_.progress_index()));
@@ -305,12 +301,12 @@ void Pause::active() {
     recomp::call<void>(rdram_, ctx_, func_8000EE60);
 
     const std::uint8_t lowest = recomp::low_byte(half(game::kPauseLowestCursor));
-    if (scan(kStickY, true)) {
+    if (scan(game::stick::Axis::kY, true)) {
         const std::uint8_t cursor = byte(game::kPauseCursor);
         set_byte(game::kPauseCursor, cursor > lowest ? cursor - 1 : kTopCursor);
         sound(kSoundMove);
     }
-    if (scan(kStickY, false)) {
+    if (scan(game::stick::Axis::kY, false)) {
         const std::uint8_t cursor = byte(game::kPauseCursor);
         set_byte(game::kPauseCursor, cursor < kTopCursor ? cursor + 1 : lowest);
         sound(kSoundMove);
@@ -319,11 +315,11 @@ void Pause::active() {
     if (cursor == 0) {
         const std::uint8_t highest = (static_cast<std::uint32_t>(play_.progress() >> 32) & kSixthSelection) != 0 ? 5 : 4;
         set_half(game::kPauseHighestSelection, highest);
-        if (scan(kStickX, true)) {
+        if (scan(game::stick::Axis::kX, true)) {
             play_.set_progress_index(play_.progress_index() < highest ? play_.progress_index() + 1 : 0);
             sound(kSoundMove);
         }
-        if (scan(kStickX, false)) {
+        if (scan(game::stick::Axis::kX, false)) {
             play_.set_progress_index(play_.progress_index() > 0 ? play_.progress_index() - 1 : highest);
             sound(kSoundMove);
         }
@@ -362,12 +358,13 @@ void Pause::resume_play() const {
     if (play_.progress_index() == half(game::kPauseSavedSelection)) {
         const std::uint32_t saved = half(game::kPauseSavedCharacter);
         if (current != saved) {
-            const std::uint32_t to = game::kCharacterRecords + kCharacterBlock + game::CharacterRecord::kSize * current;
-            const std::uint32_t from = game::kCharacterRecords + kCharacterBlock + game::CharacterRecord::kSize * saved;
+            // The record's size in bytes from its collision block on, as the game copies them.
+            const game::CharacterRecord to = game::CharacterRecord::element(rdram_, game::kCharacterRecords, current);
+            const game::CharacterRecord from = game::CharacterRecord::element(rdram_, game::kCharacterRecords, saved);
             for (std::uint32_t b = 0; b < game::CharacterRecord::kSize; b++) {
-                recomp::store_u8(rdram_, to + b, recomp::load_u8(rdram_, from + b));
+                recomp::store_u8(rdram_, to.collision_address() + b, recomp::load_u8(rdram_, from.collision_address() + b));
             }
-            const auto slot = recomp::load_s16(rdram_, to + kCharacterBlockSlot);
+            const auto slot = to.object_slot();
             game::GameObject::element(rdram_, game::kGameObjects, static_cast<std::uint32_t>(slot))
                 .set_character(static_cast<std::uint16_t>(current));
         }
@@ -414,10 +411,9 @@ void func_8000EF48(std::uint8_t* rdram, RegisterContext* ctx) {
 // Limits the four characters' stick hold counters so that held directions repeat: above 20 back
 // to 10, below -20 back to -10.
 void func_8000EE60(std::uint8_t* rdram, RegisterContext*) {
-    const game::PlayState play(rdram, game::kPlayState);
     for (std::uint32_t k = 0; k < kCharacters; k++) {
-        for (const std::uint32_t offset : {kStickX, kStickY}) {
-            const std::uint32_t address = play.hold_counters(k) + offset;
+        const game::PlayerInput input = game::character_input(rdram, k);
+        for (const std::uint32_t address : {input.x_counter_address(), input.y_counter_address()}) {
             const std::int32_t c = recomp::load_s32(rdram, address);
             if (c > kRepeatFrom) {
                 recomp::store_s32(rdram, address, kRepeatBack);

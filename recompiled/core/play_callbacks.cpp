@@ -10,6 +10,7 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
+#include "shared/character_input.hpp"
 
 namespace {
 
@@ -30,8 +31,7 @@ constexpr std::int32_t kContinuedFractionTerms = 24;
 
 // Hold counter of an action for character k: 1 on the frame its button is newly pressed.
 std::int32_t hold_counter(std::uint8_t* rdram, std::uint32_t character, std::uint32_t action) {
-    const game::PlayState play(rdram, game::kPlayState);
-    return recomp::load_s32(rdram, play.hold_counters(character) + 4 * action);
+    return game::character_input(rdram, character).hold(action);
 }
 
 // What the angle wrap does for a value no step of 360 can change (very large or infinite): the
@@ -109,7 +109,7 @@ void func_8000AD54(std::uint8_t* rdram, RegisterContext* ctx) {
 
 // Wraps an angle in degrees (f12) into [0, 360); f0 and f12 hold the result.
 void func_8000ADE0(std::uint8_t*, RegisterContext* ctx) {
-    float angle = ctx->f[12].fl;
+    float angle = recomp::float_register(ctx, 12);
     bool stuck = false;
     if (angle < 0.0f) {
         while (angle < 0.0f && !stuck) {
@@ -127,15 +127,15 @@ void func_8000ADE0(std::uint8_t*, RegisterContext* ctx) {
     if (stuck) {
         angle = wrap_by_remainder(angle);
     }
-    ctx->f[2].fl = kFullTurn;
-    ctx->f[12].fl = angle;
+    recomp::set_float_register(ctx, 2, kFullTurn);
+    recomp::set_float_register(ctx, 12, angle);
     recomp::set_result(ctx, angle);
 }
 
 // Arctangent of f12 in radians by a continued fraction (arguments beyond ±1 through 1/x); v0 holds
 // the range class and f12 the reduced argument.
 void func_8000AE70(std::uint8_t* rdram, RegisterContext* ctx) {
-    float x = ctx->f[12].fl;
+    float x = recomp::float_register(ctx, 12);
     std::int32_t range = 0;
     if (x > 1.0f) {
         range = 1;
@@ -155,15 +155,15 @@ void func_8000AE70(std::uint8_t* rdram, RegisterContext* ctx) {
     } else if (range == -1) {
         r = recomp::load_f64(rdram, game::kAtanLowerOffset) - r;
     }
-    ctx->f[12].fl = x;
+    recomp::set_float_register(ctx, 12, x);
     recomp::set_result(ctx, range);
     recomp::set_result(ctx, recomp::f64_to_f32(r));
 }
 
 // Angle of the vector (f14, f12) in radians, in [0, 2 pi) with the game's constants.
 void func_8000B038(std::uint8_t* rdram, RegisterContext* ctx) {
-    const float a = ctx->f[12].fl;
-    const float b = ctx->f[14].fl;
+    const auto [y, x] = recomp::args<float, float>(rdram, ctx);
+    const float a = y, b = x;  // named copies: the lambda below takes them
     recomp::Frame frame(ctx, 0x20);
     const auto arctangent = [&] { return recomp::f32_to_f64(recomp::call<float>(rdram, ctx, func_8000AE70, a / b)); };
     float angle = 0.0f;

@@ -20,7 +20,7 @@ void func_800114DC(std::uint8_t* rdram, RegisterContext* ctx) {
         state = 0;
     } else if (selector == 1) {
         // The game asks a routine that is empty here; v0 keeps what it held on entry.
-        state = static_cast<std::uint32_t>(ctx->r[reg::v0]);
+        state = recomp::register_value(ctx, reg::v0);
     }
     recomp::store_u32(rdram, game::kRandomState, state);
 }

@@ -23,7 +23,7 @@ void reset_entry(const RetraceTimer& t) {
 // The game's unsigned division, with its zero check.
 std::uint32_t periods_done(std::uint32_t counter, std::uint32_t period) {
     if (period == 0) {
-        do_break(0x80013BB0);
+        do_break(game::address_of::func_80013BB0);
     }
     return counter / period;
 }

@@ -4,6 +4,7 @@
 // task and wakes its clients once per retrace. Everything here runs on the scheduler thread except
 // the client functions and the command-queue lookup, which client threads call; game threads run
 // one at a time, so the record needs no lock.
+#include "core/game_threads.hpp"
 #include "core/scheduler_messages.hpp"
 #include "hooks/game_hooks.hpp"
 #include "n64os/sdk_records.hpp"
@@ -13,6 +14,7 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
+#include "shared/character_input.hpp"
 
 using game::GameScheduler;
 using game::SchedulerClient;
@@ -20,8 +22,6 @@ using game::SchedulerTask;
 
 namespace {
 
-constexpr std::uint32_t kSchedulerEntry = 0x80000BC0;  // the scheduler thread's function
-constexpr std::int32_t kSchedulerThreadId = 4;
 constexpr std::uint32_t kViModeSize = 80;  // one SDK video mode record of the mode table
 constexpr std::int32_t kNoBlock = 0;
 
@@ -67,11 +67,11 @@ void draw_debug_overlay(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t
         recomp::call(rdram, ctx, func_8008B274, text, format, args...);
         recomp::call(rdram, ctx, func_80003364, fb, x, y, text);
     };
-    line(16, 12, game::kDebugTextTitle, game::kDebugOverlayTitle);
+    line(16, 12, game::kDebugTextTitle, game::kSaveSignature);
     const game::PlayState play(rdram, game::kPlayState);
-    const std::uint32_t holds = play.hold_counters(1);  // character 1's hold counters
+    const game::PlayerInput input = game::character_input(rdram, 1);  // character 1's actions 2 and 0
     const game::GameState state(rdram, game::kGameState);
-    if (recomp::load_s32(rdram, holds + 8) != 0) {
+    if (input.hold(2) != 0) {
         const std::uint64_t progress = play.progress();
         line(16, 28, game::kDebugTextSaveSlot, std::uint32_t{recomp::load_u8(rdram, game::kSaveSlotByte)});
         line(16, 28, game::kDebugTextProgress, static_cast<std::uint32_t>(progress >> 32),
@@ -80,13 +80,13 @@ void draw_debug_overlay(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t
         for (std::uint32_t i = 0; i < game::PlayState::kSavedValuesCount; i++) {
             line(32, 44 + 8 * i, game::kDebugTextValue, i, std::uint32_t{play.saved_values(i)});
         }
-    } else if (recomp::load_s32(rdram, holds) != 0) {
+    } else if (input.hold(0) != 0) {
         const std::uint32_t total = recomp::load_u32(rdram, game::kPlannedTotal);
         const std::uint32_t end = recomp::load_u32(rdram, game::kPlanEnd);
         line(16, 28, game::kDebugTextPlannedTotal, total, total);
         line(16, 36, game::kDebugTextPlanEnd, end, end);
     } else {
-        line(16, 28, game::kDebugTextHalf6000, std::uint32_t{recomp::load_u16(rdram, game::kDebugHalf6000)});
+        line(16, 28, game::kDebugTextImagesInUse, std::uint32_t{game::GamePool(rdram, game::kImagePool).in_use()});
         line(16, 36, game::kDebugTextClearBits, std::uint32_t{state.frame_clear_bits()});
         line(16, 44, game::kDebugTextCallbackBits, std::uint32_t{state.callback_bits()});
     }
@@ -135,9 +135,8 @@ void func_80000990(std::uint8_t* rdram, RegisterContext* ctx) {
     sc.set_last_time(0);
     sc.set_frame_time(0);
 
-    recomp::call(rdram, ctx, osCreateThread_recomp, sc.thread_address(), kSchedulerThreadId, kSchedulerEntry,
-                 sc.address(),
-                 stack_top, priority);
+    recomp::call(rdram, ctx, osCreateThread_recomp, sc.thread_address(), game::threads::kScheduler.id,
+                 game::threads::kScheduler.entry, sc.address(), stack_top, priority);
     recomp::call(rdram, ctx, osStartThread_recomp, sc.thread_address());
 }
 
@@ -159,7 +158,7 @@ void func_80000BC0(std::uint8_t* rdram, RegisterContext* ctx) {
             recomp::call(rdram, ctx, func_80013BB0, game::kRetraceTimers, game::kRetraceTimersCount);
             const std::uint32_t fb = recomp::call<std::uint32_t>(rdram, ctx, osViGetCurrentFramebuffer_recomp);
             if (fb != 0) {
-                recomp::call(rdram, ctx, func_80012B80, game::kMessageWindows, fb);
+                recomp::call(rdram, ctx, func_80012B80, game::kMessageWindow, fb);
                 n64os::present_screen_now();
             }
             recomp::call(rdram, ctx, func_80013FE4, game::kScreenFade);
@@ -261,11 +260,11 @@ void func_80001084(std::uint8_t* rdram, RegisterContext* ctx) {
             recomp::set_result(ctx, 1);
         }
     }
-    const std::uint64_t v0 = ctx->r[reg::v0];
+    const auto result = recomp::register_value(ctx, reg::v0);
     if (!zentorik::game_hooks::soft_reset_after_frame(rdram, ctx)) {
         zentorik::game_hooks::autosave_after_frame(rdram, ctx);
     }
-    ctx->r[reg::v0] = v0;
+    recomp::set_result(ctx, result);
 }
 
 // Task ready: a0 task or 0; v0 = the task when no framebuffer change is pending, else 0.

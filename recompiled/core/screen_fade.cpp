@@ -44,8 +44,8 @@ void func_80013F00(std::uint8_t* rdram, RegisterContext* ctx) {
         fade.set_alpha(255);
     }
 
-    if (fade.word08() == 0) {
-        fade.set_word08(1);
+    if (fade.unknown_0x08() == 0) {
+        fade.set_unknown_0x08(1);
     }
     if (fade.duration() == 0) {
         fade.set_duration(60);

@@ -38,9 +38,9 @@ void place_window(const ScreenWindow& window, std::int32_t n) {
         const std::int32_t a = window.rect_a(i);
         const std::int32_t b = window.rect_b(i);
         if (window.kind() == ScreenWindow::kTowardsB) {
-            window.set_current(i, recomp::low_half(static_cast<std::uint32_t>(b - game::divide_s32((b - a) * n, d, 0x8000B350))));
+            window.set_current(i, recomp::low_half(static_cast<std::uint32_t>(b - game::divide_s32((b - a) * n, d, game::address_of::func_8000B350))));
         } else if (window.kind() == ScreenWindow::kTowardsA) {
-            window.set_current(i, recomp::low_half(static_cast<std::uint32_t>(a + game::divide_s32((b - a) * n, d, 0x8000B350))));
+            window.set_current(i, recomp::low_half(static_cast<std::uint32_t>(a + game::divide_s32((b - a) * n, d, game::address_of::func_8000B350))));
         }
     }
 }

@@ -8,13 +8,17 @@
 // with one report, instead of writing past the light records and the draw records.
 #include <cstdio>
 
-#include "core/display_list.hpp"
 #include "recomp/game_code.hpp"
+#include "recomp/report_once.hpp"
 #include "recompiled/core_records.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
+#include "shared/gbi.hpp"
 #include "world/light_blocks.hpp"
+#include "world/lights.hpp"
+
+namespace gbi = game::gbi;
 
 namespace {
 
@@ -24,21 +28,11 @@ using game::LightData;
 using game::StageArea;
 
 constexpr std::uint16_t kEndOfAreas = 0xFFFF;
-constexpr std::uint32_t kDirectionalLights = 7;  // records 0 to 6; 7 and 8 are the ambients
-constexpr std::uint32_t kAmbientRecord = 8, kOtherAmbientRecord = 7;
-constexpr std::uint32_t kFirstLightSlot = 0x86;
-constexpr std::uint32_t kLightBytes = 0x10;
-constexpr std::uint32_t kLightCountWord = 0x02, kLightCountBase = 0x80000020, kLightCountStep = 32;
-constexpr std::uint32_t kLoadModelView = 0x020040;  // model-view, load, no push, 64 bytes
 constexpr float kHighCamera = 16.0f;
 
-GameLight light_record(std::uint8_t* rdram, std::uint32_t i) {
-    return GameLight::element(rdram, game::kLightRecords, i);
-}
+using game::lights::light_record;
 
-bool light_off(const std::uint8_t* rdram, std::uint32_t i) {
-    return recomp::load_u8(rdram, game::kLightOffFlags + i) != 0;
-}
+bool light_off(const std::uint8_t* rdram, std::uint32_t i) { return !game::lights::switched_on(rdram, i); }
 
 // A point light's colour and direction as seen from the area, into the area's slot k; returns
 // whether the light reaches the area (a light exactly at the area's position does not).
@@ -52,15 +46,14 @@ bool prepare_point_light(std::uint8_t* rdram, RegisterContext* ctx, const GameLi
 }
 
 void append_light(std::uint8_t* rdram, std::uint32_t cursor, std::uint32_t n, std::uint32_t data) {
-    const std::uint32_t index = (kFirstLightSlot + 2 * n) & 0xFF;
-    game::gbi::append(rdram, cursor, game::gbi::kMoveMemory | index << 16 | kLightBytes, data);
+    gbi::append(rdram, cursor, gbi::move_memory(gbi::light_slot(n), gbi::kLightBytes), data);
 }
 
 // The light set of the k-th area drawn: every light that reaches it, the ambient, and the count.
 void append_light_set(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t cursor, const StageArea& area,
                       std::uint32_t k, const GameLight& ambient) {
     std::uint32_t n = 0;
-    for (std::uint32_t i = 0; i < kDirectionalLights; i++) {
+    for (std::uint32_t i = 0; i < GameLight::kDirectionalLights; i++) {
         if (light_off(rdram, i)) {
             continue;
         }
@@ -81,16 +74,14 @@ void append_light_set(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t c
         }
     }
     append_light(rdram, cursor, n, ambient.ambient_address());
-    game::gbi::append(rdram, cursor, game::gbi::kMoveWord | kLightCountWord, kLightCountBase + kLightCountStep * n);
+    gbi::append(rdram, cursor, gbi::move_word(gbi::kMoveWordLightCount, 0), gbi::light_count(n));
 }
 
 void report_unended_area_order(std::uint32_t stage) {
-    static bool reported = false;
-    if (!reported) {
-        std::fprintf(stderr, "Stage %u: the area order list has no end within its %u entries; the areas after them "
-                             "are not drawn\n", stage, game::kAreaOrderCount);
-    }
-    reported = true;
+    char text[160];
+    std::snprintf(text, sizeof text, "Stage %u: the area order list has no end within its %u entries; the areas after "
+                  "them are not drawn", stage, game::kAreaOrderCount);
+    recomp::report_once("stage drawing: an area order without its end", text);
 }
 
 }  // namespace
@@ -103,15 +94,14 @@ void func_80015360(std::uint8_t* rdram, RegisterContext* ctx) {
     const std::uint32_t stage = recomp::low_byte(stage_word);
     recomp::call(rdram, ctx, func_8001B914, stage);
 
-    for (std::uint32_t i = 0; i < kDirectionalLights; i++) {
+    for (std::uint32_t i = 0; i < GameLight::kDirectionalLights; i++) {
         if (!light_off(rdram, i)) {
             const GameLight light = light_record(rdram, i);
             game::light_blocks::prepare_directional(rdram, ctx, light, light.slots(0), game::kLightAngleScale,
                                                     game::kLightAngleDivisor);
         }
     }
-    const GameLight ambient =
-        light_record(rdram, light_off(rdram, kAmbientRecord) ? kOtherAmbientRecord : kAmbientRecord);
+    const GameLight ambient = game::lights::ambient_light(rdram);
     game::light_blocks::fill_colour(ambient, ambient.slots(0), game::light_blocks::strength(ambient));
 
     const game::PlayState play(rdram, game::kPlayState);
@@ -122,7 +112,7 @@ void func_80015360(std::uint8_t* rdram, RegisterContext* ctx) {
     const std::uint32_t stage_list =
         first_character.height() + kHighCamera > camera.eye(1) ? lists.low_camera() : lists.high_camera();
     recomp::store_u32(rdram, game::kStageListChoice, stage_list);
-    game::gbi::append(rdram, cursor, game::gbi::kCallList, stage_list);
+    gbi::append(rdram, cursor, gbi::kCallList, stage_list);
 
     const std::uint32_t areas = recomp::load_u32(rdram, game::kStageAreaTables + 4 * stage);
     std::uint32_t k = 0;
@@ -157,12 +147,13 @@ void func_800164F4(std::uint8_t* rdram, RegisterContext* ctx) {
     const StageArea area(rdram, record.area());
     const std::uint32_t matrix = record.matrices_address(frame_index);
     recomp::call(rdram, ctx, func_800919E8, matrix, area.pos(0), area.pos(1), area.pos(2));
-    game::gbi::append(rdram, cursor, game::gbi::kMatrix | kLoadModelView, matrix - recomp::kKseg0Base);
+    gbi::append(rdram, cursor, gbi::matrix(gbi::kMatrixModelView | gbi::kMatrixLoad | gbi::kMatrixNoPush),
+                matrix - recomp::kKseg0Base);
     if (area.extra_list() != 0) {
-        game::gbi::append(rdram, cursor, game::gbi::kCallList, area.extra_list());
+        gbi::append(rdram, cursor, gbi::kCallList, area.extra_list());
     }
-    game::gbi::append(rdram, cursor, game::gbi::kCallList, area.main_list());
+    gbi::append(rdram, cursor, gbi::kCallList, area.main_list());
     if (area.extra_list() != 0) {
-        game::gbi::append(rdram, cursor, game::gbi::kCallList, recomp::load_u32(rdram, game::kStageListChoice));
+        gbi::append(rdram, cursor, gbi::kCallList, recomp::load_u32(rdram, game::kStageListChoice));
     }
 }

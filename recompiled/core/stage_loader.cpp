@@ -72,7 +72,7 @@ void level_8000C930(std::uint8_t* rdram, RegisterContext* ctx) {
     const std::uint32_t stage = play.stage();
     const std::uint32_t stage_word = frame.at(0x44);
     recomp::store_u32(rdram, stage_word, stage);
-    for (std::uint32_t i = 0; i < 3; i++) play.set_halves6e(i, 0);
+    for (std::uint32_t i = 0; i < 3; i++) play.set_unknown_0x6E(i, 0);
 
     recomp::call<void>(rdram, ctx, func_80007648, 0);
     for (std::uint32_t c = 0; c < kSoundChannels; c++) recomp::call<void>(rdram, ctx, func_800090B0, c);
@@ -80,13 +80,13 @@ void level_8000C930(std::uint8_t* rdram, RegisterContext* ctx) {
     recomp::call<void>(rdram, ctx, func_800815B0);
 
     play.set_draw_skip(0);
-    play.set_word30(0);
-    play.set_byte35(1);
+    play.set_unknown_0x30(0);
+    play.set_shots_meet_stage(1);
     play.set_area(kNoArea);
     play.set_second_area(kNoArea);
     recomp::store_u32(rdram, game::kCurrentObjectGroup, 0);  // the group and the last sound key
     game::CharacterRecord::element(rdram, game::kCharacterRecords, 0)
-        .set_float00(recomp::bits_float(recomp::load_u32(rdram, game::kCharacterStartWord)));
+        .set_gravity(recomp::bits_float(recomp::load_u32(rdram, game::kCharacterStartWord)));
 
     if (stage < kStagesWithBlocks) {
         const StageBlock& block = kStageBlocks[stage];
@@ -145,7 +145,7 @@ void func_8000D420(std::uint8_t* rdram, RegisterContext* ctx) {
     const std::int16_t mode = state.current_mode();
     recomp::store_u16(rdram, game::kDebugSwitch,
                       static_cast<std::uint16_t>(recomp::load_u16(rdram, game::kDebugSwitch) & ~kHiddenDebugBit));
-    play.set_byte6b(1);
+    play.set_unknown_0x6B(1);
 
     const game::StageRecord record = stage_record(rdram, stage);
     const auto place_player = [&](const game::StagePlacement& at) {
@@ -159,7 +159,7 @@ void func_8000D420(std::uint8_t* rdram, RegisterContext* ctx) {
     };
     if (play.alternative_start() == kPlacementB) {
         place_player(record.placements(1));
-        play.set_byte6d(1);
+        play.set_unknown_0x6D(1);
     } else if (((stage == 13 || stage == 15 || stage == 16) && is_scene_mode(mode)) || mode == 200) {
         state.set_pre_draw_bits(static_cast<std::uint8_t>(state.pre_draw_bits() & ~kNoCameraUpdate));
     } else {
@@ -185,7 +185,7 @@ void func_8000D420(std::uint8_t* rdram, RegisterContext* ctx) {
     }
     case 13:
         play.set_health(kFullHitPoints);
-        play.set_byte6b(0);
+        play.set_unknown_0x6B(0);
         if (!is_scene_mode(mode) && mode != 200 &&
             (static_cast<std::uint32_t>(play.progress() >> 32) & kBossBeatenFlag) == 0) {
             spawn_at_placement(rdram, ctx, 6, 351, record.placements(0));
@@ -196,7 +196,7 @@ void func_8000D420(std::uint8_t* rdram, RegisterContext* ctx) {
             spawn_at_placement(rdram, ctx, 6, 351, record.placements(0));
         }
         play.set_health(kFullHitPoints);
-        play.set_byte6b(0);
+        play.set_unknown_0x6B(0);
         break;
     default:
         break;  // the other stages (and those past the table) have no objects of their own

@@ -6,12 +6,12 @@
 #include "recomp/game_code.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
+#include "recompiled/audio_records.hpp"
 #include "recompiled/shared_records.hpp"
+#include "shared/character_input.hpp"
 
 namespace {
 
-constexpr std::uint32_t kStickX = 0xC0;
-constexpr std::uint32_t kStickY = 0xC4;
 constexpr std::uint32_t kSelectorAction = 13;
 constexpr std::uint32_t kConfirmAction = 15;
 constexpr std::uint8_t kLastRow = 3;
@@ -22,25 +22,24 @@ constexpr std::uint16_t kSelectorSwitch = 0x0008;
 constexpr std::uint8_t kSelectorLeave = 99;
 constexpr std::uint32_t kFadeFrames = 15;
 constexpr std::uint16_t kNoArea = 0xFFFF;
-constexpr std::uint32_t kSoundCountOffset = 0x0E;
-constexpr std::uint32_t kSequenceCountOffset = 0x02;
 
-std::int32_t counter(std::uint8_t* rdram, std::uint32_t offset) {
-    const game::PlayState play(rdram, game::kPlayState);
-    return recomp::load_s32(rdram, play.hold_counters(play.current_character()) + offset);
-}
+std::int32_t held(std::uint8_t* rdram, std::uint32_t action) { return game::current_character_input(rdram).hold(action); }
 
 // While the game state's leave word is set, only holds of 20 counts fire.
-bool fires(std::uint8_t* rdram, std::uint32_t offset, bool forward) {
-    const std::int32_t c = counter(rdram, offset);
+bool fires(std::uint8_t* rdram, game::stick::Axis axis, bool forward) {
+    const std::int32_t c = game::stick::counter(game::current_character_input(rdram), axis);
     if (game::GameState(rdram, game::kGameState).leave_request() != 0) {
         return forward ? c >= game::stick::kRepeatFrom : c <= -game::stick::kRepeatFrom;
     }
     return forward ? game::stick::fires_forward(c) : game::stick::fires_back(c);
 }
 
-std::int32_t bank_count(std::uint8_t* rdram, std::uint32_t bank_word, std::uint32_t offset) {
-    return recomp::load_s16(rdram, recomp::load_u32(rdram, bank_word) + offset);
+// The sounds of the sound bank's instrument and the sequences of the sequence bank.
+std::int32_t sound_count(std::uint8_t* rdram) {
+    return game::Instrument(rdram, recomp::load_u32(rdram, game::kSoundBank)).sound_count();
+}
+std::int32_t sequence_count(std::uint8_t* rdram) {
+    return game::SequenceFile(rdram, recomp::load_u32(rdram, game::kSequenceBank)).count();
 }
 
 // Starts the pause screen's leave from the selector: its state 99 and a darkening fade.
@@ -62,11 +61,11 @@ void func_800109B4(std::uint8_t* rdram, RegisterContext* ctx) {
     const auto sound = [&] { recomp::call<void>(rdram, ctx, func_80008C6C, kSoundMove, 0); };
     const auto row = [&] { return recomp::load_u8(rdram, game::kSelectorRow); };
     const auto set_row = [&](std::uint32_t r) { recomp::store_u8(rdram, game::kSelectorRow, recomp::low_byte(r)); };
-    if (fires(rdram, kStickY, true)) {
+    if (fires(rdram, game::stick::Axis::kY, true)) {
         set_row(row() == 0 ? kLastRow : row() - 1);
         sound();
     }
-    if (fires(rdram, kStickY, false)) {
+    if (fires(rdram, game::stick::Axis::kY, false)) {
         set_row(row() < kLastRow ? row() + 1 : 0);
         sound();
     }
@@ -87,18 +86,18 @@ void func_800109B4(std::uint8_t* rdram, RegisterContext* ctx) {
                               up ? static_cast<std::int16_t>(recomp::load_s16(rdram, game::kSelectorValue) + 1) : 0);
             break;
         case 2:
-            step_bank(game::kSelectorSound, bank_count(rdram, game::kSoundBank, kSoundCountOffset), up);
+            step_bank(game::kSelectorSound, sound_count(rdram), up);
             break;
         case 3:
-            step_bank(game::kSelectorSequence, bank_count(rdram, game::kSequenceBank, kSequenceCountOffset), up);
+            step_bank(game::kSelectorSequence, sequence_count(rdram), up);
             break;
         default:
             break;
         }
         sound();
     };
-    if (fires(rdram, kStickX, true)) change(true);
-    if (fires(rdram, kStickX, false)) change(false);
+    if (fires(rdram, game::stick::Axis::kX, true)) change(true);
+    if (fires(rdram, game::stick::Axis::kX, false)) change(false);
 }
 
 // The selector's frame inside the active pause screen: the stick, action 15's plays and leave, the
@@ -113,8 +112,8 @@ void func_80010D28(std::uint8_t* rdram, RegisterContext* ctx) {
     }
     recomp::call<void>(rdram, ctx, func_800109B4);
     const bool switch_on = (recomp::load_u16(rdram, game::kDebugSwitch) & kSelectorSwitch) != 0;
-    if (counter(rdram, 4 * kSelectorAction) != 0) {
-        if (counter(rdram, 4 * kConfirmAction) == 1 && switch_on) {
+    if (held(rdram, kSelectorAction) != 0) {
+        if (held(rdram, kConfirmAction) == 1 && switch_on) {
             switch (recomp::load_u8(rdram, game::kSelectorRow)) {
             case 0:
                 request_leave(rdram, ctx);
@@ -129,8 +128,8 @@ void func_80010D28(std::uint8_t* rdram, RegisterContext* ctx) {
                 break;
             }
         }
-        if (switch_on && counter(rdram, 4 * 3) != 0 && counter(rdram, 4 * 2) != 0 && counter(rdram, 0) != 0 &&
-            counter(rdram, 4 * 1) != 0) {
+        if (switch_on && held(rdram, 3) != 0 && held(rdram, 2) != 0 && held(rdram, 0) != 0 &&
+            held(rdram, 1) != 0) {
             request_leave(rdram, ctx);
             play.set_alternative_start(1);
         }

@@ -110,9 +110,9 @@ void set_up(const Scene& s) {
         if (const auto a = s.slot_object(k)) {
             dress(s, *a);
             const game::SequenceActor words(rdram, a->address());
-            words.set_byte_cc(0);
-            words.set_byte_cd(255);
-            words.set_half_ce(0);
+            words.set_unknown_0xCC(0);
+            words.set_unknown_0xCD(255);
+            words.set_unknown_0xCE(0);
             recomp::call<std::uint32_t>(rdram, ctx, func_80022F48, static_cast<std::uint32_t>(slot), 0u);
         }
     }

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "events/event_scene.hpp"
+#include "objects/behaviour_entry.hpp"
 
 namespace {
 namespace display_scene {
@@ -96,51 +97,47 @@ void show(std::uint8_t* rdram, RegisterContext* ctx) {
 // The display scene object's behaviour: one state per frame.
 void func_8006FD00(std::uint8_t* rdram, RegisterContext* ctx) {
     using namespace display_scene;
-    const auto [a0] = recomp::args<std::uint32_t>(rdram, ctx);
-    recomp::Frame frame(ctx, 0x58);
-    const auto self = game::objects::slot_object(rdram, game::objects::slot_argument(a0), __func__);
-    if (!self) {
-        return;
-    }
-    const auto f = scenes::fade(rdram);
-    switch (self->state()) {
-        case kLight:
-            light_scene(rdram, ctx);
-            self->set_state(kShow);
-            break;
-        case kShow:
-            if (f.state() == game::ScreenFade::kFinishedCovered) {
-                show(rdram, ctx);
-                self->set_state(kFadeIn);
-            }
-            break;
-        case kFadeIn:
-            if (f.state() == game::ScreenFade::kIdle) {
-                recomp::call<void>(rdram, ctx, func_800076E4, kMusicVolume, 0u);
-                recomp::call<void>(rdram, ctx, func_800073C0, kMusic, 0u);
-                self->set_vars(0, static_cast<std::uint32_t>(kPauseFrames));
-                self->set_state(kPause);
-            }
-            break;
-        case kPause:
-            if (self->vars(0) != 0) {
-                self->set_vars(0, self->vars(0) - 1);
-            } else if (scenes::hold_counter(rdram, current_character(rdram), kButton) != 0) {
-                scenes::start_fade(rdram, game::ScreenFade::kTowardsCovered, 60);
-                self->set_state(kFadeOut);
-            }
-            break;
-        case kFadeOut:
-            if (f.state() == game::ScreenFade::kFinishedCovered) {
-                scenes::request_mode(rdram, kTitleMode);
-                scenes::play(rdram).set_play_kind(0);
-                recomp::call<void>(rdram, ctx, func_8002263C, kKeyLight);
-                recomp::call<void>(rdram, ctx, func_8002263C, kFillLight);
-                recomp::call<void>(rdram, ctx, func_8002267C);
-                self->set_state(kDone);
-            }
-            break;
-        default:
-            break;
-    }
+    game::objects::run_behaviour(rdram, ctx, 0x58, __func__, [&](std::int32_t, const game::GameObject& self) {
+        const auto f = scenes::fade(rdram);
+        switch (self.state()) {
+            case kLight:
+                light_scene(rdram, ctx);
+                self.set_state(kShow);
+                break;
+            case kShow:
+                if (f.state() == game::ScreenFade::kFinishedCovered) {
+                    show(rdram, ctx);
+                    self.set_state(kFadeIn);
+                }
+                break;
+            case kFadeIn:
+                if (f.state() == game::ScreenFade::kIdle) {
+                    recomp::call<void>(rdram, ctx, func_800076E4, kMusicVolume, 0u);
+                    recomp::call<void>(rdram, ctx, func_800073C0, kMusic, 0u);
+                    self.set_vars(0, static_cast<std::uint32_t>(kPauseFrames));
+                    self.set_state(kPause);
+                }
+                break;
+            case kPause:
+                if (self.vars(0) != 0) {
+                    self.set_vars(0, self.vars(0) - 1);
+                } else if (scenes::hold_counter(rdram, current_character(rdram), kButton) != 0) {
+                    scenes::start_fade(rdram, game::ScreenFade::kTowardsCovered, 60);
+                    self.set_state(kFadeOut);
+                }
+                break;
+            case kFadeOut:
+                if (f.state() == game::ScreenFade::kFinishedCovered) {
+                    scenes::request_mode(rdram, kTitleMode);
+                    scenes::play(rdram).set_play_kind(0);
+                    recomp::call<void>(rdram, ctx, func_8002263C, kKeyLight);
+                    recomp::call<void>(rdram, ctx, func_8002263C, kFillLight);
+                    recomp::call<void>(rdram, ctx, func_8002267C);
+                    self.set_state(kDone);
+                }
+                break;
+            default:
+                break;
+        }
+    });
 }

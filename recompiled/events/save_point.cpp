@@ -8,6 +8,7 @@
 
 #include "events/event_scene.hpp"
 #include "menus/menu_screen.hpp"
+#include "shared/character_input.hpp"
 
 namespace {
 namespace save_point {
@@ -70,7 +71,7 @@ void resume_character(std::uint8_t* rdram) {
     }
 }
 std::uint32_t confirm_counter_address(std::uint8_t* rdram) {
-    return recomp::load_u32(rdram, game::kCharacterInputs + 4 * (current_character(rdram) & 3)) + 4 * kConfirm;
+    return game::character_input(rdram, current_character(rdram) & 3).hold_address(kConfirm);
 }
 
 bool inside_rectangle(std::uint8_t* rdram, const game::GameObject& c) {

@@ -84,7 +84,7 @@ bool gate_open(std::uint8_t* rdram) {
     }
     const game::PlayState play(rdram, game::kPlayState);
     const std::uint8_t character = play.current_character();
-    if (character >= game::kCharacterInputsCount) {
+    if (character >= game::PlayState::kHoldCountersCount) {
         return false;
     }
     const std::uint32_t input = play.hold_counters(character);
@@ -97,7 +97,7 @@ bool gate_open(std::uint8_t* rdram) {
         }
     }
     const game::CameraState camera(rdram, game::kCameraState);
-    return camera.mode() <= 1 && camera.byte5b() == 0 && camera.byte70() == 0 && play.pause() == 0 &&
+    return camera.mode() <= 1 && camera.locked() == 0 && camera.frozen() == 0 && play.pause() == 0 &&
            (game::GameState(rdram, game::kGameState).pre_draw_bits() & kCameraBit) != 0;
 }
 
@@ -144,8 +144,8 @@ void run_on_copy(std::uint8_t* rdram, const RegisterContext* ctx, RecompiledFunc
 
 bool SphereSweep::probe_distance(const Vec3& start, const Vec3& dir, float t) const {
     RegisterContext copy = *ctx_;
-    const std::uint32_t sp = recomp::arg_u32(ctx_, reg::sp) - kProbeStack;
-    copy.r[reg::sp] = recomp::sign_extend(sp);
+    const std::uint32_t sp = recomp::register_value(ctx_, reg::sp) - kProbeStack;
+    recomp::set_registers(&copy, {{reg::sp, sp}});
     const Vec3 move = dir * t;
     const std::uint32_t stage = game::PlayState(rdram_, game::kPlayState).stage();
     recomp::call<void>(rdram_, &copy, func_80019058, sp + kProbeResult, stage, kProbeRadius, start.x, start.y,
@@ -232,9 +232,9 @@ std::uint32_t camera_update_hook(std::uint8_t* rdram, RegisterContext* ctx) {
         camera.set_target(i, look_words[i]);
         camera.set_target_copy(i, look_words[i]);
     }
-    camera.set_half44(0);
-    camera.set_half4c(0);
-    camera.set_half54(0);
+    camera.set_distance_steps(0);
+    camera.set_pitch_steps(0);
+    camera.set_heading_steps(0);
     play.set_camera_pitch(o.pitch);
     play.set_camera_heading(o.yaw < 0.0f ? o.yaw + 360.0f : o.yaw);
     play.set_camera_distance(o.distance);

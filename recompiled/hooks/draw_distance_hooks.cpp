@@ -17,7 +17,7 @@ namespace zentorik::draw_distance {
 namespace {
 
 // The constants the game code adds to the relocations (its lui halves).
-constexpr std::uint32_t kElementArrayBase = 0x80110000, kTableBase = 0x80140000;
+constexpr std::uint32_t kElementArrayBase = game::kModelPoolElementsBase, kTableBase = game::kModelPoolTablesBase;
 constexpr std::uint32_t kMatrixFirst = 96, kMatrixBytes = 64, kMatrixCount = 11;
 constexpr std::uint32_t kLoggedFailures = 1000, kFailureLogStep = 100;
 constexpr std::int64_t kSnapshotInterval = 1'000'000'000;  // ns

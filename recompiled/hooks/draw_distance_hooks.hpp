@@ -30,8 +30,9 @@ void allocate_model_pool(std::uint8_t* rdram);
 // element of the enlarged pool.
 bool is_model_pool_address(std::uint32_t address);
 
-// What the game code that addresses the pool adds to its constants (0x80110000 for the element
-// array, 0x80140000 for the two tables). Without a pool they give the game's own areas.
+// What the game code that addresses the pool adds to its constants (game::kModelPoolElementsBase
+// for the element array, game::kModelPoolTablesBase for the two tables). Without a pool they give
+// the game's own areas.
 std::int32_t element_array_relocation();
 std::int32_t first_table_relocation();
 std::int32_t second_table_relocation();

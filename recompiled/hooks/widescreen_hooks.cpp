@@ -12,6 +12,8 @@
 #include "recompiled/core_records.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
+#include "recompiled/world_records.hpp"
+#include "shared/gbi.hpp"
 
 namespace zentorik::widescreen {
 namespace {
@@ -19,17 +21,13 @@ namespace {
 constexpr float kConsoleWidth = 320.0f, kMinWidth = 323.2f, kMaxWidth = 2048.0f;
 constexpr float kTileWidth = 320.0f, kScreenCentre = 160.0f;
 constexpr std::uint32_t kPhysicalMask = 0x1FFFFFFF;
-constexpr std::uint32_t kDescriptorBytes = 8, kRowBytes = 32, kColumns = 4;
+using game::BackgroundPanel;
 constexpr std::uint32_t kRowOffsetSlot = 0x30;  // the caller's stack float: the row's x offset
 constexpr std::uint32_t kStackWords = 14;       // the emitter's stack arguments, from sp + 0x10
-constexpr std::uint32_t kRepeatSlot = 0x24, kSecondWordSlot = 0x40;
+constexpr std::uint32_t kRepeatSlot = 0x24, kPaletteSlot = 0x40;
 
-// Display-list words (F3DEX encoding) of the renderer's extended command set.
-constexpr std::uint32_t kExtensionEnable0 = 0x00525464, kExtensionEnable1 = 0x10000064;
-constexpr std::uint32_t kExtendedAddressing = 0x6400002C, kRectangleMode = 0x64000033;
-constexpr std::uint32_t kExtendedRectangle = 0x64000002, kRectangleOrigins = 0x04004000;
-constexpr std::uint32_t kCallList = 0x06000000, kEndList = 0xB8000000;
-constexpr std::uint32_t kTextureRectangle = 0xE4;
+namespace gbi = game::gbi;
+namespace extended = game::gbi::extended;
 constexpr std::uint32_t kRectangleBytes = 24;  // the rectangle and its two companion commands
 constexpr std::uint32_t kFramesBytes = game::kGfxFramesCount * game::GfxFrame::kSize;
 
@@ -63,20 +61,18 @@ void fall_back(std::uint8_t* rdram, RegisterContext* ctx) {
 std::int32_t floor_int(float v) { return recomp::trunc_to_s32(std::floor(v)); }
 std::int32_t ceil_int(float v) { return recomp::trunc_to_s32(std::ceil(v)); }
 
-// Runs the game's tile emitter for column j of the row into the block's scratch list, on its own
-// stack inside the block; returns the scratch list's end.
+// Runs the game's tile emitter for the panel of column j of the row into the block's scratch
+// list, on its own stack inside the block; returns the scratch list's end.
 std::uint32_t run_emitter(std::uint8_t* rdram, const RegisterContext* ctx, std::uint32_t block,
-                          std::uint32_t descriptor, std::int32_t j) {
+                          const BackgroundPanel& panel, std::int32_t j) {
     RegisterContext copy = *ctx;
-    const std::uint32_t caller_sp = recomp::arg_u32(ctx, reg::sp), sp = block + kEmitterStack;
-    copy.r[reg::a0] = recomp::sign_extend(block + kScratchCell);
-    copy.r[reg::a1] = recomp::sign_extend(recomp::load_u32(rdram, descriptor));
-    copy.r[reg::sp] = recomp::sign_extend(sp);
+    const std::uint32_t caller_sp = recomp::register_value(ctx, reg::sp), sp = block + kEmitterStack;
+    recomp::set_registers(&copy, {{reg::a0, block + kScratchCell}, {reg::a1, panel.image()}, {reg::sp, sp}});
     for (std::uint32_t i = 0; i < kStackWords; i++) {
         recomp::store_u32(rdram, sp + 0x10 + 4 * i, recomp::load_u32(rdram, caller_sp + 0x10 + 4 * i));
     }
     recomp::store_f32(rdram, sp + kRowOffsetSlot, 0.0f);
-    recomp::store_u32(rdram, sp + kSecondWordSlot, recomp::load_u32(rdram, descriptor + 4));
+    recomp::store_u32(rdram, sp + kPaletteSlot, panel.palette());
     if (j != 0) {
         recomp::store_u32(rdram, sp + kRepeatSlot, 1);
     }
@@ -92,12 +88,12 @@ void translate_scratch(const std::uint8_t* rdram, std::uint32_t start, std::uint
     std::uint32_t at = start;
     while (at + 8 <= end) {
         const std::uint32_t w0 = recomp::load_u32(rdram, at), w1 = recomp::load_u32(rdram, at + 4);
-        if (w0 >> 24 == kTextureRectangle && end - at >= kRectangleBytes) {
+        if (gbi::opcode(w0) == gbi::opcode(gbi::kTextureRectangle) && end - at >= kRectangleBytes) {
             const auto moved = [shift](std::uint32_t w) {
                 const std::uint32_t x = (((w >> 12) & 0xFFF) + static_cast<std::uint32_t>(shift)) & 0xFFFF;
                 return x << 16 | (w & 0xFFF);
             };
-            words.insert(words.end(), {kExtendedRectangle, kRectangleOrigins | ((w1 >> 24) & 7), moved(w1), moved(w0),
+            words.insert(words.end(), {extended::kRectangle, extended::kRectangleOrigins | ((w1 >> 24) & 7), moved(w1), moved(w0),
                                        recomp::load_u32(rdram, at + 12), recomp::load_u32(rdram, at + 20)});
             at += kRectangleBytes;
         } else {
@@ -138,8 +134,8 @@ std::uint32_t frame_block(std::uint8_t* rdram, std::uint32_t list_pointer_cell) 
 }  // namespace
 
 void draw_background_hook(std::uint8_t* rdram, RegisterContext* ctx) {
-    const std::uint32_t row_counter = recomp::arg_u32(ctx, reg::s0), column_counter = recomp::arg_u32(ctx, reg::s1);
-    const std::uint32_t list_pointer_cell = recomp::arg_u32(ctx, reg::a0);
+    const auto [row_counter, column_counter, list_pointer_cell, tile_entry] =
+        recomp::registers<std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t>(ctx, reg::s0, reg::s1, reg::a0, reg::v0);
     if (row_counter == 0 && column_counter == 0) {
         g_state.frame_width = published_width();
         g_state.current_block = frame_block(rdram, list_pointer_cell);
@@ -153,23 +149,25 @@ void draw_background_hook(std::uint8_t* rdram, RegisterContext* ctx) {
     if (column_counter != 0) {
         return;  // the row was drawn whole with its first tile
     }
-    const std::uint32_t e = recomp::arg_u32(ctx, reg::v0) - game::kBackgroundTiles;
-    if (e >= game::kBackgroundTilesCount * 4 || e % kDescriptorBytes != 0) {
+    const std::uint32_t e = tile_entry - game::kBackgroundPanels;
+    if (e >= game::kBackgroundPanelsCount * BackgroundPanel::kSize || e % BackgroundPanel::kSize != 0) {
         draw_game_tiles(rdram, ctx);
         return;
     }
-    const std::uint32_t row = game::kBackgroundTiles + (e & ~(kRowBytes - 1));
-    const std::int32_t column = static_cast<std::int32_t>(e / kDescriptorBytes % kColumns);
-    const float x = recomp::load_f32(rdram, recomp::arg_u32(ctx, reg::sp) + kRowOffsetSlot);
+    const std::uint32_t row_start = e / BackgroundPanel::kSize / BackgroundPanel::kColumns * BackgroundPanel::kColumns;
+    const auto columns = static_cast<std::int32_t>(BackgroundPanel::kColumns);
+    const std::int32_t column = static_cast<std::int32_t>(e / BackgroundPanel::kSize % BackgroundPanel::kColumns);
+    const float x = recomp::load_f32(rdram, recomp::stack_address(ctx, kRowOffsetSlot));
     const float half = g_state.frame_width / 2.0f;
     const std::int32_t first = floor_int((kScreenCentre - half - x) / kTileWidth);
     const std::int32_t last = ceil_int((half + kScreenCentre - x) / kTileWidth) - 1;
 
-    std::vector<std::uint32_t> words{kExtendedAddressing, 0, kRectangleMode, 2};
+    std::vector<std::uint32_t> words{extended::kAddressing, 0, extended::kRectangleMode, 2};
     for (std::int32_t j = first; j <= last; j++) {
-        const std::int32_t wrapped = ((column + j) % 4 + 4) % 4;
-        const std::uint32_t descriptor = row + static_cast<std::uint32_t>(wrapped) * kDescriptorBytes;
-        const std::uint32_t end = run_emitter(rdram, ctx, block, descriptor, j);
+        const std::int32_t wrapped = ((column + j) % columns + columns) % columns;
+        const BackgroundPanel panel =
+            BackgroundPanel::element(rdram, game::kBackgroundPanels, row_start + static_cast<std::uint32_t>(wrapped));
+        const std::uint32_t end = run_emitter(rdram, ctx, block, panel, j);
         if (end < block + kScratchStart || end > block + kScratchEnd) {
             fall_back(rdram, ctx);
             return;
@@ -178,10 +176,10 @@ void draw_background_hook(std::uint8_t* rdram, RegisterContext* ctx) {
             static_cast<std::int32_t>(std::lround((recomp::s32_to_f32(j * 320) + x) * 4.0f));
         translate_scratch(rdram, block + kScratchStart, end, shift, words);
     }
-    words.insert(words.end(), {kRectangleMode, 0, kEndList, 0});
+    words.insert(words.end(), {extended::kRectangleMode, 0, gbi::kEndList, 0});
 
     const std::uint32_t p = recomp::load_u32(rdram, list_pointer_cell);
-    const std::uint32_t call[] = {kExtensionEnable0, kExtensionEnable1, kExtendedAddressing, 1, kCallList, 0};
+    const std::uint32_t call[] = {extended::kEnable0, extended::kEnable1, extended::kAddressing, 1, gbi::kCallList, 0};
     const std::uint32_t bytes = static_cast<std::uint32_t>(words.size() * 4);
     if (g_state.write_cursor + bytes > block + kListsEnd || !frame_offset(p, sizeof(call))) {
         fall_back(rdram, ctx);

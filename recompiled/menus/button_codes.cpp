@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "menus/menu_screen.hpp"
+#include "shared/character_input.hpp"
 
 namespace {
 namespace button_codes {
@@ -48,8 +49,7 @@ bool matches(std::uint8_t* rdram, const game::ButtonCodeRing& ring, const game::
 // The per-frame step: a frame with new presses of character 0 adds their mask to the ring.
 void func_80077A48(std::uint8_t* rdram, RegisterContext* ctx) {
     recomp::Frame frame(ctx, 0x18);
-    const std::uint32_t counters = game::PlayState(rdram, game::kPlayState).hold_counters(0);
-    const std::uint16_t pressed = game::PlayerInput(rdram, counters - game::PlayerInput::kHold).pressed();
+    const std::uint16_t pressed = game::character_input(rdram, 0).pressed();
     if (pressed == 0) {
         return;
     }

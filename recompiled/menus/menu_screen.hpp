@@ -16,6 +16,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/menus_records.hpp"
 #include "recompiled/shared_records.hpp"
+#include "shared/character_input.hpp"
 
 namespace game::menus {
 
@@ -102,15 +103,10 @@ inline SaveSlot slot(std::uint8_t* rdram, std::uint32_t n) { return SaveSlot::el
 
 // The hold counter of a button of the current character (1: pressed in this frame).
 inline std::int32_t hold(std::uint8_t* rdram, Button b) {
-    const PlayState play(rdram, kPlayState);
-    const std::uint32_t counters = play.hold_counters(play.current_character());
-    return recomp::load_s32(rdram, counters + 4 * static_cast<std::uint32_t>(b));
+    return current_character_input(rdram).hold(static_cast<std::uint32_t>(b));
 }
-// The current character's input record (the hold counters lie at its +0x48).
-inline PlayerInput current_input(std::uint8_t* rdram) {
-    const PlayState play(rdram, kPlayState);
-    return PlayerInput(rdram, play.hold_counters(play.current_character()) - PlayerInput::kHold);
-}
+// The current character's input record.
+inline PlayerInput current_input(std::uint8_t* rdram) { return current_character_input(rdram); }
 
 inline std::uint16_t input_lock(const std::uint8_t* rdram) { return recomp::load_u16(rdram, kMenuInputLock); }
 inline void set_input_lock(std::uint8_t* rdram, std::uint32_t v) {
@@ -211,8 +207,8 @@ inline void show_selection(std::uint8_t* rdram, std::uint8_t shown) {
 inline void place(const ImageElement& e, std::int32_t x, std::int32_t y) {
     e.set_x(recomp::low_half(static_cast<std::uint32_t>(x)));
     e.set_y(recomp::low_half(static_cast<std::uint32_t>(y)));
-    e.set_value08(recomp::low_half(static_cast<std::uint32_t>(e.width() + x)));
-    e.set_value0a(recomp::low_half(static_cast<std::uint32_t>(e.height() + y)));
+    e.set_right(recomp::low_half(static_cast<std::uint32_t>(e.width() + x)));
+    e.set_bottom(recomp::low_half(static_cast<std::uint32_t>(e.height() + y)));
 }
 inline void place(const std::optional<ImageElement>& e, std::int32_t x, std::int32_t y) {
     if (e) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "hooks/draw_distance_hooks.hpp"
+#include "objects/behaviour_entry.hpp"
 #include "recomp/rdram.hpp"
 
 #include "objects/game_objects.hpp"
@@ -109,66 +110,61 @@ float wrap(std::uint8_t* rdram, RegisterContext* ctx, float degrees) {
 
 // Steps the object's animation script by one frame.
 void func_80074840(std::uint8_t* rdram, RegisterContext* ctx) {
-    const auto [a0] = recomp::args<std::uint32_t>(rdram, ctx);
-    const std::int32_t slot = obj::slot_argument(a0);
-    recomp::Frame frame(ctx, 0x28);
-    const auto o = obj::slot_object(rdram, slot, __func__);
-    if (!o) {
-        return;
-    }
-    const bool counted = slot < kCountedSlots;
-    if (o->anim_countdown() != 0) {
-        o->set_anim_countdown(static_cast<std::int16_t>(o->anim_countdown() - 1));
-        if (counted) {
-            o->set_anim_frames(static_cast<std::int16_t>(o->anim_frames() + 1));
-        }
-    } else {
-        const std::int32_t i = o->anim_frame();
-        o->set_anim_frame(static_cast<std::int16_t>(i + 1));
-        if (counted && i == 0) {
-            o->set_anim_frames(0);
-        }
-        auto header = animation_header(rdram, o->anim_bank(), o->anim_id());
-        auto entry = header ? script_entry(rdram, *header, i) : std::nullopt;
-        if (!entry) {
-            return;
-        }
-        if (entry->code() == AnimationEntry::kHold) {
-            o->set_anim_countdown(0);
-            o->set_anim_frame(static_cast<std::int16_t>(i));
-        } else {
-            if (entry->code() == AnimationEntry::kSwitch) {
-                const AnimationEntry second(rdram, entry->address() + AnimationEntry::kSize);
-                o->set_player_mode(static_cast<std::uint16_t>(entry->value()));
-                o->set_anim_id(second.code());
-                const std::int32_t j = second.value();
-                o->set_anim_frame(static_cast<std::int16_t>(j + 1));
-                header = animation_header(rdram, o->anim_bank(), o->anim_id());
-                entry = header ? script_entry(rdram, *header, j) : std::nullopt;
-            } else if (entry->code() == AnimationEntry::kJump) {
-                const std::int32_t j = entry->value();
-                o->set_anim_frame(static_cast<std::int16_t>(j + 1));
-                entry = script_entry(rdram, *header, j);
+    obj::run_behaviour(rdram, ctx, 0x28, __func__, [&](std::int32_t slot, const game::GameObject& o) {
+        const bool counted = slot < kCountedSlots;
+        if (o.anim_countdown() != 0) {
+            o.set_anim_countdown(static_cast<std::int16_t>(o.anim_countdown() - 1));
+            if (counted) {
+                o.set_anim_frames(static_cast<std::int16_t>(o.anim_frames() + 1));
             }
+        } else {
+            const std::int32_t i = o.anim_frame();
+            o.set_anim_frame(static_cast<std::int16_t>(i + 1));
+            if (counted && i == 0) {
+                o.set_anim_frames(0);
+            }
+            auto header = animation_header(rdram, o.anim_bank(), o.anim_id());
+            auto entry = header ? script_entry(rdram, *header, i) : std::nullopt;
             if (!entry) {
                 return;
             }
-            std::int32_t duration = entry->value();
-            if (header->timing() == AnimationHeader::kScaledTiming) {
-                const float speed = o->anim_speed() == 0 ? 1.0f : recomp::s32_to_f32(o->anim_speed());
-                duration = recomp::trunc_to_s32(recomp::s32_to_f32(entry->value()) * kFullSpeed / speed);
-            }
-            o->set_anim_countdown(static_cast<std::int16_t>(duration));
-            recomp::call<void>(rdram, ctx, func_80074A44, o->address(), static_cast<std::int32_t>(entry->code()));
-            if (o->anim_countdown() == 0) {
-                recomp::call<void>(rdram, ctx, func_80074C38, o->address());
-                return;
+            if (entry->code() == AnimationEntry::kHold) {
+                o.set_anim_countdown(0);
+                o.set_anim_frame(static_cast<std::int16_t>(i));
+            } else {
+                if (entry->code() == AnimationEntry::kSwitch) {
+                    const AnimationEntry second(rdram, entry->address() + AnimationEntry::kSize);
+                    o.set_player_mode(static_cast<std::uint16_t>(entry->value()));
+                    o.set_anim_id(second.code());
+                    const std::int32_t j = second.value();
+                    o.set_anim_frame(static_cast<std::int16_t>(j + 1));
+                    header = animation_header(rdram, o.anim_bank(), o.anim_id());
+                    entry = header ? script_entry(rdram, *header, j) : std::nullopt;
+                } else if (entry->code() == AnimationEntry::kJump) {
+                    const std::int32_t j = entry->value();
+                    o.set_anim_frame(static_cast<std::int16_t>(j + 1));
+                    entry = script_entry(rdram, *header, j);
+                }
+                if (!entry) {
+                    return;
+                }
+                std::int32_t duration = entry->value();
+                if (header->timing() == AnimationHeader::kScaledTiming) {
+                    const float speed = o.anim_speed() == 0 ? 1.0f : recomp::s32_to_f32(o.anim_speed());
+                    duration = recomp::trunc_to_s32(recomp::s32_to_f32(entry->value()) * kFullSpeed / speed);
+                }
+                o.set_anim_countdown(static_cast<std::int16_t>(duration));
+                recomp::call<void>(rdram, ctx, func_80074A44, o.address(), static_cast<std::int32_t>(entry->code()));
+                if (o.anim_countdown() == 0) {
+                    recomp::call<void>(rdram, ctx, func_80074C38, o.address());
+                    return;
+                }
             }
         }
-    }
-    if (o->anim_countdown() != 0) {
-        recomp::call<void>(rdram, ctx, func_80074C38, o->address());
-    }
+        if (o.anim_countdown() != 0) {
+            recomp::call<void>(rdram, ctx, func_80074C38, o.address());
+        }
+    });
 }
 
 // Aims the object's parts at a keyframe: per-frame steps over the current entry's duration.

@@ -119,7 +119,7 @@ void run(std::uint8_t* rdram, RegisterContext* ctx, Kind kind, RecompiledFunctio
 
 // The index of the last of the puppet actions pressed this frame, or -1.
 int pressed_action(std::uint8_t* rdram) {
-    const std::uint32_t counters = recomp::load_u32(rdram, game::kCharacterInputs);
+    const std::uint32_t counters = game::PlayState(rdram, game::kPlayState).hold_counters(0);
     int chosen = -1;
     for (int i = 0; i < 4; i++) {
         if (recomp::load_s32(rdram, counters + 4 * kActions[i]) == 1) {

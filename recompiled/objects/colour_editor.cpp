@@ -13,6 +13,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/objects_records.hpp"
 #include "recompiled/shared_records.hpp"
+#include "shared/gbi.hpp"
 #include "world/object_list.hpp"
 
 namespace obj = game::objects;
@@ -40,7 +41,7 @@ constexpr std::uint32_t kEditingCharacter = 2;
 constexpr std::uint8_t kCharacterAlpha = 50;
 constexpr std::uint32_t kRenderMode = 0;
 enum Action : std::uint32_t { kRaise = 0, kLower = 1, kNext = 2, kPrevious = 3 };
-constexpr std::uint32_t kPrimColour = 0xFA000000, kOpaqueRed = 0xFF0000FF;
+constexpr std::uint32_t kOpaqueRed = game::gbi::rgba(0xFF, 0x00, 0x00, 0xFF);
 
 std::uint32_t setting_address(const Setting& s) { return game::kColourSettings + s.word; }
 
@@ -68,7 +69,7 @@ void func_8002A80C(std::uint8_t* rdram, RegisterContext* ctx) {
         if (o.state() != 1) {
             return;
         }
-        const std::uint32_t holds = recomp::load_u32(rdram, game::kCharacterInputs + 4 * kEditingCharacter);
+        const std::uint32_t holds = game::PlayState(rdram, game::kPlayState).hold_counters(kEditingCharacter);
         if (!recomp::console_memory_range_valid(holds, 4 * game::PlayerInput::kActions)) {
             obj::report_once("func_8002A80C: the third character's input pointer lies outside the console's memory; "
                              "no setting is edited");
@@ -103,5 +104,5 @@ void func_8002B028(std::uint8_t* rdram, RegisterContext* ctx) {
 void func_8002B000(std::uint8_t* rdram, RegisterContext* ctx) {
     const auto [a0, cursor] = recomp::args<std::uint32_t, std::uint32_t>(rdram, ctx);
     (void)a0;
-    game::object_list::append(rdram, cursor, colour_editor::kPrimColour, colour_editor::kOpaqueRed);
+    game::object_list::append(rdram, cursor, game::gbi::kPrimColour, colour_editor::kOpaqueRed);
 }

@@ -4,6 +4,7 @@
 // shrinking or falling as they go. Behaviour callbacks (a0 = slot), game thread only.
 #include <cstdint>
 
+#include "objects/behaviour_entry.hpp"
 #include "objects/game_objects.hpp"
 #include "recomp/game_code.hpp"
 #include "recomp/rdram.hpp"
@@ -140,59 +141,49 @@ void run_cycle(std::uint8_t* rdram, RegisterContext* ctx, Cycle kind, const char
 // Vanish: drops its shadow and stops, squashes and stretches for three frames, then is freed.
 void func_8002CDE0(std::uint8_t* rdram, RegisterContext* ctx) {
     using namespace effect_objects;
-    const auto [a0] = recomp::args<std::uint32_t>(rdram, ctx);
-    recomp::Frame frame(ctx, 0x18);
-    const std::int32_t slot = obj::slot_argument(a0);
-    const auto o = obj::slot_object(rdram, slot, __func__);
-    if (!o) {
-        return;
-    }
-    switch (o->state()) {
-        case 0:
-            if (o->child() != GameObject::kNoObject) {
-                free_object(rdram, ctx, o->child());
-                o->set_child(GameObject::kNoObject);
-            }
-            for (std::uint32_t i = 0; i < 3; i++) o->set_velocity(i, 0.0f);
-            o->set_scale(1, o->scale(1) * 0.5f);
-            o->set_scale(0, o->scale(0) * 0.5f);
-            o->set_state(1);
-            break;
-        case 1:
-            o->set_scale(1, times(o->scale(1), constant(rdram, game::kVanishStretchFactors)));
-            o->set_scale(0, o->scale(0) * 8.0f);
-            o->set_state(2);
-            break;
-        case 2:
-            o->set_scale(1, o->scale(1) * 12.0f);
-            o->set_scale(0, times(o->scale(0), constant(rdram, game::kVanishStretchFactors + 8)));
-            o->set_state(3);
-            break;
-        case 3: free_object(rdram, ctx, slot); break;
-        default: break;
-    }
+    obj::run_behaviour(rdram, ctx, 0x18, __func__, [&](std::int32_t slot, const game::GameObject& o) {
+        switch (o.state()) {
+            case 0:
+                if (o.child() != GameObject::kNoObject) {
+                    free_object(rdram, ctx, o.child());
+                    o.set_child(GameObject::kNoObject);
+                }
+                for (std::uint32_t i = 0; i < 3; i++) o.set_velocity(i, 0.0f);
+                o.set_scale(1, o.scale(1) * 0.5f);
+                o.set_scale(0, o.scale(0) * 0.5f);
+                o.set_state(1);
+                break;
+            case 1:
+                o.set_scale(1, times(o.scale(1), constant(rdram, game::kVanishStretchFactors)));
+                o.set_scale(0, o.scale(0) * 8.0f);
+                o.set_state(2);
+                break;
+            case 2:
+                o.set_scale(1, o.scale(1) * 12.0f);
+                o.set_scale(0, times(o.scale(0), constant(rdram, game::kVanishStretchFactors + 8)));
+                o.set_state(3);
+                break;
+            case 3: free_object(rdram, ctx, slot); break;
+            default: break;
+        }
+    });
 }
 
 // Three-way burst: up to three objects of type 352 at headings 0, 120 and 240 (stopping at the
 // first failed spawn), then frees itself.
 void func_8002CF48(std::uint8_t* rdram, RegisterContext* ctx) {
     using namespace effect_objects;
-    const auto [a0] = recomp::args<std::uint32_t>(rdram, ctx);
-    recomp::Frame frame(ctx, 0x30);
-    const std::int32_t slot = obj::slot_argument(a0);
-    const auto o = obj::slot_object(rdram, slot, __func__);
-    if (!o) {
-        return;
-    }
-    for (const float heading : {0.0f, 120.0f, 240.0f}) {
-        const auto piece = recomp::call<std::int32_t>(rdram, ctx, func_80023644, kBurstKind, kBurstType, o->pos(0), o->pos(1),
-                                                      o->pos(2), 0.0f, 0.0f, 0.0f);
-        if (piece == -1 || !obj::is_slot(piece)) {
-            break;
+    obj::run_behaviour(rdram, ctx, 0x30, __func__, [&](std::int32_t slot, const game::GameObject& o) {
+        for (const float heading : {0.0f, 120.0f, 240.0f}) {
+            const auto piece = recomp::call<std::int32_t>(rdram, ctx, func_80023644, kBurstKind, kBurstType, o.pos(0), o.pos(1),
+                                                          o.pos(2), 0.0f, 0.0f, 0.0f);
+            if (piece == -1 || !obj::is_slot(piece)) {
+                break;
+            }
+            GameObject::element(rdram, game::kGameObjects, static_cast<std::uint32_t>(piece)).set_rotation(1, heading);
         }
-        GameObject::element(rdram, game::kGameObjects, static_cast<std::uint32_t>(piece)).set_rotation(1, heading);
-    }
-    free_object(rdram, ctx, slot);
+        free_object(rdram, ctx, slot);
+    });
 }
 
 // Growing effect: four phases of n + 8 frames (part 0 frames 40 to 42), growing by the phase's

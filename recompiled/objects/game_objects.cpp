@@ -2,24 +2,12 @@
 // object through the draw pool's address table. Game thread only.
 #include "objects/game_objects.hpp"
 
-#include <cstdio>
-#include <mutex>
-#include <set>
 #include <string>
 
 #include "hooks/draw_distance_hooks.hpp"
 #include "recomp/rdram.hpp"
 
 namespace game::objects {
-
-void report_once(const std::string& what) {
-    static std::mutex lock;
-    static std::set<std::string> reported;
-    const std::lock_guard<std::mutex> guard(lock);
-    if (reported.insert(what).second) {
-        std::fprintf(stderr, "%s\n", what.c_str());
-    }
-}
 
 std::optional<GameObject> slot_object(std::uint8_t* rdram, std::int32_t slot, const char* function) {
     if (!is_slot(slot)) {

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "recomp/report_once.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/objects_records.hpp"
@@ -48,8 +49,8 @@ inline std::uint32_t slot_address(std::int32_t slot) {
     return kGameObjects + GameObject::kSize * static_cast<std::uint32_t>(slot);
 }
 
-// Writes a message about damaged game data to standard error, once per distinct text.
-void report_once(const std::string& what);
+// Messages about damaged game data follow the one report-once rule of game code.
+using recomp::report_once;
 
 inline bool is_slot(std::int32_t slot) { return slot >= 0 && slot < kSlotCount; }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "hooks/cheat_hooks.hpp"
+#include "objects/behaviour_entry.hpp"
 #include "objects/game_objects.hpp"
 #include "recomp/game_code.hpp"
 #include "recomp/rdram.hpp"
@@ -119,63 +120,53 @@ void func_8002D07C(std::uint8_t* rdram, RegisterContext* ctx) {
 // Spinning container: spins ever faster while it shrinks, then vanishes and drops an item.
 void func_8002D7AC(std::uint8_t* rdram, RegisterContext* ctx) {
     using namespace item_drops;
-    const auto [a0] = recomp::args<std::uint32_t>(rdram, ctx);
-    recomp::Frame frame(ctx, 0x30);
-    const std::int32_t slot = obj::slot_argument(a0);
-    const auto o = obj::slot_object(rdram, slot, __func__);
-    if (!o) {
-        return;
-    }
-    const game::ContainerWords w(rdram, o->address());
-    if (o->state() == 0) {
-        o->set_state(1);
-        w.set_spin(0.0f);
-    }
-    if (o->state() != 1) {
-        return;
-    }
-    const float spin = w.spin() + 2.0f;
-    w.set_spin(spin);
-    o->set_rotation(1, recomp::call<float>(rdram, ctx, func_8000ADE0, spin + o->rotation(1)));
-    const double k = factor(rdram, game::kContainerShrinkFactor);
-    for (std::uint32_t i = 0; i < 3; i++) {
-        o->set_scale(i, scaled(o->scale(i), k));
-    }
-    if (recomp::f32_to_f64(o->scale(0)) < factor(rdram, game::kContainerEndScale)) {
-        vanish(rdram, ctx, slot, *o);
-    }
+    obj::run_behaviour(rdram, ctx, 0x30, __func__, [&](std::int32_t slot, const game::GameObject& o) {
+        const game::ContainerWords w(rdram, o.address());
+        if (o.state() == 0) {
+            o.set_state(1);
+            w.set_spin(0.0f);
+        }
+        if (o.state() != 1) {
+            return;
+        }
+        const float spin = w.spin() + 2.0f;
+        w.set_spin(spin);
+        o.set_rotation(1, recomp::call<float>(rdram, ctx, func_8000ADE0, spin + o.rotation(1)));
+        const double k = factor(rdram, game::kContainerShrinkFactor);
+        for (std::uint32_t i = 0; i < 3; i++) {
+            o.set_scale(i, scaled(o.scale(i), k));
+        }
+        if (recomp::f32_to_f64(o.scale(0)) < factor(rdram, game::kContainerEndScale)) {
+            vanish(rdram, ctx, slot, o);
+        }
+    });
 }
 
 // Squashing container: flattens at once, then narrows for 25 frames, vanishes and drops an item.
 void func_8002D998(std::uint8_t* rdram, RegisterContext* ctx) {
     using namespace item_drops;
-    const auto [a0] = recomp::args<std::uint32_t>(rdram, ctx);
-    recomp::Frame frame(ctx, 0x30);
-    const std::int32_t slot = obj::slot_argument(a0);
-    const auto o = obj::slot_object(rdram, slot, __func__);
-    if (!o) {
-        return;
-    }
-    const game::ContainerWords w(rdram, o->address());
-    switch (o->state()) {
-        case 0:
-            o->set_scale(0, o->scale(0) * 1.5f);
-            o->set_scale(2, o->scale(2) * 1.5f);
-            o->set_scale(1, scaled(o->scale(1), factor(rdram, game::kContainerSquashFactor)));
-            w.set_frames(25);
-            o->set_state(1);
-            break;
-        case 1: {
-            w.set_frames(w.frames() - 1);
-            if (w.frames() <= 0) {
-                vanish(rdram, ctx, slot, *o);
+    obj::run_behaviour(rdram, ctx, 0x30, __func__, [&](std::int32_t slot, const game::GameObject& o) {
+        const game::ContainerWords w(rdram, o.address());
+        switch (o.state()) {
+            case 0:
+                o.set_scale(0, o.scale(0) * 1.5f);
+                o.set_scale(2, o.scale(2) * 1.5f);
+                o.set_scale(1, scaled(o.scale(1), factor(rdram, game::kContainerSquashFactor)));
+                w.set_frames(25);
+                o.set_state(1);
+                break;
+            case 1: {
+                w.set_frames(w.frames() - 1);
+                if (w.frames() <= 0) {
+                    vanish(rdram, ctx, slot, o);
+                    break;
+                }
+                const double k = factor(rdram, game::kContainerWidenFactor);
+                o.set_scale(0, scaled(o.scale(0), k));
+                o.set_scale(2, scaled(o.scale(2), k));
                 break;
             }
-            const double k = factor(rdram, game::kContainerWidenFactor);
-            o->set_scale(0, scaled(o->scale(0), k));
-            o->set_scale(2, scaled(o->scale(2), k));
-            break;
+            default: break;
         }
-        default: break;
-    }
+    });
 }

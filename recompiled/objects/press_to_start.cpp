@@ -27,7 +27,7 @@ constexpr std::int16_t kMenuMode = 300, kAttractMode = 99;
 
 bool confirm_pressed(std::uint8_t* rdram) {
     const game::PlayState play(rdram, game::kPlayState);
-    const std::uint32_t counters = recomp::load_u32(rdram, game::kCharacterInputs + 4 * std::uint32_t{play.current_character()});
+    const std::uint32_t counters = game::PlayState(rdram, game::kPlayState).hold_counters(std::uint32_t{play.current_character()});
     return recomp::load_s32(rdram, counters + 4 * kConfirmAction) == 1;
 }
 

@@ -12,6 +12,7 @@
 #include "recomp/rdram.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/objects_records.hpp"
+#include "shared/gbi.hpp"
 #include "world/object_list.hpp"
 
 namespace obj = game::objects;
@@ -22,7 +23,7 @@ namespace {
 namespace primitives {
 
 constexpr std::int32_t kMaxPrimitives = 128, kMaxVertices = 128;
-constexpr std::uint32_t kSetTileSize = 0xF2000000, kScrollTileSize = 0x0107C07C;
+constexpr std::uint32_t kScrollTileSize = game::gbi::tile_corner(1, 31 * 4, 31 * 4);  // tile 1, 32 x 32 texels
 constexpr std::int32_t kScrollWrap = 64;
 
 struct Vertex {
@@ -188,5 +189,5 @@ void func_800278C0(std::uint8_t* rdram, RegisterContext* ctx) {
     if (mode >= 2) {
         value <<= 12;
     }
-    game::object_list::append(rdram, cursor_word, kSetTileSize | value, kScrollTileSize);
+    game::object_list::append(rdram, cursor_word, game::gbi::kSetTileSize | value, kScrollTileSize);
 }

@@ -56,7 +56,7 @@ float radians_by(std::uint8_t* rdram, float degrees, std::uint32_t factor) {
 
 // The hold counter of an action of a character; the step c with the fast multiplier while action 13 is held.
 std::int32_t hold(std::uint8_t* rdram, std::uint32_t character, std::uint32_t action) {
-    const std::uint32_t counters = recomp::load_u32(rdram, game::kCharacterInputs + 4 * (character & 0xFF));
+    const std::uint32_t counters = game::PlayState(rdram, game::kPlayState).hold_counters(character & 0xFF);
     return recomp::load_s32(rdram, counters + 4 * action);
 }
 float input_step(std::uint8_t* rdram, float speed, std::uint32_t fast, std::uint32_t character) {
@@ -104,7 +104,7 @@ void func_80025F18(std::uint8_t* rdram, RegisterContext* ctx) {
     const auto [ex, ey, ez, tx, ty, tz, frames] = recomp::args<float, float, float, float, float, float, float>(rdram, ctx);
     float n = frames;
     if (n == 0.0f) {
-        recomp::store_f32(rdram, static_cast<std::uint32_t>(ctx->r[reg::sp]) + 0x18, 1.0f);
+        recomp::store_f32(rdram, recomp::stack_address(ctx, 0x18), 1.0f);
         n = 1.0f;
     }
     const float eye[3] = {ex, ey, ez};

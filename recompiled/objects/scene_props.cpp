@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "core/game_division.hpp"
+#include "objects/behaviour_entry.hpp"
 #include "objects/game_objects.hpp"
 #include "objects/object_geometry.hpp"
 #include "recomp/game_code.hpp"
@@ -31,7 +32,7 @@ constexpr std::uint8_t kStartAlpha = 127;
 
 std::uint32_t current_counters(std::uint8_t* rdram) {
     const game::PlayState play(rdram, game::kPlayState);
-    return recomp::load_u32(rdram, game::kCharacterInputs + 4 * std::uint32_t{play.current_character()});
+    return game::PlayState(rdram, game::kPlayState).hold_counters(std::uint32_t{play.current_character()});
 }
 
 std::uint32_t random_value(std::uint8_t* rdram, RegisterContext* ctx) {
@@ -120,132 +121,119 @@ bool delay_over(std::uint8_t* rdram, std::uint32_t delay_address) {
 // the fade is over, requests its mode.
 void func_80028024(std::uint8_t* rdram, RegisterContext* ctx) {
     using namespace scene_props;
-    const auto [a0] = recomp::args<std::uint32_t>(rdram, ctx);
-    recomp::Frame frame(ctx, 0x20);
-    const std::int32_t slot = obj::slot_argument(a0);
-    const auto o = obj::slot_object(rdram, slot, __func__);
-    if (!o) {
-        return;
-    }
-    const game::SkipObject w(rdram, o->address());
-    switch (o->state()) {
-        case 0:
-            if (recomp::load_s32(rdram, current_counters(rdram) + 4 * (static_cast<std::uint32_t>(w.action()) & 0xF)) == 1) {
-                skip_pressed(rdram, ctx, w);
-                o->set_state(10);
-            }
-            break;
-        case 10:
-            if (game::ScreenFade(rdram, game::kScreenFade).state() == game::ScreenFade::kFinishedCovered) {
-                if ((w.skip_flags() & kFadeMusicA) != 0) {
-                    recomp::call<void>(rdram, ctx, func_800076E4, kRestoredVolume, w.music_a() & 0xFF);
+    obj::run_behaviour(rdram, ctx, 0x20, __func__, [&](std::int32_t slot, const game::GameObject& o) {
+        const game::SkipObject w(rdram, o.address());
+        switch (o.state()) {
+            case 0:
+                if (recomp::load_s32(rdram, current_counters(rdram) + 4 * (static_cast<std::uint32_t>(w.action()) & 0xF)) == 1) {
+                    skip_pressed(rdram, ctx, w);
+                    o.set_state(10);
                 }
-                if ((w.skip_flags() & kFadeMusicB) != 0) {
-                    recomp::call<void>(rdram, ctx, func_800076E4, kRestoredVolume, w.music_b() & 0xFF);
+                break;
+            case 10:
+                if (game::ScreenFade(rdram, game::kScreenFade).state() == game::ScreenFade::kFinishedCovered) {
+                    if ((w.skip_flags() & kFadeMusicA) != 0) {
+                        recomp::call<void>(rdram, ctx, func_800076E4, kRestoredVolume, w.music_a() & 0xFF);
+                    }
+                    if ((w.skip_flags() & kFadeMusicB) != 0) {
+                        recomp::call<void>(rdram, ctx, func_800076E4, kRestoredVolume, w.music_b() & 0xFF);
+                    }
+                    o.set_state(20);
                 }
-                o->set_state(20);
-            }
-            break;
-        case 20: skip_finish(rdram, ctx, slot, w); break;
-        default: break;
-    }
+                break;
+            case 20: skip_finish(rdram, ctx, slot, w); break;
+            default: break;
+        }
+    });
 }
 
 // Plain streaming scenery: a random x, a wait, then a glide along z to its end, and again.
 void func_80027E80(std::uint8_t* rdram, RegisterContext* ctx) {
     using namespace scene_props;
-    const auto [a0] = recomp::args<std::uint32_t>(rdram, ctx);
-    recomp::Frame frame(ctx, 0x28);
-    const auto o = obj::slot_object(rdram, obj::slot_argument(a0), __func__);
-    if (!o) {
-        return;
-    }
-    const game::StreamingScenery w(rdram, o->address());
-    switch (o->state()) {
-        case 0: {
-            o->set_pos(1, recomp::s32_to_f32(w.y()));
-            o->set_pos(2, recomp::s32_to_f32(w.start_z()));
-            const std::uint32_t r1 = random_value(rdram, ctx);
-            const auto offset = static_cast<std::int32_t>(game::console_remainder_u32(r1, range_of(w.x_end(), w.x_start())));
-            o->set_pos(0, recomp::s32_to_f32(w.x_start() + offset));
-            const std::uint32_t r2 = random_value(rdram, ctx);
-            w.set_delay(static_cast<std::int32_t>(game::console_remainder_u32(r2, static_cast<std::uint32_t>(w.delay_range()))) + 5);
-            o->set_velocity(2, z_speed(rdram, ctx, *o, w.speed(), game::kStreamingSceneryCosFactors));
-            o->set_state(1);
-            break;
+    obj::run_behaviour(rdram, ctx, 0x28, __func__, [&](std::int32_t, const game::GameObject& o) {
+        const game::StreamingScenery w(rdram, o.address());
+        switch (o.state()) {
+            case 0: {
+                o.set_pos(1, recomp::s32_to_f32(w.y()));
+                o.set_pos(2, recomp::s32_to_f32(w.start_z()));
+                const std::uint32_t r1 = random_value(rdram, ctx);
+                const auto offset = static_cast<std::int32_t>(game::console_remainder_u32(r1, range_of(w.x_end(), w.x_start())));
+                o.set_pos(0, recomp::s32_to_f32(w.x_start() + offset));
+                const std::uint32_t r2 = random_value(rdram, ctx);
+                w.set_delay(static_cast<std::int32_t>(game::console_remainder_u32(r2, static_cast<std::uint32_t>(w.delay_range()))) + 5);
+                o.set_velocity(2, z_speed(rdram, ctx, o, w.speed(), game::kStreamingSceneryCosFactors));
+                o.set_state(1);
+                break;
+            }
+            case 1:
+                if (delay_over(rdram, w.delay_address())) {
+                    o.set_state(2);
+                }
+                break;
+            case 2:
+                o.set_pos(2, o.pos(2) + o.velocity(2));
+                if (o.pos(2) >= recomp::s32_to_f32(w.end_z())) {
+                    o.set_state(0);
+                }
+                break;
+            default: break;
         }
-        case 1:
-            if (delay_over(rdram, w.delay_address())) {
-                o->set_state(2);
-            }
-            break;
-        case 2:
-            o->set_pos(2, o->pos(2) + o->velocity(2));
-            if (o->pos(2) >= recomp::s32_to_f32(w.end_z())) {
-                o->set_state(0);
-            }
-            break;
-        default: break;
-    }
+    });
 }
 
 // Fading streaming scenery: a random place outside a keep-out band, a wait, a glide along z that
 // fades the object out over its last 500 units, and again.
 void func_80027B50(std::uint8_t* rdram, RegisterContext* ctx) {
     using namespace scene_props;
-    const auto [a0] = recomp::args<std::uint32_t>(rdram, ctx);
-    recomp::Frame frame(ctx, 0x30);
-    const auto o = obj::slot_object(rdram, obj::slot_argument(a0), __func__);
-    if (!o) {
-        return;
-    }
-    const game::FadingScenery w(rdram, o->address());
-    switch (o->state()) {
-        case 0: {
-            o->set_pos(2, recomp::s32_to_f32(w.start_z()));
-            const std::uint32_t r1 = random_value(rdram, ctx);
-            std::int32_t x = static_cast<std::int16_t>(
-                (w.x_low() + static_cast<std::int32_t>(game::console_remainder_u32(r1, range_of(w.x_low(), w.x_high())))) & 0xFFFF);
-            const std::uint32_t r2 = random_value(rdram, ctx);
-            std::int32_t y = static_cast<std::int16_t>(
-                (w.y_high() - static_cast<std::int32_t>(game::console_remainder_u32(r2, range_of(w.y_high(), w.y_low())))) & 0xFFFF);
-            if (w.x_band_low() < x && x < w.x_band_high()) {
-                x = (random_value(rdram, ctx) & 1) != 0 ? w.x_low() : w.x_high();
-            }
-            if (w.y_band_low() < y && y < w.y_band_high()) {
-                y = w.y_high();
-            }
-            o->set_pos(0, recomp::s32_to_f32(x));
-            o->set_pos(1, recomp::s32_to_f32(y));
-            const std::uint32_t r = random_value(rdram, ctx);
-            w.set_delay(static_cast<std::int32_t>(game::console_remainder_u32(r, static_cast<std::uint32_t>(w.delay_range()))) + 5);
-            o->set_colour(3, kStartAlpha);
-            w.set_fade(127.0f);
-            o->set_velocity(2, z_speed(rdram, ctx, *o, recomp::s32_to_f32(w.speed()), game::kFadingSceneryCosFactors));
-            const double factor = recomp::load_f64(rdram, game::kSceneryFadeFactor);
-            w.set_fade_step(recomp::f64_to_f32(recomp::s32_to_f64(std::abs(w.speed())) * factor));
-            o->set_state(1);
-            break;
-        }
-        case 1:
-            if (delay_over(rdram, w.delay_address())) {
-                o->set_state(2);
-            }
-            break;
-        case 2:
-            o->set_pos(2, o->pos(2) + o->velocity(2));
-            if (o->pos(2) > recomp::s32_to_f32(w.end_z() - kFadeDistance)) {
-                w.set_fade(w.fade() - w.fade_step());
-                if (w.fade() >= 0.0f) {
-                    o->set_colour(3, recomp::low_byte(static_cast<std::uint32_t>(recomp::trunc_to_s32(w.fade()))));
+    obj::run_behaviour(rdram, ctx, 0x30, __func__, [&](std::int32_t, const game::GameObject& o) {
+        const game::FadingScenery w(rdram, o.address());
+        switch (o.state()) {
+            case 0: {
+                o.set_pos(2, recomp::s32_to_f32(w.start_z()));
+                const std::uint32_t r1 = random_value(rdram, ctx);
+                std::int32_t x = static_cast<std::int16_t>(
+                    (w.x_low() + static_cast<std::int32_t>(game::console_remainder_u32(r1, range_of(w.x_low(), w.x_high())))) & 0xFFFF);
+                const std::uint32_t r2 = random_value(rdram, ctx);
+                std::int32_t y = static_cast<std::int16_t>(
+                    (w.y_high() - static_cast<std::int32_t>(game::console_remainder_u32(r2, range_of(w.y_high(), w.y_low())))) & 0xFFFF);
+                if (w.x_band_low() < x && x < w.x_band_high()) {
+                    x = (random_value(rdram, ctx) & 1) != 0 ? w.x_low() : w.x_high();
                 }
+                if (w.y_band_low() < y && y < w.y_band_high()) {
+                    y = w.y_high();
+                }
+                o.set_pos(0, recomp::s32_to_f32(x));
+                o.set_pos(1, recomp::s32_to_f32(y));
+                const std::uint32_t r = random_value(rdram, ctx);
+                w.set_delay(static_cast<std::int32_t>(game::console_remainder_u32(r, static_cast<std::uint32_t>(w.delay_range()))) + 5);
+                o.set_colour(3, kStartAlpha);
+                w.set_fade(127.0f);
+                o.set_velocity(2, z_speed(rdram, ctx, o, recomp::s32_to_f32(w.speed()), game::kFadingSceneryCosFactors));
+                const double factor = recomp::load_f64(rdram, game::kSceneryFadeFactor);
+                w.set_fade_step(recomp::f64_to_f32(recomp::s32_to_f64(std::abs(w.speed())) * factor));
+                o.set_state(1);
+                break;
             }
-            if (recomp::s32_to_f32(w.end_z()) <= o->pos(2)) {
-                o->set_state(0);
-            }
-            break;
-        default: break;
-    }
+            case 1:
+                if (delay_over(rdram, w.delay_address())) {
+                    o.set_state(2);
+                }
+                break;
+            case 2:
+                o.set_pos(2, o.pos(2) + o.velocity(2));
+                if (o.pos(2) > recomp::s32_to_f32(w.end_z() - kFadeDistance)) {
+                    w.set_fade(w.fade() - w.fade_step());
+                    if (w.fade() >= 0.0f) {
+                        o.set_colour(3, recomp::low_byte(static_cast<std::uint32_t>(recomp::trunc_to_s32(w.fade()))));
+                    }
+                }
+                if (recomp::s32_to_f32(w.end_z()) <= o.pos(2)) {
+                    o.set_state(0);
+                }
+                break;
+            default: break;
+        }
+    });
 }
 
 // Raises a sound level by a step up to a ceiling and sets the channel's volume from it.

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "core/game_division.hpp"
+#include "objects/behaviour_entry.hpp"
 #include "objects/game_objects.hpp"
 #include "recomp/game_code.hpp"
 #include "recomp/rdram.hpp"
@@ -78,95 +79,85 @@ void func_8003760C(std::uint8_t* rdram, RegisterContext* ctx) {
 // Swimmer: from a random place of a band, after a random wait, toward +z with a swinging pitch.
 void func_800376D4(std::uint8_t* rdram, RegisterContext* ctx) {
     using namespace scenery_movers;
-    const auto [a0] = recomp::args<std::uint32_t>(rdram, ctx);
-    recomp::Frame frame(ctx, 0x28);
-    const std::int32_t slot = obj::slot_argument(a0);
-    const auto o = obj::slot_object(rdram, slot, __func__);
-    if (!o) {
-        return;
-    }
-    const game::SwimmerWords w(rdram, o->address());
-    switch (o->state()) {
-        case 0: {
-            const std::int32_t a = random_below(rdram, ctx, 40);
-            const std::int32_t b = random_below(rdram, ctx, 10);
-            const float speed = recomp::s32_to_f32(w.speed());
-            if (b < 4) {
-                o->set_rotation(1, recomp::s32_to_f32(a) - 20.0f);
-                recomp::call<std::uint32_t>(rdram, ctx, func_80024F20, slot, speed);
-            } else {
-                o->set_rotation(1, 200.0f - recomp::s32_to_f32(a));
-                recomp::call<std::uint32_t>(rdram, ctx, func_80024F20, slot, speed);
-                o->set_velocity(2, o->velocity(2) * -1.0f);
-            }
-            o->set_pos(1, recomp::s32_to_f32(w.start_y()));
-            o->set_pos(2, recomp::s32_to_f32(w.start_z()));
-            const auto band = static_cast<std::int16_t>(std::abs(w.x_end() - w.x_start()) & 0xFFFF);
-            o->set_pos(0, recomp::s32_to_f32(w.x_start() + random_below(rdram, ctx, band)));
-            w.set_wait(random_below(rdram, ctx, w.wait_range()) + 5);
-            w.set_pitch_falling(0);
-            w.set_pitch_frames(0);
-            o->set_rotation(0, 0.0f);
-            o->set_state(1);
-            break;
-        }
-        case 1:
-            if (random_below(rdram, ctx, 100) >= 71) {
-                o->set_state(2);
-            }
-            break;
-        case 2:
-            w.set_wait(w.wait() - 1);
-            if (w.wait() < 0) {
-                o->set_state(3);
-            }
-            break;
-        case 3:
-            recomp::call<std::uint32_t>(rdram, ctx, func_800250CC, slot);
-            w.set_pitch_frames(w.pitch_frames() + 1);
-            if (w.pitch_frames() > kPitchFlipFrames) {
+    obj::run_behaviour(rdram, ctx, 0x28, __func__, [&](std::int32_t slot, const game::GameObject& o) {
+        const game::SwimmerWords w(rdram, o.address());
+        switch (o.state()) {
+            case 0: {
+                const std::int32_t a = random_below(rdram, ctx, 40);
+                const std::int32_t b = random_below(rdram, ctx, 10);
+                const float speed = recomp::s32_to_f32(w.speed());
+                if (b < 4) {
+                    o.set_rotation(1, recomp::s32_to_f32(a) - 20.0f);
+                    recomp::call<std::uint32_t>(rdram, ctx, func_80024F20, slot, speed);
+                } else {
+                    o.set_rotation(1, 200.0f - recomp::s32_to_f32(a));
+                    recomp::call<std::uint32_t>(rdram, ctx, func_80024F20, slot, speed);
+                    o.set_velocity(2, o.velocity(2) * -1.0f);
+                }
+                o.set_pos(1, recomp::s32_to_f32(w.start_y()));
+                o.set_pos(2, recomp::s32_to_f32(w.start_z()));
+                const auto band = static_cast<std::int16_t>(std::abs(w.x_end() - w.x_start()) & 0xFFFF);
+                o.set_pos(0, recomp::s32_to_f32(w.x_start() + random_below(rdram, ctx, band)));
+                w.set_wait(random_below(rdram, ctx, w.wait_range()) + 5);
+                w.set_pitch_falling(0);
                 w.set_pitch_frames(0);
-                w.set_pitch_falling(w.pitch_falling() == 0 ? 1 : 0);
+                o.set_rotation(0, 0.0f);
+                o.set_state(1);
+                break;
             }
-            o->set_rotation(0, w.pitch_falling() == 0 ? o->rotation(0) + kPitchStep : o->rotation(0) - kPitchStep);
-            if (o->pos(2) >= recomp::s32_to_f32(w.limit_z())) {
-                o->set_state(0);
-            }
-            break;
-        default: break;
-    }
+            case 1:
+                if (random_below(rdram, ctx, 100) >= 71) {
+                    o.set_state(2);
+                }
+                break;
+            case 2:
+                w.set_wait(w.wait() - 1);
+                if (w.wait() < 0) {
+                    o.set_state(3);
+                }
+                break;
+            case 3:
+                recomp::call<std::uint32_t>(rdram, ctx, func_800250CC, slot);
+                w.set_pitch_frames(w.pitch_frames() + 1);
+                if (w.pitch_frames() > kPitchFlipFrames) {
+                    w.set_pitch_frames(0);
+                    w.set_pitch_falling(w.pitch_falling() == 0 ? 1 : 0);
+                }
+                o.set_rotation(0, w.pitch_falling() == 0 ? o.rotation(0) + kPitchStep : o.rotation(0) - kPitchStep);
+                if (o.pos(2) >= recomp::s32_to_f32(w.limit_z())) {
+                    o.set_state(0);
+                }
+                break;
+            default: break;
+        }
+    });
 }
 
 // Flyer: roams between random points of a box through the shared motion routine.
 void func_800379EC(std::uint8_t* rdram, RegisterContext* ctx) {
-    const auto [a0] = recomp::args<std::uint32_t>(rdram, ctx);
-    recomp::Frame frame(ctx, 0x18);
-    const std::int32_t slot = obj::slot_argument(a0);
-    const auto o = obj::slot_object(rdram, slot, __func__);
-    if (!o) {
-        return;
-    }
-    const game::ObjectMover m(rdram, o->address());
-    switch (o->state()) {
-        case 0: {
-            o->set_flags(o->flags() | obj::kAlphaCompare);
-            m.set_mode(1);
-            m.set_step(0);
-            const float centre[3] = {0.0f, 40.0f, 500.0f};
-            for (std::uint32_t i = 0; i < 3; i++) m.set_point_a(i, centre[i]);
-            m.set_wander_half_x(500.0f);
-            m.set_wander_height(300.0f);
-            m.set_wander_half_z(500.0f);
-            o->set_rotation(0, 60.0f);
-            m.set_speed(4.0f);
-            m.set_max_rise(2.0f);
-            m.set_rise_step(recomp::load_f32(rdram, game::kFlyerRiseStep));
-            m.set_turn_divisor(8.0f);
-            m.set_arrival(60.0f);
-            o->set_state(1);
-            break;
+    obj::run_behaviour(rdram, ctx, 0x18, __func__, [&](std::int32_t slot, const game::GameObject& o) {
+        const game::ObjectMover m(rdram, o.address());
+        switch (o.state()) {
+            case 0: {
+                o.set_flags(o.flags() | obj::kAlphaCompare);
+                m.set_mode(1);
+                m.set_step(0);
+                const float centre[3] = {0.0f, 40.0f, 500.0f};
+                for (std::uint32_t i = 0; i < 3; i++) m.set_point_a(i, centre[i]);
+                m.set_wander_half_x(500.0f);
+                m.set_wander_height(300.0f);
+                m.set_wander_half_z(500.0f);
+                o.set_rotation(0, 60.0f);
+                m.set_speed(4.0f);
+                m.set_max_rise(2.0f);
+                m.set_rise_step(recomp::load_f32(rdram, game::kFlyerRiseStep));
+                m.set_turn_divisor(8.0f);
+                m.set_arrival(60.0f);
+                o.set_state(1);
+                break;
+            }
+            case 1: recomp::call<void>(rdram, ctx, func_80021B90, slot); break;
+            default: break;
         }
-        case 1: recomp::call<void>(rdram, ctx, func_80021B90, slot); break;
-        default: break;
-    }
+    });
 }

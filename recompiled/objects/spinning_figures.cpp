@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "objects/behaviour_entry.hpp"
 #include "objects/game_objects.hpp"
 #include "recomp/game_code.hpp"
 #include "recomp/rdram.hpp"
@@ -99,46 +100,36 @@ void spawn_waypoints(std::uint8_t* rdram, RegisterContext* ctx, const GameObject
 // The walking figure: walks its six waypoints once, then marks the title's figure as arrived.
 void func_80036CEC(std::uint8_t* rdram, RegisterContext* ctx) {
     using namespace spinning_figures;
-    const auto [a0] = recomp::args<std::uint32_t>(rdram, ctx);
-    recomp::Frame frame(ctx, 0x40);
-    const std::int32_t slot = obj::slot_argument(a0);
-    const auto o = obj::slot_object(rdram, slot, __func__);
-    if (!o) {
-        return;
-    }
-    const game::GameState gs(rdram, game::kGameState);
-    if (o->state() == 0) {
-        start_pose(rdram, ctx, slot, *o);
-        if (gs.mode_step() == 0) {
-            spawn_waypoints(rdram, ctx, *o);
+    obj::run_behaviour(rdram, ctx, 0x40, __func__, [&](std::int32_t slot, const game::GameObject& o) {
+        const game::GameState gs(rdram, game::kGameState);
+        if (o.state() == 0) {
+            start_pose(rdram, ctx, slot, o);
+            if (gs.mode_step() == 0) {
+                spawn_waypoints(rdram, ctx, o);
+            }
+            o.set_state(1);
+        } else if (o.state() == 1) {
+            recomp::call<void>(rdram, ctx, func_80021B90, slot);
+            spin(rdram, ctx, slot, o);
+            if (game::ObjectMover(rdram, o.address()).step() == kWalkOver) {
+                gs.set_mode_step(1);
+                gs.set_title_bits(static_cast<std::uint8_t>(gs.title_bits() | kArrived));
+            }
         }
-        o->set_state(1);
-    } else if (o->state() == 1) {
-        recomp::call<void>(rdram, ctx, func_80021B90, slot);
-        spin(rdram, ctx, slot, *o);
-        if (game::ObjectMover(rdram, o->address()).step() == kWalkOver) {
-            gs.set_mode_step(1);
-            gs.set_title_bits(static_cast<std::uint8_t>(gs.title_bits() | kArrived));
-        }
-    }
-    show_tiles(rdram, *o);
+        show_tiles(rdram, o);
+    });
 }
 
 // The standing figure: the same pose and spinning part, in place.
 void func_8003732C(std::uint8_t* rdram, RegisterContext* ctx) {
     using namespace spinning_figures;
-    const auto [a0] = recomp::args<std::uint32_t>(rdram, ctx);
-    recomp::Frame frame(ctx, 0x20);
-    const std::int32_t slot = obj::slot_argument(a0);
-    const auto o = obj::slot_object(rdram, slot, __func__);
-    if (!o) {
-        return;
-    }
-    if (o->state() == 0) {
-        start_pose(rdram, ctx, slot, *o);
-        o->set_state(1);
-    } else if (o->state() == 1) {
-        spin(rdram, ctx, slot, *o);
-    }
-    show_tiles(rdram, *o);
+    obj::run_behaviour(rdram, ctx, 0x20, __func__, [&](std::int32_t slot, const game::GameObject& o) {
+        if (o.state() == 0) {
+            start_pose(rdram, ctx, slot, o);
+            o.set_state(1);
+        } else if (o.state() == 1) {
+            spin(rdram, ctx, slot, o);
+        }
+        show_tiles(rdram, o);
+    });
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "objects/behaviour_entry.hpp"
 #include "objects/game_objects.hpp"
 #include "objects/object_geometry.hpp"
 #include "recomp/game_code.hpp"
@@ -114,60 +115,56 @@ void run_level(std::uint8_t* rdram, RegisterContext* ctx, const Level& level, co
 // frame and marks the stage, so a later visit finds it sunk.
 void func_800290D0(std::uint8_t* rdram, RegisterContext* ctx) {
     using namespace stage_flags;
-    const auto [a0] = recomp::args<std::uint32_t>(rdram, ctx);
-    recomp::Frame frame(ctx, 0x20);
-    const auto o = obj::slot_object(rdram, obj::slot_argument(a0), __func__);
-    if (!o) {
-        return;
-    }
-    const std::int32_t counter = recomp::load_s32(rdram, game::kPlatformBobCounter);
-    const float base = recomp::load_f32(rdram, game::kPlatformBase);
-    switch (o->state()) {
-        case 0: {
-            const bool sank = (stage_bits(rdram) & kFloatingSank) != 0;
-            if (sank) {
-                clear_switch(rdram, game::kPlatformSwitch);
-            }
-            o->set_state(sank ? 4 : 1);
-            break;
-        }
-        case 1: {
-            float height = 0.0f;
-            if (!platform_height(rdram, height)) {
-                return;
-            }
-            o->set_pos(1, height + kFloatHeight);
-            recomp::store_s32(rdram, game::kPlatformBobCounter, 0);
-            recomp::store_f32(rdram, game::kPlatformBase, o->pos(1));
-            o->set_state(2);
-            break;
-        }
-        case 2: {
-            const double angle = recomp::s32_to_f64(counter) * 0.5 * recomp::load_f64(rdram, game::kPlatformBobFactor);
-            o->set_pos(1, base - kBobDepth * obj::game_sin(rdram, ctx, recomp::f64_to_f32(angle)));
-            recomp::store_s32(rdram, game::kPlatformBobCounter, counter == kBobPeriod ? 0 : counter + 1);
-            if (!switch_on(rdram, game::kPlatformSwitch)) {
-                o->set_state(3);
-            }
-            break;
-        }
-        case 3:
-            if (switch_on(rdram, game::kPlatformSwitch)) {
-                o->set_state(1);
+    obj::run_behaviour(rdram, ctx, 0x20, __func__, [&](std::int32_t, const game::GameObject& o) {
+        const std::int32_t counter = recomp::load_s32(rdram, game::kPlatformBobCounter);
+        const float base = recomp::load_f32(rdram, game::kPlatformBase);
+        switch (o.state()) {
+            case 0: {
+                const bool sank = (stage_bits(rdram) & kFloatingSank) != 0;
+                if (sank) {
+                    clear_switch(rdram, game::kPlatformSwitch);
+                }
+                o.set_state(sank ? 4 : 1);
                 break;
             }
-            set_stage_bit(rdram, kFloatingSank);
-            recomp::store_f32(rdram, game::kPlatformBase, base - 1.0f);
-            if (base - 1.0f < o->pos(1)) {
-                o->set_pos(1, o->pos(1) - 1.0f);
+            case 1: {
+                float height = 0.0f;
+                if (!platform_height(rdram, height)) {
+                    return;
+                }
+                o.set_pos(1, height + kFloatHeight);
+                recomp::store_s32(rdram, game::kPlatformBobCounter, 0);
+                recomp::store_f32(rdram, game::kPlatformBase, o.pos(1));
+                o.set_state(2);
+                break;
             }
-            break;
-        case 4:
-            clear_switch(rdram, game::kPlatformSwitch);
-            o->set_state(3);
-            break;
-        default: break;
-    }
+            case 2: {
+                const double angle = recomp::s32_to_f64(counter) * 0.5 * recomp::load_f64(rdram, game::kPlatformBobFactor);
+                o.set_pos(1, base - kBobDepth * obj::game_sin(rdram, ctx, recomp::f64_to_f32(angle)));
+                recomp::store_s32(rdram, game::kPlatformBobCounter, counter == kBobPeriod ? 0 : counter + 1);
+                if (!switch_on(rdram, game::kPlatformSwitch)) {
+                    o.set_state(3);
+                }
+                break;
+            }
+            case 3:
+                if (switch_on(rdram, game::kPlatformSwitch)) {
+                    o.set_state(1);
+                    break;
+                }
+                set_stage_bit(rdram, kFloatingSank);
+                recomp::store_f32(rdram, game::kPlatformBase, base - 1.0f);
+                if (base - 1.0f < o.pos(1)) {
+                    o.set_pos(1, o.pos(1) - 1.0f);
+                }
+                break;
+            case 4:
+                clear_switch(rdram, game::kPlatformSwitch);
+                o.set_state(3);
+                break;
+            default: break;
+        }
+    });
 }
 
 // Slow rising level: starts at 500 on a stage that saw it rise, then rises a quarter unit a frame
@@ -185,130 +182,112 @@ void func_800294B8(std::uint8_t* rdram, RegisterContext* ctx) {
 // One-shot slide along z: at its speed along the heading until z reaches its end; an object that
 // clears its started word makes it start over.
 void func_80027A44(std::uint8_t* rdram, RegisterContext* ctx) {
-    const auto [a0] = recomp::args<std::uint32_t>(rdram, ctx);
-    recomp::Frame frame(ctx, 0x20);
-    const auto o = obj::slot_object(rdram, obj::slot_argument(a0), __func__);
-    if (!o) {
-        return;
-    }
-    const game::SlideWords w(rdram, o->address());
-    if (w.started() == 0) {
-        o->set_state(0);
-    }
-    switch (o->state()) {
-        case 0: {
-            w.set_started(1);
-            w.set_done(0);
-            const float c = obj::game_cos(rdram, ctx, obj::scaled_angle(rdram, o->rotation(1), game::kSlideCosFactors));
-            o->set_velocity(2, recomp::s32_to_f32(w.speed()) * c);
-            o->set_pos(2, o->pos(2) + o->velocity(2));
-            o->set_state(1);
-            break;
+    obj::run_behaviour(rdram, ctx, 0x20, __func__, [&](std::int32_t, const game::GameObject& o) {
+        const game::SlideWords w(rdram, o.address());
+        if (w.started() == 0) {
+            o.set_state(0);
         }
-        case 1:
-            o->set_pos(2, o->pos(2) + o->velocity(2));
-            if (o->pos(2) >= recomp::s32_to_f32(w.end_z())) {
-                w.set_done(1);
-                o->set_state(2);
+        switch (o.state()) {
+            case 0: {
+                w.set_started(1);
+                w.set_done(0);
+                const float c = obj::game_cos(rdram, ctx, obj::scaled_angle(rdram, o.rotation(1), game::kSlideCosFactors));
+                o.set_velocity(2, recomp::s32_to_f32(w.speed()) * c);
+                o.set_pos(2, o.pos(2) + o.velocity(2));
+                o.set_state(1);
+                break;
             }
-            break;
-        default: break;
-    }
+            case 1:
+                o.set_pos(2, o.pos(2) + o.velocity(2));
+                if (o.pos(2) >= recomp::s32_to_f32(w.end_z())) {
+                    w.set_done(1);
+                    o.set_state(2);
+                }
+                break;
+            default: break;
+        }
+    });
 }
 
 // Fade starter: once a fade has finished, ends the video blanking one frame later with a fade in
 // of 60 frames and frees itself.
 void func_80028A28(std::uint8_t* rdram, RegisterContext* ctx) {
-    const auto [a0] = recomp::args<std::uint32_t>(rdram, ctx);
-    recomp::Frame frame(ctx, 0x18);
-    const std::int32_t slot = obj::slot_argument(a0);
-    const auto o = obj::slot_object(rdram, slot, __func__);
-    if (!o) {
-        return;
-    }
-    const game::ScreenFade fade(rdram, game::kScreenFade);
-    switch (o->state()) {
-        case 0:
-            if (fade.state() == game::ScreenFade::kFinishedCovered) {
-                o->set_vars(0, 1);
-                o->set_state(1);
+    obj::run_behaviour(rdram, ctx, 0x18, __func__, [&](std::int32_t slot, const game::GameObject& o) {
+        const game::ScreenFade fade(rdram, game::kScreenFade);
+        switch (o.state()) {
+            case 0:
+                if (fade.state() == game::ScreenFade::kFinishedCovered) {
+                    o.set_vars(0, 1);
+                    o.set_state(1);
+                }
+                break;
+            case 1: {
+                const auto left = static_cast<std::int32_t>(o.vars(0)) - 1;
+                o.set_vars(0, static_cast<std::uint32_t>(left));
+                if (left < 0) {
+                    recomp::call(rdram, ctx, osViSetBlank_recomp, 0u);
+                    fade.set_duration(60);
+                    fade.set_direction(game::ScreenFade::kTowardsClear);
+                    fade.set_state(game::ScreenFade::kStartRequested);
+                    o.set_state(10);
+                }
+                break;
             }
-            break;
-        case 1: {
-            const auto left = static_cast<std::int32_t>(o->vars(0)) - 1;
-            o->set_vars(0, static_cast<std::uint32_t>(left));
-            if (left < 0) {
-                recomp::call(rdram, ctx, osViSetBlank_recomp, 0u);
-                fade.set_duration(60);
-                fade.set_direction(game::ScreenFade::kTowardsClear);
-                fade.set_state(game::ScreenFade::kStartRequested);
-                o->set_state(10);
-            }
-            break;
+            case 10: recomp::call(rdram, ctx, func_80023FCC, slot); break;
+            default: break;
         }
-        case 10: recomp::call(rdram, ctx, func_80023FCC, slot); break;
-        default: break;
-    }
+    });
 }
 
 // Stepping riser: steps its back-and-forth record each frame and rises by the record's position.
 void func_80028AFC(std::uint8_t* rdram, RegisterContext* ctx) {
-    const auto [a0] = recomp::args<std::uint32_t>(rdram, ctx);
-    recomp::Frame frame(ctx, 0x20);
-    const auto o = obj::slot_object(rdram, obj::slot_argument(a0), __func__);
-    if (!o) {
-        return;
-    }
-    const game::RiserStepper r(rdram, game::kRiserStepper);
-    switch (o->state()) {
-        case 0:
-            r.set_period(16);
-            r.set_countdown(16);
-            r.set_acceleration(0.25f);
-            r.set_velocity(0.0f);
-            r.set_direction(1);
-            r.set_position(98);
-            o->set_state(10);
-            break;
-        case 10:
-            recomp::call(rdram, ctx, func_80011564, r.period_address(), r.countdown_address(), r.acceleration_address(),
-                         r.velocity_address(), r.direction_address(), r.position_address());
-            o->set_pos(1, o->pos(1) + recomp::s32_to_f32(r.position()));
-            break;
-        default: break;
-    }
+    obj::run_behaviour(rdram, ctx, 0x20, __func__, [&](std::int32_t, const game::GameObject& o) {
+        const game::RiserStepper r(rdram, game::kRiserStepper);
+        switch (o.state()) {
+            case 0:
+                r.set_period(16);
+                r.set_countdown(16);
+                r.set_acceleration(0.25f);
+                r.set_velocity(0.0f);
+                r.set_direction(1);
+                r.set_position(98);
+                o.set_state(10);
+                break;
+            case 10:
+                recomp::call(rdram, ctx, func_80011564, r.period_address(), r.countdown_address(), r.acceleration_address(),
+                             r.velocity_address(), r.direction_address(), r.position_address());
+                o.set_pos(1, o.pos(1) + recomp::s32_to_f32(r.position()));
+                break;
+            default: break;
+        }
+    });
 }
 
 // Wandering set-up: fills the shared motion routine's words for a wander in a box, then runs it.
 void func_80028C00(std::uint8_t* rdram, RegisterContext* ctx) {
-    const auto [a0] = recomp::args<std::uint32_t>(rdram, ctx);
-    recomp::Frame frame(ctx, 0x18);
-    const std::int32_t slot = obj::slot_argument(a0);
-    const auto o = obj::slot_object(rdram, slot, __func__);
-    if (!o) {
-        return;
-    }
-    const game::ObjectMover m(rdram, o->address());
-    switch (o->state()) {
-        case 0:
-            m.set_mode(0);
-            m.set_step(0);
-            m.set_point_a(0, 10.0f);
-            m.set_point_a(1, 80.0f);
-            m.set_point_a(2, 40.0f);
-            m.set_point_b(0, 0.0f);
-            m.set_point_b(1, 70.0f);
-            m.set_point_b(2, 10.0f);
-            m.set_speed(1.0f);
-            m.set_max_rise(recomp::load_f32(rdram, game::kWanderRiseLimits));
-            m.set_rise_step(recomp::load_f32(rdram, game::kWanderRiseLimits + 4));
-            m.set_turn_divisor(100.0f);
-            m.set_arrival(50.0f);
-            o->set_rotation(0, 0.0f);
-            o->set_flags(o->flags() | obj::kAlphaCompare);
-            o->set_state(1);
-            break;
-        case 1: recomp::call(rdram, ctx, func_80021B90, slot); break;
-        default: break;
-    }
+    obj::run_behaviour(rdram, ctx, 0x18, __func__, [&](std::int32_t slot, const game::GameObject& o) {
+        const game::ObjectMover m(rdram, o.address());
+        switch (o.state()) {
+            case 0:
+                m.set_mode(0);
+                m.set_step(0);
+                m.set_point_a(0, 10.0f);
+                m.set_point_a(1, 80.0f);
+                m.set_point_a(2, 40.0f);
+                m.set_point_b(0, 0.0f);
+                m.set_point_b(1, 70.0f);
+                m.set_point_b(2, 10.0f);
+                m.set_speed(1.0f);
+                m.set_max_rise(recomp::load_f32(rdram, game::kWanderRiseLimits));
+                m.set_rise_step(recomp::load_f32(rdram, game::kWanderRiseLimits + 4));
+                m.set_turn_divisor(100.0f);
+                m.set_arrival(50.0f);
+                o.set_rotation(0, 0.0f);
+                o.set_flags(o.flags() | obj::kAlphaCompare);
+                o.set_state(1);
+                break;
+            case 1: recomp::call(rdram, ctx, func_80021B90, slot); break;
+            default: break;
+        }
+    });
 }

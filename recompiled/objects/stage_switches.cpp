@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "objects/behaviour_entry.hpp"
 #include "objects/game_objects.hpp"
 #include "objects/object_geometry.hpp"
 #include "recomp/game_code.hpp"
@@ -202,51 +203,47 @@ void func_800295F0(std::uint8_t* rdram, RegisterContext* ctx) {
 // marks the stage; a later visit builds it open.
 void func_80029A18(std::uint8_t* rdram, RegisterContext* ctx) {
     using namespace stage_switches;
-    const auto [a0] = recomp::args<std::uint32_t>(rdram, ctx);
-    recomp::Frame frame(ctx, 0x30);
-    const auto o = obj::slot_object(rdram, obj::slot_argument(a0), __func__);
-    if (!o) {
-        return;
-    }
-    const AreaState rec = piece_state(rdram, kGateTop);
-    const game::GateWords w(rdram, o->address());
-    switch (o->state()) {
-        case 0:
-            if ((stage_bits(rdram) & kGateOpened) == 0) {
-                rec.set_flags(rec.flags() | kHold);
-                set_gate_parts(rdram, *o, 300.0f, 253.0f);
-                set_gate_pieces(rdram, false);
-                o->set_state(2);
-            } else {
-                set_gate_parts(rdram, *o, 0.0f, 225.0f);
-                set_gate_pieces(rdram, true);
-                o->set_state(99);
+    obj::run_behaviour(rdram, ctx, 0x30, __func__, [&](std::int32_t, const game::GameObject& o) {
+        const AreaState rec = piece_state(rdram, kGateTop);
+        const game::GateWords w(rdram, o.address());
+        switch (o.state()) {
+            case 0:
+                if ((stage_bits(rdram) & kGateOpened) == 0) {
+                    rec.set_flags(rec.flags() | kHold);
+                    set_gate_parts(rdram, o, 300.0f, 253.0f);
+                    set_gate_pieces(rdram, false);
+                    o.set_state(2);
+                } else {
+                    set_gate_parts(rdram, o, 0.0f, 225.0f);
+                    set_gate_pieces(rdram, true);
+                    o.set_state(99);
+                }
+                break;
+            case 1: o.set_state(99); break;
+            case 2:
+                if ((rec.flags() & kHold) == 0) {
+                    set_stage_bits(rdram, kGateOpened);
+                    sound_at(rdram, ctx, 235, 0.0f, 400.0f, 1000.0f);
+                    w.set_countdown(300.0f);
+                    o.set_state(3);
+                }
+                break;
+            case 3: {
+                const float a = w.countdown();
+                set_gate_parts(rdram, o, 360.0f - (a * 60.0f) / 300.0f, (28.0f * a) / 300.0f + 225.0f);
+                w.set_countdown(a - 1.0f);
+                if (w.countdown() < 1.0f) {
+                    recomp::call(rdram, ctx, func_800090B0, kSoundChannel);
+                    sound_at(rdram, ctx, 99, 0.0f, 50.0f, 1400.0f);
+                    set_gate_parts(rdram, o, 0.0f, 225.0f);
+                    set_gate_pieces(rdram, true);
+                    o.set_state(99);
+                }
+                break;
             }
-            break;
-        case 1: o->set_state(99); break;
-        case 2:
-            if ((rec.flags() & kHold) == 0) {
-                set_stage_bits(rdram, kGateOpened);
-                sound_at(rdram, ctx, 235, 0.0f, 400.0f, 1000.0f);
-                w.set_countdown(300.0f);
-                o->set_state(3);
-            }
-            break;
-        case 3: {
-            const float a = w.countdown();
-            set_gate_parts(rdram, *o, 360.0f - (a * 60.0f) / 300.0f, (28.0f * a) / 300.0f + 225.0f);
-            w.set_countdown(a - 1.0f);
-            if (w.countdown() < 1.0f) {
-                recomp::call(rdram, ctx, func_800090B0, kSoundChannel);
-                sound_at(rdram, ctx, 99, 0.0f, 50.0f, 1400.0f);
-                set_gate_parts(rdram, *o, 0.0f, 225.0f);
-                set_gate_pieces(rdram, true);
-                o->set_state(99);
-            }
-            break;
+            default: break;
         }
-        default: break;
-    }
+    });
 }
 
 // Proximity door: swings open by its step while the current character is within 150 of its
@@ -310,46 +307,42 @@ void func_80029DCC(std::uint8_t* rdram, RegisterContext* ctx) {
 // index names is set, then in full colour with its animation started.
 void func_8002A300(std::uint8_t* rdram, RegisterContext* ctx) {
     using namespace stage_switches;
-    const auto [a0] = recomp::args<std::uint32_t>(rdram, ctx);
-    recomp::Frame frame(ctx, 0x20);
-    const auto o = obj::slot_object(rdram, obj::slot_argument(a0), __func__);
-    if (!o) {
-        return;
-    }
-    const std::uint32_t image = recomp::load_u32(rdram, game::kTypeWords + 4 * std::uint32_t{o->type()});
-    if (o->state() <= 2 && !recomp::rdram_range_valid(image, 2 * kPaletteSize)) {
-        obj::report_once("func_8002A300: the texture image of type " + std::to_string(o->type()) +
-                         " lies outside the game's memory; the object waits");
-        return;
-    }
-    switch (o->state()) {
-        case 0: {
-            for (std::uint32_t k = 0; k < kPaletteSize; k++) {
-                const std::uint16_t c = recomp::load_u16(rdram, image + 2 * k);
-                recomp::store_u16(rdram, game::kGreyPalette + 2 * k, c);
-                recomp::store_u16(rdram, game::kShownPalette + 2 * k, c);
-            }
-            recomp::call(rdram, ctx, func_8007E6B0, game::kGreyPalette, game::kGreyPalette, kGreyCount, -6);
-            o->set_texture_override(game::kShownPalette);
-            // Indices 0, 1, 2 watch bit 0x4000 of stages 4, 8 and 12; any other stays grey.
-            const std::uint32_t i = o->vars(0);
-            const bool coloured = i < 3 && (recomp::load_u16(rdram, stage_bits_address(4 + 4 * i)) & 0x4000) != 0;
-            o->set_state(coloured ? 2 : 1);
-            break;
+    obj::run_behaviour(rdram, ctx, 0x20, __func__, [&](std::int32_t, const game::GameObject& o) {
+        const std::uint32_t image = recomp::load_u32(rdram, game::kTypeWords + 4 * std::uint32_t{o.type()});
+        if (o.state() <= 2 && !recomp::rdram_range_valid(image, 2 * kPaletteSize)) {
+            obj::report_once("func_8002A300: the texture image of type " + std::to_string(o.type()) +
+                             " lies outside the game's memory; the object waits");
+            return;
         }
-        case 1:
-        case 2: {
-            const bool coloured = o->state() == 2;
-            recomp::call(rdram, ctx, func_8007E7D0, game::kGreyPalette, image, game::kShownPalette, coloured ? 256 : 0, kGreyCount);
-            if (coloured) {
-                o->set_anim_countdown(0);
-                o->set_anim_mode(2);
-                o->set_anim_bank(55);
-                o->set_anim_frame(0);
+        switch (o.state()) {
+            case 0: {
+                for (std::uint32_t k = 0; k < kPaletteSize; k++) {
+                    const std::uint16_t c = recomp::load_u16(rdram, image + 2 * k);
+                    recomp::store_u16(rdram, game::kGreyPalette + 2 * k, c);
+                    recomp::store_u16(rdram, game::kShownPalette + 2 * k, c);
+                }
+                recomp::call(rdram, ctx, func_8007E6B0, game::kGreyPalette, game::kGreyPalette, kGreyCount, -6);
+                o.set_texture_override(game::kShownPalette);
+                // Indices 0, 1, 2 watch bit 0x4000 of stages 4, 8 and 12; any other stays grey.
+                const std::uint32_t i = o.vars(0);
+                const bool coloured = i < 3 && (recomp::load_u16(rdram, stage_bits_address(4 + 4 * i)) & 0x4000) != 0;
+                o.set_state(coloured ? 2 : 1);
+                break;
             }
-            o->set_state(3);
-            break;
+            case 1:
+            case 2: {
+                const bool coloured = o.state() == 2;
+                recomp::call(rdram, ctx, func_8007E7D0, game::kGreyPalette, image, game::kShownPalette, coloured ? 256 : 0, kGreyCount);
+                if (coloured) {
+                    o.set_anim_countdown(0);
+                    o.set_anim_mode(2);
+                    o.set_anim_bank(55);
+                    o.set_anim_frame(0);
+                }
+                o.set_state(3);
+                break;
+            }
+            default: break;
         }
-        default: break;
-    }
+    });
 }

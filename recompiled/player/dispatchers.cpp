@@ -49,7 +49,7 @@ void call_both(const Frame& f, RecompiledFunction* fn) { recomp::call<void>(f.rd
 // The stick (step 2 of both dispatchers): the stick block of the character, then the animation's
 // playback-rate divisor from the stick's magnitude.
 void stick(const Frame& f, std::uint32_t character) {
-    const std::uint32_t counters = recomp::load_u32(f.rdram, game::kCharacterInputs + 4 * character);
+    const std::uint32_t counters = game::PlayState(f.rdram, game::kPlayState).hold_counters(character);
     const game::StickBlock block = pl::stick(f.rdram, character);
     recomp::call<void>(f.rdram, f.ctx, func_80073B80, counters, block.address());
     f.o.set_anim_speed(static_cast<std::int16_t>(block.magnitude() * 2 + kRateBase));

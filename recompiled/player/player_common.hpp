@@ -10,6 +10,7 @@
 #include "recompiled/player_records.hpp"
 #include "recompiled/shared_records.hpp"
 #include "recompiled/world_records.hpp"
+#include "shared/character_input.hpp"
 
 // What the player code shares: the player object behind a slot address, its character's input
 // counters, stick block and collision record, and the per-type tables. Game thread only.
@@ -38,7 +39,7 @@ inline std::optional<Player> player_at(std::uint8_t* rdram, std::uint32_t addres
 
 // The hold counter of action k of character c (1 in the frame the button went down).
 inline std::int32_t hold(std::uint8_t* rdram, std::uint32_t character, std::uint32_t action) {
-    return recomp::load_s32(rdram, recomp::load_u32(rdram, kCharacterInputs + 4 * (character & 3)) + 4 * action);
+    return game::character_input(rdram, character & 3).hold(action);
 }
 
 inline CharacterRecord record(std::uint8_t* rdram, std::uint32_t character) {

@@ -369,7 +369,7 @@ void func_80079180(std::uint8_t* rdram, RegisterContext* ctx) {
     if (!p) {
         return;
     }
-    recomp::call<void>(rdram, ctx, func_80073B80, recomp::load_u32(rdram, game::kCharacterInputs + 4 * p->character),
+    recomp::call<void>(rdram, ctx, func_80073B80, game::PlayState(rdram, game::kPlayState).hold_counters(p->character),
                        pl::stick(rdram, p->character).address());
     recomp::call<void>(rdram, ctx, func_80077164, o->address(), static_cast<std::uint32_t>(slot));
     if (o->player_mode() == rf::kRacing) {

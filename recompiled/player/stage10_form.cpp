@@ -334,7 +334,7 @@ void func_80077DF0(std::uint8_t* rdram, RegisterContext* ctx) {
         return;
     }
     const auto slot_u = static_cast<std::uint32_t>(slot);
-    recomp::call<void>(rdram, ctx, func_80073B80, recomp::load_u32(rdram, game::kCharacterInputs + 4 * p->character),
+    recomp::call<void>(rdram, ctx, func_80073B80, game::PlayState(rdram, game::kPlayState).hold_counters(p->character),
                        pl::stick(rdram, p->character).address());
     recomp::call<void>(rdram, ctx, func_80078064, slot_u);
     s10::handlers(rdram, ctx, *o, slot_u);

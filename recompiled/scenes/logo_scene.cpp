@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "core/game_division.hpp"
+#include "objects/behaviour_entry.hpp"
 #include "recomp/rdram.hpp"
 #include "recompiled/core_records.hpp"
 #include "recompiled/game_functions.hpp"
@@ -188,76 +189,71 @@ void viewer_frame(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& s
 // The scene of mode 99: the logo screen (and the model viewer of states 10 and 20).
 void func_800315E4(std::uint8_t* rdram, RegisterContext* ctx) {
     using namespace logo_scene;
-    const auto [a0] = recomp::args<std::uint32_t>(rdram, ctx);
-    recomp::Frame frame(ctx, 0x48);
-    const std::int32_t slot = game::objects::slot_argument(a0);
-    const auto self = game::objects::slot_object(rdram, slot, __func__);
-    if (!self) {
-        return;
-    }
-    const auto v = vars(rdram);
-    const auto f = fade(rdram);
-    switch (self->state()) {
-        case 0:
-            recomp::call<std::uint32_t>(rdram, ctx, func_800151B4, game::kImagePool, game::kImagePoolElements,
-                                        game::kImagePoolHandles, game::kImagePoolElementsCount);
-            for (std::uint32_t i = 0; i < kImageCount; i++) {
-                v.set_image_handles(i, recomp::low_half(recomp::call<std::uint32_t>(rdram, ctx, func_80015200, game::kImagePool, logo_image(i))));
-            }
-            set_image_alpha(rdram, kImageHidden);
-            set_clear_colour(rdram, kDark);
-            darken_at_once(rdram);
-            self->set_state(1);
-            break;
-        case 1:
-            if (f.state() == game::ScreenFade::kFinishedCovered) {
-                set_image_alpha(rdram, kImageShown);
-                set_clear_colour(rdram, kWhite);
-                start_fade(rdram, game::ScreenFade::kTowardsClear, kFadeFrames);
-                self->set_state(2);
-            }
-            break;
-        case 2:
-            if (f.state() == game::ScreenFade::kIdle) {
-                spawn_skip_object(rdram, ctx, slot, {.flags = kSkipFlags});
-                self->set_vars(0, kLogoFrames);
-                self->set_state(4);
-            }
-            break;
-        case 4: {
-            const auto left = static_cast<std::int32_t>(self->vars(0)) - 1;
-            self->set_vars(0, static_cast<std::uint32_t>(left));
-            if (left < 0) {
-                start_fade(rdram, game::ScreenFade::kTowardsCovered, kFadeFrames);
-                self->set_state(6);
-            }
-            break;
-        }
-        case 6:
-            if (f.state() == game::ScreenFade::kFinishedCovered) {
+    game::objects::run_behaviour(rdram, ctx, 0x48, __func__, [&](std::int32_t slot, const game::GameObject& self) {
+        const auto v = vars(rdram);
+        const auto f = fade(rdram);
+        switch (self.state()) {
+            case 0:
+                recomp::call<std::uint32_t>(rdram, ctx, func_800151B4, game::kImagePool, game::kImagePoolElements,
+                                            game::kImagePoolHandles, game::kImagePoolElementsCount);
                 for (std::uint32_t i = 0; i < kImageCount; i++) {
-                    recomp::call<std::int32_t>(rdram, ctx, func_80015258, game::kImagePool, std::uint32_t{v.image_handles(i)});
+                    v.set_image_handles(i, recomp::low_half(recomp::call<std::uint32_t>(rdram, ctx, func_80015200, game::kImagePool, logo_image(i))));
                 }
-                self->set_state(kRequestNext);
+                set_image_alpha(rdram, kImageHidden);
+                set_clear_colour(rdram, kDark);
+                darken_at_once(rdram);
+                self.set_state(1);
+                break;
+            case 1:
+                if (f.state() == game::ScreenFade::kFinishedCovered) {
+                    set_image_alpha(rdram, kImageShown);
+                    set_clear_colour(rdram, kWhite);
+                    start_fade(rdram, game::ScreenFade::kTowardsClear, kFadeFrames);
+                    self.set_state(2);
+                }
+                break;
+            case 2:
+                if (f.state() == game::ScreenFade::kIdle) {
+                    spawn_skip_object(rdram, ctx, slot, {.flags = kSkipFlags});
+                    self.set_vars(0, kLogoFrames);
+                    self.set_state(4);
+                }
+                break;
+            case 4: {
+                const auto left = static_cast<std::int32_t>(self.vars(0)) - 1;
+                self.set_vars(0, static_cast<std::uint32_t>(left));
+                if (left < 0) {
+                    start_fade(rdram, game::ScreenFade::kTowardsCovered, kFadeFrames);
+                    self.set_state(6);
+                }
+                break;
             }
-            break;
-        case kRequestNext:
-            request_mode(rdram, kNextMode);
-            recomp::call<void>(rdram, ctx, func_80007648, 0u);
-            break;
-        case 10:
-            viewer_set_up(rdram, ctx);
-            self->set_state(20);
-            break;
-        case 20:
-            viewer_frame(rdram, ctx, *self);
-            break;
-        case 1234:
-            request_mode(rdram, kViewerExitMode);
-            recomp::call<void>(rdram, ctx, func_80007648, 0u);
-            self->set_state(kWaitForMode);
-            break;
-        default:
-            break;
-    }
+            case 6:
+                if (f.state() == game::ScreenFade::kFinishedCovered) {
+                    for (std::uint32_t i = 0; i < kImageCount; i++) {
+                        recomp::call<std::int32_t>(rdram, ctx, func_80015258, game::kImagePool, std::uint32_t{v.image_handles(i)});
+                    }
+                    self.set_state(kRequestNext);
+                }
+                break;
+            case kRequestNext:
+                request_mode(rdram, kNextMode);
+                recomp::call<void>(rdram, ctx, func_80007648, 0u);
+                break;
+            case 10:
+                viewer_set_up(rdram, ctx);
+                self.set_state(20);
+                break;
+            case 20:
+                viewer_frame(rdram, ctx, self);
+                break;
+            case 1234:
+                request_mode(rdram, kViewerExitMode);
+                recomp::call<void>(rdram, ctx, func_80007648, 0u);
+                self.set_state(kWaitForMode);
+                break;
+            default:
+                break;
+        }
+    });
 }

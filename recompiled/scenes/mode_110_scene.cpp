@@ -3,6 +3,7 @@
 // request for mode 120. Game thread only.
 #include <cstdint>
 
+#include "objects/behaviour_entry.hpp"
 #include "recomp/rdram.hpp"
 #include "recompiled/game_functions.hpp"
 #include "scenes/scene_actor.hpp"
@@ -133,35 +134,30 @@ void running(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& self) 
 // The scene of mode 110.
 void func_80032688(std::uint8_t* rdram, RegisterContext* ctx) {
     using namespace mode_110_scene;
-    const auto [a0] = recomp::args<std::uint32_t>(rdram, ctx);
-    recomp::Frame frame(ctx, 0x50);
-    const std::int32_t slot = game::objects::slot_argument(a0);
-    const auto self = game::objects::slot_object(rdram, slot, __func__);
-    if (!self) {
-        return;
-    }
-    switch (self->state()) {
-        case 0: open_scene(rdram, ctx, *self, kFiguresBlock, kFiguresBlockLength); break;
-        case 100:
-            if (fade(rdram).state() == game::ScreenFade::kFinishedCovered) {
-                set_up(rdram, ctx);
-                self->set_state(110);
-            }
-            break;
-        case 110:
-            spawn_and_start(rdram, ctx, slot);
-            self->set_vars(0, kSceneFrames);
-            self->set_state(120);
-            break;
-        case 120: running(rdram, ctx, *self); break;
-        case 140:
-            turn(rdram, ctx, vars(rdram).models(0), 0.02f);
-            drift(rdram, ctx);
-            ramp_down(rdram, ctx, true);
-            ramp_down(rdram, ctx, false);
-            close_scene(rdram, ctx, *self);
-            break;
-        case kRequestNext: request_next(rdram, ctx, *self, kNextMode, false); break;
-        default: break;
-    }
+    game::objects::run_behaviour(rdram, ctx, 0x50, __func__, [&](std::int32_t slot, const game::GameObject& self) {
+        switch (self.state()) {
+            case 0: open_scene(rdram, ctx, self, kFiguresBlock, kFiguresBlockLength); break;
+            case 100:
+                if (fade(rdram).state() == game::ScreenFade::kFinishedCovered) {
+                    set_up(rdram, ctx);
+                    self.set_state(110);
+                }
+                break;
+            case 110:
+                spawn_and_start(rdram, ctx, slot);
+                self.set_vars(0, kSceneFrames);
+                self.set_state(120);
+                break;
+            case 120: running(rdram, ctx, self); break;
+            case 140:
+                turn(rdram, ctx, vars(rdram).models(0), 0.02f);
+                drift(rdram, ctx);
+                ramp_down(rdram, ctx, true);
+                ramp_down(rdram, ctx, false);
+                close_scene(rdram, ctx, self);
+                break;
+            case kRequestNext: request_next(rdram, ctx, self, kNextMode, false); break;
+            default: break;
+        }
+    });
 }

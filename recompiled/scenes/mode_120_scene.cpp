@@ -3,6 +3,7 @@
 // and far enough back the scene fades out and asks for mode 130. Game thread only.
 #include <cstdint>
 
+#include "objects/behaviour_entry.hpp"
 #include "recomp/rdram.hpp"
 #include "recompiled/game_functions.hpp"
 #include "scenes/scene_actor.hpp"
@@ -121,57 +122,52 @@ void pull_back(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& self
 // The scene of mode 120.
 void func_80032F3C(std::uint8_t* rdram, RegisterContext* ctx) {
     using namespace mode_120_scene;
-    const auto [a0] = recomp::args<std::uint32_t>(rdram, ctx);
-    recomp::Frame frame(ctx, 0x50);
-    const std::int32_t slot = game::objects::slot_argument(a0);
-    const auto self = game::objects::slot_object(rdram, slot, __func__);
-    if (!self) {
-        return;
-    }
-    const auto cam = camera(rdram);
-    switch (self->state()) {
-        case 0: open_scene(rdram, ctx, *self, kFiguresBlock, kFiguresBlockLength); break;
-        case 100:
-            if (fade(rdram).state() == game::ScreenFade::kFinishedCovered) {
-                set_up(rdram, ctx);
-                self->set_state(110);
+    game::objects::run_behaviour(rdram, ctx, 0x50, __func__, [&](std::int32_t slot, const game::GameObject& self) {
+        const auto cam = camera(rdram);
+        switch (self.state()) {
+            case 0: open_scene(rdram, ctx, self, kFiguresBlock, kFiguresBlockLength); break;
+            case 100:
+                if (fade(rdram).state() == game::ScreenFade::kFinishedCovered) {
+                    set_up(rdram, ctx);
+                    self.set_state(110);
+                }
+                break;
+            case 110:
+                spawn_and_start(rdram, ctx, slot, self);
+                self.set_state(120);
+                break;
+            case 120: {
+                const auto left = static_cast<std::int32_t>(self.vars(0)) - 1;
+                self.set_vars(0, static_cast<std::uint32_t>(left));
+                if (left < 0) {
+                    self.set_state(180);
+                } else {
+                    common_step(rdram, ctx, self);
+                }
+                break;
             }
-            break;
-        case 110:
-            spawn_and_start(rdram, ctx, slot, *self);
-            self->set_state(120);
-            break;
-        case 120: {
-            const auto left = static_cast<std::int32_t>(self->vars(0)) - 1;
-            self->set_vars(0, static_cast<std::uint32_t>(left));
-            if (left < 0) {
-                self->set_state(180);
-            } else {
-                common_step(rdram, ctx, *self);
-            }
-            break;
+            case 180:
+                common_step(rdram, ctx, self);
+                cam.set_target(1, recomp::f64_to_f32(recomp::f32_to_f64(cam.target(1)) + 0.5));
+                cam.set_eye(1, recomp::f64_to_f32(recomp::f32_to_f64(cam.eye(1)) + 0.5));
+                if (recomp::f32_to_f64(cam.target(1)) >= recomp::load_f64(rdram, game::kMode120RiseLimit)) {
+                    self.set_state(200);
+                }
+                break;
+            case 200: pull_back(rdram, ctx, self); break;
+            case 250:
+                cam.set_eye(2, cam.eye(2) + 1.0f);
+                light_step(rdram, ctx);
+                five_turns(rdram, ctx);
+                fly(rdram, ctx);
+                ramp(rdram, ctx, false);
+                if (fade(rdram).state() == game::ScreenFade::kFinishedCovered) {
+                    self.set_state(300);
+                }
+                break;
+            case 300: close_scene(rdram, ctx, self); break;
+            case kRequestNext: request_next(rdram, ctx, self, kNextMode, true); break;
+            default: break;
         }
-        case 180:
-            common_step(rdram, ctx, *self);
-            cam.set_target(1, recomp::f64_to_f32(recomp::f32_to_f64(cam.target(1)) + 0.5));
-            cam.set_eye(1, recomp::f64_to_f32(recomp::f32_to_f64(cam.eye(1)) + 0.5));
-            if (recomp::f32_to_f64(cam.target(1)) >= recomp::load_f64(rdram, game::kMode120RiseLimit)) {
-                self->set_state(200);
-            }
-            break;
-        case 200: pull_back(rdram, ctx, *self); break;
-        case 250:
-            cam.set_eye(2, cam.eye(2) + 1.0f);
-            light_step(rdram, ctx);
-            five_turns(rdram, ctx);
-            fly(rdram, ctx);
-            ramp(rdram, ctx, false);
-            if (fade(rdram).state() == game::ScreenFade::kFinishedCovered) {
-                self->set_state(300);
-            }
-            break;
-        case 300: close_scene(rdram, ctx, *self); break;
-        case kRequestNext: request_next(rdram, ctx, *self, kNextMode, true); break;
-        default: break;
-    }
+    });
 }

@@ -3,6 +3,7 @@
 // at the end mark the scene fades out and asks for mode 140. Game thread only.
 #include <cstdint>
 
+#include "objects/behaviour_entry.hpp"
 #include "recomp/rdram.hpp"
 #include "recompiled/game_functions.hpp"
 #include "scenes/scene_actor.hpp"
@@ -108,42 +109,37 @@ void glide(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& self) {
 // The scene of mode 130.
 void func_80033BD0(std::uint8_t* rdram, RegisterContext* ctx) {
     using namespace mode_130_scene;
-    const auto [a0] = recomp::args<std::uint32_t>(rdram, ctx);
-    recomp::Frame frame(ctx, 0x50);
-    const std::int32_t slot = game::objects::slot_argument(a0);
-    const auto self = game::objects::slot_object(rdram, slot, __func__);
-    if (!self) {
-        return;
-    }
-    switch (self->state()) {
-        case 0: open_scene(rdram, ctx, *self, kFiguresBlock, kFiguresBlockLength); break;
-        case 100:
-            if (fade(rdram).state() == game::ScreenFade::kFinishedCovered) {
-                set_up(rdram, ctx, *self);
-                self->set_state(110);
+    game::objects::run_behaviour(rdram, ctx, 0x50, __func__, [&](std::int32_t slot, const game::GameObject& self) {
+        switch (self.state()) {
+            case 0: open_scene(rdram, ctx, self, kFiguresBlock, kFiguresBlockLength); break;
+            case 100:
+                if (fade(rdram).state() == game::ScreenFade::kFinishedCovered) {
+                    set_up(rdram, ctx, self);
+                    self.set_state(110);
+                }
+                break;
+            case 110:
+                vars(rdram).set_models(0, static_cast<std::int16_t>(spawn(rdram, ctx, kModelKind, kRockerType, {})));
+                spawn_skip_object(rdram, ctx, slot, {.flags = 0x120A, .channel_a = 5, .music_b = 0xFFFFFFFF, .channel_b = 2, .has_second = true});
+                recomp::call<void>(rdram, ctx, func_80008C6C, kRandomSound, kSoundChannel);
+                start_fade(rdram, game::ScreenFade::kTowardsClear, 180);
+                self.set_state(120);
+                break;
+            case 120: glide(rdram, ctx, self); break;
+            case 250: {
+                const auto cam = camera(rdram);
+                cam.set_eye(2, plus(rdram, cam.eye(2), game::kMode130EyeZBackStep, -1.0));
+                rock(rdram, ctx);
+                tumble(rdram, ctx, -0.5);
+                ramp(rdram, ctx, false);
+                if (fade(rdram).state() == game::ScreenFade::kFinishedCovered) {
+                    self.set_state(300);
+                }
+                break;
             }
-            break;
-        case 110:
-            vars(rdram).set_models(0, static_cast<std::int16_t>(spawn(rdram, ctx, kModelKind, kRockerType, {})));
-            spawn_skip_object(rdram, ctx, slot, {.flags = 0x120A, .channel_a = 5, .music_b = 0xFFFFFFFF, .channel_b = 2, .has_second = true});
-            recomp::call<void>(rdram, ctx, func_80008C6C, kRandomSound, kSoundChannel);
-            start_fade(rdram, game::ScreenFade::kTowardsClear, 180);
-            self->set_state(120);
-            break;
-        case 120: glide(rdram, ctx, *self); break;
-        case 250: {
-            const auto cam = camera(rdram);
-            cam.set_eye(2, plus(rdram, cam.eye(2), game::kMode130EyeZBackStep, -1.0));
-            rock(rdram, ctx);
-            tumble(rdram, ctx, -0.5);
-            ramp(rdram, ctx, false);
-            if (fade(rdram).state() == game::ScreenFade::kFinishedCovered) {
-                self->set_state(300);
-            }
-            break;
+            case 300: close_scene(rdram, ctx, self); break;
+            case kRequestNext: request_next(rdram, ctx, self, kNextMode, true); break;
+            default: break;
         }
-        case 300: close_scene(rdram, ctx, *self); break;
-        case kRequestNext: request_next(rdram, ctx, *self, kNextMode, true); break;
-        default: break;
-    }
+    });
 }

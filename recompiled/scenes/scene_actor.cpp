@@ -43,7 +43,7 @@ void request_mode(std::uint8_t* rdram, std::int16_t mode) {
 }
 
 std::int32_t hold_counter(std::uint8_t* rdram, std::uint32_t character, std::uint32_t action) {
-    const std::uint32_t counters = recomp::load_u32(rdram, kCharacterInputs + 4 * (character & 0xFF));
+    const std::uint32_t counters = game::PlayState(rdram, game::kPlayState).hold_counters(character & 0xFF);
     return recomp::load_s32(rdram, counters + 4 * action);
 }
 

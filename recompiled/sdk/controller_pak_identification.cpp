@@ -201,7 +201,7 @@ void func_80098C98(std::uint8_t* rdram, RegisterContext* ctx) {
     const PakId damaged(rdram, damaged_addr), fresh(rdram, new_addr);
     fresh.set_repair_mark(0xFFFFFFFF);
     // The free word comes from an empty routine here: it keeps what v0 held.
-    fresh.set_random_word(static_cast<std::uint32_t>(ctx->r[reg::v0]));
+    fresh.set_random_word(recomp::register_value(ctx, reg::v0));
     copy_block(rdram, fresh.serial_address(), damaged.serial_address(), 16);
 
     std::int32_t j = 0;

@@ -7,7 +7,6 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/sdk_records.hpp"
-#include "sdk/registers.hpp"
 
 namespace {
 
@@ -51,7 +50,7 @@ struct Text {
 // Floating converter: a0 = the PrintfField holding the double, a1 = the conversion character.
 void func_8009E320(std::uint8_t* rdram, RegisterContext* ctx) {
     const auto [record, conversion] = recomp::args<std::uint32_t, std::uint8_t>(rdram, ctx);
-    const sdk::CalleeSaved saved(ctx);
+    const recomp::CalleeSaved saved(ctx);
     recomp::Frame frame(ctx, 0xD0);
     const PrintfField field(rdram, record);
     const std::uint64_t bits = field.value();
@@ -153,22 +152,25 @@ void func_8009E320(std::uint8_t* rdram, RegisterContext* ctx) {
         }
         recomp::store_s16(rdram, exponent_slot, xexp);
     }
-    ctx->r[reg::s0] = recomp::sign_extend(record);
-    ctx->r[reg::s1] = recomp::sign_extend(p);
-    ctx->r[reg::s2] = recomp::sign_extend(static_cast<std::int32_t>(recomp::load_s16(rdram, exponent_slot)));
-    ctx->r[reg::s3] = recomp::sign_extend(static_cast<std::int32_t>(nsig));
-    ctx->r[reg::s4] = conversion;
+    recomp::set_registers(ctx, {{reg::s0, record},
+                                {reg::s1, p},
+                                {reg::s2, recomp::load_s16(rdram, exponent_slot)},
+                                {reg::s3, nsig},
+                                {reg::s4, conversion}});
     recomp::call<void>(rdram, ctx, func_8009DDB0);
 }
 
 // Floating layout: s0 = record, s1 = first significant digit, s2 = decimal exponent, s3 = number
 // of significant digits (both 16-bit signed), s4 = conversion character. Changes s1 to s4.
 void func_8009DDB0(std::uint8_t* rdram, RegisterContext* ctx) {
-    const PrintfField field(rdram, static_cast<std::uint32_t>(ctx->r[reg::s0]));
-    std::uint32_t p = static_cast<std::uint32_t>(ctx->r[reg::s1]);
-    std::int32_t xexp = static_cast<std::int16_t>(ctx->r[reg::s2]);
-    std::int32_t nsig = static_cast<std::int16_t>(ctx->r[reg::s3]);
-    std::uint8_t c = static_cast<std::uint8_t>(ctx->r[reg::s4]);
+    const auto [record, first_digit, exponent, digits, conversion] =
+        recomp::registers<std::uint32_t, std::uint32_t, std::int16_t, std::int16_t, std::uint8_t>(
+            ctx, reg::s0, reg::s1, reg::s2, reg::s3, reg::s4);
+    const PrintfField field(rdram, record);
+    std::uint32_t p = first_digit;
+    std::int32_t xexp = exponent;
+    std::int32_t nsig = digits;
+    std::uint8_t c = conversion;
     recomp::Frame frame(ctx, 0x18);
     recomp::store_u32(rdram, frame.at(0x28), static_cast<std::uint32_t>(xexp));
     recomp::store_u32(rdram, frame.at(0x24), static_cast<std::uint32_t>(nsig));
@@ -282,8 +284,5 @@ void func_8009DDB0(std::uint8_t* rdram, RegisterContext* ctx) {
             field.set_prefix_zeros(field.width() - t);
         }
     }
-    ctx->r[reg::s1] = recomp::sign_extend(p);
-    ctx->r[reg::s2] = recomp::sign_extend(xexp);
-    ctx->r[reg::s3] = recomp::sign_extend(nsig);
-    ctx->r[reg::s4] = c;
+    recomp::set_registers(ctx, {{reg::s1, p}, {reg::s2, xexp}, {reg::s3, nsig}, {reg::s4, c}});
 }

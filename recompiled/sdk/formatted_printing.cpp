@@ -7,7 +7,6 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/sdk_records.hpp"
 #include "sdk/hardware_registers.hpp"
-#include "sdk/registers.hpp"
 
 namespace {
 
@@ -120,7 +119,7 @@ void func_8008B250(std::uint8_t* rdram, RegisterContext* ctx) {
 // Discarding output routine: keeps its arguments in the home slots and goes on (v0 = 1).
 void func_8008C480(std::uint8_t* rdram, RegisterContext* ctx) {
     recomp::Frame frame(ctx, 0);
-    sdk::spill_register_arguments(rdram, ctx, frame, 3);
+    recomp::spill_register_arguments(rdram, ctx, frame, 3);
     recomp::set_result(ctx, 1u);
 }
 
@@ -129,7 +128,7 @@ void func_8008C480(std::uint8_t* rdram, RegisterContext* ctx) {
 void func_8008B274(std::uint8_t* rdram, RegisterContext* ctx) {
     const auto [dest, format] = recomp::args<std::uint32_t, std::uint32_t>(rdram, ctx);
     recomp::Frame frame(ctx, 0x20);
-    sdk::spill_register_arguments(rdram, ctx, frame, 4);  // the values from a2 on form one list
+    recomp::spill_register_arguments(rdram, ctx, frame, 4);  // the values from a2 on form one list
     const auto n = recomp::call<std::int32_t>(rdram, ctx, func_80097E70, game::kBufferOutputRoutine, dest, format,
                                               frame.home(2));
     if (n >= 0) {
@@ -143,7 +142,7 @@ void func_8008B274(std::uint8_t* rdram, RegisterContext* ctx) {
 void func_8008C494(std::uint8_t* rdram, RegisterContext* ctx) {
     const auto [format] = recomp::args<std::uint32_t>(rdram, ctx);
     recomp::Frame frame(ctx, 0x20);
-    sdk::spill_register_arguments(rdram, ctx, frame, 4);  // the values from a1 on form one list
+    recomp::spill_register_arguments(rdram, ctx, frame, 4);  // the values from a1 on form one list
     recomp::set_result(ctx, recomp::call<std::int32_t>(rdram, ctx, func_80097E70, game::kDiscardingOutputRoutine, 0u,
                                                        format, frame.home(1)));
 }
@@ -153,7 +152,7 @@ void func_8008C494(std::uint8_t* rdram, RegisterContext* ctx) {
 void func_80097E70(std::uint8_t* rdram, RegisterContext* ctx) {
     const auto [routine, state, format, values] =
         recomp::args<std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t>(rdram, ctx);
-    const sdk::CalleeSaved saved(ctx);
+    const recomp::CalleeSaved saved(ctx);
     recomp::Frame frame(ctx, 0xE0);
     recomp::store_u32(rdram, frame.home(2), format);
     recomp::store_u32(rdram, frame.home(3), values);
@@ -223,7 +222,7 @@ void func_80097E70(std::uint8_t* rdram, RegisterContext* ctx) {
         field.set_width(width);
         field.set_precision(precision);
         field.set_qualifier(qualifier);
-        ctx->r[reg::s0] = recomp::sign_extend(field.address());
+        recomp::set_registers(ctx, {{reg::s0, field.address()}});
         recomp::call<void>(rdram, ctx, _Printf, field.address(), conversion, argp, prefix);
 
         width -= field.prefix_count() + field.prefix_zeros() + field.body_count() + field.body_zeros() +
@@ -251,7 +250,7 @@ void _Printf(std::uint8_t* rdram, RegisterContext* ctx) {
     const auto arguments = recomp::args<std::uint32_t, std::uint8_t, std::uint32_t, std::uint32_t>(rdram, ctx);
     const std::uint8_t conversion = std::get<1>(arguments);
     const std::uint32_t argp = std::get<2>(arguments), prefix = std::get<3>(arguments);
-    const PrintfField field(rdram, static_cast<std::uint32_t>(ctx->r[reg::s0]));
+    const PrintfField field(rdram, recomp::register_value(ctx, reg::s0));
     recomp::Frame frame(ctx, 0x18);
     recomp::store_u32(rdram, frame.home(1), conversion);
     field.set_prefix_count(0);

@@ -8,29 +8,29 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/sdk_records.hpp"
-#include "sdk/sprite_list.hpp"
+#include "shared/gbi.hpp"
 
 namespace {
 
 using game::SpriteBitmap;
 using game::SpriteRecord;
-using sdk::ListWriter;
-namespace gbi = sdk::gbi;
+namespace gbi = game::gbi;
+using gbi::ListWriter;
 
-constexpr std::uint32_t kClampBoth = 0x00080200;         // palette 0, clamp in s and t
-constexpr std::uint32_t kLoadTileClamp = 0x07080200;     // tile 7, TMEM word 0, clamp in s and t
+constexpr std::uint32_t kClampBoth = gbi::clamped_tile(gbi::kRenderTile);       // palette 0, clamp in s and t
+constexpr std::uint32_t kLoadTileClamp = gbi::clamped_tile(gbi::kLoadingTile);  // tile 7, clamp in s and t
 constexpr std::uint32_t kMaxLoadUnits = 0x7FF;
-constexpr std::uint32_t kIntensity8Image = 0xFD880000, kIntensity8Tile = 0xF5880000, kIntensity8TileHigh = 0xF5880100;
-constexpr std::uint32_t kYuvTile = 0xF5100000;
+constexpr std::uint32_t kIntensity8 = gbi::format_bits(gbi::ImageFormat::kIntensity, gbi::TexelSize::k8Bit);
+constexpr std::uint32_t kYuvPlaneTmem = 256;
 constexpr std::uint8_t kSize16 = 2;
 
-// The load sizes of one texel size.
-struct TexelSize {
+// The texel-size fields of the image, the load tile and the render tile for one texel size.
+struct LoadSizes {
     std::uint32_t image, load, tile;
 };
-constexpr TexelSize kSizes[4] = {
-    {0x100000, 0x100000, 0x000000}, {0x100000, 0x100000, 0x080000}, {0x100000, 0x100000, 0x100000},
-    {0x180000, 0x180000, 0x180000}};
+constexpr std::uint32_t k4 = gbi::size_field(gbi::TexelSize::k4Bit), k8 = gbi::size_field(gbi::TexelSize::k8Bit),
+                        k16 = gbi::size_field(gbi::TexelSize::k16Bit), k32 = gbi::size_field(gbi::TexelSize::k32Bit);
+constexpr LoadSizes kSizes[4] = {{k16, k16, k4}, {k16, k16, k8}, {k16, k16, k16}, {k32, k32, k32}};
 
 // Texel words per 64-bit TMEM line step (at least 1 word per row).
 std::uint32_t dxt_for(std::int32_t row_words) {
@@ -40,23 +40,23 @@ std::uint32_t dxt_for(std::int32_t row_words) {
 
 std::uint32_t load_block(std::int32_t count, std::uint32_t dxt) {
     const std::int32_t units = std::min<std::int32_t>(count - 1, kMaxLoadUnits);
-    return gbi::kLoadTile | ((static_cast<std::uint32_t>(units) & 0xFFF) << 12) | (dxt & 0xFFF);
+    return gbi::load_block(gbi::kLoadingTile, static_cast<std::uint32_t>(units), dxt);
 }
 
 void set_tile_size(const ListWriter& list, std::int32_t w, std::int32_t h) {
-    list.append(gbi::kSetTileSize, (((static_cast<std::uint32_t>(w - 1) << 2) & 0xFFF) << 12) |
-                                       (static_cast<std::uint32_t>((h - 1) * 4) & 0xFFF));
+    list.append(gbi::kSetTileSize, gbi::tile_corner(gbi::kRenderTile, static_cast<std::uint32_t>((w - 1) * 4),
+                                                    static_cast<std::uint32_t>((h - 1) * 4)));
 }
 
 // The seven-command load of a piece's texels into TMEM word 0 and the render tile over them.
-void load_texels(const ListWriter& list, std::uint32_t texels, std::uint32_t format, const TexelSize& size,
+void load_texels(const ListWriter& list, std::uint32_t texels, std::uint32_t format, const LoadSizes& size,
                  std::int32_t count, std::uint32_t dxt, std::int32_t line, std::int32_t w, std::int32_t h) {
-    list.append(gbi::kTextureImage | format | size.image, texels);
-    list.append(gbi::kSetTile | format | size.load, kLoadTileClamp);
-    list.sync(gbi::kLoadSync);
+    list.append(gbi::texture_image(format | size.image), texels);
+    list.append(gbi::set_tile(format | size.load, 0, 0), kLoadTileClamp);
+    list.append(gbi::kLoadSync);
     list.append(gbi::kLoadBlock, load_block(count, dxt));
-    list.sync(gbi::kPipeSync);
-    list.append(gbi::kSetTile | format | size.tile | ((static_cast<std::uint32_t>(line) & 0x1FF) << 9), kClampBoth);
+    list.append(gbi::kPipeSync);
+    list.append(gbi::set_tile(format | size.tile, static_cast<std::uint32_t>(line), 0), kClampBoth);
     set_tile_size(list, w, h);
 }
 
@@ -65,11 +65,11 @@ void load_texels(const ListWriter& list, std::uint32_t texels, std::uint32_t for
 void load_yuv_plane(const ListWriter& list, std::uint32_t texels, std::uint32_t format, std::int32_t w,
                     std::int32_t h, std::int32_t plane) {
     const std::uint32_t dxt = dxt_for(w >> 3);
-    list.append(kIntensity8Image, texels);
-    list.append(kIntensity8TileHigh, kLoadTileClamp);
-    list.sync(gbi::kLoadSync);
+    list.append(gbi::texture_image(kIntensity8), texels);
+    list.append(gbi::set_tile(kIntensity8, 0, kYuvPlaneTmem), kLoadTileClamp);
+    list.append(gbi::kLoadSync);
     list.append(gbi::kLoadBlock, load_block(w * h, dxt));
-    list.sync(gbi::kLoadSync);
+    list.append(gbi::kLoadSync);
     const std::uint32_t base = texels + static_cast<std::uint32_t>(((w * h) / 2) * plane);
     for (std::int32_t k = 0; k <= h / 2; k++) {
         std::uint32_t src = base + static_cast<std::uint32_t>((h / 2 - k - 2) * w);
@@ -83,19 +83,19 @@ void load_yuv_plane(const ListWriter& list, std::uint32_t texels, std::uint32_t 
         if (k == 0) {
             len = 2 * w;
         }
-        list.append(kIntensity8Image, src);
-        list.append(kIntensity8Tile | (static_cast<std::uint32_t>(tmem) & 0x1FF), kLoadTileClamp);
-        list.sync(gbi::kLoadSync);
+        list.append(gbi::texture_image(kIntensity8), src);
+        list.append(gbi::set_tile(kIntensity8, 0, static_cast<std::uint32_t>(tmem)), kLoadTileClamp);
+        list.append(gbi::kLoadSync);
         list.append(gbi::kLoadBlock, load_block(len, dxt));
-        list.sync(gbi::kLoadSync);
+        list.append(gbi::kLoadSync);
     }
-    list.append(kYuvTile | format | ((static_cast<std::uint32_t>((w + 7) >> 3) & 0x1FF) << 9), kClampBoth);
+    list.append(gbi::set_tile(format | k16, static_cast<std::uint32_t>((w + 7) >> 3), 0), kClampBoth);
     set_tile_size(list, w, h);
 }
 
 void load_piece(const ListWriter& list, const SpriteRecord& sprite, const SpriteBitmap& piece) {
     const std::int32_t w = piece.image_width(), h = sprite.load_height();
-    const std::uint32_t format = static_cast<std::uint32_t>(sprite.texel_format() & 7) << 21;
+    const std::uint32_t format = gbi::format_field(sprite.texel_format());
     const bool interleaved = (sprite.attributes() & SpriteRecord::kPreInterleaved) != 0;
     const std::uint8_t size = sprite.texel_size();
     const std::uint32_t texels = piece.texels();
@@ -133,7 +133,7 @@ void load_piece(const ListWriter& list, const SpriteRecord& sprite, const Sprite
 }
 
 std::uint32_t coordinates(std::int32_t x, std::int32_t y) {
-    return ((static_cast<std::uint32_t>(x) & 0xFFF) << 12) | (static_cast<std::uint32_t>(y) & 0xFFF);
+    return gbi::screen_xy(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y));
 }
 
 }  // namespace
@@ -142,10 +142,9 @@ std::uint32_t coordinates(std::int32_t x, std::int32_t y) {
 // offsets, t2 = the SpriteBitmap; the caller's sp+0x00 = the list pointer's address, sp+0x04 =
 // the SpriteRecord, sp+0x24 and sp+0x28 = sstep and tstep.
 void func_80092584(std::uint8_t* rdram, RegisterContext* ctx) {
-    const auto x0 = recomp::arg_s32(ctx, reg::a0), y0 = recomp::arg_s32(ctx, reg::a1);
-    const auto x1 = recomp::arg_s32(ctx, reg::a3), y1 = recomp::arg_s32(ctx, reg::t3);
-    const auto s_offset = recomp::arg_s32(ctx, reg::t0), t_offset = recomp::arg_s32(ctx, reg::t4);
-    const auto piece_addr = recomp::arg_u32(ctx, reg::t2);
+    const auto [x0, y0, x1, y1, s_offset, t_offset, piece_addr] =
+        recomp::registers<std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+                          std::uint32_t>(ctx, reg::a0, reg::a1, reg::a3, reg::t3, reg::t0, reg::t4, reg::t2);
     const std::uint32_t list_pointer = recomp::stack_word(rdram, ctx, 0x00);
     const SpriteRecord sprite(rdram, recomp::stack_word(rdram, ctx, 0x04));
     const auto sstep = static_cast<std::int32_t>(recomp::stack_word(rdram, ctx, 0x24));
@@ -180,7 +179,7 @@ void func_80092584(std::uint8_t* rdram, RegisterContext* ctx) {
                       sprite.texel_format() != SpriteRecord::kFormatYuv;
     const std::int32_t dsdx = copy ? sstep * 4 : sstep;
     list.append(gbi::kTextureRectangle | coordinates(X1, Y1), coordinates(X0, Y0));
-    list.append(gbi::kRdpHalf1, (static_cast<std::uint32_t>(S) << 16) | (static_cast<std::uint32_t>(T) & 0xFFFF));
-    list.append(gbi::kRdpHalf2, (static_cast<std::uint32_t>(dsdx) << 16) | (static_cast<std::uint32_t>(tstep) & 0xFFFF));
-    list.sync(gbi::kPipeSync);
+    list.append(gbi::kRdpHalf1, gbi::halves(static_cast<std::uint32_t>(S), static_cast<std::uint32_t>(T)));
+    list.append(gbi::kRdpHalf2, gbi::halves(static_cast<std::uint32_t>(dsdx), static_cast<std::uint32_t>(tstep)));
+    list.append(gbi::kPipeSync);
 }

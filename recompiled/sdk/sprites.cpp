@@ -9,24 +9,26 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/sdk_records.hpp"
-#include "sdk/sprite_list.hpp"
+#include "shared/gbi.hpp"
 
 namespace {
 
 using game::SpriteBitmap;
 using game::SpriteRecord;
-using sdk::ListWriter;
-namespace gbi = sdk::gbi;
+namespace gbi = game::gbi;
+using gbi::ListWriter;
 
 constexpr std::int32_t kScreenWidth = 320, kScreenHeight = 240;
 constexpr std::uint32_t kPaletteTmemWord = 256;
-constexpr std::uint32_t kPaletteImage = 0xFD100000;  // texture image of 16-bit entries
-constexpr std::uint32_t kYuvCoefficients0 = 0xEC15FD5D, kYuvCoefficients1 = 0x3B78E42A;
+constexpr std::uint32_t kPaletteImage = gbi::texture_image(gbi::size_field(gbi::TexelSize::k16Bit));  // 16-bit entries
+// The library's render modes: sprites, translucent sprites and the opaque mode it leaves behind.
+constexpr std::uint32_t kRenderSprite = 0x0F0A7008, kRenderTranslucent = 0x00504240, kRenderOpaque = 0x0F0A4000;
+constexpr gbi::Command kTextureOff = gbi::texture(false, gbi::kHalfScale, gbi::kHalfScale),
+                       kTextureOn = gbi::texture(true, gbi::kHalfScale, gbi::kHalfScale);
+constexpr std::uint32_t kYuvCoefficients0 = gbi::kSetConvert | 0x0015FD5D, kYuvCoefficients1 = 0x3B78E42A;
 constexpr std::uint32_t kCombineTextureTimesPrim = 0xFC119623, kCombineTextureTimesPrimAlpha = 0xFF2FFFFF;
-constexpr std::uint32_t kCombineOpaqueColour = 0xFC11FE23, kCombineOpaqueColourAlpha = 0xFFFFF3F9;
 constexpr std::uint32_t kCombineYuv = 0xFC27FFFF, kCombineYuvAlpha = 0x7FFD7E38;
 constexpr std::uint32_t kCombineYuvCopy = 0xFC17FE2F, kCombineYuvCopyAlpha = 0x77FCF87C;
-constexpr std::uint32_t kCombineShade = 0xFCFFFFFF, kCombineShadeAlpha = 0xFFFE793C;
 constexpr std::uint32_t kWhiteAlphaOne = 0xFFFFFF01;
 
 std::int32_t trunc(float v) { return recomp::trunc_to_s32(v); }
@@ -36,16 +38,16 @@ float to_float(std::int32_t v) { return recomp::s32_to_f32(v); }
 void emit_mode_change(const ListWriter& list, std::uint16_t bit, bool set) {
     switch (bit) {
     case SpriteRecord::kTranslucent:
-        list.append(gbi::kRenderMode, set ? gbi::kRenderTranslucent : gbi::kRenderSprite);
+        list.append(gbi::kRenderMode.set(set ? kRenderTranslucent : kRenderSprite));
         break;
     case SpriteRecord::kAlphaTest:
         if (set) {
             list.append(gbi::kBlendColour, kWhiteAlphaOne);
         }
-        list.append(gbi::kAlphaCompare, set ? 1 : 0);
+        list.append(gbi::kAlphaCompare.set(set ? gbi::kAlphaCompareThreshold : gbi::kNoAlphaCompare));
         break;
     default:
-        list.append(gbi::kTextureFilter, set ? gbi::kFilterAverage : gbi::kFilterBilinear);
+        list.append(gbi::kTextureFilter.set(set ? gbi::kAverageFilter : gbi::kBilinearFilter));
         break;
     }
 }
@@ -72,13 +74,13 @@ struct PieceCall {
 };
 
 void draw_piece(std::uint8_t* rdram, RegisterContext* ctx, const recomp::Frame& frame, const PieceCall& c) {
-    ctx->r[reg::a0] = recomp::sign_extend(c.x0);
-    ctx->r[reg::a1] = recomp::sign_extend(c.y0);
-    ctx->r[reg::a3] = recomp::sign_extend(c.x1);
-    ctx->r[reg::t3] = recomp::sign_extend(c.y1);
-    ctx->r[reg::t0] = recomp::sign_extend(c.sstart);
-    ctx->r[reg::t4] = recomp::sign_extend(c.tstart);
-    ctx->r[reg::t2] = recomp::sign_extend(c.piece);
+    recomp::set_registers(ctx, {{reg::a0, c.x0},
+                                {reg::a1, c.y0},
+                                {reg::a3, c.x1},
+                                {reg::t3, c.y1},
+                                {reg::t0, c.sstart},
+                                {reg::t4, c.tstart},
+                                {reg::t2, c.piece}});
     recomp::store_u32(rdram, frame.at(0x00), c.list_pointer);
     recomp::store_u32(rdram, frame.at(0x04), c.sprite);
     recomp::store_s32(rdram, frame.at(0x24), c.sstep);
@@ -162,14 +164,14 @@ void fill_sprite(const ListWriter& list, const game::SpriteScissor& box, const S
     const std::uint32_t c = ((sprite.red() & 0xF8u) << 8) | ((static_cast<std::uint32_t>(sprite.green()) << 3) & 0x7C0u) |
                             ((sprite.blue() >> 2) & 0x3Eu) | (sprite.alpha() >> 7);
     auto corner = [](std::int32_t px, std::int32_t py) {
-        return ((static_cast<std::uint32_t>(px) & 0x3FF) << 14) | ((static_cast<std::uint32_t>(py) & 0x3FF) << 2);
+        return gbi::screen_xy(static_cast<std::uint32_t>(px) * 4, static_cast<std::uint32_t>(py) * 4);
     };
-    list.append(gbi::kTexture, gbi::kTextureScale);
-    list.append(gbi::kCycleType, gbi::kFillCycle);
-    list.append(gbi::kFillColour, (c << 16) | c);
+    list.append(kTextureOff);
+    list.append(gbi::kCycleType.set(gbi::kFillCycle));
+    list.append(gbi::kFillColour, gbi::fill_colour16(c));
     list.append(gbi::kFillRectangle | corner(x2, y2), corner(x1, y1));
-    list.append(gbi::kCycleType, gbi::kOneCycle);
-    list.append(gbi::kTextureOn, gbi::kTextureScale);
+    list.append(gbi::kCycleType.set(gbi::kOneCycle));
+    list.append(kTextureOn);
 }
 
 }  // namespace
@@ -185,17 +187,17 @@ void func_800949C0(std::uint8_t* rdram, RegisterContext* ctx) {
     box.set_right(kScreenWidth);
     box.set_bottom(kScreenHeight);
     const ListWriter list(rdram, pointer);
-    list.sync(gbi::kPipeSync);
-    list.append(gbi::kCycleType, gbi::kOneCycle);
-    list.append(gbi::kTextureOn, gbi::kTextureScale);
-    list.append(gbi::kAlphaCompare, 0);
-    list.append(gbi::kTexturePersp, 0);
-    list.append(gbi::kTextureFilter, gbi::kFilterBilinear);
-    list.append(gbi::kTextureConvert, gbi::kConvertFilter);
-    list.append(gbi::kDetail, 0);
-    list.append(gbi::kLod, 0);
-    list.append(gbi::kTextureLut, gbi::kLutNone);
-    list.append(gbi::kRenderMode, gbi::kRenderSprite);
+    list.append(gbi::kPipeSync);
+    list.append(gbi::kCycleType.set(gbi::kOneCycle));
+    list.append(kTextureOn);
+    list.append(gbi::kAlphaCompare.set(gbi::kNoAlphaCompare));
+    list.append(gbi::kTexturePerspective.set(gbi::kNoPerspective));
+    list.append(gbi::kTextureFilter.set(gbi::kBilinearFilter));
+    list.append(gbi::kTextureConvert.set(gbi::kFilterOnly));
+    list.append(gbi::kTextureDetail.set(gbi::kDetailClamp));
+    list.append(gbi::kTextureLod.set(gbi::kLodTile));
+    list.append(gbi::kTextureLut.set(gbi::kNoLut));
+    list.append(gbi::kRenderMode.set(kRenderSprite));
 }
 
 // Sprite batch finisher: turns texturing off, undoes the translucent and alpha-test modes the
@@ -204,15 +206,15 @@ void func_800924D0(std::uint8_t* rdram, RegisterContext* ctx) {
     const auto [pointer] = recomp::args<std::uint32_t>(rdram, ctx);
     const ListWriter list(rdram, pointer);
     const std::uint16_t mode = recomp::load_u16(rdram, game::kSpriteModeWord);
-    list.append(gbi::kTexture, gbi::kTextureScale);
-    list.append(kCombineShade, kCombineShadeAlpha);
+    list.append(kTextureOff);
+    list.append(gbi::kCombineShade);
     if ((mode & SpriteRecord::kTranslucent) != 0) {
-        list.append(gbi::kRenderMode, gbi::kRenderOpaque);
+        list.append(gbi::kRenderMode.set(kRenderOpaque));
     }
     if ((mode & SpriteRecord::kAlphaTest) != 0) {
-        list.append(gbi::kAlphaCompare, 0);
+        list.append(gbi::kAlphaCompare.set(gbi::kNoAlphaCompare));
     }
-    list.append(gbi::kEndList, 0);
+    list.append(gbi::kEndList);
 }
 
 // Sprite drawing: builds the display list of the SpriteRecord at a0 behind its next-list
@@ -251,11 +253,9 @@ void func_80093C54(std::uint8_t* rdram, RegisterContext* ctx) {
     if ((a & SpriteRecord::kDepthSent) != 0) {
         list.append(gbi::kPrimDepth, static_cast<std::uint32_t>(sprite.depth()) << 16);
     }
-    list.append(gbi::kPrimColour, (static_cast<std::uint32_t>(sprite.red()) << 24) |
-                                      (static_cast<std::uint32_t>(sprite.green()) << 16) |
-                                      (static_cast<std::uint32_t>(sprite.blue()) << 8) | sprite.alpha());
+    list.append(gbi::kPrimColour, gbi::rgba(sprite.red(), sprite.green(), sprite.blue(), sprite.alpha()));
     if (sprite.alpha() == 255) {
-        list.append(kCombineOpaqueColour, kCombineOpaqueColourAlpha);
+        list.append(gbi::kCombineTexelTimesPrimitive);
     } else {
         list.append(kCombineTextureTimesPrim, kCombineTextureTimesPrimAlpha);
     }
@@ -265,24 +265,24 @@ void func_80093C54(std::uint8_t* rdram, RegisterContext* ctx) {
     if (indexed) {
         const auto slot = static_cast<std::uint32_t>(sprite.palette_slot()) + kPaletteTmemWord;
         const auto entries = static_cast<std::uint32_t>(sprite.palette_entries()) - 1;
-        list.append(gbi::kTextureLut, gbi::kLutRgba16);
+        list.append(gbi::kTextureLut.set(gbi::kRgba16Lut));
         list.append(kPaletteImage, sprite.palette());
-        list.sync(gbi::kTileSync);
-        list.append(gbi::kSetTile | (slot & 0x1FF), gbi::kLoadTile);
-        list.sync(gbi::kLoadSync);
-        list.append(gbi::kLoadTlut, gbi::kLoadTile | ((entries & 0x3FF) << 14));
-        list.sync(gbi::kPipeSync);
-        list.sync(gbi::kLoadSync);
+        list.append(gbi::kTileSync);
+        list.append(gbi::set_tile(0, 0, slot), gbi::tile(gbi::kLoadingTile));
+        list.append(gbi::kLoadSync);
+        list.append(gbi::kLoadTlut, gbi::load_tlut(gbi::kLoadingTile, entries));
+        list.append(gbi::kPipeSync);
+        list.append(gbi::kLoadSync);
     }
     if (yuv && !copy) {
-        list.append(gbi::kCycleType, gbi::kTwoCycle);
-        list.append(gbi::kTextureFilter, gbi::kFilterBilinear);
-        list.append(gbi::kTextureConvert, gbi::kConvertFilterAndConvert);
+        list.append(gbi::kCycleType.set(gbi::kTwoCycle));
+        list.append(gbi::kTextureFilter.set(gbi::kBilinearFilter));
+        list.append(gbi::kTextureConvert.set(gbi::kFilterAndConvert));
         list.append(kYuvCoefficients0, kYuvCoefficients1);
         list.append(kCombineYuv, kCombineYuvAlpha);
     } else if (yuv) {
-        list.append(gbi::kTextureConvert, gbi::kConvertOnly);
-        list.append(gbi::kTextureFilter, gbi::kFilterPoint);
+        list.append(gbi::kTextureConvert.set(gbi::kConvertOnly));
+        list.append(gbi::kTextureFilter.set(gbi::kPointFilter));
         list.append(kCombineYuvCopy, kCombineYuvCopyAlpha);
         list.append(kYuvCoefficients0, kYuvCoefficients1);
     }
@@ -293,22 +293,22 @@ void func_80093C54(std::uint8_t* rdram, RegisterContext* ctx) {
         fill_sprite(list, game::SpriteScissor(rdram, game::kSpriteScissor), sprite, sx, sy);
     } else {
         if (copy && !yuv) {
-            list.append(gbi::kCycleType, gbi::kCopyCycle);
+            list.append(gbi::kCycleType.set(gbi::kCopyCycle));
         }
         draw_pieces(rdram, ctx, frame, sprite, list_pointer, sx, sy);
         if (copy) {
-            list.append(gbi::kCycleType, gbi::kOneCycle);
+            list.append(gbi::kCycleType.set(gbi::kOneCycle));
         }
         if (yuv) {
-            list.append(gbi::kCycleType, gbi::kOneCycle);
-            list.append(gbi::kTextureFilter, gbi::kFilterBilinear);
-            list.append(gbi::kTextureConvert, gbi::kConvertFilter);
+            list.append(gbi::kCycleType.set(gbi::kOneCycle));
+            list.append(gbi::kTextureFilter.set(gbi::kBilinearFilter));
+            list.append(gbi::kTextureConvert.set(gbi::kFilterOnly));
         }
     }
     if (indexed) {
-        list.append(gbi::kTextureLut, gbi::kLutNone);
+        list.append(gbi::kTextureLut.set(gbi::kNoLut));
     }
-    list.append(gbi::kEndList, 0);
+    list.append(gbi::kEndList);
     sprite.set_next_list(recomp::load_u32(rdram, list_pointer));
     recomp::set_result(ctx, start);
 }

@@ -31,7 +31,7 @@ constexpr std::uint32_t kKeptInterrupts = 0x401;
 constexpr std::uint8_t kCommandSkip = 0xFD;
 constexpr std::uint32_t kDiskBase = 0xA5000000;
 // The vram reported by the message jam's division check.
-constexpr std::uint32_t kJamDivisionBreak = 0x8009CF90;
+constexpr std::uint32_t kJamDivisionBreak = game::address_of::func_8009CF90;
 
 }  // namespace
 

@@ -5,7 +5,6 @@
 #include "recomp/game_code.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
-#include "sdk/registers.hpp"
 
 namespace {
 
@@ -109,7 +108,7 @@ void func_8008C810(std::uint8_t* rdram, RegisterContext* ctx) {
 void func_8009D850(std::uint8_t* rdram, RegisterContext* ctx) {
     const auto [px, py, pz] = recomp::args<std::uint32_t, std::uint32_t, std::uint32_t>(rdram, ctx);
     recomp::Frame frame(ctx, 0x18);
-    sdk::spill_register_arguments(rdram, ctx, frame, 3);
+    recomp::spill_register_arguments(rdram, ctx, frame, 3);
     const float x = recomp::load_f32(rdram, px), y = recomp::load_f32(rdram, py), z = recomp::load_f32(rdram, pz);
     const float length = recomp::call<float>(rdram, ctx, func_8008C810, (x * x + y * y) + z * z);
     const float k = 1.0f / length;

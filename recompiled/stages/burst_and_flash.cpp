@@ -4,6 +4,7 @@
 // thread only.
 #include <cstdint>
 
+#include "objects/behaviour_entry.hpp"
 #include "objects/game_objects.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/game_functions.hpp"
@@ -64,46 +65,41 @@ void grow(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const Ga
 // The commanded object: turns, frees itself or bursts on the command in +0xA0.
 void func_80072718(std::uint8_t* rdram, RegisterContext* ctx) {
     using namespace burst_and_flash;
-    const auto [a0] = recomp::args<std::uint32_t>(rdram, ctx);
-    recomp::Frame frame(ctx, 0x48);
-    const std::int32_t slot = obj::slot_argument(a0);
-    const auto o = obj::slot_object(rdram, slot, __func__);
-    if (!o) {
-        return;
-    }
-    const game::CommandedObject w(rdram, o->address());
-    if (o->type() < kAnimatedTypes) {
-        recomp::call<void>(rdram, ctx, func_80077164, o->address(), slot);
-    }
-    switch (o->state()) {
-        case 0:
-            w.set_command(kNoCommand);
-            o->set_state(kWaiting);
-            break;
-        case kBursting:
-            burst(rdram, ctx, *o, w);
-            break;
-        case kGrowing:
-            grow(rdram, ctx, slot, *o, w);
-            break;
-        default:
-            break;
-    }
-    switch (w.command()) {
-        case kTurn:
-            o->set_rotation(1, w.scale_or_angle());
-            w.set_command(kNoCommand);
-            break;
-        case kFree:
-            recomp::call<void>(rdram, ctx, func_80023FCC, slot);
-            break;
-        case kBurst:
-            o->set_state(kBursting);
-            w.set_command(kNoCommand);
-            break;
-        default:
-            break;
-    }
+    obj::run_behaviour(rdram, ctx, 0x48, __func__, [&](std::int32_t slot, const game::GameObject& o) {
+        const game::CommandedObject w(rdram, o.address());
+        if (o.type() < kAnimatedTypes) {
+            recomp::call<void>(rdram, ctx, func_80077164, o.address(), slot);
+        }
+        switch (o.state()) {
+            case 0:
+                w.set_command(kNoCommand);
+                o.set_state(kWaiting);
+                break;
+            case kBursting:
+                burst(rdram, ctx, o, w);
+                break;
+            case kGrowing:
+                grow(rdram, ctx, slot, o, w);
+                break;
+            default:
+                break;
+        }
+        switch (w.command()) {
+            case kTurn:
+                o.set_rotation(1, w.scale_or_angle());
+                w.set_command(kNoCommand);
+                break;
+            case kFree:
+                recomp::call<void>(rdram, ctx, func_80023FCC, slot);
+                break;
+            case kBurst:
+                o.set_state(kBursting);
+                w.set_command(kNoCommand);
+                break;
+            default:
+                break;
+        }
+    });
 }
 
 // The short flash: frames 6, 6, 5, 5 ... 0 of its table on model part 0, freed on the fourteenth frame.

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "hooks/cheat_hooks.hpp"
+#include "objects/behaviour_entry.hpp"
 #include "objects/game_objects.hpp"
 #include "objects/object_geometry.hpp"
 #include "recomp/game_code.hpp"
@@ -365,18 +366,13 @@ void func_8006A3BC(std::uint8_t* rdram, RegisterContext* ctx) {
 // Climbs or sinks at the fixed speed +0xD0 with the fixed spin +0xD4.
 void func_8006A500(std::uint8_t* rdram, RegisterContext* ctx) {
     using namespace cone_path;
-    const auto [a0] = recomp::args<std::uint32_t>(rdram, ctx);
-    recomp::Frame frame(ctx, 0x18);
-    const std::int32_t slot = obj::slot_argument(a0);
-    const auto o = obj::slot_object(rdram, slot, __func__);
-    if (!o) {
-        return;
-    }
-    const ConePathObject w(rdram, o->address());
-    release(*o);
-    w.set_spin(recomp::s32_to_f32(w.margin()));
-    w.set_cone_height(w.cone_height() + recomp::s32_to_f32(w.parameter()));
-    motion_step(rdram, ctx, *o);
+    obj::run_behaviour(rdram, ctx, 0x18, __func__, [&](std::int32_t, const game::GameObject& o) {
+        const ConePathObject w(rdram, o.address());
+        release(o);
+        w.set_spin(recomp::s32_to_f32(w.margin()));
+        w.set_cone_height(w.cone_height() + recomp::s32_to_f32(w.parameter()));
+        motion_step(rdram, ctx, o);
+    });
 }
 
 // Rises above the character, stops spinning, then chases its angle and drops +0xD0 children

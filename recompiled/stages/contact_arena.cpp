@@ -88,7 +88,7 @@ void reset(std::uint8_t* rdram, RegisterContext* ctx, const ArenaController& a) 
     st::light(rdram, 0).set_target_brightness(255.0f);
     st::light(rdram, 8).set_target_brightness(255.0f);
     st::camera(rdram).set_frozen(0);
-    st::play(rdram).set_byte35(1);
+    st::play(rdram).set_shots_meet_stage(1);
 }
 
 void start(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& self) {
@@ -110,7 +110,7 @@ void start(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& self) {
     }
     st::play_music(rdram, ctx, kArenaMusic, 0);
     a.set_counter(ArenaController::kRunning);
-    st::play(rdram).set_byte35(0);
+    st::play(rdram).set_shots_meet_stage(0);
 }
 
 float f32_at(std::uint8_t* rdram, std::uint32_t address) { return recomp::load_f32(rdram, address); }

@@ -11,6 +11,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
 #include "recompiled/stages_records.hpp"
+#include "shared/character_input.hpp"
 #include "stages/stage_object_calls.hpp"
 
 namespace obj = game::objects;
@@ -60,8 +61,7 @@ void mark_slots(std::uint8_t* rdram, std::uint16_t bits, bool set) {
 
 // The current character's input record (its pointer in the PlayState leads to the hold counters).
 game::PlayerInput character_input(std::uint8_t* rdram) {
-    const game::PlayState play(rdram, game::kPlayState);
-    return game::PlayerInput(rdram, play.hold_counters(play.current_character() & 3) - game::PlayerInput::kHold);
+    return game::character_input(rdram, game::PlayState(rdram, game::kPlayState).current_character() & 3);
 }
 
 void start(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, const GameObject& character) {

@@ -4,6 +4,7 @@
 // looping sound above the height -10. Behaviour callbacks (a0 = slot), game thread only.
 #include <cstdint>
 
+#include "objects/behaviour_entry.hpp"
 #include "objects/game_objects.hpp"
 #include "objects/object_geometry.hpp"
 #include "recomp/game_code.hpp"
@@ -302,39 +303,35 @@ void run_part(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t a0, std::
 // The area controller: sets the area up, then follows the camera's height every frame.
 void func_8006B9AC(std::uint8_t* rdram, RegisterContext* ctx) {
     using namespace eight_part_area;
-    const auto [a0] = recomp::args<std::uint32_t>(rdram, ctx);
-    recomp::Frame frame(ctx, 0x58);
-    const auto o = obj::slot_object(rdram, obj::slot_argument(a0), __func__);
-    if (!o) {
-        return;
-    }
-    const game::AreaController w(rdram, o->address());
-    const float eye_y = game::CameraState(rdram, game::kCameraState).eye(1);
-    switch (o->state()) {
-        case 0:
-            set_up(rdram, ctx, *o);
-            break;
-        case 1:
-            if (eye_y == kMarkHeight) {
-                so::sound(rdram, ctx, kMarkSound, kMarkChannel);
-            }
-            if (eye_y > kLoopHeight) {
-                recomp::call<void>(rdram, ctx, func_800090B0, kLoopChannel);
-                o->set_state(2);
-            }
-            w.set_frame_counter(w.frame_counter() + 1);
-            break;
-        case 2:
-            if (eye_y <= kLoopHeight) {
-                so::sound(rdram, ctx, kLoopSound, kLoopChannel);
-                o->set_state(1);
-            }
-            w.set_frame_counter(w.frame_counter() + 1);
-            break;
-        default:
-            break;
-    }
-    follow_camera(rdram, ctx, w);
+    obj::run_behaviour(rdram, ctx, 0x58, __func__, [&](std::int32_t, const game::GameObject& o) {
+        const game::AreaController w(rdram, o.address());
+        const float eye_y = game::CameraState(rdram, game::kCameraState).eye(1);
+        switch (o.state()) {
+            case 0:
+                set_up(rdram, ctx, o);
+                break;
+            case 1:
+                if (eye_y == kMarkHeight) {
+                    so::sound(rdram, ctx, kMarkSound, kMarkChannel);
+                }
+                if (eye_y > kLoopHeight) {
+                    recomp::call<void>(rdram, ctx, func_800090B0, kLoopChannel);
+                    o.set_state(2);
+                }
+                w.set_frame_counter(w.frame_counter() + 1);
+                break;
+            case 2:
+                if (eye_y <= kLoopHeight) {
+                    so::sound(rdram, ctx, kLoopSound, kLoopChannel);
+                    o.set_state(1);
+                }
+                w.set_frame_counter(w.frame_counter() + 1);
+                break;
+            default:
+                break;
+        }
+        follow_camera(rdram, ctx, w);
+    });
 }
 
 // Parts 1 to 8 of the area: each spawns its placement list when the character comes near.

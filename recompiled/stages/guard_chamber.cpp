@@ -5,6 +5,7 @@
 // Behaviour callback (a0 = slot), game thread only.
 #include <cstdint>
 
+#include "objects/behaviour_entry.hpp"
 #include "objects/game_objects.hpp"
 #include "recomp/game_code.hpp"
 #include "recomp/rdram.hpp"
@@ -80,31 +81,26 @@ void guard(std::uint8_t* rdram, RegisterContext* ctx, const GuardChamber& w) {
 // The guard chamber's controller.
 void func_80068890(std::uint8_t* rdram, RegisterContext* ctx) {
     using namespace guard_chamber;
-    const auto [a0] = recomp::args<std::uint32_t>(rdram, ctx);
-    recomp::Frame frame(ctx, 0x48);
-    const std::int32_t slot = obj::slot_argument(a0);
-    const auto self = obj::slot_object(rdram, slot, __func__);
-    if (!self) {
-        return;
-    }
-    const GuardChamber w(rdram, self->address());
-    if (st::character_distance(rdram, ctx, slot) < 500.0f && w.approach_step() == kWaiting) {
-        w.set_approach_step(kSpawning);
-    }
-    if (self->state() == 0) {
-        st::install(rdram, ctx,
-                    st::spawn(rdram, ctx, 8, 457, {1978.0f, 450.0f, recomp::load_f32(rdram, game::kGuardTriggerZ)}, 0.0f, false),
-                    game::address_of::func_80068680);
-        st::spawn_with_word(rdram, ctx, 8, 105, {-75.0f, -330.0f, recomp::load_f32(rdram, game::kGuardGateZ)}, 0.0f, 3);
-        w.set_approach_step(kWaiting);
-        st::load_data_block(rdram, ctx, kRom, kBytes);
-        self->set_state(1);
-    }
-    st::area_gate(rdram, 1, 126, 47);
-    st::area_gate(rdram, 4, 124, 46);
-    switch (w.approach_step()) {
-        case kSpawning: spawn_guards(rdram, ctx, slot, w); break;
-        case kGuarding: guard(rdram, ctx, w); break;
-        default: break;  // waiting, woken, and values past the game's range check
-    }
+    obj::run_behaviour(rdram, ctx, 0x48, __func__, [&](std::int32_t slot, const game::GameObject& self) {
+        const GuardChamber w(rdram, self.address());
+        if (st::character_distance(rdram, ctx, slot) < 500.0f && w.approach_step() == kWaiting) {
+            w.set_approach_step(kSpawning);
+        }
+        if (self.state() == 0) {
+            st::install(rdram, ctx,
+                        st::spawn(rdram, ctx, 8, 457, {1978.0f, 450.0f, recomp::load_f32(rdram, game::kGuardTriggerZ)}, 0.0f, false),
+                        game::address_of::func_80068680);
+            st::spawn_with_word(rdram, ctx, 8, 105, {-75.0f, -330.0f, recomp::load_f32(rdram, game::kGuardGateZ)}, 0.0f, 3);
+            w.set_approach_step(kWaiting);
+            st::load_data_block(rdram, ctx, kRom, kBytes);
+            self.set_state(1);
+        }
+        st::area_gate(rdram, 1, 126, 47);
+        st::area_gate(rdram, 4, 124, 46);
+        switch (w.approach_step()) {
+            case kSpawning: spawn_guards(rdram, ctx, slot, w); break;
+            case kGuarding: guard(rdram, ctx, w); break;
+            default: break;  // waiting, woken, and values past the game's range check
+        }
+    });
 }

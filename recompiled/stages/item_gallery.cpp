@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "objects/behaviour_entry.hpp"
 #include "objects/game_objects.hpp"
 #include "objects/object_geometry.hpp"
 #include "recomp/game_code.hpp"
@@ -14,6 +15,7 @@
 #include "recompiled/objects_records.hpp"
 #include "recompiled/shared_records.hpp"
 #include "recompiled/stages_records.hpp"
+#include "shared/character_input.hpp"
 #include "stages/stage_object_calls.hpp"
 
 namespace obj = game::objects;
@@ -50,7 +52,7 @@ game::GalleryRecord record(std::uint8_t* rdram, std::int32_t cell) {
 }
 
 game::PlayerInput input(std::uint8_t* rdram, std::uint32_t character) {
-    return game::PlayerInput(rdram, recomp::load_u32(rdram, game::kCharacterInputs + 4 * character) - game::PlayerInput::kHold);
+    return game::character_input(rdram, character);
 }
 game::PlayerInput current_input(std::uint8_t* rdram) {
     return input(rdram, game::PlayState(rdram, game::kPlayState).current_character() & 3);
@@ -271,46 +273,41 @@ float turned(std::uint8_t* rdram, RegisterContext* ctx, float angle, std::int16_
 // The gallery host: sets the scene up, waits for the fade-in, then browses until the leave fade.
 void func_8007CE34(std::uint8_t* rdram, RegisterContext* ctx) {
     using namespace item_gallery;
-    const auto [a0] = recomp::args<std::uint32_t>(rdram, ctx);
-    recomp::Frame frame(ctx, 0x40);
-    const std::int32_t slot = obj::slot_argument(a0);
-    const auto o = obj::slot_object(rdram, slot, __func__);
-    if (!o) {
-        return;
-    }
-    const game::ScreenFade fade(rdram, game::kScreenFade);
-    const GalleryState g = state(rdram);
-    switch (o->state()) {
-        case 0:
-            set_up(rdram, ctx, slot, *o);
-            o->set_state(1);
-            break;
-        case 1:
-            if (fade.state() == game::ScreenFade::kIdle) {
-                o->set_state(2);
-            }
-            break;
-        case 2:
-            recomp::call<void>(rdram, ctx, func_8007CCFC);
-            if (g.input_delay() != 0) {
-                g.set_input_delay(static_cast<std::int16_t>(g.input_delay() - 1));
+    obj::run_behaviour(rdram, ctx, 0x40, __func__, [&](std::int32_t slot, const game::GameObject& o) {
+        const game::ScreenFade fade(rdram, game::kScreenFade);
+        const GalleryState g = state(rdram);
+        switch (o.state()) {
+            case 0:
+                set_up(rdram, ctx, slot, o);
+                o.set_state(1);
                 break;
-            }
-            if (g.mode() == GalleryState::kBrowsing) {
-                if (current_input(rdram).hold(kBack) == 1) {
-                    g.set_mode(GalleryState::kLeaving);
-                    start_fade(rdram, 2);
-                    so::sound(rdram, ctx, 173, 0);
-                } else {
-                    recomp::call<void>(rdram, ctx, func_8007C9A4, o->address());
+            case 1:
+                if (fade.state() == game::ScreenFade::kIdle) {
+                    o.set_state(2);
                 }
-            } else if (g.mode() == GalleryState::kLeaving && fade.state() == game::ScreenFade::kFinishedCovered) {
-                leave(rdram, ctx, slot);
-            }
-            break;
-        default:
-            break;
-    }
+                break;
+            case 2:
+                recomp::call<void>(rdram, ctx, func_8007CCFC);
+                if (g.input_delay() != 0) {
+                    g.set_input_delay(static_cast<std::int16_t>(g.input_delay() - 1));
+                    break;
+                }
+                if (g.mode() == GalleryState::kBrowsing) {
+                    if (current_input(rdram).hold(kBack) == 1) {
+                        g.set_mode(GalleryState::kLeaving);
+                        start_fade(rdram, 2);
+                        so::sound(rdram, ctx, 173, 0);
+                    } else {
+                        recomp::call<void>(rdram, ctx, func_8007C9A4, o.address());
+                    }
+                } else if (g.mode() == GalleryState::kLeaving && fade.state() == game::ScreenFade::kFinishedCovered) {
+                    leave(rdram, ctx, slot);
+                }
+                break;
+            default:
+                break;
+        }
+    });
 }
 
 // Builds the four cells of the current page (a0 = host address).
@@ -393,21 +390,16 @@ void func_8007CCFC(std::uint8_t* rdram, RegisterContext*) {
 // An item growing into its cell over 20 frames.
 void func_8007BB80(std::uint8_t* rdram, RegisterContext* ctx) {
     using namespace item_gallery;
-    const auto [a0] = recomp::args<std::uint32_t>(rdram, ctx);
-    recomp::Frame frame(ctx, 0x20);
-    const std::int32_t slot = obj::slot_argument(a0);
-    const auto o = obj::slot_object(rdram, slot, __func__);
-    if (!o) {
-        return;
-    }
-    const GalleryItem w(rdram, o->address());
-    w.set_grow_countdown(w.grow_countdown() - 1);
-    const std::int32_t c = w.grow_countdown();
-    scale(rdram, ctx, slot, recomp::s32_to_f32(kGrowFrames - c) * w.display_scale() / 20.0f);
-    if (c == 0) {
-        so::set_callback(rdram, ctx, slot, 0);
-    }
-    copy_to_companion(rdram, ctx, *o);
+    obj::run_behaviour(rdram, ctx, 0x20, __func__, [&](std::int32_t slot, const game::GameObject& o) {
+        const GalleryItem w(rdram, o.address());
+        w.set_grow_countdown(w.grow_countdown() - 1);
+        const std::int32_t c = w.grow_countdown();
+        scale(rdram, ctx, slot, recomp::s32_to_f32(kGrowFrames - c) * w.display_scale() / 20.0f);
+        if (c == 0) {
+            so::set_callback(rdram, ctx, slot, 0);
+        }
+        copy_to_companion(rdram, ctx, o);
+    });
 }
 
 // The viewer: brings the chosen item forward, lets it be turned while its description shows,
@@ -571,43 +563,39 @@ void func_8007C7C8(std::uint8_t* rdram, RegisterContext* ctx) {
 // A page arrow: hidden at the end of the pages, bobbing, and spun by character 1's buttons.
 void func_8007BC44(std::uint8_t* rdram, RegisterContext* ctx) {
     using namespace item_gallery;
-    const auto [a0] = recomp::args<std::uint32_t>(rdram, ctx);
-    recomp::Frame frame(ctx, 0x28);
-    const auto o = obj::slot_object(rdram, obj::slot_argument(a0), __func__);
-    if (!o) {
-        return;
-    }
-    const std::int16_t page = state(rdram).page();
-    const bool left = o->pos(0) < 0.0f;
-    const bool hidden = left ? page == 0 : page == kPages - 1;
-    o->set_flags(hidden ? o->flags() | obj::kHidden : o->flags() & ~obj::kHidden);
-    const game::GalleryArrow w(rdram, o->address());
-    switch (o->state()) {
-        case 0:
-            w.set_base_y(o->pos(1));
-            w.set_phase(0);
-            o->set_state(1);
-            break;
-        case 1: {
-            w.set_phase(recomp::trunc_to_s32(wrap(rdram, ctx, recomp::s32_to_f32(w.phase() + 10))));
-            const double k = recomp::load_f64(rdram, game::kArrowBobPi);
-            const float s = obj::game_sin(rdram, ctx,
-                                          recomp::f64_to_f32(w.phase() * k / recomp::load_f64(rdram, game::kArrowBobHalfTurn)));
-            o->set_pos(1, w.base_y() + 4.0f * s);
-            break;
+    obj::run_behaviour(rdram, ctx, 0x28, __func__, [&](std::int32_t, const game::GameObject& o) {
+        const std::int16_t page = state(rdram).page();
+        const bool left = o.pos(0) < 0.0f;
+        const bool hidden = left ? page == 0 : page == kPages - 1;
+        o.set_flags(hidden ? o.flags() | obj::kHidden : o.flags() & ~obj::kHidden);
+        const game::GalleryArrow w(rdram, o.address());
+        switch (o.state()) {
+            case 0:
+                w.set_base_y(o.pos(1));
+                w.set_phase(0);
+                o.set_state(1);
+                break;
+            case 1: {
+                w.set_phase(recomp::trunc_to_s32(wrap(rdram, ctx, recomp::s32_to_f32(w.phase() + 10))));
+                const double k = recomp::load_f64(rdram, game::kArrowBobPi);
+                const float s = obj::game_sin(rdram, ctx,
+                                              recomp::f64_to_f32(w.phase() * k / recomp::load_f64(rdram, game::kArrowBobHalfTurn)));
+                o.set_pos(1, w.base_y() + 4.0f * s);
+                break;
+            }
+            default:
+                break;
         }
-        default:
-            break;
-    }
-    const game::PlayerInput second = input(rdram, 1);
-    const auto spin_left = static_cast<std::int16_t>(second.hold(kLeftSpin));
-    const auto spin_right = static_cast<std::int16_t>(second.hold(kRightSpin));
-    if (spin_left == 1 || spin_left > 20) {
-        o->set_rotation(1, recomp::f64_to_f32(o->rotation(1) + recomp::load_f64(rdram, game::kArrowSpinRight)));
-    }
-    if (spin_right == 1 || spin_right >= 21) {
-        o->set_rotation(1, recomp::f64_to_f32(o->rotation(1) - recomp::load_f64(rdram, game::kArrowSpinLeft)));
-    }
+        const game::PlayerInput second = input(rdram, 1);
+        const auto spin_left = static_cast<std::int16_t>(second.hold(kLeftSpin));
+        const auto spin_right = static_cast<std::int16_t>(second.hold(kRightSpin));
+        if (spin_left == 1 || spin_left > 20) {
+            o.set_rotation(1, recomp::f64_to_f32(o.rotation(1) + recomp::load_f64(rdram, game::kArrowSpinRight)));
+        }
+        if (spin_right == 1 || spin_right >= 21) {
+            o.set_rotation(1, recomp::f64_to_f32(o.rotation(1) - recomp::load_f64(rdram, game::kArrowSpinLeft)));
+        }
+    });
 }
 
 // The slow spin of the page's items that are not under the cursor (a0 = host address).

@@ -4,6 +4,7 @@
 // character approaches. Behaviour callbacks (a0 = slot), game thread only.
 #include <cstdint>
 
+#include "objects/behaviour_entry.hpp"
 #include "objects/game_objects.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/core_records.hpp"
@@ -53,98 +54,88 @@ void set_up(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, cons
 // The part-one controller.
 void func_8006CACC(std::uint8_t* rdram, RegisterContext* ctx) {
     using namespace part_one;
-    const auto [a0] = recomp::args<std::uint32_t>(rdram, ctx);
-    recomp::Frame frame(ctx, 0x40);
-    const std::int32_t slot = obj::slot_argument(a0);
-    const auto o = obj::slot_object(rdram, slot, __func__);
-    if (!o) {
-        return;
-    }
-    const game::PartOneController w(rdram, o->address());
-    const float d = so::distance(rdram, ctx, slot, so::character_slot(rdram));
-    if (d < 500.0f && w.approach() == kApproachWaiting) {
-        w.set_approach(kApproachMusic);
-    }
-    if (o->state() == 0) {
-        set_up(rdram, ctx, *o, w);
-    }
-    for (const std::uint32_t element : kGateElements) {
-        so::area_gate(rdram, kGatePart, kGateType, element);
-    }
-    switch (w.approach()) {
-        case kApproachMusic:
-            so::music(rdram, ctx, 15, 0);
-            w.set_approach(kApproachSpawn);
-            break;
-        case kApproachSpawn: {
-            const std::int32_t spawned = so::spawn(rdram, ctx, 2, 442, 1099.0f, 551.0f,
-                                                   recomp::load_f32(rdram, game::kPartOneVisitorZ), 0.0f, 206.0f, 0.0f);
-            w.set_spawned_slot(spawned);
-            if (spawned != GameObject::kNoObject) {
-                w.set_approach(kApproachDone);
-            }
-            break;
+    obj::run_behaviour(rdram, ctx, 0x40, __func__, [&](std::int32_t slot, const game::GameObject& o) {
+        const game::PartOneController w(rdram, o.address());
+        const float d = so::distance(rdram, ctx, slot, so::character_slot(rdram));
+        if (d < 500.0f && w.approach() == kApproachWaiting) {
+            w.set_approach(kApproachMusic);
         }
-        default:
-            break;
-    }
+        if (o.state() == 0) {
+            set_up(rdram, ctx, o, w);
+        }
+        for (const std::uint32_t element : kGateElements) {
+            so::area_gate(rdram, kGatePart, kGateType, element);
+        }
+        switch (w.approach()) {
+            case kApproachMusic:
+                so::music(rdram, ctx, 15, 0);
+                w.set_approach(kApproachSpawn);
+                break;
+            case kApproachSpawn: {
+                const std::int32_t spawned = so::spawn(rdram, ctx, 2, 442, 1099.0f, 551.0f,
+                                                       recomp::load_f32(rdram, game::kPartOneVisitorZ), 0.0f, 206.0f, 0.0f);
+                w.set_spawned_slot(spawned);
+                if (spawned != GameObject::kNoObject) {
+                    w.set_approach(kApproachDone);
+                }
+                break;
+            }
+            default:
+                break;
+        }
+    });
 }
 
 // The talking object: message 9 (again after the character has gone) or, once flag 72 is set,
 // message 10 with its music, while the objects of slots 20 to 39 are suspended.
 void func_8006C8C0(std::uint8_t* rdram, RegisterContext* ctx) {
-    const auto [a0] = recomp::args<std::uint32_t>(rdram, ctx);
-    recomp::Frame frame(ctx, 0x28);
-    const std::int32_t slot = obj::slot_argument(a0);
-    const auto o = obj::slot_object(rdram, slot, __func__);
-    if (!o) {
-        return;
-    }
-    const std::int32_t character = so::character_slot(rdram);
-    const float d = so::distance(rdram, ctx, slot, character);
-    const auto finish = [&](std::int32_t next) {
-        recomp::call<void>(rdram, ctx, func_80089A4C);
-        if (const auto c = obj::slot_object(rdram, character, "func_8006C8C0")) {
-            c->set_flags(c->flags() & ~obj::kSuspended);
-        }
-        recomp::call<void>(rdram, ctx, func_80038FA8);
-        o->set_state(next);
-    };
-    switch (o->state()) {
-        case 0:
-            o->set_flags(o->flags() | obj::kDefeatMark);
-            o->set_state(1);
-            break;
-        case 1:
-            if (d < 120.0f) {
-                recomp::call<void>(rdram, ctx, func_80038F4C);
-                const game::MessageWindow window(rdram, game::kMessageWindow);
-                window.set_y(176);
-                window.set_x(32);
-                recomp::call<void>(rdram, ctx, func_800894B8, 30, 174);
-                const bool heard = so::flag_set(rdram, ctx, 72);
-                if (heard) {
-                    so::music(rdram, ctx, 55, 1);
+    obj::run_behaviour(rdram, ctx, 0x28, __func__, [&](std::int32_t slot, const game::GameObject& o) {
+        const std::int32_t character = so::character_slot(rdram);
+        const float d = so::distance(rdram, ctx, slot, character);
+        const auto finish = [&](std::int32_t next) {
+            recomp::call<void>(rdram, ctx, func_80089A4C);
+            if (const auto c = obj::slot_object(rdram, character, "func_8006C8C0")) {
+                c->set_flags(c->flags() & ~obj::kSuspended);
+            }
+            recomp::call<void>(rdram, ctx, func_80038FA8);
+            o.set_state(next);
+        };
+        switch (o.state()) {
+            case 0:
+                o.set_flags(o.flags() | obj::kDefeatMark);
+                o.set_state(1);
+                break;
+            case 1:
+                if (d < 120.0f) {
+                    recomp::call<void>(rdram, ctx, func_80038F4C);
+                    const game::MessageWindow window(rdram, game::kMessageWindow);
+                    window.set_y(176);
+                    window.set_x(32);
+                    recomp::call<void>(rdram, ctx, func_800894B8, 30, 174);
+                    const bool heard = so::flag_set(rdram, ctx, 72);
+                    if (heard) {
+                        so::music(rdram, ctx, 55, 1);
+                    }
+                    o.set_state(heard ? 101 : 100);
                 }
-                o->set_state(heard ? 101 : 100);
-            }
-            break;
-        case 100:
-            if (d < 30.0f && recomp::call<std::int32_t>(rdram, ctx, func_80012D40, 14, 9, 0) == 0) {
-                finish(110);
-            }
-            break;
-        case 101:
-            if (recomp::call<std::int32_t>(rdram, ctx, func_80012D40, 14, 10, 0) == 0) {
-                finish(111);
-            }
-            break;
-        case 110:
-            if (d > 600.0f) {
-                o->set_state(1);
-            }
-            break;
-        default:
-            break;
-    }
+                break;
+            case 100:
+                if (d < 30.0f && recomp::call<std::int32_t>(rdram, ctx, func_80012D40, 14, 9, 0) == 0) {
+                    finish(110);
+                }
+                break;
+            case 101:
+                if (recomp::call<std::int32_t>(rdram, ctx, func_80012D40, 14, 10, 0) == 0) {
+                    finish(111);
+                }
+                break;
+            case 110:
+                if (d > 600.0f) {
+                    o.set_state(1);
+                }
+                break;
+            default:
+                break;
+        }
+    });
 }

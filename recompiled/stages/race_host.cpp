@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "menus/menu_screen.hpp"
+#include "objects/behaviour_entry.hpp"
 #include "objects/game_objects.hpp"
 #include "objects/object_geometry.hpp"
 #include "recomp/game_code.hpp"
@@ -15,6 +16,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
 #include "recompiled/stages_records.hpp"
+#include "shared/character_input.hpp"
 #include "stages/stage_object_calls.hpp"
 
 namespace obj = game::objects;
@@ -59,8 +61,8 @@ void place(std::uint8_t* rdram, std::uint32_t k, std::uint16_t x, std::uint16_t 
     }
     e->set_x(x);
     e->set_y(y);
-    e->set_value08(static_cast<std::uint16_t>(x + e->width()));
-    e->set_value0a(static_cast<std::uint16_t>(y + e->height()));
+    e->set_right(static_cast<std::uint16_t>(x + e->width()));
+    e->set_bottom(static_cast<std::uint16_t>(y + e->height()));
 }
 void show(std::uint8_t* rdram, std::uint32_t k, bool visible) {
     if (const auto e = prompt(rdram, k)) {
@@ -399,8 +401,7 @@ void display_state(const Host& f, std::int32_t sub) {
             break;
         case 10: {
             const game::PlayState p = play(rdram);
-            const std::uint32_t counters = p.hold_counters(p.current_character() & 3);
-            if (recomp::load_s32(rdram, counters + 4 * kConfirm) == 1) {
+            if (game::character_input(rdram, p.current_character() & 3).hold(kConfirm) == 1) {
                 show(rdram, 0, false);
                 show(rdram, 1, false);
                 recomp::call<void>(rdram, ctx, func_80089C90);
@@ -428,16 +429,12 @@ void display_state(const Host& f, std::int32_t sub) {
 // The race host: the main state, then the picture sub-state it found at the frame's start.
 void func_800796A0(std::uint8_t* rdram, RegisterContext* ctx) {
     using namespace race_host;
-    const auto [a0] = recomp::args<std::uint32_t>(rdram, ctx);
-    recomp::Frame frame(ctx, 0x50);
-    const auto o = obj::slot_object(rdram, obj::slot_argument(a0), __func__);
-    if (!o) {
-        return;
-    }
-    const race_host::Host f{rdram, ctx, *o, RaceHost(rdram, o->address())};
-    const std::int32_t sub = f.w.display();
-    if (o->state() <= 50) {
-        main_state(f);
-    }
-    display_state(f, sub);
+    obj::run_behaviour(rdram, ctx, 0x50, __func__, [&](std::int32_t, const game::GameObject& o) {
+        const race_host::Host f{rdram, ctx, o, RaceHost(rdram, o.address())};
+        const std::int32_t sub = f.w.display();
+        if (o.state() <= 50) {
+            main_state(f);
+        }
+        display_state(f, sub);
+    });
 }

@@ -6,6 +6,7 @@
 // thread only.
 #include <cstdint>
 
+#include "objects/behaviour_entry.hpp"
 #include "objects/game_objects.hpp"
 #include "recomp/game_code.hpp"
 #include "recomp/rdram.hpp"
@@ -126,21 +127,16 @@ void guide_step(std::uint8_t* rdram, RegisterContext* ctx, const game::GameObjec
 // The guide object.
 void func_800662B0(std::uint8_t* rdram, RegisterContext* ctx) {
     using namespace stage_placement;
-    const auto [a0] = recomp::args<std::uint32_t>(rdram, ctx);
-    recomp::Frame frame(ctx, 0x40);
-    const std::int32_t slot = obj::slot_argument(a0);
-    const auto self = obj::slot_object(rdram, slot, __func__);
-    if (!self) {
-        return;
-    }
-    const float d = st::character_distance(rdram, ctx, slot);
-    guide_step(rdram, ctx, *self, slot);
-    const game::GuidePlacer w(rdram, self->address());
-    if (d < kTalkDistance) {
-        w.set_proximity(w.proximity() + 1 < kStayingNear ? w.proximity() + 1 : kStayingNear);
-    } else {
-        w.set_proximity(0);
-    }
+    obj::run_behaviour(rdram, ctx, 0x40, __func__, [&](std::int32_t slot, const game::GameObject& self) {
+        const float d = st::character_distance(rdram, ctx, slot);
+        guide_step(rdram, ctx, self, slot);
+        const game::GuidePlacer w(rdram, self.address());
+        if (d < kTalkDistance) {
+            w.set_proximity(w.proximity() + 1 < kStayingNear ? w.proximity() + 1 : kStayingNear);
+        } else {
+            w.set_proximity(0);
+        }
+    });
 }
 
 // First-frame placer: the figure of flag 42 while it is clear, and a door.
@@ -182,29 +178,25 @@ void func_800676B0(std::uint8_t* rdram, RegisterContext* ctx) {
 // in 300 frames.
 void func_800677C0(std::uint8_t* rdram, RegisterContext* ctx) {
     using namespace stage_placement;
-    const auto [a0] = recomp::args<std::uint32_t>(rdram, ctx);
-    recomp::Frame frame(ctx, 0x18);
-    const auto self = obj::slot_object(rdram, obj::slot_argument(a0), __func__);
-    if (!self) {
-        return;
-    }
-    const game::SurfaceWatcher w(rdram, self->address());
-    const std::int32_t s = st::surface(rdram);
-    if (self->state() == 0) {
-        w.set_cooldown(0);
-        w.set_current(s);
-        w.set_previous(s);
-        self->set_state(1);
-    }
-    w.set_current(s);
-    if (w.previous() != s) {
-        if (w.previous() == kFromSurface && s == kToSurface && w.cooldown() <= 0) {
-            recomp::call<void>(rdram, ctx, func_80023468, game::kSurfaceWatchList);
-            w.set_cooldown(kWatchCooldown);
+    obj::run_behaviour(rdram, ctx, 0x18, __func__, [&](std::int32_t, const game::GameObject& self) {
+        const game::SurfaceWatcher w(rdram, self.address());
+        const std::int32_t s = st::surface(rdram);
+        if (self.state() == 0) {
+            w.set_cooldown(0);
+            w.set_current(s);
+            w.set_previous(s);
+            self.set_state(1);
         }
-        w.set_previous(s);
-    }
-    if (w.cooldown() != 0) {
-        w.set_cooldown(w.cooldown() - 1);
-    }
+        w.set_current(s);
+        if (w.previous() != s) {
+            if (w.previous() == kFromSurface && s == kToSurface && w.cooldown() <= 0) {
+                recomp::call<void>(rdram, ctx, func_80023468, game::kSurfaceWatchList);
+                w.set_cooldown(kWatchCooldown);
+            }
+            w.set_previous(s);
+        }
+        if (w.cooldown() != 0) {
+            w.set_cooldown(w.cooldown() - 1);
+        }
+    });
 }

@@ -8,7 +8,6 @@
 // nothing.
 #include <algorithm>
 
-#include "core/display_list.hpp"
 #include "hooks/widescreen_hooks.hpp"
 #include "objects/game_objects.hpp"
 #include "recomp/game_code.hpp"
@@ -16,7 +15,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
 #include "recompiled/world_records.hpp"
-#include "sdk/registers.hpp"
+#include "shared/gbi.hpp"
 
 namespace gbi = game::gbi;
 
@@ -27,7 +26,7 @@ constexpr std::int32_t kNoSet = -1;
 constexpr std::int32_t kQuarter = 90;
 constexpr float kQuarterTurn = 90.0f, kFullTurn = 360.0f;
 constexpr std::int32_t kScreenWidth = 320, kScreenHeight = 240;
-constexpr std::uint32_t kColumns = 4, kRows = 3;
+constexpr std::uint32_t kColumns = game::BackgroundPanel::kColumns, kRows = game::BackgroundPanel::kRows;
 // The panel image and how it is drawn.
 constexpr std::uint32_t kColourIndexed = 2, kEightBitTexels = 1;
 constexpr std::int32_t kPanelWidth = 88, kPanelHeight = 60, kTile = 32, kFirstColumn = 1;
@@ -35,18 +34,15 @@ constexpr float kEnlargement = 4.0f;
 
 // The texel sizes the emitter knows.
 constexpr std::uint32_t kFourBitTexels = 0;
-constexpr std::uint32_t kClampedLoadTile = 0x07080200, kClampedRenderTile = 0x00080200;
-constexpr std::uint32_t kLoadTile = 0xF4000000, kFourBits = 0x80000, kSixteenBits = 0x100000;
-constexpr std::uint32_t kPaletteImage = 0xFD100000, kPaletteTile = 0xF5000100, kTile7 = 0x07000000,
-                        kPalette256 = 0x073FC000, kTextureLut = 0xBA000E02, kLutRgba16 = 0x8000;
+constexpr std::uint32_t kPaletteTmem = 256;
 constexpr std::int32_t kBottomAtScreenEnd = 960;
 
 // Stands in for the emitter call with the caller's registers, as the hook takes them.
 void background_hook_call(std::uint8_t* rdram, RegisterContext* ctx) { zentorik::widescreen::draw_background_hook(rdram, ctx); }
 
-std::uint32_t field12(std::int32_t v) { return static_cast<std::uint32_t>(v) & 0xFFF; }
-
-std::uint32_t box(std::int32_t s, std::int32_t t) { return field12(s) << 12 | field12(t); }
+std::uint32_t box(std::int32_t s, std::int32_t t) {
+    return gbi::screen_xy(static_cast<std::uint32_t>(s), static_cast<std::uint32_t>(t));
+}
 
 // One tile's texture load, for the emitter's texel size.
 struct TileLoad {
@@ -55,10 +51,10 @@ struct TileLoad {
 };
 
 void load_tile(std::uint8_t* rdram, std::uint32_t cursor, const TileLoad& l) {
-    const std::uint32_t format = (l.format & 7) << 21;
+    const std::uint32_t format = gbi::format_field(l.format);
     const bool four_bit = l.size == kFourBitTexels, eight_bit = l.size == kEightBitTexels;
-    const std::uint32_t size_bits = four_bit || eight_bit ? kFourBits : kSixteenBits;
-    const std::uint32_t width_field = ((four_bit ? (l.width >> 1) : l.width) - 1) & 0xFFF;
+    const std::uint32_t size_bits = gbi::size_field(four_bit || eight_bit ? gbi::TexelSize::k8Bit : gbi::TexelSize::k16Bit);
+    const std::uint32_t image_width = four_bit ? (l.width >> 1) : l.width;
     std::int32_t line = 0;
     if (four_bit) {
         line = (((l.lrs - l.uls + 1) >> 1) + 7) >> 3;
@@ -67,26 +63,27 @@ void load_tile(std::uint8_t* rdram, std::uint32_t cursor, const TileLoad& l) {
     } else {
         line = ((l.lrs - l.uls) * 2 + 9) >> 3;
     }
-    const std::uint32_t line_field = (static_cast<std::uint32_t>(line) & 0x1FF) << 9;
+    const auto line_words = static_cast<std::uint32_t>(line);
+    const gbi::ListWriter list(rdram, cursor);
     if (eight_bit) {
-        gbi::append(rdram, cursor, kPaletteImage, l.palette);
-        gbi::append(rdram, cursor, gbi::kTileSync, 0);
-        gbi::append(rdram, cursor, kPaletteTile, kTile7);
-        gbi::append(rdram, cursor, gbi::kLoadSync, 0);
-        gbi::append(rdram, cursor, gbi::kLoadTlut, kPalette256);
-        gbi::append(rdram, cursor, gbi::kPipeSync, 0);
-        gbi::append(rdram, cursor, kTextureLut, kLutRgba16);
+        list.append(gbi::texture_image(gbi::size_field(gbi::TexelSize::k16Bit)), l.palette);
+        list.append(gbi::kTileSync);
+        list.append(gbi::set_tile(0, 0, kPaletteTmem), gbi::tile(gbi::kLoadingTile));
+        list.append(gbi::kLoadSync);
+        list.append(gbi::kLoadTlut, gbi::load_tlut(gbi::kLoadingTile, 255));
+        list.append(gbi::kPipeSync);
+        list.append(gbi::kTextureLut.set(gbi::kRgba16Lut));
     }
     const std::int32_t s_scale = four_bit ? 2 : 4;
-    gbi::append(rdram, cursor, gbi::kTextureImage + format + size_bits + width_field, l.image);
-    gbi::append(rdram, cursor, gbi::kSetTile + format + size_bits + line_field, kClampedLoadTile);
-    gbi::append(rdram, cursor, gbi::kLoadSync, 0);
-    gbi::append(rdram, cursor, kLoadTile + box(l.uls * s_scale, l.ult * 4), kTile7 + box(l.lrs * s_scale, l.lrt * 4));
-    gbi::append(rdram, cursor, gbi::kPipeSync, 0);
+    list.append(gbi::texture_image(format | size_bits, image_width), l.image);
+    list.append(gbi::set_tile(format | size_bits, line_words, 0), gbi::clamped_tile(gbi::kLoadingTile));
+    list.append(gbi::kLoadSync);
+    list.append(gbi::kLoadTile | box(l.uls * s_scale, l.ult * 4), gbi::tile(gbi::kLoadingTile) | box(l.lrs * s_scale, l.lrt * 4));
+    list.append(gbi::kPipeSync);
     const std::uint32_t render_size_bits = four_bit ? 0 : size_bits;
-    const std::uint32_t palette_bits = eight_bit ? (l.palette_number & 0xF) << 20 : 0;
-    gbi::append(rdram, cursor, gbi::kSetTile + format + render_size_bits + line_field, palette_bits + kClampedRenderTile);
-    gbi::append(rdram, cursor, gbi::kSetTileSize + box(l.uls * 4, l.ult * 4), box(l.lrs * 4, l.lrt * 4));
+    const std::uint32_t palette = eight_bit ? l.palette_number : 0;
+    list.append(gbi::set_tile(format | render_size_bits, line_words, 0), gbi::clamped_tile(gbi::kRenderTile, palette));
+    list.append(gbi::kSetTileSize | box(l.uls * 4, l.ult * 4), gbi::tile(gbi::kRenderTile) | box(l.lrs * 4, l.lrt * 4));
 }
 
 std::int32_t quarter_pixels(std::int32_t v) { return std::max<std::int32_t>(static_cast<std::int16_t>(v * 4), 0); }
@@ -99,7 +96,7 @@ std::int32_t quarter_pixels(std::int32_t v) { return std::max<std::int32_t>(stat
 void func_80080B48(std::uint8_t* rdram, RegisterContext* ctx) {
     const auto [cursor] = recomp::args<std::uint32_t>(rdram, ctx);
     recomp::Frame frame(ctx, 0x68);
-    const sdk::CalleeSaved saved(ctx);
+    const recomp::CalleeSaved saved(ctx);
     const std::int32_t set = recomp::load_s32(rdram, game::kBackgroundSet);
     if (set == background::kNoSet) {
         return;
@@ -135,9 +132,7 @@ void func_80080B48(std::uint8_t* rdram, RegisterContext* ctx) {
                                                     game::BackgroundPanel::kSize;
             const game::BackgroundPanel panel(rdram, entry_address);
             const std::int32_t first_row = i == 0 && row == 0 && set != 0 ? 0 : 1;
-            ctx->r[reg::v0] = recomp::sign_extend(entry_address);
-            ctx->r[reg::s0] = recomp::sign_extend(i);
-            ctx->r[reg::s1] = recomp::sign_extend(j);
+            recomp::set_registers(ctx, {{reg::v0, entry_address}, {reg::s0, i}, {reg::s1, j}});
             recomp::call<void>(rdram, ctx, background::background_hook_call, cursor, panel.image(), background::kColourIndexed,
                                background::kEightBitTexels, background::kPanelWidth, background::kPanelHeight,
                                background::kTile, background::kTile, background::kFirstColumn, first_row,
@@ -189,7 +184,7 @@ void func_8008010C(std::uint8_t* rdram, RegisterContext* ctx) {
             }
             const std::int32_t yb_pixels = recomp::trunc_to_s32(bottom);
             const std::int32_t yb = std::max(yb_pixels < background::kScreenHeight ? yb_pixels * 4 : background::kBottomAtScreenEnd, 0);
-            gbi::append(rdram, cursor, gbi::kTextureRectangle + background::box(xr, yb),
+            gbi::append(rdram, cursor, gbi::kTextureRectangle | background::box(xr, yb),
                         background::box(background::quarter_pixels(xs), background::quarter_pixels(ys)));
             std::int32_t s = recomp::trunc_to_s32(32.0f * (recomp::s32_to_f32(c) - 0.5f));
             std::int32_t tt = t;
@@ -199,8 +194,7 @@ void func_8008010C(std::uint8_t* rdram, RegisterContext* ctx) {
             if (ys * 4 < 0) {
                 tt -= (dtdy * ys * 4) >> 7;
             }
-            gbi::append(rdram, cursor, gbi::kRdpHalf1,
-                        static_cast<std::uint32_t>(s) << 16 | (static_cast<std::uint32_t>(tt) & 0xFFFF));
+            gbi::append(rdram, cursor, gbi::kRdpHalf1, gbi::halves(static_cast<std::uint32_t>(s), static_cast<std::uint32_t>(tt)));
             gbi::append(rdram, cursor, gbi::kRdpHalf2,
                         static_cast<std::uint32_t>(dsdx) << 16 | static_cast<std::uint32_t>(dtdy));
             xs = recomp::trunc_to_s32(recomp::s32_to_f32(xs) + recomp::s32_to_f32(tile_width) * scale_x);

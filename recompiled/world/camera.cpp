@@ -3,7 +3,6 @@
 // machine, the pending steps, the approach with its sphere sweep, the heading), the heading from
 // eye and target, and the view the frame's display list starts with. Game-loop thread only (the
 // stage main, the play modes' update, the frame draw callback and the front-end's free camera).
-#include "core/display_list.hpp"
 #include "hooks/camera_hooks.hpp"
 #include "hooks/cheat_hooks.hpp"
 #include "objects/game_objects.hpp"
@@ -13,6 +12,8 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
 #include "recompiled/world_records.hpp"
+#include "shared/character_input.hpp"
+#include "shared/gbi.hpp"
 
 namespace gbi = game::gbi;
 using game::CameraState;
@@ -41,7 +42,9 @@ constexpr std::int32_t kModeNoticeFrames = 100;
 constexpr std::int32_t kPressed = 1;
 // The sphere sweep of the eye.
 constexpr float kEyeRadius = 15.0f, kSweepReach = 100.0f;
-constexpr std::uint32_t kLoadProjection = 0x01030040, kMultiplyProjection = 0x01010040, kPerspNorm = 0xBC00000E;
+constexpr std::uint32_t kLoadProjection = gbi::matrix(gbi::kMatrixProjection | gbi::kMatrixLoad | gbi::kMatrixNoPush),
+                        kMultiplyProjection = gbi::matrix(gbi::kMatrixProjection | gbi::kMatrixMultiply | gbi::kMatrixNoPush),
+                        kPerspNorm = gbi::move_word(gbi::kMoveWordPerspNorm, 0);
 
 float radians(std::uint8_t* rdram, float degrees) {
     return recomp::f64_to_f32(recomp::f32_to_f64(degrees) * recomp::load_f64(rdram, game::kStageDegreesScale) /
@@ -58,8 +61,7 @@ game::CameraRecord range(std::uint8_t* rdram, std::int32_t level) {
 
 // The current character's input record (through its hold-counter address).
 game::PlayerInput character_input(std::uint8_t* rdram) {
-    const PlayState play(rdram, game::kPlayState);
-    return game::PlayerInput(rdram, play.hold_counters(play.current_character() & 3) - game::PlayerInput::kHold);
+    return game::character_input(rdram, PlayState(rdram, game::kPlayState).current_character() & 3);
 }
 
 // The player's level and mode input of this frame.

@@ -14,6 +14,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
 #include "recompiled/world_records.hpp"
+#include "shared/character_input.hpp"
 
 using game::CameraState;
 using game::GameObject;
@@ -84,7 +85,7 @@ std::optional<GameObject> character_object(std::uint8_t* rdram) {
 
 bool pressed(std::uint8_t* rdram, std::uint32_t action) {
     const PlayState play(rdram, game::kPlayState);
-    return recomp::load_s32(rdram, play.hold_counters(play.current_character() & 3) + 4 * action) == 1;
+    return game::character_input(rdram, play.current_character() & 3).hold(action) == 1;
 }
 
 void distance_toward(std::uint8_t* rdram, const CameraState& cam, std::int8_t level) {

@@ -2,6 +2,7 @@
 // eye and target, and two behaviour callbacks that drive the camera from objects (the opening view
 // held while a conversation runs, and an aim from one object at another). Game-loop thread only:
 // the camera update and the front-end's free camera step the shake, behaviours call the rest.
+#include "objects/behaviour_entry.hpp"
 #include "objects/game_objects.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/game_functions.hpp"
@@ -89,40 +90,35 @@ void func_80005F80(std::uint8_t* rdram, RegisterContext*) {
 // The opening view, a behaviour callback of object a0: the camera frozen far below, tilting up
 // while the opening conversation runs; when it ends the camera is released and the object freed.
 void func_800063A0(std::uint8_t* rdram, RegisterContext* ctx) {
-    const auto [a0] = recomp::args<std::uint32_t>(rdram, ctx);
-    recomp::Frame frame(ctx, 0x20);
-    const std::int32_t slot = obj::slot_argument(a0);
-    const auto object = obj::slot_object(rdram, slot, __func__);
-    if (!object) {
-        return;
-    }
-    const CameraState cam(rdram, game::kCameraState);
-    if (object->state() == 0) {
-        cam.set_frozen(1);
-        cam.set_eye(0, 0.0f);
-        cam.set_eye(1, recomp::load_f32(rdram, game::kOpeningEyeY));
-        cam.set_eye(2, recomp::load_f32(rdram, game::kOpeningEyeZ));
-        cam.set_target(0, 0.0f);
-        cam.set_target(1, camera_services::kOpeningTargetY);
-        cam.set_target(2, camera_services::kOpeningTargetZ);
-        object->set_state(1);
-    }
-    if (object->state() != 1) {
-        return;
-    }
-    if (recomp::call<std::int32_t>(rdram, ctx, func_80012D40, camera_services::kOpeningGroup,
-                                   camera_services::kOpeningEntry, camera_services::kOpeningOptions) == 0) {
-        cam.set_frozen(0);
-        recomp::call<void>(rdram, ctx, func_80023FCC, slot);
-        return;
-    }
-    if (cam.target(1) < camera_services::kOpeningTop) {
-        cam.set_target(1, cam.target(1) + camera_services::kOpeningRise);
-        if (cam.target(1) > recomp::load_f32(rdram, game::kOpeningFastHeight)) {
-            cam.set_target(1, cam.target(1) + camera_services::kOpeningFastRise);
-            cam.set_eye(2, cam.eye(2) + camera_services::kOpeningFastRise);
+    obj::run_behaviour(rdram, ctx, 0x20, __func__, [&](std::int32_t slot, const game::GameObject& object) {
+        const CameraState cam(rdram, game::kCameraState);
+        if (object.state() == 0) {
+            cam.set_frozen(1);
+            cam.set_eye(0, 0.0f);
+            cam.set_eye(1, recomp::load_f32(rdram, game::kOpeningEyeY));
+            cam.set_eye(2, recomp::load_f32(rdram, game::kOpeningEyeZ));
+            cam.set_target(0, 0.0f);
+            cam.set_target(1, camera_services::kOpeningTargetY);
+            cam.set_target(2, camera_services::kOpeningTargetZ);
+            object.set_state(1);
         }
-    }
+        if (object.state() != 1) {
+            return;
+        }
+        if (recomp::call<std::int32_t>(rdram, ctx, func_80012D40, camera_services::kOpeningGroup,
+                                       camera_services::kOpeningEntry, camera_services::kOpeningOptions) == 0) {
+            cam.set_frozen(0);
+            recomp::call<void>(rdram, ctx, func_80023FCC, slot);
+            return;
+        }
+        if (cam.target(1) < camera_services::kOpeningTop) {
+            cam.set_target(1, cam.target(1) + camera_services::kOpeningRise);
+            if (cam.target(1) > recomp::load_f32(rdram, game::kOpeningFastHeight)) {
+                cam.set_target(1, cam.target(1) + camera_services::kOpeningFastRise);
+                cam.set_eye(2, cam.eye(2) + camera_services::kOpeningFastRise);
+            }
+        }
+    });
 }
 
 // Aims the camera from object to object, a behaviour callback of object a0: the requested target

@@ -252,7 +252,7 @@ bool walk(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t stage, Mode m
             return false;
         }
         const StagePlacementEntry entry(rdram, at);
-        if (entry.word10() == 0 && entry.shape() == 0) {
+        if (entry.unknown_0x10() == 0 && entry.shape() == 0) {
             return false;
         }
         if (k == kMaxPlacements) {

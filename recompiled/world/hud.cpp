@@ -9,6 +9,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
 #include "recompiled/world_records.hpp"
+#include "shared/character_input.hpp"
 
 using game::HudPanel;
 
@@ -90,7 +91,7 @@ void counter_panel(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t curs
 
 // A character's hold counter of an action.
 std::int32_t held(std::uint8_t* rdram, std::uint32_t character, std::uint32_t action) {
-    return recomp::load_s32(rdram, game::PlayState(rdram, game::kPlayState).hold_counters(character) + 4 * action);
+    return game::character_input(rdram, character).hold(action);
 }
 
 bool debug_switch(std::uint8_t* rdram) { return (recomp::load_u16(rdram, game::kDebugSwitch) & kDebugSwitchBit) != 0; }

@@ -18,7 +18,7 @@
 
 using game::GameLight;
 using game::LightData;
-using game::lights::kLightCount;
+constexpr std::uint32_t kLightCount = game::kLightRecordsCount;
 
 namespace {
 namespace light_records {
@@ -33,7 +33,7 @@ enum Triple : std::uint32_t { kLight0Above, kLight8Above, kLight0Below, kLight8B
 constexpr std::uint8_t kPatternA[kLightCount] = {0, 0, 0, 0, 1, 1, 0, 1, 0};
 constexpr std::uint8_t kPatternB[kLightCount] = {1, 1, 1, 1, 0, 0, 1, 0, 1};
 
-GameLight light(std::uint8_t* rdram, std::uint32_t n) { return GameLight::element(rdram, game::kLightRecords, n); }
+GameLight light(std::uint8_t* rdram, std::uint32_t n) { return game::lights::light_record(rdram, n); }
 
 // The light a game argument names, or nothing (reported once) for a number outside the nine.
 bool light_number(std::uint32_t argument, const char* function, std::uint32_t& n) {
@@ -88,7 +88,7 @@ bool camera_above_split(std::uint8_t* rdram) {
 }
 
 void step_global_light(std::uint8_t* rdram) {
-    const GameLight first = light_records::light(rdram, 0), ambient = light_records::light(rdram, kAmbientLight);
+    const GameLight first = light_records::light(rdram, 0), ambient = light_records::light(rdram, GameLight::kAmbientLight);
     if (camera_above_split(rdram) || recomp::load_s16(rdram, kLightOverride) != 0) {
         first.set_heading(recomp::load_f32(rdram, kLightAboveHeading));
         light_records::set_colour_from_triple(rdram, first, light_records::kLight0Above);
@@ -132,11 +132,11 @@ void func_8001D088(std::uint8_t* rdram, RegisterContext* ctx) {
     light_records::light(rdram, 0).set_kind(GameLight::kByHeading);
     light_records::light(rdram, 4).set_kind(GameLight::kByHeading);
     for (std::uint32_t c = 0; c < 3; c++) {
-        light_records::light(rdram, game::lights::kOtherAmbientLight).set_colour(c, light_records::kDimColour);
+        light_records::light(rdram, GameLight::kOtherAmbientLight).set_colour(c, light_records::kDimColour);
     }
-    light_records::set_colour_from_triple(rdram, light_records::light(rdram, game::lights::kAmbientLight), light_records::kLight8Above);
-    light_records::copy_block(rdram, light_records::light(rdram, game::lights::kAmbientLight).blocks_address(0), game::kDefaultAmbientBlock);
-    light_records::copy_block(rdram, light_records::light(rdram, game::lights::kOtherAmbientLight).blocks_address(0), game::kDefaultAmbientBlock);
+    light_records::set_colour_from_triple(rdram, light_records::light(rdram, GameLight::kAmbientLight), light_records::kLight8Above);
+    light_records::copy_block(rdram, light_records::light(rdram, GameLight::kAmbientLight).blocks_address(0), game::kDefaultAmbientBlock);
+    light_records::copy_block(rdram, light_records::light(rdram, GameLight::kOtherAmbientLight).blocks_address(0), game::kDefaultAmbientBlock);
     recomp::store_f32(rdram, game::kLightAboveHeading, light_records::kSetUpAboveHeading);
 }
 
@@ -193,7 +193,7 @@ void func_80022528(std::uint8_t* rdram, RegisterContext* ctx) {
 
 // The first of lights 1 to 7 that is off, or -1 (lights 0 and 8 are never handed out).
 void func_800225E8(std::uint8_t* rdram, RegisterContext* ctx) {
-    for (std::uint32_t n = 1; n <= game::lights::kOtherAmbientLight; n++) {
+    for (std::uint32_t n = 1; n <= GameLight::kOtherAmbientLight; n++) {
         if (light_records::light(rdram, n).kind() == GameLight::kOff) {
             recomp::set_result(ctx, static_cast<std::int32_t>(n));
             return;

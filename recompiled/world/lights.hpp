@@ -2,15 +2,26 @@
 
 #include <cstdint>
 
+#include "recomp/rdram.hpp"
+#include "recompiled/core_records.hpp"
+#include "recompiled/game_symbols.hpp"
+
 // What the object manager and the object drawing share of the nine light records: the camera's
 // side of the stage's split height, and the global light step that ends each manager update.
 // Game-loop thread only.
 namespace game::lights {
 
-inline constexpr std::uint32_t kLightCount = 9;
-inline constexpr std::uint32_t kSwitchableLights = 7;       // lights 0 to 6 light objects
-inline constexpr std::uint32_t kAmbientLight = 8, kOtherAmbientLight = 7;
 inline constexpr float kSplitMargin = 16.0f;
+
+// Light record n of the nine, and whether its switch is on.
+inline GameLight light_record(std::uint8_t* rdram, std::uint32_t n) { return GameLight::element(rdram, kLightRecords, n); }
+inline bool switched_on(const std::uint8_t* rdram, std::uint32_t n) { return recomp::load_u8(rdram, kLightOffFlags + n) == 0; }
+
+// The ambient light in use: record 8, or record 7 while 8 is switched off.
+inline GameLight ambient_light(std::uint8_t* rdram) {
+    return light_record(rdram, switched_on(rdram, GameLight::kAmbientLight) ? GameLight::kAmbientLight
+                                                                           : GameLight::kOtherAmbientLight);
+}
 
 // The current stage's split height plus the margin.
 float split_level(std::uint8_t* rdram);

@@ -17,6 +17,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
 #include "recompiled/world_records.hpp"
+#include "shared/character_input.hpp"
 
 using game::CharacterRecord;
 using game::GameObject;
@@ -38,7 +39,7 @@ constexpr std::uint32_t kAdvanceAction = 15;
 constexpr std::array<std::uint32_t, 7> kLockedActions{0, 1, 2, 3, 4, 5, 14};
 constexpr std::int32_t kAdvanceHoldAfterEnd = 10;
 
-constexpr std::uint8_t kRunningFlags = MessageWindow::kShowsCompanion | 0x01;
+constexpr std::uint8_t kRunningFlags = MessageWindow::kShowsCompanion | MessageWindow::kResetScissor;
 constexpr std::uint32_t kStopsCharacter = 0x4000;  // the character's GameObject flag
 constexpr std::uint8_t kForceStartNibble = 0xF0;
 constexpr std::uint8_t kFramedNibble = 0x0F;
@@ -75,7 +76,7 @@ struct Conversation {
     GameState state{rdram, game::kGameState};
     PlayState play{rdram, game::kPlayState};
     ScreenWindow screen{rdram, game::kScreenWindow};
-    PlayerInput input{rdram, play.hold_counters(play.current_character()) - PlayerInput::kHold};
+    PlayerInput input = game::current_character_input(rdram);
 
     std::uint32_t shown_page() const { return std::uint32_t{talk.page()} + 1; }
     bool advance_held() const { return input.hold(kAdvanceAction) != 0; }
@@ -174,7 +175,7 @@ void Conversation::start(std::uint32_t group_number, std::uint32_t entry_index, 
     talk.set_saved_clear_bits(state.frame_clear_bits());
     state.set_frame_clear_bits(state.frame_clear_bits() | GameState::kClearWhole);
     talk.set_pressed(0);
-    talk.set_byte13(0);
+    talk.set_unknown_0x13(0);
     screen.set_flags(screen.flags() | ScreenWindow::kLeaveGameState);
 
     if ((window.conversation_flags() & MessageWindow::kPoolReady) == 0) {
@@ -190,8 +191,8 @@ void Conversation::start(std::uint32_t group_number, std::uint32_t entry_index, 
     if (const auto companion = element(talk.companion_slot())) {
         companion->set_x(kCompanionLeft);
         companion->set_y(kCompanionTop);
-        companion->set_value08(static_cast<std::uint16_t>(companion->width() + kCompanionLeft));
-        companion->set_value0a(static_cast<std::uint16_t>(companion->height() + kCompanionTop));
+        companion->set_right(static_cast<std::uint16_t>(companion->width() + kCompanionLeft));
+        companion->set_bottom(static_cast<std::uint16_t>(companion->height() + kCompanionTop));
         companion->set_sort_key(kCompanionOrder);
         companion->set_visible(0);
     }

@@ -88,7 +88,7 @@ void blit_cell(std::uint8_t* rdram, std::uint32_t destination, const GlyphCell& 
 // One typewriter tick: every speed retraces the next cell shows, and blank cells after it at once.
 void reveal_next(std::uint8_t* rdram, const MessageWindow& window) {
     window.set_reveal_tick(window.reveal_tick() + 1);
-    if (game::remainder_u32(window.reveal_tick(), window.speed(), 0x8001282C) != 0) {
+    if (game::remainder_u32(window.reveal_tick(), window.speed(), game::address_of::func_8001282C) != 0) {
         return;
     }
     window.set_reveal_tick(0);
@@ -332,8 +332,8 @@ void func_80012A68(std::uint8_t* rdram, RegisterContext* ctx) {
     }
     const std::uint8_t tick = recomp::low_byte(window.marker_tick() + 1u);
     window.set_marker_tick(tick);
-    if (game::remainder_u32(tick, window.marker_period(), 0x80012A68) == 0) {
-        window.set_marker_frame(recomp::low_byte(game::remainder_u32(window.marker_frame() + 1u, marker_frames(window), 0x80012A68)));
+    if (game::remainder_u32(tick, window.marker_period(), game::address_of::func_80012A68) == 0) {
+        window.set_marker_frame(recomp::low_byte(game::remainder_u32(window.marker_frame() + 1u, marker_frames(window), game::address_of::func_80012A68)));
         window.set_marker_tick(0);
     }
     recomp::call(rdram, ctx, func_800123B4, window_address, window.marker_position(),
@@ -392,7 +392,7 @@ void func_80012C24(std::uint8_t* rdram, RegisterContext* ctx) {
     window.set_marker_glyph(0);
     window.set_marker_frames(0);
     window.set_marker_frame(0);
-    window.set_byte27(0);
+    window.set_unknown_0x27(0);
     window.set_marker_tick(0);
     window.set_marker_period(0);
     window.set_marker_position(0);

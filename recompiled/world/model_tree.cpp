@@ -20,8 +20,10 @@
 #include "recompiled/objects_records.hpp"
 #include "recompiled/shared_records.hpp"
 #include "recompiled/world_records.hpp"
+#include "shared/gbi.hpp"
 #include "world/object_list.hpp"
 
+namespace gbi = game::gbi;
 namespace obj = game::objects;
 using game::DrawEntry;
 using game::GameObject;
@@ -31,15 +33,11 @@ using game::PartTextureImage;
 namespace {
 namespace model_tree {
 
-constexpr std::uint32_t kLoadIdentity = 0x01020040, kPushIdentity = 0x01040040, kMultiply = 0x01000040;
-constexpr std::uint32_t kPopMatrix = 0xBD000000;
-constexpr std::uint32_t kCallList = 0x06000000, kPrimColour = 0xFA000000;
-constexpr std::uint32_t kPaletteImage = 0xFD100000, kTileSync = 0xE8000000, kPaletteTile = 0xF5000100,
-                        kTile7 = 0x07000000, kLoadSync = 0xE6000000, kLoadPalette = 0xF0000000,
-                        kPalette256 = 0x073FC000, kPipeSync = 0xE7000000, kTextureLut = 0xBA000E02,
-                        kLutRgba16 = 0x8000;
-constexpr std::uint32_t kTextureImage16 = 0xFD100000, kSetTile16 = 0xF5100000, kSetTile = 0xF5000000,
-                        kLoadBlock = 0xF3000000, kSetTileSize = 0xF2000000;
+constexpr std::uint32_t kLoadIdentity = gbi::matrix(gbi::kMatrixModelView | gbi::kMatrixLoad | gbi::kMatrixNoPush),
+                        kPushIdentity = gbi::matrix(gbi::kMatrixModelView | gbi::kMatrixMultiply | gbi::kMatrixPush),
+                        kMultiply = gbi::matrix(gbi::kMatrixModelView | gbi::kMatrixMultiply | gbi::kMatrixNoPush);
+constexpr std::uint32_t kSixteenBit = gbi::size_field(gbi::TexelSize::k16Bit);
+constexpr std::uint32_t kPaletteTmem = 256;
 constexpr std::uint32_t kMaxLoadTexel = 0x7FF;
 constexpr std::int16_t kPerPartRenderModes = 4;
 constexpr float kNoScale = 1.0f, kFullTurn = 360.0f;
@@ -53,7 +51,7 @@ constexpr std::uint32_t kStackBottom = game::kGameLoopThreadBlock + game::GameTh
 constexpr std::uint32_t kLevelStackRoom = 0x400;
 
 bool stack_holds_another_level(const RegisterContext* ctx) {
-    const std::uint32_t sp = static_cast<std::uint32_t>(ctx->r[reg::sp]);
+    const auto sp = recomp::register_value(ctx, reg::sp);
     const bool on_walk_stack = sp > kStackBottom && sp <= game::kGameLoopThreadStackTop;
     return !on_walk_stack || sp - kStackBottom >= kLevelStackRoom;
 }
@@ -81,6 +79,9 @@ std::uint32_t physical(std::uint32_t address) { return address - recomp::kKseg0B
 
 void emit(std::uint8_t* rdram, std::uint32_t cursor, std::uint32_t w0, std::uint32_t w1) {
     game::object_list::append(rdram, cursor, w0, w1);
+}
+void emit(std::uint8_t* rdram, std::uint32_t cursor, const gbi::Command& command) {
+    game::object_list::append(rdram, cursor, command);
 }
 
 float wrap_once(float angle) {
@@ -119,7 +120,7 @@ void call_frame_list(std::uint8_t* rdram, std::uint32_t cursor, const DrawEntry&
         return;
     }
     if (const auto list = data_word(rdram, *table + 4 * e.display_list(), "a model's frame")) {
-        emit(rdram, cursor, kCallList, *list);
+        emit(rdram, cursor, gbi::kCallList, *list);
     }
 }
 
@@ -137,22 +138,21 @@ void draw_textures(std::uint8_t* rdram, std::uint32_t cursor, const DrawEntry& e
             return;
         }
         const PartTextureImage image(rdram, image_at);
-        const std::uint32_t format = (d.format() & 7) << 21;
+        const std::uint32_t format = gbi::format_field(d.format());
         const std::uint32_t width = d.width(), height = d.height();
-        const std::uint32_t layout = (d.clamp_t() & 3) << 18 | (d.mask_t() & 0xF) << 14 | (d.shift_t() & 0xF) << 10 |
-                                     (d.clamp_s() & 3) << 8 | (d.mask_s() & 0xF) << 4 | (d.shift_s() & 0xF);
+        const gbi::TileAxis t{d.clamp_t(), d.mask_t(), d.shift_t()}, s{d.clamp_s(), d.mask_s(), d.shift_s()};
         const std::uint32_t last_texel = std::min(((width * height + 3) >> 2) - 1, kMaxLoadTexel);
         const std::uint32_t words = width < 16 ? 1 : width >> 4;
-        const std::uint32_t dxt = ((0x800 + words - 1) / words) & 0xFFF;
-        const std::uint32_t line = (((width >> 1) + 7) >> 3) & 0x1FF;
-        emit(rdram, cursor, kTextureImage16 | format, image.image());
-        emit(rdram, cursor, kSetTile16 | format, kTile7 | layout);
-        emit(rdram, cursor, kLoadSync, 0);
-        emit(rdram, cursor, kLoadBlock, kTile7 | last_texel << 12 | dxt);
-        emit(rdram, cursor, kPipeSync, 0);
-        emit(rdram, cursor, kSetTile | format | line << 9, (image.palette() & 0xF) << 20 | layout);
-        emit(rdram, cursor, kSetTileSize, ((4 * width - 4) & 0xFFF) << 12 | ((4 * (height - 1)) & 0xFFF));
-        emit(rdram, cursor, kCallList, d.display_list());
+        const std::uint32_t dxt = (0x800 + words - 1) / words;
+        const std::uint32_t line = ((width >> 1) + 7) >> 3;
+        emit(rdram, cursor, gbi::texture_image(kSixteenBit | format), image.image());
+        emit(rdram, cursor, gbi::set_tile(kSixteenBit | format, 0, 0), gbi::tile_attributes(gbi::kLoadingTile, 0, t, s));
+        emit(rdram, cursor, gbi::kLoadSync, 0);
+        emit(rdram, cursor, gbi::kLoadBlock, gbi::load_block(gbi::kLoadingTile, last_texel, dxt));
+        emit(rdram, cursor, gbi::kPipeSync, 0);
+        emit(rdram, cursor, gbi::set_tile(format, line, 0), gbi::tile_attributes(gbi::kRenderTile, image.palette(), t, s));
+        emit(rdram, cursor, gbi::kSetTileSize, gbi::tile_corner(gbi::kRenderTile, 4 * width - 4, 4 * (height - 1)));
+        emit(rdram, cursor, gbi::kCallList, d.display_list());
     }
     obj::report_once("func_8001E94C: a part's texture list has no end; its first 256 textures are drawn");
 }
@@ -160,32 +160,30 @@ void draw_textures(std::uint8_t* rdram, std::uint32_t cursor, const DrawEntry& e
 void draw_geometry(std::uint8_t* rdram, std::uint32_t cursor, const GameObject& o, const DrawEntry& e,
                    std::uint32_t model) {
     if (o.render_mode() == kPerPartRenderModes) {
-        emit(rdram, cursor, kCallList, recomp::load_u32(rdram, game::kRenderModeDisplayLists + 4 * e.attribute()));
+        emit(rdram, cursor, gbi::kCallList, recomp::load_u32(rdram, game::kRenderModeDisplayLists + 4 * e.attribute()));
     }
     if ((o.flags() & obj::kPartColours) != 0) {
         // The second and third colour bytes go to the word crossed, as the game packs them.
-        emit(rdram, cursor, kPrimColour,
-             std::uint32_t{e.part_colour(0)} << 24 | std::uint32_t{e.part_colour(2)} << 16 |
-                 std::uint32_t{e.part_colour(1)} << 8 | e.part_colour(3));
+        emit(rdram, cursor, gbi::kPrimColour, gbi::rgba(e.part_colour(0), e.part_colour(2), e.part_colour(1), e.part_colour(3)));
     }
     const std::uint32_t palette = o.texture_override();
     if (palette == 0) {
         call_frame_list(rdram, cursor, e, model);
         return;
     }
-    emit(rdram, cursor, kPaletteImage, palette);
-    emit(rdram, cursor, kTileSync, 0);
-    emit(rdram, cursor, kPaletteTile, kTile7);
-    emit(rdram, cursor, kLoadSync, 0);
-    emit(rdram, cursor, kLoadPalette, kPalette256);
-    emit(rdram, cursor, kPipeSync, 0);
-    emit(rdram, cursor, kTextureLut, kLutRgba16);
+    emit(rdram, cursor, gbi::texture_image(kSixteenBit), palette);
+    emit(rdram, cursor, gbi::kTileSync, 0);
+    emit(rdram, cursor, gbi::set_tile(0, 0, kPaletteTmem), gbi::tile(gbi::kLoadingTile));
+    emit(rdram, cursor, gbi::kLoadSync, 0);
+    emit(rdram, cursor, gbi::kLoadTlut, gbi::load_tlut(gbi::kLoadingTile, 255));
+    emit(rdram, cursor, gbi::kPipeSync, 0);
+    emit(rdram, cursor, gbi::kTextureLut.set(gbi::kRgba16Lut));
     if (e.tile_list() == 0) {
         call_frame_list(rdram, cursor, e, model);
     } else {
         draw_textures(rdram, cursor, e);
     }
-    emit(rdram, cursor, kTextureLut, 0);
+    emit(rdram, cursor, gbi::kTextureLut.set(gbi::kNoLut));
 }
 
 // Builds the rotation matrix about one axis when the angle turns the part (or always for a
@@ -240,7 +238,7 @@ void place_part(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t cursor,
     if (part == 0) {
         emit(rdram, cursor, kLoadIdentity, identity);
     } else {
-        emit(rdram, cursor, kPopMatrix, 0);
+        emit(rdram, cursor, gbi::kPopMatrix, 0);
     }
     if (e.sibling() != DrawEntry::kNone) {
         emit(rdram, cursor, kPushIdentity, identity);

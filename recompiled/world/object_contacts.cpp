@@ -16,6 +16,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/objects_records.hpp"
 #include "recompiled/shared_records.hpp"
+#include "shared/character_input.hpp"
 
 namespace obj = game::objects;
 using game::DrawEntry;
@@ -166,7 +167,7 @@ void func_8001D400(std::uint8_t* rdram, RegisterContext* ctx) {
     for (std::size_t i = 0; i < std::size(kSchedule); i++) {
         const Test& t = kSchedule[i];
         if (i + 1 == std::size(kSchedule) &&
-            recomp::load_s32(rdram, play.hold_counters(contacts::kCharacter) + 4 * contacts::kHeldAction) != 0) {
+            game::character_input(rdram, contacts::kCharacter).hold(contacts::kHeldAction) != 0) {
             continue;
         }
         recomp::call<void>(rdram, ctx, func_8001D52C, t.first_a, t.end_a, t.first_b, t.end_b, t.b_category, t.a_category);

@@ -17,9 +17,11 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
+#include "shared/gbi.hpp"
 #include "world/object_lights.hpp"
 #include "world/object_list.hpp"
 
+namespace gbi = game::gbi;
 namespace obj = game::objects;
 using game::GameObject;
 
@@ -27,21 +29,20 @@ namespace {
 namespace object_drawing {
 
 constexpr std::uint32_t kRenderModes = 32;
-constexpr std::uint32_t kCallList = 0x06000000, kPrimColour = 0xFA000000, kAlphaCompareField = 0xB9000002,
-                        kClearGeometry = 0xB6000000, kSetGeometry = 0xB7000000;
-constexpr std::uint32_t kAlphaCompareDither = 3, kBackFaceCulling = 0x2000;
 constexpr std::int16_t kTwoSided = 2;
 constexpr std::uint8_t kOpaque = 255;
 constexpr float kConeScale = 100.0f, kConeEdge = 70.0f, kWithinAnyLimit = 100.0f;
 constexpr std::uint8_t kPaused = 1;
 
 // Triangle effects.
-constexpr std::uint32_t kEffectEntries = 128, kEffectVertices = 512, kEffectEntryBytes = 5, kVertexBytes = 16;
+constexpr std::uint32_t kEffectEntries = 128, kEffectVertices = 512, kEffectEntryBytes = 5;
 constexpr std::uint32_t kBatchVertices = 16;
-constexpr std::uint32_t kLoadModelView = 0x01020040, kPipeSync = 0xE7000000, kAllGeometry = 0x000F3205,
-                        kShadedDepth = 0x00000205, kCombineShade = 0xFCFFFFFF, kShadeInBothCycles = 0xFFFE793C,
-                        kRenderModeField = 0xB900031D, kEffectRenderMode = 0x00552038, kWhite = 0xFFFFFFFF,
-                        kLoadVertices = 0x04000000, kTriangle = 0xBF000000;
+constexpr std::uint32_t kLoadModelView = gbi::matrix(gbi::kMatrixModelView | gbi::kMatrixLoad | gbi::kMatrixNoPush);
+constexpr std::uint32_t kAllGeometry = gbi::kGeometryZBuffer | gbi::kGeometryShade | gbi::kGeometrySmooth |
+                                      gbi::kGeometryCullFront | gbi::kGeometryCullBack | gbi::kGeometryFog |
+                                      gbi::kGeometryLighting | gbi::kGeometryTextureGen | gbi::kGeometryTextureGenLinear;
+constexpr std::uint32_t kShadedDepth = gbi::kGeometryZBuffer | gbi::kGeometryShade | gbi::kGeometrySmooth;
+constexpr std::uint32_t kEffectRenderMode = 0x00552038, kWhite = 0xFFFFFFFF;  // opaque with depth, no image read
 
 std::uint16_t count_of(std::uint8_t* rdram, std::uint32_t mode) { return recomp::load_u16(rdram, game::kRenderModeCounts + 2 * mode); }
 std::uint16_t start_of(std::uint8_t* rdram, std::uint32_t mode) { return recomp::load_u16(rdram, game::kRenderModeStarts + 2 * mode); }
@@ -214,17 +215,16 @@ bool draw_object(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t k, std
     const std::uint32_t start = recomp::load_u32(rdram, cursor);
     const std::uint32_t refusals = game::object_list::refusals();
     const GameObject o(rdram, listed(rdram, static_cast<std::int32_t>(k)));
-    const auto append = [&](std::uint32_t w0, std::uint32_t w1) { game::object_list::append(rdram, cursor, w0, w1); };
+    const auto append = [&](const auto&... command) { game::object_list::append(rdram, cursor, command...); };
 
-    append(kCallList, recomp::load_u32(rdram, game::kRenderModeDisplayLists + 4 * static_cast<std::uint32_t>(o.render_mode())));
+    append(gbi::kCallList, recomp::load_u32(rdram, game::kRenderModeDisplayLists + 4 * static_cast<std::uint32_t>(o.render_mode())));
     if (o.colour(0) < kOpaque || o.colour(1) < kOpaque || o.colour(2) < kOpaque || o.colour(3) < kOpaque) {
-        append(kPrimColour, std::uint32_t{o.colour(0)} << 24 | std::uint32_t{o.colour(1)} << 16 |
-                                std::uint32_t{o.colour(2)} << 8 | o.colour(3));
+        append(gbi::kPrimColour, gbi::rgba(o.colour(0), o.colour(1), o.colour(2), o.colour(3)));
         if ((o.flags() & obj::kAlphaCompare) != 0) {
-            append(kAlphaCompareField, kAlphaCompareDither);
+            append(gbi::kAlphaCompare.set(gbi::kAlphaCompareDither));
         }
         if (o.default_render_mode() == kTwoSided) {
-            append(kClearGeometry, kBackFaceCulling);
+            append(gbi::kClearGeometryMode, gbi::kGeometryCullBack);
         }
     }
     if (o.draw_hook() != 0) {
@@ -286,18 +286,17 @@ void draw_effects(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t curso
             return;
         }
         recomp::call<void>(rdram, ctx, func_800919E8, matrix, 0.0f, 0.0f, 0.0f);
-        const auto append = [&](std::uint32_t w0, std::uint32_t w1) { game::object_list::append(rdram, cursor, w0, w1); };
+        const auto append = [&](const auto&... command) { game::object_list::append(rdram, cursor, command...); };
         append(kLoadModelView, matrix - recomp::kKseg0Base);
-        append(kPipeSync, 0);
-        append(kClearGeometry, kAllGeometry);
-        append(kSetGeometry, kShadedDepth);
-        append(kCombineShade, kShadeInBothCycles);
-        append(kRenderModeField, kEffectRenderMode);
-        append(kPrimColour, kWhite);
-        append(kLoadVertices | ((16 * (batch - 1)) & 0xFF) << 16 | ((16 * batch) & 0xFFFF),
-               game::kTriangleEffectVertices + kVertexBytes * vertex);
+        append(gbi::kPipeSync, 0);
+        append(gbi::kClearGeometryMode, kAllGeometry);
+        append(gbi::kSetGeometryMode, kShadedDepth);
+        append(gbi::kCombineShade);
+        append(gbi::kRenderMode.set(kEffectRenderMode));
+        append(gbi::kPrimColour, kWhite);
+        append(gbi::vertices(batch, 0), game::kTriangleEffectVertices + gbi::kVertexBytes * vertex);
         const auto triangle = [&](std::uint32_t p, std::uint32_t q, std::uint32_t r, std::uint32_t flag) {
-            append(kTriangle, flag << 24 | (10 * p) << 16 | (10 * q) << 8 | 10 * r);
+            append(gbi::kTriangle, gbi::triangle(p, q, r, flag));
         };
         for (std::uint32_t t = 0; b < e; b++) {
             switch (kind_of(b)) {

@@ -7,6 +7,7 @@
 #include "recompiled/core_records.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
+#include "shared/gbi.hpp"
 #include "world/light_blocks.hpp"
 #include "world/lights.hpp"
 #include "world/object_list.hpp"
@@ -18,23 +19,12 @@ using game::LightData;
 namespace {
 namespace object_light {
 
-constexpr std::uint32_t kLightCommand = 0x03000010;  // move memory, 16 bytes, at an index below
-constexpr std::uint32_t kFirstLightIndex = 0x84;     // the first light goes to 0x84 + 2
-constexpr std::uint32_t kLightCountCommand = 0xBC000002, kLightCountBase = 0x80000020, kLightCountStep = 32;
 constexpr std::int16_t kUnlitModeA = 5, kUnlitModeB = 6;
 
-GameLight record(std::uint8_t* rdram, std::uint32_t i) { return GameLight::element(rdram, game::kLightRecords, i); }
-
-bool switched_on(std::uint8_t* rdram, std::uint32_t i) { return recomp::load_u8(rdram, game::kLightOffFlags + i) == 0; }
-
-GameLight ambient_light(std::uint8_t* rdram) {
-    return record(rdram, switched_on(rdram, game::lights::kAmbientLight) ? game::lights::kAmbientLight
-                                                                        : game::lights::kOtherAmbientLight);
-}
-
+// Light number count (from 1) of the object's list.
 void append_light(std::uint8_t* rdram, std::uint32_t cursor_word, std::uint32_t count, std::uint32_t block) {
-    const std::uint32_t index = (kFirstLightIndex + 2 * count) & 0xFF;
-    game::object_list::append(rdram, cursor_word, kLightCommand | (index << 16), block);
+    game::object_list::append(rdram, cursor_word,
+                              game::gbi::move_memory(game::gbi::light_slot(count - 1), game::gbi::kLightBytes), block);
 }
 
 }  // namespace object_light
@@ -43,13 +33,13 @@ void append_light(std::uint8_t* rdram, std::uint32_t cursor_word, std::uint32_t 
 namespace game::object_lights {
 
 void prepare_frame(std::uint8_t* rdram, RegisterContext* ctx) {
-    for (std::uint32_t i = 0; i < lights::kSwitchableLights; i++) {
-        if (object_light::switched_on(rdram, i)) {
-            const GameLight light = object_light::record(rdram, i);
+    for (std::uint32_t i = 0; i < GameLight::kDirectionalLights; i++) {
+        if (lights::switched_on(rdram, i)) {
+            const GameLight light = lights::light_record(rdram, i);
             light_blocks::prepare_directional(rdram, ctx, light, light.blocks(0), kObjectLightAngleScale, kObjectLightAngleDivisor);
         }
     }
-    const GameLight ambient = object_light::ambient_light(rdram);
+    const GameLight ambient = lights::ambient_light(rdram);
     light_blocks::fill_colour(ambient, ambient.blocks(0), light_blocks::strength(ambient));
 }
 
@@ -59,11 +49,11 @@ void emit(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& object, s
     const bool unlit = mode == object_light::kUnlitModeA || mode == object_light::kUnlitModeB ||
                        (object.flags() & objects::kDefaultLights) != 0;
     std::uint32_t count = 0;
-    for (std::uint32_t i = 0; i < lights::kSwitchableLights; i++) {
-        if (!object_light::switched_on(rdram, i)) {
+    for (std::uint32_t i = 0; i < GameLight::kDirectionalLights; i++) {
+        if (!lights::switched_on(rdram, i)) {
             continue;
         }
-        const GameLight light = object_light::record(rdram, i);
+        const GameLight light = lights::light_record(rdram, i);
         switch (light.kind()) {
         case GameLight::kByHeading:
         case GameLight::kByVector:
@@ -87,9 +77,8 @@ void emit(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& object, s
         }
     }
     object_light::append_light(rdram, cursor_word, count + 1,
-                               unlit ? kDefaultAmbientBlock : object_light::ambient_light(rdram).blocks_address(0));
-    object_list::append(rdram, cursor_word, object_light::kLightCountCommand,
-                        object_light::kLightCountBase + object_light::kLightCountStep * count);
+                               unlit ? kDefaultAmbientBlock : lights::ambient_light(rdram).blocks_address(0));
+    object_list::append(rdram, cursor_word, gbi::move_word(gbi::kMoveWordLightCount, 0), gbi::light_count(count));
 }
 
 }  // namespace game::object_lights

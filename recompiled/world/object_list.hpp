@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "shared/gbi.hpp"
+
 // How the object drawing (the display-list builder, the model walk, the object lights and the
 // triangle effects) appends to the frame's display list: like every writer, at the address held
 // in the cursor word, but never past the frame's list. With the program's pool of 2,048 draw
@@ -21,6 +23,9 @@ std::uint32_t limit(std::uint32_t cursor_word);
 // Appends a command unless the cursor lies outside the room the limit leaves (then nothing is
 // written and the refusal is counted).
 bool append(std::uint8_t* rdram, std::uint32_t cursor_word, std::uint32_t w0, std::uint32_t w1);
+inline bool append(std::uint8_t* rdram, std::uint32_t cursor_word, const gbi::Command& command) {
+    return append(rdram, cursor_word, command.w0, command.w1);
+}
 
 // Commands refused so far.
 std::uint32_t refusals();

@@ -10,6 +10,7 @@
 // of 0 on that axis.
 #include <optional>
 
+#include "objects/behaviour_entry.hpp"
 #include "objects/game_objects.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/game_functions.hpp"
@@ -125,52 +126,47 @@ std::optional<Target> choose_target(std::uint8_t* rdram, RegisterContext* ctx, c
 
 // Moves object a0 one update toward its movement mode's target.
 void func_80021B90(std::uint8_t* rdram, RegisterContext* ctx) {
-    const auto [a0] = recomp::args<std::uint32_t>(rdram, ctx);
-    recomp::Frame frame(ctx, 0x40);
-    const std::int32_t slot = obj::slot_argument(a0);
-    const auto object = obj::slot_object(rdram, slot, __func__);
-    if (!object) {
-        return;
-    }
-    const ObjectMover m(rdram, object->address());
-    const std::optional<motion::Target> chosen = motion::choose_target(rdram, ctx, m);
-    const motion::Target t = chosen.value_or(motion::Target{object->pos(0), object->pos(1), object->pos(2)});
+    obj::run_behaviour(rdram, ctx, 0x40, __func__, [&](std::int32_t slot, const game::GameObject& object) {
+        const ObjectMover m(rdram, object.address());
+        const std::optional<motion::Target> chosen = motion::choose_target(rdram, ctx, m);
+        const motion::Target t = chosen.value_or(motion::Target{object.pos(0), object.pos(1), object.pos(2)});
 
-    const float y = object->pos(1);
-    if (y > t.y) {
-        const float vy = object->velocity(1) - m.rise_step();
-        object->set_velocity(1, vy < -m.max_rise() ? -m.max_rise() : vy);
-    } else if (y < t.y) {
-        const float vy = object->velocity(1) + m.rise_step();
-        object->set_velocity(1, vy > m.max_rise() ? m.max_rise() : vy);
-    }
-    const std::int32_t direction = recomp::call<std::int32_t>(rdram, ctx, func_80025C48,
-                                                              recomp::trunc_to_s32(t.z - object->pos(2)),
-                                                              recomp::trunc_to_s32(t.x - object->pos(0)));
-    if (m.turn_divisor() == 0.0f) {
-        m.set_turn_divisor(1.0f);
-    }
-    const float heading = object->rotation(1);
-    const float difference = recomp::call<float>(rdram, ctx, func_80074E68, heading, recomp::s32_to_f32(direction));
-    const bool on_last_waypoint = m.mode() == motion::kWaypointsOnce && m.step() == motion::kWaypointCount;
-    float turned = 0.0f;
-    if (on_last_waypoint) {
-        const float to_final = recomp::call<float>(rdram, ctx, func_80074E68, heading, motion::kFinalHeading);
-        turned = recomp::f64_to_f32(recomp::f32_to_f64(heading) + motion::kFinalTurn * recomp::f32_to_f64(to_final));
-    } else {
-        turned = heading + difference / m.turn_divisor();
-    }
-    object->set_rotation(1, game::angles::wrap_degrees(turned));
-    recomp::call<void>(rdram, ctx, func_80024F20, slot, recomp::float_bits(m.speed()));
-    if (on_last_waypoint) {
-        object->set_velocity(0, 0.0f);
-        object->set_velocity(2, 0.0f);
-    }
-    recomp::call<void>(rdram, ctx, func_8002507C, slot);
+        const float y = object.pos(1);
+        if (y > t.y) {
+            const float vy = object.velocity(1) - m.rise_step();
+            object.set_velocity(1, vy < -m.max_rise() ? -m.max_rise() : vy);
+        } else if (y < t.y) {
+            const float vy = object.velocity(1) + m.rise_step();
+            object.set_velocity(1, vy > m.max_rise() ? m.max_rise() : vy);
+        }
+        const std::int32_t direction = recomp::call<std::int32_t>(rdram, ctx, func_80025C48,
+                                                                  recomp::trunc_to_s32(t.z - object.pos(2)),
+                                                                  recomp::trunc_to_s32(t.x - object.pos(0)));
+        if (m.turn_divisor() == 0.0f) {
+            m.set_turn_divisor(1.0f);
+        }
+        const float heading = object.rotation(1);
+        const float difference = recomp::call<float>(rdram, ctx, func_80074E68, heading, recomp::s32_to_f32(direction));
+        const bool on_last_waypoint = m.mode() == motion::kWaypointsOnce && m.step() == motion::kWaypointCount;
+        float turned = 0.0f;
+        if (on_last_waypoint) {
+            const float to_final = recomp::call<float>(rdram, ctx, func_80074E68, heading, motion::kFinalHeading);
+            turned = recomp::f64_to_f32(recomp::f32_to_f64(heading) + motion::kFinalTurn * recomp::f32_to_f64(to_final));
+        } else {
+            turned = heading + difference / m.turn_divisor();
+        }
+        object.set_rotation(1, game::angles::wrap_degrees(turned));
+        recomp::call<void>(rdram, ctx, func_80024F20, slot, recomp::float_bits(m.speed()));
+        if (on_last_waypoint) {
+            object.set_velocity(0, 0.0f);
+            object.set_velocity(2, 0.0f);
+        }
+        recomp::call<void>(rdram, ctx, func_8002507C, slot);
 
-    const float dx = t.x - object->pos(0), dy = t.y - object->pos(1), dz = t.z - object->pos(2);
-    const float distance = recomp::call<float>(rdram, ctx, func_8008C810, dz * dz + (dy * dy + dx * dx));
-    if (distance < m.arrival()) {
-        m.set_step(m.step() + 1);
-    }
+        const float dx = t.x - object.pos(0), dy = t.y - object.pos(1), dz = t.z - object.pos(2);
+        const float distance = recomp::call<float>(rdram, ctx, func_8008C810, dz * dz + (dy * dy + dx * dx));
+        if (distance < m.arrival()) {
+            m.set_step(m.step() + 1);
+        }
+    });
 }

@@ -4,12 +4,12 @@
 // object behaviour installs; game-loop thread, inside the object display-list build.
 //
 // The record's table indexes are the behaviour's: an entry outside the game's memory reads as 0.
-#include "core/display_list.hpp"
 #include "objects/game_objects.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/world_records.hpp"
+#include "shared/gbi.hpp"
 
 namespace gbi = game::gbi;
 using game::RenderModeRecord;
@@ -28,18 +28,10 @@ constexpr std::uint32_t kCombiners[RenderModeRecord::kCombinerCases][2] = {
     {0xFC111422, 0xFF2BFFFF}, {0xFC309861, 0x5532FF7F}, {0xFC30FE61, 0x55FEF379},
 };
 
-// Other-mode commands by the field they set (shift and width in the command word).
-constexpr std::uint32_t kCycleType = 0xBA001402, kPipeline = 0xBA001701, kRgbDither = 0xBA000602,
-                        kAlphaDither = 0xBA000402, kTexturePersp = 0xBA001301, kTextureDetail = 0xBA001102,
-                        kTextureLod = 0xBA001001, kTextureLut = 0xBA000E02, kTextureFilter = 0xBA000C02,
-                        kTextureConvert = 0xBA000903;
-constexpr std::uint32_t kRenderModeField = 0xB900031D, kAlphaCompareField = 0xB9000002;
-constexpr std::uint32_t kClearGeometry = 0xB6000000, kSetGeometry = 0xB7000000;
-constexpr std::uint32_t kAllGeometry = 0x000F3205;  // depth, shade, smooth, culls, fog, lighting, texgen
-constexpr std::uint32_t kDepthAndLighting = 0x00020001;
-constexpr std::uint32_t kBlendColour = 0xF9000000, kEnvironmentColour = 0xFB000000;
-constexpr std::uint32_t kTextureOn = 0xBB000001, kTextureScale = 0x80008000;
-constexpr std::uint32_t kPerspective = 0x00080000, kBilinear = 0x00002000, kConvertFilter = 0x00000C00;
+constexpr std::uint32_t kAllGeometry = gbi::kGeometryZBuffer | gbi::kGeometryShade | gbi::kGeometrySmooth |
+                                      gbi::kGeometryCullFront | gbi::kGeometryCullBack | gbi::kGeometryFog |
+                                      gbi::kGeometryLighting | gbi::kGeometryTextureGen | gbi::kGeometryTextureGenLinear;
+constexpr std::uint32_t kDepthAndLighting = gbi::kGeometryZBuffer | gbi::kGeometryLighting;
 
 // A table entry the record's index names; an index that leaves the game's memory reads as 0
 // (reported once).
@@ -61,7 +53,7 @@ std::uint32_t colour_word(const RenderModeRecord& r, bool blend) {
     const auto part = [&](std::uint32_t i) {
         return static_cast<std::uint32_t>(blend ? r.blend_colour(i) : r.primitive_colour(i));
     };
-    return (part(0) << 24) | ((part(1) & 0xFF) << 16) | ((part(2) & 0xFF) << 8) | (part(3) & 0xFF);
+    return gbi::rgba(part(0), part(1), part(2), part(3));
 }
 
 // The geometry modes: a non-empty table adds depth and lighting, and each entry whose mask meets
@@ -88,32 +80,33 @@ void func_800226E4(std::uint8_t* rdram, RegisterContext* ctx) {
     const auto [number, cursor] = recomp::args<std::uint32_t, std::uint32_t>(rdram, ctx);
     const RenderModeRecord r = RenderModeRecord::element(
         rdram, game::kRenderModeRecords, static_cast<std::uint32_t>(static_cast<std::int16_t>(recomp::low_half(number))));
-    gbi::append(rdram, cursor, gbi::kPipeSync, 0);
-    gbi::append(rdram, cursor, render_mode::kCycleType, 0);
-    gbi::append(rdram, cursor, render_mode::kPipeline, render_mode::mode_value(rdram, game::kPipelineModes, r.pipeline()));
-    gbi::append(rdram, cursor, render_mode::kClearGeometry, render_mode::kAllGeometry);
-    gbi::append(rdram, cursor, render_mode::kSetGeometry, render_mode::geometry_bits(rdram, r));
+    const gbi::ListWriter list(rdram, cursor);
+    list.append(gbi::kPipeSync);
+    list.append(gbi::kCycleType.set(gbi::kOneCycle));
+    list.append(gbi::kPipeline.set(render_mode::mode_value(rdram, game::kPipelineModes, r.pipeline())));
+    list.append(gbi::kClearGeometryMode, render_mode::kAllGeometry);
+    list.append(gbi::kSetGeometryMode, render_mode::geometry_bits(rdram, r));
     const game::OtherModeEntry other = game::OtherModeEntry::element(rdram, game::kOtherModeTable,
                                                                      static_cast<std::uint32_t>(r.other_mode()));
     const bool readable = render_mode::entry_readable(other.address(), game::OtherModeEntry::kSize);
-    gbi::append(rdram, cursor, render_mode::kRenderModeField, readable ? other.words(0) | other.words(1) : 0);
+    list.append(gbi::kRenderMode.set(readable ? other.words(0) | other.words(1) : 0));
     const auto combiner = static_cast<std::uint32_t>(r.combiner());
     if (combiner < RenderModeRecord::kCombinerCases) {
-        gbi::append(rdram, cursor, render_mode::kCombiners[combiner][0], render_mode::kCombiners[combiner][1]);
+        list.append(render_mode::kCombiners[combiner][0], render_mode::kCombiners[combiner][1]);
     }
-    gbi::append(rdram, cursor, render_mode::kAlphaCompareField, render_mode::mode_value(rdram, game::kAlphaCompareModes, r.alpha_compare()));
-    gbi::append(rdram, cursor, render_mode::kRgbDither, render_mode::mode_value(rdram, game::kRgbDitherModes, r.rgb_dither()));
-    gbi::append(rdram, cursor, render_mode::kAlphaDither, render_mode::mode_value(rdram, game::kAlphaDitherModes, r.alpha_dither()));
-    gbi::append(rdram, cursor, gbi::kPrimColour, render_mode::colour_word(r, false));
+    list.append(gbi::kAlphaCompare.set(render_mode::mode_value(rdram, game::kAlphaCompareModes, r.alpha_compare())));
+    list.append(gbi::kRgbDither.set(render_mode::mode_value(rdram, game::kRgbDitherModes, r.rgb_dither())));
+    list.append(gbi::kAlphaDither.set(render_mode::mode_value(rdram, game::kAlphaDitherModes, r.alpha_dither())));
+    list.append(gbi::kPrimColour, render_mode::colour_word(r, false));
     const std::uint32_t blend = render_mode::colour_word(r, true);
-    gbi::append(rdram, cursor, render_mode::kBlendColour, blend);
-    gbi::append(rdram, cursor, gbi::kFogColour, blend);
-    gbi::append(rdram, cursor, render_mode::kEnvironmentColour, blend);
-    gbi::append(rdram, cursor, render_mode::kTextureOn, render_mode::kTextureScale);
-    gbi::append(rdram, cursor, render_mode::kTexturePersp, render_mode::kPerspective);
-    gbi::append(rdram, cursor, render_mode::kTextureDetail, 0);
-    gbi::append(rdram, cursor, render_mode::kTextureLod, 0);
-    gbi::append(rdram, cursor, render_mode::kTextureLut, 0);
-    gbi::append(rdram, cursor, render_mode::kTextureFilter, render_mode::kBilinear);
-    gbi::append(rdram, cursor, render_mode::kTextureConvert, render_mode::kConvertFilter);
+    list.append(gbi::kBlendColour, blend);
+    list.append(gbi::kFogColour, blend);
+    list.append(gbi::kEnvColour, blend);
+    list.append(gbi::texture(true, gbi::kHalfScale, gbi::kHalfScale));
+    list.append(gbi::kTexturePerspective.set(gbi::kPerspective));
+    list.append(gbi::kTextureDetail.set(gbi::kDetailClamp));
+    list.append(gbi::kTextureLod.set(gbi::kLodTile));
+    list.append(gbi::kTextureLut.set(gbi::kNoLut));
+    list.append(gbi::kTextureFilter.set(gbi::kBilinearFilter));
+    list.append(gbi::kTextureConvert.set(gbi::kFilterOnly));
 }

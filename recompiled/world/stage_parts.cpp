@@ -77,7 +77,7 @@ void func_8001B788(std::uint8_t* rdram, RegisterContext* ctx) {
                 break;
             }
             const game::StagePlacementEntry entry(rdram, at);
-            if (entry.word10() == 0 && entry.shape() == 0) {
+            if (entry.unknown_0x10() == 0 && entry.shape() == 0) {
                 break;
             }
             if (count == sp::kMaxParts) {

@@ -1,8 +1,9 @@
-// The toolkit game functions are written in: reading arguments, typed results, frames and home
-// slots, the checked call, overrides by name, generated record views, and child-process scenarios.
+// The toolkit game functions are written in: reading arguments, typed results, registers of a
+// routine's own convention, frames and home slots, the checked call, overrides by name, generated record views, and child-process scenarios.
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <tuple>
 
 #include "recomp/game_code.hpp"
@@ -62,6 +63,34 @@ TEST_F(GameToolkitTest, ResultsAreHeldAsTheConventionHoldsThem) {
     EXPECT_EQ(ctx.f[0].fl, 2.5f);
     recomp::set_result(&ctx, -0.125);
     EXPECT_EQ(ctx.f[0].d, -0.125);
+}
+
+// A routine of its own convention: takes a value in s2 and a halfword in s3, leaves their sum in
+// s4 and uses s0 freely, as the game's routines that pass values in s-registers do.
+void sums_in_s_registers(std::uint8_t*, RegisterContext* ctx) {
+    const auto [value, half] = recomp::registers<std::uint32_t, std::int16_t>(ctx, reg::s2, reg::s3);
+    recomp::set_registers(ctx, {{reg::s0, 0xDEADu}, {reg::s4, value + static_cast<std::uint32_t>(half)}});
+}
+
+TEST_F(GameToolkitTest, RegisterConventionsHoldValuesSignExtendedAndCallersKeepTheirSRegisters) {
+    ctx.r[reg::s0] = 0x1111;
+    ctx.r[reg::s7] = 0x7777;
+    {
+        const recomp::CalleeSaved saved(&ctx);
+        recomp::set_registers(&ctx, {{reg::s2, 0x7FFFFFF0u}, {reg::s3, 0x1234FFFEu}});  // s3's halfword is -2
+        EXPECT_EQ(ctx.r[reg::s2], 0x7FFFFFF0u);
+        recomp::call(rdram, &ctx, sums_in_s_registers);
+        EXPECT_EQ(ctx.r[reg::s4], 0x7FFFFFEEu);
+        recomp::set_registers(&ctx, {{reg::s4, std::int8_t{-1}}, {reg::s5, 0x80000000u}});
+        EXPECT_EQ(ctx.r[reg::s4], 0xFFFFFFFFFFFFFFFFull);
+        EXPECT_EQ(ctx.r[reg::s5], 0xFFFFFFFF80000000ull);
+        EXPECT_EQ(recomp::register_value<std::uint8_t>(&ctx, reg::s5), 0u);
+        EXPECT_EQ(recomp::register_value<std::int32_t>(&ctx, reg::s5), INT32_MIN);
+    }
+    EXPECT_EQ(ctx.r[reg::s0], 0x1111u);  // put back when the caller's scope ends
+    EXPECT_EQ(ctx.r[reg::s4], 0u);
+    EXPECT_EQ(ctx.r[reg::s7], 0x7777u);
+    EXPECT_EQ(recomp::stack_address(&ctx, 0x18), kTestStackTop + 0x18);
 }
 
 // Keeps a0 in its home slot, then has the callee read it back from the caller's sp.

@@ -297,3 +297,13 @@ TEST(ReportOnce, EachTextIsPrintedOnceFromAnyThread) {
               "report-once test: list without its end\nreport-once test: another fault\n");
     EXPECT_EQ(printed.load(), 1);
 }
+
+// A fault whose text carries changing data is reported once under its key; keys and texts are
+// apart.
+TEST(ReportOnce, AKeyedFaultIsPrintedOnceWhateverItsText) {
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(recomp::report_once("report-once test: keyed", "a record at 0x80001000 is damaged"));
+    EXPECT_FALSE(recomp::report_once("report-once test: keyed", "a record at 0x80002000 is damaged"));
+    EXPECT_TRUE(recomp::report_once("report-once test: keyed"));  // the same text as a key: apart
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "a record at 0x80001000 is damaged\nreport-once test: keyed\n");
+}

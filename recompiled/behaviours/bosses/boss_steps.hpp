@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "behaviours/creature_support.hpp"
 #include "hooks/cheat_hooks.hpp"
 #include "objects/game_objects.hpp"
 #include "recomp/game_code.hpp"
@@ -13,6 +14,8 @@
 #include "recompiled/objects_records.hpp"
 #include "recompiled/shared_records.hpp"
 #include "recompiled/world_records.hpp"
+#include "world/angles.hpp"
+#include "world/lights.hpp"
 
 // The steps every boss of this folder shares, in the game's calls: the frame of a boss (its slot,
 // the current character and the distance to it), turning and moving, spawns whose slot is checked
@@ -28,19 +31,17 @@ namespace obj = game::objects;
 
 inline double data(std::uint8_t* rdram, std::uint32_t address) { return recomp::load_f64(rdram, address); }
 inline float data_f32(std::uint8_t* rdram, std::uint32_t address) { return recomp::load_f32(rdram, address); }
-// v x k, v + k and v - k in double precision, stored back as a float.
-inline float times(float v, double k) { return recomp::f64_to_f32(recomp::f32_to_f64(v) * k); }
-inline float plus(float v, double k) { return recomp::f64_to_f32(recomp::f32_to_f64(v) + k); }
-inline float minus(float v, double k) { return recomp::f64_to_f32(recomp::f32_to_f64(v) - k); }
+// v x k, v + k and v - k in double precision, stored back as a float (the creatures' own).
+using game::behaviours::minus;
+using game::behaviours::plus;
+using game::behaviours::times;
 // v compared with k, v widened to double.
 inline bool below(float v, double k) { return recomp::f32_to_f64(v) < k; }
 
 // ---- the object system's calls --------------------------------------------------------------------
 
 // The next random number, 0 to 65535, as the routine returns it.
-inline std::uint32_t random(std::uint8_t* rdram, RegisterContext* ctx) {
-    return recomp::call<std::uint32_t>(rdram, ctx, func_80011528, 0u);
-}
+using game::behaviours::random;
 // The same with only its low 16 bits kept, as the leaping jaw and charging bosses take it.
 inline std::uint32_t random_16_bits(std::uint8_t* rdram, RegisterContext* ctx) { return random(rdram, ctx) & 0xFFFF; }
 // A random number's unsigned remainder as a float.
@@ -70,9 +71,9 @@ inline std::optional<GameObject> held(std::uint8_t* rdram, std::int32_t slot, co
     }
     return obj::slot_object(rdram, slot, function);
 }
-inline void install(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, std::uint32_t callback) {
-    recomp::call(rdram, ctx, func_80022F20, slot, callback);
-}
+// A slot's behaviour callback, its release, its scale and the distance between two slots (the
+// creatures' own).
+using game::behaviours::install;
 // The same for a slot straight from a spawn: a failed spawn's -1 (or any value outside the 256)
 // gets nothing.
 inline void install_checked(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, std::uint32_t callback) {
@@ -80,12 +81,8 @@ inline void install_checked(std::uint8_t* rdram, RegisterContext* ctx, std::int3
         install(rdram, ctx, slot, callback);
     }
 }
-inline void free_slot(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot) {
-    recomp::call(rdram, ctx, func_80023FCC, slot);
-}
-inline void set_scale(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, float scale) {
-    recomp::call(rdram, ctx, func_80024874, slot, scale);
-}
+using game::behaviours::free_slot;
+using game::behaviours::set_scale;
 inline void velocity(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, float h, float v) {
     recomp::call(rdram, ctx, func_80024FC8, slot, h, v);
 }
@@ -113,9 +110,7 @@ inline void climb_toward(std::uint8_t* rdram, RegisterContext* ctx, const GameOb
     recomp::call(rdram, ctx, func_800259B4, o.address(), height, most, step);
 }
 
-inline float distance(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t a, std::int32_t b) {
-    return recomp::call<float>(rdram, ctx, func_80024E0C, a, b);
-}
+using game::behaviours::distance;
 // The heading in whole degrees from slot a to slot b.
 inline std::int32_t heading(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t a, std::int32_t b) {
     return recomp::call<std::int32_t>(rdram, ctx, func_800253B0, a, b);
@@ -128,13 +123,9 @@ inline float angle_difference(std::uint8_t* rdram, RegisterContext* ctx, float a
 inline void turn_toward(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& self, const GameObject& target, float divisor) {
     recomp::call(rdram, ctx, func_80025454, self.address(), target.address(), divisor);
 }
-// An angle brought into [0, 360) by whole turns (at most 64 of each way: a value further out, or
-// an infinity, is left where 64 turns bring it).
-inline float wrap_degrees(float a) {
-    for (int i = 0; i < 64 && a < 0.0f; i++) a += 360.0f;
-    for (int i = 0; i < 64 && a >= 360.0f; i++) a -= 360.0f;
-    return a;
-}
+// An angle brought into [0, 360) by whole turns (the world's rule: a value a turn no longer
+// changes stays as it is).
+using game::angles::wrap_degrees;
 // The hit points the boss stores, through the port's health filter.
 inline void store_hit_points(std::uint8_t* rdram, const GameObject& self, std::int32_t value) {
     self.set_hit_points(zentorik::cheats::filter_health_store(rdram, self.hit_points_address(), value));
@@ -229,7 +220,7 @@ inline bool achieved(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t n)
 }
 
 // Light record n (0 and 8 are the scene's two main lights).
-inline GameLight light(std::uint8_t* rdram, std::uint32_t n) { return GameLight::element(rdram, kLightRecords, n); }
+using game::lights::light_record;
 inline void light_on(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t record, float x, float y, float z, float r, float g,
                      float b) {
     recomp::call(rdram, ctx, func_80022528, record, std::uint32_t{GameLight::kPoint}, x, y, z, r, g, b);

@@ -126,10 +126,10 @@ void burst(const Frame& f) {
         bs::install(f.b.rdram, f.b.ctx, s, game::address_of::func_80059F3C);
         game::BroodRay(f.b.rdram, ray->address()).set_angle(recomp::u32_to_f32(i * 90));
     }
-    bs::light(f.b.rdram, 0).set_target_brightness(127.0f);
+    bs::light_record(f.b.rdram, 0).set_target_brightness(127.0f);
     f.w.set_countdown(250);
     f.go(kRays);
-    bs::light(f.b.rdram, 8).set_target_brightness(127.0f);
+    bs::light_record(f.b.rdram, 8).set_target_brightness(127.0f);
 }
 
 void burst_wait(const Frame& f) {
@@ -144,10 +144,10 @@ void darken(const Frame& f) {
     for (std::uint32_t i = 0; i < 3; i++) {
         o.set_colour(i, 0);
     }
-    bs::light(f.b.rdram, 0).set_brightness(0.0f);
-    bs::light(f.b.rdram, 8).set_brightness(63.0f);
-    bs::light(f.b.rdram, 0).set_target_brightness(0.0f);
-    bs::light(f.b.rdram, 8).set_target_brightness(63.0f);
+    bs::light_record(f.b.rdram, 0).set_brightness(0.0f);
+    bs::light_record(f.b.rdram, 8).set_brightness(63.0f);
+    bs::light_record(f.b.rdram, 0).set_target_brightness(0.0f);
+    bs::light_record(f.b.rdram, 8).set_target_brightness(63.0f);
     bs::light_on(f.b.rdram, f.b.ctx, kFlickerLight, o.pos(0), o.pos(1), o.pos(2), 255.0f, 127.0f, 63.0f);
 }
 
@@ -182,11 +182,11 @@ void leave_figure(const Frame& f) {
         figure->set_colour(3, 0);
     }
     bs::light_off(f.b.rdram, f.b.ctx, kFlickerLight);
-    bs::light(f.b.rdram, 0).set_target_brightness(255.0f);
+    bs::light_record(f.b.rdram, 0).set_target_brightness(255.0f);
     f.w.set_dissolved(1);
     f.w.set_camera_hold(0);
     f.go(kDebrisRain);
-    bs::light(f.b.rdram, 8).set_target_brightness(255.0f);
+    bs::light_record(f.b.rdram, 8).set_target_brightness(255.0f);
 }
 
 // 255 frames: light 1 flickers around the boss, smoke rises from it every frame, and it fades

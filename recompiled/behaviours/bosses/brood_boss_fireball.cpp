@@ -55,7 +55,7 @@ struct Fireball {
     // Light 3 at the fireball; the stage's main lights held at 180.
     void light_step() const {
         bs::light_on(rdram, ctx, kCarriedLight, o.pos(0), o.pos(1), o.pos(2), 63.0f, 200.0f, 255.0f);
-        const game::GameLight l0 = bs::light(rdram, 0), l8 = bs::light(rdram, 8);
+        const game::GameLight l0 = bs::light_record(rdram, 0), l8 = bs::light_record(rdram, 8);
         l0.set_target_brightness(180.0f);
         l0.set_brightness(l0.target_brightness());
         l8.set_brightness(180.0f);
@@ -113,8 +113,8 @@ void fly(const Fireball& f) {
 // Swells where it is, then vanishes; only the main lights' targets go back to 255.
 void swell(const Fireball& f) {
     if (f.run_out()) {
-        bs::light(f.rdram, 0).set_target_brightness(255.0f);
-        bs::light(f.rdram, 8).set_target_brightness(255.0f);
+        bs::light_record(f.rdram, 0).set_target_brightness(255.0f);
+        bs::light_record(f.rdram, 8).set_target_brightness(255.0f);
         bs::free_slot(f.rdram, f.ctx, f.slot);
         bs::light_off(f.rdram, f.ctx, kCarriedLight);
         return;

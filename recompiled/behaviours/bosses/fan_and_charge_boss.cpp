@@ -482,7 +482,7 @@ void explosions(const Boss& b) {
 // The end of the blast: the reward ending frees the boss (true: the frame ends here), the other
 // waits for the scene exit.
 bool blow_apart(const Boss& b) {
-    gb::light(b.rdram, 2).set_kind(game::GameLight::kOff);
+    gb::light_record(b.rdram, 2).set_kind(game::GameLight::kOff);
     gb::set_scene_light_target(b.rdram, 255.0f);
     const game::PlayState play = gb::play(b.rdram);
     if ((play.saved_values(kEndingSwitches) & kRewardEnding) == 0) {

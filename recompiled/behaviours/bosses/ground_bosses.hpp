@@ -40,7 +40,7 @@ using boss_steps::held;
 using boss_steps::hold_camera;
 using boss_steps::kBossDefeated;
 using boss_steps::kBossMet;
-using boss_steps::light;
+using boss_steps::light_record;
 using boss_steps::mark_progress;
 using boss_steps::message_open;
 using boss_steps::minus;
@@ -97,19 +97,19 @@ inline void glide_step(std::uint8_t* rdram, RegisterContext* ctx) { recomp::call
 
 // The light levels of the scene's two main lights (records 0 and 8).
 inline void set_scene_light_target(std::uint8_t* rdram, float level) {
-    light(rdram, 0).set_target_brightness(level);
-    light(rdram, 8).set_target_brightness(level);
+    light_record(rdram, 0).set_target_brightness(level);
+    light_record(rdram, 8).set_target_brightness(level);
 }
 inline void set_scene_light(std::uint8_t* rdram, float level) {
     for (const std::uint32_t n : {0u, 8u}) {
-        light(rdram, n).set_brightness(level);
-        light(rdram, n).set_target_brightness(level);
+        light_record(rdram, n).set_brightness(level);
+        light_record(rdram, n).set_target_brightness(level);
     }
 }
 
 // The explosion light of a defeat (record 2) at a point, its colour from three random values.
 inline void light_explosion(std::uint8_t* rdram, Point at, float loss, std::uint32_t r, std::uint32_t g, std::uint32_t b) {
-    const GameLight l = light(rdram, 2);
+    const GameLight l = light_record(rdram, 2);
     l.set_kind(GameLight::kPointWithFallOff);
     l.set_pos(0, at.x);
     l.set_pos(1, at.y);

@@ -127,7 +127,7 @@ std::optional<GameObject> shooter_of(std::uint8_t* rdram, const GameObject& shot
 enum ShooterType : std::uint16_t { kPlayerShooter = 0, kSecondShooter = 1, kHarmlessShooter = 2, kThirdShooter = 3, kFourthShooter = 4 };
 
 void hit(const Boss& b, std::int32_t shot_slot, const GameObject& shot) {
-    const game::GameLight flash = gb::light(b.rdram, 1);
+    const game::GameLight flash = gb::light_record(b.rdram, 1);
     flash.set_kind(game::GameLight::kPointWithFallOff);
     b.w.set_flash_frames(5);
     const std::int32_t h = b.self.hit_points();
@@ -243,14 +243,14 @@ void falling(const Boss& b) {
     b.w.set_speed(0.0f);
     b.w.set_flash_frames(0);
     b.w.set_target(landing_target(b));
-    const game::GameLight flash = gb::light(b.rdram, 1);
+    const game::GameLight flash = gb::light_record(b.rdram, 1);
     flash.set_target_brightness(0.0f);
     flash.set_brightness(0.0f);
     flash.set_colour(0, 255.0f);
     flash.set_colour(1, 40.0f);
     flash.set_colour(2, 10.0f);
-    gb::light(b.rdram, 2).set_target_brightness(255.0f);
-    gb::light(b.rdram, 2).set_brightness(255.0f);
+    gb::light_record(b.rdram, 2).set_target_brightness(255.0f);
+    gb::light_record(b.rdram, 2).set_brightness(255.0f);
     b.w.set_home_x(b.self.pos(0));
     b.w.set_home_z(b.self.pos(2));
     b.w.set_landing_hit_points(b.self.hit_points());
@@ -641,7 +641,7 @@ void leave(const Boss& b) {
     if (reward) {
         gb::install_checked(b.rdram, b.ctx, s, game::address_of::func_8002D07C);
     }
-    gb::light(b.rdram, 2).set_kind(game::GameLight::kOff);
+    gb::light_record(b.rdram, 2).set_kind(game::GameLight::kOff);
     gb::free_slot(b.rdram, b.ctx, b.slot);
     gb::set_scene_light_target(b.rdram, 255.0f);
     gb::hold_camera(b.rdram, false);
@@ -654,7 +654,7 @@ void leave(const Boss& b) {
 void common_end(const Boss& b) {
     if (b.w.flash_frames() != 0) {
         b.w.set_flash_frames(b.w.flash_frames() - 1);
-        const game::GameLight flash = gb::light(b.rdram, 1);
+        const game::GameLight flash = gb::light_record(b.rdram, 1);
         flash.set_brightness(recomp::s32_to_f32(63 * b.w.flash_frames()));
         if (b.w.flash_frames() <= 0) {
             flash.set_kind(game::GameLight::kOff);

@@ -159,7 +159,8 @@ void run_orb(std::uint8_t* rdram, RegisterContext* ctx, const Orb& orb, const ch
 // which only damaged words give, grow by nothing; reported once).
 float growth_step(std::uint8_t* rdram, std::int32_t step) {
     if (step < 0 || step > static_cast<std::int32_t>(kFragmentLastStep)) {
-        game::objects::report_once("orb fragment: animation step " + std::to_string(step) + " is past its table; no growth");
+        game::objects::report_once("orb fragment: an animation step past its table",
+                                   "orb fragment: animation step " + std::to_string(step) + " is past its table; no growth");
         return 0.0f;
     }
     return recomp::load_f32(rdram, game::kOrbFragmentGrowthSteps + 4 * static_cast<std::uint32_t>(step));

@@ -131,7 +131,7 @@ struct Boss : bs::Boss {
         fp::set_colour(rdram, ctx, s, r, g, b, a);
     }
     CameraState camera() const { return CameraState(rdram, kCameraState); }
-    GameLight light(std::uint32_t n) const { return bs::light(rdram, n); }
+    GameLight light(std::uint32_t n) const { return bs::light_record(rdram, n); }
 };
 
 inline constexpr std::uint32_t kMessageGroup = 0;

@@ -106,10 +106,11 @@ inline float channel(std::uint32_t r, std::uint32_t add, std::uint32_t mask) { r
 // them (a side word from data: reported once, and nothing is written).
 inline std::optional<GameLight> light_record(std::uint8_t* rdram, std::int32_t n, const char* function) {
     if (n < 0 || n >= static_cast<std::int32_t>(kLightRecordsCount)) {
-        obj::report_once(std::string(function) + ": light record " + std::to_string(n) + " is not one of the 9; left alone");
+        obj::report_once(std::string(function) + ": a light record outside the 9",
+                         std::string(function) + ": light record " + std::to_string(n) + " is not one of the 9; left alone");
         return std::nullopt;
     }
-    return bs::light(rdram, static_cast<std::uint32_t>(n));
+    return bs::light_record(rdram, static_cast<std::uint32_t>(n));
 }
 // After a burst the light of record n dims: its target brightness 0.0 and the fade step `step`.
 inline void dim_light(std::uint8_t* rdram, std::int32_t n, float step, const char* function) {
@@ -120,8 +121,8 @@ inline void dim_light(std::uint8_t* rdram, std::int32_t n, float step, const cha
 }
 // The scene's flash of a burst or strike: the first ambient light's brightness 80.0, the other's 0.0.
 inline void flash_scene(std::uint8_t* rdram) {
-    bs::light(rdram, 0).set_brightness(80.0f);
-    bs::light(rdram, 8).set_brightness(0.0f);
+    bs::light_record(rdram, 0).set_brightness(80.0f);
+    bs::light_record(rdram, 8).set_brightness(0.0f);
 }
 
 // ---- model frames, colours, spawns -------------------------------------------------------------------

@@ -190,7 +190,7 @@ TEST_F(EditingObjectsTest, RotationEditorWrapsOnlyTheXRotationAndMirrorsBothInto
 
 TEST_F(EditingObjectsTest, AnInputPointerOutsideTheGamesMemoryEditsNothing) {
     const auto o = edited(game::address_of::func_80030354);
-    recomp::store_u32(rdram, game::kCharacterInputs + 4, 0x80800000);
+    game::PlayState(rdram, game::kPlayState).set_hold_counters(1, 0x80800000);
     ::testing::internal::CaptureStderr();
     run(40);
     EXPECT_NE(::testing::internal::GetCapturedStderr().find("outside the game's memory"), std::string::npos);

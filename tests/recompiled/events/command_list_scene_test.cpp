@@ -60,7 +60,7 @@ TEST_F(CommandListSceneTest, TheSetUpStagesEightObjectsAndSkipsWhatNoSpawnGave) 
     EXPECT_EQ(object(104).hit_points(), 100);
     EXPECT_EQ(object(105).hit_points(), 0);
     EXPECT_EQ(object(100).callback(), game::address_of::func_80072718);
-    EXPECT_EQ(std::make_tuple(actor_words(100).byte_cd(), object(105).flags() & 0x08u), std::make_tuple(std::uint8_t{255}, 0x08u));
+    EXPECT_EQ(std::make_tuple(actor_words(100).unknown_0xCD(), object(105).flags() & 0x08u), std::make_tuple(std::uint8_t{255}, 0x08u));
     const game::SequenceHelper helper(rdram, object(107).address());
     EXPECT_EQ(std::make_tuple(helper.followed(), helper.speed(), helper.countdown(), helper.state(), helper.hit_points()),
               std::make_tuple(105, 10.0f, 8, 1, 100));

@@ -98,7 +98,7 @@ TEST_F(SavePointTest, ConfirmingWritesTheProgressSavesAndClosesWithTheButtonHeld
     EXPECT_EQ(point().state(), 4);
     EXPECT_EQ(std::make_tuple(window().x(), window().y(), window().text(), window().state()),
               std::make_tuple(std::uint16_t{103}, std::uint16_t{70}, kPage, std::int16_t{2}));
-    EXPECT_EQ(std::make_tuple(image(0).x(), image(0).y(), image(0).value08(), image(0).alpha(), image(0).visible()),
+    EXPECT_EQ(std::make_tuple(image(0).x(), image(0).y(), image(0).right(), image(0).alpha(), image(0).visible()),
               std::make_tuple(std::uint16_t{128}, std::uint16_t{98}, std::uint16_t{138}, std::uint8_t{255}, std::uint8_t{0}));
     EXPECT_EQ(std::make_tuple(image(1).x(), image(1).width()), std::make_tuple(std::uint16_t{132}, std::uint16_t{33}));
     EXPECT_EQ(std::make_tuple(image(4).y(), image(4).sort_key(), image(4).visible()),

@@ -94,7 +94,7 @@ TEST_F(ImageElementSets, TheDialoguePanelOpensAsABlockAndClosesOnlyItsBit) {
     const auto e = [&](std::uint32_t i) {
         return game::menus::pooled(rdram, game::kImagePool, recomp::load_u16(rdram, game::kDialoguePanelHandles + 2 * i)).value();
     };
-    EXPECT_EQ(std::make_tuple(e(0).x(), e(1).x(), e(2).y(), e(3).x(), e(3).y(), e(3).value08(), e(3).value0a()),
+    EXPECT_EQ(std::make_tuple(e(0).x(), e(1).x(), e(2).y(), e(3).x(), e(3).y(), e(3).right(), e(3).bottom()),
               std::make_tuple(30, 158, 198, 158, 198, 190, 222));
     EXPECT_EQ(recomp::load_u16(rdram, e(0).palette()), 13);
     EXPECT_EQ(std::make_tuple(e(2).alpha(), e(2).sort_key(), e(2).visible()), std::make_tuple(0x88, 110, 1));

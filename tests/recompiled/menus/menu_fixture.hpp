@@ -76,7 +76,7 @@ protected:
         g_menu_calls.clear();
         g_options_result = 0;
         for (std::uint32_t c = 0; c < 4; c++) {
-            recomp::store_u32(rdram, game::kCharacterInputs + 4 * c, input(c).hold_address(0));
+            game::PlayState(rdram, game::kPlayState).set_hold_counters(c, input(c).hold_address(0));
         }
         // Image k of the menu is 16 + k wide and 8 high.
         for (std::uint32_t k = 0; k < game::kMenuElementRecordsCount; k++) {

@@ -31,7 +31,7 @@ TEST_F(SlotPanels, TheSetUpTakes87ImagesAndPreparesElementsAAndB) {
               std::make_tuple(0, 0, 64, 64));
     EXPECT_EQ(element_a().address(), kPooledRecords);
     EXPECT_EQ(element_b().address(), kPooledRecords + kRecordBytes * 23);
-    EXPECT_EQ(std::make_tuple(element_a().x(), element_a().y(), element_a().value08(), element_a().value0a(),
+    EXPECT_EQ(std::make_tuple(element_a().x(), element_a().y(), element_a().right(), element_a().bottom(),
                               element_a().sort_key(), element_a().alpha(), element_a().visible()),
               std::make_tuple(128, 172, 160, 196, 255, 255, 0));
     EXPECT_EQ(std::make_tuple(element_b().x(), element_b().y(), element_b().sort_key(), element_b().alpha()),
@@ -91,7 +91,7 @@ TEST_F(SlotPanels, APanelMovesAsOneAndItsOrderWrapsInTheByte) {
     EXPECT_EQ(std::make_tuple(image(5).x(), image(5).y(), image(6).x(), image(6).y()), std::make_tuple(28, 44, 28, 76));
     EXPECT_EQ(std::make_tuple(image(52).x(), image(52).y(), image(53).x(), image(53).y()),
               std::make_tuple(105, 85, 119, 85));
-    EXPECT_EQ(std::make_tuple(image(52).value08(), image(52).value0a()), std::make_tuple(105 + 16 + 52, 93));
+    EXPECT_EQ(std::make_tuple(image(52).right(), image(52).bottom()), std::make_tuple(105 + 16 + 52, 93));
     recomp::call<void>(rdram, &ctx, func_80082B88, 0x10003u, 0xFFFFFFF6u, 0x20000u);  // slot 3 at (-10, 0)
     EXPECT_EQ(std::make_tuple(image(11).x(), image(11).y(), image(67).x()),
               std::make_tuple(std::uint16_t(-10 & 0xFFFF), 0, 104 - 10));

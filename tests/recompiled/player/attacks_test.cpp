@@ -42,7 +42,7 @@ protected:
     AttackTest() {
         test::forms::spawns().clear();
         test::forms::next_slot = 50;
-        recomp::store_u32(rdram, game::kCharacterInputs, kCounters);
+        game::PlayState(rdram, game::kPlayState).set_hold_counters(0, kCounters);
         recomp::store_f64(rdram, game::kProjectileRadians, kPi);
         recomp::store_f64(rdram, game::kProjectileRadians + 8, 180.0);
         for (std::uint32_t t = 0; t < 8; t++) {

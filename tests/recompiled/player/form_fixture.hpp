@@ -72,7 +72,7 @@ protected:
         calls().clear();
         spawns().clear();
         next_slot = 50;
-        recomp::store_u32(rdram, game::kCharacterInputs, kCounters);
+        game::PlayState(rdram, game::kPlayState).set_hold_counters(0, kCounters);
         for (std::uint32_t c = 0; c < 7; c++) {
             recomp::store_s16(rdram, game::kObjectContactTable + 2 * (7 * kSlot + c), -1);
         }

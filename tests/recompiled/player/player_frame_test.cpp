@@ -41,7 +41,7 @@ protected:
 
     DispatcherTest() {
         calls().clear();
-        recomp::store_u32(rdram, game::kCharacterInputs, kCounters);
+        game::PlayState(rdram, game::kPlayState).set_hold_counters(0, kCounters);
         o.set_scale(1, 0.5f);
         o.set_hit_points(100);
     }

@@ -43,8 +43,8 @@ protected:
         g_spawns.clear();
         w.set_character(1);
         game::CharacterRecord::element(rdram, game::kCharacterRecords, 1).set_object_slot(kSlot);
-        recomp::store_u32(rdram, game::kCharacterInputs + 4, input.hold_address(0));
-        recomp::store_u32(rdram, game::kCharacterInputs, kInput + 0x200 + game::PlayerInput::kHold);
+        game::PlayState(rdram, game::kPlayState).set_hold_counters(1, input.hold_address(0));
+        game::PlayState(rdram, game::kPlayState).set_hold_counters(0, kInput + 0x200 + game::PlayerInput::kHold);
         for (std::uint32_t i = 0; i < 3; i++) o.set_scale(i, 1.0f);
         for (const std::uint32_t pair : {game::kStickSinRadians, game::kStickCosRadians}) {
             recomp::store_f64(rdram, pair, kPi);

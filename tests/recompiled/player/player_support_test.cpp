@@ -39,7 +39,7 @@ protected:
         g_calls.clear();
         play.set_current_character(1);
         game::CharacterRecord::element(rdram, game::kCharacterRecords, 1).set_object_slot(2);
-        recomp::store_u32(rdram, game::kCharacterInputs, kInputs);
+        game::PlayState(rdram, game::kPlayState).set_hold_counters(0, kInputs);
         for (std::uint32_t i = 0; i < game::kProgressFlagBitsCount; i++) recomp::store_u8(rdram, game::kProgressFlagBits + i, 255);
     }
     std::int32_t test_flag(std::uint32_t n) { return recomp::call<std::int32_t>(rdram, &ctx, func_80076FA0, n); }

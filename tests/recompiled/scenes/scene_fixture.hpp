@@ -110,7 +110,7 @@ protected:
         g_spawn_slots.clear();
         g_next_free_slot = 100;
         for (std::uint32_t c = 0; c < 4; c++) {
-            recomp::store_u32(rdram, game::kCharacterInputs + 4 * c, input(c).hold_address(0));
+            game::PlayState(rdram, game::kPlayState).set_hold_counters(c, input(c).hold_address(0));
         }
         recomp::store_f64(rdram, game::kAngleWrapLimit, 360.0);
     }

@@ -84,7 +84,7 @@ TEST_F(ContactArenaTest, TheSetUpPlacesTheDoorsByTheFlagsAndStartsThreeZoneSpawn
 TEST_F(ContactArenaTest, FortyNineContactFramesInAllStartTheArenaAndAStrayResetsIt) {
     running_controller();
     character_at(0.0f, 500.0f, 0.0f);
-    game::PlayState(rdram, game::kPlayState).set_byte35(1);
+    game::PlayState(rdram, game::kPlayState).set_shots_meet_stage(1);
     for (int i = 0; i < 48; i++) {
         touch(true);
         run(kController);
@@ -102,7 +102,7 @@ TEST_F(ContactArenaTest, FortyNineContactFramesInAllStartTheArenaAndAStrayResets
     EXPECT_EQ(arena().arena_object(), 100);
     EXPECT_EQ(object(100).group(), 8);
     EXPECT_EQ(zone(104).enabled(), 0);
-    EXPECT_EQ(game::PlayState(rdram, game::kPlayState).byte35(), 0);
+    EXPECT_EQ(game::PlayState(rdram, game::kPlayState).shots_meet_stage(), 0);
     EXPECT_EQ(recomp::load_u32(rdram, game::kRomLoadSize), 0x14090u);
 
     run(kController);  // the character is within 1000 units and above 400: the arena runs on
@@ -118,7 +118,7 @@ TEST_F(ContactArenaTest, FortyNineContactFramesInAllStartTheArenaAndAStrayResets
     EXPECT_EQ(light(0).target_brightness(), 255.0f);
     EXPECT_EQ(light(8).target_brightness(), 255.0f);
     EXPECT_EQ(game::CameraState(rdram, game::kCameraState).frozen(), 0);
-    EXPECT_EQ(game::PlayState(rdram, game::kPlayState).byte35(), 1);
+    EXPECT_EQ(game::PlayState(rdram, game::kPlayState).shots_meet_stage(), 1);
 }
 
 TEST_F(ContactArenaTest, TheArenaIsClearedOnceItsObjectIsGoneAndAFailedSpawnClearsItAtOnce) {

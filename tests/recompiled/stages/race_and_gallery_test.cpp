@@ -83,7 +83,7 @@ TEST_F(RaceAndGalleryTest, TheStartCountdownShowsFourPicturesAndStartsTheRace) {
     racer.set_control_bits(game::RacingCharacter::kStopped);  // held until the start
     run(kHost);
     EXPECT_EQ(calls(), Calls{"prompt 1"});
-    EXPECT_EQ(std::make_tuple(element(3).x(), element(3).y(), element(3).value08(), element(3).value0a()),
+    EXPECT_EQ(std::make_tuple(element(3).x(), element(3).y(), element(3).right(), element(3).bottom()),
               std::make_tuple(128, 105, 144, 113));
     EXPECT_EQ(state().callback_bits() & 1, 0);
     run(kHost);  // state 10: the count is 1, the countdown begins next frame

@@ -75,7 +75,7 @@ protected:
         g_rdram = rdram;
         recomp::store_u32(rdram, game::kStagePlacementTable + 4 * 3, kPlacements);
         const game::StagePlacementEntry placement(rdram, kPlacements);
-        placement.set_word10(1);
+        placement.set_unknown_0x10(1);
         placement.set_shape(kShape);
         placement.set_flags(1);
         placement.set_value(7.5f);

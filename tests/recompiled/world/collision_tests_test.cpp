@@ -227,7 +227,7 @@ TEST_F(CollisionTest, DamagedStageDataIsCutWithoutReadingPastIt) {
     // A placement list that runs past the 100 placements without its end.
     for (std::uint32_t k = 0; k < 101; k++) {
         const game::StagePlacementEntry entry(rdram, test::StageGeometry::kPlacements + game::StagePlacementEntry::kSize * k);
-        entry.set_word10(1);
+        entry.set_unknown_0x10(1);
         entry.set_shape(0);
         entry.set_flags(0);
     }

@@ -31,7 +31,7 @@ public:
                       float value = 0.0f) {
         const game::StagePlacementEntry entry(rdram_, kPlacements + game::StagePlacementEntry::kSize * count_);
         for (std::uint32_t i = 0; i < 3; i++) entry.set_position(i, at[i]);
-        entry.set_word10(1);
+        entry.set_unknown_0x10(1);
         entry.set_flags(solid ? game::StagePlacementEntry::kSolid : 0);
         entry.set_value(value);
         const std::uint32_t shape = take(game::CollisionShape::kSize), bounds = take(game::ShapeBounds::kSize + 2);
@@ -100,7 +100,7 @@ private:
     }
     void end() const {
         const game::StagePlacementEntry last(rdram_, kPlacements + game::StagePlacementEntry::kSize * count_);
-        last.set_word10(0);
+        last.set_unknown_0x10(0);
         last.set_shape(0);
     }
 

@@ -81,7 +81,7 @@ TEST_F(StagePartsTest, TheOrderIsSortedNearestFirst) {
 TEST_F(StagePartsTest, AListPastTheRecordsIsCutAndTheOrderKeepsItsEnd) {
     for (std::uint32_t k = 0; k < 120; k++) {
         const game::StagePlacementEntry entry(rdram, test::StageGeometry::kPlacements + game::StagePlacementEntry::kSize * k);
-        entry.set_word10(1);
+        entry.set_unknown_0x10(1);
         entry.set_shape(0x1000);
         entry.set_flags(0);
         for (std::uint32_t i = 0; i < 3; i++) entry.set_position(i, static_cast<float>(k));

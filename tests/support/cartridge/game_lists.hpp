@@ -2,37 +2,47 @@
 
 #include <cstdint>
 
-#include "core/display_list.hpp"
+#include "shared/gbi.hpp"
 
-// The cartridge's own display lists, in the command words of the game's microcode family
-// (core/display_list.hpp): written into a console image at the address they are read from,
-// command word first, the way the game's drawing functions append them.
+// The cartridge's own display lists, in the game code's display-list vocabulary (shared/gbi.hpp):
+// written into a console image at the address they are read from, command word first, the way
+// the game's drawing functions append them.
 namespace test::cartridge {
 
-// RDP other-mode fields as the set-other-mode commands name them (shift, length).
-struct ModeField {
-    std::uint32_t shift, length;
-};
-inline constexpr ModeField kCycleType{20, 2}, kTextureFilter{12, 2}, kTextureLut{14, 2}, kTexturePerspective{19, 1},
-    kAlphaCompare{0, 2}, kDepthSource{2, 1}, kRenderMode{3, 29};
-inline constexpr std::uint32_t kOneCycle = 0x00000000, kCopyCycle = 0x00200000, kFillCycle = 0x00300000;
-inline constexpr std::uint32_t kPointFilter = 0x00000000, kBilinearFilter = 0x00002000;
+// RDP other-mode fields and the values the cartridge sets them to.
+using ModeField = game::gbi::OtherModeField;
+using game::gbi::kAlphaCompare;
+using game::gbi::kBilinearFilter;
+using game::gbi::kCopyCycle;
+using game::gbi::kCycleType;
+using game::gbi::kDepthSource;
+using game::gbi::kFillCycle;
+using game::gbi::kOneCycle;
+using game::gbi::kPointFilter;
+using game::gbi::kRenderMode;
+using game::gbi::kTextureFilter;
+using game::gbi::kTextureLut;
+using game::gbi::kTexturePerspective;
 
 // Render modes (the low other-mode word): opaque and translucent surfaces without depth, and an
 // opaque surface with depth test and update.
-inline constexpr std::uint32_t kOpaqueSurface = 0x00552048, kTranslucentSurface = 0x005041C8,
-                               kOpaqueDepthSurface = 0x00552078;
+using game::gbi::kOpaqueDepthSurface;
+using game::gbi::kOpaqueSurface;
+using game::gbi::kTranslucentSurface;
 
 // Geometry-mode bits of the microcode.
-inline constexpr std::uint32_t kGeometryZBuffer = 0x00000001, kGeometryShade = 0x00000004,
-                               kGeometryCullBack = 0x00002000, kGeometryFog = 0x00010000,
-                               kGeometryLighting = 0x00020000, kGeometrySmooth = 0x00000200;
+using game::gbi::kGeometryCullBack;
+using game::gbi::kGeometryFog;
+using game::gbi::kGeometryLighting;
+using game::gbi::kGeometryShade;
+using game::gbi::kGeometrySmooth;
+using game::gbi::kGeometryZBuffer;
 
 // Colour-combiner settings (the two words of the combine command): the shade colour, a texture's
 // colour and alpha times the primitive alpha, and a texture times the shade colour.
-inline constexpr std::uint32_t kCombineShade[2] = {0x00FFFFFF, 0xFFFE793C};
-inline constexpr std::uint32_t kCombineTextureTimesPrimAlpha[2] = {0x00FF97FF, 0xFF2CFE7F};
-inline constexpr std::uint32_t kCombineTextureTimesShade[2] = {0x00121824, 0xFF33FFFF};
+using game::gbi::kCombineShade;
+inline constexpr game::gbi::Command kCombineTextureTimesPrimAlpha{0xFCFF97FF, 0xFF2CFE7F},
+                                    kCombineTextureTimesShade{0xFC121824, 0xFF33FFFF};
 
 class GameList {
 public:
@@ -59,7 +69,7 @@ public:
     GameList& pipe_sync();
     GameList& other_mode_h(ModeField field, std::uint32_t value);
     GameList& other_mode_l(ModeField field, std::uint32_t value);
-    GameList& combine(const std::uint32_t (&words)[2]);
+    GameList& combine(const game::gbi::Command& setting);
     GameList& scissor(std::uint32_t left, std::uint32_t top, std::uint32_t right, std::uint32_t bottom);
     GameList& prim_colour(std::uint32_t rgba);
     // A 16-bit RGBA texture of width x height texels at texels, loaded into tile 0 as one block.

@@ -109,8 +109,8 @@ void write_element(std::uint8_t* rdram, std::uint32_t at, const ElementSpec& spe
     e.set_height(static_cast<std::uint16_t>(spec.height));
     e.set_x(static_cast<std::uint16_t>(spec.x));
     e.set_y(static_cast<std::uint16_t>(spec.y));
-    e.set_value08(static_cast<std::uint16_t>(spec.x + static_cast<std::int32_t>(spec.width)));
-    e.set_value0a(static_cast<std::uint16_t>(spec.y + static_cast<std::int32_t>(spec.height)));
+    e.set_right(static_cast<std::uint16_t>(spec.x + static_cast<std::int32_t>(spec.width)));
+    e.set_bottom(static_cast<std::uint16_t>(spec.y + static_cast<std::int32_t>(spec.height)));
     e.set_format(static_cast<std::uint8_t>(spec.format));
     e.set_texels(spec.texels);
     e.set_palette(spec.palette);

@@ -12,10 +12,6 @@
 
 namespace {
 
-constexpr std::uint32_t kUllRemVram = 0x8009202C;
-constexpr std::uint32_t kUllDivVram = 0x80092068;
-constexpr std::uint32_t kLlDivVram = 0x8009210C;
-
 std::uint64_t first_pair(const RegisterContext* ctx) { return recomp::arg_pair(ctx, reg::a0); }
 std::uint64_t second_pair(const RegisterContext* ctx) { return recomp::arg_pair(ctx, reg::a2); }
 
@@ -36,7 +32,7 @@ void __ull_to_f_recomp(std::uint8_t*, RegisterContext* ctx) {
 void __ull_rem_recomp(std::uint8_t*, RegisterContext* ctx) {
     std::uint64_t divisor = second_pair(ctx);
     if (divisor == 0) {
-        do_break(kUllRemVram);
+        do_break(recomp::address_of::__ull_rem_recomp);
     }
     recomp::set_return64(ctx, first_pair(ctx) % divisor);
 }
@@ -44,7 +40,7 @@ void __ull_rem_recomp(std::uint8_t*, RegisterContext* ctx) {
 void __ull_div_recomp(std::uint8_t*, RegisterContext* ctx) {
     std::uint64_t divisor = second_pair(ctx);
     if (divisor == 0) {
-        do_break(kUllDivVram);
+        do_break(recomp::address_of::__ull_div_recomp);
     }
     recomp::set_return64(ctx, first_pair(ctx) / divisor);
 }
@@ -55,7 +51,7 @@ void __ll_div_recomp(std::uint8_t*, RegisterContext* ctx) {
     auto dividend = static_cast<std::int64_t>(first_pair(ctx));
     auto divisor = static_cast<std::int64_t>(second_pair(ctx));
     if (divisor == 0 || (divisor == -1 && dividend == std::numeric_limits<std::int64_t>::min())) {
-        do_break(kLlDivVram);
+        do_break(recomp::address_of::__ll_div_recomp);
     }
     recomp::set_return64(ctx, static_cast<std::uint64_t>(dividend / divisor));
 }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <tuple>
 #include <type_traits>
 
@@ -103,6 +105,77 @@ inline float bits_float(std::uint32_t u) {
     std::memcpy(&f, &u, 4);
     return f;
 }
+
+// N64 address of the stack byte at sp + offset (offset 0x10 is the fifth word of the argument list).
+inline std::uint32_t stack_address(const RegisterContext* ctx, std::uint32_t offset) {
+    return static_cast<std::uint32_t>(ctx->r[reg::sp]) + offset;
+}
+
+// ---- registers of a routine's own convention ---------------------------------------------------
+
+// A few game routines take values in registers outside the o32 argument list (s- and t-registers,
+// sp itself, a float register kept as a second result) or leave values for their caller beside v0
+// and f0. The reader and writer below are the one way game code reaches such a register: integer
+// registers hold 32-bit values sign-extended, and read back as the low bits in the type asked;
+// float registers hold a single-precision value.
+//     const auto [field, count] = recomp::registers<std::uint32_t, std::int16_t>(ctx, reg::s0, reg::s3);
+//     recomp::set_registers(ctx, {{reg::s2, queue}, {reg::s3, slot}});
+
+// One integer register and the 32-bit value it is given.
+struct RegisterValue {
+    int reg;
+    std::uint32_t value;
+    template <typename T>
+        requires(std::is_integral_v<T> && sizeof(T) <= 4)
+    constexpr RegisterValue(int r, T v) : reg(r), value(static_cast<std::uint32_t>(static_cast<std::int64_t>(v))) {}
+};
+
+inline void set_registers(RegisterContext* ctx, std::initializer_list<RegisterValue> values) {
+    for (const RegisterValue& v : values) {
+        ctx->r[v.reg] = sign_extend(v.value);
+    }
+}
+
+template <typename T = std::uint32_t>
+    requires(std::is_integral_v<T> && sizeof(T) <= 4)
+inline T register_value(const RegisterContext* ctx, int r) {
+    return static_cast<T>(static_cast<std::uint32_t>(ctx->r[r]));
+}
+
+// The values of the given registers as the types asked, in order.
+template <typename... T, typename... R>
+inline std::tuple<T...> registers(const RegisterContext* ctx, R... regs) {
+    static_assert(sizeof...(T) == sizeof...(R), "one type for each register");
+    return std::tuple<T...>{register_value<T>(ctx, static_cast<int>(regs))...};
+}
+
+// Float register i (f0 to f31), single precision.
+inline float float_register(const RegisterContext* ctx, int i) { return ctx->f[i].fl; }
+inline void set_float_register(RegisterContext* ctx, int i, float value) { ctx->f[i].fl = value; }
+
+// The callee-saved registers s0 to s7 of a game function that passes values to its callees in
+// them: taken when the object is made and put back when it dies, as the function's epilogue
+// restores them.
+class CalleeSaved {
+public:
+    explicit CalleeSaved(RegisterContext* ctx) : ctx_(ctx) {
+        for (int i = 0; i < kCount; i++) {
+            saved_[static_cast<std::size_t>(i)] = ctx->r[reg::s0 + i];
+        }
+    }
+    ~CalleeSaved() {
+        for (int i = 0; i < kCount; i++) {
+            ctx_->r[reg::s0 + i] = saved_[static_cast<std::size_t>(i)];
+        }
+    }
+    CalleeSaved(const CalleeSaved&) = delete;
+    CalleeSaved& operator=(const CalleeSaved&) = delete;
+
+private:
+    static constexpr int kCount = 8;
+    RegisterContext* ctx_;
+    std::array<std::uint64_t, kCount> saved_{};
+};
 
 // ---- reading and writing arguments by the o32 convention --------------------------------------
 
@@ -291,6 +364,15 @@ private:
 
 // The short name game functions use.
 using Frame = StackFrame;
+
+// Keeps the first count register arguments (a0 upward) in their home slots above frame, as a
+// function does that hands their addresses on or reads them back later.
+inline void spill_register_arguments(std::uint8_t* rdram, const RegisterContext* ctx, const StackFrame& frame,
+                                     std::uint32_t count) {
+    for (std::uint32_t i = 0; i < count; i++) {
+        store_u32(rdram, frame.home(i), arg_u32(ctx, reg::a0 + static_cast<int>(i)));
+    }
+}
 
 // Loads the arguments by the o32 convention (a0..a3, then stack words from sp + 0x10; leading
 // floats in f12 and f14), calls fn with the same base and context, and returns the result as R:

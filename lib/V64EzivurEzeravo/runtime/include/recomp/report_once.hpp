@@ -12,4 +12,9 @@ namespace recomp {
 // when it printed.
 bool report_once(std::string_view what);
 
+// The same rule for a fault whose text carries data that changes from one time to the next (an
+// address, a length): what is printed the first time key is seen, so the fault is reported once
+// whatever its data. Keys are apart from the texts of the form above.
+bool report_once(std::string_view key, std::string_view what);
+
 }  // namespace recomp

@@ -248,7 +248,7 @@ TEST_F(FrameBuildTest, TheListOfAFrameWithoutLayers) {
     frame1.set_framebuffer(game::kFramebuffer1);
     game::FrameFog(rdram, game::kFrameFog).set_clear_colour(0x07C1);
     GameState(rdram, game::kGameState).set_frame_clear_bits(3);
-    recomp::store_u8(rdram, game::kMessageScissorReset, 0x01);
+    game::MessageWindow(rdram, game::kMessageWindow).set_conversation_flags(game::MessageWindow::kResetScissor);
     build(2);
     const std::uint32_t list = frame1.display_list_address();
     EXPECT_EQ(test::decode_until_end(rdram, list),

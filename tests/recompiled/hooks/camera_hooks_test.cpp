@@ -143,8 +143,8 @@ TEST_F(FreeCameraTest, TheGateOpensOnlyInOrdinaryFreePlay) {
         {"input pointer null", [&] { play.set_hold_counters(1, 0); }},
         {"input locked", [&] { recomp::store_u8(rdram, kInput + 0xA8, 1); }},
         {"camera mode 2", [&] { camera.set_mode(2); }},
-        {"scripted camera", [&] { camera.set_byte5b(1); }},
-        {"camera byte 0x70", [&] { camera.set_byte70(1); }},
+        {"scripted camera", [&] { camera.set_locked(1); }},
+        {"camera byte 0x70", [&] { camera.set_frozen(1); }},
         {"paused", [&] { play.set_pause(1); }},
         {"no camera pre-draw", [&] { game::GameState(rdram, game::kGameState).set_pre_draw_bits(0x10); }},
     };
@@ -154,8 +154,8 @@ TEST_F(FreeCameraTest, TheGateOpensOnlyInOrdinaryFreePlay) {
         play.set_hold_counters(1, kInput);
         recomp::store_u8(rdram, kInput + 0xA8, 0);
         camera.set_mode(1);
-        camera.set_byte5b(0);
-        camera.set_byte70(0);
+        camera.set_locked(0);
+        camera.set_frozen(0);
         play.set_pause(0);
         game::GameState(rdram, game::kGameState).set_pre_draw_bits(0x12);
         update_game_state_hook(rdram);
@@ -176,7 +176,7 @@ TEST_F(FreeCameraTest, TheGateOpensOnlyInOrdinaryFreePlay) {
 }
 
 TEST_F(FreeCameraTest, TheFirstFrameTakesTheGamesCameraAndPlacesTheOrbit) {
-    camera.set_half44(7);
+    camera.set_distance_steps(7);
     ASSERT_EQ(frame(), 1u);
     EXPECT_EQ(g_calls, (std::vector<std::string>{"shake", "heading"}));
     // Seen from behind (+z) at pitch asin(65 / |(0, 65, 300)|), 300 away from the look-at point.
@@ -188,7 +188,7 @@ TEST_F(FreeCameraTest, TheFirstFrameTakesTheGamesCameraAndPlacesTheOrbit) {
     EXPECT_NEAR(camera.eye(2), 300.0f * std::cos(pitch * 3.14159265f / 180.0f), 1e-2);
     EXPECT_EQ(camera.eye(0), camera.eye_copy(0));
     EXPECT_EQ(camera.target(1), camera.target_copy(1));
-    EXPECT_EQ(camera.half44(), 0);
+    EXPECT_EQ(camera.distance_steps(), 0);
 }
 
 TEST_F(FreeCameraTest, TheStickTurnsAtItsSpeedAndAStallStartsAgainWithAFixedStep) {

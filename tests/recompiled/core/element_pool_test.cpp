@@ -37,11 +37,11 @@ protected:
 };
 
 TEST_F(ElementPoolTest, InitialisationThenTakesHandOutEveryHandleOnce) {
-    pool.set_word04(0xDEAD);
+    pool.set_skipped_setup_list(0xDEAD);
     EXPECT_EQ(init(0x10058), 88);  // the capacity is the low 16 bits
     EXPECT_EQ(pool.capacity(), 88);
     EXPECT_EQ(pool.in_use(), 0);
-    EXPECT_EQ(pool.word04(), 0u);
+    EXPECT_EQ(pool.skipped_setup_list(), 0u);
     EXPECT_EQ(pool.elements(), kElements);
     EXPECT_EQ(pool.handles(), kHandles);
     for (int h = 0; h < 88; h++) {

@@ -67,10 +67,10 @@ protected:
         zentorik::game_hooks::install_hook_policy({.logical_width = [] { return g_width; }});
         reset();
         recomp::store_u32(rdram, kPointerCell, list);
-        for (std::uint32_t i = 0; i < game::kBackgroundTilesCount; i += 2) {
+        for (std::uint32_t i = 0; i < 2 * game::kBackgroundPanelsCount; i += 2) {
             // descriptor (row, column): 0x100 * row + column, then its stack word
-            recomp::store_u32(rdram, game::kBackgroundTiles + 4 * i, 0x100 * (i / 8) + (i / 2) % 4);
-            recomp::store_u32(rdram, game::kBackgroundTiles + 4 * i + 4, 0xA000 + i / 2);
+            recomp::store_u32(rdram, game::kBackgroundPanels + 4 * i, 0x100 * (i / 8) + (i / 2) % 4);
+            recomp::store_u32(rdram, game::kBackgroundPanels + 4 * i + 4, 0xA000 + i / 2);
         }
         for (std::uint32_t off = 0x10; off < 0x48; off += 4) {
             recomp::store_u32(rdram, kCallerSp + off, 0x5000 + off);
@@ -85,7 +85,7 @@ protected:
         ctx.r[reg::s0] = s0;
         ctx.r[reg::s1] = s1;
         ctx.r[reg::a0] = recomp::sign_extend(kPointerCell);
-        ctx.r[reg::v0] = recomp::sign_extend(game::kBackgroundTiles + 32 * row + 8 * column);
+        ctx.r[reg::v0] = recomp::sign_extend(game::kBackgroundPanels + 32 * row + 8 * column);
         recomp::store_f32(rdram, kCallerSp + 0x30, x);
         zentorik::widescreen::draw_background_hook(rdram, &ctx);
     }
@@ -193,7 +193,7 @@ TEST_F(WidescreenTest, CallsThatAreNotForAFramesBackgroundDrawTheGamesOwnTiles) 
     g_runs.clear();
     ctx.r[reg::s0] = 1;
     ctx.r[reg::s1] = 0;
-    ctx.r[reg::v0] = recomp::sign_extend(game::kBackgroundTiles + 96);  // past the table
+    ctx.r[reg::v0] = recomp::sign_extend(game::kBackgroundPanels + 96);  // past the table
     zentorik::widescreen::draw_background_hook(rdram, &ctx);
     ASSERT_EQ(g_runs.size(), 1u);
     EXPECT_EQ(g_runs[0].a0, kPointerCell);

@@ -70,7 +70,7 @@ TEST_F(GraphicsTaskTest, TheInitCallbackSetsUpGraphicsTheDispatcherAndTheGlobals
     const game::PlayState play(rdram, game::kPlayState);
     EXPECT_EQ(play.stage(), 13);
     EXPECT_EQ(play.next_stage(), 13);
-    EXPECT_EQ(play.byte34(), 1);
+    EXPECT_EQ(play.unknown_0x34(), 1);
     EXPECT_EQ(play.saved_word(), 0x91050u);
     const game::ScreenWindow window(rdram, game::kScreenWindow);
     EXPECT_EQ(window.duration(), 10);

@@ -98,9 +98,9 @@ TEST_F(ControllerThreadTest, SetUpWithControllersOnPortsZeroAndTwo) {
     EXPECT_EQ(cs.inputs(), game::kPlayerInputs);
     EXPECT_EQ(cs.queue(), kSiQueue);
     EXPECT_EQ(cs.kept_word(), 0x800F3970u);
-    EXPECT_EQ(cs.half1d0(), 10);
-    EXPECT_EQ(cs.arg1f4(), 1);
-    EXPECT_EQ(cs.arg1f5(), 0);
+    EXPECT_EQ(cs.unknown_0x1D0(), 10);
+    EXPECT_EQ(cs.unknown_0x1F4(), 1);
+    EXPECT_EQ(cs.unknown_0x1F5(), 0);
     EXPECT_EQ(recomp::load_u16(rdram, 0x800EDDB0), 9);
     EXPECT_EQ(n64os::OSMesgQueue(rdram, kSiQueue).msg_count(), 8);
 

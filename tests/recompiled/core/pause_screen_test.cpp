@@ -130,8 +130,8 @@ TEST_F(PauseScreenTest, APauseDarkensOpensAndBrightens) {
     EXPECT_EQ(calls, (std::vector<std::string>{"open", "step 2", "picture 52"}));
     EXPECT_EQ(image.x(), 136);
     EXPECT_EQ(image.y(), 84);
-    EXPECT_EQ(image.value08(), 184);
-    EXPECT_EQ(image.value0a(), 100);
+    EXPECT_EQ(image.right(), 184);
+    EXPECT_EQ(image.bottom(), 100);
     EXPECT_EQ(recomp::load_u16(rdram, game::kPauseImageX), 10);
     EXPECT_EQ(play.draw_skip(), 0x000B);
     EXPECT_EQ(recomp::load_u16(rdram, game::kPauseScreenUp), 0x0100);
@@ -254,7 +254,7 @@ TEST_F(PauseScreenTest, ResumingReloadsTheStageAndCopiesAChangedCharacter) {
     for (std::uint32_t b = 0; b < 104; b += 4) EXPECT_EQ(recomp::load_u32(rdram, block3 + b), recomp::load_u32(rdram, block0 + b));
     EXPECT_EQ(game::GameObject::element(rdram, game::kGameObjects, 9).character(), 3);
     EXPECT_EQ(image.x(), 10);
-    EXPECT_EQ(image.value08(), 58);
+    EXPECT_EQ(image.right(), 58);
     EXPECT_EQ(play.draw_skip(), 0);
     EXPECT_EQ(byte(game::kPauseMode), 0);
     EXPECT_EQ(byte(game::kPauseTransition), 2);

@@ -127,8 +127,8 @@ protected:
         e.set_height(20);
         e.set_x(5);
         e.set_y(7);
-        e.set_value08(100);
-        e.set_value0a(200);
+        e.set_right(100);
+        e.set_bottom(200);
         return e;
     }
 };
@@ -145,7 +145,7 @@ TEST_F(ImagePoolTest, ImagesAreDrawnBySortKeyEqualKeysInHandleOrder) {
     test::GameOverrides fake{{"func_800144D4", log_image}};
     add(1, 5);
     add(2, 1).set_setup_list(0x80430000);
-    add(3, 5).set_setup_list(pool.word04());  // the pool's own word: no set-up call
+    add(3, 5).set_setup_list(pool.skipped_setup_list());  // the pool's own word: no set-up call
     add(4, 0).set_visible(0);
     add(5, 1);
     recomp::call(rdram, &ctx, func_80014ECC, kCursor, game::kImagePool);

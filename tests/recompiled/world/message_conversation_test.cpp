@@ -115,7 +115,7 @@ TEST_F(MessageConversationTest, APlainConversationLocksTheCharacterShowsItsPages
     EXPECT_EQ(portrait.sort_key(), 200);
     EXPECT_EQ(portrait.visible(), 0);
     const game::ImageElement companion(rdram, kCompanion);
-    EXPECT_EQ(std::vector<int>({companion.x(), companion.y(), companion.value08(), companion.value0a(),
+    EXPECT_EQ(std::vector<int>({companion.x(), companion.y(), companion.right(), companion.bottom(),
                                 companion.sort_key(), companion.visible()}),
               std::vector<int>({16, 180, 56, 210, 10, 0}));
 

@@ -191,7 +191,7 @@ TEST_F(AreaScriptTest, EachOpcodeActsAndMovesOnAsItsTableSays) {
          {43, 7.0f, 42},
          none,
          3,
-         [&] { EXPECT_EQ(game::StageRecord::element(rdram, game::kStageRecordsSource, kStage).float08(), 7.0f); }},
+         [&] { EXPECT_EQ(game::StageRecord::element(rdram, game::kStageRecordsSource, kStage).unknown_0x08(), 7.0f); }},
         {"44 waits on a named flag", {44, 1, 42}, [&] { state(1).set_flags(1); }, 0, none},
         {"44 passes a clear named flag", {44, 1, 42}, none, 3, none},
     };
@@ -363,8 +363,8 @@ TEST_F(AreaScriptTest, TheCameraTakesEachAreasSettingsOnce) {
     play.set_area(1);
     apply();
     EXPECT_EQ(camera.area_half(), 0x1234);
-    EXPECT_EQ(camera.setting58(), 3);
-    EXPECT_EQ(camera.setting59(), 3);
+    EXPECT_EQ(camera.distance_level(), 3);
+    EXPECT_EQ(camera.pitch_level(), 3);
     EXPECT_EQ(camera.distance_code(), 3);
     EXPECT_EQ(camera.distances(0), 0xAAAA0000u);
     EXPECT_EQ(camera.distances(1), 0xBBBB0000u);

@@ -98,7 +98,7 @@ protected:
         state.set_retrace_counter(55);
         state.set_mode_step(9);
         glc.set_in_flight(2);
-        glc.set_word74(5);
+        glc.set_hit_points(5);
     }
     void enter(std::int16_t mode, RecompiledFunction* init) {
         state.set_current_mode(mode);
@@ -153,7 +153,7 @@ TEST_F(ModeInitTest, SceneInitsInstallTheirCallbacksAndResetTheServices) {
         EXPECT_EQ(glc.build(), 0x8000BDE0u) << at;
         EXPECT_EQ(glc.submit(), 0x8000BC30u) << at;
         EXPECT_EQ(glc.leave(), 0x8000AD4Cu) << at;
-        EXPECT_EQ(glc.word74(), 0u) << at;
+        EXPECT_EQ(glc.hit_points(), 0u) << at;
         EXPECT_EQ(glc.running(), 1) << at;
         EXPECT_EQ(glc.draw_enabled(), 1) << at;
         EXPECT_EQ(glc.in_flight(), 0) << at;

@@ -160,7 +160,7 @@ TEST_F(ScreenFadeTest, InitialisationDefaults) {
     EXPECT_EQ(fade.colour(), 0x0001);
     EXPECT_EQ(fade.direction(), ScreenFade::kTowardsClear);
     EXPECT_EQ(fade.alpha(), 0);
-    EXPECT_EQ(fade.word08(), 1u);
+    EXPECT_EQ(fade.unknown_0x08(), 1u);
     EXPECT_EQ(fade.duration(), 60u);
     EXPECT_EQ(fade.frame(), 0u);
     EXPECT_EQ(fade.order(), 0);
@@ -173,14 +173,14 @@ TEST_F(ScreenFadeTest, InitialisationKeepsLightKindAndCoveredDirection) {
     fade.set_kind(ScreenFade::kLight);
     fade.set_direction(ScreenFade::kTowardsCovered);
     fade.set_duration(15);
-    fade.set_word08(3);
+    fade.set_unknown_0x08(3);
     init();
     EXPECT_EQ(fade.kind(), ScreenFade::kLight);
     EXPECT_EQ(fade.direction(), ScreenFade::kTowardsCovered);
     EXPECT_EQ(fade.colour(), 0xFFFF);
     EXPECT_EQ(fade.alpha(), 255);
     EXPECT_EQ(fade.duration(), 15u);
-    EXPECT_EQ(fade.word08(), 3u);
+    EXPECT_EQ(fade.unknown_0x08(), 3u);
 
     fade.set_kind(33);  // other kinds keep kind and colour; other directions become covered
     fade.set_colour(0x4321);

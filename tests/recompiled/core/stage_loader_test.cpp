@@ -201,7 +201,7 @@ TEST_F(StageLoaderTest, TheSetUpPlacesThePlayerAndGivesItsHitPoints) {
             EXPECT_EQ(game::CharacterRecord::element(rdram, game::kCharacterRecords, 1).object_slot(), 12) << c.what;
         }
     }
-    EXPECT_EQ(play.byte6d(), 1);  // placement B was used
+    EXPECT_EQ(play.unknown_0x6D(), 1);  // placement B was used
 
     // The hit points go through the port's health filter: 250 with infinite health on.
     play.set_health(80);
@@ -234,7 +234,7 @@ TEST_F(StageLoaderTest, SomeStagesSpawnObjectsOfTheirOwn) {
     EXPECT_EQ(calls[calls.size() - 2], "spawn 1 32 500 272 -500 0");
     EXPECT_EQ(calls.back(), "spawn 6 351 10 20 30 90");
     EXPECT_EQ(play.health(), 250);
-    EXPECT_EQ(play.byte6b(), 0);
+    EXPECT_EQ(play.unknown_0x6B(), 0);
     play.set_progress(std::uint64_t{0x1000} << 32);
     set_up(13);
     EXPECT_EQ(calls.back(), "spawn 1 32 500 272 -500 0");
