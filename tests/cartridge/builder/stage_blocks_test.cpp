@@ -10,7 +10,6 @@
 #include "cartridge_fixture.hpp"
 #include "objects/game_objects.hpp"
 #include "recomp/game_code.hpp"
-#include "recompiled/behaviours_records.hpp"
 #include "recompiled/core_records.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
@@ -169,13 +168,13 @@ TEST_F(StageBlocksTest, TheStagesTypesAndPlacementsSpawnItsObjects) {
             EXPECT_EQ(spawn.x, static_cast<float>(creature.x)) << creature.name;
             EXPECT_EQ(spawn.z, static_cast<float>(creature.z)) << creature.name;
             // Away from the character's walk along x = 0 (beyond any creature's notice distance).
-            EXPECT_GE(std::abs(spawn.x), 150.0f) << creature.name;
+            EXPECT_GT(std::abs(spawn.x), 100.0f) << creature.name;
             const game::GameObjectTypeInfo type =
                 game::GameObjectTypeInfo::element(rdram, game::kGameObjectTypes, creature.type);
             EXPECT_EQ(type.callback(), creature.callback) << creature.name;
-            if (creature.callback == game::address_of::func_80048970) {
-                const game::PouncingHopperWords words(rdram, game::GameObject::element(rdram, game::kGameObjects, spawn.slot).address());
-                EXPECT_EQ(words.variant(), 0) << "the hopper is the small one";
+            if (creature.word_field != 0) {
+                const auto o = game::GameObject::element(rdram, game::kGameObjects, spawn.slot);
+                EXPECT_EQ(recomp::load_u32(rdram, o.address() + creature.word_field), creature.word_value) << creature.name;
             }
         }
     }

@@ -15,17 +15,25 @@ namespace test::cartridge {
 
 namespace {
 
-// The creatures stand in a row on the floor's left half (the floor spans -200 to 200 on x and z),
-// at least 170 from the character's walk along x = 0, beyond the 100 at which the thrower and the
-// 50 at which the hopper notice it.
+// The creatures stand in rows on the floor (which spans -200 to 200 on x and z): at x = -170 and
+// x = -110 on its left half, and at x = 170 in the right corners beside the slope; all at least
+// 110 from the character's walk along x = 0, beyond the 100 at which the thrower, the sitter and
+// the flyer notice it (the hopper at 50, the talkers at 30).
 constexpr std::uint32_t kFirstCreatureType = game::GameObjectTypeInfo::kFirstStageType + 2;
-constexpr std::int32_t kRowX = -170;
 constexpr PlacedCreature kCreatures[] = {
-    {"phase-timer", kFirstCreatureType + 0, game::address_of::func_8004681C, kRowX, 170},
-    {"idle-figure", kFirstCreatureType + 1, game::address_of::func_80048BE0, kRowX, 90},
-    {"pouncing-hopper", kFirstCreatureType + 2, game::address_of::func_80048970, kRowX, 10},
-    {"projectile-thrower", kFirstCreatureType + 3, game::address_of::func_80048CD4, kRowX, -70},
-    {"erupting-mound", kFirstCreatureType + 4, game::address_of::func_80046238, kRowX, -150},
+    {"phase-timer", kFirstCreatureType + 0, game::address_of::func_8004681C, -170, 170},
+    {"idle-figure", kFirstCreatureType + 1, game::address_of::func_80048BE0, -170, 90},
+    {"pouncing-hopper", kFirstCreatureType + 2, game::address_of::func_80048970, -170, 10,
+     game::PouncingHopperWords::kVariant, 0},  // the small hopper
+    {"projectile-thrower", kFirstCreatureType + 3, game::address_of::func_80048CD4, -170, -70},
+    {"erupting-mound", kFirstCreatureType + 4, game::address_of::func_80046238, -170, -150},
+    {"pouncing-sitter", kFirstCreatureType + 5, game::address_of::func_80042418, -110, 150},
+    {"swooping-flyer", kFirstCreatureType + 6, game::address_of::func_80047084, -110, -40},
+    // The talking characters, each on a message that is a plain talk (no scene, gate or follower).
+    {"first-talker", kFirstCreatureType + 7, game::address_of::func_800478C0, -110, -140,
+     game::FirstTalkerWords::kDialogue, 1},
+    {"second-talker", kFirstCreatureType + 8, game::address_of::func_80047DB8, 170, 170, game::TalkerWords::kDialogue, 3},
+    {"third-talker", kFirstCreatureType + 9, game::address_of::func_800483BC, 170, -150, game::TalkerWords::kDialogue, 5},
 };
 // The placements' kind (the stage objects' slots 4 to 19).
 constexpr std::uint32_t kCreatureKind = 1;
@@ -42,6 +50,9 @@ constexpr double kMoundSquash[] = {1.1, 0.9, 1.2, 0.8, 1.3, 0.7, 1.4};
 constexpr float kMoundWobble = 0.3f;
 constexpr double kMoundWobbleFade = 0.0025;
 constexpr double kSmallSparkRed = 7.0;
+// Degrees to radians as a pair (degrees x pi / 180), for the flyer's wings and the talkers' push-out.
+constexpr double kPi = 3.14159265358979323846;
+constexpr std::uint32_t kRadianPairs[] = {game::kFlyerWingRadians, game::kPushRadians};
 
 }  // namespace
 
@@ -78,10 +89,8 @@ void add_creature_placements(PlacementListWriter& placements) {
         p.type = c.type;
         p.x = c.x;
         p.z = c.z;
-        p.rotation[1] = 90;  // facing along x, toward the character's walk
-        if (c.callback == game::address_of::func_80048970) {
-            p.set_word(game::PouncingHopperWords::kVariant, 0);  // the small hopper
-        }
+        p.rotation[1] = c.x < 0 ? 90 : 270;  // facing along x, toward the character's walk
+        if (c.word_field != 0) p.set_word(c.word_field, c.word_value);
         placements.add(p);
     }
 }
@@ -94,6 +103,10 @@ void write_creature_constants(std::uint8_t* rdram) {
     recomp::store_f32(rdram, game::kMoundWobbleStart, kMoundWobble);
     recomp::store_f64(rdram, game::kMoundWobbleFade, kMoundWobbleFade);
     recomp::store_f64(rdram, game::kSmallSparkRed, kSmallSparkRed);
+    for (std::uint32_t pair : kRadianPairs) {
+        recomp::store_f64(rdram, pair, kPi);
+        recomp::store_f64(rdram, pair + 8, 180.0);
+    }
 }
 
 }  // namespace test::cartridge

@@ -4,7 +4,7 @@
 #include <span>
 
 // The creatures the small stage places in play (as stage 13), one of each: their stage object
-// types (after the stage's own two), their places on the floor's left half, away from the
+// types (after the stage's own two), their places on the floor's sides, away from the
 // character's walk to the wall and out of their notice distances, the behaviour words each starts
 // with, and the game data their behaviours read. None has a model or a shadow yet: each runs its
 // behaviour, and none is drawn.
@@ -17,6 +17,8 @@ struct PlacedCreature {
     std::uint32_t type;       // its stage object type
     std::uint32_t callback;   // its behaviour
     std::int32_t x, z;        // its place on the floor
+    // The behaviour word it starts with (a field of its words view; 0 for none) and its value.
+    std::uint32_t word_field = 0, word_value = 0;
 };
 
 // The creatures in the order of their types (the first after the scene's controller).
@@ -32,7 +34,7 @@ void write_creature_type_records(std::uint8_t* rdram);
 // The creatures' placements, with the behaviour words each starts with.
 void add_creature_placements(PlacementListWriter& placements);
 // The code sections' constants the creatures read (the mound's squash and wobble, its sparks'
-// colour).
+// colour, the flyer's and the push-out's degrees to radians).
 void write_creature_constants(std::uint8_t* rdram);
 
 }  // namespace test::cartridge
