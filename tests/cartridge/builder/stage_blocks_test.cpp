@@ -1,7 +1,8 @@
 // The cartridge's small stage and its compressed asset read by the game's own code: the stage
 // drawing emits each area's matrix and display list, the slope's script moves it, the object-type
-// set-up copies the stage's type, the placement list spawns its object, and the decompressor
+// set-up copies the stage's types, the placement lists spawn its objects, and the decompressor
 // restores the asset the asset tables describe.
+#include <cmath>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include "recompiled/shared_records.hpp"
 #include "recompiled/world_records.hpp"
 #include "support/cartridge/assets.hpp"
+#include "support/cartridge/creatures.hpp"
 #include "support/cartridge/rom_map.hpp"
 #include "support/cartridge/stage.hpp"
 #include "support/display_list_decoder.hpp"
@@ -107,26 +109,32 @@ TEST_F(StageBlocksTest, TheSlopesScriptRestsThenRisesFortyUnits) {
 }
 
 // Both blocks of the small stage: as stage 16 it places its object and the first scene's
-// controller, as stage 13 (play) its object alone; each block's type lists at its own offsets.
+// controller, as stage 13 (play) its object and the creatures, one of each type with its
+// behaviour; each block's type lists at its own offsets.
 TEST_F(StageBlocksTest, TheStagesTypesAndPlacementsSpawnItsObjects) {
     struct Case {
         const RomBlock* block;
         std::uint32_t stage, word_list, type_list;
         std::size_t placed;
     };
+    const std::size_t creatures = placed_creatures().size();
     const Case cases[] = {{&kSmallStageBlock, kSmallStage, kSmallStageWordList, kSmallStageTypeList, 2},
-                          {&kPlayStageBlock, kPlayStage, kPlayStageWordList, kPlayStageTypeList, 1}};
+                          {&kPlayStageBlock, kPlayStage, kPlayStageWordList, kPlayStageTypeList, 1 + creatures}};
     // The spawn is the object system's: here it only records what the list asks for.
     struct Spawn {
         std::uint32_t kind, type;
         float x, y, z;
+        std::uint32_t slot;
     };
     static std::vector<Spawn> spawns;
     test::GameOverrides overrides{{"func_80023644", [](std::uint8_t* memory, RegisterContext* c) {
                                        const auto [kind, t, x, y, z] =
                                            recomp::args<std::uint32_t, std::uint32_t, float, float, float>(memory, c);
-                                       spawns.push_back({kind, t, x, y, z});
-                                       recomp::set_result(c, -1);
+                                       // Each spawn gets a slot of kind 1 of its own, so the list's
+                                       // words land in it.
+                                       const auto slot = static_cast<std::uint32_t>(4 + spawns.size());
+                                       spawns.push_back({kind, t, x, y, z, slot});
+                                       recomp::set_result(c, slot);
                                    }}};
     for (const Case& c : cases) {
         load(*c.block);
@@ -148,9 +156,26 @@ TEST_F(StageBlocksTest, TheStagesTypesAndPlacementsSpawnItsObjects) {
         EXPECT_EQ(spawns[0].x, -120.0f);
         EXPECT_EQ(spawns[0].y, 0.0f);
         EXPECT_EQ(spawns[0].z, 60.0f);
-        if (c.placed == 2) {
+        if (c.stage == kSmallStage) {
             EXPECT_EQ(spawns[1].kind, kSceneControllerKind);
             EXPECT_EQ(spawns[1].type, kSceneControllerType);
+            continue;
+        }
+        for (std::size_t i = 0; i < creatures; i++) {
+            const PlacedCreature& creature = placed_creatures()[i];
+            const Spawn& spawn = spawns[1 + i];
+            EXPECT_EQ(spawn.type, creature.type) << creature.name;
+            EXPECT_EQ(spawn.x, static_cast<float>(creature.x)) << creature.name;
+            EXPECT_EQ(spawn.z, static_cast<float>(creature.z)) << creature.name;
+            // Away from the character's walk along x = 0 (beyond any creature's notice distance).
+            EXPECT_GT(std::abs(spawn.x), 100.0f) << creature.name;
+            const game::GameObjectTypeInfo type =
+                game::GameObjectTypeInfo::element(rdram, game::kGameObjectTypes, creature.type);
+            EXPECT_EQ(type.callback(), creature.callback) << creature.name;
+            if (creature.word_field != 0) {
+                const auto o = game::GameObject::element(rdram, game::kGameObjects, spawn.slot);
+                EXPECT_EQ(recomp::load_u32(rdram, o.address() + creature.word_field), creature.word_value) << creature.name;
+            }
         }
     }
 }

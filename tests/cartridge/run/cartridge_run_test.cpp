@@ -27,6 +27,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cartridge/stand_ins.hpp"
@@ -35,6 +36,7 @@
 #include "support/png_image.hpp"
 #include "support/rom_files.hpp"
 #include "app/app_callbacks.hpp"
+#include "support/cartridge/creatures.hpp"
 #include "support/cartridge/menu.hpp"
 #include "recomp/rdram.hpp"
 #include "recompiled/core_records.hpp"
@@ -192,20 +194,39 @@ bool first_scene_skip_waits(const std::uint8_t* rdram) {
     return game_state(rdram).current_mode() == kFirstSceneMode && skip_object_waits(rdram);
 }
 
-// The player in play: its place, player mode and ground contact, and the camera's eye and target
-// ("play x y z mode grounded eye x y z target x y z").
+// The state of each creature the stage places, in the order of placed_creatures() ("creatures"
+// and one state each, "-" for a creature whose type no object in use has).
+std::string creature_states(const std::uint8_t* rdram) {
+    auto* m = const_cast<std::uint8_t*>(rdram);
+    std::string text = "creatures";
+    for (const auto& creature : test::cartridge::placed_creatures()) {
+        std::string state = "-";
+        for (std::uint32_t s = 0; s < game::kGameObjectsCount; s++) {
+            const auto o = game::GameObject::element(m, game::kGameObjects, s);
+            if (o.in_use() != 0 && o.type() == creature.type) {
+                state = std::to_string(o.state());
+                break;
+            }
+        }
+        text += " " + state;
+    }
+    return text;
+}
+
+// The player in play: its place, player mode and ground contact, the camera's eye and target,
+// and the creatures' states ("play x y z mode grounded eye x y z target x y z creatures s ...").
 std::string play_watch(const std::uint8_t* rdram) {
     auto* m = const_cast<std::uint8_t*>(rdram);
     const game::PlayState play(m, game::kPlayState);
     const std::int16_t slot = game::CharacterRecord::element(m, game::kCharacterRecords, play.current_character()).object_slot();
-    if (slot < 0 || slot >= static_cast<std::int16_t>(game::kGameObjectsCount)) return "play none";
+    if (slot < 0 || slot >= static_cast<std::int16_t>(game::kGameObjectsCount)) return "play none " + creature_states(rdram);
     const auto o = game::GameObject::element(m, game::kGameObjects, static_cast<std::uint32_t>(slot));
     const game::CameraState camera(m, game::kCameraState);
     char text[256];
     std::snprintf(text, sizeof text, "play %.2f %.2f %.2f %u %d eye %.2f %.2f %.2f target %.2f %.2f %.2f", o.pos(0),
                   o.pos(1), o.pos(2), unsigned{o.player_mode()}, int{game::PlayerObject(m, o.address()).grounded()},
                   camera.eye(0), camera.eye(1), camera.eye(2), camera.target(0), camera.target(1), camera.target(2));
-    return text;
+    return std::string(text) + " " + creature_states(rdram);
 }
 
 // The menu's state, page and cursor, the watch of the menu run (also while the menu saves: the
@@ -238,7 +259,9 @@ constexpr std::int16_t kRight = 32767, kUp = -32767;
 // (0, 0, 120, facing the wall), the stick up (away from the camera) walks it toward the wall for
 // 100 frames, which it reaches after some 70, and A makes it jump where it stopped. The camera
 // eases toward its place (about a tenth of the way a frame): the shots come once it has settled.
-constexpr int kWalkFrom = 150, kWalkTo = 250, kJumpAt = 320, kPlayFrames = 440;
+// Play lasts 900 frames, for the creatures the stage places (the erupting mound's cycle takes
+// some 420).
+constexpr int kWalkFrom = 150, kWalkTo = 250, kJumpAt = 320, kPlayFrames = 900;
 constexpr float kWallZ = -200.0f, kStartZ = 120.0f, kFloorY = 0.0f;
 
 // The menu run: the logo scene skipped as soon as its skip object waits, the title's two Start
@@ -250,7 +273,7 @@ constexpr float kWallZ = -200.0f, kStartZ = 120.0f, kFloorY = 0.0f;
 const RunPlan kMenuRun = {
     .name = "MenuToPlay",
     .stop_at = "",
-    .frames = 1800,
+    .frames = 2400,
     .end_mode = 500,
     .frames_in_end_mode = kPlayFrames,
     // While the menu saves, the current mode reads 2000 (no controller read starts).
@@ -723,7 +746,9 @@ struct PlayFrame {
     unsigned mode;
     int grounded;
     float eye[3], target[3];
+    std::vector<int> creatures;  // each placed creature's state, -1 for none in use
 };
+constexpr std::size_t kPlayFields = 16;  // "watch", the frame, "play" and the 13 values
 std::map<int, PlayFrame> play_frames(const RunResult& run) {
     int start = -1;
     for (const auto& w : run.lines("frame")) {
@@ -734,7 +759,7 @@ std::map<int, PlayFrame> play_frames(const RunResult& run) {
     }
     std::map<int, PlayFrame> frames;
     for (const auto& w : run.lines("watch")) {
-        if (start < 0 || w.size() != 16 || w[2] != "play") continue;
+        if (start < 0 || w.size() < kPlayFields || w[2] != "play") continue;
         PlayFrame f{};
         for (int i = 0; i < 3; i++) {
             f.pos[i] = std::stof(w[3 + i]);
@@ -743,6 +768,9 @@ std::map<int, PlayFrame> play_frames(const RunResult& run) {
         }
         f.mode = static_cast<unsigned>(std::stoul(w[6]));
         f.grounded = std::stoi(w[7]);
+        if (w.size() > kPlayFields && w[kPlayFields] == "creatures") {
+            for (std::size_t i = kPlayFields + 1; i < w.size(); i++) f.creatures.push_back(w[i] == "-" ? -1 : std::stoi(w[i]));
+        }
         frames[std::stoi(w[1]) - start] = f;
     }
     return frames;
@@ -830,6 +858,40 @@ TEST_F(MenuRunPlay, TheCameraFollowsTheCharacter) {
     float highest_target = 0.0f;
     for (const auto& [n, f] : between(kJumpAt, kJumpAt + 60)) highest_target = std::max(highest_target, f.target[1]);
     EXPECT_GT(highest_target, after->second.target[1] + 10.0f) << "the camera did not rise with the jump";
+}
+
+// Each creature the stage places is there from play's first watched frames to its end and leaves
+// its first state (0); the erupting mound goes through its whole cycle (resting, trembling, the
+// squash, the eruption) and rests again, its constants read from the cartridge.
+TEST_F(MenuRunPlay, EachPlacedCreatureLeavesItsFirstStateAndStays) {
+    const auto creatures = test::cartridge::placed_creatures();
+    const auto seen = between(0, kPlayFrames);
+    ASSERT_FALSE(seen.empty());
+    std::vector<bool> left_first(creatures.size(), false);
+    std::vector<int> mound_states;
+    for (const auto& [n, f] : seen) {
+        ASSERT_EQ(f.creatures.size(), creatures.size()) << "frame " << n;
+        for (std::size_t i = 0; i < creatures.size(); i++) {
+            EXPECT_NE(f.creatures[i], -1) << creatures[i].name << " is not there at frame " << n;
+            left_first[i] = left_first[i] || f.creatures[i] > 0;
+            if (std::string_view(creatures[i].name) == "erupting-mound" &&
+                (mound_states.empty() || mound_states.back() != f.creatures[i])) {
+                mound_states.push_back(f.creatures[i]);
+            }
+        }
+    }
+    for (std::size_t i = 0; i < creatures.size(); i++) {
+        EXPECT_TRUE(left_first[i]) << creatures[i].name << " never left its first state";
+        EXPECT_GT(seen.back().second.creatures[i], 0) << creatures[i].name << " is back in its first state at play's end";
+    }
+    // Resting, trembling, (the squash steps and the pause, a few frames the watch may not see,)
+    // the eruption, resting again: in that order among the states the watch saw.
+    const std::vector<int> cycle = {1, 2, 8, 1};
+    auto next = cycle.begin();
+    for (int state : mound_states) {
+        if (next != cycle.end() && state == *next) ++next;
+    }
+    EXPECT_EQ(next, cycle.end()) << "the erupting mound did not go through its cycle";
 }
 
 }  // namespace

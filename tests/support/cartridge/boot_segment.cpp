@@ -16,6 +16,7 @@
 #include "recompiled/world_records.hpp"
 #include "support/cartridge/assets.hpp"
 #include "support/cartridge/background.hpp"
+#include "support/cartridge/creatures.hpp"
 #include "support/cartridge/hud.hpp"
 #include "support/cartridge/menu.hpp"
 #include "support/cartridge/player.hpp"
@@ -385,6 +386,7 @@ void write_boot_segment(CartridgeImage& cartridge) {
         write_player_constants(rdram);
         write_camera_mode_constants(rdram);
         write_hud_words(rdram);
+        write_creature_constants(rdram);
     });
 }
 

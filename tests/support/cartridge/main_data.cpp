@@ -14,6 +14,7 @@
 #include "recompiled/shared_records.hpp"
 #include "recompiled/world_records.hpp"
 #include "support/cartridge/assets.hpp"
+#include "support/cartridge/creatures.hpp"
 #include "support/cartridge/data_area.hpp"
 #include "support/cartridge/game_lists.hpp"
 #include "support/cartridge/menu.hpp"
@@ -198,6 +199,7 @@ void write_main_data(CartridgeImage& cartridge) {
     cartridge.place(rom::kMainData, [](std::uint8_t* rdram) {
         DataArea area(kAreaBegin, kAreaEnd);
         write_object_types(rdram);
+        write_creature_type_records(rdram);
         write_scene_model_types(rdram, area);
         write_static_lists(rdram, area);
         write_render_modes(rdram, area);

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "recomp/rdram.hpp"
+#include "recompiled/shared_records.hpp"
 
 namespace test::cartridge {
 
@@ -13,6 +14,16 @@ constexpr std::uint32_t kLongForm = 1u << 31, kHasGroup = 1u << 21;
 constexpr std::uint32_t kMaxWords = 31, kMaxKind = 15;
 
 }  // namespace
+
+void PlacementListWriter::Placement::set_word(std::uint32_t field, std::uint32_t value) {
+    if (field < game::GameObject::kVars || field % 4 != 0 ||
+        field >= game::GameObject::kVars + 4 * game::GameObject::kVarsCount) {
+        throw std::invalid_argument("a placement word outside the object's behaviour words");
+    }
+    const std::size_t index = (field - game::GameObject::kVars) / 4;
+    if (words.size() <= index) words.resize(index + 1, 0);
+    words[index] = value;
+}
 
 std::vector<std::uint32_t> PlacementListWriter::words() const {
     std::vector<std::uint32_t> out;

@@ -17,6 +17,10 @@ public:
         bool has_group = false;
         std::uint16_t group = 0;
         std::vector<std::uint32_t> words;       // the object's first behaviour words
+
+        // Sets the behaviour word at byte `field` of the object's record (a field of a behaviour's
+        // words view, such as PouncingHopperWords::kVariant), with the words before it 0.
+        void set_word(std::uint32_t field, std::uint32_t value);
     };
 
     void add(Placement placement) { placements_.push_back(std::move(placement)); }

@@ -11,6 +11,7 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/world_records.hpp"
+#include "support/cartridge/creatures.hpp"
 #include "support/cartridge/data_area.hpp"
 #include "support/cartridge/game_lists.hpp"
 #include "support/cartridge/placement_lists.hpp"
@@ -22,10 +23,13 @@ namespace {
 
 using game::StageArea;
 
-// Fixed places: the stage block starts with the stage's placement list and its area array; the
-// main data's free area with the empty placement list and the empty area array every other stage
+// Fixed places: the stage block starts with the stage's placement list as stage 16 and its area
+// array; as stage 13 its longer list (with the creatures) lies after the type lists; the main
+// data's free area holds the empty placement list and the empty area array every other stage
 // number leads to.
 constexpr std::uint32_t kPlacementListOffset = 0x000, kAreaArrayOffset = 0x040, kStageDataOffset = 0x100;
+constexpr std::uint32_t kPlayPlacementListOffset = 0x5300, kPlayPlacementListEnd = 0x5800;
+static_assert(kPlayPlacementListOffset > kPlayStageWordList + 4 && kPlayPlacementListEnd <= kPlayStageBlock.size);
 constexpr std::uint32_t kEmptyPlacementList = 0x80170000, kEmptyAreaArray = 0x80170010, kEmptyGroupTable = 0x80170040;
 constexpr std::uint32_t kGroups = 4;
 constexpr std::uint32_t kStageRecords = 19;  // the stage records of the main data block
@@ -114,8 +118,8 @@ std::uint32_t write_script(std::uint8_t* rdram, DataArea& area, const std::vecto
     return at;
 }
 
-// The stage's object types: one without a model, whose behaviour only steps its state once, and
-// the first scene's controller. Neither has a model.
+// The stage's object types: one without a model, whose behaviour only steps its state once, the
+// first scene's controller, and the creatures. None has a model.
 void write_object_types(std::uint8_t* rdram, DataArea& area, std::uint32_t type_list, std::uint32_t word_list) {
     const std::uint32_t block = kSmallStageBlock.destination;
     const game::PartDescription part(rdram, area.take(game::PartDescription::kSize, 4));
@@ -130,12 +134,13 @@ void write_object_types(std::uint8_t* rdram, DataArea& area, std::uint32_t type_
         type.set_callback(callbacks[i]);
         type.set_flags(game::objects::kNoModel | game::objects::kNoShadow);
     }
+    write_creature_stage_types(rdram, block + type_list, static_cast<std::uint32_t>(std::size(callbacks)), part.address());
     // The entry after them, all zero, ends the list; the word list holds only its end word.
     recomp::store_u32(rdram, block + word_list, 0);
 }
 
 // One of the stage's blocks: the geometry, its placements (the scene's controller only as stage
-// 16) and its type lists at the block's offsets.
+// 16, the creatures only as stage 13) and its type lists at the block's offsets.
 void write_stage_block(std::uint8_t* rdram, bool scene_controller, std::uint32_t type_list, std::uint32_t word_list) {
     const std::uint32_t block = kSmallStageBlock.destination;
     DataArea area(block + kStageDataOffset, block + kSmallStageTypeList);
@@ -166,16 +171,23 @@ void write_stage_block(std::uint8_t* rdram, bool scene_controller, std::uint32_t
         controller.kind = kSceneControllerKind;
         controller.type = kSceneControllerType;
         placements.add(controller);
-    }
-    if (placements.write(rdram, small_stage_placement_list()) > small_stage_areas()) {
-        throw std::length_error("the small stage's placement list runs into its areas");
+        if (placements.write(rdram, small_stage_placement_list(kSmallStage)) > small_stage_areas()) {
+            throw std::length_error("the small stage's placement list runs into its areas");
+        }
+    } else {
+        add_creature_placements(placements);
+        if (placements.write(rdram, small_stage_placement_list(kPlayStage)) > block + kPlayPlacementListEnd) {
+            throw std::length_error("the play stage's placement list runs past its room");
+        }
     }
     write_object_types(rdram, area, type_list, word_list);
 }
 
 }  // namespace
 
-std::uint32_t small_stage_placement_list() { return kSmallStageBlock.destination + kPlacementListOffset; }
+std::uint32_t small_stage_placement_list(std::uint32_t stage) {
+    return kSmallStageBlock.destination + (stage == kPlayStage ? kPlayPlacementListOffset : kPlacementListOffset);
+}
 std::uint32_t small_stage_areas() { return kSmallStageBlock.destination + kAreaArrayOffset; }
 
 void write_small_stage_block(std::uint8_t* rdram) {
@@ -247,7 +259,7 @@ void write_stage_sound_and_placements(std::uint8_t* rdram) {
     }
     for (std::uint32_t s = 0; s < game::kStagePlacementListsCount; s++) {
         recomp::store_u32(rdram, game::kStagePlacementLists + 4 * s,
-                          is_small_stage(s) ? small_stage_placement_list() : kEmptyPlacementList);
+                          is_small_stage(s) ? small_stage_placement_list(s) : kEmptyPlacementList);
     }
     for (std::uint32_t s = 0; s < game::kStageChannelParametersCount; s++) {
         recomp::store_s16(rdram, game::kStageChannelParameters + 2 * s, kStageEffectMix);

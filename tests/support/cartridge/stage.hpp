@@ -6,7 +6,8 @@
 
 // The cartridge's one small stage, the one a new game enters: a floor, a wall and a slope, each an
 // area of the stage with its display list, its collision geometry (the same vertices) and, for the
-// slope, a script that moves it; a placed object; the stage's entries in the game's stage tables.
+// slope, a script that moves it; a placed object (and in play the creatures, creatures.hpp); the
+// stage's entries in the game's stage tables.
 // Its parts go into several blocks, so each block's writer calls the part it holds.
 namespace test::cartridge {
 
@@ -54,8 +55,9 @@ void write_stage_cameras(std::uint8_t* rdram);
 // free area begins here.
 inline constexpr std::uint32_t kMainDataFreeArea = 0x80170100;
 
-// Where the small stage's placement list and its areas' array lie (in its block).
-std::uint32_t small_stage_placement_list();
+// Where the small stage's placement list as a stage (13 or 16) and its areas' array lie (in its
+// block).
+std::uint32_t small_stage_placement_list(std::uint32_t stage);
 std::uint32_t small_stage_areas();
 
 }  // namespace test::cartridge
