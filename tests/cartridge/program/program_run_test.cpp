@@ -43,7 +43,6 @@ using namespace std::chrono_literals;
 // compiled on the software driver: on a loaded machine that takes tens of seconds. Each wait below
 // ends as soon as what it waits for has happened; the limits only bound a run that went wrong.
 constexpr auto kWindowTimeout = 60s;      // the renderer's set-up compiles its pipelines
-constexpr auto kSettle = 3s;              // after the game's start: the logo scene has faded in
 constexpr auto kLogoTimeout = 90s;        // how long the window may take to show it
 constexpr auto kTitleTimeout = 60s;       // and the title, once Start was pressed
 constexpr auto kQuitTimeout = 60s;        // a frame being drawn (its pipelines compiled) ends first
@@ -168,7 +167,7 @@ TEST(TheProgramOnTheCartridge, ShowsTheLogoSceneAndOnStartTheTitleWithItsSoundAn
             if (image && std::chrono::steady_clock::now() + 250ms >= deadline) {
                 test::write_file(folder / shot, test::encode_png(w, h, *image));
             }
-            std::this_thread::sleep_for(250ms);
+            std::this_thread::sleep_for(100ms);
         }
         return false;
     };
@@ -176,7 +175,8 @@ TEST(TheProgramOnTheCartridge, ShowsTheLogoSceneAndOnStartTheTitleWithItsSoundAn
     if (window != 0 && !status) {
         std::this_thread::sleep_for(kPressAfter);
         client.press_key(window, kScriptedKey);
-        std::this_thread::sleep_for(kSettle - kPressAfter);
+        // The logo stands at full brightness only briefly, and the game's time runs on the VI clock
+        // whatever the load: the window is watched from the press on.
         logo_shown = wait_for(logo, kLogoTimeout, "logo_window.png");
         if (logo_shown) {
             client.press_key(window, kStartKey);
