@@ -24,22 +24,30 @@ TEST(FrameProgressRecords, RecordsAlternateWithEachNewPresentId) {
 }
 
 // Target j is drawn again only once the present thread showed what the previous record left in
-// it; the present thread learns of a frame once it is produced, or that none will come.
+// it (frame j of that record); the present thread learns of a frame once it is produced, or that
+// none will come. Each wait checked as pending is one nothing has released yet, so the checks hold
+// however the threads are scheduled.
 TEST(FrameProgressRecords, TargetsAreReusedOnlyAfterTheirFrameWasShown) {
     FrameProgressRecords progress;
     progress.begin(1, 2, true);
     const std::uint32_t shown = progress.currentIndex();
-    progress.addProduced(false);  // target 0 holds frame 1 of the record
-    EXPECT_TRUE(progress.waitForFrame(shown, 0));
+    progress.addProduced(false);  // target 0 holds the record's first frame
+    progress.addProduced(false);  // target 1 its second
+    EXPECT_TRUE(progress.waitForFrame(shown, 1));
 
     progress.begin(2, 2, true);
-    auto drawing = std::async(std::launch::async, [&] { progress.waitForTarget(0); });
-    progress.setPresented(shown, 1);  // frame 0 only: target 0 still waits
-    EXPECT_EQ(drawing.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+    auto first = std::async(std::launch::async, [&] { progress.waitForTarget(0); });
+    auto second = std::async(std::launch::async, [&] { progress.waitForTarget(1); });
+    EXPECT_EQ(first.wait_for(std::chrono::milliseconds(20)), std::future_status::timeout) << "nothing shown yet";
+    progress.setPresented(shown, 1);  // the first frame shown: target 0 is free, target 1 still waits
+    first.get();
+    EXPECT_EQ(second.wait_for(std::chrono::milliseconds(20)), std::future_status::timeout);
     progress.setPresented(shown, 2);
-    drawing.get();
-    progress.waitForTarget(1);  // the previous record left nothing in target 1
+    second.get();
 
+    progress.addProduced(false);  // this record leaves a frame in target 0 only
+    progress.begin(3, 2, true);
+    progress.waitForTarget(1);  // the previous record left nothing in target 1: at once
     progress.finish();
     EXPECT_FALSE(progress.waitForFrame(progress.currentIndex(), 0)) << "done without the frame";
 }
