@@ -108,8 +108,8 @@ void func_800810EC(std::uint8_t* rdram, RegisterContext* ctx) {
     const std::uint32_t list = frame.at(0x18);
     std::uint32_t value = recomp::low_half(value_word);
     // A digit's tile from the table; an entry outside the game's memory gives tile 0.
-    const auto digit_tile = [&](std::uint32_t digit) -> std::uint16_t {
-        const std::uint32_t at = digits + 2 * digit;
+    const auto digit_tile = [&, table = digits](std::uint32_t digit) -> std::uint16_t {
+        const std::uint32_t at = table + 2 * digit;
         if (!recomp::rdram_range_valid(at, 2)) {
             game::objects::report_once("sprite layer: a digit's tile lies outside the game's memory; tile 0 is used");
             return sprite_layer::kZeroTile;
