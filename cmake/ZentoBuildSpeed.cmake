@@ -100,3 +100,28 @@ function(zento_test_precompiled_headers dir)
     zento_test_precompiled_headers(${subdir})
   endforeach()
 endfunction()
+
+# ctest starts the tests of higher COST first. A fresh build folder has no record of earlier runs,
+# so the long tests (the lavapipe suites, the windowed runs of the game and the program, whose
+# authors gave them a TIMEOUT beyond the default 120 s) would start last, one after the other
+# behind the display lock, with the other processor idle. At the end of each folder that sets up
+# a target of ours (zento_target_defaults), each of its tests with a TIMEOUT above 120 s and no
+# COST of its own gets that TIMEOUT as its COST, so it starts first and the short tests fill the
+# time beside it.
+function(zento_start_long_tests_first)
+  get_property(scheduled DIRECTORY PROPERTY ZENTO_LONG_TESTS_FIRST)
+  if(NOT scheduled)
+    set_property(DIRECTORY PROPERTY ZENTO_LONG_TESTS_FIRST ON)
+    cmake_language(DEFER CALL zento_set_long_test_costs)
+  endif()
+endfunction()
+function(zento_set_long_test_costs)
+  get_property(tests DIRECTORY PROPERTY TESTS)
+  foreach(test ${tests})
+    get_test_property(${test} TIMEOUT timeout)
+    get_test_property(${test} COST cost)
+    if(timeout AND timeout GREATER 120 AND NOT cost)
+      set_tests_properties(${test} PROPERTIES COST ${timeout})
+    endif()
+  endforeach()
+endfunction()

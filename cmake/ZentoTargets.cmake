@@ -4,8 +4,10 @@
 function(zento_target_defaults target)
   target_compile_options(${target} PRIVATE
     $<$<COMPILE_LANGUAGE:CXX>:-Wall -Wextra -Werror>)
-  # Its sources in unity batches (cmake/ZentoUnity.cmake), made when this folder's list ends.
+  # Its sources in unity batches (cmake/ZentoUnity.cmake), made when this folder's list ends; the
+  # folder's long tests start first (cmake/ZentoBuildSpeed.cmake).
   zento_unity_build(${target})
+  zento_start_long_tests_first()
   # ThreadSanitizer builds with g++: the lock-free queue headers use atomic fences, which g++
   # reports (-Wtsan) as not modelled by the sanitizer; that note must not fail the build.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_FLAGS MATCHES "-fsanitize=thread")
