@@ -7,8 +7,8 @@
 # source joins a batch of its folder at the next configure). The batches of a folder are slots
 # that tools/unity_batches.py fills at build time, after checking the sources: a source joins the
 # first slot with room where none of its file-level names meets a name of a source already there,
-# and a source that leaves a macro, a using-directive or a pragma behind for the sources after it
-# compiles on its own (the step says which and why). So no source ever shares a translation unit
+# and a source that leaves a macro or a pragma behind for the sources after it compiles on its own
+# (the step says which and why); using-directives come last in a batch, one set to a batch. So no source ever shares a translation unit
 # with one whose names it meets, whatever sources are added later. See DEVELOPERS.md, "Unity
 # builds".
 #

@@ -501,46 +501,55 @@ def meet(a, b):
 
 
 def place(sources, slots, size):
-    """Fills the slots of one folder in order: each source into the first slot with room whose
-    sources it meets in nothing. Returns the slots' sources and the reasons of the sources that
-    compile on their own."""
+    """Fills the slots of one folder: each source, in order, into the first slot with room whose
+    sources it meets in nothing, the slots' room being `size` sources and, for the sources that
+    found none, twice that. A slot takes the sources of one set of using-directives at the most,
+    after the sources without any (whom their directives cannot reach there). Returns each slot's
+    sources in the order of the batch and the reasons of the sources that compile on their own."""
     filled = [[] for _ in slots]
     taken = [{} for _ in slots]
+    directives = [None for _ in slots]
     alone = {}
+
+    def fits(s, k, room):
+        """None when s fits slot k, else why not."""
+        if len(filled[k]) >= room:
+            return "no batch of its folder has room for it"
+        if s.directives and directives[k] not in (None, s.directives):
+            return "no batch of its folder has room for sources with its using-directives"
+        for record in s.names:
+            for other, theirs in taken[k].get(record[1], ()):
+                if meet(record, theirs):
+                    scope = record[0]
+                    return (f"`{scope + '::' if scope else ''}{record[1]}` (line {record[2]}) is declared at file "
+                            f"level in {other.shown}:{theirs[2]} too")
+        return None
+
+    left = []
     for s in sources:
         if s.problems:
             line, message = sorted(s.problems)[0]
             alone[s.path] = f"{s.shown}:{line}: {message}"
-            continue
-        reason = None
-        for k in range(len(slots)):
-            if len(filled[k]) >= size:
-                continue
-            if filled[k] and filled[k][0].directives != s.directives:
-                if reason is None:
-                    reason = f"{s.shown}: no batch of its folder has room for sources with its using-directives"
-                continue
-            meeting = None
-            for record in s.names:
-                for other, theirs in taken[k].get(record[1], ()):
-                    if meet(record, theirs):
-                        meeting = (record, other, theirs)
-                        break
-                if meeting:
-                    break
-            if meeting is None:
-                filled[k].append(s)
-                for record in s.names:
-                    taken[k].setdefault(record[1], []).append((s, record))
-                break
-            record, other, theirs = meeting
-            if reason is None or reason.endswith("using-directives"):
-                scope = record[0]
-                reason = (f"{s.shown}:{record[2]}: `{scope + '::' if scope else ''}{record[1]}` is declared at file "
-                          f"level in {other.shown}:{theirs[2]} too")
         else:
-            alone[s.path] = reason or f"{s.shown}: no batch of its folder has room"
-    return filled, alone
+            left.append(s)
+    for room in (size, 2 * size):
+        unplaced = []
+        for s in left:
+            reasons = [fits(s, k, room) for k in range(len(slots))]
+            if None not in reasons:
+                unplaced.append(s)
+                alone[s.path] = f"{s.shown}: " + next((r for r in reasons if "declared" in r), reasons[0])
+                continue
+            k = reasons.index(None)
+            alone.pop(s.path, None)
+            filled[k].append(s)
+            if s.directives:
+                directives[k] = s.directives
+            for record in s.names:
+                taken[k].setdefault(record[1], []).append((s, record))
+        left = unplaced
+    ordered = [[s for s in batch if not s.directives] + [s for s in batch if s.directives] for batch in filled]
+    return ordered, alone
 
 
 def load_cache(path, version):
