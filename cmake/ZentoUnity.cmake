@@ -122,11 +122,18 @@ function(zento_make_unity_batches target)
   set(manifest_file ${dir}/manifest.tsv)
   file(CONFIGURE OUTPUT ${manifest_file} CONTENT "${manifest}" @ONLY)  # rewritten only when it changes
 
+  # The target's include directories, for the headers its sources include (the step follows the
+  # tree's own headers to the system headers that leave macros behind, and runs again when one of
+  # those it read changes).
+  file(GENERATE OUTPUT ${dir}/include_dirs.txt
+       CONTENT "$<JOIN:$<TARGET_PROPERTY:${target},INCLUDE_DIRECTORIES>,\n>\n")
   add_custom_command(
     OUTPUT ${outputs} ${wrappers}
     COMMAND ${Python3_EXECUTABLE} ${ZENTO_UNITY_SCRIPT} --target ${target} --manifest ${manifest_file}
-            --source-dir ${PROJECT_SOURCE_DIR} --batch-size ${size}
-    DEPENDS ${members} ${manifest_file} ${ZENTO_UNITY_SCRIPT}
+            --source-dir ${PROJECT_SOURCE_DIR} --build-dir ${PROJECT_BINARY_DIR} --batch-size ${size}
+            --include-dirs ${dir}/include_dirs.txt --depfile ${dir}/placement.d
+    DEPENDS ${members} ${manifest_file} ${dir}/include_dirs.txt ${ZENTO_UNITY_SCRIPT}
+    DEPFILE ${dir}/placement.d
     COMMENT "Placing the sources of ${target} in unity batches"
     VERBATIM)
   # A source on its own skips the target's precompiled header: mostly its wrapper is empty.

@@ -17,6 +17,7 @@ found is kept beside the manifest, by the source's time and size.
 """
 
 import argparse
+import copy
 import hashlib
 import json
 import os
@@ -26,6 +27,13 @@ import sys
 # Literal operators only (their names begin with an underscore or are the standard's own), so a
 # directive that nominates one of these reaches no name a source could mean otherwise.
 HARMLESS_DIRECTIVES = re.compile(r"^std::(?:\w+_)?literals(?:::\w+_literals)?$|^std::literals::\w+$")
+
+# System headers whose macros (X11's None, Bool and Status, windows.h's min and max ...) would reach
+# the sources after the one that includes them, directly or through a header of the tree.
+MACRO_HEADERS = re.compile(r"^(X11/.*|windows\.h|Windows\.h|win(user|gdi|base|def|nt)\.h|SDL_syswm\.h|"
+                           r"vulkan/vulkan_(xlib|xlib_xrandr|xcb|win32)\.h|GL/glx\.h|d3d1[12]\.h|dxgi[0-9_]*\.h)$")
+
+INCLUDE_LINE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*([<"][^>"\n]+[>"])', re.MULTILINE)
 
 KEYWORDS = {
     "alignas", "alignof", "asm", "auto", "bool", "char", "char8_t", "char16_t", "char32_t", "const", "consteval",
@@ -46,6 +54,7 @@ class Source:
         self.problems = []  # (line, message)
         self.directives = []  # the using-directives at namespace scope, as "scope: namespace"
         self.macros = set()  # the function-like macros the source defines itself
+        self.includes = []  # (line, "<name>" or "\"name\"") of its #include directives
 
 
 LEXICAL = re.compile(r"""
@@ -453,7 +462,9 @@ def check_directives(source, directives):
                 defined[name.group()] = line
                 if rest[name.end():name.end() + 1] == "(":
                     source.macros.add(name.group())
-        elif word == "include" and defined:
+        if word == "include":
+            source.includes.append((line, rest.strip()))
+        if word == "include" and defined:
             name = next(iter(defined))
             source.problems.append((line, f"the macro `{name}` is defined before an #include (a source before it in a "
                                           f"batch may have included that header already)"))
@@ -481,6 +492,76 @@ def scan_source(path, shown):
     check_directives(source, directives)
     Scanner(source, tokenize(code)).scan()
     return source
+
+
+class Headers:
+    """Follows a source's includes through the tree's own headers (those found in the source's
+    folder or in the target's include directories, inside the source or build tree), to the system
+    headers that leave macros behind. Each header is read once per run; every header read is
+    kept, for the step's depfile."""
+
+    def __init__(self, include_dirs, roots):
+        self.dirs = include_dirs
+        self.roots = roots
+        self.includes = {}  # header path: its includes
+        self.resolved = {}  # (include, folder of a quoted one): header path or None
+        self.found = {}  # header path: what reached() answers for it
+        self.read = set()
+
+    def own(self, path):
+        real = os.path.realpath(path)
+        return any(real.startswith(r + os.sep) for r in self.roots)
+
+    def resolve(self, spelled, here):
+        key = (spelled, here if spelled.startswith('"') else "")
+        if key not in self.resolved:
+            name = spelled[1:-1]
+            candidates = ([os.path.join(here, name)] if spelled.startswith('"') else []) + \
+                [os.path.join(d, name) for d in self.dirs]
+            self.resolved[key] = next((os.path.normpath(c) for c in candidates if os.path.isfile(c) and self.own(c)),
+                                      None)
+        return self.resolved[key]
+
+    def of(self, path):
+        if path not in self.includes:
+            self.includes[path] = []
+            try:
+                with open(path, encoding="utf-8", errors="replace") as f:
+                    text = f.read()
+            except OSError:
+                return []
+            self.read.add(path)
+            # The include lines only (one commented out counts too: the source then only
+            # compiles on its own).
+            self.includes[path] = INCLUDE_LINE.findall(text)
+        return self.includes[path]
+
+    def reached(self, spelled, here):
+        """The system header that leaves macros behind which an include reaches, and the
+        tree's header it comes through (None when it is that include itself), or None."""
+        if MACRO_HEADERS.match(spelled[1:-1]):
+            return spelled, None
+        header = self.resolve(spelled, here)
+        if header is None:
+            return None
+        if header not in self.found:
+            self.found[header] = None  # a cycle of includes reaches nothing more
+            for inner in self.of(header):
+                hit = self.reached(inner, os.path.dirname(header))
+                if hit:
+                    self.found[header] = (hit[0], hit[1] or header)
+                    break
+        hit = self.found[header]
+        return (hit[0], hit[1]) if hit else None
+
+    def macro_header(self, source_path, spelled_includes):
+        """The first system header that leaves macros behind which the source reaches, and the
+        tree's header it comes through (None when the source includes it itself), or None."""
+        for spelled in spelled_includes:
+            hit = self.reached(spelled, os.path.dirname(source_path))
+            if hit:
+                return hit
+        return None
 
 
 def scope_of(record):
@@ -529,7 +610,7 @@ def place(sources, slots, size):
     for s in sources:
         if s.problems:
             line, message = sorted(s.problems)[0]
-            alone[s.path] = f"{s.shown}:{line}: {message}"
+            alone[s.path] = f"{s.shown}:{line}: {message}" if line else f"{s.shown}: {message}"
         else:
             left.append(s)
     for room in (size, 2 * size):
@@ -570,6 +651,9 @@ def main():
     parser.add_argument("--manifest", required=True)
     parser.add_argument("--source-dir", required=True)
     parser.add_argument("--batch-size", type=int, default=8)
+    parser.add_argument("--include-dirs", help="a file of the target's include directories, one a line")
+    parser.add_argument("--depfile", help="where to write the headers the step read")
+    parser.add_argument("--build-dir", help="the build tree, whose generated headers count as the tree's own")
     args = parser.parse_args()
 
     slots = {}  # folder: [batch file]
@@ -586,6 +670,11 @@ def main():
     cache_path = args.manifest + ".scan.json"
     with open(__file__, "rb") as f:
         version = hashlib.sha1(f.read()).hexdigest()
+    include_dirs = []
+    if args.include_dirs:
+        with open(args.include_dirs, encoding="utf-8") as f:
+            include_dirs = [line.strip() for line in f if line.strip()]
+    headers = Headers(include_dirs, [root] + ([os.path.realpath(args.build_dir)] if args.build_dir else []))
     cache = load_cache(cache_path, version)
     fresh = {}
 
@@ -600,10 +689,18 @@ def main():
             source.names = [tuple(r) for r in entry["names"]]
             source.problems = [tuple(p) for p in entry["problems"]]
             source.directives = entry["directives"]
+            source.includes = [tuple(i) for i in entry["includes"]]
         else:
             source = scan_source(path, shown)
         fresh[path] = {"stamp": stamp, "names": source.names, "problems": source.problems,
-                       "directives": source.directives}
+                       "directives": source.directives, "includes": source.includes}
+        found = headers.macro_header(path, [spelled for _, spelled in source.includes])
+        if found:
+            spelled, through = found
+            via = f" (through {os.path.relpath(through, root)})" if through else ""
+            source = copy.copy(source)
+            source.problems = source.problems + [(0, f"includes {spelled}{via}, whose macros would reach the sources "
+                                                     f"after it")]
         return source
 
     def write(path, text):
@@ -635,6 +732,11 @@ def main():
     with open(cache_path + ".new", "w", encoding="utf-8") as f:
         json.dump({"version": version, "sources": fresh}, f)
     os.replace(cache_path + ".new", cache_path)
+    if args.depfile:
+        # The step runs again when a header it followed changes.
+        first = next(iter(next(iter(slots.values()))), None)
+        with open(args.depfile, "w", encoding="utf-8") as f:
+            f.write(first.replace(" ", "\\ ") + ": " + " \\\n  ".join(p.replace(" ", "\\ ") for p in sorted(headers.read)) + "\n")
 
     if alone:
         print(f"note: {len(alone)} of {total} sources of {args.target} compile on their own, outside its unity batches "

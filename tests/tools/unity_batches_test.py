@@ -71,6 +71,11 @@ CASES = [
       "e.cpp": "#pragma GCC diagnostic push\n#pragma GCC diagnostic ignored \"-Wshadow\"\n#pragma GCC diagnostic pop\n"
                "#define LOCAL 2\nnamespace { int e = LOCAL; }\n#undef LOCAL\n"},
      [("e.cpp",), ()], ["a.cpp", "b.cpp", "c.cpp", "d.cpp"]),
+    ("a system header that leaves macros behind keeps its source on its own, through a header too",
+     {"a.cpp": "#include <X11/Xlib.h>\n", "window.hpp": "#pragma once\n#include <vector>\n#include <X11/Xlib.h>\n",
+      "b.cpp": "#include \"window.hpp\"\n", "plain.hpp": "#pragma once\n#include <vector>\n",
+      "c.cpp": "#include \"plain.hpp\"\n"},
+     [("c.cpp",), ()], ["a.cpp", "b.cpp"]),
     ("text in comments and literals declares nothing",
      {"a.cpp": "// namespace { int helper; }\nnamespace {\nconst char* k = \"int helper = 1;\";\n"
                "const char* r = R\"x(namespace { int helper; })x\";\nchar q = '{';\nint n = 1'000;\n}\n",
@@ -99,7 +104,8 @@ class UnityBatches(unittest.TestCase):
                 for file, text in sorted(sources.items()):
                     with open(os.path.join(src, file), "w", encoding="utf-8") as f:
                         f.write(text)
-                    rows.append(f"source\tsrc\t{out}/alone/{file}\t{src}/{file}\n")
+                    if file.endswith(".cpp"):
+                        rows.append(f"source\tsrc\t{out}/alone/{file}\t{src}/{file}\n")
                 manifest = os.path.join(root, "manifest.tsv")
                 with open(manifest, "w", encoding="utf-8") as f:
                     f.writelines(rows)
@@ -107,7 +113,7 @@ class UnityBatches(unittest.TestCase):
                                       "--source-dir", root, "--batch-size", "2"],
                                      capture_output=True, text=True, check=True)
                 self.assertEqual([included(f"{out}/batch_{k}.cpp") for k in (1, 2)], batches)
-                on_their_own = sorted(f for f in sources if included(f"{out}/alone/{f}"))
+                on_their_own = sorted(f for f in sources if f.endswith(".cpp") and included(f"{out}/alone/{f}"))
                 self.assertEqual(on_their_own, sorted(alone))
                 for file in alone:  # each named with its reason
                     self.assertIn(f"src/{file}:", run.stdout)
