@@ -8,7 +8,8 @@
 # that tools/unity_batches.py fills at build time, after checking the sources: a source joins the
 # first slot with room where none of its file-level names meets a name of a source already there,
 # and a source that leaves a macro or a pragma behind for the sources after it compiles on its own
-# (the step says which and why); using-directives come last in a batch, one set to a batch. So no source ever shares a translation unit
+# (the step says which and why); using-directives come last in a batch, one set to a batch, and a
+# source that reaches a header whose macros stay (X11, windows.h) comes last of all. So no source ever shares a translation unit
 # with one whose names it meets, whatever sources are added later. See DEVELOPERS.md, "Unity
 # builds".
 #
@@ -93,7 +94,9 @@ function(zento_make_unity_batches target)
     return()
   endif()
 
-  # Each folder gets one slot per <size> sources and one more, for sources that meet another.
+  # Each folder gets one slot per <size> sources and three more (no more than it has sources), for
+  # sources that meet another: a batch of one source still has the target's precompiled header,
+  # which a source on its own does without, and an empty batch costs next to nothing.
   set(dir ${CMAKE_CURRENT_BINARY_DIR}/unity/${target})
   set(manifest "")
   set(outputs)
@@ -102,9 +105,9 @@ function(zento_make_unity_batches target)
     set(in_folder ${in_${name}})
     list(SORT in_folder)
     list(LENGTH in_folder n)
-    math(EXPR slots "(${n} + ${size} - 1) / ${size} + 1")
-    if(n EQUAL 1)
-      set(slots 1)
+    math(EXPR slots "(${n} + ${size} - 1) / ${size} + 3")
+    if(slots GREATER n)
+      set(slots ${n})
     endif()
     foreach(k RANGE 1 ${slots})
       set(batch ${dir}/${name}_${k}.cpp)

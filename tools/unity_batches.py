@@ -17,7 +17,6 @@ found is kept beside the manifest, by the source's time and size.
 """
 
 import argparse
-import copy
 import hashlib
 import json
 import os
@@ -55,6 +54,7 @@ class Source:
         self.directives = []  # the using-directives at namespace scope, as "scope: namespace"
         self.macros = set()  # the function-like macros the source defines itself
         self.includes = []  # (line, "<name>" or "\"name\"") of its #include directives
+        self.pollutes = None  # why the macros of a header it reaches would reach the sources after it
 
 
 LEXICAL = re.compile(r"""
@@ -584,20 +584,24 @@ def meet(a, b):
 def place(sources, slots, size):
     """Fills the slots of one folder: each source, in order, into the first slot with room whose
     sources it meets in nothing, the slots' room being `size` sources and, for the sources that
-    found none, twice that. A slot takes the sources of one set of using-directives at the most,
-    after the sources without any (whom their directives cannot reach there). Returns each slot's
-    sources in the order of the batch and the reasons of the sources that compile on their own."""
+    found none, twice that. What a source leaves behind must reach no source after it: a slot takes
+    the sources of one set of using-directives at the most, after the sources without any, and
+    one source that reaches a header whose macros leave it, last (with the slot's directives, or in
+    a slot without any). Returns each slot's sources in the order of the batch and the reasons of
+    the sources that compile on their own."""
     filled = [[] for _ in slots]
     taken = [{} for _ in slots]
-    directives = [None for _ in slots]
-    alone = {}
+    directives = [None for _ in slots]  # the directives of the slot's last sources, once it has any
+    polluted = [False for _ in slots]
 
     def fits(s, k, room):
         """None when s fits slot k, else why not."""
         if len(filled[k]) >= room:
             return "no batch of its folder has room for it"
-        if s.directives and directives[k] not in (None, s.directives):
-            return "no batch of its folder has room for sources with its using-directives"
+        if s.pollutes and polluted[k]:
+            return f"{s.pollutes}, and every batch of its folder with room ends with such a source"
+        if (s.directives or s.pollutes) and directives[k] is not None and directives[k] != s.directives:
+            return "no batch of its folder with room ends with sources of its using-directives"
         for record in s.names:
             for other, theirs in taken[k].get(record[1], ()):
                 if meet(record, theirs):
@@ -606,11 +610,12 @@ def place(sources, slots, size):
                             f"level in {other.shown}:{theirs[2]} too")
         return None
 
+    alone = {}
     left = []
     for s in sources:
         if s.problems:
             line, message = sorted(s.problems)[0]
-            alone[s.path] = f"{s.shown}:{line}: {message}" if line else f"{s.shown}: {message}"
+            alone[s.path] = f"{s.shown}:{line}: {message}"
         else:
             left.append(s)
     for room in (size, 2 * size):
@@ -624,12 +629,15 @@ def place(sources, slots, size):
             k = reasons.index(None)
             alone.pop(s.path, None)
             filled[k].append(s)
-            if s.directives:
+            if s.directives or s.pollutes:
                 directives[k] = s.directives
+            polluted[k] = polluted[k] or bool(s.pollutes)
             for record in s.names:
                 taken[k].setdefault(record[1], []).append((s, record))
         left = unplaced
-    ordered = [[s for s in batch if not s.directives] + [s for s in batch if s.directives] for batch in filled]
+    ordered = [[s for s in batch if not s.directives and not s.pollutes] +
+               [s for s in batch if s.directives and not s.pollutes] + [s for s in batch if s.pollutes]
+               for batch in filled]
     return ordered, alone
 
 
@@ -698,9 +706,7 @@ def main():
         if found:
             spelled, through = found
             via = f" (through {os.path.relpath(through, root)})" if through else ""
-            source = copy.copy(source)
-            source.problems = source.problems + [(0, f"includes {spelled}{via}, whose macros would reach the sources "
-                                                     f"after it")]
+            source.pollutes = f"includes {spelled}{via}, whose macros would reach the sources after it"
         return source
 
     def write(path, text):

@@ -71,11 +71,15 @@ CASES = [
       "e.cpp": "#pragma GCC diagnostic push\n#pragma GCC diagnostic ignored \"-Wshadow\"\n#pragma GCC diagnostic pop\n"
                "#define LOCAL 2\nnamespace { int e = LOCAL; }\n#undef LOCAL\n"},
      [("e.cpp",), ()], ["a.cpp", "b.cpp", "c.cpp", "d.cpp"]),
-    ("a system header that leaves macros behind keeps its source on its own, through a header too",
+    ("a source that reaches a header whose macros leave it comes last, through a header of the tree too",
      {"a.cpp": "#include <X11/Xlib.h>\n", "window.hpp": "#pragma once\n#include <vector>\n#include <X11/Xlib.h>\n",
       "b.cpp": "#include \"window.hpp\"\n", "plain.hpp": "#pragma once\n#include <vector>\n",
-      "c.cpp": "#include \"plain.hpp\"\n"},
-     [("c.cpp",), ()], ["a.cpp", "b.cpp"]),
+      "c.cpp": "#include \"plain.hpp\"\n", "d.cpp": "#include <windows.h>\n"},
+     [("c.cpp", "a.cpp"), ("b.cpp",)], ["d.cpp"]),
+    ("the directives of a batch's last sources reach nothing but such a source of the same directives",
+     {"a.cpp": "#include <X11/Xlib.h>\n", "b.cpp": "using namespace game;\nnamespace { int b = 1; }\n",
+      "c.cpp": "using namespace game;\n#include <X11/Xlib.h>\n"},
+     [("a.cpp",), ("b.cpp", "c.cpp")], []),
     ("text in comments and literals declares nothing",
      {"a.cpp": "// namespace { int helper; }\nnamespace {\nconst char* k = \"int helper = 1;\";\n"
                "const char* r = R\"x(namespace { int helper; })x\";\nchar q = '{';\nint n = 1'000;\n}\n",
