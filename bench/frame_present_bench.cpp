@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <string>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -27,7 +28,7 @@
 #include "support/shaded_frame_list.hpp"
 
 // Xlib last: its macros would otherwise clash.
-#include <X11/Xlib.h>
+#include "start_timing.hpp"
 
 namespace {
 
@@ -76,36 +77,60 @@ struct Pipeline {
     std::unique_ptr<Opal::GraphicsState> state;
     Opal::DisplayListInterpreter interpreter;
     std::uint64_t frames = 0;
+    std::uint64_t presentIds = 0;
 
-    // The renderer's start-up as the application orders it, up to its first presented frame: the
-    // uber pipelines are joined right after the raster shader cache starts them, as at set-up.
-    // cacheFile: the Vulkan pipeline cache file to read and write (null: none).
-    bool start(const char* cacheFile = nullptr) {
-        if (std::getenv("DISPLAY") == nullptr) return false;
-        display = XOpenDisplay(nullptr);
-        if (display == nullptr) return false;
+    // The renderer's start-up as the Application orders it (window, Vulkan interface and device,
+    // swap chain, shader library, the uber pipelines started but not waited for, queues), then the
+    // frame the Application presents before the game's first frame (the cleared screen), then the
+    // first game frame, whose flush waits for the uber pipelines. cacheFile: the Vulkan pipeline
+    // cache file to read and write (null: none). Each step's end, from the start, is kept.
+    struct TimeLine {
+        double device = 0, swapChain = 0, library = 0, uberStarted = 0, setUp = 0, firstPresent = 0, uberReady = 0,
+               firstGameFrame = 0;
+    };
+    TimeLine times;
+    std::chrono::steady_clock::time_point started;
+    double sinceStart() const {
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    }
+
+    bool start(const char* cacheFile = nullptr) { return setUp(cacheFile) && presentClearedScreen() && firstGameFrame(); }
+    std::string failure;  // what set-up found missing
+    bool fail(const char* what) {
+        failure = what;
+        return false;
+    }
+
+    bool setUp(const char* cacheFile) {
+        started = std::chrono::steady_clock::now();
+        if (std::getenv("DISPLAY") == nullptr) return fail("no X server (DISPLAY)");
+        display = bench::open_display();
+        if (display == nullptr) return fail("the X server does not open");
         window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 320, 240, 0, 0, 0);
         XMapWindow(display, window);
         XSync(display, False);
         rhi::VulkanInterfaceOptions options;
         options.pipelineCacheFile = cacheFile;
         renderInterface = rhi::create_vulkan_interface(options);
-        if (renderInterface == nullptr) return false;
+        if (renderInterface == nullptr) return fail("no Vulkan interface");
         device = renderInterface->create_device("");
-        if (device == nullptr) return false;
+        if (device == nullptr) return fail("no Vulkan device");
+        times.device = sinceStart();
         queue = device->create_command_queue(rhi::CommandListType::DIRECT);
         rhi::SwapChainDescription desc;
         desc.window = {display, static_cast<std::uint64_t>(window)};
         desc.format = rhi::PixelFormat::B8G8R8A8_UNORM;
         desc.textureCount = 2;
         swapChain = queue->create_swap_chain(desc);
-        if (swapChain == nullptr) return false;
+        if (swapChain == nullptr) return fail("no swap chain");
+        times.swapChain = sinceStart();
         library = std::make_unique<Opal::ShaderLibrary>(false, false);
         library->setupCommon(*renderInterface, *device);
         library->setupMultisampled(*renderInterface, *device, Opal::Multisampling());
+        times.library = sinceStart();
         cache = std::make_unique<Opal::RasterShaderCache>(1, 2);
         cache->setupUber(*device, rhi::ShaderFormat::SPIRV, *library, Opal::Multisampling());
-        cache->uber()->join();
+        times.uberStarted = sinceStart();
         drawDataUploader = std::make_unique<Opal::BufferUploader>(*device);
         Opal::WorkloadProcessorSetup setup;
         setup.device = device.get();
@@ -124,6 +149,8 @@ struct Pipeline {
         Opal::GraphicsStateSetup shared = state->shared();
         shared.renderDevice = device.get();
         shared.drawDataUploader = drawDataUploader.get();
+        Opal::RasterShaderCache* shaders = cache.get();
+        shared.waitForUberPipelines = [shaders] { shaders->uber()->join(); };
         state->setup(shared);
         state->setWorkloadQueue(&workloads);
 
@@ -146,10 +173,34 @@ struct Pipeline {
         presentSetup.swapChain = swapChain.get();
         presentSetup.workloadQueue = &workloads;
         presents.setup(presentSetup);
+        times.setUp = sinceStart();
+        return true;
+    }
+
+    // The screen update before the game's first frame: a present of no workload (the cleared
+    // screen), done once the swap chain took it.
+    bool presentClearedScreen() {
+        Opal::PresentRecord& record = presents.writeSlot();
+        record.presentId = ++presentIds;
+        record.workloadId = 0;
+        record.represent = false;
+        presents.push();
+        presents.waitForPresentId(presentIds);
+        presents.waitForIdle();
+        times.firstPresent = sinceStart();
+        return true;
+    }
+
+    // The first game frame: it creates the render targets, framebuffer objects and buffers; its
+    // flush waits for the uber pipelines.
+    bool firstGameFrame() {
         buildFrame();
-        // The first frame creates the render targets, framebuffer objects and buffers.
         interpret();
+        cache->uber()->join();  // what the flush waits for, timed on its own
+        times.uberReady = sinceStart();
         flushAndPresent();
+        presents.waitForIdle();
+        times.firstGameFrame = sinceStart();
         return true;
     }
 
@@ -210,11 +261,11 @@ struct Pipeline {
         state->flush();
         ++frames;
         Opal::PresentRecord& record = presents.writeSlot();
-        record.presentId = frames;
+        record.presentId = ++presentIds;
         record.workloadId = frames;
         record.represent = false;
         presents.push();
-        presents.waitForPresentId(frames);
+        presents.waitForPresentId(presentIds);
     }
 };
 
@@ -257,37 +308,75 @@ void BM_FlushToPresent(benchmark::State& s) {
 BENCHMARK(BM_FlushToPresent)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // From the renderer's start (the window, the Vulkan interface and device) to its first presented
-// frame, each iteration a whole start-up and shut-down (the shut-down not timed; it writes the
-// pipeline cache file). The argument: 0 starts with no pipeline cache file, 1 with the file the
-// iteration before left (the first iteration of 1 warms it). The driver's own on-disk caches are
-// left as they are.
+// frame, the cleared screen shown before the game's first frame; each iteration a whole start-up
+// and shut-down (the shut-down not timed; it writes the pipeline cache file). The argument: 0 starts
+// with no cache, 1 with the caches the iteration before left (the first iteration of 1 warms them):
+// the Vulkan pipeline cache file (cache_bytes: its size) and the driver's own on-disk shader cache,
+// which the run keeps in a folder of its own (MESA_SHADER_CACHE_DIR; driver_cache_bytes). The time
+// line, each from the start, in medians over the iterations: device_ms (interface and device),
+// swap_chain_ms, library_ms (the shader library's pipelines), uber_started_ms (the uber pipelines'
+// compile threads started), set_up_ms (the queues running: set-up done), then the first present;
+// uber_ready_ms (all uber pipelines built) and first_game_frame_ms (the first frame with draw calls
+// presented, its flush having waited for them) follow it.
 void BM_StartToFirstFrame(benchmark::State& s) {
-    const std::filesystem::path file = std::filesystem::temp_directory_path() / "zento64-first-frame.pipeline-cache";
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "zento64-first-frame";
+    const std::filesystem::path file = folder / "pipeline-cache";
+    const std::filesystem::path driverCache = folder / "driver-cache";
     const bool warm = s.range(0) != 0;
     std::error_code ignored;
-    std::filesystem::remove(file, ignored);
+    std::filesystem::remove_all(folder, ignored);
+    std::filesystem::create_directories(driverCache, ignored);
+    const char* previousDriverCache = std::getenv("MESA_SHADER_CACHE_DIR");
+    const std::string keptDriverCache = previousDriverCache != nullptr ? previousDriverCache : "";
+    setenv("MESA_SHADER_CACHE_DIR", driverCache.c_str(), 1);
     if (warm) {
         auto warming = std::make_unique<Pipeline>();
         if (!warming->start(file.c_str())) {
-            s.SkipWithError("needs an X server (DISPLAY) and a Vulkan device");
+            s.SkipWithError(warming->failure.c_str());
             return;
         }
     }
+    std::vector<Pipeline::TimeLine> lines;
     for (auto _ : s) {
-        if (!warm) std::filesystem::remove(file, ignored);
+        if (!warm) {
+            std::filesystem::remove(file, ignored);
+            std::filesystem::remove_all(driverCache, ignored);
+            std::filesystem::create_directories(driverCache, ignored);
+        }
         auto pipeline = std::make_unique<Pipeline>();
-        if (!pipeline->start(file.c_str())) {
-            s.SkipWithError("needs an X server (DISPLAY) and a Vulkan device");
+        if (!pipeline->setUp(file.c_str()) || !pipeline->presentClearedScreen()) {
+            s.SkipWithError(pipeline->failure.c_str());
             break;
         }
         s.PauseTiming();
+        pipeline->firstGameFrame();
+        lines.push_back(pipeline->times);
         pipeline.reset();
         s.ResumeTiming();
     }
+    const auto counter = [&](const char* name, double Pipeline::TimeLine::*member) {
+        std::vector<double> values;
+        for (const Pipeline::TimeLine& line : lines) values.push_back(line.*member);
+        s.counters[name] = bench::median(values);
+    };
+    counter("device_ms", &Pipeline::TimeLine::device);
+    counter("swap_chain_ms", &Pipeline::TimeLine::swapChain);
+    counter("library_ms", &Pipeline::TimeLine::library);
+    counter("uber_started_ms", &Pipeline::TimeLine::uberStarted);
+    counter("set_up_ms", &Pipeline::TimeLine::setUp);
+    counter("first_present_ms", &Pipeline::TimeLine::firstPresent);
+    counter("uber_ready_ms", &Pipeline::TimeLine::uberReady);
+    counter("first_game_frame_ms", &Pipeline::TimeLine::firstGameFrame);
     s.counters["cache_bytes"] = static_cast<double>(std::filesystem::exists(file, ignored) ? std::filesystem::file_size(file, ignored) : 0);
-    std::filesystem::remove(file, ignored);
+    s.counters["driver_cache_bytes"] = static_cast<double>(bench::folder_bytes(driverCache));
+    if (previousDriverCache != nullptr) {
+        setenv("MESA_SHADER_CACHE_DIR", keptDriverCache.c_str(), 1);
+    } else {
+        unsetenv("MESA_SHADER_CACHE_DIR");
+    }
+    std::filesystem::remove_all(folder, ignored);
 }
-BENCHMARK(BM_StartToFirstFrame)->ArgName("warm")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_StartToFirstFrame)->ArgName("warm")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace
 

@@ -58,6 +58,16 @@ recomp::GameRegistration game_registration() {
 }
 
 std::uintptr_t prepare_no_platform() { return 0; }
+
+// The game window, with the renderer's event filter reserved before the main loop first polls it.
+n64os::NativeWindowRef open_window(std::uintptr_t opaque) {
+    const n64os::NativeWindowRef window = open_game_window(opaque);
+    if (window.window != nullptr) {
+        zentorik::renderer::reserve_window_event_filter();
+    }
+    return window;
+}
+
 void before_gfx_task_nothing(std::uint8_t*, std::uint32_t, std::uint32_t) {}
 
 recomp::RuntimeLaunchParams launch_params() {
@@ -70,7 +80,7 @@ recomp::RuntimeLaunchParams launch_params() {
                zentorik::audio::set_input_frequency};
     p.controller = {zentorik::input::poll_devices, zentorik::input::get_n64_input, zentorik::input::set_rumble,
                     zentorik::input::get_port_presence};
-    p.window_callbacks = {prepare_no_platform, open_game_window, pump_events};
+    p.window_callbacks = {prepare_no_platform, open_window, pump_events};
     p.vi_events = {start_game_on_first_vi, nullptr, before_gfx_task_nothing};
     p.errors.present_error = show_error_dialog;
     p.requeue_flags = {true, true, true, false, false, false, true};
@@ -191,6 +201,13 @@ int main(int argc, char** argv) {
     // The box of reports is closed (or, after a failure, what it never showed is shown now)
     // while the window still exists.
     app::end_error_reports();
+    if (recomp::renderer_left_running()) {
+        // The renderer still draws into the window over SDL's display connection and runs the
+        // menu over the input state: none of them may go, and no static destructor may run.
+        std::fflush(stdout);
+        std::fflush(stderr);
+        std::_Exit(recomp::run_failed() ? 1 : 0);
+    }
     input::shutdown();
     audio::shutdown();
     SDL_Quit();

@@ -89,7 +89,7 @@ void func_8002E5F0(std::uint8_t* rdram, RegisterContext* ctx) {
         }
         w.set_offset_x(w.offset_x() + o.velocity(0));
         w.set_offset_z(w.offset_z() + o.velocity(2));
-        if (const auto rider = owner(rdram, w, __func__)) {
+        if (const auto rider = owner(rdram, w, "func_8002E5F0")) {
             o.set_pos(0, rider->pos(0) + w.offset_x());
             o.set_pos(1, rider->pos(1) + kStrikeHeight);
             o.set_pos(2, rider->pos(2) + w.offset_z());
@@ -134,7 +134,7 @@ void func_8002EA24(std::uint8_t* rdram, RegisterContext* ctx) {
                 break;
             default: break;
         }
-        if (const auto centre = owner(rdram, w, __func__)) {
+        if (const auto centre = owner(rdram, w, "func_8002EA24")) {
             for (std::uint32_t i = 0; i < 3; i++) o.set_pos(i, centre->pos(i));
         }
         damage_touching(rdram, ctx, slot, kBurstDamage, kBurstImmunity);
@@ -176,7 +176,7 @@ void func_8002E7F8(std::uint8_t* rdram, RegisterContext* ctx) {
         w.set_height(recomp::f64_to_f32(recomp::f32_to_f64(w.height()) + recomp::load_f64(rdram, game::kBurstSparkRise)));
         w.set_radius(w.radius() + kSparkSpread);
         const float angle = obj::scaled_angle(rdram, w.angle(), game::kBurstSparkAngleFactors);
-        if (const auto centre = owner(rdram, w, __func__)) {
+        if (const auto centre = owner(rdram, w, "func_8002E7F8")) {
             o.set_pos(0, centre->pos(0) + w.radius() * obj::game_sin(rdram, ctx, angle));
             o.set_pos(1, centre->pos(1) + w.height());
             o.set_pos(2, centre->pos(2) + w.radius() * obj::game_cos(rdram, ctx, angle));

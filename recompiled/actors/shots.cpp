@@ -180,7 +180,7 @@ void func_8002E250(std::uint8_t* rdram, RegisterContext* ctx) {
             w.set_frames_left(w.frames_left() - 1);
             if (w.frames_left() != 0 && target == -1) {
                 for (std::uint32_t i = 0; i < 3; i++) o.set_pos(i, result(rdram).position(i));
-                if (const auto companion = obj::slot_object(rdram, w.companion(), __func__)) {
+                if (const auto companion = obj::slot_object(rdram, w.companion(), "func_8002E250")) {
                     for (std::uint32_t i = 0; i < 3; i++) companion->set_pos(i, o.pos(i));
                 }
                 const double fall = recomp::f32_to_f64(recomp::load_f32(rdram, game::kGravity)) *
@@ -189,7 +189,7 @@ void func_8002E250(std::uint8_t* rdram, RegisterContext* ctx) {
                 return;
             }
         }
-        burst(rdram, ctx, slot, o, met_stage, __func__);
+        burst(rdram, ctx, slot, o, met_stage, "func_8002E250");
     });
 }
 

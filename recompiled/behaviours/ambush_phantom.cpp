@@ -86,7 +86,7 @@ void fade_in(const GameObject& o, const AmbushPhantomWords& w) {
 // touches something or when something of kind 4 is near; it moves on that frame in every case.
 void charge(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const GameObject& o, const AmbushPhantomWords& w) {
     if (w.speed() < kTopSpeed) {
-        w.set_speed(cs::plus(w.speed(), cs::constant(rdram, game::kPhantomChargeStep)));
+        w.set_speed(cs::plus(w.speed(), cs::f64_at(rdram, game::kPhantomChargeStep)));
     }
     w.set_counter(w.counter() - 1);
     if (w.counter() <= 0 || game::actors::contact(rdram, slot, 0) != -1 ||
@@ -94,13 +94,13 @@ void charge(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const 
         o.set_state(kFadingOut);
         hide(o);
     }
-    cs::aim(rdram, ctx, slot, w.speed(), 0.0f);
-    cs::glide(rdram, ctx, slot);
+    cs::velocity_from_yaw(rdram, ctx, slot, w.speed(), 0.0f);
+    cs::move(rdram, ctx, slot);
 }
 
 void fade_out(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const GameObject& o, const AmbushPhantomWords& w) {
-    cs::aim(rdram, ctx, slot, w.speed(), 0.0f);
-    cs::glide(rdram, ctx, slot);
+    cs::velocity_from_yaw(rdram, ctx, slot, w.speed(), 0.0f);
+    cs::move(rdram, ctx, slot);
     const auto alpha = static_cast<std::uint8_t>(o.colour(3) - kFadeStep);
     o.set_colour(3, alpha);
     if (alpha < 10) {

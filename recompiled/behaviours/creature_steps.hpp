@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "behaviours/creature_support.hpp"
 #include "objects/game_objects.hpp"
 #include "recomp/game_code.hpp"
 #include "recomp/rdram.hpp"
@@ -24,6 +25,18 @@ using stage_objects::random;
 using stage_objects::set_callback;
 using stage_objects::spawn;
 using stage_objects::spawn_bare;
+// The same steps as the other creatures' (`creature_support.hpp`): sounds at an object, animations,
+// scale, velocity along the yaw, the free move, the fall acceleration, the mixed float and double
+// arithmetic and the doubles of the game's data.
+using behaviours::animate;
+using behaviours::f64_at;
+using behaviours::gravity;
+using behaviours::move;
+using behaviours::plus;
+using behaviours::set_scale;
+using behaviours::sound_at;
+using behaviours::times;
+using behaviours::velocity_from_yaw;
 
 inline constexpr float kFarDegrees = 368640.0f;  // 1024 turns
 inline constexpr std::uint32_t kStageCount = 19;
@@ -43,30 +56,6 @@ inline std::optional<GameObject> character(std::uint8_t* rdram, const char* func
 // Whether progress flag n is still clear (its test answers non-zero).
 inline bool flag_clear(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t n) {
     return !stage_objects::flag_set(rdram, ctx, n);
-}
-
-// A sound at the object's place (channel 0..5).
-inline void sound_at(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t id, std::uint32_t channel, std::int32_t slot) {
-    recomp::call<void>(rdram, ctx, func_80008E10, id, channel, slot);
-}
-
-// Restarts the object's animation n.
-inline void animate(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, std::uint32_t n) {
-    recomp::call<std::uint32_t>(rdram, ctx, func_80022F48, slot, n);
-}
-
-inline void set_scale(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, float scale) {
-    recomp::call<std::uint32_t>(rdram, ctx, func_80024874, slot, scale);
-}
-
-// Velocity along the yaw at a horizontal speed, with a vertical speed.
-inline void aim(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, float horizontal, float vertical) {
-    recomp::call<void>(rdram, ctx, func_80024FC8, slot, horizontal, vertical);
-}
-
-// Position += velocity, through nothing.
-inline void glide(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot) {
-    recomp::call<void>(rdram, ctx, func_8002507C, slot);
 }
 
 // Position += velocity through the stage's move test; true when the move met a floor.
@@ -90,20 +79,10 @@ inline std::int32_t nearest(std::uint8_t* rdram, RegisterContext* ctx, std::uint
     return static_cast<std::int16_t>(recomp::call<std::int32_t>(rdram, ctx, func_80024CA0, kind, slot, within));
 }
 
-// The game's fall acceleration.
-inline float gravity(std::uint8_t* rdram) { return recomp::load_f32(rdram, kGravity); }
-
 // speed - gravity x share, in double precision, stored as a float.
 inline float fall(std::uint8_t* rdram, float speed, double share) {
     return recomp::f64_to_f32(recomp::f32_to_f64(speed) - recomp::f32_to_f64(gravity(rdram)) * share);
 }
-
-// v x k and v + k in double precision, stored as a float.
-inline float times(float v, double k) { return recomp::f64_to_f32(recomp::f32_to_f64(v) * k); }
-inline float plus(float v, double k) { return recomp::f64_to_f32(recomp::f32_to_f64(v) + k); }
-
-// A double of the game's data.
-inline double constant(std::uint8_t* rdram, std::uint32_t address) { return recomp::load_f64(rdram, address); }
 
 // The degrees brought into [0, 360) by whole turns (a value too far out for the game's loop to end
 // is first brought near by a remainder).

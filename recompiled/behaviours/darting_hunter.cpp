@@ -51,16 +51,16 @@ void set_up(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const 
 // and the dart starts once both horizontal components are below the limit (signed, as the game
 // compares them: a component moving the other way always counts as below).
 void brake(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const GameObject& o, const GameObject& p) {
-    const double brake = cs::constant(rdram, game::kHunterBrake);
+    const double brake = cs::f64_at(rdram, game::kHunterBrake);
     o.set_velocity(0, cs::times(o.velocity(0), brake));
     o.set_velocity(2, cs::times(o.velocity(2), brake));
     recomp::call<void>(rdram, ctx, func_800259B4, o.address(), p.pos(1), kChaseRise, kChaseStep);
-    const double below = cs::constant(rdram, game::kHunterDartBelow);
+    const double below = cs::f64_at(rdram, game::kHunterDartBelow);
     if (recomp::f32_to_f64(o.velocity(0)) < below && recomp::f32_to_f64(o.velocity(2)) < below) {
         o.set_state(kLaunching);
     }
     cs::turn_toward(rdram, ctx, o, p.address(), kTurnStep);
-    cs::glide(rdram, ctx, slot);
+    cs::move(rdram, ctx, slot);
 }
 
 void dart(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const GameObject& o, const DartingHunterWords& w) {
@@ -69,11 +69,11 @@ void dart(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const Ga
         o.set_state(kRoaming);
     }
     if (w.dart_counter() < kSlowBelow) {
-        const double brake = cs::constant(rdram, game::kHunterDartBrake);
+        const double brake = cs::f64_at(rdram, game::kHunterDartBrake);
         o.set_velocity(0, cs::times(o.velocity(0), brake));
         o.set_velocity(2, cs::times(o.velocity(2), brake));
     }
-    cs::glide(rdram, ctx, slot);
+    cs::move(rdram, ctx, slot);
 }
 
 }  // namespace darting_hunter
@@ -96,12 +96,12 @@ void func_800486B4(std::uint8_t* rdram, RegisterContext* ctx) {
                 }
                 break;
             case kBraking:
-                if (const auto p = cs::character(rdram, __func__)) {
+                if (const auto p = cs::character(rdram, "func_800486B4")) {
                     brake(rdram, ctx, slot, o, *p);
                 }
                 break;
             case kLaunching:
-                cs::aim(rdram, ctx, slot, kDartSpeed, 0.0f);
+                cs::velocity_from_yaw(rdram, ctx, slot, kDartSpeed, 0.0f);
                 w.set_dart_counter(kDartFrames);
                 o.set_state(kDarting);
                 break;

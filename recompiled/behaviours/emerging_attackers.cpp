@@ -226,9 +226,9 @@ void riser_state(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, c
             }
             break;
         case kRetreating: {
-            w.set_fall_speed(cs::plus(w.fall_speed(), cs::constant(rdram, game::kAttackerRetreatStep)));
-            cs::aim(rdram, ctx, slot, w.fall_speed(), 0.0f);
-            cs::glide(rdram, ctx, slot);
+            w.set_fall_speed(cs::plus(w.fall_speed(), cs::f64_at(rdram, game::kAttackerRetreatStep)));
+            cs::velocity_from_yaw(rdram, ctx, slot, w.fall_speed(), 0.0f);
+            cs::move(rdram, ctx, slot);
             const auto alpha = static_cast<std::uint8_t>(o.colour(3) - 2);
             o.set_colour(3, alpha);
             if (alpha < 2) {
@@ -289,7 +289,7 @@ void appearer_state(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot
                 o.set_state(kHidden);
             }
             o.set_velocity(1, cs::fall(rdram, o.velocity(1), 0.125));
-            cs::glide(rdram, ctx, slot);
+            cs::move(rdram, ctx, slot);
             break;
         }
         case kRetreating: {

@@ -79,12 +79,12 @@ void func_8004AF68(std::uint8_t* rdram, RegisterContext* ctx) {
                 if (w.counter() <= 0) {
                     o.set_state(kJumping);
                 }
-                if (const auto p = cs::character(rdram, __func__)) {
+                if (const auto p = cs::character(rdram, "func_8004AF68")) {
                     cs::turn_toward(rdram, ctx, o, p->address(), kTurnDivisor);
                 }
                 break;
             case kJumping:
-                cs::aim(rdram, ctx, slot, kJumpSpeed, w.rise());
+                cs::velocity_from_yaw(rdram, ctx, slot, kJumpSpeed, w.rise());
                 w.set_rise(cs::fall(rdram, w.rise(), 0.25));
                 {
                     const bool landed = cs::walk(rdram, ctx, o);

@@ -223,7 +223,7 @@ void land(const Frame& f) {
 // One frame of a critter hop: the move, a bounce off a wall that stopped it, and on landing the
 // next hop, the turn toward a nearby player, or the slide to rest.
 void critter_hop(const Frame& f) {
-    cs::aim(f.rdram, f.ctx, f.slot, f.w.speed(), f.w.rise());
+    cs::velocity_from_yaw(f.rdram, f.ctx, f.slot, f.w.speed(), f.w.rise());
     f.w.set_rise(cs::fall(f.rdram, f.w.rise(), 0.5));
     f.w.set_last_x(f.o.pos(0));
     f.w.set_last_z(f.o.pos(2));
@@ -236,7 +236,7 @@ void critter_hop(const Frame& f) {
         const float dx = f.o.pos(0) - f.w.last_x(), dz = f.o.pos(2) - f.w.last_z();
         const float moved = recomp::call<float>(f.rdram, f.ctx, func_8008C810, dx * dx + dz * dz);
         const float speed = f.w.speed();
-        if (recomp::f32_to_f64(speed) * cs::constant(f.rdram, game::kGuideWallShare) < recomp::f32_to_f64(speed - moved)) {
+        if (recomp::f32_to_f64(speed) * cs::f64_at(f.rdram, game::kGuideWallShare) < recomp::f32_to_f64(speed - moved)) {
             f.o.set_rotation(1, cs::wrap_degrees(f.o.rotation(1) + 180.0f));
             f.w.set_counter(1);
             f.w.set_speed(kBounceSpeed);
@@ -259,13 +259,13 @@ void critter_hop(const Frame& f) {
 
 void slide(const Frame& f, std::uint32_t drag, std::uint32_t stop, std::int32_t next) {
     f.w.set_rise(cs::fall(f.rdram, f.w.rise(), 0.5));
-    f.w.set_speed(cs::times(f.w.speed(), cs::constant(f.rdram, drag)));
-    cs::aim(f.rdram, f.ctx, f.slot, f.w.speed(), f.w.rise());
+    f.w.set_speed(cs::times(f.w.speed(), cs::f64_at(f.rdram, drag)));
+    cs::velocity_from_yaw(f.rdram, f.ctx, f.slot, f.w.speed(), f.w.rise());
     const bool floor = cs::walk(f.rdram, f.ctx, f.o);
     if (floor) {
         f.w.set_rise(0.0f);
     }
-    if (recomp::f32_to_f64(f.w.speed()) < cs::constant(f.rdram, stop) && floor) {
+    if (recomp::f32_to_f64(f.w.speed()) < cs::f64_at(f.rdram, stop) && floor) {
         f.o.set_state(next);
     }
 }
@@ -374,7 +374,7 @@ void route_hop_start(const Frame& f) {
 }
 
 void route_hop(const Frame& f) {
-    cs::aim(f.rdram, f.ctx, f.slot, f.w.speed(), f.w.rise());
+    cs::velocity_from_yaw(f.rdram, f.ctx, f.slot, f.w.speed(), f.w.rise());
     f.w.set_rise(f.w.rise() - cs::gravity(f.rdram));
     if (!cs::walk(f.rdram, f.ctx, f.o)) {
         return;
@@ -397,11 +397,11 @@ void route_hop(const Frame& f) {
 
 void route_stop(const Frame& f) {
     f.w.set_rise(f.w.rise() - cs::gravity(f.rdram));
-    f.w.set_speed(cs::times(f.w.speed(), cs::constant(f.rdram, game::kGuideStopDrag)));
-    cs::aim(f.rdram, f.ctx, f.slot, f.w.speed(), f.w.rise());
+    f.w.set_speed(cs::times(f.w.speed(), cs::f64_at(f.rdram, game::kGuideStopDrag)));
+    cs::velocity_from_yaw(f.rdram, f.ctx, f.slot, f.w.speed(), f.w.rise());
     const bool floor = cs::walk(f.rdram, f.ctx, f.o);
     if (floor) f.w.set_rise(0.0f);
-    if (recomp::f32_to_f64(f.w.speed()) < cs::constant(f.rdram, game::kGuideStopBelow) && floor) {
+    if (recomp::f32_to_f64(f.w.speed()) < cs::f64_at(f.rdram, game::kGuideStopBelow) && floor) {
         f.o.set_state(kGuideStand);
     }
 }
@@ -608,7 +608,7 @@ void func_80049A10(std::uint8_t* rdram, RegisterContext* ctx) {
         const float dist = cs::distance(rdram, ctx, slot, p);
         const float heading = recomp::s32_to_f32(recomp::call<std::int32_t>(rdram, ctx, func_800253B0, slot, p));
         const float diff = recomp::call<float>(rdram, ctx, func_80074E68, o.rotation(1), heading);
-        const Frame f{rdram, ctx, slot, o, GuideCreatureWords(rdram, o.address()), cs::character(rdram, __func__), dist, diff};
+        const Frame f{rdram, ctx, slot, o, GuideCreatureWords(rdram, o.address()), cs::character(rdram, "func_80049A10"), dist, diff};
         bool end_step = true;
         const std::int32_t state = o.state();
         if (state == kSetUp) {

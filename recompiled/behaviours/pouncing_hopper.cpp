@@ -66,12 +66,12 @@ void func_80048970(std::uint8_t* rdram, RegisterContext* ctx) {
                     cs::animate(rdram, ctx, slot, kLeapAnimation);
                     o.set_state(kLeaping);
                 }
-                if (const auto p = cs::character(rdram, __func__)) {
+                if (const auto p = cs::character(rdram, "func_80048970")) {
                     cs::turn_toward(rdram, ctx, o, p->address(), kTurnStep);
                 }
                 break;
             case kLeaping:
-                cs::aim(rdram, ctx, slot, kLeapSpeed, w.rise());
+                cs::velocity_from_yaw(rdram, ctx, slot, kLeapSpeed, w.rise());
                 w.set_rise(cs::fall(rdram, w.rise(), 0.25));
                 if (cs::walk(rdram, ctx, o)) {
                     cs::sound_at(rdram, ctx, kLandSound, kChannel, slot);

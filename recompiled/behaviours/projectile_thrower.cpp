@@ -84,7 +84,7 @@ void func_80048CD4(std::uint8_t* rdram, RegisterContext* ctx) {
                     o.set_state(kThrowing);
                     w.set_counter(kThrowFrames);
                 }
-                if (const auto p = cs::character(rdram, __func__)) {
+                if (const auto p = cs::character(rdram, "func_80048CD4")) {
                     cs::turn_toward(rdram, ctx, o, p->address(), kTurnStep);
                 }
                 break;

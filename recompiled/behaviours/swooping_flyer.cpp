@@ -70,8 +70,8 @@ void loop(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const Ga
     w.set_loop(w.loop() - kLoopStep);
     const std::int32_t bob = w.bob();
     w.set_bob(bob - 1);
-    cs::aim(rdram, ctx, slot, kLoopSpeed, recomp::s32_to_f32(rising ? bob : -bob));
-    cs::glide(rdram, ctx, slot);
+    cs::velocity_from_yaw(rdram, ctx, slot, kLoopSpeed, recomp::s32_to_f32(rising ? bob : -bob));
+    cs::move(rdram, ctx, slot);
     if (w.bob() < 0) {
         w.set_bob(kBobFrames);
         o.set_state(rising ? state + 1 : state - 1);
@@ -107,8 +107,8 @@ void wind_up(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const
 }
 
 void dive(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const GameObject& o, const SwoopingFlyerWords& w) {
-    cs::aim(rdram, ctx, slot, kSwoopSpeed, -w.speed());
-    cs::glide(rdram, ctx, slot);
+    cs::velocity_from_yaw(rdram, ctx, slot, kSwoopSpeed, -w.speed());
+    cs::move(rdram, ctx, slot);
     w.set_speed(cs::plus(w.speed(), -kSwoopStep));
     if (w.speed() == 0.0f) {
         o.set_state(kClimbing);
@@ -116,8 +116,8 @@ void dive(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const Ga
 }
 
 void climb(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const GameObject& o, const SwoopingFlyerWords& w) {
-    cs::aim(rdram, ctx, slot, kSwoopSpeed, w.speed());
-    cs::glide(rdram, ctx, slot);
+    cs::velocity_from_yaw(rdram, ctx, slot, kSwoopSpeed, w.speed());
+    cs::move(rdram, ctx, slot);
     w.set_speed(cs::plus(w.speed(), kSwoopStep));
     if (w.speed() > w.reached_speed()) {
         w.set_roost(0, recomp::trunc_to_s32(o.pos(0)));

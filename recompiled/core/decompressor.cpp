@@ -182,6 +182,8 @@ public:
     }
 
     std::uint32_t weight(std::int32_t i) const { return weight_.data()[place(i)]; }
+    // The weights by node, from the place before the root (index -1) to the last spare.
+    std::uint32_t* weights() { return weight_.data() + place(0); }
     void set_weight(std::int32_t i, std::uint32_t v) { weight_.data()[place(i)] = v; }
     std::int32_t parent(std::int32_t i) const { return parent_.data()[place(i)]; }
     void set_parent(std::int32_t i, std::int32_t v) { parent_.data()[place(i)] = v; }
@@ -202,6 +204,76 @@ public:
         move(is_leaf_);
         move(child_);
     }
+    // The game's rebuild (see rebuild()) in one pass. Its result is the nodes in order of weight,
+    // heaviest first; of equal weights the internal nodes come first, the later made first, then
+    // the leaves in their old order; each internal node's children are the two nodes at 2t + 1 and
+    // 2t + 2 places from the end, t being the order in which it is made. So the places fill from
+    // the end, each with the lighter of the lightest leaf left and the first-made internal node
+    // left (a leaf on a tie), an internal node being made once both its children's places are
+    // filled. False, with nothing changed, for a tree that is not a full binary tree with its
+    // leaves' weights in order, which rebuild() then handles.
+    bool rebuild_in_one_pass() {
+        const std::int32_t n = next_;
+        std::int32_t leaves = 0;
+        std::uint32_t lighter_than = kHeaviest;
+        for (std::int32_t i = 0; i < n; i++) {
+            if (!is_leaf(i)) {
+                continue;
+            }
+            const std::uint32_t halved = (weight(i) + 1) >> 1;
+            if (halved > lighter_than) {
+                return false;
+            }
+            lighter_than = halved;
+            scratch_leaf_[at(leaves)] = i;
+            leaves++;
+        }
+        if (n != 2 * leaves - 1) {
+            return false;
+        }
+        std::array<std::uint32_t, kPlaces>& new_weight = scratch_weight_;
+        std::array<std::int32_t, kPlaces>& new_child = scratch_child_;
+        std::array<std::uint8_t, kPlaces>& new_leaf = scratch_is_leaf_;
+        std::int32_t leaf_left = leaves - 1;  // the lightest leaf not placed yet
+        std::int32_t made = 0;                // internal nodes made, and the first not placed yet
+        std::int32_t placed_internal = 0;
+        for (std::int32_t p = n - 1; p >= 0; p--) {
+            for (; made < leaves - 1 && n - 2 - 2 * made > p; made++) {
+                const std::int32_t first = n - 2 - 2 * made;
+                internal_weight_[at(made)] = new_weight[at(first)] + new_weight[at(first + 1)];
+            }
+            const bool internal_left = placed_internal < made;
+            if (leaf_left >= 0 &&
+                (!internal_left || (weight(scratch_leaf_[at(leaf_left)]) + 1) >> 1 <= internal_weight_[at(placed_internal)])) {
+                const std::int32_t leaf = scratch_leaf_[at(leaf_left--)];
+                new_weight[at(p)] = (weight(leaf) + 1) >> 1;
+                new_child[at(p)] = child(leaf);
+                new_leaf[at(p)] = 1;
+            } else if (internal_left) {
+                new_weight[at(p)] = internal_weight_[at(placed_internal)];
+                new_child[at(p)] = n - 2 - 2 * placed_internal;
+                new_leaf[at(p)] = 0;
+                placed_internal++;
+            } else {
+                return false;
+            }
+        }
+        for (std::int32_t i = 0; i < n; i++) {
+            set_weight(i, new_weight[at(i)]);
+            set_child(i, new_child[at(i)]);
+            set_is_leaf(i, new_leaf[at(i)] != 0);
+        }
+        for (std::int32_t i = n - 1; i >= 0; i--) {
+            if (is_leaf(i)) {
+                set_leaf(child(i), i);
+            } else {
+                set_parent(child(i), i);
+                set_parent(child(i) + 1, i);
+            }
+        }
+        return true;
+    }
+
     // As the linear walk back of the game's update: weights never increase along the node array,
     // so the lighter nodes before i are one run that ends at i. Light runs (new bytes) are long:
     // their front is kept from the last swap (the run then starts one node later) and tried first;
@@ -258,6 +330,12 @@ private:
     std::array<std::int32_t, kPlaces> child_{};
     std::int32_t next_ = 0;
     std::array<std::int32_t, kKeptFronts> kept_front_{};  // by the run's weight: its front at the last swap
+    // rebuild_in_one_pass()'s working space.
+    std::array<std::int32_t, HuffmanTree::kNodesCount> scratch_leaf_{};
+    std::array<std::uint32_t, HuffmanTree::kNodesCount> internal_weight_{};
+    std::array<std::uint32_t, kPlaces> scratch_weight_{};
+    std::array<std::int32_t, kPlaces> scratch_child_{};
+    std::array<std::uint8_t, kPlaces> scratch_is_leaf_{};
 };
 
 class HostReader {
@@ -455,7 +533,7 @@ void initial_tree(Tree& tree) {
 
 // Gives both children of an internal node, or the symbol of a leaf, the node's new index.
 template <typename Tree>
-void point_at(Tree& tree, std::int32_t node, std::int32_t index) {
+[[gnu::always_inline]] inline void point_at(Tree& tree, std::int32_t node, std::int32_t index) {
     if (tree.is_leaf(node)) {
         tree.set_leaf(tree.child(node), index);
     } else {
@@ -466,7 +544,7 @@ void point_at(Tree& tree, std::int32_t node, std::int32_t index) {
 
 // Exchanges the contents of two nodes; each index keeps its own parent.
 template <typename Tree>
-void swap_nodes(Tree& tree, std::int32_t i, std::int32_t j) {
+[[gnu::always_inline]] inline void swap_nodes(Tree& tree, std::int32_t i, std::int32_t j) {
     point_at(tree, i, j);
     point_at(tree, j, i);
     const std::uint32_t weight = tree.weight(i);
@@ -590,12 +668,13 @@ void decode_loop(Tree& tree, Reader& reader, std::uint32_t tree_address, Put put
     }
 }
 
-// The host loop's decoding and update: the tree's own rules, with a table over its top eight
-// levels (for each eight bits, the way they lead along from the root, how many bits it takes and
-// the symbol when it ends on a leaf; the walk goes on bit by bit from its last node while that
-// node is internal). A table entry depends only on the nodes its way passes, so when the update
-// swaps one of them, or an escape splits its leaf, only the entries below that node are filled
-// again; a rebuild fills the whole table.
+// The host loop's decoding and update: the tree's own rules, with a table over its top six
+// levels (for each six bits, the way they lead along from the root, how many bits it takes and
+// the byte when it ends on a byte's leaf; the walk goes on bit by bit from its last node while
+// that node is internal). A table entry depends only on the nodes its way passes, so when the
+// update swaps one of them, or an escape splits its leaf, only the entries below that node change;
+// a rebuild fills the whole table. (Six levels hold the short codes of text-like data; a deeper
+// table costs more to keep up at the swaps than its look-ups save.)
 class HostCode {
 public:
     HostCode(const RdramTree& from, std::uint32_t tree_address) : tree_(from), tree_address_(tree_address) {
@@ -614,6 +693,8 @@ public:
         WordReader bits = reader;
         std::uint32_t address = write_address;
         std::uint32_t checked_until = address;  // writes below it need no check until a word is loaded
+        std::uint32_t* const weights = tree_.weights();
+        std::uint32_t root = weights[0];  // kept in memory too: the climb compares the root's children with it
         std::int32_t symbol = kNoNode;
         for (;;) {
             if (bits.low()) {
@@ -624,9 +705,9 @@ public:
                 bits.load_word();
                 checked_until = address;
             }
-            const Entry& entry = table_[bits.peek_eight()];
-            symbol = entry.symbol;
-            if (static_cast<std::uint32_t>(symbol) < HuffmanTree::kEndOfStream) {  // a byte at a leaf
+            const Entry& entry = table_[bits.peek_eight() >> (8 - kTableBits)];
+            if (entry.short_symbol < HuffmanTree::kEndOfStream) [[likely]] {  // the way ends on a byte's leaf
+                symbol = entry.short_symbol;
                 bits.take(entry.taken);
                 if (address >= checked_until) {
                     if (address >= write_end || bits.holds(address)) {
@@ -635,7 +716,29 @@ public:
                     checked_until = bits.clear_until(address, write_end);
                 }
                 recomp::store_u8(rdram, address++, static_cast<std::uint8_t>(symbol));
-                update(symbol, entry);
+                if (root == kRebuildWeight) [[unlikely]] {
+                    update(Decoded{symbol, &entry, 0});
+                    root = weights[0];
+                    continue;
+                }
+                // The game's update as it climbs the way from its leaf, when no node moves: each
+                // node takes one more and is compared with the node before it; the spares after
+                // the way count along without effect. When a node must move, the counts are
+                // taken back and the climb goes node by node.
+                std::uint32_t moves = 0;
+#pragma GCC unroll 8
+                for (std::uint32_t k = kShortWay; k-- > 0;) {
+                    std::uint32_t* const node = weights + entry.way[k];
+                    const std::uint32_t weight = *node + 1;
+                    *node = weight;
+                    moves += node[-1] < weight ? 1u : 0u;
+                }
+                if (moves != 0) [[unlikely]] {
+                    climb_moved(entry);
+                    root = weights[0];
+                    continue;
+                }
+                weights[0] = ++root;
                 continue;
             }
             WordReader further = bits;  // bits itself stays out of memory
@@ -651,6 +754,7 @@ public:
             }
             recomp::store_u8(rdram, address++, static_cast<std::uint8_t>(symbol));
             update(decoded);
+            root = weights[0];
         }
         reader = bits;
         write_address = address;
@@ -658,19 +762,26 @@ public:
     }
 
 private:
-    static constexpr std::uint32_t kTableBits = 8;
+    static constexpr std::uint32_t kTableBits = 6;
     // The climb without branches covers ways of up to this many nodes below the root.
     static constexpr std::uint32_t kShortWay = 6;
     static_assert(kShortWay <= static_cast<std::uint32_t>(HostTree::kSpareCount) && kShortWay <= kTableBits);
-    static constexpr std::int32_t kNotShort = -2;  // no node's index
+    static constexpr std::uint16_t kNotShort = 0xFFFF;  // no byte
 
-    struct alignas(32) Entry {
+    struct alignas(16) Entry {
         // The way's nodes below the root by level (the root's children first); the places after
         // them name spares (spare k at place k), which the short climb counts along without effect.
         std::array<std::uint16_t, kTableBits> way;
-        std::int16_t symbol;      // the leaf's symbol, when the way ends on a leaf; else -1
-        std::int16_t short_leaf;  // the leaf, when the way ends on one within kShortWay nodes; else kNotShort
-        std::uint8_t taken;       // the bits the way takes (its nodes below the root)
+        // The byte, when the way ends on its leaf within kShortWay nodes; else kNotShort (the way
+        // ends on another leaf or on an internal node of the last level).
+        std::uint16_t short_symbol;
+        std::uint8_t taken;  // the bits the way takes (its nodes below the root)
+    };
+
+    // A node's place in the table's levels: its depth and the bits that lead there.
+    struct Location {
+        std::uint8_t depth;
+        std::uint8_t prefix;
     };
 
     // A decoded symbol and the way it was decoded along: the entry's way, then length nodes past it
@@ -683,7 +794,7 @@ private:
 
     // Decodes a symbol whose entry holds no byte: the walk on from an internal node, an escaped
     // byte or the end of the stream. kNoNode, with the reader where it was, when the symbol needs
-    // a word past the reader's limit or an escape finds the tree full.
+    // a word past the reader's limit, or an escape finds the tree full or names a byte it holds.
     [[gnu::noinline]] Decoded decode_further(WordReader& bits, const Entry& entry) {
         const WordReader start = bits;
         bits.take(entry.taken);
@@ -709,7 +820,14 @@ private:
             bits = start;
             return {kNoNode, &entry, length};
         }
-        const auto byte = static_cast<std::int32_t>(bits.take_eight());
+        const auto byte = static_cast<std::int32_t>(bits.peek_eight());
+        if (tree_.leaf(byte) != kNoNode) {
+            // Only a damaged stream gets here: the byte's old leaf would stay in the tree without
+            // the leaf table naming it, which this loop's updates do not follow.
+            bits = start;
+            return {kNoNode, &entry, length};
+        }
+        bits.take(8);
         add_byte(tree_, byte, tree_address_);
         refill(next_free - 1);  // the lightest leaf, now internal, may lie within the table's levels
         return {byte, &entry, length};
@@ -722,7 +840,9 @@ private:
         std::int32_t current = tree_.leaf(decoded.symbol);
         const Entry& entry = *decoded.entry;
         if (tree_.weight(0) == kRebuildWeight) {
-            rebuild(tree_);
+            if (!tree_.rebuild_in_one_pass()) {
+                rebuild(tree_);
+            }
             fill_all();
             current = tree_.leaf(decoded.symbol);
         } else if (decoded.length <= way_.size() &&
@@ -731,47 +851,43 @@ private:
         }
         climb_on(current);
     }
-    // The same after a byte decoded by its entry alone.
-    [[gnu::always_inline]] void update(std::int32_t byte, const Entry& entry) {
-        const std::int32_t current = tree_.leaf(byte);
-        if (entry.short_leaf == current && tree_.weight(0) != kRebuildWeight) {
-            climb_short(entry);
-        } else {
-            update(Decoded{byte, &entry, 0});
+    // The short climb found a node that moves: its counts are taken back, and the game's climb
+    // goes along the way up to the node that moves, then on by the parents from its new place.
+    [[gnu::noinline]] void climb_moved(const Entry& entry) {
+        std::uint32_t* const weights = tree_.weights();
+        for (std::uint32_t k = 0; k < kShortWay; k++) {
+            weights[entry.way[k]] -= 1;
         }
+        for (std::uint32_t k = entry.taken; k-- > 0;) {
+            const std::int32_t current = entry.way[k];
+            std::uint32_t* const node = weights + current;
+            const std::uint32_t weight = *node + 1;
+            *node = weight;
+            if (node[-1] < weight) {
+                swap_ahead(current, weight);
+                climb_on(tree_.parent(front_));
+                return;
+            }
+        }
+        climb_on(0);
     }
     void climb_on(std::int32_t current) {
+        std::uint32_t* const weights = tree_.weights();
+        for (; current > 0; current = tree_.parent(current)) {
+            std::uint32_t* const node = weights + current;
+            const std::uint32_t weight = *node + 1;
+            *node = weight;
+            if (node[-1] < weight) [[unlikely]] {
+                swap_ahead(current, weight);
+                current = front_;
+            }
+        }
+        // The root, then on from its parent as the game's climb goes (it has none).
         for (; current != kNoNode; current = tree_.parent(current)) {
             if (increment(current)) {
                 current = front_;
             }
         }
-    }
-
-    // The update along a short way, as climb_way() does it, without a branch per node: every node
-    // of the way (and the spares after it) is counted, each against the node before it as the
-    // game compares them at that point, and the root last. When one of them must move, all the
-    // counts are taken back and climb_way() does the update.
-    [[gnu::always_inline]] void climb_short(const Entry& entry) {
-        std::uint32_t moves = 0;
-#pragma GCC unroll 8
-        for (std::uint32_t k = kShortWay; k-- > 0;) {
-            const std::int32_t node = entry.way[k];
-            const std::uint32_t weight = tree_.weight(node) + 1;
-            tree_.set_weight(node, weight);
-            moves += tree_.weight(node - 1) < weight ? 1 : 0;
-        }
-        if (moves != 0) {
-            climb_short_moved(entry);
-            return;
-        }
-        tree_.set_weight(0, tree_.weight(0) + 1);
-    }
-    [[gnu::noinline]] void climb_short_moved(const Entry& entry) {
-        for (std::uint32_t k = 0; k < kShortWay; k++) {
-            tree_.set_weight(entry.way[k], tree_.weight(entry.way[k]) - 1);
-        }
-        climb_on(climb_way(entry, 0));
     }
 
     // The update along the decoded way, from its leaf up: kNoNode when it reaches the root without
@@ -815,8 +931,57 @@ private:
     [[gnu::noinline]] void swap_ahead(std::int32_t node, std::uint32_t weight) {
         front_ = tree_.front_of_run(node, weight);
         swap_nodes(tree_, node, front_);
+        const Location at_node = location_[at(node)];
+        const Location at_front = location_[at(front_)];
+        if (at_node.depth == at_front.depth && holds(node, at_node) && holds(front_, at_front)) {
+            exchange(node, at_node, front_, at_front);
+            return;
+        }
         refill(node);
         refill(front_);
+    }
+
+    // Whether the table's entries at the place still lead through node (see refill()).
+    bool holds(std::int32_t node, Location place) const {
+        if (place.depth == 0) {
+            return false;
+        }
+        const Entry& entry = table_[first_of(place)];
+        return entry.taken >= place.depth && entry.way[place.depth - 1u] == node;
+    }
+    static std::uint32_t first_of(Location place) {
+        return static_cast<std::uint32_t>(place.prefix) << (kTableBits - place.depth);
+    }
+
+    // After a swap of two nodes at places of one level: what lies below each place is what lay
+    // below the other (the contents moved, the nodes below them kept their indices), so the two
+    // runs of entries exchange their ways below that level and where they end, and the nodes
+    // below are recorded at their new places.
+    void exchange(std::int32_t a, Location at_a, std::int32_t b, Location at_b) {
+        Entry* const below_a = &table_[first_of(at_a)];
+        Entry* const below_b = &table_[first_of(at_b)];
+        for (std::uint32_t e = 0; e < 1u << (kTableBits - at_a.depth); e++) {
+            for (std::uint32_t k = at_a.depth; k < kTableBits; k++) {
+                std::swap(below_a[e].way[k], below_b[e].way[k]);
+            }
+            std::swap(below_a[e].short_symbol, below_b[e].short_symbol);
+            std::swap(below_a[e].taken, below_b[e].taken);
+        }
+        place_below(a, at_a);
+        place_below(b, at_b);
+    }
+    void place_below(std::int32_t node, Location place) {
+        if (place.depth == kTableBits || tree_.is_leaf(node)) {
+            return;
+        }
+        const std::int32_t first = tree_.child(node);
+        const auto depth = static_cast<std::uint8_t>(place.depth + 1);
+        const Location left{depth, static_cast<std::uint8_t>(place.prefix << 1)};
+        const Location right{depth, static_cast<std::uint8_t>(place.prefix << 1 | 1)};
+        location_[at(first)] = left;
+        location_[at(first + 1)] = right;
+        place_below(first, left);
+        place_below(first + 1, right);
     }
 
     void fill_all() {
@@ -837,8 +1002,8 @@ private:
         if (depth == kTableBits || leaf) {
             Entry entry{};
             entry.way = fill_way_;
-            entry.symbol = static_cast<std::int16_t>(leaf ? tree_.child(node) : -1);
-            entry.short_leaf = static_cast<std::int16_t>(leaf && depth <= kShortWay ? node : kNotShort);
+            const bool short_byte = leaf && depth <= kShortWay && tree_.child(node) < HuffmanTree::kEndOfStream;
+            entry.short_symbol = short_byte ? static_cast<std::uint16_t>(tree_.child(node)) : kNotShort;
             entry.taken = static_cast<std::uint8_t>(depth);
             const std::uint32_t span = kTableBits - depth;
             std::fill(table_.begin() + (prefix << span), table_.begin() + ((prefix + 1) << span), entry);
@@ -854,41 +1019,43 @@ private:
     // Fills the entries below node again when it lies within the table's levels, which its last
     // place in a fill tells when the table's way there still names it (a swap moves contents,
     // never a node's place; places below a moved node are filled again or leave the levels).
-    void refill(std::int32_t node) {
+    [[gnu::always_inline]] void refill(std::int32_t node) {
         const Location location = location_[at(node)];
-        const std::uint32_t depth = location.depth;
-        if (depth == 0) {  // the root's place, or a node no fill has passed yet
+        if (location.depth == 0) {  // the root's place, or a node no fill has passed yet
             if (node == 0) {
                 fill_all();
             }
             return;
         }
+        refill_at(node, location);
+    }
+    [[gnu::noinline]] void refill_at(std::int32_t node, Location location) {
+        const std::uint32_t depth = location.depth;
         const std::uint32_t first = static_cast<std::uint32_t>(location.prefix) << (kTableBits - depth);
         const Entry& entry = table_[first];
         if (entry.taken < depth || entry.way[depth - 1] != node) {
             return;
         }
         if (entry.taken == depth && (depth == kTableBits || tree_.is_leaf(node))) {
-            // The entries still end at node, as a leaf or on the last level: only its symbol
-            // may have changed (a leaf's entries keep it as their short leaf).
-            const auto symbol = static_cast<std::int16_t>(tree_.is_leaf(node) ? tree_.child(node) : -1);
+            // The entries still end at node, as a leaf or on the last level: only its byte may
+            // have changed.
+            const bool leaf = tree_.is_leaf(node);
+            const std::int32_t symbol = tree_.child(node);
+            const bool short_byte = leaf && depth <= kShortWay && symbol < HuffmanTree::kEndOfStream;
+            const std::uint16_t short_symbol = short_byte ? static_cast<std::uint16_t>(symbol) : kNotShort;
             for (std::uint32_t e = first; e < first + (1u << (kTableBits - depth)); e++) {
-                table_[e].symbol = symbol;
+                table_[e].short_symbol = short_symbol;
             }
             return;
         }
-        for (std::uint32_t k = 0; k < kTableBits; k++) {
-            fill_way_[k] = k + 1 < depth ? entry.way[k] : spare(k);
+        fill_way_ = entry.way;
+        for (std::uint32_t k = depth - 1; k < kTableBits; k++) {
+            fill_way_[k] = spare(k);
         }
         fill(node, depth, location.prefix);
     }
 
     static std::uint16_t spare(std::uint32_t k) { return static_cast<std::uint16_t>(HostTree::spare(static_cast<std::int32_t>(k))); }
-
-    struct Location {
-        std::uint8_t depth;
-        std::uint8_t prefix;
-    };
 
     HostTree tree_;  // a member, which the byte stores cannot move
     std::uint32_t tree_address_;

@@ -57,7 +57,7 @@ void func_8002A80C(std::uint8_t* rdram, RegisterContext* ctx) {
             o.set_draw_hook(game::address_of::func_8002B028);
             const game::PlayState play(rdram, game::kPlayState);
             const auto character = game::CharacterRecord::element(rdram, game::kCharacterRecords, play.current_character() & 3);
-            if (const auto c = obj::slot_object(rdram, character.object_slot(), __func__)) {
+            if (const auto c = obj::slot_object(rdram, character.object_slot(), "func_8002A80C")) {
                 c->set_colour(3, kCharacterAlpha);
             }
             for (const Setting& s : kSettings) recomp::store_s32(rdram, setting_address(s), s.first);

@@ -77,6 +77,11 @@ struct GameSideHooks {
 };
 void install_game_side_hooks(const GameSideHooks& hooks);
 
+// Main thread, once the window is open and before its events are first polled: reserves the SDL
+// event filter that the renderer's window takes over on its first screen update, so that nothing
+// queued then (a close of the window) is discarded.
+void reserve_window_event_filter();
+
 // The create_render_context slot: constructs an OpalContext into out. Gfx Thread.
 void create_opal_context(std::unique_ptr<n64os::renderer::RendererContext>& out, std::uint8_t* rdram,
                          n64os::NativeWindowRef window, bool developer_mode);

@@ -115,7 +115,7 @@ protected:
     void stop() {
         if (running) {
             recomp::main_loop_exit_signal().release();
-            n64os::stop_event_threads();
+            EXPECT_TRUE(n64os::stop_event_threads(5s)) << "the Gfx Thread did not end";
             running = false;
         }
     }
@@ -592,6 +592,45 @@ TEST_F(EventThreadsQuitDeathTest, AQuitReleasesAResetBarrierThatIsQueuedOrWaited
             std::_Exit(returned ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "barrier released");
+}
+
+// A display list whose GPU work has not finished keeps the Gfx Thread from ending: a stop with a
+// limit gives up on it (the other threads are still joined), and the thread releases the renderer
+// by itself once its GPU is done.
+TEST_F(EventThreadsQuitDeathTest, AStopWithALimitLeavesAGfxThreadStillWaitingOnItsGpu) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            static std::atomic<bool> in_task{false};
+            static std::atomic<bool> gpu_done{false};
+            test::RendererScript script;
+            script.on_gfx_task = [](const n64os::OSTaskRecord&) {
+                in_task = true;
+                while (!gpu_done) {
+                    std::this_thread::sleep_for(1ms);
+                }
+            };
+            start(script);
+            stage_task(rdram, n64os::kGraphicsTask);
+            start_task(rdram);
+            while (!in_task) {
+                std::this_thread::sleep_for(1ms);
+            }
+            recomp::main_loop_exit_signal().release();
+            recomp::set_quit_requested();
+            auto stop = std::async(std::launch::async, [] { return n64os::stop_event_threads(100ms); });
+            if (stop.wait_for(5s) != std::future_status::ready) {
+                std::fprintf(stderr, "the stop waits for the GPU\n");
+                std::_Exit(1);
+            }
+            const bool joined = stop.get();
+            const bool released_early = record->count("release_renderer") != 0;
+            gpu_done = true;
+            const bool released = record->wait_for("release_renderer", 1, 5s);
+            std::fprintf(stderr, "joined %d, released early %d, released %d\n", joined, released_early, released);
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "joined 0, released early 0, released 1");
 }
 
 TEST(RuntimeStartDeathTest, StartRuntimeThreadsBringsUpTheRuntimeAtTheDefaultAudioRate) {

@@ -240,9 +240,16 @@ TEST_F(DecompressorTest, TheEntryLeavesWhatTheSingleRoutinesLeave) {
         mixed.push_back(static_cast<std::uint8_t>(k < 35000 ? (r % 7 == 0 ? r >> 8 : r % 5) : 0x40 + r % 40));
     }
     const Bytes mixed_stream = test::encode_adaptive_huffman(mixed);
+    // A byte the tree has not seen yet comes with the update that rebuilds the tree (its leaf
+    // still weighs 0 then).
+    Bytes late_byte;
+    for (std::size_t k = 0; k < 40000; k++) {
+        state = state * 1103515245u + 12345u;
+        late_byte.push_back(static_cast<std::uint8_t>(k == 32766 ? 0xF0 : 'a' + (state >> 16) % 16));
+    }
     for (const auto& [stream, read_size] :
          {std::pair{test::encode_adaptive_huffman(text_like(3000)), 0u}, std::pair{mixed_stream, 0u},
-          std::pair{mixed_stream, 20000u}}) {
+          std::pair{mixed_stream, 20000u}, std::pair{test::encode_adaptive_huffman(late_byte), 0u}}) {
         SCOPED_TRACE(testing::Message() << stream.size() << " bytes, bound " << read_size);
         leave_the_same_memory(stream, read_size);
     }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -50,7 +51,10 @@ void bind_fakes() {
         return true;
     };
     st.stop_all_timers = [] { log("stop timers"); };
-    st.stop_event_threads = [] { log("stop event threads"); };
+    st.stop_event_threads = [](std::chrono::milliseconds) {
+        log("stop event threads");
+        return true;
+    };
     st.stop_thread_cleaner = [] { log("stop cleaner"); };
     recomp::set_startup_services(st);
 }
@@ -145,7 +149,10 @@ TEST_F(StartRoutine, AGameThreadThatDoesNotStopLeavesRdramMappedAndFailsTheRun) 
         return false;
     };
     st.stop_all_timers = [] { log("stop timers"); };
-    st.stop_event_threads = [] { log("stop event threads"); };
+    st.stop_event_threads = [](std::chrono::milliseconds) {
+        log("stop event threads");
+        return true;
+    };
     st.stop_thread_cleaner = [] { log("stop cleaner"); };
     recomp::set_startup_services(st);
     ::testing::internal::CaptureStderr();
@@ -156,7 +163,39 @@ TEST_F(StartRoutine, AGameThreadThatDoesNotStopLeavesRdramMappedAndFailsTheRun) 
     EXPECT_EQ(g_log, (std::vector<std::string>{"open window", "start threads", "stop game threads within 5000 ms",
                                                "stop event threads", "stop cleaner"}));
     EXPECT_TRUE(recomp::game_threads_left_running());
+    EXPECT_FALSE(recomp::renderer_left_running());
     EXPECT_TRUE(recomp::run_failed());
+}
+
+// A renderer still waiting on its GPU does not hold the quit up: the thread cleaner still stops
+// after it, the program is told to end without tearing down what the renderer uses, and the run
+// has not failed.
+TEST_F(StartRoutine, ARendererStillBusyAfterItsLimitIsLeftRunningWithoutFailingTheRun) {
+    recomp::StartupServices st;
+    st.store_requeue_mask = [](const n64os::MessageRequeueFlags&) {};
+    st.stop_game_threads = [](std::chrono::milliseconds) {
+        log("stop game threads");
+        return true;
+    };
+    st.stop_all_timers = [] { log("stop timers"); };
+    st.stop_event_threads = [](std::chrono::milliseconds limit) {
+        log("stop event threads within " + std::to_string(limit.count()) + " ms");
+        return false;
+    };
+    st.stop_thread_cleaner = [] { log("stop cleaner"); };
+    recomp::set_startup_services(st);
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    recomp::run_recomp_runtime(params());
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_NE(::testing::internal::GetCapturedStdout().find(
+                  "The renderer was still busy 5 seconds after the quit; the program ends without waiting for it."),
+              std::string::npos);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"open window", "start threads", "stop game threads", "stop timers",
+                                               "stop event threads within 5000 ms", "stop cleaner"}));
+    EXPECT_TRUE(recomp::renderer_left_running());
+    EXPECT_FALSE(recomp::game_threads_left_running());
+    EXPECT_FALSE(recomp::run_failed());
 }
 
 }  // namespace

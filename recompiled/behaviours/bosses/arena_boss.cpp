@@ -489,7 +489,7 @@ bool run_state(const Boss& b, const ArenaBoss& w) {
 void func_80054670(std::uint8_t* rdram, RegisterContext* ctx) {
     using namespace arena_boss_frame;
     game::objects::run_behaviour(rdram, ctx, 0x58, __func__, [&](std::int32_t slot, const GameObject& o) {
-        const auto b = bs::open_boss(rdram, ctx, slot, o, func_80056894, __func__);
+        const auto b = bs::open_boss(rdram, ctx, slot, o, func_80056894, "func_80054670");
         if (!b) {
             return;
         }

@@ -34,7 +34,7 @@ void func_800567A0(std::uint8_t* rdram, RegisterContext* ctx) {
     obj::run_behaviour(rdram, ctx, 0x28, __func__, [&](std::int32_t slot, const GameObject& o) {
         const game::LightCompanion w(rdram, o.address());
         recomp::call(rdram, ctx, func_80068264, o.address(), 30.0f, 0.0f);
-        if (const auto boss = bs::held(rdram, w.boss(), __func__)) {
+        if (const auto boss = bs::held(rdram, w.boss(), "func_800567A0")) {
             bs::steer_toward(rdram, ctx, o, *boss, 0.15f, 40.0f);
         }
         const float limit = w.extra_speed() + 5.0f;

@@ -14,11 +14,12 @@
 #include "recompiled/shared_records.hpp"
 #include "recompiled/world_records.hpp"
 
-// The steps the flying boss, the arena boss and their shots and companions share, in the game's
-// calls: the frame of a boss (its slot, the current character and the distance to it), turning
-// and moving, spawns whose slot is checked before use, sounds, the message window's settings,
-// the stage's progress halfword and the game's mixed float and double arithmetic. Behaviour
-// callbacks run once per frame from the object manager, on the game thread only.
+// The steps every boss of this folder shares, in the game's calls: the frame of a boss (its slot,
+// the current character and the distance to it), turning and moving, spawns whose slot is checked
+// before use, sounds, the message window's settings, the camera hold, the object-update bit, the
+// stage's progress halfword and the game's mixed float and double arithmetic. The ground bosses'
+// own steps (`ground_bosses.hpp`) take these from here. Behaviour callbacks run once per frame
+// from the object manager, on the game thread only.
 namespace game::boss_steps {
 
 namespace obj = game::objects;
@@ -27,25 +28,39 @@ namespace obj = game::objects;
 
 inline double data(std::uint8_t* rdram, std::uint32_t address) { return recomp::load_f64(rdram, address); }
 inline float data_f32(std::uint8_t* rdram, std::uint32_t address) { return recomp::load_f32(rdram, address); }
-// v x k and v + k in double precision, stored back as a float.
+// v x k, v + k and v - k in double precision, stored back as a float.
 inline float times(float v, double k) { return recomp::f64_to_f32(recomp::f32_to_f64(v) * k); }
 inline float plus(float v, double k) { return recomp::f64_to_f32(recomp::f32_to_f64(v) + k); }
+inline float minus(float v, double k) { return recomp::f64_to_f32(recomp::f32_to_f64(v) - k); }
 // v compared with k, v widened to double.
 inline bool below(float v, double k) { return recomp::f32_to_f64(v) < k; }
 
 // ---- the object system's calls --------------------------------------------------------------------
 
-// The next random number, 0 to 65535.
+// The next random number, 0 to 65535, as the routine returns it.
 inline std::uint32_t random(std::uint8_t* rdram, RegisterContext* ctx) {
     return recomp::call<std::uint32_t>(rdram, ctx, func_80011528, 0u);
 }
+// The same with only its low 16 bits kept, as the leaping jaw and charging bosses take it.
+inline std::uint32_t random_16_bits(std::uint8_t* rdram, RegisterContext* ctx) { return random(rdram, ctx) & 0xFFFF; }
 // A random number's unsigned remainder as a float.
 inline float remainder(std::uint32_t r, std::uint32_t n) { return recomp::u32_to_f32(r % n); }
+
+struct Point {
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+};
+inline Point position(const GameObject& o) { return {o.pos(0), o.pos(1), o.pos(2)}; }
+inline Point above(const GameObject& o, float height) { return {o.pos(0), o.pos(1) + height, o.pos(2)}; }
 
 // Spawns with a shadow child (kind, type, place, rotation in degrees); the slot or -1.
 inline std::int32_t spawn(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t kind, std::uint32_t type, float x, float y,
                           float z, float rx = 0.0f, float ry = 0.0f, float rz = 0.0f) {
     return static_cast<std::int16_t>(recomp::call<std::int32_t>(rdram, ctx, func_80023644, kind, type, x, y, z, rx, ry, rz));
+}
+// The same at a point, turned by a yaw only.
+inline std::int32_t spawn(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t kind, std::uint32_t type, Point at,
+                          float yaw = 0.0f) {
+    return spawn(rdram, ctx, kind, type, at.x, at.y, at.z, 0.0f, yaw, 0.0f);
 }
 // The object of a slot a spawn, a behaviour word or a search gave: nothing for a failed spawn's
 // -1, and nothing (reported once under the function's name) for any other value outside the 256.
@@ -57,6 +72,13 @@ inline std::optional<GameObject> held(std::uint8_t* rdram, std::int32_t slot, co
 }
 inline void install(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, std::uint32_t callback) {
     recomp::call(rdram, ctx, func_80022F20, slot, callback);
+}
+// The same for a slot straight from a spawn: a failed spawn's -1 (or any value outside the 256)
+// gets nothing.
+inline void install_checked(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, std::uint32_t callback) {
+    if (obj::is_slot(slot)) {
+        install(rdram, ctx, slot, callback);
+    }
 }
 inline void free_slot(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot) {
     recomp::call(rdram, ctx, func_80023FCC, slot);
@@ -91,10 +113,41 @@ inline void climb_toward(std::uint8_t* rdram, RegisterContext* ctx, const GameOb
     recomp::call(rdram, ctx, func_800259B4, o.address(), height, most, step);
 }
 
+inline float distance(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t a, std::int32_t b) {
+    return recomp::call<float>(rdram, ctx, func_80024E0C, a, b);
+}
+// The heading in whole degrees from slot a to slot b.
+inline std::int32_t heading(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t a, std::int32_t b) {
+    return recomp::call<std::int32_t>(rdram, ctx, func_800253B0, a, b);
+}
+// b - a wrapped into [-180, 180].
+inline float angle_difference(std::uint8_t* rdram, RegisterContext* ctx, float a, float b) {
+    return recomp::call<float>(rdram, ctx, func_80074E68, a, b);
+}
+// Turns the object toward another's position by 1/divisor of the wrapped difference.
+inline void turn_toward(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& self, const GameObject& target, float divisor) {
+    recomp::call(rdram, ctx, func_80025454, self.address(), target.address(), divisor);
+}
+// An angle brought into [0, 360) by whole turns (at most 64 of each way: a value further out, or
+// an infinity, is left where 64 turns bring it).
+inline float wrap_degrees(float a) {
+    for (int i = 0; i < 64 && a < 0.0f; i++) a += 360.0f;
+    for (int i = 0; i < 64 && a >= 360.0f; i++) a -= 360.0f;
+    return a;
+}
+// The hit points the boss stores, through the port's health filter.
+inline void store_hit_points(std::uint8_t* rdram, const GameObject& self, std::int32_t value) {
+    self.set_hit_points(zentorik::cheats::filter_health_store(rdram, self.hit_points_address(), value));
+}
+
 // ---- sounds --------------------------------------------------------------------------------------
 
 inline void sound(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t number, std::uint32_t channel) {
     recomp::call(rdram, ctx, func_80008C6C, number, channel);
+}
+// The pitch ratio of a sound-effect channel, for the sounds it plays next.
+inline void channel_pitch(std::uint8_t* rdram, RegisterContext* ctx, float ratio, std::uint32_t channel) {
+    recomp::call(rdram, ctx, func_8000903C, ratio, channel);
 }
 inline void sound_at(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t number, std::uint32_t channel, std::int32_t slot) {
     recomp::call(rdram, ctx, func_80008E10, number, channel, slot);
@@ -126,6 +179,17 @@ inline void mark_progress(std::uint8_t* rdram, std::uint16_t bits) {
 
 // The camera hold: 1 while a boss holds the camera.
 inline void hold_camera(std::uint8_t* rdram, bool hold) { CameraState(rdram, kCameraState).set_frozen(hold ? 1 : 0); }
+// The camera's follow of the character and a boss: the follow block's start (its heading from the
+// heading the frame asks for, eye and target heights), and one frame of the follow.
+inline void start_follow(std::uint8_t* rdram) {
+    const SceneCamera c(rdram, kSceneCamera);
+    c.set_follow_heading(c.desired_heading());
+    c.set_eye_height(50.0f);
+    c.set_target_height(60.0f);
+}
+inline void follow(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t character, std::int32_t boss) {
+    recomp::call(rdram, ctx, func_8002646C, character, boss, 15.0f);
+}
 
 // The game's per-frame object updates (bit 0x01 of the game state's callback bits).
 inline void set_updates(std::uint8_t* rdram, bool on) {
@@ -150,11 +214,12 @@ inline void restore_message_window(std::uint8_t* rdram) {
     w.set_x(75);
     w.set_default_speed(play(rdram).reveal_speed());
 }
-// Shows message `number` of a group; true while it is still open (the boss asks once a frame).
+// Shows message `number` of a group; true while it is still open (the boss asks once a frame, and
+// the frame it answers false is the one the message was read and closed).
 inline bool message_open(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t group, std::uint32_t number) {
     return recomp::call<std::int32_t>(rdram, ctx, func_80012D40, group, number, 1u) != 0;
 }
-// Puts the current character into its waiting pose; true once done.
+// Puts the current character into its waiting pose (which suspends it); true once done.
 inline bool character_waits(std::uint8_t* rdram, RegisterContext* ctx) {
     return recomp::call<std::int32_t>(rdram, ctx, func_80077548) != 0;
 }
@@ -163,6 +228,8 @@ inline bool achieved(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t n)
     return recomp::call<std::int32_t>(rdram, ctx, func_80076FA0, n) == 0;
 }
 
+// Light record n (0 and 8 are the scene's two main lights).
+inline GameLight light(std::uint8_t* rdram, std::uint32_t n) { return GameLight::element(rdram, kLightRecords, n); }
 inline void light_on(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t record, float x, float y, float z, float r, float g,
                      float b) {
     recomp::call(rdram, ctx, func_80022528, record, std::uint32_t{GameLight::kPoint}, x, y, z, r, g, b);
@@ -186,7 +253,7 @@ struct Boss {
     RecompiledFunction* mover;
 
     // Closes 1/k of the wrapped angle from the yaw to the character.
-    void turn(float k) const { recomp::call(rdram, ctx, func_80025454, self.address(), player.address(), k); }
+    void turn(float k) const { turn_toward(rdram, ctx, self, player, k); }
     // Moves by the velocity with the sphere test.
     void move() const { recomp::call(rdram, ctx, mover, self.address()); }
     void velocity(float h, float v) const { boss_steps::velocity(rdram, ctx, slot, h, v); }
@@ -198,24 +265,34 @@ struct Boss {
     double data(std::uint32_t address) const { return boss_steps::data(rdram, address); }
 };
 
+// The current character's slot as its record holds it (not checked: see `open_boss`).
+inline std::int32_t character_slot(std::uint8_t* rdram) {
+    return CharacterRecord::element(rdram, kCharacterRecords, play(rdram).current_character() & 3).object_slot();
+}
+
 // The current character's slot and object; nothing (reported once) when its record names no slot.
 inline std::optional<Boss> open_boss(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const GameObject& self,
                                      RecompiledFunction* mover, const char* function) {
-    const auto record = CharacterRecord::element(rdram, kCharacterRecords, play(rdram).current_character() & 3);
-    const std::int32_t player_slot = record.object_slot();
+    const std::int32_t player_slot = character_slot(rdram);
     const auto player = obj::slot_object(rdram, player_slot, function);
     if (!player) {
         return std::nullopt;
     }
-    const float dist = recomp::call<float>(rdram, ctx, func_80024E0C, slot, player_slot);
+    const float dist = distance(rdram, ctx, slot, player_slot);
     return Boss{rdram, ctx, slot, self, player_slot, *player, dist, mover};
 }
 
-// Counts a frame counter down; true when it ran out (the stored result is below 1).
+// Counts down the s32 counter at `address` (any record's countdown word, by its `_address()`);
+// true when it ran out (the stored result is below 1).
+inline bool run_out(std::uint8_t* rdram, std::uint32_t address) {
+    const std::int32_t left = recomp::load_s32(rdram, address) - 1;
+    recomp::store_s32(rdram, address, left);
+    return left < 1;
+}
+// The same for the `frames` counter of a boss's words.
 template <typename Words>
 inline bool run_out(const Words& w) {
-    w.set_frames(w.frames() - 1);
-    return w.frames() < 1;
+    return run_out(w.rdram(), w.frames_address());
 }
 
 // The hit reaction both bosses run at the end of a frame: any change of the hit points since the

@@ -20,14 +20,14 @@ namespace charging_boss_body {
 // ---- set-up and intro
 
 void set_up(const Boss& b) {
-    const std::uint16_t word = gb::boss_word(b.rdram);
-    gb::set_update_bit(b.rdram, false);
+    const std::uint16_t word = gb::progress(b.rdram);
+    gb::set_updates(b.rdram, false);
     b.self.set_contact_damage(44);
     b.w.set_greeting(word >> 14);
     b.self.set_anim_mode(2);
     b.self.set_anim_bank(9);
     b.self.set_word08(kGuardedBits);
-    gb::mark_boss(b.rdram, gb::kMetMark);
+    gb::mark_progress(b.rdram, gb::kBossMet);
     b.animate(0);
     b.w.set_step_countdown(0);
     b.w.set_step_period(-1);
@@ -42,12 +42,12 @@ void set_up(const Boss& b) {
 }
 
 void intro_wait(const Boss& b) {
-    if (!gb::take_control(b.rdram, b.ctx)) {
+    if (!gb::character_waits(b.rdram, b.ctx)) {
         return;
     }
     gb::hold_camera(b.rdram, true);
-    recomp::call<void>(b.rdram, b.ctx, func_80025F18, gb::load_float(b.rdram, kChargingBossIntroEyeX), 580.0f, -2811.0f, 879.0f,
-                       gb::load_float(b.rdram, kChargingBossIntroTargetY), -1984.0f, 90.0f);
+    recomp::call<void>(b.rdram, b.ctx, func_80025F18, gb::data_f32(b.rdram, kChargingBossIntroEyeX), 580.0f, -2811.0f, 879.0f,
+                       gb::data_f32(b.rdram, kChargingBossIntroTargetY), -1984.0f, 90.0f);
     b.w.set_counter(80);
     b.go(kCameraGlide);
 }
@@ -58,7 +58,7 @@ void camera_glide(const Boss& b) {
         b.w.set_animated_gait(-1);
         b.w.set_speed(8.0f);
         b.w.set_target_speed(8.0f);
-        b.w.set_speed_step(gb::load_float(b.rdram, kChargingBossIntroSlowing));
+        b.w.set_speed_step(gb::data_f32(b.rdram, kChargingBossIntroSlowing));
         b.w.set_turn_divisor(0.0f);
         b.w.set_counter(65);
         b.go(kWalkIn);
@@ -85,7 +85,7 @@ void greeting_start(const Boss& b) {
 }
 
 void greeting(const Boss& b) {
-    if (!gb::message_over(b.rdram, b.ctx, kMessageGroup, static_cast<std::uint32_t>(b.w.greeting()))) {
+    if (gb::message_open(b.rdram, b.ctx, kMessageGroup, static_cast<std::uint32_t>(b.w.greeting()))) {
         return;
     }
     gb::restore_message_window(b.rdram);
@@ -133,7 +133,7 @@ float approach_by_quarter(float v, float target) {
 
 // The animation rate of a gait from its speed: base + trunc(s x D1 x D2).
 std::int16_t gait_rate(const Boss& b, std::int32_t base, double s, std::uint32_t factors) {
-    const double rate = s * gb::load_double(b.rdram, factors) * gb::load_double(b.rdram, factors + 8);
+    const double rate = s * gb::data(b.rdram, factors) * gb::data(b.rdram, factors + 8);
     return static_cast<std::int16_t>(base + recomp::trunc_to_s32(rate));
 }
 
@@ -178,13 +178,13 @@ void locomotion(const Boss& b) {
         b.animate(static_cast<std::uint32_t>(w.gait()));
         w.set_animated_gait(w.gait());
     }
-    gb::set_velocity_from_yaw(b.rdram, b.ctx, b.slot, w.move_speed(), 0.0f);
+    gb::velocity(b.rdram, b.ctx, b.slot, w.move_speed(), 0.0f);
     b.move();
     if (w.turn_divisor() > 0.0f) {
         b.turn_to_player(w.turn_divisor());
     }
     if (b.state() >= kStalk) {
-        const float limit = gb::load_float(b.rdram, kChargingBossHeightLimit);
+        const float limit = gb::data_f32(b.rdram, kChargingBossHeightLimit);
         bool stunned = b.met_something();
         if (!stunned && b.self.pos(1) > limit) {
             b.self.set_pos(1, limit);
@@ -245,7 +245,7 @@ void hit_reaction(const Boss& b) {
             w.set_counter(103);
             const float yaw = b.self.rotation(1);
             b.self.set_rotation(1, recomp::s32_to_f32(gb::heading(b.rdram, b.ctx, b.player, b.slot)));
-            gb::set_velocity_from_yaw(b.rdram, b.ctx, b.slot, 5.0f, 0.0f);
+            gb::velocity(b.rdram, b.ctx, b.slot, 5.0f, 0.0f);
             b.self.set_rotation(1, yaw);
             b.go(kDeathSlide);
         } else {
@@ -270,7 +270,7 @@ void body_step(const Boss& b) {
     }
     footstep_clock(b);
     if (b.player_object) {
-        const float limit = gb::load_float(b.rdram, kChargingBossHeightLimit);
+        const float limit = gb::data_f32(b.rdram, kChargingBossHeightLimit);
         if (b.player_object->pos(1) > limit) {
             b.player_object->set_pos(1, limit);
         }

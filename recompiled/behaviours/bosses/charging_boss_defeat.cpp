@@ -36,21 +36,21 @@ void triangle(const Boss& b, gb::Point p1, gb::Point p2, gb::Point p3, std::uint
     recomp::call<void>(b.rdram, b.ctx, func_800269EC, p1.x, p1.y, p1.z, p2.x, p2.y, p2.z, p3.x, p3.y, p3.z, c1, c2, c3);
 }
 
-float random_below(const Boss& b, std::uint32_t n) { return recomp::u32_to_f32(gb::random(b.rdram, b.ctx) % n); }
+float random_below(const Boss& b, std::uint32_t n) { return recomp::u32_to_f32(gb::random_16_bits(b.rdram, b.ctx) % n); }
 
 // ---- the rage
 
 void rage_wait(const Boss& b) {
-    if (!gb::take_control(b.rdram, b.ctx)) {
+    if (!gb::character_waits(b.rdram, b.ctx)) {
         return;
     }
-    if (b.horizontal_velocity_below(gb::load_double(b.rdram, kChargingBossRageRest))) {
+    if (b.horizontal_velocity_below(gb::data(b.rdram, kChargingBossRageRest))) {
         gb::place_boss_camera(b.rdram, b.ctx, b.player, b.slot, {10.0f, 80.0f, 15.0f, 50.0f, 50.0f, 30.0f, 120.0f});
         b.animate(1);
         b.w.set_counter(120);
         b.go(kRageStamp);
     }
-    b.scale_horizontal_velocity(gb::load_double(b.rdram, kChargingBossRageDamping));
+    b.scale_horizontal_velocity(gb::data(b.rdram, kChargingBossRageDamping));
 }
 
 void rage_stamp(const Boss& b) {
@@ -82,7 +82,7 @@ void rage_message_start(const Boss& b) {
 
 void rage_message(const Boss& b) {
     const auto number = static_cast<std::uint32_t>(4 + (b.w.greeting() & 1));
-    if (!gb::message_over(b.rdram, b.ctx, kMessageGroup, number)) {
+    if (gb::message_open(b.rdram, b.ctx, kMessageGroup, number)) {
         return;
     }
     gb::restore_message_window(b.rdram);
@@ -95,10 +95,10 @@ void rage_message(const Boss& b) {
 // ---- the defeat
 
 void defeat_wait(const Boss& b) {
-    if (!gb::take_control(b.rdram, b.ctx)) {
+    if (!gb::character_waits(b.rdram, b.ctx)) {
         return;
     }
-    gb::mark_boss(b.rdram, gb::kBeatenMark);
+    gb::mark_progress(b.rdram, gb::kBossDefeated);
     b.self.set_flags(b.self.flags() | objects::kDefeatMark);
     if (b.tick() <= 0) {
         gb::place_boss_camera(b.rdram, b.ctx, b.player, b.slot, {10.0f, 70.0f, 5.0f, 50.0f, 50.0f, 0.0f, 90.0f});
@@ -124,7 +124,7 @@ void bolt(const Boss& b) {
     const float dx = random_below(b, 40) - 20.0f;
     const float dy = random_below(b, 20);
     const float dz = random_below(b, 40) - 20.0f;
-    const std::uint32_t n = gb::random(b.rdram, b.ctx) % 5 + 13;
+    const std::uint32_t n = gb::random_16_bits(b.rdram, b.ctx) % 5 + 13;
     gb::Point s{b.self.pos(0) + dx, b.self.pos(1) + dy, b.self.pos(2) + dz};
     place_lights(b, s, 16.0f, 16.0f, 208.0f);
     b.sound(30);
@@ -141,8 +141,8 @@ void bolt(const Boss& b) {
 // The bolt every frame, broken by dark pauses of up to 18 frames.
 void spark_flicker(const Boss& b) {
     const ChargingBoss& w = b.w;
-    if ((gb::random(b.rdram, b.ctx) & 0x1FF) < 40 && w.spark_pause() == 0) {
-        w.set_spark_pause(static_cast<std::int32_t>(gb::random(b.rdram, b.ctx) % 20));
+    if ((gb::random_16_bits(b.rdram, b.ctx) & 0x1FF) < 40 && w.spark_pause() == 0) {
+        w.set_spark_pause(static_cast<std::int32_t>(gb::random_16_bits(b.rdram, b.ctx) % 20));
     }
     if (w.spark_pause() == 0) {
         bolt(b);
@@ -159,14 +159,14 @@ void spark_flicker(const Boss& b) {
 // Raises the orb at the boss's place; false while its kind is full.
 bool raise_orb(const Boss& b) {
     const std::int32_t s = gb::spawn(b.rdram, b.ctx, kModelKind, kHitType, gb::position(b.self));
-    const auto orb = gb::spawned_object(b.rdram, s, kName);
+    const auto orb = gb::held(b.rdram, s, kName);
     if (!orb) {
         b.w.set_orb(kOrbPending);
         return false;
     }
-    gb::install(b.rdram, b.ctx, s, address_of::func_80052060);
+    gb::install_checked(b.rdram, b.ctx, s, address_of::func_80052060);
     b.w.set_orb(s);
-    orb_words(*orb).set_orb_size(gb::load_float(b.rdram, kChargingBossOrbStartSize));
+    orb_words(*orb).set_orb_size(gb::data_f32(b.rdram, kChargingBossOrbStartSize));
     return true;
 }
 
@@ -174,8 +174,8 @@ void defeat_message(const Boss& b) {
     const bool message_closed = b.w.orb() == kOrbPending;
     if (!message_closed) {
         const auto number = static_cast<std::uint32_t>(6 + (b.w.greeting() & 1));
-        if (gb::message_over(b.rdram, b.ctx, kMessageGroup, number)) {
-            gb::set_update_bit(b.rdram, false);
+        if (!gb::message_open(b.rdram, b.ctx, kMessageGroup, number)) {
+            gb::set_updates(b.rdram, false);
             gb::restore_message_window(b.rdram);
             if (raise_orb(b)) {
                 b.w.set_move_speed(0.0f);
@@ -207,7 +207,7 @@ constexpr Rays kGreenRays{30, kChargingBossGreenRayDegrees, false, 5, 0x90D090FF
 constexpr Rays kYellowRays{50, kChargingBossYellowRayDegrees, true, 30, 0xD0D090FF, 0xD0D020FF};
 
 gb::Point draw_rays(const Boss& b, const Rays& rays, float orb_size) {
-    const double k = gb::load_double(b.rdram, rays.degrees);
+    const double k = gb::data(b.rdram, rays.degrees);
     const float x = b.self.pos(0), y = b.self.pos(1), z = b.self.pos(2);
     gb::Point tip{x, y, z};
     for (std::uint32_t i = 0; i < rays.count; i++) {
@@ -246,8 +246,8 @@ void rising(const Boss& b) {
     if (orb) {
         orb->set_pos(1, b.self.pos(1));
     }
-    w.set_move_speed(gb::times(w.move_speed(), gb::load_double(b.rdram, kChargingBossRiseDecay)));
-    if (o && o->handshake() == DefeatOrb::kRising && gb::below(w.move_speed(), gb::load_double(b.rdram, kChargingBossRiseSlow))) {
+    w.set_move_speed(gb::times(w.move_speed(), gb::data(b.rdram, kChargingBossRiseDecay)));
+    if (o && o->handshake() == DefeatOrb::kRising && gb::below(w.move_speed(), gb::data(b.rdram, kChargingBossRiseSlow))) {
         std::int32_t c = b.tick();
         if (c <= 0) {
             gb::set_scene_light_target(b.rdram, 0.0f);
@@ -270,7 +270,7 @@ void rising(const Boss& b) {
 
 // The end of the burst: the flash, then the scene exit's wait or the reward.
 void ending(const Boss& b) {
-    gb::install(b.rdram, b.ctx, gb::spawn(b.rdram, b.ctx, kModelKind, kHitType, gb::position(b.self)), address_of::func_8004F0B0);
+    gb::install_checked(b.rdram, b.ctx, gb::spawn(b.rdram, b.ctx, kModelKind, kHitType, gb::position(b.self)), address_of::func_8004F0B0);
     const PlayState play = gb::play(b.rdram);
     if ((play.saved_values(kEndingSwitches) & kRewardEnding) == 0) {
         play.set_alternative_start(1);
@@ -279,12 +279,12 @@ void ending(const Boss& b) {
         b.go(kExitWait);
         return;
     }
-    gb::install(b.rdram, b.ctx, gb::spawn(b.rdram, b.ctx, kRewardKind, kRewardType, gb::position(b.self)), address_of::func_8002D07C);
+    gb::install_checked(b.rdram, b.ctx, gb::spawn(b.rdram, b.ctx, kRewardKind, kRewardType, gb::position(b.self)), address_of::func_8002D07C);
     gb::set_scene_light(b.rdram, 255.0f);
     gb::free_slot(b.rdram, b.ctx, b.slot);
     gb::hold_camera(b.rdram, false);
     b.set_player_suspended(false);
-    gb::set_update_bit(b.rdram, true);
+    gb::set_updates(b.rdram, true);
 }
 
 // True on the frame the burst ends (the body step is skipped then).
@@ -312,7 +312,7 @@ bool burst(const Boss& b) {
 void exit_wait(const Boss& b) {
     if (b.tick() <= 0) {
         b.w.set_exit_number(kExitNumber);
-        gb::install(b.rdram, b.ctx, b.slot, address_of::func_80039E90);
+        gb::install_checked(b.rdram, b.ctx, b.slot, address_of::func_80039E90);
     }
 }
 

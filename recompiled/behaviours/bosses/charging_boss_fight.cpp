@@ -17,20 +17,20 @@ namespace charging_boss_fight {
 // attacks its part 0 is first hidden.
 void spawn_glow(const Boss& b, float angle, float radius, bool hide_part) {
     const std::int32_t s = gb::spawn(b.rdram, b.ctx, kEffectKind, kGlowType, {}, b.self.rotation(1));
-    const auto o = gb::spawned_object(b.rdram, s, kName);
+    const auto o = gb::held(b.rdram, s, kName);
     if (!o) {
         return;  // the object range is full
     }
     if (hide_part) {
         recomp::call<void>(b.rdram, b.ctx, func_800242F0, s, 0u, 0xFFFFu);
     }
-    gb::install(b.rdram, b.ctx, s, address_of::func_8004EAC4);
+    gb::install_checked(b.rdram, b.ctx, s, address_of::func_8004EAC4);
     recomp::call<void>(b.rdram, b.ctx, func_80025638, o->address(), b.self.address(), angle, radius, 20.0f);
 }
 
 // The wall and height test of the charge and the lunge: a contact or a rise above the limit stuns.
 void stun_on_contact(const Boss& b, std::uint32_t height_limit) {
-    const float limit = gb::load_float(b.rdram, height_limit);
+    const float limit = gb::data_f32(b.rdram, height_limit);
     if (b.met_something()) {
         b.w.set_locomotion(0);
         b.go(kStun);
@@ -92,7 +92,7 @@ void stalk(const Boss& b) {
         }
     } else if (across > 30.0f) {
         w.set_target_speed(5.0f);
-        const float step = gb::load_float(b.rdram, kChargingBossSideSteps + (s < 5.0f ? 0u : 4u));
+        const float step = gb::data_f32(b.rdram, kChargingBossSideSteps + (s < 5.0f ? 0u : 4u));
         if (!calm && close && s < 4.0f) {
             stop_to(b, kFaceStart);
         } else {
@@ -113,7 +113,7 @@ void stalk(const Boss& b) {
                 stop_to(b, kFightRoarStart);
             }
         }
-        w.set_speed_step(gb::load_float(b.rdram, kChargingBossAheadSteps + (s < 7.0f ? 0u : 4u)));
+        w.set_speed_step(gb::data_f32(b.rdram, kChargingBossAheadSteps + (s < 7.0f ? 0u : 4u)));
     }
     std::uint8_t damage = 30;
     float divisor = 80.0f;
@@ -167,28 +167,28 @@ void stun(const Boss& b) {
 }
 
 void knock_back(const Boss& b) {
-    if (b.tick() <= 0 && b.horizontal_velocity_below(gb::load_double(b.rdram, kChargingBossKnockBackRest))) {
+    if (b.tick() <= 0 && b.horizontal_velocity_below(gb::data(b.rdram, kChargingBossKnockBackRest))) {
         b.go(kToFight);
     }
     b.self.set_velocity(1, b.self.velocity(1) - 0.25f * recomp::load_f32(b.rdram, kGravity));
     b.move();
     if (b.met_something()) {
-        b.scale_horizontal_velocity(gb::load_double(b.rdram, kChargingBossKnockBackWallDamping));
+        b.scale_horizontal_velocity(gb::data(b.rdram, kChargingBossKnockBackWallDamping));
     }
 }
 
 void death_slide(const Boss& b) {
     std::int32_t c = b.tick();
-    if (c <= 0 && b.horizontal_velocity_below(gb::load_double(b.rdram, kChargingBossSlideRest))) {
+    if (c <= 0 && b.horizontal_velocity_below(gb::data(b.rdram, kChargingBossSlideRest))) {
         b.w.set_counter(60);
         c = 60;
         b.go(kDefeatWait);
     }
     if (c == 47 || c == 17 || c == 10) {
-        b.scale_horizontal_velocity(gb::load_double(b.rdram, kChargingBossSlideBump));
+        b.scale_horizontal_velocity(gb::data(b.rdram, kChargingBossSlideBump));
         b.sound(13);
     } else {
-        b.scale_horizontal_velocity(gb::load_double(b.rdram, c < 17 ? kChargingBossSlideLateDamping : kChargingBossSlideDamping));
+        b.scale_horizontal_velocity(gb::data(b.rdram, c < 17 ? kChargingBossSlideLateDamping : kChargingBossSlideDamping));
     }
     b.move();
 }
@@ -207,12 +207,12 @@ void charge(const Boss& b) {
         b.go(kFaceStart);
     }
     if (c < 41) {
-        b.scale_horizontal_velocity(gb::load_double(b.rdram, kChargingBossChargeDamping));
+        b.scale_horizontal_velocity(gb::data(b.rdram, kChargingBossChargeDamping));
     }
     b.move();
     if (c >= 42 && c <= 50) {
         const double base = recomp::f32_to_f64(b.self.rotation(1) + 90.0f);
-        const double step = gb::load_double(b.rdram, kChargingBossChargeFanStep);
+        const double step = gb::data(b.rdram, kChargingBossChargeFanStep);
         spawn_glow(b, recomp::f64_to_f32(base - step * recomp::s32_to_f64(c - 41)), 100.0f, false);
     }
     if (c == 50) {
@@ -277,11 +277,11 @@ void lunge(const Boss& b) {
         b.sound(25);
     }
     if (c < 61) {
-        b.w.set_speed(gb::times(b.w.speed(), gb::load_double(b.rdram, kChargingBossLungeDamping)));
+        b.w.set_speed(gb::times(b.w.speed(), gb::data(b.rdram, kChargingBossLungeDamping)));
     } else {
         b.turn_to_player(32.0f);
     }
-    gb::set_velocity_from_yaw(b.rdram, b.ctx, b.slot, b.w.speed(), 0.0f);
+    gb::velocity(b.rdram, b.ctx, b.slot, b.w.speed(), 0.0f);
     b.move();
     stun_on_contact(b, kChargingBossLungeHeightLimit);
 }

@@ -110,13 +110,13 @@ struct Boss {
         }
     }
     void walk(float speed) const {
-        gb::set_velocity_from_yaw(rdram, ctx, slot, speed, 0.0f);
-        gb::move(rdram, ctx, slot);
+        gb::velocity(rdram, ctx, slot, speed, 0.0f);
+        gb::step_position(rdram, ctx, slot);
     }
     // Steps back out of the arena's walls: z within [150, 1400], x within the state's pair of bounds.
     void keep_in_arena(std::uint32_t pair) const {
-        const float upper = gb::load_float(rdram, game::kFanBossArenaX + 8 * pair);
-        const float lower = gb::load_float(rdram, game::kFanBossArenaX + 8 * pair + 4);
+        const float upper = gb::data_f32(rdram, game::kFanBossArenaX + 8 * pair);
+        const float lower = gb::data_f32(rdram, game::kFanBossArenaX + 8 * pair + 4);
         if (self.pos(2) < 150.0f || self.pos(2) > 1400.0f) {
             self.set_pos(2, self.pos(2) - self.velocity(2));
         }
@@ -127,9 +127,9 @@ struct Boss {
     // Spawns an effect object with the boss's yaw and installs a behaviour; the slot's object or nothing.
     std::optional<GameObject> spawn_effect(std::uint32_t kind, std::uint32_t behaviour, float yaw) const {
         const std::int32_t s = gb::spawn(rdram, ctx, kind, kFlashType, {}, yaw);
-        const auto o = gb::spawned_object(rdram, s, kName);
+        const auto o = gb::held(rdram, s, kName);
         if (o && behaviour != 0) {
-            gb::install(rdram, ctx, s, behaviour);
+            gb::install_checked(rdram, ctx, s, behaviour);
         }
         return o;
     }
@@ -141,9 +141,9 @@ enum ArenaPair : std::uint32_t { kFanBounds = 0, kApproachBounds = 1, kBackOffBo
 // ---- set-up and idle
 
 void set_up(const Boss& b) {
-    const std::uint16_t word = gb::boss_word(b.rdram);
+    const std::uint16_t word = gb::progress(b.rdram);
     b.w.set_message_choice(word >> 14);
-    gb::mark_boss(b.rdram, gb::kMetMark);
+    gb::mark_progress(b.rdram, gb::kBossMet);
     b.self.set_anim_mode(2);
     b.self.set_anim_bank(8);
     b.self.set_word08(b.self.word08() | kSetUpBits);
@@ -206,7 +206,7 @@ void fan_wind_up(const Boss& b) {
 // The angle of a fan member: (yaw + 90) - (n - 35) x spread + i x step, in double precision.
 float fan_angle(const Boss& b, std::int32_t n, std::uint32_t spread, double step) {
     const double base = recomp::f32_to_f64(b.self.rotation(1) + 90.0f);
-    return recomp::f64_to_f32(base - recomp::s32_to_f64(n - 35) * gb::load_double(b.rdram, spread) + step);
+    return recomp::f64_to_f32(base - recomp::s32_to_f64(n - 35) * gb::data(b.rdram, spread) + step);
 }
 
 void fan(const Boss& b) {
@@ -224,12 +224,12 @@ void fan(const Boss& b) {
         b.sound(9, gb::kSpawnChannel);
     }
     if (n >= 36 && n <= 49) {
-        const double step = gb::load_double(b.rdram, game::kFanBossFlashStep);
+        const double step = gb::data(b.rdram, game::kFanBossFlashStep);
         for (std::int32_t i = 0; i < 3; i++) {
             if (const auto o = b.spawn_effect(kEffectKind, game::address_of::func_8004EAC4, b.self.rotation(1))) {
                 recomp::call<void>(b.rdram, b.ctx, func_80025638, o->address(), b.self.address(),
                                    fan_angle(b, n, game::kFanBossFlashSpread, recomp::s32_to_f64(i) * step), 100.0f,
-                                   gb::load_float(b.rdram, game::kFanBossFlashHeight));
+                                   gb::data_f32(b.rdram, game::kFanBossFlashHeight));
             }
         }
     }
@@ -237,7 +237,7 @@ void fan(const Boss& b) {
         if (const auto o = b.spawn_effect(kModelKind, game::address_of::func_8004EB84, b.self.rotation(1))) {
             recomp::call<void>(b.rdram, b.ctx, func_80025638, o->address(), b.self.address(),
                                fan_angle(b, n, game::kFanBossShotSpread, 0.0), 100.0f,
-                               gb::load_float(b.rdram, game::kFanBossShotHeight));
+                               gb::data_f32(b.rdram, game::kFanBossShotHeight));
         }
     }
     b.keep_in_arena(kFanBounds);
@@ -295,8 +295,8 @@ void charge(const Boss& b) {
             const float angle = b.self.rotation(1) + 160.0f + recomp::s32_to_f32(40 * i);
             for (const std::uint32_t behaviour : {game::address_of::func_8004E84C, game::address_of::func_8004E948}) {
                 const std::int32_t s = gb::spawn(b.rdram, b.ctx, kModelKind, kFlashType, {});
-                if (const auto o = gb::spawned_object(b.rdram, s, kName)) {
-                    gb::install(b.rdram, b.ctx, s, behaviour);
+                if (const auto o = gb::held(b.rdram, s, kName)) {
+                    gb::install_checked(b.rdram, b.ctx, s, behaviour);
                     recomp::call<void>(b.rdram, b.ctx, func_800255AC, o->address(), b.self.address(), angle, 30.0f);
                 }
             }
@@ -320,7 +320,7 @@ void intro_message_start(const Boss& b) {
 }
 
 void intro_message(const Boss& b) {
-    if (!gb::message_over(b.rdram, b.ctx, kIntroMessageGroup, static_cast<std::uint32_t>(b.w.message_choice()))) {
+    if (gb::message_open(b.rdram, b.ctx, kIntroMessageGroup, static_cast<std::uint32_t>(b.w.message_choice()))) {
         return;
     }
     gb::restore_message_window(b.rdram);
@@ -373,7 +373,7 @@ void flinch(const Boss& b) {
 // ---- the defeat
 
 void defeat(const Boss& b) {
-    gb::mark_boss(b.rdram, gb::kBeatenMark);
+    gb::mark_progress(b.rdram, gb::kBossDefeated);
     b.animate(8);
     b.w.set_timer(67);
     b.go(kCollapse);
@@ -389,7 +389,7 @@ void collapse(const Boss& b) {
 }
 
 void take_control(const Boss& b) {
-    if (!gb::take_control(b.rdram, b.ctx)) {
+    if (!gb::character_waits(b.rdram, b.ctx)) {
         return;
     }
     gb::place_boss_camera(b.rdram, b.ctx, b.player, b.slot, {10.0f, 100.0f, 5.0f, 50.0f, 50.0f, 0.0f, 90.0f});
@@ -407,10 +407,10 @@ void camera_glide(const Boss& b) {
 
 void closing_message(const Boss& b) {
     const auto number = static_cast<std::uint32_t>(4 + (b.w.message_choice() & 1));
-    if (!gb::message_over(b.rdram, b.ctx, kIntroMessageGroup, number)) {
+    if (gb::message_open(b.rdram, b.ctx, kIntroMessageGroup, number)) {
         return;
     }
-    gb::set_update_bit(b.rdram, false);
+    gb::set_updates(b.rdram, false);
     gb::restore_message_window(b.rdram);
     gb::suspend(b.rdram, b.player, true, kName);
     b.go(kPullBack);
@@ -430,14 +430,14 @@ void camera_settle(const Boss& b) {
     }
     gb::glide_step(b.rdram, b.ctx);
     const game::SceneCamera c = gb::scene_camera(b.rdram);
-    const double settle = gb::load_double(b.rdram, game::kFanBossCameraSettle);
+    const double settle = gb::data(b.rdram, game::kFanBossCameraSettle);
     for (std::uint32_t i = 0; i < 3; i++) {
         c.set_eye_step(i, gb::times(c.eye_step(i), settle));
     }
 }
 
 void spawn_flash(const Boss& b) {
-    gb::install(b.rdram, b.ctx, gb::spawn(b.rdram, b.ctx, kModelKind, kHitType, gb::position(b.self)),
+    gb::install_checked(b.rdram, b.ctx, gb::spawn(b.rdram, b.ctx, kModelKind, kHitType, gb::position(b.self)),
                 game::address_of::func_8004F0B0);
 }
 
@@ -446,7 +446,7 @@ void smoulder_wait(const Boss& b) {
         return;
     }
     for (std::int32_t i = 0; i < 10; i++) {
-        gb::install(b.rdram, b.ctx, gb::spawn(b.rdram, b.ctx, kModelKind, kHitType, gb::position(b.self)),
+        gb::install_checked(b.rdram, b.ctx, gb::spawn(b.rdram, b.ctx, kModelKind, kHitType, gb::position(b.self)),
                     game::address_of::func_8004ED68);
     }
     spawn_flash(b);
@@ -457,16 +457,16 @@ void smoulder_wait(const Boss& b) {
 
 // One random explosion around the boss, lit by light 2.
 void explode(const Boss& b) {
-    const float a = recomp::u32_to_f32(gb::random(b.rdram, b.ctx) % 200) - 100.0f;
-    const float h = recomp::u32_to_f32(gb::random(b.rdram, b.ctx) % 120);
-    const float c = recomp::u32_to_f32(gb::random(b.rdram, b.ctx) % 200) - 100.0f;
+    const float a = recomp::u32_to_f32(gb::random_16_bits(b.rdram, b.ctx) % 200) - 100.0f;
+    const float h = recomp::u32_to_f32(gb::random_16_bits(b.rdram, b.ctx) % 120);
+    const float c = recomp::u32_to_f32(gb::random_16_bits(b.rdram, b.ctx) % 200) - 100.0f;
     const gb::Point at{b.self.pos(0) + a, b.self.pos(1) + h, b.self.pos(2) + c};
-    if (gb::random(b.rdram, b.ctx) % 100 < 91) {
+    if (gb::random_16_bits(b.rdram, b.ctx) % 100 < 91) {
         gb::spawn(b.rdram, b.ctx, kModelKind, kExplosionType, at);
         b.sound(12, gb::kEffectChannel);
     }
-    const std::uint32_t red = gb::random(b.rdram, b.ctx), green = gb::random(b.rdram, b.ctx), blue = gb::random(b.rdram, b.ctx);
-    gb::light_explosion(b.rdram, at, gb::load_float(b.rdram, game::kFanBossExplosionLightLoss), red, green, blue);
+    const std::uint32_t red = gb::random_16_bits(b.rdram, b.ctx), green = gb::random_16_bits(b.rdram, b.ctx), blue = gb::random_16_bits(b.rdram, b.ctx);
+    gb::light_explosion(b.rdram, at, gb::data_f32(b.rdram, game::kFanBossExplosionLightLoss), red, green, blue);
 }
 
 void explosions(const Boss& b) {
@@ -492,12 +492,12 @@ bool blow_apart(const Boss& b) {
         b.go(kExitWait);
         return false;
     }
-    gb::install(b.rdram, b.ctx, gb::spawn(b.rdram, b.ctx, kRewardKind, kRewardType, gb::above(b.self, 70.0f)),
+    gb::install_checked(b.rdram, b.ctx, gb::spawn(b.rdram, b.ctx, kRewardKind, kRewardType, gb::above(b.self, 70.0f)),
                 game::address_of::func_8002D07C);
     gb::hold_camera(b.rdram, false);
     gb::suspend(b.rdram, b.player, false, kName);
     gb::free_slot(b.rdram, b.ctx, b.slot);
-    gb::set_update_bit(b.rdram, true);
+    gb::set_updates(b.rdram, true);
     return true;
 }
 
@@ -507,7 +507,7 @@ bool exit_wait(const Boss& b) {
         return false;
     }
     b.w.set_exit_number(kExitNumber);
-    gb::install(b.rdram, b.ctx, b.slot, game::address_of::func_80039E90);
+    gb::install_checked(b.rdram, b.ctx, b.slot, game::address_of::func_80039E90);
     return true;
 }
 

@@ -408,7 +408,7 @@ void run_state(const Boss& b, const FlyingBoss& w) {
 void func_80052250(std::uint8_t* rdram, RegisterContext* ctx) {
     using namespace flying_boss_frame;
     game::objects::run_behaviour(rdram, ctx, 0x58, __func__, [&](std::int32_t slot, const GameObject& o) {
-        const auto b = bs::open_boss(rdram, ctx, slot, o, func_800545DC, __func__);
+        const auto b = bs::open_boss(rdram, ctx, slot, o, func_800545DC, "func_80052250");
         if (!b) {
             return;
         }

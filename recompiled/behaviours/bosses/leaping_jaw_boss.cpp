@@ -107,7 +107,7 @@ struct Boss {
     void ground_step() const { recomp::call<void>(rdram, ctx, func_8004CCC4, slot, self.address()); }
     // The walking step: the speed along the yaw with a fall of 10.0, then the ground step.
     void walk() const {
-        gb::set_velocity_from_yaw(rdram, ctx, slot, w.speed(), -10.0f);
+        gb::velocity(rdram, ctx, slot, w.speed(), -10.0f);
         ground_step();
     }
     bool shot_near() const {
@@ -145,7 +145,7 @@ void hit(const Boss& b, std::int32_t shot_slot, const GameObject& shot) {
         }
     }
     flash.set_range(b.dq + 10.0f);
-    flash.set_loss(gb::load_float(b.rdram, game::kJawBossHitLightLoss));
+    flash.set_loss(gb::data_f32(b.rdram, game::kJawBossHitLightLoss));
     gb::spawn(b.rdram, b.ctx, kModelKind, kHitType, gb::position(shot));
     if (const auto shooter = shooter_of(b.rdram, shot)) {
         const std::uint16_t t = shooter->type();
@@ -158,14 +158,14 @@ void hit(const Boss& b, std::int32_t shot_slot, const GameObject& shot) {
 
 // Knocks a shot back as a new shot of the type, thrown off to one side of where it came from.
 void knock_back(const Boss& b, std::int32_t shot_slot, const GameObject& shot, std::uint32_t type) {
-    const std::uint32_t r = gb::random(b.rdram, b.ctx);
+    const std::uint32_t r = gb::random_16_bits(b.rdram, b.ctx);
     const float yaw = recomp::u32_to_f32(r % 60) + 150.0f + shot.rotation(1);
     const std::int32_t s = gb::spawn(b.rdram, b.ctx, kShotKind, type, gb::position(shot), yaw);
     gb::free_slot(b.rdram, b.ctx, shot_slot);
-    if (const auto o = gb::spawned_object(b.rdram, s, kName)) {
+    if (const auto o = gb::held(b.rdram, s, kName)) {
         o->set_rotation(1, gb::wrap_degrees(o->rotation(1)));
         recomp::call<void>(b.rdram, b.ctx, func_80024F20, s, 10.0f);
-        gb::move(b.rdram, b.ctx, s);
+        gb::step_position(b.rdram, b.ctx, s);
     }
 }
 
@@ -203,15 +203,15 @@ void handle_shot(const Boss& b) {
 // ---- falling in
 
 void fall_in(const Boss& b) {
-    gb::set_update_bit(b.rdram, false);
-    if (!gb::take_control(b.rdram, b.ctx)) {
+    gb::set_updates(b.rdram, false);
+    if (!gb::character_waits(b.rdram, b.ctx)) {
         return;
     }
-    const std::uint16_t word = gb::boss_word(b.rdram);
+    const std::uint16_t word = gb::progress(b.rdram);
     b.w.set_message_choice(word >> 14);
-    gb::mark_boss(b.rdram, gb::kMetMark);
+    gb::mark_progress(b.rdram, gb::kBossMet);
     b.self.set_contact_damage(20);
-    if ((word & gb::kBeatenMark) == 0) {
+    if ((word & gb::kBossDefeated) == 0) {
         recomp::call<void>(b.rdram, b.ctx, func_800242F0, b.slot, kHornPart, 0xFFFFu);
     }
     gb::sound(b.rdram, b.ctx, 8, gb::kSpawnChannel);
@@ -319,7 +319,7 @@ void lunge(const Boss& b) {
 void lunge_slowing(const Boss& b) {
     if (b.w.speed() >= 0.0f) {
         b.walk();
-        b.w.set_speed(gb::minus(b.w.speed(), gb::load_double(b.rdram, game::kJawBossBiteSlowing)));
+        b.w.set_speed(gb::minus(b.w.speed(), gb::data(b.rdram, game::kJawBossBiteSlowing)));
     } else {
         b.go(kPauseStart);
     }
@@ -410,7 +410,7 @@ void rush_start(const Boss& b) {
     b.animate(2);
     b.w.set_timer(15);
     b.w.set_speed(0.0f);
-    gb::set_velocity_from_yaw(b.rdram, b.ctx, b.slot, 0.0f, -10.0f);
+    gb::velocity(b.rdram, b.ctx, b.slot, 0.0f, -10.0f);
     b.go(kRush);
 }
 
@@ -420,7 +420,7 @@ void rush(const Boss& b) {
         b.w.set_timer(15);
     }
     if (b.w.speed() < 3.0f) {
-        b.w.set_speed(recomp::f64_to_f32(recomp::f32_to_f64(b.w.speed()) + gb::load_double(b.rdram, game::kJawBossChargeGain)));
+        b.w.set_speed(recomp::f64_to_f32(recomp::f32_to_f64(b.w.speed()) + gb::data(b.rdram, game::kJawBossChargeGain)));
     }
     if (b.dq < kNear) {
         b.go(kLungeStart);
@@ -478,10 +478,10 @@ void dodge(const Boss& b) {
         b.go(kTargetLeapStart);
     }
     if (b.w.speed() >= 0.0f) {
-        b.w.set_speed(gb::minus(b.w.speed(), gb::load_double(b.rdram, game::kJawBossDodgeBrake)));
+        b.w.set_speed(gb::minus(b.w.speed(), gb::data(b.rdram, game::kJawBossDodgeBrake)));
     }
     if (b.w.speed() < 0.0f) {
-        b.w.set_speed(recomp::f64_to_f32(recomp::f32_to_f64(b.w.speed()) + gb::load_double(b.rdram, game::kJawBossDodgeRecoil)));
+        b.w.set_speed(recomp::f64_to_f32(recomp::f32_to_f64(b.w.speed()) + gb::data(b.rdram, game::kJawBossDodgeRecoil)));
     }
     b.walk();
     if (!b.shot_near()) {
@@ -515,14 +515,14 @@ void target_leap_start(const Boss& b) {
 // One step of a leap: along the yaw with the climb speed through the sphere test; a leap ends
 // only after a step that met a floor.
 void leap_step(const Boss& b) {
-    gb::set_velocity_from_yaw(b.rdram, b.ctx, b.slot, b.w.speed(), b.w.climb());
+    gb::velocity(b.rdram, b.ctx, b.slot, b.w.speed(), b.w.climb());
     recomp::call<void>(b.rdram, b.ctx, func_800180F0, game::kCollisionResult, stage(b.rdram), kGroundRadius, b.self.pos(0),
                        b.self.pos(1), b.self.pos(2), b.self.velocity(0), b.self.velocity(1), b.self.velocity(2));
     const game::CollisionResult result = gb::collision(b.rdram);
     for (std::uint32_t i = 0; i < 3; i++) {
         b.self.set_pos(i, result.position(i));
     }
-    b.w.set_climb(gb::minus(b.w.climb(), gb::load_double(b.rdram, game::kJawBossLeapFall)));
+    b.w.set_climb(gb::minus(b.w.climb(), gb::data(b.rdram, game::kJawBossLeapFall)));
     if (result.recorded() == 0 && b.w.timer() <= 1) {
         b.w.set_timer(2);
     }
@@ -553,7 +553,7 @@ void opening_message_start(const Boss& b) {
 
 void opening_message(const Boss& b) {
     b.animate(0);
-    if (!gb::message_over(b.rdram, b.ctx, kMessageGroup, static_cast<std::uint32_t>(b.w.message_choice()))) {
+    if (gb::message_open(b.rdram, b.ctx, kMessageGroup, static_cast<std::uint32_t>(b.w.message_choice()))) {
         return;
     }
     gb::restore_message_window(b.rdram);
@@ -562,7 +562,7 @@ void opening_message(const Boss& b) {
 }
 
 void closing_message_start(const Boss& b) {
-    if (gb::take_control(b.rdram, b.ctx)) {
+    if (gb::character_waits(b.rdram, b.ctx)) {
         speak_pose(b);
         b.go(kClosingMessage);
     }
@@ -571,11 +571,11 @@ void closing_message_start(const Boss& b) {
 void closing_message(const Boss& b) {
     b.animate(0);
     const auto number = static_cast<std::uint32_t>(4 + (b.w.message_choice() & 1));
-    if (!gb::message_over(b.rdram, b.ctx, kMessageGroup, number)) {
+    if (gb::message_open(b.rdram, b.ctx, kMessageGroup, number)) {
         return;
     }
     gb::suspend(b.rdram, b.target, true, kName);
-    gb::set_update_bit(b.rdram, false);
+    gb::set_updates(b.rdram, false);
     gb::restore_message_window(b.rdram);
     b.go(kDefeat);
 }
@@ -583,7 +583,7 @@ void closing_message(const Boss& b) {
 // ---- the defeat
 
 void defeat(const Boss& b) {
-    gb::mark_boss(b.rdram, gb::kBeatenMark);
+    gb::mark_progress(b.rdram, gb::kBossDefeated);
     b.self.set_flags(b.self.flags() | game::objects::kDefeatMark);
     b.self.set_anim_mode(0);
     b.w.set_smoulder_toggle(1);
@@ -607,7 +607,7 @@ void smoulder_wait(const Boss& b) {
 
 // On about 91 frames in 100: the toggle, one explosion around the boss and the light there.
 void smoulder_step(const Boss& b) {
-    if (gb::random(b.rdram, b.ctx) % 100 >= 91) {
+    if (gb::random_16_bits(b.rdram, b.ctx) % 100 >= 91) {
         return;
     }
     if (b.w.toggle_countdown() != 0) {
@@ -618,13 +618,13 @@ void smoulder_step(const Boss& b) {
             gb::sound(b.rdram, b.ctx, 12, gb::kEffectChannel);
         }
     }
-    const float a = recomp::u32_to_f32(gb::random(b.rdram, b.ctx) % 160) - 80.0f;
-    const float h = recomp::u32_to_f32(gb::random(b.rdram, b.ctx) % 80);
-    const float c = recomp::u32_to_f32(gb::random(b.rdram, b.ctx) % 160) - 80.0f;
+    const float a = recomp::u32_to_f32(gb::random_16_bits(b.rdram, b.ctx) % 160) - 80.0f;
+    const float h = recomp::u32_to_f32(gb::random_16_bits(b.rdram, b.ctx) % 80);
+    const float c = recomp::u32_to_f32(gb::random_16_bits(b.rdram, b.ctx) % 160) - 80.0f;
     const gb::Point at{b.self.pos(0) + a, b.self.pos(1) + h, b.self.pos(2) + c};
     gb::spawn(b.rdram, b.ctx, kModelKind, kExplosionType, at);
-    const std::uint32_t red = gb::random(b.rdram, b.ctx), green = gb::random(b.rdram, b.ctx), blue = gb::random(b.rdram, b.ctx);
-    gb::light_explosion(b.rdram, at, gb::load_float(b.rdram, game::kJawBossSmoulderLightLoss), red, green, blue);
+    const std::uint32_t red = gb::random_16_bits(b.rdram, b.ctx), green = gb::random_16_bits(b.rdram, b.ctx), blue = gb::random_16_bits(b.rdram, b.ctx);
+    gb::light_explosion(b.rdram, at, gb::data_f32(b.rdram, game::kJawBossSmoulderLightLoss), red, green, blue);
 }
 
 void smoulder(const Boss& b) {
@@ -639,14 +639,14 @@ void leave(const Boss& b) {
     const bool reward = recomp::call<std::int32_t>(b.rdram, b.ctx, func_80076FA0, kRewardFlag) == 0;
     const std::int32_t s = gb::spawn(b.rdram, b.ctx, kRewardKind, reward ? kRewardType : kOtherRewardType, gb::above(b.self, 70.0f));
     if (reward) {
-        gb::install(b.rdram, b.ctx, s, game::address_of::func_8002D07C);
+        gb::install_checked(b.rdram, b.ctx, s, game::address_of::func_8002D07C);
     }
     gb::light(b.rdram, 2).set_kind(game::GameLight::kOff);
     gb::free_slot(b.rdram, b.ctx, b.slot);
     gb::set_scene_light_target(b.rdram, 255.0f);
     gb::hold_camera(b.rdram, false);
     gb::suspend(b.rdram, b.player, false, kName);
-    gb::set_update_bit(b.rdram, true);
+    gb::set_updates(b.rdram, true);
 }
 
 // ---- the frame

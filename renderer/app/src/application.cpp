@@ -207,8 +207,9 @@ SetupResult Application::setup(std::uint32_t threadId) {
     rasterShaderCache = std::make_unique<RasterShaderCache>(counts.compileWorkers, counts.uberShaderThreads);
     rasterShaderCache->setupUber(*device, renderInterface->get_capabilities().shaderFormat, *shaderLibrary, multisampling);
     shaderRequests = std::make_unique<RasterShaderRequests>(*rasterShaderCache);
-    // The workload processing draws with the uber shader from its first frame.
-    if (rasterShaderCache->uber() != nullptr) rasterShaderCache->uber()->join();
+    // The uber pipelines compile while set-up goes on; the graphics state's flush waits for them
+    // before the first frame's draw calls (see stateSetup.waitForUberPipelines), so the screens
+    // shown before the game's first frame do not wait.
 
     textureCache = std::make_unique<TextureCache>(
         textureDirectWorker->device(), counts.streamThreads,
@@ -396,6 +397,10 @@ SetupResult Application::setup(std::uint32_t threadId) {
     stateSetup.presentQueue = presentQueue.get();
     stateSetup.sharedResources = sharedResources.get();
     stateSetup.rasterShaderCache = rasterShaderCache.get();
+    RasterShaderCache* shaders = rasterShaderCache.get();
+    stateSetup.waitForUberPipelines = [shaders] {
+        if (shaders->uber() != nullptr) shaders->uber()->join();
+    };
     stateSetup.shaderRequests = shaderRequests.get();
     stateSetup.textureUploads = textureManager.get();
     stateSetup.textureCache = textureCache.get();

@@ -1,6 +1,7 @@
 #include "opal/app/application_window.hpp"
 
 #include <algorithm>
+#include <atomic>
 
 #include <cstdio>
 
@@ -45,8 +46,29 @@ DeveloperKey developerKeyOfVirtualKey(std::uintptr_t virtualKey) {
     }
 }
 
+namespace {
+
+// The reserved filter's user data, and the window it serves (none until one installs itself).
+char reservedFilterMark;
+std::atomic<ApplicationWindow*> reservedFilterWindow{nullptr};
+
+}  // namespace
+
+void ApplicationWindow::reserveSdlEventFilter() {
+    SDL_SetEventFilter(&ApplicationWindow::eventFilter, &reservedFilterMark);
+}
+
 ApplicationWindow::~ApplicationWindow() {
-    if (eventFilterInstalled_) SDL_SetEventFilter(previousEventFilter_, previousEventFilterUserData_);
+    if (servedByReservedFilter_) {
+        reservedFilterWindow.store(nullptr, std::memory_order_release);
+        // SDL runs the filter under the lock this query takes: once it returns, no filter call
+        // still uses this window.
+        SDL_EventFilter filter = nullptr;
+        void* data = nullptr;
+        SDL_GetEventFilter(&filter, &data);
+    } else if (eventFilterInstalled_) {
+        SDL_SetEventFilter(previousEventFilter_, previousEventFilterUserData_);
+    }
     removeMessageHook();
     if (ownsSdlWindow_ && sdlWindow_ != nullptr) SDL_DestroyWindow(sdlWindow_);
 }
@@ -110,12 +132,23 @@ void ApplicationWindow::installSdlEventFilter() {
         previousEventFilter_ = nullptr;
         previousEventFilterUserData_ = nullptr;
     }
-    SDL_SetEventFilter(&ApplicationWindow::eventFilter, this);
     eventFilterInstalled_ = true;
+    ApplicationWindow* none = nullptr;
+    const bool reserved =
+        previousEventFilter_ == &ApplicationWindow::eventFilter && previousEventFilterUserData_ == &reservedFilterMark;
+    if (reserved && reservedFilterWindow.compare_exchange_strong(none, this, std::memory_order_acq_rel)) {
+        previousEventFilter_ = nullptr;
+        previousEventFilterUserData_ = nullptr;
+        servedByReservedFilter_ = true;
+        return;
+    }
+    SDL_SetEventFilter(&ApplicationWindow::eventFilter, this);
 }
 
 int ApplicationWindow::eventFilter(void* userData, SDL_Event* event) {
-    auto* window = static_cast<ApplicationWindow*>(userData);
+    auto* window = userData == &reservedFilterMark ? reservedFilterWindow.load(std::memory_order_acquire)
+                                                   : static_cast<ApplicationWindow*>(userData);
+    if (window == nullptr) return 1;
     if (window->listener_->sdlEventFilter(*event)) return 0;
     if (window->previousEventFilter_ != nullptr)
         return window->previousEventFilter_(window->previousEventFilterUserData_, event);

@@ -489,6 +489,9 @@ void GraphicsState::flush() {
     ReplayCursors cursors{static_cast<std::size_t>(data.ranges[kRangeLoads].uploaded),
                           static_cast<std::size_t>(data.ranges[kRangeRDPTiles].uploaded)};
     frame.markUploaded();
+    if (setupObjects.waitForUberPipelines) {
+        setupObjects.waitForUberPipelines();
+    }
     const bool toRAM = rendersToRAM();
     if (toRAM) {
         renderFrameToRAM(frame, cursors);

@@ -13,6 +13,7 @@
 #include "n64os/graphics_config.hpp"
 #include "n64os/vi_state.hpp"
 #include "opal/app/application.hpp"
+#include "opal/app/application_window.hpp"
 #include "opal/display_list_interpreter.hpp"
 #include "opal/gbi_handlers.hpp"
 #include "opal/graphics_state.hpp"
@@ -258,6 +259,8 @@ void OpalContext::refresh_localized_textures() {
     cache.clearReplacements();
     std::fprintf(stderr, "Localized Opal texture directory is missing: %s\n", folder.string().c_str());
 }
+
+void reserve_window_event_filter() { Opal::ApplicationWindow::reserveSdlEventFilter(); }
 
 void create_opal_context(std::unique_ptr<n64os::renderer::RendererContext>& out, std::uint8_t* rdram,
                          n64os::NativeWindowRef window, bool developer_mode) {

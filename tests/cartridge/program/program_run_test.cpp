@@ -4,8 +4,8 @@
 // sound going to SDL's disk audio driver. The script presses the console's L through its keyboard
 // binding while the logo scene shows, as the in-process run does with its gamepad. A few seconds
 // in, the window must show the logo scene (the in-process run's golden of it, within the same
-// per-pixel tolerance), the sound written must be well-formed and as loud as the scene is (silent
-// while no sequence plays), nothing but the expected lines may appear on standard error, and
+// per-pixel tolerance), the sound written must be well-formed and as loud as the scene is (the logo
+// scene plays nothing: silence), nothing but the expected lines may appear on standard error, and
 // closing the window must end the program with status 0.
 #include <signal.h>
 #include <sys/wait.h>
@@ -48,8 +48,10 @@ constexpr const char* kLogoGolden = "mode99_logo.png";
 // pressed this long after the game's start (and held for a few frames).
 constexpr unsigned long kScriptedKey = XK_q;
 constexpr auto kPressAfter = 1s;
-// The logo scene plays no sequence yet (the in-process run's audio line agrees): its sound is
-// silence until a sequence plays, then louder than this share of full scale.
+// The logo scene asks for no music and plays no sound effect (the in-process run's audio parts
+// agree: its mode is exactly silent), and this run ends there, a few seconds in, long before mode
+// 140 and the title ask for theirs: its sound is silence. Were a sequence to play within the run,
+// the sound would have to be louder than this share of full scale.
 constexpr bool kLogoSceneSequencePlays = false;
 constexpr float kAudibleLevel = 0.03f;
 // What the program may print on standard error on this platform: the renderer's notes on this

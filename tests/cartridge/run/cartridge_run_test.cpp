@@ -3,7 +3,7 @@
 // function reached that is not built, nothing reported by a bounds check (the data are well
 // formed, so a report is a fault), every ROM read inside a block the cartridge placed, the frames'
 // display lists decoded without unknown commands, the scripted input seen by the game, screenshots
-// at chosen frames against their reviewed goldens, and the sound once a sequence plays.
+// at chosen frames against their reviewed goldens, and the music each mode asks for heard.
 //
 // Goldens: goldens/<name>.png beside this file. Run with --update-goldens (tools/update-goldens.sh)
 // to rewrite them from this run, and review the images before committing them.
@@ -260,14 +260,51 @@ TEST_F(CartridgeRun, TheScriptedInputReachesTheGamesControllerRead) {
     EXPECT_TRUE(seen) << "the game never saw the scripted button";
 }
 
-// Once a sequence plays, the captured samples are not silent; before, the sound path still hands
-// the audio interface its frames.
-TEST_F(CartridgeRun, TheSoundPathRunsAndASequenceIsHeard) {
+// The sound: the music each mode of the run asks for (mode 140 its number 52, the title 17 once
+// its opening model comes in), and the modes that play nothing at all (the logo scene asks for no
+// music and plays no sound effect). Samples reach the capture as 16-bit values, finite by their
+// kind; the program's run checks the float samples SDL's driver writes.
+struct HeardMusic {
+    int mode, number;
+};
+const std::vector<HeardMusic> kMusicHeard = {{140, 52}, {100, 17}};
+const std::vector<int> kSilentModes = {99};
+// A part where music plays keeps its level (about the mean, full scale 32,768) above this, a
+// fortieth of full scale, which the cartridge's pieces pass some twice over and silence or a
+// stuck value does not; its sample-to-sample movement stays below a tune's bound (noise or
+// garbage comes near 1.4).
+constexpr double kAudibleLevel = 800, kTuneMovement = 0.5;
+
+TEST_F(CartridgeRun, TheSoundPathRunsAndEachModesMusicIsHeard) {
     const auto audio = run().lines("audio");
     ASSERT_EQ(audio.size(), 1u) << output();
     EXPECT_GT(std::stoull(audio[0].at(1)), 0u) << "no samples reached the audio interface";
-    if (std::stoi(audio[0].at(4)) >= 0) {
-        EXPECT_GT(std::stoi(audio[0].at(2)), 1000) << "a sequence plays, but the samples are silent";
+    EXPECT_GE(std::stoi(audio[0].at(4)), 0) << "no sequence played";
+    const auto rate = run().lines("audio-rate");
+    ASSERT_EQ(rate.size(), 1u) << output();
+    const double pairs_a_second = std::stod(rate[0].at(1));
+    EXPECT_GT(pairs_a_second, 0) << "the game set no output rate";
+    struct Sound {
+        double pairs, peak, level, movement;
+    };
+    std::map<std::pair<int, int>, Sound> parts;
+    for (const auto& w : run().lines("audio-part")) {
+        parts[{std::stoi(w.at(1)), std::stoi(w.at(2))}] = {std::stod(w.at(3)), std::stod(w.at(4)), std::stod(w.at(5)), std::stod(w.at(6))};
+    }
+    for (const int mode : kSilentModes) {
+        const auto part = parts.find({mode, -1});
+        ASSERT_NE(part, parts.end()) << "no sound came in mode " << mode << output();
+        EXPECT_EQ(part->second.peak, 0) << "mode " << mode << " plays nothing, yet its sound is not silent";
+    }
+    for (const HeardMusic& music : kMusicHeard) {
+        SCOPED_TRACE("mode " + std::to_string(music.mode) + ", music " + std::to_string(music.number));
+        const auto part = parts.find({music.mode, music.number});
+        ASSERT_NE(part, parts.end()) << "the music never played" << output();
+        const Sound& p = part->second;
+        EXPECT_GT(p.pairs, pairs_a_second / 2) << "the music played for less than half a second";
+        EXPECT_GT(p.level, kAudibleLevel) << "the music plays, but its sound is silent or stuck";
+        EXPECT_LT(p.movement, kTuneMovement) << "the music plays, but its sound is no tune";
+        EXPECT_LT(p.peak, 32767) << "the sound clips";
     }
 }
 

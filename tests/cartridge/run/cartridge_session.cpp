@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cinttypes>
@@ -16,6 +17,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "app/app_callbacks.hpp"
 #include "app/start_settings.hpp"
@@ -337,37 +339,87 @@ void create_context(std::unique_ptr<n64os::renderer::RendererContext>& out, std:
 
 // The capture sink: the samples the game hands the audio interface, kept as counts (any thread,
 // one at a time: the audio manager's thread).
+//
+// The samples are also kept apart by what the game plays when they arrive: the game mode and the
+// music number a music player's sequence player plays (-1 for none), as the game loop's frames
+// leave them (a frame or two of samples may arrive on either side of a change). For each such
+// part, per side: the level about the mean (0 for silence and for a stuck value), the peak, and
+// how much the samples move from one to the next against that level (a tune stays well below
+// 0.5; noise comes near 1.4).
+struct SoundPart {
+    std::uint64_t pairs = 0;
+    int peak = 0;
+    double sum[2] = {}, squares[2] = {}, moves[2] = {};
+    int last[2] = {};
+};
 struct Capture {
     std::mutex mutex;
     std::uint64_t samples = 0;
     int peak = 0;
     std::int64_t first_loud = -1;
     int first_sequence_frame = -1;
+    std::map<std::pair<int, int>, SoundPart> parts;  // by (mode, music number)
 };
 Capture g_capture;
+std::atomic<int> g_sound_mode{0}, g_music_playing{-1};
 
 void capture_samples(const std::int16_t* samples, std::size_t count) {
     std::lock_guard lock(g_capture.mutex);
+    SoundPart& part = g_capture.parts[{g_sound_mode.load(), g_music_playing.load()}];
     for (std::size_t i = 0; i < count; i++) {
         const int v = std::abs(static_cast<int>(samples[i]));
         if (v > g_capture.peak) g_capture.peak = v;
         if (v > 64 && g_capture.first_loud < 0) g_capture.first_loud = static_cast<std::int64_t>(g_capture.samples + i);
+        const std::size_t side = (g_capture.samples + i) % 2;
+        const int s = samples[i];
+        part.peak = std::max(part.peak, v);
+        part.sum[side] += s;
+        part.squares[side] += double(s) * s;
+        part.moves[side] += double(s - part.last[side]) * (s - part.last[side]);
+        part.last[side] = s;
+        part.pairs += side;
     }
     g_capture.samples += count;
 }
 std::uint32_t no_pending_frames() { return 0; }
-void ignore_rate(std::uint32_t) {}
+std::atomic<std::uint32_t> g_sound_rate{0};
+void note_rate(std::uint32_t rate) { g_sound_rate = rate; }
 
-// The first game frame at which a music player's sequence player plays.
+// What each music player's sequence player plays (the first playing one's number), the first game
+// frame at which one plays, and the game mode, for the capture.
 void note_sequences(std::uint8_t* rdram, int frame) {
-    std::lock_guard lock(g_capture.mutex);
-    if (g_capture.first_sequence_frame >= 0) return;
-    for (std::uint32_t n = 0; n < game::kMusicPlayersCount; n++) {
+    int playing = -1;
+    for (std::uint32_t n = 0; n < game::kMusicPlayersCount && playing < 0; n++) {
         const game::MusicPlayer player = game::MusicPlayer::element(rdram, game::kMusicPlayers, n);
         if (player.sequence_player() != 0 &&
             game::SequencePlayer(rdram, player.sequence_player()).state() == game::SequencePlayer::kPlaying) {
-            g_capture.first_sequence_frame = frame;
+            playing = player.loaded();
         }
+    }
+    std::lock_guard lock(g_capture.mutex);
+    g_sound_mode = game::GameState(rdram, game::kGameState).current_mode();
+    g_music_playing = playing;
+    if (playing >= 0 && g_capture.first_sequence_frame < 0) g_capture.first_sequence_frame = frame;
+}
+
+// The output rate, then one line per part of the sound: audio-part <mode> <music number or -1>
+// <sample pairs> <peak> <level, the lower side's> <movement, the higher side's>. The capture's
+// lock is held.
+void report_sound_parts() {
+    g_report.line("audio-rate " + std::to_string(g_sound_rate.load()));
+    for (const auto& [key, part] : g_capture.parts) {
+        if (part.pairs == 0) continue;
+        double level = 1e9, movement = 0;
+        for (int side = 0; side < 2; side++) {
+            const double n = static_cast<double>(part.pairs), mean = part.sum[side] / n;
+            const double rms = std::sqrt(std::max(0.0, part.squares[side] / n - mean * mean));
+            level = std::min(level, rms);
+            movement = std::max(movement, rms > 0 ? std::sqrt(part.moves[side] / n) / rms : 0.0);
+        }
+        char line[160];
+        std::snprintf(line, sizeof line, "audio-part %d %d %" PRIu64 " %d %.1f %.3f", key.first, key.second, part.pairs,
+                      part.peak, level, movement);
+        g_report.line(line);
     }
 }
 
@@ -410,6 +462,7 @@ void report_summary() {
         std::lock_guard lock(g_capture.mutex);
         g_report.line("audio " + std::to_string(g_capture.samples) + " " + std::to_string(g_capture.peak) + " " +
                       std::to_string(g_capture.first_loud) + " " + std::to_string(g_capture.first_sequence_frame));
+        report_sound_parts();
     }
     report_rom_reads();
     g_report.line("presents " + std::to_string(g_presents.load()) + " " + std::to_string(g_shown_presents.load()) + " " +
@@ -588,7 +641,7 @@ void play_cartridge(const RunOptions& options) {
     params.version = {0, 0, 1, "-cartridge"};
     params.rsp_ucode.pick_ucode = zentorik::app::lookup_rsp_ucode;
     params.renderer.create_render_context = create_context;
-    params.audio = {capture_samples, no_pending_frames, ignore_rate};
+    params.audio = {capture_samples, no_pending_frames, note_rate};
     params.controller = {zentorik::input::poll_devices, zentorik::input::get_n64_input, zentorik::input::set_rumble,
                          zentorik::input::get_port_presence};
     params.window_callbacks = {no_platform, open_window, service};

@@ -23,6 +23,12 @@
 //     input <n> <buttons>         the buttons the game's controller read saw at frame n (when they change)
 //     validation <message>        a message of the validation layer
 //     audio <samples> <peak> <first loud sample index or -1> <first sequence frame or -1>
+//     audio-rate <hz>             the sample pairs a second the game last set
+//     audio-part <mode> <music or -1> <pairs> <peak> <level> <movement>  the samples that came
+//                                 while the game was in a mode and played that music number
+//                                 (-1: none): the level about the mean of the quieter side, the
+//                                 sample-to-sample movement against it of the other (a tune
+//                                 stays below 0.5)
 //     presents <count> <shown> <blanked again>  the VI frames presented, those that show a
 //                                 framebuffer the game drew, and those of them blanked after the
 //                                 first shown one

@@ -4,7 +4,9 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 // The window over a real SDL window under the test command's X server. Apart from the other
 // application tests: SDL's own libraries leave allocations behind that the leak checker reports.
@@ -79,6 +81,48 @@ TEST_F(SdlWindow, FilterDropsWhatTheListenerHandlesAndIsInstalledOnlyWhenWanted)
     }
     EXPECT_EQ(kept, 1);
     EXPECT_GE(listener.offered, 2);
+}
+
+// The graphics thread installs the filter while the host polls. With the filter reserved by the
+// host, a quit queued at that moment (the window closed then) is still there for the host's poll,
+// and the window's filter works from then on; events pass again once the window is gone.
+TEST_F(SdlWindow, AReservedFilterKeepsWhatIsQueuedWhenTheWindowTakesItOver) {
+    Opal::ApplicationWindow::reserveSdlEventFilter();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    const auto poll = [] {
+        std::vector<SDL_Event> events;
+        SDL_Event event;
+        while (SDL_PollEvent(&event) != 0) events.push_back(event);
+        return events;
+    };
+    const auto keys = [](const std::vector<SDL_Event>& events) {
+        std::vector<int> scancodes;
+        for (const SDL_Event& e : events)
+            if (e.type == SDL_KEYDOWN) scancodes.push_back(e.key.keysym.scancode);
+        return scancodes;
+    };
+    SDL_Event f1 = keyEvent(SDL_KEYDOWN, SDL_SCANCODE_F1);
+    SDL_Event a = keyEvent(SDL_KEYDOWN, SDL_SCANCODE_A);
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&f1);  // before any window: kept
+    SDL_PushEvent(&quit);
+    Listener listener;
+    {
+        Opal::ApplicationWindow app;
+        app.attach(window, &listener);
+        app.installSdlEventFilter();
+        std::vector<SDL_Event> events = poll();
+        EXPECT_TRUE(
+            std::any_of(events.begin(), events.end(), [](const SDL_Event& e) { return e.type == SDL_QUIT; }));
+        EXPECT_EQ(keys(events), std::vector<int>{SDL_SCANCODE_F1});
+        SDL_PushEvent(&f1);  // the window's listener takes it
+        SDL_PushEvent(&a);
+        EXPECT_EQ(keys(poll()), std::vector<int>{SDL_SCANCODE_A});
+    }
+    SDL_PushEvent(&f1);
+    EXPECT_EQ(keys(poll()), std::vector<int>{SDL_SCANCODE_F1});
+    SDL_SetEventFilter(nullptr, nullptr);
 }
 
 TEST_F(SdlWindow, WindowedRequestsAreRaisedToTheMinimumAndMovesAreSeen) {

@@ -533,6 +533,34 @@ TEST_F(RenderToRAM, WithGPUCopiesOnlyPairsThatReadRDRAMStartARun) {
     EXPECT_EQ(renderer.events, (std::vector<std::string>{"begin+lock @4", "render 0-3 @8", "end @8"}));
 }
 
+TEST_F(RenderToRAM, TheFlushWaitsForTheUberPipelinesBeforeAFramesDrawCallsAreRecorded) {
+    // Set-up does not wait for them: each flush does, with its frame's draw calls closed and before
+    // their textures are replayed and the frame is rendered here or handed to the workload thread.
+    std::vector<std::size_t> waits;   // the draw calls of the frame being flushed at each wait
+    std::vector<std::size_t> slots;   // the workload slot being written then
+    GraphicsStateSetup setup = state.shared();
+    setup.waitForUberPipelines = [&] {
+        renderer.log("wait");
+        waits.push_back(frame().drawData.renderParams.size());
+        slots.push_back(ring.write);
+    };
+    state.setup(setup);
+    emulator.copyWithGPU = true;
+    drawThreePairs();
+    const std::size_t published = ring.write;
+    state.flush();
+    EXPECT_EQ(renderer.events, (std::vector<std::string>{"wait @0", "begin+lock @0", "render 0-1 @1", "begin @1",
+                                                         "render 1-2 @3", "begin @3", "render 2-3 @4", "end @4"}));
+    emulator.renderToRAM = false;
+    drawTexture(7);
+    state.flush();  // for the workload thread: the wait comes before its textures and its publication
+    EXPECT_EQ(renderer.events.back(), "wait @4");
+    EXPECT_EQ(receivers.hashedTMEM.size(), 5u);
+    EXPECT_EQ(waits, (std::vector<std::size_t>{4, 1}));
+    EXPECT_EQ(slots, (std::vector<std::size_t>{published, published ^ 1}));  // each before its frame's push
+    EXPECT_EQ(ring.write, published);  // two frames published
+}
+
 TEST_F(RenderToRAM, TheExtendedGBIOverrideDecidesForOneFrame) {
     state.setRenderToRAMOverride(0);
     drawThreePairs();

@@ -1,9 +1,11 @@
 // The sound driver's files: the music bank and the sound-effect bank (bank files whose records
 // hold offsets from the file's start, and their raw 16-bit samples), the sound-effect table, and
-// the sequence file with one compact sequence.
+// the sequence file: a compact sequence for each music number the game's modes ask for, and the
+// cartridge's first tune for every other number below the highest.
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <stdexcept>
 
 #include "recomp/rdram.hpp"
 #include "recompiled/audio_records.hpp"
@@ -19,38 +21,152 @@ namespace {
 
 constexpr std::int32_t kSampleRate = 22050;
 
-// The music: one instrument, a looped tone whose period is 64 samples (344.5 Hz, about F4).
-constexpr std::uint32_t kToneSamples = 2048, kTonePeriod = 64;
-constexpr std::uint8_t kToneKey = 65;
+// The music bank's instruments (program numbers), each one sound over all keys. A wave's period in
+// samples gives the key it sounds at its own rate: 64 samples at 22,050 Hz are 344.5 Hz, about F4
+// (key 65); the bass two octaves below, the pluck one above, so the three are in tune together.
+// Each piece keeps its keys below an octave above its instrument's (the resampler's pitch stays
+// below twice the wave's rate).
+enum Program : std::uint8_t { kTone = 0, kBass = 1, kPluck = 2 };
+struct Wave {
+    std::uint32_t samples, period;
+    std::uint8_t key;
+    bool looped;
+    double partials[3];  // amplitudes of the fundamental and its 2nd and 3rd harmonics
+    enum Fall { kHeld, kStraight, kExponential } fall;
+    double decay;        // kExponential: samples to fall by 1/e
+};
+constexpr Wave kMusicWaves[] = {
+    {.samples = 2048, .period = 64, .key = 65, .looped = true, .partials = {24000, 0, 0}, .fall = Wave::kHeld, .decay = 0},
+    {.samples = 2048, .period = 256, .key = 41, .looped = true, .partials = {18000, 6000, 3000}, .fall = Wave::kHeld, .decay = 0},
+    {.samples = 8192, .period = 32, .key = 77, .looped = false, .partials = {20000, 6000, 0}, .fall = Wave::kExponential, .decay = 2000},
+};
 // The sound effects: one instrument whose sounds are the effect ids, all the same short blip.
 constexpr std::uint32_t kSoundEffects = 64;
-constexpr std::uint32_t kBlipSamples = 1024, kBlipPeriod = 32;
+constexpr Wave kBlip = {.samples = 1024, .period = 32, .key = 60, .looped = false, .partials = {12000, 0, 0},
+                       .fall = Wave::kStraight, .decay = 0};
 
-std::vector<std::uint8_t> tone(std::uint32_t samples, std::uint32_t period, bool decaying) {
+std::vector<std::uint8_t> samples_of(const Wave& wave) {
     std::vector<std::uint8_t> bytes;
-    for (std::uint32_t i = 0; i < samples; i++) {
-        const double envelope = decaying ? 1.0 - static_cast<double>(i) / samples : 1.0;
-        const auto v = static_cast<std::int16_t>(
-            std::lround(12000.0 * envelope * std::sin(2 * std::numbers::pi * static_cast<double>(i) / period)));
-        bytes.push_back(static_cast<std::uint8_t>(static_cast<std::uint16_t>(v) >> 8));
-        bytes.push_back(static_cast<std::uint8_t>(v));
+    for (std::uint32_t i = 0; i < wave.samples; i++) {
+        const double t = static_cast<double>(i);
+        const double envelope = wave.fall == Wave::kStraight      ? 1.0 - t / wave.samples
+                                : wave.fall == Wave::kExponential ? std::exp(-t / wave.decay)
+                                                                  : 1.0;
+        double v = 0;
+        for (int h = 0; h < 3; h++) {
+            v += wave.partials[h] * std::sin(2 * std::numbers::pi * (h + 1) * t / wave.period);
+        }
+        const auto s = static_cast<std::int16_t>(std::lround(envelope * v));
+        bytes.push_back(static_cast<std::uint8_t>(static_cast<std::uint16_t>(s) >> 8));
+        bytes.push_back(static_cast<std::uint8_t>(s));
     }
     return bytes;
 }
 
-// A tempo of 120 quarter notes a minute, an instrument, a little tune of eight notes looped for
-// ever on track 0.
-std::vector<std::uint8_t> tune() {
-    CompactSequenceWriter w(96);
-    const std::uint32_t track = w.begin_track(0);
-    w.tempo(0, 500000);
-    w.channel(0, 0xC0, 0);  // program 0
-    w.loop_start(0);
-    const std::size_t loop = w.size();
-    for (std::uint8_t key : {60, 62, 64, 65, 67, 65, 64, 62}) w.note(0, 0, key, 100, 48);
-    w.loop_end(48, 0xFF, loop);
-    w.end_track(0);
-    static_cast<void>(track);
+// ---- the music ----
+
+// A piece: its tempo and its parts, one track each, every part looping for ever over the same
+// length, so the parts stay together. A note of key 0 is a rest.
+constexpr std::uint32_t kDivision = 96;  // ticks per quarter note
+constexpr std::uint32_t kQ = kDivision, kH = 2 * kQ, kE = kQ / 2, kW = 4 * kQ, kDH = 3 * kQ;
+struct Note {
+    std::uint8_t key;
+    std::uint32_t ticks;
+};
+struct Track {  // in this order in the pieces below
+    std::uint8_t channel;
+    Program program;
+    std::uint8_t volume, pan, reverb, velocity;
+    std::uint32_t held_percent;  // how much of its length a note sounds
+    std::vector<Note> notes;
+};
+struct Piece {
+    std::uint32_t usec_per_quarter;
+    std::vector<Track> tracks;
+};
+
+std::vector<Note> arpeggio(std::initializer_list<std::initializer_list<std::uint8_t>> chords, std::uint32_t ticks) {
+    std::vector<Note> notes;
+    for (const auto& chord : chords) {
+        for (std::uint8_t key : chord) notes.push_back({key, ticks});
+    }
+    return notes;
+}
+
+// The cartridge's first tune: eight notes up and down on the tone. It is number 0, the music the
+// stage table names for every stage, and the music of every number no mode asks for.
+Piece first_tune() {
+    return {500000,
+            {{0, kTone, 110, 64, 16, 100, 90, {{60, kE}, {62, kE}, {64, kE}, {65, kE}, {67, kE}, {65, kE}, {64, kE}, {62, kE}}}}};
+}
+
+// The title's music: a bright march in C, melody, bass and a plucked arpeggio over four bars.
+Piece title_music() {
+    return {500000,
+            {{0, kTone, 100, 84, 20, 100, 85,
+              {{64, kQ}, {67, kQ}, {72, kH}, {71, kQ}, {67, kQ}, {74, kH},
+               {69, kQ}, {72, kQ}, {76, kQ}, {74, kQ}, {72, kH}, {67, kQ}, {0, kQ}}},
+             {1, kBass, 110, 64, 10, 110, 90, {{48, kH}, {43, kH}, {43, kH}, {50, kH}, {45, kH}, {41, kH}, {43, kH}, {48, kH}}},
+             {2, kPluck, 70, 44, 30, 90, 50,
+              arpeggio({{72, 76, 79, 76, 72, 76, 79, 76},
+                        {71, 74, 79, 74, 71, 74, 79, 74},
+                        {69, 72, 76, 72, 69, 72, 77, 72},
+                        {67, 71, 74, 79, 72, 76, 79, 76}},
+                       kE)}}};
+}
+
+// Mode 140's music: slower and darker, in A minor, a long melody over a held bass and a plucked
+// figure in quarter notes.
+Piece mode_140_music() {
+    return {600000,
+            {{0, kTone, 100, 64, 30, 100, 95, {{69, kDH}, {72, kQ}, {71, kH}, {64, kH}, {69, kQ}, {71, kQ}, {72, kQ}, {74, kQ}, {76, kW}}},
+             {1, kBass, 110, 64, 20, 110, 95, {{45, kW}, {40, kW}, {41, kW}, {40, kH}, {40, kH}}},
+             {2, kPluck, 60, 84, 40, 80, 60,
+              arpeggio({{69, 72, 76, 72}, {68, 71, 76, 71}, {69, 72, 77, 72}, {68, 71, 76, 71}}, kQ)}}};
+}
+
+// The menu's music: a light two-bar figure in F over a walking bass.
+Piece menu_music() {
+    return {454545,
+            {{0, kTone, 100, 64, 20, 100, 80, {{65, kQ}, {69, kQ}, {72, kQ}, {69, kQ}, {70, kQ}, {69, kQ}, {67, kQ}, {65, kQ}}},
+             {1, kBass, 110, 64, 10, 110, 90, {{41, kH}, {48, kH}, {46, kH}, {48, kH}}}}};
+}
+
+// The numbers the game's modes ask for: the menu (mode 300), the title (mode 100) and mode 140.
+struct NumberedPiece {
+    std::uint32_t number;
+    Piece (*piece)();
+};
+constexpr NumberedPiece kPieces[] = {{9, menu_music}, {17, title_music}, {52, mode_140_music}};
+
+std::vector<std::uint8_t> compact_sequence(const Piece& piece) {
+    CompactSequenceWriter w(kDivision);
+    std::uint32_t length = 0;
+    for (std::uint32_t t = 0; t < piece.tracks.size(); t++) {
+        const Track& part = piece.tracks[t];
+        std::uint32_t part_length = 0;
+        for (const Note& n : part.notes) part_length += n.ticks;
+        if (t == 0) length = part_length;
+        if (part_length != length) throw std::logic_error("the parts of a piece of the cartridge differ in length");
+        w.begin_track(t);
+        if (t == 0) w.tempo(0, piece.usec_per_quarter);
+        w.channel(0, static_cast<std::uint8_t>(0xC0 | part.channel), part.program);
+        w.controller(0, part.channel, 7, part.volume);
+        w.controller(0, part.channel, 10, part.pan);
+        w.controller(0, part.channel, 91, part.reverb);
+        w.loop_start(0);
+        const std::size_t loop = w.size();
+        std::uint32_t since = 0;  // ticks since the last note started
+        for (const Note& n : part.notes) {
+            if (n.key != 0) {
+                w.note(since, part.channel, n.key, part.velocity, std::max(1u, n.ticks * part.held_percent / 100));
+                since = 0;
+            }
+            since += n.ticks;
+        }
+        w.loop_end(since, 0xFF, loop);
+        w.end_track(0);
+    }
     return w.bytes();
 }
 
@@ -106,22 +222,30 @@ void write_sound_effect_table(std::uint8_t* rdram) {
 }
 
 void write_sound(CartridgeImage& cartridge) {
-    const std::vector<std::uint8_t> music_samples = tone(kToneSamples, kTonePeriod, false);
+    std::vector<std::uint8_t> music_samples;
     BankFileWriter music(kSampleRate);
-    music.instrument({{.samples_offset = 0, .sample_count = kToneSamples, .base_key = kToneKey, .looped = true}});
+    for (const Wave& wave : kMusicWaves) {
+        const std::vector<std::uint8_t> bytes = samples_of(wave);
+        music.instrument({{.samples_offset = static_cast<std::uint32_t>(music_samples.size()),
+                           .sample_count = wave.samples, .base_key = wave.key, .looped = wave.looped}});
+        music_samples.insert(music_samples.end(), bytes.begin(), bytes.end());
+    }
     cartridge.place_bytes(rom::kMusicBank, music.bytes());
     cartridge.place_bytes(rom::kMusicSamples, music_samples);
 
-    const std::vector<std::uint8_t> blip = tone(kBlipSamples, kBlipPeriod, true);
     BankFileWriter effects(kSampleRate);
-    std::vector<BankFileWriter::SoundSpec> sounds(kSoundEffects, {.samples_offset = 0, .sample_count = kBlipSamples,
-                                                                  .base_key = 60, .looped = false});
+    std::vector<BankFileWriter::SoundSpec> sounds(kSoundEffects, {.samples_offset = 0, .sample_count = kBlip.samples,
+                                                                  .base_key = kBlip.key, .looped = false});
     effects.instrument(sounds);
     cartridge.place_bytes(rom::kSfxBank, effects.bytes());
-    cartridge.place_bytes(rom::kSfxSamples, blip);
+    cartridge.place_bytes(rom::kSfxSamples, samples_of(kBlip));
 
     SequenceFileWriter sequences;
-    sequences.add(tune());
+    const std::uint32_t first = sequences.add(compact_sequence(first_tune()));
+    for (const NumberedPiece& numbered : kPieces) {
+        while (sequences.count() < numbered.number) sequences.add_same_as(first);
+        sequences.add(compact_sequence(numbered.piece()));
+    }
     cartridge.place_bytes(rom::kSequenceFile, sequences.bytes());
 }
 

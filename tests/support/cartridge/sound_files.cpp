@@ -11,8 +11,8 @@ namespace test::cartridge {
 
 namespace {
 
-// Where a bank file is staged while it is written (it is position-independent: offsets only).
-constexpr std::uint32_t kStaging = 0x80400000, kMaxFileBytes = 0x9000;
+// Where a file is staged while it is written (each is position-independent: offsets only).
+constexpr std::uint32_t kStaging = 0x80400000, kMaxFileBytes = 0x9000, kMaxSequenceFileBytes = 0x40000;
 // The head at the file's start, the bank right behind it with room for its instrument list.
 constexpr std::uint32_t kBankOffset = 0x10, kMaxInstruments = 16;
 constexpr std::uint32_t kRecordsOffset = kBankOffset + game::Bank::kInstruments + 4 * kMaxInstruments;
@@ -20,10 +20,6 @@ constexpr std::uint32_t kRevision = game::BankFile::kKnownRevision;
 constexpr std::uint32_t kInstrumentHead = game::Instrument::kSounds;
 constexpr std::uint32_t kEnvelopeBytes = 0x10, kKeyMapBytes = 0x08;
 constexpr std::uint8_t kFullVolume = 127, kCentre = 64;
-
-void put_be(std::vector<std::uint8_t>& out, std::uint32_t v, int bytes) {
-    for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
-}
 
 }  // namespace
 
@@ -109,40 +105,60 @@ std::vector<std::uint8_t> BankFileWriter::bytes() const {
     return m.memory.read(kStaging, m.area.next() - kStaging);
 }
 
-void SequenceFileWriter::add(std::vector<std::uint8_t> sequence) {
+std::uint32_t SequenceFileWriter::add(std::vector<std::uint8_t> sequence) {
     if (sequence.size() % 2 != 0) sequence.push_back(0);  // the driver loads an even length
+    if (sequence.size() > game::MusicPlayer::kBufferBytes) throw std::length_error("a sequence of the cartridge overfills the music buffer");
     sequences_.push_back(std::move(sequence));
+    entries_.push_back(sequences_.size() - 1);
+    return count() - 1;
+}
+
+std::uint32_t SequenceFileWriter::add_same_as(std::uint32_t number) {
+    entries_.push_back(entries_.at(number));
+    return count() - 1;
 }
 
 std::vector<std::uint8_t> SequenceFileWriter::bytes() const {
-    std::vector<std::uint8_t> out;
-    put_be(out, 1, 2);  // the revision
-    put_be(out, static_cast<std::uint32_t>(sequences_.size()), 2);
-    std::uint32_t offset = game::SequenceFile::kSize + game::SequenceEntry::kSize * static_cast<std::uint32_t>(sequences_.size());
-    offset = (offset + 15) & ~15u;
+    ConsoleImage memory;
+    std::uint8_t* rdram = memory.rdram();
+    const game::SequenceFile head(rdram, kStaging);
+    head.set_revision(1);
+    head.set_count(static_cast<std::int16_t>(count()));
+    DataArea area(kStaging + game::SequenceFile::kSize + game::SequenceEntry::kSize * count(), kStaging + kMaxSequenceFileBytes);
+    std::vector<std::uint32_t> placed;
     for (const auto& sequence : sequences_) {
-        put_be(out, offset, 4);
-        put_be(out, static_cast<std::uint32_t>(sequence.size()), 4);
-        offset = (offset + static_cast<std::uint32_t>(sequence.size()) + 15) & ~15u;
+        const std::uint32_t at = area.take(static_cast<std::uint32_t>(sequence.size()), 16);
+        memory.write(at, sequence);
+        placed.push_back(at - kStaging);
     }
-    for (const auto& sequence : sequences_) {
-        out.resize((out.size() + 15) & ~std::size_t{15});
-        out.insert(out.end(), sequence.begin(), sequence.end());
+    for (std::uint32_t n = 0; n < count(); n++) {
+        const game::SequenceEntry entry = game::SequenceEntry::element(rdram, kStaging + game::SequenceFile::kSize, n);
+        entry.set_offset(placed[entries_[n]]);
+        entry.set_length(static_cast<std::int32_t>(sequences_[entries_[n]].size()));
     }
-    return out;
+    return memory.read(kStaging, area.next() - kStaging);
 }
 
-CompactSequenceWriter::CompactSequenceWriter(std::uint32_t division) : data_(game::CompactSequenceHeader::kSize) {
-    const std::uint32_t at = game::CompactSequenceHeader::kDivision;
-    for (int i = 0; i < 4; i++) data_[at + i] = static_cast<std::uint8_t>(division >> (24 - 8 * i));
+CompactSequenceWriter::CompactSequenceWriter(std::uint32_t division)
+    : division_(division), data_(game::CompactSequenceHeader::kSize) {
+    static_assert(std::tuple_size_v<decltype(tracks_)> == game::CompactSequenceHeader::kTracks);
 }
 
 std::uint32_t CompactSequenceWriter::begin_track(std::uint32_t t) {
     if (t >= game::CompactSequenceHeader::kTracks) throw std::out_of_range("a compact sequence has 16 tracks");
-    const auto offset = static_cast<std::uint32_t>(data_.size());
-    const std::uint32_t at = game::CompactSequenceHeader::kTrackOffset + 4 * t;
-    for (int i = 0; i < 4; i++) data_[at + i] = static_cast<std::uint8_t>(offset >> (24 - 8 * i));
-    return offset;
+    tracks_[t] = static_cast<std::uint32_t>(data_.size());
+    return tracks_[t];
+}
+
+std::vector<std::uint8_t> CompactSequenceWriter::bytes() const {
+    // The header through its record, the tracks behind it as written.
+    ConsoleImage memory;
+    const game::CompactSequenceHeader header(memory.rdram(), kStaging);
+    for (std::uint32_t t = 0; t < game::CompactSequenceHeader::kTracks; t++) header.set_track_offset(t, tracks_[t]);
+    header.set_division(division_);
+    std::vector<std::uint8_t> out = memory.read(kStaging, game::CompactSequenceHeader::kSize);
+    out.insert(out.end(), data_.begin() + game::CompactSequenceHeader::kSize, data_.end());
+    return out;
 }
 
 void CompactSequenceWriter::byte(std::uint8_t b) {
@@ -174,6 +190,13 @@ void CompactSequenceWriter::channel(std::uint32_t d, std::uint8_t status, std::u
     delta(d);
     byte(status);
     byte(data1);
+}
+
+void CompactSequenceWriter::controller(std::uint32_t d, std::uint8_t ch, std::uint8_t number, std::uint8_t value) {
+    delta(d);
+    byte(static_cast<std::uint8_t>(0xB0 | (ch & 0x0F)));
+    byte(number);
+    byte(value);
 }
 
 void CompactSequenceWriter::note(std::uint32_t d, std::uint8_t ch, std::uint8_t key, std::uint8_t velocity,

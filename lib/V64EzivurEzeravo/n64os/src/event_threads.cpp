@@ -46,6 +46,9 @@ struct EventThreadState {
 
     std::thread gfx_thread;
     std::thread sp_thread;
+    // Released by the Gfx Thread as the last thing it does, so that a stop can wait for it with a
+    // limit before it joins.
+    std::binary_semaphore gfx_ended{0};
 };
 
 EventThreadState& state() {
@@ -262,7 +265,12 @@ std::int32_t start_event_threads(std::uint8_t* rdram, NativeWindowRef window) {
 
     std::binary_semaphore gfx_started(0);
     std::binary_semaphore sp_started(0);
-    s.gfx_thread = std::thread(gfx_thread_main, rdram, &gfx_started, window);
+    while (s.gfx_ended.try_acquire()) {
+    }
+    s.gfx_thread = std::thread([rdram, &gfx_started, window] {
+        gfx_thread_main(rdram, &gfx_started, window);
+        state().gfx_ended.release();
+    });
     s.sp_thread = std::thread(task_thread_func, rdram, &sp_started);
     gfx_started.acquire();
     sp_started.acquire();
@@ -286,22 +294,48 @@ std::string renderer_setup_error_text(std::int32_t status) {
     }
 }
 
-void stop_event_threads() {
+namespace {
+
+// Joins the Gfx Thread once it has ended; with a limit, gives up when it has not ended by then.
+bool join_gfx_thread(EventThreadState& s, const std::chrono::milliseconds* limit) {
+    if (!s.gfx_thread.joinable()) {
+        return true;
+    }
+    enqueue_gfx_action(WakeGfxAction{});
+    if (limit == nullptr) {
+        s.gfx_ended.acquire();
+    } else if (!s.gfx_ended.try_acquire_for(*limit)) {
+        return false;
+    }
+    s.gfx_thread.join();
+    return true;
+}
+
+// Without a limit (null), waits for the Gfx Thread however long it takes.
+bool stop_threads(const std::chrono::milliseconds* limit) {
     EventThreadState& s = state();
     s.stop_gfx.store(true, std::memory_order_release);
-    if (s.gfx_thread.joinable()) {
-        enqueue_gfx_action(WakeGfxAction{});
-        s.gfx_thread.join();
-    }
+    const bool gfx_stopped = join_gfx_thread(s, limit);
     stop_vi_thread();
     if (s.sp_thread.joinable()) {
         s.sp_tasks.enqueue(kStopTaskThread);
         s.sp_thread.join();
     }
+    if (!gfx_stopped) {
+        // The Gfx Thread still holds its action; it drops the rest of its queue when it ends.
+        return false;
+    }
     // Nothing handles what the VI Thread queued after the Gfx Thread ended.
     release_queued_barriers();
     s.stop_gfx.store(false, std::memory_order_release);
+    return true;
 }
+
+}  // namespace
+
+void stop_event_threads() { stop_threads(nullptr); }
+
+bool stop_event_threads(std::chrono::milliseconds limit) { return stop_threads(&limit); }
 
 void hold_for_reset(std::uint8_t* rdram) {
     (void)rdram;

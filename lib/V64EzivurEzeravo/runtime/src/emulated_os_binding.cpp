@@ -12,7 +12,7 @@ void bind_emulated_os_services() {
     SessionServices session;
     session.start_runtime_threads = n64os::start_runtime_threads;
     session.renderer_failure_text = n64os::renderer_setup_error_text;
-    session.stop_event_threads = n64os::stop_event_threads;
+    session.stop_event_threads = [] { n64os::stop_event_threads(); };
     session.await_game_threads_gone = n64os::await_game_threads_gone;
     session.clear_all_timers = n64os::clear_all_timers;
     session.hold_for_reset = n64os::hold_for_reset;
@@ -25,7 +25,7 @@ void bind_emulated_os_services() {
     startup.store_requeue_mask = n64os::store_requeue_mask;
     startup.stop_game_threads = n64os::stop_game_threads;
     startup.stop_all_timers = n64os::stop_all_timers;
-    startup.stop_event_threads = n64os::stop_event_threads;
+    startup.stop_event_threads = [](std::chrono::milliseconds limit) { return n64os::stop_event_threads(limit); };
     startup.stop_thread_cleaner = n64os::stop_thread_cleaner;
     set_startup_services(startup);
 }

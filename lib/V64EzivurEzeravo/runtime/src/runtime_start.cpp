@@ -22,9 +22,15 @@ using namespace std::chrono_literals;
 // How long the quit waits for the game threads to reach a safe point. They reach one at their next
 // SDK call, so only a game thread stuck in a long computation takes longer.
 constexpr auto kGameThreadStopLimit = 5s;
+// How long the quit waits for the Gfx Thread to finish its action and release the renderer. That
+// takes well under a second, unless the GPU is still busy with work the renderer waits for (a
+// software driver compiling shaders on a loaded machine takes minutes): the user has asked to
+// quit, and nothing of the renderer needs to be kept, so the program does not wait for it.
+constexpr auto kRendererStopLimit = 5s;
 
 StartupServices g_startup;
-bool g_threads_left_running = false;  // main thread only
+bool g_threads_left_running = false;   // main thread only
+bool g_renderer_left_running = false;  // main thread only
 
 // The RDRAM reservation: 4 GiB of address space with the first 512 MiB open. Null on failure,
 // with nothing left reserved.
@@ -114,10 +120,16 @@ void run_recomp_runtime(const RuntimeLaunchParams& params) {
     if (stopped) {
         g_startup.stop_all_timers();
     }
-    g_startup.stop_event_threads();
+    const bool renderer_stopped = g_startup.stop_event_threads(kRendererStopLimit);
     g_startup.stop_thread_cleaner();
     stop_save_writer();
 
+    if (!renderer_stopped) {
+        // Not a failure: every game thread has stopped and the saves are written.
+        std::printf("The renderer was still busy 5 seconds after the quit; the program ends without waiting for it.\n");
+        std::fflush(stdout);
+        g_renderer_left_running = true;
+    }
     if (!stopped) {
         n64os::report_error("A game thread did not stop within 5 seconds of the quit; the console memory is left to "
                             "the end of the process.");
@@ -125,11 +137,16 @@ void run_recomp_runtime(const RuntimeLaunchParams& params) {
         set_run_failed();
         return;
     }
+    if (!renderer_stopped) {
+        return;  // the renderer may still write RDRAM
+    }
     if (!platform::release_memory(rdram, kRdramReservation)) {
         std::printf("Failed to free rdram\n");
     }
 }
 
 bool game_threads_left_running() { return g_threads_left_running; }
+
+bool renderer_left_running() { return g_renderer_left_running; }
 
 }  // namespace recomp

@@ -70,6 +70,10 @@ struct GraphicsStateSetup {
     // null: the framebuffers the CPU changed between display lists are found (their new RAM hash
     // kept) but neither uploaded nor dropped.
     FramebufferChangeUploader* framebufferChanges = nullptr;
+    // Returns once the uber raster pipelines exist: the frame renderer compiles them while set-up
+    // goes on, and the flush calls this (on the Gfx Thread) before a frame's draw calls are
+    // recorded. Empty: there is nothing to wait for.
+    std::function<void()> waitForUberPipelines;
 };
 
 // A range of console physical addresses [start, end) that the host backs with memory of its own.

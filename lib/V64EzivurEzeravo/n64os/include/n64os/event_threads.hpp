@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <semaphore>
@@ -77,6 +78,12 @@ std::string renderer_setup_error_text(std::int32_t status);
 // never waits on a thread that is still serving its queue; actions left in the Gfx queue are
 // dropped (reset barriers released). The owner of start_event_threads calls it.
 void stop_event_threads();
+// The same, waiting at most `limit` for the Gfx Thread, which ends only once the action it holds
+// is done and the renderer is released, and so may wait on a GPU for as long as that takes. True
+// when it ended in time. False when it had not: it is left running (the VI and SP Task threads
+// are still stopped) and ends by itself, so RDRAM and the window it draws into stay as they are,
+// and the process must end without running static destructors (std::_Exit).
+bool stop_event_threads(std::chrono::milliseconds limit);
 
 // The soft-reset barrier, on the Game Start Thread after every game thread has ended: holds the
 // VI Thread, lets the SP Task Thread run every task queued before and the Gfx Thread handle every

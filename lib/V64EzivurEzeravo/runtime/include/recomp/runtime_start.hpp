@@ -43,8 +43,9 @@ struct StartupServices {
     bool (*stop_game_threads)(std::chrono::milliseconds limit) = nullptr;
     // Then: no timer fires any more.
     void (*stop_all_timers)() = nullptr;
-    // Joins the Gfx, SP Task and VI threads once the quit flag is set.
-    void (*stop_event_threads)() = nullptr;
+    // Joins the Gfx, SP Task and VI threads once the quit flag is set; true when the Gfx Thread
+    // ended within the limit, false when it is left running (the other two are joined).
+    bool (*stop_event_threads)(std::chrono::milliseconds limit) = nullptr;
     void (*stop_thread_cleaner)() = nullptr;
 };
 void set_startup_services(const StartupServices& services);
@@ -63,5 +64,12 @@ void run_recomp_runtime(const RuntimeLaunchParams& params);
 // True when a game thread did not reach a safe point in time at the last quit: RDRAM was then
 // left mapped, and the process must end without running static destructors. Main thread.
 bool game_threads_left_running();
+
+// True when the Gfx Thread had not ended 5 seconds into the last quit (the renderer still waited
+// on its GPU). It was left running, which fails nothing: the game threads have stopped and the
+// saves are written. RDRAM was left mapped, and the renderer may still use the window, its
+// display connection and the port's input state (its menu), so the process must end without
+// tearing any of them down and without running static destructors. Main thread.
+bool renderer_left_running();
 
 }  // namespace recomp

@@ -31,9 +31,11 @@ public:
 //
 // Threads: attach, create, setFullScreen and installSdlEventFilter run on the host's graphics
 // thread; detectRefreshRate and detectWindowMoved also on the present thread (the caller
-// publishes the rate under the shared resources' mutex). The filter runs on the thread SDL
-// delivers events on, the hook procedure on the hooked thread; both only call the listener,
-// which does its own locking. One process-wide pointer names the window whose hook is installed.
+// publishes the rate under the shared resources' mutex); reserveSdlEventFilter on the host's
+// event thread. The filter runs on the thread SDL delivers events on, the hook procedure on the
+// hooked thread; both only call the listener, which does its own locking. One process-wide
+// pointer names the window whose hook is installed, another the window the reserved filter
+// serves.
 class ApplicationWindow {
 public:
     using Listener = ApplicationWindowListener;
@@ -42,6 +44,13 @@ public:
     ~ApplicationWindow();  // restores the previous SDL filter, removes the hook, destroys its own window
     ApplicationWindow(const ApplicationWindow&) = delete;
     ApplicationWindow& operator=(const ApplicationWindow&) = delete;
+
+    // SDL discards every queued event when an event filter is set, and the graphics thread sets
+    // its filter while the host polls: a close of the window queued at that moment would be lost.
+    // A host calls this on its event thread once SDL's events are up and before it first polls
+    // them: it sets the windows' filter ahead of time, keeping every event until a window
+    // installs itself, which then takes that filter over without setting one.
+    static void reserveSdlEventFilter();
 
     // The host's window by its native handle. The SDL window with that handle, when SDL's video is
     // up, is the one the filter and fullscreen go through. When the listener wants input and SDL
@@ -58,7 +67,8 @@ public:
     std::uint32_t getRefreshRate() const { return refreshRate_; }
     // True the first time and whenever the position changed since the last call.
     bool detectWindowMoved();
-    // Once, when the listener wants input: installs the filter, chained before the previous one.
+    // Once, when the listener wants input: installs the filter, chained before the previous one,
+    // or takes over the reserved filter when no window has.
     void installSdlEventFilter();
     // Borderless desktop fullscreen on the display (clamped), or windowed at least 320 x 240,
     // centred in the display's usable bounds. False with a message when SDL refuses. A window
@@ -99,6 +109,7 @@ private:
     int (*previousEventFilter_)(void*, SDL_Event*) = nullptr;
     void* previousEventFilterUserData_ = nullptr;
     bool eventFilterInstalled_ = false;
+    bool servedByReservedFilter_ = false;
     void* messageHook_ = nullptr;
     SavedRect savedRect_;
 };
