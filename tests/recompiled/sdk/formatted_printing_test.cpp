@@ -113,7 +113,9 @@ TEST_F(PrintfTest, IntegerWidthPrecisionAndFlags) {
         EXPECT_EQ(print(c.format, c.value), c.text) << c.format;
     }
     EXPECT_EQ(print("%+d|% d|%+ d|% d", 5, 5, 5, -5), "+5| 5|+5|-5");
-    EXPECT_EQ(print("%12345d", 7), std::string(1233, '_') + "7");  // the width stops growing at 1234
+    std::string widest(1234, '_');  // the width stops growing at 1234
+    widest.back() = '7';
+    EXPECT_EQ(print("%12345d", 7), widest);
     EXPECT_EQ(print("%*d|", -4, 7), "7___|");
     EXPECT_EQ(print("%*.*d", 6, 4, 7), "__zzz7");
     EXPECT_EQ(print("%.*d", -1, 0), "0");  // a negative precision counts as none
