@@ -10,8 +10,8 @@
 # and a source that leaves a macro or a pragma behind for the sources after it compiles on its own
 # (the step says which and why); using-directives come last in a batch, one set to a batch, and a
 # source that reaches a header whose macros stay (X11, windows.h) comes last of all. So no source ever shares a translation unit
-# with one whose names it meets, whatever sources are added later. See DEVELOPERS.md, "Unity
-# builds".
+# with one whose names it meets, whatever sources are added later. See DEVELOPERS.md, "Build
+# time".
 #
 # ZENTO_UNITY_BUILD=OFF compiles every source on its own; a target sets its property
 # ZENTO_UNITY_BUILD to OFF for the same; zento_unity_build(<target> ALONE <sources>) compiles the

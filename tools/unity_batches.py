@@ -746,7 +746,7 @@ def main():
 
     if alone:
         print(f"note: {len(alone)} of {total} sources of {args.target} compile on their own, outside its unity batches "
-              f"(DEVELOPERS.md, \"Unity builds\"):")
+              f"(DEVELOPERS.md, \"Build time\"):")
         for reason in sorted(alone.values()):
             print("  " + reason)
     return 0
