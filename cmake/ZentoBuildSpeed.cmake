@@ -1,5 +1,5 @@
 # What keeps the builds short (the test command builds the tree four times): the linker, the
-# Python interpreter, and the tests' precompiled headers.
+# Python interpreter, the tests' optimisation and their precompiled headers.
 
 # The linker: mold (ELF), else lld; lld for the Windows cross-build (mold writes no PE files).
 # GNU ld only where neither works. ZENTO_LINKER names one by hand (-fuse-ld=<name>).
@@ -43,23 +43,25 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:SHELL:-Xclang -fno-pch-timestamp>")
 endif()
 
-# GoogleTest's headers, precompiled for every test target under <dir> and its subfolders (each
-# target that GoogleTest or the tests' support libraries reach, however it was declared). A
-# precompiled header is large (a hundred MB with g++), so the targets share two: one for targets
-# with the game code's options (zento_game_code) and one for the defaults (zento_target_defaults).
-# A target with options of its own precompiles the headers for itself. A header that does not fit
-# the definitions of a target is only reported (-Winvalid-pch) and then read as text. g++ 12 loses
-# the system-header mark of precompiled code for its flow-based warnings, so that the standard
-# library's known false positives of those (std::string's inlined copies) reach the test's own
-# code: with g++ they stay warnings, not errors, in these targets.
+# The test targets under <dir> and its subfolders (each target that GoogleTest or the tests'
+# support libraries reach, however it was declared): their own code compiles at -O1 in the
+# optimised configurations, a quarter less compile time than -O2 for code that runs once per test;
+# the code under test (the game, the runtime, the renderer) keeps the options of its own targets.
+#
+# GoogleTest's headers are precompiled for each of them. A precompiled header is large (a hundred
+# MB with g++), so the targets share two: one for targets with the game code's options
+# (zento_game_code) and one for the defaults (zento_target_defaults). A target with options of its
+# own precompiles the headers for itself. A header that does not fit the definitions of a target is
+# only reported (-Winvalid-pch) and then read as text. g++ 12 loses the system-header mark of
+# precompiled code for its flow-based warnings, so that the standard library's known false
+# positives of those (std::string's inlined copies) reach the test's own code: with g++ they stay
+# warnings, not errors, in these targets.
+set(ZENTO_TEST_CODE_OPTIONS "$<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:-O1>")
 set(ZENTO_GNU_PCH_WARNINGS -Wno-error=invalid-pch -Wno-error=array-bounds -Wno-error=stringop-overflow
     -Wno-error=stringop-overread -Wno-error=restrict)
 function(zento_test_precompiled_headers dir)
-  if(NOT ZENTO_PRECOMPILED_HEADERS)
-    return()
-  endif()
   set(headers <gmock/gmock.h> <gtest/gtest.h>)
-  if(NOT TARGET zento_test_headers)
+  if(ZENTO_PRECOMPILED_HEADERS AND NOT TARGET zento_test_headers)
     find_package(GTest REQUIRED CONFIG)
     set(source ${CMAKE_BINARY_DIR}/zento_test_headers.cpp)
     if(NOT EXISTS ${source})
@@ -72,9 +74,15 @@ function(zento_test_precompiled_headers dir)
     endforeach()
     zento_target_defaults(zento_test_headers)
     zento_game_code(zento_test_headers_game)
+    # The options a target must have to share a donor's header, before the test code's own.
+    foreach(donor zento_test_headers zento_test_headers_game)
+      get_target_property(options ${donor} COMPILE_OPTIONS)
+      set_property(GLOBAL PROPERTY ZENTO_PCH_OPTIONS_${donor} "${options}")
+      target_compile_options(${donor} PRIVATE ${ZENTO_TEST_CODE_OPTIONS})
+    endforeach()
   endif()
-  get_target_property(default_options zento_test_headers COMPILE_OPTIONS)
-  get_target_property(game_options zento_test_headers_game COMPILE_OPTIONS)
+  get_property(default_options GLOBAL PROPERTY ZENTO_PCH_OPTIONS_zento_test_headers)
+  get_property(game_options GLOBAL PROPERTY ZENTO_PCH_OPTIONS_zento_test_headers_game)
 
   get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
   foreach(target ${targets})
@@ -83,20 +91,48 @@ function(zento_test_precompiled_headers dir)
     if(NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|OBJECT_LIBRARY)$" OR NOT libs MATCHES "GTest::|test_support")
       continue()
     endif()
-    get_target_property(options ${target} COMPILE_OPTIONS)
-    if(options STREQUAL game_options)
-      target_precompile_headers(${target} REUSE_FROM zento_test_headers_game)
-    elseif(options STREQUAL default_options)
-      target_precompile_headers(${target} REUSE_FROM zento_test_headers)
-    else()
-      target_precompile_headers(${target} PRIVATE ${headers})
+    if(ZENTO_PRECOMPILED_HEADERS)
+      get_target_property(options ${target} COMPILE_OPTIONS)
+      if(options STREQUAL game_options)
+        target_precompile_headers(${target} REUSE_FROM zento_test_headers_game)
+      elseif(options STREQUAL default_options)
+        target_precompile_headers(${target} REUSE_FROM zento_test_headers)
+      else()
+        target_precompile_headers(${target} PRIVATE ${headers})
+      endif()
+      if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        target_compile_options(${target} PRIVATE ${ZENTO_GNU_PCH_WARNINGS})
+      endif()
     endif()
-    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-      target_compile_options(${target} PRIVATE ${ZENTO_GNU_PCH_WARNINGS})
-    endif()
+    target_compile_options(${target} PRIVATE ${ZENTO_TEST_CODE_OPTIONS})
   endforeach()
   get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
   foreach(subdir ${subdirs})
     zento_test_precompiled_headers(${subdir})
+  endforeach()
+endfunction()
+
+# ctest starts the tests of higher COST first. A fresh build folder has no record of earlier runs,
+# so the long tests (the lavapipe suites, the windowed runs of the game and the program, whose
+# authors gave them a TIMEOUT beyond the default 120 s) would start last, one after the other
+# behind the display lock, with the other processor idle. At the end of each folder that sets up
+# a target of ours (zento_target_defaults), each of its tests with a TIMEOUT above 120 s and no
+# COST of its own gets that TIMEOUT as its COST, so it starts first and the short tests fill the
+# time beside it.
+function(zento_start_long_tests_first)
+  get_property(scheduled DIRECTORY PROPERTY ZENTO_LONG_TESTS_FIRST)
+  if(NOT scheduled)
+    set_property(DIRECTORY PROPERTY ZENTO_LONG_TESTS_FIRST ON)
+    cmake_language(DEFER CALL zento_set_long_test_costs)
+  endif()
+endfunction()
+function(zento_set_long_test_costs)
+  get_property(tests DIRECTORY PROPERTY TESTS)
+  foreach(test ${tests})
+    get_test_property(${test} TIMEOUT timeout)
+    get_test_property(${test} COST cost)
+    if(timeout AND timeout GREATER 120 AND NOT cost)
+      set_tests_properties(${test} PROPERTIES COST ${timeout})
+    endif()
   endforeach()
 endfunction()

@@ -4,6 +4,10 @@
 function(zento_target_defaults target)
   target_compile_options(${target} PRIVATE
     $<$<COMPILE_LANGUAGE:CXX>:-Wall -Wextra -Werror>)
+  # Its sources in unity batches (cmake/ZentoUnity.cmake), made when this folder's list ends; the
+  # folder's long tests start first (cmake/ZentoBuildSpeed.cmake).
+  zento_unity_build(${target})
+  zento_start_long_tests_first()
   # ThreadSanitizer builds with g++: the lock-free queue headers use atomic fences, which g++
   # reports (-Wtsan) as not modelled by the sanitizer; that note must not fail the build.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_FLAGS MATCHES "-fsanitize=thread")
@@ -45,6 +49,8 @@ function(zento_check_headers target include_dir)
   endforeach()
   if(sources)
     add_library(${target}_header_check OBJECT ${sources})
+    # One header to a translation unit: that is the check.
+    set_property(TARGET ${target}_header_check PROPERTY ZENTO_UNITY_BUILD OFF)
     target_link_libraries(${target}_header_check PRIVATE ${target})
     zento_target_defaults(${target}_header_check)
     # Only the compiling matters here: no optimisation, no debug information.

@@ -113,25 +113,17 @@ TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
   stage "test tsan" ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L thread
 
 # The unit tests again under AddressSanitizer and UBSan (game code and the runtime included; the GPU
-# tests on lavapipe too): only the executables labelled "asan" are built. Optimised lightly, with
-# line tables only, to keep the build short.
-asan_flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
-stage "configure asan" cmake -S . -B build-asan "${configure[@]}" -DZENTO_BUILD_BENCHMARKS=OFF \
+# tests on lavapipe too), and every reader of outside data under libFuzzer, each for a bounded
+# number of inputs: one clang build serves both (the fuzzer's coverage everywhere, -fsanitize=fuzzer
+# at the fuzz targets' link), and only the executables labelled "asan" and the fuzz targets are
+# built. Optimised lightly, with line tables only, to keep the build short.
+asan_flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+stage "configure asan" cmake -S . -B build-asan "${configure[@]}" -DZENTO_BUILD_BENCHMARKS=OFF -DZENTO_FUZZERS=ON \
+      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
       "-DCMAKE_C_FLAGS=${asan_flags}" "-DCMAKE_CXX_FLAGS=${asan_flags}" \
       "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" \
       "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined"
-stage "build asan" cmake --build build-asan -j "$jobs" --target asan-tests
+stage "build asan" cmake --build build-asan -j "$jobs" --target asan-tests fuzzers
 ASAN_OPTIONS="detect_leaks=1 abort_on_error=0" UBSAN_OPTIONS="print_stacktrace=1" \
   stage "test asan" ctest --test-dir build-asan --output-on-failure -j "$jobs" -L asan
-
-# Every reader of outside data under libFuzzer (clang, with AddressSanitizer and UBSan), each for a
-# bounded number of inputs: only the fuzz targets and what they link are built. (One clang build for
-# both stages would save a build, but the audio microcode's recorded results differ under clang
-# from case 46 on: that is to be understood before the two builds become one.)
-stage "configure fuzz" cmake -S . -B build-fuzz "${configure[@]}" -DZENTO_FUZZERS=ON \
-      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-      "-DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined" \
-      "-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined" \
-      "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined"
-stage "build fuzz" cmake --build build-fuzz -j "$jobs" --target fuzzers
-stage "test fuzz" ctest --test-dir build-fuzz --output-on-failure -j "$jobs" -L fuzz
+stage "test fuzz" ctest --test-dir build-asan --output-on-failure -j "$jobs" -L fuzz

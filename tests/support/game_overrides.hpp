@@ -10,10 +10,11 @@
 #include "recomp/unbuilt.hpp"
 #include "recompiled/game_tables.hpp"
 
-// Replacing game functions by name in tests (test executables link recompiled_game_test). An
-// override applies whether the function is built or not: to every recomp::call and call_address
-// that game code makes, and, for a function that is not built yet, to every other way it is
-// reached (get_function from the runtime's threads). The program's own build never sees them.
+// Replacing game functions by name in tests (test executables link recompiled_game_test, whose
+// game calls are test calls). An override applies whether the function is built or not: to every
+// recomp::call and call_address that game code makes, and, for a function that is not built yet,
+// to every other way it is reached (get_function from the runtime's threads). The program's calls
+// never see them.
 namespace test {
 
 // Replaces the game function name until clear_game_overrides; fails the test when the list of

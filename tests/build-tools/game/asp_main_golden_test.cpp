@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "recomp/rdram.hpp"
@@ -52,29 +53,51 @@ AudioCommandList random_task(std::uint8_t* rdram, std::uint32_t seed, int comman
     const auto count = [&] { return pick(3) == 0 ? pick(0x40) : pick(0x180); };
     const auto state = [&] { return kArea + (pick(kAreaBytes - 0x100) & ~7u); };
     const auto pair = [](std::uint32_t hi, std::uint32_t lo) { return (hi << 16) | (lo & 0xFFFF); };
+    // A command's two words, drawn in the order the results were recorded in: the second word's
+    // draws first (each in a statement of its own: the order in which a call evaluates its
+    // arguments is unspecified, and compilers differ).
+    const auto words = [](auto&& low, auto&& w1) {
+        const std::uint32_t second = w1();
+        return std::pair<std::uint32_t, std::uint32_t>{static_cast<std::uint32_t>(low()), second};
+    };
     AudioCommandList list;
+    const auto add = [&](std::uint32_t command, std::uint32_t flags, const std::pair<std::uint32_t, std::uint32_t>& w) {
+        list.add(command, flags, w.first, w.second);
+    };
+    // A buffer and a buffer-count pair, a buffer and a pair of buffers.
+    const auto buffer_count = [&] { return words(buffer, [&] { const auto c = count(); return pair(buffer(), c); }); };
+    const auto buffer_buffers = [&] { return words(buffer, [&] { const auto b = buffer(); return pair(buffer(), b); }); };
     // The library sets every buffer before it uses one.
-    list.add(test::kSegment, 0, 0, 0)
-        .add(test::kSetBuffers, 0, buffer(), pair(buffer(), count()))
-        .add(test::kSetBuffers, 0x08, buffer(), pair(buffer(), buffer()));
+    list.add(test::kSegment, 0, 0, 0);
+    add(test::kSetBuffers, 0, buffer_count());
+    add(test::kSetBuffers, 0x08, buffer_buffers());
     for (int c = 0; c < commands; c++) {
         const std::uint32_t flags = pick(16);
         switch (pick(15)) {
-        case 0: list.add(test::kSetBuffers, flags & 0x08, buffer(), pair(buffer(), count())); break;
-        case 1: list.add(test::kSetBuffers, 0x08, buffer(), pair(buffer(), buffer())); break;
-        case 2: list.add(test::kSetVolume, flags, r(), r()); break;
+        case 0: add(test::kSetBuffers, flags & 0x08, buffer_count()); break;
+        case 1: add(test::kSetBuffers, 0x08, buffer_buffers()); break;
+        case 2: add(test::kSetVolume, flags, words(r, r)); break;
         case 3: list.add(test::kLoadBuffer, 0, 0, state()); break;
         case 4: list.add(test::kSaveBuffer, 0, 0, state()); break;
-        case 5: list.add(test::kLoadBook, 0, 16 * (1 + pick(16)), state()); break;
+        case 5: add(test::kLoadBook, 0, words([&] { return 16 * (1 + pick(16)); }, state)); break;
         case 6: list.add(test::kSetLoop, 0, 0, state()); break;
         case 7: list.add(test::kAdpcm, flags & 0x03, 0, state()); break;
-        case 8: list.add(test::kResample, pick(4) == 0 ? flags & 0x03 : flags & 0x01, r(), state()); break;
+        case 8: {
+            const std::uint32_t at = state();
+            const std::uint32_t pitch = r();
+            list.add(test::kResample, pick(4) == 0 ? flags & 0x03 : flags & 0x01, pitch, at);
+            break;
+        }
         case 9: list.add(test::kEnvelopeMixer, flags & 0x09, 0, state()); break;
-        case 10: list.add(test::kPoleFilter, flags & 0x01, r(), state()); break;
-        case 11: list.add(test::kMixer, 0, r(), pair(buffer(), buffer())); break;
-        case 12: list.add(test::kInterleave, 0, 0, pair(buffer() & ~15u, buffer() & ~15u)); break;
-        case 13: list.add(test::kClearBuffer, 0, buffer(), count()); break;
-        default: list.add(test::kDmemMove, 0, buffer(), pair(buffer(), count())); break;
+        case 10: add(test::kPoleFilter, flags & 0x01, words(r, state)); break;
+        case 11: add(test::kMixer, 0, words(r, [&] { const auto b = buffer(); return pair(buffer(), b); })); break;
+        case 12: {
+            const std::uint32_t second = buffer() & ~15u;
+            list.add(test::kInterleave, 0, 0, pair(buffer() & ~15u, second));
+            break;
+        }
+        case 13: add(test::kClearBuffer, 0, words(buffer, count)); break;
+        default: add(test::kDmemMove, 0, buffer_count()); break;
         }
     }
     list.stage(rdram, recomp::physical_to_kseg0(kListPhys));

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,8 @@ inline std::vector<std::string> g_scene_calls;
 // The slots the fake spawns hand out in turn (-1: the kind is full); once used up, slot 100 and up.
 inline std::vector<std::int32_t> g_spawn_slots;
 inline std::int32_t g_next_free_slot = 100;
+// The progress flags that the stage fixtures' fake flag tests report as set.
+inline std::set<std::uint32_t> g_set_flags;
 
 inline std::string number(float v) {
     std::string s = std::to_string(v);

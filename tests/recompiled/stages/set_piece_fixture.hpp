@@ -14,9 +14,8 @@
 
 namespace test {
 
-// The progress flags that read as set, whether the current character can be taken over, and what
-// the message routine answers (non-zero while the message runs).
-inline std::set<std::uint32_t> g_set_flags;
+// Whether the current character can be taken over, and what the message routine answers (non-zero
+// while the message runs); the progress flags that read as set are g_set_flags (scene_fixture.hpp).
 inline bool g_control_taken = false;
 inline std::int32_t g_message_open = 1;
 

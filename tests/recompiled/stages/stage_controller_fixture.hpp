@@ -14,9 +14,9 @@
 
 namespace test {
 
-// The progress flags the fake flag test reports as set, the random numbers the fake generator
-// hands out (0 once used up), and the results the fake message step returns (0 once used up).
-inline std::set<std::uint32_t> g_set_flags;
+// The random numbers the fake generator hands out (0 once used up), and the results the fake
+// message step returns (0 once used up); the progress flags the fake flag test reports as set are
+// g_set_flags (scene_fixture.hpp).
 inline std::deque<std::uint32_t> g_random;
 inline std::deque<std::int32_t> g_message_results;
 

@@ -4,8 +4,19 @@
 #include <cstdlib>
 
 #include "platform/quick_exit.hpp"
+#include "recomp/overrides.hpp"
 
-// Fatal reports of the checked call modes. Any thread running game code; each prints one line to
+namespace recomp {
+
+namespace detail {
+bool g_test_calls = false;
+}
+
+void install_test_calls() { detail::g_test_calls = true; }
+
+}  // namespace recomp
+
+// Fatal reports of the checked calls. Any thread running game code; each prints one line to
 // standard error and ends the process with exit code 1 (a quick exit, as the runtime's other
 // fatal entry points).
 namespace recomp::detail {
@@ -16,6 +27,17 @@ namespace {
     platform::quick_exit(EXIT_FAILURE);
 }
 }  // namespace
+
+void checked_call(std::uint8_t* rdram, RegisterContext* ctx, RecompiledFunction* fn) {
+    if (g_test_calls) {
+        fn = overridden(fn);
+    }
+    const std::uint32_t sp = static_cast<std::uint32_t>(ctx->r[reg::sp]);
+    fn(rdram, ctx);
+    if (static_cast<std::uint32_t>(ctx->r[reg::sp]) != sp) {
+        callee_changed_sp(sp, static_cast<std::uint32_t>(ctx->r[reg::sp]));
+    }
+}
 
 void callee_changed_sp(std::uint32_t expected, std::uint32_t actual) {
     char text[128];

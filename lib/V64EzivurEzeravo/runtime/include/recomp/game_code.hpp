@@ -13,20 +13,19 @@
 #include "recomp/rdram.hpp"
 #include "recomp/register_context.hpp"
 
-// Game code is built in one of three call modes: the program's direct calls, checked calls
-// (debug builds: frames and the callee's sp are verified) and test calls (test builds, with
-// ZENTO_GAME_TEST_BUILD: checked, and every call can be overridden by name from a test). The
-// frame and call templates of each mode live in an inline namespace of their own, so a binary
-// never mixes the bodies of two modes.
-#if defined(ZENTO_GAME_TEST_BUILD)
-#define ZENTO_GAME_CALL_MODE test_calls
-#define ZENTO_GAME_CHECKED_CALLS 1
-#elif !defined(NDEBUG)
-#define ZENTO_GAME_CALL_MODE checked_calls
-#define ZENTO_GAME_CHECKED_CALLS 1
+// Game code is built once, for the program and for the tests. In a build with NDEBUG its calls are
+// direct unless the process makes test calls: the test executables of game code (they link
+// recompiled_game_test) call install_test_calls() before main, and from then on every call
+// honours the replacement a test installed for its callee (recomp/overrides.hpp) and checks the
+// callee's sp, and every frame checks its size and home slots. The program never makes test
+// calls, so each of its calls costs one well-predicted test of a flag beside the call itself
+// (bench/game_call_bench.cpp). Debug builds (without NDEBUG) check every call and frame. The frame
+// and call templates of the two kinds of build live in an inline namespace of their own each, so
+// a binary never mixes their bodies.
+#if defined(NDEBUG)
+#define ZENTO_GAME_CALL_MODE game_calls
 #else
-#define ZENTO_GAME_CALL_MODE direct_calls
-#define ZENTO_GAME_CHECKED_CALLS 0
+#define ZENTO_GAME_CALL_MODE debug_calls
 #endif
 
 // The toolkit of compiled game functions: argument and result passing by the o32 convention,
@@ -34,13 +33,35 @@
 namespace recomp {
 
 namespace detail {
-// Fatal reports of the checked modes: print what went wrong and end the process with exit code 1.
+// Fatal reports of the checked calls: print what went wrong and end the process with exit code 1.
 [[noreturn]] void callee_changed_sp(std::uint32_t expected, std::uint32_t actual);
 [[noreturn]] void misaligned_frame(std::uint32_t size);
 [[noreturn]] void bad_home_slot(std::uint32_t index);
+
+// Whether this process makes test calls: set for good before main (install_test_calls), so it is
+// read without synchronisation.
+extern bool g_test_calls;
+
+// A call of fn in a checked build or with test calls: fn's replacement, if a test installed one,
+// then the sp check.
+void checked_call(std::uint8_t* rdram, RegisterContext* ctx, RecompiledFunction* fn);
 }  // namespace detail
 
-// Test builds only: the replacement installed for fn (recomp/overrides.hpp), or fn itself.
+// Makes every later call of game code in this process a test call. The test executables of game
+// code call it before main (tests/support/game_test_calls.cpp); nothing else does.
+void install_test_calls();
+
+// Whether the calls and frames of game code are checked: always in debug builds, else only in
+// test executables.
+inline bool checked_calls() {
+#if defined(NDEBUG)
+    return __builtin_expect(detail::g_test_calls, false);
+#else
+    return true;
+#endif
+}
+
+// The replacement installed for fn (recomp/overrides.hpp), or fn itself.
 RecompiledFunction* overridden(RecompiledFunction* fn);
 
 // ---- registers as 32-bit values --------------------------------------------------------------
@@ -330,10 +351,8 @@ inline namespace ZENTO_GAME_CALL_MODE {
 class StackFrame {
 public:
     StackFrame(RegisterContext* ctx, std::uint32_t size) : ctx_(ctx), size_(size) {
-        if constexpr (ZENTO_GAME_CHECKED_CALLS) {
-            if (size % 8 != 0) {
-                detail::misaligned_frame(size);
-            }
+        if (checked_calls() && size % 8 != 0) {
+            detail::misaligned_frame(size);
         }
         ctx_->r[reg::sp] = sign_extend(static_cast<std::uint32_t>(ctx_->r[reg::sp]) - size_);
     }
@@ -347,10 +366,8 @@ public:
     // N64 address of home slot i (0..3): where this function keeps its own register argument
     // a0..a3, the caller's sp + 4 * i, just above this frame.
     std::uint32_t home(std::uint32_t i) const {
-        if constexpr (ZENTO_GAME_CHECKED_CALLS) {
-            if (i > 3) {
-                detail::bad_home_slot(i);
-            }
+        if (checked_calls() && i > 3) {
+            detail::bad_home_slot(i);
         }
         return at(size_ + 4 * i);
     }
@@ -378,21 +395,14 @@ inline void spill_register_arguments(std::uint8_t* rdram, const RegisterContext*
 // floats in f12 and f14), calls fn with the same base and context, and returns the result as R:
 // void, a 32-bit integer (v0), a 64-bit integer (v0:v1), float or double (f0).
 // Stack arguments are written into the caller's own frame: open a StackFrame first.
-// Checked builds end the process when fn returns with sp changed; test builds call the
-// replacement a test installed for fn, if any.
+// Checked calls (checked_calls()) call the replacement a test installed for fn, if any, and end the
+// process when fn returns with sp changed.
 template <typename R = std::int32_t, typename... Args>
 inline R call(std::uint8_t* rdram, RegisterContext* ctx, RecompiledFunction* fn, Args... args) {
     [[maybe_unused]] detail::ArgWriter writer{rdram, ctx};
     (writer.put(args), ...);
-#if defined(ZENTO_GAME_TEST_BUILD)
-    fn = overridden(fn);
-#endif
-    if constexpr (ZENTO_GAME_CHECKED_CALLS) {
-        const std::uint32_t sp = static_cast<std::uint32_t>(ctx->r[reg::sp]);
-        fn(rdram, ctx);
-        if (static_cast<std::uint32_t>(ctx->r[reg::sp]) != sp) {
-            detail::callee_changed_sp(sp, static_cast<std::uint32_t>(ctx->r[reg::sp]));
-        }
+    if (checked_calls()) {
+        detail::checked_call(rdram, ctx, fn);
     } else {
         fn(rdram, ctx);
     }

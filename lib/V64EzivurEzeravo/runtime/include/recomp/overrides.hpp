@@ -2,9 +2,9 @@
 
 #include "recomp/register_context.hpp"
 
-// Test seams: replacements of game functions for the calls that test builds of game code make
-// through recomp::call and recomp::call_address (the program's own build calls directly and
-// never looks here). Install before the code under test runs; any thread, guarded by a mutex.
+// Test seams: replacements of game functions for the test calls that game code makes through
+// recomp::call and recomp::call_address in a test executable (recomp::install_test_calls; the
+// program's calls are direct and never look here). Install before the code under test runs; any thread, guarded by a mutex.
 // Tests name the function instead (support/game_overrides.hpp), which also covers a function
 // that is not built yet wherever it is reached.
 namespace recomp {
