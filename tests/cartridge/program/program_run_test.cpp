@@ -61,6 +61,7 @@ constexpr unsigned long kStartKey = XK_Return;
 // plays its music as it comes in, so a run that reached it wrote sound louder than this share of
 // full scale.
 constexpr float kAudibleLevel = 0.03f;
+constexpr auto kMusicPlays = 3s;
 // What the program may print on standard error on this platform: the renderer's notes on this
 // platform and on the microcode (the cartridge carries no graphics microcode, so the lists are
 // interpreted as F3D), and the stand-ins' notes.
@@ -181,6 +182,9 @@ TEST(TheProgramOnTheCartridge, ShowsTheLogoSceneAndOnStartTheTitleWithItsSoundAn
         if (logo_shown) {
             client.press_key(window, kStartKey);
             title_shown = wait_for(title, kTitleTimeout, "title_window.png");
+            // The title's music begins as its opening model comes in: let it play a while (SDL's
+            // disk driver writes in real time) before the close.
+            if (title_shown) std::this_thread::sleep_for(kMusicPlays);
         }
         if (!status) client.request_close(window);
     }
