@@ -47,13 +47,25 @@ std::optional<std::int32_t> usec_to_samples(const std::uint8_t* rdram, std::int3
     return recomp::trunc_to_s32(samples);
 }
 
-// Reported once per process: a player whose next run does not lie ahead; the frame's player
-// pass ends there, so the player runs again in the next frame, not again and again in this one.
+// A player's next run asked for in microseconds the synthesizer cannot turn into samples (its
+// one-second constant unset): the frame's player pass ends there, reported once per process.
 void report_untimed_player(std::uint32_t player, std::int32_t usec) {
     char text[192];
-    std::snprintf(text, sizeof text, "The audio player at 0x%08X asked for its next run in %d us, which gives no later "
+    std::snprintf(text, sizeof text, "The audio player at 0x%08X asked for its next run in %d us, which gives no "
                   "sample time; its players wait for the next audio frame", player, usec);
-    recomp::report_once("synthesizer: a player without a later run", text);
+    recomp::report_once("synthesizer: a player without a sample time", text);
+}
+
+// A player due again at once runs again, as often as it asks (the game's pass has no end of its
+// own); one that never moves its time on would hold the frame for ever, so a frame's pass ends
+// after this many runs, which no player's events come near (one run per event time, and a frame
+// has at most some 370 sample times).
+constexpr int kMostPlayerRunsPerFrame = 4096;
+void report_endless_players(std::uint32_t player) {
+    char text[192];
+    std::snprintf(text, sizeof text, "The audio players ran %d times in one frame without reaching its end (the "
+                  "last at 0x%08X); they wait for the next audio frame", kMostPlayerRunsPerFrame, player);
+    recomp::report_once("synthesizer: a player pass without an end", text);
 }
 
 // The player on the list whose next run is nearest, the first of equals; 0 for none. A node past
@@ -231,13 +243,17 @@ void func_8008D618(std::uint8_t* rdram, RegisterContext* ctx) {
     std::uint32_t due = due_player(rdram, synth);
     if (due != 0) {
         synth.set_parameter_samples(AudioPlayer(rdram, due).sample_time());
-        while (due != 0 && synth.parameter_samples() - synth.current_samples() < samples) {
+        for (int runs = 0; due != 0 && synth.parameter_samples() - synth.current_samples() < samples; runs++) {
+            if (runs == kMostPlayerRunsPerFrame) {
+                report_endless_players(due);
+                break;
+            }
             synth.set_parameter_samples(cut_to_update_time(synth.parameter_samples()));
             const AudioPlayer player(rdram, due);
             const std::int32_t usec = recomp::call_address<std::int32_t>(rdram, ctx, player.handler(), due);
             const std::optional<std::int32_t> period =
                 usec_to_samples(rdram, synth.output_rate(), usec, game::kFrameUsecPerSecond);
-            if (!period || *period <= 0) {
+            if (!period) {
                 report_untimed_player(due, usec);
                 break;
             }

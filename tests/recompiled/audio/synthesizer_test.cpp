@@ -52,9 +52,15 @@ struct HandlerRun {
 };
 std::vector<HandlerRun> g_runs;
 std::int32_t g_handler_usec;
+std::vector<std::int32_t> g_handler_first_usecs;  // what the first runs return, before g_handler_usec
 void fake_handler(std::uint8_t* rdram, RegisterContext* ctx) {
     g_runs.push_back({recomp::arg_u32(ctx, reg::a0), Synthesizer(rdram, kSynth).parameter_samples()});
-    recomp::set_result(ctx, g_handler_usec);
+    std::int32_t usec = g_handler_usec;
+    if (!g_handler_first_usecs.empty()) {
+        usec = g_handler_first_usecs.front();
+        g_handler_first_usecs.erase(g_handler_first_usecs.begin());
+    }
+    recomp::set_result(ctx, usec);
 }
 
 struct Command {
@@ -321,22 +327,16 @@ TEST_F(SynthesizerTest, MicrosecondsBecomeSamplesInStepsOf16) {
     }
 }
 
-// A period the synthesizer cannot time (the game's one-second constant unset, or a player asking
-// for its next run now or in the past) ends the frame's player pass: each frame runs such a player
-// once, and the frame is still built, instead of running it for ever.
-TEST_F(SynthesizerTest, APeriodWithoutALaterSampleTimeEndsThePlayerPassOfTheFrame) {
-    struct Case {
-        double per_second;
-        std::int32_t usec;
-    };
-    for (const Case& c : {Case{0.0, 1000}, Case{std::numeric_limits<double>::infinity(), 1000},
-                          Case{std::nan(""), 1000}, Case{1000000.0, 0}, Case{1000000.0, -5000}, Case{1000000.0, 1}}) {
-        SCOPED_TRACE(std::to_string(c.per_second) + " " + std::to_string(c.usec));
-        recomp::store_f64(rdram, game::kFrameUsecPerSecond, c.per_second);
+// A period the synthesizer cannot time (the game's one-second constant unset) ends the frame's
+// player pass: each frame runs such a player once, and the frame is still built.
+TEST_F(SynthesizerTest, APeriodWithoutASampleTimeEndsThePlayerPassOfTheFrame) {
+    for (const double per_second : {0.0, std::numeric_limits<double>::infinity(), std::nan("")}) {
+        SCOPED_TRACE(per_second);
+        recomp::store_f64(rdram, game::kFrameUsecPerSecond, per_second);
         g_runs.clear();
         create();
         add_player(kPlayerA, 0);
-        g_handler_usec = c.usec;
+        g_handler_usec = 1000;
         ::testing::internal::CaptureStderr();
         const std::uint32_t first = build(64);
         const std::uint32_t second = build(64);
@@ -345,6 +345,38 @@ TEST_F(SynthesizerTest, APeriodWithoutALaterSampleTimeEndsThePlayerPassOfTheFram
         EXPECT_EQ(game::AudioPlayer(rdram, kPlayerA).sample_time(), 0);
         EXPECT_GT(first, kList) << "the frame's commands are still written";
         EXPECT_GT(second, kList);
+    }
+}
+
+// A player whose next run lies less than a sample ahead (a few microseconds: its next event is
+// that near) is due again at once and runs again in the same pass, as often as it asks, as the
+// game's pass has it; nothing is reported.
+TEST_F(SynthesizerTest, APlayerDueAgainAtOnceRunsAgainInTheSamePass) {
+    create();
+    add_player(kPlayerA, 0);
+    g_handler_first_usecs = {8, 0};
+    g_handler_usec = 1000000;
+    ::testing::internal::CaptureStderr();
+    build(64);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(g_runs, (std::vector<HandlerRun>{{kPlayerA, 0}, {kPlayerA, 0}, {kPlayerA, 0}}));
+    EXPECT_EQ(game::AudioPlayer(rdram, kPlayerA).sample_time(), kRate);
+}
+
+// A player that never moves its time on (or moves it back) would hold the frame for ever: the
+// pass ends after its bound of runs, reported once, and the frame is still built.
+TEST_F(SynthesizerTest, APlayerThatNeverMovesItsTimeOnEndsThePassAtItsBound) {
+    for (const std::int32_t usec : {0, -5000}) {
+        SCOPED_TRACE(usec);
+        g_runs.clear();
+        create();
+        add_player(kPlayerA, 0);
+        g_handler_usec = usec;
+        ::testing::internal::CaptureStderr();
+        const std::uint32_t end = build(64);
+        ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(g_runs.size(), 4096u);
+        EXPECT_GT(end, kList) << "the frame's commands are still written";
     }
 }
 
