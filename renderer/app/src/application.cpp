@@ -112,6 +112,7 @@ Application::Application(const EmulatorPointers& pointers, const ApplicationOpti
       useConfigurationFile(options.useConfigurationFile),
       imguiInputCallback(options.imguiInputCallback),
       imguiDrawCallback(options.imguiDrawCallback),
+      awaitSpecialisedShaders(options.awaitSpecialisedShaders),
       threadsAvailable(hardwareThreads()) {
     interfaceFactories.vulkan = [] { return rhi::create_vulkan_interface(); };
 #if defined(_WIN32)
@@ -205,6 +206,7 @@ SetupResult Application::setup(std::uint32_t threadId) {
 
     const WorkerCounts counts = workerCounts(threadsAvailable);
     rasterShaderCache = std::make_unique<RasterShaderCache>(counts.compileWorkers, counts.uberShaderThreads);
+    rasterShaderCache->setFindWaitsForBuilds(awaitSpecialisedShaders);
     rasterShaderCache->setupUber(*device, renderInterface->get_capabilities().shaderFormat, *shaderLibrary, multisampling);
     shaderRequests = std::make_unique<RasterShaderRequests>(*rasterShaderCache);
     // The uber pipelines compile while set-up goes on; the graphics state's flush waits for them

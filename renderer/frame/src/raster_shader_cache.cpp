@@ -82,9 +82,15 @@ void RasterShaderCache::request(const RenderParams& params) {
 
 RasterShader* RasterShaderCache::find(const RenderParams& params) const {
     const std::uint64_t hash = shaderKeyHash(params);
-    std::lock_guard<std::mutex> lock(mapMutex);
-    const auto it = shaders.find(hash);
-    return it == shaders.end() ? nullptr : it->second.get();
+    const auto built = [&]() -> RasterShader* {
+        std::lock_guard<std::mutex> lock(mapMutex);
+        const auto it = shaders.find(hash);
+        return it == shaders.end() ? nullptr : it->second.get();
+    };
+    RasterShader* shader = built();
+    if (shader != nullptr || !findWaitsForBuilds) return shader;
+    waitForQueue();
+    return built();
 }
 
 std::uint32_t RasterShaderCache::shaderCount() const {
@@ -103,7 +109,7 @@ void RasterShaderCache::discardQueue() {
     workersIdle.wait(lock, [this] { return busyCount <= 0; });
 }
 
-void RasterShaderCache::waitForQueue() {
+void RasterShaderCache::waitForQueue() const {
     std::unique_lock<std::mutex> lock(queueMutex);
     workersIdle.wait(lock, [this] { return queue.empty() && busyCount <= 0; });
 }

@@ -53,7 +53,13 @@ public:
                    const Multisampling& multisampling);
 
     void request(const RenderParams& params);
+    // The specialised shader of the parameters, or null while it is not built (or its build
+    // failed). With setFindWaitsForBuilds(true), a find of a shader not built yet first waits
+    // until every request made before it has been built or has failed (for runs that compare
+    // pictures: the uber shader draws only what no specialised shader can). Set it before the
+    // first find; the Application sets it at set-up.
     RasterShader* find(const RenderParams& params) const;
+    void setFindWaitsForBuilds(bool wait) { findWaitsForBuilds = wait; }
     std::uint32_t shaderCount() const;
     // Requests waiting for a worker.
     std::uint32_t queuedCount() const;
@@ -61,7 +67,7 @@ public:
     void discardQueue();
     // Returns once the queue is empty and every worker is waiting for work (every request made
     // before the call has been built or has failed).
-    void waitForQueue();
+    void waitForQueue() const;
     void clear();
 
     UberRasterShader* uber() const { return uberShader.get(); }
@@ -82,6 +88,7 @@ private:
     bool highPrecisionColor = false;
     bool descriptorIndexing = false;
     bool modulesParsed = false;
+    bool findWaitsForBuilds = false;
     std::unique_ptr<UberRasterShader> uberShader;
     std::unique_ptr<RasterSpecializableModules> modules;
     std::unique_ptr<ShaderCompiler> compiler;
@@ -91,7 +98,7 @@ private:
 
     mutable std::mutex queueMutex;
     std::condition_variable queueChanged;
-    std::condition_variable workersIdle;
+    mutable std::condition_variable workersIdle;
     std::deque<RenderParams> queue;
     int busyCount = 0;  // workers not waiting on the queue
 

@@ -81,6 +81,10 @@ struct ApplicationOptions {
     bool useConfigurationFile = true;
     std::function<void()> imguiInputCallback;
     std::function<void()> imguiDrawCallback;
+    // For runs whose pictures are compared with references: every draw waits for its specialised
+    // raster shader instead of drawing with the uber shader until it exists, so that each frame
+    // is drawn the same way in every run (RasterShaderCache::setFindWaitsForBuilds).
+    bool awaitSpecialisedShaders = false;
 };
 
 // The process-wide render hooks: init once set-up settled the device, draw for every presented
@@ -183,6 +187,7 @@ public:
     bool useConfigurationFile = true;
     std::function<void()> imguiInputCallback;
     std::function<void()> imguiDrawCallback;
+    bool awaitSpecialisedShaders = false;
     GraphicsAPI activeGraphicsAPI = GraphicsAPI::Vulkan;
     bool inspectorOpened = false;
     bool inspectorVisible = false;
