@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -42,11 +43,13 @@ using namespace std::chrono_literals;
 // The program keeps no pipeline cache, so its first frames wait for their pipelines to be
 // compiled on the software driver: on a loaded machine that takes tens of seconds. Each wait below
 // ends as soon as what it waits for has happened; the limits only bound a run that went wrong.
+// On two busy processors with an empty driver cache the title's first frames took over a minute.
 constexpr auto kWindowTimeout = 60s;      // the renderer's set-up compiles its pipelines
-constexpr auto kLogoTimeout = 90s;        // how long the window may take to show it
-constexpr auto kTitleTimeout = 60s;       // and the title, once Start was pressed
+constexpr auto kLogoTimeout = 150s;       // how long the window may take to show it
+constexpr auto kTitleTimeout = 180s;      // and the title, once Start was pressed
 constexpr auto kQuitTimeout = 60s;        // a frame being drawn (its pipelines compiled) ends first
 constexpr int kPixelTolerance = 8;
+constexpr double kLeastFadeLevel = 0.5;
 constexpr const char* kLogoGolden = "mode99_logo.png";
 // The title's opening model, which comes in on the title's 200th frame and stands until Start.
 constexpr const char* kTitleGolden = "mode100_opening.png";
@@ -77,12 +80,32 @@ std::string read_text(const std::filesystem::path& path) {
     return s.str();
 }
 
-bool matches(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); i++) {
-        if (std::abs(static_cast<int>(a[i]) - static_cast<int>(b[i])) > kPixelTolerance) return false;
+// How many channels of a picture lie further than the tolerance from the golden (none: the picture
+// shows it; SIZE_MAX: another size, or a brightness outside the fades' range). With `fades`, the
+// golden may also be shown at a lower brightness, as the scene's fades show it: the colour channels
+// are compared with the golden scaled by the one factor that fits them best, which must be at least
+// kLeastFadeLevel (the logo scene's whole length, not only its moment at full brightness, so that
+// a loaded machine's slower frames still show it).
+std::size_t channels_off(const std::vector<std::uint8_t>& picture, const std::vector<std::uint8_t>& golden,
+                         bool fades) {
+    if (picture.size() != golden.size()) return SIZE_MAX;
+    double factor = 1.0;
+    if (fades) {
+        double picture_dot_golden = 0.0, golden_dot_golden = 0.0;
+        for (std::size_t i = 0; i < golden.size(); i++) {
+            if (i % 4 == 3) continue;
+            picture_dot_golden += double(picture[i]) * golden[i];
+            golden_dot_golden += double(golden[i]) * golden[i];
+        }
+        factor = golden_dot_golden > 0.0 ? picture_dot_golden / golden_dot_golden : 0.0;
+        if (factor < kLeastFadeLevel || factor > 1.0 / kLeastFadeLevel) return SIZE_MAX;
     }
-    return true;
+    std::size_t off = 0;
+    for (std::size_t i = 0; i < golden.size(); i++) {
+        const double want = i % 4 == 3 ? golden[i] : std::min(255.0, golden[i] * factor);
+        off += std::abs(double(picture[i]) - want) > kPixelTolerance ? 1 : 0;
+    }
+    return off;
 }
 
 // The samples SDL's disk driver wrote (the program's output format: stereo float32).
@@ -123,80 +146,112 @@ TEST(TheProgramOnTheCartridge, ShowsTheLogoSceneAndOnStartTheTitleWithItsSoundAn
     ASSERT_TRUE(logo.rgba) << "the logo scene's golden " << kLogoGolden << " is missing; see DEVELOPERS.md (cartridge_program_tests)";
     ASSERT_TRUE(title.rgba) << "the title's golden " << kTitleGolden << " is missing; see DEVELOPERS.md (cartridge_program_tests)";
 
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::chdir(folder.c_str());
-        std::freopen((folder / "stdout.txt").c_str(), "w", stdout);
-        std::freopen((folder / "stderr.txt").c_str(), "w", stderr);
-        ::setenv("SDL_AUDIODRIVER", "disk", 1);
-        ::setenv("SDL_DISKAUDIOFILE", sound.c_str(), 1);
-        ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-        std::_Exit(127);
-    }
-    ASSERT_GT(pid, 0);
     const auto output = [&] {
         return "\nstdout:\n" + read_text(folder / "stdout.txt") + "\nstderr:\n" + read_text(folder / "stderr.txt");
     };
-
     // The user's side of the X server (it also takes X errors of a window that has gone), and a
     // connection of the process's own for the window's picture.
     const program::X11Client client;
     Display* display = test::shared_display();
     ASSERT_TRUE(client.ok() && display != nullptr);
-    int raw = 0;
-    std::optional<int> status;
-    Window window = 0;
-    // The window, then the game's start (the renderer is set up first), then a few seconds of play
-    // with the scripted key.
-    const auto window_deadline = std::chrono::steady_clock::now() + kWindowTimeout;
-    const auto started = [&] { return read_text(folder / "stdout.txt").find("Starting Zento64...") != std::string::npos; };
-    while ((window == 0 || !started()) && !(status = exited(pid, raw)) &&
-           std::chrono::steady_clock::now() < window_deadline) {
-        std::this_thread::sleep_for(100ms);
-        if (window == 0) {
-            if (const auto found = client.wait_for_window(pid, "Zento64", 0ms)) window = found->id;
-        }
-    }
-    // Polls the window until it shows the golden, the program ends or the time is up; the last
-    // picture is kept in <shot> when it never did.
-    const auto wait_for = [&](const Golden& golden, std::chrono::seconds timeout, const char* shot) {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (!(status = exited(pid, raw)) && std::chrono::steady_clock::now() < deadline) {
-            std::uint32_t w = 0, h = 0;
-            const auto image = test::window_rgba(display, window, w, h);
-            if (image && w == golden.width && h == golden.height && matches(*image, *golden.rgba)) return true;
-            if (image && std::chrono::steady_clock::now() + 250ms >= deadline) {
-                test::write_file(folder / shot, test::encode_png(w, h, *image));
-            }
-            std::this_thread::sleep_for(100ms);
-        }
-        return false;
+
+    // One start of the program in the folder, played through the script: the window, the game's
+    // start, the scripted key, the logo scene, Start and the title, then the window's close.
+    struct Start {
+        std::optional<int> status;  // the exit status, none when it had to be killed
+        Window window = 0;
+        bool logo_shown = false, title_shown = false;
+        std::string nearest;  // how near the last picture waited for came, when it never showed
     };
-    bool logo_shown = false, title_shown = false;
-    if (window != 0 && !status) {
-        std::this_thread::sleep_for(kPressAfter);
-        client.press_key(window, kScriptedKey);
-        // The logo stands at full brightness only briefly, and the game's time runs on the VI clock
-        // whatever the load: the window is watched from the press on.
-        logo_shown = wait_for(logo, kLogoTimeout, "logo_window.png");
-        if (logo_shown) {
-            client.press_key(window, kStartKey);
-            title_shown = wait_for(title, kTitleTimeout, "title_window.png");
-            // The title's music begins as its opening model comes in: let it play a while (SDL's
-            // disk driver writes in real time) before the close.
-            if (title_shown) std::this_thread::sleep_for(kMusicPlays);
+    const auto play = [&] {
+        Start start;
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::chdir(folder.c_str());
+            std::freopen((folder / "stdout.txt").c_str(), "w", stdout);
+            std::freopen((folder / "stderr.txt").c_str(), "w", stderr);
+            ::setenv("SDL_AUDIODRIVER", "disk", 1);
+            ::setenv("SDL_DISKAUDIOFILE", sound.c_str(), 1);
+            ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+            std::_Exit(127);
         }
-        if (!status) client.request_close(window);
-    }
-    const auto quit_deadline = std::chrono::steady_clock::now() + kQuitTimeout;
-    while (!status && std::chrono::steady_clock::now() < quit_deadline) {
-        std::this_thread::sleep_for(50ms);
-        status = exited(pid, raw);
-    }
-    if (!status) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, &raw, 0);
-    }
+        if (pid <= 0) return start;
+        int raw = 0;
+        std::optional<int>& status = start.status;
+        Window& window = start.window;
+        // The window, then the game's start (the renderer is set up first), then a few seconds of
+        // play with the scripted key.
+        const auto window_deadline = std::chrono::steady_clock::now() + kWindowTimeout;
+        const auto started = [&] { return read_text(folder / "stdout.txt").find("Starting Zento64...") != std::string::npos; };
+        while ((window == 0 || !started()) && !(status = exited(pid, raw)) &&
+               std::chrono::steady_clock::now() < window_deadline) {
+            std::this_thread::sleep_for(100ms);
+            if (window == 0) {
+                if (const auto found = client.wait_for_window(pid, "Zento64", 0ms)) window = found->id;
+            }
+        }
+        // Polls the window until it shows the golden, the program ends or the time is up; when it
+        // never did, the picture nearest to the golden is kept in <shot> and `nearest` says how
+        // near it came.
+        const auto wait_for = [&](const Golden& golden, std::chrono::seconds timeout, const char* shot, bool fades) {
+            const auto deadline = std::chrono::steady_clock::now() + timeout;
+            std::size_t fewest = SIZE_MAX;
+            std::optional<std::vector<std::uint8_t>> closest;
+            std::uint32_t closest_w = 0, closest_h = 0;
+            while (!(status = exited(pid, raw)) && std::chrono::steady_clock::now() < deadline) {
+                std::uint32_t w = 0, h = 0;
+                auto image = test::window_rgba(display, window, w, h);
+                if (image) {
+                    const std::size_t off =
+                        w == golden.width && h == golden.height ? channels_off(*image, *golden.rgba, fades) : SIZE_MAX;
+                    if (off == 0) return true;
+                    if (!closest || off < fewest) {
+                        fewest = off;
+                        closest = std::move(image);
+                        closest_w = w;
+                        closest_h = h;
+                    }
+                }
+                std::this_thread::sleep_for(100ms);
+            }
+            if (closest) test::write_file(folder / shot, test::encode_png(closest_w, closest_h, *closest));
+            start.nearest = fewest == SIZE_MAX ? "no picture of its size and brightness"
+                                               : std::to_string(fewest) + " channels further than the tolerance";
+            return false;
+        };
+        if (window != 0 && !status) {
+            std::this_thread::sleep_for(kPressAfter);
+            client.press_key(window, kScriptedKey);
+            // The logo stands at full brightness only briefly, and the game's time runs on the VI
+            // clock whatever the load: the window is watched from the press on.
+            start.logo_shown = wait_for(logo, kLogoTimeout, "logo_window.png", true);
+            if (start.logo_shown) {
+                client.press_key(window, kStartKey);
+                start.title_shown = wait_for(title, kTitleTimeout, "title_window.png", false);
+                // The title's music begins as its opening model comes in: let it play a while
+                // (SDL's disk driver writes in real time) before the close.
+                if (start.title_shown) std::this_thread::sleep_for(kMusicPlays);
+            }
+            if (!status) client.request_close(window);
+        }
+        const auto quit_deadline = std::chrono::steady_clock::now() + kQuitTimeout;
+        while (!status && std::chrono::steady_clock::now() < quit_deadline) {
+            std::this_thread::sleep_for(50ms);
+            status = exited(pid, raw);
+        }
+        if (!status) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &raw, 0);
+        }
+        return start;
+    };
+
+    const Start start = play();
+    const Window window = start.window;
+    const std::optional<int>& status = start.status;
+    const bool logo_shown = start.logo_shown, title_shown = start.title_shown;
+    const std::string& nearest = start.nearest;
+
     // Standard error: the expected notes, SDL's disk driver's two, and a stand-in's note for each
     // listed function reached. Anything else (a function not built that has no stand-in, a bounds
     // report) is a fault.
@@ -217,10 +272,10 @@ TEST(TheProgramOnTheCartridge, ShowsTheLogoSceneAndOnStartTheTitleWithItsSoundAn
     ASSERT_NE(window, Window{0}) << "no window named Zento64 appeared" << output();
     ASSERT_TRUE(status.has_value()) << "the program did not end after its window was closed" << output();
     EXPECT_EQ(*status, 0) << output();
-    EXPECT_TRUE(logo_shown) << "the window never showed the logo scene; its last picture is "
-                            << (folder / "logo_window.png") << output();
-    EXPECT_TRUE(!logo_shown || title_shown) << "Start did not bring the title; the window's last picture is "
-                                            << (folder / "title_window.png") << output();
+    EXPECT_TRUE(logo_shown) << "the window never showed the logo scene; its nearest picture (" << nearest
+                            << ") is " << (folder / "logo_window.png") << output();
+    EXPECT_TRUE(!logo_shown || title_shown) << "Start did not bring the title; the window's nearest picture ("
+                                            << nearest << ") is " << (folder / "title_window.png") << output();
 
     // The sound: SDL's disk driver plays in real time, so a few seconds of play leave seconds of
     // stereo samples, each a finite value of full scale at most.

@@ -85,6 +85,13 @@ Report g_report;
 
 const RunOptions* g_options = nullptr;
 std::atomic<std::uint8_t*> g_rdram{nullptr};
+// Held by the pace while it reads RDRAM. The renderer's release clears g_rdram under it: the
+// runtime releases RDRAM only once the renderer is released, so the pace never reads it after.
+std::mutex g_pace_rdram_mutex;
+void forget_rdram() {
+    std::lock_guard lock(g_pace_rdram_mutex);
+    g_rdram = nullptr;
+}
 std::atomic<int> g_frames{0};  // graphics tasks the renderer received
 std::atomic<int> g_drawn{0};   // those it has finished drawing
 std::atomic<int> g_reported_mode{-1};
@@ -195,16 +202,18 @@ void check_display_lists(const std::uint8_t* rdram, std::uint32_t start, std::ui
 
 // ---- the renderer ----
 
-// The real renderer context, observed: each task is recorded and checked before it is drawn,
-// and the window is read back at the chosen frames once they are on screen. Gfx Thread only.
-class ObservedContext final : public test::ForwardingRendererContext {
+// What every run notes of the frames the game sends and the screens it presents, drawn or not:
+// each task is recorded and its display lists checked, and each present is counted by what it
+// shows. Gfx Thread only.
+class FrameLog {
 public:
-    explicit ObservedContext(std::unique_ptr<Opal::Application> application)
-        : ForwardingRendererContext(std::make_unique<zentorik::renderer::OpalContext>(std::move(application), false)),
-          app_(static_cast<zentorik::renderer::OpalContext&>(inner()).application()) {}
-
-    void process_gfx_task(const n64os::OSTaskRecord& task) override {
-        std::uint8_t* rdram = g_rdram.load();
+    struct Task {
+        int frame;                  // its number
+        std::uint32_t framebuffer;  // the framebuffer it draws into
+    };
+    // The frame's line, its mode's start, the watch and the check of its lists. Before the task
+    // is drawn.
+    Task note_task(std::uint8_t* rdram, const n64os::OSTaskRecord& task) {
         const int frame = ++g_frames;
         const game::GameState state(rdram, game::kGameState);
         g_report.line("frame " + std::to_string(frame) + " mode " + std::to_string(state.current_mode()) + " vi " +
@@ -214,6 +223,63 @@ public:
             const std::string words = g_options->watch(rdram);
             if (!words.empty()) g_report.line("watch " + std::to_string(frame) + " " + words);
         }
+        check_display_lists(rdram, task.data_ptr(), task.data_ptr() + task.data_size(), frame);
+        return {frame, frame_framebuffer(rdram, task)};
+    }
+    // Once the task is drawn (or, without drawing, at once): its framebuffer holds the frame.
+    void note_drawn(const Task& task) {
+        drawn_[task.framebuffer & 0x1FFFFFFF] = task.frame;
+        g_drawn = task.frame;
+    }
+    // A blanked screen's registers have no picture area: such a present shows black. Only
+    // presents of a framebuffer the game drew count: before the game's first frame the runtime
+    // presents its default mode over its own framebuffers, and the game then blanks the screen
+    // until its first frame is shown. (The Gfx Thread's queue keeps order per producer only, so a
+    // few of the VI Thread's early presents may still arrive after the scheduler's first ones.)
+    void note_present(const n64os::ViRegisterSnapshot& vi) {
+        g_presents++;
+        if (shows_a_game_framebuffer(vi.origin)) {
+            if (vi.h_start != 0) {
+                g_shown_presents++;
+            } else if (g_shown_presents > 0) {
+                g_blanked_after_shown++;
+            }
+        }
+    }
+
+protected:
+    static constexpr std::uint32_t kFramebufferBytes = 320 * 240 * 2;
+    std::map<std::uint32_t, int> drawn_;  // physical framebuffer -> the last frame drawn into it
+
+private:
+    static std::uint32_t frame_framebuffer(std::uint8_t* rdram, const n64os::OSTaskRecord& task) {
+        for (std::uint32_t i = 0; i < 2; i++) {
+            const game::GfxFrame frame = game::GfxFrame::element(rdram, game::kGfxFrames, i);
+            if (frame.display_list_address() == task.data_ptr()) return frame.framebuffer();
+        }
+        return 0;
+    }
+    bool shows_a_game_framebuffer(std::uint32_t origin) const {
+        for (const auto& entry : drawn_) {
+            if (origin >= entry.first && origin < entry.first + kFramebufferBytes) return true;
+        }
+        return false;
+    }
+};
+
+// The real renderer context, observed: each task is noted and checked before it is drawn, and
+// the window is read back at the chosen frames once they are on screen. Gfx Thread only.
+class ObservedContext final : public test::ForwardingRendererContext, FrameLog {
+public:
+    explicit ObservedContext(std::unique_ptr<Opal::Application> application)
+        : ForwardingRendererContext(std::make_unique<zentorik::renderer::OpalContext>(std::move(application), false)),
+          app_(static_cast<zentorik::renderer::OpalContext&>(inner()).application()) {}
+
+    void process_gfx_task(const n64os::OSTaskRecord& task) override {
+        std::uint8_t* rdram = g_rdram.load();
+        const Task noted = note_task(rdram, task);
+        const int frame = noted.frame;
+        const game::GameState state(rdram, game::kGameState);
         // A chosen game time is shown by the first frame built at or after it.
         const std::vector<ChosenFrame>& chosen = g_options->screenshots;
         const game::ScreenFade fade(rdram, game::kScreenFade);
@@ -231,28 +297,12 @@ public:
             chosen_frames_.push_back(frame);
             condition_start_.reset();
         }
-        check_display_lists(rdram, task.data_ptr(), task.data_ptr() + task.data_size(), frame);
-        const std::uint32_t framebuffer = frame_framebuffer(rdram, task);
         ForwardingRendererContext::process_gfx_task(task);
-        drawn_[framebuffer & 0x1FFFFFFF] = frame;
-        g_drawn = frame;
+        note_drawn(noted);
     }
     void present_frame(bool flag) override {
         const n64os::ViRegisterSnapshot vi = n64os::vi_register_snapshot();
-        // A blanked screen's registers have no picture area: such a present shows black. Only
-        // presents of a framebuffer the game drew count: before the game's first frame the
-        // runtime presents its default mode over its own framebuffers, and the game then blanks
-        // the screen until its first frame is shown. (The Gfx Thread's queue keeps order per
-        // producer only, so a few of the VI Thread's early presents may still arrive after the
-        // scheduler's first ones.)
-        g_presents++;
-        if (shows_a_game_framebuffer(vi.origin)) {
-            if (vi.h_start != 0) {
-                g_shown_presents++;
-            } else if (g_shown_presents > 0) {
-                g_blanked_after_shown++;
-            }
-        }
+        note_present(vi);
         ForwardingRendererContext::present_frame(flag);
         take_due_screenshots(vi.origin);
     }
@@ -264,24 +314,10 @@ public:
         if (display_ != nullptr) XCloseDisplay(display_);
         display_ = nullptr;
         ForwardingRendererContext::release_renderer();
+        forget_rdram();
     }
 
 private:
-    static std::uint32_t frame_framebuffer(std::uint8_t* rdram, const n64os::OSTaskRecord& task) {
-        for (std::uint32_t i = 0; i < 2; i++) {
-            const game::GfxFrame frame = game::GfxFrame::element(rdram, game::kGfxFrames, i);
-            if (frame.display_list_address() == task.data_ptr()) return frame.framebuffer();
-        }
-        return 0;
-    }
-
-    bool shows_a_game_framebuffer(std::uint32_t origin) const {
-        for (const auto& entry : drawn_) {
-            if (origin >= entry.first && origin < entry.first + kFramebufferBytes) return true;
-        }
-        return false;
-    }
-
     // The presented VI origin shows the framebuffer it lies in (the mode's origin is an offset
     // into it): a chosen frame is read back at the first present that shows its framebuffer while
     // it still holds that frame.
@@ -327,21 +363,47 @@ private:
         g_report.line("screenshot " + c.name + " " + file.string());
     }
 
-    static constexpr std::uint32_t kFramebufferBytes = 320 * 240 * 2;
-
     Opal::Application* app_;
-    std::map<std::uint32_t, int> drawn_;  // physical framebuffer -> the last frame drawn into it
     std::vector<int> chosen_frames_;      // the frame showing each chosen game time, once built
     std::optional<ModeStart> condition_start_;  // where the next shot's condition first held
     std::size_t next_ = 0;
     Display* display_ = nullptr;
 };
 
+// The context of a run that does not draw: every task is noted and checked, then ends at once;
+// every present is counted. The configuration the game asks for is taken as it is. Gfx Thread only.
+class UndrawnContext final : public n64os::renderer::RendererContext, FrameLog {
+public:
+    bool is_ready() override { return true; }
+    std::int32_t setup_status() override { return 0; }
+    std::int32_t active_graphics_api() override { return 2; }
+    bool apply_config_change(const n64os::renderer::GraphicsConfig&, const n64os::renderer::GraphicsConfig&) override {
+        return true;
+    }
+    void set_present_mode() override {}
+    void process_gfx_task(const n64os::OSTaskRecord& task) override {
+        note_drawn(note_task(g_rdram.load(), task));
+    }
+    void run_idle_workload(std::uint32_t) override {}
+    void present_frame(bool) override { note_present(n64os::vi_register_snapshot()); }
+    void on_game_reset() override {}
+    void release_renderer() override { forget_rdram(); }
+    std::uint32_t display_refresh_rate() override { return 60; }
+    float resolution_scale_factor() override { return 1.0f; }
+};
+
 void create_context(std::unique_ptr<n64os::renderer::RendererContext>& out, std::uint8_t* rdram,
                     n64os::NativeWindowRef window, bool) {
     g_rdram = rdram;
+    if (!g_options->draw) {
+        out = std::make_unique<UndrawnContext>();
+        return;
+    }
     Opal::ApplicationOptions options = zentorik::renderer::opal_application_options();
     options.useLocalAppData = false;
+    // Each frame drawn the same way in every run, whatever the machine's load: no draw waits on
+    // the uber shader for a specialised one still being built.
+    options.awaitSpecialisedShaders = true;
     auto app = std::make_unique<Opal::Application>(zentorik::renderer::opal_emulator_pointers(rdram, window), options);
     Opal::GraphicsInterfaceFactories factories;
     factories.vulkan = [] { return test::gpu_backends().front().create(g_validation); };
@@ -504,6 +566,9 @@ void stop_here(std::uint8_t* rdram, RegisterContext*) {
 // game running on without pictures. The game may still skip drawing a VI's frame while its done
 // messages are on their way: a frame number is close to, not exactly, a game time.
 constexpr auto kSettle = 15ms;
+// Without drawing a task ends as it arrives: a shorter quiet moment shows the game has sent its
+// frame.
+constexpr auto kUndrawnSettle = 3ms;
 // The audio thread builds one frame a retrace. Its sound player takes the game's requests (a few
 // for each channel every retrace) from a queue of fixed size and drops those that do not fit; a
 // dropped end of a sound leaves its slot stopping for good, and leaving a mode waits for every
@@ -511,19 +576,53 @@ constexpr auto kSettle = 15ms;
 // audio thread starts after the first VIs, and a frame it skips costs only this wait.
 constexpr auto kAudioFrameWait = 50ms;
 
-void wait_for_audio_frame(std::uint32_t before) {
+// The audio thread's frame count, or 0 once RDRAM is gone (or before it is there).
+std::uint32_t audio_frame_count() {
+    std::lock_guard lock(g_pace_rdram_mutex);
     std::uint8_t* rdram = g_rdram.load();
-    if (rdram == nullptr || before == 0) return;
+    return rdram == nullptr ? 0 : recomp::load_u32(rdram, game::kAudioFrameCounter);
+}
+
+void wait_for_audio_frame(std::uint32_t before) {
+    if (before == 0) return;
     const auto deadline = std::chrono::steady_clock::now() + kAudioFrameWait;
-    while (recomp::load_u32(rdram, game::kAudioFrameCounter) == before && std::chrono::steady_clock::now() < deadline) {
+    for (std::uint32_t now = audio_frame_count(); now == before && std::chrono::steady_clock::now() < deadline;
+         now = audio_frame_count()) {
         std::this_thread::sleep_for(1ms);
+    }
+}
+
+// The pokes' progress (pace thread only): the next one due, the frame from which it counts once
+// known, and the frame at which the poke before it was done.
+std::size_t g_next_poke = 0;
+std::optional<int> g_poke_start;
+int g_last_poke_frame = 0;
+
+// Between two retraces, once the frames are drawn: the pokes now due, in order.
+void poke_due() {
+    std::lock_guard lock(g_pace_rdram_mutex);
+    std::uint8_t* rdram = g_rdram.load();
+    if (rdram == nullptr) return;
+    const int frame = g_frames.load();
+    while (g_next_poke < g_options->pokes.size()) {
+        const RdramPoke& poke = g_options->pokes[g_next_poke];
+        if (!g_poke_start) {
+            if (poke.when && !poke.when(rdram)) return;
+            g_poke_start = poke.when ? frame : g_last_poke_frame;
+        }
+        if (frame < *g_poke_start + poke.frame) return;
+        poke.write(rdram);
+        g_report.line("poke " + std::to_string(frame) + " " + (poke.name.empty() ? std::to_string(g_next_poke) : poke.name));
+        g_next_poke++;
+        g_poke_start.reset();
+        g_last_poke_frame = frame;
     }
 }
 
 void pace(std::shared_ptr<test::ManualClock> clock) {
     for (;;) {
-        std::uint8_t* rdram = g_rdram.load();
-        const std::uint32_t audio_frames = rdram == nullptr ? 0 : recomp::load_u32(rdram, game::kAudioFrameCounter);
+        poke_due();
+        const std::uint32_t audio_frames = audio_frame_count();
         clock->step_vis(1);
         wait_for_audio_frame(audio_frames);
         int seen = -1;
@@ -534,7 +633,7 @@ void pace(std::shared_ptr<test::ManualClock> clock) {
             if (received != seen || g_drawn.load() != received || g_reading_back.load()) {
                 seen = received;
                 quiet_since = std::chrono::steady_clock::now();
-            } else if (std::chrono::steady_clock::now() - quiet_since >= kSettle) {
+            } else if (std::chrono::steady_clock::now() - quiet_since >= (g_options->draw ? kSettle : kUndrawnSettle)) {
                 break;
             }
         }
@@ -658,6 +757,21 @@ n64os::NativeWindowRef open_window(std::uintptr_t opaque) {
     return ref;
 }
 
+// A run that does not draw opens no window: the front-end's input and event pump need only SDL's
+// game controllers and events. The window it hands the runtime is none, but set (the runtime then
+// opens none either).
+n64os::NativeWindowRef no_window() {
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (SDL_Init(SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) != 0) {
+        std::fprintf(stderr, "SDL_Init failed: %s\n", SDL_GetError());
+    }
+    attach_virtual_pad();
+    zentorik::input::open_first_gamepad();
+    n64os::NativeWindowRef none;
+    none.thread_id = 0;
+    return none;
+}
+
 std::uintptr_t no_platform() { return 0; }
 
 void report_error(const char* text) { std::fprintf(stderr, "error dialog: %s\n", text); }
@@ -723,6 +837,7 @@ void play_cartridge(const RunOptions& options) {
     params.controller = {zentorik::input::poll_devices, zentorik::input::get_n64_input, zentorik::input::set_rumble,
                          zentorik::input::get_port_presence};
     params.window_callbacks = {no_platform, open_window, service};
+    if (!options.draw) params.window = no_window();
     params.vi_events = {zentorik::app::start_game_on_first_vi, nullptr, nullptr};
     params.errors.present_error = report_error;
     params.requeue_flags = {true, true, true, false, false, false, true};

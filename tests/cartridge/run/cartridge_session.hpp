@@ -14,7 +14,7 @@
 // The run writes what it sees as it goes, one line at a time, to report.txt in its folder (so that
 // a run that ends at an unbuilt function leaves everything up to that point):
 //     frame <n> mode <m> vi <v>   the game mode and game time (VIs) of each graphics task the
-//                                 renderer received
+//                                 renderer (or, without drawing, the run) received
 //     mode <m>                    the game mode at the stop
 //     stand-in <name>             a function not built yet, reached and replaced by its stand-in
 //     list <n> <problem>          a command of frame n's display lists the decoder does not know
@@ -24,6 +24,7 @@
 //     input <n> <buttons>         the buttons the game's controller read saw at frame n (when they change)
 //     watch <n> <words>           what the run's watch read from RDRAM as frame n reached the renderer
 //     when <n> <press>            the first frame at which the condition of a scripted press held
+//     poke <n> <name>             a write into the game's memory, done as frame n was the last one
 //     validation <message>        a message of the validation layer
 //     audio <samples> <peak> <first loud sample index or -1> <first sequence frame or -1>
 //     audio-rate <hz>             the sample pairs a second the game last set
@@ -61,6 +62,18 @@ struct ScriptedPress {
     std::string name = "";  // the condition's name in the report
 };
 
+// A write into the game's memory between two frames (a boss's hit points set to zero, a stage to
+// enter): once the pokes before it are done, it waits `frame` frames from the first frame at which
+// `when` held (from where the poke before it was done when there is no condition), then writes.
+// It runs on the run's pace thread while the game waits for its next retrace, so no game thread
+// reads or writes at the same time.
+struct RdramPoke {
+    int frame = 0;
+    RdramCondition when = nullptr;
+    std::function<void(std::uint8_t* rdram)> write;
+    std::string name = "";  // its name in the report ("poke <frame> <name>")
+};
+
 struct ChosenFrame {
     int frame;           // the game time to show, in VIs: the first frame built at or after it
     std::string name;    // the screenshot's name (and its golden's)
@@ -90,6 +103,12 @@ struct RunOptions {
     // When set: read as each frame reaches the renderer (Gfx Thread), its words reported as a
     // watch line when not empty (the state a checkpoint follows frame by frame).
     std::function<std::string(const std::uint8_t* rdram)> watch = nullptr;
+    // When false, the game plays without the renderer: each frame's display lists are checked as
+    // in every run and its task then ends at once; no window opens and no screenshot is taken.
+    // Such a run needs neither the GPU nor the X server and plays at the game's own pace, for the
+    // checkpoints that read RDRAM, the sound and the report.
+    bool draw = true;
+    std::vector<RdramPoke> pokes;           // in the order the game reaches them
 };
 
 // Builds the cartridge into the folder, plays it and returns once the run has quit. Exits the

@@ -1,0 +1,456 @@
+#pragma once
+
+// What the runs of the game on the test cartridge share: a run's plan, its result as its report
+// holds it, the fixtures of the checkpoints (CartridgeRun, over every plan; OneRun, over one), the
+// conditions on RDRAM that scripts wait for, the watch of play and the road from the logo scene
+// into play through the menu. Each run plays in a child process of its own (the runtime runs once
+// per process), the first time a test needs it. A source of runs declares its plans, instantiates
+// CartridgeRun over them and adds its own checkpoints as tests of OneRun fixtures; a plan that does
+// not draw is named "Play..." (its ctest's filter), as are its fixtures.
+// to rewrite them from the runs, and review the images before committing them.
+#include <SDL.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cartridge/stand_ins.hpp"
+#include "cartridge_session.hpp"
+#include "support/gpu_device.hpp"
+#include "support/png_image.hpp"
+#include "support/rom_files.hpp"
+#include "app/app_callbacks.hpp"
+#include "support/cartridge/creatures.hpp"
+#include "support/cartridge/menu.hpp"
+#include "recomp/rdram.hpp"
+#include "recompiled/core_records.hpp"
+#include "recompiled/game_functions.hpp"
+#include "recompiled/game_symbols.hpp"
+#include "recompiled/shared_records.hpp"
+#include "recompiled/player_records.hpp"
+#include "settings/pc_settings.hpp"
+
+namespace cartridge_runs {
+
+using test::cartridge::ChosenFrame;
+using test::cartridge::RdramPoke;
+using test::cartridge::RunOptions;
+using test::cartridge::ScriptedPress;
+
+inline constexpr std::uint32_t kStart = 1u << SDL_CONTROLLER_BUTTON_START;
+
+// A mode of a run and the music number it plays.
+struct HeardMusic {
+    int mode, number;
+};
+
+// One run of the game on the cartridge: how far it goes, what it presses, what it writes into the
+// game's memory and what it shows. Each run plays in a child process of its own and every
+// checkpoint of CartridgeRun is a test over each run; a run's own checkpoints are tests of a
+// fixture of its own.
+struct RunPlan {
+    std::string name;
+    // The function not built yet at which the run is expected to end, or none: the run then ends
+    // once it has drawn frames_in_end_mode frames in end_mode, frames bounding it.
+    std::string stop_at;
+    int frames;
+    int end_mode, frames_in_end_mode;
+    // The game modes the run passes through, in order; the run must reach each of them.
+    std::vector<int> expected_modes;
+    std::vector<ScriptedPress> script;
+    std::vector<ChosenFrame> screenshots;
+    // The shots taken while the screen fades: the frame shown may still lie a fade step or two
+    // from the golden's (the fade steps on the scheduler while the frame is built). Such a shot is
+    // compared with the golden scaled by the one brightness factor that fits it best; every pixel
+    // must still match the scaled golden, so a wrong picture fails as it would unscaled.
+    std::vector<std::string> fading_shots;
+    // The shots of a moving camera that eases toward its place: between runs a polygon's edge may
+    // lie a fraction of a pixel apart, so a pixel may lie anywhere within the colours of its golden's
+    // 3 x 3 neighbourhood (a wrong picture still fails: a surface missing or moved by more than a
+    // pixel leaves pixels outside their neighbourhood's colours).
+    std::vector<std::string> shifted_shots;
+    // The music each mode of the run asks for, heard there, and the modes that play nothing at all.
+    std::vector<HeardMusic> music_heard;
+    std::vector<int> silent_modes;
+    // The save file the run starts with (the console's save image), none when empty.
+    std::vector<std::uint8_t> save_file;
+    std::function<std::string(const std::uint8_t* rdram)> watch;
+    // Whether the run draws: a run without screenshots plays without the renderer (no GPU, no X
+    // server), at the game's own pace. Such a plan's name begins with "Play" (its ctest's filter).
+    bool draw = true;
+    // What the run writes into the game's memory between two frames, in order (a boss's hit
+    // points set to zero, a stage to enter).
+    std::vector<RdramPoke> pokes = {};
+};
+
+// ---- conditions on the game's memory, and the road into play ----
+
+// The run's save file: the console's save image, where the runtime keeps it in the run's folder.
+inline std::filesystem::path save_path(const std::filesystem::path& folder) {
+    return folder / "saves" / (std::string(zentorik::app::kGameId) + ".bin");
+}
+
+inline game::GameState game_state(const std::uint8_t* rdram) {
+    return game::GameState(const_cast<std::uint8_t*>(rdram), game::kGameState);
+}
+
+// A scene's skip object waits for its press: Start now ends the scene.
+inline bool skip_object_waits(const std::uint8_t* rdram) {
+    auto* memory = const_cast<std::uint8_t*>(rdram);
+    for (std::uint32_t slot = 0; slot < game::kGameObjectsCount; slot++) {
+        const auto o = game::GameObject::element(memory, game::kGameObjects, slot);
+        if (o.in_use() != 0 && o.callback() == game::address_of::func_80028024 && o.state() == 0) return true;
+    }
+    return false;
+}
+
+// The title takes its second press: the prompt pulses and its second press is open.
+inline bool title_takes_second_press(const std::uint8_t* rdram) {
+    const auto gs = game_state(rdram);
+    return gs.current_mode() == game::GameState::kModeButtonWait && gs.mode_step() == 2 && (gs.title_bits() & 0x02) != 0;
+}
+
+// The menu on a page, once the page's first frame has run (its set-up done).
+// (The start prompt, page 3, keeps its entry byte at 0.)
+inline test::cartridge::RdramCondition menu_page(int page, int cursor = -1) {
+    return [page, cursor](const std::uint8_t* rdram) {
+        const auto gs = game_state(rdram);
+        const int entry = page == 3 ? 0 : 1;
+        return gs.current_mode() == game::GameState::kModeMenu && gs.mode_step() == 8 &&
+               recomp::load_u8(rdram, game::kMenuPage) == page && recomp::load_u8(rdram, game::kPageEntry) == entry &&
+               (cursor < 0 || recomp::load_u8(rdram, game::kSlotCursor) == cursor);
+    };
+}
+// The page shown in full: the screen's fade is over.
+inline test::cartridge::RdramCondition menu_shown(int page) {
+    return [page](const std::uint8_t* rdram) {
+        return menu_page(page)(rdram) &&
+               game::ScreenFade(const_cast<std::uint8_t*>(rdram), game::kScreenFade).state() == game::ScreenFade::kIdle;
+    };
+}
+// Page 0 again, after the erase: the slot's record is a fresh one and the cursor on the slot.
+inline bool slot_erased(const std::uint8_t* rdram) {
+    return menu_page(0, 0)(rdram) &&
+           game::SaveSlot::element(const_cast<std::uint8_t*>(rdram), game::kSaveSlots, 1).started_progress() == 0;
+}
+// The options screen takes its input (it has faded in).
+inline bool options_active(const std::uint8_t* rdram) {
+    return game_state(rdram).current_mode() == game::GameState::kModeMenu && recomp::load_u8(rdram, game::kOptionsState) == 2;
+}
+
+inline constexpr std::int16_t kFirstSceneMode = 151, kPlayMode = 500;
+
+// The first scene of play (mode 151) lets its skip object wait: Start leads to play.
+inline bool first_scene_skip_waits(const std::uint8_t* rdram) {
+    return game_state(rdram).current_mode() == kFirstSceneMode && skip_object_waits(rdram);
+}
+
+// The state of each creature the stage places, in the order of placed_creatures() ("creatures"
+// and one state each, "-" for a creature whose type no object in use has).
+inline std::string creature_states(const std::uint8_t* rdram) {
+    auto* m = const_cast<std::uint8_t*>(rdram);
+    std::string text = "creatures";
+    for (const auto& creature : test::cartridge::placed_creatures()) {
+        std::string state = "-";
+        for (std::uint32_t s = 0; s < game::kGameObjectsCount; s++) {
+            const auto o = game::GameObject::element(m, game::kGameObjects, s);
+            if (o.in_use() != 0 && o.type() == creature.type) {
+                state = std::to_string(o.state());
+                break;
+            }
+        }
+        text += " " + state;
+    }
+    return text;
+}
+
+// The player in play: its place, player mode and ground contact, the camera's eye and target,
+// and the creatures' states ("play x y z mode grounded eye x y z target x y z creatures s ...").
+inline std::string play_watch(const std::uint8_t* rdram) {
+    auto* m = const_cast<std::uint8_t*>(rdram);
+    const game::PlayState play(m, game::kPlayState);
+    const std::int16_t slot = game::CharacterRecord::element(m, game::kCharacterRecords, play.current_character()).object_slot();
+    if (slot < 0 || slot >= static_cast<std::int16_t>(game::kGameObjectsCount)) return "play none " + creature_states(rdram);
+    const auto o = game::GameObject::element(m, game::kGameObjects, static_cast<std::uint32_t>(slot));
+    const game::CameraState camera(m, game::kCameraState);
+    char text[256];
+    std::snprintf(text, sizeof text, "play %.2f %.2f %.2f %u %d eye %.2f %.2f %.2f target %.2f %.2f %.2f", o.pos(0),
+                  o.pos(1), o.pos(2), unsigned{o.player_mode()}, int{game::PlayerObject(m, o.address()).grounded()},
+                  camera.eye(0), camera.eye(1), camera.eye(2), camera.target(0), camera.target(1), camera.target(2));
+    return std::string(text) + " " + creature_states(rdram);
+}
+
+// The menu's state, page and cursor, the watch of the menu run (also while the menu saves: the
+// current mode then reads 2000).
+inline std::string menu_watch(const std::uint8_t* rdram) {
+    if (game_state(rdram).current_mode() == kPlayMode) return play_watch(rdram);
+    const auto gs = game_state(rdram);
+    const bool saving = gs.current_mode() == game::GameState::kSaveMessageMode &&
+                        recomp::load_u32(rdram, game::kModeBeforeSave) == static_cast<std::uint32_t>(game::GameState::kModeMenu);
+    if (gs.current_mode() != game::GameState::kModeMenu && !saving) return "";
+    return "menu " + std::to_string(gs.mode_step()) + " " + std::to_string(recomp::load_u8(rdram, game::kMenuPage)) + " " +
+           std::to_string(recomp::load_u8(rdram, game::kSlotCursor));
+}
+
+// The save the road into play starts from: files 1 and 2 played (the first with a few progress
+// flags, its second group done), files 3 and 4 never started. The road erases file 2 and starts a
+// new game in it.
+using test::cartridge::SlotContents;
+inline constexpr std::size_t kSaveFileBytes = 0x20000;  // the runtime's save image for every save kind
+inline const SlotContents kPlayedFile = {.progress = 1, .health = 20, .lives = 4, .items = 7,
+                                  .flags = (1ull << 36) | (1ull << 33) | 0x15ull, .saved_word = 123456, .options = 0};
+inline const SlotContents kSecondPlayedFile = {.progress = 1, .health = 25, .lives = 3, .items = 1, .flags = 0x3ull,
+                                        .saved_word = 594000, .options = 0x04};
+inline const std::array<SlotContents, 4> kStartingSlots = {kPlayedFile, kSecondPlayedFile, SlotContents{}, SlotContents{}};
+inline constexpr int kErasedSlot = 1;
+
+inline constexpr std::uint32_t kA = 1u << SDL_CONTROLLER_BUTTON_A, kL = 1u << SDL_CONTROLLER_BUTTON_LEFTSHOULDER;
+inline constexpr std::int16_t kRight = 32767, kUp = -32767;
+// The modes of the road into play, in order (while the menu saves, the current mode reads 2000).
+inline const std::vector<int> kRoadIntoPlayModes = {99, 100, 300, 2000, 300, 151, 500};
+
+// The road from the logo scene into play on the small stage (mode 500), over the save the menu
+// run starts with (road_into_play_save()): the logo scene skipped as soon as its skip object waits,
+// the title's two Start presses, then in the menu: L opens the erase road, the stick moves to file
+// 2, A chooses it and A confirms; the menu writes the slot through the save thread and comes back
+// to page 0; the stick moves to file 2 again and A starts it (the slide, the prompt), A on the
+// prompt of a file never started opens the options screen before its first game, and A there
+// starts the new game: mode 151, the first scene of play on the small stage, whose skip object
+// Start ends as soon as it waits, into play (mode 500). A run's own presses in play follow, keyed
+// to mode 500 (ScriptedPress::mode).
+inline std::vector<ScriptedPress> road_into_play() {
+    return {{0, kStart, 0, 0, 0, skip_object_waits, "logo-skip"},
+            {10, 0},
+            {30, kStart, 100},
+            {40, 0, 100},
+            {0, kStart, 0, 0, 0, title_takes_second_press, "title-second-press"},
+            {10, 0},
+            {30, kL, 0, 0, 0, menu_shown(0), "menu-page-0"},
+            {40, 0},
+            {4, 0, 0, kRight, 0, menu_page(21), "erase-choice"},
+            {10, 0},
+            {4, kA, 0, 0, 0, menu_page(21, kErasedSlot), "erase-choice-moved"},
+            {10, 0},
+            {24, kA, 0, 0, 0, menu_page(22), "erase-confirm"},
+            {30, 0},
+            {4, 0, 0, kRight, 0, slot_erased, "slot-erased"},
+            {10, 0},
+            {4, kA, 0, 0, 0, menu_page(0, kErasedSlot), "start-choice-moved"},
+            {10, 0},
+            {30, kA, 0, 0, 0, menu_page(3), "start-prompt"},
+            {40, 0},
+            {30, kA, 0, 0, 0, options_active, "options"},
+            {40, 0},
+            {0, kStart, 0, 0, 0, first_scene_skip_waits, "first-scene-skip"},
+            {10, 0}};
+}
+// The save the road starts from, the console's save image.
+inline std::vector<std::uint8_t> road_into_play_save() { return test::cartridge::save_file(kStartingSlots, kSaveFileBytes); }
+// The road and then a run's own presses.
+inline std::vector<ScriptedPress> road_into_play_then(const std::vector<ScriptedPress>& in_play) {
+    std::vector<ScriptedPress> script = road_into_play();
+    script.insert(script.end(), in_play.begin(), in_play.end());
+    return script;
+}
+
+inline constexpr double kFadeFactorLimit = 4.0;  // the brightest and darkest a fading shot may be, relative to its golden
+// The largest difference of a colour channel from the golden that a pixel may show.
+inline constexpr int kPixelTolerance = 8;
+
+inline bool g_update_goldens = false;
+// --first-start: the runs play at the first start's settings (no settings file), as the cartridge
+// program does, and their shots are compared with (or, with --update-goldens, written as) the
+// program's goldens alone: the shots the program's test looks for, in goldens/program/.
+inline bool g_first_start = false;
+inline const std::vector<std::string> kProgramShots = {"mode99_logo", "mode100_opening"};
+
+inline std::filesystem::path goldens_folder() {
+    const std::filesystem::path folder(ZENTO_CARTRIDGE_GOLDENS);
+    return g_first_start ? folder / "program" : folder;
+}
+
+struct RunResult {
+    std::filesystem::path folder;
+    int status = -1;  // the child's exit status, -1 when it did not exit
+    std::vector<std::string> report;
+    std::string out, err;
+
+    std::vector<std::vector<std::string>> lines(const std::string& kind) const {
+        std::vector<std::vector<std::string>> found;
+        for (const std::string& line : report) {
+            std::istringstream words(line);
+            std::vector<std::string> w;
+            for (std::string s; words >> s;) w.push_back(s);
+            if (!w.empty() && w[0] == kind) found.push_back(w);
+        }
+        return found;
+    }
+};
+
+inline std::string read_text(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The PC settings the runs start with: the first start's choices, but drawn at the console's
+// resolution, frame rate and aspect. Lavapipe rasterises on the processor, and at the first
+// start's 1280 x 720 and a frame per display refresh that took most of a run's time; the game's
+// modes and RDRAM are the same either way. (The cartridge program's test keeps the
+// user's first start.)
+inline std::string run_settings() {
+    return R"({"version":)" + std::to_string(zentorik::settings::kPcSettingsVersion) +
+           R"(,"show_fps":false,"game":{"autosave":true},"camera":{"modern":true},)"
+           R"("graphics":{"frame_rate_mode":"Original","render_resolution":"Original","aspect_ratio":"Original",)"
+           R"("hud_layout":"Full","draw_distance":5.0,"model_lod_distance":5.0}})";
+}
+
+inline RunResult play_in_child(const RunPlan& plan) {
+    RunResult result;
+    result.folder = std::filesystem::temp_directory_path() /
+                    ("zento64-cartridge-" + std::to_string(::getpid()) + "-" + plan.name);
+    std::filesystem::remove_all(result.folder);
+    std::filesystem::create_directories(result.folder);
+    if (!g_first_start) std::ofstream(result.folder / "zentorik_pc_settings.json") << run_settings();
+    if (!plan.save_file.empty()) {
+        std::filesystem::create_directories(save_path(result.folder).parent_path());
+        test::write_file(save_path(result.folder), plan.save_file);
+    }
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        std::freopen((result.folder / "stdout.txt").c_str(), "w", stdout);
+        std::freopen((result.folder / "stderr.txt").c_str(), "w", stderr);
+        std::filesystem::current_path(result.folder);  // files the renderer writes go there too
+        test::select_software_vulkan_driver();
+        RunOptions options;
+        options.folder = result.folder;
+        options.frames = plan.frames;
+        options.end_mode = plan.end_mode;
+        options.frames_in_end_mode = plan.frames_in_end_mode;
+        options.script = plan.script;
+        options.screenshots = plan.screenshots;
+        options.stand_ins = test::cartridge::kStandIns;
+        options.stop_at = plan.stop_at;
+        options.watch = plan.watch;
+        options.draw = plan.draw;
+        options.pokes = plan.pokes;
+        test::cartridge::play_cartridge(options);
+        std::fflush(stdout);
+        std::fflush(stderr);
+        std::_Exit(0);
+    }
+    int status = 0;
+    if (child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status)) {
+        result.status = WEXITSTATUS(status);
+    }
+    std::istringstream report(read_text(result.folder / "report.txt"));
+    for (std::string line; std::getline(report, line);) result.report.push_back(line);
+    result.out = read_text(result.folder / "stdout.txt");
+    result.err = read_text(result.folder / "stderr.txt");
+    return result;
+}
+
+// Each plan is played once, by the first test that needs it; its folder (report, output,
+// screenshots) is removed at the end unless a test failed or ZENTO_KEEP_CARTRIDGE_RUN is set.
+std::map<const RunPlan*, std::unique_ptr<RunResult>>& runs() {
+    static std::map<const RunPlan*, std::unique_ptr<RunResult>> played;
+    return played;
+}
+inline const RunResult* run_of(const RunPlan& plan) {
+    if (plan.draw && std::getenv("DISPLAY") == nullptr) return nullptr;
+    std::unique_ptr<RunResult>& played = runs()[&plan];
+    if (!played) played = std::make_unique<RunResult>(play_in_child(plan));
+    return played.get();
+}
+inline void remove_run_folders() {
+    const bool keep = ::testing::UnitTest::GetInstance()->Failed() || std::getenv("ZENTO_KEEP_CARTRIDGE_RUN") != nullptr;
+    for (auto& [plan, run] : runs()) {
+        if (run && !keep) std::filesystem::remove_all(run->folder);
+    }
+    runs().clear();
+}
+
+// The checkpoints every run has, one test each over each plan.
+class CartridgeRun : public ::testing::TestWithParam<const RunPlan*> {
+protected:
+    void SetUp() override {
+        run_ = run_of(plan());
+        if (run_ == nullptr) GTEST_SKIP() << "DISPLAY is not set: the game's window needs an X server";
+    }
+    const RunPlan& plan() const { return *GetParam(); }
+    const RunResult& run() const { return *run_; }
+    // What the run printed, for failure messages.
+    std::string output() const { return "\nstdout:\n" + run_->out + "\nstderr:\n" + run_->err; }
+
+    const RunResult* run_ = nullptr;
+};
+
+// A run's own checkpoints: a fixture over that run's result.
+template <const RunPlan& Plan>
+class OneRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        run_ = run_of(Plan);
+        if (run_ == nullptr) GTEST_SKIP() << "DISPLAY is not set: the game's window needs an X server";
+    }
+    const RunResult& run() const { return *run_; }
+    std::string output() const { return "\nstdout:\n" + run_->out + "\nstderr:\n" + run_->err; }
+
+    const RunResult* run_ = nullptr;
+};
+
+// The play lines of the menu run's watch, by frame counted from mode 500's first frame.
+struct PlayFrame {
+    float pos[3];
+    unsigned mode;
+    int grounded;
+    float eye[3], target[3];
+    std::vector<int> creatures;  // each placed creature's state, -1 for none in use
+};
+inline constexpr std::size_t kPlayFields = 16;  // "watch", the frame, "play" and the 13 values
+inline std::map<int, PlayFrame> play_frames(const RunResult& run) {
+    int start = -1;
+    for (const auto& w : run.lines("frame")) {
+        if (std::stoi(w.at(3)) == kPlayMode) {
+            start = std::stoi(w.at(1));
+            break;
+        }
+    }
+    std::map<int, PlayFrame> frames;
+    for (const auto& w : run.lines("watch")) {
+        if (start < 0 || w.size() < kPlayFields || w[2] != "play") continue;
+        PlayFrame f{};
+        for (int i = 0; i < 3; i++) {
+            f.pos[i] = std::stof(w[3 + i]);
+            f.eye[i] = std::stof(w[9 + i]);
+            f.target[i] = std::stof(w[13 + i]);
+        }
+        f.mode = static_cast<unsigned>(std::stoul(w[6]));
+        f.grounded = std::stoi(w[7]);
+        if (w.size() > kPlayFields && w[kPlayFields] == "creatures") {
+            for (std::size_t i = kPlayFields + 1; i < w.size(); i++) f.creatures.push_back(w[i] == "-" ? -1 : std::stoi(w[i]));
+        }
+        frames[std::stoi(w[1]) - start] = f;
+    }
+    return frames;
+}
+
+}  // namespace cartridge_runs
