@@ -56,7 +56,8 @@ endif()
 # precompiled code for its flow-based warnings, so that the standard library's known false
 # positives of those (std::string's inlined copies) reach the test's own code: with g++ they stay
 # warnings, not errors, in these targets.
-set(ZENTO_TEST_CODE_OPTIONS "$<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:-O1>")
+set(ZENTO_TEST_OPTIMIZATION -O1 CACHE STRING "The test targets' own code's optimisation in the optimised configurations")
+set(ZENTO_TEST_CODE_OPTIONS "$<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:${ZENTO_TEST_OPTIMIZATION}>")
 set(ZENTO_GNU_PCH_WARNINGS -Wno-error=invalid-pch -Wno-error=array-bounds -Wno-error=stringop-overflow
     -Wno-error=stringop-overread -Wno-error=restrict)
 function(zento_test_precompiled_headers dir)
@@ -92,7 +93,9 @@ function(zento_test_precompiled_headers dir)
       continue()
     endif()
     if(ZENTO_PRECOMPILED_HEADERS)
+      # The unity batches' warning switch (cmake/ZentoUnity.cmake) is no option of the header's.
       get_target_property(options ${target} COMPILE_OPTIONS)
+      list(REMOVE_ITEM options ${ZENTO_UNITY_WARNING_OPTIONS})
       if(options STREQUAL game_options)
         target_precompile_headers(${target} REUSE_FROM zento_test_headers_game)
       elseif(options STREQUAL default_options)

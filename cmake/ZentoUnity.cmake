@@ -18,6 +18,12 @@
 # given sources on their own.
 
 option(ZENTO_UNITY_BUILD "Compile the sources of a target in unity batches" ON)
+# g++ reports a type of a source's anonymous namespace in a type of a named one only when the
+# type is not in the main file, as it is not in a batch: off in batched targets.
+set(ZENTO_UNITY_WARNING_OPTIONS)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  set(ZENTO_UNITY_WARNING_OPTIONS $<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
+endif()
 set(ZENTO_UNITY_BATCH_SIZE 8 CACHE STRING "The most sources of one folder in one unity batch")
 set(ZENTO_UNITY_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/../tools/unity_batches.py)
 set(ZENTO_UNITY_COMPILE ${CMAKE_CURRENT_LIST_DIR}/../tools/unity_compile.sh)
@@ -142,11 +148,7 @@ function(zento_make_unity_batches target)
   # A source on its own skips the target's precompiled header: mostly its wrapper is empty.
   set_source_files_properties(${wrappers} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   set_property(TARGET ${target} PROPERTY SOURCES ${kept} ${outputs} ${wrappers})
-  # g++ reports a type of a source's anonymous namespace in a type of a named one only when the
-  # type is not in the main file, as it is not in a batch.
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
-  endif()
+  target_compile_options(${target} PRIVATE ${ZENTO_UNITY_WARNING_OPTIONS})
   # A failed compile of a batch says what a batch is and where the rules are.
   get_target_property(launcher ${target} CXX_COMPILER_LAUNCHER)
   if(NOT launcher)

@@ -56,7 +56,10 @@ configure=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
            -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
            "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG")
 
-stage "configure main" cmake -S . -B build "${configure[@]}"
+# The unit tests labelled "asan" run once, in the AddressSanitizer build below (built there with
+# clang, under ASan and UBSan): this build leaves them out, and runs the rest (the renderer's and the
+# cartridge's tests, the program's own) with g++ at the program's optimisation.
+stage "configure main" cmake -S . -B build "${configure[@]}" -DZENTO_UNIT_TESTS_UNDER_SANITIZERS_ONLY=ON
 stage "build main" cmake --build build -j "$jobs"
 
 # Window and swap-chain tests need an X server: a private Xvfb for this run.
@@ -68,7 +71,7 @@ trap 'kill "$xvfb_pid" 2>/dev/null || true; print_stage_times' EXIT
 for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display}" ] && break; sleep 0.1; done
 export DISPLAY=":${display}"
 
-stage "test main" ctest --test-dir build --output-on-failure -j "$jobs"
+stage "test main" ctest --test-dir build --output-on-failure -j "$jobs" -LE asan
 
 # The Windows cross-build (mingw-w64): the platform layer and the Direct3D 12 back end with their
 # tests, run under wine (its Vulkan and Direct3D 12 on lavapipe through this run's X server). With
@@ -106,7 +109,10 @@ fi
 # The thread, queue and timer tests again under ThreadSanitizer (only these targets, to stay fast),
 # with the renderer's threads on lavapipe: shader cache workers, workload and present queues (on
 # this run's X server) and the texture upload thread.
+# The sanitizer builds compile the tests' own code without optimisation (the code under test keeps
+# its options): their instrumented code takes the optimiser twice as long, for code run once.
 stage "configure tsan" cmake -S . -B build-tsan "${configure[@]}" -DZENTO_THREAD_TESTS_ONLY=ON -DZENTO_BUILD_BENCHMARKS=OFF \
+      -DZENTO_TEST_OPTIMIZATION=-O0 \
       -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread
 stage "build tsan" cmake --build build-tsan -j "$jobs"
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
@@ -119,6 +125,7 @@ TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
 # built. Optimised lightly, with line tables only, to keep the build short.
 asan_flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
 stage "configure asan" cmake -S . -B build-asan "${configure[@]}" -DZENTO_BUILD_BENCHMARKS=OFF -DZENTO_FUZZERS=ON \
+      -DZENTO_TEST_OPTIMIZATION=-O0 \
       -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
       "-DCMAKE_C_FLAGS=${asan_flags}" "-DCMAKE_CXX_FLAGS=${asan_flags}" \
       "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" \
