@@ -2,6 +2,7 @@
 // data block from ROM and the tables built from it, the camera, collision lists, asset bank and
 // music; then the player's placement, the placed objects and the few stage-particular objects.
 // Game-loop thread only.
+#include "core/stage_blocks.hpp"
 #include "hooks/cheat_hooks.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/core_records.hpp"
@@ -11,23 +12,8 @@
 
 namespace {
 
-// A stage's data block: where it lies in the ROM, its size, and the offsets inside the loaded
-// block of the two tables the object-type set-up takes.
-struct StageBlock {
-    std::uint32_t rom;
-    std::uint32_t size;
-    std::uint32_t types;
-    std::uint32_t lists;
-};
-constexpr StageBlock kStageBlocks[] = {
-    {0x216F30, 0x6140, 0x298C, 0x27A8},   {0x2391D0, 0xC0E0, 0x48C4, 0x42D0},  {0x2452B0, 0xD5F0, 0x4EC4, 0x46C8},
-    {0x2528A0, 0x11610, 0x6250, 0x5880},  {0x263EB0, 0xCB80, 0x521C, 0x4B58},  {0x270A30, 0xCD80, 0x4B5C, 0x4500},
-    {0x27D7B0, 0x15690, 0x6230, 0x5930},  {0x292E40, 0xF060, 0x5114, 0x4980},  {0x2A1EA0, 0x14220, 0x7A7C, 0x7078},
-    {0x2B60C0, 0x9F10, 0x380C, 0x3488},   {0x2BFFD0, 0x9BE0, 0x3124, 0x2B98},  {0x2C9BB0, 0x4FE0, 0x1F18, 0x1C98},
-    {0x2CEB90, 0x11EB0, 0x7C08, 0x7440},  {0x21D070, 0xFEA0, 0x5284, 0x4AF0},  {0x22CF10, 0xC2C0, 0x4B70, 0x47B8},
-    {0x2E0A40, 0x8810, 0x332C, 0x3078},   {0x2E9250, 0x6370, 0x2488, 0x2340},
-};
-constexpr std::uint32_t kStagesWithBlocks = 17;
+using game::stage_blocks::kStageBlocks;
+using game::stage_blocks::kStagesWithBlocks;
 
 constexpr std::uint32_t kSoundChannels = 6;
 constexpr float kChannelLevel = 0.5f;
@@ -89,11 +75,11 @@ void level_8000C930(std::uint8_t* rdram, RegisterContext* ctx) {
         .set_gravity(recomp::bits_float(recomp::load_u32(rdram, game::kCharacterStartWord)));
 
     if (stage < kStagesWithBlocks) {
-        const StageBlock& block = kStageBlocks[stage];
+        const game::stage_blocks::StageBlock& block = kStageBlocks[stage];
         recomp::store_u32(rdram, game::kRomLoadSize, block.size);
         recomp::store_u32(rdram, game::kRomLoadDestination, game::kModeData);
         recomp::call<void>(rdram, ctx, func_800111F0, block.rom, game::kModeData, block.size);
-        recomp::call<void>(rdram, ctx, func_8001CFD0, game::kModeData + block.types, game::kModeData + block.lists);
+        recomp::call<void>(rdram, ctx, func_8001CFD0, game::kModeData + block.word_list, game::kModeData + block.type_list);
         recomp::call<void>(rdram, ctx, func_800815E4, stage);
         if (stage == 6 || stage == 13 || stage == 14) {
             play.set_draw_skip(kBothSkips);

@@ -116,23 +116,7 @@ const RunPlan kMenuRun = {
 
 // The menu run's road into play on the small stage once more, without drawing, and on for the 900
 // frames the creatures the stage places need: each leaves its first state and stays.
-const RunPlan kSmallStagePlay = {
-    .name = "PlayOnTheSmallStage",
-    .stop_at = "",
-    .frames = 2400,
-    .end_mode = 500,
-    .frames_in_end_mode = kCreaturePlayFrames,
-    .expected_modes = kRoadIntoPlayModes,
-    .script = kMenuScript,
-    .screenshots = {},
-    .fading_shots = {},
-    .shifted_shots = {},
-    .music_heard = {},
-    .silent_modes = {99},
-    .save_file = road_into_play_save(),
-    .watch = menu_watch,
-    .draw = false,
-};
+const RunPlan kSmallStagePlay = headless_play_plan("PlayOnTheSmallStage", kMenuScript, kCreaturePlayFrames);
 
 TEST_P(CartridgeRun, TheGameReachesItsModesInOrder) {
     std::vector<int> modes;
@@ -504,19 +488,20 @@ TEST_F(PlayOnTheSmallStage, EachPlacedCreatureLeavesItsFirstStateAndStays) {
     std::vector<bool> left_first(creatures.size(), false);
     std::vector<int> mound_states;
     for (const auto& [n, f] : seen) {
-        ASSERT_EQ(f.creatures.size(), creatures.size()) << "frame " << n;
+        ASSERT_EQ(f.things.size(), creatures.size()) << "frame " << n;
         for (std::size_t i = 0; i < creatures.size(); i++) {
-            EXPECT_NE(f.creatures[i], -1) << creatures[i].name << " is not there at frame " << n;
-            left_first[i] = left_first[i] || f.creatures[i] > 0;
+            const int state = f.state(creatures[i].name);
+            EXPECT_NE(state, -1) << creatures[i].name << " is not there at frame " << n;
+            left_first[i] = left_first[i] || state > 0;
             if (std::string_view(creatures[i].name) == "erupting-mound" &&
-                (mound_states.empty() || mound_states.back() != f.creatures[i])) {
-                mound_states.push_back(f.creatures[i]);
+                (mound_states.empty() || mound_states.back() != state)) {
+                mound_states.push_back(state);
             }
         }
     }
     for (std::size_t i = 0; i < creatures.size(); i++) {
         EXPECT_TRUE(left_first[i]) << creatures[i].name << " never left its first state";
-        EXPECT_GT(seen.back().second.creatures[i], 0) << creatures[i].name << " is back in its first state at play's end";
+        EXPECT_GT(seen.back().second.state(creatures[i].name), 0) << creatures[i].name << " is back in its first state at play's end";
     }
     // Resting, trembling, (the squash steps and the pause, a few frames the watch may not see,)
     // the eruption, resting again: in that order among the states the watch saw.

@@ -37,6 +37,8 @@
 #include "app/app_callbacks.hpp"
 #include "support/cartridge/creatures.hpp"
 #include "support/cartridge/menu.hpp"
+#include "support/cartridge/stage.hpp"
+#include "support/cartridge/test_stage.hpp"
 #include "recomp/rdram.hpp"
 #include "recompiled/core_records.hpp"
 #include "recompiled/game_functions.hpp"
@@ -160,39 +162,59 @@ inline bool first_scene_skip_waits(const std::uint8_t* rdram) {
     return game_state(rdram).current_mode() == kFirstSceneMode && skip_object_waits(rdram);
 }
 
-// The state of each creature the stage places, in the order of placed_creatures() ("creatures"
-// and one state each, "-" for a creature whose type no object in use has).
-inline std::string creature_states(const std::uint8_t* rdram) {
+// A thing a stage places, as the watch finds it: by its name and its stage object type.
+struct WatchedThing {
+    std::string_view name;
+    std::uint32_t type;
+};
+// The things a stage places: on stage 13 the creatures, on a registered test stage its things.
+inline std::vector<WatchedThing> placed_things(std::uint32_t stage) {
+    std::vector<WatchedThing> things;
+    if (stage == test::cartridge::kPlayStage) {
+        for (const auto& creature : test::cartridge::placed_creatures()) things.push_back({creature.name, creature.type});
+    } else if (const test::cartridge::TestStage* test_stage = test::cartridge::find_test_stage(stage)) {
+        for (std::size_t i = 0; i < test_stage->things.size(); i++) {
+            things.push_back({test_stage->things[i].name, test::cartridge::stage_thing_type(i)});
+        }
+    }
+    return things;
+}
+
+// The stage in play and the state of each thing it places ("stage <n> things <name> <state> ...",
+// "-" for a thing whose type no object in use has).
+inline std::string thing_states(const std::uint8_t* rdram) {
     auto* m = const_cast<std::uint8_t*>(rdram);
-    std::string text = "creatures";
-    for (const auto& creature : test::cartridge::placed_creatures()) {
+    const std::uint32_t stage = game::PlayState(m, game::kPlayState).stage();
+    std::string text = "stage " + std::to_string(stage) + " things";
+    for (const WatchedThing& thing : placed_things(stage)) {
         std::string state = "-";
         for (std::uint32_t s = 0; s < game::kGameObjectsCount; s++) {
             const auto o = game::GameObject::element(m, game::kGameObjects, s);
-            if (o.in_use() != 0 && o.type() == creature.type) {
+            if (o.in_use() != 0 && o.type() == thing.type) {
                 state = std::to_string(o.state());
                 break;
             }
         }
-        text += " " + state;
+        text += " " + std::string(thing.name) + " " + state;
     }
     return text;
 }
 
 // The player in play: its place, player mode and ground contact, the camera's eye and target,
-// and the creatures' states ("play x y z mode grounded eye x y z target x y z creatures s ...").
+// the stage and its things' states ("play x y z mode grounded eye x y z target x y z stage n
+// things name s ...").
 inline std::string play_watch(const std::uint8_t* rdram) {
     auto* m = const_cast<std::uint8_t*>(rdram);
     const game::PlayState play(m, game::kPlayState);
     const std::int16_t slot = game::CharacterRecord::element(m, game::kCharacterRecords, play.current_character()).object_slot();
-    if (slot < 0 || slot >= static_cast<std::int16_t>(game::kGameObjectsCount)) return "play none " + creature_states(rdram);
+    if (slot < 0 || slot >= static_cast<std::int16_t>(game::kGameObjectsCount)) return "play none " + thing_states(rdram);
     const auto o = game::GameObject::element(m, game::kGameObjects, static_cast<std::uint32_t>(slot));
     const game::CameraState camera(m, game::kCameraState);
     char text[256];
     std::snprintf(text, sizeof text, "play %.2f %.2f %.2f %u %d eye %.2f %.2f %.2f target %.2f %.2f %.2f", o.pos(0),
                   o.pos(1), o.pos(2), unsigned{o.player_mode()}, int{game::PlayerObject(m, o.address()).grounded()},
                   camera.eye(0), camera.eye(1), camera.eye(2), camera.target(0), camera.target(1), camera.target(2));
-    return std::string(text) + " " + creature_states(rdram);
+    return std::string(text) + " " + thing_states(rdram);
 }
 
 // The menu's state, page and cursor, the watch of the menu run (also while the menu saves: the
@@ -370,7 +392,7 @@ inline RunResult play_in_child(const RunPlan& plan) {
 
 // Each plan is played once, by the first test that needs it; its folder (report, output,
 // screenshots) is removed at the end unless a test failed or ZENTO_KEEP_CARTRIDGE_RUN is set.
-std::map<const RunPlan*, std::unique_ptr<RunResult>>& runs() {
+inline std::map<const RunPlan*, std::unique_ptr<RunResult>>& runs() {
     static std::map<const RunPlan*, std::unique_ptr<RunResult>> played;
     return played;
 }
@@ -417,22 +439,34 @@ protected:
     const RunResult* run_ = nullptr;
 };
 
-// The play lines of the menu run's watch, by frame counted from mode 500's first frame.
+// The play lines of a run's watch (play_watch), by frame.
 struct PlayFrame {
     float pos[3];
     unsigned mode;
     int grounded;
     float eye[3], target[3];
-    std::vector<int> creatures;  // each placed creature's state, -1 for none in use
+    int game_mode = -1;  // the game mode of the frame
+    int stage = -1;      // the stage in play
+    // Each thing the stage places (placed_things) by its name: its state, -1 for none in use.
+    std::map<std::string, int, std::less<>> things;
+
+    // The state of the thing of that name, -1 when no object of its type is in use or the stage
+    // places no such thing.
+    int state(std::string_view name) const {
+        const auto it = things.find(name);
+        return it == things.end() ? -1 : it->second;
+    }
 };
 inline constexpr std::size_t kPlayFields = 16;  // "watch", the frame, "play" and the 13 values
-inline std::map<int, PlayFrame> play_frames(const RunResult& run) {
+// The frames counted from mode 500's first frame; with a stage given, only the frames on that
+// stage, counted from the first of them.
+inline std::map<int, PlayFrame> play_frames(const RunResult& run, int stage = -1) {
+    std::map<int, int> modes;
     int start = -1;
     for (const auto& w : run.lines("frame")) {
-        if (std::stoi(w.at(3)) == kPlayMode) {
-            start = std::stoi(w.at(1));
-            break;
-        }
+        const int frame = std::stoi(w.at(1)), mode = std::stoi(w.at(3));
+        modes[frame] = mode;
+        if (start < 0 && mode == kPlayMode) start = frame;
     }
     std::map<int, PlayFrame> frames;
     for (const auto& w : run.lines("watch")) {
@@ -445,12 +479,81 @@ inline std::map<int, PlayFrame> play_frames(const RunResult& run) {
         }
         f.mode = static_cast<unsigned>(std::stoul(w[6]));
         f.grounded = std::stoi(w[7]);
-        if (w.size() > kPlayFields && w[kPlayFields] == "creatures") {
-            for (std::size_t i = kPlayFields + 1; i < w.size(); i++) f.creatures.push_back(w[i] == "-" ? -1 : std::stoi(w[i]));
+        const int frame = std::stoi(w[1]);
+        f.game_mode = modes.contains(frame) ? modes[frame] : -1;
+        std::size_t at = kPlayFields;
+        if (w.size() > at + 2 && w[at] == "stage" && w[at + 2] == "things") {
+            f.stage = std::stoi(w[at + 1]);
+            for (at += 3; at + 1 < w.size(); at += 2) f.things[w[at]] = w[at + 1] == "-" ? -1 : std::stoi(w[at + 1]);
         }
-        frames[std::stoi(w[1]) - start] = f;
+        if (stage >= 0) {
+            if (f.stage != stage) continue;
+            if (frames.empty()) start = frame;
+        }
+        frames[frame - start] = f;
     }
     return frames;
+}
+
+// ---- the road into a test stage ----
+
+// A stage change as play makes it (an exit's request): play kind 0, the next stage, and the
+// request to leave after the exit's retraces. Play's next init loads that stage.
+inline constexpr std::uint32_t kLeaveRetraces = 20;
+inline void ask_play_to_enter(std::uint8_t* rdram, std::uint32_t stage) {
+    const game::PlayState play(rdram, game::kPlayState);
+    play.set_play_kind(0);
+    play.set_next_stage(static_cast<std::uint16_t>(stage));
+    const game::GameState state(rdram, game::kGameState);
+    state.set_leave_request(1);
+    state.set_leave_retraces(kLeaveRetraces);
+}
+
+// In play on the small stage (stage 13 in mode 500).
+inline bool playing_on_the_small_stage(const std::uint8_t* rdram) {
+    return game_state(rdram).current_mode() == kPlayMode &&
+           game::PlayState(const_cast<std::uint8_t*>(rdram), game::kPlayState).stage() == test::cartridge::kPlayStage;
+}
+
+// The frames of play on the small stage before the stage change, and those the change itself
+// takes at most (the exit's retraces, play's leave and the next stage's load), beyond the frames
+// asked for on the stage.
+inline constexpr int kFramesBeforeStageChange = 30, kStageChangeFrames = 150;
+
+// A plan that does not draw over the road into play (with the save it starts from): the script,
+// then frames_in_play frames in play (mode 500); its watch is play_watch (the menu's state before).
+inline RunPlan headless_play_plan(std::string name, std::vector<ScriptedPress> script, int frames_in_play) {
+    return RunPlan{
+        .name = std::move(name),
+        .stop_at = "",
+        .frames = 2400 + frames_in_play,
+        .end_mode = kPlayMode,
+        .frames_in_end_mode = frames_in_play,
+        .expected_modes = kRoadIntoPlayModes,
+        .script = std::move(script),
+        .screenshots = {},
+        .fading_shots = {},
+        .shifted_shots = {},
+        .music_heard = {},
+        .silent_modes = {99},
+        .save_file = road_into_play_save(),
+        .watch = menu_watch,
+        .draw = false,
+    };
+}
+
+// A plan that does not draw: the road into play on the small stage (road_into_play), then,
+// kFramesBeforeStageChange frames into it, the stage change to the registered test stage, and
+// `frames` frames of play there. Read its frames on the stage with
+// play_frames(run, stage) and each thing's state there with PlayFrame::state(name). Its name is
+// "PlayStage<n>" (the ctest cartridge_stage_tests runs those).
+inline RunPlan stage_play_plan(std::uint32_t stage, int frames) {
+    // Play's second init keeps the mode at 500: the modes are the road's.
+    RunPlan plan = headless_play_plan("PlayStage" + std::to_string(stage), road_into_play(),
+                                      kFramesBeforeStageChange + kStageChangeFrames + frames);
+    plan.pokes = {{kFramesBeforeStageChange, playing_on_the_small_stage,
+                   [stage](std::uint8_t* rdram) { ask_play_to_enter(rdram, stage); }, "enter-stage-" + std::to_string(stage)}};
+    return plan;
 }
 
 }  // namespace cartridge_runs

@@ -49,7 +49,7 @@ void write_asset_tables(std::uint8_t* rdram) {
         loader.set_next_free(kSpriteAssetArea);
     }
     for (std::uint32_t s = 0; s < kStages; s++) {
-        recomp::store_u8(rdram, game::kAssetSetIndices + s, is_small_stage(s) ? kSmallStageSet : kEmptySet);
+        recomp::store_u8(rdram, game::kAssetSetIndices + s, is_cartridge_stage(s) ? kSmallStageSet : kEmptySet);
     }
     const game::AssetSet empty = game::AssetSet::element(rdram, game::kAssetSets, kEmptySet);
     empty.set_count(0);

@@ -19,8 +19,10 @@
 #include "support/cartridge/creatures.hpp"
 #include "support/cartridge/hud.hpp"
 #include "support/cartridge/menu.hpp"
+#include "support/cartridge/object_kinds.hpp"
 #include "support/cartridge/player.hpp"
 #include "support/cartridge/stage.hpp"
+#include "support/cartridge/test_stage.hpp"
 #include "support/cartridge/text_bank.hpp"
 #include "support/cartridge/writers.hpp"
 
@@ -143,18 +145,12 @@ void write_core_constants(std::uint8_t* rdram) {
 
 // ---- the object system ----
 
-struct KindRange {
-    std::uint16_t first, end;
-};
-// Slots 0-3 are the player characters' and 20-39 the defeatable actors'; 6 holds the shadows and
-// 8 the scene actors.
-constexpr KindRange kKindRanges[10] = {{0, 4},     {4, 20},    {20, 40},   {40, 60},   {60, 80},
-                                       {80, 120},  {120, 200}, {200, 220}, {220, 240}, {240, 256}};
 // The manager's order: scene actors first, then the characters and actors, the shadows last (a
 // shadow follows its parent's new position).
 constexpr std::uint16_t kKindOrder[] = {8, 0, 2, 1, 3, 4, 5, 7, 9, 6, 0xFFFF};
 
 void write_object_tables(std::uint8_t* rdram) {
+    static_assert(std::size(kKindRanges) == game::kGameObjectKindRangesCount);
     for (std::uint32_t k = 0; k < game::kGameObjectKindRangesCount; k++) {
         const game::GameObjectKindRange range = game::GameObjectKindRange::element(rdram, game::kGameObjectKindRanges, k);
         range.set_first(kKindRanges[k].first);
@@ -387,6 +383,7 @@ void write_boot_segment(CartridgeImage& cartridge) {
         write_camera_mode_constants(rdram);
         write_hud_words(rdram);
         write_creature_constants(rdram);
+        write_test_stage_game_data(rdram);
     });
 }
 

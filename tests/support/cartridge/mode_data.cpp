@@ -16,6 +16,7 @@
 #include "support/cartridge/player.hpp"
 #include "support/cartridge/scene_models.hpp"
 #include "support/cartridge/stage.hpp"
+#include "support/cartridge/test_stage.hpp"
 #include "support/cartridge/text_bank.hpp"
 #include "support/cartridge/writers.hpp"
 
@@ -119,6 +120,7 @@ void write_mode_data(CartridgeImage& cartridge) {
     cartridge.place(rom::kSceneExtraData, [](std::uint8_t* rdram) { write_scene_block_models(rdram, rom::kSceneExtraData); });
     cartridge.place(kSmallStageBlock, write_small_stage_block);
     cartridge.place(kPlayStageBlock, write_play_stage_block);
+    write_test_stage_blocks(cartridge);
     cartridge.place(rom::kSceneModeData, write_scene_mode_images);
     static_assert(kLogoElements[2] + kElementBytes <= game::kModeData + rom::kSceneModeData.size);
 }

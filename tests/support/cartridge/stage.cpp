@@ -5,6 +5,7 @@
 #include <array>
 #include <vector>
 
+#include "core/stage_blocks.hpp"
 #include "objects/game_objects.hpp"
 #include "recomp/rdram.hpp"
 #include "recompiled/core_records.hpp"
@@ -15,6 +16,7 @@
 #include "support/cartridge/data_area.hpp"
 #include "support/cartridge/game_lists.hpp"
 #include "support/cartridge/placement_lists.hpp"
+#include "support/cartridge/test_stage.hpp"
 #include "support/cartridge/writers.hpp"
 
 namespace test::cartridge {
@@ -122,19 +124,17 @@ std::uint32_t write_script(std::uint8_t* rdram, DataArea& area, const std::vecto
 // first scene's controller, and the creatures. None has a model.
 void write_object_types(std::uint8_t* rdram, DataArea& area, std::uint32_t type_list, std::uint32_t word_list) {
     const std::uint32_t block = kSmallStageBlock.destination;
-    const game::PartDescription part(rdram, area.take(game::PartDescription::kSize, 4));
-    part.set_sibling(0xFFFF);
-    part.set_first_child(0xFFFF);
+    const std::uint32_t model_parts = write_empty_model(rdram, area);
     const std::uint32_t callbacks[] = {game::address_of::func_8003D0E0, game::address_of::func_8006E400};
     static_assert(kSceneControllerType == kSmallStageType + 1);
     for (std::uint32_t i = 0; i < std::size(callbacks); i++) {
         const game::StageObjectType type = game::StageObjectType::element(rdram, block + type_list, i);
-        type.set_model_parts(part.address());
+        type.set_model_parts(model_parts);
         type.set_render_mode(0);
         type.set_callback(callbacks[i]);
         type.set_flags(game::objects::kNoModel | game::objects::kNoShadow);
     }
-    write_creature_stage_types(rdram, block + type_list, static_cast<std::uint32_t>(std::size(callbacks)), part.address());
+    write_creature_stage_types(rdram, block + type_list, static_cast<std::uint32_t>(std::size(callbacks)), model_parts);
     // The entry after them, all zero, ends the list; the word list holds only its end word.
     recomp::store_u32(rdram, block + word_list, 0);
 }
@@ -144,21 +144,7 @@ void write_object_types(std::uint8_t* rdram, DataArea& area, std::uint32_t type_
 void write_stage_block(std::uint8_t* rdram, bool scene_controller, std::uint32_t type_list, std::uint32_t word_list) {
     const std::uint32_t block = kSmallStageBlock.destination;
     DataArea area(block + kStageDataOffset, block + kSmallStageTypeList);
-    for (std::uint32_t i = 0; i < kSmallStageAreas; i++) {
-        const AreaSpec& spec = kAreas[i];
-        const std::uint32_t vertices = write_vertices(rdram, area, spec.quad);
-        const StageArea e = StageArea::element(rdram, small_stage_areas(), i);
-        e.set_pos(0, spec.x);
-        e.set_pos(1, spec.y);
-        e.set_pos(2, spec.z);
-        e.set_extra_list(0);
-        e.set_main_list(write_area_list(rdram, area, vertices));
-        e.set_vertex_groups(write_collision(rdram, area, spec.quad, vertices));
-        e.set_script(spec.scripted ? write_script(rdram, area, kSlopeScript) : 0);
-        e.set_flags(StageArea::kLit | game::StagePlacementEntry::kSolid);  // drawn lit, collided with
-        e.set_camera(0);
-    }
-    // The entry after the last area, all zero, ends the array.
+    write_small_stage_areas(rdram, small_stage_areas(), area);
     PlacementListWriter placements;
     PlacementListWriter::Placement object;
     object.kind = kSmallStageObjectKind;
@@ -185,16 +171,58 @@ void write_stage_block(std::uint8_t* rdram, bool scene_controller, std::uint32_t
 
 }  // namespace
 
+void write_small_stage_areas(std::uint8_t* rdram, std::uint32_t areas, DataArea& area) {
+    for (std::uint32_t i = 0; i < kSmallStageAreas; i++) {
+        const AreaSpec& spec = kAreas[i];
+        const std::uint32_t vertices = write_vertices(rdram, area, spec.quad);
+        const StageArea e = StageArea::element(rdram, areas, i);
+        e.set_pos(0, spec.x);
+        e.set_pos(1, spec.y);
+        e.set_pos(2, spec.z);
+        e.set_extra_list(0);
+        e.set_main_list(write_area_list(rdram, area, vertices));
+        e.set_vertex_groups(write_collision(rdram, area, spec.quad, vertices));
+        e.set_script(spec.scripted ? write_script(rdram, area, kSlopeScript) : 0);
+        e.set_flags(StageArea::kLit | game::StagePlacementEntry::kSolid);  // drawn lit, collided with
+        e.set_camera(0);
+    }
+    // The entry after the last area, all zero, ends the array.
+}
+
+std::uint32_t write_empty_model(std::uint8_t* rdram, DataArea& area) {
+    const game::PartDescription part(rdram, area.take(game::PartDescription::kSize, 4));
+    part.set_sibling(0xFFFF);
+    part.set_first_child(0xFFFF);
+    return part.address();
+}
+
 std::uint32_t small_stage_placement_list(std::uint32_t stage) {
     return kSmallStageBlock.destination + (stage == kPlayStage ? kPlayPlacementListOffset : kPlacementListOffset);
 }
 std::uint32_t small_stage_areas() { return kSmallStageBlock.destination + kAreaArrayOffset; }
+
+bool is_cartridge_stage(std::uint32_t stage) { return is_small_stage(stage) || find_test_stage(stage) != nullptr; }
+std::uint32_t cartridge_stage_areas(std::uint32_t stage) {
+    const TestStage* test = find_test_stage(stage);
+    return test != nullptr ? test_stage_areas(*test) : small_stage_areas();
+}
+std::uint32_t cartridge_stage_placement_list(std::uint32_t stage) {
+    const TestStage* test = find_test_stage(stage);
+    return test != nullptr ? test_stage_placement_list(*test) : small_stage_placement_list(stage);
+}
 
 void write_small_stage_block(std::uint8_t* rdram) {
     write_stage_block(rdram, true, kSmallStageTypeList, kSmallStageWordList);
 }
 void write_play_stage_block(std::uint8_t* rdram) { write_stage_block(rdram, false, kPlayStageTypeList, kPlayStageWordList); }
 static_assert(kSmallStageTypeList <= kPlayStageTypeList && kPlayStageBlock.destination == kSmallStageBlock.destination);
+// The small stage's two blocks are the stage loader's for 16 and 13.
+constexpr bool is_loaders_block(std::uint32_t stage, const RomBlock& block, std::uint32_t word_list, std::uint32_t type_list) {
+    const game::stage_blocks::StageBlock& row = game::stage_blocks::kStageBlocks[stage];
+    return row.rom == block.rom && row.size == block.size && row.word_list == word_list && row.type_list == type_list;
+}
+static_assert(is_loaders_block(kSmallStage, kSmallStageBlock, kSmallStageWordList, kSmallStageTypeList));
+static_assert(is_loaders_block(kPlayStage, kPlayStageBlock, kPlayStageWordList, kPlayStageTypeList));
 
 void write_stage_tables(std::uint8_t* rdram, DataArea& area) {
     // Every stage's object groups lead to an empty placement list; an array with no area is its
@@ -215,8 +243,8 @@ void write_stage_tables(std::uint8_t* rdram, DataArea& area) {
     const std::uint32_t empty_list = area.take(8, 8);
     GameList(rdram, empty_list).end_list();
     for (std::uint32_t s = 0; s < game::kStageAreaTablesCount; s++) {
-        const bool small = is_small_stage(s);
-        recomp::store_u32(rdram, game::kStageAreaTables + 4 * s, small ? small_stage_areas() : kEmptyAreaArray);
+        const bool small = is_cartridge_stage(s);
+        recomp::store_u32(rdram, game::kStageAreaTables + 4 * s, small ? cartridge_stage_areas(s) : kEmptyAreaArray);
         const game::StageDisplayLists lists = game::StageDisplayLists::element(rdram, game::kStageDisplayLists, s);
         lists.set_high_camera(small ? base : empty_list);
         lists.set_low_camera(small ? base : empty_list);
@@ -231,7 +259,7 @@ void write_stage_tables(std::uint8_t* rdram, DataArea& area) {
     // stage's water lies far below its floor and it has no fall-out within its reach.
     for (std::uint32_t s = 0; s < kStageRecords; s++) {
         const game::StageRecord record = game::StageRecord::element(rdram, game::kStageRecordsSource, s);
-        record.set_height(is_small_stage(s) ? kSmallStageWater : 0.0f);
+        record.set_height(is_cartridge_stage(s) ? kSmallStageWater : 0.0f);
         game::StageEnvironment(rdram, record.address()).set_fall_out_height(kSmallStageFallOut);
         const game::StagePlacement a = record.placements(0), b = record.placements(1);
         a.set_pos(0, 0.0f), a.set_pos(1, 0.0f), a.set_pos(2, 120.0f), a.set_rotation(180);
@@ -253,13 +281,14 @@ void write_stage_sound_and_placements(std::uint8_t* rdram) {
     for (std::uint32_t s = 0; s < game::kStageMusicCount; s++) {
         recomp::store_s16(rdram, game::kStageMusic + 2 * s, 0);  // the cartridge's one tune
     }
-    // The small stage plays under the morning sky (background set 2); the others have none.
+    // The small stage (and every stage on its floor) plays under the morning sky (background set
+    // 2); the others have none.
     for (std::uint32_t s = 0; s < game::kStageAssetBanksCount; s++) {
-        recomp::store_s16(rdram, game::kStageAssetBanks + 2 * s, is_small_stage(s) ? kSmallStageSky : -1);
+        recomp::store_s16(rdram, game::kStageAssetBanks + 2 * s, is_cartridge_stage(s) ? kSmallStageSky : -1);
     }
     for (std::uint32_t s = 0; s < game::kStagePlacementListsCount; s++) {
         recomp::store_u32(rdram, game::kStagePlacementLists + 4 * s,
-                          is_small_stage(s) ? small_stage_placement_list(s) : kEmptyPlacementList);
+                          is_cartridge_stage(s) ? cartridge_stage_placement_list(s) : kEmptyPlacementList);
     }
     for (std::uint32_t s = 0; s < game::kStageChannelParametersCount; s++) {
         recomp::store_s16(rdram, game::kStageChannelParameters + 2 * s, kStageEffectMix);

@@ -32,6 +32,11 @@ inline constexpr RomBlock kPlayStageBlock{"the small stage as stage 13", 0x21D07
 inline constexpr std::uint32_t kPlayStageWordList = 0x5284, kPlayStageTypeList = 0x4AF0;
 // The stages that are the small stage.
 constexpr bool is_small_stage(std::uint32_t s) { return s == kSmallStage || s == kPlayStage; }
+// The stages on the small stage's floor: the small stage and the registered test stages
+// (test_stage.hpp); where a stage's area array and placement list lie once loaded.
+bool is_cartridge_stage(std::uint32_t stage);
+std::uint32_t cartridge_stage_areas(std::uint32_t stage);
+std::uint32_t cartridge_stage_placement_list(std::uint32_t stage);
 
 // The areas as the stage block holds them, in order.
 enum SmallStageArea : std::uint32_t { kFloor, kWall, kSlope, kSmallStageAreas };
@@ -59,5 +64,12 @@ inline constexpr std::uint32_t kMainDataFreeArea = 0x80170100;
 // block).
 std::uint32_t small_stage_placement_list(std::uint32_t stage);
 std::uint32_t small_stage_areas();
+
+// The small stage's floor, wall and slope: their area array at `areas` (its end entry too) and
+// their display lists, collision and the slope's script in the data area given (of the same
+// block). Every stage on the floor holds them.
+void write_small_stage_areas(std::uint8_t* rdram, std::uint32_t areas, DataArea& area);
+// The part description of a model without parts, for the object types without one.
+std::uint32_t write_empty_model(std::uint8_t* rdram, DataArea& area);
 
 }  // namespace test::cartridge

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+
+// The stages' data blocks the stage loader reads, by stage number: where each lies in the ROM, its
+// size, and the offsets inside the loaded block (at the mode data address) of the two lists the
+// object-type set-up takes, the word list and the stage object type list.
+namespace game::stage_blocks {
+
+struct StageBlock {
+    std::uint32_t rom;
+    std::uint32_t size;
+    std::uint32_t word_list;
+    std::uint32_t type_list;
+};
+inline constexpr StageBlock kStageBlocks[] = {
+    {0x216F30, 0x6140, 0x298C, 0x27A8},   {0x2391D0, 0xC0E0, 0x48C4, 0x42D0},  {0x2452B0, 0xD5F0, 0x4EC4, 0x46C8},
+    {0x2528A0, 0x11610, 0x6250, 0x5880},  {0x263EB0, 0xCB80, 0x521C, 0x4B58},  {0x270A30, 0xCD80, 0x4B5C, 0x4500},
+    {0x27D7B0, 0x15690, 0x6230, 0x5930},  {0x292E40, 0xF060, 0x5114, 0x4980},  {0x2A1EA0, 0x14220, 0x7A7C, 0x7078},
+    {0x2B60C0, 0x9F10, 0x380C, 0x3488},   {0x2BFFD0, 0x9BE0, 0x3124, 0x2B98},  {0x2C9BB0, 0x4FE0, 0x1F18, 0x1C98},
+    {0x2CEB90, 0x11EB0, 0x7C08, 0x7440},  {0x21D070, 0xFEA0, 0x5284, 0x4AF0},  {0x22CF10, 0xC2C0, 0x4B70, 0x47B8},
+    {0x2E0A40, 0x8810, 0x332C, 0x3078},   {0x2E9250, 0x6370, 0x2488, 0x2340},
+};
+inline constexpr std::uint32_t kStagesWithBlocks = 17;
+static_assert(sizeof kStageBlocks / sizeof kStageBlocks[0] == kStagesWithBlocks);
+
+}  // namespace game::stage_blocks
