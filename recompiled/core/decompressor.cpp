@@ -436,6 +436,7 @@ public:
         return true;
     }
     std::uint32_t peek_eight() const { return static_cast<std::uint32_t>(bits_ >> 56); }
+    std::uint64_t buffer() const { return bits_; }  // the next bit on top
     void take(std::uint32_t count) {
         bits_ <<= count;
         count_ -= count;
@@ -705,7 +706,7 @@ public:
                 bits.load_word();
                 checked_until = address;
             }
-            const Entry& entry = table_[bits.peek_eight() >> (8 - kTableBits)];
+            const Entry& entry = entry_of(bits);
             if (entry.short_symbol < HuffmanTree::kEndOfStream) [[likely]] {  // the way ends on a byte's leaf
                 symbol = entry.short_symbol;
                 bits.take(entry.taken);
@@ -777,6 +778,15 @@ private:
         std::uint16_t short_symbol;
         std::uint8_t taken;  // the bits the way takes (its nodes below the root)
     };
+
+    // The entry of the buffer's next kTableBits bits, by its byte offset in the table: the shortest
+    // way from one look-up to the next, which waits on the bits the entry before took.
+    const Entry& entry_of(const WordReader& bits) const {
+        static_assert(std::has_single_bit(sizeof(Entry)));
+        constexpr std::uint32_t kShift = 64 - kTableBits - std::countr_zero(sizeof(Entry));
+        const std::uint64_t offset = (bits.buffer() >> kShift) & ((std::uint64_t{1} << kTableBits) - 1) * sizeof(Entry);
+        return *reinterpret_cast<const Entry*>(reinterpret_cast<const std::uint8_t*>(table_.data()) + offset);
+    }
 
     // A node's place in the table's levels: its depth and the bits that lead there.
     struct Location {
