@@ -27,6 +27,7 @@
 #include "n64os/callbacks.hpp"
 #include "n64os/event_threads.hpp"
 #include "n64os/host_clock.hpp"
+#include "n64os/messages.hpp"
 #include "n64os/sdk_records.hpp"
 #include "n64os/vi_state.hpp"
 #include "opal/app/application.hpp"
@@ -569,6 +570,11 @@ constexpr auto kSettle = 15ms;
 // Without drawing a task ends as it arrives: a shorter quiet moment shows the game has sent its
 // frame.
 constexpr auto kUndrawnSettle = 3ms;
+// And the game's threads are all waiting (for the next retrace, a task's end): on a busy machine a
+// frame's work can outlast a quiet moment, and a retrace that came in the middle of it would make
+// the game lag where a quiet machine's run does not, so a press keyed to a frame would land in
+// another scene state. A game thread that never waits (one polling) gets its retrace after this.
+constexpr auto kLongestGameWork = 2s;
 // The audio thread builds one frame a retrace. Its sound player takes the game's requests (a few
 // for each channel every retrace) from a queue of fixed size and drops those that do not fit; a
 // dropped end of a sound leaves its slot stopping for good, and leaving a mode waits for every
@@ -626,14 +632,21 @@ void pace(std::shared_ptr<test::ManualClock> clock) {
         clock->step_vis(1);
         wait_for_audio_frame(audio_frames);
         int seen = -1;
-        auto quiet_since = std::chrono::steady_clock::now();
+        std::uint64_t waits = 0;
+        const auto stepped = std::chrono::steady_clock::now();
+        auto quiet_since = stepped;
         for (;;) {
             std::this_thread::sleep_for(1ms);
             const int received = g_frames.load();
-            if (received != seen || g_drawn.load() != received || g_reading_back.load()) {
+            const std::uint64_t now_waits = n64os::host_message_waits();
+            const bool game_waits = now_waits % 2 == 1 && now_waits == waits;
+            const auto now = std::chrono::steady_clock::now();
+            if (received != seen || g_drawn.load() != received || g_reading_back.load() ||
+                (!game_waits && now - stepped < kLongestGameWork)) {
                 seen = received;
-                quiet_since = std::chrono::steady_clock::now();
-            } else if (std::chrono::steady_clock::now() - quiet_since >= (g_options->draw ? kSettle : kUndrawnSettle)) {
+                waits = now_waits;
+                quiet_since = now;
+            } else if (now - quiet_since >= (g_options->draw ? kSettle : kUndrawnSettle)) {
                 break;
             }
         }

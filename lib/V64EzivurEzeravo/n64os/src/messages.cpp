@@ -123,14 +123,25 @@ void flush_host_messages(std::uint8_t* rdram) {
     }
 }
 
+std::atomic<std::uint64_t> g_host_message_waits{0};
+
 // The idle thread, while it is the executing game thread. The wake-up (queue 0) delivers nothing.
 void block_for_host_message(std::uint8_t* rdram) {
     auto& queue = external_message_queue();
     QueuedMessage m;
-    queue.wait_dequeue(m);
+    if (!queue.try_dequeue(m)) {
+        g_host_message_waits.fetch_add(1);
+        queue.wait_dequeue(m);
+        g_host_message_waits.fetch_add(1);
+    }
     if (m.mq != kWakeOnly && !deliver_message(rdram, m.mq, m.mesg, m.jam, false) && m.requeue_when_full) {
         queue.enqueue(m);
     }
+}
+
+std::uint64_t host_message_waits() {
+    const std::uint64_t waits = g_host_message_waits.load();
+    return external_message_queue().size_approx() == 0 ? waits : waits & ~std::uint64_t{1};
 }
 
 // Any thread: an entry for no queue, so that the idle thread's wait returns.
