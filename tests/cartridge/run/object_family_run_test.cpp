@@ -69,8 +69,13 @@ const std::set<std::string, std::less<>> kStateless = {
     "collectible", "door", "colour-keeper", "repeller", "pickup", "spinner", "centroid-keeper", "high-type-cycler",
     "low-type-cycler", "move-editor", "part-editor", "scale-editor", "light-colour-editor", "rotation-editor", "carried"};
 
+// The things that run their course on their first frame, before the watch first sees them: the
+// burst (its pieces remain) and the bubble, above the stage's water.
+const std::set<std::string, std::less<>> kFirstFrameOnly = {"three-way-burst", "bubble"};
+
 // Over the frames on the stage: the game stays in play there, and each thing with states is seen
 // and leaves its first state: it is seen in a later state, or seen and then gone (it freed itself).
+// Each spawned type the stage names is seen.
 void expect_things_leave_first_state(const std::map<int, PlayFrame>& frames, std::uint32_t stage, const std::string& output) {
     ASSERT_GE(frames.size(), static_cast<std::size_t>(kFamilyFrames - 5)) << "the stage was not watched" << output;
     const auto& things = test::cartridge::find_test_stage(stage)->things;
@@ -86,8 +91,17 @@ void expect_things_leave_first_state(const std::map<int, PlayFrame>& frames, std
             if (state < 0 && seen[name]) gone_after_seen[name] = true;
         }
     }
+    const auto& spawned = test::cartridge::find_test_stage(stage)->spawned;
+    for (const auto& [n, f] : frames) {
+        for (const auto& type : spawned) seen[std::string(type.name)] |= f.state(type.name) >= 0;
+    }
+    for (const auto& type : spawned) EXPECT_TRUE(seen[std::string(type.name)]) << "no " << type.name << " is spawned";
     for (const auto& thing : things) {
         const std::string name(thing.name);
+        if (kFirstFrameOnly.contains(name)) {
+            EXPECT_FALSE(seen[name]) << name << " outlived its first frame";
+            continue;
+        }
         if (kStateless.contains(name)) {
             EXPECT_TRUE(seen[name]) << name << " is never there";
             continue;

@@ -167,7 +167,8 @@ struct WatchedThing {
     std::string_view name;
     std::uint32_t type;
 };
-// The things a stage places: on stage 13 the creatures, on a registered test stage its things.
+// The things a stage places: on stage 13 the creatures, on a registered test stage its things
+// and then the types they spawn that it names.
 inline std::vector<WatchedThing> placed_things(std::uint32_t stage) {
     std::vector<WatchedThing> things;
     if (stage == test::cartridge::kPlayStage) {
@@ -176,6 +177,7 @@ inline std::vector<WatchedThing> placed_things(std::uint32_t stage) {
         for (std::size_t i = 0; i < test_stage->things.size(); i++) {
             things.push_back({test_stage->things[i].name, test::cartridge::stage_thing_type(i)});
         }
+        for (const auto& spawned : test_stage->spawned) things.push_back({spawned.name, spawned.type});
     }
     return things;
 }

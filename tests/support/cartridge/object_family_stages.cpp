@@ -52,6 +52,10 @@ constexpr std::uint32_t kActorKind = 2;
 // The player's shot: the projectile type of character type 0, which flies with its type's
 // behaviour, the straight shot.
 constexpr std::uint32_t kPlayerShotType = 305;
+// The types the things spawn: the containers' item (the drop table's), the burst's pieces and
+// the missile's puffs, the motes, the ring's members and the torpedo's puffs.
+constexpr std::uint32_t kDroppedItemType = 21, kPieceType = 352, kMoteType = 387, kRingMemberType = 395,
+                        kTorpedoPuffType = 416;
 
 // Stage 4. The character starts at (0, 0, 120) facing -z (heading 180): the target stands ahead
 // of it on that line, within the aim of its shot; the others stand on the floor's sides. Kind 1
@@ -79,9 +83,12 @@ const TestStage& make_object_stage() {
                 modelled("colour-settings-editor", fn::func_8002A80C, 1, 170, 50),
                 {.name = kShotTarget, .callback = fn::func_8002F4C8, .kind = kActorKind, .x = 0, .z = -60,
                  .flags = kModelled, .parts = 1, .sphere = 20.0f},
+                // Here, where nothing else spawns its pieces' type.
+                plain("three-way-burst", fn::func_8002CF48, 3, 170, -10),
             },
         .write_game_data = write_family_data,
         .area_room = kObjectStageAreaRoom,
+        .spawned = {{"player-shot", kPlayerShotType}, {"dropped-item", kDroppedItemType}, {"burst-piece", kPieceType}},
     };
     return stage;
 }
@@ -95,7 +102,6 @@ const TestStage& make_effect_stage() {
         .things =
             {
                 plain("vanish", fn::func_8002CDE0, 1, -170, 170),
-                plain("three-way-burst", fn::func_8002CF48, 1, -170, 130),
                 modelled("growing-cycler", fn::func_8002C920, 1, -170, 90),
                 modelled("frame-cycler", fn::func_8002CA7C, 1, -170, 50),
                 modelled("fading-cycler", fn::func_8002CB3C, 1, -170, 10),
@@ -143,6 +149,8 @@ const TestStage& make_effect_stage() {
                 plain(kBurstCompanion, fn::func_80030ADC, 9, -90, 90),
             },
         .write_game_data = nullptr,
+        .spawned = {{"mote", kMoteType}, {"ring-member", kRingMemberType}, {"torpedo-puff", kTorpedoPuffType},
+                    {"missile-puff", kPieceType}},
     };
     return stage;
 }
@@ -187,11 +195,11 @@ void write_spawned_types(std::uint8_t* rdram) {
     shot.set_part_descriptions(test_stage_thing_model(object_stage(), thing_index(object_stage(), kShotTarget)));
     shot.set_part_count(1);
     shot.set_root_count(0);
-    record(21, fn::func_80037AE0, kPlain);
-    record(352, fn::func_8002C20C, kPlain);
-    record(387, fn::func_8002B3A8, kPlain);
-    record(395, fn::func_8002FEC8, kPlain);
-    record(416, fn::func_80030D7C, kPlain);
+    record(kDroppedItemType, fn::func_80037AE0, kPlain);
+    record(kPieceType, fn::func_8002C20C, kPlain);
+    record(kMoteType, fn::func_8002B3A8, kPlain);
+    record(kRingMemberType, fn::func_8002FEC8, kPlain);
+    record(kTorpedoPuffType, fn::func_80030D7C, kPlain);
     // The modelled things' parts show frames of their type's model (the cyclers 40 to 45, the
     // drifting companion 51 and 52): the title figure's model, whose frame table runs to 140,
     // has them all.
@@ -221,7 +229,7 @@ void write_object_tables(std::uint8_t* rdram) {
     recomp::store_f32(rdram, game::kDoorTriggerZ, 120.0f);
     recomp::store_u16(rdram, game::kDoorPieces, kDoorPiece);
     recomp::store_u16(rdram, game::kDoorDistanceModes, 0);
-    for (std::uint32_t i = 0; i < 8; i++) recomp::store_s16(rdram, game::kDropItemTypes + 2 * i, 21);
+    for (std::uint32_t i = 0; i < 8; i++) recomp::store_s16(rdram, game::kDropItemTypes + 2 * i, kDroppedItemType);
 }
 
 // The torpedo's one path, in game data 1's free space: a start on the floor's right half, two

@@ -165,6 +165,17 @@ void check_test_stage(const TestStage& stage) {
             refuse(stage, which + ": a thing's model has at most " + std::to_string(kThingModelParts) + " parts");
         }
     }
+    for (const SpawnedThing& spawned : stage.spawned) {
+        const std::string which = "spawned type " + std::to_string(spawned.type) + " (" + std::string(spawned.name) + ")";
+        if (spawned.name.empty() || spawned.name.find_first_of(" \t\n") != std::string_view::npos) {
+            refuse(stage, which + ": a name must be one word");
+        }
+        const auto same_name = [&](const auto& other) { return other.name == spawned.name; };
+        if (std::count_if(stage.things.begin(), stage.things.end(), same_name) != 0 ||
+            std::count_if(stage.spawned.begin(), stage.spawned.end(), same_name) != 1) {
+            refuse(stage, which + ": two things have this name");
+        }
+    }
     for (std::size_t kind = 0; kind < per_kind.size(); kind++) {
         const std::uint32_t slots = kKindRanges[kind].end - kKindRanges[kind].first;
         if (per_kind[kind] > slots) {

@@ -40,6 +40,13 @@ struct StageThing {
     float sphere = 0.0f;
 };
 
+// A type the stage's things spawn, which a run's watch reports as it reports a placed thing (the
+// first object of the type in use).
+struct SpawnedThing {
+    std::string_view name;  // a short name without spaces, not one of a placed thing's
+    std::uint32_t type;
+};
+
 struct TestStage {
     std::uint32_t number;  // one of the stages with a block (0 to 16), not the small stage's 13 or 16
     std::string_view name;
@@ -53,6 +60,7 @@ struct TestStage {
     // areas come first and an all-zero entry ends them; the entries behind it stay zero, for the
     // objects that name a stage piece by its number.
     std::uint32_t area_room = 0;
+    std::vector<SpawnedThing> spawned = {};
 };
 
 // The registry: every stage the cartridge holds beside the small stage (test_stages.cpp).
