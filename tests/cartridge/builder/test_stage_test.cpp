@@ -45,7 +45,10 @@ TEST(TestStages, DescriptionsThatDoNotFitAreRefusedWithAPlainMessage) {
         {"a name of two words", {.number = 3, .name = "s", .things = {thing("a b")}}, "one word"},
         {"two things of one name", {.number = 3, .name = "s", .things = {thing("a"), thing("a")}}, "two things"},
         // Stage 11's type list has room for 39 types and its end entry before its word list.
-        {"a type list into the word list", {.number = 11, .name = "s", .things = many(40, 5)}, "type list"},
+        {"a type list into the word list", {.number = 11, .name = "s", .things = many(40, 6)}, "type list"},
+        {"a model of five parts",
+         {.number = 3, .name = "s", .things = {{.name = "a", .callback = game::address_of::func_8004681C, .parts = 5}}},
+         "at most 4 parts"},
     };
     for (const Refused& c : cases) {
         SCOPED_TRACE(c.what);

@@ -167,7 +167,8 @@ struct WatchedThing {
     std::string_view name;
     std::uint32_t type;
 };
-// The things a stage places: on stage 13 the creatures, on a registered test stage its things.
+// The things a stage places: on stage 13 the creatures, on a registered test stage its things
+// and then the types they spawn that it names.
 inline std::vector<WatchedThing> placed_things(std::uint32_t stage) {
     std::vector<WatchedThing> things;
     if (stage == test::cartridge::kPlayStage) {
@@ -176,22 +177,23 @@ inline std::vector<WatchedThing> placed_things(std::uint32_t stage) {
         for (std::size_t i = 0; i < test_stage->things.size(); i++) {
             things.push_back({test_stage->things[i].name, test::cartridge::stage_thing_type(i)});
         }
+        for (const auto& spawned : test_stage->spawned) things.push_back({spawned.name, spawned.type});
     }
     return things;
 }
 
-// The stage in play and the state of each thing it places ("stage <n> things <name> <state> ...",
-// "-" for a thing whose type no object in use has).
+// The stage in play and the state and hit points of each thing it places ("stage <n> things
+// <name> <state> <hit points> ...", "- -" for a thing whose type no object in use has).
 inline std::string thing_states(const std::uint8_t* rdram) {
     auto* m = const_cast<std::uint8_t*>(rdram);
     const std::uint32_t stage = game::PlayState(m, game::kPlayState).stage();
     std::string text = "stage " + std::to_string(stage) + " things";
     for (const WatchedThing& thing : placed_things(stage)) {
-        std::string state = "-";
+        std::string state = "- -";
         for (std::uint32_t s = 0; s < game::kGameObjectsCount; s++) {
             const auto o = game::GameObject::element(m, game::kGameObjects, s);
             if (o.in_use() != 0 && o.type() == thing.type) {
-                state = std::to_string(o.state());
+                state = std::to_string(o.state()) + " " + std::to_string(o.hit_points());
                 break;
             }
         }
@@ -202,7 +204,7 @@ inline std::string thing_states(const std::uint8_t* rdram) {
 
 // The player in play: its place, player mode and ground contact, the camera's eye and target,
 // the stage and its things' states ("play x y z mode grounded eye x y z target x y z stage n
-// things name s ...").
+// things name state hit-points ...").
 inline std::string play_watch(const std::uint8_t* rdram) {
     auto* m = const_cast<std::uint8_t*>(rdram);
     const game::PlayState play(m, game::kPlayState);
@@ -447,14 +449,19 @@ struct PlayFrame {
     float eye[3], target[3];
     int game_mode = -1;  // the game mode of the frame
     int stage = -1;      // the stage in play
-    // Each thing the stage places (placed_things) by its name: its state, -1 for none in use.
-    std::map<std::string, int, std::less<>> things;
+    // Each thing the stage places (placed_things) by its name: its state, -1 for none in use, and
+    // its hit points (0 for none in use).
+    std::map<std::string, int, std::less<>> things, hit_points;
 
     // The state of the thing of that name, -1 when no object of its type is in use or the stage
     // places no such thing.
     int state(std::string_view name) const {
         const auto it = things.find(name);
         return it == things.end() ? -1 : it->second;
+    }
+    int hit_points_of(std::string_view name) const {
+        const auto it = hit_points.find(name);
+        return it == hit_points.end() ? 0 : it->second;
     }
 };
 inline constexpr std::size_t kPlayFields = 16;  // "watch", the frame, "play" and the 13 values
@@ -484,7 +491,11 @@ inline std::map<int, PlayFrame> play_frames(const RunResult& run, int stage = -1
         std::size_t at = kPlayFields;
         if (w.size() > at + 2 && w[at] == "stage" && w[at + 2] == "things") {
             f.stage = std::stoi(w[at + 1]);
-            for (at += 3; at + 1 < w.size(); at += 2) f.things[w[at]] = w[at + 1] == "-" ? -1 : std::stoi(w[at + 1]);
+            for (at += 3; at + 2 < w.size(); at += 3) {
+                const bool absent = w[at + 1] == "-";
+                f.things[w[at]] = absent ? -1 : std::stoi(w[at + 1]);
+                f.hit_points[w[at]] = absent ? 0 : std::stoi(w[at + 2]);
+            }
         }
         if (stage >= 0) {
             if (f.stage != stage) continue;

@@ -56,7 +56,8 @@ constexpr SceneModel kModels[] = {
     {375, 3, {10, 10, 10}, 0x60C0F0FF, 0x205080FF, kOpaque, kNoFlags, kNoBehaviour, kMain},
     {376, 4, {12, 8, 8}, 0xF06060FF, 0x802020FF, kOpaque, kNoFlags, kNoBehaviour, kMain},
     {377, 5, {6, 16, 6}, 0x80F080FF, 0x208020FF, kOpaque, kNoFlags, kNoBehaviour, kMain},
-    {39, 6, {10, 10, 10}, 0xFFFFFFFF, 0x8080A0FF, kOpaque, kNoFlags, kNoBehaviour, kMain},
+    // Model 6 is also the blast's, which the bursting shot becomes: it draws frame 4.
+    {39, 6, {10, 10, 10}, 0xFFFFFFFF, 0x8080A0FF, kOpaque, kNoFlags, kNoBehaviour, kMain, {}, 0, 5},
     {43, 7, {14, 6, 10}, 0xF0A0F0FF, 0x804080FF, kOpaque, kNoFlags, kNoBehaviour, kMain},
     {47, 8, {9, 12, 9}, 0xA0F0F0FF, 0x408080FF, kOpaque, kNoFlags, kNoBehaviour, kMain},
     {401, 20, {30, 30, 30}, 0xFFD860FF, 0x805010FF, kOpaque, kNoFlags, kNoBehaviour, kFiguresBlock},

@@ -9,6 +9,7 @@
 
 #include "core/stage_blocks.hpp"
 #include "recomp/rdram.hpp"
+#include "recompiled/core_records.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/objects_records.hpp"
 #include "recompiled/world_records.hpp"
@@ -26,6 +27,10 @@ namespace {
 // up to the type list, the type list and the word list at the block's offsets, and the placement
 // list behind the word list's end word, up to the block's end.
 constexpr std::uint32_t kTestStageAreas = 0x000, kTestStageData = 0x100;
+// The things' models (StageThing::parts) lie at the end of the data room, one slot each by the
+// thing's place in the list, up to the type list.
+constexpr std::uint32_t kThingModelParts = 4;
+constexpr std::uint32_t kThingModelBytes = (kThingModelParts * game::PartDescription::kSize + 7) & ~7u;
 constexpr std::uint32_t kTestStageWordListRoom = 0x10;
 constexpr std::int32_t kFloorHalf = 200;  // the floor spans -200 to 200 on x and z
 
@@ -59,10 +64,32 @@ std::uint32_t placement_room(const TestStage& stage) {
     return row_of(stage).size - (row_of(stage).word_list + kTestStageWordListRoom);
 }
 
+std::uint32_t data_begin(const TestStage& stage) {
+    return std::max(kTestStageData, (stage.area_room * game::StageArea::kSize + 7) & ~7u);
+}
+std::uint32_t models_begin(const TestStage& stage) {
+    return row_of(stage).type_list - static_cast<std::uint32_t>(stage.things.size()) * kThingModelBytes;
+}
+
+void write_thing_model(std::uint8_t* rdram, std::uint32_t at, const StageThing& thing) {
+    constexpr std::uint16_t kNone = 0xFFFF, kSphere = 2;
+    for (std::uint32_t k = 0; k < thing.parts; k++) {
+        const game::PartDescription part(rdram, at + game::PartDescription::kSize * k);
+        for (std::uint32_t i = 0; i < 3; i++) part.set_offset(i, 0.0f);
+        part.set_first_child(k == 0 && thing.parts > 1 ? 1 : kNone);
+        part.set_sibling(k != 0 && k + 1 < thing.parts ? static_cast<std::uint16_t>(k + 1) : kNone);
+        part.set_attribute(0);
+        part.set_display_list(kNone);
+        const bool shaped = k == 0 && thing.sphere != 0.0f;
+        part.set_contact_shape(shaped ? kSphere : 0);
+        for (std::uint32_t i = 0; i < 3; i++) part.set_contact_size(i, shaped ? thing.sphere : 0.0f);
+    }
+}
+
 void write_block(std::uint8_t* rdram, const TestStage& stage) {
     const std::uint32_t block = game::kModeData;
     const game::stage_blocks::StageBlock& row = row_of(stage);
-    DataArea area(block + kTestStageData, block + row.type_list);
+    DataArea area(block + data_begin(stage), block + models_begin(stage));
     try {
         write_small_stage_areas(rdram, test_stage_areas(stage), area);
     } catch (const std::length_error&) {
@@ -73,7 +100,12 @@ void write_block(std::uint8_t* rdram, const TestStage& stage) {
         const StageThing& thing = stage.things[i];
         const game::StageObjectType type =
             game::StageObjectType::element(rdram, block + row.type_list, static_cast<std::uint32_t>(i));
-        type.set_model_parts(thing.model_parts != 0 ? thing.model_parts : empty_model);
+        std::uint32_t parts = thing.model_parts != 0 ? thing.model_parts : empty_model;
+        if (thing.model_parts == 0 && thing.parts != 0) {
+            parts = test_stage_thing_model(stage, i);
+            write_thing_model(rdram, parts, thing);
+        }
+        type.set_model_parts(parts);
         type.set_render_mode(0);
         type.set_callback(thing.callback);
         type.set_flags(thing.flags);
@@ -103,6 +135,9 @@ std::uint32_t test_stage_placement_list(const TestStage& stage) {
     return game::kModeData + row_of(stage).word_list + kTestStageWordListRoom;
 }
 std::uint32_t test_stage_areas(const TestStage&) { return game::kModeData + kTestStageAreas; }
+std::uint32_t test_stage_thing_model(const TestStage& stage, std::size_t index) {
+    return game::kModeData + models_begin(stage) + static_cast<std::uint32_t>(index) * kThingModelBytes;
+}
 
 void check_test_stage(const TestStage& stage) {
     if (stage.number >= game::stage_blocks::kStagesWithBlocks) refuse(stage, "the stage loader has no block for this number");
@@ -126,6 +161,20 @@ void check_test_stage(const TestStage& stage) {
             refuse(stage, which + ": its place lies off the floor (-200 to 200 on x and z)");
         }
         if (thing.callback == 0) refuse(stage, which + ": it has no behaviour");
+        if (thing.parts > kThingModelParts) {
+            refuse(stage, which + ": a thing's model has at most " + std::to_string(kThingModelParts) + " parts");
+        }
+    }
+    for (const SpawnedThing& spawned : stage.spawned) {
+        const std::string which = "spawned type " + std::to_string(spawned.type) + " (" + std::string(spawned.name) + ")";
+        if (spawned.name.empty() || spawned.name.find_first_of(" \t\n") != std::string_view::npos) {
+            refuse(stage, which + ": a name must be one word");
+        }
+        const auto same_name = [&](const auto& other) { return other.name == spawned.name; };
+        if (std::count_if(stage.things.begin(), stage.things.end(), same_name) != 0 ||
+            std::count_if(stage.spawned.begin(), stage.spawned.end(), same_name) != 1) {
+            refuse(stage, which + ": two things have this name");
+        }
     }
     for (std::size_t kind = 0; kind < per_kind.size(); kind++) {
         const std::uint32_t slots = kKindRanges[kind].end - kKindRanges[kind].first;
@@ -162,6 +211,7 @@ void write_test_stage_type_records(std::uint8_t* rdram) {
     // One record per type number serves every stage: the creatures of stage 13 hold theirs at
     // scale 1, and two test stages may share a type number only at the same scale.
     std::map<std::uint32_t, float> scales;
+    std::map<std::uint32_t, std::uint32_t> part_counts;
     for (const PlacedCreature& creature : placed_creatures()) scales[creature.type] = 1.0f;
     for (const TestStage* stage : test_stages()) {
         for (std::size_t i = 0; i < stage->things.size(); i++) {
@@ -176,6 +226,15 @@ void write_test_stage_type_records(std::uint8_t* rdram) {
             info.set_type_word(type);
             info.set_scale(scale);
             info.set_shadow_factor(1.0f);
+            if (const std::uint32_t parts = stage->things[i].parts; parts != 0) {
+                const auto [at, new_count] = part_counts.emplace(type, parts);
+                if (!new_count && at->second != parts) {
+                    refuse(*stage, "type " + std::to_string(type) + " of " + std::string(stage->things[i].name) +
+                                       " has another part count on another stage (a type record serves every stage)");
+                }
+                info.set_part_count(static_cast<std::uint16_t>(parts));
+                info.set_root_count(0);
+            }
         }
     }
 }

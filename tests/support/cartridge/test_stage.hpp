@@ -32,6 +32,19 @@ struct StageThing {
     // Its type's part descriptions (the model it gets), 0 for the stage's empty one.
     std::uint32_t model_parts = 0;
     float scale = 1.0f;
+    // When not 0 (and model_parts is 0): a model of this many parts without geometry, the stage's
+    // block holds it (test_stage_thing_model); part 0 has the first child 1, the others are its
+    // children in a row. With `sphere` not 0 part 0 is a contact sphere of that radius. Its type
+    // record takes the part count (one count per type number across stages, as the scale).
+    std::uint32_t parts = 0;
+    float sphere = 0.0f;
+};
+
+// A type the stage's things spawn, which a run's watch reports as it reports a placed thing (the
+// first object of the type in use).
+struct SpawnedThing {
+    std::string_view name;  // a short name without spaces, not one of a placed thing's
+    std::uint32_t type;
 };
 
 struct TestStage {
@@ -39,10 +52,15 @@ struct TestStage {
     std::string_view name;
     std::vector<StageThing> things;
     // When set: writes the game data its things read that the cartridge does not hold otherwise
-    // (type records of the types they spawn, constants). It runs while the main data block and
-    // while the code sections are written, after the cartridge's own writers; each block keeps
-    // what the function wrote inside it.
+    // (type records of the types they spawn, constants, tables). It runs while the main data
+    // block, game data 1 and the code sections are written, after the cartridge's own writers;
+    // each block keeps what the function wrote inside it.
     void (*write_game_data)(std::uint8_t* rdram) = nullptr;
+    // The area entries the block keeps room for (0: as many as fit before 0x100). The stage's own
+    // areas come first and an all-zero entry ends them; the entries behind it stay zero, for the
+    // objects that name a stage piece by its number.
+    std::uint32_t area_room = 0;
+    std::vector<SpawnedThing> spawned = {};
 };
 
 // The registry: every stage the cartridge holds beside the small stage (test_stages.cpp).
@@ -58,6 +76,8 @@ RomBlock test_stage_block(const TestStage& stage);
 // Where its placement list and its area array lie once loaded.
 std::uint32_t test_stage_placement_list(const TestStage& stage);
 std::uint32_t test_stage_areas(const TestStage& stage);
+// Where the model of a thing with parts (StageThing::parts) lies once the block is loaded.
+std::uint32_t test_stage_thing_model(const TestStage& stage, std::size_t index);
 
 // Refuses (std::invalid_argument, with a plain message) a description the cartridge cannot hold:
 // a number without a block or the small stage's, a thing off the floor, with a name the watch
