@@ -181,21 +181,27 @@ inline std::vector<WatchedThing> placed_things(std::uint32_t stage) {
 }
 
 // The stage in play and the state of each thing it places ("stage <n> things <name> <state> ...",
-// "-" for a thing whose type no object in use has).
+// "-" for a thing whose type no object in use has), then, on a test stage, of each thing it
+// watches among its things' spawns (the first object in use running the spawn's behaviour).
 inline std::string thing_states(const std::uint8_t* rdram) {
     auto* m = const_cast<std::uint8_t*>(rdram);
     const std::uint32_t stage = game::PlayState(m, game::kPlayState).stage();
     std::string text = "stage " + std::to_string(stage) + " things";
-    for (const WatchedThing& thing : placed_things(stage)) {
-        std::string state = "-";
+    const auto state_of = [&](auto is_it) {
         for (std::uint32_t s = 0; s < game::kGameObjectsCount; s++) {
             const auto o = game::GameObject::element(m, game::kGameObjects, s);
-            if (o.in_use() != 0 && o.type() == thing.type) {
-                state = std::to_string(o.state());
-                break;
-            }
+            if (o.in_use() != 0 && is_it(o)) return std::to_string(o.state());
         }
-        text += " " + std::string(thing.name) + " " + state;
+        return std::string("-");
+    };
+    for (const WatchedThing& thing : placed_things(stage)) {
+        text += " " + std::string(thing.name) + " " + state_of([&](const game::GameObject& o) { return o.type() == thing.type; });
+    }
+    if (const test::cartridge::TestStage* test_stage = test::cartridge::find_test_stage(stage)) {
+        for (const test::cartridge::StageSpawn& spawn : test_stage->spawns) {
+            text += " " + std::string(spawn.name) + " " +
+                    state_of([&](const game::GameObject& o) { return o.callback() == spawn.callback; });
+        }
     }
     return text;
 }
@@ -447,7 +453,8 @@ struct PlayFrame {
     float eye[3], target[3];
     int game_mode = -1;  // the game mode of the frame
     int stage = -1;      // the stage in play
-    // Each thing the stage places (placed_things) by its name: its state, -1 for none in use.
+    // Each thing the stage places (placed_things) and each spawn a test stage watches, by its
+    // name: its state, -1 for none in use.
     std::map<std::string, int, std::less<>> things;
 
     // The state of the thing of that name, -1 when no object of its type is in use or the stage

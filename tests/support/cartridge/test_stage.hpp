@@ -16,6 +16,12 @@
 // tables, so that a stage change in play loads it as it loads stage 13.
 namespace test::cartridge {
 
+// A behaviour word a thing starts with: a field of its words view and its value (a float field's
+// bits for a float).
+struct StageWord {
+    std::uint32_t field, value;
+};
+
 // One placed thing. Its stage object type is the stage's own type of its place in the list (the
 // first thing's is the first stage type, 150, and so on); its type record takes the type's
 // number, its scale and a shadow factor of 1.
@@ -32,6 +38,22 @@ struct StageThing {
     // Its type's part descriptions (the model it gets), 0 for the stage's empty one.
     std::uint32_t model_parts = 0;
     float scale = 1.0f;
+    // The further behaviour words it starts with, after word_field's.
+    std::vector<StageWord> words = {};
+    // Its height over the floor (a thing that flies from where it is placed).
+    std::int32_t y = 0;
+    // A model of that many parts, for a thing that needs draw entries (its flags then leave out
+    // kNoModel): the parts hang side by side under one root, without a shape of their own, and
+    // draw the shadow's square; written in the stage's block, and the type record takes its part
+    // count. 0 for none.
+    std::uint16_t parts = 0;
+};
+
+// A thing that a stage's things spawn (a shot, a spark, a puff), watched by the behaviour it runs:
+// the run's watch reports the state of the first object in use that runs it.
+struct StageSpawn {
+    std::string_view name;  // a short name without spaces, as the run's watch reports it
+    std::uint32_t callback;
 };
 
 struct TestStage {
@@ -43,6 +65,8 @@ struct TestStage {
     // while the code sections are written, after the cartridge's own writers; each block keeps
     // what the function wrote inside it.
     void (*write_game_data)(std::uint8_t* rdram) = nullptr;
+    // What its things spawn that its run watches.
+    std::vector<StageSpawn> spawns = {};
 };
 
 // The registry: every stage the cartridge holds beside the small stage (test_stages.cpp).
