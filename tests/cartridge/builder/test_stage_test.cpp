@@ -1,5 +1,5 @@
-// The test stages' descriptions the cartridge refuses, each with a plain message, and the one it
-// holds (the registered creature pair).
+// The test stages' descriptions the cartridge refuses, each with a plain message, and the ones it
+// holds (every registered stage).
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -44,6 +44,16 @@ TEST(TestStages, DescriptionsThatDoNotFitAreRefusedWithAPlainMessage) {
         {"a place off the floor", {.number = 3, .name = "s", .things = {thing("a", 1, 201)}}, "off the floor"},
         {"a name of two words", {.number = 3, .name = "s", .things = {thing("a b")}}, "one word"},
         {"two things of one name", {.number = 3, .name = "s", .things = {thing("a"), thing("a")}}, "two things"},
+        {"a spawn named as a thing",
+         {.number = 3, .name = "s", .things = {thing("a")}, .spawns = {{"a", game::address_of::func_8004EAC4}}},
+         "another thing or spawn"},
+        {"two spawns of one name",
+         {.number = 3, .name = "s", .things = {thing("a")},
+          .spawns = {{"b", game::address_of::func_8004EAC4}, {"b", game::address_of::func_8004E84C}}},
+         "another thing or spawn"},
+        {"a spawn's name of two words",
+         {.number = 3, .name = "s", .things = {thing("a")}, .spawns = {{"b c", game::address_of::func_8004EAC4}}}, "one word"},
+        {"a spawn without a behaviour", {.number = 3, .name = "s", .things = {thing("a")}, .spawns = {{"b", 0}}}, "has none"},
         // Stage 11's type list has room for 39 types and its end entry before its word list.
         {"a type list into the word list", {.number = 11, .name = "s", .things = many(40, 5)}, "type list"},
     };

@@ -134,6 +134,7 @@ TEST_F(PlayStage12, EachRoamerRoamsAndEachShotFliesAndFreesItself) {
                         {"flash-trail-shot", {1}, kGoneAtEnd},
                         {"smoke-puff", {1, 2}, kGoneAtEnd},
                         {"expanding-ring", {1}, kGoneAtEnd},
+                        {"spray-fragment", {1}, kGoneAtEnd},
                         // Idles, turns, runs, spits, slides and recovers.
                         {"spitting-hopper", {2, 4, 6, 8, 10}, kThroughout},
                         {"flash", {1}, kComesAndGoes},

@@ -279,6 +279,9 @@ const TestStage& roaming_creatures_stage() {
                 // It frees itself at once without a model.
                 {.name = "expanding-ring", .callback = fn::func_8004F0B0, .x = 0, .z = -150,
                  .flags = game::objects::kNoShadow, .y = 30, .parts = 1},
+                // A fragment of the shared spray: falls for 30 frames (through the floor: it has
+                // no collision) and frees itself.
+                {.name = "spray-fragment", .callback = fn::func_80059A60, .x = 150, .z = 150, .y = 60},
                 // Runs between its two target points in the back left corner, beyond 300 of the
                 // character (nearer, it would steer at the character), and spits on arriving at
                 // each. Its smoke, its blobs' and its burning spots' fill the puffs' slots (kind
