@@ -2,7 +2,7 @@
 
 #include <bit>
 #include <initializer_list>
-#include <iterator>
+#include <vector>
 
 #include "objects/game_objects.hpp"
 #include "recomp/rdram.hpp"
@@ -21,7 +21,7 @@ namespace fn = game::address_of;
 constexpr std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
 // A float behaviour word.
 constexpr StageWord f32_word(std::uint32_t field, float value) { return {field, bits(value)}; }
-// Three float behaviour words from field on (a point or three extents).
+// Float behaviour words from field on, one after the other (a point, a box's extents).
 std::vector<StageWord> f32_words(std::uint32_t field, std::initializer_list<float> values) {
     std::vector<StageWord> words;
     for (float v : values) {
@@ -189,7 +189,7 @@ constexpr Constant kConstants[] = {
     {game::kRingGrowthLoss, 0.02},
 };
 
-// The creatures' data beside their placements.
+// The creatures' data beside their placements: one set for both stages (each writes it).
 void write_creature_family_data(std::uint8_t* rdram) {
     for (const SpawnedType& t : kSpawnedTypes) {
         const game::GameObjectTypeInfo info = game::GameObjectTypeInfo::element(rdram, game::kGameObjectTypes, t.type);
@@ -276,7 +276,7 @@ const TestStage& roaming_creatures_stage() {
                 // Flies toward the back wall, 30 above the floor.
                 {.name = "flash-trail-shot", .callback = fn::func_8004EB84, .x = -150, .z = 150, .heading = 180, .y = 30},
                 {.name = "smoke-puff", .callback = fn::func_8004ED68, .x = 60, .z = 150, .y = 30},
-                // It frees itself at once without a model.
+                // Without a model it would free itself at once.
                 {.name = "expanding-ring", .callback = fn::func_8004F0B0, .x = 0, .z = -150,
                  .flags = game::objects::kNoShadow, .y = 30, .parts = 1},
                 // A fragment of the shared spray: falls for 30 frames (through the floor: it has
