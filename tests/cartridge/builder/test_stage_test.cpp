@@ -1,5 +1,5 @@
-// The test stages' descriptions the cartridge refuses, each with a plain message, and the one it
-// holds (the registered creature pair).
+// The test stages' descriptions the cartridge refuses, each with a plain message, and the ones it
+// holds (every registered stage).
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -44,6 +44,21 @@ TEST(TestStages, DescriptionsThatDoNotFitAreRefusedWithAPlainMessage) {
         {"a place off the floor", {.number = 3, .name = "s", .things = {thing("a", 1, 201)}}, "off the floor"},
         {"a name of two words", {.number = 3, .name = "s", .things = {thing("a b")}}, "one word"},
         {"two things of one name", {.number = 3, .name = "s", .things = {thing("a"), thing("a")}}, "two things"},
+        {"a spawn named as a thing",
+         {.number = 3, .name = "s", .things = {thing("a")}, .spawns = {{.name = "a", .callback = game::address_of::func_8004EAC4}}},
+         "another thing or spawn"},
+        {"two spawns of one name",
+         {.number = 3, .name = "s", .things = {thing("a")},
+          .spawns = {{.name = "b", .callback = game::address_of::func_8004EAC4}, {.name = "b", .callback = game::address_of::func_8004E84C}}},
+         "another thing or spawn"},
+        {"a spawn's name of two words",
+         {.number = 3, .name = "s", .things = {thing("a")}, .spawns = {{.name = "b c", .callback = game::address_of::func_8004EAC4}}}, "one word"},
+        {"a spawn of no type and no behaviour", {.number = 3, .name = "s", .things = {thing("a")}, .spawns = {{"b"}}},
+         "neither its type nor its behaviour"},
+        {"a thing of two models",
+         {.number = 3, .name = "s",
+          .things = {{.name = "a", .callback = game::address_of::func_8004681C, .shadow_parts = 1, .parts = 1}}},
+         "two models"},
         // Stage 11's type list has room for 39 types and its end entry before its word list.
         {"a type list into the word list", {.number = 11, .name = "s", .things = many(40, 6)}, "type list"},
         {"a model of five parts",

@@ -91,7 +91,7 @@ void expect_things_leave_first_state(const std::map<int, PlayFrame>& frames, std
             if (state < 0 && seen[name]) gone_after_seen[name] = true;
         }
     }
-    const auto& spawned = test::cartridge::find_test_stage(stage)->spawned;
+    const auto& spawned = test::cartridge::find_test_stage(stage)->spawns;
     for (const auto& [n, f] : frames) {
         for (const auto& type : spawned) seen[std::string(type.name)] |= f.state(type.name) >= 0;
     }

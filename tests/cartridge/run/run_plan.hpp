@@ -162,13 +162,15 @@ inline bool first_scene_skip_waits(const std::uint8_t* rdram) {
     return game_state(rdram).current_mode() == kFirstSceneMode && skip_object_waits(rdram);
 }
 
-// A thing a stage places, as the watch finds it: by its name and its stage object type.
+// A thing a stage places or a spawn it watches, as the watch finds it: by its name and its type,
+// or (type 0) the behaviour it runs.
 struct WatchedThing {
     std::string_view name;
     std::uint32_t type;
+    std::uint32_t callback = 0;
 };
 // The things a stage places: on stage 13 the creatures, on a registered test stage its things
-// and then the types they spawn that it names.
+// and then the spawns it watches.
 inline std::vector<WatchedThing> placed_things(std::uint32_t stage) {
     std::vector<WatchedThing> things;
     if (stage == test::cartridge::kPlayStage) {
@@ -177,13 +179,14 @@ inline std::vector<WatchedThing> placed_things(std::uint32_t stage) {
         for (std::size_t i = 0; i < test_stage->things.size(); i++) {
             things.push_back({test_stage->things[i].name, test::cartridge::stage_thing_type(i)});
         }
-        for (const auto& spawned : test_stage->spawned) things.push_back({spawned.name, spawned.type});
+        for (const auto& spawn : test_stage->spawns) things.push_back({spawn.name, spawn.type, spawn.callback});
     }
     return things;
 }
 
-// The stage in play and the state and hit points of each thing it places ("stage <n> things
-// <name> <state> <hit points> ...", "- -" for a thing whose type no object in use has).
+// The stage in play and the state and hit points of each thing it places or spawn it watches
+// ("stage <n> things <name> <state> <hit points> ...", "- -" for one no object in use matches: the
+// first of its type, or of its behaviour).
 inline std::string thing_states(const std::uint8_t* rdram) {
     auto* m = const_cast<std::uint8_t*>(rdram);
     const std::uint32_t stage = game::PlayState(m, game::kPlayState).stage();
@@ -192,7 +195,7 @@ inline std::string thing_states(const std::uint8_t* rdram) {
         std::string state = "- -";
         for (std::uint32_t s = 0; s < game::kGameObjectsCount; s++) {
             const auto o = game::GameObject::element(m, game::kGameObjects, s);
-            if (o.in_use() != 0 && o.type() == thing.type) {
+            if (o.in_use() != 0 && (thing.type != 0 ? o.type() == thing.type : o.callback() == thing.callback)) {
                 state = std::to_string(o.state()) + " " + std::to_string(o.hit_points());
                 break;
             }
@@ -449,8 +452,8 @@ struct PlayFrame {
     float eye[3], target[3];
     int game_mode = -1;  // the game mode of the frame
     int stage = -1;      // the stage in play
-    // Each thing the stage places (placed_things) by its name: its state, -1 for none in use, and
-    // its hit points (0 for none in use).
+    // Each thing the stage places and each spawn a test stage watches (placed_things) by its
+    // name: its state, -1 for none in use, and its hit points (0 for none in use).
     std::map<std::string, int, std::less<>> things, hit_points;
 
     // The state of the thing of that name, -1 when no object of its type is in use or the stage

@@ -88,7 +88,7 @@ const TestStage& make_object_stage() {
             },
         .write_game_data = write_family_data,
         .area_room = kObjectStageAreaRoom,
-        .spawned = {{"player-shot", kPlayerShotType}, {"dropped-item", kDroppedItemType}, {"burst-piece", kPieceType}},
+        .spawns = {{"player-shot", kPlayerShotType}, {"dropped-item", kDroppedItemType}, {"burst-piece", kPieceType}},
     };
     return stage;
 }
@@ -149,7 +149,7 @@ const TestStage& make_effect_stage() {
                 plain(kBurstCompanion, fn::func_80030ADC, 9, -90, 90),
             },
         .write_game_data = nullptr,
-        .spawned = {{"mote", kMoteType}, {"ring-member", kRingMemberType}, {"torpedo-puff", kTorpedoPuffType},
+        .spawns = {{"mote", kMoteType}, {"ring-member", kRingMemberType}, {"torpedo-puff", kTorpedoPuffType},
                     {"missile-puff", kPieceType}},
     };
     return stage;

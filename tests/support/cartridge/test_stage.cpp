@@ -17,6 +17,7 @@
 #include "support/cartridge/data_area.hpp"
 #include "support/cartridge/object_kinds.hpp"
 #include "support/cartridge/placement_lists.hpp"
+#include "support/cartridge/scene_models.hpp"
 #include "support/cartridge/stage.hpp"
 
 namespace test::cartridge {
@@ -52,12 +53,41 @@ PlacementListWriter placements_of(const TestStage& stage) {
         p.kind = thing.kind;
         p.type = stage_thing_type(i);
         p.x = thing.x;
+        p.y = thing.y;
         p.z = thing.z;
         p.rotation[1] = thing.heading;
         if (thing.word_field != 0) p.set_word(thing.word_field, thing.word_value);
+        for (const StageWord& word : thing.words) p.set_word(word.field, word.value);
         placements.add(p);
     }
     return placements;
+}
+
+// A thing's model of `parts` parts: each part hangs under the root beside the one before it,
+// draws frame 0 of its model (the shadow's square) and has no contact shape.
+std::uint32_t write_parts_model(std::uint8_t* rdram, DataArea& area, std::uint16_t parts) {
+    const std::uint32_t first = area.take(game::PartDescription::kSize * parts, 4);
+    for (std::uint16_t k = 0; k < parts; k++) {
+        const game::PartDescription part(rdram, first + game::PartDescription::kSize * k);
+        for (std::uint32_t i = 0; i < 3; i++) {
+            part.set_offset(i, 0.0f);
+            part.set_contact_size(i, 0.0f);
+        }
+        part.set_sibling(k + 1 < parts ? static_cast<std::uint16_t>(k + 1) : 0xFFFF);
+        part.set_first_child(0xFFFF);
+        part.set_attribute(0);
+        part.set_display_list(0);
+        part.set_contact_shape(0);
+    }
+    return first;
+}
+
+// The model number whose frame table the parts models draw from: the shadow's.
+std::uint16_t parts_model_number() {
+    for (const SceneModel& model : scene_models()) {
+        if (model.type == game::objects::kShadowType) return model.model;
+    }
+    throw std::logic_error("the cartridge gives the shadow no model");
 }
 
 std::uint32_t placement_room(const TestStage& stage) {
@@ -104,6 +134,12 @@ void write_block(std::uint8_t* rdram, const TestStage& stage) {
         if (thing.model_parts == 0 && thing.parts != 0) {
             parts = test_stage_thing_model(stage, i);
             write_thing_model(rdram, parts, thing);
+        } else if (thing.model_parts == 0 && thing.shadow_parts != 0) {
+            try {
+                parts = write_parts_model(rdram, area, thing.shadow_parts);
+            } catch (const std::length_error&) {
+                refuse(stage, "the model of " + std::string(thing.name) + " does not fit before the block's type list");
+            }
         }
         type.set_model_parts(parts);
         type.set_render_mode(0);
@@ -161,20 +197,23 @@ void check_test_stage(const TestStage& stage) {
             refuse(stage, which + ": its place lies off the floor (-200 to 200 on x and z)");
         }
         if (thing.callback == 0) refuse(stage, which + ": it has no behaviour");
+        if (thing.parts != 0 && thing.shadow_parts != 0) refuse(stage, which + ": it has two models");
         if (thing.parts > kThingModelParts) {
             refuse(stage, which + ": a thing's model has at most " + std::to_string(kThingModelParts) + " parts");
         }
     }
-    for (const SpawnedThing& spawned : stage.spawned) {
-        const std::string which = "spawned type " + std::to_string(spawned.type) + " (" + std::string(spawned.name) + ")";
-        if (spawned.name.empty() || spawned.name.find_first_of(" \t\n") != std::string_view::npos) {
+    for (std::size_t i = 0; i < stage.spawns.size(); i++) {
+        const StageSpawn& spawn = stage.spawns[i];
+        const std::string which = "spawn " + std::to_string(i) + " (" + std::string(spawn.name) + ")";
+        if (spawn.name.empty() || spawn.name.find_first_of(" \t\n") != std::string_view::npos) {
             refuse(stage, which + ": a name must be one word");
         }
-        const auto same_name = [&](const auto& other) { return other.name == spawned.name; };
-        if (std::count_if(stage.things.begin(), stage.things.end(), same_name) != 0 ||
-            std::count_if(stage.spawned.begin(), stage.spawned.end(), same_name) != 1) {
-            refuse(stage, which + ": two things have this name");
+        const auto same_name = [&](const auto& other) { return other.name == spawn.name; };
+        if (std::any_of(stage.things.begin(), stage.things.end(), same_name) ||
+            std::any_of(stage.spawns.begin(), stage.spawns.begin() + static_cast<std::ptrdiff_t>(i), same_name)) {
+            refuse(stage, which + ": another thing or spawn has this name");
         }
+        if (spawn.type == 0 && spawn.callback == 0) refuse(stage, which + ": it names neither its type nor its behaviour");
     }
     for (std::size_t kind = 0; kind < per_kind.size(); kind++) {
         const std::uint32_t slots = kKindRanges[kind].end - kKindRanges[kind].first;
@@ -210,6 +249,8 @@ void write_test_stage_blocks(CartridgeImage& cartridge) {
 void write_test_stage_type_records(std::uint8_t* rdram) {
     // One record per type number serves every stage: the creatures of stage 13 hold theirs at
     // scale 1, and two test stages may share a type number only at the same scale.
+    // So do a model's part counts: two stages may share a type number with a model only when
+    // both give it the same number of parts.
     std::map<std::uint32_t, float> scales;
     std::map<std::uint32_t, std::uint32_t> part_counts;
     for (const PlacedCreature& creature : placed_creatures()) scales[creature.type] = 1.0f;
@@ -226,14 +267,23 @@ void write_test_stage_type_records(std::uint8_t* rdram) {
             info.set_type_word(type);
             info.set_scale(scale);
             info.set_shadow_factor(1.0f);
-            if (const std::uint32_t parts = stage->things[i].parts; parts != 0) {
-                const auto [at, new_count] = part_counts.emplace(type, parts);
-                if (!new_count && at->second != parts) {
-                    refuse(*stage, "type " + std::to_string(type) + " of " + std::string(stage->things[i].name) +
-                                       " has another part count on another stage (a type record serves every stage)");
+            const StageThing& thing = stage->things[i];
+            const std::uint32_t parts = thing.parts != 0 ? thing.parts : thing.shadow_parts;
+            if (parts != 0) {
+                // The model's kind counts too: the shadow's model with one root, or none.
+                const std::uint32_t model = parts | (thing.parts != 0 ? 0 : 0x10000u);
+                const auto [at, new_model] = part_counts.emplace(type, model);
+                if (!new_model && at->second != model) {
+                    refuse(*stage, "type " + std::to_string(type) + " of " + std::string(thing.name) +
+                                       " has a model of another kind or part count on another stage (a type record serves every stage)");
                 }
                 info.set_part_count(static_cast<std::uint16_t>(parts));
-                info.set_root_count(0);
+                if (thing.parts != 0) {
+                    info.set_root_count(0);
+                } else {
+                    info.set_model(parts_model_number());
+                    info.set_root_count(1);
+                }
             }
         }
     }

@@ -16,6 +16,12 @@
 // tables, so that a stage change in play loads it as it loads stage 13.
 namespace test::cartridge {
 
+// A behaviour word a thing starts with: a field of its words view and its value (a float field's
+// bits for a float).
+struct StageWord {
+    std::uint32_t field, value;
+};
+
 // One placed thing. Its stage object type is the stage's own type of its place in the list (the
 // first thing's is the first stage type, 150, and so on); its type record takes the type's
 // number, its scale and a shadow factor of 1.
@@ -32,6 +38,15 @@ struct StageThing {
     // Its type's part descriptions (the model it gets), 0 for the stage's empty one.
     std::uint32_t model_parts = 0;
     float scale = 1.0f;
+    // The further behaviour words it starts with, after word_field's.
+    std::vector<StageWord> words = {};
+    // Its height over the floor (a thing that flies from where it is placed).
+    std::int32_t y = 0;
+    // A model of that many parts for a thing that needs draw entries (its flags then leave out
+    // kNoModel): the parts stand side by side as roots, without a shape of their own, and draw the
+    // shadow's square; written in the stage's block, and the type record takes its part count and
+    // the shadow's model. 0 for none.
+    std::uint16_t shadow_parts = 0;
     // When not 0 (and model_parts is 0): a model of this many parts without geometry, the stage's
     // block holds it (test_stage_thing_model); part 0 has the first child 1, the others are its
     // children in a row. With `sphere` not 0 part 0 is a contact sphere of that radius. Its type
@@ -40,11 +55,13 @@ struct StageThing {
     float sphere = 0.0f;
 };
 
-// A type the stage's things spawn, which a run's watch reports as it reports a placed thing (the
-// first object of the type in use).
-struct SpawnedThing {
+// What a stage's things spawn (a shot, a spark, a puff) that its run watches: the watch reports
+// the first object in use of its type, or (type 0) the first running its behaviour, as it reports
+// a placed thing.
+struct StageSpawn {
     std::string_view name;  // a short name without spaces, not one of a placed thing's
-    std::uint32_t type;
+    std::uint32_t type = 0;
+    std::uint32_t callback = 0;
 };
 
 struct TestStage {
@@ -60,7 +77,8 @@ struct TestStage {
     // areas come first and an all-zero entry ends them; the entries behind it stay zero, for the
     // objects that name a stage piece by its number.
     std::uint32_t area_room = 0;
-    std::vector<SpawnedThing> spawned = {};
+    // What its things spawn that its run watches.
+    std::vector<StageSpawn> spawns = {};
 };
 
 // The registry: every stage the cartridge holds beside the small stage (test_stages.cpp).

@@ -1,6 +1,7 @@
 // The registry of the cartridge's test stages: one line per stage, each described in a file of
 // its own (test_stage.hpp), in the order of their numbers. A number may appear once; 13 and 16
 // are the small stage's.
+#include "support/cartridge/creature_family_stages.hpp"
 #include "support/cartridge/creature_pair_stage.hpp"
 #include "support/cartridge/object_family_stages.hpp"
 #include "support/cartridge/test_stage.hpp"
@@ -9,9 +10,11 @@ namespace test::cartridge {
 
 std::span<const TestStage* const> test_stages() {
     static const TestStage* const stages[] = {
-        &creature_pair_stage(),  // 3
-        &object_stage(),         // 4
-        &effect_stage(),         // 5
+        &creature_pair_stage(),       // 3
+        &object_stage(),              // 4
+        &effect_stage(),              // 5
+        &hunting_creatures_stage(),   // 11
+        &roaming_creatures_stage(),   // 12
     };
     return stages;
 }
