@@ -1,11 +1,12 @@
 // The final boss on its arena (stage 7, final_boss_stage.hpp): the character walks a small square
 // again and again and presses A now and then (which also reads the boss's messages on); the boss
-// opens, fights for 1,800 frames from the first frame it stands ready, then the run sets its hit
+// opens, fights for 1,800 frames from its first frame out of the opening, then the run sets its hit
 // points to zero, and it staggers, plays its defeat and its ending to their end, frees itself and
-// sends the game on to mode 200, which loads stage 16.
+// sends the game on to mode 200 (on stage 16), where the run ends.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
@@ -20,7 +21,9 @@ namespace {
 
 using test::cartridge::kFinalBossStage;
 
-constexpr int kFightFrames = 1800;
+// Halfway through the fight a poke takes the boss below the second phase's hit points (one hit's
+// worth), so that it stands through its mid-fight message and fights on in its second pattern.
+constexpr int kFightFrames = 1800, kFirstPhaseFrames = 900, kSecondPhaseHitPoints = 140;
 // The run ends as mode 200 begins (it draws no frame there): what that mode then plays on stage
 // 16 (the command-list scene the first scene's controller hands over to) is not the boss's.
 constexpr int kEndingMode = 200, kFramesInEndingMode = 0;
@@ -38,7 +41,8 @@ std::optional<game::GameObject> boss(const std::uint8_t* rdram) {
     return std::nullopt;
 }
 
-// The character's hit points, watched beside the boss's state.
+// The play line with the character's hit points after the boss's state, as one more name and value
+// (PlayFrame::state("player-hp") reads them).
 std::string watch(const std::uint8_t* rdram) {
     const auto mode = game_state(rdram).current_mode();
     if (mode != kPlayMode && mode != kEndingMode) return menu_watch(rdram);
@@ -90,9 +94,13 @@ RunPlan final_boss_plan() {
     plan.frames_in_end_mode = kFramesInEndingMode;
     plan.expected_modes.push_back(kEndingMode);
     plan.watch = watch;
-    plan.pokes.push_back({kFightFrames, fight_begun, [](std::uint8_t* rdram) {
-                              if (const auto o = boss(rdram)) o->set_hit_points(0);
-                          }, "final-boss-hit-points-zero"});
+    const auto set_hit_points = [](std::int32_t hp) {
+        return [hp](std::uint8_t* rdram) {
+            if (const auto o = boss(rdram)) o->set_hit_points(hp);
+        };
+    };
+    plan.pokes.push_back({kFirstPhaseFrames, fight_begun, set_hit_points(kSecondPhaseHitPoints), "final-boss-second-phase"});
+    plan.pokes.push_back({kFightFrames - kFirstPhaseFrames, nullptr, set_hit_points(0), "final-boss-hit-points-zero"});
     return plan;
 }
 
@@ -114,29 +122,51 @@ BossRun boss_run(const RunResult& run) {
     for (const auto& [n, f] : r.frames) r.states.emplace_back(n, f.state(kBoss));
     return r;
 }
+using StateAt = std::vector<std::pair<int, int>>::const_iterator;
+bool staggers(int state) { return state == kStagger || state == kStagger + 1; }
+// The stagger that leads to the defeat: the last run of stagger states before the first defeat
+// state (the end when there is none).
+StateAt last_stagger(const BossRun& r) {
+    const auto defeat = std::find_if(r.states.begin(), r.states.end(), [](const auto& s) { return s.second >= kDefeat; });
+    auto at = defeat;
+    while (at != r.states.begin() && staggers(std::prev(at)->second)) --at;
+    return at == defeat ? r.states.end() : at;
+}
 
 // The fight: the boss opens and stands ready, and in the 1,800 frames before its hit points are set
 // to zero it starts each of its attacks (the side and front attacks with parts, the charge, the
-// lunge) and comes back from each; the character lives through it, and the game stays in play.
+// lunge) and comes back from each, and below 150 hit points it staggers, stands through its
+// mid-fight message and fights on in its second pattern; the character lives through it, and the
+// game stays in play.
 TEST_F(PlayStage7, TheBossFightsForItsFramesUnderTheWalk) {
     EXPECT_EQ(run().out.find("is not built yet"), std::string::npos) << output();
     EXPECT_EQ(run().err.find("is not built yet"), std::string::npos) << output();
-    ASSERT_EQ(run().lines("poke").size(), 2u) << "the stage change or the hit points' poke was not made" << output();
+    ASSERT_EQ(run().lines("poke").size(), 3u) << "the stage change or a hit points' poke was not made" << output();
     const BossRun r = boss_run(run());
     ASSERT_FALSE(r.states.empty()) << "the stage was not watched" << output();
     const auto ready = std::find_if(r.states.begin(), r.states.end(), [](const auto& s) { return in_fight(s.second); });
     ASSERT_NE(ready, r.states.end()) << "the boss never stood ready" << output();
-    const auto stagger = std::find_if(ready, r.states.end(), [](const auto& s) { return s.second >= kStagger; });
-    ASSERT_NE(stagger, r.states.end()) << "the boss never staggered" << output();
+    const StateAt stagger = last_stagger(r);
+    ASSERT_NE(stagger, r.states.end()) << "the boss never staggered into its defeat" << output();
     EXPECT_GE(stagger->first - ready->first, kFightFrames) << "the fight ended early";
     std::set<int> attacks;
+    bool mid_fight = false;
     for (auto it = ready; it != stagger; ++it) {
-        if (it->second >= 150 && it->second < 800) attacks.insert(it->second / 50 * 50);
+        if (it->second >= 150 && it->second < kMidFight) attacks.insert(it->second / 50 * 50 + (mid_fight ? 1000 : 0));
+        mid_fight = mid_fight || it->second == kMidFight;
         const PlayFrame& f = r.frames.at(it->first);
         EXPECT_EQ(f.game_mode, kPlayMode) << "frame " << it->first;
         EXPECT_GT(f.state("player-hp"), 0) << "the character has no hit points at frame " << it->first;
     }
-    for (const int attack : {150, 200, 350, 400}) EXPECT_TRUE(attacks.contains(attack)) << "attack " << attack << " never began";
+    EXPECT_TRUE(mid_fight) << "the mid-fight message never came";
+    for (const int attack : {150, 200, 350, 400}) {
+        EXPECT_TRUE(attacks.contains(attack)) << "attack " << attack << " never began in the first phase";
+    }
+    // The second pattern's first steps: two side attacks, a lunge, two front attacks (its charge
+    // comes later than these 900 frames reach).
+    for (const int attack : {150, 200, 400}) {
+        EXPECT_TRUE(attacks.contains(attack + 1000)) << "attack " << attack << " never began in the second phase";
+    }
 }
 
 // Its hit points at zero: it staggers, then goes through the defeat and the ending in the order of
@@ -144,7 +174,7 @@ TEST_F(PlayStage7, TheBossFightsForItsFramesUnderTheWalk) {
 // the game plays mode 200 (the ending's request) on stage 16.
 TEST_F(PlayStage7, WithoutHitPointsTheDefeatAndTheEndingPlayToTheirEnd) {
     const BossRun r = boss_run(run());
-    const auto stagger = std::find_if(r.states.begin(), r.states.end(), [](const auto& s) { return s.second >= kStagger; });
+    const StateAt stagger = last_stagger(r);
     ASSERT_NE(stagger, r.states.end()) << output();
     std::vector<int> seen;
     bool gone = false;
@@ -162,8 +192,7 @@ TEST_F(PlayStage7, WithoutHitPointsTheDefeatAndTheEndingPlayToTheirEnd) {
     for (const int state : {901, 902, 903, 904, 906, 908, 909, 910, 911, 912, 913, 914, 915, 916, 917, 918, 919, kLastFade}) {
         EXPECT_NE(std::find(seen.begin(), seen.end(), state), seen.end()) << "state " << state << " was not seen";
     }
-    EXPECT_EQ(std::count_if(seen.begin(), seen.end(), [](int s) { return s >= kDefeat && s <= kLastFade; }),
-              std::count_if(seen.begin(), seen.end(), [](int s) { return s >= kDefeat; }));
+    EXPECT_EQ(seen.back(), kLastFade);
     // The ending's mode was reached; the run ended as it began.
     const auto modes = run().lines("mode");
     ASSERT_FALSE(modes.empty()) << output();
