@@ -757,6 +757,9 @@ void service(std::uintptr_t opaque) {
     }
     const bool end_mode_done = g_end_mode_entered >= 0 && frame - g_end_mode_entered >= g_options->frames_in_end_mode;
     if ((frame >= g_options->frames || end_mode_done) && !g_quit_sent.exchange(true)) {
+        // A run that ends as its end mode begins (frames_in_end_mode 0) draws no frame in it: the
+        // mode is reported as at a stop.
+        if (end_mode_done && rdram != nullptr) note_mode(rdram);
         report_summary();
         g_report.line("end " + std::to_string(frame));
         recomp::request_quit();

@@ -68,7 +68,8 @@ struct HeardMusic {
 struct RunPlan {
     std::string name;
     // The function not built yet at which the run is expected to end, or none: the run then ends
-    // once it has drawn frames_in_end_mode frames in end_mode, frames bounding it.
+    // once it has drawn frames_in_end_mode frames in end_mode, frames bounding it (with 0, as soon
+    // as the game is in end_mode, before it draws there; the report's mode line names it).
     std::string stop_at;
     int frames;
     int end_mode, frames_in_end_mode;

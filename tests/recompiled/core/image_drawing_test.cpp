@@ -153,6 +153,25 @@ TEST_F(ImagePoolTest, ImagesAreDrawnBySortKeyEqualKeysInHandleOrder) {
                               "3 setup=0 at 5,7 100,200"}));
 }
 
+// A pool given an element whose word leads outside the console's memory (0, as a picture the
+// game's data does not hold leaves it) draws the others in their order, that one not at all, and
+// says so once.
+TEST_F(ImagePoolTest, AnElementOutsideMemoryIsReportedAndNotDrawn) {
+    test::GameOverrides fake{{"func_800144D4", log_image}};
+    add(1, 5);
+    recomp::call(rdram, &ctx, func_80015200, game::kImagePool, 0u);
+    recomp::call(rdram, &ctx, func_80015200, game::kImagePool, 0x80800000u - 4);  // runs past the end
+    add(2, 1);
+    ::testing::internal::CaptureStderr();
+    recomp::call(rdram, &ctx, func_80014ECC, kCursor, game::kImagePool);
+    recomp::call(rdram, &ctx, func_80014ECC, kCursor, game::kImagePool);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(g_drawn, (Lines{"2 setup=0 at 5,7 100,200", "1 setup=0 at 5,7 100,200", "2 setup=0 at 5,7 100,200",
+                              "1 setup=0 at 5,7 100,200"}));
+    EXPECT_NE(err.find("outside memory; not drawn"), std::string::npos) << err;
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << "reported more than once: " << err;
+}
+
 TEST_F(ImagePoolTest, ATiledElementDrawsItsGridOfRowsAndColumns) {
     test::GameOverrides fake{{"func_800144D4", log_image}};
     const ImageElement e = add(9, 0);

@@ -143,6 +143,17 @@ void write_camera_mode_constants(std::uint8_t* rdram) {
                                      game::kOrbitRotationRadians, game::kOrbitHeadingRadians, game::kOrbitPitchRadians}) {
         store_radians_pair(rdram, pair);
     }
+    // The scene camera's follow of one object (a boss's fight): its four angle pairs, the smoothing
+    // of its heading (K1 0.0005, K2 0.1: a tenth of the excess a frame, less for a large one), and
+    // the framing of two objects' angles in radians.
+    for (const std::uint32_t pair : {game::kFollowTargetSinFactors, game::kFollowTargetCosFactors, game::kFollowEyeSinFactors,
+                                     game::kFollowEyeCosFactors}) {
+        store_radians_pair(rdram, pair);
+    }
+    recomp::store_f64(rdram, game::kFollowSmoothing, 0.0005);
+    recomp::store_f64(rdram, game::kFollowSmoothing + 8, 0.1);
+    recomp::store_f64(rdram, game::kFramingEyeRadians, kPi / 180.0);
+    recomp::store_f64(rdram, game::kFramingTargetRadians, kPi / 180.0);
     recomp::store_f32(rdram, game::kSideViewLargestDistance, 600.0f);
     recomp::store_f64(rdram, game::kGroupViewHeadingStep, 1.0);
     recomp::store_f64(rdram, game::kGroupViewDamping, 0.001);

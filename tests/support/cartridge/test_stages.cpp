@@ -3,6 +3,7 @@
 // are the small stage's.
 #include "support/cartridge/creature_family_stages.hpp"
 #include "support/cartridge/creature_pair_stage.hpp"
+#include "support/cartridge/final_boss_stage.hpp"
 #include "support/cartridge/object_family_stages.hpp"
 #include "support/cartridge/test_stage.hpp"
 
@@ -13,6 +14,7 @@ std::span<const TestStage* const> test_stages() {
         &creature_pair_stage(),       // 3
         &object_stage(),              // 4
         &effect_stage(),              // 5
+        &final_boss_stage(),          // 7
         &hunting_creatures_stage(),   // 11
         &roaming_creatures_stage(),   // 12
     };

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "recomp/rdram.hpp"
+#include "recompiled/core_records.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/world_records.hpp"
 #include "support/cartridge/data_area.hpp"
@@ -191,13 +192,28 @@ void write_save_messages(std::uint8_t* rdram) {
 }
 
 void write_message_groups(std::uint8_t* rdram, DataArea& area) {
-    // Group 0: one entry of two pages; every other group of the table leads to it too.
-    const std::uint32_t group = area.take(game::MessageEntry::kSize, 4);
-    const game::MessageEntry entry(rdram, group);
-    const std::vector<std::string_view> pages{"Welcome to the test\ncartridge!", "Press A to go on."};
-    entry.set_page_count(static_cast<std::uint8_t>(pages.size()));
-    entry.set_pages(write_pages(area, rdram, pages));
+    // Group 0: its first entry of two pages, then one page each for the entries a boss's
+    // encounter reads (its openings, its mid-fight message, its defeat and its closing message);
+    // every other group of the table leads to it too.
+    const std::vector<std::vector<std::string_view>> entries{
+        {"Welcome to the test\ncartridge!", "Press A to go on."},
+        {"Back again?"},
+        {"You came back."},
+        {"Once more, then."},
+        {"Now I fight for real!"},
+        {"You have won."},
+        {"The end."}};
+    const std::uint32_t group = area.take(game::MessageEntry::kSize * static_cast<std::uint32_t>(entries.size()), 4);
+    for (std::size_t i = 0; i < entries.size(); i++) {
+        const game::MessageEntry entry(rdram, group + game::MessageEntry::kSize * static_cast<std::uint32_t>(i));
+        entry.set_page_count(static_cast<std::uint8_t>(entries[i].size()));
+        entry.set_pages(write_pages(area, rdram, entries[i]));
+    }
     for (std::uint32_t g = 0; g < kMessageGroups; g++) recomp::store_u32(rdram, game::kMessageGroupTable + 4 * g, group);
+    // The companion picture a conversation puts beside the window: an element of its own, empty
+    // and hidden (no page of the cartridge names a portrait, so none is shown).
+    const std::uint32_t companion = area.take(game::ImageElement::kVisible + 1, 4);
+    recomp::store_u32(rdram, game::kCompanionElement, companion);
 }
 
 }  // namespace test::cartridge
