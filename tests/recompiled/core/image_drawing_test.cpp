@@ -153,6 +153,20 @@ TEST_F(ImagePoolTest, ImagesAreDrawnBySortKeyEqualKeysInHandleOrder) {
                               "3 setup=0 at 5,7 100,200"}));
 }
 
+// A take of a record word the game data left 0 (or any address outside the console's memory)
+// puts that address in the pool: the drawer reads nothing through it, sorts it as key 0 and
+// draws the pool's other images in their order.
+TEST_F(ImagePoolTest, AHandleOfARecordOutsideTheConsolesMemoryIsNotDrawn) {
+    test::GameOverrides fake{{"func_800144D4", log_image}};
+    add(1, 5);
+    for (const std::uint32_t outside : {0u, 0x00400000u, 0xFFFFFFF0u}) {
+        recomp::call(rdram, &ctx, func_80015200, game::kImagePool, outside);
+    }
+    add(2, 1);
+    recomp::call(rdram, &ctx, func_80014ECC, kCursor, game::kImagePool);
+    EXPECT_EQ(g_drawn, (Lines{"2 setup=0 at 5,7 100,200", "1 setup=0 at 5,7 100,200"}));
+}
+
 TEST_F(ImagePoolTest, ATiledElementDrawsItsGridOfRowsAndColumns) {
     test::GameOverrides fake{{"func_800144D4", log_image}};
     const ImageElement e = add(9, 0);
