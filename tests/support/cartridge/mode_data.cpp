@@ -111,6 +111,7 @@ void write_mode_data(CartridgeImage& cartridge) {
         write_title_figure_words(rdram);
         write_player_tables(rdram);
         write_camera_levels(rdram);
+        write_test_stage_game_data(rdram);
     });
     cartridge.place(rom::kGameData2, write_game_data_2);
     cartridge.place(rom::kGameData3, write_player_sequences);

@@ -39,10 +39,14 @@ struct TestStage {
     std::string_view name;
     std::vector<StageThing> things;
     // When set: writes the game data its things read that the cartridge does not hold otherwise
-    // (type records of the types they spawn, constants). It runs while the main data block and
-    // while the code sections are written, after the cartridge's own writers; each block keeps
-    // what the function wrote inside it.
+    // (type records of the types they spawn, constants, tables). It runs while the main data
+    // block, game data 1 and the code sections are written, after the cartridge's own writers;
+    // each block keeps what the function wrote inside it.
     void (*write_game_data)(std::uint8_t* rdram) = nullptr;
+    // When set: writes data of its own into the stage's block, in the free space behind the
+    // placement list (from free_begin to the block's end, free_end), for what the stage loads with
+    // its block (pictures, pages, records its game data points at).
+    void (*write_block_data)(std::uint8_t* rdram, std::uint32_t free_begin, std::uint32_t free_end) = nullptr;
 };
 
 // The registry: every stage the cartridge holds beside the small stage (test_stages.cpp).
