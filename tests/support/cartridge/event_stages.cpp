@@ -92,7 +92,7 @@ void write_event_game_data(std::uint8_t* rdram) {
     for (std::size_t i = 0; i < std::size(commands); i++) {
         recomp::store_s16(rdram, game::kEventCommandList + 2 * static_cast<std::uint32_t>(i), commands[i]);
     }
-    // Main data: the dialog's pooled records, the event's conversation group, the trigger's type.
+    // Main data: the dialog's pooled records, the event's conversation group, the actors' types.
     for (std::uint32_t i = 0; i < kDialogImages; i++) {
         recomp::store_u32(rdram, game::kPooledElementRecords + 4 * kDialogPooledRecords[i],
                           kDialogRecords + kImageElementBytes * i);
