@@ -70,13 +70,14 @@ void give_hit_points(std::uint8_t* rdram, const game::GameObject& o) {
     o.set_hit_points(zentorik::cheats::filter_health_store(rdram, o.hit_points_address(), kFullHitPoints));
 }
 
-// The fields every actor of the scene takes from its type.
+// The fields every actor of the scene takes from its type. The types are the scene's own (0 to 5
+// and 11), and the game indexes the character type words and parameters by them as they are:
+// type 11 reads the entries behind the eight characters' (as the first scene's actor of that type
+// does), which lie in the game data like the others.
 void dress(const Scene& s, const game::GameObject& a) {
-    const auto type = table_index(a.type(), game::kTypeWordsCount, "the character type words", "func_80071A10");
-    if (type) {
-        a.set_texture_override(type_word(s.rdram, *type));
-        a.set_anim_bank(params(s.rdram, *type).anim_bank());
-    }
+    const std::uint32_t type = a.type();
+    a.set_texture_override(type_word(s.rdram, type));
+    a.set_anim_bank(params(s.rdram, type).anim_bank());
     a.set_anim_mode(2);
 }
 

@@ -495,11 +495,15 @@ inline std::map<int, PlayFrame> play_frames(const RunResult& run, int stage = -1
         std::size_t at = kPlayFields;
         if (w.size() > at + 2 && w[at] == "stage" && w[at + 2] == "things") {
             f.stage = std::stoi(w[at + 1]);
-            for (at += 3; at + 2 < w.size(); at += 3) {
+            const std::size_t watched = placed_things(static_cast<std::uint32_t>(f.stage)).size();
+            at += 3;
+            for (std::size_t i = 0; i < watched && at + 2 < w.size(); i++, at += 3) {
                 const bool absent = w[at + 1] == "-";
                 f.things[w[at]] = absent ? -1 : std::stoi(w[at + 1]);
                 f.hit_points[w[at]] = absent ? 0 : std::stoi(w[at + 2]);
             }
+            // A run's own watch may go on with name-value pairs, read as states.
+            for (; at + 1 < w.size(); at += 2) f.things[w[at]] = w[at + 1] == "-" ? -1 : std::stoi(w[at + 1]);
         }
         if (stage >= 0) {
             if (f.stage != stage) continue;

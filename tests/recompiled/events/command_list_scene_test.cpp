@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "recompiled/events_records.hpp"
+#include "recompiled/player_records.hpp"
 #include "recompiled/scenes/scene_fixture.hpp"
 
 namespace {
@@ -66,6 +67,23 @@ TEST_F(CommandListSceneTest, TheSetUpStagesEightObjectsAndSkipsWhatNoSpawnGave) 
               std::make_tuple(105, 10.0f, 8, 1, 100));
     EXPECT_EQ(std::make_tuple(camera().mode(), camera().requested_eye(1), camera().eye_divisors(2)),
               std::make_tuple(std::uint8_t{12}, 498.0f, 100.0f));
+}
+
+// Every actor takes its type's word and animation bank, type 11 (the actor behind the five and the
+// small one) from the entries behind the eight characters', as the game reads them; no warning.
+TEST_F(CommandListSceneTest, EachActorTakesItsTypesWordAndAnimationBankTypeElevenToo) {
+    test::g_spawn_slots = {100, 101, 102, 103, 104, 105, 106, 107};
+    for (const std::uint32_t type : {0u, 5u, 11u}) {
+        recomp::store_u32(rdram, game::kTypeWords + 4 * type, 0x80400000u + type);
+        game::PlayerParams::element(rdram, game::kPlayerParams, type).set_anim_bank(static_cast<std::int16_t>(40 + type));
+    }
+    testing::internal::CaptureStderr();
+    run(kScene);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    for (const auto& [slot, type] : {std::pair{100u, 0u}, std::pair{105u, 5u}, std::pair{106u, 11u}}) {
+        EXPECT_EQ(object(slot).texture_override(), 0x80400000u + type) << "type " << type;
+        EXPECT_EQ(object(slot).anim_bank(), static_cast<std::int16_t>(40 + type)) << "type " << type;
+    }
 }
 
 TEST_F(CommandListSceneTest, CommandsRunUntilAWaitOrAConversationAndTheListEndsWithTheSave) {

@@ -148,7 +148,8 @@ void write_block(std::uint8_t* rdram, const TestStage& stage) {
     }
     // The entry after them, all zero, ends the type list; the word list holds only its end word.
     recomp::store_u32(rdram, block + row.word_list, 0);
-    placements_of(stage).write(rdram, test_stage_placement_list(stage));
+    const std::uint32_t list_end = placements_of(stage).write(rdram, test_stage_placement_list(stage));
+    if (stage.write_block_data != nullptr) stage.write_block_data(rdram, list_end, block + row.size);
 }
 
 }  // namespace

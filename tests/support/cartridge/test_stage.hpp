@@ -79,6 +79,10 @@ struct TestStage {
     std::uint32_t area_room = 0;
     // What its things spawn that its run watches.
     std::vector<StageSpawn> spawns = {};
+    // When set: writes data of its own into the stage's block, in the free space behind the
+    // placement list (from free_begin to the block's end, free_end), for what the stage loads with
+    // its block (pictures, pages, records its game data points at).
+    void (*write_block_data)(std::uint8_t* rdram, std::uint32_t free_begin, std::uint32_t free_end) = nullptr;
 };
 
 // The registry: every stage the cartridge holds beside the small stage (test_stages.cpp).

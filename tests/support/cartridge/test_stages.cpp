@@ -3,6 +3,7 @@
 // are the small stage's.
 #include "support/cartridge/creature_family_stages.hpp"
 #include "support/cartridge/creature_pair_stage.hpp"
+#include "support/cartridge/event_stages.hpp"
 #include "support/cartridge/final_boss_stage.hpp"
 #include "support/cartridge/object_family_stages.hpp"
 #include "support/cartridge/test_stage.hpp"
@@ -15,6 +16,8 @@ std::span<const TestStage* const> test_stages() {
         &object_stage(),              // 4
         &effect_stage(),              // 5
         &final_boss_stage(),          // 7
+        &event_stage(),               // 9
+        &form_stage(),                // 10
         &hunting_creatures_stage(),   // 11
         &roaming_creatures_stage(),   // 12
     };

@@ -10,6 +10,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/world_records.hpp"
 #include "support/cartridge/data_area.hpp"
+#include "support/cartridge/images.hpp"
 #include "support/cartridge/writers.hpp"
 #include "world/message_text.hpp"
 
@@ -210,10 +211,17 @@ void write_message_groups(std::uint8_t* rdram, DataArea& area) {
         entry.set_pages(write_pages(area, rdram, entries[i]));
     }
     for (std::uint32_t g = 0; g < kMessageGroups; g++) recomp::store_u32(rdram, game::kMessageGroupTable + 4 * g, group);
-    // The companion picture a conversation puts beside the window: an element of its own, empty
-    // and hidden (no page of the cartridge names a portrait, so none is shown).
-    const std::uint32_t companion = area.take(game::ImageElement::kVisible + 1, 4);
-    recomp::store_u32(rdram, game::kCompanionElement, companion);
+    // The companion picture a conversation shows beside its window: a small framed plate.
+    Raster plate(32, 32, 2);
+    plate.border(2, 1);
+    const std::uint16_t colours[16] = {0, cartridge::rgba16(240, 240, 240), cartridge::rgba16(40, 60, 120)};
+    const std::uint32_t setup = write_image_setup(rdram, area);
+    recomp::store_u32(rdram, game::kCompanionElement,
+                      write_element(rdram, area,
+                                    {plate.width(), plate.height(), 0, 0, ImageFormat::kIndexed4,
+                                     store_texels(rdram, area, plate, ImageFormat::kIndexed4),
+                                     store_palette(rdram, area, colours), 255, 10, false},
+                                    setup));
 }
 
 }  // namespace test::cartridge
