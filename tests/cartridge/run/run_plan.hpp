@@ -162,10 +162,12 @@ inline bool first_scene_skip_waits(const std::uint8_t* rdram) {
     return game_state(rdram).current_mode() == kFirstSceneMode && skip_object_waits(rdram);
 }
 
-// A thing a stage places, as the watch finds it: by its name and its stage object type.
+// A thing a stage places, as the watch finds it: by its name and its type, and the word of its
+// object that holds its state.
 struct WatchedThing {
     std::string_view name;
     std::uint32_t type;
+    std::uint32_t state_word = game::GameObject::kState;
 };
 // The things a stage places: on stage 13 the creatures, on a registered test stage its things.
 inline std::vector<WatchedThing> placed_things(std::uint32_t stage) {
@@ -174,14 +176,16 @@ inline std::vector<WatchedThing> placed_things(std::uint32_t stage) {
         for (const auto& creature : test::cartridge::placed_creatures()) things.push_back({creature.name, creature.type});
     } else if (const test::cartridge::TestStage* test_stage = test::cartridge::find_test_stage(stage)) {
         for (std::size_t i = 0; i < test_stage->things.size(); i++) {
-            things.push_back({test_stage->things[i].name, test::cartridge::stage_thing_type(i)});
+            things.push_back({test_stage->things[i].name, test::cartridge::test_stage_thing_type(*test_stage, i),
+                              test_stage->things[i].state_word});
         }
     }
     return things;
 }
 
-// The stage in play and the state of each thing it places ("stage <n> things <name> <state> ...",
-// "-" for a thing whose type no object in use has).
+// The stage in play, the state of each thing it places and each word it watches ("stage <n>
+// things <name> <state> ... <word name> <value> ...", "-" for a thing whose type no object in use
+// has).
 inline std::string thing_states(const std::uint8_t* rdram) {
     auto* m = const_cast<std::uint8_t*>(rdram);
     const std::uint32_t stage = game::PlayState(m, game::kPlayState).stage();
@@ -191,11 +195,19 @@ inline std::string thing_states(const std::uint8_t* rdram) {
         for (std::uint32_t s = 0; s < game::kGameObjectsCount; s++) {
             const auto o = game::GameObject::element(m, game::kGameObjects, s);
             if (o.in_use() != 0 && o.type() == thing.type) {
-                state = std::to_string(o.state());
+                state = std::to_string(recomp::load_s32(rdram, o.address() + thing.state_word));
                 break;
             }
         }
         text += " " + std::string(thing.name) + " " + state;
+    }
+    if (const test::cartridge::TestStage* test_stage = test::cartridge::find_test_stage(stage)) {
+        for (const test::cartridge::StageWord& word : test_stage->watched_words) {
+            const std::int64_t value = word.bytes == 1   ? recomp::load_u8(rdram, word.address)
+                                       : word.bytes == 2 ? recomp::load_u16(rdram, word.address)
+                                                         : recomp::load_s32(rdram, word.address);
+            text += " " + std::string(word.name) + " " + std::to_string(value);
+        }
     }
     return text;
 }
@@ -447,11 +459,12 @@ struct PlayFrame {
     float eye[3], target[3];
     int game_mode = -1;  // the game mode of the frame
     int stage = -1;      // the stage in play
-    // Each thing the stage places (placed_things) by its name: its state, -1 for none in use.
+    // Each thing the stage places (placed_things) by its name: its state, -1 for none in use; and
+    // each word the stage watches by its name: its value.
     std::map<std::string, int, std::less<>> things;
 
-    // The state of the thing of that name, -1 when no object of its type is in use or the stage
-    // places no such thing.
+    // The state of the thing of that name (or the value of the watched word), -1 when no object
+    // of its type is in use or the stage places no such thing.
     int state(std::string_view name) const {
         const auto it = things.find(name);
         return it == things.end() ? -1 : it->second;

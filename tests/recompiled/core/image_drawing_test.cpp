@@ -153,6 +153,18 @@ TEST_F(ImagePoolTest, ImagesAreDrawnBySortKeyEqualKeysInHandleOrder) {
                               "3 setup=0 at 5,7 100,200"}));
 }
 
+// A handle whose element address lies outside the console's memory (a record the game data never
+// set) is neither drawn nor read: the others still draw in their order.
+TEST_F(ImagePoolTest, AnElementOutsideTheConsolesMemoryIsSkipped) {
+    test::GameOverrides fake{{"func_800144D4", log_image}};
+    add(1, 5);
+    recomp::call(rdram, &ctx, func_80015200, game::kImagePool, 0u);
+    add(2, 1);
+    recomp::call(rdram, &ctx, func_80015200, game::kImagePool, 0x7FFFFFF0u);
+    recomp::call(rdram, &ctx, func_80014ECC, kCursor, game::kImagePool);
+    EXPECT_EQ(g_drawn, (Lines{"2 setup=0 at 5,7 100,200", "1 setup=0 at 5,7 100,200"}));
+}
+
 TEST_F(ImagePoolTest, ATiledElementDrawsItsGridOfRowsAndColumns) {
     test::GameOverrides fake{{"func_800144D4", log_image}};
     const ImageElement e = add(9, 0);

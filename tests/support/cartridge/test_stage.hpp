@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "objects/game_objects.hpp"
@@ -15,6 +16,8 @@
 // writes every registered stage's block, its placements and its entries in the game's stage
 // tables, so that a stage change in play loads it as it loads stage 13.
 namespace test::cartridge {
+
+class DataArea;
 
 // One placed thing. Its stage object type is the stage's own type of its place in the list (the
 // first thing's is the first stage type, 150, and so on); its type record takes the type's
@@ -32,6 +35,23 @@ struct StageThing {
     // Its type's part descriptions (the model it gets), 0 for the stage's empty one.
     std::uint32_t model_parts = 0;
     float scale = 1.0f;
+    // A type of the game's own in place of the stage's (0: the stage's type), for a behaviour that
+    // looks for its partners or its effect by type number; the stage's write_game_data writes that
+    // type's record (its behaviour, flags and scale).
+    std::uint32_t type = 0;
+    // More behaviour words it starts with (field, value), beside word_field.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> words = {};
+    // The word of its object the run's watch reports as its state (+0x04 for most behaviours).
+    std::uint32_t state_word = game::GameObject::kState;
+};
+
+// A word of the game's memory the run's watch reports beside the things' states, by name (a
+// conversation's state, a talk's progress): its address and its width (1, 2 or 4 bytes, read
+// unsigned; 4-byte words as signed).
+struct StageWord {
+    std::string_view name;
+    std::uint32_t address;
+    std::uint32_t bytes = 2;
 };
 
 struct TestStage {
@@ -43,6 +63,14 @@ struct TestStage {
     // while the code sections are written, after the cartridge's own writers; each block keeps
     // what the function wrote inside it.
     void (*write_game_data)(std::uint8_t* rdram) = nullptr;
+    // When set: writes the conversations its things open (message groups' entries and their pages,
+    // in the main data block's free area), after the cartridge's own.
+    void (*write_messages)(std::uint8_t* rdram, DataArea& area) = nullptr;
+    // When set: writes the animation banks its things play (in game data 2's free area), after the
+    // cartridge's own.
+    void (*write_animations)(std::uint8_t* rdram, DataArea& area) = nullptr;
+    // The words the run's watch reports on this stage.
+    std::vector<StageWord> watched_words = {};
 };
 
 // The registry: every stage the cartridge holds beside the small stage (test_stages.cpp).
@@ -51,6 +79,8 @@ std::span<const TestStage* const> test_stages();
 const TestStage* find_test_stage(std::uint32_t number);
 // The stage object type of a registered stage's thing, by its place in the list.
 std::uint32_t stage_thing_type(std::size_t index);
+// The type a stage's thing has in play: its own type when it names one, else its stage type.
+std::uint32_t test_stage_thing_type(const TestStage& stage, std::size_t index);
 
 // A stage's data block: the stage loader's ROM range for its number, loaded to the mode data
 // address.
@@ -70,5 +100,7 @@ void check_test_stage(const TestStage& stage);
 void write_test_stage_blocks(CartridgeImage& cartridge);
 void write_test_stage_type_records(std::uint8_t* rdram);
 void write_test_stage_game_data(std::uint8_t* rdram);
+void write_test_stage_messages(std::uint8_t* rdram, DataArea& area);
+void write_test_stage_animations(std::uint8_t* rdram, DataArea& area);
 
 }  // namespace test::cartridge

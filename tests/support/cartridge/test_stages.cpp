@@ -1,6 +1,7 @@
 // The registry of the cartridge's test stages: one line per stage, each described in a file of
 // its own (test_stage.hpp), in the order of their numbers. A number may appear once; 13 and 16
 // are the small stage's.
+#include "support/cartridge/actor_family_stage.hpp"
 #include "support/cartridge/creature_pair_stage.hpp"
 #include "support/cartridge/test_stage.hpp"
 
@@ -9,6 +10,7 @@ namespace test::cartridge {
 std::span<const TestStage* const> test_stages() {
     static const TestStage* const stages[] = {
         &creature_pair_stage(),  // 3
+        &actor_family_stage(),   // 8
     };
     return stages;
 }

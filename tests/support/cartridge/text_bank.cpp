@@ -6,6 +6,7 @@
 #include <string>
 
 #include "recomp/rdram.hpp"
+#include "recompiled/core_records.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/world_records.hpp"
 #include "support/cartridge/data_area.hpp"
@@ -198,6 +199,27 @@ void write_message_groups(std::uint8_t* rdram, DataArea& area) {
     entry.set_page_count(static_cast<std::uint8_t>(pages.size()));
     entry.set_pages(write_pages(area, rdram, pages));
     for (std::uint32_t g = 0; g < kMessageGroups; g++) recomp::store_u32(rdram, game::kMessageGroupTable + 4 * g, group);
+    // The companion picture a conversation shows beside the portrait: a 16 x 16 image over the
+    // portrait's texels, hidden until a page names a portrait.
+    const game::ImageElement companion(rdram, area.take(game::ImageElement::kVisible + 1, 8));
+    companion.set_width(16);
+    companion.set_height(16);
+    companion.set_texels(game::kPortraitImage);
+    companion.set_palette(game::kPortraitPalette);
+    recomp::store_u32(rdram, game::kCompanionElement, companion.address());
+}
+
+void write_message_group(std::uint8_t* rdram, DataArea& area, std::uint32_t group,
+                         const std::vector<std::vector<std::string_view>>& entries) {
+    if (entries.empty()) throw std::invalid_argument("a message group needs an entry");
+    const std::uint32_t first = area.take(game::MessageEntry::kSize * static_cast<std::uint32_t>(entries.size()), 4);
+    for (std::uint32_t e = 0; e < entries.size(); e++) {
+        if (entries[e].empty() || entries[e].size() > 0xFF) throw std::invalid_argument("a message entry holds 1 to 255 pages");
+        const game::MessageEntry entry = game::MessageEntry::element(rdram, first, e);
+        entry.set_page_count(static_cast<std::uint8_t>(entries[e].size()));
+        entry.set_pages(write_pages(area, rdram, entries[e]));
+    }
+    recomp::store_u32(rdram, game::kMessageGroupTable + 4 * group, first);
 }
 
 }  // namespace test::cartridge
