@@ -4,59 +4,110 @@
 // talk.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
 
+#include "recompiled/actors_records.hpp"
 #include "recompiled/world_records.hpp"
+#include "shared/character_input.hpp"
 #include "run_plan.hpp"
 #include "support/cartridge/actor_family_stage.hpp"
+#include "support/cartridge/creature_pair_stage.hpp"
 
 namespace cartridge_runs {
 namespace {
 namespace actor_family_run {
 
 using test::cartridge::kActorFamilyStage;
+using test::cartridge::kCreaturePairStage;
 
-constexpr int kActorFamilyFrames = 600;
+// The stage's 600 frames, and the frames the character then takes for its third talk, whose
+// condition is met: the talking character turns into its exit, which fades the screen out and
+// leaves for stage 3 (the character's destination 3 is the creature pair's stage).
+constexpr int kActorFamilyFrames = 600, kExitFrames = 800;
+constexpr int kThirdTalkAfter = 320;  // frames after the second talk before the character walks off again
 constexpr std::int16_t kDown = 32767;
+constexpr std::uint32_t kAdvanceAction = 15;  // the conversation's advance (A)
+// The progress flag the third talk's condition asks for (low word), set once the second talk is over.
+constexpr std::uint32_t kTalkConditionFlag = 0x00000200;
 
 // In play on the actor families' stage.
 bool on_the_actor_family_stage(const std::uint8_t* rdram) {
     return game_state(rdram).current_mode() == kPlayMode &&
            game::PlayState(const_cast<std::uint8_t*>(rdram), game::kPlayState).stage() == kActorFamilyStage;
 }
-// A conversation shows a whole page and waits for the advance press.
-bool page_waits(const std::uint8_t* rdram) {
+// A conversation shows a page in the window state given (revealing: the advance press shows the
+// rest at once; whole: it turns to the next page), and the advance is not locked (a talk's page
+// event locks it while its sound chain runs).
+template <std::int16_t WindowState>
+bool page_shown(const std::uint8_t* rdram) {
     auto* m = const_cast<std::uint8_t*>(rdram);
     return recomp::load_u8(rdram, game::kConversationRunning) == 1 &&
            game::MessageConversation(m, game::kMessageConversation).mode() != game::MessageConversation::kFramedWaiting &&
-           game::MessageWindow(m, game::kMessageWindow).state() == game::MessageWindow::kComplete;
+           game::MessageWindow(m, game::kMessageWindow).state() == WindowState &&
+           game::current_character_input(m).lock(kAdvanceAction) == 0;
 }
 bool no_conversation(const std::uint8_t* rdram) { return recomp::load_u8(rdram, game::kConversationRunning) == 0; }
+// The talking character's state (-1 while none runs its talk).
+int talker_state(const std::uint8_t* rdram) {
+    auto* m = const_cast<std::uint8_t*>(rdram);
+    for (std::uint32_t s = 0; s < game::kGameObjectsCount; s++) {
+        const auto o = game::GameObject::element(m, game::kGameObjects, s);
+        if (o.in_use() != 0 && o.callback() == game::address_of::func_8003A8A0) return o.state();
+    }
+    return -1;
+}
+// The talking character waits for the character again (the character beyond its leave distance).
+bool talker_waits(const std::uint8_t* rdram) { return talker_state(rdram) == 10 && no_conversation(rdram); }
+std::uint16_t talk_result(const std::uint8_t* rdram) {
+    return game::ShrinkTalkBlock(const_cast<std::uint8_t*>(rdram), game::kShrinkTalkBlock).result();
+}
 
-// Pressing A (the advance) on a page that waits, then letting go; the stick held as given.
-std::vector<ScriptedPress> advance_page(const std::string& name, std::int16_t stick_y) {
-    return {{0, kA, 0, 0, stick_y, page_waits, name}, {6, 0, 0, 0, stick_y}};
+// A talk of `pages` pages: each page revealing is shown at once, then turned, by A; the stick held.
+void talk_through(std::vector<ScriptedPress>& script, const std::string& talk, int pages) {
+    for (int page = 1; page <= pages; page++) {
+        const std::string name = talk + "-page-" + std::to_string(page);
+        script.push_back({0, kA, 0, 0, kUp, page_shown<game::MessageWindow::kRevealing>, name + "-shown"});
+        script.push_back({4, 0, 0, 0, kUp});
+        script.push_back({0, kA, 0, 0, kUp, page_shown<game::MessageWindow::kComplete>, name + "-turned"});
+        script.push_back({4, 0, 0, 0, kUp});
+    }
+}
+// The talk over, the character walks back beyond the leave distance and, once the talking
+// character waits again, returns.
+void walk_off_and_back(std::vector<ScriptedPress>& script, const std::string& talk, int wait) {
+    script.push_back({0, 0, 0, 0, 0, no_conversation, talk + "-over"});
+    script.push_back({wait, 0, 0, 0, kDown});
+    script.push_back({0, 0, 0, 0, kUp, talker_waits, talk + "-left"});
 }
 
 RunPlan actor_family_plan() {
-    RunPlan plan = stage_play_plan(kActorFamilyStage, kActorFamilyFrames);
+    RunPlan plan = stage_play_plan(kActorFamilyStage, kActorFamilyFrames + kExitFrames);
     std::vector<ScriptedPress> in_play = {{60, 0, 0, 0, kUp, on_the_actor_family_stage, "on-the-actor-family-stage"}};
-    for (int page = 1; page <= test::cartridge::kFirstTalkPages; page++) {
-        const auto press = advance_page("first-talk-page-" + std::to_string(page), kUp);
-        in_play.insert(in_play.end(), press.begin(), press.end());
-    }
-    // Off beyond the leave distance and back for the second talk.
-    in_play.push_back({0, 0, 0, 0, kDown, no_conversation, "first-talk-over"});
-    in_play.push_back({45, 0});
-    in_play.push_back({20, 0, 0, 0, kUp});
-    for (int page = 1; page <= test::cartridge::kAgainTalkPages; page++) {
-        const auto press = advance_page("second-talk-page-" + std::to_string(page), kUp);
-        in_play.insert(in_play.end(), press.begin(), press.end());
-    }
-    in_play.push_back({0, 0, 0, 0, 0, no_conversation, "second-talk-over"});
+    talk_through(in_play, "first-talk", test::cartridge::kFirstTalkPages);
+    walk_off_and_back(in_play, "first-talk", 0);
+    talk_through(in_play, "second-talk", test::cartridge::kAgainTalkPages);
+    walk_off_and_back(in_play, "second-talk", kThirdTalkAfter);
+    // The third talk's last page fires its page event: the advance is locked while the event's
+    // sound chain runs, the conversation ends meanwhile and the talk opens it again; once the
+    // advance is free its page, shown whole by then, is turned.
+    talk_through(in_play, "third-talk", test::cartridge::kMetTalkPages);
+    in_play.push_back({0, kA, 0, 0, kUp, page_shown<game::MessageWindow::kComplete>, "third-talk-again-turned"});
+    in_play.push_back({4, 0, 0, 0, kUp});
+    in_play.push_back({0, 0, 0, 0, 0, no_conversation, "third-talk-over"});
     plan.script = road_into_play_then(in_play);
+    // Once the second talk's query has answered (result 3, met again, the condition not met),
+    // the talk's condition is met: its flag in the talk's condition and in the progress flags.
+    plan.pokes.push_back({0, [](const std::uint8_t* rdram) { return talk_result(rdram) == 3 && no_conversation(rdram); },
+                          [](std::uint8_t* rdram) {
+                              game::TalkCondition::element(rdram, game::kTalkConditions, test::cartridge::kTalkerTalk)
+                                  .set_low(kTalkConditionFlag);
+                              const game::PlayState play(rdram, game::kPlayState);
+                              play.set_progress_low(play.progress_low() | kTalkConditionFlag);
+                          },
+                          "talk-condition-met"});
     return plan;
 }
 const RunPlan kActorFamilyRun = actor_family_plan();
@@ -69,16 +120,18 @@ using PlayStage8 = OneRun<kActorFamilyRun>;
 // The things that keep their first state until something touches them (the walk passes none).
 const std::set<std::string, std::less<>> kWaitForATouch = {"spinning-pickup", "message-pickup"};
 
-// Each placed thing is there on the stage's first frames, and each with states leaves its first.
+// Each placed thing is there on the stage's first frame, and each with states leaves its first
+// within the stage's 600 frames.
 TEST_F(PlayStage8, EachActorFamilyIsPlacedAndLeavesItsFirstState) {
     EXPECT_EQ(run().out.find("is not built yet"), std::string::npos) << output();
     EXPECT_EQ(run().err.find("is not built yet"), std::string::npos) << output();
     const std::map<int, PlayFrame> frames = play_frames(run(), kActorFamilyStage);
-    ASSERT_GE(frames.size(), static_cast<std::size_t>(kActorFamilyFrames - 5)) << "the stage was not watched" << output();
+    ASSERT_GE(frames.size(), static_cast<std::size_t>(kActorFamilyFrames)) << "the stage was not watched" << output();
     const auto& things = test::cartridge::find_test_stage(kActorFamilyStage)->things;
     const PlayFrame& first = frames.begin()->second;
     std::map<std::string, bool> left_first;
     for (const auto& [n, f] : frames) {
+        if (n >= kActorFamilyFrames) break;
         EXPECT_EQ(f.game_mode, kPlayMode) << "frame " << n;
         for (const auto& thing : things) {
             if (f.state(thing.name) > 0) left_first[std::string(thing.name)] = true;
@@ -91,36 +144,41 @@ TEST_F(PlayStage8, EachActorFamilyIsPlacedAndLeavesItsFirstState) {
     }
 }
 
-// The walk brings the character within the talking character's distance: its talk opens its
-// conversation of the first meeting (the talk's condition not met: result 1, two pages), the
-// stage's met mask takes its bit, the presses step the pages, and once the character has walked off
-// and come back the second talk (result 3, one page) opens.
+// The walk brings the character within the talking character's distance: its first talk opens
+// its conversation of a first meeting whose condition is not met (result 1, two pages), the stage's
+// met mask takes its bit and the presses turn the pages; walked off and back, the second talk
+// opens that of a meeting again (result 3, one page). Once the condition is met, the third talk
+// (result 2) records it in the condition-talk mask, and the talking character becomes its exit:
+// the fade-out exit fades the screen and the game leaves for stage 3.
 TEST_F(PlayStage8, TalkingToTheNpcOpensItsMessageAndItsTalkProgresses) {
     using test::cartridge::kAgainTalkPages;
     using test::cartridge::kFirstTalkPages;
+    using test::cartridge::kMetTalkPages;
+    using test::cartridge::kTalkerBit;
     const std::map<int, PlayFrame> frames = play_frames(run(), kActorFamilyStage);
     ASSERT_FALSE(frames.empty()) << output();
-    EXPECT_EQ(frames.begin()->second.state("met-bits") & test::cartridge::kTalkerBit, 0) << "met before the talk";
-    int first_talk = -1, first_talk_second_page = -1, second_talk = -1;
-    std::set<int> npc_states;
+    EXPECT_EQ(frames.begin()->second.state("met-bits") & kTalkerBit, 0) << "met before the talk";
+    // The talks in order: result, pages of its conversation.
+    const std::pair<int, int> talks[] = {{1, kFirstTalkPages}, {3, kAgainTalkPages}, {2, kMetTalkPages}};
+    std::size_t next = 0;
+    int first_talk_last_page = 0, exit_states = 0;
     for (const auto& [n, f] : frames) {
-        npc_states.insert(f.state("talking-npc"));
         const bool open = f.state("conversation") == 1;
-        if (first_talk < 0 && open && f.state("talk-result") == 1 && f.state("conversation-pages") == kFirstTalkPages) {
-            first_talk = n;
-            EXPECT_NE(f.state("met-bits") & test::cartridge::kTalkerBit, 0) << "frame " << n << ": the meeting is not recorded";
+        if (next < std::size(talks) && open && f.state("talk-result") == talks[next].first &&
+            f.state("conversation-pages") == talks[next].second) {
+            EXPECT_NE(f.state("met-bits") & kTalkerBit, 0) << "frame " << n << ": the meeting is not recorded";
+            EXPECT_EQ(f.state("condition-bits") & kTalkerBit, next == 2 ? kTalkerBit : 0) << "frame " << n;
+            next++;
         }
-        if (first_talk >= 0 && first_talk_second_page < 0 && f.state("talk-page") == 2) first_talk_second_page = n;
-        if (first_talk_second_page >= 0 && second_talk < 0 && open && f.state("talk-result") == 3 &&
-            f.state("conversation-pages") == kAgainTalkPages) {
-            second_talk = n;
-        }
+        if (next == 1) first_talk_last_page = std::max(first_talk_last_page, f.state("talk-page"));
+        // The exit's states after the last talk: the fade started (1), over (2), the leave asked for (10).
+        if (next == std::size(talks) && !open && f.state("talking-npc") == 10) exit_states++;
     }
-    EXPECT_GE(first_talk, 0) << "the first talk's conversation never opened" << output();
-    EXPECT_GE(first_talk_second_page, 0) << "the first talk never showed its second page" << output();
-    EXPECT_GE(second_talk, 0) << "the second talk's conversation never opened" << output();
-    for (int state : {10, 11, 12}) EXPECT_TRUE(npc_states.contains(state)) << "the talking character never was in state " << state;
-    EXPECT_EQ(frames.rbegin()->second.state("conversation"), 0) << "the last conversation is still open";
+    EXPECT_EQ(next, std::size(talks)) << "talk " << next + 1 << "'s conversation never opened" << output();
+    EXPECT_GE(first_talk_last_page, kFirstTalkPages) << "the first talk's pages were not all shown";
+    EXPECT_GT(exit_states, 0) << "the talking character's exit never asked to leave" << output();
+    // The exit's leave: the game plays on, on stage 3.
+    EXPECT_FALSE(play_frames(run(), kCreaturePairStage).empty()) << "the exit did not lead to stage 3" << output();
 }
 
 }  // namespace actor_family_run

@@ -128,7 +128,8 @@ void write_actor_family_data(std::uint8_t* rdram) {
     store_f64s(rdram, game::kThrownSparkShrink, {0.05, 0.1});
 
     // The talking character's talk: its bit in the stage's masks, and a condition no progress
-    // flag of a new game meets (none), so that its talks are results 1 and then 3.
+    // flag of a new game meets (none), so that its talks are results 1 and then 3 (the stage's run
+    // sets a condition later).
     recomp::store_u16(rdram, game::kTalkBits + 2 * kTalkerTalk, kTalkerBit);
     const auto condition = game::TalkCondition::element(rdram, game::kTalkConditions, kTalkerTalk);
     condition.set_high(0);
@@ -176,7 +177,7 @@ void write_actor_family_animations(std::uint8_t* rdram, DataArea& area) {
 // item's group.
 void write_actor_family_messages(std::uint8_t* rdram, DataArea& area) {
     using Pages = std::vector<std::string_view>;
-    static_assert(kFirstTalkPages == 2 && kAgainTalkPages == 1);
+    static_assert(kFirstTalkPages == 2 && kAgainTalkPages == 1 && kMetTalkPages == 1);
     write_message_group(rdram, area, kTalkerMessageBase + 0, {Pages{"You found it!"}});
     write_message_group(rdram, area, kTalkerMessageBase + 1, {Pages{"Hello there.", "Come back later."}});
     write_message_group(rdram, area, kTalkerMessageBase + 2, {Pages{"You have it now!"}});
@@ -204,6 +205,7 @@ const TestStage& actor_family_stage() {
                 {"talk-result", game::kShrinkTalkBlock + game::ShrinkTalkBlock::kResult, 2},
                 {"talk-page", game::kShrinkTalkBlock + game::ShrinkTalkBlock::kPage, 2},
                 {"met-bits", game::kStageProgressBits + 2 * (kActorFamilyStage + 2), 2},
+                {"condition-bits", game::kStageProgressBits + 2 * kActorFamilyStage, 2},
                 {"window", game::kMessageWindow + game::MessageWindow::kState, 2},
             },
     };

@@ -18,8 +18,9 @@ const TestStage& actor_family_stage();
 inline constexpr std::int32_t kTalkerX = 0, kTalkerZ = -110;
 inline constexpr std::uint32_t kTalkerTalk = 3, kTalkerMessageBase = 32;
 // The stage talk masks' bit of its talk, and the pages of its first talk (result 1: the talk's
-// condition not met) and of its talk when met again (result 3).
+// condition not met), of its talk when met again (result 3) and of the talk once the condition is
+// met (result 2).
 inline constexpr std::uint16_t kTalkerBit = 0x0008;
-inline constexpr std::uint16_t kFirstTalkPages = 2, kAgainTalkPages = 1;
+inline constexpr std::uint16_t kFirstTalkPages = 2, kAgainTalkPages = 1, kMetTalkPages = 1;
 
 }  // namespace test::cartridge
