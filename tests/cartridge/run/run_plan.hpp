@@ -169,7 +169,8 @@ struct WatchedThing {
     std::uint32_t type;
     std::uint32_t state_word = game::GameObject::kState;
 };
-// The things a stage places: on stage 13 the creatures, on a registered test stage its things.
+// The things a stage places: on stage 13 the creatures, on a registered test stage its things
+// and the types they spawn.
 inline std::vector<WatchedThing> placed_things(std::uint32_t stage) {
     std::vector<WatchedThing> things;
     if (stage == test::cartridge::kPlayStage) {
@@ -178,6 +179,9 @@ inline std::vector<WatchedThing> placed_things(std::uint32_t stage) {
         for (std::size_t i = 0; i < test_stage->things.size(); i++) {
             things.push_back({test_stage->things[i].name, test::cartridge::test_stage_thing_type(*test_stage, i),
                               test_stage->things[i].state_word});
+        }
+        for (const test::cartridge::SpawnedThing& spawned : test_stage->spawned_things) {
+            things.push_back({spawned.name, spawned.type});
         }
     }
     return things;

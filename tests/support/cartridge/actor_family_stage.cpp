@@ -27,8 +27,9 @@ namespace fn = game::address_of;
 constexpr std::uint32_t kBare = obj::kNoModel | obj::kNoShadow;
 
 // The pair's partners are found by the type the game gives them. The actors that act on their
-// draw entries take types with models (scene_models.cpp: a box, and a box with a second part).
-constexpr std::uint32_t kPairType = 94, kAppearingType = 95, kPulsingType = 96;
+// draw entries take types with models (scene_models.cpp: a box, or a box with a second part: the
+// pulsing swimmer's, and the opening box's with its lid).
+constexpr std::uint32_t kPairType = 94, kAppearingType = 95, kPulsingType = 96, kBoxType = 97;
 
 // The animation banks the actors and creatures play (each of its animations holds the rest pose):
 // the appearing actor's, the swivelling actor's, the pairing and lone creatures', the shuttle's,
@@ -46,7 +47,6 @@ std::uint32_t bits(float f) { return recomp::float_bits(f); }
 std::vector<StageThing> things() {
     using game::AppearingWords;
     using game::ObjectMover;
-    using game::OpeningBoxWords;
     using game::ShuttleWords;
     using game::SwivellingWords;
     return {
@@ -58,9 +58,11 @@ std::vector<StageThing> things() {
         {.name = "bobbing-pickup", .callback = fn::func_80038A0C, .x = -120, .z = 110},
         {.name = "growing-pickup", .callback = fn::func_80038BDC, .x = -70, .z = 110},
         {.name = "thrown-spark", .callback = fn::func_80039B8C, .x = -170, .z = 50},
-        // The box, closed, holding nothing the character comes for: it falls and waits.
-        {.name = "opening-box", .callback = fn::func_80039254, .x = -120, .z = 50, .word_field = OpeningBoxWords::kOptions,
-         .word_value = 0},
+        // The box falls onto the floor and waits, closed, for the character to stand before it (the
+        // stage's run gives it its option to open by itself instead): then its camera rig turns the
+        // view onto it, its item rises, shows its conversation and flies to the character.
+        {.name = "opening-box", .callback = fn::func_80039254, .x = -120, .z = 50, .y = 30, .type = kBoxType,
+         .placement_word = kBoxItemType},
         // ---- the talking family ----
         {.name = "talking-npc", .callback = fn::func_8003A8A0, .x = kTalkerX, .z = kTalkerZ},
         {.name = "area-exit", .callback = fn::func_8003C478, .x = 170, .z = -170},
@@ -103,14 +105,21 @@ void store_f64s(std::uint8_t* rdram, std::uint32_t at, std::initializer_list<dou
 // Degrees to radians as the game keeps it: pi, then 180.
 void radians(std::uint8_t* rdram, std::uint32_t at) { store_f64s(rdram, at, {kPi, 180.0}); }
 
+void bare_type(std::uint8_t* rdram, std::uint32_t type, std::uint32_t callback) {
+    const auto info = game::GameObjectTypeInfo::element(rdram, game::kGameObjectTypes, type);
+    info.set_type_word(type);
+    info.set_callback(callback);
+    info.set_flags(kBare);
+    info.set_scale(1.0f);
+    info.set_shadow_factor(1.0f);
+}
+
 void write_actor_family_data(std::uint8_t* rdram) {
-    // The pair's type record.
-    const auto pair = game::GameObjectTypeInfo::element(rdram, game::kGameObjectTypes, kPairType);
-    pair.set_type_word(kPairType);
-    pair.set_callback(fn::func_8003F09C);
-    pair.set_flags(kBare);
-    pair.set_scale(1.0f);
-    pair.set_shadow_factor(1.0f);
+    // The pair's type record, the box's item's and its camera rig's (their behaviours the box
+    // installs).
+    bare_type(rdram, kPairType, fn::func_8003F09C);
+    bare_type(rdram, kBoxItemType, 0);
+    bare_type(rdram, kCameraRigType, 0);
 
     // The pickups: the dropped one grows in 10 frames from a tenth and shrinks over 30; the
     // growing one from a tenth by a twentieth a frame; a collected one shrinks by a tenth a frame
@@ -207,7 +216,9 @@ const TestStage& actor_family_stage() {
                 {"met-bits", game::kStageProgressBits + 2 * (kActorFamilyStage + 2), 2},
                 {"condition-bits", game::kStageProgressBits + 2 * kActorFamilyStage, 2},
                 {"window", game::kMessageWindow + game::MessageWindow::kState, 2},
+                {"camera-mode", game::kCameraState + game::CameraState::kMode, 1},
             },
+        .spawned_things = {{"box-item", kBoxItemType}, {"camera-rig", kCameraRigType}},
     };
     return stage;
 }

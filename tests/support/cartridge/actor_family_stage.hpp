@@ -22,5 +22,10 @@ inline constexpr std::uint32_t kTalkerTalk = 3, kTalkerMessageBase = 32;
 // met (result 2).
 inline constexpr std::uint16_t kTalkerBit = 0x0008;
 inline constexpr std::uint16_t kFirstTalkPages = 2, kAgainTalkPages = 1, kMetTalkPages = 1;
+// The box's item (a type with no progress bit set in a new game) and the camera rig it spawns as
+// it opens, the camera mode while it opens, and the pages of the item's conversation.
+inline constexpr std::int16_t kBoxItemType = 30;
+inline constexpr std::uint32_t kCameraRigType = 450, kBoxCameraMode = 12;
+inline constexpr std::uint16_t kBoxItemPages = 1;
 
 }  // namespace test::cartridge

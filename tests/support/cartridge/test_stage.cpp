@@ -48,9 +48,14 @@ PlacementListWriter placements_of(const TestStage& stage) {
         p.type = test_stage_thing_type(stage, i);
         p.x = thing.x;
         p.z = thing.z;
+        p.y = thing.y;
         p.rotation[1] = thing.heading;
         if (thing.word_field != 0) p.set_word(thing.word_field, thing.word_value);
         for (const auto& [field, value] : thing.words) p.set_word(field, value);
+        if (thing.placement_word) {
+            p.has_placement_word = true;
+            p.placement_word = *thing.placement_word;
+        }
         placements.add(p);
     }
     return placements;

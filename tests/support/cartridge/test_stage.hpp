@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -27,6 +28,7 @@ struct StageThing {
     std::uint32_t callback;    // its type's behaviour (game::address_of::func_...)
     std::uint32_t kind = 1;    // its placement kind (kind 1: the stage objects' slots 4 to 19)
     std::int32_t x = 0, z = 0; // its place on the floor (-200 to 200 on both)
+    std::int32_t y = 0;        // its height above the floor (a thing that falls onto it)
     std::int32_t heading = 0;  // degrees about the vertical
     // The behaviour word it starts with (a field of its words view; 0 for none) and its value.
     std::uint32_t word_field = 0, word_value = 0;
@@ -43,6 +45,14 @@ struct StageThing {
     std::vector<std::pair<std::uint32_t, std::uint32_t>> words = {};
     // The word of its object the run's watch reports as its state (+0x04 for most behaviours).
     std::uint32_t state_word = game::GameObject::kState;
+    // Its placement word (+0x68) when the placement sets one (a box's content).
+    std::optional<std::int16_t> placement_word = std::nullopt;
+};
+
+// A type the stage's things spawn, watched as they are (its first object in use), by name.
+struct SpawnedThing {
+    std::string_view name;
+    std::uint32_t type;
 };
 
 // A word of the game's memory the run's watch reports beside the things' states, by name (a
@@ -69,8 +79,9 @@ struct TestStage {
     // When set: writes the animation banks its things play (in game data 2's free area), after the
     // cartridge's own.
     void (*write_animations)(std::uint8_t* rdram, DataArea& area) = nullptr;
-    // The words the run's watch reports on this stage.
+    // The words the run's watch reports on this stage, and the types its things spawn.
     std::vector<StageWord> watched_words = {};
+    std::vector<SpawnedThing> spawned_things = {};
 };
 
 // The registry: every stage the cartridge holds beside the small stage (test_stages.cpp).

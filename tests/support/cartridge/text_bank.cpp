@@ -207,6 +207,20 @@ void write_message_groups(std::uint8_t* rdram, DataArea& area) {
     companion.set_texels(game::kPortraitImage);
     companion.set_palette(game::kPortraitPalette);
     recomp::store_u32(rdram, game::kCompanionElement, companion.address());
+    // The four panels an item's grant shows with its conversation (128 x 24, 8-bit indexes over
+    // one palette, all clear).
+    constexpr std::uint16_t kPanelWidth = 128, kPanelHeight = 24;
+    const std::uint32_t texels = area.take(kPanelWidth * kPanelHeight, 8), palette = area.take(2 * 256, 8);
+    for (std::uint32_t i = 0; i < game::kDialoguePanelRecordsCount; i++) {
+        const game::ImageElement panel(rdram, area.take(game::ImageElement::kVisible + 1, 8));
+        panel.set_width(kPanelWidth);
+        panel.set_height(kPanelHeight);
+        panel.set_format(game::ImageElement::kIndexed8);
+        panel.set_texels(texels);
+        panel.set_palette(palette);
+        panel.set_load_flags(game::ImageElement::kLoadTexels | game::ImageElement::kLoadPalette);
+        recomp::store_u32(rdram, game::kDialoguePanelRecords + 4 * i, panel.address());
+    }
 }
 
 void write_message_group(std::uint8_t* rdram, DataArea& area, std::uint32_t group,
