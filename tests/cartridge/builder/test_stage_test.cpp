@@ -44,6 +44,12 @@ TEST(TestStages, DescriptionsThatDoNotFitAreRefusedWithAPlainMessage) {
         {"a place off the floor", {.number = 3, .name = "s", .things = {thing("a", 1, 201)}}, "off the floor"},
         {"a name of two words", {.number = 3, .name = "s", .things = {thing("a b")}}, "one word"},
         {"two things of one name", {.number = 3, .name = "s", .things = {thing("a"), thing("a")}}, "two things"},
+        {"an own type among the stage types", {.number = 3, .name = "s", .things = {{.name = "a", .callback = 1, .type = 150}}},
+         "below the stage types"},
+        {"a state word past the object", {.number = 3, .name = "s", .things = {{.name = "a", .callback = 1, .state_word = 0x100}}},
+         "state word"},
+        {"a state word between two words", {.number = 3, .name = "s", .things = {{.name = "a", .callback = 1, .state_word = 0xA2}}},
+         "state word"},
         // Stage 11's type list has room for 39 types and its end entry before its word list.
         {"a type list into the word list", {.number = 11, .name = "s", .things = many(40, 5)}, "type list"},
     };
