@@ -3,6 +3,7 @@
 // set-up copies the stage's types, the placement lists spawn its objects, and the decompressor
 // restores the asset the asset tables describe.
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -16,10 +17,12 @@
 #include "recompiled/objects_records.hpp"
 #include "recompiled/shared_records.hpp"
 #include "recompiled/world_records.hpp"
+#include "support/cartridge/actor_family_stage.hpp"
 #include "support/cartridge/assets.hpp"
 #include "support/cartridge/creatures.hpp"
 #include "support/cartridge/rom_map.hpp"
 #include "support/cartridge/stage.hpp"
+#include "support/cartridge/test_stage.hpp"
 #include "support/display_list_decoder.hpp"
 #include "support/game_overrides.hpp"
 
@@ -176,6 +179,45 @@ TEST_F(StageBlocksTest, TheStagesTypesAndPlacementsSpawnItsObjects) {
                 const auto o = game::GameObject::element(rdram, game::kGameObjects, spawn.slot);
                 EXPECT_EQ(recomp::load_u32(rdram, o.address() + creature.word_field), creature.word_value) << creature.name;
             }
+        }
+    }
+}
+
+// The actor families' stage as the game's placement code reads it: each thing spawns with its own
+// type or its stage type, at its place and height, with its behaviour words and, for the box, its
+// placement word (a modifier after the words).
+TEST_F(StageBlocksTest, TheActorFamiliesPlacementsGiveEachThingItsTypeWordsAndPlacementWord) {
+    const TestStage& stage = *find_test_stage(kActorFamilyStage);
+    load(test_stage_block(stage));
+    struct Spawn {
+        std::uint32_t kind, type;
+        float x, y, z;
+    };
+    static std::vector<Spawn> spawns;
+    spawns.clear();
+    test::GameOverrides overrides{{"func_80023644", [](std::uint8_t* memory, RegisterContext* c) {
+                                       const auto [kind, t, x, y, z] =
+                                           recomp::args<std::uint32_t, std::uint32_t, float, float, float>(memory, c);
+                                       spawns.push_back({kind, t, x, y, z});
+                                       recomp::set_result(c, static_cast<std::uint32_t>(spawns.size()));  // slots 1, 2, ...
+                                   }}};
+    recomp::call(rdram, &ctx, func_80023468, test_stage_placement_list(stage));
+    ASSERT_EQ(spawns.size(), stage.things.size());
+    for (std::size_t i = 0; i < stage.things.size(); i++) {
+        const StageThing& thing = stage.things[i];
+        SCOPED_TRACE(std::string(thing.name));
+        EXPECT_EQ(spawns[i].kind, thing.kind);
+        EXPECT_EQ(spawns[i].type, test_stage_thing_type(stage, i));
+        EXPECT_EQ(spawns[i].x, static_cast<float>(thing.x));
+        EXPECT_EQ(spawns[i].y, static_cast<float>(thing.y));
+        EXPECT_EQ(spawns[i].z, static_cast<float>(thing.z));
+        const auto o = game::GameObject::element(rdram, game::kGameObjects, static_cast<std::uint32_t>(i + 1));
+        for (const auto& [field, value] : thing.words) EXPECT_EQ(recomp::load_u32(rdram, o.address() + field), value);
+        if (thing.word_field != 0) {
+            EXPECT_EQ(recomp::load_u32(rdram, o.address() + thing.word_field), thing.word_value);
+        }
+        if (thing.placement_word) {
+            EXPECT_EQ(o.placement_word(), *thing.placement_word);
         }
     }
 }

@@ -59,6 +59,12 @@ TEST(TestStages, DescriptionsThatDoNotFitAreRefusedWithAPlainMessage) {
          {.number = 3, .name = "s",
           .things = {{.name = "a", .callback = game::address_of::func_8004681C, .shadow_parts = 1, .parts = 1}}},
          "two models"},
+        {"an own type among the stage types", {.number = 3, .name = "s", .things = {{.name = "a", .callback = 1, .type = 150}}},
+         "below the stage types"},
+        {"a state word past the object", {.number = 3, .name = "s", .things = {{.name = "a", .callback = 1, .state_word = 0x100}}},
+         "state word"},
+        {"a state word between two words", {.number = 3, .name = "s", .things = {{.name = "a", .callback = 1, .state_word = 0xA2}}},
+         "state word"},
         // Stage 11's type list has room for 39 types and its end entry before its word list.
         {"a type list into the word list", {.number = 11, .name = "s", .things = many(40, 6)}, "type list"},
         {"a model of five parts",

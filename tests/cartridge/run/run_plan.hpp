@@ -164,11 +164,12 @@ inline bool first_scene_skip_waits(const std::uint8_t* rdram) {
 }
 
 // A thing a stage places or a spawn it watches, as the watch finds it: by its name and its type,
-// or (type 0) the behaviour it runs.
+// or (type 0) the behaviour it runs, and the word of its object that holds its state.
 struct WatchedThing {
     std::string_view name;
     std::uint32_t type;
     std::uint32_t callback = 0;
+    std::uint32_t state_word = game::GameObject::kState;
 };
 // The things a stage places: on stage 13 the creatures, on a registered test stage its things
 // and then the spawns it watches.
@@ -178,16 +179,17 @@ inline std::vector<WatchedThing> placed_things(std::uint32_t stage) {
         for (const auto& creature : test::cartridge::placed_creatures()) things.push_back({creature.name, creature.type});
     } else if (const test::cartridge::TestStage* test_stage = test::cartridge::find_test_stage(stage)) {
         for (std::size_t i = 0; i < test_stage->things.size(); i++) {
-            things.push_back({test_stage->things[i].name, test::cartridge::stage_thing_type(i)});
+                things.push_back({test_stage->things[i].name, test::cartridge::test_stage_thing_type(*test_stage, i), 0,
+                              test_stage->things[i].state_word});
         }
         for (const auto& spawn : test_stage->spawns) things.push_back({spawn.name, spawn.type, spawn.callback});
     }
     return things;
 }
 
-// The stage in play and the state and hit points of each thing it places or spawn it watches
-// ("stage <n> things <name> <state> <hit points> ...", "- -" for one no object in use matches: the
-// first of its type, or of its behaviour).
+// The stage in play, the state and hit points of each thing it places or spawn it watches, and
+// each word it watches ("stage <n> things <name> <state> <hit points> ... <word name> <value> ...",
+// "- -" for a thing no object in use matches: the first of its type, or of its behaviour).
 inline std::string thing_states(const std::uint8_t* rdram) {
     auto* m = const_cast<std::uint8_t*>(rdram);
     const std::uint32_t stage = game::PlayState(m, game::kPlayState).stage();
@@ -197,11 +199,20 @@ inline std::string thing_states(const std::uint8_t* rdram) {
         for (std::uint32_t s = 0; s < game::kGameObjectsCount; s++) {
             const auto o = game::GameObject::element(m, game::kGameObjects, s);
             if (o.in_use() != 0 && (thing.type != 0 ? o.type() == thing.type : o.callback() == thing.callback)) {
-                state = std::to_string(o.state()) + " " + std::to_string(o.hit_points());
+                state = std::to_string(recomp::load_s32(rdram, o.address() + thing.state_word)) + " " +
+                        std::to_string(o.hit_points());
                 break;
             }
         }
         text += " " + std::string(thing.name) + " " + state;
+    }
+    if (const test::cartridge::TestStage* test_stage = test::cartridge::find_test_stage(stage)) {
+        for (const test::cartridge::WatchedWord& word : test_stage->watched_words) {
+            const std::int64_t value = word.bytes == 1   ? recomp::load_u8(rdram, word.address)
+                                       : word.bytes == 2 ? recomp::load_u16(rdram, word.address)
+                                                         : recomp::load_s32(rdram, word.address);
+            text += " " + std::string(word.name) + " " + std::to_string(value);
+        }
     }
     return text;
 }
@@ -454,11 +465,12 @@ struct PlayFrame {
     int game_mode = -1;  // the game mode of the frame
     int stage = -1;      // the stage in play
     // Each thing the stage places and each spawn a test stage watches (placed_things) by its
-    // name: its state, -1 for none in use, and its hit points (0 for none in use).
+    // name: its state, -1 for none in use, and its hit points (0 for none in use); and each word
+    // the stage watches by its name: its value.
     std::map<std::string, int, std::less<>> things, hit_points;
 
-    // The state of the thing of that name, -1 when no object of its type is in use or the stage
-    // places no such thing.
+    // The state of the thing of that name (or the value of the watched word), -1 when no object
+    // of its type is in use or the stage places no such thing.
     int state(std::string_view name) const {
         const auto it = things.find(name);
         return it == things.end() ? -1 : it->second;

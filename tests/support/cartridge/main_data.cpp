@@ -212,6 +212,7 @@ void write_main_data(CartridgeImage& cartridge) {
         write_menu_main_data(rdram);
         write_test_stage_type_records(rdram);
         write_test_stage_game_data(rdram);
+        write_test_stage_messages(rdram, area);
     });
 }
 

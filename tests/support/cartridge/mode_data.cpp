@@ -101,6 +101,7 @@ void write_game_data_2(std::uint8_t* rdram) {
     DataArea area(kGameData2AreaBegin, rom::kGameData2.destination + rom::kGameData2.size);
     write_scene_animations(rdram, area);
     write_player_animations(rdram, area);
+    write_test_stage_animations(rdram, area);
 }
 
 }  // namespace

@@ -10,7 +10,8 @@ namespace test::cartridge {
 namespace {
 
 constexpr std::uint32_t kEnd = 0xFFFFFFFF;
-constexpr std::uint32_t kLongForm = 1u << 31, kHasGroup = 1u << 21;
+constexpr std::uint32_t kLongForm = 1u << 31, kHasGroup = 1u << 21, kModifierBlock = 1u << 20;
+constexpr std::uint32_t kPlacementWordModifier = 4;  // a modifier's operation: the placement word
 constexpr std::uint32_t kMaxWords = 31, kMaxKind = 15;
 
 }  // namespace
@@ -40,6 +41,10 @@ std::vector<std::uint32_t> PlacementListWriter::words() const {
         }
         if (p.has_group) out.push_back(p.group);
         out.insert(out.end(), p.words.begin(), p.words.end());
+        if (p.has_placement_word) {
+            out.push_back(kModifierBlock | 1);
+            out.push_back((kPlacementWordModifier << 16) | static_cast<std::uint16_t>(p.placement_word));
+        }
     }
     out.push_back(kEnd);
     return out;

@@ -5,7 +5,8 @@
 
 // Object placement lists in the game's format: per entry a header word (kind, type, the long form
 // with rotations, a group, the count of behaviour words), the position as integers, then the
-// rotations, the group and the words as the header says; the list ends with 0xFFFFFFFF.
+// rotations, the group and the words as the header says, and a block of modifiers where one is
+// asked for (the placement word); the list ends with 0xFFFFFFFF.
 namespace test::cartridge {
 
 class PlacementListWriter {
@@ -17,6 +18,9 @@ public:
         bool has_group = false;
         std::uint16_t group = 0;
         std::vector<std::uint32_t> words;       // the object's first behaviour words
+        // The object's placement word (+0x68), written by a modifier after the words when set.
+        bool has_placement_word = false;
+        std::int16_t placement_word = 0;
 
         // Sets the behaviour word at byte `field` of the object's record (a field of a behaviour's
         // words view, such as PouncingHopperWords::kVariant), with the words before it 0.

@@ -102,6 +102,13 @@ constexpr SceneModel kModels[] = {
      0xF0D0B0FF, 1, -14},
     {5, 61, {9, 13, 7}, 0xE07030FF, 0x703818FF, kOpaque, kNoFlags, kNoBehaviour, kMain, {6, 6, 6}, 0xF0D0B0FF, 1, -13},
     {11, 62, {8, 12, 8}, 0x30C060FF, 0x186030FF, kOpaque, kNoFlags, kNoBehaviour, kMain, {6, 6, 6}, 0xF0D0B0FF, 1, -12},
+    // The actor families' stage (8): the appearing actor, the pulsing swimmer and the opening
+    // box (its lid the second part, draw entry 2), whose behaviours act on their draw entries.
+    {95, 63, {8, 10, 8}, 0xC060F0FF, 0x603080FF, kOpaque, kNoShadow, game::address_of::func_8003D130, kMain},
+    {96, 64, {10, 6, 10}, 0x60F0F0FF, 0x308080FF, kOpaque, kNoShadow, game::address_of::func_80040BD8, kMain,
+     {6, 4, 6}, 0xF0F0F0FF},
+    {97, 65, {10, 8, 10}, 0xC08040FF, 0x603010FF, kOpaque, kNoShadow, game::address_of::func_80039254, kMain,
+     {10, 1, 10}, 0xF0C060FF},
 };
 
 // Where a model's data begin: its run of the given area, or its fixed place in its scene block

@@ -51,13 +51,17 @@ PlacementListWriter placements_of(const TestStage& stage) {
         const StageThing& thing = stage.things[i];
         PlacementListWriter::Placement p;
         p.kind = thing.kind;
-        p.type = stage_thing_type(i);
+        p.type = test_stage_thing_type(stage, i);
         p.x = thing.x;
         p.y = thing.y;
         p.z = thing.z;
         p.rotation[1] = thing.heading;
         if (thing.word_field != 0) p.set_word(thing.word_field, thing.word_value);
         for (const StageWord& word : thing.words) p.set_word(word.field, word.value);
+        if (thing.placement_word) {
+            p.has_placement_word = true;
+            p.placement_word = *thing.placement_word;
+        }
         placements.add(p);
     }
     return placements;
@@ -165,6 +169,11 @@ std::uint32_t stage_thing_type(std::size_t index) {
     return game::GameObjectTypeInfo::kFirstStageType + static_cast<std::uint32_t>(index);
 }
 
+std::uint32_t test_stage_thing_type(const TestStage& stage, std::size_t index) {
+    const std::uint32_t own = stage.things.at(index).type;
+    return own != 0 ? own : stage_thing_type(index);
+}
+
 RomBlock test_stage_block(const TestStage& stage) {
     return {stage.name, row_of(stage).rom, row_of(stage).size, game::kModeData};
 }
@@ -198,6 +207,13 @@ void check_test_stage(const TestStage& stage) {
             refuse(stage, which + ": its place lies off the floor (-200 to 200 on x and z)");
         }
         if (thing.callback == 0) refuse(stage, which + ": it has no behaviour");
+        if (thing.type >= game::GameObjectTypeInfo::kFirstStageType) {
+            refuse(stage, which + ": its own type must be one of the game's (below the stage types, 150)");
+        }
+        if (thing.state_word < game::GameObject::kState || thing.state_word % 4 != 0 ||
+            thing.state_word + 4 > game::GameObject::kSize) {
+            refuse(stage, which + ": the watch's state word lies outside its object");
+        }
         if (thing.parts != 0 && thing.shadow_parts != 0) refuse(stage, which + ": it has two models");
         if (thing.parts > kThingModelParts) {
             refuse(stage, which + ": a thing's model has at most " + std::to_string(kThingModelParts) + " parts");
@@ -257,6 +273,7 @@ void write_test_stage_type_records(std::uint8_t* rdram) {
     for (const PlacedCreature& creature : placed_creatures()) scales[creature.type] = 1.0f;
     for (const TestStage* stage : test_stages()) {
         for (std::size_t i = 0; i < stage->things.size(); i++) {
+            if (stage->things[i].type != 0) continue;  // its record is the stage's game data's
             const std::uint32_t type = stage_thing_type(i);
             const float scale = stage->things[i].scale;
             const auto [it, added] = scales.emplace(type, scale);
@@ -293,6 +310,18 @@ void write_test_stage_type_records(std::uint8_t* rdram) {
 void write_test_stage_game_data(std::uint8_t* rdram) {
     for (const TestStage* stage : test_stages()) {
         if (stage->write_game_data != nullptr) stage->write_game_data(rdram);
+    }
+}
+
+void write_test_stage_messages(std::uint8_t* rdram, DataArea& area) {
+    for (const TestStage* stage : test_stages()) {
+        if (stage->write_messages != nullptr) stage->write_messages(rdram, area);
+    }
+}
+
+void write_test_stage_animations(std::uint8_t* rdram, DataArea& area) {
+    for (const TestStage* stage : test_stages()) {
+        if (stage->write_animations != nullptr) stage->write_animations(rdram, area);
     }
 }
 

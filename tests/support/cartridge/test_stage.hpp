@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "objects/game_objects.hpp"
@@ -15,6 +17,8 @@
 // writes every registered stage's block, its placements and its entries in the game's stage
 // tables, so that a stage change in play loads it as it loads stage 13.
 namespace test::cartridge {
+
+class DataArea;
 
 // A behaviour word a thing starts with: a field of its words view and its value (a float field's
 // bits for a float).
@@ -53,6 +57,14 @@ struct StageThing {
     // record takes the part count (one count per type number across stages, as the scale).
     std::uint32_t parts = 0;
     float sphere = 0.0f;
+    // A type of the game's own in place of the stage's (0: the stage's type), for a behaviour that
+    // looks for its partners or its effect by type number; the stage's write_game_data writes that
+    // type's record (its behaviour, flags and scale).
+    std::uint32_t type = 0;
+    // The word of its object the run's watch reports as its state (+0x04 for most behaviours).
+    std::uint32_t state_word = game::GameObject::kState;
+    // Its placement word (+0x68) when the placement sets one (a box's content).
+    std::optional<std::int16_t> placement_word = std::nullopt;
 };
 
 // What a stage's things spawn (a shot, a spark, a puff) that its run watches: the watch reports
@@ -62,6 +74,15 @@ struct StageSpawn {
     std::string_view name;  // a short name without spaces, not one of a placed thing's
     std::uint32_t type = 0;
     std::uint32_t callback = 0;
+};
+
+// A word of the game's memory the run's watch reports beside the things' states, by name (a
+// conversation's state, a talk's progress): its address and its width (1, 2 or 4 bytes, read
+// unsigned; 4-byte words as signed).
+struct WatchedWord {
+    std::string_view name;
+    std::uint32_t address;
+    std::uint32_t bytes = 2;
 };
 
 struct TestStage {
@@ -77,12 +98,20 @@ struct TestStage {
     // areas come first and an all-zero entry ends them; the entries behind it stay zero, for the
     // objects that name a stage piece by its number.
     std::uint32_t area_room = 0;
-    // What its things spawn that its run watches.
-    std::vector<StageSpawn> spawns = {};
     // When set: writes data of its own into the stage's block, in the free space behind the
     // placement list (from free_begin to the block's end, free_end), for what the stage loads with
     // its block (pictures, pages, records its game data points at).
     void (*write_block_data)(std::uint8_t* rdram, std::uint32_t free_begin, std::uint32_t free_end) = nullptr;
+    // When set: writes the conversations its things open (message groups' entries and their pages,
+    // in the main data block's free area), after the cartridge's own.
+    void (*write_messages)(std::uint8_t* rdram, DataArea& area) = nullptr;
+    // When set: writes the animation banks its things play (in game data 2's free area), after the
+    // cartridge's own.
+    void (*write_animations)(std::uint8_t* rdram, DataArea& area) = nullptr;
+    // The words the run's watch reports on this stage.
+    std::vector<WatchedWord> watched_words = {};
+    // What its things spawn that its run watches.
+    std::vector<StageSpawn> spawns = {};
 };
 
 // The registry: every stage the cartridge holds beside the small stage (test_stages.cpp).
@@ -91,6 +120,8 @@ std::span<const TestStage* const> test_stages();
 const TestStage* find_test_stage(std::uint32_t number);
 // The stage object type of a registered stage's thing, by its place in the list.
 std::uint32_t stage_thing_type(std::size_t index);
+// The type a stage's thing has in play: its own type when it names one, else its stage type.
+std::uint32_t test_stage_thing_type(const TestStage& stage, std::size_t index);
 
 // A stage's data block: the stage loader's ROM range for its number, loaded to the mode data
 // address.
@@ -112,5 +143,7 @@ void check_test_stage(const TestStage& stage);
 void write_test_stage_blocks(CartridgeImage& cartridge);
 void write_test_stage_type_records(std::uint8_t* rdram);
 void write_test_stage_game_data(std::uint8_t* rdram);
+void write_test_stage_messages(std::uint8_t* rdram, DataArea& area);
+void write_test_stage_animations(std::uint8_t* rdram, DataArea& area);
 
 }  // namespace test::cartridge

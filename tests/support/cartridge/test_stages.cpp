@@ -1,6 +1,7 @@
 // The registry of the cartridge's test stages: one line per stage, each described in a file of
 // its own (test_stage.hpp), in the order of their numbers. A number may appear once; 13 and 16
 // are the small stage's.
+#include "support/cartridge/actor_family_stage.hpp"
 #include "support/cartridge/creature_family_stages.hpp"
 #include "support/cartridge/creature_pair_stage.hpp"
 #include "support/cartridge/event_stages.hpp"
@@ -16,6 +17,7 @@ std::span<const TestStage* const> test_stages() {
         &object_stage(),              // 4
         &effect_stage(),              // 5
         &final_boss_stage(),          // 7
+        &actor_family_stage(),        // 8
         &event_stage(),               // 9
         &form_stage(),                // 10
         &hunting_creatures_stage(),   // 11

@@ -222,6 +222,33 @@ void write_message_groups(std::uint8_t* rdram, DataArea& area) {
                                      store_texels(rdram, area, plate, ImageFormat::kIndexed4),
                                      store_palette(rdram, area, colours), 255, 10, false},
                                     setup));
+    // The four panels an item's grant shows with its conversation (128 x 24, 8-bit indexes over
+    // one palette, all clear).
+    constexpr std::uint16_t kPanelWidth = 128, kPanelHeight = 24;
+    const std::uint32_t texels = area.take(kPanelWidth * kPanelHeight, 8), palette = area.take(2 * 256, 8);
+    for (std::uint32_t i = 0; i < game::kDialoguePanelRecordsCount; i++) {
+        const game::ImageElement panel(rdram, area.take(game::ImageElement::kVisible + 1, 8));
+        panel.set_width(kPanelWidth);
+        panel.set_height(kPanelHeight);
+        panel.set_format(game::ImageElement::kIndexed8);
+        panel.set_texels(texels);
+        panel.set_palette(palette);
+        panel.set_load_flags(game::ImageElement::kLoadTexels | game::ImageElement::kLoadPalette);
+        recomp::store_u32(rdram, game::kDialoguePanelRecords + 4 * i, panel.address());
+    }
+}
+
+void write_message_group(std::uint8_t* rdram, DataArea& area, std::uint32_t group,
+                         const std::vector<std::vector<std::string_view>>& entries) {
+    if (entries.empty()) throw std::invalid_argument("a message group needs an entry");
+    const std::uint32_t first = area.take(game::MessageEntry::kSize * static_cast<std::uint32_t>(entries.size()), 4);
+    for (std::uint32_t e = 0; e < entries.size(); e++) {
+        if (entries[e].empty() || entries[e].size() > 0xFF) throw std::invalid_argument("a message entry holds 1 to 255 pages");
+        const game::MessageEntry entry = game::MessageEntry::element(rdram, first, e);
+        entry.set_page_count(static_cast<std::uint8_t>(entries[e].size()));
+        entry.set_pages(write_pages(area, rdram, entries[e]));
+    }
+    recomp::store_u32(rdram, game::kMessageGroupTable + 4 * group, first);
 }
 
 }  // namespace test::cartridge

@@ -42,5 +42,8 @@ void write_save_messages(std::uint8_t* rdram);
 
 // The conversation groups: the group table, its entries and their pages (in the area).
 void write_message_groups(std::uint8_t* rdram, DataArea& area);
+// One group of the table: its entries one after another, each its pages (in the area).
+void write_message_group(std::uint8_t* rdram, DataArea& area, std::uint32_t group,
+                         const std::vector<std::vector<std::string_view>>& entries);
 
 }  // namespace test::cartridge
