@@ -162,10 +162,13 @@ inline bool first_scene_skip_waits(const std::uint8_t* rdram) {
     return game_state(rdram).current_mode() == kFirstSceneMode && skip_object_waits(rdram);
 }
 
-// A thing a stage places, as the watch finds it: by its name and its stage object type.
+// A thing a stage places, as the watch finds it: by its name and its stage object type; or a
+// thing one of them spawns, by its behaviour (callback not 0), with the word of its record the
+// watch reports (4: its state).
 struct WatchedThing {
     std::string_view name;
     std::uint32_t type;
+    std::uint32_t callback = 0, field = 4;
 };
 // The things a stage places: on stage 13 the creatures, on a registered test stage its things.
 inline std::vector<WatchedThing> placed_things(std::uint32_t stage) {
@@ -176,12 +179,14 @@ inline std::vector<WatchedThing> placed_things(std::uint32_t stage) {
         for (std::size_t i = 0; i < test_stage->things.size(); i++) {
             things.push_back({test_stage->things[i].name, test::cartridge::stage_thing_type(i)});
         }
+        for (const auto& spawned : test_stage->spawned) things.push_back({spawned.name, 0, spawned.callback, spawned.field});
     }
     return things;
 }
 
 // The stage in play and the state of each thing it places ("stage <n> things <name> <state> ...",
-// "-" for a thing whose type no object in use has).
+// "-" for a thing whose type no object in use has), then the watched word of each thing they
+// spawn that the stage watches ("-" for none in use).
 inline std::string thing_states(const std::uint8_t* rdram) {
     auto* m = const_cast<std::uint8_t*>(rdram);
     const std::uint32_t stage = game::PlayState(m, game::kPlayState).stage();
@@ -190,8 +195,9 @@ inline std::string thing_states(const std::uint8_t* rdram) {
         std::string state = "-";
         for (std::uint32_t s = 0; s < game::kGameObjectsCount; s++) {
             const auto o = game::GameObject::element(m, game::kGameObjects, s);
-            if (o.in_use() != 0 && o.type() == thing.type) {
-                state = std::to_string(o.state());
+            if (o.in_use() == 0) continue;
+            if (thing.callback == 0 ? o.type() == thing.type : o.callback() == thing.callback) {
+                state = std::to_string(static_cast<std::int32_t>(recomp::load_u32(rdram, o.address() + thing.field)));
                 break;
             }
         }

@@ -153,6 +153,18 @@ TEST_F(ImagePoolTest, ImagesAreDrawnBySortKeyEqualKeysInHandleOrder) {
                               "3 setup=0 at 5,7 100,200"}));
 }
 
+// A handle taken with an element word that names no record in RDRAM (0, as a data word left
+// empty gives, or past the console's memory) is neither sorted by nor drawn; the others are.
+TEST_F(ImagePoolTest, AHandleWhoseElementLiesOutsideRdramIsSkipped) {
+    test::GameOverrides fake{{"func_800144D4", log_image}};
+    add(1, 5);
+    recomp::call(rdram, &ctx, func_80015200, game::kImagePool, 0u);
+    add(2, 1);
+    recomp::call(rdram, &ctx, func_80015200, game::kImagePool, 0x80800000u - 4);
+    recomp::call(rdram, &ctx, func_80014ECC, kCursor, game::kImagePool);
+    EXPECT_EQ(g_drawn, (Lines{"2 setup=0 at 5,7 100,200", "1 setup=0 at 5,7 100,200"}));
+}
+
 TEST_F(ImagePoolTest, ATiledElementDrawsItsGridOfRowsAndColumns) {
     test::GameOverrides fake{{"func_800144D4", log_image}};
     const ImageElement e = add(9, 0);

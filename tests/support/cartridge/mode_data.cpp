@@ -111,6 +111,7 @@ void write_mode_data(CartridgeImage& cartridge) {
         write_title_figure_words(rdram);
         write_player_tables(rdram);
         write_camera_levels(rdram);
+        write_test_stage_game_data(rdram);
     });
     cartridge.place(rom::kGameData2, write_game_data_2);
     cartridge.place(rom::kGameData3, write_player_sequences);
@@ -118,6 +119,7 @@ void write_mode_data(CartridgeImage& cartridge) {
     cartridge.place(rom::kMenuModeData, write_menu_block);
     cartridge.place(rom::kSceneFigures, [](std::uint8_t* rdram) { write_scene_block_models(rdram, rom::kSceneFigures); });
     cartridge.place(rom::kSceneExtraData, [](std::uint8_t* rdram) { write_scene_block_models(rdram, rom::kSceneExtraData); });
+    for (const RomBlock& block : rom::kSetPieceBlocks) cartridge.place(block, [](std::uint8_t*) {});
     cartridge.place(kSmallStageBlock, write_small_stage_block);
     cartridge.place(kPlayStageBlock, write_play_stage_block);
     write_test_stage_blocks(cartridge);

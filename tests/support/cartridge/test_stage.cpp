@@ -81,6 +81,7 @@ void write_block(std::uint8_t* rdram, const TestStage& stage) {
     // The entry after them, all zero, ends the type list; the word list holds only its end word.
     recomp::store_u32(rdram, block + row.word_list, 0);
     placements_of(stage).write(rdram, test_stage_placement_list(stage));
+    if (stage.write_stage_data != nullptr) stage.write_stage_data(rdram);
 }
 
 }  // namespace
@@ -126,6 +127,18 @@ void check_test_stage(const TestStage& stage) {
             refuse(stage, which + ": its place lies off the floor (-200 to 200 on x and z)");
         }
         if (thing.callback == 0) refuse(stage, which + ": it has no behaviour");
+    }
+    for (const WatchedSpawn& spawned : stage.spawned) {
+        const std::string which = "watched spawn (" + std::string(spawned.name) + ")";
+        if (spawned.name.empty() || spawned.name.find_first_of(" \t\n") != std::string_view::npos) {
+            refuse(stage, which + ": a name must be one word");
+        }
+        const auto same_name = [&](const auto& other) { return other.name == spawned.name; };
+        if (std::count_if(stage.things.begin(), stage.things.end(), same_name) != 0 ||
+            std::count_if(stage.spawned.begin(), stage.spawned.end(), same_name) != 1) {
+            refuse(stage, which + ": another thing or watched spawn has this name");
+        }
+        if (spawned.callback == 0) refuse(stage, which + ": it is watched by its behaviour and has none");
     }
     for (std::size_t kind = 0; kind < per_kind.size(); kind++) {
         const std::uint32_t slots = kKindRanges[kind].end - kKindRanges[kind].first;

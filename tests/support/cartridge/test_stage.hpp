@@ -34,15 +34,29 @@ struct StageThing {
     float scale = 1.0f;
 };
 
+// A thing that one of a stage's things spawns (a controller's trigger, a zone spawner, a dropped
+// child), watched by its behaviour: the run's watch reports, for the first object in use with
+// that behaviour, the word at `field` of its record (4: its state), as it reports a placed thing's.
+struct WatchedSpawn {
+    std::string_view name;   // a short name without spaces, distinct from the stage's things'
+    std::uint32_t callback;  // its behaviour (game::address_of::func_...)
+    std::uint32_t field = 4;
+};
+
 struct TestStage {
     std::uint32_t number;  // one of the stages with a block (0 to 16), not the small stage's 13 or 16
     std::string_view name;
     std::vector<StageThing> things;
     // When set: writes the game data its things read that the cartridge does not hold otherwise
-    // (type records of the types they spawn, constants). It runs while the main data block and
-    // while the code sections are written, after the cartridge's own writers; each block keeps
-    // what the function wrote inside it.
+    // (type records of the types they spawn, constants, tables). It runs while the main data
+    // block, game data 1 and the code sections are written, after the cartridge's own writers;
+    // each block keeps what the function wrote inside it.
     void (*write_game_data)(std::uint8_t* rdram) = nullptr;
+    // What the run's watch reports beside its things.
+    std::vector<WatchedSpawn> spawned = {};
+    // When set: writes what its things read inside the stage's own block (the placement lists a
+    // controller spawns by address), after the block's own lists; it must leave those intact.
+    void (*write_stage_data)(std::uint8_t* rdram) = nullptr;
 };
 
 // The registry: every stage the cartridge holds beside the small stage (test_stages.cpp).

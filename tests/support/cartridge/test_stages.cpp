@@ -2,6 +2,7 @@
 // its own (test_stage.hpp), in the order of their numbers. A number may appear once; 13 and 16
 // are the small stage's.
 #include "support/cartridge/creature_pair_stage.hpp"
+#include "support/cartridge/set_piece_stages.hpp"
 #include "support/cartridge/test_stage.hpp"
 
 namespace test::cartridge {
@@ -9,6 +10,7 @@ namespace test::cartridge {
 std::span<const TestStage* const> test_stages() {
     static const TestStage* const stages[] = {
         &creature_pair_stage(),  // 3
+        &area_stage(),           // 15
     };
     return stages;
 }

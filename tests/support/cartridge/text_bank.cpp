@@ -190,6 +190,8 @@ void write_save_messages(std::uint8_t* rdram) {
     }
 }
 
+constexpr std::uint32_t kCompanionElementBytes = 0x30;  // an image element record, rounded up
+
 void write_message_groups(std::uint8_t* rdram, DataArea& area) {
     // Group 0: one entry of two pages; every other group of the table leads to it too.
     const std::uint32_t group = area.take(game::MessageEntry::kSize, 4);
@@ -198,6 +200,9 @@ void write_message_groups(std::uint8_t* rdram, DataArea& area) {
     entry.set_page_count(static_cast<std::uint8_t>(pages.size()));
     entry.set_pages(write_pages(area, rdram, pages));
     for (std::uint32_t g = 0; g < kMessageGroups; g++) recomp::store_u32(rdram, game::kMessageGroupTable + 4 * g, group);
+    // The companion picture a conversation takes into the image pool: an empty element (no
+    // picture; the conversation keeps it hidden).
+    recomp::store_u32(rdram, game::kCompanionElement, area.take(kCompanionElementBytes, 4));
 }
 
 }  // namespace test::cartridge
