@@ -65,7 +65,9 @@ using PlayStage15 = OneRun<kAreaRun>;
 // music and its visitor spawned) and its talking object waiting, the guide waiting for its first
 // message, the placers and the surface watcher set up, the conversation character waiting for
 // the character to face it, the grey object done after its two frames, the burst object bursting
-// on its command, growing, falling and landing, and the flash freed on its fourteenth frame.
+// on its command, growing, falling and landing, the flash freed on its fourteenth frame, and the
+// item gallery's host set up (backdrop, camera, lights, arrows, frames, a page with no item
+// collected), faded in and browsing.
 TEST_F(PlayStage15, EachControllerRunsItsSteps) {
     const std::map<int, PlayFrame> frames = play_frames(run(), kAreaStage);
     ASSERT_GE(frames.size(), static_cast<std::size_t>(kAreaFrames - 5)) << "the stage was not watched" << output();
@@ -87,7 +89,7 @@ TEST_F(PlayStage15, EachControllerRunsItsSteps) {
         {"area-controller", 2},  {"area-zone", 14},          {"area-zone-entry", 14}, {"part-one", 1},
         {"part-one-approach", 3}, {"talking-object", 1},     {"guide", 51},           {"first-placer", 1},
         {"second-placer", 1},    {"surface-watcher", 1},     {"conversation", 10},    {"grey-object", 2},
-        {"burst-object", 1},     {"flash-object", -1},
+        {"burst-object", 1},     {"flash-object", -1},      {"gallery-host", 2},
     };
     for (const auto& [name, state] : at_the_end) EXPECT_EQ(last(name), state) << name;
     for (int part = 1; part <= 8; part++) {

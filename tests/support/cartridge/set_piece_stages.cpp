@@ -141,6 +141,26 @@ void write_chamber_constants(std::uint8_t* rdram) {
     }
 }
 
+// The item gallery: its grid's cells and frames, and page records whose items the new game has
+// not collected (so every page shows its four cells empty).
+constexpr std::uint16_t kUncollectedItem = 61;
+constexpr std::uint32_t kGalleryPages = 8, kCellsPerPage = 4;
+
+void write_gallery(std::uint8_t* rdram) {
+    const std::int16_t cells[4][3] = {{-60, 40, 0}, {60, 40, 0}, {-60, -40, 0}, {60, -40, 0}};
+    for (std::uint32_t i = 0; i < 4; i++) {
+        for (std::uint32_t k = 0; k < 3; k++) {
+            recomp::store_s16(rdram, game::kGalleryCells + 2 * (3 * i + k), cells[i][k]);
+            recomp::store_s16(rdram, game::kGalleryFrameCells + 2 * (3 * i + k), cells[i][k]);
+        }
+    }
+    for (std::uint32_t r = 0; r < kGalleryPages * kCellsPerPage; r++) {
+        const auto record = game::GalleryRecord::element(rdram, game::kGalleryRecords, r);
+        record.set_item(kUncollectedItem);
+        record.set_display_scale(1.0f);
+    }
+}
+
 void write_area_constants(std::uint8_t* rdram) {
     recomp::store_f64(rdram, game::kAreaDegreesToRadians, kPi / 180.0);
     recomp::store_f64(rdram, game::kAreaLightBase, 40.0);
@@ -253,6 +273,7 @@ void write_set_piece_game_data(std::uint8_t* rdram) {
     write_cone_constants(rdram);
     write_chamber_constants(rdram);
     write_area_constants(rdram);
+    write_gallery(rdram);
     const std::size_t grey = thing_index(area_stage(), "grey-object");
     write_grey_palette(rdram, stage_thing_type(grey));
 }
@@ -273,6 +294,7 @@ const TestStage& area_stage() {
                 thing("grey-object", game::address_of::func_80077630, 160, 20),
                 thing("burst-object", game::address_of::func_80072718, 160, 100),
                 thing("flash-object", game::address_of::func_80077C3C, 160, 170),
+                thing("gallery-host", game::address_of::func_8007CE34, -160, 170),
             },
         .write_game_data = write_set_piece_game_data,
         .spawned =

@@ -9,7 +9,8 @@
 // the water level, the zone streaming, the turning mechanism and the ring spawner (whose script
 // spawns the cone-path objects) after the creature pair on stage 3; the eight-part area with its
 // part-one controller, the stage placement objects, the conversation character, the grey object,
-// the burst and flash objects and the race host on stage 15. Each stage also watches what its
+// the burst and flash objects and the item gallery's host on stage 15. (The race host reads its
+// prompt pictures' records at an address only stage 6's block reaches.) Each stage also watches what its
 // controllers spawn (triggers, zone spawners, part objects, dropped children).
 namespace test::cartridge {
 
@@ -17,7 +18,8 @@ namespace test::cartridge {
 std::vector<StageThing> stage_three_set_pieces();
 std::vector<WatchedSpawn> stage_three_set_piece_spawns();
 // The game data the set pieces of both stages read (type records of what they spawn, constants,
-// the ring spawner's script, the zones, the tables of the grey and flash objects).
+// the ring spawner's script, the zones, the tables of the grey and flash objects, the gallery's
+// cells and pages).
 void write_set_piece_game_data(std::uint8_t* rdram);
 // What stage 3's set pieces read inside its block: the water level's and the zone streaming's
 // placement lists.
