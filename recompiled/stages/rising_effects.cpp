@@ -39,9 +39,12 @@ void release(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t object, fl
     }
     const std::int32_t slot = game::stages::spawn(
         rdram, ctx, kKind, kType, {o->pos(0) + offset[0], o->pos(1) + height + offset[1], o->pos(2) + offset[2]});
+    if (slot == -1) {
+        return;  // no room: no puff this time, and nothing to report
+    }
     const auto puff = obj::slot_object(rdram, slot, function);
     if (!puff) {
-        return;  // no room: no puff this time
+        return;
     }
     puff->set_flags(puff->flags() | obj::kFreedWhenFar | kOtherDrawLimit);
     const float scale = recomp::f64_to_f32(0.5 * recomp::f32_to_f64(spread) * recomp::load_f64(rdram, scale_factor));

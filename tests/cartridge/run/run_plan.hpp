@@ -182,7 +182,7 @@ inline std::vector<WatchedThing> placed_things(std::uint32_t stage) {
                 things.push_back({test_stage->things[i].name, test::cartridge::test_stage_thing_type(*test_stage, i), 0,
                               test_stage->things[i].state_word});
         }
-        for (const auto& spawn : test_stage->spawns) things.push_back({spawn.name, spawn.type, spawn.callback});
+        for (const auto& spawn : test_stage->spawns) things.push_back({spawn.name, spawn.type, spawn.callback, spawn.state_word});
     }
     return things;
 }

@@ -93,11 +93,17 @@ TEST_F(RisingEffectsTest, TheSecondSpawnerIgnoresItsFourthAndFifthArgumentsAndTa
     EXPECT_FLOAT_EQ(first[4], 1.5f);
 }
 
+// A full kind range (the spawn's -1) is skipped silently: puffs are released every frame, and
+// no room for one is no fault.
 TEST_F(RisingEffectsTest, AFailedSpawnIsSkipped) {
-    test::g_spawn_slots = {-1};
+    test::g_spawn_slots = {-1, -1};
+    ::testing::internal::CaptureStderr();
     recomp::call<void>(rdram, &ctx, func_80068264, object(kSource).address(), 60.0f, 0.0f);
-    EXPECT_EQ(calls().size(), 1u);
+    recomp::call<void>(rdram, &ctx, func_8006846C, object(kSource).address(), 60.0f, 0.0f, 0u, 0u, 1.0f);
+    const std::string reported = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(calls().size(), 2u);
     EXPECT_EQ(object(100).in_use(), 0);
+    EXPECT_EQ(reported, "");
 }
 
 TEST_F(RisingEffectsTest, TheAreaGateOpensOnceNoObjectOfItsTypeIsLeftInItsPart) {

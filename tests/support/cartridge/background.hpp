@@ -11,8 +11,10 @@
 // set's ROM range to the scene segment, so the panel table's addresses point there.
 namespace test::cartridge {
 
-inline constexpr RomBlock kBackgroundSky{"background sky", 0x354270, 12 * 88 * 60 + 512, 0};
-inline constexpr RomBlock kBackgroundMorningSky{"background morning sky", 0x363BF0, 12 * 88 * 60 + 512, 0};
+// The set records name the skies' ROM ranges: they lie in a stretch of the ROM that no game code
+// reads by a fixed address (the set pieces' data blocks hold 0x354270 to 0x3C0550).
+inline constexpr RomBlock kBackgroundSky{"background sky", 0x3FC000, 12 * 88 * 60 + 512, 0};
+inline constexpr RomBlock kBackgroundMorningSky{"background morning sky", 0x40B980, 12 * 88 * 60 + 512, 0};
 
 // The background-set table and the background's state list (code sections' data).
 void write_background_tables(std::uint8_t* rdram);

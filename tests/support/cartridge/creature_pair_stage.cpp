@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "support/cartridge/creatures.hpp"
+#include "support/cartridge/set_piece_stages.hpp"
 
 namespace test::cartridge {
 
@@ -26,11 +27,19 @@ StageThing creature(std::string_view name, std::int32_t x, std::int32_t z) {
 const TestStage& creature_pair_stage() {
     // Both on the floor's left half, away from the character's start (0, 0, 120) and its walk
     // along x = 0.
-    static const TestStage stage = {
-        .number = kCreaturePairStage,
-        .name = "the creature pair",
-        .things = {creature("phase-timer", -150, 120), creature("idle-figure", -150, -60)},
-    };
+    // After them, the set pieces of stage 3 (set_piece_stages.hpp), whose game data the eight-part
+    // area's stage writes.
+    static const TestStage stage = [] {
+        TestStage s = {
+            .number = kCreaturePairStage,
+            .name = "the creature pair",
+            .things = {creature("phase-timer", -150, 120), creature("idle-figure", -150, -60)},
+        };
+        for (const StageThing& set_piece : stage_three_set_pieces()) s.things.push_back(set_piece);
+        s.spawns = stage_three_set_piece_spawns();
+        s.write_block_data = write_stage_three_set_piece_lists;
+        return s;
+    }();
     return stage;
 }
 

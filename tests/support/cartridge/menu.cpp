@@ -276,6 +276,7 @@ std::uint32_t MenuBlockWriter::digit_palette() { return kDigitPalette; }
 // Pooled element records: the selection pointer (element A) and its shadow (element B), and the
 // backdrop's tiles (18, two passes of 3 x 3, placed by the backdrop's set-up).
 constexpr std::uint32_t kElementA = 0, kFirstTile = 5, kTilesPerPass = 9, kElementB = 23;
+constexpr std::uint32_t kFirstGalleryExtra = 24, kGalleryExtras = 10;
 
 // The options screen: a title, then five rows (four options with their on and off marks, and the
 // way back), the row labels the screen's cursor blinks.
@@ -336,6 +337,9 @@ void write_menu_main_data(std::uint8_t* rdram) {
                                  setup));
         }
     }
+    // The item gallery's backdrop adds ten records after the tiles: hidden blanks here.
+    const std::uint32_t gallery_blank = record(Raster(16, 16), 0, 0, text, 255, 0, false);
+    for (std::uint32_t i = 0; i < kGalleryExtras; i++) pooled(kFirstGalleryExtra + i, gallery_blank);
     // The options page. Rows 9, 23, 37 and 50 make the way back, which the form before a first
     // game leaves out; the records the screen does not name stay hidden.
     const std::uint32_t blank = record(Raster(16, 16), 0, 0, text, 255, 100, false);

@@ -120,6 +120,7 @@ void write_mode_data(CartridgeImage& cartridge) {
     cartridge.place(rom::kMenuModeData, write_menu_block);
     cartridge.place(rom::kSceneFigures, [](std::uint8_t* rdram) { write_scene_block_models(rdram, rom::kSceneFigures); });
     cartridge.place(rom::kSceneExtraData, [](std::uint8_t* rdram) { write_scene_block_models(rdram, rom::kSceneExtraData); });
+    for (const RomBlock& block : rom::kSetPieceBlocks) cartridge.place(block, [](std::uint8_t*) {});
     cartridge.place(kSmallStageBlock, write_small_stage_block);
     cartridge.place(kPlayStageBlock, write_play_stage_block);
     write_test_stage_blocks(cartridge);

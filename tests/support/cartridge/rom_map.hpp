@@ -25,6 +25,18 @@ inline constexpr RomBlock kSceneData{"scene data", 0x214A30, 0x216F30 - 0x214A30
 // The figures of the attract scenes (modes 110 to 130 and the logo's model viewer), read into the
 // same place as the scene extra data.
 inline constexpr RomBlock kSceneFigures{"scene figures", 0x33CB10, 0x17760, game::kSceneExtraData};
+// The set pieces' data blocks (and the item gallery's), each read into the same place when its
+// set piece starts; what lies in them is read by other objects of their stages, and the
+// cartridge's are empty.
+inline constexpr RomBlock kSetPieceBlocks[] = {
+    {"gallery data", 0x329DA0, 0x12D70, game::kSceneExtraData},
+    {"arena data", 0x354270, 0x14090, game::kSceneExtraData},
+    {"lit chamber data", 0x368300, 0x16EA0, game::kSceneExtraData},
+    {"part one data", 0x37F1A0, 0x12860, game::kSceneExtraData},
+    {"zone streaming data", 0x391A00, 0xE950, game::kSceneExtraData},
+    {"water level data", 0x3A0350, 0x12FA0, game::kSceneExtraData},
+    {"guard chamber data", 0x3B32F0, 0xD260, game::kSceneExtraData},
+};
 inline constexpr RomBlock kSceneExtraData{"scene extra data", 0x3C0550, 0x3CD4B0 - 0x3C0550, game::kSceneExtraData};
 inline constexpr RomBlock kSceneModeData{"scene mode data", 0x3CD4B0, 0x3D9B40 - 0x3CD4B0, game::kModeData};
 inline constexpr RomBlock kMenuModeData{"menu mode data", 0x3D9B40, 0x3DF820 - 0x3D9B40, game::kModeData};

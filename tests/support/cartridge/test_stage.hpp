@@ -74,6 +74,7 @@ struct StageSpawn {
     std::string_view name;  // a short name without spaces, not one of a placed thing's
     std::uint32_t type = 0;
     std::uint32_t callback = 0;
+    std::uint32_t state_word = game::GameObject::kState;  // the word of its object the watch reports
 };
 
 // A word of the game's memory the run's watch reports beside the things' states, by name (a

@@ -7,6 +7,7 @@
 #include "support/cartridge/event_stages.hpp"
 #include "support/cartridge/final_boss_stage.hpp"
 #include "support/cartridge/object_family_stages.hpp"
+#include "support/cartridge/set_piece_stages.hpp"
 #include "support/cartridge/test_stage.hpp"
 
 namespace test::cartridge {
@@ -22,6 +23,7 @@ std::span<const TestStage* const> test_stages() {
         &form_stage(),                // 10
         &hunting_creatures_stage(),   // 11
         &roaming_creatures_stage(),   // 12
+        &area_stage(),                // 15
     };
     return stages;
 }
