@@ -3,11 +3,14 @@
 // on the game-loop thread; the draw-order scratch list is shared by both pools, one drawing at a
 // time.
 #include <algorithm>
+#include <cstdio>
+#include <optional>
 
 #include "recompiled/core_records.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
 #include "recomp/game_code.hpp"
+#include "recomp/report_once.hpp"
 #include "recompiled/game_functions.hpp"
 #include "shared/gbi.hpp"
 
@@ -18,9 +21,25 @@ using game::ScreenFade;
 
 namespace {
 
-// The element an image pool's handle designates.
-ImageElement element_of(std::uint8_t* rdram, const GamePool& pool, std::uint8_t handle) {
-    return ImageElement(rdram, recomp::load_u32(rdram, pool.elements() + 4 * handle));
+// The element an image pool's handle designates; none when the pool's word for it leads outside
+// the console's memory (a pool given a record the game data lacks), reported once per pool.
+std::optional<ImageElement> element_of(std::uint8_t* rdram, const GamePool& pool, std::uint8_t handle) {
+    const std::uint32_t address = recomp::load_u32(rdram, pool.elements() + 4 * handle);
+    if (!recomp::console_memory_range_valid(address, ImageElement::kVisible + 1)) {
+        char key[48], text[160];
+        std::snprintf(key, sizeof key, "image pool 0x%08X element", pool.address());
+        std::snprintf(text, sizeof text,
+                      "Image pool 0x%08X: handle %u leads to 0x%08X, outside the console's memory; not drawn",
+                      pool.address(), unsigned{handle}, address);
+        recomp::report_once(key, text);
+        return std::nullopt;
+    }
+    return ImageElement(rdram, address);
+}
+// Its sort key; an element outside the console's memory sorts first (and is not drawn).
+std::uint8_t sort_key(std::uint8_t* rdram, const GamePool& pool, std::uint8_t handle) {
+    const auto e = element_of(rdram, pool, handle);
+    return e ? e->sort_key() : 0;
 }
 std::uint8_t drawn_handle(std::uint8_t* rdram, std::uint32_t position) {
     return recomp::load_u8(rdram, game::kImageDrawOrder + position);
@@ -129,7 +148,7 @@ void func_80014440(std::uint8_t* rdram, RegisterContext* ctx) {
     for (std::int32_t pass = 0; pass < n; pass++) {
         for (std::int32_t at = n - 1; at > pass; at--) {
             const std::uint8_t here = drawn_handle(rdram, at), before = drawn_handle(rdram, at - 1);
-            if (element_of(rdram, pool, here).sort_key() < element_of(rdram, pool, before).sort_key()) {
+            if (sort_key(rdram, pool, here) < sort_key(rdram, pool, before)) {
                 recomp::store_u8(rdram, game::kImageDrawOrder + at, before);
                 recomp::store_u8(rdram, game::kImageDrawOrder + at - 1, here);
             }
@@ -190,10 +209,11 @@ void func_80014ECC(std::uint8_t* rdram, RegisterContext* ctx) {
     }
     recomp::call(rdram, ctx, func_80014440, pool_addr);
     for (std::uint32_t i = 0; i < n; i++) {
-        const ImageElement e = element_of(rdram, pool, drawn_handle(rdram, i));
-        if (e.visible() == 0) {
+        const auto element = element_of(rdram, pool, drawn_handle(rdram, i));
+        if (!element || element->visible() == 0) {
             continue;
         }
+        const ImageElement& e = *element;
         const std::uint32_t setup = e.setup_list() == pool.skipped_setup_list() ? 0 : e.setup_list();
         auto draw = [&](std::uint32_t x, std::uint32_t y, std::uint32_t value1, std::uint32_t value2) {
             recomp::call(rdram, ctx, func_800144D4, cursor, setup, e.texels(), e.palette(), std::uint32_t{e.format()},

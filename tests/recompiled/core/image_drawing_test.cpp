@@ -153,6 +153,20 @@ TEST_F(ImagePoolTest, ImagesAreDrawnBySortKeyEqualKeysInHandleOrder) {
                               "3 setup=0 at 5,7 100,200"}));
 }
 
+// A pool word that leads outside the console's memory (a record the game data lacks, as a
+// conversation's companion element when its word is 0) is neither sorted nor drawn, and is
+// reported; the other elements keep their order.
+TEST_F(ImagePoolTest, AnElementOutsideTheConsolesMemoryIsSkippedAndReported) {
+    test::GameOverrides fake{{"func_800144D4", log_image}};
+    add(1, 5);
+    recomp::call(rdram, &ctx, func_80015200, game::kImagePool, 0u);
+    add(2, 1);
+    ::testing::internal::CaptureStderr();
+    recomp::call(rdram, &ctx, func_80014ECC, kCursor, game::kImagePool);
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("leads to 0x00000000, outside the console's memory"), std::string::npos);
+    EXPECT_EQ(g_drawn, (Lines{"2 setup=0 at 5,7 100,200", "1 setup=0 at 5,7 100,200"}));
+}
+
 TEST_F(ImagePoolTest, ATiledElementDrawsItsGridOfRowsAndColumns) {
     test::GameOverrides fake{{"func_800144D4", log_image}};
     const ImageElement e = add(9, 0);

@@ -1,6 +1,7 @@
 // The registry of the cartridge's test stages: one line per stage, each described in a file of
 // its own (test_stage.hpp), in the order of their numbers. A number may appear once; 13 and 16
 // are the small stage's.
+#include "support/cartridge/boss_stages.hpp"
 #include "support/cartridge/creature_pair_stage.hpp"
 #include "support/cartridge/test_stage.hpp"
 
@@ -8,7 +9,8 @@ namespace test::cartridge {
 
 std::span<const TestStage* const> test_stages() {
     static const TestStage* const stages[] = {
-        &creature_pair_stage(),  // 3
+        &fan_and_charge_boss_stage(),  // 0
+        &creature_pair_stage(),        // 3
     };
     return stages;
 }

@@ -9,6 +9,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/world_records.hpp"
 #include "support/cartridge/data_area.hpp"
+#include "support/cartridge/images.hpp"
 #include "support/cartridge/writers.hpp"
 #include "world/message_text.hpp"
 
@@ -74,6 +75,7 @@ constexpr Glyph kFont[] = {
 
 constexpr std::uint8_t kColonCode = 188, kPointCode = 189;
 constexpr std::uint32_t kMessageGroups = 16;
+constexpr std::uint32_t kMessageEntries = 8;  // of each group
 
 // The window's eight colours (RGBA 5-5-5-1): 0 clear, 1 the ink, 2 its shadow, then the span
 // colours the window selects itself.
@@ -191,13 +193,28 @@ void write_save_messages(std::uint8_t* rdram) {
 }
 
 void write_message_groups(std::uint8_t* rdram, DataArea& area) {
-    // Group 0: one entry of two pages; every other group of the table leads to it too.
-    const std::uint32_t group = area.take(game::MessageEntry::kSize, 4);
-    const game::MessageEntry entry(rdram, group);
+    // Group 0: entries of the same two pages (the bosses speak entries 0 to 5 of their groups);
+    // every other group of the table leads to it too.
+    const std::uint32_t group = area.take(game::MessageEntry::kSize * kMessageEntries, 4);
     const std::vector<std::string_view> pages{"Welcome to the test\ncartridge!", "Press A to go on."};
-    entry.set_page_count(static_cast<std::uint8_t>(pages.size()));
-    entry.set_pages(write_pages(area, rdram, pages));
+    const std::uint32_t page_list = write_pages(area, rdram, pages);
+    for (std::uint32_t e = 0; e < kMessageEntries; e++) {
+        const game::MessageEntry entry(rdram, group + e * game::MessageEntry::kSize);
+        entry.set_page_count(static_cast<std::uint8_t>(pages.size()));
+        entry.set_pages(page_list);
+    }
     for (std::uint32_t g = 0; g < kMessageGroups; g++) recomp::store_u32(rdram, game::kMessageGroupTable + 4 * g, group);
+
+    // The companion image a conversation takes beside its portrait (the element its word leads
+    // to): a 16 x 16 picture of clear texels, hidden until a page with a portrait shows it.
+    constexpr std::uint32_t kCompanionSide = 16;
+    const std::uint32_t texels = area.take(kCompanionSide * kCompanionSide / 2, 8);
+    const std::uint32_t palette = area.take(2 * 16, 8);
+    for (std::uint32_t b = 0; b < kCompanionSide * kCompanionSide / 2; b++) recomp::store_u8(rdram, texels + b, 0);
+    for (std::uint32_t b = 0; b < 2 * 16; b++) recomp::store_u8(rdram, palette + b, 0);
+    const ElementSpec companion{.width = kCompanionSide, .height = kCompanionSide, .x = 0, .y = 0,
+                                .format = ImageFormat::kIndexed4, .texels = texels, .palette = palette, .visible = false};
+    recomp::store_u32(rdram, game::kCompanionElement, write_element(rdram, area, companion, write_image_setup(rdram, area)));
 }
 
 }  // namespace test::cartridge
