@@ -47,6 +47,7 @@ PlacementListWriter placements_of(const TestStage& stage) {
         p.kind = thing.kind;
         p.type = stage_thing_type(i);
         p.x = thing.x;
+        p.y = thing.y;
         p.z = thing.z;
         p.rotation[1] = thing.heading;
         if (thing.word_field != 0) p.set_word(thing.word_field, thing.word_value);

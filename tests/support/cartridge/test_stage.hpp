@@ -24,6 +24,7 @@ struct StageThing {
     std::uint32_t callback;    // its type's behaviour (game::address_of::func_...)
     std::uint32_t kind = 1;    // its placement kind (kind 1: the stage objects' slots 4 to 19)
     std::int32_t x = 0, z = 0; // its place on the floor (-200 to 200 on both)
+    std::int32_t y = 0;        // its height (0 on the floor; a thing that drops in starts above it)
     std::int32_t heading = 0;  // degrees about the vertical
     // The behaviour word it starts with (a field of its words view; 0 for none) and its value.
     std::uint32_t word_field = 0, word_value = 0;

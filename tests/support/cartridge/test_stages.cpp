@@ -10,7 +10,9 @@ namespace test::cartridge {
 std::span<const TestStage* const> test_stages() {
     static const TestStage* const stages[] = {
         &fan_and_charge_boss_stage(),  // 0
+        &charging_boss_stage(),        // 1
         &creature_pair_stage(),        // 3
+        &leaping_jaw_boss_stage(),     // 14
     };
     return stages;
 }
