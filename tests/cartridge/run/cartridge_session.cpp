@@ -710,13 +710,18 @@ struct PadState {
     bool operator==(const PadState&) const = default;
 };
 
-PadState scripted_pad(int frame) {
+PadState scripted_pad(const std::uint8_t* rdram, int frame) {
     PadState pad;
     for (std::size_t i = 0; i < g_options->script.size(); i++) {
         const ScriptedPress& press = g_options->script[i];
         const auto start = press_start(i);
         if (!start || *start + press.frame > frame) break;
         pad = {press.pad, press.stick_x, press.stick_y};
+        if (press.steer) {
+            const auto [x, y] = rdram != nullptr ? press.steer(rdram) : std::pair<std::int16_t, std::int16_t>{0, 0};
+            pad.stick_x = x;
+            pad.stick_y = y;
+        }
     }
     return pad;
 }
@@ -732,7 +737,7 @@ void service(std::uintptr_t opaque) {
     const int frame = g_frames.load();
     std::uint8_t* rdram = g_rdram.load();
     if (rdram != nullptr) look_for_conditions(rdram, frame + 1);
-    const PadState pad = scripted_pad(frame + 1);
+    const PadState pad = scripted_pad(rdram, frame + 1);
     if (g_pad != nullptr && !(pad == g_applied_pad)) {
         for (int b = 0; b < SDL_CONTROLLER_BUTTON_MAX; b++) {
             SDL_JoystickSetVirtualButton(g_pad, b, (pad.buttons >> b) & 1u ? SDL_PRESSED : SDL_RELEASED);

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The game played on the test cartridge in this process, as the program plays it: the runtime with
@@ -60,6 +61,10 @@ struct ScriptedPress {
     // neither counts from where the press before it counts (from frame 0 for the first).
     RdramCondition when = nullptr;
     std::string name = "";  // the condition's name in the report
+    // When set: the left stick held is what this returns for the game's memory at the moment the
+    // pad is set (stick_x and stick_y unused), so that a press can steer the character (toward a
+    // place, whichever way the camera looks). Any thread; reads only.
+    std::function<std::pair<std::int16_t, std::int16_t>(const std::uint8_t* rdram)> steer = nullptr;
 };
 
 // A write into the game's memory between two frames (a boss's hit points set to zero, a stage to

@@ -95,6 +95,9 @@ constexpr SceneModel kModels[] = {
     {371, 50, {6, 6, 6}, 0x80FFFFFF, 0x408080FF, kOpaque, kNoShadow, kNoBehaviour, kMain},
     {372, 51, {8, 4, 14}, 0x60A0FFFF, 0x305080FF, kOpaque, kNoShadow, kNoBehaviour, kMain},
     {373, 52, {4, 4, 4}, 0xFFFFFFFF, 0xC0C0C0FF, kTranslucent, kNoShadow, kNoBehaviour, kMain},
+    // The bosses' sparks, smoke and rings and the charging boss's defeat orb (which sets its part
+    // 0 to frame 4 and waits for its model before it grows).
+    {353, 66, {6, 6, 6}, 0xFFFFC0FF, 0xC0A040FF, kTranslucent, kNoShadow, kNoBehaviour, kMain, {}, 0, 5},
     // The player character (type 0, the character a game's first progress gives) with its head,
     // run by the ordinary character callback, and the first scene's two actors; each stands on
     // its place (its body lifted by its half height).

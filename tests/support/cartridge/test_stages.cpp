@@ -2,6 +2,7 @@
 // its own (test_stage.hpp), in the order of their numbers. A number may appear once; 13 and 16
 // are the small stage's.
 #include "support/cartridge/actor_family_stage.hpp"
+#include "support/cartridge/boss_stages.hpp"
 #include "support/cartridge/creature_family_stages.hpp"
 #include "support/cartridge/creature_pair_stage.hpp"
 #include "support/cartridge/event_stages.hpp"
@@ -14,6 +15,8 @@ namespace test::cartridge {
 
 std::span<const TestStage* const> test_stages() {
     static const TestStage* const stages[] = {
+        &fan_and_charge_boss_stage(), // 0
+        &charging_boss_stage(),       // 1
         &creature_pair_stage(),       // 3
         &object_stage(),              // 4
         &effect_stage(),              // 5
@@ -23,6 +26,7 @@ std::span<const TestStage* const> test_stages() {
         &form_stage(),                // 10
         &hunting_creatures_stage(),   // 11
         &roaming_creatures_stage(),   // 12
+        &leaping_jaw_boss_stage(),    // 14
         &area_stage(),                // 15
     };
     return stages;
