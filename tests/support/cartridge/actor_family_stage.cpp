@@ -15,6 +15,7 @@
 #include "recompiled/world_records.hpp"
 #include "support/cartridge/scene_models.hpp"
 #include "support/cartridge/text_bank.hpp"
+#include "support/cartridge/writers.hpp"
 
 namespace test::cartridge {
 
@@ -94,25 +95,14 @@ std::vector<StageThing> things() {
     };
 }
 
-constexpr double kPi = 3.14159265358979323846;
-
 void store_f64s(std::uint8_t* rdram, std::uint32_t at, std::initializer_list<double> values) {
     for (double v : values) {
         recomp::store_f64(rdram, at, v);
         at += 8;
     }
 }
-// Degrees to radians as the game keeps it: pi, then 180.
-void radians(std::uint8_t* rdram, std::uint32_t at) { store_f64s(rdram, at, {kPi, 180.0}); }
 
-void bare_type(std::uint8_t* rdram, std::uint32_t type, std::uint32_t callback) {
-    const auto info = game::GameObjectTypeInfo::element(rdram, game::kGameObjectTypes, type);
-    info.set_type_word(type);
-    info.set_callback(callback);
-    info.set_flags(kBare);
-    info.set_scale(1.0f);
-    info.set_shadow_factor(1.0f);
-}
+void bare_type(std::uint8_t* rdram, std::uint32_t type, std::uint32_t callback) { write_spawned_type(rdram, type, callback, kBare); }
 
 void write_actor_family_data(std::uint8_t* rdram) {
     // The pair's type record, the box's item's and its camera rig's (their behaviours the box
@@ -126,13 +116,13 @@ void write_actor_family_data(std::uint8_t* rdram) {
     // and closes a fifth of its way to its collector; the thrown spark shrinks by a twentieth.
     store_f64s(rdram, game::kDroppedPickupStartFactor, {0.1, 0.1, 1.0 / 30.0});
     recomp::store_f64(rdram, game::kBoxItemRise, 0.5);
-    radians(rdram, game::kBobbingRadians);
+    store_radians_pair(rdram, game::kBobbingRadians);
     recomp::store_f32(rdram, game::kGrowingPickupStartScale, 0.1f);
     store_f64s(rdram, game::kGrowingPickupGrowth, {0.05, 0.05, 0.1});
     store_f64s(rdram, game::kCollectedShrinkFactor, {0.9, 0.1, 0.2});
-    radians(rdram, game::kBoxPushRadians);
-    radians(rdram, game::kBoxApproachRadians);
-    radians(rdram, game::kBoxEyeRadians);
+    store_radians_pair(rdram, game::kBoxPushRadians);
+    store_radians_pair(rdram, game::kBoxApproachRadians);
+    store_radians_pair(rdram, game::kBoxEyeRadians);
     recomp::store_f64(rdram, game::kBoxShrinkFactor, 0.95);
     store_f64s(rdram, game::kThrownSparkShrink, {0.05, 0.1});
 
@@ -148,7 +138,7 @@ void write_actor_family_data(std::uint8_t* rdram) {
     // The actors: the appearing one rises and sinks by one a frame and leaps with a pull of a
     // half; the circling one's parts swing by degrees.
     store_f64s(rdram, game::kAppearRise, {1.0, 0.5, 0.5, 0.05, 1.0});
-    radians(rdram, game::kSwingRadians);
+    store_radians_pair(rdram, game::kSwingRadians);
 
     // The creatures.
     store_f64s(rdram, game::kPairClimbFloor, {0.5, 0.05});
@@ -165,13 +155,13 @@ void write_actor_family_data(std::uint8_t* rdram) {
     recomp::store_f64(rdram, game::kPulseSinkScale, 0.01);
     recomp::store_f32(rdram, game::kPulseDefaultSink, -0.5f);
     recomp::store_f64(rdram, game::kPulseFacingLimit, -1.0);
-    for (std::uint32_t i = 0; i < 4; i++) radians(rdram, game::kPulseRadians + 16 * i);
+    for (std::uint32_t i = 0; i < 4; i++) store_radians_pair(rdram, game::kPulseRadians + 16 * i);
     store_f64s(rdram, game::kPulseBodyScale, {0.05, 0.1, 0.1, 0.95, 0.05, 0.02});
     store_f64s(rdram, game::kDriftBobUp, {0.05, 0.05, 0.05});
     store_f64s(rdram, game::kRockThrustDecay, {0.01, 0.0, 0.1, 0.9});
-    radians(rdram, game::kRockSwayRadians);
+    store_radians_pair(rdram, game::kRockSwayRadians);
     recomp::store_f64(rdram, game::kRockSway, 0.5);
-    radians(rdram, game::kRockBobRadians);
+    store_radians_pair(rdram, game::kRockBobRadians);
     recomp::store_f64(rdram, game::kRockBob, 0.2);
     store_f64s(rdram, game::kSwooperClimbScale, {1.0, 0.95});
 }

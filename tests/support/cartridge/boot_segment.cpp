@@ -363,6 +363,11 @@ void store_halves(std::uint8_t* rdram, std::uint32_t address, std::initializer_l
     }
 }
 
+void store_radians_pair(std::uint8_t* rdram, std::uint32_t address) {
+    recomp::store_f64(rdram, address, kPi);
+    recomp::store_f64(rdram, address + 8, 180.0);
+}
+
 void write_boot_segment(CartridgeImage& cartridge) {
     cartridge.place(boot_segment(), [](std::uint8_t* rdram) {
         write_trigonometry(rdram);

@@ -14,7 +14,6 @@ namespace test::cartridge {
 
 namespace {
 
-namespace obj = game::objects;
 
 // The types the bosses spawn by number (flashes, shots, puffs, explosions, rewards): none has a
 // model or a shadow; each runs the behaviour the boss installs, or none. (The other reward, type
@@ -25,39 +24,12 @@ constexpr std::uint32_t kSpawnedTypes[] = {
     393,  // defeat explosions
 };
 
-void write_type(std::uint8_t* rdram, std::uint32_t type, std::int16_t hit_points) {
-    const game::GameObjectTypeInfo info = game::GameObjectTypeInfo::element(rdram, game::kGameObjectTypes, type);
-    info.set_type_word(type);
-    info.set_callback(0);
-    info.set_flags(obj::kNoModel | obj::kNoShadow);
-    info.set_scale(1.0f);
-    info.set_shadow_factor(1.0f);
-    info.set_hit_points(hit_points);
-}
-
-// The camera's follow of the character and a boss and its framing of the two: the follow turns
-// its heading toward the one asked for by the excess over its dead zone times (0.1 - |excess| x
-// 0.0005), and every angle goes to radians as degrees x pi / 180.
-constexpr double kPi = 3.14159265358979323846;
-constexpr std::uint32_t kFollowRadianPairs[] = {game::kFollowTargetSinFactors, game::kFollowTargetCosFactors,
-                                                game::kFollowEyeSinFactors, game::kFollowEyeCosFactors};
-void write_boss_camera_constants(std::uint8_t* rdram) {
-    recomp::store_f64(rdram, game::kFollowSmoothing, 0.0005);
-    recomp::store_f64(rdram, game::kFollowSmoothing + 8, 0.1);
-    for (const std::uint32_t pair : kFollowRadianPairs) {
-        recomp::store_f64(rdram, pair, kPi);
-        recomp::store_f64(rdram, pair + 8, 180.0);
-    }
-    recomp::store_f64(rdram, game::kFramingEyeRadians, kPi / 180.0);
-    recomp::store_f64(rdram, game::kFramingTargetRadians, kPi / 180.0);
-}
 
 // What every boss stage writes: the hit points of the stage's first type (the boss's; the placed
 // thing's callback and flags come from the stage's type list) and the spawned types' records.
 void write_boss_types(std::uint8_t* rdram) {
     game::GameObjectTypeInfo::element(rdram, game::kGameObjectTypes, stage_thing_type(0)).set_hit_points(kBossHitPoints);
-    for (const std::uint32_t type : kSpawnedTypes) write_type(rdram, type, 0);
-    write_boss_camera_constants(rdram);
+    for (const std::uint32_t type : kSpawnedTypes) write_spawned_type(rdram, type);
 }
 
 // ---- the fan-and-charge boss

@@ -192,13 +192,8 @@ constexpr Constant kConstants[] = {
 // The creatures' data beside their placements: one set for both stages (each writes it).
 void write_creature_family_data(std::uint8_t* rdram) {
     for (const SpawnedType& t : kSpawnedTypes) {
-        const game::GameObjectTypeInfo info = game::GameObjectTypeInfo::element(rdram, game::kGameObjectTypes, t.type);
-        info.set_type_word(t.type);
-        info.set_callback(t.callback);
-        info.set_flags(kSpawnFlags);
-        info.set_scale(1.0f);
-        info.set_shadow_factor(1.0f);
-        info.set_hit_points(t.hit_points);
+        write_spawned_type(rdram, t.type, t.callback, kSpawnFlags);
+        game::GameObjectTypeInfo::element(rdram, game::kGameObjectTypes, t.type).set_hit_points(t.hit_points);
     }
     for (const Constant& c : kConstants) {
         if (c.single) {

@@ -10,6 +10,7 @@
 #include "recompiled/objects_records.hpp"
 #include "recompiled/world_records.hpp"
 #include "support/cartridge/placement_lists.hpp"
+#include "support/cartridge/writers.hpp"
 
 namespace test::cartridge {
 
@@ -51,7 +52,6 @@ constexpr float kMoundWobble = 0.3f;
 constexpr double kMoundWobbleFade = 0.0025;
 constexpr double kSmallSparkRed = 7.0;
 // Degrees to radians as a pair (degrees x pi / 180), for the flyer's wings and the talkers' push-out.
-constexpr double kPi = 3.14159265358979323846;
 constexpr std::uint32_t kRadianPairs[] = {game::kFlyerWingRadians, game::kPushRadians};
 
 }  // namespace
@@ -103,10 +103,7 @@ void write_creature_constants(std::uint8_t* rdram) {
     recomp::store_f32(rdram, game::kMoundWobbleStart, kMoundWobble);
     recomp::store_f64(rdram, game::kMoundWobbleFade, kMoundWobbleFade);
     recomp::store_f64(rdram, game::kSmallSparkRed, kSmallSparkRed);
-    for (std::uint32_t pair : kRadianPairs) {
-        recomp::store_f64(rdram, pair, kPi);
-        recomp::store_f64(rdram, pair + 8, 180.0);
-    }
+    for (std::uint32_t pair : kRadianPairs) store_radians_pair(rdram, pair);
 }
 
 }  // namespace test::cartridge

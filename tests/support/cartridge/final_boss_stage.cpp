@@ -9,12 +9,12 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/objects_records.hpp"
+#include "support/cartridge/writers.hpp"
 
 namespace test::cartridge {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 
 // The boss's eight points on the floor (it starts at the first, x and z, and its dive's jump takes
 // one entry of the x row for both axes, so each lands on the floor's diagonal) and their height,
@@ -157,24 +157,14 @@ void write_final_boss_data(std::uint8_t* rdram) {
     }
     for (const Single& s : kSingles) recomp::store_f32(rdram, s.address, s.value);
     for (const Double& d : kDoubles) recomp::store_f64(rdram, d.address, d.value);
-    for (const std::uint32_t pair : kRadianPairs) {
-        recomp::store_f64(rdram, pair, kPi);
-        recomp::store_f64(rdram, pair + 8, 180.0);
-    }
+    for (const std::uint32_t pair : kRadianPairs) store_radians_pair(rdram, pair);
     for (std::uint32_t i = 0; i < kFragmentGrowthSteps.size(); i++) {
         recomp::store_f32(rdram, game::kOrbFragmentGrowthSteps + 4 * i, kFragmentGrowthSteps[i]);
     }
     for (std::uint32_t i = 0; i < kRingBladeTips.size(); i++) {
         recomp::store_f64(rdram, game::kRingBladeTipFactors + 8 * i, kRingBladeTips[i]);
     }
-    for (const std::uint32_t type : kSpawnedTypes) {
-        const game::GameObjectTypeInfo info = game::GameObjectTypeInfo::element(rdram, game::kGameObjectTypes, type);
-        info.set_type_word(type);
-        info.set_callback(0);
-        info.set_flags(game::objects::kNoModel | game::objects::kNoShadow);
-        info.set_scale(1.0f);
-        info.set_shadow_factor(1.0f);
-    }
+    for (const std::uint32_t type : kSpawnedTypes) write_spawned_type(rdram, type);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "support/cartridge/object_family_stages.hpp"
+#include "support/cartridge/writers.hpp"
 
 #include <cstddef>
 #include <initializer_list>
@@ -169,7 +170,6 @@ void store_f32s(std::uint8_t* rdram, std::uint32_t at, std::initializer_list<flo
         at += 4;
     }
 }
-void store_radians(std::uint8_t* rdram, std::uint32_t at) { store_f64s(rdram, at, {kPi, 180.0}); }
 
 std::size_t thing_index(const TestStage& stage, std::string_view name) {
     for (std::size_t i = 0; i < stage.things.size(); i++) {
@@ -183,13 +183,8 @@ std::size_t thing_index(const TestStage& stage, std::string_view name) {
 // which shrink and go), the motes, the ring's members and the torpedo's puffs.
 void write_spawned_types(std::uint8_t* rdram) {
     const auto record = [&](std::uint32_t type, std::uint32_t callback, std::uint32_t flags) {
-        const game::GameObjectTypeInfo info = game::GameObjectTypeInfo::element(rdram, game::kGameObjectTypes, type);
-        info.set_type_word(type);
-        info.set_callback(callback);
-        info.set_flags(flags);
-        info.set_scale(1.0f);
-        info.set_shadow_factor(1.0f);
-        return info;
+        write_spawned_type(rdram, type, callback, flags);
+        return game::GameObjectTypeInfo::element(rdram, game::kGameObjectTypes, type);
     };
     const game::GameObjectTypeInfo shot = record(kPlayerShotType, fn::func_8002DB90, kModelled);
     shot.set_part_descriptions(test_stage_thing_model(object_stage(), thing_index(object_stage(), kShotTarget)));
@@ -257,7 +252,7 @@ void write_family_constants(std::uint8_t* rdram) {
          {game::kSlideCosFactors, game::kBurstShotAngleFactors, game::kStrikeAngleFactors, game::kBurstSparkAngleFactors,
           game::kMissileRadians, game::kMissileTurnRadians, game::kSpiralRadians, game::kRingMoverRadians,
           game::kTorpedoPuffRadians, game::kTorpedoRadians}) {
-        store_radians(rdram, pair);
+        store_radians_pair(rdram, pair);
     }
     recomp::store_f64(rdram, game::kPlatformBobFactor, kPi / 180.0);
     store_f32s(rdram, game::kWanderRiseLimits, {20.0f, 40.0f});

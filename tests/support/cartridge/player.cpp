@@ -13,17 +13,13 @@
 #include "recompiled/player_records.hpp"
 #include "support/cartridge/data_area.hpp"
 #include "support/cartridge/scene_models.hpp"
+#include "support/cartridge/writers.hpp"
 
 namespace test::cartridge {
 
 namespace {
 
 constexpr double kPi = std::numbers::pi;
-
-void store_radians_pair(std::uint8_t* rdram, std::uint32_t at) {
-    recomp::store_f64(rdram, at, kPi);
-    recomp::store_f64(rdram, at + 8, 180.0);
-}
 
 // The character types' parameters: every type walks, jumps and animates alike.
 constexpr std::int16_t kWalkSpeed = 128, kJumpSpeed = 60, kSwimSpeed = 64;

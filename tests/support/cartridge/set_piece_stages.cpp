@@ -46,10 +46,7 @@ void write_type_records(std::uint8_t* rdram) {
     for (std::uint32_t type : kSpawnedTypes) {
         const auto info = game::GameObjectTypeInfo::element(rdram, game::kGameObjectTypes, type);
         if (info.type_word() != 0) continue;  // a record the cartridge already holds stays
-        info.set_type_word(type);
-        info.set_flags(game::objects::kNoModel | game::objects::kNoShadow);
-        info.set_scale(1.0f);
-        info.set_shadow_factor(1.0f);
+        write_spawned_type(rdram, type);
         // The animated types start no animation: they have no model to play it on.
         if (type >= kFirstAnimatedType && type < kFirstAnimatedType + kAnimatedTypes) {
             game::GameObjectAnimStart::element(rdram, game::kGameObjectAnimStarts, type - kFirstAnimatedType)

@@ -165,6 +165,15 @@ const TestStage* find_test_stage(std::uint32_t number) {
     return nullptr;
 }
 
+void write_spawned_type(std::uint8_t* rdram, std::uint32_t type, std::uint32_t callback, std::uint32_t flags) {
+    const game::GameObjectTypeInfo info = game::GameObjectTypeInfo::element(rdram, game::kGameObjectTypes, type);
+    info.set_type_word(type);
+    info.set_callback(callback);
+    info.set_flags(flags);
+    info.set_scale(1.0f);
+    info.set_shadow_factor(1.0f);
+}
+
 std::uint32_t stage_thing_type(std::size_t index) {
     return game::GameObjectTypeInfo::kFirstStageType + static_cast<std::uint32_t>(index);
 }

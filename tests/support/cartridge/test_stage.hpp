@@ -119,6 +119,12 @@ struct TestStage {
 std::span<const TestStage* const> test_stages();
 // The registered stage of that number, or null.
 const TestStage* find_test_stage(std::uint32_t number);
+// The record of a type that a stage's things spawn, by its number: its behaviour (0: the one its
+// spawner installs), its flags (no model and no shadow unless given), scale 1 and a shadow factor
+// of 1. The records serve every stage: two stages that write one type must agree on it.
+void write_spawned_type(std::uint8_t* rdram, std::uint32_t type, std::uint32_t callback = 0,
+                        std::uint32_t flags = game::objects::kNoModel | game::objects::kNoShadow);
+
 // The stage object type of a registered stage's thing, by its place in the list.
 std::uint32_t stage_thing_type(std::size_t index);
 // The type a stage's thing has in play: its own type when it names one, else its stage type.

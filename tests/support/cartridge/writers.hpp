@@ -38,5 +38,7 @@ void write_audio_microcode_data(std::uint8_t* rdram);
 // Small helpers over a console image.
 void store_text(std::uint8_t* rdram, std::uint32_t address, std::string_view text);  // with its end byte 0
 void store_halves(std::uint8_t* rdram, std::uint32_t address, std::initializer_list<std::int32_t> values);
+// Degrees to radians as the game keeps the factor: a pair of doubles, pi then 180.
+void store_radians_pair(std::uint8_t* rdram, std::uint32_t address);
 
 }  // namespace test::cartridge
