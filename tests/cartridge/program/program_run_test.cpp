@@ -43,9 +43,11 @@ using namespace std::chrono_literals;
 // The program keeps no pipeline cache, so its first frames wait for their pipelines to be
 // compiled on the software driver: on a loaded machine that takes tens of seconds. Each wait below
 // ends as soon as what it waits for has happened; the limits only bound a run that went wrong.
-// On two busy processors with an empty driver cache the title's first frames took over a minute.
+// On two busy processors with an empty driver cache the title's first frames took over a minute;
+// on eight processors kept busy by other work, the driver's rasteriser threads drew so slowly
+// that the logo took over two and a half minutes to show.
 constexpr auto kWindowTimeout = 60s;      // the renderer's set-up compiles its pipelines
-constexpr auto kLogoTimeout = 150s;       // how long the window may take to show it
+constexpr auto kLogoTimeout = 300s;       // how long the window may take to show it
 constexpr auto kTitleTimeout = 180s;      // and the title, once Start was pressed
 constexpr auto kQuitTimeout = 60s;        // a frame being drawn (its pipelines compiled) ends first
 constexpr int kPixelTolerance = 8;
