@@ -155,14 +155,6 @@ protected:
     }
 
     // Drains until the message has arrived n times; false after the timeout.
-    // The tasks in flight once they settle (a task's count drops just after its last message).
-    static std::uint32_t settled_tasks_in_flight() {
-        const auto until = std::chrono::steady_clock::now() + 5s;
-        while (n64os::rsp_tasks_in_flight() != 0 && std::chrono::steady_clock::now() < until) {
-            std::this_thread::sleep_for(1ms);
-        }
-        return n64os::rsp_tasks_in_flight();
-    }
     bool wait_for_message(std::uint32_t msg, int n = 1, std::chrono::milliseconds timeout = 5s) {
         const auto end = std::chrono::steady_clock::now() + timeout;
         while (std::chrono::steady_clock::now() < end) {
@@ -218,10 +210,8 @@ TEST_F(EventThreadsTest, AGraphicsTaskSendsSpBeforeItsDisplayListAndDpAfterIt) {
     n64os::bind_event_message(n64os::kEventDp, kQueue, kDpMsg);
     std::vector<std::uint32_t> seen_while_drawing;
     bool dma_lock_held = false;
-    std::uint32_t in_flight_while_drawing = 0;
     test::RendererScript script;
     script.on_gfx_task = [&](const n64os::OSTaskRecord&) {
-        in_flight_while_drawing = n64os::rsp_tasks_in_flight();
         seen_while_drawing = drain();
         dma_lock_held = !n64os::dma_lock().try_lock();
         if (!dma_lock_held) {
@@ -236,8 +226,6 @@ TEST_F(EventThreadsTest, AGraphicsTaskSendsSpBeforeItsDisplayListAndDpAfterIt) {
     EXPECT_EQ(seen_while_drawing, (std::vector<std::uint32_t>{kSpMsg}));
     EXPECT_TRUE(dma_lock_held);
     EXPECT_EQ(drain(), (std::vector<std::uint32_t>{kSpMsg, kDpMsg}));
-    EXPECT_EQ(in_flight_while_drawing, 1u);
-    EXPECT_EQ(settled_tasks_in_flight(), 0u);
 
     // The context got a copy of the whole record; before_gfx_task saw data_ptr and data_size.
     const auto tasks = record->tasks();
@@ -256,14 +244,12 @@ TEST_F(EventThreadsTest, AnAudioTaskRunsOnTheSpTaskThreadAndSendsOnlySpAfterIt) 
     n64os::bind_event_message(n64os::kEventDp, kQueue, kDpMsg);
     std::promise<std::vector<std::uint32_t>> seen_while_running;
     std::atomic<int> runs{0};
-    std::uint32_t in_flight_while_running = 0;  // read after the promise is set
     g_run_task = [&](std::uint8_t* base, const n64os::OSTaskRecord* task) {
         EXPECT_EQ(base, rdram);
         EXPECT_EQ(reinterpret_cast<const std::uint8_t*>(task), recomp::rdram_word_address(rdram, kTask));
         EXPECT_EQ(task->type(), 2u);
         EXPECT_EQ(task->data_ptr(), 0xC010u);
         if (runs++ == 0) {
-            in_flight_while_running = n64os::rsp_tasks_in_flight();
             seen_while_running.set_value(drain());
         }
         return true;
@@ -273,8 +259,6 @@ TEST_F(EventThreadsTest, AnAudioTaskRunsOnTheSpTaskThreadAndSendsOnlySpAfterIt) 
     start_task(rdram);
     ASSERT_TRUE(wait_for_message(kSpMsg));
     EXPECT_TRUE(seen_while_running.get_future().get().empty());
-    EXPECT_EQ(in_flight_while_running, 1u);
-    EXPECT_EQ(settled_tasks_in_flight(), 0u);
     EXPECT_EQ(record->count("process_gfx_task"), 0);
 
     // With the SP event unbound, a finished audio task sends nothing.

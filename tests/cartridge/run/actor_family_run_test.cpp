@@ -191,7 +191,7 @@ TEST_F(PlayStage8, EachActorFamilyIsPlacedAndLeavesItsFirstState) {
 }
 
 // The box lands and opens by itself: its camera rig turns the view onto it (camera mode 12), its
-// item rises out of it (the item's states 0, 5, 10), shows its conversation (15) and then, the camera
+// item rises out of it (the item's states 0, 5, 10: its grant), shows its conversation (15) and then, the camera
 // given back, flies to the character and is freed; the box stays open.
 TEST_F(PlayStage8, TheBoxOpensWithItsCameraAndItsItemFliesToTheCharacter) {
     const std::map<int, PlayFrame> frames = play_frames(run(), kActorFamilyStage);
@@ -211,7 +211,10 @@ TEST_F(PlayStage8, TheBoxOpensWithItsCameraAndItsItemFliesToTheCharacter) {
         if (item_conversation && f.state("box-item") == -1 && f.state("camera-rig") == -1) item_gone_after_its_talk = true;
     }
     for (int state : {3, 10, 99}) EXPECT_TRUE(box_states.contains(state)) << "the box never was in state " << state;
-    for (int state : {5, 10, 15}) EXPECT_TRUE(item_states.contains(state)) << "the item never was in state " << state;
+    // Its grant (state 10) lasts one update, between its rise and its message: the watch, read
+    // once a frame as the frame reaches the renderer while the game may already run the next
+    // update, can step over it; the message state is reached only through it.
+    for (int state : {5, 15}) EXPECT_TRUE(item_states.contains(state)) << "the item never was in state " << state;
     EXPECT_TRUE(rig_with_box_mode) << "the camera rig never held the box's camera mode";
     EXPECT_TRUE(item_conversation) << "the item's conversation never opened" << output();
     EXPECT_TRUE(item_gone_after_its_talk) << "the item and the rig were not freed after its conversation";

@@ -343,9 +343,9 @@ TEST_F(AttractRun, TheScriptedInputReachesTheGamesControllerRead) {
 using MenuRun = OneRun<kMenuRun>;
 
 // The menu ran its pages in the order the script leads it: the erase road (20 to 24), back on
-// page 0, then the start road (1 to 3) and the options screen (40, 41). The watch reads the page
-// once a retrace, so a page shorter than one may be missed, but never one off the roads, and those
-// the script waits on are seen.
+// page 0, then the start road (1 to 3) and the options screen (40, 41). The watch sees the pages
+// of the frames drawn (the game runs a few updates a frame), so a short page may be missed, but
+// never one off the roads, and those the script waits on are seen.
 TEST_F(MenuRun, ThePagesFollowTheScriptedRoads) {
     const std::vector<int> roads = {0, 20, 21, 22, 23, 24, 0, 1, 2, 3, 40, 41};
     std::vector<int> pages;

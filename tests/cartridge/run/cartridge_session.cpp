@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -202,38 +201,6 @@ void check_display_lists(const std::uint8_t* rdram, std::uint32_t start, std::ui
     }
 }
 
-// What a frame's line reports of the game, its mode and game time, read on the game thread as the
-// frame's task starts (the Gfx Thread draws while the game runs on).
-struct TaskSample {
-    int mode = 0;
-    std::uint32_t vi = 0;
-};
-TaskSample read_task_sample(std::uint8_t* rdram) {
-    const game::GameState state(rdram, game::kGameState);
-    return {state.current_mode(), state.retrace_counter()};
-}
-std::mutex g_task_samples_mutex;
-std::deque<TaskSample> g_task_samples;  // in the order the tasks started
-
-void sample_starting_task(std::uint8_t* rdram, std::uint32_t, std::uint32_t) {
-    TaskSample sample = read_task_sample(rdram);
-    std::lock_guard lock(g_task_samples_mutex);
-    g_task_samples.push_back(std::move(sample));
-}
-
-// The sample of the task the Gfx Thread takes now (tasks reach it in the order they started).
-TaskSample take_task_sample(std::uint8_t* rdram) {
-    std::unique_lock lock(g_task_samples_mutex);
-    if (g_task_samples.empty()) {
-        lock.unlock();
-        return read_task_sample(rdram);
-    }
-    TaskSample sample = std::move(g_task_samples.front());
-    g_task_samples.pop_front();
-    return sample;
-}
-
-// ---- the renderer ----
 // ---- the renderer ----
 
 // What every run notes of the frames the game sends and the screens it presents, drawn or not:
@@ -249,10 +216,14 @@ public:
     // is drawn.
     Task note_task(std::uint8_t* rdram, const n64os::OSTaskRecord& task) {
         const int frame = ++g_frames;
-        const TaskSample sample = take_task_sample(rdram);
-        g_report.line("frame " + std::to_string(frame) + " mode " + std::to_string(sample.mode) + " vi " +
-                      std::to_string(sample.vi));
-        note_mode_start(sample.mode, frame, static_cast<int>(sample.vi));
+        const game::GameState state(rdram, game::kGameState);
+        g_report.line("frame " + std::to_string(frame) + " mode " + std::to_string(state.current_mode()) + " vi " +
+                      std::to_string(state.retrace_counter()));
+        note_mode_start(state.current_mode(), frame, static_cast<int>(state.retrace_counter()));
+        if (g_options->watch) {
+            const std::string words = g_options->watch(rdram);
+            if (!words.empty()) g_report.line("watch " + std::to_string(frame) + " " + words);
+        }
         check_display_lists(rdram, task.data_ptr(), task.data_ptr() + task.data_size(), frame);
         return {frame, frame_framebuffer(rdram, task)};
     }
@@ -599,13 +570,10 @@ constexpr auto kSettle = 15ms;
 // Without drawing a task ends as it arrives: a shorter quiet moment shows the game has sent its
 // frame.
 constexpr auto kUndrawnSettle = 3ms;
-// And the game's threads are all waiting for the next retrace, with no RSP task of theirs still
-// running: on a busy machine a frame's work can outlast a quiet moment, and a retrace that came in
-// the middle of it would make the game lag where a quiet machine's run does not, so a press keyed
-// to a frame would land in another scene state. So would a retrace that came while the frame's
-// task still waited in the game's scheduler behind a slow audio task: the frame would start after
-// the retrace on one run and before it on another. A game thread that never waits (one polling)
-// gets its retrace after this.
+// And the game's threads are all waiting (for the next retrace, a task's end): on a busy machine a
+// frame's work can outlast a quiet moment, and a retrace that came in the middle of it would make
+// the game lag where a quiet machine's run does not, so a press keyed to a frame would land in
+// another scene state. A game thread that never waits (one polling) gets its retrace after this.
 constexpr auto kLongestGameWork = 2s;
 // The audio thread builds one frame a retrace. Its sound player takes the game's requests (a few
 // for each channel every retrace) from a queue of fixed size and drops those that do not fit; a
@@ -636,19 +604,6 @@ std::size_t g_next_poke = 0;
 std::optional<int> g_poke_start;
 int g_last_poke_frame = 0;
 
-// Between two retraces, once the game has done a retrace's work: the watch's words, under the
-// number of the last frame the renderer received. Only here does a read see the game at one point
-// of its cycle on every run: a frame's task starts either before or after the game's update of
-// that retrace, as its audio task happens to end sooner or later.
-void watch_game() {
-    if (!g_options->watch) return;
-    std::lock_guard lock(g_pace_rdram_mutex);
-    std::uint8_t* rdram = g_rdram.load();
-    if (rdram == nullptr) return;
-    const std::string words = g_options->watch(rdram);
-    if (!words.empty()) g_report.line("watch " + std::to_string(g_frames.load()) + " " + words);
-}
-
 // Between two retraces, once the frames are drawn: the pokes now due, in order.
 void poke_due() {
     std::lock_guard lock(g_pace_rdram_mutex);
@@ -672,7 +627,6 @@ void poke_due() {
 
 void pace(std::shared_ptr<test::ManualClock> clock) {
     for (;;) {
-        watch_game();
         poke_due();
         const std::uint32_t audio_frames = audio_frame_count();
         clock->step_vis(1);
@@ -685,7 +639,7 @@ void pace(std::shared_ptr<test::ManualClock> clock) {
             std::this_thread::sleep_for(1ms);
             const int received = g_frames.load();
             const std::uint64_t now_waits = n64os::host_message_waits();
-            const bool game_waits = now_waits % 2 == 1 && now_waits == waits && n64os::rsp_tasks_in_flight() == 0;
+            const bool game_waits = now_waits % 2 == 1 && now_waits == waits;
             const auto now = std::chrono::steady_clock::now();
             if (received != seen || g_drawn.load() != received || g_reading_back.load() ||
                 (!game_waits && now - stepped < kLongestGameWork)) {
@@ -905,7 +859,7 @@ void play_cartridge(const RunOptions& options) {
                          zentorik::input::get_port_presence};
     params.window_callbacks = {no_platform, open_window, service};
     if (!options.draw) params.window = no_window();
-    params.vi_events = {zentorik::app::start_game_on_first_vi, nullptr, sample_starting_task};
+    params.vi_events = {zentorik::app::start_game_on_first_vi, nullptr, nullptr};
     params.errors.present_error = report_error;
     params.requeue_flags = {true, true, true, false, false, false, true};
 

@@ -23,7 +23,7 @@
 //     rom-reads <count> <block>   how many reads lay in each placed block
 //     screenshot <name> <file>    a PNG of the window showing the frame named
 //     input <n> <buttons>         the buttons the game's controller read saw at frame n (when they change)
-//     watch <n> <words>           what the run's watch read from RDRAM after a retrace's work, frame n the last received
+//     watch <n> <words>           what the run's watch read from RDRAM as frame n reached the renderer
 //     when <n> <press>            the first frame at which the condition of a scripted press held
 //     poke <n> <name>             a write into the game's memory, done as frame n was the last one
 //     validation <message>        a message of the validation layer
@@ -105,9 +105,8 @@ struct RunOptions {
     std::vector<ChosenFrame> screenshots;   // in the order the game reaches them
     std::vector<std::string> stand_ins;     // functions not built yet that the run replaces by no-ops
     std::string stop_at;                    // the function not built yet at which the run ends, or none
-    // When set: read once a retrace, when the game has done its work and waits for the next one
-    // (pace thread), its words reported as a watch line when not empty (the state a checkpoint
-    // follows frame by frame).
+    // When set: read as each frame reaches the renderer (Gfx Thread), its words reported as a
+    // watch line when not empty (the state a checkpoint follows frame by frame).
     std::function<std::string(const std::uint8_t* rdram)> watch = nullptr;
     // When false, the game plays without the renderer: each frame's display lists are checked as
     // in every run and its task then ends at once; no window opens and no screenshot is taken.

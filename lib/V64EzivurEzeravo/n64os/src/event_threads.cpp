@@ -36,8 +36,6 @@ struct EventThreadState {
     std::atomic<std::uint32_t> refresh_rate{60};
     std::atomic<bool> reset_in_progress{false};
     std::atomic<bool> stop_gfx{false};
-    // RSP tasks started and not yet ended by their last message (see rsp_tasks_in_flight).
-    std::atomic<std::uint32_t> tasks_in_flight{0};
 
     // The Gfx Thread's copy of the snapshot it presents; under the VI snapshot mutex.
     ViRegisterSnapshot presented{};
@@ -92,7 +90,6 @@ public:
         }
         std::lock_guard events(events_mutex());
         post_dp_event_locked();
-        state().tasks_in_flight.fetch_sub(1);
     }
     void operator()(const ScreenUpdateAction& action) {
         {
@@ -149,10 +146,7 @@ void enqueue_gfx_action(GfxAction action) { state().gfx_actions.enqueue(std::mov
 
 void enqueue_config_update() { enqueue_gfx_action(UpdateConfigAction{}); }
 
-std::uint32_t rsp_tasks_in_flight() { return state().tasks_in_flight.load(); }
-
 void dispatch_rsp_task(std::uint8_t* rdram, std::uint32_t task) {
-    state().tasks_in_flight.fetch_add(1);
     if (OSTask(rdram, task).type() == kGraphicsTask) {
         const OSTaskRecord record = OSTaskRecord::read(rdram, task);
         if (vi_event_callbacks().before_gfx_task != nullptr) {
@@ -221,7 +215,6 @@ void run_sp_task(std::uint8_t* rdram, std::uintptr_t entry) {
     }
     std::lock_guard events(events_mutex());
     post_sp_event_locked();
-    state().tasks_in_flight.fetch_sub(1);
 }
 
 }  // namespace

@@ -62,10 +62,6 @@ void enqueue_config_update();
 // its host address goes to the SP Task Thread, which reads the record when it runs it, so the
 // game must leave it unchanged until the SP message arrives.
 void dispatch_rsp_task(std::uint8_t* rdram, std::uint32_t task);
-// Any thread: the tasks dispatch_rsp_task started whose last message (a graphics task's DP
-// message, another task's SP message) is not posted yet. While it is not 0 the game will hear of
-// the RSP without anything else happening: a host that steps the game's time waits for 0.
-std::uint32_t rsp_tasks_in_flight();
 
 // Game Start Thread: starts the Gfx Thread and the SP Task Thread, waits until both are up, and
 // starts the VI Thread when the renderer is ready: 0. Otherwise returns the renderer's set-up
