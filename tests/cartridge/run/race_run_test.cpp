@@ -6,7 +6,8 @@
 // host hands out its prize and keeps the new record. In the faster race (progress bit 13: seven
 // course markers, the rival of level 3) the character waits until the rival has crossed, then
 // drives over the line: the race is lost, the host sets the character's end of the race, and play
-// goes on on the small stage.
+// goes on on the small stage. The time trial (progress bit 25) runs without a rival or an intro
+// and ends the same way.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -24,6 +25,7 @@ namespace {
 namespace race_runs {
 
 using test::cartridge::kRaceStage;
+constexpr std::uint16_t kIntroHeard = 0x0001;  // of the stage's saved values
 
 // The host: the first object in use that runs its behaviour.
 std::optional<game::GameObject> host(const std::uint8_t* rdram) {
@@ -67,7 +69,8 @@ std::optional<game::GameObject> character(std::uint8_t* rdram) {
 
 // The watch of play, and with it the character's control bits (its start lock and its finish),
 // its sequence step, the message window's state, the camera's mode, the game's update bits, the
-// record time, the course markers in use and the rival's scale (in thousandths).
+// record time, the course markers in use, the rival's scale (in thousandths) and the stage's
+// intro-heard bit.
 std::string race_watch(const std::uint8_t* rdram) {
     std::string line = play_watch(rdram);
     if (line.rfind("play ", 0) != 0) return line;
@@ -87,7 +90,8 @@ std::string race_watch(const std::uint8_t* rdram) {
            std::to_string(game::CameraState(m, game::kCameraState).mode()) + " update " +
            std::to_string(game::GameState(m, game::kGameState).callback_bits()) + " record " +
            std::to_string(game::PlayState(m, game::kPlayState).saved_word()) + " markers " + std::to_string(markers) +
-           " rival-scale " + std::to_string(rival_scale);
+           " rival-scale " + std::to_string(rival_scale) + " heard " +
+           std::to_string(game::PlayState(m, game::kPlayState).saved_values(kRaceStage) & kIntroHeard);
 }
 
 // The presses of one race: the intro's page read (once it is complete), gas (A) from the start
@@ -200,7 +204,8 @@ void expect_countdown_and_finish(const std::map<int, PlayFrame>& frames) {
 // camera turns to the race view while the intro is read and the rival makes its intro run, the
 // rival waits at its start through the countdown and races from the signal; the character drives
 // off at once, crosses first (result 2), and the host, after the result's page, hands out its
-// prize (type 129) and idles.
+// prize (type 129) and idles. The stage's intro bit is set at the intro's end and cleared with
+// the prize.
 TEST_F(PlayStage6, TheFirstRaceIsWonAndItsPrizeHandedOut) {
     const std::map<int, PlayFrame> frames = play_frames(run(), kRaceStage);
     ASSERT_GE(frames.size(), 1000u) << output();
@@ -226,6 +231,10 @@ TEST_F(PlayStage6, TheFirstRaceIsWonAndItsPrizeHandedOut) {
         }
         EXPECT_EQ(f.state("markers"), 0) << "frame " << n;
     }
+    // The intro's bit: set once the intro has been heard, cleared again as the prize is handed out.
+    EXPECT_EQ(frames.at(intro_end - 2).state("heard"), 0);
+    EXPECT_EQ(frames.at(signal).state("heard"), 1);
+    EXPECT_EQ(frames.rbegin()->second.state("heard"), 0);
     EXPECT_EQ(frames.rbegin()->second.state("host-result"), game::RaceHost::kCharacterFirst);
     const int prize = first_frame(frames, "prize", frames.rbegin()->second.state("prize"));
     EXPECT_GE(frames.rbegin()->second.state("prize"), 0) << "no prize was handed out";
@@ -264,6 +273,7 @@ TEST_F(PlayStage6LostRace, TheFasterRivalWinsAndTheRaceEndsOnTheSmallStage) {
     ASSERT_GE(end_mode_at, 0) << "the character's end of the race never began";
     EXPECT_GT(end_mode_at, first_frame(frames, "host", 40));
     EXPECT_TRUE(in_order(steps, {20, 30, 10})) << listed(steps);
+    EXPECT_EQ(frames.at(end_mode_at).state("heard"), 1) << "a lost race cleared the intro's bit";
     EXPECT_EQ(play_frames(run()).rbegin()->second.stage, static_cast<int>(test::cartridge::kPlayStage))
         << "play did not go on on the small stage after the race";
 }
