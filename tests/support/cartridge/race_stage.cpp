@@ -7,6 +7,7 @@
 #include "objects/game_objects.hpp"
 #include "recomp/rdram.hpp"
 #include "recompiled/game_functions.hpp"
+#include "recompiled/actors_records.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/objects_records.hpp"
 #include "recompiled/stages_records.hpp"
@@ -52,6 +53,9 @@ void write_models(std::uint8_t* rdram) {
     write_model_without_geometry(rdram, kFormModel, kFormParts, kFormSphere);
 }
 
+// Each picture's label, centred: the font's seven rows of strokes at twice their size.
+constexpr std::uint32_t kLabelScale = 2, kLabelHeight = 7 * kLabelScale;
+
 void write_pictures(std::uint8_t* rdram) {
     DataArea area(kModels + kModelRoom, game::kPromptSetRecords);
     const std::uint32_t setup = write_image_setup(rdram, area);
@@ -61,8 +65,8 @@ void write_pictures(std::uint8_t* rdram) {
         const Picture& p = kPictures[i];
         Raster r(p.width, p.height, 2);
         r.border(2, 3);
-        r.text(static_cast<std::int32_t>((p.width - text_width(p.label, 2)) / 2), static_cast<std::int32_t>((p.height - 14) / 2),
-               p.label, 2, 1);
+        r.text(static_cast<std::int32_t>((p.width - text_width(p.label, kLabelScale)) / 2),
+               static_cast<std::int32_t>((p.height - kLabelHeight) / 2), p.label, kLabelScale, 1);
         // Each picture has a palette of its own: the times' set writes a colour into its first entry.
         const std::uint32_t palette = store_palette(rdram, area, colours);
         const std::uint32_t element =
@@ -103,15 +107,14 @@ constexpr std::uint32_t kRuns = 0x802C0100;
 // path L + 1, whose first waypoint is its start record.
 std::uint32_t write_run(std::uint8_t* rdram, std::uint32_t at, std::uint32_t path, std::span<const Waypoint> run) {
     for (std::uint32_t i = 0; i < run.size(); i++) {
-        const std::uint32_t w = at + 16 * i;
-        recomp::store_f32(rdram, w, run[i].x);
-        recomp::store_f32(rdram, w + 4, run[i].y);
-        recomp::store_f32(rdram, w + 8, run[i].z);
-        recomp::store_s16(rdram, w + 12, run[i].frames);
-        recomp::store_s16(rdram, w + 14, 0);
+        const game::TorpedoWaypoint w(rdram, at + game::TorpedoWaypoint::kSize * i);
+        w.set_pos(0, run[i].x);
+        w.set_pos(1, run[i].y);
+        w.set_pos(2, run[i].z);
+        w.set_frames(run[i].frames);
     }
     recomp::store_u32(rdram, game::kTorpedoPaths + 4 * path, at);
-    return at + 16 * static_cast<std::uint32_t>(run.size());
+    return at + game::TorpedoWaypoint::kSize * static_cast<std::uint32_t>(run.size());
 }
 
 // The racing form's motion: gas to its top speed within a second, brake and coast that stop it
