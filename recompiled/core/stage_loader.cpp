@@ -165,8 +165,12 @@ void func_8000D420(std::uint8_t* rdram, RegisterContext* ctx) {
     case 6: {
         const std::int32_t slot = spawn(rdram, ctx, 2, 450, 6005.0f, 50.0f, recomp::load_f32(rdram, game::kStage6ObjectZ), 0.0f);
         recomp::call<void>(rdram, ctx, func_80022F20, slot, game::GameObject::kStage6Behaviour);
-        const game::GameObject object = game::GameObject::element(rdram, game::kGameObjects, static_cast<std::uint32_t>(slot));
-        object.set_word08(object.word08() | 0x100);
+        // A spawn that found no free slot (-1) leaves no object to mark; the behaviour's set-up
+        // has reported it.
+        if (slot >= 0 && static_cast<std::uint32_t>(slot) < game::kGameObjectsCount) {
+            const game::GameObject object = game::GameObject::element(rdram, game::kGameObjects, static_cast<std::uint32_t>(slot));
+            object.set_word08(object.word08() | 0x100);
+        }
         break;
     }
     case 13:

@@ -20,6 +20,7 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/objects_records.hpp"
+#include "support/cartridge/race_stage.hpp"
 #include "support/cartridge/rom_map.hpp"
 #include "support/cartridge/scene_models.hpp"
 #include "support/display_list_decoder.hpp"
@@ -138,9 +139,9 @@ TEST_F(SceneModelsTest, EachModelLiesInTheBlockOfTheScenesThatSpawnIt) {
         const game::GameObjectTypeInfo info = game::GameObjectTypeInfo::element(rdram, game::kGameObjectTypes, m.type);
         EXPECT_TRUE(inside(*m.block, info.part_descriptions(), scene_model_bytes(m))) << m.type;
         const bool mode_140 = std::find(std::begin(kMode140Types), std::end(kMode140Types), m.type) != std::end(kMode140Types);
-        const RomBlock* expected = mode_140                         ? &rom::kSceneExtraData
-                                   : m.type >= 400 && m.type < 450 ? &rom::kSceneFigures
-                                                                   : &rom::kMainData;
+        // (The racing form's skid puff, type 400, is stage 6's, in main data like the play types.)
+        const bool scene_figure = m.type >= 400 && m.type < 450 && m.type != test::cartridge::kSkidPuffType;
+        const RomBlock* expected = mode_140 ? &rom::kSceneExtraData : scene_figure ? &rom::kSceneFigures : &rom::kMainData;
         EXPECT_EQ(m.block, expected) << m.type;
     }
 }

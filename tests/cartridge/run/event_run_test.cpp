@@ -176,27 +176,6 @@ using PlayStage9 = OneRun<kSavePointRun>;
 using PlayStage9ProgressSave = OneRun<kProgressSaveRun>;
 using PlayStage10 = OneRun<kFormRun>;
 
-// The states an object of the run's watch went through, each once in the order it first showed,
-// and the game modes of the frames it showed in.
-std::vector<int> states_of(const std::map<int, PlayFrame>& frames, std::string_view name) {
-    std::vector<int> seen;
-    for (const auto& [n, f] : frames) {
-        if (seen.empty() || seen.back() != f.state(name)) seen.push_back(f.state(name));
-    }
-    return seen;
-}
-bool in_order(const std::vector<int>& seen, const std::vector<int>& wanted) {
-    std::size_t at = 0;
-    for (const int s : seen) {
-        if (at < wanted.size() && s == wanted[at]) at++;
-    }
-    return at == wanted.size();
-}
-std::string listed(const std::vector<int>& v) {
-    std::string text;
-    for (const int s : v) text += std::to_string(s) + " ";
-    return text;
-}
 SlotContents saved_slot(const RunResult& run, std::uint32_t n) {
     const std::vector<std::uint8_t> saved = test::read_file(save_path(run.folder));
     return test::cartridge::slot_of(saved, n);

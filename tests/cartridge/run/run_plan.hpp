@@ -526,6 +526,29 @@ inline std::map<int, PlayFrame> play_frames(const RunResult& run, int stage = -1
     return frames;
 }
 
+// The states (or watched words) a thing of the watch went through, each once in the order it
+// first showed; whether the wanted ones come in that order among them (others between them
+// allowed: the watch may step over a state of one frame); and a list of them for a message.
+inline std::vector<int> states_of(const std::map<int, PlayFrame>& frames, std::string_view name) {
+    std::vector<int> seen;
+    for (const auto& [n, f] : frames) {
+        if (seen.empty() || seen.back() != f.state(name)) seen.push_back(f.state(name));
+    }
+    return seen;
+}
+inline bool in_order(const std::vector<int>& seen, const std::vector<int>& wanted) {
+    std::size_t at = 0;
+    for (const int s : seen) {
+        if (at < wanted.size() && s == wanted[at]) at++;
+    }
+    return at == wanted.size();
+}
+inline std::string listed(const std::vector<int>& v) {
+    std::string text;
+    for (const int s : v) text += std::to_string(s) + " ";
+    return text;
+}
+
 // ---- the road into a test stage ----
 
 // A stage change as play makes it (an exit's request): play kind 0, the next stage, and the

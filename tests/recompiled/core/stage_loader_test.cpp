@@ -20,6 +20,7 @@ namespace {
 
 std::vector<std::string> calls;
 std::uint32_t cheat_flags = 0;
+std::int32_t spawn_result = 21;  // the slot the fake spawn gives (-1: every slot of the kind taken)
 
 template <const char* Name, int Args>
 void record(std::uint8_t*, RegisterContext* ctx) {
@@ -34,7 +35,7 @@ void spawn(std::uint8_t* rdram, RegisterContext* ctx) {
     (void)rz;
     calls.push_back("spawn " + std::to_string(kind) + " " + std::to_string(type) + " " + std::to_string(int(x)) + " " +
                     std::to_string(int(y)) + " " + std::to_string(int(z)) + " " + std::to_string(int(ry)));
-    recomp::set_result(ctx, 21);
+    recomp::set_result(ctx, spawn_result);
 }
 void place(std::uint8_t* rdram, RegisterContext* ctx) {
     const auto [slot, type, x, y, z, rx, ry, rz] =
@@ -73,6 +74,7 @@ protected:
     StageLoaderTest() {
         calls.clear();
         cheat_flags = 0;
+        spawn_result = 21;
         zentorik::game_hooks::install_hook_policy({.cheat_flags = [] { return cheat_flags; }});
         for (std::uint32_t s = 0; s < 19; s++) {
             const game::StageRecord saved = game::StageRecord::element(rdram, game::kStageRecords, s);
@@ -229,6 +231,17 @@ TEST_F(StageLoaderTest, SomeStagesSpawnObjectsOfTheirOwn) {
     EXPECT_EQ(first_with("spawn"), "spawn 2 450 6005 50 0 0");
     EXPECT_TRUE(called("behaviour 21 " + std::to_string(0x800796A0u)));
     EXPECT_EQ(game::GameObject::element(rdram, game::kGameObjects, 21).word08() & 0x100, 0x100u);
+
+    // A spawn that finds no free slot: the object before the first slot is not written through -1.
+    spawn_result = -1;
+    const std::uint32_t before_first = game::kGameObjects - game::GameObject::kSize;
+    for (std::uint32_t b = 0; b < game::GameObject::kSize; b += 4) recomp::store_u32(rdram, before_first + b, 0);
+    set_up(6);
+    for (std::uint32_t b = 0; b < game::GameObject::kSize; b += 4) {
+        EXPECT_EQ(recomp::load_u32(rdram, before_first + b), 0u) << "byte " << b << " before the first slot written";
+    }
+    EXPECT_TRUE(called("behaviour " + std::to_string(0xFFFFFFFFu) + " " + std::to_string(0x800796A0u)));
+    spawn_result = 21;
 
     set_up(13);  // the progress object, then the stage's own at placement A, full hit points
     EXPECT_EQ(calls[calls.size() - 2], "spawn 1 32 500 272 -500 0");

@@ -39,15 +39,6 @@ constexpr std::uint32_t kEventGroup = 18;
 // The characters after the first (types 1 to 4).
 constexpr std::uint32_t kOtherCharacters = 4;
 
-// A type record the same as another's, under its own type number.
-void copy_type_record(std::uint8_t* rdram, std::uint32_t from, std::uint32_t to) {
-    constexpr std::uint32_t kBytes = game::GameObjectTypeInfo::kSize;
-    for (std::uint32_t b = 0; b < kBytes; b += 4) {
-        recomp::store_u32(rdram, game::kGameObjectTypes + kBytes * to + b, recomp::load_u32(rdram, game::kGameObjectTypes + kBytes * from + b));
-    }
-    game::GameObjectTypeInfo::element(rdram, game::kGameObjectTypes, to).set_type_word(to);
-}
-
 void write_dialog(std::uint8_t* rdram, std::uint32_t free_begin, std::uint32_t free_end) {
     if (free_begin > kDialogData) throw std::length_error("the save point's dialog runs into stage 9's placement list");
     DataArea page_area(kDialogData, kDialogRecords);

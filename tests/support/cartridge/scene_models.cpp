@@ -112,6 +112,9 @@ constexpr SceneModel kModels[] = {
      {6, 4, 6}, 0xF0F0F0FF},
     {97, 65, {10, 8, 10}, 0xC08040FF, 0x603010FF, kOpaque, kNoShadow, game::address_of::func_80039254, kMain,
      {10, 1, 10}, 0xF0C060FF},
+    // The racing form's skid puff (stage 6), which steps its part through frames 53 to 56 as it
+    // fades.
+    {400, 67, {6, 3, 6}, 0xE0E0E0FF, 0x808080FF, kTranslucent, kNoShadow, kNoBehaviour, kMain, {}, 0, 57},
 };
 
 // Where a model's data begin: its run of the given area, or its fixed place in its scene block

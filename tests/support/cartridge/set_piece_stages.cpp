@@ -174,14 +174,6 @@ void write_area_constants(std::uint8_t* rdram) {
     for (std::uint32_t n = 0; n < game::kGreyTableCount; n++) {
         recomp::store_u16(rdram, game::kGreyTable + 2 * n, static_cast<std::uint16_t>(n << 11 | n << 6 | n << 1 | 1));
     }
-    // The race: a finish line behind the character's start, out of its reach.
-    recomp::store_f32(rdram, game::kFinishLine, -1000.0f);
-    recomp::store_f32(rdram, game::kCourseMarkerScale, 1.0f);
-    recomp::store_f64(rdram, game::kRaceCameraSinPi, kPi);
-    recomp::store_f64(rdram, game::kRaceCameraSinHalfTurn, 180.0);
-    recomp::store_f64(rdram, game::kRaceCameraCosPi, kPi);
-    recomp::store_f64(rdram, game::kRaceCameraCosHalfTurn, 180.0);
-    recomp::store_f64(rdram, game::kRivalScaleStep, 0.1);
 }
 
 // Game data 1: the grey object's palette (a ramp of colours) and its type's entry naming it.

@@ -9,9 +9,9 @@
 // the water level, the zone streaming, the turning mechanism and the ring spawner (whose script
 // spawns the cone-path objects) after the creature pair on stage 3; the eight-part area with its
 // part-one controller, the stage placement objects, the conversation character, the grey object,
-// the burst and flash objects and the item gallery's host on stage 15. (The race host reads its
-// prompt pictures' records at an address only stage 6's block reaches.) Each stage also watches what its
-// controllers spawn (triggers, zone spawners, part objects, dropped children).
+// the burst and flash objects and the item gallery's host on stage 15. (The race host plays on
+// stage 6, race_stage.hpp.) Each stage also watches what its controllers spawn (triggers, zone
+// spawners, part objects, dropped children).
 namespace test::cartridge {
 
 // Stage 3's set pieces, placed after its two creatures, and what the stage watches of their spawns.

@@ -105,20 +105,6 @@ std::uint32_t models_begin(const TestStage& stage) {
     return row_of(stage).type_list - static_cast<std::uint32_t>(stage.things.size()) * kThingModelBytes;
 }
 
-void write_thing_model(std::uint8_t* rdram, std::uint32_t at, const StageThing& thing) {
-    constexpr std::uint16_t kNone = 0xFFFF, kSphere = 2;
-    for (std::uint32_t k = 0; k < thing.parts; k++) {
-        const game::PartDescription part(rdram, at + game::PartDescription::kSize * k);
-        for (std::uint32_t i = 0; i < 3; i++) part.set_offset(i, 0.0f);
-        part.set_first_child(k == 0 && thing.parts > 1 ? 1 : kNone);
-        part.set_sibling(k != 0 && k + 1 < thing.parts ? static_cast<std::uint16_t>(k + 1) : kNone);
-        part.set_attribute(0);
-        part.set_display_list(kNone);
-        const bool shaped = k == 0 && thing.sphere != 0.0f;
-        part.set_contact_shape(shaped ? kSphere : 0);
-        for (std::uint32_t i = 0; i < 3; i++) part.set_contact_size(i, shaped ? thing.sphere : 0.0f);
-    }
-}
 
 void write_block(std::uint8_t* rdram, const TestStage& stage) {
     const std::uint32_t block = game::kModeData;
@@ -137,7 +123,7 @@ void write_block(std::uint8_t* rdram, const TestStage& stage) {
         std::uint32_t parts = thing.model_parts != 0 ? thing.model_parts : empty_model;
         if (thing.model_parts == 0 && thing.parts != 0) {
             parts = test_stage_thing_model(stage, i);
-            write_thing_model(rdram, parts, thing);
+            write_model_without_geometry(rdram, parts, thing.parts, thing.sphere);
         } else if (thing.model_parts == 0 && thing.shadow_parts != 0) {
             try {
                 parts = write_parts_model(rdram, area, thing.shadow_parts);
@@ -158,6 +144,21 @@ void write_block(std::uint8_t* rdram, const TestStage& stage) {
 
 }  // namespace
 
+void write_model_without_geometry(std::uint8_t* rdram, std::uint32_t at, std::uint32_t parts, float sphere) {
+    constexpr std::uint16_t kNone = 0xFFFF, kSphere = 2;
+    for (std::uint32_t k = 0; k < parts; k++) {
+        const game::PartDescription part(rdram, at + game::PartDescription::kSize * k);
+        for (std::uint32_t i = 0; i < 3; i++) part.set_offset(i, 0.0f);
+        part.set_first_child(k == 0 && parts > 1 ? 1 : kNone);
+        part.set_sibling(k != 0 && k + 1 < parts ? static_cast<std::uint16_t>(k + 1) : kNone);
+        part.set_attribute(0);
+        part.set_display_list(kNone);
+        const bool shaped = k == 0 && sphere != 0.0f;
+        part.set_contact_shape(shaped ? kSphere : 0);
+        for (std::uint32_t i = 0; i < 3; i++) part.set_contact_size(i, shaped ? sphere : 0.0f);
+    }
+}
+
 const TestStage* find_test_stage(std::uint32_t number) {
     for (const TestStage* stage : test_stages()) {
         if (stage->number == number) return stage;
@@ -172,6 +173,14 @@ void write_spawned_type(std::uint8_t* rdram, std::uint32_t type, std::uint32_t c
     info.set_flags(flags);
     info.set_scale(1.0f);
     info.set_shadow_factor(1.0f);
+}
+
+void copy_type_record(std::uint8_t* rdram, std::uint32_t from, std::uint32_t to) {
+    constexpr std::uint32_t kBytes = game::GameObjectTypeInfo::kSize;
+    for (std::uint32_t b = 0; b < kBytes; b += 4) {
+        recomp::store_u32(rdram, game::kGameObjectTypes + kBytes * to + b, recomp::load_u32(rdram, game::kGameObjectTypes + kBytes * from + b));
+    }
+    game::GameObjectTypeInfo::element(rdram, game::kGameObjectTypes, to).set_type_word(to);
 }
 
 std::uint32_t stage_thing_type(std::size_t index) {

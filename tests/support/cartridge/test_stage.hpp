@@ -125,6 +125,15 @@ const TestStage* find_test_stage(std::uint32_t number);
 void write_spawned_type(std::uint8_t* rdram, std::uint32_t type, std::uint32_t callback = 0,
                         std::uint32_t flags = game::objects::kNoModel | game::objects::kNoShadow);
 
+// A model of `parts` parts without geometry at `at` (PartDescription records), as a thing's
+// `parts` and `sphere` make it: part 0 has the first child 1, the others are its children in a
+// row, and with `sphere` not 0 part 0 is a contact sphere of that radius.
+void write_model_without_geometry(std::uint8_t* rdram, std::uint32_t at, std::uint32_t parts, float sphere = 0.0f);
+
+// A type record the same as another's, under its own type number (a form that wears the
+// character's model).
+void copy_type_record(std::uint8_t* rdram, std::uint32_t from, std::uint32_t to);
+
 // The stage object type of a registered stage's thing, by its place in the list.
 std::uint32_t stage_thing_type(std::size_t index);
 // The type a stage's thing has in play: its own type when it names one, else its stage type.

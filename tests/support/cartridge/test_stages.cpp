@@ -8,6 +8,7 @@
 #include "support/cartridge/event_stages.hpp"
 #include "support/cartridge/final_boss_stage.hpp"
 #include "support/cartridge/object_family_stages.hpp"
+#include "support/cartridge/race_stage.hpp"
 #include "support/cartridge/set_piece_stages.hpp"
 #include "support/cartridge/test_stage.hpp"
 
@@ -20,6 +21,7 @@ std::span<const TestStage* const> test_stages() {
         &creature_pair_stage(),       // 3
         &object_stage(),              // 4
         &effect_stage(),              // 5
+        &race_stage(),                // 6
         &final_boss_stage(),          // 7
         &actor_family_stage(),        // 8
         &event_stage(),               // 9
