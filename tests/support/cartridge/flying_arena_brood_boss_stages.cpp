@@ -83,7 +83,9 @@ struct DoubleValue {
 // 0.5. The attacks: it climbs to 110 above its home height and settles (0.8 a frame, below 0.5),
 // swoops gaining 0.2 a frame (damping its climb by 0.9), brakes by 0.9 below 0.5, glides with its
 // climb damped by 0.9, follows gaining 0.1 (0.2 once at height, damped by 0.9, and slows by 0.1),
-// and descends until its fall has slowed (by 0.9) to below 0.5. Its defeat staggers back by
+// and settles from its descent once its vertical speed is below 0.5 (damped by 0.9 a frame; a
+// limit below zero would hold a boss that came out of its descent slowly there for ever, drifting
+// on with its horizontal speed). Its defeat staggers back by
 // 0.95 a frame and climbs from 4 by 0.95 a frame until below 0.5. The spinners start at scale 1
 // and shrink by 0.98 a frame to 0.3 (drifting faster as they shrink, from a base of 1.2); the
 // homing shots shrink by 0.99 a frame to 0.3.
@@ -94,7 +96,7 @@ constexpr DoubleValue kFlyingDoubles[] = {
     {game::kFlyingGlideDamping, 0.9},     {game::kFlyingFollowClimb, 0.1},       {game::kFlyingFollowDamping, 0.9},
     {game::kFlyingFollowLimit, 0.2},      {game::kFlyingFollowDeceleration, 0.1}, {game::kFlyingRecoilFactor, 0.9},
     {game::kFlyingChargeLift, 0.1},       {game::kFlyingChargeBrakeLimit, 0.5},  {game::kFlyingChargeBrake, 0.9},
-    {game::kFlyingDescentLimit, -0.5},    {game::kFlyingDescentDamping, 0.9},    {game::kFlyingStaggerFactor, 0.95},
+    {game::kFlyingDescentLimit, 0.5},    {game::kFlyingDescentDamping, 0.9},    {game::kFlyingStaggerFactor, 0.95},
     {game::kFlyingDefeatClimbLimit, 0.5}, {game::kFlyingDefeatClimbFactor, 0.95}, {game::kSpinnerShrink, 0.98},
     {game::kSpinnerSmallestScale, 0.3},   {game::kSpinnerSpeedBase, 1.2},        {game::kHomingShotShrink, 0.99},
     {game::kHomingShotSmallestScale, 0.3},
