@@ -125,13 +125,15 @@ void write_player_tables(std::uint8_t* rdram) {
     }
 }
 
-void write_player_animations(std::uint8_t* rdram, DataArea& area) {
-    // Every animation of the banks holds the rest pose.
+void write_character_animation_bank(std::uint8_t* rdram, DataArea& area, std::uint32_t bank) {
+    // Every animation of the bank holds the rest pose.
     constexpr std::array<std::int16_t, 2> hold[] = {{0, 1}, {game::AnimationEntry::kHold, 0}};
     constexpr std::array<std::int16_t, 2> rest[] = {{0, 0}};
-    for (const std::uint32_t bank : {kPlayerAnimationBank, kFirstSceneActorBank}) {
-        write_animation_bank(rdram, area, bank, kAnimations, hold, rest);
-    }
+    write_animation_bank(rdram, area, bank, kAnimations, hold, rest);
+}
+
+void write_player_animations(std::uint8_t* rdram, DataArea& area) {
+    for (const std::uint32_t bank : {kPlayerAnimationBank, kFirstSceneActorBank}) write_character_animation_bank(rdram, area, bank);
 }
 
 void write_camera_mode_constants(std::uint8_t* rdram) {

@@ -23,6 +23,8 @@ void write_camera_mode_constants(std::uint8_t* rdram);
 void write_camera_levels(std::uint8_t* rdram);
 void write_player_tables(std::uint8_t* rdram);
 void write_player_animations(std::uint8_t* rdram, DataArea& area);
+// One bank of the character's animations (a form's own bank holds the same).
+void write_character_animation_bank(std::uint8_t* rdram, DataArea& area, std::uint32_t bank);
 void write_player_sequences(std::uint8_t* rdram);
 
 }  // namespace test::cartridge

@@ -7,6 +7,7 @@
 #include "support/cartridge/creature_pair_stage.hpp"
 #include "support/cartridge/event_stages.hpp"
 #include "support/cartridge/final_boss_stage.hpp"
+#include "support/cartridge/flying_arena_brood_boss_stages.hpp"
 #include "support/cartridge/object_family_stages.hpp"
 #include "support/cartridge/race_stage.hpp"
 #include "support/cartridge/set_piece_stages.hpp"
@@ -18,6 +19,7 @@ std::span<const TestStage* const> test_stages() {
     static const TestStage* const stages[] = {
         &fan_and_charge_boss_stage(), // 0
         &charging_boss_stage(),       // 1
+        &flying_boss_stage(),         // 2
         &creature_pair_stage(),       // 3
         &object_stage(),              // 4
         &effect_stage(),              // 5
