@@ -1,7 +1,8 @@
 // The game's decompressor on a stream of a few MiB, side by side with its baseline: zlib's inflate of
 // the same bytes deflated Huffman-only (no string matches: one static-per-block Huffman code over
 // bytes, the nearest standard kin of an adaptive byte code). Both report bytes_per_second of output;
-// ratio_to_baseline is the game decoder's rate over the baseline's, both measured in the run. The
+// ratio_to_baseline is the game decoder's rate over the baseline's, measured in the decoder's run with
+// one inflate after each decode, so that both see the same load of the machine. The
 // stream is made by the tests' encoder from text-like data (words, digits and scattered bytes).
 #include <cstdint>
 #include <cstdlib>
@@ -55,9 +56,21 @@ double thread_seconds() {
     return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
-double baseline_seconds_per_stream = 0.0;  // the baseline's, once it ran
+const Bytes& huffman_only_stream();
+
+// One inflate of the baseline's stream into out; false when it fails or differs from the input.
+bool inflate_once(Bytes& out) {
+    const Bytes& packed = huffman_only_stream();
+    uLongf out_size = kInputSize;
+    return !packed.empty() && uncompress(out.data(), &out_size, packed.data(), packed.size()) == Z_OK &&
+           out_size == kInputSize && out == input();
+}
 
 void game_decoder(benchmark::State& state) {
+    if (huffman_only_stream().empty()) {
+        state.SkipWithError("deflate failed");
+        return;
+    }
     const Bytes stream = test::encode_adaptive_huffman(input());
     auto* rdram = static_cast<std::uint8_t*>(platform::reserve_memory(recomp::kRdramReservation));
     if (rdram == nullptr || !platform::commit_memory(rdram, recomp::kRdramWindow)) {
@@ -71,20 +84,37 @@ void game_decoder(benchmark::State& state) {
         {kSource + static_cast<std::uint32_t>(stream.size()), kDestination + static_cast<std::uint32_t>(kInputSize)});
     RegisterContext ctx{};
     ctx.r[reg::sp] = recomp::sign_extend(kStackTop);
-    const double start = thread_seconds();
+    // Each decode is followed by one run of the baseline, outside the timing: the ratio compares
+    // the two under the same load of the machine.
+    Bytes inflated(kInputSize);
+    double decoder_seconds = 0.0;
+    double baseline_seconds = 0.0;
     for (auto _ : state) {
+        const double start = thread_seconds();
         recomp::store_u32(rdram, kReadWord, kSource);
         recomp::store_u32(rdram, kWriteWord, kDestination);
         recomp::call<void>(rdram, &ctx, func_80011610, kTree, kReadWord, kWriteWord);
+        const double decoded = thread_seconds();
+        decoder_seconds += decoded - start;
+        state.PauseTiming();
+        if (!inflate_once(inflated)) {
+            state.SkipWithError("uncompress failed");
+            break;
+        }
+        baseline_seconds += thread_seconds() - decoded;
+        benchmark::DoNotOptimize(inflated.data());
+        state.ResumeTiming();
     }
-    if (recomp::load_u32(rdram, kWriteWord) - kDestination != kInputSize ||
-        recomp::load_u8(rdram, kDestination + 12345) != input()[12345]) {
+    bool same = recomp::load_u32(rdram, kWriteWord) - kDestination == kInputSize;
+    for (std::size_t k = 0; same && k < kInputSize; k++) {
+        same = recomp::load_u8(rdram, kDestination + static_cast<std::uint32_t>(k)) == input()[k];
+    }
+    if (!same) {
         state.SkipWithError("the decoder's output differs from the input");
     }
-    const double seconds = (thread_seconds() - start) / static_cast<double>(state.iterations());
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kInputSize));
     state.counters["compressed_bytes"] = static_cast<double>(stream.size());
-    if (baseline_seconds_per_stream > 0.0) state.counters["ratio_to_baseline"] = baseline_seconds_per_stream / seconds;
+    if (decoder_seconds > 0.0) state.counters["ratio_to_baseline"] = baseline_seconds / decoder_seconds;
     platform::release_memory(rdram, recomp::kRdramReservation);
 }
 
@@ -113,17 +143,13 @@ void huffman_only_inflate(benchmark::State& state) {
         return;
     }
     Bytes out(kInputSize);
-    const double start = thread_seconds();
     for (auto _ : state) {
-        uLongf out_size = kInputSize;
-        if (uncompress(out.data(), &out_size, packed.data(), packed.size()) != Z_OK || out_size != kInputSize ||
-            out != input()) {
+        if (!inflate_once(out)) {
             state.SkipWithError("uncompress failed");
             break;
         }
         benchmark::DoNotOptimize(out.data());
     }
-    baseline_seconds_per_stream = (thread_seconds() - start) / static_cast<double>(state.iterations());
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kInputSize));
     state.counters["compressed_bytes"] = static_cast<double>(packed.size());
 }
