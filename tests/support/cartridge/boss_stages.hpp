@@ -8,8 +8,8 @@
 // points its type record gives it, and writes the game data its fight and its defeat read (the
 // camera follow's constants, its own constants in the code sections, the type records of what it
 // spawns). Their runs fight each boss for a while under a scripted walk, then set its hit points
-// to zero and play its defeat to its end. (Stage 2 does not serve: the game re-creates the
-// character there in a form the cartridge lacks.)
+// to zero and play its defeat to its end. (The flying boss, on stage 2, is in
+// flying_arena_brood_boss_stages.hpp.)
 namespace test::cartridge {
 
 inline constexpr std::uint32_t kFanAndChargeBossStage = 0;

@@ -55,12 +55,8 @@ void write_form_parts(std::uint8_t* rdram, std::uint32_t free_begin, std::uint32
 // Its type record: the character's (its model, scale, flags) with the form's parts; its callback
 // is the form's, which the re-creation installs.
 void write_form_type(std::uint8_t* rdram) {
-    constexpr std::uint32_t kBytes = game::GameObjectTypeInfo::kSize;
-    for (std::uint32_t b = 0; b < kBytes; b += 4) {
-        recomp::store_u32(rdram, game::kGameObjectTypes + kBytes * kStage2FormType + b, recomp::load_u32(rdram, game::kGameObjectTypes + b));
-    }
+    copy_type_record(rdram, 0, kStage2FormType);
     const auto form = game::GameObjectTypeInfo::element(rdram, game::kGameObjectTypes, kStage2FormType);
-    form.set_type_word(kStage2FormType);
     form.set_part_count(kFormParts);
     form.set_part_descriptions(kFormPartDescriptions);
     form.set_callback(game::address_of::func_8002D3FC);
