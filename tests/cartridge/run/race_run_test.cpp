@@ -190,8 +190,9 @@ void expect_countdown_and_finish(const std::map<int, PlayFrame>& frames) {
         }
     }
     EXPECT_TRUE(resumed) << "the game's update did not resume for the race";
-    // The finish: the character past the line on the frame the host saw it, not on the frame before.
-    const int crossed = first_frame(frames, "host-display", 7) >= 0 ? first_frame(frames, "host-display", 7) - 1 : finish - 2;
+    // The finish: the character past the line by the frame the host shows it (the watch, read as
+    // a frame reaches the renderer, may see the crossing and the host's picture a frame apart).
+    const int crossed = first_frame(frames, "host-display", 7) >= 0 ? first_frame(frames, "host-display", 7) : finish - 1;
     EXPECT_LT(frames.at(crossed).pos[2], test::cartridge::kFinishLine);
     const int time = frames.at(finish).state("race-time");
     EXPECT_GT(time, 0);
