@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -155,17 +156,20 @@ inline RunPlan boss_plan(std::uint32_t stage, int defeat_frames, BossWrite defea
 struct BossFight {
     std::map<int, PlayFrame> frames;
     std::vector<int> states;  // the boss's states in the order it entered them (-1: no boss)
-    // The first frame with a state of `defeat_from` or above (the death slide: that or 900 on).
+    // The first frame with a state of `defeat_from` or above, up to `defeat_to` (the death slide:
+    // that or 900 on).
     int first_defeat_frame = -1;
 };
 inline constexpr int kDeathSlide = 252;  // the charging boss's: its defeat begins with it
-inline BossFight boss_fight(const RunResult& run, std::uint32_t stage, std::string_view boss, int defeat_from) {
+inline BossFight boss_fight(const RunResult& run, std::uint32_t stage, std::string_view boss, int defeat_from,
+                            int defeat_to = std::numeric_limits<int>::max()) {
     BossFight b;
     b.frames = play_frames(run, static_cast<int>(stage));
     for (const auto& [n, f] : b.frames) {
         const int state = f.state(boss);
         if (b.states.empty() || b.states.back() != state) b.states.push_back(state);
-        const bool defeated = defeat_from == kDeathSlide ? state == kDeathSlide || state >= 900 : state >= defeat_from;
+        const bool defeated = defeat_from == kDeathSlide ? state == kDeathSlide || state >= 900
+                                                      : state >= defeat_from && state <= defeat_to;
         if (b.first_defeat_frame < 0 && defeated) {
             b.first_defeat_frame = n;
         }

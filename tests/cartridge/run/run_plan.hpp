@@ -99,6 +99,9 @@ struct RunPlan {
     // What the run writes into the game's memory between two frames, in order (a boss's hit
     // points set to zero, a stage to enter).
     std::vector<RdramPoke> pokes = {};
+    // When set: the run's cartridge holds this stage in place of the registered one of its number
+    // (test::cartridge::play_stage_in_place), and its frames are read with it.
+    const test::cartridge::TestStage* stage_in_place = nullptr;
 };
 
 // ---- conditions on the game's memory, and the road into play ----
@@ -325,6 +328,7 @@ inline std::filesystem::path goldens_folder() {
 
 struct RunResult {
     std::filesystem::path folder;
+    const test::cartridge::TestStage* stage_in_place = nullptr;  // the plan's
     int status = -1;  // the child's exit status, -1 when it did not exit
     std::vector<std::string> report;
     std::string out, err;
@@ -362,6 +366,7 @@ inline std::string run_settings() {
 
 inline RunResult play_in_child(const RunPlan& plan) {
     RunResult result;
+    result.stage_in_place = plan.stage_in_place;
     result.folder = std::filesystem::temp_directory_path() /
                     ("zento64-cartridge-" + std::to_string(::getpid()) + "-" + plan.name);
     std::filesystem::remove_all(result.folder);
@@ -379,6 +384,7 @@ inline RunResult play_in_child(const RunPlan& plan) {
         std::freopen((result.folder / "stderr.txt").c_str(), "w", stderr);
         std::filesystem::current_path(result.folder);  // files the renderer writes go there too
         test::select_software_vulkan_driver();
+        test::cartridge::play_stage_in_place(plan.stage_in_place);
         RunOptions options;
         options.folder = result.folder;
         options.frames = plan.frames;
@@ -484,6 +490,11 @@ inline constexpr std::size_t kPlayFields = 16;  // "watch", the frame, "play" an
 // The frames counted from mode 500's first frame; with a stage given, only the frames on that
 // stage, counted from the first of them.
 inline std::map<int, PlayFrame> play_frames(const RunResult& run, int stage = -1) {
+    // The stages as the run had them, while its lines are read.
+    struct InPlace {
+        const test::cartridge::TestStage* before;
+        ~InPlace() { test::cartridge::play_stage_in_place(before); }
+    } in_place{test::cartridge::play_stage_in_place(run.stage_in_place)};
     std::map<int, int> modes;
     int start = -1;
     for (const auto& w : run.lines("frame")) {

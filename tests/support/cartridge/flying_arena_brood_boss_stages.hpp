@@ -21,4 +21,11 @@ inline constexpr std::uint32_t kStage2FormType = 6, kStage2FormAnimationBank = 6
 
 const TestStage& flying_boss_stage();
 
+// The arena and brood bosses' stages. No stage number is left for them beside the flying boss's:
+// each is played on stage 2 in the flying boss's place, by a run that builds its cartridge with
+// it (play_stage_in_place); the registry holds the flying boss's.
+inline constexpr std::uint32_t kArenaBossStage = 2, kBroodBossStage = 2;
+const TestStage& arena_boss_stage();
+const TestStage& brood_boss_stage();
+
 }  // namespace test::cartridge

@@ -117,6 +117,11 @@ struct TestStage {
 
 // The registry: every stage the cartridge holds beside the small stage (test_stages.cpp).
 std::span<const TestStage* const> test_stages();
+// For this process, from now on: the registry holds `stage` in place of the registered stage of
+// its number (a stage played by one run only, where no number is left for it), or, with nullptr,
+// the registered stages again. Returns the stage in place before. Not while another thread reads
+// the registry.
+const TestStage* play_stage_in_place(const TestStage* stage);
 // The registered stage of that number, or null.
 const TestStage* find_test_stage(std::uint32_t number);
 // The record of a type that a stage's things spawn, by its number: its behaviour (0: the one its

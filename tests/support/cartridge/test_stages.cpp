@@ -1,6 +1,10 @@
 // The registry of the cartridge's test stages: one line per stage, each described in a file of
 // its own (test_stage.hpp), in the order of their numbers. A number may appear once; 13 and 16
 // are the small stage's.
+#include <array>
+#include <cstddef>
+#include <cstdlib>
+
 #include "support/cartridge/actor_family_stage.hpp"
 #include "support/cartridge/boss_stages.hpp"
 #include "support/cartridge/creature_family_stages.hpp"
@@ -15,7 +19,9 @@
 
 namespace test::cartridge {
 
-std::span<const TestStage* const> test_stages() {
+namespace {
+
+std::span<const TestStage* const> registered_stages() {
     static const TestStage* const stages[] = {
         &fan_and_charge_boss_stage(), // 0
         &charging_boss_stage(),       // 1
@@ -34,6 +40,29 @@ std::span<const TestStage* const> test_stages() {
         &area_stage(),                // 15
     };
     return stages;
+}
+
+constexpr std::size_t kRegisteredStages = 15;
+// The registry with a stage in place of the registered one of its number, while one is set.
+const TestStage* g_in_place = nullptr;
+std::array<const TestStage*, kRegisteredStages> g_with_in_place{};
+
+}  // namespace
+
+std::span<const TestStage* const> test_stages() {
+    if (g_in_place == nullptr) return registered_stages();
+    return g_with_in_place;
+}
+
+const TestStage* play_stage_in_place(const TestStage* stage) {
+    const TestStage* before = g_in_place;
+    const std::span<const TestStage* const> registered = registered_stages();
+    if (registered.size() != g_with_in_place.size()) std::abort();  // kRegisteredStages is kept with the list
+    for (std::size_t i = 0; i < registered.size(); i++) {
+        g_with_in_place[i] = stage != nullptr && registered[i]->number == stage->number ? stage : registered[i];
+    }
+    g_in_place = stage;
+    return before;
 }
 
 }  // namespace test::cartridge
