@@ -192,9 +192,9 @@ TEST_F(PlayStage9, TheSavePointOpensSavesToTheSaveFileAndCloses) {
     const std::map<int, PlayFrame> frames = play_frames(run(), kEventStage);
     ASSERT_GE(frames.size(), static_cast<std::size_t>(kSavePointFrames - 5)) << output();
     const std::vector<int> seen = states_of(frames, "save-point");
-    // (The waits for the save thread, 8, and closing, 10, may last one frame, which the watch may
-    // step over.)
-    EXPECT_TRUE(in_order(seen, {0, 1, 4, 6, 7, 52})) << listed(seen);
+    // (The opening, 1, lasts one update, and the waits for the save thread, 8, and closing, 10, may
+    // last one frame: the watch may step over them.)
+    EXPECT_TRUE(in_order(seen, {0, 4, 6, 7, 52})) << listed(seen);
     EXPECT_EQ(frames.rbegin()->second.state("save-point"), 52) << "the point re-armed while the character stood at it";
     bool saved_from_play = false;
     for (const auto& [n, f] : frames) saved_from_play = saved_from_play || (f.game_mode == kSaveMode && f.state("save-point") == 7);
