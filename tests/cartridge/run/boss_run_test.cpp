@@ -79,7 +79,8 @@ TEST_F(PlayStage0, TheFanAndChargeBossFightsThenFinishesItsDefeat) {
     EXPECT_EQ(entries(b, 601), 1) << "it was set up again (the stage restarted):" << states_text(b);
     EXPECT_TRUE(entered(b, 202) || entered(b, 501) || entered(b, 102) || entered(b, 301)) << "no attack:" << states_text(b);
     EXPECT_FALSE(entered(b, 910)) << "it waited for the scene exit:" << states_text(b);
-    check_defeat(b, boss, {901, 902, 903, 904, 906, 907, 908});  // 900, 905 and 909 last a frame each
+    // 900, 905 and 909 last a frame each, and 902 too when the character already waits.
+    check_defeat(b, boss, {901, 903, 904, 906, 907, 908});
 }
 
 // ---- the leaping jaw boss

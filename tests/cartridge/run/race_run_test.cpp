@@ -220,7 +220,9 @@ TEST_F(PlayStage6, TheFirstRaceIsWonAndItsPrizeHandedOut) {
     const int signal = first_frame(frames, "host-display", 5), race = first_frame(frames, "rival", 25);
     EXPECT_NEAR(race, signal, 2) << "the rival did not start at the signal";
     EXPECT_EQ(frames.at(race).state("rival-scale"), 1000);
-    const int intro_end = first_frame(frames, "host", 5) > 0 ? first_frame(frames, "host", 5) : first_frame(frames, "host", 20);
+    // The intro ends with the host's state 5, which may last one update, or with the 20 after it.
+    const int after_intro = first_frame(frames, "host", 5), countdown = first_frame(frames, "host", 20);
+    const int intro_end = after_intro > 0 && (countdown <= 0 || after_intro < countdown) ? after_intro : countdown;
     for (const auto& [n, f] : frames) {
         if (n > 2 && n < intro_end - 1) {
             EXPECT_EQ(f.state("camera"), 12) << "frame " << n << ": not the race view during the intro";
