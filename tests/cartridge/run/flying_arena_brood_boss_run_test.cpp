@@ -121,7 +121,7 @@ TEST_F(PlayStage2Arena, TheArenaBossFightsThenFinishesItsDefeat) {
         companions_seen += f.state("light-companion") != -1 ? 1 : 0;
     }
     EXPECT_GT(companions_seen, 0) << "no light companion was seen";
-    check_defeat(b, boss, {901, 902, 903, 904, 905, 906});
+    check_defeat(b, boss, {902, 903, 904, 905, 906});  // 901 lasts a frame when the character already waits
 }
 
 // ---- the brood boss
