@@ -220,9 +220,18 @@ TEST_F(PlayStage6, TheFirstRaceIsWonAndItsPrizeHandedOut) {
     const int signal = first_frame(frames, "host-display", 5), race = first_frame(frames, "rival", 25);
     EXPECT_NEAR(race, signal, 2) << "the rival did not start at the signal";
     EXPECT_EQ(frames.at(race).state("rival-scale"), 1000);
-    // The intro ends with the host's state 5, which may last one update, or with the 20 after it.
-    const int after_intro = first_frame(frames, "host", 5), countdown = first_frame(frames, "host", 20);
-    const int intro_end = after_intro > 0 && (countdown <= 0 || after_intro < countdown) ? after_intro : countdown;
+    // The intro (the host's state 3) ends on the first frame the host is in another state (5, 10
+    // or 20: the short ones may fall between two watched frames).
+    const int intro = first_frame(frames, "host", 3);
+    ASSERT_GE(intro, 0) << "the host never read its intro";
+    int intro_end = -1;
+    for (const auto& [n, f] : frames) {
+        if (n > intro && f.state("host") != 3) {
+            intro_end = n;
+            break;
+        }
+    }
+    ASSERT_GT(intro_end, intro) << "the intro did not end";
     for (const auto& [n, f] : frames) {
         if (n > 2 && n < intro_end - 1) {
             EXPECT_EQ(f.state("camera"), 12) << "frame " << n << ": not the race view during the intro";
