@@ -1,9 +1,7 @@
 // The registry of the cartridge's test stages: one line per stage, each described in a file of
 // its own (test_stage.hpp), in the order of their numbers. A number may appear once; 13 and 16
 // are the small stage's.
-#include <array>
-#include <cstddef>
-#include <cstdlib>
+#include <vector>
 
 #include "support/cartridge/actor_family_stage.hpp"
 #include "support/cartridge/boss_stages.hpp"
@@ -42,10 +40,9 @@ std::span<const TestStage* const> registered_stages() {
     return stages;
 }
 
-constexpr std::size_t kRegisteredStages = 15;
 // The registry with a stage in place of the registered one of its number, while one is set.
 const TestStage* g_in_place = nullptr;
-std::array<const TestStage*, kRegisteredStages> g_with_in_place{};
+std::vector<const TestStage*> g_with_in_place;
 
 }  // namespace
 
@@ -56,10 +53,9 @@ std::span<const TestStage* const> test_stages() {
 
 const TestStage* play_stage_in_place(const TestStage* stage) {
     const TestStage* before = g_in_place;
-    const std::span<const TestStage* const> registered = registered_stages();
-    if (registered.size() != g_with_in_place.size()) std::abort();  // kRegisteredStages is kept with the list
-    for (std::size_t i = 0; i < registered.size(); i++) {
-        g_with_in_place[i] = stage != nullptr && registered[i]->number == stage->number ? stage : registered[i];
+    g_with_in_place.clear();
+    for (const TestStage* registered : registered_stages()) {
+        g_with_in_place.push_back(stage != nullptr && registered->number == stage->number ? stage : registered);
     }
     g_in_place = stage;
     return before;
