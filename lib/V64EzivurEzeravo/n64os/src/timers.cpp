@@ -103,6 +103,13 @@ void fire_timer(std::uint8_t* rdram, ActiveTimerSet& active, std::uint32_t timer
         ActiveTimer first = thread.active.take_first();
         const auto wait = host_clock().real_wait_until(counts_to_nanoseconds(first.deadline));
         if (wait == std::chrono::nanoseconds::zero()) {
+            // An action queued before the clock reached this deadline goes first: a timer armed
+            // meanwhile may be due earlier (a stepped clock moves only after its stepper queued).
+            if (queue.try_dequeue(action)) {
+                thread.active.insert(first.timer, first.deadline);
+                apply_timer_action(rdram, thread, action);
+                continue;
+            }
             fire_timer(rdram, thread.active, first.timer);
             continue;
         }
