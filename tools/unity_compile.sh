@@ -1,6 +1,45 @@
 #!/bin/sh
 # The compile launcher of targets built in unity batches (cmake/ZentoUnity.cmake): runs the
 # compile it is given and, when that fails, says how sources share a batch.
+#
+# A source's own wrapper (unity/<target>/alone/) includes nothing while its source sits in a
+# batch, and every such wrapper compiled with the same options gives the same empty object: the
+# first one is kept in the build folder (CMakeFiles/zento_empty_objects, by a digest of the
+# command without its file names) and copied for the others, which saves starting the compiler
+# (and a cache miss) for each of the hundreds of them.
+source= object= depfile= rule_target= options=
+expect=
+for argument in "$@"; do
+  case $expect in
+    c) source=$argument; expect=; continue ;;
+    o) object=$argument; expect=; continue ;;
+    MF) depfile=$argument; expect=; continue ;;
+    MT) rule_target=$argument; expect=; continue ;;
+  esac
+  case $argument in
+    -c) expect=c ;;
+    -o) expect=o ;;
+    -MF) expect=MF ;;
+    -MT) expect=MT ;;
+    *) options="$options $argument" ;;
+  esac
+done
+case $source in
+  */alone/*)
+    if [ -n "$object" ] && [ -f "$source" ] && ! grep -q '^#' "$source"; then
+      store=CMakeFiles/zento_empty_objects
+      kept=$store/$(printf '%s' "$options" | cksum | cut -d' ' -f1).o
+      if [ ! -f "$kept" ]; then
+        mkdir -p "$store" && "$@" && cp "$object" "$kept.$$" && mv -f "$kept.$$" "$kept" && exit 0
+        exit $?
+      fi
+      cp "$kept" "$object" || exit $?
+      if [ -n "$depfile" ]; then printf '%s: %s\n' "${rule_target:-$object}" "$source" > "$depfile" || exit $?; fi
+      exit 0
+    fi
+    ;;
+esac
+
 "$@" && exit 0
 status=$?
 cat >&2 <<'NOTE'
