@@ -883,7 +883,12 @@ private:
     }
     void climb_on(std::int32_t current) {
         std::uint32_t* const weights = tree_.weights();
-        for (; current > 0; current = tree_.parent(current)) {
+        while (current > 0) {
+            const Location place = location_[at(current)];
+            if (holds(current, place)) {
+                current = climb_known_way(table_[first_of(place)], place.depth);
+                continue;
+            }
             std::uint32_t* const node = weights + current;
             const std::uint32_t weight = *node + 1;
             *node = weight;
@@ -891,6 +896,7 @@ private:
                 swap_ahead(current, weight);
                 current = front_;
             }
+            current = tree_.parent(current);
         }
         // The root, then on from its parent as the game's climb goes (it has none).
         for (; current != kNoNode; current = tree_.parent(current)) {
@@ -898,6 +904,40 @@ private:
                 current = front_;
             }
         }
+    }
+
+    // The climb from a node within the table's levels, whose way from the root the entry holds
+    // (the node at level depth): as the short climb, every level at once when no node moves; else
+    // node by node up to the one that moves. Returns the node the climb goes on from (0 at the root).
+    std::int32_t climb_known_way(const Entry& entry, std::uint32_t depth) {
+        std::uint32_t* const weights = tree_.weights();
+        std::uint32_t moves = 0;
+#pragma GCC unroll 8
+        for (std::uint32_t k = kTableBits; k-- > 0;) {
+            const std::uint32_t step = k < depth ? 1u : 0u;
+            std::uint32_t* const node = weights + entry.way[k];
+            const std::uint32_t weight = *node + step;
+            *node = weight;
+            moves += step & (node[-1] < weight ? 1u : 0u);
+        }
+        if (moves == 0) [[likely]] {
+            return 0;
+        }
+#pragma GCC unroll 8
+        for (std::uint32_t k = 0; k < kTableBits; k++) {
+            weights[entry.way[k]] -= k < depth ? 1u : 0u;
+        }
+        for (std::uint32_t k = depth; k-- > 0;) {
+            const std::int32_t current = entry.way[k];
+            std::uint32_t* const node = weights + current;
+            const std::uint32_t weight = *node + 1;
+            *node = weight;
+            if (node[-1] < weight) {
+                swap_ahead(current, weight);
+                return tree_.parent(front_);
+            }
+        }
+        return 0;
     }
 
     // The update along the decoded way, from its leaf up: kNoNode when it reaches the root without
