@@ -696,6 +696,9 @@ public:
         std::uint32_t checked_until = address;  // writes below it need no check until a word is loaded
         std::uint32_t* const weights = tree_.weights();
         std::uint32_t root = weights[0];  // kept in memory too: the climb compares the root's children with it
+        // Each byte adds one to the root: the byte whose update rebuilds the tree is written at
+        // rebuild_at, which the check of the write address catches too.
+        std::uint32_t rebuild_at = rebuild_address(address, root);
         std::int32_t symbol = kNoNode;
         for (;;) {
             if (bits.low()) {
@@ -714,14 +717,16 @@ public:
                     if (address >= write_end || bits.holds(address)) {
                         break;
                     }
-                    checked_until = bits.clear_until(address, write_end);
+                    checked_until = std::min(bits.clear_until(address, write_end), rebuild_at);
+                    if (address == rebuild_at) [[unlikely]] {
+                        recomp::store_u8(rdram, address++, static_cast<std::uint8_t>(symbol));
+                        update(Decoded{symbol, &entry, 0});
+                        root = weights[0];
+                        rebuild_at = rebuild_address(address, root);
+                        continue;
+                    }
                 }
                 recomp::store_u8(rdram, address++, static_cast<std::uint8_t>(symbol));
-                if (root == kRebuildWeight) [[unlikely]] {
-                    update(Decoded{symbol, &entry, 0});
-                    root = weights[0];
-                    continue;
-                }
                 // The game's update as it climbs the way from its leaf, when no node moves: each
                 // node takes one more and is compared with the node before it; the spares after
                 // the way count along without effect. When a node must move, the counts are
@@ -756,6 +761,7 @@ public:
             recomp::store_u8(rdram, address++, static_cast<std::uint8_t>(symbol));
             update(decoded);
             root = weights[0];
+            rebuild_at = rebuild_address(address, root);
         }
         reader = bits;
         write_address = address;
@@ -763,6 +769,12 @@ public:
     }
 
 private:
+    // Where the byte is written whose update finds the root at the rebuild weight, when the byte
+    // at address is the next (after the root's weight passes it, no update rebuilds).
+    static std::uint32_t rebuild_address(std::uint32_t address, std::uint32_t root) {
+        return root <= kRebuildWeight ? address + (kRebuildWeight - root) : 0xFFFFFFFFu;
+    }
+
     static constexpr std::uint32_t kTableBits = 6;
     // The climb without branches covers ways of up to this many nodes below the root.
     static constexpr std::uint32_t kShortWay = 6;
