@@ -695,10 +695,13 @@ public:
         std::uint32_t address = write_address;
         std::uint32_t checked_until = address;  // writes below it need no check until a word is loaded
         std::uint32_t* const weights = tree_.weights();
-        std::uint32_t root = weights[0];  // kept in memory too: the climb compares the root's children with it
         // Each byte adds one to the root: the byte whose update rebuilds the tree is written at
-        // rebuild_at, which the check of the write address catches too.
-        std::uint32_t rebuild_at = rebuild_address(address, root);
+        // rebuild_at, which the check of the write address catches too, and the root's weight
+        // follows from the write address (root_at()). The short climb leaves the root's weight in
+        // memory behind: node 1 compared with it finds a move at least whenever the game does,
+        // and the climb of a move goes over the way again with the root's weight set.
+        std::uint32_t rebuild_at = rebuild_address(address, weights[0]);
+        const auto root_at = [&](std::uint32_t next) { return kRebuildWeight - (rebuild_at - next); };
         std::int32_t symbol = kNoNode;
         for (;;) {
             if (bits.low()) {
@@ -719,10 +722,10 @@ public:
                     }
                     checked_until = std::min(bits.clear_until(address, write_end), rebuild_at);
                     if (address == rebuild_at) [[unlikely]] {
+                        weights[0] = kRebuildWeight;
                         recomp::store_u8(rdram, address++, static_cast<std::uint8_t>(symbol));
                         update(Decoded{symbol, &entry, 0});
-                        root = weights[0];
-                        rebuild_at = rebuild_address(address, root);
+                        rebuild_at = rebuild_address(address, weights[0]);
                         continue;
                     }
                 }
@@ -740,13 +743,12 @@ public:
                     moves += node[-1] < weight ? 1u : 0u;
                 }
                 if (moves != 0) [[unlikely]] {
+                    weights[0] = root_at(address - 1);
                     climb_moved(entry);
-                    root = weights[0];
-                    continue;
                 }
-                weights[0] = ++root;
                 continue;
             }
+            weights[0] = root_at(address);
             WordReader further = bits;  // bits itself stays out of memory
             const Decoded decoded = decode_further(further, entry);
             bits = further;
@@ -760,9 +762,9 @@ public:
             }
             recomp::store_u8(rdram, address++, static_cast<std::uint8_t>(symbol));
             update(decoded);
-            root = weights[0];
-            rebuild_at = rebuild_address(address, root);
+            rebuild_at = rebuild_address(address, weights[0]);
         }
+        weights[0] = root_at(address);
         reader = bits;
         write_address = address;
         return symbol;
@@ -770,9 +772,10 @@ public:
 
 private:
     // Where the byte is written whose update finds the root at the rebuild weight, when the byte
-    // at address is the next (after the root's weight passes it, no update rebuilds).
+    // at address is the next (modulo 2^32: after the root's weight passes it, no update rebuilds
+    // and every write is checked).
     static std::uint32_t rebuild_address(std::uint32_t address, std::uint32_t root) {
-        return root <= kRebuildWeight ? address + (kRebuildWeight - root) : 0xFFFFFFFFu;
+        return address + (kRebuildWeight - root);
     }
 
     static constexpr std::uint32_t kTableBits = 6;
@@ -952,23 +955,15 @@ private:
         return 0;
     }
 
-    // The update along the decoded way, from its leaf up: kNoNode when it reaches the root without
-    // a swap, else the node the game's climb goes on from (the swapped node's new parent).
-    // The way's last node is the root, which nothing is before (the root is node 0 of every way
-    // and of no other place in one).
+    // The update along the decoded way, from its leaf up to the root's children: the node the
+    // game's climb goes on from (the swapped node's new parent, or the root).
     std::int32_t climb_way(const Entry& entry, std::uint32_t length) {
         for (std::uint32_t k = length; k-- > 0;) {
             if (increment_below_root(way_[k])) {
                 return tree_.parent(front_);
             }
         }
-        for (std::uint32_t k = entry.taken; k-- > 0;) {
-            if (increment_below_root(entry.way[k])) {
-                return tree_.parent(front_);
-            }
-        }
-        tree_.set_weight(0, tree_.weight(0) + 1);
-        return kNoNode;
+        return climb_known_way(entry, entry.taken);
     }
 
     // Adds one to the node's weight; when nodes before it are now lighter, swaps it with the first
