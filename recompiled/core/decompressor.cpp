@@ -693,7 +693,6 @@ public:
         // Locals, which the byte stores cannot alias.
         WordReader bits = reader;
         std::uint32_t address = write_address;
-        std::uint32_t checked_until = address;  // writes below it need no check until a word is loaded
         std::uint32_t* const weights = tree_.weights();
         // Each byte adds one to the root: the byte whose update rebuilds the tree is written at
         // rebuild_at, which the check of the write address catches too, and the root's weight
@@ -702,6 +701,24 @@ public:
         // and the climb of a move goes over the way again with the root's weight set.
         std::uint32_t rebuild_at = rebuild_address(address, weights[0]);
         const auto root_at = [&](std::uint32_t next) { return kRebuildWeight - (rebuild_at - next); };
+        // The update of a byte whose way the entry holds: the game's climb from its leaf when no
+        // node moves (each node takes one more and is compared with the node before it; the
+        // spares after the way count along without effect); when a node must move, the counts
+        // are taken back and the climb goes node by node.
+        const auto count = [&](const Entry& entry) __attribute__((always_inline)) {
+            std::uint32_t moves = 0;
+#pragma GCC unroll 8
+            for (std::uint32_t k = kShortWay; k-- > 0;) {
+                std::uint32_t* const node = weights + entry.way[k];
+                const std::uint32_t weight = *node + 1;
+                *node = weight;
+                moves += node[-1] < weight ? 1u : 0u;
+            }
+            if (moves != 0) [[unlikely]] {
+                weights[0] = root_at(address - 1);
+                climb_moved(entry);
+            }
+        };
         std::int32_t symbol = kNoNode;
         for (;;) {
             if (bits.low()) {
@@ -710,53 +727,50 @@ public:
                     break;
                 }
                 bits.load_word();
-                checked_until = address;
             }
-            const Entry& entry = entry_of(bits);
-            if (entry.short_symbol < HuffmanTree::kEndOfStream) [[likely]] {  // the way ends on a byte's leaf
-                symbol = entry.short_symbol;
-                bits.take(entry.taken);
-                if (address >= checked_until) {
-                    if (address >= write_end || bits.holds(address)) {
+            // Until the buffer is low again at most kMostBytesPerWord bytes are decoded: when they
+            // all stay clear of the bounds, the reader's bytes and the rebuild, none is checked.
+            const std::uint32_t clear = address < write_end && !bits.holds(address)
+                                            ? std::min(bits.clear_until(address, write_end), rebuild_at)
+                                            : address;
+            const Entry* entry = &entry_of(bits);
+            if (clear - address > kMostBytesPerWord && address <= clear) [[likely]] {
+                while (entry->short_symbol < HuffmanTree::kEndOfStream) [[likely]] {  // a byte's leaf
+                    bits.take(entry->taken);
+                    recomp::store_u8(rdram, address++, static_cast<std::uint8_t>(entry->short_symbol));
+                    count(*entry);
+                    if (bits.low()) {
                         break;
                     }
-                    checked_until = std::min(bits.clear_until(address, write_end), rebuild_at);
-                    if (address == rebuild_at) [[unlikely]] {
-                        weights[0] = kRebuildWeight;
-                        recomp::store_u8(rdram, address++, static_cast<std::uint8_t>(symbol));
-                        update(Decoded{symbol, &entry, 0});
-                        rebuild_at = rebuild_address(address, weights[0]);
-                        continue;
-                    }
+                    entry = &entry_of(bits);
+                }
+                if (bits.low()) {
+                    continue;
+                }
+            } else if (entry->short_symbol < HuffmanTree::kEndOfStream) {
+                symbol = entry->short_symbol;
+                bits.take(entry->taken);
+                if (address >= write_end || bits.holds(address)) {
+                    break;
                 }
                 recomp::store_u8(rdram, address++, static_cast<std::uint8_t>(symbol));
-                // The game's update as it climbs the way from its leaf, when no node moves: each
-                // node takes one more and is compared with the node before it; the spares after
-                // the way count along without effect. When a node must move, the counts are
-                // taken back and the climb goes node by node.
-                std::uint32_t moves = 0;
-#pragma GCC unroll 8
-                for (std::uint32_t k = kShortWay; k-- > 0;) {
-                    std::uint32_t* const node = weights + entry.way[k];
-                    const std::uint32_t weight = *node + 1;
-                    *node = weight;
-                    moves += node[-1] < weight ? 1u : 0u;
-                }
-                if (moves != 0) [[unlikely]] {
-                    weights[0] = root_at(address - 1);
-                    climb_moved(entry);
+                if (address - 1 == rebuild_at) [[unlikely]] {
+                    weights[0] = kRebuildWeight;
+                    update(Decoded{symbol, entry, 0});
+                    rebuild_at = rebuild_address(address, weights[0]);
+                } else {
+                    count(*entry);
                 }
                 continue;
             }
             weights[0] = root_at(address);
             WordReader further = bits;  // bits itself stays out of memory
-            const Decoded decoded = decode_further(further, entry);
+            const Decoded decoded = decode_further(further, *entry);
             bits = further;
             symbol = decoded.symbol;
             if (symbol < 0 || symbol == HuffmanTree::kEndOfStream) {
                 break;
             }
-            checked_until = address;
             if (address >= write_end || bits.holds(address)) {
                 break;
             }
@@ -779,6 +793,9 @@ private:
     }
 
     static constexpr std::uint32_t kTableBits = 6;
+    // The most bytes decoded between two word loads: a full buffer holds 64 bits, one is loaded
+    // below 32, and every byte takes at least one bit.
+    static constexpr std::uint32_t kMostBytesPerWord = 33;
     // The climb without branches covers ways of up to this many nodes below the root.
     static constexpr std::uint32_t kShortWay = 6;
     static_assert(kShortWay <= static_cast<std::uint32_t>(HostTree::kSpareCount) && kShortWay <= kTableBits);
