@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstdio>
+#include <cstring>
 
 #include "recomp/game_code.hpp"
 #include "recompiled/core_records.hpp"
@@ -1034,12 +1036,36 @@ private:
     void exchange(std::int32_t a, Location at_a, std::int32_t b, Location at_b) {
         Entry* const below_a = &table_[first_of(at_a)];
         Entry* const below_b = &table_[first_of(at_b)];
-        for (std::uint32_t e = 0; e < 1u << (kTableBits - at_a.depth); e++) {
-            for (std::uint32_t k = at_a.depth; k < kTableBits; k++) {
-                std::swap(below_a[e].way[k], below_b[e].way[k]);
+        // An entry as two words: the way below the level, the byte and the bits taken are its
+        // bytes from the level's way place on (the last, unused, goes along), whose masks by level
+        // are made from bytes, as the words hold them on this machine.
+        static_assert(sizeof(Entry) == 16 && offsetof(Entry, short_symbol) == 12 && offsetof(Entry, taken) == 14);
+        static constexpr auto kMasks = [] {
+            std::array<std::array<std::uint64_t, 2>, kTableBits + 1> masks{};
+            for (std::uint32_t depth = 0; depth <= kTableBits; depth++) {
+                std::array<std::uint8_t, sizeof(Entry)> bytes{};
+                for (std::uint32_t j = 2 * depth; j < sizeof(Entry); j++) {
+                    bytes[j] = 0xFF;
+                }
+                masks[depth] = std::bit_cast<std::array<std::uint64_t, 2>>(bytes);
             }
-            std::swap(below_a[e].short_symbol, below_b[e].short_symbol);
-            std::swap(below_a[e].taken, below_b[e].taken);
+            return masks;
+        }();
+        const std::uint64_t low_mask = kMasks[at_a.depth][0];
+        const std::uint64_t high_mask = kMasks[at_a.depth][1];
+        for (std::uint32_t e = 0; e < 1u << (kTableBits - at_a.depth); e++) {
+            std::uint64_t a_words[2];
+            std::uint64_t b_words[2];
+            std::memcpy(a_words, &below_a[e], sizeof(a_words));
+            std::memcpy(b_words, &below_b[e], sizeof(b_words));
+            const std::uint64_t low = (a_words[0] ^ b_words[0]) & low_mask;
+            const std::uint64_t high = (a_words[1] ^ b_words[1]) & high_mask;
+            a_words[0] ^= low;
+            b_words[0] ^= low;
+            a_words[1] ^= high;
+            b_words[1] ^= high;
+            std::memcpy(&below_a[e], a_words, sizeof(a_words));
+            std::memcpy(&below_b[e], b_words, sizeof(b_words));
         }
         place_below(a, at_a);
         place_below(b, at_b);
