@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstdio>
+#include <cstring>
 
 #include "recomp/game_code.hpp"
 #include "recompiled/core_records.hpp"
@@ -693,9 +695,32 @@ public:
         // Locals, which the byte stores cannot alias.
         WordReader bits = reader;
         std::uint32_t address = write_address;
-        std::uint32_t checked_until = address;  // writes below it need no check until a word is loaded
         std::uint32_t* const weights = tree_.weights();
-        std::uint32_t root = weights[0];  // kept in memory too: the climb compares the root's children with it
+        // Each byte adds one to the root: the byte whose update rebuilds the tree is written at
+        // rebuild_at, which the check of the write address catches too, and the root's weight
+        // follows from the write address (root_at()). The short climb leaves the root's weight in
+        // memory behind: node 1 compared with it finds a move at least whenever the game does,
+        // and the climb of a move goes over the way again with the root's weight set.
+        std::uint32_t rebuild_at = rebuild_address(address, weights[0]);
+        const auto root_at = [&](std::uint32_t next) { return kRebuildWeight - (rebuild_at - next); };
+        // The update of a byte whose way the entry holds: the game's climb from its leaf when no
+        // node moves (each node takes one more and is compared with the node before it; the
+        // spares after the way count along without effect); when a node must move, the counts
+        // are taken back and the climb goes node by node.
+        const auto count = [&](const Entry& entry) __attribute__((always_inline)) {
+            std::uint32_t moves = 0;
+#pragma GCC unroll 8
+            for (std::uint32_t k = kShortWay; k-- > 0;) {
+                std::uint32_t* const node = weights + entry.way[k];
+                const std::uint32_t weight = *node + 1;
+                *node = weight;
+                moves += node[-1] < weight ? 1u : 0u;
+            }
+            if (moves != 0) [[unlikely]] {
+                weights[0] = root_at(address - 1);
+                climb_moved(entry);
+            }
+        };
         std::int32_t symbol = kNoNode;
         for (;;) {
             if (bits.low()) {
@@ -704,66 +729,75 @@ public:
                     break;
                 }
                 bits.load_word();
-                checked_until = address;
             }
-            const Entry& entry = entry_of(bits);
-            if (entry.short_symbol < HuffmanTree::kEndOfStream) [[likely]] {  // the way ends on a byte's leaf
-                symbol = entry.short_symbol;
-                bits.take(entry.taken);
-                if (address >= checked_until) {
-                    if (address >= write_end || bits.holds(address)) {
+            // Until the buffer is low again at most kMostBytesPerWord bytes are decoded: when they
+            // all stay clear of the bounds, the reader's bytes and the rebuild, none is checked.
+            const std::uint32_t clear = address < write_end && !bits.holds(address)
+                                            ? std::min(bits.clear_until(address, write_end), rebuild_at)
+                                            : address;
+            const Entry* entry = &entry_of(bits);
+            if (clear - address > kMostBytesPerWord && address <= clear) [[likely]] {
+                while (entry->short_symbol < HuffmanTree::kEndOfStream) [[likely]] {  // a byte's leaf
+                    bits.take(entry->taken);
+                    recomp::store_u8(rdram, address++, static_cast<std::uint8_t>(entry->short_symbol));
+                    count(*entry);
+                    if (bits.low()) {
                         break;
                     }
-                    checked_until = bits.clear_until(address, write_end);
+                    entry = &entry_of(bits);
+                }
+                if (bits.low()) {
+                    continue;
+                }
+            } else if (entry->short_symbol < HuffmanTree::kEndOfStream) {
+                symbol = entry->short_symbol;
+                bits.take(entry->taken);
+                if (address >= write_end || bits.holds(address)) {
+                    break;
                 }
                 recomp::store_u8(rdram, address++, static_cast<std::uint8_t>(symbol));
-                if (root == kRebuildWeight) [[unlikely]] {
-                    update(Decoded{symbol, &entry, 0});
-                    root = weights[0];
-                    continue;
+                if (address - 1 == rebuild_at) [[unlikely]] {
+                    weights[0] = kRebuildWeight;
+                    update(Decoded{symbol, entry, 0});
+                    rebuild_at = rebuild_address(address, weights[0]);
+                } else {
+                    count(*entry);
                 }
-                // The game's update as it climbs the way from its leaf, when no node moves: each
-                // node takes one more and is compared with the node before it; the spares after
-                // the way count along without effect. When a node must move, the counts are
-                // taken back and the climb goes node by node.
-                std::uint32_t moves = 0;
-#pragma GCC unroll 8
-                for (std::uint32_t k = kShortWay; k-- > 0;) {
-                    std::uint32_t* const node = weights + entry.way[k];
-                    const std::uint32_t weight = *node + 1;
-                    *node = weight;
-                    moves += node[-1] < weight ? 1u : 0u;
-                }
-                if (moves != 0) [[unlikely]] {
-                    climb_moved(entry);
-                    root = weights[0];
-                    continue;
-                }
-                weights[0] = ++root;
                 continue;
             }
+            weights[0] = root_at(address);
             WordReader further = bits;  // bits itself stays out of memory
-            const Decoded decoded = decode_further(further, entry);
+            const Decoded decoded = decode_further(further, *entry);
             bits = further;
             symbol = decoded.symbol;
             if (symbol < 0 || symbol == HuffmanTree::kEndOfStream) {
                 break;
             }
-            checked_until = address;
             if (address >= write_end || bits.holds(address)) {
                 break;
             }
             recomp::store_u8(rdram, address++, static_cast<std::uint8_t>(symbol));
             update(decoded);
-            root = weights[0];
+            rebuild_at = rebuild_address(address, weights[0]);
         }
+        weights[0] = root_at(address);
         reader = bits;
         write_address = address;
         return symbol;
     }
 
 private:
+    // Where the byte is written whose update finds the root at the rebuild weight, when the byte
+    // at address is the next (modulo 2^32: after the root's weight passes it, no update rebuilds
+    // and every write is checked).
+    static std::uint32_t rebuild_address(std::uint32_t address, std::uint32_t root) {
+        return address + (kRebuildWeight - root);
+    }
+
     static constexpr std::uint32_t kTableBits = 6;
+    // The most bytes decoded between two word loads: a full buffer holds 64 bits, one is loaded
+    // below 32, and every byte takes at least one bit.
+    static constexpr std::uint32_t kMostBytesPerWord = 33;
     // The climb without branches covers ways of up to this many nodes below the root.
     static constexpr std::uint32_t kShortWay = 6;
     static_assert(kShortWay <= static_cast<std::uint32_t>(HostTree::kSpareCount) && kShortWay <= kTableBits);
@@ -883,7 +917,12 @@ private:
     }
     void climb_on(std::int32_t current) {
         std::uint32_t* const weights = tree_.weights();
-        for (; current > 0; current = tree_.parent(current)) {
+        while (current > 0) {
+            const Location place = location_[at(current)];
+            if (holds(current, place)) {
+                current = climb_known_way(table_[first_of(place)], place.depth);
+                continue;
+            }
             std::uint32_t* const node = weights + current;
             const std::uint32_t weight = *node + 1;
             *node = weight;
@@ -891,6 +930,7 @@ private:
                 swap_ahead(current, weight);
                 current = front_;
             }
+            current = tree_.parent(current);
         }
         // The root, then on from its parent as the game's climb goes (it has none).
         for (; current != kNoNode; current = tree_.parent(current)) {
@@ -900,23 +940,49 @@ private:
         }
     }
 
-    // The update along the decoded way, from its leaf up: kNoNode when it reaches the root without
-    // a swap, else the node the game's climb goes on from (the swapped node's new parent).
-    // The way's last node is the root, which nothing is before (the root is node 0 of every way
-    // and of no other place in one).
+    // The climb from a node within the table's levels, whose way from the root the entry holds
+    // (the node at level depth): as the short climb, every level at once when no node moves; else
+    // node by node up to the one that moves. Returns the node the climb goes on from (0 at the root).
+    std::int32_t climb_known_way(const Entry& entry, std::uint32_t depth) {
+        std::uint32_t* const weights = tree_.weights();
+        std::uint32_t moves = 0;
+#pragma GCC unroll 8
+        for (std::uint32_t k = kTableBits; k-- > 0;) {
+            const std::uint32_t step = k < depth ? 1u : 0u;
+            std::uint32_t* const node = weights + entry.way[k];
+            const std::uint32_t weight = *node + step;
+            *node = weight;
+            moves += step & (node[-1] < weight ? 1u : 0u);
+        }
+        if (moves == 0) [[likely]] {
+            return 0;
+        }
+#pragma GCC unroll 8
+        for (std::uint32_t k = 0; k < kTableBits; k++) {
+            weights[entry.way[k]] -= k < depth ? 1u : 0u;
+        }
+        for (std::uint32_t k = depth; k-- > 0;) {
+            const std::int32_t current = entry.way[k];
+            std::uint32_t* const node = weights + current;
+            const std::uint32_t weight = *node + 1;
+            *node = weight;
+            if (node[-1] < weight) {
+                swap_ahead(current, weight);
+                return tree_.parent(front_);
+            }
+        }
+        return 0;
+    }
+
+    // The update along the decoded way, from its leaf up to the root's children: the node the
+    // game's climb goes on from (the swapped node's new parent, or the root).
     std::int32_t climb_way(const Entry& entry, std::uint32_t length) {
         for (std::uint32_t k = length; k-- > 0;) {
             if (increment_below_root(way_[k])) {
                 return tree_.parent(front_);
             }
         }
-        for (std::uint32_t k = entry.taken; k-- > 0;) {
-            if (increment_below_root(entry.way[k])) {
-                return tree_.parent(front_);
-            }
-        }
-        tree_.set_weight(0, tree_.weight(0) + 1);
-        return kNoNode;
+        return climb_known_way(entry, entry.taken);
     }
 
     // Adds one to the node's weight; when nodes before it are now lighter, swaps it with the first
@@ -970,12 +1036,36 @@ private:
     void exchange(std::int32_t a, Location at_a, std::int32_t b, Location at_b) {
         Entry* const below_a = &table_[first_of(at_a)];
         Entry* const below_b = &table_[first_of(at_b)];
-        for (std::uint32_t e = 0; e < 1u << (kTableBits - at_a.depth); e++) {
-            for (std::uint32_t k = at_a.depth; k < kTableBits; k++) {
-                std::swap(below_a[e].way[k], below_b[e].way[k]);
+        // An entry as two words: the way below the level, the byte and the bits taken are its
+        // bytes from the level's way place on (the last, unused, goes along), whose masks by level
+        // are made from bytes, as the words hold them on this machine.
+        static_assert(sizeof(Entry) == 16 && offsetof(Entry, short_symbol) == 12 && offsetof(Entry, taken) == 14);
+        static constexpr auto kMasks = [] {
+            std::array<std::array<std::uint64_t, 2>, kTableBits + 1> masks{};
+            for (std::uint32_t depth = 0; depth <= kTableBits; depth++) {
+                std::array<std::uint8_t, sizeof(Entry)> bytes{};
+                for (std::uint32_t j = 2 * depth; j < sizeof(Entry); j++) {
+                    bytes[j] = 0xFF;
+                }
+                masks[depth] = std::bit_cast<std::array<std::uint64_t, 2>>(bytes);
             }
-            std::swap(below_a[e].short_symbol, below_b[e].short_symbol);
-            std::swap(below_a[e].taken, below_b[e].taken);
+            return masks;
+        }();
+        const std::uint64_t low_mask = kMasks[at_a.depth][0];
+        const std::uint64_t high_mask = kMasks[at_a.depth][1];
+        for (std::uint32_t e = 0; e < 1u << (kTableBits - at_a.depth); e++) {
+            std::uint64_t a_words[2];
+            std::uint64_t b_words[2];
+            std::memcpy(a_words, &below_a[e], sizeof(a_words));
+            std::memcpy(b_words, &below_b[e], sizeof(b_words));
+            const std::uint64_t low = (a_words[0] ^ b_words[0]) & low_mask;
+            const std::uint64_t high = (a_words[1] ^ b_words[1]) & high_mask;
+            a_words[0] ^= low;
+            b_words[0] ^= low;
+            a_words[1] ^= high;
+            b_words[1] ^= high;
+            std::memcpy(&below_a[e], a_words, sizeof(a_words));
+            std::memcpy(&below_b[e], b_words, sizeof(b_words));
         }
         place_below(a, at_a);
         place_below(b, at_b);
