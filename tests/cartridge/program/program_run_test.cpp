@@ -45,10 +45,11 @@ using namespace std::chrono_literals;
 // ends as soon as what it waits for has happened; the limits only bound a run that went wrong.
 // On two busy processors with an empty driver cache the title's first frames took over a minute;
 // on eight processors kept busy by other work, the driver's rasteriser threads drew so slowly
-// that the logo took over two and a half minutes to show.
+// that the logo took over two and a half minutes to show; on two processors whose neighbours
+// were all busy, with an empty driver cache, logo and title together took over five minutes.
 constexpr auto kWindowTimeout = 60s;      // the renderer's set-up compiles its pipelines
 constexpr auto kLogoTimeout = 300s;       // how long the window may take to show it
-constexpr auto kTitleTimeout = 180s;      // and the title, once Start was pressed
+constexpr auto kTitleTimeout = 300s;      // and the title, once Start was pressed
 constexpr auto kQuitTimeout = 60s;        // a frame being drawn (its pipelines compiled) ends first
 constexpr int kPixelTolerance = 8;
 constexpr double kLeastFadeLevel = 0.5;
@@ -88,14 +89,19 @@ std::string read_text(const std::filesystem::path& path) {
 // are compared with the golden scaled by the one factor that fits them best, which must be at least
 // kLeastFadeLevel (the logo scene's whole length, not only its moment at full brightness, so that
 // a loaded machine's slower frames still show it).
+// A fading picture's brightness follows the fade only in the game's own picture: the framebuffer's
+// columns that the widened picture shows beyond it stay at full scale. So a channel the golden
+// shows at full scale is left out of the fading picture's fit and may lie anywhere between its
+// scaled value and full scale.
 std::size_t channels_off(const std::vector<std::uint8_t>& picture, const std::vector<std::uint8_t>& golden,
                          bool fades) {
     if (picture.size() != golden.size()) return SIZE_MAX;
+    const auto fitted = [&](std::size_t i) { return i % 4 != 3 && golden[i] != 255; };
     double factor = 1.0;
     if (fades) {
         double picture_dot_golden = 0.0, golden_dot_golden = 0.0;
         for (std::size_t i = 0; i < golden.size(); i++) {
-            if (i % 4 == 3) continue;
+            if (!fitted(i)) continue;
             picture_dot_golden += double(picture[i]) * golden[i];
             golden_dot_golden += double(golden[i]) * golden[i];
         }
@@ -104,8 +110,12 @@ std::size_t channels_off(const std::vector<std::uint8_t>& picture, const std::ve
     }
     std::size_t off = 0;
     for (std::size_t i = 0; i < golden.size(); i++) {
-        const double want = i % 4 == 3 ? golden[i] : std::min(255.0, golden[i] * factor);
-        off += std::abs(double(picture[i]) - want) > kPixelTolerance ? 1 : 0;
+        const double full = golden[i];
+        const double scaled = i % 4 == 3 ? full : std::min(255.0, full * factor);
+        const double value = picture[i];
+        const double nearest = fades && !fitted(i) && i % 4 != 3 ? std::clamp(value, std::min(scaled, full), full)
+                                                                 : scaled;
+        off += std::abs(value - nearest) > kPixelTolerance ? 1 : 0;
     }
     return off;
 }
