@@ -426,32 +426,11 @@ public:
         count_ += 32;
         next_word_ += 4;
     }
-    // Makes sure of count bits (at most 32); false when that would load a word past the limit.
-    bool ensure(std::uint32_t count) {
-        if (count_ >= count) {
-            return true;
-        }
-        if (!can_load()) {
-            return false;
-        }
-        load_word();
-        return true;
-    }
-    std::uint32_t peek_eight() const { return static_cast<std::uint32_t>(bits_ >> 56); }
     std::uint64_t buffer() const { return bits_; }  // the next bit on top
+    std::uint32_t count() const { return count_; }
     void take(std::uint32_t count) {
         bits_ <<= count;
         count_ -= count;
-    }
-    bool take_bit() {
-        const bool bit = (bits_ >> 63) != 0;
-        take(1);
-        return bit;
-    }
-    std::uint32_t take_eight() {
-        const std::uint32_t byte = peek_eight();
-        take(8);
-        return byte;
     }
     // Whether the byte at address lies in the eight bytes below the next word.
     bool holds(std::uint32_t address) const { return address - (next_word_ - 8) < 8; }
@@ -758,7 +737,7 @@ public:
                 recomp::store_u8(rdram, address++, static_cast<std::uint8_t>(symbol));
                 if (address - 1 == rebuild_at) [[unlikely]] {
                     weights[0] = kRebuildWeight;
-                    update(Decoded{symbol, entry, 0});
+                    update(Decoded{symbol, entry, 0, entry->taken});
                     rebuild_at = rebuild_address(address, weights[0]);
                 } else {
                     count(*entry);
@@ -766,9 +745,8 @@ public:
                 continue;
             }
             weights[0] = root_at(address);
-            WordReader further = bits;  // bits itself stays out of memory
-            const Decoded decoded = decode_further(further, *entry);
-            bits = further;
+            const Decoded decoded = decode_further(bits.buffer(), bits.count(), *entry);
+            bits.take(decoded.taken);
             symbol = decoded.symbol;
             if (symbol < 0 || symbol == HuffmanTree::kEndOfStream) {
                 break;
@@ -829,27 +807,29 @@ private:
     };
 
     // A decoded symbol and the way it was decoded along: the entry's way, then length nodes past it
-    // (in way_, leaf last).
+    // (in way_, leaf last); taken is the bits it takes.
     struct Decoded {
         std::int32_t symbol;
         const Entry* entry;
         std::uint32_t length;
+        std::uint32_t taken;
     };
 
-    // Decodes a symbol whose entry holds no byte: the walk on from an internal node, an escaped
-    // byte or the end of the stream. kNoNode, with the reader where it was, when the symbol needs
-    // a word past the reader's limit, or an escape finds the tree full or names a byte it holds.
-    [[gnu::noinline]] Decoded decode_further(WordReader& bits, const Entry& entry) {
-        const WordReader start = bits;
-        bits.take(entry.taken);
+    // Decodes a symbol whose entry holds no byte, from the buffer's count bits (the next on top):
+    // the walk on from an internal node, an escaped byte or the end of the stream. The reader stays
+    // in the loop's registers; the bits the symbol takes come back in taken. kNoNode, taking none,
+    // when the symbol needs more bits than the buffer holds (no tree of the game's weights has codes
+    // that long), or an escape finds the tree full or names a byte it holds.
+    [[gnu::noinline]] Decoded decode_further(std::uint64_t buffer, std::uint32_t count, const Entry& entry) {
+        std::uint32_t taken = entry.taken;
         std::uint32_t length = 0;
-        std::int32_t node = entry.way[entry.taken - 1];
+        std::int32_t node = entry.way[taken - 1];
         while (!tree_.is_leaf(node)) {
-            if (!bits.ensure(1)) {
-                bits = start;
-                return {kNoNode, &entry, length};
+            if (taken >= count) {
+                return {kNoNode, &entry, length, 0};
             }
-            node = tree_.child(node) + (bits.take_bit() ? 1 : 0);
+            node = tree_.child(node) + static_cast<std::int32_t>((buffer << taken) >> 63);
+            taken++;
             if (length < way_.size()) {
                 way_[length] = static_cast<std::uint16_t>(node);
             }
@@ -857,24 +837,21 @@ private:
         }
         const std::int32_t symbol = tree_.child(node);
         if (symbol != HuffmanTree::kEscape) {
-            return {symbol, &entry, length};
+            return {symbol, &entry, length, taken};
         }
         const std::int32_t next_free = tree_.next_free();
-        if (next_free < 1 || next_free + 2 > kNodeCapacity || !bits.ensure(8)) {
-            bits = start;
-            return {kNoNode, &entry, length};
+        if (next_free < 1 || next_free + 2 > kNodeCapacity || count - taken < 8) {
+            return {kNoNode, &entry, length, 0};
         }
-        const auto byte = static_cast<std::int32_t>(bits.peek_eight());
+        const auto byte = static_cast<std::int32_t>((buffer << taken) >> 56);
         if (tree_.leaf(byte) != kNoNode) {
             // Only a damaged stream gets here: the byte's old leaf would stay in the tree without
             // the leaf table naming it, which this loop's updates do not follow.
-            bits = start;
-            return {kNoNode, &entry, length};
+            return {kNoNode, &entry, length, 0};
         }
-        bits.take(8);
         add_byte(tree_, byte, tree_address_);
         refill(next_free - 1);  // the lightest leaf, now internal, may lie within the table's levels
-        return {byte, &entry, length};
+        return {byte, &entry, length, taken + 8};
     }
 
     // The game's update (see update()), keeping the table. Until its first swap the update climbs
