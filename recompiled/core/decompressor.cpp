@@ -687,17 +687,20 @@ public:
         // spares after the way count along without effect); when a node must move, the counts
         // are taken back and the climb goes node by node.
         const auto count = [&](const Entry& entry) __attribute__((always_inline)) {
-            std::uint32_t moves = 0;
 #pragma GCC unroll 8
             for (std::uint32_t k = kShortWay; k-- > 0;) {
                 std::uint32_t* const node = weights + entry.way[k];
                 const std::uint32_t weight = *node + 1;
                 *node = weight;
-                moves += node[-1] < weight ? 1u : 0u;
-            }
-            if (moves != 0) [[unlikely]] {
-                weights[0] = root_at(address - 1);
-                climb_moved(entry);
+                if (node[-1] < weight) [[unlikely]] {
+                    // The places above count along too before the counts are taken back.
+                    for (std::uint32_t j = k; j-- > 0;) {
+                        weights[entry.way[j]] += 1;
+                    }
+                    weights[0] = root_at(address - 1);
+                    climb_moved(entry);
+                    return;
+                }
             }
         };
         std::int32_t symbol = kNoNode;
