@@ -679,13 +679,13 @@ public:
         // rebuild_at, which the check of the write address catches too, and the root's weight
         // follows from the write address (root_at()). The short climb leaves the root's weight in
         // memory behind: node 1 compared with it finds a move at least whenever the game does,
-        // and the climb of a move goes over the way again with the root's weight set.
+        // and the climb of a move compares that node again with the root's weight set.
         std::uint32_t rebuild_at = rebuild_address(address, weights[0]);
         const auto root_at = [&](std::uint32_t next) { return kRebuildWeight - (rebuild_at - next); };
         // The update of a byte whose way the entry holds: the game's climb from its leaf when no
         // node moves (each node takes one more and is compared with the node before it; the
-        // spares after the way count along without effect); when a node must move, the counts
-        // are taken back and the climb goes node by node.
+        // spares after the way count along without effect); at the first node that must move the
+        // climb goes on node by node from there.
         const auto count = [&](const Entry& entry) __attribute__((always_inline)) {
 #pragma GCC unroll 8
             for (std::uint32_t k = kShortWay; k-- > 0;) {
@@ -693,12 +693,8 @@ public:
                 const std::uint32_t weight = *node + 1;
                 *node = weight;
                 if (node[-1] < weight) [[unlikely]] {
-                    // The places above count along too before the counts are taken back.
-                    for (std::uint32_t j = k; j-- > 0;) {
-                        weights[entry.way[j]] += 1;
-                    }
                     weights[0] = root_at(address - 1);
-                    climb_moved(entry);
+                    climb_moved(entry, k);
                     return;
                 }
             }
@@ -875,17 +871,16 @@ private:
         }
         climb_on(current);
     }
-    // The short climb found a node that moves: its counts are taken back, and the game's climb
-    // goes along the way up to the node that moves, then on by the parents from its new place.
-    [[gnu::noinline]] void climb_moved(const Entry& entry) {
+    // The short climb found the node at the level of the entry's way lighter than the node before
+    // it, with the levels below it and the node itself counted: the game's climb goes on from
+    // there, comparing the node again now that the root's weight is set (the root's weight the
+    // short climb compares node 1 with can be behind), and on by the parents from the node that moves.
+    [[gnu::noinline]] void climb_moved(const Entry& entry, std::uint32_t level) {
         std::uint32_t* const weights = tree_.weights();
-        for (std::uint32_t k = 0; k < kShortWay; k++) {
-            weights[entry.way[k]] -= 1;
-        }
-        for (std::uint32_t k = entry.taken; k-- > 0;) {
+        for (std::uint32_t k = level + 1; k-- > 0;) {
             const std::int32_t current = entry.way[k];
             std::uint32_t* const node = weights + current;
-            const std::uint32_t weight = *node + 1;
+            const std::uint32_t weight = k == level ? *node : *node + 1;
             *node = weight;
             if (node[-1] < weight) {
                 swap_ahead(current, weight);
