@@ -7,7 +7,9 @@
 // then Start, pressed through its key, skips the attract scenes to the title, and the window must
 // show the title's opening model (the in-process run's golden too). The sound written must be
 // well-formed and, once the title plays its music, audible; nothing but the expected lines may
-// appear on standard error, and closing the window must end the program with status 0.
+// appear on standard error, and closing the window must end the program with status 0. A start
+// whose logo scene passed before the driver, compiling into an empty on-disk cache, drew any of it
+// is followed by one more start (see kLogoPassed).
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -46,11 +48,21 @@ using namespace std::chrono_literals;
 // On two busy processors with an empty driver cache the title's first frames took over a minute;
 // on eight processors kept busy by other work, the driver's rasteriser threads drew so slowly
 // that the logo took over two and a half minutes to show; on two processors whose neighbours
-// were all busy, with an empty driver cache, logo and title together took over five minutes.
+// were all busy, with an empty driver cache, logo and title together took over five minutes; on
+// two processors with an empty driver cache and nothing else running, the logo came after 280 s.
 constexpr auto kWindowTimeout = 60s;      // the renderer's set-up compiles its pipelines
-constexpr auto kLogoTimeout = 300s;       // how long the window may take to show it
+constexpr auto kLogoTimeout = 420s;       // how long the window may take to show it
 constexpr auto kTitleTimeout = 300s;      // and the title, once Start was pressed
 constexpr auto kQuitTimeout = 60s;        // a frame being drawn (its pipelines compiled) ends first
+// The game's time runs on the VI clock while the driver compiles, so with the driver's on-disk
+// shader cache empty (a fresh machine) and few processors, the logo scene's three and a half
+// seconds can pass before the first of its frames is drawn: on two processors the window was black
+// until the game had reached its attract scenes. Once the window has shown the game's pictures
+// (of the golden's size and brightness) for this long without the logo, the logo scene is over.
+// That start has filled the driver's cache, and the program is started once more: its logo is
+// then drawn in time.
+constexpr auto kLogoPassed = 15s;
+constexpr int kStarts = 2;
 constexpr int kPixelTolerance = 8;
 constexpr double kLeastFadeLevel = 0.5;
 constexpr const char* kLogoGolden = "mode99_logo.png";
@@ -173,6 +185,7 @@ TEST(TheProgramOnTheCartridge, ShowsTheLogoSceneAndOnStartTheTitleWithItsSoundAn
         std::optional<int> status;  // the exit status, none when it had to be killed
         Window window = 0;
         bool logo_shown = false, title_shown = false;
+        bool logo_passed = false;  // the window showed the game's pictures for kLogoPassed, none the logo
         std::string nearest;  // how near the last picture waited for came, when it never showed
     };
     const auto play = [&] {
@@ -205,8 +218,10 @@ TEST(TheProgramOnTheCartridge, ShowsTheLogoSceneAndOnStartTheTitleWithItsSoundAn
         // Polls the window until it shows the golden, the program ends or the time is up; when it
         // never did, the picture nearest to the golden is kept in <shot> and `nearest` says how
         // near it came.
-        const auto wait_for = [&](const Golden& golden, std::chrono::seconds timeout, const char* shot, bool fades) {
+        const auto wait_for = [&](const Golden& golden, std::chrono::seconds timeout, const char* shot, bool fades,
+                                  bool* passed = nullptr) {
             const auto deadline = std::chrono::steady_clock::now() + timeout;
+            std::optional<std::chrono::steady_clock::time_point> first_other;  // the first game picture not the golden
             std::size_t fewest = SIZE_MAX;
             std::optional<std::vector<std::uint8_t>> closest;
             std::uint32_t closest_w = 0, closest_h = 0;
@@ -217,6 +232,11 @@ TEST(TheProgramOnTheCartridge, ShowsTheLogoSceneAndOnStartTheTitleWithItsSoundAn
                     const std::size_t off =
                         w == golden.width && h == golden.height ? channels_off(*image, *golden.rgba, fades) : SIZE_MAX;
                     if (off == 0) return true;
+                    if (off != SIZE_MAX && !first_other) first_other = std::chrono::steady_clock::now();
+                    if (passed != nullptr && first_other && std::chrono::steady_clock::now() - *first_other >= kLogoPassed) {
+                        *passed = true;
+                        break;
+                    }
                     if (!closest || off < fewest) {
                         fewest = off;
                         closest = std::move(image);
@@ -236,7 +256,7 @@ TEST(TheProgramOnTheCartridge, ShowsTheLogoSceneAndOnStartTheTitleWithItsSoundAn
             client.press_key(window, kScriptedKey);
             // The logo stands at full brightness only briefly, and the game's time runs on the VI
             // clock whatever the load: the window is watched from the press on.
-            start.logo_shown = wait_for(logo, kLogoTimeout, "logo_window.png", true);
+            start.logo_shown = wait_for(logo, kLogoTimeout, "logo_window.png", true, &start.logo_passed);
             if (start.logo_shown) {
                 client.press_key(window, kStartKey);
                 start.title_shown = wait_for(title, kTitleTimeout, "title_window.png", false);
@@ -258,7 +278,15 @@ TEST(TheProgramOnTheCartridge, ShowsTheLogoSceneAndOnStartTheTitleWithItsSoundAn
         return start;
     };
 
-    const Start start = play();
+    Start start;
+    std::string errors_text;  // every start's standard error
+    for (int n = 1; n <= kStarts; n++) {
+        start = play();
+        errors_text += read_text(folder / "stderr.txt");
+        if (start.logo_shown || !start.logo_passed || start.status != std::optional<int>(0)) break;
+        std::printf("start %d: the logo scene passed before the driver drew its first frame; starting again\n", n);
+        std::fflush(stdout);  // before the next start's fork
+    }
     const Window window = start.window;
     const std::optional<int>& status = start.status;
     const bool logo_shown = start.logo_shown, title_shown = start.title_shown;
@@ -270,7 +298,7 @@ TEST(TheProgramOnTheCartridge, ShowsTheLogoSceneAndOnStartTheTitleWithItsSoundAn
     std::vector<std::string> expected = kExpectedErrors;
     expected.push_back("CRITICAL: You are using the SDL disk i/o audio driver!");
     expected.push_back("CRITICAL:  Writing to file [" + sound.string() + "].");
-    std::istringstream errors(read_text(folder / "stderr.txt"));
+    std::istringstream errors(errors_text);
     for (std::string line; std::getline(errors, line);) {
         const bool stand_in = std::any_of(test::cartridge::kStandIns.begin(), test::cartridge::kStandIns.end(),
                                           [&](const std::string& name) {
