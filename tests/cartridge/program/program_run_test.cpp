@@ -9,7 +9,7 @@
 // well-formed and, once the title plays its music, audible; nothing but the expected lines may
 // appear on standard error, and closing the window must end the program with status 0. A start
 // whose logo scene passed before the driver, compiling into an empty on-disk cache, drew any of it
-// is followed by one more start (see kLogoPassed).
+// is followed by another (see kLogoPassed).
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -54,15 +54,16 @@ constexpr auto kWindowTimeout = 60s;      // the renderer's set-up compiles its 
 constexpr auto kLogoTimeout = 420s;       // how long the window may take to show it
 constexpr auto kTitleTimeout = 300s;      // and the title, once Start was pressed
 constexpr auto kQuitTimeout = 60s;        // a frame being drawn (its pipelines compiled) ends first
-// The game's time runs on the VI clock while the driver compiles, so with the driver's on-disk
-// shader cache empty (a fresh machine) and few processors, the logo scene's three and a half
-// seconds can pass before the first of its frames is drawn: on two processors the window was black
-// until the game had reached its attract scenes. Once the window has shown the game's pictures
-// (of the golden's size and brightness) for this long without the logo, the logo scene is over.
-// That start has filled the driver's cache, and the program is started once more: its logo is
-// then drawn in time.
+// The game's time runs on the VI clock while the driver compiles, and the game's first draws take
+// the driver 2 to 4 s with its on-disk shader cache warm, 20 to 30 s with it empty (a fresh
+// machine), on a quiet machine: the logo scene's three and a half seconds can pass before the
+// first of its frames is drawn. On two processors the window was black until the game had reached
+// its attract scenes; on six, beside other work, the same. Once the window has shown the game's
+// pictures (of the golden's size and brightness) for this long without the logo, the logo scene
+// is over: that start has filled the driver's cache, and the program is started again, up to
+// kStarts in all.
 constexpr auto kLogoPassed = 15s;
-constexpr int kStarts = 2;
+constexpr int kStarts = 3;
 constexpr int kPixelTolerance = 8;
 constexpr double kLeastFadeLevel = 0.5;
 constexpr const char* kLogoGolden = "mode99_logo.png";
@@ -283,7 +284,7 @@ TEST(TheProgramOnTheCartridge, ShowsTheLogoSceneAndOnStartTheTitleWithItsSoundAn
     for (int n = 1; n <= kStarts; n++) {
         start = play();
         errors_text += read_text(folder / "stderr.txt");
-        if (start.logo_shown || !start.logo_passed || start.status != std::optional<int>(0)) break;
+        if (start.logo_shown || !start.logo_passed || start.status != std::optional<int>(0) || n == kStarts) break;
         std::printf("start %d: the logo scene passed before the driver drew its first frame; starting again\n", n);
         std::fflush(stdout);  // before the next start's fork
     }
