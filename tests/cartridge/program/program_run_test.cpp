@@ -126,8 +126,7 @@ std::size_t channels_off(const std::vector<std::uint8_t>& picture, const std::ve
         const double full = golden[i];
         const double scaled = i % 4 == 3 ? full : std::min(255.0, full * factor);
         const double value = picture[i];
-        const double nearest = fades && !fitted(i) && i % 4 != 3 ? std::clamp(value, std::min(scaled, full), full)
-                                                                 : scaled;
+        const double nearest = fades && !fitted(i) && i % 4 != 3 ? std::clamp(value, scaled, full) : scaled;
         off += std::abs(value - nearest) > kPixelTolerance ? 1 : 0;
     }
     return off;
