@@ -197,10 +197,12 @@ TEST_F(PlayStage8, TheBoxOpensWithItsCameraAndItsItemFliesToTheCharacter) {
     const std::map<int, PlayFrame> frames = play_frames(run(), kActorFamilyStage);
     ASSERT_FALSE(frames.empty()) << output();
     std::set<int> box_states, item_states;
-    bool rig_with_box_mode = false, item_gone_after_its_talk = false, item_conversation = false;
-    for (const auto& [n, f] : frames) {
+    for (const PlayFrame& f : play_updates(run(), kActorFamilyStage)) {
         box_states.insert(f.state("opening-box"));
         item_states.insert(f.state("box-item"));
+    }
+    bool rig_with_box_mode = false, item_gone_after_its_talk = false, item_conversation = false;
+    for (const auto& [n, f] : frames) {
         if (f.state("camera-rig") != -1 && f.state("camera-mode") == static_cast<int>(test::cartridge::kBoxCameraMode)) {
             rig_with_box_mode = true;
         }
@@ -211,10 +213,7 @@ TEST_F(PlayStage8, TheBoxOpensWithItsCameraAndItsItemFliesToTheCharacter) {
         if (item_conversation && f.state("box-item") == -1 && f.state("camera-rig") == -1) item_gone_after_its_talk = true;
     }
     for (int state : {3, 10, 99}) EXPECT_TRUE(box_states.contains(state)) << "the box never was in state " << state;
-    // Its grant (state 10) lasts one update, between its rise and its message: the watch, read
-    // once a frame as the frame reaches the renderer while the game may already run the next
-    // update, can step over it; the message state is reached only through it.
-    for (int state : {5, 15}) EXPECT_TRUE(item_states.contains(state)) << "the item never was in state " << state;
+    for (int state : {0, 5, 10, 15}) EXPECT_TRUE(item_states.contains(state)) << "the item never was in state " << state;
     EXPECT_TRUE(rig_with_box_mode) << "the camera rig never held the box's camera mode";
     EXPECT_TRUE(item_conversation) << "the item's conversation never opened" << output();
     EXPECT_TRUE(item_gone_after_its_talk) << "the item and the rig were not freed after its conversation";

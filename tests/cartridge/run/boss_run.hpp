@@ -155,7 +155,8 @@ inline RunPlan boss_plan(std::uint32_t stage, int defeat_frames, BossWrite defea
 // What a boss run shows, frame by frame on its stage.
 struct BossFight {
     std::map<int, PlayFrame> frames;
-    std::vector<int> states;  // the boss's states in the order it entered them (-1: no boss)
+    std::vector<PlayFrame> updates;
+    std::vector<int> states;  // the boss's states in the order it entered them, update by update (-1: no boss)
     // The first frame with a state of `defeat_from` or above, up to `defeat_to` (the death slide:
     // that or 900 on).
     int first_defeat_frame = -1;
@@ -165,9 +166,10 @@ inline BossFight boss_fight(const RunResult& run, std::uint32_t stage, std::stri
                             int defeat_to = std::numeric_limits<int>::max()) {
     BossFight b;
     b.frames = play_frames(run, static_cast<int>(stage));
+    b.updates = play_updates(run, static_cast<int>(stage));
+    b.states = states_of(b.updates, boss);
     for (const auto& [n, f] : b.frames) {
         const int state = f.state(boss);
-        if (b.states.empty() || b.states.back() != state) b.states.push_back(state);
         const bool defeated = defeat_from == kDeathSlide ? state == kDeathSlide || state >= 900
                                                       : state >= defeat_from && state <= defeat_to;
         if (b.first_defeat_frame < 0 && defeated) {
@@ -203,9 +205,8 @@ inline void check_fight(const RunResult& run, const BossFight& b, std::uint32_t 
     EXPECT_LE(b.first_defeat_frame, kFightFrames + 30) << boss << " did not start its defeat; states:" << states_text(b);
 }
 
-// What each boss run checks last: the defeat passed each of its states (those the watch sees:
-// a state of one frame may fall between two watched frames), the boss is marked beaten and its
-// slot is free.
+// What each boss run checks last: the defeat passed each of its states, the boss is marked beaten
+// and its slot is free.
 inline void check_defeat(const BossFight& b, std::string_view boss, std::initializer_list<int> defeat_states) {
     for (const int s : defeat_states) {
         EXPECT_TRUE(entered(b, s)) << "the defeat did not pass state " << s << ":" << states_text(b);

@@ -80,7 +80,7 @@ TEST_F(PlayStage0, TheFanAndChargeBossFightsThenFinishesItsDefeat) {
     EXPECT_TRUE(entered(b, 202) || entered(b, 501) || entered(b, 102) || entered(b, 301)) << "no attack:" << states_text(b);
     EXPECT_FALSE(entered(b, 910)) << "it waited for the scene exit:" << states_text(b);
     // 900, 905 and 909 last a frame each, and 902 too when the character already waits.
-    check_defeat(b, boss, {901, 903, 904, 906, 907, 908});
+    check_defeat(b, boss, {901, 902, 903, 904, 906, 907, 908});
 }
 
 // ---- the leaping jaw boss
@@ -97,7 +97,7 @@ TEST_F(PlayStage14, TheLeapingJawBossFightsThenFinishesItsDefeat) {
     EXPECT_TRUE(entered(b, 601) && entered(b, 11)) << "no opening message and pause:" << states_text(b);
     EXPECT_TRUE(entered(b, 21) || entered(b, 31) || entered(b, 43) || entered(b, 53)) << "no attack:" << states_text(b);
     EXPECT_EQ(entries(b, 601), 1) << "it was set up again (the stage restarted):" << states_text(b);
-    check_defeat(b, boss, {701, 902, 903});  // 700 (the poke's), 900 and 901 last a frame each
+    check_defeat(b, boss, {700, 701, 900, 901, 902, 903});
 }
 
 // ---- the charging boss

@@ -486,31 +486,22 @@ TEST_F(PlayOnTheSmallStage, EachPlacedCreatureLeavesItsFirstStateAndStays) {
     std::vector<std::pair<int, PlayFrame>> seen(frames.begin(), frames.lower_bound(kCreaturePlayFrames));
     ASSERT_FALSE(seen.empty());
     std::vector<bool> left_first(creatures.size(), false);
-    std::vector<int> mound_states;
     for (const auto& [n, f] : seen) {
         ASSERT_EQ(f.things.size(), creatures.size()) << "frame " << n;
         for (std::size_t i = 0; i < creatures.size(); i++) {
             const int state = f.state(creatures[i].name);
             EXPECT_NE(state, -1) << creatures[i].name << " is not there at frame " << n;
             left_first[i] = left_first[i] || state > 0;
-            if (std::string_view(creatures[i].name) == "erupting-mound" &&
-                (mound_states.empty() || mound_states.back() != state)) {
-                mound_states.push_back(state);
-            }
         }
     }
     for (std::size_t i = 0; i < creatures.size(); i++) {
         EXPECT_TRUE(left_first[i]) << creatures[i].name << " never left its first state";
         EXPECT_GT(seen.back().second.state(creatures[i].name), 0) << creatures[i].name << " is back in its first state at play's end";
     }
-    // Resting, trembling, (the squash steps and the pause, a few frames the watch may not see,)
-    // the eruption, resting again: in that order among the states the watch saw.
-    const std::vector<int> cycle = {1, 2, 8, 1};
-    auto next = cycle.begin();
-    for (int state : mound_states) {
-        if (next != cycle.end() && state == *next) ++next;
-    }
-    EXPECT_EQ(next, cycle.end()) << "the erupting mound did not go through its cycle";
+    // Resting, trembling, the squash steps and the pause, the eruption, resting again.
+    const std::vector<int> mound_states = states_of(play_updates(run()), "erupting-mound");
+    EXPECT_TRUE(in_order(mound_states, {1, 2, 3, 4, 5, 6, 7, 8, 1}))
+        << "the erupting mound did not go through its cycle: " << listed(mound_states);
 }
 
 }  // namespace

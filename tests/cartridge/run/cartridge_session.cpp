@@ -500,6 +500,22 @@ void report_sound_parts() {
     }
 }
 
+// ---- the watch of every update ----
+
+// The game loop's first call on each retrace, before the mode's update, watched: the watch's
+// words as the loop's last pass (its update and the frame it built) left them, reported as an
+// update line when they changed. A state that lasts one update shows here, where the frames'
+// watch, read as each frame reaches the renderer, may step over it. Game-loop thread only.
+std::string g_last_update_words;
+void watched_music_step(std::uint8_t* rdram, RegisterContext* ctx) {
+    std::string words = g_options->watch(rdram);
+    if (!words.empty() && words != g_last_update_words) {
+        g_report.line("update " + std::to_string(g_frames.load()) + " " + words);
+        g_last_update_words = std::move(words);
+    }
+    func_80007A68(rdram, ctx);
+}
+
 // ---- the ROM reads ----
 
 // Every cartridge DMA the game starts goes through here on its way to the runtime: a read outside
@@ -845,6 +861,7 @@ void play_cartridge(const RunOptions& options) {
         recomp::install_fake(options.stop_at, stop_here);
     }
     recomp::install_override(osPiStartDma_recomp, observed_pi_dma);
+    if (options.watch) recomp::install_override(func_80007A68, watched_music_step);
     // The game's time moves only when the pace steps it (see pace).
     auto clock = std::make_shared<test::ManualClock>();
     n64os::install_host_clock(clock);

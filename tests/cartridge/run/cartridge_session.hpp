@@ -24,6 +24,8 @@
 //     screenshot <name> <file>    a PNG of the window showing the frame named
 //     input <n> <buttons>         the buttons the game's controller read saw at frame n (when they change)
 //     watch <n> <words>           what the run's watch read from RDRAM as frame n reached the renderer
+//     update <n> <words>          what the watch read after each update of the game loop whose words
+//                                 differ from the update before (n: the frames received by then)
 //     when <n> <press>            the first frame at which the condition of a scripted press held
 //     poke <n> <name>             a write into the game's memory, done as frame n was the last one
 //     validation <message>        a message of the validation layer
@@ -106,7 +108,9 @@ struct RunOptions {
     std::vector<std::string> stand_ins;     // functions not built yet that the run replaces by no-ops
     std::string stop_at;                    // the function not built yet at which the run ends, or none
     // When set: read as each frame reaches the renderer (Gfx Thread), its words reported as a
-    // watch line when not empty (the state a checkpoint follows frame by frame).
+    // watch line when not empty (the state a checkpoint follows frame by frame), and after every
+    // update of the game loop (its thread), reported as an update line when they changed (every
+    // state a thing passes through, also one that lasts one update). Reads only.
     std::function<std::string(const std::uint8_t* rdram)> watch = nullptr;
     // When false, the game plays without the renderer: each frame's display lists are checked as
     // in every run and its task then ends at once; no window opens and no screenshot is taken.

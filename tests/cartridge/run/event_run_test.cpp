@@ -191,10 +191,8 @@ TEST_F(PlayStage9, TheSavePointOpensSavesToTheSaveFileAndCloses) {
     ASSERT_EQ(run().lines("poke").size(), 4u) << "not every poke was made" << output();
     const std::map<int, PlayFrame> frames = play_frames(run(), kEventStage);
     ASSERT_GE(frames.size(), static_cast<std::size_t>(kSavePointFrames - 5)) << output();
-    const std::vector<int> seen = states_of(frames, "save-point");
-    // (The opening, 1, lasts one update, and the waits for the save thread, 8, and closing, 10, may
-    // last one frame: the watch may step over them.)
-    EXPECT_TRUE(in_order(seen, {0, 4, 6, 7, 52})) << listed(seen);
+    const std::vector<int> seen = states_of(play_updates(run(), kEventStage), "save-point");
+    EXPECT_TRUE(in_order(seen, {0, 1, 4, 6, 7, 8, 10, 52})) << listed(seen);
     EXPECT_EQ(frames.rbegin()->second.state("save-point"), 52) << "the point re-armed while the character stood at it";
     bool saved_from_play = false;
     for (const auto& [n, f] : frames) saved_from_play = saved_from_play || (f.game_mode == kSaveMode && f.state("save-point") == 7);
@@ -218,8 +216,8 @@ TEST_F(PlayStage9, TheSavePointOpensSavesToTheSaveFileAndCloses) {
 TEST_F(PlayStage9, TheEventTalksWhenItsTriggerIsNearAndRearmsWhenItIsAway) {
     const std::map<int, PlayFrame> frames = play_frames(run(), kEventStage);
     ASSERT_FALSE(frames.empty()) << output();
-    const std::vector<int> seen = states_of(frames, "event");
-    EXPECT_TRUE(in_order(seen, {10, 15, 20, 10})) << listed(seen);  // (5 lasts one frame)
+    const std::vector<int> seen = states_of(play_updates(run(), kEventStage), "event");
+    EXPECT_TRUE(in_order(seen, {5, 10, 15, 20, 10})) << listed(seen);
     for (const std::string page : {"trigger-talks-page-1", "trigger-talks-page-2"}) {
         const auto whens = run().lines("when");
         EXPECT_TRUE(std::any_of(whens.begin(), whens.end(), [&](const auto& w) { return w.at(2) == page; }))
@@ -236,9 +234,8 @@ TEST_F(PlayStage9, TheEventTalksWhenItsTriggerIsNearAndRearmsWhenItIsAway) {
 TEST_F(PlayStage9ProgressSave, TheCommandListRunsItsStepsAndTheProgressSaveReachesTheSaveFile) {
     const std::map<int, PlayFrame> frames = play_frames(run(), kEventStage);
     ASSERT_FALSE(frames.empty()) << output();
-    const std::vector<int> seen = states_of(frames, "event");
-    // (States of one frame, 0, 100, 200, 9000, 9002 and 9004, the watch may step over.)
-    EXPECT_TRUE(in_order(seen, {10, 1, 201, 150, 9001, 9003, 9005})) << listed(seen);
+    const std::vector<int> seen = states_of(play_updates(run(), kEventStage), "event");
+    EXPECT_TRUE(in_order(seen, {10, 0, 1, 100, 200, 201, 100, 150, 9000, 9001, 9002, 9003, 9004, 9005})) << listed(seen);
     int waiting = 0;
     for (const auto& [n, f] : frames) waiting += f.state("event") == 201 ? 1 : 0;
     EXPECT_NEAR(waiting, kCommandListWait, 2) << "the list's wait";
@@ -260,7 +257,6 @@ TEST_F(PlayStage10, TheFormClimbsToTheTopAndItsGoalSequenceEndsTheStage) {
     ASSERT_EQ(run().lines("poke").size(), 2u) << output();
     const std::map<int, PlayFrame> frames = play_frames(run(), kFormStage);
     ASSERT_GE(frames.size(), 100u) << output();
-    std::vector<int> steps;
     int goal_at = -1;
     float last_y = -1e9f;
     for (const auto& [n, f] : frames) {
@@ -270,12 +266,14 @@ TEST_F(PlayStage10, TheFormClimbsToTheTopAndItsGoalSequenceEndsTheStage) {
             EXPECT_GE(f.pos[1], last_y) << "frame " << n << ": the form does not climb";
             last_y = f.pos[1];
         }
+    }
+    std::vector<int> steps;
+    for (const PlayFrame& f : play_updates(run(), kFormStage)) {
         if (f.mode == 15 && (steps.empty() || steps.back() != f.state("form-step"))) steps.push_back(f.state("form-step"));
     }
     ASSERT_GE(goal_at, 0) << "the form never reached its goal";
     EXPECT_GT(frames.at(goal_at).pos[1], test::cartridge::kStage10TopHeight);
-    // (Step 0 lasts one frame, which the watch may step over.)
-    EXPECT_TRUE(in_order(steps, {20, 10, 30, 40})) << listed(steps);
+    EXPECT_TRUE(in_order(steps, {0, 20, 10, 30, 40})) << listed(steps);
     EXPECT_EQ(steps.back(), 40);
     EXPECT_EQ(frames.rbegin()->second.state("play-kind"), 2) << "the goal's result";
     EXPECT_EQ(play_frames(run()).rbegin()->second.stage, static_cast<int>(test::cartridge::kPlayStage))

@@ -121,7 +121,7 @@ TEST_F(PlayStage2Arena, TheArenaBossFightsThenFinishesItsDefeat) {
         companions_seen += f.state("light-companion") != -1 ? 1 : 0;
     }
     EXPECT_GT(companions_seen, 0) << "no light companion was seen";
-    check_defeat(b, boss, {902, 903, 904, 905, 906});  // 901 lasts a frame when the character already waits
+    check_defeat(b, boss, {901, 902, 903, 904, 905, 906});
 }
 
 // ---- the brood boss
@@ -141,24 +141,19 @@ TEST_F(PlayStage2Brood, TheBroodBossFightsThenFinishesItsDefeat) {
     EXPECT_TRUE(entered(b, 103) && entered(b, 104)) << "no greeting:" << states_text(b);
     EXPECT_EQ(entries(b, 103), 1) << "it was set up again (the stage restarted):" << states_text(b);
     EXPECT_TRUE(entered(b, 152)) << "no summon:" << states_text(b);
-    EXPECT_TRUE(entered(b, 203) && entered(b, 206)) << "no charge and halt:" << states_text(b);
+    EXPECT_TRUE(in_order(b.states, {201, 202, 203, 205, 206})) << "no charge and halt:" << states_text(b);
     EXPECT_FALSE(entered(b, 851)) << "a hit before the tenth was counted:" << states_text(b);
     for (const int s : {901, 903, 904, 905, 906, 907, 908}) {
         EXPECT_TRUE(entered(b, s)) << "the defeat did not pass state " << s << ":" << states_text(b);
     }
-    // The victory figure's states in order, from its spawn to its freeing. Its wait (1) ends as soon
-    // as the character is near, so it may last one update, which the watch can step over.
-    std::vector<int> figure;
-    for (const auto& [n, f] : b.frames) {
-        const int state = f.state("victory-figure");
-        if (figure.empty() || figure.back() != state) figure.push_back(state);
-    }
+    // The victory figure's states in order, from its spawn to its freeing.
+    const std::vector<int> figure = states_of(b.updates, "victory-figure");
     ASSERT_GE(figure.size(), 3u) << "the victory figure never came";
     EXPECT_EQ(figure.front(), -1);
     EXPECT_EQ(figure.back(), -1) << "the victory figure was not freed";
     const std::vector<int> lived(figure.begin() + 1, figure.end() - 1);
     EXPECT_TRUE(std::is_sorted(lived.begin(), lived.end())) << "the victory figure's states went back";
-    for (const int s : {0, 2, 3, 4}) {
+    for (const int s : {0, 1, 2, 3, 4}) {
         EXPECT_NE(std::find(lived.begin(), lived.end(), s), lived.end()) << "the victory figure skipped state " << s;
     }
     const PlayFrame& last = b.frames.rbegin()->second;

@@ -162,9 +162,9 @@ constexpr int kUpdateOn = game::GameState::kUpdateOn;
 // goes and again from the finish; the character held at its start until the signal, which
 // unlocks it; its finish marked when it is past the line, with the race time kept as the record
 // (the record before it, 594,000, the cap) and the time no longer counting.
-void expect_countdown_and_finish(const std::map<int, PlayFrame>& frames) {
-    const std::vector<int> display = states_of(frames, "host-display");
-    EXPECT_TRUE(in_order(display, {2, 3, 4, 5, 0, 8, 9, 10, 0})) << listed(display);
+void expect_countdown_and_finish(const std::map<int, PlayFrame>& frames, const std::vector<PlayFrame>& updates) {
+    const std::vector<int> display = states_of(updates, "host-display");
+    EXPECT_TRUE(in_order(display, {1, 2, 3, 4, 5, 0, 6, 7, 8, 9, 10, 0})) << listed(display);
     const int second = first_frame(frames, "host-display", 3), third = first_frame(frames, "host-display", 4);
     const int signal = first_frame(frames, "host-display", 5), finish = first_frame(frames, "host-display", 8);
     ASSERT_GT(signal, 0);
@@ -210,12 +210,13 @@ void expect_countdown_and_finish(const std::map<int, PlayFrame>& frames) {
 TEST_F(PlayStage6, TheFirstRaceIsWonAndItsPrizeHandedOut) {
     const std::map<int, PlayFrame> frames = play_frames(run(), kRaceStage);
     ASSERT_GE(frames.size(), 1000u) << output();
-    const std::vector<int> host_states = states_of(frames, "host");
-    EXPECT_TRUE(in_order(host_states, {3, 20, 99, 40, 99})) << listed(host_states);
+    const std::vector<PlayFrame> updates = play_updates(run(), kRaceStage);
+    const std::vector<int> host_states = states_of(updates, "host");
+    EXPECT_TRUE(in_order(host_states, {3, 5, 10, 20, 99, 30, 40, 50, 99})) << listed(host_states);
     EXPECT_EQ(frames.rbegin()->second.state("host"), 99);
-    expect_countdown_and_finish(frames);
+    expect_countdown_and_finish(frames, updates);
 
-    const std::vector<int> rival = states_of(frames, "rival");
+    const std::vector<int> rival = states_of(updates, "rival");
     EXPECT_TRUE(in_order(rival, {10, 18, 20, 25, 30})) << listed(rival);
     const int signal = first_frame(frames, "host-display", 5), race = first_frame(frames, "rival", 25);
     EXPECT_NEAR(race, signal, 2) << "the rival did not start at the signal";
@@ -262,7 +263,7 @@ TEST_F(PlayStage6LostRace, TheFasterRivalWinsAndTheRaceEndsOnTheSmallStage) {
     ASSERT_EQ(run().lines("poke").size(), 2u) << output();
     const std::map<int, PlayFrame> frames = play_frames(run(), kRaceStage);
     ASSERT_GE(frames.size(), 900u) << output();
-    expect_countdown_and_finish(frames);
+    expect_countdown_and_finish(frames, play_updates(run(), kRaceStage));
     const int signal = first_frame(frames, "host-display", 5);
     EXPECT_EQ(frames.at(signal).state("markers"), static_cast<int>(test::cartridge::kFastRaceMarkers));
     EXPECT_EQ(frames.at(signal).state("rival-scale"), 1300);
@@ -297,9 +298,10 @@ TEST_F(PlayStage6TimeTrial, TheTimeTrialRunsWithoutARivalAndEndsTheStage) {
     ASSERT_EQ(run().lines("poke").size(), 2u) << output();
     const std::map<int, PlayFrame> frames = play_frames(run(), kRaceStage);
     ASSERT_GE(frames.size(), 500u) << output();
-    expect_countdown_and_finish(frames);
-    const std::vector<int> host_states = states_of(frames, "host");
-    EXPECT_TRUE(in_order(host_states, {2, 20, 99})) << listed(host_states);
+    const std::vector<PlayFrame> updates = play_updates(run(), kRaceStage);
+    expect_countdown_and_finish(frames, updates);
+    const std::vector<int> host_states = states_of(updates, "host");
+    EXPECT_TRUE(in_order(host_states, {2, 5, 10, 20, 99, 50, 99})) << listed(host_states);
     for (const auto& [n, f] : frames) {
         EXPECT_EQ(f.state("rival"), -1) << "frame " << n;
         EXPECT_EQ(f.state("race-camera"), -1) << "frame " << n;

@@ -468,7 +468,7 @@ struct PlayFrame {
     unsigned mode;
     int grounded;
     float eye[3], target[3];
-    int game_mode = -1;  // the game mode of the frame
+    int game_mode = -1;  // the game mode of the frame (-1 for an update's reading)
     int stage = -1;      // the stage in play
     // Each thing the stage places and each spawn a test stage watches (placed_things) by its
     // name: its state, -1 for none in use, and its hit points (0 for none in use); and each word
@@ -486,63 +486,94 @@ struct PlayFrame {
         return it == hit_points.end() ? 0 : it->second;
     }
 };
-inline constexpr std::size_t kPlayFields = 16;  // "watch", the frame, "play" and the 13 values
+inline constexpr std::size_t kPlayFields = 16;  // the kind, the frame, "play" and the 13 values
+
+// The stages as the run had them, while its lines are read.
+struct StageInPlace {
+    explicit StageInPlace(const RunResult& run) : before(test::cartridge::play_stage_in_place(run.stage_in_place)) {}
+    ~StageInPlace() { test::cartridge::play_stage_in_place(before); }
+    const test::cartridge::TestStage* before;
+};
+
+// One watch or update line of play_watch's words, or nothing for another line.
+inline std::optional<PlayFrame> play_line(const std::vector<std::string>& w) {
+    if (w.size() < kPlayFields || w[2] != "play") return std::nullopt;
+    PlayFrame f{};
+    for (int i = 0; i < 3; i++) {
+        f.pos[i] = std::stof(w[3 + i]);
+        f.eye[i] = std::stof(w[9 + i]);
+        f.target[i] = std::stof(w[13 + i]);
+    }
+    f.mode = static_cast<unsigned>(std::stoul(w[6]));
+    f.grounded = std::stoi(w[7]);
+    std::size_t at = kPlayFields;
+    if (w.size() > at + 2 && w[at] == "stage" && w[at + 2] == "things") {
+        f.stage = std::stoi(w[at + 1]);
+        const std::size_t watched = placed_things(static_cast<std::uint32_t>(f.stage)).size();
+        at += 3;
+        for (std::size_t i = 0; i < watched && at + 2 < w.size(); i++, at += 3) {
+            const bool absent = w[at + 1] == "-";
+            f.things[w[at]] = absent ? -1 : std::stoi(w[at + 1]);
+            f.hit_points[w[at]] = absent ? 0 : std::stoi(w[at + 2]);
+        }
+        // A run's own watch may go on with name-value pairs, read as states.
+        for (; at + 1 < w.size(); at += 2) f.things[w[at]] = w[at + 1] == "-" ? -1 : std::stoi(w[at + 1]);
+    }
+    return f;
+}
+
+// The first frame the renderer received in play (mode 500), or -1.
+inline int first_play_frame(const RunResult& run) {
+    for (const auto& w : run.lines("frame")) {
+        if (std::stoi(w.at(3)) == kPlayMode) return std::stoi(w.at(1));
+    }
+    return -1;
+}
+
 // The frames counted from mode 500's first frame; with a stage given, only the frames on that
 // stage, counted from the first of them.
 inline std::map<int, PlayFrame> play_frames(const RunResult& run, int stage = -1) {
-    // The stages as the run had them, while its lines are read.
-    struct InPlace {
-        const test::cartridge::TestStage* before;
-        ~InPlace() { test::cartridge::play_stage_in_place(before); }
-    } in_place{test::cartridge::play_stage_in_place(run.stage_in_place)};
+    const StageInPlace in_place(run);
     std::map<int, int> modes;
-    int start = -1;
-    for (const auto& w : run.lines("frame")) {
-        const int frame = std::stoi(w.at(1)), mode = std::stoi(w.at(3));
-        modes[frame] = mode;
-        if (start < 0 && mode == kPlayMode) start = frame;
-    }
+    for (const auto& w : run.lines("frame")) modes[std::stoi(w.at(1))] = std::stoi(w.at(3));
+    int start = first_play_frame(run);
     std::map<int, PlayFrame> frames;
     for (const auto& w : run.lines("watch")) {
-        if (start < 0 || w.size() < kPlayFields || w[2] != "play") continue;
-        PlayFrame f{};
-        for (int i = 0; i < 3; i++) {
-            f.pos[i] = std::stof(w[3 + i]);
-            f.eye[i] = std::stof(w[9 + i]);
-            f.target[i] = std::stof(w[13 + i]);
-        }
-        f.mode = static_cast<unsigned>(std::stoul(w[6]));
-        f.grounded = std::stoi(w[7]);
+        if (start < 0) break;
+        std::optional<PlayFrame> f = play_line(w);
+        if (!f) continue;
         const int frame = std::stoi(w[1]);
-        f.game_mode = modes.contains(frame) ? modes[frame] : -1;
-        std::size_t at = kPlayFields;
-        if (w.size() > at + 2 && w[at] == "stage" && w[at + 2] == "things") {
-            f.stage = std::stoi(w[at + 1]);
-            const std::size_t watched = placed_things(static_cast<std::uint32_t>(f.stage)).size();
-            at += 3;
-            for (std::size_t i = 0; i < watched && at + 2 < w.size(); i++, at += 3) {
-                const bool absent = w[at + 1] == "-";
-                f.things[w[at]] = absent ? -1 : std::stoi(w[at + 1]);
-                f.hit_points[w[at]] = absent ? 0 : std::stoi(w[at + 2]);
-            }
-            // A run's own watch may go on with name-value pairs, read as states.
-            for (; at + 1 < w.size(); at += 2) f.things[w[at]] = w[at + 1] == "-" ? -1 : std::stoi(w[at + 1]);
-        }
+        f->game_mode = modes.contains(frame) ? modes[frame] : -1;
         if (stage >= 0) {
-            if (f.stage != stage) continue;
+            if (f->stage != stage) continue;
             if (frames.empty()) start = frame;
         }
-        frames[frame - start] = f;
+        frames[frame - start] = std::move(*f);
     }
     return frames;
 }
 
-// The states (or watched words) a thing of the watch went through, each once in the order it
-// first showed; whether the wanted ones come in that order among them (others between them
-// allowed: the watch may step over a state of one frame); and a list of them for a message.
-inline std::vector<int> states_of(const std::map<int, PlayFrame>& frames, std::string_view name) {
+// What the watch read after every update of play from its first frame on (each reading that
+// differs from the one before), in order; with a stage given, only the readings on that stage.
+// Every state a thing passes through is here, also one that lasts one update.
+inline std::vector<PlayFrame> play_updates(const RunResult& run, int stage = -1) {
+    const StageInPlace in_place(run);
+    const int start = first_play_frame(run);
+    std::vector<PlayFrame> updates;
+    for (const auto& w : run.lines("update")) {
+        if (start < 0 || std::stoi(w.at(1)) < start) continue;
+        std::optional<PlayFrame> f = play_line(w);
+        if (f && (stage < 0 || f->stage == stage)) updates.push_back(std::move(*f));
+    }
+    return updates;
+}
+
+// The states (or watched words) a thing went through, update by update, each once in the order
+// it came; whether the wanted ones come in that order among them (others between them allowed);
+// and a list of them for a message.
+inline std::vector<int> states_of(const std::vector<PlayFrame>& updates, std::string_view name) {
     std::vector<int> seen;
-    for (const auto& [n, f] : frames) {
+    for (const PlayFrame& f : updates) {
         if (seen.empty() || seen.back() != f.state(name)) seen.push_back(f.state(name));
     }
     return seen;

@@ -71,11 +71,9 @@ using PlayStage15 = OneRun<kAreaRun>;
 TEST_F(PlayStage15, EachControllerRunsItsSteps) {
     const std::map<int, PlayFrame> frames = play_frames(run(), kAreaStage);
     ASSERT_GE(frames.size(), static_cast<std::size_t>(kAreaFrames - 5)) << "the stage was not watched" << output();
-    // Each name's states in the order they came (the watch reads a frame as it is drawn, so a
-    // state that lasts a frame may fall between two readings: only the lasting ones are checked).
+    // Each name's states in the order they came, update by update.
     std::map<std::string, std::vector<int>> seen;
-    for (const auto& [n, f] : frames) {
-        EXPECT_EQ(f.stage, static_cast<int>(kAreaStage)) << "frame " << n;
+    for (const PlayFrame& f : play_updates(run(), kAreaStage)) {
         for (const auto& [name, state] : f.things) {
             auto& states = seen[name];
             if (states.empty() || states.back() != state) states.push_back(state);
