@@ -210,9 +210,11 @@ TEST_F(EventThreadsTest, AGraphicsTaskSendsSpBeforeItsDisplayListAndDpAfterIt) {
     n64os::bind_event_message(n64os::kEventDp, kQueue, kDpMsg);
     std::vector<std::uint32_t> seen_while_drawing;
     bool dma_lock_held = false;
+    std::uint32_t in_flight_while_drawing = 0;
     test::RendererScript script;
     script.on_gfx_task = [&](const n64os::OSTaskRecord&) {
         seen_while_drawing = drain();
+        in_flight_while_drawing = n64os::rsp_tasks_in_flight();
         dma_lock_held = !n64os::dma_lock().try_lock();
         if (!dma_lock_held) {
             n64os::dma_lock().unlock();
@@ -225,6 +227,10 @@ TEST_F(EventThreadsTest, AGraphicsTaskSendsSpBeforeItsDisplayListAndDpAfterIt) {
     ASSERT_TRUE(wait_for_message(kDpMsg));
     EXPECT_EQ(seen_while_drawing, (std::vector<std::uint32_t>{kSpMsg}));
     EXPECT_TRUE(dma_lock_held);
+    // In flight from its dispatch until its DP event is posted.
+    EXPECT_EQ(in_flight_while_drawing, 1u);
+    flush_gfx_queue();
+    EXPECT_EQ(n64os::rsp_tasks_in_flight(), 0u);
     EXPECT_EQ(drain(), (std::vector<std::uint32_t>{kSpMsg, kDpMsg}));
 
     // The context got a copy of the whole record; before_gfx_task saw data_ptr and data_size.
@@ -244,7 +250,9 @@ TEST_F(EventThreadsTest, AnAudioTaskRunsOnTheSpTaskThreadAndSendsOnlySpAfterIt) 
     n64os::bind_event_message(n64os::kEventDp, kQueue, kDpMsg);
     std::promise<std::vector<std::uint32_t>> seen_while_running;
     std::atomic<int> runs{0};
+    std::atomic<std::uint32_t> in_flight_while_running{0};
     g_run_task = [&](std::uint8_t* base, const n64os::OSTaskRecord* task) {
+        in_flight_while_running = n64os::rsp_tasks_in_flight();
         EXPECT_EQ(base, rdram);
         EXPECT_EQ(reinterpret_cast<const std::uint8_t*>(task), recomp::rdram_word_address(rdram, kTask));
         EXPECT_EQ(task->type(), 2u);
@@ -271,6 +279,9 @@ TEST_F(EventThreadsTest, AnAudioTaskRunsOnTheSpTaskThreadAndSendsOnlySpAfterIt) 
     EXPECT_EQ(runs.load(), 2);
     stop();  // the SP Task Thread is joined: anything it sent is now waiting
     EXPECT_EQ(drain(), (std::vector<std::uint32_t>{kSpMsg}));
+    // In flight from its dispatch until its SP event is posted (or would have been).
+    EXPECT_EQ(in_flight_while_running.load(), 1u);
+    EXPECT_EQ(n64os::rsp_tasks_in_flight(), 0u);
 }
 
 TEST(EventThreadsDeathTest, AFailedRspTaskEndsTheProcess) {

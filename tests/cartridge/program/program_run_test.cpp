@@ -186,6 +186,8 @@ TEST(TheProgramOnTheCartridge, ShowsTheLogoSceneAndOnStartTheTitleWithItsSoundAn
         Window window = 0;
         bool logo_shown = false, title_shown = false;
         bool logo_passed = false;  // the window showed the game's pictures for kLogoPassed, none the logo
+        // Seconds from the start to the window, the game's start, the logo and the title (-1: not seen).
+        double window_at = -1, started_at = -1, logo_at = -1, title_at = -1;
         std::string nearest;  // how near the last picture waited for came, when it never showed
     };
     const auto play = [&] {
@@ -201,6 +203,8 @@ TEST(TheProgramOnTheCartridge, ShowsTheLogoSceneAndOnStartTheTitleWithItsSoundAn
             std::_Exit(127);
         }
         if (pid <= 0) return start;
+        const auto began = std::chrono::steady_clock::now();
+        const auto seconds = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count(); };
         int raw = 0;
         std::optional<int>& status = start.status;
         Window& window = start.window;
@@ -213,8 +217,10 @@ TEST(TheProgramOnTheCartridge, ShowsTheLogoSceneAndOnStartTheTitleWithItsSoundAn
             std::this_thread::sleep_for(100ms);
             if (window == 0) {
                 if (const auto found = client.wait_for_window(pid, "Zento64", 0ms)) window = found->id;
+                if (window != 0) start.window_at = seconds();
             }
         }
+        if (window != 0 && started()) start.started_at = seconds();
         // Polls the window until it shows the golden, the program ends or the time is up; when it
         // never did, the picture nearest to the golden is kept in <shot> and `nearest` says how
         // near it came.
@@ -258,8 +264,10 @@ TEST(TheProgramOnTheCartridge, ShowsTheLogoSceneAndOnStartTheTitleWithItsSoundAn
             // clock whatever the load: the window is watched from the press on.
             start.logo_shown = wait_for(logo, kLogoTimeout, "logo_window.png", true, &start.logo_passed);
             if (start.logo_shown) {
+                start.logo_at = seconds();
                 client.press_key(window, kStartKey);
                 start.title_shown = wait_for(title, kTitleTimeout, "title_window.png", false);
+                if (start.title_shown) start.title_at = seconds();
                 // The title's music begins as its opening model comes in: let it play a while
                 // (SDL's disk driver writes in real time) before the close.
                 if (start.title_shown) std::this_thread::sleep_for(kMusicPlays);
@@ -282,6 +290,9 @@ TEST(TheProgramOnTheCartridge, ShowsTheLogoSceneAndOnStartTheTitleWithItsSoundAn
     std::string errors_text;  // every start's standard error
     for (int n = 1; n <= kStarts; n++) {
         start = play();
+        std::printf("start %d: the window after %.1f s, the game's start after %.1f s, the logo after %.1f s, the title after %.1f s\n",
+                    n, start.window_at, start.started_at, start.logo_at, start.title_at);
+        std::fflush(stdout);
         errors_text += read_text(folder / "stderr.txt");
         if (start.logo_shown || !start.logo_passed || start.status != std::optional<int>(0) || n == kStarts) break;
         std::printf("start %d: the logo scene passed before the driver drew its first frame; starting again\n", n);

@@ -577,15 +577,14 @@ void stop_here(std::uint8_t* rdram, RegisterContext*) {
 
 // ---- the pace ----
 
-// The game's time, stepped one VI at a time by a thread of the run: the next VI comes once the
-// renderer has drawn every frame the game sent, no screenshot is being read back and nothing new
-// has reached it for a moment, so that a slowly starting renderer (its pipelines compiled under validation) does not leave the
-// game running on without pictures. The game may still skip drawing a VI's frame while its done
-// messages are on their way: a frame number is close to, not exactly, a game time.
+// The game's time, stepped one VI at a time by a thread of the run.
+//
+// A run that draws: the next VI comes once the renderer has drawn every frame the game sent, no
+// screenshot is being read back and nothing new has reached it for a moment, so that a slowly
+// starting renderer (its pipelines compiled under validation) does not leave the game running on
+// without pictures. The game may still skip drawing a VI's frame while its done messages are on
+// their way: a frame number is close to, not exactly, a game time.
 constexpr auto kSettle = 15ms;
-// Without drawing a task ends as it arrives: a shorter quiet moment shows the game has sent its
-// frame.
-constexpr auto kUndrawnSettle = 3ms;
 // And the game's threads are all waiting (for the next retrace, a task's end): on a busy machine a
 // frame's work can outlast a quiet moment, and a retrace that came in the middle of it would make
 // the game lag where a quiet machine's run does not, so a press keyed to a frame would land in
@@ -597,6 +596,11 @@ constexpr auto kLongestGameWork = 2s;
 // sound to stop. So the next VI also waits for the audio frame of this one, but not for long: the
 // audio thread starts after the first VIs, and a frame it skips costs only this wait.
 constexpr auto kAudioFrameWait = 50ms;
+// A run that does not draw: the next VI comes as soon as the game has done everything this one
+// brought (game_idle) and the main thread's service has then made a pass (the presses and the
+// conditions for the next frame), however busy the machine: each VI finds the game where a quiet
+// machine's run finds it.
+constexpr auto kIdleLook = 100us;
 
 // The audio thread's frame count, or 0 once RDRAM is gone (or before it is there).
 std::uint32_t audio_frame_count() {
@@ -612,6 +616,20 @@ void wait_for_audio_frame(std::uint32_t before) {
          now = audio_frame_count()) {
         std::this_thread::sleep_for(1ms);
     }
+}
+
+// The passes the main thread's service has begun and ended (it makes one a millisecond).
+std::atomic<std::uint64_t> g_services_begun{0}, g_services_ended{0};
+
+// Whether the game has done everything the last VI brought: every frame the renderer received is
+// handled, the idle thread waits on no host message, and no task is on its way back. The two equal
+// odd wait counts around the look at the tasks mean that the game waited all the while, so no task
+// was dispatched in between. Pace thread.
+bool game_idle() {
+    if (g_drawn.load() != g_frames.load()) return false;
+    const std::uint64_t waits = n64os::host_message_waits();
+    if (waits % 2 == 0 || n64os::rsp_tasks_in_flight() != 0) return false;
+    return n64os::host_message_waits() == waits;
 }
 
 // The pokes' progress (pace thread only): the next one due, the frame from which it counts once
@@ -641,11 +659,11 @@ void poke_due() {
     }
 }
 
-void pace(std::shared_ptr<test::ManualClock> clock) {
+void pace_drawn(test::ManualClock& clock) {
     for (;;) {
         poke_due();
         const std::uint32_t audio_frames = audio_frame_count();
-        clock->step_vis(1);
+        clock.step_vis(1);
         wait_for_audio_frame(audio_frames);
         int seen = -1;
         std::uint64_t waits = 0;
@@ -662,10 +680,32 @@ void pace(std::shared_ptr<test::ManualClock> clock) {
                 seen = received;
                 waits = now_waits;
                 quiet_since = now;
-            } else if (now - quiet_since >= (g_options->draw ? kSettle : kUndrawnSettle)) {
+            } else if (now - quiet_since >= kSettle) {
                 break;
             }
         }
+    }
+}
+
+void pace_undrawn(test::ManualClock& clock) {
+    for (;;) {
+        poke_due();
+        clock.step_vis(1);
+        const auto stepped = std::chrono::steady_clock::now();
+        while (!game_idle() && std::chrono::steady_clock::now() - stepped < kLongestGameWork) {
+            std::this_thread::sleep_for(kIdleLook);
+        }
+        // A pass begun before the game was idle may have looked too early: the next one's end.
+        const std::uint64_t begun = g_services_begun.load();
+        while (g_services_ended.load() <= begun) std::this_thread::sleep_for(kIdleLook);
+    }
+}
+
+void pace(std::shared_ptr<test::ManualClock> clock) {
+    if (g_options->draw) {
+        pace_drawn(*clock);
+    } else {
+        pace_undrawn(*clock);
     }
 }
 
@@ -750,6 +790,7 @@ int g_end_mode_entered = -1;  // the frame at which the game was first seen in t
 // Main thread, every millisecond: the script's buttons for the frame being built, the front-end's
 // own event pump and input update, the input the game saw, and the quit once the frames are drawn.
 void service(std::uintptr_t opaque) {
+    g_services_begun++;
     const int frame = g_frames.load();
     std::uint8_t* rdram = g_rdram.load();
     if (rdram != nullptr) look_for_conditions(rdram, frame + 1);
@@ -785,6 +826,7 @@ void service(std::uintptr_t opaque) {
         g_report.line("end " + std::to_string(frame));
         recomp::request_quit();
     }
+    g_services_ended++;
 }
 
 n64os::NativeWindowRef open_window(std::uintptr_t opaque) {

@@ -36,6 +36,7 @@ struct EventThreadState {
     std::atomic<std::uint32_t> refresh_rate{60};
     std::atomic<bool> reset_in_progress{false};
     std::atomic<bool> stop_gfx{false};
+    std::atomic<std::uint32_t> tasks_in_flight{0};
 
     // The Gfx Thread's copy of the snapshot it presents; under the VI snapshot mutex.
     ViRegisterSnapshot presented{};
@@ -90,6 +91,7 @@ public:
         }
         std::lock_guard events(events_mutex());
         post_dp_event_locked();
+        state().tasks_in_flight.fetch_sub(1, std::memory_order_release);
     }
     void operator()(const ScreenUpdateAction& action) {
         {
@@ -147,6 +149,7 @@ void enqueue_gfx_action(GfxAction action) { state().gfx_actions.enqueue(std::mov
 void enqueue_config_update() { enqueue_gfx_action(UpdateConfigAction{}); }
 
 void dispatch_rsp_task(std::uint8_t* rdram, std::uint32_t task) {
+    state().tasks_in_flight.fetch_add(1, std::memory_order_acq_rel);
     if (OSTask(rdram, task).type() == kGraphicsTask) {
         const OSTaskRecord record = OSTaskRecord::read(rdram, task);
         if (vi_event_callbacks().before_gfx_task != nullptr) {
@@ -215,9 +218,12 @@ void run_sp_task(std::uint8_t* rdram, std::uintptr_t entry) {
     }
     std::lock_guard events(events_mutex());
     post_sp_event_locked();
+    state().tasks_in_flight.fetch_sub(1, std::memory_order_release);
 }
 
 }  // namespace
+
+std::uint32_t rsp_tasks_in_flight() { return state().tasks_in_flight.load(std::memory_order_acquire); }
 
 void task_thread_func(std::uint8_t* rdram, std::binary_semaphore* started) {
     name_host_thread("SP Task Thread");
@@ -262,6 +268,7 @@ std::int32_t start_event_threads(std::uint8_t* rdram, NativeWindowRef window) {
     std::call_once(quit_wakes_gfx, [] { recomp::add_quit_listener([] { enqueue_gfx_action(WakeGfxAction{}); }); });
     s.setup_status.store(0, std::memory_order_release);
     s.stop_gfx.store(false, std::memory_order_release);
+    s.tasks_in_flight.store(0, std::memory_order_release);
 
     std::binary_semaphore gfx_started(0);
     std::binary_semaphore sp_started(0);

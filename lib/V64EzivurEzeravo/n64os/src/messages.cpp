@@ -26,6 +26,16 @@ std::atomic<std::uint8_t> requeue_mask{0};
 // The queue address of the idle thread's wake-up: no game queue lives at 0.
 constexpr std::uint32_t kWakeOnly = 0;
 
+// The messages posted and not yet delivered (or dropped): counted as they are queued and once
+// their delivery is over, so that a message the idle thread has taken off the queue but not yet
+// delivered still counts. Wake-ups are not counted.
+std::atomic<std::uint64_t> g_pending_host_messages{0};
+
+void enqueue_host_message(const QueuedMessage& m) {
+    g_pending_host_messages.fetch_add(1);
+    external_message_queue().enqueue(m);
+}
+
 bool requeue_flag(ExternalEventSource source) {
     return ((requeue_mask.load(std::memory_order_relaxed) >> static_cast<unsigned>(source)) & 1u) != 0;
 }
@@ -91,7 +101,7 @@ std::int32_t recv_message(std::uint8_t* rdram, std::uint32_t mq, std::uint32_t m
 // Any thread: runtime threads deliver themselves, every other host thread posts.
 std::int32_t send_message(std::uint8_t* rdram, std::uint32_t mq, std::uint32_t mesg, std::int32_t flag) {
     if (!on_runtime_thread()) {
-        external_message_queue().enqueue({mq, mesg, false, false});
+        enqueue_host_message({mq, mesg, false, false});
         return 0;
     }
     flush_host_messages(rdram);
@@ -102,7 +112,7 @@ std::int32_t send_message(std::uint8_t* rdram, std::uint32_t mq, std::uint32_t m
 
 // Any host thread; lock-free.
 void post_host_message(std::uint32_t mq, std::uint32_t mesg, bool jam, ExternalEventSource source) {
-    external_message_queue().enqueue({mq, mesg, jam, requeue_flag(source)});
+    enqueue_host_message({mq, mesg, jam, requeue_flag(source)});
 }
 
 // The executing game thread.
@@ -116,10 +126,12 @@ void flush_host_messages(std::uint8_t* rdram) {
         }
         if (!deliver_message(rdram, m.mq, m.mesg, m.jam, false) && m.requeue_when_full) {
             held_back.push_back(m);
+        } else {
+            g_pending_host_messages.fetch_sub(1);
         }
     }
     for (const QueuedMessage& kept : held_back) {
-        queue.enqueue(kept);
+        queue.enqueue(kept);  // still counted
     }
 }
 
@@ -134,14 +146,23 @@ void block_for_host_message(std::uint8_t* rdram) {
         queue.wait_dequeue(m);
         g_host_message_waits.fetch_add(1);
     }
-    if (m.mq != kWakeOnly && !deliver_message(rdram, m.mq, m.mesg, m.jam, false) && m.requeue_when_full) {
-        queue.enqueue(m);
+    if (m.mq == kWakeOnly) {
+        return;
+    }
+    if (!deliver_message(rdram, m.mq, m.mesg, m.jam, false) && m.requeue_when_full) {
+        queue.enqueue(m);  // still counted
+    } else {
+        g_pending_host_messages.fetch_sub(1);
     }
 }
 
+// The pending count is read before the wait count: a message posted after the first read, and
+// taken off the queue before the second, is either still pending at the next reading or has
+// stepped the wait count by then.
 std::uint64_t host_message_waits() {
+    const bool pending = g_pending_host_messages.load() != 0;
     const std::uint64_t waits = g_host_message_waits.load();
-    return external_message_queue().size_approx() == 0 ? waits : waits & ~std::uint64_t{1};
+    return pending ? waits & ~std::uint64_t{1} : waits;
 }
 
 // Any thread: an entry for no queue, so that the idle thread's wait returns.
@@ -152,6 +173,9 @@ void discard_host_messages() {
     auto& queue = external_message_queue();
     QueuedMessage m;
     while (queue.try_dequeue(m)) {
+        if (m.mq != kWakeOnly) {
+            g_pending_host_messages.fetch_sub(1);
+        }
     }
 }
 

@@ -63,6 +63,11 @@ void enqueue_config_update();
 // game must leave it unchanged until the SP message arrives.
 void dispatch_rsp_task(std::uint8_t* rdram, std::uint32_t task);
 
+// Any thread: the tasks dispatched whose last message has not been posted yet (a graphics task's
+// DP event, after its display list; an audio task's SP event). Zero while the idle thread waits on
+// no host message (host_message_waits) means the task threads have nothing on its way to the game.
+std::uint32_t rsp_tasks_in_flight();
+
 // Game Start Thread: starts the Gfx Thread and the SP Task Thread, waits until both are up, and
 // starts the VI Thread when the renderer is ready: 0. Otherwise returns the renderer's set-up
 // status (-1 when the factory made no context); the Gfx Thread has then ended, and the caller

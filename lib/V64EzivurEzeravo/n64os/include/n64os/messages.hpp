@@ -35,8 +35,9 @@ void flush_host_messages(std::uint8_t* rdram);
 // Idle loop: waits for one host message and delivers it.
 void block_for_host_message(std::uint8_t* rdram);
 // Any thread: a count that block_for_host_message steps as its wait for a host message begins and
-// as it ends, read odd while the idle thread waits and no host message is queued: no game thread
-// can run until one comes. Two equal odd readings mean the game waited all the time between them.
+// as it ends, read odd while the idle thread waits and no host message is queued or being
+// delivered: no game thread can run until one comes. Two equal odd readings mean the game waited
+// all the time between them.
 std::uint64_t host_message_waits();
 // Any thread: makes a waiting block_for_host_message return without delivering anything.
 void wake_host_message_wait();
