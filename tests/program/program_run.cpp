@@ -15,6 +15,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/software_driver.hpp"
+
 extern char** environ;
 
 namespace program {
@@ -41,6 +43,7 @@ bool test_failed() {
 // The environment of a run: the caller's, with the dummy audio driver, the run folder's own data
 // and configuration folders, and DISPLAY only when the run has a display.
 std::vector<std::string> run_environment(const std::filesystem::path& folder, bool display) {
+    test::tune_software_driver();
     std::vector<std::string> environment;
     for (char** entry = environ; *entry != nullptr; entry++) {
         const std::string_view text(*entry);

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "support/gpu_device_vulkan.hpp"
+#include "support/software_driver.hpp"
 
 namespace test {
 
@@ -60,6 +61,7 @@ const std::vector<GpuBackend>& gpu_backends() {
 }
 
 void select_software_vulkan_driver() {
+    tune_software_driver();
     const char* lavapipe = "/usr/share/vulkan/icd.d/lvp_icd.x86_64.json";
     if (std::getenv("VK_ICD_FILENAMES") == nullptr && std::getenv("VK_DRIVER_FILES") == nullptr &&
         access(lavapipe, R_OK) == 0) {

@@ -44,7 +44,8 @@ struct GpuBackend {
 const std::vector<GpuBackend>& gpu_backends();
 
 // Makes lavapipe the only Vulkan driver unless the environment names one, so that no other
-// driver's messages interfere. Call from main, before any interface is created.
+// driver's messages interfere, and tunes it for tests (tune_software_driver). Call from main,
+// before any interface is created.
 void select_software_vulkan_driver();
 
 // The main of a GPU test program: selects the software driver, runs every test with environment

@@ -36,6 +36,7 @@
 #include "program/x11_client.hpp"
 #include "support/png_image.hpp"
 #include "support/rom_files.hpp"
+#include "support/software_driver.hpp"
 #include "support/x11_window.hpp"
 
 namespace {
@@ -149,6 +150,7 @@ std::optional<int> exited(pid_t pid, int& raw) {
 
 TEST(TheProgramOnTheCartridge, ShowsTheLogoSceneAndOnStartTheTitleWithItsSoundAndEndsWithStatusZeroWhenClosed) {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "DISPLAY is not set: the program's window needs an X server";
+    test::tune_software_driver();  // the program inherits it
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("zento64-program-" + std::to_string(::getpid()));
     std::filesystem::remove_all(folder);
