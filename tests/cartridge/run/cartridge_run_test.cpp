@@ -77,10 +77,15 @@ const RunPlan kAttractRun = {
 // (0, 0, 120, facing the wall), the stick up (away from the camera) walks it toward the wall for
 // 100 frames, which it reaches after some 70, and A makes it jump where it stopped. The camera
 // eases toward its place (about a tenth of the way a frame): the shots come once it has settled.
+// While the character stands the eye still creeps up by a hundredth of a unit a frame, which moves
+// an edge across a pixel every few frames; the frame a shot shows may lie one game update from the
+// chosen one, so the standing shot comes inside a run of frames that draw alike (mode frames 132
+// to 135; at 145 the floor's far edge was a frame from moving down a pixel).
 // The menu run's play lasts until the jump has landed and the camera has risen with it; the run
 // that does not draw plays 900 frames, for the creatures the stage places (the erupting mound's
 // cycle takes some 420).
 constexpr int kWalkFrom = 150, kWalkTo = 250, kJumpAt = 320, kPlayFrames = 420, kCreaturePlayFrames = 900;
+constexpr int kStandingShot = 134;
 constexpr float kWallZ = -200.0f, kStartZ = 120.0f, kFloorY = 0.0f;
 
 // The menu run: the road into play (run_plan.hpp), then in play the walk to the wall and the jump.
@@ -104,7 +109,7 @@ const RunPlan kMenuRun = {
     // In play (one frame a VI there): the character standing where it starts, and standing at the
     // wall with the camera caught up; the walk and the jump are checked from RDRAM frame by frame.
     .screenshots = {{10, "mode300_menu", -1, 0, menu_shown(0)}, {12, "mode300_options", -1, 0, options_active},
-                    {kWalkFrom - 5, "mode500_standing", -1, kPlayMode}, {kJumpAt - 5, "mode500_at_wall", -1, kPlayMode}},
+                    {kStandingShot, "mode500_standing", -1, kPlayMode}, {kJumpAt - 5, "mode500_at_wall", -1, kPlayMode}},
     .fading_shots = {},
     .shifted_shots = {"mode500_standing", "mode500_at_wall"},
     .music_heard = {},
