@@ -29,12 +29,15 @@ case $source in
     if [ -n "$object" ] && [ -f "$source" ] && ! grep -q '^#' "$source"; then
       store=CMakeFiles/zento_empty_objects
       kept=$store/$(printf '%s' "$options" | cksum | cut -d' ' -f1).o
-      if [ ! -f "$kept" ]; then
-        mkdir -p "$store" && "$@" && cp "$object" "$kept.$$" && mv -f "$kept.$$" "$kept" && exit 0
-        exit $?
+      # The kept object is read through the descriptor cat opens (cp refuses a file that a
+      # parallel compile's rename replaces while it reads), and once kept it is never replaced.
+      if [ -f "$kept" ] && cat "$kept" > "$object" 2>/dev/null; then
+        if [ -n "$depfile" ]; then printf '%s: %s\n' "${rule_target:-$object}" "$source" > "$depfile" || exit $?; fi
+        exit 0
       fi
-      cp "$kept" "$object" || exit $?
-      if [ -n "$depfile" ]; then printf '%s: %s\n' "${rule_target:-$object}" "$source" > "$depfile" || exit $?; fi
+      mkdir -p "$store" && "$@" || exit $?
+      cp "$object" "$kept.$$" && mv -n "$kept.$$" "$kept"
+      rm -f "$kept.$$"
       exit 0
     fi
     ;;
