@@ -60,8 +60,8 @@ const std::vector<GpuBackend>& gpu_backends() {
     return backends;
 }
 
-void select_software_vulkan_driver() {
-    tune_software_driver();
+void select_software_vulkan_driver(SoftwareDriverWork work) {
+    tune_software_driver(work);
     const char* lavapipe = "/usr/share/vulkan/icd.d/lvp_icd.x86_64.json";
     if (std::getenv("VK_ICD_FILENAMES") == nullptr && std::getenv("VK_DRIVER_FILES") == nullptr &&
         access(lavapipe, R_OK) == 0) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "rhi/render_interface.hpp"
+#include "support/software_driver.hpp"
 
 namespace testing {
 class Environment;
@@ -44,9 +45,9 @@ struct GpuBackend {
 const std::vector<GpuBackend>& gpu_backends();
 
 // Makes lavapipe the only Vulkan driver unless the environment names one, so that no other
-// driver's messages interfere, and tunes it for tests (tune_software_driver). Call from main,
-// before any interface is created.
-void select_software_vulkan_driver();
+// driver's messages interfere, and tunes it for the tests' work (tune_software_driver). Call from
+// main, before any interface is created.
+void select_software_vulkan_driver(SoftwareDriverWork work = SoftwareDriverWork::kCompileBound);
 
 // The main of a GPU test program: selects the software driver, runs every test with environment
 // (when given; GoogleTest owns it) and then releases the shared devices. Returns the tests' status.

@@ -4,16 +4,41 @@
 
 namespace test {
 
-// Mesa's software rasteriser compiles each pixel shader variant when a draw first needs it, on its
-// queue thread, and the renderer's uber pixel shader is large: with the driver's defaults one
-// variant takes it 15 to 25 s on a quiet processor, and a fresh machine's first frames of the title
-// need a dozen of them. Tests draw few pixels, so the driver is told to compile without LLVM's
-// optimisation passes and over 128-bit vectors (about 9 s a variant), unless the environment
-// already sets either. What is drawn does not change. Call before the driver is loaded or a
-// program that loads it is started (they inherit the environment).
-inline void tune_software_driver() {
-    setenv("GALLIVM_PERF", "nopt", 0);
-    setenv("LP_NATIVE_VECTOR_WIDTH", "128", 0);
+// What dominates a test's use of Mesa's software rasteriser, which compiles each pixel shader
+// variant when a draw first needs it, on its queue thread (the renderer's uber pixel shader is
+// large). Measured on two processors with an empty driver cache.
+enum class SoftwareDriverWork {
+    // Compiling: the GPU tests' few draws per pipeline, and the program's first start in its
+    // 1280 x 720 window, whose logo and title need a dozen variants. With the driver's defaults a
+    // variant of the uber shader takes 15 to 25 s, without LLVM's optimisation passes and over
+    // 128-bit vectors about 9 s (the program's cartridge test: 390 s with the defaults, 220 s so).
+    kCompileBound,
+    // Drawing: the cartridge's runs of the game at the console's resolution, thousands of frames,
+    // where the shaders' own speed counts (the attract scenes: 199 s with the defaults, 354 s with
+    // the tuning above; the menu run 78 s against 138 s).
+    kDrawBound,
+};
+
+// Sets the driver up for the work, unless the environment already chose: compile-bound work is
+// compiled without optimisation over 128-bit vectors; draw-bound work keeps the driver's defaults,
+// also when a parent test tuned the environment it inherited. What is drawn does not change. Call
+// before the driver is loaded or a program that loads it is started (they inherit the environment).
+inline void tune_software_driver(SoftwareDriverWork work = SoftwareDriverWork::kCompileBound) {
+    // Marks the variables set here, so that a process that inherits them knows they are not the
+    // user's.
+    constexpr const char* kTunedMark = "ZENTO_TESTS_TUNED_SOFTWARE_DRIVER";
+    if (work == SoftwareDriverWork::kDrawBound) {
+        if (std::getenv(kTunedMark) != nullptr) {
+            unsetenv("GALLIVM_PERF");
+            unsetenv("LP_NATIVE_VECTOR_WIDTH");
+            unsetenv(kTunedMark);
+        }
+        return;
+    }
+    if (std::getenv("GALLIVM_PERF") != nullptr || std::getenv("LP_NATIVE_VECTOR_WIDTH") != nullptr) return;
+    setenv("GALLIVM_PERF", "nopt", 1);
+    setenv("LP_NATIVE_VECTOR_WIDTH", "128", 1);
+    setenv(kTunedMark, "1", 1);
 }
 
 }  // namespace test

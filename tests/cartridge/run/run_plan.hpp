@@ -383,7 +383,7 @@ inline RunResult play_in_child(const RunPlan& plan) {
         std::freopen((result.folder / "stdout.txt").c_str(), "w", stdout);
         std::freopen((result.folder / "stderr.txt").c_str(), "w", stderr);
         std::filesystem::current_path(result.folder);  // files the renderer writes go there too
-        test::select_software_vulkan_driver();
+        test::select_software_vulkan_driver(test::SoftwareDriverWork::kDrawBound);
         test::cartridge::play_stage_in_place(plan.stage_in_place);
         RunOptions options;
         options.folder = result.folder;
