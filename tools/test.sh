@@ -109,10 +109,12 @@ fi
 # The thread, queue and timer tests again under ThreadSanitizer (only these targets, to stay fast),
 # with the renderer's threads on lavapipe: shader cache workers, workload and present queues (on
 # this run's X server) and the texture upload thread.
-# The sanitizer builds compile the tests' own code without optimisation (the code under test keeps
-# its options): their instrumented code takes the optimiser twice as long, for code run once.
+# The sanitizer builds compile the tests' own code without optimisation: their instrumented code
+# takes the optimiser twice as long, for code run once. The code under test is optimised lightly
+# here (-O1: a tenth less build time than -O2, and the tests take as long).
 stage "configure tsan" cmake -S . -B build-tsan "${configure[@]}" -DZENTO_THREAD_TESTS_ONLY=ON -DZENTO_BUILD_BENCHMARKS=OFF \
       -DZENTO_TEST_OPTIMIZATION=-O0 \
+      "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" \
       -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread
 stage "build tsan" cmake --build build-tsan -j "$jobs"
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
