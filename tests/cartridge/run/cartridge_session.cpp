@@ -597,9 +597,8 @@ constexpr auto kLongestGameWork = 2s;
 // audio thread starts after the first VIs, and a frame it skips costs only this wait.
 constexpr auto kAudioFrameWait = 50ms;
 // A run that does not draw: the next VI comes as soon as the game has done everything this one
-// brought (game_idle) and the main thread's service has then made a pass (the presses and the
-// conditions for the next frame), however busy the machine: each VI finds the game where a quiet
-// machine's run finds it.
+// brought (game_idle) and the main thread's service has then looked at the game (see look_now),
+// however busy the machine: each VI finds the game where a quiet machine's run finds it.
 constexpr auto kIdleLook = 100us;
 
 // The audio thread's frame count, or 0 once RDRAM is gone (or before it is there).
@@ -618,8 +617,19 @@ void wait_for_audio_frame(std::uint32_t before) {
     }
 }
 
-// The passes the main thread's service has begun and ended (it makes one a millisecond).
-std::atomic<std::uint64_t> g_services_begun{0}, g_services_ended{0};
+// The looks at the game the pace has asked the main thread's service for, and those it has made.
+// The service (one pass a millisecond) reads the script's conditions, applies the pad for the next
+// frame and notes what the game saw only when asked, between two VIs with the game waiting: a pass
+// that fell in the middle of a VI's work saw the frame count of a frame already sent and pressed
+// for the one after it, so on a busy machine the game read a press one frame early (or a
+// condition one frame late) and a long run drifted into another fight.
+std::atomic<std::uint64_t> g_looks_asked{0}, g_looks_made{0};
+
+// Pace thread: asks for a look and waits until it is made.
+void look_now() {
+    const std::uint64_t asked = ++g_looks_asked;
+    while (g_looks_made.load() < asked) std::this_thread::sleep_for(kIdleLook);
+}
 
 // Whether the game has done everything the last VI brought: every frame the renderer received is
 // handled, the idle thread waits on no host message, and no task is on its way back. The two equal
@@ -684,6 +694,7 @@ void pace_drawn(test::ManualClock& clock) {
                 break;
             }
         }
+        look_now();
     }
 }
 
@@ -695,9 +706,7 @@ void pace_undrawn(test::ManualClock& clock) {
         while (!game_idle() && std::chrono::steady_clock::now() - stepped < kLongestGameWork) {
             std::this_thread::sleep_for(kIdleLook);
         }
-        // A pass begun before the game was idle may have looked too early: the next one's end.
-        const std::uint64_t begun = g_services_begun.load();
-        while (g_services_ended.load() <= begun) std::this_thread::sleep_for(kIdleLook);
+        look_now();
     }
 }
 
@@ -787,10 +796,15 @@ std::uint16_t g_seen_buttons = 0;
 int g_last_checked_frame = 0;
 int g_end_mode_entered = -1;  // the frame at which the game was first seen in the end mode
 
-// Main thread, every millisecond: the script's buttons for the frame being built, the front-end's
-// own event pump and input update, the input the game saw, and the quit once the frames are drawn.
+// Main thread, every millisecond: the front-end's own event pump and input update, and when the
+// pace asks for a look (look_now): the script's buttons for the frame being built, the input the
+// game saw, and the quit once the frames are drawn.
 void service(std::uintptr_t opaque) {
-    g_services_begun++;
+    const std::uint64_t asked = g_looks_asked.load();
+    if (asked == g_looks_made.load()) {
+        zentorik::app::pump_events(opaque);
+        return;
+    }
     const int frame = g_frames.load();
     std::uint8_t* rdram = g_rdram.load();
     if (rdram != nullptr) look_for_conditions(rdram, frame + 1);
@@ -803,7 +817,7 @@ void service(std::uintptr_t opaque) {
         SDL_JoystickSetVirtualAxis(g_pad, SDL_CONTROLLER_AXIS_LEFTY, pad.stick_y);
         g_applied_pad = pad;
     }
-    zentorik::app::pump_events(opaque);
+    zentorik::app::pump_events(opaque);  // the pad's new state reaches the front-end's input here
     if (rdram != nullptr && frame != g_last_checked_frame) {
         g_last_checked_frame = frame;
         const game::PlayerInput input = game::PlayerInput::element(rdram, game::kPlayerInputs, 0);
@@ -826,7 +840,7 @@ void service(std::uintptr_t opaque) {
         g_report.line("end " + std::to_string(frame));
         recomp::request_quit();
     }
-    g_services_ended++;
+    g_looks_made.store(asked);
 }
 
 n64os::NativeWindowRef open_window(std::uintptr_t opaque) {
