@@ -343,13 +343,20 @@ TEST_F(ModLoadingTest, EachFailingCheckReportsItsModCodeAndText) {
     add_mod("patch_b", {{"patch.bps", "BPS1"}});
     add_mod("custom", {{"mod_syms.bin", "x"}}, R"("custom_gamemode": true)");
 
+    // Of the two patch mods, the later one in the mod order is refused. Mods not in the saved list
+    // keep the order the folder listing gave them, which differs between file systems.
+    ASSERT_TRUE(manager->scan_mod_folder(mods).empty());
+    const std::vector<std::string> listed = manager->mod_ids_in_order();
+    const bool a_first = std::find(listed.begin(), listed.end(), "patch_a") < std::find(listed.begin(), listed.end(), "patch_b");
+    const std::string patch_conflict = a_first ? "patch_b|6|conflicts with patch_a" : "patch_a|6|conflicts with patch_b";
+
     struct Step {
         std::vector<std::string> enabled;
         std::vector<std::string> errors;
     };
     const Step steps[] = {
         {{"newer", "old"}, {"newer|2|1.0.0"}},
-        {{"patch_a", "patch_b"}, {"patch_b|6|conflicts with patch_a"}},
+        {{"patch_a", "patch_b"}, {patch_conflict}},
         {{"patch_a"}, {"patch_a|7|"}},
         {{"needs", "old"}, {"needs|3|absent", "needs|4|requires mod \"old\" 1.3.0, got 1.2.3"}},
         {{"only_syms", "hooks", "undeclared"},
