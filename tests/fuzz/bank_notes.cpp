@@ -8,6 +8,7 @@
 
 #include "fuzz_rdram.hpp"
 #include "recomp/game_code.hpp"
+#include "recomp/rdram.hpp"
 #include "recompiled/audio_records.hpp"
 #include "recompiled/game_functions.hpp"
 
@@ -65,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::uint8_t* memory = rdram();
     const std::uint32_t length = static_cast<std::uint32_t>(size - kHeader);
     const std::uint32_t bank = (data[0] & 1) != 0 ? (kMemoryEnd - length) & ~15u : kMiddle;
-    for (std::uint32_t i = 0; i < length; i++) recomp::store_u8(memory, bank + i, data[kHeader + i]);
+    recomp::copy_to_rdram(memory, bank, data + kHeader, length);
     RegisterContext ctx{};
     ctx.r[reg::sp] = recomp::sign_extend(kStackTop);
     set_up_player(memory, &ctx, bank);

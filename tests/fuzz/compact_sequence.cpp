@@ -6,6 +6,7 @@
 
 #include "fuzz_rdram.hpp"
 #include "recomp/game_code.hpp"
+#include "recomp/rdram.hpp"
 #include "recompiled/audio_records.hpp"
 #include "recompiled/game_functions.hpp"
 
@@ -33,9 +34,9 @@ std::uint8_t* rdram() {
 // Clears what the last input left, then places this one.
 std::uint32_t place(std::uint8_t* memory, const std::uint8_t* bytes, std::uint32_t length, bool at_end) {
     static std::uint32_t last_at = 0, last_length = 0;
-    for (std::uint32_t i = 0; i < last_length; i++) recomp::store_u8(memory, last_at + i, 0);
+    recomp::fill_rdram(memory, last_at, 0, last_length);
     const std::uint32_t at = at_end ? (kMemoryEnd - length) & ~3u : kMiddle;
-    for (std::uint32_t i = 0; i < length; i++) recomp::store_u8(memory, at + i, bytes[i]);
+    recomp::copy_to_rdram(memory, at, bytes, length);
     last_at = at;
     last_length = kMemoryEnd - at < length + 4 ? kMemoryEnd - at : length + 4;
     return at;

@@ -9,6 +9,7 @@
 #include "core/decompressor.hpp"
 #include "fuzz_rdram.hpp"
 #include "recomp/game_code.hpp"
+#include "recomp/rdram.hpp"
 #include "recompiled/core_records.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
@@ -34,10 +35,13 @@ using fuzz::check;
 // Raw streams up to this size are decoded twice: the single routines are slow.
 constexpr std::size_t kMaxCompared = 1024;
 
+// The harness's own copies go through the toolkit's block copies: byte by byte, with the fuzzer's
+// comparison tracing on every loop test, they took most of each input's time.
 std::vector<std::uint8_t> decoder_state(const std::uint8_t* memory) {
     std::vector<std::uint8_t> state;
     const auto add = [&](std::uint32_t begin, std::uint32_t size) {
-        for (std::uint32_t a = begin; a < begin + size; a++) state.push_back(recomp::load_u8(memory, a));
+        state.resize(state.size() + size);
+        recomp::copy_from_rdram(memory, begin, state.data() + state.size() - size, size);
     };
     add(kDestination, kDestinationSize);
     add(kTree, game::HuffmanTree::kSize);
@@ -49,7 +53,7 @@ std::vector<std::uint8_t> decoder_state(const std::uint8_t* memory) {
 // Decodes the stream again from its start, one routine at a time.
 void decode_with_single_routines(std::uint8_t* memory, std::uint32_t source, std::uint32_t read_end,
                                  std::uint32_t write_end) {
-    for (std::uint32_t a = kDestination; a < kDestination + kDestinationSize; a += 4) recomp::store_u32(memory, a, 0);
+    recomp::fill_rdram(memory, kDestination, 0, kDestinationSize);
     recomp::store_u32(memory, kReadWord, source);
     recomp::store_u32(memory, kWriteWord, kDestination);
     RegisterContext ctx{};
@@ -71,11 +75,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<std::uint8_t> stream = round_trip ? test::encode_adaptive_huffman(payload) : payload;
     const std::uint32_t source = kSource + ((data[0] >> 1) & 3u);
 
-    for (std::size_t k = 0; k < stream.size(); k++) {
-        recomp::store_u8(memory, source + static_cast<std::uint32_t>(k), stream[k]);
-    }
+    recomp::copy_to_rdram(memory, source, stream.data(), stream.size());
     recomp::store_u8(memory, source + static_cast<std::uint32_t>(stream.size()), kCanary);
-    for (std::uint32_t a = kDestination; a < kDestination + kDestinationSize; a += 4) recomp::store_u32(memory, a, 0);
+    recomp::fill_rdram(memory, kDestination, 0, kDestinationSize);
     recomp::store_u8(memory, kDestination + kDestinationSize, kCanary);
     recomp::store_u32(memory, kTree + game::HuffmanTree::kSize, 0);
     recomp::store_u32(memory, kReadWord, source);
@@ -108,9 +110,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (round_trip && payload.size() <= kDestinationSize) {
         check(!game::last_decode_stopped());
         check(read == read_end && written - kDestination == payload.size());
-        for (std::size_t k = 0; k < payload.size(); k++) {
-            check(recomp::load_u8(memory, kDestination + static_cast<std::uint32_t>(k)) == payload[k]);
-        }
+        std::vector<std::uint8_t> out(payload.size());
+        recomp::copy_from_rdram(memory, kDestination, out.data(), out.size());
+        check(out == payload);
     }
     return 0;
 }

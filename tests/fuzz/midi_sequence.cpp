@@ -2,11 +2,14 @@
 // memory: opening, reading every event the peek allows (as the player does), a marker for a tick
 // time from the input, a jump back to it and the conversions all end, write only their own
 // records, and never read past the console's memory.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "fuzz_rdram.hpp"
 #include "recomp/game_code.hpp"
+#include "recomp/rdram.hpp"
 #include "recompiled/audio_records.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
@@ -41,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::uint8_t* memory = test::process_rdram();
     const std::uint32_t length = static_cast<std::uint32_t>(size - kHeader);
     const std::uint32_t start = (data[0] & 1) != 0 ? kMemoryEnd - length : kMiddle;
-    for (std::uint32_t i = 0; i < length; i++) recomp::store_u8(memory, start + i, data[kHeader + i]);
+    recomp::copy_to_rdram(memory, start, data + kHeader, length);
     const std::uint32_t time = (std::uint32_t{data[1]} << 24) | (std::uint32_t{data[2]} << 16) |
                                (std::uint32_t{data[3]} << 8) | data[4];
     recomp::store_f64(memory, game::kSecondsToTicksUsec, 1000000.0);
@@ -61,6 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     recomp::call<float>(memory, &ctx, func_8009D5BC, kSequence, static_cast<std::int32_t>(time), 500000u);
 
     check(static_cast<std::uint32_t>(ctx.r[reg::sp]) == kStackTop);
-    for (std::uint32_t i = 0; i < length; i++) check(recomp::load_u8(memory, start + i) == data[kHeader + i]);
+    std::vector<std::uint8_t> after(length);
+    recomp::copy_from_rdram(memory, start, after.data(), after.size());
+    check(std::equal(after.begin(), after.end(), data + kHeader));
     return 0;
 }

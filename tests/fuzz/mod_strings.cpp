@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > 4096) return 0;
     // The bytes end where RDRAM's window ends, so an unterminated string runs into the end.
     const std::uint32_t start = recomp::kKseg0Base + recomp::kRdramWindow - static_cast<std::uint32_t>(size);
-    for (std::size_t i = 0; i < size; i++) recomp::store_u8(rdram, start + static_cast<std::uint32_t>(i), data[i]);
+    recomp::copy_to_rdram(rdram, start, data, size);
     const std::uint32_t first = size > 0 ? start + data[0] % static_cast<std::uint32_t>(size) : start;
     const std::string text = recomp::mods::read_mod_string(rdram, first);
     fuzz::check(text.size() <= recomp::kKseg0Base + recomp::kRdramWindow - first);

@@ -2,12 +2,14 @@
 // colours, scales, draw-entry links and frames, texture lists, frame tables, light kinds and the
 // triangle effect list): it ends, and it writes nothing past the room its frame keeps for the
 // objects, least of all the frame's cursor word or the other frame.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
 #include "fuzz_rdram.hpp"
 #include "hooks/draw_distance_hooks.hpp"
 #include "recomp/game_code.hpp"
+#include "recomp/rdram.hpp"
 #include "recompiled/core_records.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
@@ -98,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             entry.set_part_scale(i, 1.0f);
         }
     }
-    for (std::uint32_t i = 0; at < size && i < 0x20000; at++, i++) recomp::store_u8(memory, 0x80300000 + i, data[at]);
+    if (at < size) recomp::copy_to_rdram(memory, 0x80300000, data + at, std::min<std::size_t>(size - at, 0x20000));
 
     const game::GfxFrame gfx = game::GfxFrame::element(memory, game::kGfxFrames, 0);
     const std::uint32_t limit = game::object_list::limit(gfx.cursor_address());

@@ -7,6 +7,7 @@
 
 #include "platform/virtual_memory.hpp"
 #include "recomp/game_code.hpp"
+#include "recomp/rdram.hpp"
 #include "recompiled/game_functions.hpp"
 
 namespace {
@@ -36,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::uint8_t* memory = rdram();
     const std::uint32_t length = static_cast<std::uint32_t>(size - 1);
     const std::uint32_t file = (data[0] & 1) != 0 ? (kMemoryEnd - length) & ~3u : kMiddle;
-    for (std::uint32_t i = 0; i < length; i++) recomp::store_u8(memory, file + i, data[1 + i]);
+    recomp::copy_to_rdram(memory, file, data + 1, length);
     RegisterContext ctx{};
     ctx.r[reg::sp] = recomp::sign_extend(kStackTop);
     recomp::call(memory, &ctx, func_8008CF84, file, 0x00473820u);

@@ -8,6 +8,7 @@
 
 #include "fuzz_rdram.hpp"
 #include "recomp/game_code.hpp"
+#include "recomp/rdram.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
@@ -35,7 +36,7 @@ float coordinate(const std::uint8_t* d) { return static_cast<float>(static_cast<
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < kHeaderBytes) return 0;
     std::uint8_t* memory = rdram();
-    for (std::uint32_t a = kArea; a < kArea + kAreaSize; a += 4) recomp::store_u32(memory, a, 0);
+    recomp::fill_rdram(memory, kArea, 0, kAreaSize);
     for (std::size_t i = kHeaderBytes; i + 4 <= size && i - kHeaderBytes + 4 <= kAreaSize; i += 4) {
         std::uint32_t w = (std::uint32_t{data[i]} << 24) | (std::uint32_t{data[i + 1]} << 16) |
                           (std::uint32_t{data[i + 2]} << 8) | data[i + 3];

@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::uint8_t* memory = rdram();
     const auto bytes = static_cast<std::uint32_t>(size - 2) & ~3u;
     const std::uint32_t block = kConsoleEnd - bytes;
-    for (std::uint32_t i = 0; i < bytes; i++) recomp::store_u8(memory, block + i, data[2 + i]);
+    recomp::copy_to_rdram(memory, block, data + 2, bytes);
     const std::uint32_t types = block + ((4u * ((std::uint32_t{data[0]} << 8) | data[1])) % (bytes + 4));
 
     RegisterContext ctx{};

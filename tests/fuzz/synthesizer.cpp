@@ -8,6 +8,7 @@
 
 #include "fuzz_rdram.hpp"
 #include "recomp/game_code.hpp"
+#include "recomp/rdram.hpp"
 #include "recomp/sections.hpp"
 #include "recomp/unbuilt.hpp"
 #include "recompiled/audio_records.hpp"
@@ -76,10 +77,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t updates = std::min<std::size_t>((size - kHeader) / kUpdateBytes, kMaxUpdates);
     const std::uint8_t* bank = data + kHeader + updates * kUpdateBytes;
     const std::size_t bank_size = std::min<std::size_t>(size - kHeader - updates * kUpdateBytes, kBankBytes);
-    for (std::uint32_t i = 0; i < kBankBytes; i++) recomp::store_u8(rdram, kBank + i, i < bank_size ? bank[i] : 0);
-    for (std::uint32_t i = 0; i < kPresetBytes; i++) {
-        recomp::store_u8(rdram, kPresetArea + i, i < bank_size ? bank[i] : 0);
-    }
+    recomp::copy_to_rdram(rdram, kBank, bank, bank_size);
+    recomp::fill_rdram(rdram, kBank + static_cast<std::uint32_t>(bank_size), 0, kBankBytes - bank_size);
+    const std::size_t preset_size = std::min<std::size_t>(bank_size, kPresetBytes);
+    recomp::copy_to_rdram(rdram, kPresetArea, bank, preset_size);
+    recomp::fill_rdram(rdram, kPresetArea + static_cast<std::uint32_t>(preset_size), 0, kPresetBytes - preset_size);
 
     recomp::call(rdram, &ctx, func_8008CDE0, game::kAudioHeap, game::kAudioHeapMemory, 0x3F000);
     const game::SynthConfig config(rdram, kConfig);
