@@ -46,6 +46,18 @@ trap print_stage_times EXIT
 
 stage set-up bash tools/setup-debian.sh
 
+# The tests' scratch files (the cartridge runs' images and folders, the settings, saves and packs the
+# readers' tests and fuzz targets write and remove for every input) go to a folder in memory where
+# the machine has one with room: on a journaled disk the fuzz targets that read files spent half
+# their time creating and removing them.
+scratch=
+if [ -d /dev/shm ] && [ -w /dev/shm ] && [ "$(df -Pk /dev/shm | awk 'NR == 2 { print $4 }')" -ge 2097152 ]; then
+  scratch=$(mktemp -d /dev/shm/zento64-tests.XXXXXX)
+  export TMPDIR="$scratch"
+fi
+remove_scratch() { [ -z "$scratch" ] || rm -rf "$scratch"; }
+trap 'remove_scratch; print_stage_times' EXIT
+
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/zento64-ccache}"
 export CCACHE_BASEDIR="$PWD"  # the source root: a clone in another folder reuses the cache
 export CCACHE_SLOPPINESS=pch_defines,time_macros  # what ccache needs to cache precompiled headers
@@ -56,10 +68,26 @@ configure=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
            -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
            "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG")
 
+# configure_build <name> <build folder> <cmake arguments...>: the stage "configure <name>", or, when the
+# folder was configured with the same arguments and CMake before (the command run again), nothing:
+# the build then runs CMake again by itself if any of its inputs changed, and a configure that
+# changed nothing took ten seconds a build folder.
+configure_build() {
+  local name=$1 dir=$2 stamp=$2/zento-configure-arguments wanted
+  shift 2
+  wanted=$(cmake --version | head -1; printf '%s\n' "$@")
+  if [ -f "$dir/build.ninja" ] && [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$wanted" ]; then
+    stage "configure $name (as before)" true
+    return 0
+  fi
+  rm -f "$stamp"
+  stage "configure $name" cmake -S . -B "$dir" "$@" && printf '%s\n' "$wanted" >"$stamp"
+}
+
 # The unit tests labelled "asan" run once, in the AddressSanitizer build below (built there with
 # clang, under ASan and UBSan): this build leaves them out, and runs the rest (the renderer's and the
 # cartridge's tests, the program's own) with g++ at the program's optimisation.
-stage "configure main" cmake -S . -B build "${configure[@]}" -DZENTO_UNIT_TESTS_UNDER_SANITIZERS_ONLY=ON
+configure_build main build "${configure[@]}" -DZENTO_UNIT_TESTS_UNDER_SANITIZERS_ONLY=ON
 stage "build main" cmake --build build -j "$jobs"
 
 # Window and swap-chain tests need an X server: a private Xvfb for this run.
@@ -67,7 +95,7 @@ display=99
 while [ -e "/tmp/.X${display}-lock" ]; do display=$((display + 1)); done
 Xvfb ":${display}" -screen 0 1280x720x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
-trap 'kill "$xvfb_pid" 2>/dev/null || true; print_stage_times' EXIT
+trap 'kill "$xvfb_pid" 2>/dev/null || true; remove_scratch; print_stage_times' EXIT
 for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display}" ] && break; sleep 0.1; done
 export DISPLAY=":${display}"
 
@@ -93,7 +121,7 @@ if command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
     /usr/lib/wine/wineserver -p >/dev/null 2>&1 </dev/null || true
     /usr/lib/wine/wine64 cmd /c exit >/dev/null 2>&1 </dev/null || true
   fi
-  [ "$status" -ne 0 ] || { stage "configure windows" cmake -S . -B build-windows "${configure[@]}" "${windows[@]}" &&
+  [ "$status" -ne 0 ] || { configure_build windows build-windows "${configure[@]}" "${windows[@]}" &&
                            stage "build windows" cmake --build build-windows -j "$jobs"; } || status=$?
   if [ -x /usr/lib/wine/wine64 ]; then
     [ "$status" -ne 0 ] || stage "test windows (wine)" ctest --test-dir build-windows --output-on-failure || status=$?
@@ -112,7 +140,7 @@ fi
 # The sanitizer builds compile the tests' own code without optimisation: their instrumented code
 # takes the optimiser twice as long, for code run once. The code under test is optimised lightly
 # here (-O1: a tenth less build time than -O2, and the tests take as long).
-stage "configure tsan" cmake -S . -B build-tsan "${configure[@]}" -DZENTO_THREAD_TESTS_ONLY=ON -DZENTO_BUILD_BENCHMARKS=OFF \
+configure_build tsan build-tsan "${configure[@]}" -DZENTO_THREAD_TESTS_ONLY=ON -DZENTO_BUILD_BENCHMARKS=OFF \
       -DZENTO_TEST_OPTIMIZATION=-O0 \
       "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" \
       -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread
@@ -126,7 +154,7 @@ TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
 # at the fuzz targets' link), and only the executables labelled "asan" and the fuzz targets are
 # built. Optimised lightly, with line tables only, to keep the build short.
 asan_flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
-stage "configure asan" cmake -S . -B build-asan "${configure[@]}" -DZENTO_BUILD_BENCHMARKS=OFF -DZENTO_FUZZERS=ON \
+configure_build asan build-asan "${configure[@]}" -DZENTO_BUILD_BENCHMARKS=OFF -DZENTO_FUZZERS=ON \
       -DZENTO_TEST_OPTIMIZATION=-O0 \
       -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
       "-DCMAKE_C_FLAGS=${asan_flags}" "-DCMAKE_CXX_FLAGS=${asan_flags}" \
