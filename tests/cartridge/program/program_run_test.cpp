@@ -62,9 +62,11 @@ constexpr auto kQuitTimeout = 60s;        // a frame being drawn (its pipelines 
 // its attract scenes; on six, beside other work, the same. Once the window has shown the game's
 // pictures (of the golden's size and brightness) for this long without the logo, the logo scene
 // is over: that start has filled the driver's cache, and the program is started again, up to
-// kStarts in all.
+// kStarts in all. After the drawn runs the first start shows the logo; run alone with an empty driver
+// cache on two processors, each start compiles only some of the logo's variants before the scene has
+// passed, and the third start showed it in one of two runs.
 constexpr auto kLogoPassed = 15s;
-constexpr int kStarts = 3;
+constexpr int kStarts = 5;
 constexpr int kPixelTolerance = 8;
 constexpr double kLeastFadeLevel = 0.5;
 constexpr const char* kLogoGolden = "mode99_logo.png";
