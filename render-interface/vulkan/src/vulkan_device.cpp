@@ -7,6 +7,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/durable_file.hpp"
 #include "vulkan_internal.hpp"
 
 namespace rhi {
@@ -50,28 +51,19 @@ std::vector<uint8_t> read_pipeline_cache_file(const char* path) {
     return data;
 }
 
-// Writes the cache's data to a temporary file beside the cache file and renames it over the old
-// one, so that an interrupted write leaves the old file whole. A failure is printed.
+// Writes the cache's data through a temporary file of this write's own beside the cache file,
+// renamed over the old one: an interrupted write leaves the old file whole, and processes that
+// write one cache file at once each leave a whole file. A failure is printed.
 void write_pipeline_cache_file(const char* path, VkDevice device, VkPipelineCache cache) {
     size_t size = 0;
     if (vkGetPipelineCacheData(device, cache, &size, nullptr) != VK_SUCCESS || size == 0) return;
     std::vector<uint8_t> data(size);
     if (vkGetPipelineCacheData(device, cache, &size, data.data()) != VK_SUCCESS) return;
-    const std::filesystem::path target(path);
-    std::filesystem::path temporary = target;
-    temporary += ".tmp";
-    {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        file.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(size));
-        file.flush();
-        if (!file) {
-            fprintf(stderr, "Could not write the pipeline cache file %s.\n", temporary.string().c_str());
-            return;
-        }
+    data.resize(size);
+    std::string reason;
+    if (!platform::write_file_durably(path, data, &reason)) {
+        fprintf(stderr, "Could not write the pipeline cache file %s: %s\n", path, reason.c_str());
     }
-    std::error_code error;
-    std::filesystem::rename(temporary, target, error);
-    if (error) fprintf(stderr, "Could not replace the pipeline cache file %s.\n", path);
 }
 
 }  // namespace

@@ -162,6 +162,16 @@ std::vector<uint8_t> file_bytes(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
+// The files beside `path` whose names begin with its own and a dot (a write's temporary file).
+int leftovers(const std::filesystem::path& path) {
+    const std::string prefix = path.filename().string() + ".";
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(path.parent_path())) {
+        count += entry.path().filename().string().rfind(prefix, 0) == 0 ? 1 : 0;
+    }
+    return count;
+}
+
 }  // namespace
 
 TEST_F(VulkanDeviceTest, APipelineCacheFileIsSavedAtDestructionAndADamagedOneIsIgnored) {
@@ -189,7 +199,7 @@ TEST_F(VulkanDeviceTest, APipelineCacheFileIsSavedAtDestructionAndADamagedOneIsI
         EXPECT_TRUE(make_compute_pipeline(*device)) << damage;
         device.reset();
         EXPECT_TRUE(saved_for_this_device()) << damage;
-        EXPECT_FALSE(std::filesystem::exists(path_text + ".tmp"));
+        EXPECT_EQ(leftovers(path), 0) << damage;
     }
     std::filesystem::remove(path);
 }
