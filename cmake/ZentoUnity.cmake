@@ -26,6 +26,9 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
 endif()
 set(ZENTO_UNITY_BATCH_SIZE 8 CACHE STRING "The most sources of one folder in one unity batch")
 set(ZENTO_UNITY_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/../tools/unity_batches.py)
+# Found once, here: each search starts the interpreter to check it, and a search in the function
+# below, once for each of the hundred targets, took half of every configure's time.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(ZENTO_UNITY_COMPILE ${CMAKE_CURRENT_LIST_DIR}/../tools/unity_compile.sh)
 
 # Marks <target> for unity batches, made when its folder's CMakeLists.txt ends.
@@ -49,7 +52,6 @@ function(zento_make_unity_batches target)
   if(NOT ZENTO_UNITY_BUILD OR enabled STREQUAL "OFF")
     return()
   endif()
-  find_package(Python3 REQUIRED COMPONENTS Interpreter)
   get_target_property(size ${target} ZENTO_UNITY_BATCH_SIZE)
   if(NOT size)
     set(size ${ZENTO_UNITY_BATCH_SIZE})
