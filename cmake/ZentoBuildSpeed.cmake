@@ -58,6 +58,12 @@ endif()
 # warnings, not errors, in these targets.
 set(ZENTO_TEST_OPTIMIZATION -O1 CACHE STRING "The test targets' own code's optimisation in the optimised configurations")
 set(ZENTO_TEST_CODE_OPTIONS "$<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:${ZENTO_TEST_OPTIMIZATION}>")
+# In the build that serves both the sanitizer tests and the fuzz targets, the fuzzer's coverage
+# instrumentation is for the code the fuzz targets reach; the test programs' own code never runs
+# under the fuzzer, and its coverage counters and comparison hooks took an eighth of its compile.
+if(CMAKE_CXX_FLAGS MATCHES "fuzzer-no-link")
+  list(APPEND ZENTO_TEST_CODE_OPTIONS -fno-sanitize=fuzzer-no-link)
+endif()
 set(ZENTO_GNU_PCH_WARNINGS -Wno-error=invalid-pch -Wno-error=array-bounds -Wno-error=stringop-overflow
     -Wno-error=stringop-overread -Wno-error=restrict)
 function(zento_test_precompiled_headers dir)
