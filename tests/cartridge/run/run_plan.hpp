@@ -353,15 +353,16 @@ inline std::string read_text(const std::filesystem::path& path) {
 }
 
 // The PC settings the runs start with: the first start's choices, but drawn at the console's
-// resolution, frame rate and aspect. Lavapipe rasterises on the processor, and at the first
-// start's 1280 x 720 and a frame per display refresh that took most of a run's time; the game's
-// modes and RDRAM are the same either way. (The cartridge program's test keeps the
-// user's first start.)
+// resolution, frame rate and aspect, in a 640 x 360 window. Lavapipe rasterises on the processor,
+// and at the first start's 1280 x 720 and a frame per display refresh that took most of a run's
+// time (the window's size alone, in which the picture is scaled and framed, took two fifths of the
+// drawn runs' processor time); the game's modes and RDRAM are the same either way. (The cartridge
+// program's test keeps the user's first start.)
 inline std::string run_settings() {
     return R"({"version":)" + std::to_string(zentorik::settings::kPcSettingsVersion) +
            R"(,"show_fps":false,"game":{"autosave":true},"camera":{"modern":true},)"
            R"("graphics":{"frame_rate_mode":"Original","render_resolution":"Original","aspect_ratio":"Original",)"
-           R"("hud_layout":"Full","draw_distance":5.0,"model_lod_distance":5.0}})";
+           R"("hud_layout":"Full","draw_distance":5.0,"model_lod_distance":5.0,"display_width":640,"display_height":360}})";
 }
 
 inline RunResult play_in_child(const RunPlan& plan) {
