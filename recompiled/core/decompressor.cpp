@@ -148,8 +148,9 @@ class HostTree {
 public:
     // Places outside the work area that the host loop's climb may name: each spare node's place
     // before it holds the heaviest weight, so a climb through spares never finds a lighter node
-    // before one (the place before the root does the same for the root).
-    static constexpr std::int32_t kSpareCount = 8;
+    // before one (the place before the root does the same for the root). One for each level of
+    // each entry of the decode table (see HostCode::Entry).
+    static constexpr std::int32_t kSpareCount = 64 * 6;
     static constexpr std::int32_t spare(std::int32_t k) { return kNodeCapacity + 2 + 2 * k; }
     // Heavier than any weight the game's tree can reach, and than any spare's count in one stream.
     static constexpr std::uint32_t kHeaviest = 0x7FFFFFFFu;
@@ -426,6 +427,14 @@ public:
         count_ += 32;
         next_word_ += 4;
     }
+    // As load_word() when the buffer is low, without a branch (a word must be loadable).
+    void top_up() {
+        const std::uint64_t word = recomp::load_u32(rdram_, next_word_);
+        const bool load = low();
+        bits_ |= load ? (word << 32) >> count_ : 0;
+        count_ += load ? 32 : 0;
+        next_word_ += load ? 4 : 0;
+    }
     std::uint64_t buffer() const { return bits_; }  // the next bit on top
     std::uint32_t count() const { return count_; }
     void take(std::uint32_t count) {
@@ -699,6 +708,38 @@ public:
                 }
             }
         };
+        // Whether the next kRoundBytes bytes all stay clear of the bounds, the reader's bytes (it
+        // loads no word meanwhile) and the rebuild, so that none of them needs a check.
+        const auto round_is_clear = [&]() __attribute__((always_inline)) {
+            const std::uint32_t clear = address < write_end && !bits.holds(address)
+                                            ? std::min(bits.clear_until(address, write_end), rebuild_at)
+                                            : address;
+            return clear - address >= kRoundBytes && address <= clear;
+        };
+        // Rounds of kRoundBytes bytes whose entries hold them, each after at most one word's load
+        // (without a branch: the buffer then holds the round's bits). Returns true at an entry
+        // that holds no byte, false when the next round would need a check.
+        const auto rounds = [&]() __attribute__((always_inline)) {
+            for (;;) {
+#pragma GCC unroll 8
+                for (std::uint32_t k = 0; k < kRoundBytes; k++) {
+                    const Entry& entry = entry_of(bits);
+                    if (entry.short_symbol >= HuffmanTree::kEndOfStream) [[unlikely]] {
+                        return true;
+                    }
+                    bits.take(entry.taken);
+                    recomp::store_u8(rdram, address++, static_cast<std::uint8_t>(entry.short_symbol));
+                    count(entry);
+                }
+                if (!bits.can_load()) {
+                    return false;
+                }
+                bits.top_up();
+                if (!round_is_clear()) {
+                    return false;
+                }
+            }
+        };
         std::int32_t symbol = kNoNode;
         for (;;) {
             if (bits.low()) {
@@ -708,25 +749,16 @@ public:
                 }
                 bits.load_word();
             }
-            // Until the buffer is low again at most kMostBytesPerWord bytes are decoded: when they
-            // all stay clear of the bounds, the reader's bytes and the rebuild, none is checked.
-            const std::uint32_t clear = address < write_end && !bits.holds(address)
-                                            ? std::min(bits.clear_until(address, write_end), rebuild_at)
-                                            : address;
             const Entry* entry = &entry_of(bits);
-            if (clear - address > kMostBytesPerWord && address <= clear) [[likely]] {
-                while (entry->short_symbol < HuffmanTree::kEndOfStream) [[likely]] {  // a byte's leaf
-                    bits.take(entry->taken);
-                    recomp::store_u8(rdram, address++, static_cast<std::uint8_t>(entry->short_symbol));
-                    count(*entry);
-                    if (bits.low()) {
-                        break;
-                    }
-                    entry = &entry_of(bits);
+            if (round_is_clear()) [[likely]] {
+                if (!rounds()) {
+                    continue;
                 }
+                // The walk on below the entry reads whole codes from a buffer of at least 32 bits.
                 if (bits.low()) {
                     continue;
                 }
+                entry = &entry_of(bits);
             } else if (entry->short_symbol < HuffmanTree::kEndOfStream) {
                 symbol = entry->short_symbol;
                 bits.take(entry->taken);
@@ -772,17 +804,20 @@ private:
     }
 
     static constexpr std::uint32_t kTableBits = 6;
-    // The most bytes decoded between two word loads: a full buffer holds 64 bits, one is loaded
-    // below 32, and every byte takes at least one bit.
-    static constexpr std::uint32_t kMostBytesPerWord = 33;
+    // The bytes of a round: from a buffer of at least 32 bits, each round's byte takes at most
+    // kTableBits, and each look-up reads kTableBits bits the buffer holds.
+    static constexpr std::uint32_t kRoundBytes = 5;
+    static_assert(kRoundBytes * kTableBits <= 32);
     // The climb without branches covers ways of up to this many nodes below the root.
     static constexpr std::uint32_t kShortWay = 6;
-    static_assert(kShortWay <= static_cast<std::uint32_t>(HostTree::kSpareCount) && kShortWay <= kTableBits);
+    static_assert(kShortWay <= kTableBits &&
+                  (std::uint32_t{1} << kTableBits) * kTableBits <= static_cast<std::uint32_t>(HostTree::kSpareCount));
     static constexpr std::uint16_t kNotShort = 0xFFFF;  // no byte
 
     struct alignas(16) Entry {
         // The way's nodes below the root by level (the root's children first); the places after
-        // them name spares (spare k at place k), which the short climb counts along without effect.
+        // them name spares, which the short climb counts along without effect. Each entry has
+        // spares of its own: a count there never waits on the store of the byte before.
         std::array<std::uint16_t, kTableBits> way;
         // The byte, when the way ends on its leaf within kShortWay nodes; else kNotShort (the way
         // ends on another leaf or on an internal node of the last level).
@@ -883,8 +918,7 @@ private:
             const std::uint32_t weight = k == level ? *node : *node + 1;
             *node = weight;
             if (node[-1] < weight) {
-                swap_ahead(current, weight);
-                climb_on(tree_.parent(front_));
+                climb_on(after_swap(swap_ahead(current, weight)));
                 return;
             }
         }
@@ -902,8 +936,8 @@ private:
             const std::uint32_t weight = *node + 1;
             *node = weight;
             if (node[-1] < weight) [[unlikely]] {
-                swap_ahead(current, weight);
-                current = front_;
+                current = after_swap(swap_ahead(current, weight));
+                continue;
             }
             current = tree_.parent(current);
         }
@@ -942,8 +976,7 @@ private:
             const std::uint32_t weight = *node + 1;
             *node = weight;
             if (node[-1] < weight) {
-                swap_ahead(current, weight);
-                return tree_.parent(front_);
+                return after_swap(swap_ahead(current, weight));
             }
         }
         return 0;
@@ -979,17 +1012,29 @@ private:
         return true;
     }
 
-    [[gnu::noinline]] void swap_ahead(std::int32_t node, std::uint32_t weight) {
+    // Returns the front's place when the two nodes lie at places of one level (the table's entries
+    // there then lead through the front), else a place of depth 0.
+    [[gnu::noinline]] Location swap_ahead(std::int32_t node, std::uint32_t weight) {
         front_ = tree_.front_of_run(node, weight);
         swap_nodes(tree_, node, front_);
         const Location at_node = location_[at(node)];
         const Location at_front = location_[at(front_)];
         if (at_node.depth == at_front.depth && holds(node, at_node) && holds(front_, at_front)) {
             exchange(node, at_node, front_, at_front);
-            return;
+            return at_front;
         }
         refill(node);
         refill(front_);
+        return {0, 0};
+    }
+    // Where the climb goes on after a swap (see swap_ahead()): from the front's parent, along the
+    // way the table holds to it when the front lies within the table's levels (the node the climb
+    // goes on from then, 0 at the root).
+    std::int32_t after_swap(Location at_front) {
+        if (at_front.depth == 0) {
+            return tree_.parent(front_);
+        }
+        return climb_known_way(table_[first_of(at_front)], at_front.depth - 1u);
     }
 
     // Whether the table's entries at the place still lead through node (see refill()).
@@ -1067,7 +1112,7 @@ private:
     }
 
     // Fills the entries whose first depth bits are prefix, from node (reached by them) down; the
-    // way to node's parent is in fill_way_, whose places from depth on hold their spares.
+    // way to node's parent is in fill_way_; the entries get their own spares from depth on.
     void fill(std::int32_t node, std::uint32_t depth, std::uint32_t prefix) {
         location_[at(node)] = {static_cast<std::uint8_t>(depth), static_cast<std::uint8_t>(prefix)};
         if (depth > 0) {
@@ -1081,7 +1126,12 @@ private:
             entry.short_symbol = short_byte ? static_cast<std::uint16_t>(tree_.child(node)) : kNotShort;
             entry.taken = static_cast<std::uint8_t>(depth);
             const std::uint32_t span = kTableBits - depth;
-            std::fill(table_.begin() + (prefix << span), table_.begin() + ((prefix + 1) << span), entry);
+            for (std::uint32_t e = prefix << span; e < (prefix + 1) << span; e++) {
+                table_[e] = entry;
+                for (std::uint32_t k = depth; k < kTableBits; k++) {
+                    table_[e].way[k] = spare_of(e, k);
+                }
+            }
         } else {
             fill(tree_.child(node), depth + 1, prefix << 1);
             fill(tree_.child(node) + 1, depth + 1, prefix << 1 | 1);
@@ -1131,6 +1181,9 @@ private:
     }
 
     static std::uint16_t spare(std::uint32_t k) { return static_cast<std::uint16_t>(HostTree::spare(static_cast<std::int32_t>(k))); }
+    // The spare of entry e at level k. Exchanges move spares between entries and refills give them
+    // out again, so a spare may come to serve a few entries: that costs a wait, never a count.
+    static std::uint16_t spare_of(std::uint32_t e, std::uint32_t k) { return spare(e * kTableBits + k); }
 
     HostTree tree_;  // a member, which the byte stores cannot move
     std::uint32_t tree_address_;
