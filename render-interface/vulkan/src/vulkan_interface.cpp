@@ -201,6 +201,8 @@ VulkanInterface::VulkanInterface(const VulkanInterfaceOptions& interfaceOptions)
     volkLoadInstance(instance);
 
     if (options.validation) {
+        // The validation features belong to the instance's creation; the messenger takes no chain.
+        messengerInfo.pNext = nullptr;
         result = vkCreateDebugUtilsMessengerEXT(instance, &messengerInfo, nullptr, &messenger);
         if (result != VK_SUCCESS) print_vulkan_failure("vkCreateDebugUtilsMessengerEXT", result);
     }

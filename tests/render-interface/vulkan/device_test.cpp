@@ -147,6 +147,20 @@ TEST_F(VulkanDeviceTest, ValidationLayersAreActiveAndReportErrors) {
     EXPECT_NE(errors.front().find("size"), std::string::npos) << errors.front();
 }
 
+// The layer checks the interface's own set-up too: an instance and its messenger made as the
+// layer asks, it reports nothing (its messages before the messenger exists go to standard output).
+TEST_F(VulkanDeviceTest, AValidatedInterfaceIsMadeWithoutAReport) {
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    std::unique_ptr<RenderInterface> validated = create_vulkan_interface(rhi_test::validation_options());
+    validated.reset();
+    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.find("Validation Error"), std::string::npos) << out;
+    EXPECT_EQ(err.find("VALIDATION"), std::string::npos) << err;
+    EXPECT_TRUE(rhi_test::validation_log().take().empty());
+}
+
 namespace {
 
 // A compute pipeline over the fill shader, on the given device; true when its handle was made.
