@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "input/input_bindings.hpp"
 #include "settings/settings_file.hpp"
 

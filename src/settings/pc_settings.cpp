@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "audio/audio.hpp"
 #include "camera/free_camera.hpp"
 #include "cheats/cheats.hpp"

@@ -5,6 +5,8 @@
 #include <limits>
 #include <stdexcept>
 
+#include <nlohmann/json.hpp>
+
 #include "app/error_reports.hpp"
 #include "platform/durable_file.hpp"
 

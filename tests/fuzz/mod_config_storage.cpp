@@ -8,6 +8,8 @@
 #include <span>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "fuzz_scratch_folder.hpp"
 #include "recomp/mods/manifest.hpp"
 

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "mod_test_files.hpp"
 #include "recomp/config/config.hpp"
 #include "recomp/mods/manifest.hpp"

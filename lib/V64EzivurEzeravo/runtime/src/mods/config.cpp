@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <nlohmann/json.hpp>
+
 #include "recomp/game_code.hpp"
 #include "recomp/mods/json_files.hpp"
 #include "recomp/runtime_state.hpp"

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <system_error>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/durable_file.hpp"
 #include "recomp/save_storage.hpp"
 

@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include <nlohmann/json.hpp>
+
 #include "recomp/game_code.hpp"
 
 namespace recomp::mods {

@@ -1,5 +1,7 @@
 #include <set>
 
+#include <nlohmann/json.hpp>
+
 #include "recomp/mods/json_files.hpp"
 #include "recomp/mods/mod_manager.hpp"
 #include "save_queue.hpp"

@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <numeric>
 
+#include <nlohmann/json.hpp>
+
 #include "recomp/mods/json_files.hpp"
 #include "recomp/mods/mod_manager.hpp"
 

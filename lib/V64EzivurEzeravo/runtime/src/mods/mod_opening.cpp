@@ -1,6 +1,8 @@
 #include <cstdio>
 #include <system_error>
 
+#include <nlohmann/json.hpp>
+
 #include "recomp/mods/mod_manager.hpp"
 
 // Opening mod packages and scanning the mods folder. Runs on the thread that scans (the main
