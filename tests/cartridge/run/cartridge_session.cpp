@@ -579,12 +579,15 @@ void stop_here(std::uint8_t* rdram, RegisterContext*) {
 
 // The game's time, stepped one VI at a time by a thread of the run.
 //
-// A run that draws: the next VI comes once the renderer has drawn every frame the game sent, no
-// screenshot is being read back and nothing new has reached it for a moment, so that a slowly
-// starting renderer (its pipelines compiled under validation) does not leave the game running on
-// without pictures. The game may still skip drawing a VI's frame while its done messages are on
-// their way: a frame number is close to, not exactly, a game time.
-constexpr auto kSettle = 15ms;
+// A run that draws: the next VI comes once the game has done everything this one brought
+// (game_idle: every frame it sent drawn, its threads waiting, no task on its way back), no screenshot
+// is being read back, and nothing new has reached the renderer for a moment after that, so that a
+// slowly starting renderer (its pipelines compiled under validation) does not leave the game running
+// on without pictures. The moment only has to cover the Gfx Thread's own steps after a frame (its
+// present, a read-back beginning): 15 ms of it a VI were a third of the attract run's time. The game
+// may still skip drawing a VI's frame while its done messages are on their way: a frame number is
+// close to, not exactly, a game time.
+constexpr auto kSettle = 2ms;
 // And the game's threads are all waiting (for the next retrace, a task's end): on a busy machine a
 // frame's work can outlast a quiet moment, and a retrace that came in the middle of it would make
 // the game lag where a quiet machine's run does not, so a press keyed to a frame would land in
@@ -598,7 +601,8 @@ constexpr auto kLongestGameWork = 2s;
 constexpr auto kAudioFrameWait = 50ms;
 // A run that does not draw: the next VI comes as soon as the game has done everything this one
 // brought (game_idle) and the main thread's service has then looked at the game (see look_now),
-// however busy the machine: each VI finds the game where a quiet machine's run finds it.
+// however busy the machine: each VI finds the game where a quiet machine's run finds it. Both
+// paces look this often.
 constexpr auto kIdleLook = 100us;
 
 // The audio thread's frame count, or 0 once RDRAM is gone (or before it is there).
@@ -676,19 +680,15 @@ void pace_drawn(test::ManualClock& clock) {
         clock.step_vis(1);
         wait_for_audio_frame(audio_frames);
         int seen = -1;
-        std::uint64_t waits = 0;
         const auto stepped = std::chrono::steady_clock::now();
         auto quiet_since = stepped;
         for (;;) {
-            std::this_thread::sleep_for(1ms);
+            std::this_thread::sleep_for(kIdleLook);
             const int received = g_frames.load();
-            const std::uint64_t now_waits = n64os::host_message_waits();
-            const bool game_waits = now_waits % 2 == 1 && now_waits == waits;
             const auto now = std::chrono::steady_clock::now();
-            if (received != seen || g_drawn.load() != received || g_reading_back.load() ||
-                (!game_waits && now - stepped < kLongestGameWork)) {
+            const bool done = game_idle() || (now - stepped >= kLongestGameWork && g_drawn.load() == received);
+            if (received != seen || !done || g_reading_back.load()) {
                 seen = received;
-                waits = now_waits;
                 quiet_since = now;
             } else if (now - quiet_since >= kSettle) {
                 break;
