@@ -55,16 +55,15 @@ constexpr auto kWindowTimeout = 60s;      // the renderer's set-up compiles its 
 constexpr auto kLogoTimeout = 420s;       // how long the window may take to show it
 constexpr auto kTitleTimeout = 300s;      // and the title, once Start was pressed
 constexpr auto kQuitTimeout = 60s;        // a frame being drawn (its pipelines compiled) ends first
-// The game's time runs on the VI clock while the driver compiles, and the game's first draws take
-// the driver 2 to 4 s with its on-disk shader cache warm, 20 to 30 s with it empty (a fresh
-// machine), on a quiet machine: the logo scene's three and a half seconds can pass before the
-// first of its frames is drawn. On two processors the window was black until the game had reached
-// its attract scenes; on six, beside other work, the same. Once the window has shown the game's
-// pictures (of the golden's size and brightness) for this long without the logo, the logo scene
-// is over: that start has filled the driver's cache, and the program is started again, up to
-// kStarts in all. After the drawn runs the first start shows the logo; run alone with an empty driver
-// cache on two processors, each start compiles only some of the logo's variants before the scene has
-// passed, and the third start showed it in one of two runs.
+// The game's time runs on the VI clock while the driver compiles: the logo scene's three and a half
+// seconds can pass before the first of its frames is drawn. Once the window has shown the game's
+// pictures (of the golden's size and brightness) for this long without the logo, the logo scene is
+// over: that start has filled the driver's cache, and the program is started again, up to kStarts
+// in all. The program starts with a driver cache of the test's own, empty as on a fresh machine:
+// on two processors its first start then showed the logo after about 4 s, in every run. With the
+// cache the other programs of the test command had filled (the same shaders in other draw states)
+// the driver found the pipelines there and compiled the logo's variants only as the game drew
+// them, and two starts in three missed the scene (150 s against 18).
 constexpr auto kLogoPassed = 15s;
 constexpr int kStarts = 5;
 constexpr int kPixelTolerance = 8;
@@ -157,6 +156,7 @@ TEST(TheProgramOnTheCartridge, ShowsTheLogoSceneAndOnStartTheTitleWithItsSoundAn
         std::filesystem::temp_directory_path() / ("zento64-program-" + std::to_string(::getpid()));
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
+    setenv("MESA_SHADER_CACHE_DIR", (folder / "driver-cache").c_str(), 1);  // the program inherits it
     const std::filesystem::path program = folder / "zento64";
     std::filesystem::copy_file(ZENTO_CARTRIDGE_PROGRAM, program);
     std::filesystem::copy_file(ZENTO_CARTRIDGE_ROM, folder / "cartridge.z64");
