@@ -6,6 +6,7 @@
 #include "recompiled/world_records.hpp"
 #include "support/cartridge/assets.hpp"
 #include "support/cartridge/game_lists.hpp"
+#include "support/cartridge/images.hpp"
 
 namespace test::cartridge {
 
@@ -17,10 +18,6 @@ constexpr std::uint32_t kPaletteOffset = kPanels * kPanelBytes;
 // Where the set loader puts the set: the scene segment, whose base the mode init records.
 constexpr std::uint32_t kLoadedAt = game::kSceneSegment;
 constexpr std::uint32_t kSkySet = 0, kMorningSkySet = 2;
-
-std::uint16_t rgba16(std::uint32_t r, std::uint32_t g, std::uint32_t b) {
-    return static_cast<std::uint16_t>((r >> 3) << 11 | (g >> 3) << 6 | (b >> 3) << 1 | 1);
-}
 
 struct Rgb {
     std::uint32_t r, g, b;
