@@ -59,11 +59,11 @@ constexpr auto kQuitTimeout = 60s;        // a frame being drawn (its pipelines 
 // seconds can pass before the first of its frames is drawn. Once the window has shown the game's
 // pictures (of the golden's size and brightness) for this long without the logo, the logo scene is
 // over: that start has filled the driver's cache, and the program is started again, up to kStarts
-// in all. The program starts with a driver cache of the test's own, empty as on a fresh machine:
-// on two processors its first start then showed the logo after about 4 s, in every run. With the
-// cache the other programs of the test command had filled (the same shaders in other draw states)
-// the driver found the pipelines there and compiled the logo's variants only as the game drew
-// them, and two starts in three missed the scene (150 s against 18).
+// in all. The program starts with a driver cache of the test's own, empty as on a fresh machine, so
+// that every run begins as a user's first start does, whatever the test command's other programs
+// left in the user's cache (the same uber shaders in other draw states: there the driver found the
+// pipelines and compiled the logo's variants only as the game drew them). On two processors a
+// first start still misses the scene in some runs (the logo came after 3 to 6 s when it showed).
 constexpr auto kLogoPassed = 15s;
 constexpr int kStarts = 5;
 constexpr int kPixelTolerance = 8;
