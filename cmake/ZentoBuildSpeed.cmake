@@ -21,16 +21,23 @@ foreach(linker ${zento_linkers})
   endif()
 endforeach()
 
-# The build starts Python hundreds of times (generators, shader steps). A version manager's shim in
-# front of python3 (pyenv's) costs a shell script at every start: the build runs the interpreter
-# that the shim resolves to, found once here, before any find_package(Python3).
+# The build starts Python hundreds of times (four steps for each shader, one for each target's
+# unity batches): the system's own interpreter, which the set-up installs, starts in 35 ms, where a
+# version manager's build of its own (pyenv's) was measured at 0.4 s a start, and its shim in front
+# of python3 costs a shell script more. So the build runs /usr/bin/python3 where it exists, else
+# the interpreter that python3 in the PATH resolves to, found once here, before any
+# find_package(Python3).
 if(NOT Python3_EXECUTABLE)
-  find_program(ZENTO_PYTHON3_IN_PATH python3)
-  if(ZENTO_PYTHON3_IN_PATH)
-    execute_process(COMMAND ${ZENTO_PYTHON3_IN_PATH} -c "import sys; print(sys.executable)"
-                    OUTPUT_VARIABLE python3_resolved OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE status)
-    if(status EQUAL 0 AND EXISTS "${python3_resolved}")
-      set(Python3_EXECUTABLE ${python3_resolved} CACHE FILEPATH "The Python 3 interpreter the build runs")
+  if(EXISTS /usr/bin/python3)
+    set(Python3_EXECUTABLE /usr/bin/python3 CACHE FILEPATH "The Python 3 interpreter the build runs")
+  else()
+    find_program(ZENTO_PYTHON3_IN_PATH python3)
+    if(ZENTO_PYTHON3_IN_PATH)
+      execute_process(COMMAND ${ZENTO_PYTHON3_IN_PATH} -c "import sys; print(sys.executable)"
+                      OUTPUT_VARIABLE python3_resolved OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE status)
+      if(status EQUAL 0 AND EXISTS "${python3_resolved}")
+        set(Python3_EXECUTABLE ${python3_resolved} CACHE FILEPATH "The Python 3 interpreter the build runs")
+      endif()
     endif()
   endif()
 endif()

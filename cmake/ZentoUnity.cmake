@@ -24,7 +24,7 @@ set(ZENTO_UNITY_WARNING_OPTIONS)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   set(ZENTO_UNITY_WARNING_OPTIONS $<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
 endif()
-set(ZENTO_UNITY_BATCH_SIZE 8 CACHE STRING "The most sources of one folder in one unity batch")
+set(ZENTO_UNITY_BATCH_SIZE 16 CACHE STRING "The most sources of one folder in one unity batch")
 set(ZENTO_UNITY_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/../tools/unity_batches.py)
 # Found once, here: each search starts the interpreter to check it, and a search in the function
 # below, once for each of the hundred targets, took half of every configure's time.

@@ -61,6 +61,9 @@ trap 'remove_scratch; print_stage_times' EXIT
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/zento64-ccache}"
 export CCACHE_BASEDIR="$PWD"  # the source root: a clone in another folder reuses the cache
 export CCACHE_SLOPPINESS=pch_defines,time_macros  # what ccache needs to cache precompiled headers
+# The hashes of the files a compile reads, kept by inode between compiles: a test source's hit
+# hashed its precompiled header (over 100 MB) once more for every object, half a second each.
+export CCACHE_INODECACHE=true
 # Debug information: line tables only (-g1), enough for every backtrace and sanitizer report; full
 # debug information costs a third of the compile time (a debugger session builds in a folder of
 # its own, see DEVELOPERS.md).
