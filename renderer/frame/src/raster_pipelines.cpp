@@ -283,7 +283,7 @@ UberRasterShader::UberRasterShader(rhi::RenderDevice& device, rhi::ShaderFormat 
 // depth, with their own blends.
 void UberRasterShader::createNoisePipelines() {
     for (std::uint32_t i = 0; i < 3; i++) {
-        if (noiseShaders[i] == nullptr || vertexShader == nullptr) continue;
+        if (noiseShaders[i] == nullptr || vertexShader == nullptr || abandoned.load(std::memory_order_acquire)) continue;
         RasterPipelineSetup setup = setups[0];
         setup.pixelShader = noiseShaders[i].get();
         setup.state.depthCompare = false;
@@ -311,7 +311,8 @@ UberRasterShader::~UberRasterShader() { join(); }
 
 // Compile thread `threadIndex` (started by the constructor, joined by join()): builds its jobs in
 // order. Pipeline 0 is built first and alone, under firstMutex: the other threads wait until it has
-// been attempted, and thread 0 builds the noise pipelines after it.
+// been attempted, and thread 0 builds the noise pipelines after it. Once abandoned, a job not begun
+// is skipped (pipeline 0 still counts as attempted, for the threads waiting on it).
 void UberRasterShader::compileThread(std::uint32_t threadIndex) {
     const std::vector<std::uint32_t>& list = jobLists[threadIndex];
     if (threadIndex != 0) {
@@ -319,15 +320,16 @@ void UberRasterShader::compileThread(std::uint32_t threadIndex) {
         firstDone.wait(lock, [this] { return firstAttempted; });
     }
     for (std::uint32_t job : list) {
+        const bool skip = abandoned.load(std::memory_order_acquire);
         if (job == 0) {
             {
                 std::lock_guard<std::mutex> lock(firstMutex);
-                pipelines[0] = createRasterPipeline(setups[0]);
+                if (!skip) pipelines[0] = createRasterPipeline(setups[0]);
                 firstAttempted = true;
             }
             firstDone.notify_all();
             createNoisePipelines();
-        } else {
+        } else if (!skip) {
             pipelines[job] = createRasterPipeline(setups[job]);
         }
     }

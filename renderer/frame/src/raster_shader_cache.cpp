@@ -55,8 +55,18 @@ bool RasterShaderCache::setupUber(rhi::RenderDevice& renderDevice, rhi::ShaderFo
     device = &renderDevice;
     shaderFormat = format;
     multisampling = samples;
-    uberShader.reset();
-    uberShader = std::make_unique<UberRasterShader>(renderDevice, format, samples, library, uberThreadCount);
+    std::unique_ptr<UberRasterShader> previous;
+    {
+        std::lock_guard<std::mutex> lock(uberMutex);
+        previous = std::move(uberShader);
+    }
+    previous.reset();  // joins its compile threads, outside the lock that a quit takes
+    auto created = std::make_unique<UberRasterShader>(renderDevice, format, samples, library, uberThreadCount);
+    {
+        std::lock_guard<std::mutex> lock(uberMutex);
+        if (uberAbandoned) created->abandon();
+        uberShader = std::move(created);
+    }
     highPrecisionColor = library.highPrecisionColor;
     descriptorIndexing = rasterTexturesIndexed(renderDevice.get_capabilities());
     modulesParsed = true;
@@ -65,6 +75,12 @@ bool RasterShaderCache::setupUber(rhi::RenderDevice& renderDevice, rhi::ShaderFo
         modulesParsed = modules->parse(descriptorIndexing);
     }
     return modulesParsed;
+}
+
+void RasterShaderCache::abandonUber() {
+    std::lock_guard<std::mutex> lock(uberMutex);
+    uberAbandoned = true;
+    if (uberShader != nullptr) uberShader->abandon();
 }
 
 void RasterShaderCache::request(const RenderParams& params) {

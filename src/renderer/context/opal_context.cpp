@@ -18,6 +18,8 @@
 #include "opal/gbi_handlers.hpp"
 #include "opal/graphics_state.hpp"
 #include "opal/textures/texture_cache.hpp"
+#include "opal/raster_shader_cache.hpp"
+#include "recomp/runtime_state.hpp"
 #include "renderer/config_mapping/graphics_config_mapping.hpp"
 #include "widescreen/widescreen.hpp"
 
@@ -74,6 +76,31 @@ void clear_host_translation(Opal::GraphicsState& state) {
     state.addressTranslator = nullptr;
 }
 
+// The shader cache of the renderer that is up, for a quit: the quit listener runs on the quitting
+// thread while the Gfx Thread may be waiting in the first frame's flush for the uber pipelines,
+// and a user's quit should not wait for pipelines nothing will draw with.
+std::mutex g_quit_shaders_mutex;
+Opal::RasterShaderCache* g_quit_shaders = nullptr;  // under g_quit_shaders_mutex
+
+void abandon_uber_pipelines_for_quit() {
+    std::lock_guard<std::mutex> lock(g_quit_shaders_mutex);
+    if (g_quit_shaders != nullptr) g_quit_shaders->abandonUber();
+}
+
+void watch_quit(Opal::RasterShaderCache* shaders) {
+    static std::once_flag listener;
+    std::call_once(listener, [] { recomp::add_quit_listener(&abandon_uber_pipelines_for_quit); });
+    std::lock_guard<std::mutex> lock(g_quit_shaders_mutex);
+    g_quit_shaders = shaders;
+    // A quit during the set-up came before the listener could reach this cache.
+    if (shaders != nullptr && recomp::quit_requested()) shaders->abandonUber();
+}
+
+void unwatch_quit(Opal::RasterShaderCache* shaders) {
+    std::lock_guard<std::mutex> lock(g_quit_shaders_mutex);
+    if (g_quit_shaders == shaders) g_quit_shaders = nullptr;
+}
+
 }  // namespace
 
 void install_game_side_hooks(const GameSideHooks& hooks) { g_game_side = hooks; }
@@ -124,7 +151,9 @@ OpalContext::OpalContext(std::unique_ptr<Opal::Application> application, bool de
     start(developer_mode);
 }
 
-OpalContext::~OpalContext() = default;
+OpalContext::~OpalContext() {
+    if (application_ != nullptr) unwatch_quit(application_->rasterShaderCache.get());
+}
 
 void OpalContext::start(bool developer_mode) {
     Opal::Application& app = *application_;
@@ -145,6 +174,7 @@ void OpalContext::start(bool developer_mode) {
         application_.reset();
         return;
     }
+    watch_quit(app.rasterShaderCache.get());
     app.setFullScreen(config.window_mode == 1, config.display_index, config.display_width, config.display_height);
     refresh_localized_textures();
     std::printf("Opal renderer initialized\n");
@@ -219,7 +249,9 @@ void OpalContext::on_game_reset() {
 }
 
 void OpalContext::release_renderer() {
-    if (application_ != nullptr) application_->shutdown();
+    if (application_ == nullptr) return;
+    unwatch_quit(application_->rasterShaderCache.get());
+    application_->shutdown();
 }
 
 std::uint32_t OpalContext::display_refresh_rate() {

@@ -14,6 +14,7 @@
 // the object; the destructor joins when nobody did.
 
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -94,6 +95,9 @@ public:
     UberRasterShader& operator=(const UberRasterShader&) = delete;
 
     void join();
+    // A quit: the compile threads skip the pipelines they have not begun, which stay null as
+    // failed ones do, so that join waits only for those being built. Any thread.
+    void abandon() { abandoned.store(true, std::memory_order_release); }
 
     // Pipeline number a + 2b + 4c: a depth compare, b depth update, c coverage accumulation.
     static std::uint32_t selectPipeline(bool a, bool b, bool c) { return (a ? 1u : 0u) + (b ? 2u : 0u) + (c ? 4u : 0u); }
@@ -126,6 +130,7 @@ private:
     std::mutex firstMutex;
     std::condition_variable firstDone;
     bool firstAttempted = false;  // under firstMutex
+    std::atomic<bool> abandoned{false};
     bool joined = false;
 };
 

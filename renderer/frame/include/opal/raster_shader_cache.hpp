@@ -14,6 +14,7 @@
 //                   the application's set-up thread. setupUber replaces the uber shader and the
 //                   parsed modules, which workers read: call it only after discardQueue, as the
 //                   sample-count change does (discardQueue, clear, setupUber).
+//   abandonUber     any thread (a quit); uber lock, which setupUber takes to replace the shader.
 // A build that fails (the compiler's error, or no pipeline) is reported once on standard error,
 // stores nothing and keeps its key known, so it is not requested again until clear().
 
@@ -71,6 +72,10 @@ public:
     void clear();
 
     UberRasterShader* uber() const { return uberShader.get(); }
+    // A quit: the uber pipelines not begun are not built, in this uber shader and in any that a
+    // later setupUber creates, so that the first frame's wait for them (and the quit behind it)
+    // ends once the ones being built are done. The frame then draws nothing with the missing ones.
+    void abandonUber();
 
 protected:
     // One build on a worker; null or a thrown std::exception is a failed build.
@@ -89,7 +94,9 @@ private:
     bool descriptorIndexing = false;
     bool modulesParsed = false;
     bool findWaitsForBuilds = false;
-    std::unique_ptr<UberRasterShader> uberShader;
+    std::unique_ptr<UberRasterShader> uberShader;  // replaced under uberMutex
+    std::mutex uberMutex;
+    bool uberAbandoned = false;  // under uberMutex
     std::unique_ptr<RasterSpecializableModules> modules;
     std::unique_ptr<ShaderCompiler> compiler;
 

@@ -36,6 +36,24 @@ TEST_F(GpuTest, UberShaderWithOneCompileThreadAndWithFourSamples) {
     }
 }
 
+// A quit abandons the uber pipelines: on one compile thread, abandoned as it starts, the thread
+// finishes the pipeline it has begun and skips the rest (pipeline 7, built last, stays null), so a
+// join returns without them; a cache abandoned before its set-up abandons the uber shader it makes.
+TEST_F(GpuTest, AnAbandonedUberShaderSkipsThePipelinesNotBegunAndTheCacheAbandonsTheNextOne) {
+    const Opal::Multisampling single = Opal::Multisampling::build(1, gpu().device->get_capabilities().sampleLocations);
+    Opal::UberRasterShader uber(*gpu().device, rhi::ShaderFormat::SPIRV, single, library(), 1);
+    uber.abandon();
+    uber.join();
+    EXPECT_EQ(uber.pipeline(Opal::UberRasterShader::kPipelineCount - 1), nullptr);
+
+    Opal::RasterShaderCache shaders(1, 1);
+    shaders.abandonUber();
+    shaders.setupUber(*gpu().device, rhi::ShaderFormat::SPIRV, library(), single);
+    ASSERT_NE(shaders.uber(), nullptr);
+    shaders.uber()->join();
+    EXPECT_EQ(shaders.uber()->pipeline(Opal::UberRasterShader::kPipelineCount - 1), nullptr);
+}
+
 TEST_F(GpuTest, CacheDedupesRequestsBuildsOnWorkersAndForgetsOnClear) {
     Opal::RasterShaderCache& shaders = cache();
     shaders.clear();
