@@ -206,7 +206,14 @@ SetupResult Application::setup(std::uint32_t threadId) {
 
     const WorkerCounts counts = workerCounts(threadsAvailable);
     rasterShaderCache = std::make_unique<RasterShaderCache>(counts.compileWorkers, counts.uberShaderThreads);
-    rasterShaderCache->setFindWaitsForBuilds(awaitSpecialisedShaders);
+    // On a software rasteriser the uber shader is the slow path, not the fallback: the driver
+    // compiles its large pixel shader again for each new draw state at the draw (tens of seconds a
+    // state), where a specialised pipeline compiles in a second or two. There every draw waits for
+    // its specialised pipeline (the test cartridge's first start on two quiet cores: its logo
+    // scene, 3.5 s long, passed unseen in one of two starts through the uber pipelines, and showed
+    // after 3 to 5 s in each of four starts so).
+    const bool softwareDevice = chosen.description.type == rhi::DeviceType::CPU;
+    rasterShaderCache->setFindWaitsForBuilds(awaitSpecialisedShaders || softwareDevice);
     rasterShaderCache->setupUber(*device, renderInterface->get_capabilities().shaderFormat, *shaderLibrary, multisampling);
     shaderRequests = std::make_unique<RasterShaderRequests>(*rasterShaderCache);
     // The uber pipelines compile while set-up goes on; the graphics state's flush waits for them

@@ -62,8 +62,10 @@ constexpr auto kQuitTimeout = 60s;        // a frame being drawn (its pipelines 
 // in all. The program starts with a driver cache of the test's own, empty as on a fresh machine, so
 // that every run begins as a user's first start does, whatever the test command's other programs
 // left in the user's cache (the same uber shaders in other draw states: there the driver found the
-// pipelines and compiled the logo's variants only as the game drew them). On two processors a
-// first start still misses the scene in some runs (the logo came after 3 to 6 s when it showed).
+// pipelines and compiled the logo's variants only as the game drew them). On the software
+// rasteriser the program draws through specialised pipelines only (the uber shader's per-state
+// compiles at the draw made first starts miss the scene), and on two quiet processors the logo
+// shows after 3 to 5 s; a start that still misses it is the loaded machine's.
 constexpr auto kLogoPassed = 15s;
 constexpr int kStarts = 5;
 constexpr int kPixelTolerance = 8;
