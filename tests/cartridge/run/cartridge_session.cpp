@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cinttypes>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -621,18 +622,23 @@ void wait_for_audio_frame(std::uint32_t before) {
     }
 }
 
-// The looks at the game the pace has asked the main thread's service for, and those it has made.
-// The service (one pass a millisecond) reads the script's conditions, applies the pad for the next
-// frame and notes what the game saw only when asked, between two VIs with the game waiting: a pass
-// that fell in the middle of a VI's work saw the frame count of a frame already sent and pressed
-// for the one after it, so on a busy machine the game read a press one frame early (or a
-// condition one frame late) and a long run drifted into another fight.
-std::atomic<std::uint64_t> g_looks_asked{0}, g_looks_made{0};
+// The looks at the game the pace has asked the main thread's service for, and those it has made
+// (under g_look_mutex; g_look_asked wakes the service, g_look_made the pace). The service reads the
+// script's conditions, applies the pad for the next frame and notes what the game saw only when
+// asked, between two VIs with the game waiting: a pass that fell in the middle of a VI's work saw
+// the frame count of a frame already sent and pressed for the one after it, so on a busy machine
+// the game read a press one frame early (or a condition one frame late) and a long run drifted into
+// another fight.
+std::mutex g_look_mutex;
+std::condition_variable g_look_asked, g_look_made;
+std::uint64_t g_looks_asked = 0, g_looks_made = 0;
 
 // Pace thread: asks for a look and waits until it is made.
 void look_now() {
+    std::unique_lock lock(g_look_mutex);
     const std::uint64_t asked = ++g_looks_asked;
-    while (g_looks_made.load() < asked) std::this_thread::sleep_for(kIdleLook);
+    g_look_asked.notify_one();
+    g_look_made.wait(lock, [asked] { return g_looks_made >= asked; });
 }
 
 // Whether the game has done everything the last VI brought: every frame the renderer received is
@@ -796,15 +802,9 @@ std::uint16_t g_seen_buttons = 0;
 int g_last_checked_frame = 0;
 int g_end_mode_entered = -1;  // the frame at which the game was first seen in the end mode
 
-// Main thread, every millisecond: the front-end's own event pump and input update, and when the
-// pace asks for a look (look_now): the script's buttons for the frame being built, the input the
-// game saw, and the quit once the frames are drawn.
-void service(std::uintptr_t opaque) {
-    const std::uint64_t asked = g_looks_asked.load();
-    if (asked == g_looks_made.load()) {
-        zentorik::app::pump_events(opaque);
-        return;
-    }
+// Main thread, when the pace asks for a look (look_now): the script's buttons for the frame being
+// built, the input the game saw, and the quit once the frames are drawn.
+void look(std::uintptr_t opaque) {
     const int frame = g_frames.load();
     std::uint8_t* rdram = g_rdram.load();
     if (rdram != nullptr) look_for_conditions(rdram, frame + 1);
@@ -840,7 +840,33 @@ void service(std::uintptr_t opaque) {
         g_report.line("end " + std::to_string(frame));
         recomp::request_quit();
     }
-    g_looks_made.store(asked);
+}
+
+// Main thread, every millisecond: the front-end's own event pump and input update, and each look
+// the pace asks for, made as soon as it is asked for as long as they come. The runtime's loop calls
+// this once a millisecond, and a look that waited for the next call took most of a millisecond of
+// every VI of a run that does not draw. It returns after a millisecond without a look, or once the
+// quit is asked, so that the loop sees the quit.
+void service(std::uintptr_t opaque) {
+    for (;;) {
+        std::uint64_t asked = 0;
+        {
+            std::unique_lock lock(g_look_mutex);
+            if (!g_look_asked.wait_for(lock, 1ms, [] { return g_looks_asked != g_looks_made; })) {
+                lock.unlock();
+                zentorik::app::pump_events(opaque);
+                return;
+            }
+            asked = g_looks_asked;
+        }
+        look(opaque);
+        {
+            std::lock_guard lock(g_look_mutex);
+            g_looks_made = asked;
+        }
+        g_look_made.notify_one();
+        if (recomp::quit_requested()) return;
+    }
 }
 
 n64os::NativeWindowRef open_window(std::uintptr_t opaque) {
