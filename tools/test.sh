@@ -5,13 +5,13 @@ cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
 # Each stage's time, printed at the end (also when a stage fails), so that every log shows where
-# the time goes: stage <name> <command...> runs the command and records its wall-clock seconds and
-# the processor seconds its processes used (user and system; on a shared machine the wall clock
-# follows the others' load, the processor seconds much less). The load average is printed too.
-stage_names=()
-stage_seconds=()
-stage_cpu=()
+# the time goes: stage <name> <command...> runs the command and records when it began, its
+# wall-clock seconds and the processor seconds its processes used (user and system; on a shared
+# machine the wall clock follows the others' load, the processor seconds much less). The load
+# average is printed too. The builds for the later test stages run beside the earlier tests (see
+# below), so stages overlap: the table gives each one's start, and the total is the wall clock.
 run_start=$EPOCHREALTIME
+stage_file=$(mktemp)
 times_file=$(mktemp)
 children_cpu() {  # user + system seconds of every finished child of this shell so far, in $cpu
   times >"$times_file"  # in this shell: a subshell would count only its own children
@@ -24,23 +24,21 @@ stage() {
   shift
   "$@" || status=$?
   children_cpu
-  stage_names+=("$name")
-  stage_seconds+=("$(awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }')")
-  stage_cpu+=("$(awk -v a="$cpu_start" -v b="$cpu" 'BEGIN { printf "%.1f", b - a }')")
+  awk -v n="$name" -v r="$run_start" -v a="$start" -v b="$EPOCHREALTIME" -v c0="$cpu_start" -v c1="$cpu" \
+    'BEGIN { printf "%s\t%.1f\t%.1f\t%.1f\n", n, a - r, b - a, c1 - c0 }' >>"$stage_file"
   return "$status"
 }
 print_stage_times() {
   echo
   echo "Stage times ($(nproc) cores; load average $(cut -d' ' -f1-3 /proc/loadavg)):"
-  printf '  %-36s %10s %12s\n' stage seconds "cpu seconds"
-  local i
-  for i in "${!stage_names[@]}"; do
-    printf '  %-36s %10s %12s\n' "${stage_names[$i]}" "${stage_seconds[$i]}" "${stage_cpu[$i]}"
-  done
-  local cpu
+  printf '  %-36s %8s %10s %12s\n' stage began seconds "cpu seconds"
+  local name began seconds stage_cpu cpu
+  while IFS=$'\t' read -r name began seconds stage_cpu; do
+    printf '  %-36s %8s %10s %12s\n' "$name" "$began" "$seconds" "$stage_cpu"
+  done <"$stage_file"
   children_cpu
-  printf '  %-36s %10s %12s\n' total "$(awk -v a="$run_start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }')" "$cpu"
-  rm -f "$times_file"
+  printf '  %-36s %8s %10s %12s\n' total "" "$(awk -v a="$run_start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }')" "$cpu"
+  rm -f "$times_file" "$stage_file"
 }
 trap print_stage_times EXIT
 
@@ -57,6 +55,16 @@ if [ -d /dev/shm ] && [ -w /dev/shm ] && [ "$(df -Pk /dev/shm | awk 'NR == 2 { p
 fi
 remove_scratch() { [ -z "$scratch" ] || rm -rf "$scratch"; }
 trap 'remove_scratch; print_stage_times' EXIT
+
+# Window and swap-chain tests need an X server: a private Xvfb for this run, from the start, so that
+# wine's services (started beside the main build) have it too.
+display=99
+while [ -e "/tmp/.X${display}-lock" ]; do display=$((display + 1)); done
+Xvfb ":${display}" -screen 0 1280x720x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+trap 'kill "$xvfb_pid" 2>/dev/null || true; remove_scratch; print_stage_times' EXIT
+for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display}" ] && break; sleep 0.1; done
+export DISPLAY=":${display}"
 
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/zento64-ccache}"
 export CCACHE_BASEDIR="$PWD"  # the source root: a clone in another folder reuses the cache
@@ -91,18 +99,6 @@ configure_build() {
 # clang, under ASan and UBSan): this build leaves them out, and runs the rest (the renderer's and the
 # cartridge's tests, the program's own) with g++ at the program's optimisation.
 configure_build main build "${configure[@]}" -DZENTO_UNIT_TESTS_UNDER_SANITIZERS_ONLY=ON
-stage "build main" cmake --build build -j "$jobs"
-
-# Window and swap-chain tests need an X server: a private Xvfb for this run.
-display=99
-while [ -e "/tmp/.X${display}-lock" ]; do display=$((display + 1)); done
-Xvfb ":${display}" -screen 0 1280x720x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-trap 'kill "$xvfb_pid" 2>/dev/null || true; remove_scratch; print_stage_times' EXIT
-for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display}" ] && break; sleep 0.1; done
-export DISPLAY=":${display}"
-
-stage "test main" ctest --test-dir build --output-on-failure -j "$jobs" -LE asan
 
 # The Windows cross-build (mingw-w64): the platform layer and the Direct3D 12 back end with their
 # tests, run under wine (its Vulkan and Direct3D 12 on lavapipe through this run's X server). With
@@ -112,30 +108,32 @@ stage "test main" ctest --test-dir build --output-on-failure -j "$jobs" -LE asan
 # tree once more, beyond this command's time on two cores, so it is asked for. The wineserver and
 # wine's services start before the build (the program's build writes the synthetic ROM image under
 # wine) and before ctest, so that no test inherits them with its pipes.
+windows=
+wine=
 if command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
   windows=(-DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-w64-x86_64.cmake -DZENTO_WINDOWS_PROGRAM=OFF)
-  status=0
-  if [ -x /usr/lib/wine/wine64 ] && [ "${ZENTO_WINDOWS_PROGRAM:-OFF}" = ON ]; then
-    stage "windows libraries" bash tools/windows-libraries.sh build-windows/windows-libraries || status=$?
-    windows[1]=-DZENTO_WINDOWS_PROGRAM=ON
-  fi
   if [ -x /usr/lib/wine/wine64 ]; then
+    wine=$(mktemp)
     export WINEPREFIX="${XDG_CACHE_HOME:-$HOME/.cache}/zento64-wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-    /usr/lib/wine/wineserver -p >/dev/null 2>&1 </dev/null || true
-    /usr/lib/wine/wine64 cmd /c exit >/dev/null 2>&1 </dev/null || true
+    [ "${ZENTO_WINDOWS_PROGRAM:-OFF}" != ON ] || windows[1]=-DZENTO_WINDOWS_PROGRAM=ON
+    # At the normal priority, beside the main build: a fresh prefix takes wine some seconds.
+    { /usr/lib/wine/wineserver -p || true; /usr/lib/wine/wine64 cmd /c exit || true; echo ready >"$wine"; } \
+      >/dev/null 2>&1 </dev/null &
   fi
-  [ "$status" -ne 0 ] || { configure_build windows build-windows "${configure[@]}" "${windows[@]}" &&
-                           stage "build windows" cmake --build build-windows -j "$jobs"; } || status=$?
-  if [ -x /usr/lib/wine/wine64 ]; then
-    [ "$status" -ne 0 ] || stage "test windows (wine)" ctest --test-dir build-windows --output-on-failure || status=$?
-    /usr/lib/wine/wineserver -k || true
-  else
-    echo "wine64 is not installed: the Windows tests are built but not run."
-  fi
-  [ "$status" -eq 0 ]
-else
-  echo "The mingw-w64 cross compiler (x86_64-w64-mingw32-g++-posix) is missing: Windows cross-build skipped."
 fi
+wine_ready() { [ -z "$wine" ] || while [ ! -s "$wine" ]; do sleep 0.2; done; }
+build_windows() {
+  if [ -z "$windows" ]; then
+    echo "The mingw-w64 cross compiler (x86_64-w64-mingw32-g++-posix) is missing: Windows cross-build skipped."
+    return 0
+  fi
+  if [ "${windows[1]}" = -DZENTO_WINDOWS_PROGRAM=ON ]; then
+    stage "windows libraries" bash tools/windows-libraries.sh build-windows/windows-libraries || return
+  fi
+  wine_ready
+  configure_build windows build-windows "${configure[@]}" "${windows[@]}" || return
+  stage "build windows" cmake --build build-windows -j "$jobs"
+}
 
 # The thread, queue and timer tests again under ThreadSanitizer (only these targets, to stay fast),
 # with the renderer's threads on lavapipe: shader cache workers, workload and present queues (on
@@ -143,27 +141,99 @@ fi
 # The sanitizer builds compile the tests' own code without optimisation: their instrumented code
 # takes the optimiser twice as long, for code run once. The code under test is optimised lightly
 # here (-O1: a tenth less build time than -O2, and the tests take as long).
-configure_build tsan build-tsan "${configure[@]}" -DZENTO_THREAD_TESTS_ONLY=ON -DZENTO_BUILD_BENCHMARKS=OFF \
-      -DZENTO_TEST_OPTIMIZATION=-O0 \
-      "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" \
-      -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread
-stage "build tsan" cmake --build build-tsan -j "$jobs"
-TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-  stage "test tsan" ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L thread
+build_tsan() {
+  configure_build tsan build-tsan "${configure[@]}" -DZENTO_THREAD_TESTS_ONLY=ON -DZENTO_BUILD_BENCHMARKS=OFF \
+        -DZENTO_TEST_OPTIMIZATION=-O0 \
+        "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" \
+        -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread || return
+  stage "build tsan" cmake --build build-tsan -j "$jobs"
+}
 
 # The unit tests again under AddressSanitizer and UBSan (game code and the runtime included; the GPU
 # tests on lavapipe too), and every reader of outside data under libFuzzer, each for a bounded
 # number of inputs: one clang build serves both (the fuzzer's coverage everywhere, -fsanitize=fuzzer
 # at the fuzz targets' link), and only the executables labelled "asan" and the fuzz targets are
 # built. Optimised lightly, with line tables only, to keep the build short.
-asan_flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
-configure_build asan build-asan "${configure[@]}" -DZENTO_BUILD_BENCHMARKS=OFF -DZENTO_FUZZERS=ON \
-      -DZENTO_TEST_OPTIMIZATION=-O0 \
-      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-      "-DCMAKE_C_FLAGS=${asan_flags}" "-DCMAKE_CXX_FLAGS=${asan_flags}" \
-      "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" \
-      "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined"
-stage "build asan" cmake --build build-asan -j "$jobs" --target asan-tests fuzzers
+build_asan() {
+  local asan_flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+  configure_build asan build-asan "${configure[@]}" -DZENTO_BUILD_BENCHMARKS=OFF -DZENTO_FUZZERS=ON \
+        -DZENTO_TEST_OPTIMIZATION=-O0 \
+        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+        "-DCMAKE_C_FLAGS=${asan_flags}" "-DCMAKE_CXX_FLAGS=${asan_flags}" \
+        "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" \
+        "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined" || return
+  stage "build asan" cmake --build build-asan -j "$jobs" --target asan-tests fuzzers
+}
+
+# The later builds run beside the main build and its tests, one after the other, at the lowest
+# priority: what the main build and the tests leave of the processors (a configure's or a link's
+# single thread, the waits of the drawn runs and of wine) goes to them, and a test that wants both
+# processors has them (on two cores the builds and tests one after the other left a tenth of the
+# processor time unused). Each build's output goes to a log of its own, printed when the tests that
+# need it begin; a build that fails stops the ones after it.
+later=$(mktemp -d)
+(
+  renice -n 19 -p "$BASHPID" >/dev/null
+  times_file=$(mktemp)
+  for build in windows tsan asan; do
+    status=0
+    "build_$build" >"$later/$build.log" 2>&1 </dev/null || status=$?
+    echo "$status" >"$later/$build.status"
+    [ "$status" -eq 0 ] || break
+  done
+  rm -f "$times_file"
+) &
+later_pid=$!
+# Ends the later builds that still run (a stage before them failed): each process of the tree,
+# the innermost first, so that no build starts another step meanwhile.
+end_tree() {
+  local child
+  for child in $(ps -o pid= --ppid "$1" 2>/dev/null); do end_tree "$child"; done
+  kill "$1" 2>/dev/null || true
+}
+stop_later() {
+  end_tree "$later_pid"
+  wait "$later_pid" 2>/dev/null || true
+  [ -z "$wine" ] || { /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true; rm -f "$wine"; }
+  rm -rf "$later"
+}
+trap 'kill "$xvfb_pid" 2>/dev/null || true; stop_later; remove_scratch; print_stage_times' EXIT
+# joined <build>: waits for the later build <build>, prints its output and returns its status.
+joined() {
+  while [ ! -f "$later/$1.status" ]; do
+    if ! kill -0 "$later_pid" 2>/dev/null && [ ! -f "$later/$1.status" ]; then
+      cat "$later"/*.log 2>/dev/null || true
+      echo "The later builds ended before the $1 build."
+      return 1
+    fi
+    sleep 0.2
+  done
+  cat "$later/$1.log"
+  return "$(cat "$later/$1.status")"
+}
+
+stage "build main" cmake --build build -j "$jobs"
+
+stage "test main" ctest --test-dir build --output-on-failure -j "$jobs" -LE asan
+
+joined windows
+if [ -n "$windows" ]; then
+  if [ -n "$wine" ]; then
+    wine_ready
+    stage "test windows (wine)" ctest --test-dir build-windows --output-on-failure
+    /usr/lib/wine/wineserver -k || true
+  else
+    echo "wine64 is not installed: the Windows tests are built but not run."
+  fi
+fi
+
+joined tsan
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+  stage "test tsan" ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L thread
+
+# The sanitizer build's unit tests and its fuzz targets in one run, so that the fuzz targets take
+# the processor that the tests behind the display lock leave.
+joined asan
 ASAN_OPTIONS="detect_leaks=1 abort_on_error=0" UBSAN_OPTIONS="print_stacktrace=1" \
-  stage "test asan" ctest --test-dir build-asan --output-on-failure -j "$jobs" -L asan
-stage "test fuzz" ctest --test-dir build-asan --output-on-failure -j "$jobs" -L fuzz
+  stage "test asan and fuzz" ctest --test-dir build-asan --output-on-failure -j "$jobs" -L '^(asan|fuzz)$'
+wait "$later_pid"
