@@ -9,7 +9,8 @@ jobs=$(nproc)
 # wall-clock seconds and the processor seconds its processes used (user and system; on a shared
 # machine the wall clock follows the others' load, the processor seconds much less). The load
 # average is printed too. The builds for the later test stages run beside the earlier tests (see
-# below), so stages overlap: the table gives each one's start, and the total is the wall clock.
+# below), so stages overlap: the table gives each one's start (in that order), and the total is the
+# wall clock.
 run_start=$EPOCHREALTIME
 stage_file=$(mktemp)
 times_file=$(mktemp)
@@ -35,7 +36,7 @@ print_stage_times() {
   local name began seconds stage_cpu cpu
   while IFS=$'\t' read -r name began seconds stage_cpu; do
     printf '  %-36s %8s %10s %12s\n' "$name" "$began" "$seconds" "$stage_cpu"
-  done <"$stage_file"
+  done < <(sort -t$'\t' -k2,2n "$stage_file")
   children_cpu
   printf '  %-36s %8s %10s %12s\n' total "" "$(awk -v a="$run_start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }')" "$cpu"
   rm -f "$times_file" "$stage_file"
