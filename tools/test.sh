@@ -166,15 +166,17 @@ build_asan() {
   stage "build asan" cmake --build build-asan -j "$jobs" --target asan-tests fuzzers
 }
 
-# The later builds run beside the main build and its tests, one after the other, at the lowest
-# priority: what the main build and the tests leave of the processors (a configure's or a link's
-# single thread, the waits of the drawn runs and of wine) goes to them, and a test that wants both
-# processors has them (on two cores the builds and tests one after the other left a tenth of the
-# processor time unused). Each build's output goes to a log of its own, printed when the tests that
-# need it begin; a build that fails stops the ones after it.
+# The later builds run beside the main build and its tests, one after the other, in the scheduler's
+# idle class: what the main build and the tests leave of the processors (a configure's or a link's
+# single thread, the waits of the drawn runs and of wine) goes to them, and a test thread that wakes
+# takes its processor back at once (on two cores the builds and tests one after the other left a
+# tenth of the processor time unused; at nice 19 the attract scenes' drawn run, whose rasteriser
+# threads wait for each other many times a frame, took a third longer beside them). Each build's
+# output goes to a log of its own, printed when the tests that need it begin; a build that fails
+# stops the ones after it.
 later=$(mktemp -d)
 (
-  renice -n 19 -p "$BASHPID" >/dev/null
+  chrt --idle -p 0 "$BASHPID" >/dev/null 2>&1 || renice -n 19 -p "$BASHPID" >/dev/null
   times_file=$(mktemp)
   for build in windows tsan asan; do
     status=0
