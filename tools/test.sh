@@ -36,7 +36,7 @@ print_stage_times() {
   local name began seconds stage_cpu cpu
   while IFS=$'\t' read -r name began seconds stage_cpu; do
     printf '  %-36s %8s %10s %12s\n' "$name" "$began" "$seconds" "$stage_cpu"
-  done < <(sort -t$'\t' -k2,2n "$stage_file")
+  done < <(sort -s -t$'\t' -k2,2n "$stage_file")
   children_cpu
   printf '  %-36s %8s %10s %12s\n' total "" "$(awk -v a="$run_start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }')" "$cpu"
   rm -f "$times_file" "$stage_file"
