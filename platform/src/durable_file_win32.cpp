@@ -3,6 +3,7 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include <string>
 #include <system_error>
 #include <vector>
 
@@ -116,6 +117,20 @@ bool replace_file_durably(const std::filesystem::path& temporary, const std::fil
         return fail(reason, "flush", temporary, error);
     }
     return move_into_place(temporary, path, reason);
+}
+
+std::filesystem::path set_damaged_file_aside(const std::filesystem::path& path) {
+    constexpr int kMaxDamagedCopies = 1000;
+    for (int n = 1; n <= kMaxDamagedCopies; n++) {
+        std::filesystem::path aside = path;
+        aside += n == 1 ? std::string(".damaged") : ".damaged-" + std::to_string(n);
+        // Without MOVEFILE_REPLACE_EXISTING the move never lands on an earlier damaged file, even
+        // one that appears while we look; with MOVEFILE_WRITE_THROUGH it returns once on disk.
+        if (MoveFileExW(path.c_str(), aside.c_str(), MOVEFILE_WRITE_THROUGH)) return aside;
+        const DWORD error = GetLastError();
+        if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) return {};
+    }
+    return {};
 }
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 // Durable files on Win32: a new file and a replaced one hold exactly the new bytes, no temporary
-// file is left, a streamed temporary file replaces the path, a copy keeps the source, and a
-// failure names the step and the file and keeps the old file.
+// file is left, a streamed temporary file replaces the path, a copy keeps the source, a failure
+// names the step and the file and keeps the old file, and a damaged file set aside never lands on
+// an earlier one.
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -83,6 +84,21 @@ TEST(DurableFileWin32, AFailureNamesTheStepAndTheFileAndKeepsTheOldFile) {
     EXPECT_FALSE(platform::copy_file_durably(folder / "no-such-file", folder / "copy", &reason));
     EXPECT_EQ(reason.rfind("read ", 0), 0u) << reason;
     EXPECT_FALSE(std::filesystem::exists(folder / "copy"));
+}
+
+TEST(DurableFileWin32, ADamagedFileGoesAsideBesideTheEarlierOnes) {
+    Folder folder;
+    const std::filesystem::path path = folder / "save.bin";
+    write(path, Bytes{1});
+    EXPECT_EQ(platform::set_damaged_file_aside(path), folder / "save.bin.damaged");
+    write(path, Bytes{2});
+    std::filesystem::create_directories(folder / "save.bin.damaged-2");
+    EXPECT_EQ(platform::set_damaged_file_aside(path), folder / "save.bin.damaged-3");
+    EXPECT_EQ(platform::set_damaged_file_aside(path), std::filesystem::path());
+    EXPECT_EQ(read(folder / "save.bin.damaged"), (Bytes{1}));
+    EXPECT_EQ(read(folder / "save.bin.damaged-3"), (Bytes{2}));
+    EXPECT_TRUE(std::filesystem::is_directory(folder / "save.bin.damaged-2"));
+    EXPECT_EQ(folder.entries(), 3u);
 }
 
 }  // namespace

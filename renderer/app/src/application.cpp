@@ -434,7 +434,7 @@ SetupResult Application::setup(std::uint32_t threadId) {
 bool Application::saveConfiguration() {
     if (configurationFileKept) {
         std::fprintf(stderr, "The configuration is not saved: the file %s could not be read and is kept as it is.\n",
-                     userPaths.configurationPath.c_str());
+                     pathText(userPaths.configurationPath).c_str());
         return false;
     }
     return saveConfigurationFile(userPaths, useConfigurationFile, userConfig);
