@@ -21,6 +21,12 @@ foreach(linker ${zento_linkers})
   endif()
 endforeach()
 
+# The compiler cache serves a clone in another folder too: the scripts give ccache the source root
+# as its base folder (paths under it hashed relative to it), and the debug information names the
+# build folders relative to the source root, so that ccache can leave the working folder out of its
+# hash (it keeps it there for any object whose debug information names it).
+add_compile_options("$<$<COMPILE_LANGUAGE:C,CXX>:-fdebug-prefix-map=${CMAKE_SOURCE_DIR}=.>")
+
 # The build starts Python hundreds of times (four steps for each shader, one for each target's
 # unity batches): the system's own interpreter, which the set-up installs, starts in 35 ms, where a
 # version manager's build of its own (pyenv's) was measured at 0.4 s a start, and its shim in front
