@@ -3,6 +3,19 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
+# The Windows program (see the Windows cross-build below): ON, OFF, or by default where the machine
+# has four processors or more.
+windows_program=${ZENTO_WINDOWS_PROGRAM:-}
+case "$windows_program" in
+  ON | OFF) ;;
+  "") if [ "$jobs" -ge 4 ]; then
+        windows_program=auto
+      else
+        windows_program=OFF
+        echo "The Windows program is left out on $jobs processors (ZENTO_WINDOWS_PROGRAM=ON builds it)."
+      fi ;;
+  *) echo "ZENTO_WINDOWS_PROGRAM is ON or OFF, not \"$windows_program\"." >&2; exit 2 ;;
+esac
 
 # Each stage's time, printed at the end (also when a stage fails), so that every log shows where
 # the time goes: stage <name> <command...> runs the command and records when it began, its
@@ -102,11 +115,14 @@ configure_build() {
 configure_build main build "${configure[@]}" -DZENTO_UNIT_TESTS_UNDER_SANITIZERS_ONLY=ON
 
 # The Windows cross-build (mingw-w64): the platform layer and the Direct3D 12 back end with their
-# tests, run under wine (its Vulkan and Direct3D 12 on lavapipe through this run's X server). With
-# ZENTO_WINDOWS_PROGRAM=ON in the environment the program too, zento64.exe, over the libraries that
-# tools/windows-libraries.sh cross-builds from Debian's source packages (cached in
-# ~/.cache/zento64-windows-libraries), with its tests: on an empty compiler cache that is the whole
-# tree once more, beyond this command's time on two cores, so it is asked for. The wineserver and
+# tests, run under wine (its Vulkan and Direct3D 12 on lavapipe through this run's X server), and
+# the program, zento64.exe, over the libraries that tools/windows-libraries.sh cross-builds from
+# Debian's source packages (cached in ~/.cache/zento64-windows-libraries), with its tests. On an
+# empty compiler cache the program is the whole tree compiled once more (some 1,400 processor
+# seconds with its libraries), beyond this command's 30 minutes on two processors: so it is built
+# where there are at least four, or when ZENTO_WINDOWS_PROGRAM=ON asks for it; OFF leaves it out.
+# Where it was not asked for by name, sources that cannot be fetched (no Debian archive within
+# reach) leave it out with a note, rather than failing the other builds' tests. The wineserver and
 # wine's services start before the build (the program's build writes the synthetic ROM image under
 # wine) and before ctest, so that no test inherits them with its pipes.
 windows=
@@ -116,7 +132,7 @@ if command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
   if [ -x /usr/lib/wine/wine64 ]; then
     wine=$(mktemp)
     export WINEPREFIX="${XDG_CACHE_HOME:-$HOME/.cache}/zento64-wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-    [ "${ZENTO_WINDOWS_PROGRAM:-OFF}" != ON ] || windows[1]=-DZENTO_WINDOWS_PROGRAM=ON
+    [ "$windows_program" = OFF ] || windows[1]=-DZENTO_WINDOWS_PROGRAM=ON
     # At the normal priority, beside the main build: a fresh prefix takes wine some seconds.
     { /usr/lib/wine/wineserver -p || true; /usr/lib/wine/wine64 cmd /c exit || true; echo ready >"$wine"; } \
       >/dev/null 2>&1 </dev/null &
@@ -129,7 +145,14 @@ build_windows() {
     return 0
   fi
   if [ "${windows[1]}" = -DZENTO_WINDOWS_PROGRAM=ON ]; then
-    stage "windows libraries" bash tools/windows-libraries.sh build-windows/windows-libraries || return
+    local status=0
+    stage "windows libraries" bash tools/windows-libraries.sh build-windows/windows-libraries || status=$?
+    if [ "$status" -eq 3 ] && [ "$windows_program" = auto ]; then
+      echo "The Windows program is left out: its libraries' sources could not be fetched."
+      windows[1]=-DZENTO_WINDOWS_PROGRAM=OFF
+    elif [ "$status" -ne 0 ]; then
+      return "$status"
+    fi
   fi
   wine_ready
   configure_build windows build-windows "${configure[@]}" "${windows[@]}" || return

@@ -6,6 +6,9 @@
 #
 #   bash tools/windows-libraries.sh <prefix>
 #
+# Ends with status 3 when the sources cannot be fetched (no Debian archive reachable, or one that no
+# longer serves a pinned version), 1 when a build fails.
+#
 # The sources come through `apt-get source` with a private apt state (a sources list of deb-src
 # entries derived from the machine's configured Debian sources, its own lists and cache), so the
 # machine's apt configuration is left as it is; apt checks every file against the archive's signed
@@ -75,8 +78,11 @@ if [ ! -e "$cache/.key" ]; then
     echo "Fetching the Windows libraries' Debian sources: ${pins[*]}"
     rm -rf "$sources"
     mkdir -p "$sources"
-    quiet apt-get "${apt_options[@]}" update
-    (cd "$sources" && quiet apt-get "${apt_options[@]}" source "${pins[@]}")
+    if ! quiet apt-get "${apt_options[@]}" update ||
+       ! (cd "$sources" && quiet apt-get "${apt_options[@]}" source "${pins[@]}"); then
+      echo "The Windows libraries' Debian sources could not be fetched." >&2
+      exit 3
+    fi
     mark_done sources
   fi
   source_dir() { find "$sources" -mindepth 1 -maxdepth 1 -type d -name "$1-*" | head -1; }
