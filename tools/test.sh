@@ -27,19 +27,25 @@ esac
 run_start=$EPOCHREALTIME
 stage_file=$(mktemp)
 times_file=$(mktemp)
+cpu_of() {  # <file holding the output of times>: the user + system seconds of the children, in $cpu
+  cpu=$(awk 'NR == 2 { for (i = 1; i <= 2; i++) { split($i, t, "m"); s += t[1] * 60 + t[2] } printf "%.1f", s }' "$1")
+}
 children_cpu() {  # user + system seconds of every finished child of this shell so far, in $cpu
   times >"$times_file"  # in this shell: a subshell would count only its own children
-  cpu=$(awk 'NR == 2 { for (i = 1; i <= 2; i++) { split($i, t, "m"); s += t[1] * 60 + t[2] } printf "%.1f", s }' "$times_file")
+  cpu_of "$times_file"
 }
+# The command runs in a subshell of its own, whose children are the command's processes only: the
+# shell that runs a stage also has the later builds in the background, and their processor seconds
+# would count in the stage during which they end.
 stage() {
-  local name=$1 start=$EPOCHREALTIME cpu cpu_start status=0
-  children_cpu
-  cpu_start=$cpu
+  local name=$1 start=$EPOCHREALTIME cpu status=0 stage_times
   shift
-  "$@" || status=$?
-  children_cpu
-  awk -v n="$name" -v r="$run_start" -v a="$start" -v b="$EPOCHREALTIME" -v c0="$cpu_start" -v c1="$cpu" \
-    'BEGIN { printf "%s\t%.1f\t%.1f\t%.1f\n", n, a - r, b - a, c1 - c0 }' >>"$stage_file"
+  stage_times=$(mktemp)
+  ( set +e; "$@"; status=$?; times >"$stage_times"; exit "$status" ) || status=$?
+  cpu_of "$stage_times"
+  rm -f "$stage_times"
+  awk -v n="$name" -v r="$run_start" -v a="$start" -v b="$EPOCHREALTIME" -v c="$cpu" \
+    'BEGIN { printf "%s\t%.1f\t%.1f\t%.1f\n", n, a - r, b - a, c }' >>"$stage_file"
   return "$status"
 }
 print_stage_times() {
@@ -200,14 +206,12 @@ build_asan() {
 later=$(mktemp -d)
 (
   chrt --idle -p 0 "$BASHPID" >/dev/null 2>&1 || renice -n 19 -p "$BASHPID" >/dev/null
-  times_file=$(mktemp)
   for build in windows tsan asan; do
     status=0
     "build_$build" >"$later/$build.log" 2>&1 </dev/null || status=$?
     echo "$status" >"$later/$build.status"
     [ "$status" -eq 0 ] || break
   done
-  rm -f "$times_file"
 ) &
 later_pid=$!
 # Ends the later builds that still run (a stage before them failed): each process of the tree,
