@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdio>
 #include <random>
+#include <string>
 
 #include "platform/durable_file.hpp"
 
@@ -23,6 +24,12 @@ std::filesystem::path detail::unique_temporary_path(const std::filesystem::path&
     std::filesystem::path temporary = path;
     temporary += suffix;
     return temporary;
+}
+
+std::filesystem::path detail::damaged_path(const std::filesystem::path& path, int n) {
+    std::filesystem::path aside = path;
+    aside += n == 1 ? std::string(".damaged") : ".damaged-" + std::to_string(n);
+    return aside;
 }
 
 }  // namespace platform

@@ -176,10 +176,8 @@ bool replace_file_durably(const std::filesystem::path& temporary, const std::fil
 }
 
 std::filesystem::path set_damaged_file_aside(const std::filesystem::path& path) {
-    constexpr int kMaxDamagedCopies = 1000;
-    for (int n = 1; n <= kMaxDamagedCopies; n++) {
-        std::filesystem::path aside = path;
-        aside += n == 1 ? std::string(".damaged") : ".damaged-" + std::to_string(n);
+    for (int n = 1; n <= detail::kMaxDamagedCopies; n++) {
+        const std::filesystem::path aside = detail::damaged_path(path, n);
         // Never over an earlier damaged file, even one that appears while we look.
         if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) != 0) {
             if (errno == EEXIST) continue;

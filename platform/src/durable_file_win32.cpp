@@ -120,10 +120,8 @@ bool replace_file_durably(const std::filesystem::path& temporary, const std::fil
 }
 
 std::filesystem::path set_damaged_file_aside(const std::filesystem::path& path) {
-    constexpr int kMaxDamagedCopies = 1000;
-    for (int n = 1; n <= kMaxDamagedCopies; n++) {
-        std::filesystem::path aside = path;
-        aside += n == 1 ? std::string(".damaged") : ".damaged-" + std::to_string(n);
+    for (int n = 1; n <= detail::kMaxDamagedCopies; n++) {
+        const std::filesystem::path aside = detail::damaged_path(path, n);
         // Without MOVEFILE_REPLACE_EXISTING the move never lands on an earlier damaged file, even
         // one that appears while we look; with MOVEFILE_WRITE_THROUGH it returns once on disk.
         if (MoveFileExW(path.c_str(), aside.c_str(), MOVEFILE_WRITE_THROUGH)) return aside;
