@@ -27,11 +27,33 @@ endfunction()
 # Compiles each public header of the target (every header under <include_dir>) on its own, as
 # part of the normal build: a header that misses an include or a declaration fails the build.
 # Each header is included twice, which also checks its include guard.
+#
+# ZENTO_HEADER_CHECKS=WINDOWS_BRANCHES (the test command's Windows cross-build, whose native build
+# checks every header) checks only what reads differently on Windows: the headers with a `_WIN32`
+# branch, and every header of a target that only Windows builds have (WINDOWS_ONLY).
+set(ZENTO_HEADER_CHECKS ALL CACHE STRING "Which public headers compile on their own: ALL or WINDOWS_BRANCHES")
+set_property(CACHE ZENTO_HEADER_CHECKS PROPERTY STRINGS ALL WINDOWS_BRANCHES)
+if(NOT ZENTO_HEADER_CHECKS MATCHES "^(ALL|WINDOWS_BRANCHES)$")
+  message(FATAL_ERROR "ZENTO_HEADER_CHECKS is ALL or WINDOWS_BRANCHES, not \"${ZENTO_HEADER_CHECKS}\"")
+endif()
 function(zento_check_headers target include_dir)
+  cmake_parse_arguments(ARG "WINDOWS_ONLY" "" "" ${ARGN})
   if(ZENTO_FUZZERS OR ZENTO_THREAD_TESTS_ONLY)
     return()
   endif()
   file(GLOB_RECURSE headers CONFIGURE_DEPENDS RELATIVE ${include_dir} ${include_dir}/*.hpp)
+  if(ZENTO_HEADER_CHECKS STREQUAL "WINDOWS_BRANCHES" AND NOT ARG_WINDOWS_ONLY)
+    set(branching)
+    foreach(header ${headers})
+      # The choice is made again when the header changes.
+      set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${include_dir}/${header})
+      file(STRINGS ${include_dir}/${header} windows_lines REGEX "_WIN32")
+      if(windows_lines)
+        list(APPEND branching ${header})
+      endif()
+    endforeach()
+    set(headers ${branching})
+  endif()
   set(sources)
   foreach(header ${headers})
     string(MAKE_C_IDENTIFIER ${header} stem)

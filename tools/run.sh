@@ -8,6 +8,7 @@ export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/zento64-ccache}"
 export CCACHE_BASEDIR="$PWD"  # the source root: a clone in another folder reuses the cache
 export CCACHE_SLOPPINESS=pch_defines,time_macros  # what ccache needs to cache precompiled headers
 export CCACHE_INODECACHE=true  # the hashes of the headers a compile reads, kept between compiles
+export CCACHE_DEPEND=true  # a miss compiles once, without a preprocessor run first (tools/test.sh)
 # The supported ROM's digest: taken from ZENTO_ROM_DIGEST when it is set (`xxhsum -H3 <rom>`
 # prints it) and kept in build/ for later runs.
 digest=()

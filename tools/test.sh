@@ -92,6 +92,10 @@ export CCACHE_SLOPPINESS=pch_defines,time_macros  # what ccache needs to cache p
 # The hashes of the files a compile reads, kept by inode between compiles: a test source's hit
 # hashed its precompiled header (over 100 MB) once more for every object, half a second each.
 export CCACHE_INODECACHE=true
+# A miss runs the compiler alone: ccache keys the result by the headers the compiler lists (-MD)
+# instead of preprocessing the source once more first, which cost a cold build a twentieth of its
+# processor time.
+export CCACHE_DEPEND=true
 # Debug information: line tables only (-g1), enough for every backtrace and sanitizer report; full
 # debug information costs a third of the compile time (a debugger session builds in a folder of
 # its own, see DEVELOPERS.md).
@@ -134,7 +138,10 @@ configure_build main build "${configure[@]}" -DZENTO_UNIT_TESTS_UNDER_SANITIZERS
 windows=
 wine=
 if command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
-  windows=(-DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-w64-x86_64.cmake -DZENTO_WINDOWS_PROGRAM=OFF)
+  # Its header checks: only the headers that read differently on Windows (the main build checks
+  # every header).
+  windows=(-DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-w64-x86_64.cmake -DZENTO_WINDOWS_PROGRAM=OFF
+           -DZENTO_HEADER_CHECKS=WINDOWS_BRANCHES)
   if [ -x /usr/lib/wine/wine64 ]; then
     wine=$(mktemp)
     export WINEPREFIX="${XDG_CACHE_HOME:-$HOME/.cache}/zento64-wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="

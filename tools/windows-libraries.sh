@@ -123,7 +123,10 @@ if [ ! -e "$cache/.key" ]; then
   library libzip libzip "" -DENABLE_BZIP2=OFF -DENABLE_LZMA=OFF -DENABLE_COMMONCRYPTO=OFF \
           -DENABLE_GNUTLS=OFF -DENABLE_MBEDTLS=OFF -DENABLE_OPENSSL=OFF -DENABLE_WINDOWS_CRYPTO=OFF \
           -DBUILD_TOOLS=OFF -DBUILD_REGRESS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_DOC=OFF
-  library sdl2 libsdl2 "" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF
+  # Without ccache, which SDL's build otherwise puts before the compiler by itself: these compiles
+  # miss an empty cache anyway, and preprocessing windows.h once more for every source made the
+  # build a third longer.
+  library sdl2 libsdl2 "" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_CCACHE=OFF
   library fmt fmtlib "" -DFMT_TEST=OFF -DFMT_DOC=OFF
   library asmjit asmjit "" -DASMJIT_STATIC=ON -DASMJIT_TEST=OFF
 
@@ -145,11 +148,12 @@ if [ ! -e "$cache/.key" ]; then
   if ! done_step imgui; then
     echo "Building Dear ImGui"
     src=$(source_dir imgui)
-    # The core, the C++ string helpers and the SDL2 and Win32 platform back ends; the headers laid
-    # out as Debian installs them (include/imgui, its backends folder beside).
+    # The core (without its demo window, which the program never shows), the C++ string helpers and
+    # the SDL2 and Win32 platform back ends; the headers laid out as Debian installs them
+    # (include/imgui, its backends folder beside).
     CPPFLAGS="-I$staging/include" quiet make -C "$src" -j "$jobs" CXX=$cxx AR=$host-ar LIBS=sdl2 \
          PKG_CONFIG="env PKG_CONFIG_LIBDIR=$staging/lib/pkgconfig pkg-config --define-prefix" \
-         SRCS="imgui.cpp imgui_demo.cpp imgui_draw.cpp imgui_tables.cpp imgui_widgets.cpp misc/cpp/imgui_stdlib.cpp
+         SRCS="imgui.cpp imgui_draw.cpp imgui_tables.cpp imgui_widgets.cpp misc/cpp/imgui_stdlib.cpp
                backends/imgui_impl_sdl.cpp backends/imgui_impl_win32.cpp" libimgui.a
     install -D -m 0644 -t "$staging/lib" "$src/libimgui.a"
     install -D -m 0644 -t "$staging/include/imgui" "$src"/imgui.h "$src"/imconfig.h "$src"/imgui_internal.h \
