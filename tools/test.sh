@@ -128,7 +128,7 @@ configure_build main build "${configure[@]}" -DZENTO_UNIT_TESTS_UNDER_SANITIZERS
 # tests, run under wine (its Vulkan and Direct3D 12 on lavapipe through this run's X server), and
 # the program, zento64.exe, over the libraries that tools/windows-libraries.sh cross-builds from
 # Debian's source packages (cached in ~/.cache/zento64-windows-libraries), with its tests. On an
-# empty compiler cache the program is the whole tree compiled once more (some 1,400 processor
+# empty compiler cache the program is the whole tree compiled once more (some 970 processor
 # seconds with its libraries), beyond this command's 30 minutes on two processors: so it is built
 # where there are at least four, or when ZENTO_WINDOWS_PROGRAM=ON asks for it; OFF leaves it out.
 # Where it was not asked for by name, sources that cannot be fetched (no Debian archive within
