@@ -3,17 +3,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
-# The Windows program (see the Windows cross-build below): ON, OFF, or by default where the machine
-# has four processors or more.
-windows_program=${ZENTO_WINDOWS_PROGRAM:-}
+# The Windows program (see the Windows cross-build below): ON, OFF, or by default built wherever
+# its libraries' sources can be fetched.
+windows_program=${ZENTO_WINDOWS_PROGRAM:-auto}
 case "$windows_program" in
-  ON | OFF) ;;
-  "") if [ "$jobs" -ge 4 ]; then
-        windows_program=auto
-      else
-        windows_program=OFF
-        echo "The Windows program is left out on $jobs processors (ZENTO_WINDOWS_PROGRAM=ON builds it)."
-      fi ;;
+  ON | OFF | auto) ;;
   *) echo "ZENTO_WINDOWS_PROGRAM is ON or OFF, not \"$windows_program\"." >&2; exit 2 ;;
 esac
 
@@ -127,10 +121,10 @@ configure_build main build "${configure[@]}" -DZENTO_UNIT_TESTS_UNDER_SANITIZERS
 # The Windows cross-build (mingw-w64): the platform layer and the Direct3D 12 back end with their
 # tests, run under wine (its Vulkan and Direct3D 12 on lavapipe through this run's X server), and
 # the program, zento64.exe, over the libraries that tools/windows-libraries.sh cross-builds from
-# Debian's source packages (cached in ~/.cache/zento64-windows-libraries), with its tests. On an
-# empty compiler cache the program is the whole tree compiled once more (some 970 processor
-# seconds with its libraries), beyond this command's 30 minutes on two processors: so it is built
-# where there are at least four, or when ZENTO_WINDOWS_PROGRAM=ON asks for it; OFF leaves it out.
+# Debian's source packages (cached in ~/.cache/zento64-windows-libraries), with its tests: on an
+# empty compiler cache the whole tree compiled once more and its libraries, some 790 processor
+# seconds, which the idle class below spreads over the main build and its tests (a cold run on two
+# quiet processors took 27 minutes with it). ZENTO_WINDOWS_PROGRAM=OFF leaves it out.
 # Where it was not asked for by name, sources that cannot be fetched (no Debian archive within
 # reach) leave it out with a note, rather than failing the other builds' tests. The wineserver and
 # wine's services start before the build (the program's build writes the synthetic ROM image under
