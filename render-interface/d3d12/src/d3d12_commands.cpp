@@ -3,24 +3,25 @@
 
 #include "d3d12_internal.hpp"
 #include "rhi/render_format.hpp"
+#include "platform/thread_scratch.hpp"
 
 namespace rhi {
 
 namespace {
 // Per-thread scratch arrays of one recording call: cleared on each use, never shrunk.
-thread_local std::vector<D3D12_RESOURCE_BARRIER> scratchBarriers;
-thread_local std::vector<D3D12_VIEWPORT> scratchViewports;
-thread_local std::vector<D3D12_RECT> scratchRects;
-thread_local std::vector<D3D12_SAMPLE_POSITION> scratchSamplePositions;
-thread_local std::vector<D3D12_VERTEX_BUFFER_VIEW> scratchVertexViews;
-thread_local std::vector<ID3D12CommandList*> scratchLists;
-thread_local std::vector<D3D12_CPU_DESCRIPTOR_HANDLE> scratchHandles;
+thread_local platform::ThreadScratch<std::vector<D3D12_RESOURCE_BARRIER>> scratchBarriers;
+thread_local platform::ThreadScratch<std::vector<D3D12_VIEWPORT>> scratchViewports;
+thread_local platform::ThreadScratch<std::vector<D3D12_RECT>> scratchRects;
+thread_local platform::ThreadScratch<std::vector<D3D12_SAMPLE_POSITION>> scratchSamplePositions;
+thread_local platform::ThreadScratch<std::vector<D3D12_VERTEX_BUFFER_VIEW>> scratchVertexViews;
+thread_local platform::ThreadScratch<std::vector<ID3D12CommandList*>> scratchLists;
+thread_local platform::ThreadScratch<std::vector<D3D12_CPU_DESCRIPTOR_HANDLE>> scratchHandles;
 
 const D3D12_RECT* to_rects(const Rect* rects, uint32_t count) {
     if (rects == nullptr || count == 0) return nullptr;
-    scratchRects.clear();
-    for (uint32_t i = 0; i < count; i++) scratchRects.push_back({rects[i].left, rects[i].top, rects[i].right, rects[i].bottom});
-    return scratchRects.data();
+    scratchRects.get().clear();
+    for (uint32_t i = 0; i < count; i++) scratchRects.get().push_back({rects[i].left, rects[i].top, rects[i].right, rects[i].bottom});
+    return scratchRects.get().data();
 }
 
 D3D12_RESOURCE_BARRIER transition(ID3D12Resource* resource, uint32_t before, uint32_t after) {
@@ -113,11 +114,11 @@ void D3D12CommandQueue::execute_command_lists(const RenderCommandList* const* co
         if (semaphore->d3d != nullptr) d3d->Wait(semaphore->d3d, semaphore->semaphoreValue);
     }
     if (commandListCount > 0) {
-        scratchLists.clear();
+        scratchLists.get().clear();
         for (uint32_t i = 0; i < commandListCount; i++) {
-            scratchLists.push_back(static_cast<const D3D12CommandList*>(commandLists[i])->d3d);
+            scratchLists.get().push_back(static_cast<const D3D12CommandList*>(commandLists[i])->d3d);
         }
-        d3d->ExecuteCommandLists(commandListCount, scratchLists.data());
+        d3d->ExecuteCommandLists(commandListCount, scratchLists.get().data());
     }
     for (uint32_t i = 0; i < signalSemaphoreCount; i++) {
         auto* semaphore = static_cast<D3D12CommandSemaphore*>(signalSemaphores[i]);
@@ -196,11 +197,11 @@ void D3D12CommandList::apply_sample_positions(const D3D12Texture* texture) {
     if (d3d1 == nullptr || texture == nullptr) return;
     const MultisamplingDescription& multisampling = texture->desc.multisampling;
     if (multisampling.sampleLocationsEnabled) {
-        scratchSamplePositions.clear();
+        scratchSamplePositions.get().clear();
         for (uint32_t i = 0; i < multisampling.sampleCount && i < 16; i++) {
-            scratchSamplePositions.push_back({multisampling.sampleLocations[i].x, multisampling.sampleLocations[i].y});
+            scratchSamplePositions.get().push_back({multisampling.sampleLocations[i].x, multisampling.sampleLocations[i].y});
         }
-        d3d1->SetSamplePositions(multisampling.sampleCount, 1, scratchSamplePositions.data());
+        d3d1->SetSamplePositions(multisampling.sampleCount, 1, scratchSamplePositions.get().data());
         activeSamplePositions = true;
     } else if (activeSamplePositions) {
         d3d1->SetSamplePositions(0, 0, nullptr);
@@ -226,7 +227,7 @@ void D3D12CommandList::barriers(BarrierStages stages, const BufferBarrier* buffe
                                 const TextureBarrier* textureBarriers, uint32_t textureBarriersCount) {
     if (d3d == nullptr) return;
     const bool copyQueue = queue->type == CommandListType::COPY;
-    scratchBarriers.clear();
+    scratchBarriers.get().clear();
     for (uint32_t i = 0; i < bufferBarriersCount; i++) {
         auto* buffer = static_cast<D3D12Buffer*>(bufferBarriers[i].buffer);
         if (buffer == nullptr) continue;
@@ -235,9 +236,9 @@ void D3D12CommandList::barriers(BarrierStages stages, const BufferBarrier* buffe
             const bool uav = buffer->desc.flags & (BufferFlag::ACCELERATION_STRUCTURE | BufferFlag::UNORDERED_ACCESS);
             switch (barrier_action(buffer->resourceState, target, uav)) {
                 case BarrierAction::TRANSITION:
-                    scratchBarriers.push_back(transition(buffer->d3d, buffer->resourceState, target));
+                    scratchBarriers.get().push_back(transition(buffer->d3d, buffer->resourceState, target));
                     break;
-                case BarrierAction::UAV: scratchBarriers.push_back(uav_barrier(buffer->d3d)); break;
+                case BarrierAction::UAV: scratchBarriers.get().push_back(uav_barrier(buffer->d3d)); break;
                 case BarrierAction::NONE: break;
             }
         }
@@ -262,7 +263,7 @@ void D3D12CommandList::barriers(BarrierStages stages, const BufferBarrier* buffe
                     d3d->ResourceBarrier(1, &barrier);
                     issuedAtOnce = true;
                 } else {
-                    scratchBarriers.push_back(barrier);
+                    scratchBarriers.get().push_back(barrier);
                 }
             }
         }
@@ -270,7 +271,7 @@ void D3D12CommandList::barriers(BarrierStages stages, const BufferBarrier* buffe
         texture->layout = textureBarriers[i].layout;
     }
     if (issuedAtOnce) reset_sample_positions();
-    if (!scratchBarriers.empty()) d3d->ResourceBarrier(static_cast<UINT>(scratchBarriers.size()), scratchBarriers.data());
+    if (!scratchBarriers.get().empty()) d3d->ResourceBarrier(static_cast<UINT>(scratchBarriers.get().size()), scratchBarriers.get().data());
 }
 
 void D3D12CommandList::dispatch(uint32_t x, uint32_t y, uint32_t z) {
@@ -438,7 +439,7 @@ void D3D12CommandList::set_vertex_buffers(uint32_t startSlot, const VertexBuffer
         d3d->IASetVertexBuffers(startSlot, viewCount, nullptr);
         return;
     }
-    scratchVertexViews.clear();
+    scratchVertexViews.get().clear();
     for (uint32_t i = 0; i < viewCount; i++) {
         D3D12_VERTEX_BUFFER_VIEW view{};
         view.BufferLocation = address_of(views[i].buffer);
@@ -449,20 +450,20 @@ void D3D12CommandList::set_vertex_buffers(uint32_t startSlot, const VertexBuffer
                 break;
             }
         }
-        scratchVertexViews.push_back(view);
+        scratchVertexViews.get().push_back(view);
     }
-    d3d->IASetVertexBuffers(startSlot, viewCount, scratchVertexViews.data());
+    d3d->IASetVertexBuffers(startSlot, viewCount, scratchVertexViews.get().data());
 }
 
 void D3D12CommandList::set_viewports(const Viewport* viewports, uint32_t count) {
     if (d3d == nullptr || viewports == nullptr || count == 0) return;
     static_assert(sizeof(Viewport) == sizeof(D3D12_VIEWPORT));  // the same fields in the same order
-    scratchViewports.clear();
+    scratchViewports.get().clear();
     for (uint32_t i = 0; i < count; i++) {
         const Viewport& v = viewports[i];
-        scratchViewports.push_back({v.x, v.y, v.width, v.height, v.minDepth, v.maxDepth});
+        scratchViewports.get().push_back({v.x, v.y, v.width, v.height, v.minDepth, v.maxDepth});
     }
-    d3d->RSSetViewports(count, scratchViewports.data());
+    d3d->RSSetViewports(count, scratchViewports.get().data());
 }
 
 void D3D12CommandList::set_scissors(const Rect* scissorRects, uint32_t count) {
@@ -478,8 +479,8 @@ void D3D12CommandList::set_framebuffer(const RenderFramebuffer* framebuffer) {
         return;
     }
     const auto* target = static_cast<const D3D12Framebuffer*>(framebuffer);
-    scratchHandles.assign(target->colorHandles.begin(), target->colorHandles.end());
-    d3d->OMSetRenderTargets(static_cast<UINT>(scratchHandles.size()), scratchHandles.empty() ? nullptr : scratchHandles.data(),
+    scratchHandles.get().assign(target->colorHandles.begin(), target->colorHandles.end());
+    d3d->OMSetRenderTargets(static_cast<UINT>(scratchHandles.get().size()), scratchHandles.get().empty() ? nullptr : scratchHandles.get().data(),
                             FALSE, target->depthTarget != nullptr ? &target->depthHandle : nullptr);
     targetFramebuffer = target;
     targetFramebufferSamplePositionsSet = false;

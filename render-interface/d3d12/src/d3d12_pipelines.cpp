@@ -2,14 +2,15 @@
 #include <cstdio>
 
 #include "d3d12_internal.hpp"
+#include "platform/thread_scratch.hpp"
 
 namespace rhi {
 
 namespace {
-thread_local std::vector<D3D12_ROOT_PARAMETER> scratchParameters;
-thread_local std::vector<D3D12_STATIC_SAMPLER_DESC> scratchStaticSamplers;
-thread_local std::vector<D3D12_DESCRIPTOR_RANGE> scratchViewRanges;
-thread_local std::vector<D3D12_DESCRIPTOR_RANGE> scratchSamplerRanges;
+thread_local platform::ThreadScratch<std::vector<D3D12_ROOT_PARAMETER>> scratchParameters;
+thread_local platform::ThreadScratch<std::vector<D3D12_STATIC_SAMPLER_DESC>> scratchStaticSamplers;
+thread_local platform::ThreadScratch<std::vector<D3D12_DESCRIPTOR_RANGE>> scratchViewRanges;
+thread_local platform::ThreadScratch<std::vector<D3D12_DESCRIPTOR_RANGE>> scratchSamplerRanges;
 
 void to_d3d12_ranges(const std::vector<RootDescriptorRangePlan>& plans, std::vector<D3D12_DESCRIPTOR_RANGE>& out) {
     out.clear();
@@ -40,9 +41,9 @@ D3D12PipelineLayout::D3D12PipelineLayout(D3D12Device* device, const PipelineLayo
     setCount = desc.descriptorSetDescsCount;
     rootCount = static_cast<uint32_t>(plan.parameters.size());
 
-    to_d3d12_ranges(plan.viewRanges, scratchViewRanges);
-    to_d3d12_ranges(plan.samplerRanges, scratchSamplerRanges);
-    scratchParameters.clear();
+    to_d3d12_ranges(plan.viewRanges, scratchViewRanges.get());
+    to_d3d12_ranges(plan.samplerRanges, scratchSamplerRanges.get());
+    scratchParameters.get().clear();
     for (const RootParameterPlan& parameter : plan.parameters) {
         D3D12_ROOT_PARAMETER root{};
         root.ShaderVisibility = D3D12_SHADER_VISIBILITY_ALL;
@@ -53,7 +54,7 @@ D3D12PipelineLayout::D3D12PipelineLayout(D3D12Device* device, const PipelineLayo
                 break;
             case RootParameterKind::VIEW_TABLE:
             case RootParameterKind::SAMPLER_TABLE: {
-                auto& ranges = parameter.kind == RootParameterKind::VIEW_TABLE ? scratchViewRanges : scratchSamplerRanges;
+                auto& ranges = parameter.kind == RootParameterKind::VIEW_TABLE ? scratchViewRanges.get() : scratchSamplerRanges.get();
                 root.ParameterType = D3D12_ROOT_PARAMETER_TYPE_DESCRIPTOR_TABLE;
                 root.DescriptorTable = {parameter.rangeCount, ranges.data() + parameter.firstRange};
                 break;
@@ -67,9 +68,9 @@ D3D12PipelineLayout::D3D12PipelineLayout(D3D12Device* device, const PipelineLayo
                 root.Descriptor = {parameter.shaderRegister, parameter.registerSpace};
                 break;
         }
-        scratchParameters.push_back(root);
+        scratchParameters.get().push_back(root);
     }
-    scratchStaticSamplers.clear();
+    scratchStaticSamplers.get().clear();
     for (const StaticSamplerPlan& planned : plan.staticSamplers) {
         const auto* sampler = static_cast<const D3D12Sampler*>(planned.sampler);
         D3D12_STATIC_SAMPLER_DESC stat{};
@@ -89,13 +90,13 @@ D3D12PipelineLayout::D3D12PipelineLayout(D3D12Device* device, const PipelineLayo
         }
         stat.ShaderRegister = planned.shaderRegister;
         stat.RegisterSpace = planned.registerSpace;
-        scratchStaticSamplers.push_back(stat);
+        scratchStaticSamplers.get().push_back(stat);
     }
     D3D12_ROOT_SIGNATURE_DESC rootDesc{};
-    rootDesc.NumParameters = static_cast<UINT>(scratchParameters.size());
-    rootDesc.pParameters = scratchParameters.data();
-    rootDesc.NumStaticSamplers = static_cast<UINT>(scratchStaticSamplers.size());
-    rootDesc.pStaticSamplers = scratchStaticSamplers.data();
+    rootDesc.NumParameters = static_cast<UINT>(scratchParameters.get().size());
+    rootDesc.pParameters = scratchParameters.get().data();
+    rootDesc.NumStaticSamplers = static_cast<UINT>(scratchStaticSamplers.get().size());
+    rootDesc.pStaticSamplers = scratchStaticSamplers.get().data();
     rootDesc.Flags = static_cast<D3D12_ROOT_SIGNATURE_FLAGS>(plan.flags);
     ID3DBlob* blob = nullptr;
     ID3DBlob* errors = nullptr;

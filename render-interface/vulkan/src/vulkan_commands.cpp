@@ -4,6 +4,7 @@
 
 #include "rhi/render_format.hpp"
 #include "vulkan_internal.hpp"
+#include "platform/thread_scratch.hpp"
 
 namespace rhi {
 
@@ -74,10 +75,14 @@ void VulkanCommandQueue::execute_command_lists(const RenderCommandList* const* c
                                                uint32_t waitSemaphoreCount,
                                                RenderCommandSemaphore* const* signalSemaphores,
                                                uint32_t signalSemaphoreCount, RenderCommandFence* signalFence) {
-    thread_local std::vector<VkSemaphore> waitHandles;
-    thread_local std::vector<VkPipelineStageFlags> waitStages;
-    thread_local std::vector<VkSemaphore> signalHandles;
-    thread_local std::vector<VkCommandBuffer> commandBuffers;
+    thread_local platform::ThreadScratch<std::vector<VkSemaphore>> t_waitHandles;
+    std::vector<VkSemaphore>& waitHandles = t_waitHandles.get();
+    thread_local platform::ThreadScratch<std::vector<VkPipelineStageFlags>> t_waitStages;
+    std::vector<VkPipelineStageFlags>& waitStages = t_waitStages.get();
+    thread_local platform::ThreadScratch<std::vector<VkSemaphore>> t_signalHandles;
+    std::vector<VkSemaphore>& signalHandles = t_signalHandles.get();
+    thread_local platform::ThreadScratch<std::vector<VkCommandBuffer>> t_commandBuffers;
+    std::vector<VkCommandBuffer>& commandBuffers = t_commandBuffers.get();
     waitHandles.clear();
     waitStages.clear();
     signalHandles.clear();
@@ -228,8 +233,10 @@ void VulkanCommandList::barriers(BarrierStages stages, const BufferBarrier* buff
         to_vk_pipeline_stages(stages, geometry, raytracing) | VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT;
     VkPipelineStageFlags srcStages = VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT;
 
-    thread_local std::vector<VkBufferMemoryBarrier> bufferMemoryBarriers;
-    thread_local std::vector<VkImageMemoryBarrier> imageMemoryBarriers;
+    thread_local platform::ThreadScratch<std::vector<VkBufferMemoryBarrier>> t_bufferMemoryBarriers;
+    std::vector<VkBufferMemoryBarrier>& bufferMemoryBarriers = t_bufferMemoryBarriers.get();
+    thread_local platform::ThreadScratch<std::vector<VkImageMemoryBarrier>> t_imageMemoryBarriers;
+    std::vector<VkImageMemoryBarrier>& imageMemoryBarriers = t_imageMemoryBarriers.get();
     bufferMemoryBarriers.clear();
     imageMemoryBarriers.clear();
 
@@ -411,8 +418,10 @@ void VulkanCommandList::set_index_buffer(const IndexBufferView* view) {
 void VulkanCommandList::set_vertex_buffers(uint32_t startSlot, const VertexBufferView* views, uint32_t viewCount,
                                            const InputSlot*) {
     if (views == nullptr || viewCount == 0) return;
-    thread_local std::vector<VkBuffer> buffers;
-    thread_local std::vector<VkDeviceSize> offsets;
+    thread_local platform::ThreadScratch<std::vector<VkBuffer>> t_buffers;
+    std::vector<VkBuffer>& buffers = t_buffers.get();
+    thread_local platform::ThreadScratch<std::vector<VkDeviceSize>> t_offsets;
+    std::vector<VkDeviceSize>& offsets = t_offsets.get();
     buffers.clear();
     offsets.clear();
     for (uint32_t i = 0; i < viewCount; i++) {
@@ -425,7 +434,8 @@ void VulkanCommandList::set_vertex_buffers(uint32_t startSlot, const VertexBuffe
 }
 
 void VulkanCommandList::set_viewports(const Viewport* viewports, uint32_t count) {
-    thread_local std::vector<VkViewport> vkViewports;
+    thread_local platform::ThreadScratch<std::vector<VkViewport>> t_vkViewports;
+    std::vector<VkViewport>& vkViewports = t_vkViewports.get();
     vkViewports.clear();
     for (uint32_t i = 0; i < count; i++) {
         vkViewports.push_back({viewports[i].x, viewports[i].y, viewports[i].width, viewports[i].height,
@@ -435,7 +445,8 @@ void VulkanCommandList::set_viewports(const Viewport* viewports, uint32_t count)
 }
 
 void VulkanCommandList::set_scissors(const Rect* scissorRects, uint32_t count) {
-    thread_local std::vector<VkRect2D> rects;
+    thread_local platform::ThreadScratch<std::vector<VkRect2D>> t_rects;
+    std::vector<VkRect2D>& rects = t_rects.get();
     rects.clear();
     for (uint32_t i = 0; i < count; i++) {
         const Rect& r = scissorRects[i];
@@ -488,7 +499,8 @@ void VulkanCommandList::clear_color(uint32_t attachmentIndex, Color colorValue, 
                                     uint32_t clearRectsCount) {
     if (!framebufferUsable) return;
     begin_render_pass_if_needed();
-    thread_local std::vector<VkClearRect> rects;
+    thread_local platform::ThreadScratch<std::vector<VkClearRect>> t_rects;
+    std::vector<VkClearRect>& rects = t_rects.get();
     fill_clear_rects(rects, clearRects, clearRectsCount, targetFramebuffer);
     VkClearAttachment attachment = {};
     attachment.aspectMask = VK_IMAGE_ASPECT_COLOR_BIT;
@@ -504,7 +516,8 @@ void VulkanCommandList::clear_depth_stencil(bool clearDepth, bool clearStencil, 
                                             uint8_t stencilValue, const Rect* clearRects, uint32_t clearRectsCount) {
     if (!framebufferUsable) return;
     begin_render_pass_if_needed();
-    thread_local std::vector<VkClearRect> rects;
+    thread_local platform::ThreadScratch<std::vector<VkClearRect>> t_rects;
+    std::vector<VkClearRect>& rects = t_rects.get();
     fill_clear_rects(rects, clearRects, clearRectsCount, targetFramebuffer);
     VkClearAttachment attachment = {};
     if (clearDepth) attachment.aspectMask |= VK_IMAGE_ASPECT_DEPTH_BIT;
@@ -600,7 +613,8 @@ void VulkanCommandList::copy_texture(const RenderTexture* dstTexture, const Rend
     end_active_render_pass();
     const VulkanTexture* dst = static_cast<const VulkanTexture*>(dstTexture);
     const VulkanTexture* src = static_cast<const VulkanTexture*>(srcTexture);
-    thread_local std::vector<VkImageCopy> regions;
+    thread_local platform::ThreadScratch<std::vector<VkImageCopy>> t_regions;
+    std::vector<VkImageCopy>& regions = t_regions.get();
     regions.clear();
     for (uint32_t i = 0; i < dst->desc.mipLevels; i++) {
         VkImageCopy region = {};
@@ -622,7 +636,8 @@ void VulkanCommandList::resolve_texture_region(const RenderTexture* dstTexture, 
                                                const RenderTexture* srcTexture, const Rect* srcRect, ResolveMode) {
     const VulkanTexture* dst = static_cast<const VulkanTexture*>(dstTexture);
     const VulkanTexture* src = static_cast<const VulkanTexture*>(srcTexture);
-    thread_local std::vector<VkImageResolve> regions;
+    thread_local platform::ThreadScratch<std::vector<VkImageResolve>> t_regions;
+    std::vector<VkImageResolve>& regions = t_regions.get();
     regions.clear();
     for (uint32_t i = 0; i < dst->desc.mipLevels; i++) {
         VkImageResolve region = {};

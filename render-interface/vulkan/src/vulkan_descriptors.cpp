@@ -3,13 +3,15 @@
 #include <map>
 
 #include "vulkan_internal.hpp"
+#include "platform/thread_scratch.hpp"
 
 namespace rhi {
 
 VulkanDescriptorSetLayout::VulkanDescriptorSetLayout(VulkanDevice* owner, const DescriptorSetDescription& desc)
     : device(owner) {
     // 1. Immutable samplers, gathered in range order.
-    thread_local std::vector<VkSampler> immutableSamplers;
+    thread_local platform::ThreadScratch<std::vector<VkSampler>> t_immutableSamplers;
+    std::vector<VkSampler>& immutableSamplers = t_immutableSamplers.get();
     immutableSamplers.clear();
     for (uint32_t i = 0; i < desc.descriptorRangesCount; i++) {
         const DescriptorRange& range = desc.descriptorRanges[i];
@@ -58,7 +60,8 @@ VulkanDescriptorSetLayout::VulkanDescriptorSetLayout(VulkanDevice* owner, const 
 
     // 3. Binding flags for a boundless last range (descriptor indexing only).
     VkDescriptorSetLayoutCreateInfo info = {VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO};
-    thread_local std::vector<VkDescriptorBindingFlags> bindingFlags;
+    thread_local platform::ThreadScratch<std::vector<VkDescriptorBindingFlags>> t_bindingFlags;
+    std::vector<VkDescriptorBindingFlags>& bindingFlags = t_bindingFlags.get();
     VkDescriptorSetLayoutBindingFlagsCreateInfo flagsInfo = {
         VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_BINDING_FLAGS_CREATE_INFO};
     if (variableCount) {
@@ -94,7 +97,8 @@ VulkanDescriptorSet::VulkanDescriptorSet(VulkanDevice* owner, const DescriptorSe
     const bool boundless = desc.lastRangeIsBoundless && desc.descriptorRangesCount > 0;
 
     // 1. Pool sizes per type.
-    thread_local std::map<VkDescriptorType, uint32_t> typeCounts;
+    thread_local platform::ThreadScratch<std::map<VkDescriptorType, uint32_t>> t_typeCounts;
+    std::map<VkDescriptorType, uint32_t>& typeCounts = t_typeCounts.get();
     typeCounts.clear();
     for (uint32_t i = 0; i < desc.descriptorRangesCount; i++) {
         const DescriptorRange& range = desc.descriptorRanges[i];
@@ -236,7 +240,8 @@ VulkanPipelineLayout::VulkanPipelineLayout(VulkanDevice* owner, const PipelineLa
         const PushConstantRange& range = desc.pushConstantRanges[i];
         pushConstantRanges.push_back({to_vk_shader_stages(range.stageFlags), range.offset, range.size});
     }
-    thread_local std::vector<VkDescriptorSetLayout> setLayoutHandles;
+    thread_local platform::ThreadScratch<std::vector<VkDescriptorSetLayout>> t_setLayoutHandles;
+    std::vector<VkDescriptorSetLayout>& setLayoutHandles = t_setLayoutHandles.get();
     setLayoutHandles.clear();
     for (uint32_t i = 0; i < desc.descriptorSetDescsCount; i++) {
         descriptorSetLayouts.push_back(std::make_unique<VulkanDescriptorSetLayout>(device, desc.descriptorSetDescs[i]));

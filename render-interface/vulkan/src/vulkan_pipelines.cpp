@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "vulkan_internal.hpp"
+#include "platform/thread_scratch.hpp"
 
 namespace rhi {
 
@@ -79,7 +80,8 @@ VulkanPipeline::~VulkanPipeline() {
 
 VulkanComputePipeline::VulkanComputePipeline(VulkanDevice* owner, const ComputePipelineDescription& desc)
     : VulkanPipeline(owner, Type::Compute) {
-    thread_local Specialization specialization;
+    thread_local platform::ThreadScratch<Specialization> t_specialization;
+    Specialization& specialization = t_specialization.get();
     const VkSpecializationInfo* specInfo = specialization.build(desc.specConstants, desc.specConstantsCount);
     VkComputePipelineCreateInfo info = {VK_STRUCTURE_TYPE_COMPUTE_PIPELINE_CREATE_INFO};
     info.stage = stage_info(VK_SHADER_STAGE_COMPUTE_BIT, desc.computeShader, specInfo);
@@ -93,11 +95,13 @@ VulkanComputePipeline::VulkanComputePipeline(VulkanDevice* owner, const ComputeP
 
 VulkanGraphicsPipeline::VulkanGraphicsPipeline(VulkanDevice* owner, const GraphicsPipelineDescription& desc)
     : VulkanPipeline(owner, Type::Graphics) {
-    thread_local Specialization specialization;
+    thread_local platform::ThreadScratch<Specialization> t_specialization;
+    Specialization& specialization = t_specialization.get();
     const VkSpecializationInfo* specInfo = specialization.build(desc.specConstants, desc.specConstantsCount);
 
     // 1. Stages.
-    thread_local std::vector<VkPipelineShaderStageCreateInfo> stages;
+    thread_local platform::ThreadScratch<std::vector<VkPipelineShaderStageCreateInfo>> t_stages;
+    std::vector<VkPipelineShaderStageCreateInfo>& stages = t_stages.get();
     stages.clear();
     if (desc.vertexShader != nullptr) stages.push_back(stage_info(VK_SHADER_STAGE_VERTEX_BIT, desc.vertexShader, specInfo));
     if (desc.geometryShader != nullptr) {
@@ -106,8 +110,10 @@ VulkanGraphicsPipeline::VulkanGraphicsPipeline(VulkanDevice* owner, const Graphi
     if (desc.pixelShader != nullptr) stages.push_back(stage_info(VK_SHADER_STAGE_FRAGMENT_BIT, desc.pixelShader, specInfo));
 
     // 2. Vertex input.
-    thread_local std::vector<VkVertexInputBindingDescription> bindings;
-    thread_local std::vector<VkVertexInputAttributeDescription> attributes;
+    thread_local platform::ThreadScratch<std::vector<VkVertexInputBindingDescription>> t_bindings;
+    std::vector<VkVertexInputBindingDescription>& bindings = t_bindings.get();
+    thread_local platform::ThreadScratch<std::vector<VkVertexInputAttributeDescription>> t_attributes;
+    std::vector<VkVertexInputAttributeDescription>& attributes = t_attributes.get();
     bindings.clear();
     attributes.clear();
     for (uint32_t i = 0; i < desc.inputSlotsCount; i++) {
@@ -189,7 +195,8 @@ VulkanGraphicsPipeline::VulkanGraphicsPipeline(VulkanDevice* owner, const Graphi
     }
 
     // 7. Colour blending.
-    thread_local std::vector<VkPipelineColorBlendAttachmentState> blendStates;
+    thread_local platform::ThreadScratch<std::vector<VkPipelineColorBlendAttachmentState>> t_blendStates;
+    std::vector<VkPipelineColorBlendAttachmentState>& blendStates = t_blendStates.get();
     blendStates.clear();
     for (uint32_t i = 0; i < desc.renderTargetCount && i < 8; i++) {
         const BlendDescription& blend = desc.renderTargetBlend[i];
@@ -234,7 +241,8 @@ VulkanGraphicsPipeline::VulkanGraphicsPipeline(VulkanDevice* owner, const Graphi
     depthStencil.back = face(desc.stencilBackFace);
 
     // 9. Dynamic state.
-    thread_local std::vector<VkDynamicState> dynamicStates;
+    thread_local platform::ThreadScratch<std::vector<VkDynamicState>> t_dynamicStates;
+    std::vector<VkDynamicState>& dynamicStates = t_dynamicStates.get();
     dynamicStates.assign({VK_DYNAMIC_STATE_VIEWPORT, VK_DYNAMIC_STATE_SCISSOR});
     if (desc.dynamicDepthBiasEnabled) dynamicStates.push_back(VK_DYNAMIC_STATE_DEPTH_BIAS);
     VkPipelineDynamicStateCreateInfo dynamicState = {VK_STRUCTURE_TYPE_PIPELINE_DYNAMIC_STATE_CREATE_INFO};
@@ -280,8 +288,10 @@ VulkanGraphicsPipeline::~VulkanGraphicsPipeline() {
 
 VkRenderPass create_vulkan_render_pass(VulkanDevice* device, const VkFormat* colorFormats, uint32_t colorCount,
                                        VkFormat depthFormat, VkSampleCountFlagBits sampleCount) {
-    thread_local std::vector<VkAttachmentDescription> attachments;
-    thread_local std::vector<VkAttachmentReference> colorReferences;
+    thread_local platform::ThreadScratch<std::vector<VkAttachmentDescription>> t_attachments;
+    std::vector<VkAttachmentDescription>& attachments = t_attachments.get();
+    thread_local platform::ThreadScratch<std::vector<VkAttachmentReference>> t_colorReferences;
+    std::vector<VkAttachmentReference>& colorReferences = t_colorReferences.get();
     attachments.clear();
     colorReferences.clear();
     for (uint32_t i = 0; i < colorCount; i++) {
@@ -317,9 +327,12 @@ VkRenderPass create_vulkan_render_pass(VulkanDevice* device, const VkFormat* col
 
 VulkanFramebuffer::VulkanFramebuffer(VulkanDevice* owner, const FramebufferDescription& desc)
     : device(owner), depthAttachmentReadOnly(desc.depthAttachmentReadOnly) {
-    thread_local std::vector<VkAttachmentDescription> attachments;
-    thread_local std::vector<VkAttachmentReference> colorReferences;
-    thread_local std::vector<VkImageView> imageViews;
+    thread_local platform::ThreadScratch<std::vector<VkAttachmentDescription>> t_attachments;
+    std::vector<VkAttachmentDescription>& attachments = t_attachments.get();
+    thread_local platform::ThreadScratch<std::vector<VkAttachmentReference>> t_colorReferences;
+    std::vector<VkAttachmentReference>& colorReferences = t_colorReferences.get();
+    thread_local platform::ThreadScratch<std::vector<VkImageView>> t_imageViews;
+    std::vector<VkImageView>& imageViews = t_imageViews.get();
     attachments.clear();
     colorReferences.clear();
     imageViews.clear();

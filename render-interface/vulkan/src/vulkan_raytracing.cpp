@@ -5,6 +5,7 @@
 
 #include "rhi/render_format.hpp"
 #include "vulkan_internal.hpp"
+#include "platform/thread_scratch.hpp"
 
 namespace rhi {
 
@@ -132,7 +133,8 @@ uint32_t VulkanRaytracingPipeline::get_program(const std::string& name) const {
 void VulkanDevice::set_bottom_level_build_info(BottomLevelASBuildInfo& buildInfo, const BottomLevelASMesh* meshes,
                                                uint32_t meshCount, bool preferFastBuild, bool preferFastTrace) {
     if (!check_raytracing("set_bottom_level_build_info")) return;
-    thread_local std::vector<uint32_t> primitiveCounts;
+    thread_local platform::ThreadScratch<std::vector<uint32_t>> t_primitiveCounts;
+    std::vector<uint32_t>& primitiveCounts = t_primitiveCounts.get();
     primitiveCounts.resize(meshCount);
     buildInfo.buildData.assign(sizeof(VkAccelerationStructureGeometryKHR) * meshCount, 0);
     auto* geometries = reinterpret_cast<VkAccelerationStructureGeometryKHR*>(buildInfo.buildData.data());
@@ -210,7 +212,8 @@ void VulkanDevice::set_shader_binding_table_info(ShaderBindingTableInfo& tableIn
     if (!check_raytracing("set_shader_binding_table_info")) return;
     const VulkanRaytracingPipeline* rtPipeline = static_cast<const VulkanRaytracingPipeline*>(pipeline);
     const uint32_t handleSize = rtPipelineProperties.shaderGroupHandleSize;
-    thread_local std::vector<uint8_t> handles;
+    thread_local platform::ThreadScratch<std::vector<uint8_t>> t_handles;
+    std::vector<uint8_t>& handles = t_handles.get();
     handles.resize(static_cast<size_t>(handleSize) * rtPipeline->groupCount);
     VkResult result = vkGetRayTracingShaderGroupHandlesKHR(vk, rtPipeline->vk, 0, rtPipeline->groupCount,
                                                            handles.size(), handles.data());

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "vulkan_internal.hpp"
+#include "platform/thread_scratch.hpp"
 
 namespace rhi {
 
@@ -256,7 +257,8 @@ bool VulkanSwapChain::acquire_texture(RenderCommandSemaphore* signalSemaphore, u
 bool VulkanSwapChain::present(uint32_t textureIndex, RenderCommandSemaphore* const* waitSemaphores,
                               uint32_t waitSemaphoreCount) {
     if (is_empty()) return false;
-    thread_local std::vector<VkSemaphore> waitHandles;
+    thread_local platform::ThreadScratch<std::vector<VkSemaphore>> t_waitHandles;
+    std::vector<VkSemaphore>& waitHandles = t_waitHandles.get();
     waitHandles.clear();
     for (uint32_t i = 0; i < waitSemaphoreCount; i++) {
         VulkanCommandSemaphore* semaphore = static_cast<VulkanCommandSemaphore*>(waitSemaphores[i]);

@@ -9,6 +9,7 @@
 
 #include "match_pass.hpp"
 #include "opal/draw_buffer_slots.hpp"
+#include "platform/thread_scratch.hpp"
 
 namespace Opal {
 
@@ -52,7 +53,7 @@ struct FrameMapScratch {
     std::vector<bool> previousUsed;
     std::map<std::uint32_t, GameFrame::MatchPass::VelocityChange> velocityChanges;
 };
-thread_local FrameMapScratch frameMapScratch;
+thread_local platform::ThreadScratch<FrameMapScratch> frameMapScratch;
 
 }  // namespace
 
@@ -231,7 +232,7 @@ void GameFrame::MatchPass::recordVelocityChange(std::uint32_t w, VelocityChange 
 
 void GameFrame::MatchPass::mapProjectionGroups(const std::vector<ProjectionGroup>& groups,
                                                const std::vector<ProjectionGroup>& previousGroups) {
-    FrameMapScratch& s = frameMapScratch;
+    FrameMapScratch& s = frameMapScratch.get();
     s.distances.clear();
     for (std::uint32_t i = 0; i < groups.size(); ++i) {
         for (std::uint32_t j = 0; j < previousGroups.size(); ++j) {
@@ -256,7 +257,7 @@ MatchResult GameFrame::matchWithPrevious(const WorkloadRing& ring, const GameFra
                                          BufferUploadSink& uploader) {
     MatchResult result;
     matched = true;
-    FrameMapScratch& scratch = frameMapScratch;
+    FrameMapScratch& scratch = frameMapScratch.get();
     scratch.velocityChanges.clear();
     MatchPass pass{ring, *this, previous, result, scratch.velocityChanges};
 

@@ -10,6 +10,7 @@
 #endif
 
 #include "group_pairing.hpp"
+#include "platform/thread_scratch.hpp"
 
 // The indexed pairing (group_pairing.hpp). Both call lists are sorted by key, so that each key's
 // current and previous draw calls form one class. Within a class, the draw calls reach world
@@ -275,7 +276,7 @@ struct IndexScratch {
     std::vector<LookAtItem> currentLookAts, previousLookAts;
     std::vector<Slice> lookAtSlices;  // one per class with look-ats, in class order
 };
-thread_local IndexScratch indexScratch;
+thread_local platform::ThreadScratch<IndexScratch> indexScratch;
 
 template <typename Item>
 void sortUnique(std::vector<Item>& items) {
@@ -705,7 +706,7 @@ void pairLookAts(GroupPairing& g, IndexScratch& s) {
 }  // namespace
 
 void pairIndexed(GroupPairing& g) {
-    IndexScratch& s = indexScratch;
+    IndexScratch& s = indexScratch.get();
     findClasses(g, s);
     if (s.classes.empty()) return;
     pairWorldTransforms(g, s);

@@ -8,6 +8,7 @@
 #include <xxhash.h>
 
 #include "group_pairing.hpp"
+#include "platform/thread_scratch.hpp"
 
 namespace Opal {
 
@@ -28,7 +29,7 @@ struct GroupScratch {
     PairSet lookAtPairs;
     std::vector<std::tuple<std::uint32_t, std::uint32_t, float>> scores;
 };
-thread_local GroupScratch groupScratch;
+thread_local platform::ThreadScratch<GroupScratch> groupScratch;
 
 float distance3(const float4& a, const float4& b) {
     const float x = a[0] - b[0], y = a[1] - b[1], z = a[2] - b[2];
@@ -211,7 +212,7 @@ bool GroupPairing::matchLookAt(std::uint32_t a, std::uint32_t b) {
 // Every combination of equal-key draw calls into three ordered pair sets, then the world pairs by
 // score (stable), the tile and look-at pairs in set order.
 void pairLiterally(GroupPairing& g) {
-    GroupScratch& s = groupScratch;
+    GroupScratch& s = groupScratch.get();
     s.current.clear();
     s.previous.clear();
     s.worldPairs.clear();
@@ -277,7 +278,7 @@ void GameFrame::MatchPass::matchProjectionGroup(const ProjectionGroup& group, co
     WorkloadMatch& m = frame.workloadMatches[w];
     if (!m.valid) return;  // a workload position the previous frame does not have
     const WorkloadMatch* pm = previousMatch(pw);
-    GroupScratch& s = groupScratch;
+    GroupScratch& s = groupScratch.get();
     s.currentCalls.clear();
     s.previousCalls.clear();
 

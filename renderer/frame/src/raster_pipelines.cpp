@@ -7,6 +7,7 @@
 #include "opal/raster_pipeline_layout.hpp"
 #include "opal/raster_shaders.hpp"
 #include "opal/shader_compiler.hpp"
+#include "platform/thread_scratch.hpp"
 
 namespace Opal {
 
@@ -168,9 +169,12 @@ std::unique_ptr<RasterShader> RasterShader::build(rhi::RenderDevice& device, con
     const bool multisampled = multisampling.sampleCount > 1;
     if (format == rhi::ShaderFormat::SPIRV) {
         // Per worker thread: the constant list and the two output buffers, reused.
-        thread_local std::vector<SpirvSpecialization> constants(5);
-        thread_local std::vector<uint32_t> vertexWords;
-        thread_local std::vector<uint32_t> pixelWords;
+        thread_local platform::ThreadScratch<std::vector<SpirvSpecialization>> t_constants;
+        std::vector<SpirvSpecialization>& constants = t_constants.get(5);
+        thread_local platform::ThreadScratch<std::vector<uint32_t>> t_vertexWords;
+        std::vector<uint32_t>& vertexWords = t_vertexWords.get();
+        thread_local platform::ThreadScratch<std::vector<uint32_t>> t_pixelWords;
+        std::vector<uint32_t>& pixelWords = t_pixelWords.get();
         const uint32_t values[5] = {params.omL, params.omH, params.ccL, params.ccH, params.flags};
         for (uint32_t i = 0; i < 5; i++) constants[i] = {i, {values[i]}};
         const SpirvShader& vertexModule = modules.slots[smooth ? 0 : 1];

@@ -3,6 +3,7 @@
 
 #include "opal/gbi_handlers.hpp"
 #include "opal/graphics_state.hpp"
+#include "platform/thread_scratch.hpp"
 
 // The command handlers of the F3D layout: matrices, move memory and move word, modes, texture.
 namespace Opal {
@@ -28,7 +29,8 @@ void reportUnknownMoveMem(GraphicsState* state, const GfxCommand* command) {
         return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(p) -
                                           reinterpret_cast<std::uintptr_t>(state->rdram));
     };
-    static thread_local std::unordered_set<std::uint32_t> reported;
+    thread_local platform::ThreadScratch<std::unordered_set<std::uint32_t>> t_reported;
+    std::unordered_set<std::uint32_t>& reported = t_reported.get();
     if (reported.size() >= kMaxReported || !reported.insert(relative(command)).second) {
         return;
     }

@@ -7,6 +7,8 @@
 #define SPV_ENABLE_UTILITY_CODE
 #include <spirv/unified1/spirv.hpp>
 
+#include "platform/thread_scratch.hpp"
+
 namespace Opal {
 
 namespace {
@@ -375,8 +377,8 @@ struct Resolution {
 class Specializer {
 public:
     Specializer(const SpirvShader& shader, std::vector<uint32_t>& output) : s_(shader), out_(output) {
-        thread_local Scratch scratch;
-        k_ = &scratch;
+        thread_local platform::ThreadScratch<Scratch> scratch;
+        k_ = &scratch.get();
         out_.assign(s_.words, s_.words + s_.wordCount);
         k_->labelReferences = s_.inDegrees;
         k_->uses = s_.useCounts;

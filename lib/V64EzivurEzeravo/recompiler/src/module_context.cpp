@@ -1,4 +1,5 @@
 #include "recompiler/module_context.hpp"
+#include "platform/thread_scratch.hpp"
 
 namespace recompiler {
 
@@ -29,7 +30,8 @@ std::pair<FunctionSearch, std::size_t> find_function_in_section(const ModuleCont
         in_section = section.vram <= vram && vram - section.vram < section.size;
     }
 
-    thread_local std::vector<std::size_t> candidates;
+    thread_local platform::ThreadScratch<std::vector<std::size_t>> t_candidates;
+    std::vector<std::size_t>& candidates = t_candidates.get();
     candidates.clear();
     bool answered = false;
     for (const std::size_t index : at_vram) {

@@ -4,6 +4,7 @@
 
 #include "n64os/callbacks.hpp"
 #include "recomp/sections.hpp"
+#include "platform/thread_scratch.hpp"
 
 namespace recomp::mods {
 
@@ -70,8 +71,8 @@ void clear_hook_slots() {
 std::size_t hook_slot_count() { return slots().size(); }
 
 std::vector<RegisterContext>& hook_return_contexts() {
-    thread_local std::vector<RegisterContext> contexts(1);
-    return contexts;
+    thread_local platform::ThreadScratch<std::vector<RegisterContext>> contexts;
+    return contexts.get(1);
 }
 
 void register_hook_return_exports() {
