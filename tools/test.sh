@@ -123,8 +123,8 @@ configure_build main build "${configure[@]}" -DZENTO_UNIT_TESTS_UNDER_SANITIZERS
 # the program, zento64.exe, over the libraries that tools/windows-libraries.sh cross-builds from
 # Debian's source packages (cached in ~/.cache/zento64-windows-libraries), with its tests: on an
 # empty compiler cache the whole tree compiled once more and its libraries, some 790 processor
-# seconds, which the idle class below spreads over the main build and its tests (a cold run on two
-# quiet processors took 27 minutes with it). ZENTO_WINDOWS_PROGRAM=OFF leaves it out.
+# seconds, which the idle class below spreads over the main build and its tests (cold runs on two
+# quiet processors took 27 to 30 minutes with it). ZENTO_WINDOWS_PROGRAM=OFF leaves it out.
 # Where it was not asked for by name, sources that cannot be fetched (no Debian archive within
 # reach) leave it out with a note, rather than failing the other builds' tests. The wineserver and
 # wine's services start before the build (the program's build writes the synthetic ROM image under
