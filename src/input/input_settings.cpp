@@ -26,11 +26,14 @@ void set_background_hint(bool enabled) {
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, enabled ? "1" : "0");
 }
 
+// Background gamepad input at a first start (no file yet), and for a file that cannot be read.
+constexpr bool kFirstStartBackgroundInput = true;
+
 // Needs the bindings mutex. Reads every member on its own (settings::MemberReader): a bad one is
-// named and keeps its default, the others are read.
+// named and takes the first start's value, the others are read.
 void read_root(const settings::MemberReader& root) {
     if (root.find("background_gamepad_input") != nullptr) {
-        store_background_flag(root.boolean("background_gamepad_input", false));
+        store_background_flag(root.boolean("background_gamepad_input", false, kFirstStartBackgroundInput));
     }
     if (root.find("stick_dead_zone_percent") != nullptr) {
         const std::int64_t percent = root.integer("stick_dead_zone_percent", 25);
@@ -76,9 +79,11 @@ bool load_locked() {
             read_root(settings::MemberReader(root, errors));
         } else {
             errors.push_back(std::string("the input settings must be an object, not ") + root.type_name());
+            store_background_flag(kFirstStartBackgroundInput);
         }
     } catch (const std::exception& e) {
         errors.emplace_back(e.what());
+        store_background_flag(kFirstStartBackgroundInput);  // nothing of the file could be read
     }
     return !errors.empty() && settings::keep_damaged_settings_file(g_path, kWhat, errors);
 }
@@ -99,8 +104,8 @@ void init(const std::filesystem::path& config_folder) {
         return;
     }
     load_locked();
-    store_background_flag(true);
-    set_background_hint(true);
+    store_background_flag(kFirstStartBackgroundInput);
+    set_background_hint(kFirstStartBackgroundInput);
     save_settings();
 }
 

@@ -61,11 +61,12 @@ void read_language(const MemberReader& language, PcSettings& s) {
     }
 }
 
-// An enumeration is stored only when it lies in its range; the HUD layout only as 0 or 2.
-void read_graphics(const MemberReader& g, PcSettings& s) {
+// An enumeration is stored only when it lies in its range; the HUD layout only as 0 or 2. A member
+// that cannot be read takes its value in first.
+void read_graphics(const MemberReader& g, PcSettings& s, const PcSettings& first) {
     n64os::renderer::GraphicsConfig& c = s.graphics;
-    s.draw_distance = g.number("draw_distance", 1.0f);
-    s.model_lod_distance = g.number("model_lod_distance", 5.0f);
+    s.draw_distance = g.number("draw_distance", 1.0f, first.draw_distance);
+    s.model_lod_distance = g.number("model_lod_distance", 5.0f, first.model_lod_distance);
     const std::int32_t frame_rate_mode = member_enum(g, "frame_rate_mode", kFrameRateModes, 0);
     if (frame_rate_mode >= 0 && frame_rate_mode <= 2) {
         c.frame_rate_mode = frame_rate_mode;
@@ -101,31 +102,61 @@ void read_graphics(const MemberReader& g, PcSettings& s) {
     }
 }
 
-// Reads every member on its own (see MemberReader): a bad one is named and keeps its value.
-void read_root(const MemberReader& root, PcSettings& s) {
-    s.show_fps = root.boolean("show_fps", s.show_fps);
-    s.master_volume = std::clamp(root.number("master_volume", s.master_volume), 0.0f, 1.0f);
+// The first start's values (no file yet) over the seeded record s.
+void take_first_start_values(PcSettings& s) {
+    s.autosave = true;
+    s.modern_camera = true;
+    s.graphics.frame_rate_mode = 1;
+    s.graphics.render_resolution = 2;
+    s.graphics.aspect_ratio = 1;
+    s.graphics.hud_layout = 2;
+    s.draw_distance = 5.0f;
+    s.model_lod_distance = 5.0f;
+    s.show_fps = false;
+}
+
+// Reads every member on its own (see MemberReader): a member that is absent keeps its value in s,
+// one that cannot be read (of another type, or inside an object of another type) takes its value
+// in first, the first start's record.
+void read_root(const MemberReader& root, PcSettings& s, const PcSettings& first) {
+    const auto not_an_object = [&root](const char* key) {
+        const json* value = root.find(key);
+        return value != nullptr && !value->is_object();
+    };
+    s.show_fps = root.boolean("show_fps", s.show_fps, first.show_fps);
+    s.master_volume = std::clamp(root.number("master_volume", s.master_volume, first.master_volume), 0.0f, 1.0f);
+    if (not_an_object("game")) {
+        s.autosave = first.autosave;
+    }
     if (const auto game = root.object("game")) {
-        s.autosave = game->boolean("autosave", s.autosave);
+        s.autosave = game->boolean("autosave", s.autosave, first.autosave);
     }
     if (const auto cheats = root.object("cheats")) {
         s.infinite_health = cheats->boolean("infinite_health", false);
         s.infinite_lives = cheats->boolean("infinite_lives", false);
         s.first_race_torpedo = cheats->boolean("first_race_torpedo", false);
     }
+    if (not_an_object("camera")) {
+        s.modern_camera = first.modern_camera;
+    }
     if (const auto camera = root.object("camera")) {
         s.capture_mouse = camera->boolean("capture_mouse", false);
         s.invert_x = camera->boolean("invert_x", false);
         s.invert_y = camera->boolean("invert_y", false);
-        s.modern_camera = camera->boolean("modern", false);
+        s.modern_camera = camera->boolean("modern", false, first.modern_camera);
         s.mouse_sensitivity = std::clamp(camera->number("mouse_sensitivity", 0.15f), 0.02f, 1.0f);
         s.stick_speed = std::clamp(camera->number("stick_speed", 120.0f), 30.0f, 360.0f);
     }
     if (const auto language = root.object("language")) {
         read_language(*language, s);
     }
+    if (not_an_object("graphics")) {
+        s.graphics = first.graphics;
+        s.draw_distance = first.draw_distance;
+        s.model_lod_distance = first.model_lod_distance;
+    }
     if (const auto graphics = root.object("graphics")) {
-        read_graphics(*graphics, s);
+        read_graphics(*graphics, s, first);
     }
 }
 
@@ -199,15 +230,7 @@ void init(const std::filesystem::path& config_folder) {
 
     const bool first_start = !settings_file_exists(s.path);
     if (first_start) {
-        s.autosave = true;
-        s.modern_camera = true;
-        s.graphics.frame_rate_mode = 1;
-        s.graphics.render_resolution = 2;
-        s.graphics.aspect_ratio = 1;
-        s.graphics.hud_layout = 2;
-        s.draw_distance = 5.0f;
-        s.model_lod_distance = 5.0f;
-        s.show_fps = false;
+        take_first_start_values(s);
     }
     const bool rewrite = load_file();
     apply_camera();
@@ -235,6 +258,8 @@ bool load_file() {
     if (s.path.empty()) {
         return false;
     }
+    PcSettings first = s;
+    take_first_start_values(first);
     std::vector<std::string> errors;
     try {
         json root;
@@ -242,12 +267,14 @@ bool load_file() {
             return false;
         }
         if (root.is_object()) {
-            read_root(MemberReader(root, errors), s);
+            read_root(MemberReader(root, errors), s, first);
         } else {
             errors.push_back(std::string("the PC settings must be an object, not ") + root.type_name());
+            s = first;
         }
     } catch (const std::exception& e) {
         errors.emplace_back(e.what());
+        s = first;  // nothing of the file could be read
     }
     return !errors.empty() && keep_damaged_settings_file(s.path, kWhat, errors);
 }

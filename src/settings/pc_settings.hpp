@@ -45,10 +45,11 @@ PcSettings& pc_settings();
 // Start-up: seeds the record from the runtime and the user's locale, reads the file (or, at a
 // first start, takes the first-start values and writes the file), and applies everything.
 void init(const std::filesystem::path& config_folder);
-// Reads the file into the record, each member on its own: every valid value is taken, every bad
-// member is named and keeps its seeded value. A damaged file (a bad member, or no JSON object at
-// all) is reported and set aside; load_file then returns true, and init saves the values it kept
-// in a fresh file, so that the next start does not begin as a first start.
+// Reads the file into the record, each member on its own: every valid value is taken, an absent
+// member keeps its seeded value, and every bad member is named and takes the first start's value
+// (all of them when the file is no JSON object). A damaged file is reported and set aside;
+// load_file then returns true, and init saves the values it kept in a fresh file, so that the next
+// start does not begin as a first start.
 void load();
 bool load_file();
 // Writes the file from the record; a failure is reported on standard error.

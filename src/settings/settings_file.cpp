@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <fstream>
 #include <limits>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 
 #include <nlohmann/json.hpp>
@@ -18,6 +20,11 @@ namespace {
     throw std::runtime_error(std::string(key) + " must be " + wanted + ", not " + value.type_name());
 }
 
+// The settings files whose last write failed: the box hears of the first failure of each run
+// of failures. Written by every writer of a settings file.
+std::mutex g_failing_mutex;
+std::set<std::filesystem::path> g_failing;  // guarded by g_failing_mutex
+
 }  // namespace
 
 std::string settings_text(const nlohmann::json& root) { return root.dump(4) + "\n"; }
@@ -28,12 +35,25 @@ bool write_settings_file(const std::filesystem::path& path, const nlohmann::json
         std::string text = settings_text(root);
         std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
         if (platform::write_file_durably(path, bytes, &reason)) {
+            std::lock_guard lock(g_failing_mutex);
+            g_failing.erase(path);
             return true;
         }
     } catch (const std::exception& e) {
         reason = e.what();
     }
-    std::fprintf(stderr, "Unable to save %s: %s\n", what, reason.c_str());
+    const std::string text = "Unable to save " + std::string(what) + ": " + reason;
+    bool first_failure = false;
+    {
+        std::lock_guard lock(g_failing_mutex);
+        first_failure = g_failing.insert(path).second;
+    }
+    if (first_failure) {
+        app::report_to_user(text + "\nThe change is kept for this run and the file is written again at the next change.");
+    } else {
+        std::fprintf(stderr, "%s\n", text.c_str());
+        std::fflush(stderr);
+    }
     return false;
 }
 
@@ -72,23 +92,27 @@ const nlohmann::json* MemberReader::find(const char* key) const {
 }
 
 template <typename T, typename Read>
-T MemberReader::read(const char* key, T fallback, Read reader) const {
+T MemberReader::read(const char* key, T absent, T unreadable, Read reader) const {
     const nlohmann::json* value = find(key);
     if (value == nullptr) {
-        return fallback;
+        return absent;
     }
     try {
         return reader(*value, name_of(key).c_str());
     } catch (const std::exception& e) {
         errors_->push_back(e.what());
-        return fallback;
+        return unreadable;
     }
 }
 
-bool MemberReader::boolean(const char* key, bool fallback) const { return read(key, fallback, read_bool); }
-float MemberReader::number(const char* key, float fallback) const { return read(key, fallback, read_float); }
+bool MemberReader::boolean(const char* key, bool absent, bool unreadable) const {
+    return read(key, absent, unreadable, read_bool);
+}
+float MemberReader::number(const char* key, float absent, float unreadable) const {
+    return read(key, absent, unreadable, read_float);
+}
 std::int64_t MemberReader::integer(const char* key, std::int64_t fallback) const {
-    return read(key, fallback, read_integer);
+    return read(key, fallback, fallback, read_integer);
 }
 
 std::optional<MemberReader> MemberReader::object(const char* key) const {

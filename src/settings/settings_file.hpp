@@ -15,8 +15,9 @@ namespace zentorik::settings {
 // The serialisation both files use.
 std::string settings_text(const nlohmann::json& root);
 
-// Writes root durably to path. On failure prints "Unable to save <what>: <reason>" on standard
-// error and returns false; the in-memory settings are the caller's and stay.
+// Writes root durably to path. On failure prints "Unable to save <what>: <reason>" (the system's
+// reason) on standard error, and the first failure of a run of failures for that path is shown in
+// the error reports' box too; returns false. The in-memory settings are the caller's and stay.
 bool write_settings_file(const std::filesystem::path& path, const nlohmann::json& root, const char* what);
 
 // True when path names an existing entry, or when its status cannot be read for a reason other
@@ -31,15 +32,19 @@ bool keep_damaged_settings_file(const std::filesystem::path& path, const char* w
                                 const std::vector<std::string>& errors);
 
 // Reads the members of one object of a settings file, each on its own: a member of the wrong type
-// is named in the error list ("camera"."invert_x" must be a boolean, not string) and keeps the
-// value it had; every other member is read. The callers' own locks apply.
+// is named in the error list ("camera"."invert_x" must be a boolean, not string) and takes the
+// value given for a member that cannot be read (a first start's value); every other member is
+// read. The callers' own locks apply.
 class MemberReader {
 public:
     MemberReader(const nlohmann::json& object, std::vector<std::string>& errors, std::string prefix = {});
 
-    // The member's value when present and of the right type, else fallback.
-    bool boolean(const char* key, bool fallback) const;
-    float number(const char* key, float fallback) const;
+    // The member's value when present and of the right type; absent when it is missing, unreadable
+    // when it has another type (the one-fallback forms use fallback for both).
+    bool boolean(const char* key, bool absent, bool unreadable) const;
+    float number(const char* key, float absent, float unreadable) const;
+    bool boolean(const char* key, bool fallback) const { return boolean(key, fallback, fallback); }
+    float number(const char* key, float fallback) const { return number(key, fallback, fallback); }
     std::int64_t integer(const char* key, std::int64_t fallback) const;
     // The member, or null when absent (for values read by rules of their own, which never fail).
     const nlohmann::json* find(const char* key) const;
@@ -48,7 +53,7 @@ public:
 
 private:
     template <typename T, typename Read>
-    T read(const char* key, T fallback, Read read) const;
+    T read(const char* key, T absent, T unreadable, Read read) const;
     std::string name_of(const char* key) const;
 
     const nlohmann::json* object_;

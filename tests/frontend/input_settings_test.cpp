@@ -108,26 +108,33 @@ TEST_F(InputSettingsFile, EveryValidMemberIsKeptEveryBadOneIsNamedAndTheDamagedF
     EXPECT_EQ(test::read_text(aside), damaged);
 }
 
-TEST_F(InputSettingsFile, WrongTypesAndSyntaxErrorsFallBackToDefaults) {
-    const char* broken[] = {
-        "{\"bindings\": {",                            // syntax error
-        "",                                            // empty file
-        "[1, 2]",                                      // not an object
-        "{\"stick_dead_zone_percent\": \"25\"}",       // string for an integer
-        "{\"background_gamepad_input\": 1}",           // number for a boolean
-        "{\"stick_dead_zone_percent\": 2.5}",          // not an integer
-        "{\"bindings\": {\"crouch\": []}}",            // entry not an object
-        "{// comment\n}",                              // comments are not accepted
+// What cannot be read takes the first start's values: background input on. A member that is
+// absent from a file that reads keeps its default (background input off).
+TEST_F(InputSettingsFile, WrongTypesAndSyntaxErrorsFallBackToTheFirstStartValues) {
+    struct Case {
+        const char* text;
+        bool background;
     };
-    for (const char* text : broken) {
+    const Case broken[] = {
+        {"{\"bindings\": {", true},                       // syntax error
+        {"", true},                                       // empty file
+        {"[1, 2]", true},                                 // not an object
+        {"{\"stick_dead_zone_percent\": \"25\"}", false},  // string for an integer
+        {"{\"background_gamepad_input\": 1}", true},      // number for a boolean
+        {"{\"stick_dead_zone_percent\": 2.5}", false},    // not an integer
+        {"{\"bindings\": {\"crouch\": []}}", false},       // entry not an object
+        {"{// comment\n}", true},                         // comments are not accepted
+    };
+    for (const Case& c : broken) {
         for (const auto& entry : std::filesystem::directory_iterator(folder_.path())) {
             std::filesystem::remove(entry.path());
         }
-        std::string err = start_with(text);
-        EXPECT_EQ(err.find("Unable to load input settings: "), 0u) << text << ": " << err;
-        EXPECT_FALSE(input::background_input_enabled()) << text;
-        EXPECT_EQ(input::copy_bindings(), input::default_bindings()) << text;
-        EXPECT_EQ(input::stick_dead_zone(), 25) << text;
+        std::string err = start_with(c.text);
+        EXPECT_EQ(err.find("Unable to load input settings: "), 0u) << c.text << ": " << err;
+        EXPECT_EQ(input::background_input_enabled(), c.background) << c.text;
+        EXPECT_EQ(input::copy_bindings(), input::default_bindings()) << c.text;
+        EXPECT_EQ(input::stick_dead_zone(), 25) << c.text;
+        EXPECT_EQ(nlohmann::json::parse(test::read_text(file()))["background_gamepad_input"], c.background) << c.text;
     }
 }
 

@@ -5,14 +5,17 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "app/error_reports.hpp"
 #include "audio/audio.hpp"
 #include "camera/free_camera.hpp"
 #include "cheats/cheats.hpp"
 #include "draw_distance/draw_distance.hpp"
 #include "localization/languages.hpp"
 #include "n64os/graphics_config.hpp"
+#include "recomp/runtime_state.hpp"
 #include "settings/displays.hpp"
 #include "settings/pc_settings.hpp"
+#include "support/child_process.hpp"
 #include "support/rom_files.hpp"
 #include "support/text_files.hpp"
 
@@ -150,7 +153,7 @@ TEST_F(PcSettingsFile, EveryValidMemberIsKeptEveryBadOneIsNamedAndTheDamagedFile
     EXPECT_FALSE(s.show_fps);
     EXPECT_EQ(s.master_volume, 1.0f);
     EXPECT_TRUE(zentorik::cheats::flags().infinite_lives);
-    EXPECT_FALSE(s.modern_camera);  // the seeded value: the file exists, so no first-start values
+    EXPECT_TRUE(s.modern_camera) << "a member that cannot be read takes the first start's value";
     EXPECT_TRUE(s.invert_y) << "a member after a bad one is still read";
     EXPECT_EQ(s.graphics.frame_rate_mode, 2);
     EXPECT_EQ(s.graphics.aspect_ratio, 1) << "every member is read, whatever failed before it";
@@ -160,7 +163,7 @@ TEST_F(PcSettingsFile, EveryValidMemberIsKeptEveryBadOneIsNamedAndTheDamagedFile
     const json written = saved();
     EXPECT_EQ(written["show_fps"], false);
     EXPECT_EQ(written["camera"]["invert_y"], true);
-    EXPECT_EQ(written["camera"]["modern"], false);
+    EXPECT_EQ(written["camera"]["modern"], true);
     EXPECT_EQ(written["graphics"]["frame_rate_mode"], "Manual");
     EXPECT_EQ(start_with(test::read_text(file())), "") << "the written file reads back without a report";
 
@@ -169,6 +172,43 @@ TEST_F(PcSettingsFile, EveryValidMemberIsKeptEveryBadOneIsNamedAndTheDamagedFile
         std::filesystem::create_directories(folder_.path());
         EXPECT_EQ(start_with(text).find("Unable to load PC settings: "), 0u) << text;
         EXPECT_TRUE(std::filesystem::exists(file().string() + ".damaged")) << text;
+    }
+}
+
+// What cannot be read of a damaged file takes the first start's values, never those a file's absent
+// members keep (the "Original" profile's, show_fps on): the file is damaged, not an older one.
+TEST_F(PcSettingsFile, AMemberThatCannotBeReadTakesTheFirstStartValue) {
+    struct Case {
+        const char* text;
+        bool show_fps, modern_camera, autosave;
+        float draw_distance;
+        std::int32_t render_resolution;
+    };
+    const Case cases[] = {
+        {"", false, true, true, 5.0f, 2},                  // nothing can be read
+        {"{\"show_fps\": tru", false, true, true, 5.0f, 2},  // a syntax error
+        {"[]", false, true, true, 5.0f, 2},                // no object
+        {R"({"show_fps": "on", "camera": {"modern": 1}, "game": {"autosave": 0}, "graphics": {"draw_distance": "far"}})",
+         false, true, true, 5.0f, 0},
+        {R"({"show_fps": true, "camera": 3, "graphics": []})", true, true, true, 5.0f, 2},
+        // A readable file: absent members keep their values (modern camera off, show_fps on).
+        {R"({"camera": {}, "graphics": {}, "game": {"autosave": false}})", true, false, false, 1.0f, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        n64os::renderer::apply_graphics_config(n64os::renderer::GraphicsConfig{});
+        std::filesystem::remove_all(folder_.path());
+        std::filesystem::create_directories(folder_.path());
+        start_with(c.text);
+        const settings::PcSettings& s = settings::pc_settings();
+        EXPECT_EQ(s.show_fps, c.show_fps);
+        EXPECT_EQ(s.modern_camera, c.modern_camera);
+        EXPECT_EQ(s.autosave, c.autosave);
+        EXPECT_EQ(s.draw_distance, c.draw_distance);
+        EXPECT_EQ(s.graphics.render_resolution, c.render_resolution);
+        if (std::filesystem::exists(file().string() + ".damaged")) {
+            EXPECT_EQ(saved()["show_fps"], c.show_fps) << "the fresh file holds them too";
+        }
     }
 }
 
@@ -210,6 +250,48 @@ TEST_F(PcSettingsFile, AFailedSaveIsReported) {
     testing::internal::CaptureStderr();
     settings::save();
     EXPECT_EQ(testing::internal::GetCapturedStderr().find("Unable to save PC settings: "), 0u);
+}
+
+std::vector<std::string> g_boxes;
+void record_box(const char*, const char* text) { g_boxes.emplace_back(text); }
+
+// A configuration folder that cannot hold files (its path runs through a regular file, as a
+// read-only folder would refuse them to a user): the system's reason is printed at every failure
+// and shown in the box once for each run of failures. The error reports are process-wide.
+TEST_F(PcSettingsFile, AFailedSaveIsShownInTheBoxWithTheSystemsReason) {
+    test::expect_in_child_process([&] {
+        zentorik::app::set_error_dialog_presenter(record_box);
+        zentorik::app::enable_error_boxes();
+        recomp::set_game_entered();
+        const std::filesystem::path not_a_folder = folder_ / "not-a-folder";
+        test::write_text(not_a_folder, "a file");
+        testing::internal::CaptureStderr();
+        settings::init(not_a_folder);  // a first start: it writes the file
+        settings::save();
+        const std::string err = testing::internal::GetCapturedStderr();
+        const std::string failure = "Unable to save PC settings: create " + (not_a_folder / "zentorik_pc_settings.json").string();
+        ASSERT_NE(err.find(failure), std::string::npos) << err;
+        EXPECT_NE(err.find("Not a directory", err.find(failure)), std::string::npos) << err;
+        EXPECT_NE(err.find(failure, err.find(failure) + 1), std::string::npos) << "every failure is printed: " << err;
+        zentorik::app::service_error_reports();
+        ASSERT_EQ(g_boxes.size(), 1u);
+        EXPECT_EQ(g_boxes[0].find("Unable to save PC settings: create"), 0u) << g_boxes[0];
+        EXPECT_NE(g_boxes[0].find("Not a directory"), std::string::npos) << g_boxes[0];
+
+        // A write that lands ends the run: the next failure is shown again.
+        std::filesystem::remove(not_a_folder);
+        std::filesystem::create_directory(not_a_folder);
+        settings::save();
+        ASSERT_TRUE(std::filesystem::exists(not_a_folder / "zentorik_pc_settings.json"));
+        std::filesystem::remove_all(not_a_folder);
+        test::write_text(not_a_folder, "a file again");
+        testing::internal::CaptureStderr();
+        settings::save();
+        testing::internal::GetCapturedStderr();
+        zentorik::app::service_error_reports();
+        EXPECT_EQ(g_boxes.size(), 2u);
+        zentorik::app::set_error_dialog_presenter(nullptr);
+    });
 }
 
 TEST(EnumTables, ReadTheFirstMatchAndWriteTheFirstValue) {
