@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <optional>
@@ -13,7 +14,9 @@
 #include "recomp/game_registry.hpp"
 #include "recomp/rdram.hpp"
 #include "recomp/runtime_state.hpp"
+#include "platform/durable_file.hpp"
 #include "recomp/save_storage.hpp"
+#include "support/child_process.hpp"
 #include "support/rom_files.hpp"
 #include "support/staging.hpp"
 #include "support/test_rdram.hpp"
@@ -45,22 +48,21 @@ bool wait_for(const std::function<bool()>& done) {
 }
 
 // The writer is process-wide and ends only with the quit flag: every test that opens the save
-// data runs in a fresh process (ctest runs each test on its own) and ends with quit.
+// data runs its scenario in a child process of its own (in_fresh_process), which ends with quit.
 class SaveStorage : public RdramTest {
 protected:
-    void SetUp() override {
-        if (recomp::quit_requested() || recomp::save_writer_running()) {
-            GTEST_SKIP() << "needs a fresh process";
-        }
-        g_errors.clear();
-        n64os::install_error_callbacks({capture_error});
-        recomp::set_config_path(folder.path());
-        recomp::launch_registered_game("save.test", "");
-        recomp::set_current_save_type(recomp::SaveType::all_kinds);
-    }
-    void TearDown() override {
-        recomp::request_quit();
-        recomp::stop_save_writer();
+    template <typename Scenario>
+    void in_fresh_process(Scenario scenario) {
+        test::expect_in_child_process([&] {
+            g_errors.clear();
+            n64os::install_error_callbacks({capture_error});
+            recomp::set_config_path(folder.path());
+            recomp::launch_registered_game("save.test", "");
+            recomp::set_current_save_type(recomp::SaveType::all_kinds);
+            scenario();
+            recomp::request_quit();
+            recomp::stop_save_writer();
+        });
     }
 
     std::filesystem::path save_path() const { return folder.path() / "saves" / "save.test.bin"; }
@@ -70,114 +72,225 @@ protected:
 };
 
 TEST_F(SaveStorage, EepromCallsMoveBytesInTheConsoleOrderAndCheckTheirRange) {
-    recomp::open_save_data(rdram);
-    EXPECT_EQ(recomp::current_save_path(), save_path());
+    in_fresh_process([&] {
+        recomp::open_save_data(rdram);
+        EXPECT_EQ(recomp::current_save_path(), save_path());
 
-    RegisterContext ctx;
-    osEepromProbe_recomp(rdram, &ctx);
-    EXPECT_EQ(recomp::arg_s32(&ctx, reg::v0), 2);
+        RegisterContext ctx;
+        osEepromProbe_recomp(rdram, &ctx);
+        EXPECT_EQ(recomp::arg_s32(&ctx, reg::v0), 2);
 
-    test::stage_bytes(rdram, kData, {1, 2, 3, 4, 5, 6, 7, 8});
-    EXPECT_EQ(eeprom_call(osEepromWrite_recomp, rdram, 3, kData), 0);
-    std::vector<std::uint8_t> slot(80);
-    for (std::size_t i = 0; i < slot.size(); i++) slot[i] = static_cast<std::uint8_t>(0xA0 + i);
-    test::stage_bytes(rdram, kData + 0x100, slot);
-    EXPECT_EQ(eeprom_call(osEepromLongWrite_recomp, rdram, 4, kData + 0x100, 80), 0);
+        test::stage_bytes(rdram, kData, {1, 2, 3, 4, 5, 6, 7, 8});
+        EXPECT_EQ(eeprom_call(osEepromWrite_recomp, rdram, 3, kData), 0);
+        std::vector<std::uint8_t> slot(80);
+        for (std::size_t i = 0; i < slot.size(); i++) slot[i] = static_cast<std::uint8_t>(0xA0 + i);
+        test::stage_bytes(rdram, kData + 0x100, slot);
+        EXPECT_EQ(eeprom_call(osEepromLongWrite_recomp, rdram, 4, kData + 0x100, 80), 0);
 
-    std::vector<std::uint8_t> buffer = recomp::save_buffer_snapshot();
-    ASSERT_EQ(buffer.size(), 0x20000u);
-    EXPECT_EQ(std::vector<std::uint8_t>(buffer.begin() + 24, buffer.begin() + 32),
-              (std::vector<std::uint8_t>{1, 2, 3, 4, 5, 6, 7, 8}));
-    EXPECT_EQ(std::vector<std::uint8_t>(buffer.begin() + 32, buffer.begin() + 112), slot);
+        std::vector<std::uint8_t> buffer = recomp::save_buffer_snapshot();
+        ASSERT_EQ(buffer.size(), 0x20000u);
+        EXPECT_EQ(std::vector<std::uint8_t>(buffer.begin() + 24, buffer.begin() + 32),
+                  (std::vector<std::uint8_t>{1, 2, 3, 4, 5, 6, 7, 8}));
+        EXPECT_EQ(std::vector<std::uint8_t>(buffer.begin() + 32, buffer.begin() + 112), slot);
 
-    EXPECT_EQ(eeprom_call(osEepromRead_recomp, rdram, 3, kBack), 0);
-    EXPECT_EQ(test::read_bytes(rdram, kBack, 8), (std::vector<std::uint8_t>{1, 2, 3, 4, 5, 6, 7, 8}));
-    EXPECT_EQ(eeprom_call(osEepromLongRead_recomp, rdram, 4, kBack + 0x100, 80), 0);
-    EXPECT_EQ(test::read_bytes(rdram, kBack + 0x100, 80), slot);
+        EXPECT_EQ(eeprom_call(osEepromRead_recomp, rdram, 3, kBack), 0);
+        EXPECT_EQ(test::read_bytes(rdram, kBack, 8), (std::vector<std::uint8_t>{1, 2, 3, 4, 5, 6, 7, 8}));
+        EXPECT_EQ(eeprom_call(osEepromLongRead_recomp, rdram, 4, kBack + 0x100, 80), 0);
+        EXPECT_EQ(test::read_bytes(rdram, kBack + 0x100, 80), slot);
 
-    // A range past the buffer copies nothing.
-    recomp::fill_rdram(rdram, kBack + 0x200, 0x5A, 16);
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(eeprom_call(osEepromLongRead_recomp, rdram, 0x3FFF, kBack + 0x200, 16), -1);
-    EXPECT_EQ(eeprom_call(osEepromLongWrite_recomp, rdram, 0x4000, kData, 8), -1);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("leave the 131072-byte save buffer"), std::string::npos);
-    EXPECT_EQ(test::read_bytes(rdram, kBack + 0x200, 16), std::vector<std::uint8_t>(16, 0x5A));
+        // A range past the buffer copies nothing.
+        recomp::fill_rdram(rdram, kBack + 0x200, 0x5A, 16);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(eeprom_call(osEepromLongRead_recomp, rdram, 0x3FFF, kBack + 0x200, 16), -1);
+        EXPECT_EQ(eeprom_call(osEepromLongWrite_recomp, rdram, 0x4000, kData, 8), -1);
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("leave the 131072-byte save buffer"), std::string::npos);
+        EXPECT_EQ(test::read_bytes(rdram, kBack + 0x200, 16), std::vector<std::uint8_t>(16, 0x5A));
+    });
 }
 
 TEST_F(SaveStorage, ABurstOfChangesIsFoldedIntoOneWritePer129Changes) {
-    recomp::open_save_data(rdram);
-    test::stage_bytes(rdram, kData, {9, 8, 7, 6, 5, 4, 3, 2});
-    for (int i = 0; i < 200; i++) {
-        ASSERT_EQ(eeprom_call(osEepromWrite_recomp, rdram, static_cast<std::uint32_t>(i % 64), kData), 0);
-    }
-    ASSERT_TRUE(wait_for([] { return recomp::save_file_commit_count() >= 2; }));
-    // The flush handshake returns once the writer has finished the batch in progress.
-    ASSERT_TRUE(recomp::switch_save_file({}, "save.test"));
-    EXPECT_EQ(recomp::save_file_commit_count(), 2u);
-    EXPECT_EQ(test::read_file(save_path()), recomp::save_buffer_snapshot());
-    EXPECT_FALSE(std::filesystem::exists(save_path().string() + ".temp"));
+    in_fresh_process([&] {
+        recomp::open_save_data(rdram);
+        test::stage_bytes(rdram, kData, {9, 8, 7, 6, 5, 4, 3, 2});
+        for (int i = 0; i < 200; i++) {
+            ASSERT_EQ(eeprom_call(osEepromWrite_recomp, rdram, static_cast<std::uint32_t>(i % 64), kData), 0);
+        }
+        ASSERT_TRUE(wait_for([] { return recomp::save_file_commit_count() >= 2; }));
+        // The flush handshake returns once the writer has finished the batch in progress.
+        ASSERT_TRUE(recomp::switch_save_file({}, "save.test"));
+        EXPECT_EQ(recomp::save_file_commit_count(), 2u);
+        EXPECT_EQ(test::read_file(save_path()), recomp::save_buffer_snapshot());
+        EXPECT_FALSE(std::filesystem::exists(save_path().string() + ".temp"));
+    });
 }
 
 TEST_F(SaveStorage, AChangeJustBeforeQuitReachesTheFile) {
-    recomp::open_save_data(rdram);
-    test::stage_bytes(rdram, kData, {0xC1, 0xC2, 0xC3, 0xC4, 0xC5, 0xC6, 0xC7, 0xC8});
-    ASSERT_EQ(eeprom_call(osEepromWrite_recomp, rdram, 0, kData), 0);
-    recomp::request_quit();
-    recomp::stop_save_writer();
-    EXPECT_FALSE(recomp::save_writer_running());
-    std::vector<std::uint8_t> file = test::read_file(save_path());
-    ASSERT_EQ(file.size(), 0x20000u);
-    EXPECT_EQ(std::vector<std::uint8_t>(file.begin(), file.begin() + 8),
-              (std::vector<std::uint8_t>{0xC1, 0xC2, 0xC3, 0xC4, 0xC5, 0xC6, 0xC7, 0xC8}));
+    in_fresh_process([&] {
+        recomp::open_save_data(rdram);
+        test::stage_bytes(rdram, kData, {0xC1, 0xC2, 0xC3, 0xC4, 0xC5, 0xC6, 0xC7, 0xC8});
+        ASSERT_EQ(eeprom_call(osEepromWrite_recomp, rdram, 0, kData), 0);
+        recomp::request_quit();
+        recomp::stop_save_writer();
+        EXPECT_FALSE(recomp::save_writer_running());
+        std::vector<std::uint8_t> file = test::read_file(save_path());
+        ASSERT_EQ(file.size(), 0x20000u);
+        EXPECT_EQ(std::vector<std::uint8_t>(file.begin(), file.begin() + 8),
+                  (std::vector<std::uint8_t>{0xC1, 0xC2, 0xC3, 0xC4, 0xC5, 0xC6, 0xC7, 0xC8}));
+    });
 }
 
 // A short save beside a good backup: the backup is loaded, the damaged file is kept aside, and
 // the writes that follow keep the good backup until a good save can take its place.
 TEST_F(SaveStorage, ADamagedSaveBesideAGoodBackupLoadsTheBackupAndNeverCostsIt) {
-    std::filesystem::create_directories(save_path().parent_path());
-    std::vector<std::uint8_t> good(0x20000, 0);
-    good[0] = 0xBA;
-    good[0x1FFFF] = 0xCC;
-    test::write_file(bak_path(), good);
-    test::write_file(save_path(), {1, 2, 3, 4, 5});
-    recomp::open_save_data(rdram);
-    EXPECT_EQ(recomp::save_buffer_snapshot(), good);
-    ASSERT_EQ(g_errors.size(), 1u);
-    EXPECT_NE(g_errors[0].find(save_path().string() + "\nis damaged"), std::string::npos) << g_errors[0];
-    EXPECT_EQ(test::read_file(save_path().string() + ".damaged"), (std::vector<std::uint8_t>{1, 2, 3, 4, 5}));
+    in_fresh_process([&] {
+        std::filesystem::create_directories(save_path().parent_path());
+        std::vector<std::uint8_t> good(0x20000, 0);
+        good[0] = 0xBA;
+        good[0x1FFFF] = 0xCC;
+        test::write_file(bak_path(), good);
+        test::write_file(save_path(), {1, 2, 3, 4, 5});
+        recomp::open_save_data(rdram);
+        EXPECT_EQ(recomp::save_buffer_snapshot(), good);
+        ASSERT_EQ(g_errors.size(), 1u);
+        EXPECT_NE(g_errors[0].find(save_path().string() + "\nis damaged"), std::string::npos) << g_errors[0];
+        EXPECT_EQ(test::read_file(save_path().string() + ".damaged"), (std::vector<std::uint8_t>{1, 2, 3, 4, 5}));
 
-    // The first commit has no good save to rotate: the backup stays. The second keeps the first.
-    test::stage_bytes(rdram, kData, {1, 1, 1, 1, 1, 1, 1, 1});
-    ASSERT_EQ(eeprom_call(osEepromWrite_recomp, rdram, 0, kData), 0);
-    ASSERT_TRUE(wait_for([] { return recomp::save_file_commit_count() >= 1; }));
-    EXPECT_EQ(test::read_file(bak_path()), good);
-    std::vector<std::uint8_t> first = test::read_file(save_path());
-    ASSERT_EQ(first.size(), 0x20000u);
-    EXPECT_EQ(first[0], 1);
-    EXPECT_EQ(first[0x1FFFF], 0xCC);
-    test::stage_bytes(rdram, kData, {2, 2, 2, 2, 2, 2, 2, 2});
-    ASSERT_EQ(eeprom_call(osEepromWrite_recomp, rdram, 0, kData), 0);
-    ASSERT_TRUE(wait_for([] { return recomp::save_file_commit_count() >= 2; }));
-    EXPECT_EQ(test::read_file(bak_path()), first);
-    EXPECT_EQ(test::read_file(save_path())[0], 2);
-    EXPECT_EQ(g_errors.size(), 1u);
+        // The first commit has no good save to rotate: the backup stays. The second keeps the first.
+        test::stage_bytes(rdram, kData, {1, 1, 1, 1, 1, 1, 1, 1});
+        ASSERT_EQ(eeprom_call(osEepromWrite_recomp, rdram, 0, kData), 0);
+        ASSERT_TRUE(wait_for([] { return recomp::save_file_commit_count() >= 1; }));
+        EXPECT_EQ(test::read_file(bak_path()), good);
+        std::vector<std::uint8_t> first = test::read_file(save_path());
+        ASSERT_EQ(first.size(), 0x20000u);
+        EXPECT_EQ(first[0], 1);
+        EXPECT_EQ(first[0x1FFFF], 0xCC);
+        test::stage_bytes(rdram, kData, {2, 2, 2, 2, 2, 2, 2, 2});
+        ASSERT_EQ(eeprom_call(osEepromWrite_recomp, rdram, 0, kData), 0);
+        ASSERT_TRUE(wait_for([] { return recomp::save_file_commit_count() >= 2; }));
+        EXPECT_EQ(test::read_file(bak_path()), first);
+        EXPECT_EQ(test::read_file(save_path())[0], 2);
+        EXPECT_EQ(g_errors.size(), 1u);
+    });
 }
 
 TEST_F(SaveStorage, AFailedWriteIsReportedAndLeavesTheSaveUntouched) {
-    std::filesystem::create_directories(save_path().parent_path());
-    std::vector<std::uint8_t> good(0x20000, 0x77);
-    test::write_file(save_path(), good);
-    recomp::open_save_data(rdram);
-    // A folder with files in the backup's place: the good save cannot be kept, so nothing is written.
-    std::filesystem::create_directories(save_path().string() + ".bak/inside");
-    test::stage_bytes(rdram, kData, {3, 3, 3, 3, 3, 3, 3, 3});
-    ASSERT_EQ(eeprom_call(osEepromWrite_recomp, rdram, 0, kData), 0);
-    recomp::request_quit();
-    recomp::stop_save_writer();
-    ASSERT_FALSE(g_errors.empty());
-    EXPECT_NE(g_errors[0].find("Failed to write to the save file."), std::string::npos);
-    EXPECT_EQ(test::read_file(save_path()), good);
-    EXPECT_EQ(recomp::save_file_commit_count(), 0u);
+    in_fresh_process([&] {
+        std::filesystem::create_directories(save_path().parent_path());
+        std::vector<std::uint8_t> good(0x20000, 0x77);
+        test::write_file(save_path(), good);
+        recomp::open_save_data(rdram);
+        // A folder with files in the backup's place: the good save cannot be kept, so nothing is written.
+        std::filesystem::create_directories(save_path().string() + ".bak/inside");
+        test::stage_bytes(rdram, kData, {3, 3, 3, 3, 3, 3, 3, 3});
+        ASSERT_EQ(eeprom_call(osEepromWrite_recomp, rdram, 0, kData), 0);
+        recomp::request_quit();
+        recomp::stop_save_writer();
+        ASSERT_FALSE(g_errors.empty());
+        EXPECT_NE(g_errors[0].find("Failed to write to the save file."), std::string::npos);
+        EXPECT_EQ(test::read_file(save_path()), good);
+        EXPECT_EQ(recomp::save_file_commit_count(), 0u);
+    });
+}
+
+// A full disk, imitated through the writer's seam: the next `g_full_disk_writes` durable writes
+// fail as a full disk fails them; every other write reaches the disk.
+std::atomic<int> g_full_disk_writes{0};
+bool full_disk_writer(const std::filesystem::path& path, std::span<const std::uint8_t> bytes, std::string* reason) {
+    int left = g_full_disk_writes.load();
+    while (left > 0 && !g_full_disk_writes.compare_exchange_weak(left, left - 1)) {
+    }
+    if (left > 0) {
+        *reason = "write " + path.string() + ".temp-00000000deadbeef: No space left on device";
+        return false;
+    }
+    return platform::write_file_durably(path, bytes, reason);
+}
+
+// A save written while the disk is full stays pending and lands once there is room: at the quit
+// (nothing changed since), after the retry delay (without a change), or with the next change. The
+// box hears of each run of failures once, with the system's reason; the terminal of every failure
+// and of the write that lands.
+TEST_F(SaveStorage, ASaveThatCouldNotBeWrittenIsWrittenAgainUntilItLands) {
+    enum class Lands { at_the_quit, after_the_delay, with_the_next_change };
+    for (Lands lands : {Lands::at_the_quit, Lands::after_the_delay, Lands::with_the_next_change}) {
+        SCOPED_TRACE(static_cast<int>(lands));
+        std::filesystem::remove_all(folder.path() / "saves");
+        in_fresh_process([&] {
+            std::filesystem::create_directories(save_path().parent_path());
+            const std::vector<std::uint8_t> old_save(0x20000, 0x44);
+            test::write_file(save_path(), old_save);
+            recomp::set_save_file_writer(full_disk_writer);
+            recomp::set_save_retry_delay(lands == Lands::after_the_delay ? 0ms : 1h);
+            recomp::open_save_data(rdram);
+            testing::internal::CaptureStdout();
+            testing::internal::CaptureStderr();
+            g_full_disk_writes = lands == Lands::after_the_delay ? 3 : 1;
+            test::stage_bytes(rdram, kData, {5, 5, 5, 5, 5, 5, 5, 5});
+            ASSERT_EQ(eeprom_call(osEepromWrite_recomp, rdram, 0, kData), 0);
+            ASSERT_TRUE(wait_for([] { return g_full_disk_writes.load() == 0; }));
+            switch (lands) {
+                case Lands::at_the_quit:
+                    EXPECT_EQ(recomp::save_file_commit_count(), 0u);
+                    recomp::request_quit();
+                    recomp::stop_save_writer();
+                    break;
+                case Lands::after_the_delay:
+                    EXPECT_TRUE(wait_for([] { return recomp::save_file_commit_count() == 1; }));
+                    break;
+                case Lands::with_the_next_change:
+                    test::stage_bytes(rdram, kData, {6, 6, 6, 6, 6, 6, 6, 6});
+                    ASSERT_EQ(eeprom_call(osEepromWrite_recomp, rdram, 1, kData), 0);
+                    EXPECT_TRUE(wait_for([] { return recomp::save_file_commit_count() == 1; }));
+                    break;
+            }
+            const std::string out = testing::internal::GetCapturedStdout();
+            const std::string err = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(recomp::save_file_commit_count(), 1u);
+            EXPECT_EQ(test::read_file(save_path()), recomp::save_buffer_snapshot());
+            EXPECT_EQ(test::read_file(save_path())[0], 5);
+            EXPECT_EQ(test::read_file(bak_path()), old_save);
+            const int failures = lands == Lands::after_the_delay ? 3 : 1;
+            EXPECT_NE(out.find("was written after " + std::to_string(failures) + " failed attempt"), std::string::npos)
+                << out;
+            ASSERT_EQ(g_errors.size(), 1u) << "one box for the run of failures";
+            EXPECT_NE(g_errors[0].find("Failed to write to the save file."), std::string::npos) << g_errors[0];
+            EXPECT_NE(g_errors[0].find("No space left on device"), std::string::npos) << g_errors[0];
+            if (failures > 1) {
+                EXPECT_NE(err.find("Writing the save file failed again (attempt 3): write "), std::string::npos) << err;
+            }
+            recomp::set_save_file_writer(nullptr);
+        });
+    }
+}
+
+// A save that never lands is written at every chance and then said to be lost; a later run of
+// failures is shown in the box again.
+TEST_F(SaveStorage, ASaveThatNeverLandsIsSaidToBeLostAndEachRunOfFailuresIsShown) {
+    in_fresh_process([&] {
+        recomp::set_save_file_writer(full_disk_writer);
+        recomp::set_save_retry_delay(1h);
+        recomp::open_save_data(rdram);
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        g_full_disk_writes = 1;
+        test::stage_bytes(rdram, kData, {7, 7, 7, 7, 7, 7, 7, 7});
+        ASSERT_EQ(eeprom_call(osEepromWrite_recomp, rdram, 0, kData), 0);
+        ASSERT_TRUE(wait_for([] { return g_full_disk_writes.load() == 0; }));
+        ASSERT_EQ(eeprom_call(osEepromWrite_recomp, rdram, 0, kData), 0);
+        ASSERT_TRUE(wait_for([] { return recomp::save_file_commit_count() == 1; }));
+        g_full_disk_writes = 1000;
+        ASSERT_EQ(eeprom_call(osEepromWrite_recomp, rdram, 0, kData), 0);
+        ASSERT_TRUE(wait_for([] { return g_full_disk_writes.load() < 1000; }));
+        recomp::request_quit();
+        recomp::stop_save_writer();
+        testing::internal::GetCapturedStdout();
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(g_errors.size(), 2u) << "two runs of failures";
+        EXPECT_NE(err.find("could not be written (3 attempts, the last: write "), std::string::npos) << err;
+        EXPECT_NE(err.find("the progress since the last save that was written is lost."), std::string::npos) << err;
+        EXPECT_EQ(recomp::save_file_commit_count(), 1u);
+        recomp::set_save_file_writer(nullptr);
+    });
 }
 
 // The saves folder as a listing: file name to bytes, a folder as nullopt.
@@ -262,6 +375,9 @@ TEST_F(SaveFileRules, OnlyAFileOfTheSaveSizeLoadsAndEveryDamagedFileIsKeptAside)
          {{"slot.bin.damaged", kShort}, {"slot.bin.bak", kGoodB}}},
         {"a damaged backup and no save", {{"slot.bin.bak", kShort}}, kZeros, {"slot.bin.bak\nis damaged"},
          {{"slot.bin.bak.damaged", kShort}}},
+        {"a damaged backup beside a good save", {{"slot.bin", kGoodA}, {"slot.bin.bak", kLong}}, kGoodA,
+         {"slot.bin.bak\nis damaged: it holds 513 bytes, a save holds 512. It was kept as\n"},
+         {{"slot.bin", kGoodA}, {"slot.bin.bak.damaged", kLong}}},
         {"a damaged save and a damaged backup",
          {{"slot.bin", kLong}, {"slot.bin.bak", kShort}}, kZeros,
          {"slot.bin\nis damaged", "slot.bin.bak\nis damaged"},

@@ -1,3 +1,4 @@
+#include <atomic>
 #include <cstdio>
 #include <system_error>
 
@@ -18,6 +19,13 @@ std::filesystem::path with_suffix(const std::filesystem::path& path, const std::
 }
 
 std::filesystem::path backup_path(const std::filesystem::path& path) { return with_suffix(path, ".bak"); }
+
+std::atomic<SaveFileWriter> g_file_writer{nullptr};
+
+bool write_durably(const std::filesystem::path& path, std::span<const std::uint8_t> bytes, std::string& reason) {
+    const SaveFileWriter writer = g_file_writer.load();
+    return writer != nullptr ? writer(path, bytes, &reason) : platform::write_file_durably(path, bytes, &reason);
+}
 
 // Reports a save file that cannot be used (once, when it is found) and sets a damaged one aside.
 // True when nothing of it can be lost any more: it was set aside, or it is not a regular file and
@@ -101,6 +109,10 @@ std::vector<std::uint8_t> read_save_or_backup(const std::filesystem::path& path,
             if (candidate != path) {
                 std::printf("Loaded the save backup %s\n", candidate.string().c_str());
                 std::fflush(stdout);
+            } else if (SaveFileCheck backup = check_save_file(backup_path(path), size);
+                       unusable_regular_file(backup.state)) {
+                // A damaged backup beside a good save: the next write would replace it unseen.
+                report_unusable(backup_path(path), backup, size);
             }
             return std::move(check.bytes);
         }
@@ -114,15 +126,17 @@ std::vector<std::uint8_t> read_save_or_backup(const std::filesystem::path& path,
 bool write_save_image(const std::filesystem::path& path, std::span<const std::uint8_t> bytes, std::string& reason) {
     SaveFileCheck current = check_save_file(path, bytes.size());
     if (current.state == SaveFileState::good) {
-        if (!platform::write_file_durably(backup_path(path), current.bytes, &reason)) {
+        if (!write_durably(backup_path(path), current.bytes, reason)) {
             return false;
         }
     } else if (unusable_regular_file(current.state) && !report_unusable(path, current, bytes.size())) {
         reason = "the damaged save file " + path.string() + " could not be kept aside";
         return false;
     }
-    return platform::write_file_durably(path, bytes, &reason);
+    return write_durably(path, bytes, reason);
 }
+
+void set_save_file_writer(SaveFileWriter writer) { g_file_writer.store(writer); }
 
 std::ofstream open_temp_output_file(const std::filesystem::path& path, std::ios::openmode mode) {
     return std::ofstream(platform::temporary_path_for(path), mode | std::ios::out);

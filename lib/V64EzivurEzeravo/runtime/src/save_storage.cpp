@@ -1,11 +1,12 @@
 #include "recomp/save_storage.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <mutex>
 #include <optional>
-#include <semaphore>
+#include <condition_variable>
 #include <system_error>
 #include <thread>
 
@@ -24,6 +25,10 @@ using namespace std::chrono_literals;
 
 constexpr auto kQuietWindow = 10ms;
 constexpr int kMaxSignalsPerBatch = 129;
+// How long a save that could not be written waits before it is tried again (unless a change, a
+// switch of the save file or the quit comes first), in milliseconds.
+constexpr std::chrono::milliseconds kRetryDelay = 3s;
+std::atomic<std::int64_t> g_retry_delay_ms{kRetryDelay.count()};
 constexpr const char* kWriteFailedText =
     "Failed to write to the save file. Check your file permissions and whether the save folder has been moved to "
     "Dropbox or similar, as this can cause issues.";
@@ -34,13 +39,27 @@ std::vector<std::uint8_t> g_buffer;
 std::mutex g_path_mutex;
 std::filesystem::path g_save_path;
 
-std::counting_semaphore<> g_write_signal{0};
-std::counting_semaphore<> g_flush_request{0};
-std::counting_semaphore<> g_flush_ack{0};
+// What the writer is asked to do, under g_requests_mutex; g_requests_changed is notified at every
+// change of it, at the quit (a quit listener) and when the writer ends.
+std::mutex g_requests_mutex;
+std::condition_variable g_requests_changed;
+int g_changes = 0;                     // changes of the buffer not yet taken into a batch
+std::uint64_t g_flushes_requested = 0;  // switch_save_file's requests, counted
+std::uint64_t g_flushes_done = 0;       // the last request the writer has answered
+std::once_flag g_quit_listener_added;
 
 std::mutex g_writer_mutex;  // guards writer_thread() (start and join)
 std::atomic<bool> g_writer_running{false};
 std::atomic<std::uint64_t> g_commits{0};
+
+// A save that could not be written: it stays pending until a write lands. The writer thread's
+// while it runs; the caller's (stop_save_writer, switch_save_file) when no writer runs.
+struct PendingFailure {
+    int attempts = 0;  // failed writes in a row; 0: nothing pending
+    std::chrono::steady_clock::time_point retry_at;
+    std::string reason;
+};
+PendingFailure g_failure;
 
 // The writer's handle is never destroyed: a process that ends through exit() while the writer runs
 // must not end in std::terminate from a joinable thread's destructor.
@@ -49,19 +68,55 @@ std::thread& writer_thread() {
     return *thread;
 }
 
+void notify_requests() {
+    std::lock_guard lock(g_requests_mutex);
+    g_requests_changed.notify_all();
+}
+
 // Writes a copy of the whole buffer durably, keeping the last good save as ".bak". The buffer
-// lock is held only for the copy, so game threads never wait for the disk. Writer thread (or the
-// main thread once the writer has been joined).
+// lock is held only for the copy, so game threads never wait for the disk. A failure is reported
+// on the terminal each time and in the box once for each run of failures, and stays pending; the
+// write that lands after it says so. Writer thread (or the main thread once the writer has been
+// joined).
 void write_save_file() {
     std::filesystem::path path = current_save_path();
     std::vector<std::uint8_t> image = save_buffer_snapshot();
     std::string reason;
     if (write_save_image(path, image, reason)) {
         g_commits.fetch_add(1, std::memory_order_release);
+        if (g_failure.attempts > 0) {
+            std::printf("The save file %s was written after %d failed attempt%s.\n", path.string().c_str(),
+                        g_failure.attempts, g_failure.attempts == 1 ? "" : "s");
+            std::fflush(stdout);
+        }
+        g_failure = {};
         return;
     }
-    std::fprintf(stderr, "Writing the save file failed: %s\n", reason.c_str());
-    n64os::report_error(kWriteFailedText);
+    g_failure.attempts++;
+    g_failure.reason = reason;
+    g_failure.retry_at = std::chrono::steady_clock::now() + std::chrono::milliseconds(g_retry_delay_ms.load());
+    if (g_failure.attempts == 1) {
+        n64os::report_error(std::string(kWriteFailedText) + "\n\n" + reason +
+                            "\n\nThe save is kept and written again in a few seconds, at the next save and when "
+                            "the game quits.");
+    } else {
+        std::fprintf(stderr, "Writing the save file failed again (attempt %d): %s\n", g_failure.attempts,
+                     reason.c_str());
+        std::fflush(stderr);
+    }
+}
+
+// A save that never landed, at the end or at a switch of the save file: said to be lost, and no
+// longer pending. The owner of g_failure.
+void give_up_pending_failure() {
+    if (g_failure.attempts == 0) {
+        return;
+    }
+    std::fprintf(stderr, "The save file %s could not be written (%d attempts, the last: %s); the progress since the "
+                         "last save that was written is lost.\n",
+                 current_save_path().string().c_str(), g_failure.attempts, g_failure.reason.c_str());
+    std::fflush(stderr);
+    g_failure = {};
 }
 
 bool plain_file_name(const std::string& name) {
@@ -120,7 +175,9 @@ void eeprom_transfer(std::uint8_t* rdram, RegisterContext* ctx, const char* func
         }
     }
     if (ok && direction == EepromDirection::write) {
-        g_write_signal.release();
+        std::lock_guard lock(g_requests_mutex);
+        g_changes++;
+        g_requests_changed.notify_all();
     }
     set_return(ctx, ok ? 0 : -1);
 }
@@ -166,6 +223,7 @@ void open_save_data(std::uint8_t*) {
     }
     set_save_file_name({}, game_id);
     load_save_file();
+    std::call_once(g_quit_listener_added, [] { add_quit_listener(notify_requests); });
     std::lock_guard lock(g_writer_mutex);
     if (!writer_thread().joinable()) {
         g_writer_running.store(true, std::memory_order_release);
@@ -175,28 +233,47 @@ void open_save_data(std::uint8_t*) {
 
 void save_writer_thread_main() {
     platform::set_current_thread_name("Save Writer");
+    std::unique_lock lock(g_requests_mutex);
     for (;;) {
+        // Woken by a change, a flush request, the quit, or the time to try a failed save again.
+        const auto woken = [] { return g_changes > 0 || g_flushes_done < g_flushes_requested || quit_requested(); };
+        if (g_failure.attempts > 0) {
+            g_requests_changed.wait_until(lock, g_failure.retry_at, woken);
+        } else {
+            g_requests_changed.wait(lock, woken);
+        }
         // Read before the batch: every change made before quit was set is taken by this batch or
         // an earlier one.
-        bool quitting = quit_requested();
+        const bool quitting = quit_requested();
+        // A batch: changes until none has come for the quiet window, at most kMaxSignalsPerBatch.
         int taken = 0;
-        if (g_write_signal.try_acquire_for(kQuietWindow)) {
-            taken = 1;
-            while (taken < kMaxSignalsPerBatch && g_write_signal.try_acquire_for(kQuietWindow)) {
-                taken++;
+        while (taken < kMaxSignalsPerBatch) {
+            if (g_changes == 0 && !g_requests_changed.wait_for(lock, kQuietWindow, [] { return g_changes > 0; })) {
+                break;
             }
+            const int take = std::min(g_changes, kMaxSignalsPerBatch - taken);
+            g_changes -= take;
+            taken += take;
         }
-        if (taken > 0) {
+        const bool flush = g_flushes_done < g_flushes_requested;
+        const bool retry_due = g_failure.attempts > 0 && std::chrono::steady_clock::now() >= g_failure.retry_at;
+        if (taken > 0 || (g_failure.attempts > 0 && (flush || quitting || retry_due))) {
+            lock.unlock();
             write_save_file();
+            lock.lock();
         }
-        if (g_flush_request.try_acquire()) {
-            g_flush_ack.release();
+        if (flush) {
+            // The old file's last chance: a save of it that still fails is given up at the switch.
+            give_up_pending_failure();
+            g_flushes_done = g_flushes_requested;
+            g_requests_changed.notify_all();
         }
         if (quitting && taken < kMaxSignalsPerBatch) {
             break;
         }
     }
     g_writer_running.store(false, std::memory_order_release);
+    g_requests_changed.notify_all();
 }
 
 bool switch_save_file(const std::filesystem::path& subfolder, const std::string& name) {
@@ -205,13 +282,20 @@ bool switch_save_file(const std::filesystem::path& subfolder, const std::string&
                      subfolder.string().c_str());
         return false;
     }
-    if (g_writer_running.load(std::memory_order_acquire)) {
-        g_flush_request.release();
-        while (!g_flush_ack.try_acquire_for(kQuietWindow)) {
-            if (!g_writer_running.load(std::memory_order_acquire)) {
-                break;
-            }
+    bool answered = false;
+    {
+        std::unique_lock lock(g_requests_mutex);
+        if (g_writer_running.load(std::memory_order_acquire)) {
+            const std::uint64_t request = ++g_flushes_requested;
+            g_requests_changed.notify_all();
+            g_requests_changed.wait(lock, [request] {
+                return g_flushes_done >= request || !g_writer_running.load(std::memory_order_acquire);
+            });
+            answered = g_flushes_done >= request;
         }
+    }
+    if (!answered) {
+        give_up_pending_failure();  // no writer runs: the pending state is this thread's
     }
     set_save_file_name(subfolder, name);
     load_save_file();
@@ -225,13 +309,18 @@ void stop_save_writer() {
     }
     writer_thread().join();
     bool pending = false;
-    while (g_write_signal.try_acquire()) {
-        pending = true;
+    {
+        std::lock_guard requests(g_requests_mutex);
+        pending = g_changes > 0;
+        g_changes = 0;
     }
-    if (pending) {
+    if (pending || g_failure.attempts > 0) {
         write_save_file();
     }
+    give_up_pending_failure();
 }
+
+void set_save_retry_delay(std::chrono::milliseconds delay) { g_retry_delay_ms.store(delay.count()); }
 
 bool save_writer_running() { return g_writer_running.load(std::memory_order_acquire); }
 

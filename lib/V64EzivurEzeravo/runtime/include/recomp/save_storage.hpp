@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -36,15 +37,25 @@ std::filesystem::path current_save_path();
 // With a save type without storage (buffer size 0) no file is touched.
 void load_save_file();
 
-// Lets the writer finish the batch in progress (so pending data reaches the old file), then moves
-// to the new file and loads it. Answers at once when the writer is not running. Accepts only a
+// Lets the writer finish the batch in progress (so pending data reaches the old file, or is given
+// up when it still cannot be written), then moves to the new file and loads it. Answers at once when the writer is not running. Accepts only a
 // relative subfolder without ".." and a plain file name; returns false (and changes nothing)
 // otherwise.
 bool switch_save_file(const std::filesystem::path& subfolder, const std::string& name);
 
+// A save that cannot be written (a full disk, a folder made read-only) stays pending: it is
+// written again at the next change, a few seconds later, at a switch of the save file and at the
+// quit, until a write lands or the program ends. Each failure is printed; the first of a run of
+// failures goes to the error box too, with the system's reason; the write that lands after
+// failures says how many there were; one that never lands is said to be lost (at the switch or at
+// the end).
+//
 // Joins the writer (which ends once the quit flag is set, after writing what is pending) and
-// writes once more if a change arrived after its last batch. Main thread, at teardown.
+// writes once more if a change arrived after its last batch or a save is still pending. Main
+// thread, at teardown.
 void stop_save_writer();
+// The wait before a failed save is tried again without a change: 3 s; tests shorten it. Any thread.
+void set_save_retry_delay(std::chrono::milliseconds delay);
 bool save_writer_running();
 // Number of save file commits since the process started (diagnostics and tests).
 std::uint64_t save_file_commit_count();
@@ -76,6 +87,13 @@ std::vector<std::uint8_t> read_save_or_backup(const std::filesystem::path& path,
 // reported) instead, so that the backup only ever holds a good save. False, with reason set and
 // path unchanged, when the backup or the file cannot be written. Save writer thread.
 bool write_save_image(const std::filesystem::path& path, std::span<const std::uint8_t> bytes, std::string& reason);
+
+// The durable writer that write_save_image writes through (platform::write_file_durably by
+// default): tests replace it to imitate a full disk. Null restores the default. Set while no
+// write runs.
+using SaveFileWriter = bool (*)(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
+                                std::string* reason);
+void set_save_file_writer(SaveFileWriter writer);
 
 // File helpers shared with the other writers of the configuration folder.
 // Opens path + ".temp" for binary output (truncated).
