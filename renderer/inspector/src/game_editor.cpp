@@ -2,6 +2,7 @@
 
 #include <imgui.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -103,6 +104,23 @@ void GameEditor::drawFrame(GraphicsState& state) {
     publishChanges(state, samplesBefore);
 }
 
+void GameEditor::placeOnFirstUse(FirstPlace place) {
+    constexpr float kMargin = 16.0f, kLibraryWidth = 440.0f, kLibraryHeight = 420.0f, kEditorWidth = 640.0f;
+    const ImGuiViewport* viewport = ImGui::GetMainViewport();
+    const ImVec2 origin = viewport->WorkPos;
+    const ImVec2 size = viewport->WorkSize;
+    const float half = std::max(size.x / 2 - 1.5f * kMargin, 1.0f);
+    const float height = std::max(size.y - 2 * kMargin, 1.0f);
+    if (place == FirstPlace::editor) {
+        ImGui::SetNextWindowPos(ImVec2(origin.x + kMargin, origin.y + kMargin), ImGuiCond_FirstUseEver);
+        ImGui::SetNextWindowSize(ImVec2(std::min(half, kEditorWidth), height), ImGuiCond_FirstUseEver);
+        return;
+    }
+    const float width = std::min(half, kLibraryWidth);
+    ImGui::SetNextWindowPos(ImVec2(origin.x + size.x - kMargin - width, origin.y + kMargin), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSize(ImVec2(width, std::min(height, kLibraryHeight)), ImGuiCond_FirstUseEver);
+}
+
 void GameEditor::drawDeveloperWindows(GraphicsState& state, bool justOpened) {
     Workload& w = state.workload();
     ImGuiIO& io = ImGui::GetIO();
@@ -124,6 +142,7 @@ void GameEditor::drawDeveloperWindows(GraphicsState& state, bool justOpened) {
 
     DrawCallKey key;
     bool created = false;
+    placeOnFirstUse(FirstPlace::editor);
     if (ImGui::Begin("Game editor")) {
         if (ImGui::BeginTabBar("##tabs")) {
             if (ImGui::BeginTabItem("Configuration")) {

@@ -27,6 +27,7 @@ void GameEditor::drawPresetLibraryWindow(GraphicsState& state) {
         ImGui::SetNextWindowFocus();
         editor.focusRequested = false;
     }
+    placeOnFirstUse(FirstPlace::presetLibrary);
     if (!ImGui::Begin(editor.title.data())) {
         ImGui::End();
         return;

@@ -173,6 +173,33 @@ TEST_F(GameEditorWindows, UbershaderSwitchesAndHardwareResolveReachTheirSettings
     EXPECT_TRUE(state.userConfigChanged);
 }
 
+// On first use (no saved layout) the library window has a place of its own beside the editor,
+// never over its configuration tab, and both stay on the program's 1280 x 720 display.
+TEST_F(GameEditorWindows, TheDrawCallLibraryFirstOpensBesideTheEditorNotOverIt) {
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = ImVec2(1280, 720);
+    for (int i = 0; i < 3; i++) {
+        ImGui::NewFrame();
+        editor->drawDeveloperWindows(state, i == 0);
+        ImGui::Render();
+    }
+    const ImGuiWindow* configuration = ImGui::FindWindowByName("Game editor");
+    const ImGuiWindow* library = ImGui::FindWindowByName("Draw call library");
+    ASSERT_NE(configuration, nullptr);
+    ASSERT_NE(library, nullptr);
+    const ImRect display(ImVec2(0, 0), io.DisplaySize);
+    for (const ImGuiWindow* window : {configuration, library}) {
+        SCOPED_TRACE(window->Name);
+        EXPECT_TRUE(display.Contains(window->Rect()));
+        EXPECT_GE(window->Size.x, 300.0f);
+        EXPECT_GE(window->Size.y, 200.0f);
+    }
+    EXPECT_FALSE(configuration->Rect().Overlaps(library->Rect()))
+        << "editor at " << configuration->Pos.x << "," << configuration->Pos.y << " size " << configuration->Size.x
+        << "x" << configuration->Size.y << "; library at " << library->Pos.x << "," << library->Pos.y << " size "
+        << library->Size.x << "x" << library->Size.y;
+}
+
 TEST_F(GameEditorWindows, F4PausesAndResumesFromTheDebuggerTab) {
     state.debugger.focusPending = true;  // a selection brings the debugger tab forward
     frame();

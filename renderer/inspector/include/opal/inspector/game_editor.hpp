@@ -81,6 +81,12 @@ public:
     const GameEditorServices& services() const { return setup_.services; }
 
 private:
+    // Where a developer window opens the first time (when the interface's saved layout has no
+    // place for it): the "Game editor" on the display's left half, the "Draw call library" at the
+    // top of its right half, so that neither covers the other.
+    enum class FirstPlace { editor, presetLibrary };
+    static void placeOnFirstUse(FirstPlace place);
+
     struct ChangeFlags {
         bool resolution = false;
         bool configuration = false;
