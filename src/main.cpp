@@ -133,19 +133,25 @@ int main(int argc, char** argv) {
     if (app::run_as_report_box()) {
         return 0;
     }
-    std::printf("Zento64 - first runtime boot\n");
-    std::fflush(stdout);
     const app::CommandLine arguments = app::parse_command_line(argc, argv);
     if (!arguments.error.empty()) {
         std::fprintf(stderr, "%s", arguments.error.c_str());
         return 2;
     }
+    if (arguments.help) {
+        std::printf("%s", app::argument_list().c_str());
+        return 0;
+    }
+    std::printf("Zento64 - first runtime boot\n");
+    std::fflush(stdout);
     app::install_quit_signals();
     app::register_code_sections();
     recomp::GameRegistration game = app::game_registration();
 
     std::filesystem::path folder = app::get_program_folder();
     if (folder.empty()) {
+        std::fprintf(stderr, "%s\n", app::kNoFolderText);
+        std::fflush(stderr);
         app::show_error_box_now(app::kNoFolderText);
         SDL_Quit();
         return 1;
@@ -180,6 +186,12 @@ int main(int argc, char** argv) {
     std::printf("Config path: %s\n", std::string(config_text.begin(), config_text.end()).c_str());
     recomp::set_config_path(config);
 
+    // Without a display the run ends here, before the settings are read or written: a first start
+    // leaves no files behind and an existing file stays as it is.
+    if (!app::display_available()) {
+        SDL_Quit();
+        return 1;
+    }
     app::start_settings(config);
 
     if (arguments.developer_mode) {

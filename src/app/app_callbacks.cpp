@@ -8,10 +8,12 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <mutex>
@@ -57,12 +59,24 @@ BOOL WINAPI on_console_control(DWORD event) {
     }
 }
 #else
+// The pipe each quit signal writes a byte to, so that a wait can watch for it (its read end is
+// quit_signal_descriptor): both ends -1 until install_quit_signals sets them, before it installs
+// the handler. Non-blocking, so that neither a full pipe nor draining it ever waits.
+int g_wake_write = -1;
+int g_wake_read = -1;
+
 void on_quit_signal(int signal_number) {
     if (g_quit_signals.fetch_add(1) > 0) {
         // A second request while the first is handled: end at once.
         std::signal(signal_number, SIG_DFL);
         std::raise(signal_number);
     }
+    const int saved = errno;
+    if (g_wake_write >= 0) {
+        const char byte = 1;
+        [[maybe_unused]] const ssize_t written = write(g_wake_write, &byte, 1);  // a full pipe is awake already
+    }
+    errno = saved;
 }
 #endif
 
@@ -116,15 +130,43 @@ void set_window_icon(SDL_Window* window) {
     stbi_image_free(pixels);
 }
 
-}  // namespace
-
-n64os::NativeWindowRef open_game_window(std::uintptr_t) {
+// The hints SDL's video takes at its start.
+void set_video_hints() {
     SDL_SetHint("SDL_APP_NAME", kTitle);
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // install_quit_signals has its own
 #if defined(SDL_VIDEO_DRIVER_X11)
     // The renderer draws into X11 windows only (SDL_VIDEODRIVER still chooses another).
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
 #endif
+}
+
+}  // namespace
+
+bool display_available() {
+    set_video_hints();
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "SDL_Init failed: %s\n", SDL_GetError());
+        explain_missing_display();
+        return false;
+    }
+    const std::string_view driver = SDL_GetCurrentVideoDriver() != nullptr ? SDL_GetCurrentVideoDriver() : "";
+#if defined(_WIN32)
+    const bool native = driver == "windows";
+#else
+    const bool native = driver == "x11";
+#endif
+    if (!native) {
+        std::fprintf(stderr, "SDL's video driver \"%.*s\" has no window the renderer can draw into.\n",
+                     static_cast<int>(driver.size()), driver.data());
+        explain_missing_display();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
+    return true;
+}
+
+n64os::NativeWindowRef open_game_window(std::uintptr_t) {
+    set_video_hints();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) != 0) {
         std::fprintf(stderr, "SDL_Init failed: %s\n", SDL_GetError());
         explain_missing_display();
@@ -175,6 +217,11 @@ void install_quit_signals() {
 #if defined(_WIN32)
     SetConsoleCtrlHandler(on_console_control, TRUE);
 #else
+    int wake[2];
+    if (g_wake_read < 0 && pipe2(wake, O_CLOEXEC | O_NONBLOCK) == 0) {
+        g_wake_read = wake[0];
+        g_wake_write = wake[1];
+    }
     struct sigaction action {};
     action.sa_handler = on_quit_signal;
     sigemptyset(&action.sa_mask);
@@ -186,6 +233,15 @@ void install_quit_signals() {
 }
 
 bool quit_signal_received() { return g_quit_signals.load() > 0; }
+int quit_signal_count() { return g_quit_signals.load(); }
+
+int quit_signal_descriptor() {
+#if defined(_WIN32)
+    return -1;
+#else
+    return g_wake_read;
+#endif
+}
 
 void start_game_once() {
     std::printf("Starting Zento64...\n");
@@ -203,6 +259,12 @@ recomp::RspUcodeFunction* lookup_rsp_ucode(const n64os::OSTaskRecord* task) {
     return nullptr;
 }
 
+std::string argument_list() {
+    return "Zento64 takes these arguments:\n"
+           "  --opal-developer  makes the renderer's inspector available (F1)\n"
+           "  --help, -h        prints this list\n";
+}
+
 CommandLine parse_command_line(int argc, const char* const* argv) {
     static constexpr std::string_view kDeveloperFlag = "--opal-developer";
     CommandLine line;
@@ -212,9 +274,11 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
             line.developer_mode = true;
             continue;
         }
-        line.error = "Unknown argument: " + std::string(argument) +
-                     "\nZento64 takes these arguments:\n"
-                     "  --opal-developer  makes the renderer's inspector available (F1)\n";
+        if (argument == "--help" || argument == "-h") {
+            line.help = true;
+            continue;
+        }
+        line.error = "Unknown argument: " + std::string(argument) + "\n" + argument_list();
         return line;
     }
     return line;

@@ -16,6 +16,11 @@ namespace zentorik::app {
 
 inline constexpr const char* kGameId = "zentorik.n64.jp";
 
+// Main thread, before the settings start: whether SDL's video starts with a window system the
+// renderer draws into (X11 on Linux, Win32 on Windows). When it does not, says why and that a
+// graphical desktop is needed, on standard error.
+bool display_available();
+
 // Main thread, called by the start routine: SDL's subsystems, the first gamepad, the 1280 x 720
 // "Zento64" window with its icon. {null, 0xFFFFFFFF} when SDL or the window fails.
 n64os::NativeWindowRef open_game_window(std::uintptr_t opaque);
@@ -31,6 +36,11 @@ void pump_events(std::uintptr_t opaque);
 // the system's ending of the process back until main returns (or the system's grace runs out).
 void install_quit_signals();
 bool quit_signal_received();
+// The quit signals received so far. Any thread.
+int quit_signal_count();
+// POSIX: the read end of a pipe (non-blocking) that each quit signal makes readable, so that a
+// wait that must end at a quit can watch it; -1 before install_quit_signals and on Windows.
+int quit_signal_descriptor();
 
 // VI Thread, after every video interrupt: the first call runs start_game_once, later calls
 // return at once.
@@ -41,12 +51,16 @@ void start_game_once();
 recomp::RspUcodeFunction* lookup_rsp_ucode(const n64os::OSTaskRecord* task);
 
 // The arguments after the program name: "--opal-developer" (developer mode) is the one the
-// program takes. Any other gives the error text to print, which names it and lists the
-// arguments taken; main then ends with status 2.
+// program runs with; "--help" or "-h" asks for the list of arguments (main prints it on standard
+// output and ends with status 0, before anything starts). Any other gives the error text to print,
+// which names it and lists the arguments taken; main then ends with status 2.
 struct CommandLine {
     bool developer_mode = false;
+    bool help = false;
     std::string error;
 };
 CommandLine parse_command_line(int argc, const char* const* argv);
+// "Zento64 takes these arguments:" and one line for each.
+std::string argument_list();
 
 }  // namespace zentorik::app

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/app_callbacks.hpp"
 #include "app/report_box_process.hpp"
 #include "recomp/runtime_state.hpp"
 #include "platform/quick_exit.hpp"
@@ -59,24 +60,30 @@ std::size_t screen_columns() {
     return std::clamp<std::size_t>(columns > 0 ? static_cast<std::size_t>(columns) : 0, kMinColumns, kMaxColumns);
 }
 
-void report_box_failure(const std::string& reason, const std::string& text) {
-    std::fprintf(stderr, "Could not display error dialog: %s\n%s\n", reason.c_str(), text.c_str());
+// Every text of a box is on the terminal already (its sender printed it): only why the box is
+// missing is added.
+void report_box_failure(const std::string& reason) {
+    std::fprintf(stderr, "Could not display error dialog: %s\n", reason.c_str());
     std::fflush(stderr);
 }
 
-// Shows the box, or says why it cannot be shown. Without an X display SDL may hand the box to a
-// desktop helper that fails where nobody sees it, so no display is a failure of its own (Windows
-// always has its desktop).
-void show_message_box(const std::string& shown, const std::string& text) {
+// Without an X display SDL may hand the box to a desktop helper that fails where nobody sees it,
+// so no display is a failure of its own (Windows always has its desktop).
+bool display_for_box() {
 #if !defined(_WIN32)
     const char* display = std::getenv("DISPLAY");
     if (display == nullptr || *display == '\0') {
-        report_box_failure("no display is available", text);
-        return;
+        report_box_failure("no display is available");
+        return false;
     }
 #endif
-    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, kTitle, shown.c_str(), nullptr) != 0) {
-        report_box_failure(SDL_GetError(), text);
+    return true;
+}
+
+// Shows the box in this process, or says why it cannot be shown.
+void show_message_box(const std::string& shown) {
+    if (display_for_box() && SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, kTitle, shown.c_str(), nullptr) != 0) {
+        report_box_failure(SDL_GetError());
     }
 }
 
@@ -84,7 +91,7 @@ void show_message_box(const std::string& shown, const std::string& text) {
 void start_box(const std::string& text) {
     std::string reason;
     if (!report_box::start(text, reason)) {
-        report_box_failure(reason, text);
+        report_box_failure(reason);
         return;
     }
     if (!g_quick_exit_handler_installed) {
@@ -166,7 +173,23 @@ void show_error_box_now(const std::string& text) {
         presenter(kTitle, wrapped.c_str());
         return;
     }
-    show_message_box(wrapped, text);
+#if defined(_WIN32)
+    show_message_box(wrapped);
+#else
+    // SDL's box blocks its caller until it is closed, and its X11 half waits out every signal: it
+    // goes in the box's process, and this thread waits for that to end or for a quit signal.
+    if (!display_for_box()) {
+        return;
+    }
+    report_box::end();
+    std::string reason;
+    if (!report_box::start(wrapped, reason)) {
+        report_box_failure(reason);
+        return;
+    }
+    const int signals_before = quit_signal_count();
+    report_box::wait_for_end(quit_signal_descriptor(), [signals_before] { return quit_signal_count() > signals_before; });
+#endif
 }
 
 std::string wrap_report_text(std::string_view text, std::size_t columns) {
@@ -210,7 +233,7 @@ bool run_as_report_box() {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
 #endif
     const bool video = SDL_Init(SDL_INIT_VIDEO) == 0;
-    show_message_box(text, text);
+    show_message_box(text);
     if (video) {
         SDL_Quit();
     }

@@ -8,7 +8,8 @@
 // settings) are printed at once by their senders and queued here; the main thread shows what is
 // queued in one message box once the game has booted, without waiting for it: the box is a child
 // process of its own, so the window's events and the game go on while it is up, and a quit closes
-// it. Fatal start-up errors (no game folder, no ROM) use a box that waits instead.
+// it. Fatal start-up errors (no game folder, no ROM) use a box that waits instead, which a quit
+// signal closes.
 //
 // Threads: show_error_dialog from any thread; everything else on the main thread. The queue is
 // guarded by its own mutex.
@@ -27,8 +28,10 @@ void service_error_reports();
 // has), and when the run failed, shows what was never shown in a box that waits for the user.
 void end_error_reports();
 
-// Main thread: a box that waits until the user closes it. When it cannot be shown, "Could not
-// display error dialog: <reason>\n<text>\n" goes to standard error.
+// Main thread: a box that waits until the user closes it, or until a quit signal arrives (which
+// closes it; POSIX: the box is the box process, see report_box_process.hpp). The caller has printed
+// the text on the terminal; when the box cannot be shown, "Could not display error dialog:
+// <reason>\n" goes to standard error.
 void show_error_box_now(const std::string& text);
 
 // Main thread, once SDL's video is up: boxes may be shown from now on (without a display, the

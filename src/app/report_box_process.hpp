@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 // The process that shows the report box: this program started again with kBoxVariable set to "1"
@@ -21,6 +22,12 @@ bool running();
 void end();
 // Ends them without waiting (at quick_exit).
 void end_now();
+#if !defined(_WIN32)
+// Waits, without a timeout, until the box has ended (true), or until stop() says to end it (false,
+// once it has been ended). stop is asked at the start and each time wake, a descriptor that a quit
+// signal makes readable (and that is drained here), wakes the wait; -1 for none.
+bool wait_for_end(int wake, const std::function<bool()>& stop);
+#endif
 
 // In main, first: whether this process is the box. When it is, sets it up to end with the program,
 // clears the variable and returns the text in text (empty when the program has already ended).

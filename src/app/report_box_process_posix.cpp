@@ -1,6 +1,7 @@
 #include "app/report_box_process.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/prctl.h>
@@ -11,6 +12,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <iostream>
 #include <iterator>
 #include <vector>
@@ -25,6 +27,24 @@ namespace {
 
 // The box's process group (its pid); 0 when none is up. Read by end_now too.
 std::atomic<pid_t> g_group{0};
+// The read end of a pipe whose only write end the box and its helper hold (as descriptor 3): it
+// reads as closed once both have ended. -1 when no box is up. Main thread.
+int g_life = -1;
+constexpr int kLifeDescriptor = 3;
+
+void close_life() {
+    if (g_life >= 0) {
+        close(g_life);
+        g_life = -1;
+    }
+}
+
+// Collects the ended box.
+void collect(pid_t group) {
+    int status = 0;
+    while (waitpid(group, &status, 0) < 0 && errno == EINTR) {
+    }
+}
 
 // The box process's end: its whole group (the helper that draws the box included).
 void end_own_group(int) { kill(0, SIGKILL); }
@@ -37,9 +57,17 @@ bool start(const std::string& text, std::string& reason) {
         reason = std::strerror(errno);
         return false;
     }
+    int life[2];
+    if (pipe2(life, O_CLOEXEC) != 0) {
+        reason = std::strerror(errno);
+        close(input[0]);
+        close(input[1]);
+        return false;
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, life[1], kLifeDescriptor);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     sigset_t none;
@@ -71,11 +99,15 @@ bool start(const std::string& text, std::string& reason) {
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     close(input[0]);
+    close(life[1]);
     if (spawned != 0) {
         close(input[1]);
+        close(life[0]);
         reason = std::strerror(spawned);
         return false;
     }
+    close_life();
+    g_life = life[0];
     g_group.store(pid);
     for (std::size_t written = 0; written < text.size();) {
         const ssize_t n = write(input[1], text.data() + written, text.size() - written);
@@ -99,6 +131,7 @@ bool running() {
     int status = 0;
     if (waitpid(group, &status, WNOHANG) == group) {
         g_group.store(0);
+        close_life();
         return false;
     }
     return true;
@@ -108,8 +141,38 @@ void end() {
     const pid_t group = g_group.exchange(0);
     if (group > 0) {
         kill(-group, SIGTERM);
-        int status = 0;
-        while (waitpid(group, &status, 0) < 0 && errno == EINTR) {
+        collect(group);
+    }
+    close_life();
+}
+
+bool wait_for_end(int wake, const std::function<bool()>& stop) {
+    for (;;) {
+        if (stop()) {
+            end();
+            return false;
+        }
+        const pid_t group = g_group.load();
+        if (group <= 0 || g_life < 0) {
+            return true;
+        }
+        pollfd watched[2] = {{g_life, POLLIN, 0}, {wake, POLLIN, 0}};
+        const int ready = poll(watched, wake >= 0 ? 2 : 1, -1);
+        if (ready < 0 && errno != EINTR) {
+            end();  // nothing left to wait with: the box goes, as at a quit
+            return true;
+        }
+        if (ready > 0 && watched[0].revents != 0) {
+            // The box and its helper have closed their end: the box has ended.
+            g_group.store(0);
+            collect(group);
+            close_life();
+            return true;
+        }
+        if (ready > 0 && (watched[1].revents & POLLIN) != 0) {
+            char drained[64];
+            while (read(wake, drained, sizeof drained) > 0) {
+            }
         }
     }
 }

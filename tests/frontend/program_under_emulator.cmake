@@ -26,3 +26,11 @@ function(shown_folder variable folder)
     set(${variable} "${folder}\n" PARENT_SCOPE)
   endif()
 endfunction()
+
+# Fails with the message (and the text) when the text does not hold expected.
+function(expect_found text expected message_text)
+  string(FIND "${text}" "${expected}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "${message_text}:\n${text}")
+  endif()
+endfunction()

@@ -91,31 +91,40 @@ TEST_F(RomSearch, TheConfigurationFolderIsTheRomsFolder) {
     EXPECT_EQ(app::config_folder_for_rom("/games//zento/rom.z64"), std::filesystem::path("/games//zento"));
 }
 
-TEST(CommandLine, OnlyTheExactDeveloperSwitchIsTakenAndAnythingElseIsRefusedByName) {
+TEST(CommandLine, TheDeveloperSwitchAndHelpAreTakenAndAnythingElseIsRefusedByName) {
     struct Case {
         std::vector<const char*> argv;
         bool developer;
+        bool help;
         const char* refused;  // null: accepted
     };
     const Case cases[] = {
-        {{"zento64"}, false, nullptr},
-        {{"zento64", "--opal-developer"}, true, nullptr},
-        {{"zento64", "--opal-developer", "--opal-developer"}, true, nullptr},
-        {{"zento64", "--opal-developer=1"}, false, "--opal-developer=1"},
-        {{"zento64", "--opal-develope"}, false, "--opal-develope"},
-        {{"zento64", "--opal-developer", "--help"}, true, "--help"},
-        {{"zento64", ""}, false, ""},
+        {{"zento64"}, false, false, nullptr},
+        {{"zento64", "--opal-developer"}, true, false, nullptr},
+        {{"zento64", "--opal-developer", "--opal-developer"}, true, false, nullptr},
+        {{"zento64", "--help"}, false, true, nullptr},
+        {{"zento64", "-h"}, false, true, nullptr},
+        {{"zento64", "--opal-developer", "--help"}, true, true, nullptr},
+        {{"zento64", "--opal-developer=1"}, false, false, "--opal-developer=1"},
+        {{"zento64", "--opal-develope"}, false, false, "--opal-develope"},
+        {{"zento64", "--help=1"}, false, false, "--help=1"},
+        {{"zento64", "-help"}, false, false, "-help"},
+        {{"zento64", "-h", "extra"}, false, true, "extra"},
+        {{"zento64", ""}, false, false, ""},
     };
+    const std::string list = "Zento64 takes these arguments:\n"
+                             "  --opal-developer  makes the renderer's inspector available (F1)\n"
+                             "  --help, -h        prints this list\n";
+    EXPECT_EQ(app::argument_list(), list);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.argv.back());
         const app::CommandLine line = app::parse_command_line(static_cast<int>(c.argv.size()), c.argv.data());
         EXPECT_EQ(line.developer_mode, c.developer);
+        EXPECT_EQ(line.help, c.help);
         if (c.refused == nullptr) {
             EXPECT_EQ(line.error, "");
         } else {
-            EXPECT_EQ(line.error, "Unknown argument: " + std::string(c.refused) +
-                                      "\nZento64 takes these arguments:\n"
-                                      "  --opal-developer  makes the renderer's inspector available (F1)\n");
+            EXPECT_EQ(line.error, "Unknown argument: " + std::string(c.refused) + "\n" + list);
         }
     }
 }

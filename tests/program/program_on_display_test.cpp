@@ -1,8 +1,11 @@
 // The program as a user runs it in a window on the test command's X server, on the synthetic ROM,
 // whose game runs its first mode's frames until it is quit: start after start into the running
 // game; quits by window close, SIGINT and SIGTERM at random moments; the PC menu and the inspector
-// over the running game; a damaged save reported in one box that the game does not wait for.
+// over the running game; a damaged save reported in one box that the game does not wait for; the
+// settings files across starts; a quit signal while the no-ROM box waits.
 #include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
 
 #include <X11/keysym.h>
 #include <signal.h>
@@ -320,6 +323,106 @@ TEST_F(ProgramOnTheDisplay, DamagedSavesAreReportedAtOnceAndInOneBoxThatTheGameD
         std::this_thread::sleep_for(50ms);
     }
     EXPECT_TRUE(processes_in(killed.path()).empty()) << "the box outlived the program";
+}
+
+// Runs the program in the folder until its game runs, then quits it with SIGTERM; its output.
+std::string run_until_the_game_runs(const std::filesystem::path& program) {
+    ProgramRun run(program);
+    EXPECT_TRUE(run.wait_for(kGameStarted, kSetUpLimit)) << run.output();
+    run.send_signal(SIGTERM);
+    EXPECT_EQ(run.wait_exit(kQuitLimit), Outcome::exited) << run.output();
+    EXPECT_EQ(run.exit_code(), 0) << run.output();
+    return run.output();
+}
+
+// The settings across starts: the first start writes both files with the first start's values; a
+// damaged file keeps every valid value, names every bad member and takes the first start's value
+// for it (not those of a file's absent members), and is set aside; the next start reads what was
+// written as it is.
+TEST_F(ProgramOnTheDisplay, SettingsFilesAcrossStartsAndADamagedOneKeepsEveryValidValue) {
+    RunFolder folder;
+    const std::filesystem::path program = folder.place_program(program::real_program());
+    const std::filesystem::path pc = folder / "zentorik_pc_settings.json";
+    const std::filesystem::path input = folder / "zentorik_input_settings.json";
+
+    run_until_the_game_runs(program);
+    const nlohmann::json pc_first = nlohmann::json::parse(program::read_text(pc));
+    EXPECT_EQ(pc_first["show_fps"], false);
+    EXPECT_EQ(pc_first["camera"]["modern"], true);
+    EXPECT_EQ(pc_first["graphics"]["render_resolution"], "Auto");
+    EXPECT_EQ(nlohmann::json::parse(program::read_text(input))["background_gamepad_input"], true);
+
+    const std::string pc_text = R"({"master_volume": "loud", "show_fps": 1,
+        "camera": {"invert_x": true, "modern": "yes", "stick_speed": 200},
+        "graphics": {"display_width": "wide", "antialiasing": "MSAA2X"}, "cheats": 7})";
+    const std::string input_text = R"({"stick_dead_zone_percent": "big", "background_gamepad_input": "on",
+        "bindings": {"move_up": {"keyboard": 20}, "pause": 5, "crouch": {"keyboard": 6, "gamepad": "A"}}})";
+    program::write_text(pc, pc_text);
+    program::write_text(input, input_text);
+    const std::string out = run_until_the_game_runs(program);
+    for (const char* named :
+         {"Unable to load PC settings: \"show_fps\" must be a boolean, not number\n",
+          "Unable to load PC settings: \"master_volume\" must be a number, not string\n",
+          "Unable to load PC settings: \"camera\".\"modern\" must be a boolean, not string\n",
+          "Unable to load PC settings: \"graphics\".\"display_width\" must be an integer, not string\n",
+          "Unable to load PC settings: \"cheats\" must be an object, not number\n",
+          "The damaged PC settings file was kept as\n",
+          "Unable to load input settings: \"background_gamepad_input\" must be a boolean, not string\n",
+          "Unable to load input settings: \"stick_dead_zone_percent\" must be an integer, not string\n",
+          "Unable to load input settings: \"bindings\".\"pause\" must be an object, not number\n",
+          "Unable to load input settings: \"bindings\".\"crouch\".\"gamepad\" must be an integer, not string\n",
+          "The damaged input settings file was kept as\n"}) {
+        EXPECT_NE(out.find(named), std::string::npos) << named << " missing from\n" << out;
+    }
+    EXPECT_EQ(program::read_text(folder / "zentorik_pc_settings.json.damaged"), pc_text);
+    EXPECT_EQ(program::read_text(folder / "zentorik_input_settings.json.damaged"), input_text);
+
+    // Every valid value was kept and written back at once; what could not be read has the first
+    // start's value.
+    const nlohmann::json pc_now = nlohmann::json::parse(program::read_text(pc));
+    EXPECT_EQ(pc_now["show_fps"], false);
+    EXPECT_EQ(pc_now["master_volume"], 1.0);
+    EXPECT_EQ(pc_now["camera"]["invert_x"], true);
+    EXPECT_EQ(pc_now["camera"]["stick_speed"], 200.0);
+    EXPECT_EQ(pc_now["camera"]["modern"], true);
+    EXPECT_EQ(pc_now["graphics"]["antialiasing"], "MSAA2X");
+    EXPECT_EQ(pc_now["graphics"]["display_width"], 1280);
+    const nlohmann::json input_now = nlohmann::json::parse(program::read_text(input));
+    EXPECT_EQ(input_now["background_gamepad_input"], true);
+    EXPECT_EQ(input_now["stick_dead_zone_percent"], 25);
+    EXPECT_EQ(input_now["bindings"]["move_up"]["keyboard"], 20);
+    EXPECT_EQ(input_now["bindings"]["crouch"]["keyboard"], 6);
+
+    // The next start reads them as they are: no report, no first-start values.
+    const std::string again = run_until_the_game_runs(program);
+    EXPECT_EQ(again.find("Unable to load"), std::string::npos) << again;
+    EXPECT_EQ(nlohmann::json::parse(program::read_text(pc)), pc_now);
+    EXPECT_EQ(nlohmann::json::parse(program::read_text(input)), input_now);
+}
+
+// Without a ROM the program shows its box and waits for it; a quit signal meanwhile ends the
+// program with the box's status, 1, and takes the box and its helper with it.
+TEST_F(ProgramOnTheDisplay, AQuitSignalWhileTheNoRomBoxIsUpEndsTheProgramWithStatusOne) {
+    for (int signal_number : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal_number == SIGTERM ? "SIGTERM" : "SIGINT");
+        RunFolder folder(signal_number == SIGTERM ? "term" : "int");
+        const std::filesystem::path program = folder.place_program(program::real_program(), false);
+        ProgramRun run(program);
+        ASSERT_TRUE(run.wait_for("No supported ROM found.", kQuitLimit)) << run.output();
+        const auto box = x11.wait_for_other_window(kTitle, {}, 20s);
+        ASSERT_TRUE(box) << "no box on the display:\n" << run.output();
+        EXPECT_TRUE(run.runs_after(300ms)) << "the box waits for the user:\n" << run.output();
+        run.send_signal(signal_number);
+        ASSERT_EQ(run.wait_exit(10s), Outcome::exited) << run.output();
+        EXPECT_EQ(run.exit_code(), 1) << run.output();
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while ((x11.window_exists(box->id) || !processes_in(folder.path()).empty()) &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(50ms);
+        }
+        EXPECT_FALSE(x11.window_exists(box->id)) << "the box outlived the program";
+        EXPECT_TRUE(processes_in(folder.path()).empty()) << "the box or its helper outlived the program";
+    }
 }
 
 }  // namespace
