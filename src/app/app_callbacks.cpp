@@ -21,6 +21,7 @@
 
 #include "app/error_reports.hpp"
 #include "app/window_icon.hpp"
+#include "audio/audio.hpp"
 #include "input/input.hpp"
 #include "n64os/sdk_records.hpp"
 #include "recomp/game_registry.hpp"
@@ -204,6 +205,8 @@ void pump_events(std::uintptr_t) {
         zentorik::input::handle_sdl_event(event);
         if (event.type == SDL_QUIT) {
             recomp::request_quit();
+        } else if (event.type == SDL_AUDIODEVICEREMOVED || event.type == SDL_AUDIODEVICEADDED) {
+            zentorik::audio::handle_device_event(event.adevice);
         }
     }
     if (g_quit_signals.load() > 0 && !recomp::quit_requested()) {

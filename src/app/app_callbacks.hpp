@@ -26,8 +26,9 @@ bool display_available();
 n64os::NativeWindowRef open_game_window(std::uintptr_t opaque);
 
 // Main thread, every 1 ms: every pending SDL event to the input module (a quit event requests
-// quit), a quit signal received meanwhile (a quit request too), then the per-frame input update
-// and the error reports' box (error_reports.hpp).
+// quit; an audio device's arrival or removal goes to the audio output too), a quit signal received
+// meanwhile (a quit request too), then the per-frame input update and the error reports' box
+// (error_reports.hpp).
 void pump_events(std::uintptr_t opaque);
 
 // Main thread, at start: SIGINT and SIGTERM request the quit (taken by the event pump); a second

@@ -13,6 +13,7 @@ namespace {
 
 constexpr SDL_AudioFormat kFloatFormat = 0x8120;  // 32-bit float, host order
 constexpr std::uint16_t kDeviceBufferFrames = 256;
+constexpr int kOutputHz = 48000;  // asked of every device; the device's own rate is taken
 
 struct AudioState {
     SDL_AudioDeviceID device = 0;
@@ -23,6 +24,7 @@ struct AudioState {
     std::uint32_t largest_buffer_frames = 0;
     std::vector<float> floats;           // reused converted input
     std::vector<std::uint8_t> output;    // reused converter output
+    bool subsystem_up = false;           // between init and shutdown: a removed device is replaced
 };
 
 std::mutex g_mutex;
@@ -93,6 +95,44 @@ void close_device() {
     }
 }
 
+// Needs g_mutex: opens the default playback device (SDL's audio is up) with its converter and
+// starts it. False after printing the reason, with nothing left open.
+bool open_device() {
+    SDL_AudioSpec want{};
+    want.freq = kOutputHz;
+    want.format = kFloatFormat;
+    want.channels = 2;
+    want.samples = kDeviceBufferFrames;
+    SDL_AudioSpec have{};
+    g_state.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (g_state.device == 0) {
+        std::fprintf(stderr, "SDL_OpenAudioDevice failed: %s\n", SDL_GetError());
+        return false;
+    }
+    g_state.output_hz = static_cast<std::uint32_t>(have.freq);
+    g_state.output_channels = have.channels;
+    if (have.format != kFloatFormat || have.channels != 2) {
+        std::fprintf(stderr, "Unsupported SDL audio format: format=0x%04X channels=%u\n", have.format,
+                     static_cast<unsigned>(have.channels));
+        close_device();
+        return false;
+    }
+    if (!rebuild_stream()) {
+        close_device();
+        return false;
+    }
+    g_state.largest_buffer_frames = 0;
+    SDL_PauseAudioDevice(g_state.device, 0);
+    const char* driver = SDL_GetCurrentAudioDriver();
+    unsigned long long buffer_ms =
+        g_state.output_hz == 0 ? 0ull : static_cast<unsigned long long>(have.samples) * 1000ull / g_state.output_hz;
+    std::printf("Audio initialized: driver=%s, output=%u Hz, stereo float32, device buffer=%u frames (%llums)\n",
+                driver != nullptr ? driver : "unknown", g_state.output_hz, static_cast<unsigned>(have.samples),
+                buffer_ms);
+    std::fflush(stdout);
+    return true;
+}
+
 }  // namespace
 
 std::uint32_t frames_remaining_at_input(std::uint64_t pending_output_frames, std::uint32_t input_hz,
@@ -126,46 +166,43 @@ bool init() {
         std::fprintf(stderr, "SDL audio initialization failed: %s\n", SDL_GetError());
         return false;
     }
-    SDL_AudioSpec want{};
-    want.freq = static_cast<int>(g_state.output_hz);
-    want.format = kFloatFormat;
-    want.channels = static_cast<std::uint8_t>(g_state.output_channels);
-    want.samples = kDeviceBufferFrames;
-    SDL_AudioSpec have{};
-    g_state.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (g_state.device == 0) {
-        std::fprintf(stderr, "SDL_OpenAudioDevice failed: %s\n", SDL_GetError());
+    if (!open_device()) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
-    g_state.output_hz = static_cast<std::uint32_t>(have.freq);
-    g_state.output_channels = have.channels;
-    if (have.format != kFloatFormat || have.channels != 2) {
-        std::fprintf(stderr, "Unsupported SDL audio format: format=0x%04X channels=%u\n", have.format,
-                     static_cast<unsigned>(have.channels));
-        close_device();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return false;
-    }
-    if (!rebuild_stream()) {
-        close_device();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return false;
-    }
-    SDL_PauseAudioDevice(g_state.device, 0);
-    const char* driver = SDL_GetCurrentAudioDriver();
-    unsigned long long buffer_ms =
-        g_state.output_hz == 0 ? 0ull : static_cast<unsigned long long>(have.samples) * 1000ull / g_state.output_hz;
-    std::printf("Audio initialized: driver=%s, output=%u Hz, stereo float32, device buffer=%u frames (%llums)\n",
-                driver != nullptr ? driver : "unknown", g_state.output_hz, static_cast<unsigned>(have.samples),
-                buffer_ms);
-    std::fflush(stdout);
+    g_state.subsystem_up = true;
     return true;
+}
+
+void handle_device_event(const SDL_AudioDeviceEvent& event) {
+    std::lock_guard lock(g_mutex);
+    if (!g_state.subsystem_up || event.iscapture != 0) {
+        return;
+    }
+    if (event.type == SDL_AUDIODEVICEREMOVED) {
+        if (g_state.device == 0 || event.which != g_state.device) {
+            return;
+        }
+        std::printf("The audio output device was removed; opening the default device again.\n");
+        std::fflush(stdout);
+        close_device();
+    } else if (event.type != SDL_AUDIODEVICEADDED || g_state.device != 0) {
+        return;  // a device added while one is open changes nothing
+    }
+    if (!open_device()) {
+        std::fprintf(stderr, "No audio output device could be opened; the sound comes back when one is added.\n");
+    }
+}
+
+std::uint32_t open_device_id() {
+    std::lock_guard lock(g_mutex);
+    return g_state.device;
 }
 
 void shutdown() {
     std::lock_guard lock(g_mutex);
     close_device();
+    g_state.subsystem_up = false;
     g_state.floats.clear();
     g_state.floats.shrink_to_fit();
     g_state.output.clear();

@@ -4,13 +4,16 @@
 #include <cstdint>
 #include <span>
 
+#include <SDL_events.h>
+
 // Audio output: the game's 16-bit stereo buffers, converted to float with the master volume,
 // resampled from the game's rate to the device's rate by an SDL audio stream and queued on one
 // SDL playback device (queued audio, no SDL callback).
 //
-// Threads: init and shutdown on the main thread; queue_samples, get_frames_remaining and
-// set_input_frequency are the runtime's audio callbacks, called on game threads. One audio mutex
-// serialises those five; set_master_volume takes no lock (one atomic float) and may run anywhere.
+// Threads: init, shutdown and handle_device_event on the main thread; queue_samples,
+// get_frames_remaining and set_input_frequency are the runtime's audio callbacks, called on game
+// threads. One audio mutex serialises them all (and open_device_id); set_master_volume takes no
+// lock (one atomic float) and may run anywhere.
 // SDL plays the queue on its own thread, where no function of this module runs.
 namespace zentorik::audio {
 
@@ -23,6 +26,13 @@ inline constexpr std::size_t kMaxSamplesPerBuffer = 0x20000;
 bool init();
 // Closes the device and stops SDL's audio subsystem.
 void shutdown();
+// Main thread, from the event pump: SDL_AUDIODEVICEREMOVED of the open playback device closes it
+// and opens the default device again (the sound queued on the old one is lost); when none can be
+// opened, the callbacks do nothing until an SDL_AUDIODEVICEADDED of a playback device opens one.
+// Other devices' events, capture devices' and any before init or after shutdown change nothing.
+void handle_device_event(const SDL_AudioDeviceEvent& event);
+// The open playback device's SDL id, 0 when none is open.
+std::uint32_t open_device_id();
 
 // samples: host pointer to sample_count 16-bit samples in RDRAM's word order (each 32-bit word
 // one left/right pair with its halfwords exchanged). An odd last sample is dropped; a buffer of

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app_callbacks.hpp"
 #include "audio/audio.hpp"
 
 namespace {
@@ -95,6 +96,49 @@ TEST(AudioOutput, DummyDeviceTakesBuffersWithinTheLimits) {
     audio::shutdown();
     EXPECT_EQ(audio::get_frames_remaining(), 0u);
     audio::queue_samples(big.data(), 64);  // no device: nothing happens
+}
+
+// A playback device that goes away (headphones unplugged) is replaced by the default device, as
+// the event pump meets SDL's event; other devices' events change nothing.
+TEST(AudioOutput, ARemovedOutputDeviceIsReplacedByTheDefaultDevice) {
+    const auto device_event = [](std::uint32_t type, std::uint32_t which, std::uint8_t capture) {
+        SDL_Event event{};
+        event.adevice.type = type;
+        event.adevice.which = which;
+        event.adevice.iscapture = capture;
+        ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+    };
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(audio::init());
+    const std::uint32_t first = audio::open_device_id();
+    ASSERT_NE(first, 0u);
+    device_event(SDL_AUDIODEVICEREMOVED, first + 7, 0);  // another device
+    device_event(SDL_AUDIODEVICEREMOVED, first, 1);      // a capture device of the same number
+    device_event(SDL_AUDIODEVICEADDED, 0, 0);            // a device added while one is open
+    zentorik::app::pump_events(0);
+    EXPECT_EQ(audio::open_device_id(), first);
+    testing::internal::GetCapturedStdout();
+
+    testing::internal::CaptureStdout();
+    device_event(SDL_AUDIODEVICEREMOVED, first, 0);  // SDL may give the new device the same number
+    zentorik::app::pump_events(0);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(audio::open_device_id(), 0u);
+    EXPECT_EQ(out.find("The audio output device was removed; opening the default device again.\n"
+                       "Audio initialized: driver=dummy"),
+              0u)
+        << out;
+    // The game's sound goes on, on the new device.
+    std::vector<std::int16_t> samples(3200, 1000);
+    audio::queue_samples(samples.data(), samples.size());
+    EXPECT_GT(audio::get_frames_remaining(), 0u);
+
+    audio::shutdown();
+    SDL_AudioDeviceEvent added{};
+    added.type = SDL_AUDIODEVICEADDED;
+    audio::handle_device_event(added);
+    EXPECT_EQ(audio::open_device_id(), 0u) << "after the shutdown nothing is opened";
 }
 
 }  // namespace
