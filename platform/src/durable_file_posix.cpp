@@ -23,6 +23,12 @@ bool fail(std::string* reason, const char* step, const std::filesystem::path& pa
 // Removes a temporary file left by a failed write; never a folder that happens to have its name.
 void remove_temporary(const std::filesystem::path& temporary) { ::unlink(temporary.c_str()); }
 
+}  // namespace
+
+bool detail::remove_file_only(const std::filesystem::path& path) { return ::unlink(path.c_str()) == 0; }
+
+namespace {
+
 int open_retrying(const char* path, int flags, mode_t mode = 0) {
     int fd;
     do {
@@ -88,9 +94,9 @@ bool rename_into_place(const std::filesystem::path& temporary, const std::filesy
 
 // A new file beside path with a name no other writer uses: path + ".temp-" and 16 random hex
 // digits, created exclusively and never through a link. -1 with errno set when none can be made.
-int create_unique_temporary(const std::filesystem::path& path, std::filesystem::path& temporary) {
+int create_unique_temporary(const std::filesystem::path& path, detail::LiveTemporary& live) {
     for (int attempt = 0; attempt < 16; attempt++) {
-        temporary = detail::unique_temporary_path(path, static_cast<std::uint64_t>(::getpid()));
+        const std::filesystem::path& temporary = live.claim(path, static_cast<std::uint64_t>(::getpid()));
         int fd = open_retrying(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
         if (fd >= 0 || errno != EEXIST) {
             return fd;
@@ -104,8 +110,10 @@ int create_unique_temporary(const std::filesystem::path& path, std::filesystem::
 // is one) in place of path's own.
 bool write_durably(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
                    const std::filesystem::path& mode_source, std::string* reason) {
-    std::filesystem::path temporary;
-    int fd = create_unique_temporary(path, temporary);
+    remove_stale_temporaries(path);
+    detail::LiveTemporary live;
+    int fd = create_unique_temporary(path, live);
+    const std::filesystem::path& temporary = live.path();
     if (fd < 0) {
         return fail(reason, "create", temporary, errno);
     }
@@ -124,6 +132,7 @@ bool write_durably(const std::filesystem::path& path, std::span<const std::uint8
         remove_temporary(temporary);
         return fail(reason, "flush", temporary, error);
     }
+    detail::temporary_written(temporary);
     return rename_into_place(temporary, path, reason);
 }
 

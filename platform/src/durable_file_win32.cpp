@@ -26,6 +26,12 @@ bool fail(std::string* reason, const char* step, const std::filesystem::path& pa
 // Removes a temporary file left by a failed write; never a folder that happens to have its name.
 void remove_temporary(const std::filesystem::path& temporary) { DeleteFileW(temporary.c_str()); }
 
+}  // namespace
+
+bool detail::remove_file_only(const std::filesystem::path& path) { return DeleteFileW(path.c_str()) != 0; }
+
+namespace {
+
 bool write_all(HANDLE file, std::span<const std::uint8_t> bytes) {
     while (!bytes.empty()) {
         const DWORD chunk = bytes.size() > 0x40000000u ? 0x40000000u : static_cast<DWORD>(bytes.size());
@@ -58,9 +64,9 @@ bool move_into_place(const std::filesystem::path& temporary, const std::filesyst
 
 // A new write-through file beside path with a name no other writer uses: path + ".temp-" and 16
 // random hex digits, created only when nothing (no file, no link) has that name.
-HANDLE create_unique_temporary(const std::filesystem::path& path, std::filesystem::path& temporary) {
+HANDLE create_unique_temporary(const std::filesystem::path& path, detail::LiveTemporary& live) {
     for (int attempt = 0; attempt < 16; attempt++) {
-        temporary = detail::unique_temporary_path(path, GetCurrentProcessId());
+        const std::filesystem::path& temporary = live.claim(path, GetCurrentProcessId());
         HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr);
         if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return file;
@@ -72,8 +78,10 @@ HANDLE create_unique_temporary(const std::filesystem::path& path, std::filesyste
 }  // namespace
 
 bool write_file_durably(const std::filesystem::path& path, std::span<const std::uint8_t> bytes, std::string* reason) {
-    std::filesystem::path temporary;
-    HANDLE file = create_unique_temporary(path, temporary);
+    remove_stale_temporaries(path);
+    detail::LiveTemporary live;
+    HANDLE file = create_unique_temporary(path, live);
+    const std::filesystem::path& temporary = live.path();
     if (file == INVALID_HANDLE_VALUE) return fail(reason, "create", temporary, GetLastError());
     if (!write_all(file, bytes)) {
         const DWORD error = GetLastError();
@@ -87,6 +95,7 @@ bool write_file_durably(const std::filesystem::path& path, std::span<const std::
         remove_temporary(temporary);
         return fail(reason, "flush", temporary, error);
     }
+    detail::temporary_written(temporary);
     return move_into_place(temporary, path, reason);
 }
 

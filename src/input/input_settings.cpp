@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "input/input_bindings.hpp"
+#include "platform/durable_file.hpp"
 #include "settings/settings_file.hpp"
 
 namespace zentorik::input {
@@ -95,6 +96,7 @@ std::filesystem::path settings_path() { return g_path; }
 void init(const std::filesystem::path& config_folder) {
     g_path = config_folder / std::filesystem::path(std::u8string(u8"zentorik_input_settings.json"));
     std::lock_guard lock(bindings_mutex());
+    platform::remove_stale_temporaries(g_path);  // what writes killed in an earlier run left
     if (settings::settings_file_exists(g_path)) {
         // A damaged file was set aside: what could be read goes into a fresh one at once.
         if (load_locked()) {

@@ -16,6 +16,7 @@
 #include "draw_distance/draw_distance.hpp"
 #include "game_hooks/hook_flags.hpp"
 #include "localization/languages.hpp"
+#include "platform/durable_file.hpp"
 #include "settings/settings_file.hpp"
 
 namespace zentorik::settings {
@@ -227,6 +228,7 @@ void init(const std::filesystem::path& config_folder) {
     s.graphics.frame_rate_mode = 0;
     s.graphics.frame_rate_limit = 144;
     s.language_code = locale_language_code();
+    platform::remove_stale_temporaries(s.path);  // what writes killed in an earlier run left
 
     const bool first_start = !settings_file_exists(s.path);
     if (first_start) {

@@ -7,6 +7,7 @@
 
 #include "input/input_bindings.hpp"
 #include "input/input_settings.hpp"
+#include "support/durable_temporaries.hpp"
 #include "support/rom_files.hpp"
 #include "support/text_files.hpp"
 
@@ -48,9 +49,18 @@ TEST_F(InputSettingsFile, FirstStartWritesTheDefaultsWithBackgroundInputOn) {
     EXPECT_TRUE(input::background_input_enabled());
     EXPECT_STREQ(SDL_GetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS), "1");
 
-    // A second start reads the same file back and leaves it as it was.
+    // A second start reads the same file back and leaves it as it was; it removes what a killed
+    // write of it left, and nothing else.
+    std::filesystem::path left = file(), alike = file();
+    left += ".temp-00000000deadbeef";
+    alike += ".temp-deadbeef";
+    for (const std::filesystem::path& planted : {left, alike}) {
+        test::write_text(planted, "{");
+        test::make_stale(planted);
+    }
     input::init(folder_.path());
     EXPECT_EQ(test::read_text(file()), text);
+    EXPECT_EQ(test::temporaries_of(file()), std::set<std::string>{alike.filename().string()});
     EXPECT_EQ(input::copy_bindings(), input::default_bindings());
 }
 

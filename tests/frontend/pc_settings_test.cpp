@@ -16,6 +16,7 @@
 #include "settings/displays.hpp"
 #include "settings/pc_settings.hpp"
 #include "support/child_process.hpp"
+#include "support/durable_temporaries.hpp"
 #include "support/rom_files.hpp"
 #include "support/text_files.hpp"
 
@@ -77,6 +78,23 @@ TEST_F(PcSettingsFile, FirstStartWritesTheFirstStartValuesAndASecondStartReadsTh
     EXPECT_EQ(test::read_text(file()), text);
     EXPECT_EQ(settings::pc_settings().graphics.frame_rate_mode, 1);
     EXPECT_FALSE(settings::pc_settings().show_fps);
+}
+
+// A start removes the stale temporary files that killed writes of the settings file left, even
+// when it does not write the file, and nothing else.
+TEST_F(PcSettingsFile, AStartRemovesWhatKilledWritesOfTheFileLeft) {
+    settings::init(folder_.path());
+    for (const char* suffix : {".temp-0123456789abcdef", ".temp-fedcba9876543210", ".temp-xyz", ".temp"}) {
+        std::filesystem::path left = file();
+        left += suffix;
+        std::ofstream(left) << "{";
+        test::make_stale(left);
+    }
+    const std::string text = test::read_text(file());
+    settings::init(folder_.path());
+    EXPECT_EQ(test::read_text(file()), text);
+    EXPECT_EQ(test::temporaries_of(file()),
+              (std::set<std::string>{"zentorik_pc_settings.json.temp", "zentorik_pc_settings.json.temp-xyz"}));
 }
 
 TEST_F(PcSettingsFile, ValuesAreClampedAndEnumerationsReadThroughTheirTables) {

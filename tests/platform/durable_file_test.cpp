@@ -1,5 +1,9 @@
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -9,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/durable_file.hpp"
+#include "support/durable_temporaries.hpp"
 #include "support/rom_files.hpp"
 
 namespace {
@@ -150,6 +155,116 @@ TEST(DurableFile, AFailedWriteKeepsTheOldFileAndSaysWhy) {
     EXPECT_FALSE(platform::replace_file_durably(folder / "missing.temp", kept, &reason));
     EXPECT_EQ(reason.rfind("flush ", 0), 0u) << reason;
     EXPECT_EQ(test::read_file(kept), (Bytes{7, 7}));
+}
+
+static_assert(platform::kStaleTemporaryAge < std::chrono::hours(1), "test::make_stale ages files by an hour");
+
+// Runs a write of path in a child process that is killed (SIGKILL) once its temporary file is
+// written, before the rename: what a crash or a kill of the program leaves.
+void kill_a_write_of(const std::filesystem::path& path, const Bytes& bytes) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        platform::set_durable_write_observer([](const std::filesystem::path&) { ::raise(SIGKILL); });
+        platform::write_file_durably(path, bytes);
+        std::_Exit(3);  // the kill did not come
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+}
+
+// A killed write leaves its temporary file; once it is stale, the next write of the path, or the
+// owner's clean-up at start, removes it. A fresh one (a write that may still be under way in
+// another process) stays until it is stale.
+TEST(DurableFile, TemporaryFilesOfKilledWritesAreRemovedOnceStale) {
+    test::TempFolder folder;
+    const std::filesystem::path path = folder / "save.bin";
+    test::write_file(path, Bytes{1});
+    kill_a_write_of(path, Bytes(1000, 2));
+    const std::set<std::string> left = test::temporaries_of(path);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left.begin()->size(), std::string("save.bin.temp-").size() + 16) << *left.begin();
+    EXPECT_EQ(test::read_file(path), Bytes{1});
+
+    EXPECT_EQ(platform::remove_stale_temporaries(path), 0u) << "a fresh temporary file stays";
+    ASSERT_TRUE(platform::write_file_durably(path, Bytes{3}));
+    EXPECT_EQ(test::temporaries_of(path), left);
+
+    test::make_stale(folder / *left.begin());
+    EXPECT_EQ(platform::remove_stale_temporaries(path), 1u);  // at start
+    EXPECT_TRUE(test::temporaries_of(path).empty());
+
+    kill_a_write_of(path, Bytes(1000, 4));
+    kill_a_write_of(path, Bytes(1000, 5));
+    for (const std::string& name : test::temporaries_of(path)) test::make_stale(folder / name);
+    EXPECT_EQ(test::temporaries_of(path).size(), 2u);
+    ASSERT_TRUE(platform::write_file_durably(path, Bytes{6}));  // the next write
+    EXPECT_TRUE(test::temporaries_of(path).empty());
+    EXPECT_EQ(test::read_file(path), Bytes{6});
+
+    // The backup copy's writer cleans up its own path.
+    const std::filesystem::path backup = folder / "save.bin.bak";
+    kill_a_write_of(backup, Bytes{7});
+    for (const std::string& name : test::temporaries_of(backup)) test::make_stale(folder / name);
+    ASSERT_TRUE(platform::copy_file_durably(path, backup));
+    EXPECT_TRUE(test::temporaries_of(backup).empty());
+}
+
+// Only stale regular files named exactly path + ".temp-" and 16 lower-case hex digits go: not
+// names that only look alike, not other files' temporaries, not links (nor what they name) and
+// not folders.
+TEST(DurableFile, TheCleanUpRemovesNothingButThePathsOwnTemporaryFiles) {
+    test::TempFolder folder;
+    const std::filesystem::path path = folder / "save.bin";
+    const std::set<std::string> stale = {"save.bin.temp-0123456789abcdef", "save.bin.temp-fedcba9876543210"};
+    const std::set<std::string> alike = {"save.bin.temp-xyz",
+                                         "save.bin.temp-0123456789ABCDEF",
+                                         "save.bin.temp-0123456789abcdef0",
+                                         "save.bin.temp-0123456789abcde",
+                                         "save.bin.temporary",
+                                         "save.bin.temp",
+                                         "xsave.bin.temp-0123456789abcdef",
+                                         "other.bin.temp-0123456789abcdef",
+                                         "save.bin"};
+    for (const std::set<std::string>* names : {&stale, &alike}) {
+        for (const std::string& name : *names) {
+            test::write_file(folder / name, Bytes{9});
+            test::make_stale(folder / name);
+        }
+    }
+    const std::filesystem::path victim = folder / "victim.bin";
+    test::write_file(victim, Bytes{5, 5});
+    std::filesystem::create_symlink(victim, folder / "save.bin.temp-aaaaaaaaaaaaaaaa");
+    std::filesystem::create_directory(folder / "save.bin.temp-bbbbbbbbbbbbbbbb");
+    test::make_stale(victim);
+    test::make_stale(folder / "save.bin.temp-bbbbbbbbbbbbbbbb");
+
+    EXPECT_EQ(platform::remove_stale_temporaries(path), 2u);
+    std::set<std::string> expected = alike;
+    expected.insert({"victim.bin", "save.bin.temp-aaaaaaaaaaaaaaaa", "save.bin.temp-bbbbbbbbbbbbbbbb"});
+    EXPECT_EQ(names_in(folder.path()), expected);
+    EXPECT_EQ(test::read_file(victim), (Bytes{5, 5}));
+    EXPECT_EQ(platform::remove_stale_temporaries(folder / "missing-folder" / "save.bin"), 0u);
+}
+
+// A write under way in this process keeps its temporary file, however old it looks, while another
+// clean-up of its path runs.
+TEST(DurableFile, TheCleanUpNeverRemovesTheTemporaryFileOfAWriteUnderWay) {
+    test::TempFolder folder;
+    static std::filesystem::path path;
+    static std::size_t removed_meanwhile = 0;
+    path = folder / "settings.json";
+    platform::set_durable_write_observer([](const std::filesystem::path& temporary) {
+        test::make_stale(temporary);
+        removed_meanwhile = platform::remove_stale_temporaries(path);
+    });
+    const bool written = platform::write_file_durably(path, Bytes{1, 2});
+    platform::set_durable_write_observer(nullptr);
+    EXPECT_TRUE(written);
+    EXPECT_EQ(removed_meanwhile, 0u);
+    EXPECT_EQ(test::read_file(path), (Bytes{1, 2}));
+    EXPECT_EQ(names_in(folder.path()), std::set<std::string>{"settings.json"});
 }
 
 // A damaged file goes aside under the first free ".damaged" name; a taken name, a dangling link

@@ -21,6 +21,7 @@
 
 #include "program/program_run.hpp"
 #include "program/x11_client.hpp"
+#include "support/durable_temporaries.hpp"
 
 namespace {
 
@@ -191,9 +192,9 @@ std::vector<std::string> run_quit_case(const QuitCase& c, unsigned seed) {
     if (!kept && !rewritten) {
         fail("the save is not whole (" + std::to_string(now.size()) + " bytes)", out);
     }
-    for (const auto& entry : std::filesystem::directory_iterator(folder / "saves")) {
-        if (entry.path().extension() == ".temp") {
-            fail("a temporary file was left: " + entry.path().string(), out);
+    for (const std::filesystem::path& written : {save, backup}) {
+        for (const std::string& name : test::temporaries_of(written)) {
+            fail("a temporary file was left: " + name, out);
         }
     }
     if (!processes_in(folder.path()).empty()) {

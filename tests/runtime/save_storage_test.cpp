@@ -17,6 +17,7 @@
 #include "platform/durable_file.hpp"
 #include "recomp/save_storage.hpp"
 #include "support/child_process.hpp"
+#include "support/durable_temporaries.hpp"
 #include "support/rom_files.hpp"
 #include "support/staging.hpp"
 #include "support/test_rdram.hpp"
@@ -120,7 +121,7 @@ TEST_F(SaveStorage, ABurstOfChangesIsFoldedIntoOneWritePer129Changes) {
         ASSERT_TRUE(recomp::switch_save_file({}, "save.test"));
         EXPECT_EQ(recomp::save_file_commit_count(), 2u);
         EXPECT_EQ(test::read_file(save_path()), recomp::save_buffer_snapshot());
-        EXPECT_FALSE(std::filesystem::exists(save_path().string() + ".temp"));
+        EXPECT_TRUE(test::temporaries_of(save_path()).empty());
     });
 }
 
@@ -399,6 +400,29 @@ TEST_F(SaveFileRules, OnlyAFileOfTheSaveSizeLoadsAndEveryDamagedFileIsKeptAside)
     }
 }
 
+// The load removes the stale temporary files that killed writes of the save and of its backup
+// left, and nothing else.
+TEST_F(SaveFileRules, TheLoadRemovesWhatKilledWritesOfTheSaveLeft) {
+    const Listing kept = {{"slot.bin", kGoodA},
+                          {"slot.bin.temp", kShort},
+                          {"slot.bin.temp-xyz", kShort},
+                          {"slot.bin.temporary", kShort},
+                          {"other.bin.temp-0123456789abcdef", kShort}};
+    Listing before = kept;
+    before["slot.bin.temp-0123456789abcdef"] = kLong;
+    before["slot.bin.bak.temp-fedcba9876543210"] = kLong;
+    start_with(before);
+    for (const auto& [name, bytes] : before) test::make_stale(saves() / name);
+    test::write_file(saves() / "slot.bin.temp-00000000000000ff", kShort);  // written just now: a write may be under way
+
+    recomp::load_save_file();
+    EXPECT_EQ(recomp::save_buffer_snapshot(), kGoodA);
+    Listing after = kept;
+    after["slot.bin.temp-00000000000000ff"] = kShort;
+    EXPECT_EQ(read_listing(saves()), after);
+    expect_reports({});
+}
+
 TEST_F(SaveFileRules, TheBackupOnlyEverKeepsAGoodSave) {
     const Bytes fresh(512, 0x5E);
     struct Case {
@@ -442,7 +466,7 @@ TEST(SaveFiles, CommitKeepsTheOldFileAsBackupAndFailsWithoutATemporaryFile) {
     EXPECT_TRUE(recomp::commit_temp_output_file(path));
     EXPECT_EQ(test::read_file(path), (std::vector<std::uint8_t>{'n', 'e', 'w'}));
     EXPECT_EQ(test::read_file(path.string() + ".bak"), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
-    EXPECT_FALSE(std::filesystem::exists(path.string() + ".temp"));
+    EXPECT_TRUE(test::temporaries_of(path).empty());
 
     EXPECT_FALSE(recomp::commit_temp_output_file(path));
     EXPECT_EQ(test::read_file(path), (std::vector<std::uint8_t>{'n', 'e', 'w'}));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <span>
@@ -17,6 +19,10 @@
 // Threads: any. Calls for different paths may run at once; calls for one path are serialised by
 // its writer (each file has one writer: the save writer thread, the settings writer, ...), and two
 // writers of one path that do meet never share a temporary file: each leaves one whole file.
+//
+// A write killed before its rename leaves its temporary file behind. The next write of the path
+// removes such leftovers before it writes (remove_stale_temporaries), and the owners of the saves
+// and the settings files remove them at start, so that they do not pile up beside the file.
 namespace platform {
 
 // The temporary file of the writers that stream theirs out themselves (replace_file_durably):
@@ -44,6 +50,26 @@ bool copy_file_durably(const std::filesystem::path& from, const std::filesystem:
 // write_file_durably.
 bool replace_file_durably(const std::filesystem::path& temporary, const std::filesystem::path& path,
                           std::string* reason = nullptr);
+
+// How long a temporary file of write_file_durably must have gone unwritten before it counts as left
+// by a killed write: far longer than any write in progress takes to sync and rename its file, so
+// that not even another process's write under way loses its temporary file.
+inline constexpr std::chrono::minutes kStaleTemporaryAge{10};
+
+// Removes what killed writes of path left: entries of path's folder named path + ".temp-" and
+// exactly 16 lower-case hex digits that are regular files (never a link, which is not followed,
+// nor a folder), last written kStaleTemporaryAge or more ago, and not the temporary file of a write
+// of this process still under way. Nothing else is touched: not the streamed writers' path +
+// ".temp", nor other files' temporaries, nor names that only look alike. Returns how many were
+// removed. write_file_durably and copy_file_durably call it for their path before they write.
+// Threads: any, as for write_file_durably.
+std::size_t remove_stale_temporaries(const std::filesystem::path& path);
+
+// Test seam: called on the writing thread once write_file_durably's (or copy_file_durably's)
+// temporary file is written and flushed, before it is renamed over the path; a test may end the
+// process there to leave a temporary file as a killed write does. Null (the default): nothing.
+using DurableWriteObserver = void (*)(const std::filesystem::path& temporary);
+void set_durable_write_observer(DurableWriteObserver observer);
 
 // The one policy for a file that fails to load (a save, a settings file, the renderer's
 // configuration, a preset file): it is renamed to path + ".damaged", or ".damaged-2",

@@ -8,6 +8,8 @@
 #include <sstream>
 #include <string>
 
+#include "support/durable_temporaries.hpp"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -38,7 +40,7 @@ TEST_F(ConfigurationFile, CreatedWhenMissingThenReadAndValidated) {
     config.refreshRateTarget = 144;
     EXPECT_EQ(Opal::loadConfigurationFile(paths, true, config), ConfigurationFileState::Created);
     ASSERT_TRUE(fs::exists(paths.configurationPath));
-    EXPECT_FALSE(fs::exists(paths.configurationPath.string() + ".temp"));
+    EXPECT_TRUE(test::temporaries_of(paths.configurationPath).empty());
 
     std::ofstream(paths.configurationPath) << R"({"configuration": {"refreshRateTarget": 2000}})";
     UserConfiguration read;

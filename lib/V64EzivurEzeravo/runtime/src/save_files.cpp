@@ -103,6 +103,9 @@ SaveFileCheck check_save_file(const std::filesystem::path& path, std::size_t exp
 }
 
 std::vector<std::uint8_t> read_save_or_backup(const std::filesystem::path& path, std::size_t size) {
+    // What writes killed in an earlier run left beside the two files.
+    platform::remove_stale_temporaries(path);
+    platform::remove_stale_temporaries(backup_path(path));
     for (const std::filesystem::path& candidate : {path, backup_path(path)}) {
         SaveFileCheck check = check_save_file(candidate, size);
         if (check.state == SaveFileState::good) {
