@@ -1,13 +1,17 @@
 #include "platform/zip_reader.hpp"
 
+#include <sys/stat.h>
+#include <sys/types.h>
 #include <zip.h>
 #include <zlib.h>
 #include <zstd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 
 namespace platform {
 
@@ -116,6 +120,28 @@ std::uint32_t crc_of(const std::uint8_t* bytes, std::uint64_t size) {
     return static_cast<std::uint32_t>(crc32_z(0, bytes, static_cast<z_size_t>(size)));
 }
 
+// What tells an open file changed: its size and its modification time.
+struct FileIdentity {
+    std::uint64_t size = 0;
+    std::int64_t modified_seconds = 0;
+    std::int64_t modified_nanoseconds = 0;
+
+    bool operator==(const FileIdentity&) const = default;
+};
+
+std::optional<FileIdentity> identity_of(std::FILE* file) {
+#if defined(_WIN32)
+    struct _stat64 status {};
+    if (_fstat64(_fileno(file), &status) != 0) return std::nullopt;
+    return FileIdentity{static_cast<std::uint64_t>(status.st_size), static_cast<std::int64_t>(status.st_mtime), 0};
+#else
+    struct stat status {};
+    if (::fstat(fileno(file), &status) != 0) return std::nullopt;
+    return FileIdentity{static_cast<std::uint64_t>(status.st_size), static_cast<std::int64_t>(status.st_mtim.tv_sec),
+                        static_cast<std::int64_t>(status.st_mtim.tv_nsec)};
+#endif
+}
+
 }  // namespace
 
 std::uint64_t zip_output_bound(ZipMethod method, std::uint64_t compressed) {
@@ -127,14 +153,34 @@ std::uint64_t zip_output_bound(ZipMethod method, std::uint64_t compressed) {
 struct ZipReader::Archive {
     zip_t* zip = nullptr;
     std::mutex mutex;  // libzip's reader is not safe for concurrent use
+    // An archive opened from a file: the file (owned by zip's source), its path and what it was
+    // when it opened. Under mutex: changed, once a read found the file changed.
+    std::FILE* file = nullptr;
+    std::filesystem::path path;
+    FileIdentity opened;
+    bool changed = false;
 
     ~Archive() {
         if (zip != nullptr) zip_discard(zip);
     }
 
+    // Under mutex: whether the archive's file is still the one listed; the first time it is not,
+    // says so.
+    bool unchanged() {
+        if (file == nullptr || changed) return !changed;
+        if (identity_of(file) == opened) return true;
+        changed = true;
+        std::fprintf(stderr,
+                     "The zip archive %s changed on disk while it was open: its files no longer read until it is "
+                     "opened again.\n",
+                     reinterpret_cast<const char*>(path.u8string().c_str()));
+        return false;
+    }
+
     // The entry's bytes as the archive stores them.
     bool read_raw(const ZipEntryInfo& entry, std::uint8_t* destination) {
         std::lock_guard lock(mutex);
+        if (!unchanged()) return false;
         zip_file_t* file = zip_fopen_index(zip, entry.index, ZIP_FL_COMPRESSED);
         if (file == nullptr) return false;
         std::uint64_t total = 0;
@@ -188,21 +234,27 @@ std::unique_ptr<ZipReader> ZipReader::open_memory(const std::uint8_t* data, std:
 }
 
 std::unique_ptr<ZipReader> ZipReader::open_file(const std::filesystem::path& path, std::string& error,
-                                                const ZipReaderOptions& options) {
+                                                const ZipReaderOptions& options, int* system_error) {
+    const auto file_failure = [&](int code) -> std::unique_ptr<ZipReader> {
+        error = "file";
+        if (system_error != nullptr) *system_error = code;
+        return nullptr;
+    };
 #if defined(_WIN32)
     FILE* file = _wfopen(path.c_str(), L"rb");  // the path's own UTF-16 form
 #else
     FILE* file = std::fopen(path.c_str(), "rb");
 #endif
-    if (file == nullptr) {
-        error = "file";
-        return nullptr;
-    }
-    std::error_code ec;
-    const std::uintmax_t size = std::filesystem::file_size(path, ec);
-    if (ec || size < kEndOfCentralDirectorySize) {
+    if (file == nullptr) return file_failure(errno);
+    const std::optional<FileIdentity> opened = identity_of(file);
+    if (!opened) {
+        const int code = errno;
         std::fclose(file);
-        error = ec ? "file" : "zip";
+        return file_failure(code);
+    }
+    if (opened->size < kEndOfCentralDirectorySize) {
+        std::fclose(file);
+        error = "zip";
         return nullptr;
     }
     zip_error_t source_error;
@@ -217,10 +269,13 @@ std::unique_ptr<ZipReader> ZipReader::open_file(const std::filesystem::path& pat
     // From here the source owns the file.
     auto archive = std::make_unique<Archive>();
     archive->zip = open_from_source(source, options);
+    archive->file = file;
+    archive->path = path;
+    archive->opened = *opened;
     std::unique_ptr<ZipReader> reader;
     if (archive->zip != nullptr) {
         reader.reset(new ZipReader(std::move(archive)));
-        if (!reader->list(size, options)) reader.reset();
+        if (!reader->list(opened->size, options)) reader.reset();
     }
     if (!reader) error = "zip";
     return reader;

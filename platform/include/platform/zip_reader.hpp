@@ -19,6 +19,12 @@
 // bytes (zip_output_bound) or when it declares more than the caller's largest file, and a read
 // grows its output with the data instead of allocating what the entry claims.
 //
+// An archive opened from a file is read through the file (never a mapping of it), so that a file
+// cut short or written over while open fails the reads it spoils instead of ending the process.
+// Each read first compares the file's size and modification time with those it had when it was
+// opened: once they differ, every read fails, and the first failed read says so once on standard
+// error ("The zip archive <path> changed on disk while it was open: ...").
+//
 // Threads: entries and find from any thread once open; read and read_into from several threads at
 // once (the compressed bytes are copied out under the reader's lock, decompressed outside it).
 namespace platform {
@@ -55,10 +61,11 @@ public:
     // are not a valid archive.
     static std::unique_ptr<ZipReader> open_memory(const std::uint8_t* data, std::size_t size,
                                                   const ZipReaderOptions& options = {});
-    // The zip file at path. Null with error set to "file" when it cannot be opened for reading, to
-    // "zip" when it is not a valid archive.
+    // The zip file at path. Null with error set to "file" when it cannot be opened for reading (and
+    // system_error, when given, to the system's error number), to "zip" when it is not a valid
+    // archive.
     static std::unique_ptr<ZipReader> open_file(const std::filesystem::path& path, std::string& error,
-                                                const ZipReaderOptions& options = {});
+                                                const ZipReaderOptions& options = {}, int* system_error = nullptr);
 
     // The files of the archive that can be read, in central-directory order: stored, deflated or
     // Zstandard, not encrypted, with possible sizes. Folders, other methods and encrypted entries
@@ -68,7 +75,8 @@ public:
     const ZipEntryInfo* find(std::string_view name) const;
 
     // The entry's bytes in bytes (replaced; grown as they decompress). False, with bytes empty,
-    // when they do not read, decompress to exactly the declared size or match the CRC-32.
+    // when they do not read, decompress to exactly the declared size or match the CRC-32, or when
+    // the archive's file changed since it was opened.
     bool read(const ZipEntryInfo& entry, std::vector<std::uint8_t>& bytes);
     // The same into destination, which holds exactly entry.size bytes; on failure its contents
     // are unspecified.

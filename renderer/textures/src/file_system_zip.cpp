@@ -35,10 +35,9 @@ struct FileSystemZip::Implementation {
     EntryMap entries{8};
     std::shared_ptr<FileSystemIteratorImplementation> endIterator;
     std::filesystem::path archivePath;
-    MappedFile mappedFile;
     std::string basePath;
     bool valid = false;
-    // Over the mapping; it serialises its own raw reads, so loads may run on several threads.
+    // Over the open archive; it serialises its own raw reads, so loads may run on several threads.
     std::unique_ptr<platform::ZipReader> reader;
 
     bool index();
@@ -49,9 +48,16 @@ struct FileSystemZip::Implementation {
 };
 
 bool FileSystemZip::Implementation::index() {
-    reader = platform::ZipReader::open_memory(mappedFile.view(), mappedFile.size(),
-                                              {.max_entry_size = maxReplacementFileSize});
-    if (!reader) return false;
+    std::string error;
+    int systemError = 0;
+    reader = platform::ZipReader::open_file(archivePath, error, {.max_entry_size = maxReplacementFileSize}, &systemError);
+    if (!reader) {
+        if (error == "file") {
+            std::fprintf(stderr, "CreateFileW for %s failed with error %d.\n",
+                         reinterpret_cast<const char*>(archivePath.u8string().c_str()), systemError);
+        }
+        return false;
+    }
     for (const platform::ZipEntryInfo& entry : reader->entries()) {
         std::string name = entry.name;
         std::replace(name.begin(), name.end(), '\\', '/');
@@ -74,7 +80,6 @@ std::unique_ptr<FileSystemZip> FileSystemZip::create(const std::filesystem::path
                                                      const std::string& basePath) {
     auto implementation = std::make_unique<Implementation>();
     implementation->archivePath = archivePath;
-    if (!implementation->mappedFile.open(archivePath)) return nullptr;
     if (!basePath.empty()) implementation->basePath = basePath + "/";
     implementation->valid = implementation->index();
     if (!implementation->valid) return nullptr;
@@ -115,26 +120,5 @@ std::uint64_t FileSystemZip::getSize(const std::string& path) {
 bool FileSystemZip::exists(const std::string& path) { return implementation->entries.count(path) != 0; }
 
 std::string FileSystemZip::makeCanonical(const std::string& path) { return path; }
-
-bool MappedFile::open(const std::filesystem::path& path) {
-    close();
-    platform::MapFileStep step;
-    unsigned long error = 0;
-    if (platform::map_file_read_only(path, mapping, step, error)) return true;
-    switch (step) {
-        case platform::MapFileStep::open:
-            std::fprintf(stderr, "CreateFileW for %s failed with error %lu.\n",
-                         reinterpret_cast<const char*>(path.u8string().c_str()), error);
-            break;
-        case platform::MapFileStep::size: std::fprintf(stderr, "GetFileSizeEx failed with error %lu.\n", error); break;
-        case platform::MapFileStep::mapping:
-            std::fprintf(stderr, "CreateFileMappingW failed with error %lu.\n", error);
-            break;
-        case platform::MapFileStep::view: std::fprintf(stderr, "MapViewOfFile failed with error %lu.\n", error); break;
-    }
-    return false;
-}
-
-void MappedFile::close() { platform::unmap_file(mapping); }
 
 }  // namespace Opal

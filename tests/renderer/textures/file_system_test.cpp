@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 
 #include "opal/textures/file_system.hpp"
@@ -165,19 +166,76 @@ INSTANTIATE_TEST_SUITE_P(
                      false, "a file of its archive may hold; it is left out."}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(ZipFileSystemTest, ArchivesThatCannotBeMappedOrIndexedGiveNoFileSystem) {
+TEST_F(ZipFileSystemTest, ArchivesThatCannotBeOpenedOrIndexedGiveNoFileSystem) {
     writeFile(archive, {});
     testing::internal::CaptureStderr();
     EXPECT_EQ(Opal::FileSystemZip::create(archive, {}), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "an empty file is no archive; it opens";
+    testing::internal::CaptureStderr();
     EXPECT_EQ(Opal::FileSystemZip::create(scratch.path() / "missing.zip", {}), nullptr);
-    std::string messages = testing::internal::GetCapturedStderr();
-    EXPECT_THAT(messages, ::testing::HasSubstr("CreateFileMappingW failed with error"));
-    EXPECT_THAT(messages, ::testing::HasSubstr("CreateFileW for"));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "CreateFileW for " + (scratch.path() / "missing.zip").string() + " failed with error 2.\n");
 
     Bytes damaged = makeZip({{"a.png", bytesOf("abc")}});
     damaged.resize(damaged.size() - 10);
     writeFile(archive, damaged);
     EXPECT_EQ(Opal::FileSystemZip::create(archive, {}), nullptr);
+}
+
+// A loaded pack whose archive is cut short, or written over in place by a shorter file (what cp
+// over it does), fails the loads and reads it spoils, says so once, and the process goes on (a
+// read of a mapping past the file's new end would end it with SIGBUS).
+TEST_F(ZipFileSystemTest, AnArchiveChangedWhileLoadedFailsItsReadsAndSaysSoOnce) {
+    const Bytes early = patternBytes(3000, 1), late = patternBytes(600000, 2);
+    const Bytes database = bytesOf(R"({"version": 1})");
+    const Bytes original = makeZip({{"early.dds", early, zipStored},
+                                    {"opal.json", database, zipDeflate},
+                                    {"late.dds", late, zipStored}});
+    const Bytes shorter = makeZip({{"other.png", patternBytes(1000, 3), zipStored}});
+    const Bytes sameSize = [&] {
+        Bytes bytes = original;
+        for (std::size_t i = 100; i < bytes.size() - 100; i++) bytes[i] ^= 0x5A;
+        return bytes;
+    }();
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        bool reported;  // a file of the same size may keep its time stamp: its reads fail on their CRC-32
+    };
+    const Case cases[] = {
+        {"cut short", [&] { std::filesystem::resize_file(archive, original.size() / 2); }, true},
+        {"written over by a shorter file", [&] { writeFile(archive, shorter); }, true},
+        {"cut to nothing", [&] { std::filesystem::resize_file(archive, 0); }, true},
+        {"written over by other bytes of its size", [&] { writeFile(archive, sameSize); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(archive, original);
+        auto zip = Opal::FileSystemZip::create(archive, {});
+        ASSERT_NE(zip, nullptr);
+        bool ok = false;
+        EXPECT_EQ(loadAll(*zip, "early.dds", ok), early);
+        EXPECT_TRUE(ok);
+
+        c.change();
+        testing::internal::CaptureStderr();
+        Bytes bytes(late.size());
+        EXPECT_FALSE(zip->load("late.dds", bytes.data(), bytes.size()));
+        EXPECT_FALSE(zip->read("late.dds", bytes));
+        EXPECT_TRUE(bytes.empty());
+        Bytes json;
+        EXPECT_FALSE(zip->read("opal.json", json));
+        if (c.reported) {
+            EXPECT_FALSE(zip->load("early.dds", bytes.data(), early.size())) << "nothing of a changed archive reads";
+        }
+        const std::string messages = testing::internal::GetCapturedStderr();
+        const std::string report = "The zip archive " + archive.string() + " changed on disk while it was open";
+        if (c.reported) {
+            EXPECT_EQ(messages.find(report), 0u) << messages;
+            EXPECT_EQ(messages.find(report, 1), std::string::npos) << "said once: " << messages;
+        }
+        EXPECT_TRUE(zip->exists("late.dds"));  // the listing stays as it was read
+    }
 }
 
 class DirectoryFileSystemTest : public ::testing::Test {

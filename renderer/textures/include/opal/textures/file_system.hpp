@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/mapped_file.hpp"
 
 namespace Opal {
 
@@ -86,31 +85,17 @@ private:
     std::shared_ptr<FileSystemIteratorImplementation> endIterator;
 };
 
-// A read-only mapping of a whole file. Empty until open succeeds.
-class MappedFile {
-public:
-    MappedFile() = default;
-    MappedFile(const MappedFile&) = delete;
-    MappedFile& operator=(const MappedFile&) = delete;
-    ~MappedFile() { close(); }
-    // Maps the file; on failure prints which step failed with the system's error code.
-    bool open(const std::filesystem::path& path);
-    void close();
-    const std::uint8_t* view() const { return mapping.view; }
-    std::uint64_t size() const { return mapping.size; }
-
-private:
-    platform::FileMapping mapping;
-};
-
-// A zip archive, mapped whole and indexed once through platform::ZipReader. Entries may be stored,
-// deflated or compressed with Zstandard; entries of other methods are left out, and so are entries
-// that declare more bytes than their compressed bytes can produce or than maxReplacementFileSize.
-// Every load checks the entry's size and CRC-32.
+// A zip archive, kept open and indexed once through platform::ZipReader, which reads its entries
+// through the file: an archive cut short or written over while the pack is loaded fails the loads
+// it spoils (said once on standard error) and never ends the process, as a read of a mapping past
+// the file's new end would. Entries may be stored, deflated or compressed with Zstandard; entries
+// of other methods are left out, and so are entries that declare more bytes than their compressed
+// bytes can produce or than maxReplacementFileSize. Every load checks the entry's size and CRC-32.
 class FileSystemZip final : public FileSystem {
 public:
-    // Null when the archive cannot be mapped or its central directory cannot be read. basePath,
-    // when not empty, narrows the file system to that folder of the archive.
+    // Null when the archive cannot be opened ("CreateFileW for <path> failed with error <n>." on
+    // standard error) or its central directory cannot be read. basePath, when not empty, narrows
+    // the file system to that folder of the archive.
     static std::unique_ptr<FileSystemZip> create(const std::filesystem::path& archivePath,
                                                  const std::string& basePath);
     ~FileSystemZip() override;
