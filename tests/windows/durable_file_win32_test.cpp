@@ -1,7 +1,8 @@
 // Durable files on Win32: a new file and a replaced one hold exactly the new bytes, no temporary
 // file is left, a streamed temporary file replaces the path, a copy keeps the source, a failure
 // names the step and the file and keeps the old file, and a damaged file set aside never lands on
-// an earlier one.
+// an earlier one. The next write of a path removes its stale temporary files, and only those.
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -43,6 +44,23 @@ Bytes read(const std::filesystem::path& path) {
 
 void write(const std::filesystem::path& path, const Bytes& bytes) {
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+TEST(DurableFileWin32, TheNextWriteRemovesOnlyThePathsStaleTemporaryFiles) {
+    Folder folder;
+    const std::filesystem::path path = folder / "save.bin";
+    const auto stale = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+    for (const char* name : {"save.bin.temp-0123456789abcdef", "save.bin.temp-xyz", "other.bin.temp-0123456789abcdef"}) {
+        write(folder / name, Bytes{7});
+        std::filesystem::last_write_time(folder / name, stale);
+    }
+    write(folder / "save.bin.temp-00000000000000ff", Bytes{8});  // fresh: a write may be under way
+    ASSERT_TRUE(platform::write_file_durably(path, Bytes{1}));
+    EXPECT_FALSE(std::filesystem::exists(folder / "save.bin.temp-0123456789abcdef"));
+    EXPECT_TRUE(std::filesystem::exists(folder / "save.bin.temp-xyz"));
+    EXPECT_TRUE(std::filesystem::exists(folder / "other.bin.temp-0123456789abcdef"));
+    EXPECT_TRUE(std::filesystem::exists(folder / "save.bin.temp-00000000000000ff"));
+    EXPECT_EQ(folder.entries(), 4u);
 }
 
 TEST(DurableFileWin32, WritesReplacesCopiesAndLeavesNoTemporaryFile) {
