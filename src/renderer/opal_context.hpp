@@ -17,8 +17,11 @@ struct EmulatorPointers;
 // graphics settings onto the renderer's configuration, runs each graphics task's display list
 // through the interpreter (whose full syncs publish into the workload queue) and presents each VI
 // frame. Around each task it selects and releases the frame's light snapshot; at the reset
-// barrier it resets the front-end's and the hooks' per-game state. Every call arrives on the Gfx
-// Thread, which creates and deletes the context; nothing here takes a lock of its own.
+// barrier it resets the front-end's and the hooks' per-game state. Once the graphics device is
+// lost, the next screen update reports it once through the runtime's report_error (standard error
+// and the error box); the renderer then draws nothing, and the game, its saves and a quit go on.
+// Every call arrives on the Gfx Thread, which creates and deletes the context; nothing here takes a
+// lock of its own.
 namespace zentorik::renderer {
 
 class OpalContext final : public n64os::renderer::RendererContext {
@@ -51,12 +54,15 @@ public:
 
 private:
     void start(bool developer_mode);
+    // Reports a lost device the first time a screen update finds it lost.
+    void report_device_loss();
 
     std::int32_t setup_status_ = 0;
     std::int32_t active_graphics_api_ = 0;
     std::unique_ptr<Opal::Application> application_;
     std::string applied_language_;
     bool language_applied_ = false;
+    bool device_loss_reported_ = false;
 };
 
 // The records the context builds its Application from: the RDRAM base, the host's X11 window,

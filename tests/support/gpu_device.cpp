@@ -76,10 +76,9 @@ void GpuDevice::submit_and_wait() {
     queue->wait_for_command_fence(fence.get());
 }
 
-GpuDevice* shared_gpu_device(const GpuBackend& backend) {
-    auto& devices = shared_devices();
-    auto found = devices.find(backend.name);
-    if (found != devices.end()) return found->second->device != nullptr ? found->second.get() : nullptr;
+namespace {
+
+std::unique_ptr<GpuDevice> device_of(const GpuBackend& backend) {
     auto gpu = std::make_unique<GpuDevice>();
     gpu->renderInterface = backend.create(gpu->log);
     if (gpu->renderInterface != nullptr) gpu->device = gpu->renderInterface->create_device("");
@@ -88,6 +87,21 @@ GpuDevice* shared_gpu_device(const GpuBackend& backend) {
         gpu->list = gpu->queue->create_command_list();
         gpu->fence = gpu->device->create_command_fence();
     }
+    return gpu;
+}
+
+}  // namespace
+
+std::unique_ptr<GpuDevice> make_gpu_device(const GpuBackend& backend) {
+    std::unique_ptr<GpuDevice> gpu = device_of(backend);
+    return gpu->device != nullptr ? std::move(gpu) : nullptr;
+}
+
+GpuDevice* shared_gpu_device(const GpuBackend& backend) {
+    auto& devices = shared_devices();
+    auto found = devices.find(backend.name);
+    if (found != devices.end()) return found->second->device != nullptr ? found->second.get() : nullptr;
+    std::unique_ptr<GpuDevice> gpu = device_of(backend);
     GpuDevice* out = gpu->device != nullptr ? gpu.get() : nullptr;
     devices.emplace(backend.name, std::move(gpu));
     return out;

@@ -66,6 +66,10 @@ struct GpuDevice {
     void submit_and_wait();
 };
 
+// A device of a back end of its own, made as the shared one is, for a test that must not leave the
+// shared one changed (a lost device); null when the back end cannot start.
+std::unique_ptr<GpuDevice> make_gpu_device(const GpuBackend& backend);
+
 // The device of a back end shared by every test of the process (device creation and pipeline
 // compilation are paid once), made on first use; null when the back end cannot start. The test
 // thread only. release_shared_gpu_devices destroys them (a test environment's TearDown).

@@ -83,6 +83,7 @@ public:
     uint32_t get_sample_counts(rhi::PixelFormat format) const override;
     bool stub_operation_a() override { return false; }
     bool stub_operation_b() override { return false; }
+    bool is_device_lost() const override { return false; }
 
     void record(std::string call) {
         std::lock_guard lock(callsMutex);

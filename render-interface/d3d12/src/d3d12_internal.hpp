@@ -491,6 +491,8 @@ public:
     uint32_t get_sample_counts(PixelFormat format) const override;
     bool stub_operation_a() override { return false; }
     bool stub_operation_b() override { return false; }
+    // The device's own answer: a removed or reset device gives a removal reason.
+    bool is_device_lost() const override { return d3d != nullptr && d3d->GetDeviceRemovedReason() != S_OK; }
 
     // The memory allocator of a buffer or texture heap type (GPU_UPLOAD: the custom upload heap
     // on UMA devices).

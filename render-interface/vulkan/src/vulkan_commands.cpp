@@ -88,6 +88,23 @@ void VulkanCommandQueue::execute_command_lists(const RenderCommandList* const* c
     signalHandles.clear();
     commandBuffers.clear();
 
+    VulkanCommandFence* fence = static_cast<VulkanCommandFence*>(signalFence);
+    // Nothing will signal the fence or the semaphores: they are marked so that no wait blocks forever.
+    const auto markUnsignalled = [&] {
+        if (fence != nullptr) fence->submitFailed.store(true);
+        for (uint32_t i = 0; i < signalSemaphoreCount; i++) {
+            static_cast<VulkanCommandSemaphore*>(signalSemaphores[i])->signalLost.store(true);
+        }
+    };
+    // A lost device runs nothing more: nothing is submitted, and nothing is said again.
+    if (device->is_device_lost()) {
+        for (uint32_t i = 0; i < waitSemaphoreCount; i++) {
+            static_cast<VulkanCommandSemaphore*>(waitSemaphores[i])->signalLost.store(false);
+        }
+        markUnsignalled();
+        return;
+    }
+
     for (uint32_t i = 0; i < waitSemaphoreCount; i++) {
         VulkanCommandSemaphore* semaphore = static_cast<VulkanCommandSemaphore*>(waitSemaphores[i]);
         // A semaphore whose signalling submission failed will never be signalled: waiting on it
@@ -115,31 +132,36 @@ void VulkanCommandQueue::execute_command_lists(const RenderCommandList* const* c
     submitInfo.signalSemaphoreCount = static_cast<uint32_t>(signalHandles.size());
     submitInfo.pSignalSemaphores = signalHandles.empty() ? nullptr : signalHandles.data();
 
-    VulkanCommandFence* fence = static_cast<VulkanCommandFence*>(signalFence);
     VkResult result = VK_ERROR_INITIALIZATION_FAILED;
     if (queue != nullptr) {
+        // Under the queue's lock, so that no submission follows the seam's loss.
         std::lock_guard<std::mutex> lock(*queue->mutex);
-        result = vkQueueSubmit(queue->vk, 1, &submitInfo, fence != nullptr ? fence->vk : VK_NULL_HANDLE);
+        if (device->is_device_lost()) {
+            result = VK_ERROR_DEVICE_LOST;
+        } else if (device->loseAtNextSubmit.exchange(false)) {
+            device->imitate_loss(queue, "vkQueueSubmit");
+            result = VK_ERROR_DEVICE_LOST;
+        } else {
+            result = vkQueueSubmit(queue->vk, 1, &submitInfo, fence != nullptr ? fence->vk : VK_NULL_HANDLE);
+        }
     }
     if (result != VK_SUCCESS) {
-        print_vulkan_failure("vkQueueSubmit", result);
-        // Nothing will signal the fence or the semaphores: mark them so that no wait blocks forever.
-        if (fence != nullptr) fence->submitFailed.store(true);
-        for (uint32_t i = 0; i < signalSemaphoreCount; i++) {
-            static_cast<VulkanCommandSemaphore*>(signalSemaphores[i])->signalLost.store(true);
-        }
+        device->note_failure("vkQueueSubmit", result);
+        markUnsignalled();
     }
 }
 
 void VulkanCommandQueue::wait_for_command_fence(RenderCommandFence* renderFence) {
     VulkanCommandFence* fence = static_cast<VulkanCommandFence*>(renderFence);
     if (fence->submitFailed.exchange(false)) {
-        fprintf(stderr, "The fence's submission failed; the wait returns without waiting.\n");
+        if (!device->is_device_lost()) {
+            fprintf(stderr, "The fence's submission failed; the wait returns without waiting.\n");
+        }
         return;
     }
     VkResult result = vkWaitForFences(device->vk, 1, &fence->vk, VK_TRUE, UINT64_MAX);
     if (result != VK_SUCCESS) {
-        print_vulkan_failure("vkWaitForFences", result);
+        device->note_failure("vkWaitForFences", result);
         return;
     }
     vkResetFences(device->vk, 1, &fence->vk);

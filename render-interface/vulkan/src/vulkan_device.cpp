@@ -394,6 +394,29 @@ uint32_t VulkanDevice::descriptor_limit(VkDescriptorType type) const {
     }
 }
 
+void VulkanDevice::note_failure(const char* call, VkResult result) {
+    if (result != VK_ERROR_DEVICE_LOST) {
+        print_vulkan_failure(call, result);
+        return;
+    }
+    if (lost.exchange(true, std::memory_order_acq_rel)) return;
+    print_vulkan_failure(call, result);
+    fprintf(stderr, "The graphics device was lost: nothing more is submitted to it.\n");
+}
+
+void VulkanDevice::imitate_loss(VulkanQueue* held, const char* call) {
+    // Every queue's lock at once: the other holders take one lock at a time, and only one caller
+    // ever gets here.
+    std::vector<std::unique_lock<std::mutex>> locks;
+    for (std::vector<VulkanQueue>& family : queues) {
+        for (VulkanQueue& queue : family) {
+            if (&queue != held && queue.mutex != nullptr) locks.emplace_back(*queue.mutex);
+            if (&queue == held || queue.mutex != nullptr) vkQueueWaitIdle(queue.vk);
+        }
+    }
+    note_failure(call, VK_ERROR_DEVICE_LOST);
+}
+
 bool VulkanDevice::check_raytracing(const char* operation) const {
     if (capabilities.raytracing) return true;
     fprintf(stderr, "%s: ray tracing is not supported by this device.\n", operation);

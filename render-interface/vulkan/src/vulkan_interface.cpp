@@ -237,6 +237,10 @@ std::unique_ptr<RenderDevice> VulkanInterface::create_device(const std::string& 
 
 std::unique_ptr<RenderInterface> create_vulkan_interface() { return create_vulkan_interface(VulkanInterfaceOptions()); }
 
+void lose_vulkan_device_at_next_submission(RenderDevice& device) {
+    static_cast<VulkanDevice&>(device).loseAtNextSubmit.store(true);
+}
+
 std::unique_ptr<RenderInterface> create_vulkan_interface(const VulkanInterfaceOptions& options) {
     auto renderInterface = std::make_unique<VulkanInterface>(options);
     if (!renderInterface->is_valid()) return nullptr;

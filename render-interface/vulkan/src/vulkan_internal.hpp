@@ -533,6 +533,21 @@ public:
     uint32_t get_sample_counts(PixelFormat format) const override;
     bool stub_operation_a() override { return false; }
     bool stub_operation_b() override { return false; }
+    bool is_device_lost() const override { return lost.load(std::memory_order_acquire); }
+
+    // A failed call's result: VK_ERROR_DEVICE_LOST marks the device lost, printed the first time
+    // only ("<call> failed with error code 0xFFFFFFFC." and "The graphics device was lost: ...");
+    // every other failure is printed. Any thread.
+    void note_failure(const char* call, VkResult result);
+
+    // Set once the device was lost; never cleared.
+    std::atomic<bool> lost{false};
+    // The test seam: the next submission returns VK_ERROR_DEVICE_LOST instead of running.
+    std::atomic<bool> loseAtNextSubmit{false};
+    // The seam's loss, on a driver that goes on working, as a reset does: what was submitted and
+    // presented before it completes (every queue is idled under its lock; held is the queue whose
+    // lock the caller holds), then call's failure is noted, so that nothing queued after it runs.
+    void imitate_loss(VulkanQueue* held, const char* call);
 
     // Inspector entry.
     VkDescriptorPool create_descriptor_pool(const std::unordered_map<VkDescriptorType, uint32_t>& typeCounts,

@@ -115,9 +115,13 @@ bool VulkanSwapChain::resize() {
     if (clientWidth == 0 || clientHeight == 0) return false;
 
     // 2. Idle queue.
+    if (device->is_device_lost()) return false;
     {
         std::lock_guard<std::mutex> lock(*commandQueue->queue->mutex);
-        if (vkQueueWaitIdle(commandQueue->queue->vk) != VK_SUCCESS) return false;
+        if (VkResult result = vkQueueWaitIdle(commandQueue->queue->vk); result != VK_SUCCESS) {
+            if (result == VK_ERROR_DEVICE_LOST) device->note_failure("vkQueueWaitIdle", result);
+            return false;
+        }
     }
 
     // 3. The old images' views.
@@ -239,11 +243,12 @@ RenderTexture* VulkanSwapChain::get_texture(uint32_t textureIndex) {
 bool VulkanSwapChain::is_empty() const { return vk == VK_NULL_HANDLE || width == 0 || height == 0; }
 
 bool VulkanSwapChain::acquire_texture(RenderCommandSemaphore* signalSemaphore, uint32_t* textureIndex) {
-    if (is_empty()) return false;
+    if (is_empty() || commandQueue->device->is_device_lost()) return false;
     VulkanCommandSemaphore* semaphore = static_cast<VulkanCommandSemaphore*>(signalSemaphore);
     VkResult result = vkAcquireNextImageKHR(commandQueue->device->vk, vk, UINT64_MAX,
                                             semaphore != nullptr ? semaphore->vk : VK_NULL_HANDLE, VK_NULL_HANDLE,
                                             textureIndex);
+    if (result == VK_ERROR_DEVICE_LOST) commandQueue->device->note_failure("vkAcquireNextImageKHR", result);
     const bool acquired = result == VK_SUCCESS || result == VK_SUBOPTIMAL_KHR;
     // The image is free once the acquire semaphore signals, and submissions wait for it at the
     // colour-attachment output stage: the image's next barrier (its first transition after an
@@ -256,7 +261,7 @@ bool VulkanSwapChain::acquire_texture(RenderCommandSemaphore* signalSemaphore, u
 
 bool VulkanSwapChain::present(uint32_t textureIndex, RenderCommandSemaphore* const* waitSemaphores,
                               uint32_t waitSemaphoreCount) {
-    if (is_empty()) return false;
+    if (is_empty() || commandQueue->device->is_device_lost()) return false;
     thread_local platform::ThreadScratch<std::vector<VkSemaphore>> t_waitHandles;
     std::vector<VkSemaphore>& waitHandles = t_waitHandles.get();
     waitHandles.clear();
@@ -281,11 +286,13 @@ bool VulkanSwapChain::present(uint32_t textureIndex, RenderCommandSemaphore* con
         presentId.pPresentIds = &currentPresentId;
         info.pNext = &presentId;
     }
-    VkResult result;
+    VkResult result = VK_ERROR_DEVICE_LOST;
     {
+        // Under the queue's lock, so that no present follows the seam's loss.
         std::lock_guard<std::mutex> lock(*commandQueue->queue->mutex);
-        result = vkQueuePresentKHR(commandQueue->queue->vk, &info);
+        if (!commandQueue->device->is_device_lost()) result = vkQueuePresentKHR(commandQueue->queue->vk, &info);
     }
+    if (result == VK_ERROR_DEVICE_LOST) commandQueue->device->note_failure("vkQueuePresentKHR", result);
     return result == VK_SUCCESS || result == VK_SUBOPTIMAL_KHR;
 }
 

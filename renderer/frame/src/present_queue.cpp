@@ -120,10 +120,12 @@ void PresentQueue::threadLoop() {
         if (!ring.take(running, slot, morePending)) continue;
         std::lock_guard<std::mutex> presenting(presentMutex);
         PresentRecord& record = records[slot];
-        if (swapChain.needs_resize() || !valid) {
+        // A lost device shows nothing more: its records are only taken, waited for and counted.
+        const bool lost = setupRecord.device->is_device_lost();
+        if (!lost && (swapChain.needs_resize() || !valid)) {
             resizeSwapChain();
         }
-        const bool show = skips.draws(morePending) && valid && !swapChain.is_empty();
+        const bool show = !lost && skips.draws(morePending) && valid && !swapChain.is_empty();
         if (setupRecord.workloadQueue != nullptr) {
             setupRecord.workloadQueue->waitForWorkloadId(record.workloadId);
         }
@@ -134,7 +136,7 @@ void PresentQueue::threadLoop() {
                 // A record skipped for a newer one still brings the CPU's pixels into the shared
                 // target, which the newer one shows.
                 std::unique_lock<std::mutex> targetLock;
-                applyScreenUploads(record, targetLock);
+                if (!lost) applyScreenUploads(record, targetLock);
                 consumeGenerated();
                 setPresentedId(record);
             }
@@ -153,7 +155,10 @@ void PresentQueue::threadLoop() {
 void PresentQueue::releaseAcquisition() {
     rhi::RenderSwapChain& swapChain = *setupRecord.swapChain;
     std::uint32_t index = 0;
-    if (!valid || swapChain.is_empty() || !swapChain.acquire_texture(acquireSemaphore.get(), &index)) return;
+    if (!valid || setupRecord.device->is_device_lost() || swapChain.is_empty() ||
+        !swapChain.acquire_texture(acquireSemaphore.get(), &index)) {
+        return;
+    }
     commandList->begin();
     const rhi::TextureBarrier toWrite = {swapChain.get_texture(index), rhi::TextureLayout::COLOR_WRITE};
     commandList->barriers(rhi::BarrierStage::GRAPHICS, nullptr, 0, &toWrite, 1);

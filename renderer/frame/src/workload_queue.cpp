@@ -86,20 +86,32 @@ void WorkloadQueue::waitForWorkloadId(std::uint64_t id) {
 
 void WorkloadQueue::setIdleWorkActive(bool active) {
     std::lock_guard<std::mutex> lock(idleMutex);
-    idleWorkActive = active;
+    idleWorkActive = active && !deviceLost();
     idleCondition.notify_all();
 }
 
-// Keeps the GPU awake with an empty dispatch about every millisecond while idle work is on.
+bool WorkloadQueue::deviceLost() const {
+    return setupRecord.device != nullptr && setupRecord.device->is_device_lost();
+}
+
+bool WorkloadQueue::idleWorkRunning() {
+    std::lock_guard<std::mutex> lock(idleMutex);
+    return idleWorkActive;
+}
+
+// Keeps the GPU awake with an empty dispatch about every millisecond while idle work is on. On a
+// lost device the idle work goes off, and the thread waits as when it is off.
 void WorkloadQueue::idleLoop() {
     platform::set_current_thread_name("Opal Idle");
     const ShaderLibrary& library = *setupRecord.shaderLibrary;
     while (running) {
         {
             std::unique_lock<std::mutex> lock(idleMutex);
+            if (deviceLost()) idleWorkActive = false;
             idleCondition.wait(lock, [&] { return idleWorkActive || !running; });
         }
         if (!running) break;
+        if (deviceLost()) continue;
         std::unique_lock<std::mutex> commands(commandListMutex, std::try_to_lock);
         if (commands.owns_lock()) {
             commandList->begin();
@@ -204,8 +216,11 @@ void WorkloadQueue::renderWorkload(Workload& workload, std::uint32_t slot, std::
     const std::uint32_t target = frameSettings.targetRate;
     const MatchResult match = buildGameFrames(workload, slot);
     collectRenderedAddresses(workload, setupRecord.shownByPresent, rendered);
+    // A lost device draws nothing: the workload's frame is only counted, so that the present
+    // thread and the game go on.
+    const bool lost = deviceLost();
     const bool generation =
-        target > 0 && frameGenerationOn(workload.rerender, rate, target, rendered.displayedKeyEmpty());
+        !lost && target > 0 && frameGenerationOn(workload.rerender, rate, target, rendered.displayedKeyEmpty());
     const FramePlan plan = planFrames(pacing, rate, target, generation);
     const std::uint32_t count = plan.frameCount;
     FrameProgressRecords* progress = setupRecord.frameProgress;
@@ -239,7 +254,7 @@ void WorkloadQueue::renderWorkload(Workload& workload, std::uint32_t slot, std::
             weights = {1.0f - workload.rerenderWeight, workload.rerenderWeight};
         }
         const std::int64_t frameStart = now();
-        if (renderer != nullptr) {
+        if (renderer != nullptr && !lost) {
             std::lock_guard<std::mutex> commands(commandListMutex);
             renderer->renderFrame({workload, slot, frameSettings, i, weights.cur, weights.prev, plan.deltaTime,
                                    interpolationIndex, rendered, ringView, gameFrames[curGameFrameIndex],

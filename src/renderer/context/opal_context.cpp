@@ -28,6 +28,10 @@ namespace {
 
 GameSideHooks g_game_side;  // written by install_game_side_hooks before the Gfx Thread runs
 
+constexpr const char* kDeviceLostText =
+    "The graphics device was lost (its driver stopped or was reset), so nothing more can be shown. The game "
+    "goes on and saves as before; close the window and start the game again to play on.";
+
 // Console state the renderer is handed and nothing else touches; zeroed, never freed.
 struct PlaceholderConsole {
     std::array<std::uint8_t, 64> header{};
@@ -233,6 +237,7 @@ void OpalContext::run_idle_workload(std::uint32_t) {}
 
 void OpalContext::present_frame(bool only_if_changed) {
     if (application_ == nullptr) return;
+    report_device_loss();
     refresh_localized_textures();
     g_vi = n64os::vi_register_snapshot();
     if (only_if_changed) {
@@ -240,6 +245,12 @@ void OpalContext::present_frame(bool only_if_changed) {
     } else {
         application_->updateScreen();
     }
+}
+
+void OpalContext::report_device_loss() {
+    if (device_loss_reported_ || application_->device == nullptr || !application_->device->is_device_lost()) return;
+    device_loss_reported_ = true;
+    n64os::report_error(kDeviceLostText);
 }
 
 void OpalContext::on_game_reset() {

@@ -51,6 +51,7 @@ TEST_F(D3D12DeviceTest, InterfaceAndDeviceRecords) {
     EXPECT_GT(device->timestampFrequency, 1u);
     EXPECT_TRUE(device->get_sample_counts(PixelFormat::R8G8B8A8_UNORM) & 1u);
     EXPECT_FALSE(device->stub_operation_a());
+    EXPECT_FALSE(device->is_device_lost()) << "a working device gives no removal reason";
     // A preferred name nobody has still gives a device.
     EXPECT_NE(shared().renderInterface->create_device("zento64 no such adapter"), nullptr);
 }

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstring>
 #include <future>
+#include <thread>
 
 #include "vulkan_internal.hpp"
 #include "vulkan_test_support.hpp"
@@ -173,7 +174,13 @@ TEST_F(VulkanComputeTest, BarrierTracksLayoutsAndStages) {
 namespace {
 PFN_vkQueueSubmit real_queue_submit = nullptr;
 VKAPI_ATTR VkResult VKAPI_CALL failing_queue_submit(VkQueue, uint32_t, const VkSubmitInfo*, VkFence) {
-    return VK_ERROR_DEVICE_LOST;
+    return VK_ERROR_OUT_OF_DEVICE_MEMORY;
+}
+std::atomic<int> submissions_made{0};
+VKAPI_ATTR VkResult VKAPI_CALL counted_queue_submit(VkQueue queue, uint32_t count, const VkSubmitInfo* submits,
+                                                    VkFence fence) {
+    submissions_made++;
+    return real_queue_submit(queue, count, submits, fence);
 }
 }  // namespace
 
@@ -204,7 +211,53 @@ TEST_F(VulkanComputeTest, FailedSubmitLeavesNoWaitBlockedForever) {
     ASSERT_EQ(second.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     second.get();
     const std::string output = testing::internal::GetCapturedStderr();
-    EXPECT_NE(output.find("vkQueueSubmit failed with error code 0xFFFFFFFC.\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("vkQueueSubmit failed with error code 0xFFFFFFFE.\n"), std::string::npos) << output;
     EXPECT_NE(output.find("the wait returns without waiting"), std::string::npos) << output;
     EXPECT_NE(output.find("Skipping a wait on a semaphore"), std::string::npos) << output;
+    EXPECT_FALSE(device().is_device_lost()) << "only a lost device's failure loses it";
+}
+
+// A lost device (imitated through the seam) is said once and stays lost: no later submission is
+// made, the waits for its fences and semaphores return at once, and nothing more is printed, however
+// often a thread goes on submitting. Another device of the interface is not touched.
+TEST_F(VulkanComputeTest, ALostDeviceIsSaidOnceAndRunsNothingMore) {
+    std::unique_ptr<RenderDevice> lost = rhi_test::context().renderInterface->create_device("");
+    ASSERT_NE(lost, nullptr);
+    {
+        auto queue = lost->create_command_queue(CommandListType::DIRECT);
+        auto list = queue->create_command_list();
+        auto fence = lost->create_command_fence();
+        auto semaphore = lost->create_command_semaphore();
+        const RenderCommandList* lists[] = {list.get()};
+        RenderCommandSemaphore* semaphores[] = {semaphore.get()};
+        list->begin();
+        list->end();
+        queue->execute_command_lists(lists, 1, nullptr, 0, nullptr, 0, fence.get());
+        queue->wait_for_command_fence(fence.get());
+        EXPECT_FALSE(lost->is_device_lost());
+
+        lose_vulkan_device_at_next_submission(*lost);
+        testing::internal::CaptureStderr();
+        real_queue_submit = vkQueueSubmit;
+        vkQueueSubmit = counted_queue_submit;
+        submissions_made = 0;
+        std::thread others([&] {
+            for (int i = 0; i < 200; i++) {
+                queue->execute_command_lists(lists, 1, nullptr, 0, semaphores, 1, fence.get());
+                queue->wait_for_command_fence(fence.get());
+                queue->execute_command_lists(lists, 1, semaphores, 1, nullptr, 0, fence.get());
+                queue->wait_for_command_fence(fence.get());
+            }
+        });
+        others.join();
+        vkQueueSubmit = real_queue_submit;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "vkQueueSubmit failed with error code 0xFFFFFFFC.\n"
+                  "The graphics device was lost: nothing more is submitted to it.\n");
+        EXPECT_EQ(submissions_made.load(), 0);
+        EXPECT_TRUE(lost->is_device_lost());
+    }
+    EXPECT_FALSE(device().is_device_lost());
+    list().begin();
+    submit_and_wait();
 }

@@ -17,6 +17,7 @@
 #include <fstream>
 
 #include "menu/pc_menu.hpp"
+#include "n64os/callbacks.hpp"
 #include "n64os/graphics_config.hpp"
 #include "opal/app/application.hpp"
 #include "opal/graphics_state.hpp"
@@ -26,6 +27,7 @@
 #include "opal/present_queue.hpp"
 #include "opal/workload_queue.hpp"
 #include "renderer/opal_context.hpp"
+#include "rhi/vulkan/vulkan_interface.hpp"
 #include "settings/pc_settings.hpp"
 #include "support/display_list_builder.hpp"
 #include "support/gpu_device.hpp"
@@ -352,6 +354,59 @@ TEST_F(ApplicationTest, AtATargetRateAboveTheGamesThePresentQueueShowsGeneratedF
     const Point centre = picturePoint(*app, 0.5f, 0.5f);
     EXPECT_EQ(shownPixel(centre.x, centre.y, 0x0000FFu), 0x0000FFu) << "the last game frame's fill, generated";
     context.release_renderer();
+}
+
+// A lost device (the back end's seam) is reported once, at the next screen update, through the
+// runtime's error report: standard error and the error box. The context goes on taking the game's
+// graphics tasks and screen updates, the workload and present threads go on publishing them (so
+// the game never waits for them), and the renderer is released at the end; the back end says the
+// loss once and nothing more.
+TEST_F(ApplicationTest, ALostDeviceIsReportedOnceAndTheGameGoesOn) {
+    static std::vector<std::string> reports;
+    reports.clear();
+    n64os::install_error_callbacks({[](const char* text) { reports.emplace_back(text); }});
+    auto owned = makeApplication();
+    Opal::Application* app = owned.get();
+    zentorik::renderer::OpalContext context(std::move(owned), false);
+    ASSERT_TRUE(context.is_ready()) << "status " << context.setup_status();
+    settleWindow(*app);
+    const auto frame = [&](std::uint32_t n) {
+        const std::uint32_t framebuffer = kFramebuffers[n % 2];
+        context.process_gfx_task(plantFill(n % 2 == 0 ? kRed : kBlue, framebuffer, true));
+        showFramebuffer(framebuffer);
+        context.present_frame(false);
+    };
+    frame(0);
+    drain(*app);
+    EXPECT_TRUE(reports.empty());
+
+    testing::internal::CaptureStderr();
+    rhi::lose_vulkan_device_at_next_submission(*app->device);
+    const std::uint64_t before = app->graphicsState->workloadId;
+    for (std::uint32_t n = 1; n <= 30; ++n) frame(n);
+    drain(*app);
+    frame(31);
+    drain(*app);
+    EXPECT_TRUE(app->device->is_device_lost());
+    EXPECT_EQ(app->graphicsState->workloadId, before + 31) << "every task was taken";
+    EXPECT_EQ(app->workloadQueue->processedWorkloadId(), app->graphicsState->workloadId);
+    EXPECT_EQ(app->presentQueue->presentedId(), app->graphicsState->presentCounter);
+    context.release_renderer();
+    EXPECT_EQ(app->device, nullptr);
+    const std::string said = testing::internal::GetCapturedStderr();
+    n64os::install_error_callbacks({});
+
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].find("The graphics device was lost"), 0u) << reports[0];
+    const auto count = [&](const std::string& text) {
+        std::size_t n = 0;
+        for (std::size_t at = said.find(text); at != std::string::npos; at = said.find(text, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("failed with error code"), 1u) << said;
+    EXPECT_EQ(count("The graphics device was lost: nothing more is submitted to it."), 1u) << said;
+    EXPECT_EQ(count(reports[0]), 1u) << said;
+    EXPECT_EQ(count("submission failed"), 0u) << said;
 }
 
 TEST_F(ApplicationTest, ADebuggerPauseAcknowledgesTasksWithoutReadingThem) {

@@ -262,6 +262,11 @@ public:
     virtual uint32_t get_sample_counts(PixelFormat format) const = 0;  // 22
     virtual bool stub_operation_a() = 0;  // 23: false
     virtual bool stub_operation_b() = 0;  // 24: false
+    // 25: true once the device reported itself lost (the driver reset, the GPU removed). A lost
+    // device stays lost: nothing submitted to it runs any more, each submission returns at once and
+    // the waits for its fences return without waiting; the failures that follow print nothing
+    // more than the first one did. Any thread.
+    virtual bool is_device_lost() const = 0;
 };
 
 class RenderInterface {

@@ -31,6 +31,10 @@
 // Only the present thread touches the swap chain, its framebuffers and semaphores, and the
 // present command list. Locks: the ring's mutex (the three cursors), presentMutex (held while one
 // record is handled; waitForIdle), presentedMutex (presentedId); never two at once.
+//
+// Once the device is lost (rhi::RenderDevice::is_device_lost) nothing is drawn or presented any
+// more: records are still taken, their workloads waited for, their ids published and their slots
+// released, so that the producer and the workload thread go on.
 namespace Opal {
 
 struct PresentRates {

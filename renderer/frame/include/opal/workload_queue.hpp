@@ -159,10 +159,12 @@ public:
     void waitForIdle();
     std::uint64_t processedWorkloadId();
 
-    // Any thread: turns the idle GPU work on or off and wakes the idle thread. The workload
-    // thread calls it when a new user configuration arrives.
+    // Any thread: turns the idle GPU work on or off and wakes the idle thread (never on once the
+    // device is lost). The workload thread calls it when a new user configuration arrives.
     void setIdleWorkActive(bool active);
     std::uint64_t idleDispatchCount() const { return idleDispatches; }
+    // Any thread: whether idle work is on (the idle thread turns it off once the device is lost).
+    bool idleWorkRunning();
 
     // Stops the thread after its current workload and wakes every waiter; the destructor calls it.
     // A workload thread waiting for a present that never comes returns only once the present queue
@@ -188,6 +190,9 @@ private:
     MatchResult buildGameFrames(const Workload& workload, std::uint32_t slot);
     void publishProcessed(std::uint64_t workloadId);
     std::int64_t now() const;
+    // Whether the worker's device is lost: workloads are then taken, counted and finished without
+    // being drawn, and the idle work stops.
+    bool deviceLost() const;
 
     WorkloadQueueSetup setupRecord;
     std::array<Workload, kSlotCount> workloads;

@@ -101,6 +101,7 @@ public:
     uint32_t get_sample_counts(rhi::PixelFormat) const override { return 1 | 2 | 4 | 8; }
     bool stub_operation_a() override { return false; }
     bool stub_operation_b() override { return false; }
+    bool is_device_lost() const override { return false; }
 };
 
 }  // namespace opal_test

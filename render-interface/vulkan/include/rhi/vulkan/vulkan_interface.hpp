@@ -38,4 +38,9 @@ struct VulkanInterfaceOptions {
 std::unique_ptr<RenderInterface> create_vulkan_interface();
 std::unique_ptr<RenderInterface> create_vulkan_interface(const VulkanInterfaceOptions& options);
 
+// Test seam: the next submission to a queue of device (a device of this back end), from any
+// thread, fails with VK_ERROR_DEVICE_LOST instead of running, as a lost device's does; the device
+// is lost from then on (RenderDevice::is_device_lost).
+void lose_vulkan_device_at_next_submission(RenderDevice& device);
+
 }  // namespace rhi
