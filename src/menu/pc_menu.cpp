@@ -108,7 +108,9 @@ void exit_game() { recomp::request_quit(); }
 void draw_audio_tab() {
     settings::PcSettings& s = settings::pc_settings();
     int volume = static_cast<int>(s.master_volume * 100.0f + 0.5f);
-    if (ImGui::SliderInt("Master volume", &volume, 0, 100, "%d%%")) {
+    const bool changed = ImGui::SliderInt("Master volume", &volume, 0, 100, "%d%%");
+    note_control("Master volume");
+    if (changed) {
         s.master_volume = static_cast<float>(volume) / 100.0f;
         audio_volume_changed();
     }

@@ -22,6 +22,53 @@ extern IMGUI_IMPL_API LRESULT ImGui_ImplWin32_WndProcHandler(HWND window, UINT m
 namespace Opal {
 namespace {
 
+// ImGui's button of an SDL mouse button; -1 for none.
+int imguiButton(std::uint8_t button) {
+    switch (button) {
+    case SDL_BUTTON_LEFT: return 0;
+    case SDL_BUTTON_RIGHT: return 1;
+    case SDL_BUTTON_MIDDLE: return 2;
+    case SDL_BUTTON_X1: return 3;
+    case SDL_BUTTON_X2: return 4;
+    default: return -1;
+    }
+}
+
+// Hands the pointer, button and key events to the queue; true when the event was one of them (the
+// back end then never sees it). A button event moves the pointer to where it happened first.
+bool queueInput(ImGuiInputQueue& input, const SDL_Event& event) {
+    switch (event.type) {
+    case SDL_MOUSEMOTION:
+        input.pointerMoved(static_cast<float>(event.motion.x), static_cast<float>(event.motion.y));
+        return true;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        input.pointerMoved(static_cast<float>(event.button.x), static_cast<float>(event.button.y));
+        if (const int button = imguiButton(event.button.button); button >= 0) {
+            input.buttonChanged(static_cast<std::size_t>(button), event.type == SDL_MOUSEBUTTONDOWN);
+        }
+        return true;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+        const std::uint16_t mod = event.key.keysym.mod;
+        ImGuiInputQueue::Modifiers modifiers;
+        modifiers.ctrl = (mod & KMOD_CTRL) != 0;
+        modifiers.shift = (mod & KMOD_SHIFT) != 0;
+        modifiers.alt = (mod & KMOD_ALT) != 0;
+#if !defined(_WIN32)
+        modifiers.super = (mod & KMOD_GUI) != 0;  // the Windows key stays the system's
+#endif
+        input.keyChanged(static_cast<std::size_t>(event.key.keysym.scancode), event.type == SDL_KEYDOWN, modifiers);
+        return true;
+    }
+    case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_LEAVE) input.pointerLeft();
+        return false;  // the back end takes the focus changes
+    default:
+        return false;
+    }
+}
+
 // ImGui keeps pointing at the settings path: it lives until the process ends.
 std::string& iniPathText() {
     static std::string* text = new std::string();
@@ -90,6 +137,7 @@ void Inspector::newFrame(const std::function<void()>& inputCallback) {
     ImGuiIO& io = ImGui::GetIO();
     if (platformBackend == PlatformBackend::Sdl) {
         ImGui_ImplSDL2_NewFrame();
+        input.apply(io);
 #if defined(_WIN32)
     } else if (platformBackend == PlatformBackend::Win32) {
         ImGui_ImplWin32_NewFrame();
@@ -131,7 +179,8 @@ void Inspector::draw(rhi::RenderCommandList& list, const rhi::RenderFramebuffer&
 
 bool Inspector::handleSdlEvent(const SDL_Event& event) {
     ImGui::SetCurrentContext(context);
-    if (platformBackend != PlatformBackend::Sdl || !ImGui_ImplSDL2_ProcessEvent(&event)) return false;
+    if (platformBackend != PlatformBackend::Sdl) return false;
+    if (!queueInput(input, event) && !ImGui_ImplSDL2_ProcessEvent(&event)) return false;
     const ImGuiIO& io = ImGui::GetIO();
     switch (event.type) {
     case SDL_KEYDOWN:

@@ -9,8 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "input/input.hpp"
+#include "menu/pc_menu.hpp"
 #include "offscreen_target.hpp"
 #include "opal/inspector/inspector.hpp"
+#include "settings/pc_settings.hpp"
 #include "support/rom_files.hpp"
 
 namespace {
@@ -112,6 +115,8 @@ TEST_F(InspectorTest, WindowPlacesPersistInTheSettingsFile) {
 
 class InspectorEvents : public InspectorTest {
 protected:
+    explicit InspectorEvents(int width = kSize, int height = kSize) : width(width), height(height) {}
+    const int width, height;
     SDL_Window* window = nullptr;
     void SetUp() override {
         InspectorTest::SetUp();
@@ -119,7 +124,7 @@ protected:
         const int status = SDL_VideoInit("dummy");
         unsetenv("SDL_VIDEODRIVER");
         ASSERT_EQ(status, 0) << SDL_GetError();
-        window = SDL_CreateWindow("inspector", 0, 0, kSize, kSize, SDL_WINDOW_HIDDEN);
+        window = SDL_CreateWindow("inspector", 0, 0, width, height, SDL_WINDOW_HIDDEN);
         ASSERT_NE(window, nullptr) << SDL_GetError();
     }
     void TearDown() override {
@@ -212,6 +217,98 @@ TEST_F(InspectorTest, TheDeveloperKeyWithoutDeveloperModeOnlySaysWhy) {
               "Inspector is not available: developer mode is not enabled in the configuration.\n");
     EXPECT_FALSE(slot.inspectorShown);
     EXPECT_EQ(slot.inspector, nullptr);
+}
+
+// The PC menu in a 1280 x 720 window, its frames drawn by the host as the renderer draws them, fed
+// by SDL events. Every press and release, and every pointer move with the click that follows it,
+// comes between two interface frames, as from a quick hand (or a script) on a slow frame rate.
+class MenuEvents : public InspectorEvents {
+protected:
+    MenuEvents() : InspectorEvents(1280, 720) {}
+    void SetUp() override {
+        InspectorEvents::SetUp();
+        if (HasFatalFailure()) return;
+        zentorik::settings::init(folder.path());
+        zentorik::input::init(folder.path());
+        slot.inspector = makeInspector(window);
+        frames(3);
+    }
+    void TearDown() override {
+        if (zentorik::menu::is_open()) zentorik::menu::toggle();
+        slot.inspector.reset();
+        InspectorEvents::TearDown();
+    }
+    void frames(int count) {
+        for (int i = 0; i < count; ++i) {
+            slot.drawFrame({zentorik::menu::feed_gamepad_navigation, zentorik::menu::draw_frame, nullptr});
+        }
+    }
+    void tap(SDL_Scancode key) {
+        SDL_Event event{};
+        event.type = SDL_KEYDOWN;
+        event.key.keysym.scancode = key;
+        slot.handleSdlEvent(event);
+        event.type = SDL_KEYUP;
+        slot.handleSdlEvent(event);
+        frames(3);
+    }
+    // The pointer moved onto the control's centre and clicked, then a few frames.
+    void click(const std::string& label) {
+        const std::optional<zentorik::menu::Rect> r = zentorik::menu::control_rect(label);
+        ASSERT_TRUE(r.has_value()) << label << " is not drawn";
+        const int x = static_cast<int>((r->x0 + r->x1) / 2), y = static_cast<int>((r->y0 + r->y1) / 2);
+        SDL_Event event{};
+        event.type = SDL_MOUSEMOTION;
+        event.motion.x = x;
+        event.motion.y = y;
+        slot.handleSdlEvent(event);
+        event = {};
+        event.type = SDL_MOUSEBUTTONDOWN;
+        event.button.button = SDL_BUTTON_LEFT;
+        event.button.x = x;
+        event.button.y = y;
+        slot.handleSdlEvent(event);
+        event.type = SDL_MOUSEBUTTONUP;
+        slot.handleSdlEvent(event);
+        frames(4);
+    }
+
+    test::TempFolder folder;
+    InspectorSlot slot;
+};
+
+TEST_F(MenuEvents, EachTabClickedShowsItsOwnControlsAlsoAfterTheMenuOpensAgain) {
+    tap(SDL_SCANCODE_ESCAPE);
+    ASSERT_TRUE(zentorik::menu::is_open());
+    struct Tab {
+        const char* name;
+        const char* control;  // one of its own
+    };
+    const Tab tabs[] = {{"Game", "Modern"},
+                        {"Graphics", "Display mode"},
+                        {"Audio", "Master volume"},
+                        {"Controls", "Background gamepad input"},
+                        {"Cheats", "Infinite HP"}};
+    const auto expectShown = [&](const Tab& shown) {
+        for (const Tab& tab : tabs) {
+            EXPECT_EQ(zentorik::menu::control_rect(tab.control).has_value(), &tab == &shown)
+                << "with " << shown.name << " chosen, " << tab.control << " of " << tab.name;
+        }
+    };
+    expectShown(tabs[0]);
+    for (const std::size_t t : {1, 2, 3, 4, 0, 2}) {
+        click(tabs[t].name);
+        expectShown(tabs[t]);
+    }
+    tap(SDL_SCANCODE_ESCAPE);
+    EXPECT_FALSE(zentorik::menu::is_open());
+    tap(SDL_SCANCODE_ESCAPE);
+    ASSERT_TRUE(zentorik::menu::is_open());
+    expectShown(tabs[2]);
+    for (const std::size_t t : {4, 1}) {
+        click(tabs[t].name);
+        expectShown(tabs[t]);
+    }
 }
 
 // Which window messages the host takes once ImGui has seen them (the Win32 back end's routing).

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 
+#include "opal/inspector/imgui_input_queue.hpp"
 #include "opal/user_configuration.hpp"
 #include "rhi/render_interface.hpp"
 
@@ -38,7 +39,10 @@ public:
     // of the swap chain's images (the renderer's pipeline draws into them). D3D12 and Vulkan get the
     // GPU interface's renderer in the device's shader format; any other API gets none, and draw
     // records nothing. With an SDL window the SDL2 platform back end is used; without one, on
-    // Windows, the Win32 back end for win32Window (the swap chain's HWND); otherwise none.
+    // Windows, the Win32 back end for win32Window (the swap chain's HWND); otherwise none. With
+    // SDL the window's pointer, button and key events reach ImGui through an ImGuiInputQueue (the
+    // back end's own pointer position and key state would let a quick click or tap go unseen),
+    // the others through the back end.
     Inspector(rhi::RenderDevice& device, rhi::RenderSwapChain* swapChain, rhi::PixelFormat swapChainFormat,
               GraphicsAPI graphicsAPI, SDL_Window* sdlWindow, std::uint64_t win32Window = 0);
     ~Inspector();
@@ -80,6 +84,7 @@ private:
     ImGuiContext* context = nullptr;
     enum class PlatformBackend { None, Sdl, Win32 } platformBackend = PlatformBackend::None;
     std::unique_ptr<ImGuiRenderer> renderer;
+    ImGuiInputQueue input;  // SDL's pointer, buttons and keys; under the slot's mutex
     bool frameEnded = false;
     std::mutex frameMutex;
 };
