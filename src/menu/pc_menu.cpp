@@ -36,6 +36,7 @@ std::map<std::string, Rect> g_controls;
 
 const ImVec4 kOverlayBackground{0.025f, 0.03f, 0.04f, 1.0f};
 const ImVec4 kOverlayText{0.72f, 1.0f, 0.76f, 1.0f};
+const ImVec4 kPopupBackground{0.05f, 0.075f, 0.11f, 1.0f};
 constexpr float kOverlayInset = 12.0f;
 
 void cancel_capture_and_bind_popup() {
@@ -137,6 +138,8 @@ void draw_menu_window() {
     ImGui::PushStyleColor(ImGuiCol_Button, ImVec4(0.08f, 0.38f, 0.56f, 1.0f));
     ImGui::PushStyleColor(ImGuiCol_ButtonHovered, ImVec4(0.11f, 0.52f, 0.72f, 1.0f));
     ImGui::PushStyleColor(ImGuiCol_CheckMark, ImVec4(0.45f, 0.95f, 0.75f, 1.0f));
+    // The combo lists and the confirmations cover what lies under them.
+    ImGui::PushStyleColor(ImGuiCol_PopupBg, kPopupBackground);
     constexpr ImGuiWindowFlags kFlags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
                                         ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoScrollbar |
                                         ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings;
@@ -161,6 +164,8 @@ void draw_menu_window() {
                 bool open = ImGui::BeginTabItem(tab.name);
                 note_control(tab.name);
                 if (open) {
+                    // Keyboard and gamepad navigation start on the tab shown, not the first one.
+                    ImGui::SetItemDefaultFocus();
                     tab.draw();
                     ImGui::EndTabItem();
                 }
@@ -192,7 +197,7 @@ void draw_menu_window() {
         confirm_popup("Exit game?", "Exit Zento64?", nullptr, "Exit", exit_game);
     }
     ImGui::End();
-    ImGui::PopStyleColor(5);
+    ImGui::PopStyleColor(6);
     ImGui::PopStyleVar(4);
 }
 

@@ -234,6 +234,31 @@ TEST_F(PcMenu, GraphicsChoicesReachTheRuntimeAndTheFile) {
     EXPECT_EQ(saved_pc()["graphics"]["antialiasing"], "MSAA2X");
 }
 
+// The combo lists and the confirmations are drawn opaque: the labels under them do not show.
+TEST_F(PcMenu, ItsPopupsHideWhatLiesUnderThem) {
+    // The alpha of a shown popup's background, the first shape of its draw list.
+    const auto background_alpha = [](const char* name) -> int {
+        ImGuiWindow* w = ImGui::FindWindowByName(name);
+        if (w == nullptr || !w->Active || w->DrawList->VtxBuffer.Size == 0) return -1;
+        return static_cast<int>((w->DrawList->VtxBuffer[0].col >> IM_COL32_A_SHIFT) & 0xFF);
+    };
+    press_escape();
+    click("Graphics");
+    click("Anti-aliasing");
+    EXPECT_EQ(background_alpha("##Combo_00"), 255) << "the Anti-aliasing list";
+    click("Anti-aliasing/None");
+    click("Reset game");
+    frame();
+    EXPECT_EQ(background_alpha("Reset game?"), 255);
+    click("Cancel");
+    click("Controls");
+    click("keyboard pause");
+    frame();
+    EXPECT_EQ(background_alpha("Bind control"), 255);
+    click("Cancel");
+    EXPECT_FALSE(input::is_capturing_binding());
+}
+
 TEST_F(PcMenu, NoGamepadMeansNoNavigationInput) {
     ImGuiIO& io = ImGui::GetIO();
     for (float& v : io.NavInputs) v = 1.0f;

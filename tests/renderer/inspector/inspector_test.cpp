@@ -305,6 +305,10 @@ TEST_F(MenuEvents, EachTabClickedShowsItsOwnControlsAlsoAfterTheMenuOpensAgain) 
     tap(SDL_SCANCODE_ESCAPE);
     ASSERT_TRUE(zentorik::menu::is_open());
     expectShown(tabs[2]);
+    // Keyboard navigation starts on the tab shown: Right, then Space, chooses the next one.
+    tap(SDL_SCANCODE_RIGHT);
+    tap(SDL_SCANCODE_SPACE);
+    expectShown(tabs[3]);
     for (const std::size_t t : {4, 1}) {
         click(tabs[t].name);
         expectShown(tabs[t]);
