@@ -85,14 +85,10 @@ Color4 fillClearValue(std::uint32_t highlightColor, std::uint32_t fillColor, boo
 ScissorRect fillClearRect(const FillClear& c, const HorizontalPlacement& placement, float nativeWidth) {
     const QuarterPixelRect& f = c.fillRect;
     const QuarterPixelRect& pair = c.pairRect;
-    const std::int64_t pairWidth = std::int64_t{pair.lrx} - pair.ulx;
-    const std::int64_t pairHeight = std::int64_t{pair.lry} - pair.uly;
-    const bool mostOfPair = (std::int64_t{f.lrx} - f.ulx) * 5 >= pairWidth * 4 &&
-                            (std::int64_t{f.lry} - f.uly) * 5 >= pairHeight * 4;
     HorizontalPlacement unstretched = placement;
     unstretched.factor = 1.0f;
     unstretched.offset = 0.0f;
-    if (c.wide && c.hasColorTarget && c.firstRectangleProjection && mostOfPair && c.scissor.containsRect(pair)) {
+    if (c.wide && c.hasColorTarget && c.firstRectangleProjection && coversMostOf(f, pair) && c.scissor.containsRect(pair)) {
         ScissorRect rect = computeScissorRect(f, unstretched, c.originLeft, c.originRight);
         rect[0] = 0;
         rect[2] = nearest(nativeWidth);
@@ -101,6 +97,13 @@ ScissorRect fillClearRect(const FillClear& c, const HorizontalPlacement& placeme
     const bool spansHorizontally = f.ulx <= pair.ulx && f.lrx >= pair.lrx;
     if (!spansHorizontally) return computeScissorRect(f, placement, c.originLeft, c.originRight);
     return computeScissorRect(f, unstretched, c.originLeft, c.originRight);
+}
+
+bool coversMostOf(const QuarterPixelRect& rect, const QuarterPixelRect& pair) {
+    const std::int64_t pairWidth = std::int64_t{pair.lrx} - pair.ulx;
+    const std::int64_t pairHeight = std::int64_t{pair.lry} - pair.uly;
+    return (std::int64_t{rect.lrx} - rect.ulx) * 5 >= pairWidth * 4 &&
+           (std::int64_t{rect.lry} - rect.uly) * 5 >= pairHeight * 4;
 }
 
 }  // namespace Opal

@@ -45,12 +45,21 @@ bool usesTileCopy(const WorkloadDrawData& data, const DrawCall& call) {
 // The rectangle elements the wide-screen presentation draws across the whole target width.
 constexpr std::uint64_t kFullWidthTileHashes[] = {0x764dfad2de1ccff8ull, 0xa7885397fc5fad93ull};
 
-bool isFullWidthElement(const WorkloadDrawData& data, const Projection& projection, std::uint32_t callIndex,
-                        bool earlier3D) {
+bool isFullWidthElement(const WorkloadDrawData& data, const FramebufferPair& pair, const Projection& projection,
+                        std::uint32_t callIndex, bool earlier3D) {
     const DrawCall& call = projection.drawCalls[callIndex];
     const QuarterPixelRect& rect = call.rect;
     if (!noRectangleOrigins(call)) return false;
     if (earlier3D && rect.containsRect(projection.drawRect)) return true;
+    // Drawn across the whole picture (a fade, a flash), its scissor letting most of it through (the
+    // game's picture inside an overscan border): it covers what the wide target shows beside the
+    // picture as the fill under it does, scene or none.
+    QuarterPixelRect shown;
+    if (call.scissorLeftOrigin >= kNoOrigin && call.scissorRightOrigin >= kNoOrigin &&
+        spansHorizontally(rect, pair.scissorRect) && !rect.intersection(call.scissorRect, shown).isNull() &&
+        coversMostOf(shown, pair.scissorRect)) {
+        return true;
+    }
     const std::uint64_t hash = firstTileHash(data, call);
     if (rect.containsRect(call.scissorRect) &&
         std::find(std::begin(kFullWidthTileHashes), std::end(kFullWidthTileHashes), hash) !=
@@ -490,7 +499,7 @@ void FramebufferRenderer::prepareProjection(const PairParams& params, PassResour
                     factor = params.gameAspect / params.targetAspect;
                     offset = 0.0f;
                 }
-                fullWidth = wide && isFullWidthElement(data, projection, d, earlier3D);
+                fullWidth = wide && isFullWidthElement(data, pair, projection, d, earlier3D);
                 const std::int32_t shift =
                     wide && ext > 0.99f && earlier3D ? edgeShiftSide(call, pair.scissorRect, markerA, markerB) : 0;
                 if (fullWidth) {

@@ -65,4 +65,8 @@ struct FillClear {
 // inv and the misalignment used when the clear does not span the pair horizontally.
 ScissorRect fillClearRect(const FillClear& clear, const HorizontalPlacement& placement, float nativeWidth);
 
+// rect is at least four fifths as wide and as high as pair: the elements over most of the
+// picture, which a wide presentation draws across the whole target width.
+bool coversMostOf(const QuarterPixelRect& rect, const QuarterPixelRect& pair);
+
 }  // namespace Opal

@@ -236,6 +236,39 @@ TEST_F(FramebufferRendererTest, WideScreensStretchTheGamesFullWidthElementsAcros
 
 namespace {
 
+// A rectangle over the whole picture in a frame of 2D elements only, behind the game's overscan
+// scissor (16, 12)-(303, 227), as a screen fade draws it: on a wide target its scissor spans the
+// whole width, as the fill under the picture does; scissored to a box it keeps the box, and an
+// element inside the border is still squeezed.
+TEST_F(FramebufferRendererTest, AWideTargetShowsAScreenCoveringRectangleAcrossItsWholeWidth) {
+    Projection& p = addProjection(kProjectionRectangle);
+    DrawCall& call = addCall(p);
+    const struct {
+        const char* what;
+        QuarterPixelRect rect, scissor;
+        float targetAspect;
+        ScissorRect expected;
+    } cases[] = {
+        {"a fade", pixels(0, 0, 320, 240), pixels(16, 12, 303, 227), 16.0f / 9.0f, {0, 12, 320, 227}},
+        {"a fade at 4:3", pixels(0, 0, 320, 240), pixels(16, 12, 303, 227), 4.0f / 3.0f, {16, 12, 303, 227}},
+        {"a box filled by a big rectangle", pixels(0, 0, 320, 240), pixels(100, 80, 220, 160), 16.0f / 9.0f,
+         {100, 80, 220, 160}},
+        {"a picture inside the border", pixels(16, 12, 304, 228), pixels(18, 12, 302, 227), 16.0f / 9.0f,
+         {53, 12, 267, 227}},  // edges at 160 + (x - 160) x 0.75
+    };
+    for (const auto& c : cases) {
+        call.rect = c.rect;
+        call.scissorRect = c.scissor;
+        renderer->beginFrame(*worker, 0, 1.0f, rhi::MultisamplingDescription());
+        FramebufferRenderer::PairParams record = params();
+        record.gameAspect = 4.0f / 3.0f;
+        record.targetAspect = c.targetAspect;
+        renderer->recordFramebufferPair(record);
+        ASSERT_EQ(renderer->commands().size(), 1u);
+        EXPECT_EQ(renderer->commands()[0].scissor, c.expected) << c.what;
+    }
+}
+
 TEST_F(FramebufferRendererTest, MarkedIconsAfterTheSceneMoveToTheWideEdges) {
     // The scene, then a rectangle projection: a draw of the marker tile and an icon of 16 pixels
     // near the top-left corner, at full extension of a 16:9 presentation.

@@ -114,6 +114,7 @@ protected:
     std::uint64_t publishedWorkloads = 0;  // the flush numbers its workloads from 1
     std::uint32_t swapWidth = 320;
     std::uint32_t swapHeight = 240;
+    std::uint32_t aspectRatio = AspectMode::Original;  // the frame settings' aspect mode
     std::uint32_t targetRate = 0;  // the frame settings' target rate; 0: none (under presentMutex)
     bool resetTargetsOnce = false;  // the next workload resets the targets (under presentMutex)
     // Whether the present path counts the game's colour image as shown (frame generation needs it).
@@ -132,7 +133,7 @@ protected:
         display = test::shared_display();
         ASSERT_NE(display, nullptr);
         // A grey window: no colour the frames draw, so that a check never passes before a present.
-        window = test::open_mapped_window(display, 320, 240, 0x808080);
+        window = test::open_mapped_window(display, swapWidth, swapHeight, 0x808080);
         rhi::SwapChainDescription desc;
         desc.window = {display, static_cast<std::uint64_t>(window)};
         desc.format = rhi::PixelFormat::B8G8R8A8_UNORM;
@@ -178,6 +179,7 @@ protected:
             inputs.swapChainWidth = swapWidth;
             inputs.swapChainHeight = swapHeight;
             inputs.resolution = ResolutionMode::Original;
+            inputs.aspectRatio = aspectRatio;
             inputs.refreshRate = targetRate != 0 ? RefreshRateMode::Manual : RefreshRateMode::Original;
             inputs.refreshRateTarget = targetRate;
             inputs.resetTargets = resetTargetsOnce;
@@ -251,9 +253,9 @@ protected:
         list.set_pipeline(library.videoInterfaceNearestPipeline.get());
         list.set_graphics_pipeline_layout(library.videoInterfaceNearestLayout.get());
         list.set_graphics_descriptor_set(viSet->get(), 0);
-        const VideoInterfaceCB constants = {{320.0f, 240.0f},
-                                            {static_cast<float>(target->width), static_cast<float>(target->height)},
-                                            1.0f};
+        // The picture is 240 rows (the resolution is the console's); a widened one is as wide as its target.
+        const float width = static_cast<float>(target->width), height = static_cast<float>(target->height);
+        const VideoInterfaceCB constants = {{width, 240.0f}, {width, height}, 1.0f};
         list.set_graphics_push_constants(0, &constants);
         const rhi::Viewport viewport{0.0f, 0.0f, float(swapWidth), float(swapHeight), 0.0f, 1.0f};
         const rhi::Rect scissor{0, 0, static_cast<std::int32_t>(swapWidth), static_cast<std::int32_t>(swapHeight)};
@@ -495,9 +497,11 @@ struct TexturedRectangle {
     bool rawTMEM = false;
 };
 
-// One texel per texelPixels x texelPixels block from (32, 32): a 1-cycle textured rectangle
-// showing texel 0 of an RGBA16 texture loaded with LOADTILE through tile 7 and drawn with tile 0.
-std::vector<std::uint32_t> texturedRectangleFrame(const TexturedRectangle& r = {}) {
+// The texture loaded with LOADTILE through tile 7 (RGBA16, r.texels a side at kTexture), then a
+// 1-cycle textured rectangle from (x0, y0) to (x1, y1) in quarter pixels, drawn with tile 0 from
+// texel (0, 0) on, step (in 1/1024 texel) a pixel.
+std::vector<std::uint32_t> checkerRectangle(const TexturedRectangle& r, std::uint32_t x0, std::uint32_t y0,
+                                            std::uint32_t x1, std::uint32_t y1, std::uint32_t step) {
     const std::uint32_t combineTexel0[2] = {
         0x3C000000u | 15u << 20 | 31u << 15 | 7u << 12 | 7u << 9 | 15u << 5 | 31u,
         15u << 28 | 15u << 24 | 7u << 21 | 7u << 18 | 1u << 15 | 7u << 12 | 6u << 9 | 1u << 6 | 7u << 3 | 6u};
@@ -506,10 +510,7 @@ std::vector<std::uint32_t> texturedRectangleFrame(const TexturedRectangle& r = {
     // A clamped tile 512 texels tall needs more than TMEM's 4096 bytes: no decoded texture fits it.
     const std::uint32_t renderLower = r.rawTMEM ? 511u << 2 : lower;
     const std::uint32_t line = texels * 2 / 8;  // 8-byte words a line
-    const std::uint32_t x0 = kRectLeft * 4, y0 = kRectTop * 4;
-    const std::uint32_t x1 = (kRectLeft + r.texels * r.texelPixels) * 4, y1 = (kRectTop + r.texels * r.texelPixels) * 4;
-    const std::uint32_t step = 1024 / static_cast<std::uint32_t>(r.texelPixels);
-    return scissor(320, 240) + std::vector<std::uint32_t>{
+    return std::vector<std::uint32_t>{
         0x2F000000, 0,                                  // 1-cycle, point sampled
         combineTexel0[0], combineTexel0[1],
         0x3D000000u | 2u << 19 | (texels - 1), kTexture,  // RGBA16
@@ -517,7 +518,15 @@ std::vector<std::uint32_t> texturedRectangleFrame(const TexturedRectangle& r = {
         0x34000000u, 7u << 24 | lower << 12 | lower,    // LOADTILE texels x texels
         0x35000000u | 2u << 19 | line << 9, 0,          // render tile 0
         0x32000000u, lower << 12 | renderLower,         // its size
-        0x24000000u | x1 << 12 | y1, x0 << 12 | y0, 0, step << 16 | step} + kFullSync;
+        0x24000000u | x1 << 12 | y1, x0 << 12 | y0, 0, step << 16 | step};
+}
+
+// One texel per texelPixels x texelPixels block from (32, 32), showing each texel of the texture.
+std::vector<std::uint32_t> texturedRectangleFrame(const TexturedRectangle& r = {}) {
+    const std::uint32_t x0 = kRectLeft * 4, y0 = kRectTop * 4;
+    const std::uint32_t x1 = (kRectLeft + r.texels * r.texelPixels) * 4, y1 = (kRectTop + r.texels * r.texelPixels) * 4;
+    const std::uint32_t step = 1024 / static_cast<std::uint32_t>(r.texelPixels);
+    return scissor(320, 240) + checkerRectangle(r, x0, y0, x1, y1, step) + kFullSync;
 }
 
 void stageChecker(std::uint8_t* rdram, int texels = 8) {
@@ -714,6 +723,37 @@ protected:
         return uploadsFirst->tileHashes.empty() ? 0 : uploadsFirst->tileHashes[0];
     }
 };
+
+// The picture widened to a 16:9 window ("Expand"), as the program's first start shows it.
+class WideTexturedFrames : public TexturedFrames {
+protected:
+    WideTexturedFrames() {
+        swapWidth = 640;
+        swapHeight = 360;
+        aspectRatio = AspectMode::Expand;
+    }
+};
+
+// A 2D screen at the height of its fade, as the logo scene draws it: black, the white picture
+// inside the overscan border (a fill over most of the picture, drawn across the widened target),
+// then the fade over the whole picture behind the game's scissor, (16, 12)-(303, 227): a textured
+// rectangle at step 0 (texel (0, 0), red, over all of it), here fully covering. The fade covers
+// the widened columns beside the picture too, not only the stretched scissor's width.
+TEST_F(WideTexturedFrames, AFadeOverThePictureCoversTheWidenedColumns) {
+    const std::vector<std::uint32_t> frame =
+        scissor(320, 240) + std::vector<std::uint32_t>{kFillCycle, 0, 0x37000000, 0x00010001} + fillRect(0, 0, 319, 239) +
+        std::vector<std::uint32_t>{0x37000000, 0xFFFFFFFF} + fillRect(16, 12, 302, 226) +
+        std::vector<std::uint32_t>{0x2D000000u | (16 * 4) << 12 | 12 * 4, (303u * 4) << 12 | 227 * 4} +
+        checkerRectangle({}, 0, 0, 320 * 4, 240 * 4, 0) + kFullSync;
+    renderAndPresent(frame);
+    const std::uint32_t red = kChecker24[0];
+    ASSERT_TRUE(near(shownNear(320, 180, red, std::chrono::seconds(5)), red)) << "the fade in the middle";
+    for (const int x : {4, 636}) {
+        const std::uint32_t pixel = test::window_pixel(display, window, x, 180);
+        EXPECT_TRUE(near(pixel, red)) << "column " << x << ": " << std::hex << pixel;
+    }
+    EXPECT_EQ(test::window_pixel(display, window, 4, 4), 0x000000u) << "above the scissor";
+}
 
 TEST_F(TexturedFrames, ATexturedRectangleShowsEachTexelOfItsTexture) {
     renderAndPresent(texturedRectangleFrame());
