@@ -1,6 +1,6 @@
 // The controller set-up (main thread, once at boot) and the controller thread (id 30, priority
-// 80): one read per retrace, turned into per-action hold counters, pressed buttons and stick
-// direction counters for the game loop. Game threads run one at a time, so the records need no
+// 80): one read per retrace once the game loop has taken the last, turned into per-action hold
+// counters, pressed buttons and stick direction counters for the game loop. Game threads run one at a time, so the records need no
 // lock.
 #include "core/scheduler_messages.hpp"
 #include "n64os/sdk_records.hpp"
@@ -155,8 +155,8 @@ void func_80001C38(std::uint8_t* rdram, RegisterContext* ctx) {
     recomp::set_result(ctx, cs.found() == 0 ? -1 : 0);
 }
 
-// Controller thread: a0 controller state. Starts a read on each retrace and turns each completed
-// read into the input records; returns after a stop message.
+// Controller thread: a0 controller state. Starts a read on a retrace once the game loop has taken
+// the last one and turns each completed read into the input records; returns after a stop message.
 void func_800016D0(std::uint8_t* rdram, RegisterContext* ctx) {
     const auto [state] = recomp::args<std::uint32_t>(rdram, ctx);
     const ControllerState cs(rdram, state);
@@ -168,14 +168,20 @@ void func_800016D0(std::uint8_t* rdram, RegisterContext* ctx) {
     while (recomp::load_u8(rdram, running) == 1) {
         recomp::call(rdram, ctx, osRecvMesg_recomp, cs.queue(), msg_slot, n64os::kMessageBlock);
         switch (recomp::load_u16(rdram, recomp::load_u32(rdram, msg_slot))) {
-        case game::message_type::kRetrace:
-            if (game::GameState(rdram, game::kGameState).current_mode() == game::GameState::kSaveMessageMode) {
+        case game::message_type::kRetrace: {
+            const game::GameState game_state(rdram, game::kGameState);
+            // A read starts only once the game loop has taken the last one (its input-ready
+            // byte is back at 0). The console's loop takes every read within its retrace; a busy
+            // host may hand this thread two retraces before the loop's next pass, and a press
+            // counted 1 and then 2 before any pass saw it was lost (a menu's A, a scene's Start).
+            if (game_state.current_mode() == game::GameState::kSaveMessageMode) {
                 input_ready(rdram, cs);
-            } else if (cs.found() != 0 && cs.read_pending() == 0) {
+            } else if (cs.found() != 0 && cs.read_pending() == 0 && game_state.input_ready() == 0) {
                 cs.set_read_pending(1);
                 recomp::call(rdram, ctx, func_80001BF8, cs.queue());
             }
             break;
+        }
         case game::message_type::kControllerRead:
             recomp::call(rdram, ctx, osContGetReadData_recomp, pads);
             for (std::uint32_t i = 0; i < cs.found(); i++) {

@@ -192,4 +192,31 @@ TEST_F(ControllerThreadTest, RetraceStartsOneReadAndSaveMessageModeOnlySignalsRe
     EXPECT_EQ(recomp::load_u32(rdram, 0x800F3940), game::kPlayerInputs + 0x48);
 }
 
+// A host that hands the thread two retraces before the game loop's next pass must not count a
+// press twice: the pass would see 2 and never the 1 of a new press.
+TEST_F(ControllerThreadTest, ARetraceStartsNoReadUntilTheGameLoopHasTakenTheLastOne) {
+    g_ports[0].present = true;
+    set_up();
+    constexpr std::uint32_t kRetraceRecord = 0x80100200;
+    recomp::store_u16(rdram, kRetraceRecord, game::message_type::kRetrace);
+    const game::GameState state(rdram, game::kGameState);
+    // A retrace and the completion of the read it starts; what the read posted is dropped.
+    const auto retrace_and_read = [&] {
+        run_thread({kRetraceRecord, 0x800EDDB0});
+        n64os::discard_host_messages();
+        recomp::call(rdram, &ctx, osCreateMesgQueue_recomp, kSiQueue, kSiArray, 8);
+    };
+    g_ports[0].buttons = 0x8000;  // A, action 15
+    retrace_and_read();
+    ASSERT_EQ(input(0).hold(15), 1);
+    ASSERT_EQ(state.input_ready(), 1);
+
+    run_thread({kRetraceRecord});
+    EXPECT_EQ(cs.read_pending(), 0u) << "a read started before the loop took the last";
+
+    state.set_input_ready(0);  // the loop's pass takes the read
+    run_thread({kRetraceRecord});
+    EXPECT_EQ(cs.read_pending(), 1u);
+}
+
 }  // namespace
