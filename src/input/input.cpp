@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -36,6 +38,56 @@ std::string g_name;  // guarded by g_name_mutex
 std::atomic<std::uint16_t> g_pad_buttons{0};
 std::atomic<float> g_pad_x{0.0f};
 std::atomic<float> g_pad_y{0.0f};
+
+// Main thread only: the keys and pad buttons that went down since the last update_frame.
+std::array<std::uint8_t, SDL_NUM_SCANCODES> g_pressed_keys{};
+std::uint32_t g_pressed_pad_buttons = 0;
+bool g_any_pressed = false;
+
+// A press the game has not read yet: the buttons, and the stick when the press moved it, of the
+// snapshot composed with every key and pad button pressed since then held down. The game reads
+// the pad once a retrace (less often while it lags); a key let go before that read still counts,
+// once: the next read takes it. Written by the main thread, taken by get_n64_input.
+std::atomic<std::uint16_t> g_unread_buttons{0};
+constexpr std::uint64_t kUnreadStickSet = 1ull << 32;  // with the stick's x and y as 16-bit values
+std::atomic<std::uint64_t> g_unread_stick{0};
+constexpr float kStickScale = 32767.0f;
+
+std::uint64_t pack_stick(float x, float y) {
+    const auto half = [](float v) {
+        return static_cast<std::uint64_t>(static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(v * kStickScale))));
+    };
+    return kUnreadStickSet | half(x) << 16 | half(y);
+}
+float unpacked_half(std::uint64_t packed, int shift) {
+    return static_cast<float>(static_cast<std::int16_t>(static_cast<std::uint16_t>(packed >> shift))) / kStickScale;
+}
+
+void forget_presses() {
+    g_pressed_keys.fill(0);
+    g_pressed_pad_buttons = 0;
+    g_any_pressed = false;
+}
+
+// Keeps what the presses since the last update_frame give until the game's next read.
+void keep_presses(const BindingTable& bindings, const std::uint8_t* keys, int key_count, GamepadState state,
+                  bool camera_active, const FrameInput& held) {
+    if (!g_any_pressed) {
+        return;
+    }
+    std::array<std::uint8_t, SDL_NUM_SCANCODES> down{};
+    const int count = std::min(key_count, static_cast<int>(down.size()));
+    for (int k = 0; k < count; k++) {
+        down[static_cast<std::size_t>(k)] = keys[k] | g_pressed_keys[static_cast<std::size_t>(k)];
+    }
+    state.buttons |= g_pressed_pad_buttons;
+    const FrameInput pressed = compose_frame_input(bindings, down.data(), count, state, camera_active);
+    g_unread_buttons.fetch_or(pressed.buttons);
+    if (pressed.stick_x != held.stick_x || pressed.stick_y != held.stick_y) {
+        g_unread_stick.store(pack_stick(pressed.stick_x, pressed.stick_y));
+    }
+    forget_presses();
+}
 
 void store_state(const GamepadState& state) {
     g_state_buttons.store(state.buttons);
@@ -119,6 +171,18 @@ void shutdown() {
 
 void handle_sdl_event(const SDL_Event& event) {
     switch (event.type) {
+        case SDL_KEYDOWN:
+            if (event.key.repeat == 0 && event.key.keysym.scancode < SDL_NUM_SCANCODES) {
+                g_pressed_keys[static_cast<std::size_t>(event.key.keysym.scancode)] = 1;
+                g_any_pressed = true;
+            }
+            break;
+        case SDL_CONTROLLERBUTTONDOWN:
+            if (g_pad != nullptr && event.cbutton.which == g_instance.load() && event.cbutton.button < kButtonCount) {
+                g_pressed_pad_buttons |= 1u << event.cbutton.button;
+                g_any_pressed = true;
+            }
+            break;
         case SDL_MOUSEWHEEL:
             if (camera::input_active() && SDL_GetKeyboardFocus() != nullptr && !menu::is_open() &&
                 !is_capturing_binding()) {
@@ -265,10 +329,17 @@ void update_frame() {
     if (menu::is_open()) {
         camera::clear_input();
         store_snapshot(0, 0.0f, 0.0f);
+        forget_presses();
+        g_unread_buttons.store(0);
+        g_unread_stick.store(0);
         return;
+    }
+    if (!read_pad) {
+        g_pressed_pad_buttons = 0;
     }
     const BindingTable bindings = copy_bindings();
     const FrameInput frame = compose_frame_input(bindings, keys, key_count, state, camera_active);
+    keep_presses(bindings, keys, key_count, state, camera_active, frame);
     if (camera_active) {
         camera::apply_input(frame.turn, frame.pitch, static_cast<float>(dx), static_cast<float>(dy), frame.zoom,
                             focused ? wheel : 0.0f);
@@ -288,9 +359,11 @@ bool get_n64_input(int port, std::uint16_t* buttons, float* stick_x, float* stic
         *stick_y = 0.0f;
         return true;
     }
-    *buttons = g_pad_buttons.load();
-    *stick_x = g_pad_x.load();
-    *stick_y = g_pad_y.load();
+    *buttons = static_cast<std::uint16_t>(g_pad_buttons.load() | g_unread_buttons.exchange(0));
+    const std::uint64_t pressed_stick = g_unread_stick.exchange(0);
+    const bool moved = (pressed_stick & kUnreadStickSet) != 0;
+    *stick_x = moved ? unpacked_half(pressed_stick, 16) : g_pad_x.load();
+    *stick_y = moved ? unpacked_half(pressed_stick, 0) : g_pad_y.load();
     return true;
 }
 

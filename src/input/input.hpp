@@ -16,7 +16,9 @@ union SDL_Event;
 // Threads: open_first_gamepad, open_gamepad, close_gamepad, handle_sdl_event, update_frame and
 // shutdown run on the main thread only (the SDL controller handle is used only there).
 // get_n64_input, get_port_presence and set_rumble are the controller callbacks, called on game
-// threads: they read the pad snapshot (three atomics, no lock) and write the requested rumble.
+// threads: they read the pad snapshot and take the presses no read has seen yet (atomics, no
+// lock), and write the requested rumble. A key or pad button pressed and let go between two of the
+// game's reads is seen by the next read, once.
 // The gamepad name has a mutex of its own, never held together with the bindings mutex.
 namespace zentorik::input {
 
@@ -54,8 +56,8 @@ struct FrameInput {
 FrameInput compose_frame_input(const BindingTable& bindings, const std::uint8_t* keys, int key_count,
                                const GamepadState& state, bool camera_active);
 
-// Port 0: true, and the pad snapshot, or a released controller while the PC menu is open. Other
-// ports: false, nothing written.
+// Port 0: true, and the pad snapshot with the presses since the last call held, or a released
+// controller while the PC menu is open. Other ports: false, nothing written.
 bool get_n64_input(int port, std::uint16_t* buttons, float* stick_x, float* stick_y);
 // Port 0: {1, 1 while a gamepad is open, else 0}; ports 1 to 3: {0, 0}.
 n64os::PortDescription get_port_presence(int port);

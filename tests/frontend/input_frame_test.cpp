@@ -216,6 +216,43 @@ TEST_F(VirtualGamepad, ButtonsReachTheGameUnlessTheMenuIsOpen) {
     EXPECT_EQ(buttons, input::kButtonA);
 }
 
+// A press let go before the game's next read (a quick tap, or a lagging game that reads the pad
+// less often than once a retrace) still reaches the game, in one read only.
+TEST_F(VirtualGamepad, APressLetGoBeforeTheGameReadsIsReadOnce) {
+    testing::internal::CaptureStdout();
+    const SDL_JoystickID pad = attach("Pad");
+    pump();
+    testing::internal::GetCapturedStdout();
+    const auto tap = [pad](std::uint8_t button) {
+        for (const Uint32 type : {SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLERBUTTONUP}) {
+            SDL_Event event{};
+            event.type = type;
+            event.cbutton.which = pad;
+            event.cbutton.button = button;
+            ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+        }
+    };
+    std::uint16_t buttons = 0;
+    float x = 0, y = 0;
+    tap(SDL_CONTROLLER_BUTTON_A);
+    pump();
+    tap(SDL_CONTROLLER_BUTTON_DPAD_LEFT);
+    pump();
+    ASSERT_TRUE(input::get_n64_input(0, &buttons, &x, &y));
+    EXPECT_EQ(buttons, input::kButtonA | input::kDpadLeft) << "both taps since the last read";
+    ASSERT_TRUE(input::get_n64_input(0, &buttons, &x, &y));
+    EXPECT_EQ(buttons, 0) << "a tap is read once";
+
+    // A tap while the PC menu is open never reaches the game.
+    menu::toggle();
+    tap(SDL_CONTROLLER_BUTTON_A);
+    pump();
+    menu::toggle();
+    pump();
+    ASSERT_TRUE(input::get_n64_input(0, &buttons, &x, &y));
+    EXPECT_EQ(buttons, 0);
+}
+
 TEST_F(VirtualGamepad, RumbleFollowsTheRequestOncePerChange) {
     testing::internal::CaptureStdout();
     attach("Pad");
