@@ -115,14 +115,20 @@ inline game::GameState game_state(const std::uint8_t* rdram) {
     return game::GameState(const_cast<std::uint8_t*>(rdram), game::kGameState);
 }
 
-// A scene's skip object waits for its press: Start now ends the scene.
-inline bool skip_object_waits(const std::uint8_t* rdram) {
+// The first object in use that runs the behaviour, if any.
+inline std::optional<game::GameObject> object_running(const std::uint8_t* rdram, std::uint32_t callback) {
     auto* memory = const_cast<std::uint8_t*>(rdram);
     for (std::uint32_t slot = 0; slot < game::kGameObjectsCount; slot++) {
         const auto o = game::GameObject::element(memory, game::kGameObjects, slot);
-        if (o.in_use() != 0 && o.callback() == game::address_of::func_80028024 && o.state() == 0) return true;
+        if (o.in_use() != 0 && o.callback() == callback) return o;
     }
-    return false;
+    return std::nullopt;
+}
+
+// A scene's skip object waits for its press: Start now ends the scene.
+inline bool skip_object_waits(const std::uint8_t* rdram) {
+    const auto skip = object_running(rdram, game::address_of::func_80028024);
+    return skip && skip->state() == 0;
 }
 
 // The title takes its second press: the prompt pulses and its second press is open.
@@ -272,10 +278,10 @@ inline const std::vector<int> kRoadIntoPlayModes = {99, 100, 300, 2000, 300, 151
 // 2, A chooses it and A confirms; the menu writes the slot through the save thread and comes back
 // to page 0; the stick moves to file 2 again and A starts it (the slide, the prompt), A on the
 // prompt of a file never started opens the options screen before its first game, and A there
-// starts the new game: mode 151, the first scene of play on the small stage, whose skip object
-// Start ends as soon as it waits, into play (mode 500). A run's own presses in play follow, keyed
-// to mode 500 (ScriptedPress::mode).
-inline std::vector<ScriptedPress> road_into_play() {
+// starts the new game: mode 151, the first scene of play on the small stage (the road to the first
+// scene ends there), whose skip object Start ends as soon as it waits, into play (mode 500). A
+// run's own presses in play follow, keyed to mode 500 (ScriptedPress::mode).
+inline std::vector<ScriptedPress> road_to_the_first_scene() {
     return {{0, kStart, 0, 0, 0, skip_object_waits, "logo-skip"},
             {10, 0},
             {30, kStart, 100},
@@ -297,9 +303,13 @@ inline std::vector<ScriptedPress> road_into_play() {
             {30, kA, 0, 0, 0, menu_page(3), "start-prompt"},
             {40, 0},
             {30, kA, 0, 0, 0, options_active, "options"},
-            {40, 0},
-            {0, kStart, 0, 0, 0, first_scene_skip_waits, "first-scene-skip"},
-            {10, 0}};
+            {40, 0}};
+}
+inline std::vector<ScriptedPress> road_into_play() {
+    std::vector<ScriptedPress> road = road_to_the_first_scene();
+    road.push_back({0, kStart, 0, 0, 0, first_scene_skip_waits, "first-scene-skip"});
+    road.push_back({10, 0});
+    return road;
 }
 // The save the road starts from, the console's save image.
 inline std::vector<std::uint8_t> road_into_play_save() { return test::cartridge::save_file(kStartingSlots, kSaveFileBytes); }

@@ -41,6 +41,7 @@ std::optional<game::GameObject> waiting_burst_object(const std::uint8_t* rdram) 
 
 RunPlan area_plan() {
     RunPlan plan = stage_play_plan(kAreaStage, kAreaFrames);
+    plan.stage_in_place = &test::cartridge::area_stage();  // in place of the second scene's stage
     plan.pokes.push_back({30, [](const std::uint8_t* rdram) { return waiting_burst_object(rdram).has_value(); },
                           [](std::uint8_t* rdram) {
                               if (const auto o = waiting_burst_object(rdram)) {

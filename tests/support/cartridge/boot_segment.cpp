@@ -21,6 +21,7 @@
 #include "support/cartridge/menu.hpp"
 #include "support/cartridge/object_kinds.hpp"
 #include "support/cartridge/player.hpp"
+#include "support/cartridge/scenes.hpp"
 #include "support/cartridge/stage.hpp"
 #include "support/cartridge/test_stage.hpp"
 #include "support/cartridge/text_bank.hpp"
@@ -388,6 +389,7 @@ void write_boot_segment(CartridgeImage& cartridge) {
         write_camera_mode_constants(rdram);
         write_hud_words(rdram);
         write_creature_constants(rdram);
+        write_scene_scripts(rdram);
         write_test_stage_game_data(rdram);
     });
 }

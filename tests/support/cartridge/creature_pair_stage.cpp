@@ -27,8 +27,8 @@ StageThing creature(std::string_view name, std::int32_t x, std::int32_t z) {
 const TestStage& creature_pair_stage() {
     // Both on the floor's left half, away from the character's start (0, 0, 120) and its walk
     // along x = 0.
-    // After them, the set pieces of stage 3 (set_piece_stages.hpp), whose game data the eight-part
-    // area's stage writes.
+    // After them, the set pieces of stage 3 (set_piece_stages.hpp) with their game data (the
+    // eight-part area's stage, played in place of another, writes it too).
     static const TestStage stage = [] {
         TestStage s = {
             .number = kCreaturePairStage,
@@ -38,6 +38,7 @@ const TestStage& creature_pair_stage() {
         for (const StageThing& set_piece : stage_three_set_pieces()) s.things.push_back(set_piece);
         s.spawns = stage_three_set_piece_spawns();
         s.write_block_data = write_stage_three_set_piece_lists;
+        s.write_game_data = write_set_piece_game_data;
         return s;
     }();
     return stage;

@@ -19,6 +19,7 @@
 #include "support/cartridge/game_lists.hpp"
 #include "support/cartridge/menu.hpp"
 #include "support/cartridge/scene_models.hpp"
+#include "support/cartridge/scenes.hpp"
 #include "support/cartridge/stage.hpp"
 #include "support/cartridge/test_stage.hpp"
 #include "support/cartridge/text_bank.hpp"
@@ -210,6 +211,7 @@ void write_main_data(CartridgeImage& cartridge) {
         write_stage_tables(rdram, area);
         write_asset_entries(rdram);
         write_menu_main_data(rdram);
+        write_scene_type_records(rdram);
         write_test_stage_type_records(rdram);
         write_test_stage_game_data(rdram);
         write_test_stage_messages(rdram, area);

@@ -16,6 +16,7 @@
 #include "support/cartridge/data_area.hpp"
 #include "support/cartridge/game_lists.hpp"
 #include "support/cartridge/placement_lists.hpp"
+#include "support/cartridge/scenes.hpp"
 #include "support/cartridge/test_stage.hpp"
 #include "support/cartridge/writers.hpp"
 
@@ -165,6 +166,8 @@ void write_stage_block(std::uint8_t* rdram, bool scene_controller, std::uint32_t
         if (placements.write(rdram, small_stage_placement_list(kPlayStage)) > block + kPlayPlacementListEnd) {
             throw std::length_error("the play stage's placement list runs past its room");
         }
+        static_assert(kPlayPlacementListEnd <= game::kExitStagePlacements - kPlayStageBlock.destination);
+        write_third_scene_placements(rdram);
     }
     write_object_types(rdram, area, type_list, word_list);
 }

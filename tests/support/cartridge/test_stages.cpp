@@ -1,6 +1,7 @@
 // The registry of the cartridge's test stages: one line per stage, each described in a file of
 // its own (test_stage.hpp), in the order of their numbers. A number may appear once; 13 and 16
-// are the small stage's.
+// are the small stage's. The eight-part area (set_piece_stages.hpp) has no number left: its run
+// plays it in place of the second scene's stage 15.
 #include <vector>
 
 #include "support/cartridge/actor_family_stage.hpp"
@@ -12,6 +13,7 @@
 #include "support/cartridge/flying_arena_brood_boss_stages.hpp"
 #include "support/cartridge/object_family_stages.hpp"
 #include "support/cartridge/race_stage.hpp"
+#include "support/cartridge/scenes.hpp"
 #include "support/cartridge/set_piece_stages.hpp"
 #include "support/cartridge/test_stage.hpp"
 
@@ -35,7 +37,7 @@ std::span<const TestStage* const> registered_stages() {
         &hunting_creatures_stage(),   // 11
         &roaming_creatures_stage(),   // 12
         &leaping_jaw_boss_stage(),    // 14
-        &area_stage(),                // 15
+        &second_scene_stage(),        // 15
     };
     return stages;
 }
