@@ -17,6 +17,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
 #include "support/cartridge/menu.hpp"
+#include "support/cartridge/pause.hpp"
 #include "support/cartridge/rom_map.hpp"
 #include "support/display_list_decoder.hpp"
 #include "support/game_overrides.hpp"
@@ -134,6 +135,39 @@ TEST_F(MenuBlocksTest, TheOptionsPageOpensWithItsBackdropAndFiveRows) {
     EXPECT_EQ(rectangles(draw(game::kSceneImagePool)), 18);
     // The title, the four option rows with one of their marks each, and no way back in this form.
     EXPECT_EQ(rectangles(draw(game::kImagePool)), 1 + 4 + 4 + 4);
+}
+
+// The pause screen: the choice page over the grey backdrop (its title, four choices, three marks)
+// and the pause image, the portrait element, showing the portrait of each selection read from
+// the ROM.
+TEST_F(MenuBlocksTest, ThePauseScreenOpensWithItsChoicesAndThePictureOfEachSelection) {
+    ::testing::internal::CaptureStderr();
+    recomp::call(rdram, &ctx, func_80088640);
+    const std::uint32_t handle = recomp::call<std::uint32_t>(rdram, &ctx, func_80015200, game::kImagePool, game::kPortraitElement);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "the pause screen reported damaged data";
+    const std::uint16_t count = recomp::load_u16(rdram, game::kChoicePageCount);
+    ASSERT_EQ(count, game::kChoicePageRecordsCount - 1);
+    for (std::uint32_t i = 0; i < count; i++) {
+        const auto e = game::menus::pooled(rdram, game::kImagePool, recomp::load_u32(rdram, game::kChoicePageHandles + 4 * i));
+        ASSERT_TRUE(e) << "choice image " << i;
+        expect_drawable(*e, "choice image " + std::to_string(i));
+    }
+    EXPECT_EQ(rectangles(draw(game::kSceneImagePool)), 18);
+    EXPECT_EQ(rectangles(draw(game::kImagePool)), 1 + 4 + 3) << "the title, the choices and the marks";
+    const auto picture = game::menus::pooled(rdram, game::kImagePool, handle);
+    ASSERT_TRUE(picture);
+    for (std::uint32_t s = 0; s < kPauseSelections; s++) {
+        const std::uint8_t portrait = recomp::load_u8(rdram, game::kPausePictures + s);
+        EXPECT_EQ(portrait, kFirstPausePortrait + s);
+        recomp::call(rdram, &ctx, func_8001392C, portrait);
+        const std::vector<std::uint8_t> texels = rom_bytes(kPausePortraits.rom + kPortraitBytes * s, kPortraitBytes);
+        for (std::uint32_t i = 0; i < kPortraitBytes; i++) {
+            ASSERT_EQ(recomp::load_u8(rdram, game::kPortraitImage + i), texels[i]) << "selection " << s << " byte " << i;
+        }
+        EXPECT_EQ(picture->visible(), 1);
+        expect_drawable(*picture, "the pause image");
+    }
+    EXPECT_EQ(rectangles(draw(game::kImagePool)), 1 + 4 + 3 + 1);
 }
 
 TEST(MenuSaveFile, SlotsGoToTheirBlocksBehindTheSignature) {

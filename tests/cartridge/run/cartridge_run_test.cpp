@@ -94,28 +94,61 @@ const std::vector<ScriptedPress> kMenuScript = road_into_play_then({{kWalkFrom, 
                                                                     {kWalkTo, 0, kPlayMode},
                                                                     {kJumpAt, kA, kPlayMode},
                                                                     {kJumpAt + 6, 0, kPlayMode}});
+
+// Then Start pauses play (the screen darkens, the pause screen opens with the picture of the
+// character and brightens) and Start again resumes it (the screen darkens and brightens back into
+// play), and the stick walks the character back from the wall toward the camera.
+constexpr int kPauseAt = kPlayFrames + 10, kResumeAt = kPauseAt + 70, kWalkBackFrom = kResumeAt + 60,
+              kWalkBackTo = kWalkBackFrom + 40, kMenuRunPlayFrames = kWalkBackTo + 20;
+constexpr std::int16_t kDown = 32767;
+std::vector<ScriptedPress> menu_run_script() {
+    std::vector<ScriptedPress> script = kMenuScript;
+    script.insert(script.end(), {{kPauseAt, kStart, kPlayMode},
+                                 {kPauseAt + 6, 0, kPlayMode},
+                                 {kResumeAt, kStart, kPlayMode},
+                                 {kResumeAt + 6, 0, kPlayMode},
+                                 {kWalkBackFrom, 0, kPlayMode, 0, kDown},
+                                 {kWalkBackTo, 0, kPlayMode}});
+    return script;
+}
+// The pause screen takes its input (it has brightened).
+bool pause_screen_active(const std::uint8_t* rdram) {
+    return game_state(rdram).current_mode() == kPlayMode && recomp::load_u8(rdram, game::kPauseMode) == 1 &&
+           recomp::load_u8(rdram, game::kPauseScreenState) == 2;
+}
+// The menu's and play's watch, and in play the pause byte and the pause screen's state (-1 while
+// it is not up): "... paused <byte> pause-screen <state>".
+std::string menu_run_watch(const std::uint8_t* rdram) {
+    std::string text = menu_watch(rdram);
+    if (game_state(rdram).current_mode() != kPlayMode) return text;
+    const int screen = recomp::load_u8(rdram, game::kPauseMode) == 1 ? recomp::load_u8(rdram, game::kPauseScreenState) : -1;
+    return text + " paused " + std::to_string(game::PlayState(const_cast<std::uint8_t*>(rdram), game::kPlayState).pause()) +
+           " pause-screen " + std::to_string(screen);
+}
 const RunPlan kMenuRun = {
     .name = "MenuToPlay",
     .stop_at = "",
     .frames = 2400,
     .end_mode = 500,
-    .frames_in_end_mode = kPlayFrames,
+    .frames_in_end_mode = kMenuRunPlayFrames,
     // While the menu saves, the current mode reads 2000 (no controller read starts).
     .expected_modes = kRoadIntoPlayModes,
-    .script = kMenuScript,
+    .script = menu_run_script(),
     // Page 0 once the menu has faded in, and the options screen before its cursor's row first
     // blinks off (32 frames after it opens). The pages with the bobbing pointer get no shot: where
     // the pointer is at a given frame moves with the game's lag.
     // In play (one frame a VI there): the character standing where it starts, and standing at the
     // wall with the camera caught up; the walk and the jump are checked from RDRAM frame by frame.
+    // The pause screen once it has brightened, before its cursor's row first blinks off.
     .screenshots = {{10, "mode300_menu", -1, 0, menu_shown(0)}, {12, "mode300_options", -1, 0, options_active},
-                    {kStandingShot, "mode500_standing", -1, kPlayMode}, {kJumpAt - 5, "mode500_at_wall", -1, kPlayMode}},
+                    {kStandingShot, "mode500_standing", -1, kPlayMode}, {kJumpAt - 5, "mode500_at_wall", -1, kPlayMode},
+                    {8, "mode500_paused", -1, 0, pause_screen_active}},
     .fading_shots = {},
     .shifted_shots = {"mode500_standing", "mode500_at_wall"},
     .music_heard = {},
     .silent_modes = {99},
     .save_file = road_into_play_save(),
-    .watch = menu_watch,
+    .watch = menu_run_watch,
 };
 
 
@@ -477,6 +510,29 @@ TEST_F(MenuRunPlay, TheCameraFollowsTheCharacter) {
     float highest_target = 0.0f;
     for (const auto& [n, f] : between(kJumpAt, kJumpAt + 60)) highest_target = std::max(highest_target, f.target[1]);
     EXPECT_GT(highest_target, after->second.target[1] + 10.0f) << "the camera did not rise with the jump";
+}
+
+// Start pauses play: the pause screen opens and takes its input while the character stays where
+// it stood; Start again resumes play, and the stick walks the character again, on the floor.
+TEST_F(MenuRunPlay, StartPausesPlayAndStartAgainResumesIt) {
+    for (const auto& [n, f] : between(kPlayFrames - 20, kPauseAt)) EXPECT_EQ(f.state("paused"), 0) << "frame " << n;
+    bool screen_up = false;
+    const auto paused = between(kPauseAt + 2, kResumeAt);
+    ASSERT_FALSE(paused.empty());
+    for (const auto& [n, f] : paused) {
+        EXPECT_EQ(f.state("paused"), 1) << "frame " << n;
+        EXPECT_NEAR(f.pos[2], paused.front().second.pos[2], 0.01f) << "the character moved while paused, frame " << n;
+        screen_up = screen_up || f.state("pause-screen") == 2;
+    }
+    EXPECT_TRUE(screen_up) << "the pause screen never took its input";
+    const auto walk_back = between(kResumeAt + 50, kMenuRunPlayFrames);
+    ASSERT_FALSE(walk_back.empty());
+    for (const auto& [n, f] : walk_back) {
+        EXPECT_EQ(f.state("paused"), 0) << "frame " << n;
+        EXPECT_EQ(f.state("pause-screen"), -1) << "frame " << n;
+        EXPECT_EQ(f.grounded, 1) << "frame " << n;
+    }
+    EXPECT_GT(walk_back.back().second.pos[2], walk_back.front().second.pos[2] + 40.0f) << "the stick walked nothing after the resume";
 }
 
 // Each creature the stage places is there from play's first watched frames to its end and leaves

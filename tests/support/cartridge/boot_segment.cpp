@@ -20,6 +20,7 @@
 #include "support/cartridge/hud.hpp"
 #include "support/cartridge/menu.hpp"
 #include "support/cartridge/object_kinds.hpp"
+#include "support/cartridge/pause.hpp"
 #include "support/cartridge/player.hpp"
 #include "support/cartridge/scenes.hpp"
 #include "support/cartridge/stage.hpp"
@@ -390,6 +391,7 @@ void write_boot_segment(CartridgeImage& cartridge) {
         write_hud_words(rdram);
         write_creature_constants(rdram);
         write_scene_scripts(rdram);
+        write_pause_tables(rdram);
         write_test_stage_game_data(rdram);
     });
 }

@@ -3,6 +3,7 @@
 #include "support/cartridge/assets.hpp"
 #include "support/cartridge/background.hpp"
 #include "support/cartridge/menu.hpp"
+#include "support/cartridge/pause.hpp"
 #include "support/cartridge/writers.hpp"
 
 namespace test::cartridge {
@@ -16,6 +17,7 @@ CartridgeImage build_cartridge() {
     write_asset_rom(cartridge);
     write_background_rom(cartridge);
     write_slot_pictures(cartridge);
+    write_pause_portraits(cartridge);
     write_rom_header(cartridge);
     return cartridge;
 }

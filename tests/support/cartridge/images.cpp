@@ -39,6 +39,18 @@ void Raster::text(std::int32_t x, std::int32_t y, std::string_view text, std::ui
     });
 }
 
+void shadowed_text(Raster& r, std::int32_t x, std::int32_t y, std::string_view text, std::uint32_t scale) {
+    r.text(x + 1, y + 1, text, scale, 2);
+    r.text(x, y, text, scale, 1);
+}
+
+Raster text_image(std::string_view text, std::uint32_t scale, std::uint32_t lead) {
+    const std::uint32_t width = (lead + text_width(text, scale) + 2 + 15) & ~15u;
+    Raster r(width, 16);
+    shadowed_text(r, static_cast<std::int32_t>(lead) + 1, scale == 1 ? 4 : 1, text, scale);
+    return r;
+}
+
 std::vector<std::uint8_t> Raster::ci4() const {
     // A line of 4-bit texels is read in whole 8-byte words: the width is a multiple of 16.
     if (width_ % 16 != 0) throw std::invalid_argument("a 4-bit image's width is a multiple of 16");

@@ -38,6 +38,12 @@ private:
     std::vector<std::uint8_t> index_;
 };
 
+// Text with a shadow one pixel down and right: ink 1, shadow 2.
+void shadowed_text(Raster& r, std::int32_t x, std::int32_t y, std::string_view text, std::uint32_t scale);
+// A line of shadowed text in an image as wide as it needs (a multiple of 16), its height 16 (scale
+// 1 or 2), the text `lead` pixels in.
+Raster text_image(std::string_view text, std::uint32_t scale, std::uint32_t lead = 0);
+
 // 16-bit RGBA (5-5-5-1) from 8-bit channels; alpha on.
 constexpr std::uint16_t rgba16(std::uint32_t r, std::uint32_t g, std::uint32_t b) {
     return static_cast<std::uint16_t>(((r >> 3) << 11) | ((g >> 3) << 6) | ((b >> 3) << 1) | 1);

@@ -18,6 +18,7 @@
 #include "support/cartridge/data_area.hpp"
 #include "support/cartridge/game_lists.hpp"
 #include "support/cartridge/menu.hpp"
+#include "support/cartridge/pause.hpp"
 #include "support/cartridge/scene_models.hpp"
 #include "support/cartridge/scenes.hpp"
 #include "support/cartridge/stage.hpp"
@@ -212,6 +213,7 @@ void write_main_data(CartridgeImage& cartridge) {
         write_asset_entries(rdram);
         write_menu_main_data(rdram);
         write_scene_type_records(rdram);
+        write_pause_main_data(rdram, area);
         write_test_stage_type_records(rdram);
         write_test_stage_game_data(rdram);
         write_test_stage_messages(rdram, area);

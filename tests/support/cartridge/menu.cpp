@@ -14,6 +14,7 @@
 #include "recompiled/shared_records.hpp"
 #include "support/cartridge/data_area.hpp"
 #include "support/cartridge/images.hpp"
+#include "support/cartridge/pause.hpp"
 #include "support/cartridge/text_bank.hpp"
 
 namespace test::cartridge {
@@ -66,18 +67,6 @@ constexpr std::uint16_t kBackdrops[kBackdropKinds][16] = {
 
 // ---- pictures ----
 
-// Text with a shadow one pixel down and right: ink 1, shadow 2.
-void shadowed_text(Raster& r, std::int32_t x, std::int32_t y, std::string_view text, std::uint32_t scale) {
-    r.text(x + 1, y + 1, text, scale, 2);
-    r.text(x, y, text, scale, 1);
-}
-// A line of text in an image as wide as it needs (a multiple of 16), its height 16 (scale 1 or 2).
-Raster text_image(std::string_view text, std::uint32_t scale, std::uint32_t lead = 0) {
-    const std::uint32_t width = (lead + text_width(text, scale) + 2 + 15) & ~15u;
-    Raster r(width, 16);
-    shadowed_text(r, static_cast<std::int32_t>(lead) + 1, scale == 1 ? 4 : 1, text, scale);
-    return r;
-}
 // A pointer to the right (the selection's).
 Raster pointer() {
     Raster r(16, 16);
@@ -391,6 +380,7 @@ void write_slot_pictures(CartridgeImage& cartridge) {
     }
     played_colours[8] = rgba16(64, 160, 72);
     played_colours[9] = rgba16(255, 224, 96);
+    add_portrait_colours(played_colours);  // the palette of every portrait below 110
     const auto big_endian = [](const std::vector<std::uint16_t>& colours) {
         std::vector<std::uint8_t> bytes;
         for (const std::uint16_t c : colours) {
