@@ -25,20 +25,34 @@ constexpr uint32_t kBranchWord = (2u << 16) | spv::OpBranch;
 constexpr uint32_t kSwitchWord = (3u << 16) | spv::OpSwitch;
 constexpr uint32_t kSelectionMergeWord = (3u << 16) | spv::OpSelectionMerge;
 
-struct OpcodeName {
+// Each opcode of the grammar with its name and its minimum word count (the opcode word and one
+// word for each operand the grammar requires), by opcode.
+struct OpcodeInfo {
     uint32_t opcode;
     const char* name;
+    uint32_t minimumWordCount;
 };
 
-constexpr OpcodeName kOpcodeNames[] = {
-#include "spirv_opcode_names.inc"
+constexpr OpcodeInfo kOpcodes[] = {
+#include "spirv_opcode_table.inc"
 };
+
+const OpcodeInfo* opcodeInfo(uint32_t opcode) {
+    const auto* end = std::end(kOpcodes);
+    const auto* it = std::lower_bound(std::begin(kOpcodes), end, opcode,
+                                      [](const OpcodeInfo& n, uint32_t op) { return n.opcode < op; });
+    return (it != end && it->opcode == opcode) ? it : nullptr;
+}
 
 const char* opcodeName(uint32_t opcode) {
-    const auto* end = std::end(kOpcodeNames);
-    const auto* it = std::lower_bound(std::begin(kOpcodeNames), end, opcode,
-                                      [](const OpcodeName& n, uint32_t op) { return n.opcode < op; });
-    return (it != end && it->opcode == opcode) ? it->name : "An unknown opcode";
+    const OpcodeInfo* info = opcodeInfo(opcode);
+    return info != nullptr ? info->name : "An unknown opcode";
+}
+
+// An opcode the grammar does not know has no minimum here: the graph refuses it as unsupported.
+uint32_t minimumWordCount(uint32_t opcode) {
+    const OpcodeInfo* info = opcodeInfo(opcode);
+    return info != nullptr ? info->minimumWordCount : 1;
 }
 
 uint32_t opcodeOf(uint32_t word) { return word & 0xFFFFu; }
@@ -190,6 +204,8 @@ void addEdge(SpirvShader& s, uint32_t from, uint32_t to) {
     s.instructions[from].firstEdge = static_cast<int32_t>(s.edges.size() - 1);
 }
 
+// Every instruction accepted here holds at least its opcode's required operands (its result type
+// and result id included): the graph and the run read those words without checking the length.
 bool indexInstructions(SpirvShader& s) {
     const uint32_t idBound = s.words[3];
     if (idBound > kMaxIdBound) {
@@ -200,21 +216,16 @@ bool indexInstructions(SpirvShader& s) {
     size_t w = kHeaderWords;
     while (w < s.wordCount) {
         const uint32_t count = wordCountOf(s.words[w]);
-        if (count == 0 || w + count > s.wordCount) {
+        const uint32_t op = opcodeOf(s.words[w]);
+        if (count < minimumWordCount(op) || w + count > s.wordCount) {
             fprintf(stderr, "SPIR-V Parsing error. Invalid instruction length at word %zu.\n", w);
             return false;
         }
-        const uint32_t op = opcodeOf(s.words[w]);
         bool hasResult, hasResultType;
         resultInfo(op, hasResult, hasResultType);
         const uint32_t index = static_cast<uint32_t>(s.instructions.size());
         if (hasResult) {
-            const uint32_t resultWord = hasResultType ? 2 : 1;
-            if (count <= resultWord) {
-                fprintf(stderr, "SPIR-V Parsing error. Invalid instruction length at word %zu.\n", w);
-                return false;
-            }
-            const uint32_t id = s.words[w + resultWord];
+            const uint32_t id = s.words[w + (hasResultType ? 2 : 1)];
             if (id >= idBound) {
                 fprintf(stderr, "SPIR-V Parsing error. Invalid Result ID: %u.\n", id);
                 return false;
@@ -448,10 +459,6 @@ bool Specializer::patch(const SpirvSpecialization* entries, uint32_t entryCount)
             return false;
         }
         const uint32_t count = wordCountOf(in[0]);
-        if (count < 4) {
-            fprintf(stderr, "Optimization error. Specialization constant has less words than expected.\n");
-            return false;
-        }
         if (entry.values.size() != count - 3) {
             fprintf(stderr, "Optimization error. Value count for specialization constant %u differs from the expected "
                             "size.\n", entry.constantId);
@@ -486,7 +493,7 @@ void Specializer::evaluate(uint32_t instruction) {
     case OpConstant: {
         const uint32_t type = s_.results[in[1]];
         const uint32_t* typeIn = s_.words + s_.instructions[type].wordIndex;
-        if (opcodeOf(typeIn[0]) == OpTypeInt && wordCountOf(typeIn[0]) >= 3 && typeIn[2] == 32 && count >= 4) {
+        if (opcodeOf(typeIn[0]) == OpTypeInt && typeIn[2] == 32) {
             known(in[3]);
         } else {
             result = {Resolution::VARIABLE, 0};
@@ -528,11 +535,8 @@ void Specializer::evaluate(uint32_t instruction) {
     case OpBitwiseXor: known(a ^ b); return;
     case OpBitwiseAnd: known(a & b); return;
     case OpSelect:
-        if (count >= 6) {
-            result = resolution(a != 0 ? in[4] : in[5]);
-            return;
-        }
-        break;
+        result = resolution(a != 0 ? in[4] : in[5]);
+        return;
     case OpPhi:
         if (count == 5) {
             result = resolution(in[3]);
@@ -605,13 +609,15 @@ void Specializer::fold(uint32_t instruction) {
     const Resolution condition = resolution(selector);
     if (condition.state != Resolution::KNOWN) return;
     if (op == spv::OpBranchConditional) {
-        if (count < 4) return;
         const uint32_t taken = condition.value != 0 ? in[2] : in[3];
         const uint32_t other = condition.value != 0 ? in[3] : in[2];
         dropLabelReference(other);
+        // The merge instruction right before the branch goes with it; three words before the branch
+        // that only look like one (inside a longer instruction) stay.
         uint32_t* rewrite = in;
         const uint32_t wordIndex = s_.instructions[instruction].wordIndex;
-        if (wordIndex >= kHeaderWords + 3 && in[-3] == kSelectionMergeWord) {
+        if (instruction > 0 && s_.instructions[instruction - 1].wordIndex + 3 == wordIndex &&
+            in[-3] == kSelectionMergeWord) {
             dropLabelReference(in[-2]);
             rewrite = in - 3;
         }
@@ -620,7 +626,6 @@ void Specializer::fold(uint32_t instruction) {
         rewrite[1] = taken;
         std::fill(rewrite + 2, end, kRemoved);
     } else {
-        if (count < 3) return;
         uint32_t taken = in[2];
         bool matched = false;
         for (uint32_t w = 3; w + 1 < count; w += 2) {

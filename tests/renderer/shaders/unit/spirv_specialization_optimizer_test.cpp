@@ -242,6 +242,61 @@ OpReturn)"));
                   "SPIR-V Parsing error. Invalid ID bound: 4294967280.\n"}),
     [](const testing::TestParamInfo<ParseCase>& info) { return info.param.name; });
 
+// An instruction shorter than its opcode's required operands, last in the module, is refused:
+// accepted, it was read past the module's end (a conditional branch's condition, a decoration's
+// target). Each opcode whose operands the optimizer reads at fixed words, with its minimum.
+struct Truncated {
+    const char* name;
+    spv::Op op;
+    uint32_t minimum;
+};
+
+class SpirvTruncatedInstructions : public testing::TestWithParam<Truncated> {};
+
+TEST_P(SpirvTruncatedInstructions, AreRefusedBelowTheirRequiredOperands) {
+    const Truncated& c = GetParam();
+    const Words module = assemble(fragment("", "OpReturn"));
+    for (uint32_t count : {1u, c.minimum - 1, c.minimum}) {
+        SCOPED_TRACE(count);
+        // A copy of exactly the module's size, so that a read past its end is one past the block.
+        Words words(module.begin(), module.end());
+        words.push_back((count << 16) | c.op);
+        words.insert(words.end(), count - 1, 31u);
+        words.shrink_to_fit();
+        SpirvShader shader;
+        std::string messages;
+        const bool parsed = parseQuietly(shader, words, &messages);
+        const std::string lengthError =
+            "SPIR-V Parsing error. Invalid instruction length at word " + std::to_string(module.size()) + ".\n";
+        if (count < c.minimum) {
+            EXPECT_FALSE(parsed);
+            EXPECT_EQ(messages, lengthError);
+        } else {
+            EXPECT_EQ(messages.find("Invalid instruction length"), std::string::npos) << messages;
+        }
+        // What is accepted runs within the module (a read past it aborts under AddressSanitizer).
+        if (parsed) {
+            Words output;
+            runQuietly(shader, renderParams(0, 0, 0, 0, 0), output, true);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Opcodes, SpirvTruncatedInstructions,
+    testing::Values(Truncated{"Decorate", spv::OpDecorate, 3}, Truncated{"MemberDecorate", spv::OpMemberDecorate, 4},
+                    Truncated{"Branch", spv::OpBranch, 2},
+                    Truncated{"BranchConditional", spv::OpBranchConditional, 4},
+                    Truncated{"Switch", spv::OpSwitch, 3}, Truncated{"SelectionMerge", spv::OpSelectionMerge, 3},
+                    Truncated{"LoopMerge", spv::OpLoopMerge, 4}, Truncated{"ReturnValue", spv::OpReturnValue, 2},
+                    Truncated{"Label", spv::OpLabel, 2}, Truncated{"Phi", spv::OpPhi, 3},
+                    Truncated{"TypeInt", spv::OpTypeInt, 4}, Truncated{"Constant", spv::OpConstant, 4},
+                    Truncated{"SpecConstant", spv::OpSpecConstant, 4}, Truncated{"Select", spv::OpSelect, 6},
+                    Truncated{"IAdd", spv::OpIAdd, 5}, Truncated{"Store", spv::OpStore, 3},
+                    Truncated{"EntryPoint", spv::OpEntryPoint, 4}, Truncated{"Function", spv::OpFunction, 5},
+                    Truncated{"ExtInst", spv::OpExtInst, 5}),
+    [](const testing::TestParamInfo<Truncated>& info) { return info.param.name; });
+
 // ---------------------------------------------------------------------------------------------
 // Run errors and plain patching
 
@@ -259,15 +314,6 @@ TEST(SpirvSpecialization, RunErrorsNameTheirCause) {
     ASSERT_TRUE(parseQuietly(shader, onConstant));
     EXPECT_FALSE(runQuietly(shader, {{0, {1}}}, output, true, &messages));
     EXPECT_EQ(messages, "Optimization error. Can't patch opCode 43.\n");
-
-    // A specialisation constant of three words (no value), followed by a one-word instruction.
-    Words shortConstant = assemble(fragment("OpDecorate %8 SpecId 0\n%8 = OpSpecConstant %4 5", "OpReturn"));
-    const size_t at = find(shortConstant, spv::OpSpecConstant)[0].first;
-    shortConstant[at] = (3u << 16) | spv::OpSpecConstant;
-    shortConstant[at + 3] = (1u << 16) | spv::OpUnreachable;
-    ASSERT_TRUE(parseQuietly(shader, shortConstant));
-    EXPECT_FALSE(runQuietly(shader, {{0, {1}}}, output, false, &messages));
-    EXPECT_EQ(messages, "Optimization error. Specialization constant has less words than expected.\n");
 
     // An OpPhi outside any block.
     const Words strayPhi = assemble(fragment("%8 = OpPhi %4 %6 %10", "OpReturn"));
@@ -369,6 +415,30 @@ OpReturn)", "OpDecorate %8 SpecId 0"));
         EXPECT_EQ(find(output, spv::OpTypeBool).size(), 1u);
         EXPECT_EQ(validationErrors(output), "");
     }
+}
+
+TEST(SpirvSpecialization, ABranchWithoutMergeKeepsTheInstructionBeforeIt) {
+    // The condition's result id, three words before the branch, reads as an OpSelectionMerge word.
+    constexpr uint32_t kMergeLookalike = (3u << 16) | spv::OpSelectionMerge;
+    const std::string condition = "%" + std::to_string(kMergeLookalike);
+    const Words module = assemble(fragment("%8 = OpSpecConstant %4 0", condition + R"( = OpIEqual %5 %8 %7
+OpBranchConditional )" + condition + R"( %12 %13
+%12 = OpLabel
+OpStore %31 %6
+OpReturn
+%13 = OpLabel
+OpStore %31 %7
+OpReturn)", "OpDecorate %8 SpecId 0"));
+    SpirvShader shader;
+    ASSERT_TRUE(parseQuietly(shader, module));
+    Words output;
+    ASSERT_TRUE(runQuietly(shader, {{0, {1}}}, output, true));
+    const std::string text = disassemble(output);
+    EXPECT_NE(text.find("OpBranch %12"), std::string::npos) << text;
+    EXPECT_EQ(text.find("%13 = OpLabel"), std::string::npos) << text;
+    EXPECT_EQ(text.find("OpIEqual"), std::string::npos) << "the condition is released\n" << text;
+    EXPECT_NE(text.find("%1 = OpFunction"), std::string::npos) << text;
+    EXPECT_EQ(validationErrors(output), "");
 }
 
 TEST(SpirvSpecialization, KnownSwitchKeepsOnlyTheMatchingCaseAsDefault) {
