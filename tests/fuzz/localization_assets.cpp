@@ -2,8 +2,6 @@
 // the font's description or BMP atlas load without a crash, give only well-formed results, and
 // never change the file they came from. Built three times: ZENTO_FUZZ_LOCALIZATION_MANIFEST,
 // _TEXT (the first byte picks the file) and _FONT (the first byte picks description or atlas).
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "fuzz_scratch_folder.hpp"
 #include "localization/languages.hpp"
 #include "localization/localized_font.hpp"
 #include "localization/localized_text.hpp"
@@ -47,16 +46,13 @@ struct Fixture {
 
 const Fixture& fixture() {
     static const Fixture f = [] {
-        Fixture made{test::LocalizationAssets(fs::temp_directory_path() /
-                                              ("zento64-localization-fuzz-" + std::to_string(::getpid()))),
-                     {}};
+        Fixture made{test::LocalizationAssets(fuzz_scratch_folder("localization")), {}};
         made.assets.write();
         for (const auto& entry : fs::recursive_directory_iterator(made.assets.root)) {
             if (entry.is_regular_file()) {
                 made.originals[entry.path()] = read_all(entry.path());
             }
         }
-        std::atexit([] { fs::remove_all(fixture().assets.root); });
         recomp::set_rom_image(test::LocalizationAssets::rom());
         return made;
     }();

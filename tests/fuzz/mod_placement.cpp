@@ -5,11 +5,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "fuzz_rdram.hpp"
+#include "fuzz_scratch_folder.hpp"
 #include "recomp/mods/mod_code_placement.hpp"
 
 namespace {
@@ -30,10 +32,24 @@ private:
     std::vector<std::uint8_t> binary_;
 };
 
+recomp::mods::ModManager* g_manager = nullptr;
+
 }  // namespace
 
+// The mod manager is made before the first input, and its saver thread has written once (a mods.json
+// in the scratch folder) and waits idle when fuzzing starts: the thread's start-up, beside the first
+// inputs, moved their heap blocks (whose addresses the comparison tracing records) differently from
+// one run to the next. The inputs queue no saves.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     std::freopen("/dev/null", "w", stdout);
+    static recomp::mods::ModManager manager(std::chrono::milliseconds(0));
+    manager.set_mod_list_path(fuzz_scratch_folder("mod-placement") / "mods.json");
+    manager.set_latest_game_mode("fuzz");
+    if (!manager.wait_for_saver_writes(1, std::chrono::seconds(60))) {
+        std::fprintf(stderr, "mod placement fuzz: the mod manager's saver did not write\n");
+        std::abort();
+    }
+    g_manager = &manager;
     return 0;
 }
 
@@ -44,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<std::uint8_t> symbols(data + 2, data + 2 + symbols_size);
     std::vector<std::uint8_t> binary(data + 2 + symbols_size, data + size);
 
-    static recomp::mods::ModManager manager(std::chrono::hours(1));
+    recomp::mods::ModManager& manager = *g_manager;
     recomp::mods::ModRecord mod;
     mod.manifest.file_handle = std::make_unique<MemoryFiles>(std::move(symbols), std::move(binary));
     std::uint32_t used = 0;

@@ -1,8 +1,6 @@
 // Loading the save file: any save and backup on disk (missing, any bytes, a folder) load without a
 // crash, the buffer always has the save type's size and holds the save, else the backup, else
 // zeros, and no file's bytes are lost on the way (a damaged file is only ever set aside).
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +12,7 @@
 #include <system_error>
 #include <vector>
 
+#include "fuzz_scratch_folder.hpp"
 #include "n64os/callbacks.hpp"
 #include "recomp/cartridge.hpp"
 #include "recomp/game_registry.hpp"
@@ -27,19 +26,14 @@ constexpr std::size_t kSaveSize = 512;  // the 4-kbit EEPROM
 
 enum Kind : std::uint8_t { missing, file, exact_size_file, folder };
 
-// The scratch folder of this process, removed at exit (never destroyed before that).
+// The saves folder in this process's scratch folder (never destroyed before the exit).
 std::filesystem::path saves_folder() {
     static const std::filesystem::path* folder = [] {
-        std::filesystem::path root =
-            std::filesystem::temp_directory_path() / ("zento64-save-load-fuzz-" + std::to_string(::getpid()));
+        const std::filesystem::path& root = fuzz_scratch_folder("save-load");
         recomp::set_config_path(root);
         recomp::set_current_save_type(recomp::SaveType::eeprom_4kbit);
         recomp::set_save_file_name({}, "slot");
         n64os::install_error_callbacks({[](const char*) {}});
-        std::atexit([] {
-            std::error_code ec;
-            std::filesystem::remove_all(saves_folder().parent_path(), ec);
-        });
         return new std::filesystem::path(root / "saves");
     }();
     return *folder;

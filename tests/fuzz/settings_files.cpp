@@ -3,8 +3,6 @@
 // file's bytes are never lost (a file that cannot be read is only ever set aside, unchanged, and
 // what could be read of it is written in its place and reads back cleanly).
 // Built twice: with ZENTO_FUZZ_PC_SETTINGS the PC settings, else the input settings.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -14,22 +12,14 @@
 #include <sstream>
 #include <string>
 
+#include "fuzz_scratch_folder.hpp"
 #include "input/input_bindings.hpp"
 #include "input/input_settings.hpp"
 #include "settings/pc_settings.hpp"
 
 namespace {
 
-const std::filesystem::path& scratch() {
-    static const std::filesystem::path folder = [] {
-        std::filesystem::path p =
-            std::filesystem::temp_directory_path() / ("zento64-settings-fuzz-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(p);
-        std::atexit([] { std::filesystem::remove_all(scratch()); });
-        return p;
-    }();
-    return folder;
-}
+const std::filesystem::path& scratch() { return fuzz_scratch_folder("settings"); }
 
 std::string read_all(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);

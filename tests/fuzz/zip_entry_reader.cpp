@@ -2,8 +2,6 @@
 // (growing with its data) or fails cleanly with no bytes; an entry small enough is loaded into a
 // buffer of its declared size too, with the same result. The first byte chooses whether the
 // archive is narrowed to the base path "pack".
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -12,21 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_scratch_folder.hpp"
 #include "opal/textures/file_system.hpp"
 
 namespace {
 
 const std::filesystem::path& archivePath() {
-    static const std::filesystem::path* path = [] {
-        auto* p = new std::filesystem::path(std::filesystem::temp_directory_path() /
-                                            ("zento64-zip-fuzz-" + std::to_string(::getpid()) + ".zip"));
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove(archivePath(), ignored);
-        });
-        return p;
-    }();
-    return *path;
+    static const std::filesystem::path path = fuzz_scratch_folder("zip-entry") / "pack.zip";
+    return path;
 }
 
 }  // namespace
