@@ -4,11 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash tools/setup-debian.sh
-export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/zento64-ccache}"
-export CCACHE_BASEDIR="$PWD"  # the source root: a clone in another folder reuses the cache
-export CCACHE_SLOPPINESS=pch_defines,time_macros  # what ccache needs to cache precompiled headers
-export CCACHE_INODECACHE=true  # the hashes of the headers a compile reads, kept between compiles
-export CCACHE_DEPEND=true  # a miss compiles once, without a preprocessor run first (tools/test.sh)
+source tools/ccache-environment.sh
 # The supported ROM's digest: taken from ZENTO_ROM_DIGEST when it is set (`xxhsum -H3 <rom>`
 # prints it) and kept in build/ for later runs.
 digest=()
