@@ -4,11 +4,14 @@
 # Each find (a crash, leak, timeout or running out of memory) is written to the output folder, and the
 # summary at the end says which target found what. tests/fuzz/README.md says how a find becomes a seed.
 #
-#   bash tools/fuzz-soak.sh [-m <minutes per target>] [-j <targets at a time>] [-o <folder>] [<target>...]
+#   bash tools/fuzz-soak.sh [-m <minutes per target>] [-j <targets at a time>] [-o <folder>] [-L] [<target>...]
 #
 # Defaults: 5 minutes, 1 target at a time, build-asan/fuzz-soak/<date and time>; a target is named
-# as its executable (spirv_specialization_fuzz) or without "_fuzz". Exits with 1 when anything was
-# found, 2 on a usage error.
+# as its executable (spirv_specialization_fuzz) or without "_fuzz". The fuzzer looks for leaks after
+# every input that leaves blocks behind, and writes the input that leaked; -L leaves the check to
+# the process's exit, which names the leak but not its input (the settings readers, whose records
+# stay by design, run 15 times as many inputs so). Exits with 1 when anything was found, 2 on a
+# usage error.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,11 +22,13 @@ usage() {
 minutes=5
 parallel=1
 out=
-while getopts m:j:o:h option; do
+leaks_per_input=1
+while getopts m:j:o:Lh option; do
   case $option in
     m) minutes=$OPTARG ;;
     j) parallel=$OPTARG ;;
     o) out=$OPTARG ;;
+    L) leaks_per_input=0 ;;
     *) usage ;;
   esac
 done
@@ -89,7 +94,8 @@ soak() {
   fi
   TMPDIR="$scratch/$target" ASAN_OPTIONS="detect_leaks=1 abort_on_error=0" UBSAN_OPTIONS="print_stacktrace=1" \
     "$build/tests/fuzz/$target" -seed="$seed" -max_total_time=$((minutes * 60)) -max_len=65536 -timeout=10 \
-    -rss_limit_mb=4096 -close_fd_mask=3 -print_final_stats=1 -artifact_prefix="$dir/" "${seeds[@]}" \
+    -rss_limit_mb=4096 -detect_leaks="$leaks_per_input" -close_fd_mask=3 -print_final_stats=1 \
+    -artifact_prefix="$dir/" "${seeds[@]}" \
     >"$dir/log.txt" 2>&1 </dev/null &
   fuzzer=$!
   trap 'kill "$fuzzer" 2>/dev/null; wait "$fuzzer" || true; echo interrupted >"$dir/status.txt"; exit 143' TERM
