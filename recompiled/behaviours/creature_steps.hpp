@@ -84,9 +84,10 @@ inline float fall(std::uint8_t* rdram, float speed, double share) {
     return recomp::f64_to_f32(recomp::f32_to_f64(speed) - recomp::f32_to_f64(gravity(rdram)) * share);
 }
 
-// The degrees brought into [0, 360) by whole turns (a value too far out for the game's loop to end
-// is first brought near by a remainder).
-inline float wrap_degrees(float degrees) {
+// The degrees brought into [0, 360) by whole turns, a value more than 1024 turns out first brought
+// near by a remainder (an infinity becomes NaN). The creatures' own rule: the world's wrap
+// (game::angles::wrap_degrees) leaves a value that a turn no longer changes as it is.
+inline float wrap_degrees_by_remainder(float degrees) {
     if (std::fabs(degrees) > kFarDegrees) {
         degrees = std::fmod(degrees, 360.0f);
     }

@@ -237,7 +237,7 @@ void critter_hop(const Frame& f) {
         const float moved = recomp::call<float>(f.rdram, f.ctx, func_8008C810, dx * dx + dz * dz);
         const float speed = f.w.speed();
         if (recomp::f32_to_f64(speed) * cs::f64_at(f.rdram, game::kGuideWallShare) < recomp::f32_to_f64(speed - moved)) {
-            f.o.set_rotation(1, cs::wrap_degrees(f.o.rotation(1) + 180.0f));
+            f.o.set_rotation(1, cs::wrap_degrees_by_remainder(f.o.rotation(1) + 180.0f));
             f.w.set_counter(1);
             f.w.set_speed(kBounceSpeed);
             f.w.set_rise(kBounceRise);

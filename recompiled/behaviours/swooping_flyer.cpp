@@ -97,7 +97,7 @@ void wind_up(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const
     w.set_drop(w.drop() + w.speed());
     const std::int32_t target = cs::character_slot(rdram);
     const auto side = recomp::call<std::int32_t>(rdram, ctx, func_80025288, slot, target);
-    o.set_rotation(1, cs::wrap_degrees(o.rotation(1) + (side < 0 ? kWindUpTurn : -kWindUpTurn)));
+    o.set_rotation(1, cs::wrap_degrees_by_remainder(o.rotation(1) + (side < 0 ? kWindUpTurn : -kWindUpTurn)));
     const auto character = cs::character(rdram, "func_80047084");
     if (character && o.pos(1) - w.drop() < character->pos(1)) {
         cs::sound_at(rdram, ctx, kDiveSound, kChannel, slot);
@@ -130,7 +130,7 @@ void climb(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const G
 // The wings' phase advances every frame; the wings themselves swing unless the flyer sleeps or
 // has no model.
 void flap(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, const SwoopingFlyerWords& w) {
-    w.set_wing_phase(cs::wrap_degrees(w.wing_phase() + kWingStep));
+    w.set_wing_phase(cs::wrap_degrees_by_remainder(w.wing_phase() + kWingStep));
     const float s = game::actors::sine(rdram, ctx, game::actors::radians(rdram, w.wing_phase(), game::kFlyerWingRadians));
     if (o.state() == kSleeping || o.first_entry() == GameObject::kNoEntries) {
         return;
@@ -151,7 +151,7 @@ void func_80047084(std::uint8_t* rdram, RegisterContext* ctx) {
     using namespace swooping_flyer;
     obj::run_behaviour(rdram, ctx, cs::kFrame, __func__, [&](std::int32_t slot, const GameObject& o) {
         const SwoopingFlyerWords w(rdram, o.address());
-        o.set_rotation(1, cs::wrap_degrees(o.rotation(1)));
+        o.set_rotation(1, cs::wrap_degrees_by_remainder(o.rotation(1)));
         switch (o.state()) {
             case kSetUp:
                 for (std::uint32_t i = 0; i < 3; i++) w.set_roost(i, recomp::trunc_to_s32(o.pos(i)));

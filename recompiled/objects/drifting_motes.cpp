@@ -14,6 +14,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/objects_records.hpp"
 #include "recompiled/shared_records.hpp"
+#include "world/angles.hpp"
 
 namespace obj = game::objects;
 using game::GameObject;
@@ -110,9 +111,7 @@ void func_8002B3A8(std::uint8_t* rdram, RegisterContext* ctx) {
             o.set_state(1);
             o.set_camera_distance(recomp::load_f32(rdram, game::kMoteCameraDistance));
         } else if (o.state() == 1) {
-            float pulse = w.pulse() + 1.0f;
-            while (pulse >= 360.0f) pulse -= 360.0f;
-            while (pulse < 0.0f) pulse += 360.0f;
+            const float pulse = game::angles::wrap_degrees(w.pulse() + 1.0f);
             w.set_pulse(pulse);
             const float radians = recomp::f64_to_f32(recomp::f32_to_f64(pulse) * recomp::load_f64(rdram, game::kMotePulseRadians));
             const float s = recomp::call<float>(rdram, ctx, func_8008C4E0, radians);

@@ -12,6 +12,7 @@
 #include "objects/game_objects.hpp"
 #include "recomp/rdram.hpp"
 #include "recompiled/game_functions.hpp"
+#include "world/angles.hpp"
 
 namespace obj = game::objects;
 using game::GameObject;
@@ -90,14 +91,7 @@ std::int32_t nearest(std::uint8_t* rdram, std::int32_t first, std::int32_t end, 
 
 // heading += d, then brought into [0, 360).
 void turn_by(GameObject& o, float d) {
-    float heading = o.rotation(1) + d;
-    while (heading >= 360.0f) {
-        heading -= 360.0f;
-    }
-    while (heading < 0.0f) {
-        heading += 360.0f;
-    }
-    o.set_rotation(1, heading);
+    o.set_rotation(1, game::angles::wrap_degrees(o.rotation(1) + d));
 }
 
 // Turns the object towards a heading by the folded difference, divided when the divisor > 1.

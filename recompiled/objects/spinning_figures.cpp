@@ -11,6 +11,7 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/objects_records.hpp"
 #include "recompiled/world_records.hpp"
+#include "world/angles.hpp"
 
 namespace obj = game::objects;
 using game::GameObject;
@@ -47,13 +48,7 @@ void start_pose(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, co
 
 void spin(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const GameObject& o) {
     if (const auto part = obj::object_entry(rdram, o, spinning_part(rdram))) {
-        float angle = part->anim_rotation(1) + 30.0f;
-        if (angle >= 360.0f) {
-            while (angle >= 360.0f) angle -= 360.0f;
-        } else {
-            while (angle < 0.0f) angle += 360.0f;
-        }
-        part->set_anim_rotation(1, angle);
+        part->set_anim_rotation(1, game::angles::wrap_degrees(part->anim_rotation(1) + 30.0f));
     }
     recomp::call<void>(rdram, ctx, func_800242F0, slot, spinning_part(rdram), kSpinDisplayList);
 }

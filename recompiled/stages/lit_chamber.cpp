@@ -12,6 +12,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/stages_records.hpp"
 #include "stages/set_piece_steps.hpp"
+#include "world/angles.hpp"
 
 namespace {
 namespace lit_chamber {
@@ -63,9 +64,7 @@ void light_plainly(std::uint8_t* rdram) {
 // The red of light 2 swings with the flicker angle; its strength and the scene colours follow the
 // camera's height.
 void flicker(std::uint8_t* rdram, RegisterContext* ctx, const LitChamber& w) {
-    float angle = w.flicker_angle() + 3.0f;
-    while (angle >= 360.0f) angle -= 360.0f;
-    while (angle < 0.0f) angle += 360.0f;
+    const float angle = game::angles::wrap_degrees(w.flicker_angle() + 3.0f);
     w.set_flicker_angle(angle);
     const float h = clamp_byte_range((st::camera(rdram).eye(1) + 400.0f) / 5.0f);
     const float k = 255.0f - h;

@@ -11,6 +11,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/stages_records.hpp"
 #include "stages/set_piece_steps.hpp"
+#include "world/angles.hpp"
 
 namespace {
 namespace ring_spawner {
@@ -30,9 +31,7 @@ void place(std::uint8_t* rdram, RegisterContext* ctx, const RingSpawnEntry& r, c
     }
     o->set_flags((o->flags() & ~kClearedFlags) | kSetFlags);
     st::install(rdram, ctx, slot, r.behaviour());
-    float a = r.angle() + game::PlayerObject(rdram, c.address()).aim_angle();
-    while (a >= 360.0f) a -= 360.0f;
-    while (a < 0.0f) a += 360.0f;
+    const float a = game::angles::wrap_degrees(r.angle() + game::PlayerObject(rdram, c.address()).aim_angle());
     const float radians = recomp::f64_to_f32(recomp::f32_to_f64(a) * recomp::load_f64(rdram, game::kRingRadians) /
                                              recomp::load_f64(rdram, game::kRingRadians + 8));
     o->set_pos(0, recomp::call<float>(rdram, ctx, func_8008C4E0, radians) * r.radius());

@@ -36,16 +36,6 @@ std::int32_t trail_spark(std::uint8_t* rdram, RegisterContext* ctx, const GameOb
     return last_spark;
 }
 
-// The spiral angle kept in [0, 360).
-float wrapped(float angle) {
-    if (angle >= 360.0f) {
-        while (angle >= 360.0f) angle -= 360.0f;
-    } else {
-        while (angle < 0.0f) angle += 360.0f;
-    }
-    return angle;
-}
-
 void spin(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const GameObject& o) {
     const game::SparkSpinner w(rdram, o.address());
     w.set_scale(bs::times(w.scale(), bs::data(rdram, game::kSpinnerShrink)));
@@ -54,7 +44,7 @@ void spin(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const Ga
         bs::free_slot(rdram, ctx, slot);
         return;
     }
-    w.set_spiral_angle(wrapped(w.spiral_angle() + kSpiralStep));
+    w.set_spiral_angle(bs::wrap_degrees(w.spiral_angle() + kSpiralStep));
     const float drift =
         recomp::f64_to_f32((bs::data(rdram, game::kSpinnerSpeedBase) - recomp::f32_to_f64(w.scale())) * 10.0);
     bs::velocity(rdram, ctx, slot, drift, 0.0f);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "recompiled/scenes/scene_fixture.hpp"
+#include "recompiled/world/damaged_angles.hpp"
 
 namespace {
 
@@ -115,6 +116,17 @@ TEST_F(DriftingMotesTest, AMotePulsesItsFirstDrawEntry) {
     const float expected = static_cast<float>(std::sin(41.0 * 3.14159265358979323846 / 180.0) * 0.5 + 1.0);
     EXPECT_NEAR(pool_record(12).part_scale(0), expected, 1e-5);
     EXPECT_EQ(pool_record(12).part_scale(2), pool_record(12).part_scale(0));
+}
+
+TEST_F(DriftingMotesTest, ADamagedPulseAngleEndsItsFrameWrapped) {
+    const auto o = mote(40, 0);
+    run(40);
+    for (const float angle : test::kDamagedAngles) {
+        mote_words(40).set_pulse(angle);
+        run(40);
+        test::expect_wrapped(mote_words(40).pulse(), angle + 1.0f);
+    }
+    EXPECT_EQ(o.in_use(), 1);
 }
 
 TEST_F(DriftingMotesTest, ACameraBoundParticleFollowsTheEyeForNineFramesSeenInItsBand) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "object_fixture.hpp"
+#include "recompiled/world/damaged_angles.hpp"
 
 namespace {
 
@@ -79,6 +80,17 @@ TEST_F(ObjectToolkitTest, TurningTakesTheWholeDifferenceUnlessTheDivisorExceedsO
     o.set_rotation(1, 350.0f);
     recomp::call<void>(rdram, &ctx, func_80025820, o.address(), 10.0f, 1.0f);
     EXPECT_EQ(o.rotation(1), 10.0f);
+}
+
+TEST_F(ObjectToolkitTest, TurningADamagedHeadingEndsWrapped) {
+    // No turn at all: the heading itself is what the wrap is given.
+    test::GameOverrides no_turn{{"func_80074E68", [](std::uint8_t*, RegisterContext* c) { recomp::set_result(c, 0.0f); }}};
+    const auto o = place(3, 1, 0.0f, 0.0f, 0.0f);
+    for (const float angle : test::kDamagedAngles) {
+        o.set_rotation(1, angle);
+        recomp::call<void>(rdram, &ctx, func_80025820, o.address(), 0.0f, 1.0f);
+        test::expect_wrapped(o.rotation(1), angle + 0.0f);
+    }
 }
 
 TEST_F(ObjectToolkitTest, TurningTowardsObjectsAndPointsUsesTheTruncatedDifferences) {

@@ -8,6 +8,7 @@
 
 #include "recompiled/scenes/scene_fixture.hpp"
 #include "recompiled/player_records.hpp"
+#include "recompiled/world/damaged_angles.hpp"
 #include "recompiled/world_records.hpp"
 #include "support/display_list_decoder.hpp"
 
@@ -221,6 +222,19 @@ TEST_F(SceneObjectsTest, TheFiguresSpinTheirPartAndTheWalkerSpawnsItsWaypoints) 
     pool_record(21).set_anim_rotation(1, -45.0f);
     run(31);
     EXPECT_EQ(pool_record(21).anim_rotation(1), 345.0f);
+}
+
+TEST_F(SceneObjectsTest, ADamagedPartAngleEndsTheFiguresFrameWrapped) {
+    recomp::store_u16(rdram, game::kSpinningPart, 1);
+    const auto stander = place(31, 361, 0, 0, 0);
+    stander.set_first_entry(20);
+    stander.set_callback(game::address_of::func_8003732C);
+    run(31);
+    for (const float angle : test::kDamagedAngles) {
+        pool_record(21).set_anim_rotation(1, angle);
+        run(31);
+        test::expect_wrapped(pool_record(21).anim_rotation(1), angle + 30.0f);
+    }
 }
 
 TEST_F(SceneObjectsTest, TheLoadersPlaceAssetsOneAfterAnotherAndRefuseWhatLiesOutsideTheirTables) {

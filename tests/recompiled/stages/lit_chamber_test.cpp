@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "recompiled/stages/set_piece_fixture.hpp"
+#include "recompiled/world/damaged_angles.hpp"
 
 namespace {
 
@@ -110,6 +111,15 @@ TEST_F(LitChamberTest, TheFlickerFollowsTheCameraHeight) {
     words().set_flicker_angle(267.0f);
     run(kChamber);
     EXPECT_FLOAT_EQ(light(2).colour(0), 75.0f);
+}
+
+TEST_F(LitChamberTest, ADamagedFlickerAngleEndsTheFrameWrapped) {
+    for (const float angle : test::kDamagedAngles) {
+        running(1);
+        words().set_flicker_angle(angle);
+        run(kChamber);
+        test::expect_wrapped(words().flicker_angle(), angle + 3.0f);
+    }
 }
 
 TEST_F(LitChamberTest, InsideTheBoxTheWordIsOne) {

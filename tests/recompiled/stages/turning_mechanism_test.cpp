@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "recompiled/stages/set_piece_fixture.hpp"
+#include "recompiled/world/damaged_angles.hpp"
 
 namespace {
 
@@ -143,6 +144,23 @@ TEST_F(TurningMechanismTest, TheRingSpawnerPlacesItsScriptAroundTheCharacter) {
     const std::string reported = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(std::make_pair(ring().frames(), ring().next_entry()), std::make_pair(frames + 2, 0x4000000));
     EXPECT_NE(reported.find("func_80069880: the script entry lies outside the game's memory"), std::string::npos) << reported;
+}
+
+TEST_F(TurningMechanismTest, ADamagedScriptAngleEndsTheRingSpawnersFrameWrapped) {
+    const auto c = character_at(0.0f, 50.0f, 0.0f);
+    game::PlayerObject(rdram, c.address()).set_aim_angle(0.0f);
+    entry(0).set_frame(0);
+    entry(0).set_behaviour(game::address_of::func_8002CB3C);
+    for (const float angle : test::kDamagedAngles) {
+        controller(kSpawner, game::address_of::func_80069880).set_state(1);
+        ring().set_frames(0);
+        ring().set_next_entry(0);
+        entry(0).set_angle(angle);
+        test::g_spawn_slots = {100};
+        run(kSpawner);
+        EXPECT_EQ(ring().next_entry(), 1);
+        test::expect_wrapped(game::RingMember(rdram, object(100).address()).angle(), angle + 0.0f);
+    }
 }
 
 }  // namespace

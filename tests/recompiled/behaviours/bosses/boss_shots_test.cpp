@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "recompiled/behaviours/bosses/sky_arena_fixture.hpp"
+#include "recompiled/world/damaged_angles.hpp"
 
 namespace {
 
@@ -62,6 +63,18 @@ TEST_F(BossShotTest, TheSpinnerShrinksDriftsFasterAndThrowsThreeTurningSparks) {
     made = calls();
     EXPECT_TRUE(has(made, "free 30"));
     EXPECT_EQ(count(made, "spawn"), 0u);
+}
+
+TEST_F(BossShotTest, ADamagedSpiralAngleEndsTheSpinnersFrameWrapped) {
+    const GameObject o = shot(game::address_of::func_80054070);
+    const game::SparkSpinner w(rdram, o.address());
+    run(kShot);
+    for (const float angle : test::kDamagedAngles) {
+        w.set_scale(1.0f);
+        w.set_spiral_angle(angle);
+        run(kShot);
+        test::expect_wrapped(w.spiral_angle(), angle + 10.0f);
+    }
 }
 
 TEST_F(BossShotTest, OnTheFrameContactFreesItTheSpinnerStillMovesAndSparks) {
