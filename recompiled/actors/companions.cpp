@@ -72,7 +72,8 @@ void run(std::uint8_t* rdram, RegisterContext* ctx, const Orbit& orbit, const ch
     if (o->state() == 0) {
         const std::uint8_t character = game::PlayState(rdram, game::kPlayState).current_character();
         if (character >= game::kCharacterRecordsCount) {
-            obj::report_once(std::string(function) + ": current character " + std::to_string(character) +
+            obj::report_once(std::string(function) + ": a current character outside the four",
+                             std::string(function) + ": current character " + std::to_string(character) +
                              " is not one of the four; the companion waits");
             return;
         }

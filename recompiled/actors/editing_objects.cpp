@@ -183,7 +183,8 @@ void func_800306D8(std::uint8_t* rdram, RegisterContext* ctx) {
         std::optional<game::GameObjectTypeInfo> type;
         if (input.hold(13) != 0 && object.child() != GameObject::kNoObject) {
             if (object.type() >= game::kGameObjectTypesCount) {
-                obj::report_once("func_800306D8: object type " + std::to_string(object.type()) + " has no type record; no edit");
+                obj::report_once("func_800306D8: an object type without a type record",
+                                 "func_800306D8: object type " + std::to_string(object.type()) + " has no type record; no edit");
                 return;
             }
             type = game::GameObjectTypeInfo::element(rdram, game::kGameObjectTypes, object.type());

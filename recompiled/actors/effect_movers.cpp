@@ -227,7 +227,8 @@ void func_80030B38(std::uint8_t* rdram, RegisterContext* ctx) {
     }
     const std::int16_t named = camera.watched_slots(0);
     if (!obj::is_slot(named)) {
-        obj::report_once("centroid keeper: the camera names object slot " + std::to_string(named) +
+        obj::report_once("centroid keeper: a camera slot outside the 256",
+                         "centroid keeper: the camera names object slot " + std::to_string(named) +
                          ", outside the 256 slots; nothing is placed");
         return;
     }

@@ -56,7 +56,8 @@ void sweep(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o) {
 void mark_struck(std::uint8_t* rdram, const char* function) {
     const std::uint16_t body = result(rdram).last_placement();
     if (body >= game::kAreaOrderCount) {
-        obj::report_once(std::string(function) + ": a shot met collision body " + std::to_string(body) +
+        obj::report_once(std::string(function) + ": a collision body past the stage's parts",
+                         std::string(function) + ": a shot met collision body " + std::to_string(body) +
                          ", past the stage's parts; nothing is marked");
         return;
     }

@@ -390,7 +390,8 @@ void Talk::open_stage_gate() const {
     const std::uint32_t record =
         stage < game::kStagePlacementTableCount ? recomp::load_u32(rdram_, game::kStagePlacementTable + 4 * stage) : 0;
     if (!recomp::console_memory_range_valid(record, game::StageGate::kSize)) {
-        obj::report_once(std::string(function_) + ": stage " + std::to_string(stage) + " has no stage record; its gate stays");
+        obj::report_once(std::string(function_) + ": a stage without a stage record",
+                         std::string(function_) + ": stage " + std::to_string(stage) + " has no stage record; its gate stays");
         return;
     }
     const game::StageGate gate(rdram_, record);

@@ -50,13 +50,15 @@ using game::actors::wrap;
 // a waypoint outside the console's memory (reported once; the torpedo then waits).
 std::optional<game::TorpedoWaypoint> waypoint(std::uint8_t* rdram, std::int32_t path, std::int32_t i) {
     if (path < 0 || path > kLastPath) {
-        obj::report_once("torpedo: path index " + std::to_string(path) + " is outside the path table; the torpedo waits");
+        obj::report_once("torpedo: a path index outside the path table",
+                         "torpedo: path index " + std::to_string(path) + " is outside the path table; the torpedo waits");
         return std::nullopt;
     }
     const std::uint32_t first = recomp::load_u32(rdram, game::kTorpedoPaths + 4 * static_cast<std::uint32_t>(path));
     const std::uint32_t at = first + game::TorpedoWaypoint::kSize * static_cast<std::uint32_t>(i);
     if (i < 0 || !recomp::console_memory_range_valid(at, game::TorpedoWaypoint::kSize)) {
-        obj::report_once("torpedo: path " + std::to_string(path) + " names a waypoint outside the game's memory; the torpedo waits");
+        obj::report_once("torpedo: a waypoint outside the game's memory",
+                         "torpedo: path " + std::to_string(path) + " names a waypoint outside the game's memory; the torpedo waits");
         return std::nullopt;
     }
     return game::TorpedoWaypoint(rdram, at);
@@ -137,7 +139,8 @@ bool follow(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o) {
 std::optional<GameObject> current_character(std::uint8_t* rdram, const char* function) {
     const std::uint8_t character = game::PlayState(rdram, game::kPlayState).current_character();
     if (character >= game::kCharacterRecordsCount) {
-        obj::report_once(std::string(function) + ": current character " + std::to_string(character) + " is not one of the four");
+        obj::report_once(std::string(function) + ": a current character outside the four",
+                         std::string(function) + ": current character " + std::to_string(character) + " is not one of the four");
         return std::nullopt;
     }
     const auto record = game::CharacterRecord::element(rdram, game::kCharacterRecords, character);

@@ -14,7 +14,8 @@ std::optional<std::uint32_t> table_index(std::uint32_t index, std::uint32_t coun
     if (index < count) {
         return index;
     }
-    objects::report_once(std::string(function) + ": index " + std::to_string(index) + " lies beyond " + table +
+    objects::report_once(std::string(function) + ": an index beyond " + table,
+                         std::string(function) + ": index " + std::to_string(index) + " lies beyond " + table +
                          " (" + std::to_string(count) + " entries); that part of the scene is left out");
     return std::nullopt;
 }

@@ -142,7 +142,7 @@ inline bool in_console_memory(std::uint32_t address, std::uint64_t bytes, const 
     }
     char text[256];
     std::snprintf(text, sizeof text, "%s at 0x%08X lies outside the console's memory; %s", what, address, consequence);
-    recomp::report_once(text);
+    recomp::report_once(what, text);
     return false;
 }
 

@@ -46,7 +46,8 @@ void set_grey(std::uint8_t* rdram, const GameObject& o) {
 void free_place(std::uint8_t* rdram, const game::MoteWords& w) {
     const std::int32_t place = w.place() - game::MoteSpawner::kFirstPlace;
     if (!obj::is_slot(w.spawner()) || place < 0 || place >= static_cast<std::int32_t>(kPlaces)) {
-        obj::report_once("func_8002B3A8: a mote names spawner " + std::to_string(w.spawner()) + " place " +
+        obj::report_once("func_8002B3A8: a mote's spawner or place outside its tables",
+                         "func_8002B3A8: a mote names spawner " + std::to_string(w.spawner()) + " place " +
                          std::to_string(w.place()) + "; no place is given back");
         return;
     }

@@ -56,7 +56,8 @@ struct SlotRange {
 
 SlotRange kind_range(std::uint8_t* rdram, std::uint32_t kind, const char* function) {
     if (kind >= game::kGameObjectKindRangesCount) {
-        obj::report_once(std::string(function) + ": object kind " + std::to_string(kind) + " has no slot range; nothing found");
+        obj::report_once(std::string(function) + ": an object kind without a slot range",
+                         std::string(function) + ": object kind " + std::to_string(kind) + " has no slot range; nothing found");
         return {};
     }
     const auto range = game::GameObjectKindRange::element(rdram, game::kGameObjectKindRanges, kind);

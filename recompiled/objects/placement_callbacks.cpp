@@ -47,7 +47,8 @@ void func_80028FC4(std::uint8_t* rdram, RegisterContext* ctx) {
     }
     const std::uint32_t stage = game::PlayState(rdram, game::kPlayState).stage();
     if (stage >= game::kStagePlacementTableCount) {
-        obj::report_once("func_80028FC4: stage " + std::to_string(stage) + " has no stage record; the object stays");
+        obj::report_once("func_80028FC4: a stage without a stage record",
+                         "func_80028FC4: stage " + std::to_string(stage) + " has no stage record; the object stays");
         return;
     }
     const std::uint32_t record = recomp::load_u32(rdram, game::kStagePlacementTable + 4 * stage);

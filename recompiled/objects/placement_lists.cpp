@@ -99,7 +99,8 @@ void func_80022F7C(std::uint8_t* rdram, RegisterContext* ctx) {
             }
         }
         if (words > GameObject::kVarsCount) {
-            obj::report_once("placement list: an entry carries " + std::to_string(words) +
+            obj::report_once("placement list: an entry of more than 24 behaviour words",
+                             "placement list: an entry carries " + std::to_string(words) +
                              " behaviour words; those past 24 are skipped");
         }
         for (std::uint32_t i = 0; i < words; i++) {

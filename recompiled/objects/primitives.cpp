@@ -166,7 +166,8 @@ void func_800278C0(std::uint8_t* rdram, RegisterContext* ctx) {
     using namespace primitives;
     const auto [index, cursor_word] = recomp::args<std::uint16_t, std::uint32_t>(rdram, ctx);
     if (index >= game::kObjectDrawListCount) {
-        obj::report_once("func_800278C0: draw-order index " + std::to_string(index) + " is past the draw list; nothing drawn");
+        obj::report_once("func_800278C0: a draw-order index past the draw list",
+                         "func_800278C0: draw-order index " + std::to_string(index) + " is past the draw list; nothing drawn");
         return;
     }
     const auto o = obj::object_at(rdram, recomp::load_u32(rdram, game::kObjectDrawList + 4 * index), __func__);

@@ -54,7 +54,8 @@ std::optional<game::AssetDescriptor> asset(std::uint8_t* rdram, std::uint32_t nu
     std::uint32_t address = 0;
     if (number < kFirstHighAsset) {
         if (number >= game::kAssetsCount) {
-            report_once("func_800815E4: asset " + std::to_string(number) + " lies past the asset table; not loaded");
+            report_once("func_800815E4: an asset past the asset table",
+                        "func_800815E4: asset " + std::to_string(number) + " lies past the asset table; not loaded");
             return std::nullopt;
         }
         address = game::kAssets + game::AssetDescriptor::kSize * number;
@@ -62,7 +63,8 @@ std::optional<game::AssetDescriptor> asset(std::uint8_t* rdram, std::uint32_t nu
         address = game::kHighAssets + game::AssetDescriptor::kSize * (number - kFirstHighAsset);
     }
     if (!recomp::rdram_range_valid(address, game::AssetDescriptor::kSize)) {
-        report_once("func_800815E4: asset " + std::to_string(number) + " lies outside the game's memory; not loaded");
+        report_once("func_800815E4: an asset outside the game's memory",
+                    "func_800815E4: asset " + std::to_string(number) + " lies outside the game's memory; not loaded");
         return std::nullopt;
     }
     return game::AssetDescriptor(rdram, address);
@@ -81,12 +83,14 @@ void func_8007FFB0(std::uint8_t* rdram, RegisterContext* ctx) {
         return;
     }
     if (set < 0 || static_cast<std::uint32_t>(set) >= game::kBackgroundSetsCount) {
-        report_once("func_8007FFB0: background set " + std::to_string(set) + " is not in the table; nothing loaded");
+        report_once("func_8007FFB0: a background set not in the table",
+                    "func_8007FFB0: background set " + std::to_string(set) + " is not in the table; nothing loaded");
         return;
     }
     const auto entry = game::BackgroundSet::element(rdram, game::kBackgroundSets, static_cast<std::uint32_t>(set));
     if (entry.rom_end() < entry.rom_start()) {
-        report_once("func_8007FFB0: background set " + std::to_string(set) + " ends before it starts; nothing loaded");
+        report_once("func_8007FFB0: a background set that ends before it starts",
+                    "func_8007FFB0: background set " + std::to_string(set) + " ends before it starts; nothing loaded");
         return;
     }
     recomp::call(rdram, ctx, osPiStartDma_recomp, frame.at(0x18), kPriority, kPiRead, entry.rom_start(),
@@ -106,7 +110,8 @@ void func_80077744(std::uint8_t* rdram, RegisterContext* ctx) {
     const auto [stage] = recomp::args<std::uint32_t>(rdram, ctx);
     recomp::Frame frame(ctx, 0x20);
     if ((stage & 0xFF) >= game::kStageDataFlagsCount) {
-        report_once("func_80077744: stage " + std::to_string(stage & 0xFF) + " has no data flags; nothing loaded");
+        report_once("func_80077744: a stage without data flags",
+                    "func_80077744: stage " + std::to_string(stage & 0xFF) + " has no data flags; nothing loaded");
         return;
     }
     const std::uint16_t flags = recomp::load_u16(rdram, game::kStageDataFlags + 2 * (stage & 0xFF));
@@ -136,17 +141,20 @@ void func_800815E4(std::uint8_t* rdram, RegisterContext* ctx) {
     const auto [number] = recomp::args<std::uint16_t>(rdram, ctx);
     recomp::Frame frame(ctx, 0x48);
     if (number >= game::kAssetSetIndicesCount) {
-        report_once("func_800815E4: asset set " + std::to_string(number) + " is not in the index; nothing loaded");
+        report_once("func_800815E4: an asset set not in the index",
+                    "func_800815E4: asset set " + std::to_string(number) + " is not in the index; nothing loaded");
         return;
     }
     const std::uint8_t index = recomp::load_u8(rdram, game::kAssetSetIndices + number);
     if (index >= game::kAssetSetsCount) {
-        report_once("func_800815E4: asset set index " + std::to_string(index) + " lies past the set table; nothing loaded");
+        report_once("func_800815E4: an asset set index past the set table",
+                    "func_800815E4: asset set index " + std::to_string(index) + " lies past the set table; nothing loaded");
         return;
     }
     const auto set = game::AssetSet::element(rdram, game::kAssetSets, index);
     if (!recomp::rdram_range_valid(set.entries(), std::uint64_t{game::AssetSetEntry::kSize} * set.count())) {
-        report_once("func_800815E4: the entry list of asset set " + std::to_string(number) + " at " + hex(set.entries()) +
+        report_once("func_800815E4: an asset set's entry list outside the game's memory",
+                    "func_800815E4: the entry list of asset set " + std::to_string(number) + " at " + hex(set.entries()) +
                     " lies outside the game's memory; nothing loaded");
         return;
     }

@@ -128,7 +128,8 @@ void start_type_animation(std::uint8_t* rdram, RegisterContext* ctx, std::int32_
 // The first slot of the kind that is free and past its reuse cooldown, or -1.
 std::int32_t free_slot_of_kind(std::uint8_t* rdram, std::uint32_t kind) {
     if (kind >= game::kGameObjectKindRangesCount) {
-        obj::report_once("object spawn: kind " + std::to_string(kind) + " has no slot range; nothing spawned");
+        obj::report_once("object spawn: a kind without a slot range",
+                         "object spawn: kind " + std::to_string(kind) + " has no slot range; nothing spawned");
         return -1;
     }
     const auto range = game::GameObjectKindRange::element(rdram, game::kGameObjectKindRanges, kind);

@@ -59,7 +59,8 @@ bool platform_height(std::uint8_t* rdram, float& height) {
     const std::uint32_t s = stage(rdram);
     const std::uint32_t record = s < game::kStagePlacementTableCount ? recomp::load_u32(rdram, game::kStagePlacementTable + 4 * s) : 0;
     if (!recomp::rdram_range_valid(record, game::StagePlatform::kSize)) {
-        obj::report_once("func_800290D0: stage " + std::to_string(s) + " has no stage record; the platform stays");
+        obj::report_once("func_800290D0: a stage without a stage record",
+                         "func_800290D0: stage " + std::to_string(s) + " has no stage record; the platform stays");
         return false;
     }
     height = game::StagePlatform(rdram, record).height();

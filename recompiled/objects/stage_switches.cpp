@@ -57,7 +57,8 @@ void set_stage_bits(std::uint8_t* rdram, std::uint16_t bits) {
 std::optional<std::uint32_t> table_index(const GameObject& o, std::uint32_t count, const char* function) {
     const std::uint32_t i = o.vars(0);
     if (i >= count) {
-        obj::report_once(std::string(function) + ": table index " + std::to_string(i) + " is past its table; the object waits");
+        obj::report_once(std::string(function) + ": a table index past its table",
+                         std::string(function) + ": table index " + std::to_string(i) + " is past its table; the object waits");
         return std::nullopt;
     }
     return i;
@@ -70,7 +71,8 @@ std::optional<StageArea> piece_entry(std::uint8_t* rdram, std::uint32_t j, const
     const std::uint32_t record = s < game::kStageAreaTablesCount ? recomp::load_u32(rdram, game::kStageAreaTables + 4 * s) : 0;
     const std::uint32_t entry = record + StageArea::kSize * j;
     if (!recomp::rdram_range_valid(entry, StageArea::kSize)) {
-        obj::report_once(std::string(function) + ": stage " + std::to_string(s) + " has no piece " + std::to_string(j) +
+        obj::report_once(std::string(function) + ": a stage without the piece asked for",
+                         std::string(function) + ": stage " + std::to_string(s) + " has no piece " + std::to_string(j) +
                          "; the object waits");
         return std::nullopt;
     }
@@ -310,7 +312,8 @@ void func_8002A300(std::uint8_t* rdram, RegisterContext* ctx) {
     obj::run_behaviour(rdram, ctx, 0x20, __func__, [&](std::int32_t, const game::GameObject& o) {
         const std::uint32_t image = recomp::load_u32(rdram, game::kTypeWords + 4 * std::uint32_t{o.type()});
         if (o.state() <= 2 && !recomp::rdram_range_valid(image, 2 * kPaletteSize)) {
-            obj::report_once("func_8002A300: the texture image of type " + std::to_string(o.type()) +
+            obj::report_once("func_8002A300: a type's texture image outside the game's memory",
+                             "func_8002A300: the texture image of type " + std::to_string(o.type()) +
                              " lies outside the game's memory; the object waits");
             return;
         }

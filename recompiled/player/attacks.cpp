@@ -46,7 +46,8 @@ std::optional<Frame> frame_of(std::uint8_t* rdram, RegisterContext* ctx, const p
 // The live projectiles of a player slot (a slot past the counted ones has none).
 std::int32_t live_projectiles(std::uint8_t* rdram, std::uint32_t slot) {
     if (slot >= kOwnerSlots) {
-        obj::report_once("player attack: slot " + std::to_string(slot) + " keeps no projectile count");
+        obj::report_once("player attack: a slot without a projectile count",
+                         "player attack: slot " + std::to_string(slot) + " keeps no projectile count");
         return 0;
     }
     return recomp::load_s16(rdram, game::kOwnerCounts + 2 * slot);

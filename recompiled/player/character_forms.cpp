@@ -41,7 +41,8 @@ std::uint32_t bounded(std::uint32_t index, std::uint32_t count, const char* tabl
     if (index < count) {
         return index;
     }
-    obj::report_once(std::string("player forms: character type ") + std::to_string(index) + " is past " + table + "; type 0's taken");
+    obj::report_once(std::string("player forms: a character type past ") + table,
+                     std::string("player forms: character type ") + std::to_string(index) + " is past " + table + "; type 0's taken");
     return 0;
 }
 
@@ -144,7 +145,8 @@ void part_state(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t slot, c
 void stage10_parts(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o) {
     const std::uint32_t b = character_type(rdram);
     if (b >= game::kGameObjectTypesCount) {
-        obj::report_once("player forms: character type " + std::to_string(b) + " has no object type; no stage-10 parts");
+        obj::report_once("player forms: a character type without an object type",
+                         "player forms: character type " + std::to_string(b) + " has no object type; no stage-10 parts");
         return;
     }
     const auto info = game::GameObjectTypeInfo::element(rdram, game::kGameObjectTypes, b);
@@ -202,7 +204,8 @@ void sequencer(std::uint8_t* rdram, const GameObject& o) {
         b = 5;
     }
     if (b >= game::kSequenceListsCount || r >= game::kAnimatedPartsCount) {
-        obj::report_once("player animation: type " + std::to_string(type) + " has no sequence; step skipped");
+        obj::report_once("player animation: a type without a sequence",
+                         "player animation: type " + std::to_string(type) + " has no sequence; step skipped");
         return;
     }
     const auto list = data_word(rdram, game::kSequenceLists + 4 * b, "a sequence list");

@@ -207,7 +207,8 @@ void func_80074594(std::uint8_t* rdram, RegisterContext* ctx) {
     }
     const std::uint32_t stage = ps::play(rdram).stage();
     if (stage >= game::kStageEnvironmentsCount) {
-        obj::report_once("player: stage " + std::to_string(stage) + " has no stage record; no fall-out check");
+        obj::report_once("player: a stage without a stage record",
+                         "player: stage " + std::to_string(stage) + " has no stage record; no fall-out check");
         return;
     }
     if (o->pos(1) < game::StageEnvironment::element(rdram, game::kStageEnvironments, stage).fall_out_height()) {

@@ -213,7 +213,8 @@ void motion(std::uint8_t* rdram, RegisterContext* ctx, const pl::Player& p) {
 std::optional<std::uint32_t> path_point(std::uint8_t* rdram, const Stage10Form& f) {
     const std::int32_t path = f.path();
     if (path < 0 || static_cast<std::uint32_t>(path) >= game::kStage10PathsCount) {
-        obj::report_once("stage-10 form: path " + std::to_string(path) + " is past the path table; the form stays");
+        obj::report_once("stage-10 form: a path past the path table",
+                         "stage-10 form: path " + std::to_string(path) + " is past the path table; the form stays");
         return std::nullopt;
     }
     const std::uint32_t point = recomp::load_u32(rdram, game::kStage10Paths + 4 * static_cast<std::uint32_t>(path)) +

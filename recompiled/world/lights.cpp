@@ -39,7 +39,8 @@ GameLight light(std::uint8_t* rdram, std::uint32_t n) { return game::lights::lig
 bool light_number(std::uint32_t argument, const char* function, std::uint32_t& n) {
     const std::int32_t number = static_cast<std::int16_t>(recomp::low_half(argument));
     if (number < 0 || number >= static_cast<std::int32_t>(kLightCount)) {
-        game::objects::report_once(std::string(function) + ": light " + std::to_string(number) +
+        game::objects::report_once(std::string(function) + ": a light outside the nine",
+                                   std::string(function) + ": light " + std::to_string(number) +
                                    " is not one of the nine lights; ignored");
         return false;
     }

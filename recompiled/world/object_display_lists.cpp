@@ -141,7 +141,8 @@ std::uint32_t choose_drawn(std::uint8_t* rdram, const View& view) {
         }
         const std::uint16_t mode = static_cast<std::uint16_t>(o.render_mode());
         if (draw && mode >= kRenderModes) {
-            obj::report_once("func_8001FA04: render mode " + std::to_string(mode) + " has no bin; the object is not drawn");
+            obj::report_once("func_8001FA04: a render mode without a bin",
+                             "func_8001FA04: render mode " + std::to_string(mode) + " has no bin; the object is not drawn");
             draw = false;
         }
         if (!draw) {

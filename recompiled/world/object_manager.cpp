@@ -102,13 +102,15 @@ void update_pass(std::uint8_t* rdram, RegisterContext* ctx) {
             return;
         }
         if (kind >= game::kGameObjectKindRangesCount) {
-            obj::report_once("func_8001DAC8: object kind " + std::to_string(kind) + " has no slot range; skipped");
+            obj::report_once("func_8001DAC8: an object kind without a slot range",
+                             "func_8001DAC8: object kind " + std::to_string(kind) + " has no slot range; skipped");
             continue;
         }
         const auto range = game::GameObjectKindRange::element(rdram, game::kGameObjectKindRanges, kind);
         for (std::uint32_t s = range.first(); s < range.end(); s++) {
             if (s >= static_cast<std::uint32_t>(obj::kSlotCount)) {
-                obj::report_once("func_8001DAC8: object kind " + std::to_string(kind) + " reaches past slot 255; cut there");
+                obj::report_once("func_8001DAC8: an object kind past slot 255",
+                                 "func_8001DAC8: object kind " + std::to_string(kind) + " reaches past slot 255; cut there");
                 break;
             }
             update_slot(rdram, ctx, s);

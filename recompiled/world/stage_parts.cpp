@@ -66,7 +66,8 @@ void func_8001B788(std::uint8_t* rdram, RegisterContext* ctx) {
     const std::uint32_t stage = stage_word & 0xFFFF;
     std::uint32_t count = 0;
     if (stage >= game::kStagePlacementTableCount) {
-        game::objects::report_once("stage parts: stage " + std::to_string(stage) + " has no placement list; it has no parts");
+        game::objects::report_once("stage parts: a stage without a placement list",
+                                   "stage parts: stage " + std::to_string(stage) + " has no placement list; it has no parts");
     } else {
         const std::uint32_t list = recomp::load_u32(rdram, game::kStagePlacementTable + 4 * stage);
         const float shared_centre = recomp::load_f32(rdram, game::kUnshapedPartCentre);

@@ -42,7 +42,8 @@ void func_800567A0(std::uint8_t* rdram, RegisterContext* ctx) {
         bs::step_position(rdram, ctx, slot);
         const auto record = static_cast<std::uint32_t>(w.light());
         if (record >= game::kLightRecordsCount) {
-            obj::report_once("light companion: its light record " + std::to_string(w.light()) +
+            obj::report_once("light companion: a light record outside the 9",
+                             "light companion: its light record " + std::to_string(w.light()) +
                              " is not one of the 9; it carries none");
             return;
         }

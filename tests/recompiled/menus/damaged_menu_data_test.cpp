@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "recompiled/menus/menu_fixture.hpp"
+#include "support/child_process.hpp"
 
 namespace {
 
@@ -171,25 +172,27 @@ TEST_F(MenuGuardTest, TheMenuRunsItsPagesWithoutTheImagesItsDataLacks) {
 }
 
 TEST_F(MenuGuardTest, ADamagedRecordIsReportedOnceAndAPaletteOutsideMemoryIsNotWritten) {
-    // An address no other test uses, so that this test sees its first report.
-    constexpr std::uint32_t kMissing = 0x9ABC0000;
-    recomp::store_u32(rdram, game::kDialoguePanelRecords + 4 * 1, kMissing);
-    game::ImageElement(rdram, recomp::load_u32(rdram, game::kDialoguePanelRecords)).set_palette(0x80800000);
-    ::testing::internal::CaptureStderr();
-    for (int i = 0; i < 2; i++) {
-        recomp::call<void>(rdram, &ctx, func_800894B8, 30u, 174u);
-        recomp::call<void>(rdram, &ctx, func_80089A4C);
-    }
-    const std::string err = ::testing::internal::GetCapturedStderr();
-    const std::string line =
-        "An image element record at 0x9ABC0000 lies outside the console's memory; that image is left out\n";
-    EXPECT_NE(err.find(line), std::string::npos) << err;
-    EXPECT_EQ(err.find(line), err.rfind(line)) << "reported once: " << err;
-    const game::ImageElement first(rdram, recomp::load_u32(rdram, game::kDialoguePanelRecords));
-    EXPECT_EQ(std::make_tuple(first.x(), first.alpha(), first.sort_key(), first.visible()),
-              std::make_tuple(30, 0x88, 110, 1))
-        << "the first panel element is whole; only its palette is left alone";
-    expect_guard_untouched("the dialogue panel");
+    // In a child: the reports seen are process-wide, and this test needs its first one.
+    test::expect_in_child_process([&] {
+        constexpr std::uint32_t kMissing = 0x9ABC0000;
+        recomp::store_u32(rdram, game::kDialoguePanelRecords + 4 * 1, kMissing);
+        game::ImageElement(rdram, recomp::load_u32(rdram, game::kDialoguePanelRecords)).set_palette(0x80800000);
+        ::testing::internal::CaptureStderr();
+        for (int i = 0; i < 2; i++) {
+            recomp::call<void>(rdram, &ctx, func_800894B8, 30u, 174u);
+            recomp::call<void>(rdram, &ctx, func_80089A4C);
+        }
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        const std::string line =
+            "An image element record at 0x9ABC0000 lies outside the console's memory; that image is left out\n";
+        EXPECT_NE(err.find(line), std::string::npos) << err;
+        EXPECT_EQ(err.find(line), err.rfind(line)) << "reported once: " << err;
+        const game::ImageElement first(rdram, recomp::load_u32(rdram, game::kDialoguePanelRecords));
+        EXPECT_EQ(std::make_tuple(first.x(), first.alpha(), first.sort_key(), first.visible()),
+                  std::make_tuple(30, 0x88, 110, 1))
+            << "the first panel element is whole; only its palette is left alone";
+        expect_guard_untouched("the dialogue panel");
+    });
 }
 
 TEST_F(MenuGuardTest, AButtonCodeOutsideMemoryNeverMatchesAndTheOthersStillDo) {

@@ -9,6 +9,7 @@
 #include "recomp/sections.hpp"
 #include "recompiled/objects/object_fixture.hpp"
 #include "recompiled/world_records.hpp"
+#include "support/child_process.hpp"
 
 namespace {
 
@@ -123,6 +124,19 @@ TEST_F(ObjectManagerTest, TheUpdatePassFollowsTheKindOrderAndSkipsCulledAndUnlis
     EXPECT_EQ(object(0).camera_distance(), 0.0f);
     EXPECT_EQ(object(2).previous_pos(2), 10.0f);
     EXPECT_EQ(object(5).previous_pos(2), 0.0f);
+}
+
+// Damaged kind numbers change from frame to frame: the fault is reported once, with the first number.
+// (In a child: the reports seen are process-wide.)
+TEST_F(ObjectManagerTest, KindsWithoutASlotRangeAreReportedOnceWhateverTheirNumbers) {
+    test::expect_in_child_process([&] {
+        ::testing::internal::CaptureStderr();
+        for (const std::uint32_t kinds : {0x00200021u, 0x00220023u}) {
+            test::stage_words(rdram, game::kObjectKindOrder, {kinds, 0xFFFF0000});
+            run();
+        }
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "func_8001DAC8: object kind 32 has no slot range; skipped\n");
+    });
 }
 
 TEST_F(ObjectManagerTest, RenderModesFollowTheColourUnlessTheTypeKeepsItsOwn) {
