@@ -17,6 +17,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/objects_records.hpp"
 #include "recompiled/shared_records.hpp"
+#include "shared/character_input.hpp"
 
 namespace obj = game::objects;
 using game::EditorWords;
@@ -31,19 +32,17 @@ constexpr std::uint32_t kColourLight = 8, kRotationLight = 4;
 constexpr std::uint32_t kEditedTriple = 1;  // the second colour triple of the lights
 constexpr float kFullBrightness = 255.0f;
 
-// The sixteen hold counters of a controller input, or nothing (reported once) when its pointer
-// leads outside the console's memory.
+// The sixteen hold counters of a controller input, or nothing (reported once) when it has no input
+// record.
 class Counters {
 public:
-    static std::optional<Counters> of(std::uint8_t* rdram, std::uint32_t input, const char* function) {
-        const std::uint32_t at = game::PlayState(rdram, game::kPlayState).hold_counters(input);
-        if (!recomp::console_memory_range_valid(at, 4 * game::PlayerInput::kActions)) {
-            obj::report_once(std::string(function) + ": the input's hold counters lie outside the game's memory; no edit");
-            return std::nullopt;
+    static std::optional<Counters> of(std::uint8_t* rdram, std::uint32_t input) {
+        if (const auto record = game::character_input(rdram, input)) {
+            return Counters(*record);
         }
-        return Counters(rdram, at);
+        return std::nullopt;
     }
-    std::int32_t hold(std::uint32_t action) const { return recomp::load_s32(rdram_, at_ + 4 * action); }
+    std::int32_t hold(std::uint32_t action) const { return input_.hold(action); }
     // First frame of holding, then every frame after 20 frames of it.
     bool pressed(std::uint32_t action) const {
         const auto low = static_cast<std::int16_t>(hold(action) & 0xFFFF);
@@ -52,9 +51,8 @@ public:
     bool first_frame(std::uint32_t action) const { return hold(action) == 1; }
 
 private:
-    Counters(std::uint8_t* rdram, std::uint32_t at) : rdram_(rdram), at_(at) {}
-    std::uint8_t* rdram_;
-    std::uint32_t at_;
+    explicit Counters(const game::PlayerInput& input) : input_(input) {}
+    game::PlayerInput input_;
 };
 
 // Runs an edit in the callback's own frame, on its object and the counters of its input, when
@@ -67,7 +65,7 @@ void run_editor(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t input, 
     if (!o) {
         return;
     }
-    if (const auto counters = Counters::of(rdram, input, function)) {
+    if (const auto counters = Counters::of(rdram, input)) {
         edit(slot, *o, *counters);
     }
 }

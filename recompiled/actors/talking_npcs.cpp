@@ -362,17 +362,14 @@ private:
     const char* function_;
 };
 
-void input_lock(std::uint8_t* rdram, std::uint8_t locked, const char* function) {
+void input_lock(std::uint8_t* rdram, std::uint8_t locked) {
     const std::uint32_t character = game::PlayState(rdram, game::kPlayState).current_character() & 3;
-    const game::PlayerInput input = game::character_input(rdram, character);
-    if (!recomp::console_memory_range_valid(input.lock_address(kLockedAction), 1)) {
-        obj::report_once(std::string(function) + ": the character's input lies outside the game's memory; its lock stays");
-        return;
+    if (const auto input = game::character_input(rdram, character)) {
+        input->set_lock(kLockedAction, locked);
     }
-    input.set_lock(kLockedAction, locked);
 }
 
-void Talk::set_input_lock(std::uint8_t locked) const { input_lock(rdram_, locked, function_); }
+void Talk::set_input_lock(std::uint8_t locked) const { input_lock(rdram_, locked); }
 
 // The stage's condition-talk mask, and its met mask two stages further on.
 constexpr std::uint32_t kMetMaskStages = 2;

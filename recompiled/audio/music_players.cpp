@@ -3,6 +3,7 @@
 // game threads, one at a time (the game-loop thread, and any thread that requests music); the
 // sequence players consume the events on the audio thread.
 #include <cstdio>
+#include <optional>
 
 #include "n64os/sdk_records.hpp"
 #include "recomp/game_code.hpp"
@@ -291,15 +292,15 @@ void func_80007A68(std::uint8_t* rdram, RegisterContext* ctx) {
     recomp::Frame frame(ctx, 0x118);
     const std::uint32_t marker = frame.at(0x18);
     const std::uint32_t received = frame.at(0x18 + kCompactSequenceMarkerBytes);
-    if ((recomp::load_u16(rdram, game::kDebugSwitch) & kMusicDebugKeys) != 0) {
-        const game::PlayerInput input = game::character_input(rdram, kSecondCharacter);
+    const bool debug_keys = (recomp::load_u16(rdram, game::kDebugSwitch) & kMusicDebugKeys) != 0;
+    if (const auto input = debug_keys ? game::character_input(rdram, kSecondCharacter) : std::nullopt) {
         const MusicPlayer first = player_at(rdram, 0);
-        if (input.hold(kDumpKey) != 0) {
+        if (input->hold(kDumpKey) != 0) {
             recomp::call(rdram, ctx, func_800067E0, SequencePlayer(rdram, first.sequence_player()).events_address());
             recomp::call(rdram, ctx, func_80007520, std::uint32_t{kDebugFadeFrames}, 0u);
             recomp::store_u32(rdram, game::kMusicDebugFadeLatch, 0);
         }
-        if (input.hold(kFadeInKey) != 0 && first.state() == MusicPlayer::kIdle &&
+        if (input->hold(kFadeInKey) != 0 && first.state() == MusicPlayer::kIdle &&
             recomp::load_u32(rdram, game::kMusicDebugFadeLatch) == 0) {
             recomp::call(rdram, ctx, func_800075A0, 0u, std::uint32_t{kDebugFadeFrames}, 0u);
             recomp::store_u32(rdram, game::kMusicDebugFadeLatch, 1);

@@ -107,7 +107,9 @@ void reset_fog(std::uint8_t* rdram) {
 
 // Character 0's hold counter of the held action starts as if held for a while.
 void reset_held_action(std::uint8_t* rdram) {
-    game::character_input(rdram, 0).set_hold(kHeldAction, kHeldActionStart);
+    if (const auto input = game::character_input(rdram, 0)) {
+        input->set_hold(kHeldAction, kHeldActionStart);
+    }
 }
 
 void first_stage(std::uint8_t* rdram, bool background_off) {

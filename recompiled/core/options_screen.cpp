@@ -54,7 +54,10 @@ void func_80010208(std::uint8_t* rdram, RegisterContext* ctx) {
     const auto set_u8 = [&](std::uint32_t symbol, std::uint32_t v) { recomp::store_u8(rdram, symbol, recomp::low_byte(v)); };
     const auto sound = [&](std::int32_t n) { recomp::call<void>(rdram, ctx, func_80008C6C, n, 0); };
     const auto step_set = [&] { recomp::call<void>(rdram, ctx, func_80088CC4, u8(game::kOptionsCursor)); };
-    const auto held = [&](std::uint32_t action) { return game::current_character_input(rdram).hold(action); };
+    const auto held = [&](std::uint32_t action) {
+        const auto input = game::current_character_input(rdram);
+        return input ? input->hold(action) : 0;
+    };
     const auto stick = [&](game::stick::Axis axis) {
         return game::stick::counter(game::current_character_input(rdram), axis);
     };

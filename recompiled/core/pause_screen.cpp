@@ -74,7 +74,8 @@ private:
     void set_half(std::uint32_t symbol, std::uint32_t v) const { recomp::store_u16(rdram_, symbol, recomp::low_half(v)); }
 
     std::int32_t action(std::uint32_t character, std::uint32_t a) const {
-        return game::character_input(rdram_, character).hold(a);
+        const auto input = game::character_input(rdram_, character);
+        return input ? input->hold(a) : 0;
     }
     // The first character (0 to 3) for which the test holds, or kCharacters.
     template <typename Test>
@@ -412,8 +413,11 @@ void func_8000EF48(std::uint8_t* rdram, RegisterContext* ctx) {
 // to 10, below -20 back to -10.
 void func_8000EE60(std::uint8_t* rdram, RegisterContext*) {
     for (std::uint32_t k = 0; k < kCharacters; k++) {
-        const game::PlayerInput input = game::character_input(rdram, k);
-        for (const std::uint32_t address : {input.x_counter_address(), input.y_counter_address()}) {
+        const auto input = game::character_input(rdram, k);
+        if (!input) {
+            continue;
+        }
+        for (const std::uint32_t address : {input->x_counter_address(), input->y_counter_address()}) {
             const std::int32_t c = recomp::load_s32(rdram, address);
             if (c > kRepeatFrom) {
                 recomp::store_s32(rdram, address, kRepeatBack);

@@ -31,7 +31,8 @@ constexpr std::int32_t kContinuedFractionTerms = 24;
 
 // Hold counter of an action for character k: 1 on the frame its button is newly pressed.
 std::int32_t hold_counter(std::uint8_t* rdram, std::uint32_t character, std::uint32_t action) {
-    return game::character_input(rdram, character).hold(action);
+    const auto input = game::character_input(rdram, character);
+    return input ? input->hold(action) : 0;
 }
 
 // What the angle wrap does for a value no step of 360 can change (very large or infinite): the

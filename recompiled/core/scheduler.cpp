@@ -69,9 +69,9 @@ void draw_debug_overlay(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t
     };
     line(16, 12, game::kDebugTextTitle, game::kSaveSignature);
     const game::PlayState play(rdram, game::kPlayState);
-    const game::PlayerInput input = game::character_input(rdram, 1);  // character 1's actions 2 and 0
+    const auto input = game::character_input(rdram, 1);  // character 1's actions 2 and 0
     const game::GameState state(rdram, game::kGameState);
-    if (input.hold(2) != 0) {
+    if (input && input->hold(2) != 0) {
         const std::uint64_t progress = play.progress();
         line(16, 28, game::kDebugTextSaveSlot, std::uint32_t{recomp::load_u8(rdram, game::kSaveSlotByte)});
         line(16, 28, game::kDebugTextProgress, static_cast<std::uint32_t>(progress >> 32),
@@ -80,7 +80,7 @@ void draw_debug_overlay(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t
         for (std::uint32_t i = 0; i < game::PlayState::kSavedValuesCount; i++) {
             line(32, 44 + 8 * i, game::kDebugTextValue, i, std::uint32_t{play.saved_values(i)});
         }
-    } else if (input.hold(0) != 0) {
+    } else if (input && input->hold(0) != 0) {
         const std::uint32_t total = recomp::load_u32(rdram, game::kPlannedTotal);
         const std::uint32_t end = recomp::load_u32(rdram, game::kPlanEnd);
         line(16, 28, game::kDebugTextPlannedTotal, total, total);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "recompiled/shared_records.hpp"
 
@@ -16,10 +17,13 @@ inline constexpr std::int32_t kRepeatBack = 10;
 inline bool fires_forward(std::int32_t counter) { return counter == 1 || counter >= kRepeatFrom; }
 inline bool fires_back(std::int32_t counter) { return counter == -1 || counter <= -kRepeatFrom; }
 
-// The stick's two hold counters of an input record.
+// The stick's two hold counters of an input record (0, which never fires, without a record).
 enum class Axis { kX, kY };
-inline std::int32_t counter(const PlayerInput& input, Axis axis) {
-    return axis == Axis::kX ? input.x_counter() : input.y_counter();
+inline std::int32_t counter(const std::optional<PlayerInput>& input, Axis axis) {
+    if (!input) {
+        return 0;
+    }
+    return axis == Axis::kX ? input->x_counter() : input->y_counter();
 }
 
 }  // namespace game::stick

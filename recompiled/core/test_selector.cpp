@@ -23,7 +23,10 @@ constexpr std::uint8_t kSelectorLeave = 99;
 constexpr std::uint32_t kFadeFrames = 15;
 constexpr std::uint16_t kNoArea = 0xFFFF;
 
-std::int32_t held(std::uint8_t* rdram, std::uint32_t action) { return game::current_character_input(rdram).hold(action); }
+std::int32_t held(std::uint8_t* rdram, std::uint32_t action) {
+    const auto input = game::current_character_input(rdram);
+    return input ? input->hold(action) : 0;
+}
 
 // While the game state's leave word is set, only holds of 20 counts fire.
 bool fires(std::uint8_t* rdram, game::stick::Axis axis, bool forward) {

@@ -70,8 +70,10 @@ void resume_character(std::uint8_t* rdram) {
         c->set_flags(c->flags() & ~game::objects::kSuspended);
     }
 }
-std::uint32_t confirm_counter_address(std::uint8_t* rdram) {
-    return game::character_input(rdram, current_character(rdram) & 3).hold_address(kConfirm);
+void set_confirm_counter(std::uint8_t* rdram, std::int32_t value) {
+    if (const auto input = game::character_input(rdram, current_character(rdram) & 3)) {
+        input->set_hold(kConfirm, value);
+    }
 }
 
 bool inside_rectangle(std::uint8_t* rdram, const game::GameObject& c) {
@@ -171,7 +173,7 @@ void close_dialog(std::uint8_t* rdram, RegisterContext* ctx, const game::GameObj
             recomp::call<void>(rdram, ctx, func_80015258, game::kImagePool, static_cast<std::uint32_t>(handle(self, i)));
         }
     }
-    recomp::store_s32(rdram, confirm_counter_address(rdram), kHeldConfirm);
+    set_confirm_counter(rdram, kHeldConfirm);
     const auto state = game::scenes::game_state(rdram);
     state.set_callback_bits(static_cast<std::uint8_t>(state.callback_bits() | game::GameState::kUpdateOn));
     resume_character(rdram);

@@ -49,7 +49,8 @@ bool matches(std::uint8_t* rdram, const game::ButtonCodeRing& ring, const game::
 // The per-frame step: a frame with new presses of character 0 adds their mask to the ring.
 void func_80077A48(std::uint8_t* rdram, RegisterContext* ctx) {
     recomp::Frame frame(ctx, 0x18);
-    const std::uint16_t pressed = game::character_input(rdram, 0).pressed();
+    const auto input = game::character_input(rdram, 0);
+    const std::uint16_t pressed = input ? input->pressed() : 0;
     if (pressed == 0) {
         return;
     }

@@ -101,12 +101,12 @@ inline void set_mode(std::uint8_t* rdram, MenuMode m) { GameState(rdram, kGameSt
 
 inline SaveSlot slot(std::uint8_t* rdram, std::uint32_t n) { return SaveSlot::element(rdram, kSaveSlots, n); }
 
-// The hold counter of a button of the current character (1: pressed in this frame).
+// The hold counter of a button of the current character (1: pressed in this frame; 0 without an
+// input record).
 inline std::int32_t hold(std::uint8_t* rdram, Button b) {
-    return current_character_input(rdram).hold(static_cast<std::uint32_t>(b));
+    const auto input = current_character_input(rdram);
+    return input ? input->hold(static_cast<std::uint32_t>(b)) : 0;
 }
-// The current character's input record.
-inline PlayerInput current_input(std::uint8_t* rdram) { return current_character_input(rdram); }
 
 inline std::uint16_t input_lock(const std::uint8_t* rdram) { return recomp::load_u16(rdram, kMenuInputLock); }
 inline void set_input_lock(std::uint8_t* rdram, std::uint32_t v) {

@@ -58,17 +58,18 @@ constexpr PageButton kSlotChoiceButtons[] = {{Button::A, kLockA, kPageSlide},
 void func_80081EEC(std::uint8_t* rdram, RegisterContext* ctx) {
     using namespace slot_choice_pages;
     recomp::Frame frame(ctx, 0x18);
-    const game::PlayerInput in = current_input(rdram);
     const std::uint8_t from = cursor(rdram);
     std::int32_t entry = -1;
-    if (in.stick_y() >= kStickPush && in.prev_stick_y() < kStickPush) {
-        entry = kUp;
-    } else if (in.stick_y() <= -kStickPush && in.prev_stick_y() > -kStickPush) {
-        entry = kDown;
-    } else if (in.stick_x() >= kStickPush && in.prev_stick_x() < kStickPush) {
-        entry = kRight;
-    } else if (in.stick_x() <= -kStickPush && in.prev_stick_x() > -kStickPush) {
-        entry = kLeft;
+    if (const auto in = game::current_character_input(rdram)) {
+        if (in->stick_y() >= kStickPush && in->prev_stick_y() < kStickPush) {
+            entry = kUp;
+        } else if (in->stick_y() <= -kStickPush && in->prev_stick_y() > -kStickPush) {
+            entry = kDown;
+        } else if (in->stick_x() >= kStickPush && in->prev_stick_x() < kStickPush) {
+            entry = kRight;
+        } else if (in->stick_x() <= -kStickPush && in->prev_stick_x() > -kStickPush) {
+            entry = kLeft;
+        }
     }
     if (entry >= 0) {
         const std::uint8_t to = byte(rdram, game::kSlotCursorTable + 4u * from + static_cast<std::uint32_t>(entry));

@@ -10,6 +10,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/player_records.hpp"
 #include "recompiled/shared_records.hpp"
+#include "shared/character_input.hpp"
 
 namespace obj = game::objects;
 using game::GameObject;
@@ -119,10 +120,10 @@ void run(std::uint8_t* rdram, RegisterContext* ctx, Kind kind, RecompiledFunctio
 
 // The index of the last of the puppet actions pressed this frame, or -1.
 int pressed_action(std::uint8_t* rdram) {
-    const std::uint32_t counters = game::PlayState(rdram, game::kPlayState).hold_counters(0);
+    const auto input = game::character_input(rdram, 0);
     int chosen = -1;
-    for (int i = 0; i < 4; i++) {
-        if (recomp::load_s32(rdram, counters + 4 * kActions[i]) == 1) {
+    for (int i = 0; input && i < 4; i++) {
+        if (input->hold(kActions[i]) == 1) {
             chosen = i;
         }
     }

@@ -13,6 +13,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/objects_records.hpp"
 #include "recompiled/shared_records.hpp"
+#include "shared/character_input.hpp"
 #include "shared/gbi.hpp"
 #include "world/object_list.hpp"
 
@@ -69,13 +70,11 @@ void func_8002A80C(std::uint8_t* rdram, RegisterContext* ctx) {
         if (o.state() != 1) {
             return;
         }
-        const std::uint32_t holds = game::PlayState(rdram, game::kPlayState).hold_counters(kEditingCharacter);
-        if (!recomp::console_memory_range_valid(holds, 4 * game::PlayerInput::kActions)) {
-            obj::report_once("func_8002A80C: the third character's input pointer lies outside the console's memory; "
-                             "no setting is edited");
+        const auto input = game::character_input(rdram, kEditingCharacter);
+        if (!input) {
             return;
         }
-        const auto pressed = [&](Action a) { return recomp::load_s32(rdram, holds + 4 * a) == 1; };
+        const auto pressed = [&](Action a) { return input->hold(a) == 1; };
         std::int32_t item = w.selected();
         if (pressed(kPrevious) && item > 0) item--;
         if (pressed(kNext) && item < kLastItem) item++;

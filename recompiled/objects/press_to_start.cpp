@@ -10,6 +10,7 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
+#include "shared/character_input.hpp"
 
 namespace {
 namespace press_to_start {
@@ -26,9 +27,8 @@ constexpr std::uint16_t kNoBackground = 0x08;
 constexpr std::int16_t kMenuMode = 300, kAttractMode = 99;
 
 bool confirm_pressed(std::uint8_t* rdram) {
-    const game::PlayState play(rdram, game::kPlayState);
-    const std::uint32_t counters = game::PlayState(rdram, game::kPlayState).hold_counters(std::uint32_t{play.current_character()});
-    return recomp::load_s32(rdram, counters + 4 * kConfirmAction) == 1;
+    const auto input = game::current_character_input(rdram);
+    return input && input->hold(kConfirmAction) == 1;
 }
 
 void start_fade(std::uint8_t* rdram, std::uint32_t frames) {

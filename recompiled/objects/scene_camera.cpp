@@ -12,6 +12,7 @@
 #include "recomp/rdram.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/objects_records.hpp"
+#include "shared/character_input.hpp"
 
 namespace obj = game::objects;
 using game::CameraState;
@@ -56,8 +57,8 @@ float radians_by(std::uint8_t* rdram, float degrees, std::uint32_t factor) {
 
 // The hold counter of an action of a character; the step c with the fast multiplier while action 13 is held.
 std::int32_t hold(std::uint8_t* rdram, std::uint32_t character, std::uint32_t action) {
-    const std::uint32_t counters = game::PlayState(rdram, game::kPlayState).hold_counters(character & 0xFF);
-    return recomp::load_s32(rdram, counters + 4 * action);
+    const auto input = game::character_input(rdram, character & 0xFF);
+    return input ? input->hold(action) : 0;
 }
 float input_step(std::uint8_t* rdram, float speed, std::uint32_t fast, std::uint32_t character) {
     return hold(rdram, character, kFastAction) != 0 ? speed * recomp::u32_to_f32(fast & 0xFF) : speed;

@@ -12,6 +12,7 @@
 #include "recomp/rdram.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/objects_records.hpp"
+#include "shared/character_input.hpp"
 
 namespace obj = game::objects;
 using game::GameObject;
@@ -30,10 +31,6 @@ constexpr std::int32_t kNoDestination = -1;
 constexpr std::int32_t kFadeDistance = 500;
 constexpr std::uint8_t kStartAlpha = 127;
 
-std::uint32_t current_counters(std::uint8_t* rdram) {
-    const game::PlayState play(rdram, game::kPlayState);
-    return game::PlayState(rdram, game::kPlayState).hold_counters(std::uint32_t{play.current_character()});
-}
 
 std::uint32_t random_value(std::uint8_t* rdram, RegisterContext* ctx) {
     return recomp::call<std::uint32_t>(rdram, ctx, func_80011528, 0u);
@@ -85,11 +82,11 @@ void skip_pressed(std::uint8_t* rdram, RegisterContext* ctx, const game::SkipObj
 // The end of the skip: the current character's input is calmed, the message and conversation
 // closed, the mode requested; the skip object frees itself.
 void skip_finish(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const game::SkipObject& w) {
-    const std::uint32_t counters = current_counters(rdram);
-    recomp::store_s32(rdram, counters + 4 * kHeldAction, kHeldActionCount);
-    const std::uint32_t locks = counters + (game::PlayerInput::kLock - game::PlayerInput::kHold);
-    for (const std::uint32_t action : kUnlockedActions) {
-        recomp::store_u8(rdram, locks + action, 0);
+    if (const auto input = game::current_character_input(rdram)) {
+        input->set_hold(kHeldAction, kHeldActionCount);
+        for (const std::uint32_t action : kUnlockedActions) {
+            input->set_lock(action, 0);
+        }
     }
     game::MessageWindow(rdram, game::kMessageWindow).set_state(game::MessageWindow::kClosed);
     recomp::store_u8(rdram, game::kConversationRunning, 0);
@@ -125,7 +122,8 @@ void func_80028024(std::uint8_t* rdram, RegisterContext* ctx) {
         const game::SkipObject w(rdram, o.address());
         switch (o.state()) {
             case 0:
-                if (recomp::load_s32(rdram, current_counters(rdram) + 4 * (static_cast<std::uint32_t>(w.action()) & 0xF)) == 1) {
+                if (const auto input = game::current_character_input(rdram);
+                    input && input->hold(static_cast<std::uint32_t>(w.action()) & 0xF) == 1) {
                     skip_pressed(rdram, ctx, w);
                     o.set_state(10);
                 }

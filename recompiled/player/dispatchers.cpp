@@ -10,6 +10,7 @@
 #include "player/player_common.hpp"
 #include "recompiled/core_records.hpp"
 #include "recompiled/game_functions.hpp"
+#include "shared/character_input.hpp"
 
 namespace pl = game::player;
 using game::GameObject;
@@ -49,9 +50,10 @@ void call_both(const Frame& f, RecompiledFunction* fn) { recomp::call<void>(f.rd
 // The stick (step 2 of both dispatchers): the stick block of the character, then the animation's
 // playback-rate divisor from the stick's magnitude.
 void stick(const Frame& f, std::uint32_t character) {
-    const std::uint32_t counters = game::PlayState(f.rdram, game::kPlayState).hold_counters(character);
     const game::StickBlock block = pl::stick(f.rdram, character);
-    recomp::call<void>(f.rdram, f.ctx, func_80073B80, counters, block.address());
+    if (const auto input = game::character_input(f.rdram, character)) {
+        recomp::call<void>(f.rdram, f.ctx, func_80073B80, input->hold_address(0), block.address());
+    }
     f.o.set_anim_speed(static_cast<std::int16_t>(block.magnitude() * 2 + kRateBase));
 }
 

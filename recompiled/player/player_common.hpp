@@ -37,9 +37,11 @@ inline std::optional<Player> player_at(std::uint8_t* rdram, std::uint32_t addres
     return Player{*o, words, static_cast<std::uint32_t>(words.character()) & 3};
 }
 
-// The hold counter of action k of character c (1 in the frame the button went down).
+// The hold counter of action k of character c (1 in the frame the button went down; 0 without an
+// input record).
 inline std::int32_t hold(std::uint8_t* rdram, std::uint32_t character, std::uint32_t action) {
-    return game::character_input(rdram, character & 3).hold(action);
+    const auto input = game::character_input(rdram, character & 3);
+    return input ? input->hold(action) : 0;
 }
 
 inline CharacterRecord record(std::uint8_t* rdram, std::uint32_t character) {

@@ -8,6 +8,7 @@
 
 #include "player/player_common.hpp"
 #include "recompiled/game_functions.hpp"
+#include "shared/character_input.hpp"
 
 namespace pl = game::player;
 namespace obj = game::objects;
@@ -369,8 +370,9 @@ void func_80079180(std::uint8_t* rdram, RegisterContext* ctx) {
     if (!p) {
         return;
     }
-    recomp::call<void>(rdram, ctx, func_80073B80, game::PlayState(rdram, game::kPlayState).hold_counters(p->character),
-                       pl::stick(rdram, p->character).address());
+    if (const auto input = game::character_input(rdram, p->character)) {
+        recomp::call<void>(rdram, ctx, func_80073B80, input->hold_address(0), pl::stick(rdram, p->character).address());
+    }
     recomp::call<void>(rdram, ctx, func_80077164, o->address(), static_cast<std::uint32_t>(slot));
     if (o->player_mode() == rf::kRacing) {
         recomp::call<void>(rdram, ctx, func_8007B0D4, o->address());

@@ -9,6 +9,7 @@
 #include "hooks/cheat_hooks.hpp"
 #include "player/player_common.hpp"
 #include "recompiled/game_functions.hpp"
+#include "shared/character_input.hpp"
 
 namespace pl = game::player;
 namespace obj = game::objects;
@@ -335,8 +336,9 @@ void func_80077DF0(std::uint8_t* rdram, RegisterContext* ctx) {
         return;
     }
     const auto slot_u = static_cast<std::uint32_t>(slot);
-    recomp::call<void>(rdram, ctx, func_80073B80, game::PlayState(rdram, game::kPlayState).hold_counters(p->character),
-                       pl::stick(rdram, p->character).address());
+    if (const auto input = game::character_input(rdram, p->character)) {
+        recomp::call<void>(rdram, ctx, func_80073B80, input->hold_address(0), pl::stick(rdram, p->character).address());
+    }
     recomp::call<void>(rdram, ctx, func_80078064, slot_u);
     s10::handlers(rdram, ctx, *o, slot_u);
     recomp::call<void>(rdram, ctx, func_800785CC, o->address());

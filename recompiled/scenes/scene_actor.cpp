@@ -10,6 +10,7 @@
 #include "recomp/rdram.hpp"
 #include "recompiled/core_records.hpp"
 #include "recompiled/game_functions.hpp"
+#include "shared/character_input.hpp"
 
 namespace game::scenes {
 
@@ -43,8 +44,8 @@ void request_mode(std::uint8_t* rdram, std::int16_t mode) {
 }
 
 std::int32_t hold_counter(std::uint8_t* rdram, std::uint32_t character, std::uint32_t action) {
-    const std::uint32_t counters = game::PlayState(rdram, game::kPlayState).hold_counters(character & 0xFF);
-    return recomp::load_s32(rdram, counters + 4 * action);
+    const auto input = game::character_input(rdram, character & 0xFF);
+    return input ? input->hold(action) : 0;
 }
 
 std::int32_t spawn(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t kind, std::uint32_t type, Point at,

@@ -59,9 +59,11 @@ void mark_slots(std::uint8_t* rdram, std::uint16_t bits, bool set) {
     }
 }
 
-// The current character's input record (its pointer in the PlayState leads to the hold counters).
-game::PlayerInput character_input(std::uint8_t* rdram) {
-    return game::character_input(rdram, game::PlayState(rdram, game::kPlayState).current_character() & 3);
+// The confirm action's lock in the current character's input record (left alone without a record).
+void set_confirm_lock(std::uint8_t* rdram, std::uint8_t locked) {
+    if (const auto input = game::character_input(rdram, game::PlayState(rdram, game::kPlayState).current_character() & 3)) {
+        input->set_lock(kConfirm, locked);
+    }
 }
 
 void start(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, const GameObject& character) {
@@ -189,7 +191,7 @@ void func_8007F250(std::uint8_t* rdram, RegisterContext* ctx) {
         case 60:
             recomp::call<void>(rdram, ctx, func_8000767C, 0);
             so::music(rdram, ctx, 28, 1);
-            character_input(rdram).set_lock(kConfirm, 1);
+            set_confirm_lock(rdram, 1);
             talk.set_interlude_done(1);
             talk.set_interlude_countdown(kInterludeFrames);
             o->set_state(61);
@@ -201,7 +203,7 @@ void func_8007F250(std::uint8_t* rdram, RegisterContext* ctx) {
             talk.set_last_result(static_cast<std::uint16_t>(r));
             if (talk.interlude_countdown() == 0) {
                 recomp::call<void>(rdram, ctx, func_800076B0, 0);
-                character_input(rdram).set_lock(kConfirm, 0);
+                set_confirm_lock(rdram, 0);
                 o->set_state(11);
             } else {
                 talk.set_interlude_countdown(static_cast<std::uint16_t>(talk.interlude_countdown() - 1));

@@ -51,11 +51,8 @@ game::GalleryRecord record(std::uint8_t* rdram, std::int32_t cell) {
     return game::GalleryRecord::element(rdram, game::kGalleryRecords, page * kCells + (static_cast<std::uint32_t>(cell) & 3));
 }
 
-game::PlayerInput input(std::uint8_t* rdram, std::uint32_t character) {
-    return game::character_input(rdram, character);
-}
-game::PlayerInput current_input(std::uint8_t* rdram) {
-    return input(rdram, game::PlayState(rdram, game::kPlayState).current_character() & 3);
+std::optional<game::PlayerInput> current_input(std::uint8_t* rdram) {
+    return game::character_input(rdram, game::PlayState(rdram, game::kPlayState).current_character() & 3);
 }
 
 float wrap(std::uint8_t* rdram, RegisterContext* ctx, float degrees) {
@@ -293,7 +290,7 @@ void func_8007CE34(std::uint8_t* rdram, RegisterContext* ctx) {
                     break;
                 }
                 if (g.mode() == GalleryState::kBrowsing) {
-                    if (current_input(rdram).hold(kBack) == 1) {
+                    if (const auto in = current_input(rdram); in && in->hold(kBack) == 1) {
                         g.set_mode(GalleryState::kLeaving);
                         start_fade(rdram, 2);
                         so::sound(rdram, ctx, 173, 0);
@@ -336,15 +333,18 @@ void func_8007C9A4(std::uint8_t* rdram, RegisterContext* ctx) {
     }
     const game::GalleryHost h(rdram, o->address());
     const GalleryState g = state(rdram);
-    const game::PlayerInput in = current_input(rdram);
+    const auto in = current_input(rdram);
+    if (!in) {
+        return;
+    }
     const std::int32_t old_cursor = cursor(g), old_page = g.page();
     std::int32_t column = g.column(), row = g.row(), page = g.page();
-    const std::int16_t x = in.stick_x(), y = in.stick_y();
-    const auto x_held = static_cast<std::int16_t>(in.x_counter()), y_held = static_cast<std::int16_t>(in.y_counter());
-    if ((x >= 51 && in.prev_stick_x() <= 50) || x_held >= 26) column++;
-    if ((x <= -51 && in.prev_stick_x() >= -50) || x_held <= -26) column--;
-    if ((y >= 51 && in.prev_stick_y() <= 50) || y_held >= 26) row = 0;
-    if ((y <= -51 && in.prev_stick_y() >= -50) || y_held <= -26) row = 1;
+    const std::int16_t x = in->stick_x(), y = in->stick_y();
+    const auto x_held = static_cast<std::int16_t>(in->x_counter()), y_held = static_cast<std::int16_t>(in->y_counter());
+    if ((x >= 51 && in->prev_stick_x() <= 50) || x_held >= 26) column++;
+    if ((x <= -51 && in->prev_stick_x() >= -50) || x_held <= -26) column--;
+    if ((y >= 51 && in->prev_stick_y() <= 50) || y_held >= 26) row = 0;
+    if ((y <= -51 && in->prev_stick_y() >= -50) || y_held <= -26) row = 1;
     if (column >= 2) {
         if (page == kPages - 1) {
             column = 1;
@@ -372,7 +372,7 @@ void func_8007C9A4(std::uint8_t* rdram, RegisterContext* ctx) {
         recomp::call<void>(rdram, ctx, func_8007BE04, o->address());
         return;
     }
-    if (in.hold(kChoose) == 1) {
+    if (in->hold(kChoose) == 1) {
         choose(rdram, ctx, h);
     }
 }
@@ -465,7 +465,7 @@ void func_8007C1BC(std::uint8_t* rdram, RegisterContext* ctx) {
             if (const auto it = chosen >= 0 && chosen < kCells ? item(rdram, *h, static_cast<std::uint32_t>(chosen)) : std::nullopt) {
                 recomp::call<void>(rdram, ctx, func_8007C7C8, it->address());
             }
-            if (current_input(rdram).hold(kBack) == 1) {
+            if (const auto in = current_input(rdram); in && in->hold(kBack) == 1) {
                 so::sound(rdram, ctx, recomp::load_u16(rdram, game::kCameraCloserSound), 0);
                 g.set_input_delay(10);
                 g.set_mode(GalleryState::kBrowsing);
@@ -550,13 +550,14 @@ void func_8007C7C8(std::uint8_t* rdram, RegisterContext* ctx) {
     if (!o) {
         return;
     }
-    const game::PlayerInput in = current_input(rdram);
-    if (in.hold(kTurn) == 0) {
-        o->set_rotation(1, turned(rdram, ctx, o->rotation(1), in.stick_x(), game::kTurnYawFactor));
-    } else {
-        o->set_rotation(2, turned(rdram, ctx, o->rotation(2), in.stick_x(), game::kTurnRollFactor));
+    if (const auto in = current_input(rdram)) {
+        if (in->hold(kTurn) == 0) {
+            o->set_rotation(1, turned(rdram, ctx, o->rotation(1), in->stick_x(), game::kTurnYawFactor));
+        } else {
+            o->set_rotation(2, turned(rdram, ctx, o->rotation(2), in->stick_x(), game::kTurnRollFactor));
+        }
+        o->set_rotation(0, turned(rdram, ctx, o->rotation(0), in->stick_y(), game::kTurnPitchFactor));
     }
-    o->set_rotation(0, turned(rdram, ctx, o->rotation(0), in.stick_y(), game::kTurnPitchFactor));
     copy_to_companion(rdram, ctx, *o);
 }
 
@@ -586,9 +587,12 @@ void func_8007BC44(std::uint8_t* rdram, RegisterContext* ctx) {
             default:
                 break;
         }
-        const game::PlayerInput second = input(rdram, 1);
-        const auto spin_left = static_cast<std::int16_t>(second.hold(kLeftSpin));
-        const auto spin_right = static_cast<std::int16_t>(second.hold(kRightSpin));
+        const auto second = game::character_input(rdram, 1);
+        if (!second) {
+            return;
+        }
+        const auto spin_left = static_cast<std::int16_t>(second->hold(kLeftSpin));
+        const auto spin_right = static_cast<std::int16_t>(second->hold(kRightSpin));
         if (spin_left == 1 || spin_left > 20) {
             o.set_rotation(1, recomp::f64_to_f32(o.rotation(1) + recomp::load_f64(rdram, game::kArrowSpinRight)));
         }

@@ -401,7 +401,8 @@ void display_state(const Host& f, std::int32_t sub) {
             break;
         case 10: {
             const game::PlayState p = play(rdram);
-            if (game::character_input(rdram, p.current_character() & 3).hold(kConfirm) == 1) {
+            const auto input = game::character_input(rdram, p.current_character() & 3);
+            if (input && input->hold(kConfirm) == 1) {
                 show(rdram, 0, false);
                 show(rdram, 1, false);
                 recomp::call<void>(rdram, ctx, func_80089C90);

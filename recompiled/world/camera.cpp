@@ -59,22 +59,18 @@ game::CameraRecord range(std::uint8_t* rdram, std::int32_t level) {
     return game::CameraRecord::element(rdram, game::kCameraRecords, static_cast<std::uint32_t>(level));
 }
 
-// The current character's input record (through its hold-counter address).
-game::PlayerInput character_input(std::uint8_t* rdram) {
-    return game::character_input(rdram, PlayState(rdram, game::kPlayState).current_character() & 3);
-}
-
-// The player's level and mode input of this frame.
+// The player's level and mode input of this frame (none without the current character's input
+// record).
 void read_player_input(std::uint8_t* rdram, const CameraState& cam) {
-    const game::PlayerInput input = character_input(rdram);
-    const auto pressed = [&](std::uint32_t action) { return input.hold(action) == kPressed; };
+    const auto input = game::character_input(rdram, PlayState(rdram, game::kPlayState).current_character() & 3);
+    const auto pressed = [&](std::uint32_t action) { return input && input->hold(action) == kPressed; };
     if (pressed(kSwitchMode)) {
         const auto mode = static_cast<std::uint8_t>((cam.mode() + 1) % 2);
         cam.set_mode(mode);
         PlayState(rdram, game::kPlayState).set_follow_mode(mode);
         recomp::store_s32(rdram, game::kCameraNoticeFrames, kModeNoticeFrames);
     }
-    if ((input.buttons() & kCameraButtons) != 0) {
+    if (input && (input->buttons() & kCameraButtons) != 0) {
         if (pressed(kTurnLeft)) {
             cam.set_heading_offset(static_cast<std::int8_t>(cam.heading_offset() + 1));
         }

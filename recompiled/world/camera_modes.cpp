@@ -85,7 +85,8 @@ std::optional<GameObject> character_object(std::uint8_t* rdram) {
 
 bool pressed(std::uint8_t* rdram, std::uint32_t action) {
     const PlayState play(rdram, game::kPlayState);
-    return game::character_input(rdram, play.current_character() & 3).hold(action) == 1;
+    const auto input = game::character_input(rdram, play.current_character() & 3);
+    return input && input->hold(action) == 1;
 }
 
 void distance_toward(std::uint8_t* rdram, const CameraState& cam, std::int8_t level) {

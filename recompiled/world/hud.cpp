@@ -89,9 +89,10 @@ void counter_panel(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t curs
     draw(rdram, ctx, cursor, p);
 }
 
-// A character's hold counter of an action.
+// A character's hold counter of an action (0 without an input record).
 std::int32_t held(std::uint8_t* rdram, std::uint32_t character, std::uint32_t action) {
-    return game::character_input(rdram, character).hold(action);
+    const auto input = game::character_input(rdram, character);
+    return input ? input->hold(action) : 0;
 }
 
 bool debug_switch(std::uint8_t* rdram) { return (recomp::load_u16(rdram, game::kDebugSwitch) & kDebugSwitchBit) != 0; }

@@ -76,14 +76,16 @@ struct Conversation {
     GameState state{rdram, game::kGameState};
     PlayState play{rdram, game::kPlayState};
     ScreenWindow screen{rdram, game::kScreenWindow};
-    PlayerInput input = game::current_character_input(rdram);
+    std::optional<PlayerInput> input = game::current_character_input(rdram);  // nothing: read as released
 
     std::uint32_t shown_page() const { return std::uint32_t{talk.page()} + 1; }
-    bool advance_held() const { return input.hold(kAdvanceAction) != 0; }
+    bool advance_held() const { return input && input->hold(kAdvanceAction) != 0; }
     bool advance_pressed() const { return talk.released() == 1 && talk.pressed() == 1; }
 
     void set_locks(std::uint8_t value) const {
-        for (std::uint32_t action : kLockedActions) input.set_lock(action, value);
+        if (input) {
+            for (std::uint32_t action : kLockedActions) input->set_lock(action, value);
+        }
     }
 
     // The pool element of slot s, when a slot was taken and its record lies in RDRAM.
@@ -127,7 +129,7 @@ struct Conversation {
     // The normal end; a plain conversation still holds its pool slots and its window position.
     void finish(bool plain) const {
         recomp::store_u8(rdram, game::kConversationRunning, 0);
-        input.set_hold(kAdvanceAction, kAdvanceHoldAfterEnd);
+        if (input) input->set_hold(kAdvanceAction, kAdvanceHoldAfterEnd);
         if (plain) release_slots();
         restore_game_state();
         screen.set_flags(screen.flags() & ~ScreenWindow::kLeaveGameState);

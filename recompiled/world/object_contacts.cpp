@@ -163,12 +163,13 @@ void func_8001D400(std::uint8_t* rdram, RegisterContext* ctx) {
         {0, 4, 86, 118, 0, 5}, {0, 4, 0, 4, 0, 0},    {0, 4, 4, 20, 0, 1},   {0, 4, 76, 86, 0, 4},
         {0, 4, 220, 240, 0, 8}, {20, 40, 0, 4, 2, 0}, {20, 40, 76, 86, 2, 4}, {20, 40, 20, 40, 2, 2},
     };
-    const game::PlayState play(rdram, game::kPlayState);
     for (std::size_t i = 0; i < std::size(kSchedule); i++) {
         const Test& t = kSchedule[i];
-        if (i + 1 == std::size(kSchedule) &&
-            game::character_input(rdram, contacts::kCharacter).hold(contacts::kHeldAction) != 0) {
-            continue;
+        if (i + 1 == std::size(kSchedule)) {
+            const auto input = game::character_input(rdram, contacts::kCharacter);
+            if (input && input->hold(contacts::kHeldAction) != 0) {
+                continue;
+            }
         }
         recomp::call<void>(rdram, ctx, func_8001D52C, t.first_a, t.end_a, t.first_b, t.end_b, t.b_category, t.a_category);
     }

@@ -46,10 +46,10 @@ bool on_the_actor_family_stage(const std::uint8_t* rdram) {
 template <std::int16_t WindowState>
 bool page_shown(const std::uint8_t* rdram) {
     auto* m = const_cast<std::uint8_t*>(rdram);
+    const auto input = game::current_character_input(m);
     return recomp::load_u8(rdram, game::kConversationRunning) == 1 &&
            game::MessageConversation(m, game::kMessageConversation).mode() != game::MessageConversation::kFramedWaiting &&
-           game::MessageWindow(m, game::kMessageWindow).state() == WindowState &&
-           game::current_character_input(m).lock(kAdvanceAction) == 0;
+           game::MessageWindow(m, game::kMessageWindow).state() == WindowState && input && input->lock(kAdvanceAction) == 0;
 }
 bool no_conversation(const std::uint8_t* rdram) { return recomp::load_u8(rdram, game::kConversationRunning) == 0; }
 // The talking character's state (-1 while none runs its talk).

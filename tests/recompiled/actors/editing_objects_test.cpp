@@ -11,6 +11,8 @@
 #include "recompiled/actors_records.hpp"
 #include "recompiled/core_records.hpp"
 #include "recompiled/scenes/scene_fixture.hpp"
+#include "recompiled/shared/missing_input.hpp"
+#include "support/child_process.hpp"
 
 namespace {
 
@@ -189,12 +191,15 @@ TEST_F(EditingObjectsTest, RotationEditorWrapsOnlyTheXRotationAndMirrorsBothInto
 }
 
 TEST_F(EditingObjectsTest, AnInputPointerOutsideTheGamesMemoryEditsNothing) {
-    const auto o = edited(game::address_of::func_80030354);
-    game::PlayState(rdram, game::kPlayState).set_hold_counters(1, 0x80800000);
-    ::testing::internal::CaptureStderr();
-    run(40);
-    EXPECT_NE(::testing::internal::GetCapturedStderr().find("outside the game's memory"), std::string::npos);
-    EXPECT_EQ(std::make_tuple(o.pos(0), o.scale(0)), std::make_tuple(1.0f, 1.0f));
+    // In a child: the reports seen are process-wide.
+    test::expect_in_child_process([&] {
+        const auto o = edited(game::address_of::func_80030354);
+        game::PlayState(rdram, game::kPlayState).set_hold_counters(1, 0x80800000);
+        ::testing::internal::CaptureStderr();
+        run(40);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), test::missing_input_report(0x80800000, 1));
+        EXPECT_EQ(std::make_tuple(o.pos(0), o.scale(0)), std::make_tuple(1.0f, 1.0f));
+    });
 }
 
 }  // namespace

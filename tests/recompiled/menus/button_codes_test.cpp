@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "recompiled/menus/menu_fixture.hpp"
+#include "recompiled/shared/missing_input.hpp"
+#include "support/child_process.hpp"
 
 namespace {
 
@@ -42,6 +44,19 @@ TEST_F(ButtonCodes, AFrameWithoutAPressChangesNothing) {
     frame_with(0);
     EXPECT_EQ(ring().index(), 0);
     EXPECT_TRUE(calls().empty());
+}
+
+// Without character 0's input record no press is taken, and the fault is reported. (In a child: the
+// reports seen are process-wide.)
+TEST_F(ButtonCodes, WithoutTheFirstCharactersInputNoPressIsTaken) {
+    test::expect_in_child_process([&] {
+        game::PlayState(rdram, game::kPlayState).set_hold_counters(0, 0);
+        ::testing::internal::CaptureStderr();
+        for (int frame = 0; frame < 2; frame++) recomp::call<void>(rdram, &ctx, func_80077A48);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), test::missing_input_report(0, 0));
+        EXPECT_EQ(ring().index(), 0);
+        EXPECT_TRUE(calls().empty());
+    });
 }
 
 TEST_F(ButtonCodes, ACodeMatchesOnItsLastPressAndToggles) {

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "recompiled/scenes/scene_fixture.hpp"
+#include "recompiled/shared/missing_input.hpp"
+#include "support/child_process.hpp"
 
 namespace {
 
@@ -188,6 +190,20 @@ protected:
         game::PlayState(rdram, game::kPlayState).set_current_character(2);
     }
 };
+
+// Without the current character's input record no press comes: the skip waits, and the fault is
+// reported. (In a child: the reports seen are process-wide.)
+TEST_F(SkipObjectTest, WithoutTheCharactersInputTheSkipWaits) {
+    test::expect_in_child_process([&] {
+        game::PlayState(rdram, game::kPlayState).set_hold_counters(2, 0);
+        ::testing::internal::CaptureStderr();
+        run(kSkip);
+        run(kSkip);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), test::missing_input_report(0, 2));
+        EXPECT_EQ(skip_object.state(), 0);
+        EXPECT_TRUE(calls().empty());
+    });
+}
 
 TEST_F(SkipObjectTest, APressDoesWhatTheFlagsSayAndTheEndRequestsTheMode) {
     struct Case {

@@ -1,10 +1,13 @@
 // The contact table: the reset of the slots in use, the sphere and box tests of one pair of slot
 // ranges, and the manager's schedule of ranges and categories.
 #include <cstdint>
+#include <utility>
 
 #include <gtest/gtest.h>
 
 #include "recompiled/objects/object_fixture.hpp"
+#include "recompiled/shared/missing_input.hpp"
+#include "support/child_process.hpp"
 
 namespace {
 
@@ -136,6 +139,20 @@ TEST_F(ObjectContactsTest, TheScheduleWritesEachRangesCategoryAndItsSpecialCases
     recomp::call<void>(rdram, &ctx, func_8001CF5C);
     EXPECT_EQ(contact(21, 2), -1);  // in use: emptied
     EXPECT_EQ(contact(22, 2), 21);  // free: kept
+}
+
+// Without the third character's input record its action reads as released: the enemies touch each
+// other, and the fault is reported. (In a child: the reports seen are process-wide.)
+TEST_F(ObjectContactsTest, WithoutTheThirdCharactersInputTheScheduleRunsWhole) {
+    test::expect_in_child_process([&] {
+        shaped(21, 100.0f, 0.0f, 0.0f, 2, 5.0f);
+        shaped(22, 101.0f, 0.0f, 0.0f, 2, 5.0f);
+        game::PlayState(rdram, game::kPlayState).set_hold_counters(2, 0);
+        ::testing::internal::CaptureStderr();
+        recomp::call<void>(rdram, &ctx, func_8001D400);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), test::missing_input_report(0, 2));
+        EXPECT_EQ(std::make_pair(contact(21, 2), contact(22, 2)), std::make_pair(std::int16_t{22}, std::int16_t{21}));
+    });
 }
 
 }  // namespace
