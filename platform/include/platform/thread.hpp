@@ -12,6 +12,11 @@ std::size_t max_thread_name_length();
 // May be called from any thread; it names only the caller.
 void set_current_thread_name(std::string_view name);
 
+// The calling thread's name into out (size bytes, terminated; cut to fit), "" when it has none.
+// Linux: the host's name, whoever gave it; Windows: the name set_current_thread_name gave. No
+// allocation and no lock: a fault handler may call it.
+void current_thread_name(char* out, std::size_t size);
+
 // Scheduling priority of a host thread relative to the process's normal threads.
 enum class ThreadPriority { low, normal, high };
 
