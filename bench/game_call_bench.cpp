@@ -1,6 +1,7 @@
 // What a call of game code costs: recomp::call in the program (a direct call behind one test of
-// the test-calls flag) beside a bare call through a function pointer, and the test executables'
-// checked call (replacement lookup and sp check) for scale.
+// the test-calls flag, with the running function recorded in the context for the fault report)
+// beside a bare call through a function pointer, and the test executables' checked call
+// (replacement lookup and sp check) for scale.
 #include <cstdint>
 #include <vector>
 

@@ -83,6 +83,7 @@ recomp::RuntimeLaunchParams launch_params() {
     p.window_callbacks = {prepare_no_platform, open_window, pump_events};
     p.vi_events = {start_game_on_first_vi, nullptr, before_gfx_task_nothing};
     p.errors.present_error = show_error_dialog;
+    p.errors.present_fatal_error = show_fatal_error;
     p.requeue_flags = {true, true, true, false, false, false, true};
     return p;
 }

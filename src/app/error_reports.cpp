@@ -192,6 +192,19 @@ void show_error_box_now(const std::string& text) {
 #endif
 }
 
+// Wrapped to the widest box: the screen's size is SDL's, which this thread does not use.
+void show_fatal_error(const char* text) {
+    const std::string wrapped = wrap_report_text(text, kMaxColumns);
+    if (ErrorDialogPresenter presenter = g_presenter.load()) {
+        presenter(kTitle, wrapped.c_str());
+        return;
+    }
+    std::string reason;
+    if (display_for_box() && !report_box::show_and_wait(wrapped, reason)) {
+        report_box_failure(reason);
+    }
+}
+
 std::string wrap_report_text(std::string_view text, std::size_t columns) {
     columns = std::max<std::size_t>(columns, 1);
     std::string out;

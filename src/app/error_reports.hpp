@@ -34,6 +34,11 @@ void end_error_reports();
 // <reason>\n" goes to standard error.
 void show_error_box_now(const std::string& text);
 
+// The runtime's present_fatal_error: the crash report in a box of its own (a box process, as the
+// box that does not wait), waited for on the calling thread (the runtime's fault reporter) while
+// the window and the other threads go on; the process ends once it returns. Any thread.
+void show_fatal_error(const char* text);
+
 // Main thread, once SDL's video is up: boxes may be shown from now on (without a display, the
 // reports stay on the terminal).
 void enable_error_boxes();

@@ -8,7 +8,8 @@
 // is up. The box and whatever it starts for its drawing end with the program however the program
 // ends: on POSIX hosts the box leads a process group of its own that its parent-death signal
 // ends; on Windows it runs in a job object that is killed when the program's handle to it closes.
-// Threads: the program's main thread, but end_now, which the quick-exit handler calls.
+// Threads: the program's main thread, but end_now, which the quick-exit handler calls, and
+// show_and_wait.
 namespace zentorik::app::report_box {
 
 constexpr const char* kBoxVariable = "ZENTO64_REPORT_BOX";
@@ -28,6 +29,11 @@ void end_now();
 // signal makes readable (and that is drained here), wakes the wait; -1 for none.
 bool wait_for_end(int wake, const std::function<bool()>& stop);
 #endif
+
+// A box process of its own with the text, apart from the one start shows: returns once the user has
+// closed it, false with the system's reason when it cannot be started. Any thread (the crash
+// report's, while the program's other threads go on); the box ends with the program too.
+bool show_and_wait(const std::string& text, std::string& reason);
 
 // In main, first: whether this process is the box. When it is, sets it up to end with the program,
 // clears the variable and returns the text in text (empty when the program has already ended).

@@ -49,20 +49,20 @@ void collect(pid_t group) {
 // The box process's end: its whole group (the helper that draws the box included).
 void end_own_group(int) { kill(0, SIGKILL); }
 
-}  // namespace
-
-bool start(const std::string& text, std::string& reason) {
+// Starts this program as a box with the text on its standard input: the box's pid and the read
+// end of its life pipe in life_end, or 0 with the reason.
+pid_t spawn(const std::string& text, int& life_end, std::string& reason) {
     int input[2];
     if (pipe2(input, O_CLOEXEC) != 0) {
         reason = std::strerror(errno);
-        return false;
+        return 0;
     }
     int life[2];
     if (pipe2(life, O_CLOEXEC) != 0) {
         reason = std::strerror(errno);
         close(input[0]);
         close(input[1]);
-        return false;
+        return 0;
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -104,11 +104,9 @@ bool start(const std::string& text, std::string& reason) {
         close(input[1]);
         close(life[0]);
         reason = std::strerror(spawned);
-        return false;
+        return 0;
     }
-    close_life();
-    g_life = life[0];
-    g_group.store(pid);
+    life_end = life[0];
     for (std::size_t written = 0; written < text.size();) {
         const ssize_t n = write(input[1], text.data() + written, text.size() - written);
         if (n < 0 && errno == EINTR) {
@@ -120,6 +118,32 @@ bool start(const std::string& text, std::string& reason) {
         written += static_cast<std::size_t>(n);
     }
     close(input[1]);
+    return pid;
+}
+
+}  // namespace
+
+bool start(const std::string& text, std::string& reason) {
+    int life = -1;
+    const pid_t pid = spawn(text, life, reason);
+    if (pid == 0) {
+        return false;
+    }
+    close_life();
+    g_life = life;
+    g_group.store(pid);
+    return true;
+}
+
+// The box's parent-death signal is tied to the spawning thread, which waits here until the box ends.
+bool show_and_wait(const std::string& text, std::string& reason) {
+    int life = -1;
+    const pid_t pid = spawn(text, life, reason);
+    if (pid == 0) {
+        return false;
+    }
+    close(life);
+    collect(pid);
     return true;
 }
 

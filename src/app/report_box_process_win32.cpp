@@ -53,9 +53,15 @@ void close_box_handles() {
     }
 }
 
-}  // namespace
+// A box's process and the job it runs in.
+struct Box {
+    HANDLE process = nullptr;
+    HANDLE job = nullptr;
+};
 
-bool start(const std::string& text, std::string& reason) {
+// Starts this program as a box in a job of its own with the text on its standard input; false
+// with the reason.
+bool spawn(const std::string& text, Box& box, std::string& reason) {
     wchar_t program[32768];
     const DWORD length = GetModuleFileNameW(nullptr, program, static_cast<DWORD>(std::size(program)));
     if (length == 0 || length >= std::size(program)) {
@@ -122,8 +128,8 @@ bool start(const std::string& text, std::string& reason) {
     }
     ResumeThread(process.hThread);
     CloseHandle(process.hThread);
-    g_process = process.hProcess;
-    g_job.store(job);
+    box.process = process.hProcess;
+    box.job = job;
     for (std::size_t written = 0; written < text.size();) {
         DWORD n = 0;
         const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(text.size() - written, 1u << 20));
@@ -133,6 +139,29 @@ bool start(const std::string& text, std::string& reason) {
         written += n;
     }
     CloseHandle(write_end);
+    return true;
+}
+
+}  // namespace
+
+bool start(const std::string& text, std::string& reason) {
+    Box box;
+    if (!spawn(text, box, reason)) {
+        return false;
+    }
+    g_process = box.process;
+    g_job.store(box.job);
+    return true;
+}
+
+bool show_and_wait(const std::string& text, std::string& reason) {
+    Box box;
+    if (!spawn(text, box, reason)) {
+        return false;
+    }
+    WaitForSingleObject(box.process, INFINITE);
+    CloseHandle(box.process);
+    CloseHandle(box.job);
     return true;
 }
 

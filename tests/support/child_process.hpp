@@ -15,8 +15,9 @@
 namespace test {
 
 namespace detail {
+// Runs the scenario; true when an assertion of it failed (each written to standard error).
 template <typename Scenario>
-[[noreturn]] void run_child_scenario(Scenario& scenario) {
+bool child_scenario_failed(Scenario& scenario) {
     // GoogleTest forwards no events inside a death-test child: collect the results instead.
     ::testing::TestPartResultArray results;
     {
@@ -34,7 +35,22 @@ template <typename Scenario>
     }
     std::fflush(stdout);
     std::fflush(stderr);
-    std::_Exit(failed ? 1 : 0);
+    return failed;
+}
+
+template <typename Scenario>
+[[noreturn]] void run_child_scenario(Scenario& scenario) {
+    std::_Exit(child_scenario_failed(scenario) ? 1 : 0);
+}
+
+// A scenario that must not return: it did, so the child ends with a status other than the one
+// expected.
+template <typename Scenario>
+[[noreturn]] void run_ending_child_scenario(Scenario& scenario, int status) {
+    child_scenario_failed(scenario);
+    std::fprintf(stderr, "The scenario returned instead of ending the process.\n");
+    std::fflush(stderr);
+    std::_Exit(status == 0 ? 1 : 0);
 }
 }  // namespace detail
 
@@ -42,6 +58,16 @@ template <typename Scenario>
 void expect_in_child_process(Scenario scenario) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(detail::run_child_scenario(scenario), ::testing::ExitedWithCode(0), "");
+}
+
+// The same for a scenario that ends the process itself (a fatal report): the child must end with
+// the status, its standard error matching the pattern (a regular expression). A scenario that
+// returns (a failed ASSERT_* among the ways) ends the child with another status; an EXPECT_* that
+// fails on the way to the end is not seen, so the scenario asserts.
+template <typename Scenario>
+void expect_child_process_to_end(Scenario scenario, int status, const char* standard_error) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(detail::run_ending_child_scenario(scenario, status), ::testing::ExitedWithCode(status), standard_error);
 }
 
 }  // namespace test

@@ -10,6 +10,7 @@ namespace recomp {
 
 namespace detail {
 bool g_test_calls = false;
+constinit thread_local RegisterContext* t_entry_context = nullptr;
 }
 
 void install_test_calls() { detail::g_test_calls = true; }

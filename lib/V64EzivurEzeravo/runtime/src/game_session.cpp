@@ -102,7 +102,7 @@ void run_game_thread_entry(std::uint8_t* rdram, std::uint32_t entry_vram, std::u
     if (game && game->thread_start_callback != nullptr) {
         game->thread_start_callback(rdram, &ctx);
     }
-    get_function(entry_vram)(rdram, &ctx);
+    run_game_entry(rdram, &ctx, get_function(entry_vram));
 }
 
 void trigger_soft_reset(std::uint8_t* rdram) {
@@ -210,7 +210,7 @@ bool run_game_session(std::uint8_t* rdram, RegisterContext& context) {
     set_game_entered();
     for (;;) {
         try {
-            game.entry_function(rdram, &context);
+            run_game_entry(rdram, &context, game.entry_function);
         } catch (const n64os::thread_terminated&) {
             // A soft reset ended every game thread, this one included.
         }

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "platform/virtual_memory.hpp"
+#include "recomp/fault_report.hpp"
 #include "recomp/game_registry.hpp"
 #include "recomp/game_session.hpp"
 #include "recomp/heap.hpp"
@@ -99,6 +100,9 @@ void run_recomp_runtime(const RuntimeLaunchParams& params) {
         set_run_failed();
         return;
     }
+    // From here to the end of the run a memory fault ends the program with a crash report, after
+    // the saves are written.
+    const FaultReport faults(rdram);
     register_heap_exports();
     mods::register_mod_api_exports();
     mods::register_hook_return_exports();

@@ -48,9 +48,10 @@ std::uint64_t g_flushes_requested = 0;  // switch_save_file's requests, counted
 std::uint64_t g_flushes_done = 0;       // the last request the writer has answered
 std::once_flag g_quit_listener_added;
 
-std::mutex g_writer_mutex;  // guards writer_thread() (start and join)
+std::mutex g_writer_mutex;  // guards writer_thread() (start, join and drain)
 std::atomic<bool> g_writer_running{false};
 std::atomic<std::uint64_t> g_commits{0};
+constinit thread_local bool t_writer = false;
 
 // A save that could not be written: it stays pending until a write lands. The writer thread's
 // while it runs; the caller's (stop_save_writer, switch_save_file) when no writer runs.
@@ -117,6 +118,36 @@ void give_up_pending_failure() {
                  current_save_path().string().c_str(), g_failure.attempts, g_failure.reason.c_str());
     std::fflush(stderr);
     g_failure = {};
+}
+
+// Asks a running writer to write every change made so far and waits for its answer (or its end);
+// true when it answered. Any thread but the writer's.
+bool flush_writer() {
+    std::unique_lock lock(g_requests_mutex);
+    if (!g_writer_running.load(std::memory_order_acquire)) {
+        return false;
+    }
+    const std::uint64_t request = ++g_flushes_requested;
+    g_requests_changed.notify_all();
+    g_requests_changed.wait(lock, [request] {
+        return g_flushes_done >= request || !g_writer_running.load(std::memory_order_acquire);
+    });
+    return g_flushes_done >= request;
+}
+
+// Once the writer has ended: writes the changes that came after its last batch, or a save still
+// pending, and gives up one that does not land. The caller owns the pending state then.
+void write_what_is_left() {
+    bool pending = false;
+    {
+        std::lock_guard requests(g_requests_mutex);
+        pending = g_changes > 0;
+        g_changes = 0;
+    }
+    if (pending || g_failure.attempts > 0) {
+        write_save_file();
+    }
+    give_up_pending_failure();
 }
 
 bool plain_file_name(const std::string& name) {
@@ -233,6 +264,7 @@ void open_save_data(std::uint8_t*) {
 
 void save_writer_thread_main() {
     platform::set_current_thread_name("Save Writer");
+    t_writer = true;
     std::unique_lock lock(g_requests_mutex);
     for (;;) {
         // Woken by a change, a flush request, the quit, or the time to try a failed save again.
@@ -282,19 +314,7 @@ bool switch_save_file(const std::filesystem::path& subfolder, const std::string&
                      subfolder.string().c_str());
         return false;
     }
-    bool answered = false;
-    {
-        std::unique_lock lock(g_requests_mutex);
-        if (g_writer_running.load(std::memory_order_acquire)) {
-            const std::uint64_t request = ++g_flushes_requested;
-            g_requests_changed.notify_all();
-            g_requests_changed.wait(lock, [request] {
-                return g_flushes_done >= request || !g_writer_running.load(std::memory_order_acquire);
-            });
-            answered = g_flushes_done >= request;
-        }
-    }
-    if (!answered) {
+    if (!flush_writer()) {
         give_up_pending_failure();  // no writer runs: the pending state is this thread's
     }
     set_save_file_name(subfolder, name);
@@ -308,17 +328,17 @@ void stop_save_writer() {
         return;
     }
     writer_thread().join();
-    bool pending = false;
-    {
-        std::lock_guard requests(g_requests_mutex);
-        pending = g_changes > 0;
-        g_changes = 0;
-    }
-    if (pending || g_failure.attempts > 0) {
-        write_save_file();
-    }
-    give_up_pending_failure();
+    write_what_is_left();
 }
+
+void drain_save_writer() {
+    std::lock_guard lock(g_writer_mutex);
+    if (writer_thread().joinable() && !flush_writer()) {
+        write_what_is_left();  // the writer has ended on the quit
+    }
+}
+
+bool on_save_writer_thread() { return t_writer; }
 
 void set_save_retry_delay(std::chrono::milliseconds delay) { g_retry_delay_ms.store(delay.count()); }
 

@@ -88,6 +88,19 @@ void register_overlay_tables(SectionTable sections, OverlayTable overlays) {
     state().overlays = overlays;
 }
 
+std::uint32_t section_function_vram(RecompiledFunction* function) {
+    const SectionTable& table = state().table;
+    for (std::size_t i = 0; function != nullptr && i < table.count; i++) {
+        const CodeSection& section = table.sections[i];
+        for (std::size_t j = 0; j < section.function_count; j++) {
+            if (section.functions[j].function == function) {
+                return section.ram_addr + section.functions[j].offset;
+            }
+        }
+    }
+    return 0;
+}
+
 void reset_function_map() {
     SectionState& s = state();
     std::uint32_t low = UINT32_MAX;

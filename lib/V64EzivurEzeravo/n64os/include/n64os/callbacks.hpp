@@ -68,6 +68,10 @@ struct ViEventCallbacks {
 
 struct ErrorCallbacks {
     void (*present_error)(const char* text) = nullptr;
+    // Shows the report of a failure that ends the process (a crash) and returns once the user has
+    // seen it: a box that waits. Called on the runtime's fault reporter thread while the program's
+    // other threads go on; null leaves the report on the terminal.
+    void (*present_fatal_error)(const char* text) = nullptr;
 };
 
 struct ThreadNameCallbacks {

@@ -18,10 +18,10 @@
 // recompiled_game_test) call install_test_calls() before main, and from then on every call
 // honours the replacement a test installed for its callee (recomp/overrides.hpp) and checks the
 // callee's sp, and every frame checks its size and home slots. The program never makes test
-// calls, so each of its calls costs one well-predicted test of a flag beside the call itself
-// (bench/game_call_bench.cpp). Debug builds (without NDEBUG) check every call and frame. The frame
-// and call templates of the two kinds of build live in an inline namespace of their own each, so
-// a binary never mixes their bodies.
+// calls, so each of its calls costs one well-predicted test of a flag and the context's record of
+// the running function beside the call itself (bench/game_call_bench.cpp). Debug builds (without
+// NDEBUG) check every call and frame. The frame and call templates of the two kinds of build live
+// in an inline namespace of their own each, so a binary never mixes their bodies.
 #if defined(NDEBUG)
 #define ZENTO_GAME_CALL_MODE game_calls
 #else
@@ -45,7 +45,38 @@ extern bool g_test_calls;
 // A call of fn in a checked build or with test calls: fn's replacement, if a test installed one,
 // then the sp check.
 void checked_call(std::uint8_t* rdram, RegisterContext* ctx, RecompiledFunction* fn);
+
+// The context of the calling host thread's outermost game code (run_game_entry), or null.
+extern constinit thread_local RegisterContext* t_entry_context;
 }  // namespace detail
+
+// Runs fn as the outermost game code of the calling host thread (a game thread's entry, the boot's
+// entry routine) over ctx, until it returns or unwinds: the context the fault report reads the
+// running game function from.
+inline void run_game_entry(std::uint8_t* rdram, RegisterContext* ctx, RecompiledFunction* fn) {
+    struct Entered {
+        RegisterContext* outer_context;
+        RecompiledFunction* outer_function;
+        RegisterContext* ctx;
+        ~Entered() {
+            ctx->running = outer_function;
+            detail::t_entry_context = outer_context;
+        }
+    } entered{detail::t_entry_context, ctx->running, ctx};
+    detail::t_entry_context = ctx;
+    ctx->running = fn;
+    fn(rdram, ctx);
+}
+
+// The game function the calling host thread runs: over the context of its outermost game code, the
+// callee of the innermost call as it was called (a test's replacement is named by the function it
+// replaces), or the entry routine itself. Null outside game code (a thread that never entered it),
+// and for code that calls over a context of its own. Async-signal-safe: the fault report reads it on
+// the faulting thread.
+inline RecompiledFunction* running_game_function() {
+    const RegisterContext* ctx = detail::t_entry_context;
+    return ctx != nullptr ? ctx->running : nullptr;
+}
 
 // Makes every later call of game code in this process a test call. The test executables of game
 // code call it before main (tests/support/game_test_calls.cpp); nothing else does.
@@ -401,11 +432,17 @@ template <typename R = std::int32_t, typename... Args>
 inline R call(std::uint8_t* rdram, RegisterContext* ctx, RecompiledFunction* fn, Args... args) {
     [[maybe_unused]] detail::ArgWriter writer{rdram, ctx};
     (writer.put(args), ...);
+    // The running game function for fn's duration (a store and a load in the context,
+    // bench/game_call_bench). Not put back when fn unwinds (a quit or a reset ends the thread's game
+    // code): run_game_entry does.
+    RecompiledFunction* const caller = ctx->running;
+    ctx->running = fn;
     if (checked_calls()) {
         detail::checked_call(rdram, ctx, fn);
     } else {
         fn(rdram, ctx);
     }
+    ctx->running = caller;
     if constexpr (std::is_void_v<R>) {
         return;
     } else if constexpr (std::is_same_v<R, float>) {

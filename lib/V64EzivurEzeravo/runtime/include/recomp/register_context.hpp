@@ -28,9 +28,12 @@ struct RegisterContext {
     std::uint32_t* f_odd;    // 32-bit view of odd float register n: f_odd[2 * (n - 1)]
     std::uint32_t status;    // coprocessor-0 Status
     std::uint8_t fr_mode;    // 1 while Status bit 26 (FR) is set
+    // The game function running over this context (recomp/game_code.hpp: running_game_function), or
+    // null. Not a register: kept by the calls, read by the fault report.
+    void (*running)(std::uint8_t* rdram, RegisterContext* ctx);
 
     // A fresh context: every register zero, 32-bit float mode (odd registers pair with even ones).
-    RegisterContext() : r{}, f{}, hi(0), lo(0), f_odd(&f[0].u32h), status(0), fr_mode(0) {}
+    RegisterContext() : r{}, f{}, hi(0), lo(0), f_odd(&f[0].u32h), status(0), fr_mode(0), running(nullptr) {}
 
     // The odd-register view points into this object, so a copy re-points it into the copy.
     RegisterContext(const RegisterContext& other) { *this = other; }
@@ -44,6 +47,7 @@ struct RegisterContext {
         status = other.status;
         fr_mode = other.fr_mode;
         f_odd = fr_mode ? &f[1].u32l : &f[0].u32h;
+        running = other.running;
         return *this;
     }
 

@@ -58,7 +58,8 @@ void bind_emulated_os_services();
 // every game thread at a safe point, then the timers, the event threads, the thread cleaner and
 // the save writer (writing what is pending), and only then releases RDRAM. A window callback that
 // opens no window, or RDRAM that cannot be reserved, is reported and marks the run failed before
-// any runtime thread starts.
+// any runtime thread starts. A memory fault during the run ends it with a crash report
+// (recomp/fault_report.hpp).
 void run_recomp_runtime(const RuntimeLaunchParams& params);
 
 // True when a game thread did not reach a safe point in time at the last quit: RDRAM was then

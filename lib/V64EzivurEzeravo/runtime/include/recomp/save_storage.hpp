@@ -56,6 +56,14 @@ bool switch_save_file(const std::filesystem::path& subfolder, const std::string&
 void stop_save_writer();
 // The wait before a failed save is tried again without a change: 3 s; tests shorten it. Any thread.
 void set_save_retry_delay(std::chrono::milliseconds delay);
+// Returns once every change the EEPROM calls made so far has been written (the writer writes them at
+// once, a save still pending among them; a writer that has ended leaves them to this call), without
+// ending the writer; nothing to do when the writer never started or has been stopped. Any thread but
+// the writer's that holds none of the save storage's locks: the fault reporter, while a game thread
+// that faulted waits, so that a crash loses no save.
+void drain_save_writer();
+// True on the save writer's thread (a fault there leaves the drain out). Async-signal-safe.
+bool on_save_writer_thread();
 bool save_writer_running();
 // Number of save file commits since the process started (diagnostics and tests).
 std::uint64_t save_file_commit_count();

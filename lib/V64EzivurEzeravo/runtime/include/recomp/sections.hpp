@@ -64,6 +64,10 @@ void copy_patch_data(std::uint8_t* rdram, std::uint32_t vram);
 
 // The host function mapped at vram, or null (the non-fatal form of get_function).
 RecompiledFunction* find_function(std::uint32_t vram);
+// The N64 address of function's row in the registered section table (the game names it func_ and
+// that address in hex), or 0 when no row has it. A plain scan of the table, without a lock or an
+// allocation: the fault report calls it on the faulting thread.
+std::uint32_t section_function_vram(RecompiledFunction* function);
 // Number of entries in the loaded-function map.
 std::size_t loaded_function_count();
 
