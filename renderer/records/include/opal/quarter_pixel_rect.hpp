@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
@@ -37,8 +38,15 @@ struct QuarterPixelRect {
 
     bool isNull() const { return lrx < ulx || lry < uly; }
     bool isEmpty() const { return isNull() || lrx == ulx || lry == uly; }
-    bool contains(std::int32_t x, std::int32_t y) const;
-    bool containsRect(const QuarterPixelRect& other) const;
+    bool contains(std::int32_t x, std::int32_t y) const {
+        if (lrx < ulx) {
+            return false;
+        }
+        return ulx <= x && x <= lrx && uly <= y && y <= lry;
+    }
+    bool containsRect(const QuarterPixelRect& other) const {
+        return other.ulx >= ulx && other.uly >= uly && other.lrx <= lrx && other.lry <= lry;
+    }
     QuarterPixelRect& intersection(const QuarterPixelRect& other, QuarterPixelRect& result) const {
         if (isNull() || other.isNull()) {
             return result.reset();
@@ -53,7 +61,17 @@ struct QuarterPixelRect {
         lrx = lrx > other.lrx ? lrx : other.lrx;
         lry = lry > other.lry ? lry : other.lry;
     }
-    QuarterPixelRect& scaled(float sx, float sy, QuarterPixelRect& result) const;
+    // The pixels it touches (partial ones included), scaled and rounded outwards to whole pixels.
+    QuarterPixelRect& scaled(float sx, float sy, QuarterPixelRect& result) const {
+        auto down = [](std::int32_t q, float s) {
+            return static_cast<std::int32_t>(std::floor(static_cast<float>(q >> 2) * s)) * 4;
+        };
+        auto up = [](std::int32_t q, float s) {
+            return static_cast<std::int32_t>(std::ceil(static_cast<float>(toPixels(q, true)) * s)) * 4;
+        };
+        result = {down(ulx, sx), down(uly, sy), up(lrx, sx), up(lry, sy)};
+        return result;
+    }
 
     bool operator==(const QuarterPixelRect&) const = default;
 
