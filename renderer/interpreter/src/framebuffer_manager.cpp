@@ -104,65 +104,6 @@ void FramebufferManager::snapshotRegions(RamSnapshot& snapshot, const RdramWindo
     for (auto& [address, f] : framebuffers) snapshot.append(tag, f.address, rdram, f.trackedBytes);
 }
 
-void Framebuffer::accumulateDitherCounts(const std::array<std::uint32_t, 4>& counts) {
-    for (std::size_t i = 0; i < 4; ++i) ditherPatternCounts[i] += counts[i];
-}
-
-std::uint32_t Framebuffer::dominantDitherPattern() const {
-    return static_cast<std::uint32_t>(std::max_element(ditherPatternCounts.begin(), ditherPatternCounts.end()) -
-                                      ditherPatternCounts.begin());
-}
-
-bool Framebuffer::rangeOfAddress(std::uint32_t start32, std::uint32_t end, std::uint32_t tileWidth,
-                                 std::uint32_t tileHeight, FramebufferTile& tile) const {
-    const std::uint64_t R = rowBytes();
-    const std::uint32_t P = (1u << siz) >> 1;
-    if (R == 0) {
-        return false;
-    }
-    std::uint64_t start = start32;
-    if (start < address) {
-        start += (address - start + R - 1) / R * R;
-    }
-    const std::uint64_t clampEnd = std::min<std::uint64_t>(addressEnd, end);
-    if (start >= addressEnd || start >= clampEnd) {
-        return false;
-    }
-    const std::uint64_t offset = start - address;
-    if (P == 0 || offset % P != 0) {
-        return false;
-    }
-    const std::uint64_t top = offset / R;
-    const std::uint64_t left = (offset % R) / P;
-    std::uint64_t right = left + (tileWidth != 0 ? tileWidth : (R - offset % R) / P);
-    std::uint64_t bottom;
-    if (tileHeight != 0) {
-        bottom = top + tileHeight;
-    } else {
-        const std::uint64_t n = std::max<std::uint64_t>(1, (end > start ? end - start : 0) / R);
-        bottom = top + n;
-        if (n > 1 && left != 0) {
-            return false;
-        }
-    }
-    right = std::min<std::uint64_t>(right, width);
-    bottom = std::min<std::uint64_t>({bottom, height, (clampEnd - address + R - 1) / R});
-    if (!(top < bottom && left < right)) {
-        return false;
-    }
-    tile = {};
-    tile.address = address;
-    tile.siz = siz;
-    tile.fmt = fmt;
-    tile.left = static_cast<std::uint32_t>(left);
-    tile.top = static_cast<std::uint32_t>(top);
-    tile.right = static_cast<std::uint32_t>(right);
-    tile.bottom = static_cast<std::uint32_t>(bottom);
-    tile.lineWidth = tileWidth != 0 ? tileWidth : static_cast<std::uint32_t>(right - left);
-    tile.ditherPattern = dominantDitherPattern();
-    return true;
-}
-
 Framebuffer& FramebufferManager::getOrCreate(std::uint32_t address, std::uint8_t siz, std::uint32_t width,
                                              std::uint32_t height) {
     Framebuffer& f = framebuffers[address];

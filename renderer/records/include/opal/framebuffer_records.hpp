@@ -1,6 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -11,8 +13,8 @@
 // The framebuffer records the display-list interpreter makes and the frame renderer draws: the
 // RDRAM window, framebuffers with their use tracking, the tiles and textures that copies of
 // framebuffer regions become, the operations around a pair's draws and the TMEM regions loaded
-// from framebuffers. The interpreter's framebuffer manager (opal/framebuffer_manager.hpp) keeps
-// them and defines the members declared here; each record belongs to the thread of its manager.
+// from framebuffers. The interpreter's framebuffer manager keeps them; each record belongs to the
+// thread of its manager.
 namespace Opal {
 
 class FramebufferStorage;
@@ -105,11 +107,63 @@ struct Framebuffer {
         drawRect.setEmpty();
     }
     void clearChangeFlags() { widthChanged = sizChanged = overlapped = false; }
-    void accumulateDitherCounts(const std::array<std::uint32_t, 4>& counts);
-    std::uint32_t dominantDitherPattern() const;
+    void accumulateDitherCounts(const std::array<std::uint32_t, 4>& counts) {
+        for (std::size_t i = 0; i < 4; ++i) ditherPatternCounts[i] += counts[i];
+    }
+    std::uint32_t dominantDitherPattern() const {
+        return static_cast<std::uint32_t>(std::max_element(ditherPatternCounts.begin(), ditherPatternCounts.end()) -
+                                          ditherPatternCounts.begin());
+    }
     // Whether [start, end) is a rectangle of this framebuffer; fills tile when it is.
-    bool rangeOfAddress(std::uint32_t start, std::uint32_t end, std::uint32_t tileWidth, std::uint32_t tileHeight,
-                        FramebufferTile& tile) const;
+    bool rangeOfAddress(std::uint32_t start32, std::uint32_t end, std::uint32_t tileWidth, std::uint32_t tileHeight,
+                        FramebufferTile& tile) const {
+        const std::uint64_t R = rowBytes();
+        const std::uint32_t P = (1u << siz) >> 1;
+        if (R == 0) {
+            return false;
+        }
+        std::uint64_t start = start32;
+        if (start < address) {
+            start += (address - start + R - 1) / R * R;
+        }
+        const std::uint64_t clampEnd = std::min<std::uint64_t>(addressEnd, end);
+        if (start >= addressEnd || start >= clampEnd) {
+            return false;
+        }
+        const std::uint64_t offset = start - address;
+        if (P == 0 || offset % P != 0) {
+            return false;
+        }
+        const std::uint64_t top = offset / R;
+        const std::uint64_t left = (offset % R) / P;
+        std::uint64_t right = left + (tileWidth != 0 ? tileWidth : (R - offset % R) / P);
+        std::uint64_t bottom;
+        if (tileHeight != 0) {
+            bottom = top + tileHeight;
+        } else {
+            const std::uint64_t n = std::max<std::uint64_t>(1, (end > start ? end - start : 0) / R);
+            bottom = top + n;
+            if (n > 1 && left != 0) {
+                return false;
+            }
+        }
+        right = std::min<std::uint64_t>(right, width);
+        bottom = std::min<std::uint64_t>({bottom, height, (clampEnd - address + R - 1) / R});
+        if (!(top < bottom && left < right)) {
+            return false;
+        }
+        tile = {};
+        tile.address = address;
+        tile.siz = siz;
+        tile.fmt = fmt;
+        tile.left = static_cast<std::uint32_t>(left);
+        tile.top = static_cast<std::uint32_t>(top);
+        tile.right = static_cast<std::uint32_t>(right);
+        tile.bottom = static_cast<std::uint32_t>(bottom);
+        tile.lineWidth = tileWidth != 0 ? tileWidth : static_cast<std::uint32_t>(right - left);
+        tile.ditherPattern = dominantDitherPattern();
+        return true;
+    }
 };
 
 // A framebuffer texture: its id, size and the frame it was handed out in (the display-list
