@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "lights/frame_lights.hpp"
-#include "opal/app/application.hpp"
+#include "opal/application/application.hpp"
 #include "renderer/opal_context.hpp"
 
 namespace {

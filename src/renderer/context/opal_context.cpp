@@ -12,7 +12,7 @@
 #include "n64os/event_threads.hpp"
 #include "n64os/graphics_config.hpp"
 #include "n64os/vi_state.hpp"
-#include "opal/app/application.hpp"
+#include "opal/application/application.hpp"
 #include "opal/app/application_window.hpp"
 #include "opal/display_list_interpreter.hpp"
 #include "opal/gbi_handlers.hpp"

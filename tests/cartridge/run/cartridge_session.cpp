@@ -31,7 +31,7 @@
 #include "n64os/messages.hpp"
 #include "n64os/sdk_records.hpp"
 #include "n64os/vi_state.hpp"
-#include "opal/app/application.hpp"
+#include "opal/application/application.hpp"
 #include "opal/graphics_state.hpp"
 #include "opal/present_queue.hpp"
 #include "opal/workload_queue.hpp"

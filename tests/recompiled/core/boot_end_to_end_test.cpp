@@ -50,7 +50,7 @@
 
 #ifdef ZENTO_BOOT_WITH_RENDERER
 #include "n64os/event_threads.hpp"
-#include "opal/app/application.hpp"
+#include "opal/application/application.hpp"
 #include "opal/graphics_state.hpp"
 #include "opal/present_queue.hpp"
 #include "opal/workload_queue.hpp"

@@ -1,4 +1,4 @@
-#include "opal/app/application.hpp"
+#include "opal/application/application.hpp"
 
 #include <atomic>
 #include <cstdio>

@@ -2,7 +2,7 @@
 // multisampling record it builds for an antialiasing setting.
 #include <gtest/gtest.h>
 
-#include "opal/app/application.hpp"
+#include "opal/application/application.hpp"
 
 namespace {
 

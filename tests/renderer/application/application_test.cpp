@@ -19,7 +19,7 @@
 #include "menu/pc_menu.hpp"
 #include "n64os/callbacks.hpp"
 #include "n64os/graphics_config.hpp"
-#include "opal/app/application.hpp"
+#include "opal/application/application.hpp"
 #include "opal/graphics_state.hpp"
 #include "opal/inspector/game_editor.hpp"
 #include "opal/inspector/inspector.hpp"

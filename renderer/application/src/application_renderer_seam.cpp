@@ -1,6 +1,6 @@
 #include <mutex>
 
-#include "opal/app/application.hpp"
+#include "opal/application/application.hpp"
 #include "opal/workload_processing.hpp"
 
 namespace Opal {
