@@ -20,10 +20,16 @@
 #include <string_view>
 
 #include "app/error_reports.hpp"
+#include "app/report_box_process.hpp"
+#include "app/stopped_game_watch.hpp"
 #include "app/window_icon.hpp"
 #include "audio/audio.hpp"
 #include "input/input.hpp"
+#include "menu/pc_menu.hpp"
+#include "n64os/event_threads.hpp"
+#include "n64os/host_clock.hpp"
 #include "n64os/sdk_records.hpp"
+#include "n64os/stopped_game_report.hpp"
 #include "recomp/game_registry.hpp"
 #include "recomp/runtime_state.hpp"
 #include "rsp/asp_main.hpp"
@@ -199,6 +205,27 @@ n64os::NativeWindowRef open_game_window(std::uintptr_t) {
     return kNoWindow;
 }
 
+namespace {
+
+// A game whose frames stop while nothing of the port's holds it (the PC menu, a report box) is
+// named once, on the terminal and in the box: which game threads wait, on which queues, and what
+// those queues and the event sources last saw. While a task of the game is with the Gfx or SP Task
+// Thread (the renderer compiling its first pipelines on a slow machine, say), the game waits for
+// the port, not for itself, and the wait starts over.
+void watch_for_a_stopped_game() {
+    static StoppedGameWatch watch;
+    const std::chrono::nanoseconds now = n64os::host_clock().elapsed();
+    const bool watching = recomp::game_entered() && !recomp::quit_requested() && !menu::is_open() &&
+                          !report_box::running() && n64os::rsp_tasks_in_flight() == 0;
+    if (watch.update(n64os::graphics_tasks_done(), now, watching)) {
+        report_to_user("The game has stopped: no new frame for " +
+                       std::to_string(std::chrono::duration_cast<std::chrono::seconds>(StoppedGameWatch::kLimit).count()) +
+                       " s." + n64os::describe_stopped_game(now));
+    }
+}
+
+}  // namespace
+
 void pump_events(std::uintptr_t) {
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) {
@@ -213,6 +240,7 @@ void pump_events(std::uintptr_t) {
         recomp::request_quit();
     }
     zentorik::input::update_frame();
+    watch_for_a_stopped_game();
     service_error_reports();
 }
 

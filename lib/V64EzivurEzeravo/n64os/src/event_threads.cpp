@@ -37,6 +37,7 @@ struct EventThreadState {
     std::atomic<bool> reset_in_progress{false};
     std::atomic<bool> stop_gfx{false};
     std::atomic<std::uint32_t> tasks_in_flight{0};
+    std::atomic<std::uint64_t> graphics_tasks_done{0};
 
     // The Gfx Thread's copy of the snapshot it presents; under the VI snapshot mutex.
     ViRegisterSnapshot presented{};
@@ -89,6 +90,7 @@ public:
             }
             context_.process_gfx_task(action.task);
         }
+        state().graphics_tasks_done.fetch_add(1, std::memory_order_relaxed);
         std::lock_guard events(events_mutex());
         post_dp_event_locked();
         state().tasks_in_flight.fetch_sub(1, std::memory_order_release);
@@ -222,6 +224,8 @@ void run_sp_task(std::uint8_t* rdram, std::uintptr_t entry) {
 }
 
 }  // namespace
+
+std::uint64_t graphics_tasks_done() { return state().graphics_tasks_done.load(std::memory_order_relaxed); }
 
 std::uint32_t rsp_tasks_in_flight() { return state().tasks_in_flight.load(std::memory_order_acquire); }
 

@@ -1,10 +1,14 @@
 #include "n64os/messages.hpp"
 
+#include <algorithm>
+#include <array>
 #include <atomic>
+#include <mutex>
 #include <vector>
 
 #include <blockingconcurrentqueue.h>
 
+#include "n64os/host_clock.hpp"
 #include "n64os/sdk_records.hpp"
 #include "n64os/threads.hpp"
 
@@ -36,6 +40,55 @@ void enqueue_host_message(const QueuedMessage& m) {
     external_message_queue().enqueue(m);
 }
 
+// The last message stored into each queue, for the stopped-game report: written by the executing
+// game thread on every delivery, read by any thread, under the mutex. Queues are few (a few dozen
+// in a game), so a vector searched from the front is enough.
+struct DeliveryRecord {
+    std::mutex mutex;
+    std::vector<std::pair<std::uint32_t, QueueDelivery>> queues;
+};
+
+DeliveryRecord& deliveries() {
+    static auto* r = new DeliveryRecord;  // never destroyed: game threads may deliver while the process ends
+    return *r;
+}
+
+void note_delivery(std::uint32_t mq, std::uint32_t mesg) {
+    const std::chrono::nanoseconds now = host_clock().elapsed();
+    DeliveryRecord& r = deliveries();
+    std::lock_guard lock(r.mutex);
+    auto found = std::find_if(r.queues.begin(), r.queues.end(), [mq](const auto& q) { return q.first == mq; });
+    if (found == r.queues.end()) {
+        found = r.queues.insert(r.queues.end(), {mq, QueueDelivery{}});
+    }
+    found->second.message = mesg;
+    found->second.at = now;
+    found->second.count++;
+}
+
+// The last post of each source, for the same report: any poster writes, any thread reads.
+constexpr std::size_t kSources = 7;
+struct PostRecord {
+    std::mutex mutex;
+    std::array<std::optional<HostPost>, kSources> posts;
+};
+
+PostRecord& posts() {
+    static auto* r = new PostRecord;  // never destroyed, as above
+    return *r;
+}
+
+void note_post(ExternalEventSource source, std::uint32_t mq, std::uint32_t mesg) {
+    const auto index = static_cast<std::size_t>(source);
+    if (index >= kSources) {
+        return;
+    }
+    const HostPost post{mq, mesg, host_clock().elapsed()};
+    PostRecord& r = posts();
+    std::lock_guard lock(r.mutex);
+    r.posts[index] = post;
+}
+
 bool requeue_flag(ExternalEventSource source) {
     return ((requeue_mask.load(std::memory_order_relaxed) >> static_cast<unsigned>(source)) & 1u) != 0;
 }
@@ -49,8 +102,10 @@ bool deliver_message(std::uint8_t* rdram, std::uint32_t mq, std::uint32_t mesg, 
         if (!block) {
             return false;
         }
+        note_message_wait(MessageWait::send, mq);
         rdram_thread_list_insert(rdram, q.fullqueue_list(), running_thread_address());
         yield_to_next(rdram);
+        note_message_wait(MessageWait::none, 0);
     }
 
     std::int32_t count = q.msg_count();
@@ -62,6 +117,7 @@ bool deliver_message(std::uint8_t* rdram, std::uint32_t mq, std::uint32_t mesg, 
         q.set_message_at((q.first() + q.valid_count()) % count, mesg);
     }
     q.set_valid_count(q.valid_count() + 1);
+    note_delivery(mq, mesg);
 
     if (!rdram_thread_list_is_empty(rdram, q.mtqueue_list())) {
         make_thread_runnable(rdram, rdram_thread_list_take_head(rdram, q.mtqueue_list()));
@@ -79,10 +135,12 @@ std::int32_t recv_message(std::uint8_t* rdram, std::uint32_t mq, std::uint32_t m
             yield_if_outranked(rdram);
             return -1;
         }
+        note_message_wait(MessageWait::receive, mq);
         while (q.valid_count() == 0) {
             rdram_thread_list_insert(rdram, q.mtqueue_list(), running_thread_address());
             yield_to_next(rdram);
         }
+        note_message_wait(MessageWait::none, 0);
     }
 
     if (msg_out != 0) {
@@ -110,8 +168,9 @@ std::int32_t send_message(std::uint8_t* rdram, std::uint32_t mq, std::uint32_t m
     return delivered ? 0 : -1;
 }
 
-// Any host thread; lock-free.
+// Any host thread; takes only the post record's mutex, briefly.
 void post_host_message(std::uint32_t mq, std::uint32_t mesg, bool jam, ExternalEventSource source) {
+    note_post(source, mq, mesg);
     enqueue_host_message({mq, mesg, jam, requeue_flag(source)});
 }
 
@@ -168,6 +227,29 @@ std::uint64_t host_message_waits() {
 // Any thread: an entry for no queue, so that the idle thread's wait returns.
 void wake_host_message_wait() { external_message_queue().enqueue({kWakeOnly, 0, false, false}); }
 
+std::optional<QueueDelivery> last_delivery(std::uint32_t mq) {
+    DeliveryRecord& r = deliveries();
+    std::lock_guard lock(r.mutex);
+    for (const auto& [queue, delivery] : r.queues) {
+        if (queue == mq) {
+            return delivery;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<HostPost> last_host_post(ExternalEventSource source) {
+    const auto index = static_cast<std::size_t>(source);
+    if (index >= kSources) {
+        return std::nullopt;
+    }
+    PostRecord& r = posts();
+    std::lock_guard lock(r.mutex);
+    return r.posts[index];
+}
+
+std::uint64_t pending_host_messages() { return g_pending_host_messages.load(); }
+
 // The Game Start Thread during a soft reset, once no game thread exists.
 void discard_host_messages() {
     auto& queue = external_message_queue();
@@ -178,6 +260,7 @@ void discard_host_messages() {
         }
     }
 }
+
 
 // The start routine, before the host threads that post start.
 void store_requeue_mask(const MessageRequeueFlags& flags) {

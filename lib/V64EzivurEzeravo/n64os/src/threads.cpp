@@ -13,6 +13,7 @@
 #include <lightweightsemaphore.h>
 
 #include "n64os/callbacks.hpp"
+#include "n64os/host_clock.hpp"
 #include "n64os/messages.hpp"
 #include "n64os/sdk_records.hpp"
 #include "platform/thread.hpp"
@@ -32,6 +33,17 @@ struct UltraThreadContext {
     // Released once by spawn_game_thread when host_thread holds the thread: only then may the
     // thread go on (and perhaps retire at once, during the quit's stop) and the cleaner join it.
     moodycamel::LightweightSemaphore handle_stored{0, 10000};
+
+    // What the stopped-game report says of the thread (game_thread_waits): written by the thread
+    // itself while it executes (the wait) or by the executing thread that changes its priority,
+    // read by any thread; the name and id are set before the thread is registered.
+    std::string name;
+    std::int32_t id = 0;
+    std::atomic<std::int32_t> priority{0};
+    std::atomic<MessageWait> wait{MessageWait::none};
+    std::atomic<std::uint32_t> wait_queue{0};
+    std::atomic<std::int64_t> wait_since_ns{0};
+    std::atomic<bool> idle{false};
 };
 
 namespace {
@@ -202,7 +214,7 @@ void game_thread_main(std::uint8_t* rdram, std::uint32_t thread, std::uint32_t e
     current_context = context;
     is_runtime_thread = true;
     OSThread t(rdram, thread);
-    name_host_thread(game_thread_name(t));
+    name_host_thread(context->name);
     context->initialized.signal();
 
     try {
@@ -300,6 +312,9 @@ void spawn_game_thread(std::uint8_t* rdram, std::uint32_t thread, std::int32_t i
     t.set_initial_sp(sp - 16);
 
     auto* context = new UltraThreadContext;
+    context->name = game_thread_name(t);
+    context->id = id;
+    context->priority.store(priority, std::memory_order_relaxed);
     t.set_context(context);
     Registry& reg = registry();
     {
@@ -370,6 +385,9 @@ void set_game_thread_priority(std::uint8_t* rdram, std::uint32_t thread, std::in
         return;
     }
     t.set_priority(priority);
+    if (UltraThreadContext* context = t.context()) {
+        context->priority.store(priority, std::memory_order_relaxed);
+    }
     if (thread != current_thread && t.state() != 0) {
         // Re-sorted into the list it waits in; a thread in no list stays in none.
         std::uint32_t list = t.queue();
@@ -429,6 +447,9 @@ void yield_to_next(std::uint8_t* rdram) {
 // The game's idle thread. It executes only while no other game thread is runnable, and waits for
 // host messages while it stays the executing game thread.
 void idle_yield_loop(std::uint8_t* rdram) {
+    if (current_context != nullptr) {
+        current_context->idle.store(true, std::memory_order_relaxed);
+    }
     while (true) {
         block_for_host_message(rdram);
         yield_if_outranked(rdram);  // where the quit's wake-up ends it
@@ -502,6 +523,40 @@ void stop_thread_cleaner() {
     }
     c.stop.store(true, std::memory_order_release);
     c.thread.join();
+}
+
+// ---- what the game threads wait for ------------------------------------------------------------------
+
+void note_message_wait(MessageWait wait, std::uint32_t queue) {
+    UltraThreadContext* context = current_context;
+    if (context == nullptr) {
+        return;
+    }
+    if (wait != MessageWait::none) {
+        context->wait_queue.store(queue, std::memory_order_relaxed);
+        context->wait_since_ns.store(host_clock().elapsed().count(), std::memory_order_relaxed);
+    }
+    context->wait.store(wait, std::memory_order_release);
+}
+
+std::vector<GameThreadWait> game_thread_waits() {
+    Registry& reg = registry();
+    std::lock_guard lock(reg.mutex);
+    std::vector<GameThreadWait> waits;
+    waits.reserve(reg.entries.size());
+    for (const RegistryEntry& e : reg.entries) {
+        const UltraThreadContext& c = *e.context;
+        GameThreadWait w;
+        w.name = c.name;
+        w.id = c.id;
+        w.priority = c.priority.load(std::memory_order_relaxed);
+        w.wait = c.wait.load(std::memory_order_acquire);
+        w.queue = c.wait_queue.load(std::memory_order_relaxed);
+        w.since = std::chrono::nanoseconds(c.wait_since_ns.load(std::memory_order_relaxed));
+        w.idle = c.idle.load(std::memory_order_relaxed);
+        waits.push_back(std::move(w));
+    }
+    return waits;
 }
 
 // ---- the calling host thread ---------------------------------------------------------------------------

@@ -68,6 +68,10 @@ void dispatch_rsp_task(std::uint8_t* rdram, std::uint32_t task);
 // no host message (host_message_waits) means the task threads have nothing on its way to the game.
 std::uint32_t rsp_tasks_in_flight();
 
+// Any thread: the graphics tasks the Gfx Thread has handed to the renderer context since the
+// start (the game's frames; the stopped-game watch counts them).
+std::uint64_t graphics_tasks_done();
+
 // Game Start Thread: starts the Gfx Thread and the SP Task Thread, waits until both are up, and
 // starts the VI Thread when the renderer is ready: 0. Otherwise returns the renderer's set-up
 // status (-1 when the factory made no context); the Gfx Thread has then ended, and the caller

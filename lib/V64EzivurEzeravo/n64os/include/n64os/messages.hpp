@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
 
 // The game's message queues (OSMesgQueue records in RDRAM) and the one concurrent queue through
 // which host threads send to them. Host threads never touch an RDRAM queue: they post, and the
@@ -28,7 +30,7 @@ bool deliver_message(std::uint8_t* rdram, std::uint32_t mq, std::uint32_t mesg, 
 std::int32_t recv_message(std::uint8_t* rdram, std::uint32_t mq, std::uint32_t msg_out, std::int32_t flag);
 std::int32_t send_message(std::uint8_t* rdram, std::uint32_t mq, std::uint32_t mesg, std::int32_t flag);
 
-// Any host thread: posts {mq, mesg, jam, the source's requeue flag}.
+// Any host thread: posts {mq, mesg, jam, the source's requeue flag}, noted as the source's last post.
 void post_host_message(std::uint32_t mq, std::uint32_t mesg, bool jam, ExternalEventSource source);
 // Game thread: delivers everything waiting, without blocking.
 void flush_host_messages(std::uint8_t* rdram);
@@ -45,5 +47,24 @@ void wake_host_message_wait();
 void discard_host_messages();
 // Start routine, once before any thread starts.
 void store_requeue_mask(const MessageRequeueFlags& flags);
+
+// ---- the stopped-game report ---------------------------------------------------------------------
+// The last message stored into a queue, and when (host_clock() time).
+struct QueueDelivery {
+    std::uint32_t message = 0;
+    std::chrono::nanoseconds at{};
+    std::uint64_t count = 0;  // messages stored into the queue since the start
+};
+// What the queue at mq last received; nothing when no message was ever stored into it. Any thread.
+std::optional<QueueDelivery> last_delivery(std::uint32_t mq);
+// The last host message a source posted: to which queue, and when.
+struct HostPost {
+    std::uint32_t mq = 0;
+    std::uint32_t message = 0;
+    std::chrono::nanoseconds at{};
+};
+std::optional<HostPost> last_host_post(ExternalEventSource source);
+// Host messages posted and not yet delivered or dropped. Any thread.
+std::uint64_t pending_host_messages();
 
 }  // namespace n64os

@@ -1,10 +1,11 @@
 #pragma once
 
 #include <chrono>
-#include <chrono>
 #include <cstdint>
 #include <exception>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "recomp/register_context.hpp"
 
@@ -76,6 +77,26 @@ bool stop_game_threads(std::uint8_t* rdram, std::chrono::milliseconds limit);
 // Game Start Thread: starts and (at shutdown) joins the thread cleaner.
 void launch_thread_cleaner();
 void stop_thread_cleaner();
+
+// ---- what the game threads wait for (the stopped-game report) ---------------------------------
+// The message wait of the executing game thread, noted before it blocks in a receive on an empty
+// queue or a send to a full one, and cleared once it goes on. The executing game thread; a host
+// thread that runs no game thread notes nothing.
+enum class MessageWait : std::uint8_t { none = 0, receive = 1, send = 2 };
+void note_message_wait(MessageWait wait, std::uint32_t queue);
+
+struct GameThreadWait {
+    std::string name;
+    std::int32_t id = 0;
+    std::int32_t priority = 0;
+    MessageWait wait = MessageWait::none;
+    std::uint32_t queue = 0;            // N64 address of the queue waited on
+    std::chrono::nanoseconds since{};   // host_clock() time at which the wait began
+    bool idle = false;                  // the game's idle thread, waiting for a host message
+};
+// Every registered game thread, in the order of their creation. Any thread; takes the registry's
+// mutex. Only host-side records are read: never RDRAM, which the executing thread may be writing.
+std::vector<GameThreadWait> game_thread_waits();
 
 // ---- the calling host thread -------------------------------------------------------------------
 bool on_runtime_thread();
