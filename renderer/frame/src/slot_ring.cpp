@@ -1,21 +1,12 @@
 #include "opal/slot_ring.hpp"
 
-#include <thread>
-
 namespace Opal {
 
-void SlotRing::publish() {
+void SlotRing::publish(const std::atomic<bool>& running) {
     const std::uint32_t next = (writeCursor + 1) & 3u;
-    for (;;) {
-        std::uint32_t done;
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            done = doneCursor;
-        }
-        if (next != done) break;
-        std::this_thread::yield();
-    }
-    std::lock_guard<std::mutex> lock(mutex);
+    std::unique_lock<std::mutex> lock(mutex);
+    condition.wait(lock, [&] { return next != doneCursor || !running; });
+    if (next == doneCursor) return;
     writeCursor = next;
     condition.notify_all();
 }
@@ -39,6 +30,7 @@ bool SlotRing::take(const std::atomic<bool>& running, std::uint32_t& slot, bool&
 void SlotRing::finish() {
     std::lock_guard<std::mutex> lock(mutex);
     doneCursor = (doneCursor + 1) & 3u;
+    condition.notify_all();
 }
 
 bool SlotRing::pending() {

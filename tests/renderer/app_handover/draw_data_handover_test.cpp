@@ -78,7 +78,7 @@ TEST(DrawDataHandover, FramesBackToBackEachCopyTheirOwnSlotsData) {
         upload.stride = sizeof(std::uint32_t);
         upload.target = &data.staged;
         flushSink.submit({upload});
-        ring.publish();
+        ring.publish(running);
     }
     while (ring.pending()) std::this_thread::yield();
     running = false;

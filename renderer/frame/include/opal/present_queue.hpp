@@ -112,7 +112,7 @@ public:
     // Producer (Gfx Thread) only.
     PresentRecord& writeSlot() override { return records[ring.write()]; }
     // Publishes writeSlot(); spins (without sleeping) while three records wait.
-    void push() override { ring.publish(); }
+    void push() override { ring.publish(running); }
     std::uint32_t lastPushedSlot() const { return ring.lastPublished(); }
     void skipToLatest() override { ring.skipToLatest(); }
     bool presentsFromRDRAM() const override { return presentFromRam; }

@@ -8,10 +8,11 @@
 // The cursors of a ring of four slots that one producer fills in place and one consumer thread
 // takes in order: the workload queue's and the present queue's.
 //
-// The producer owns slot write(); publish() moves the write cursor past it, spinning (without
-// sleeping) while the slot after it is the done cursor. The consumer takes slots at the read
-// cursor and moves the done cursor on when it has finished one. The mutex guards the three
-// cursors; the write cursor is written only by the producer, which reads it without the mutex.
+// The producer owns slot write(); publish() moves the write cursor past it, waiting on the
+// condition variable while the slot after it is the done cursor (a full ring: three slots ahead of
+// the consumer). The consumer takes slots at the read cursor and moves the done cursor on when it
+// has finished one, which wakes a waiting producer. The mutex guards the three cursors; the write
+// cursor is written only by the producer, which reads it without the mutex.
 namespace Opal {
 
 class SlotRing {
@@ -26,9 +27,10 @@ public:
 
     explicit SlotRing(std::uint32_t initialDone) : doneCursor(initialDone) {}
 
-    // Producer only.
+    // Producer only. Waits while the ring is full and running is set; a ring still full once
+    // running is cleared (the consumer has stopped) publishes nothing.
     std::uint32_t write() const { return writeCursor; }
-    void publish();
+    void publish(const std::atomic<bool>& running);
     std::uint32_t lastPublished() const { return (writeCursor + kSlotCount - 1) & 3u; }
 
     // Any thread: the consumer next takes the most recently published slot.
@@ -40,7 +42,7 @@ public:
     void finish();
     bool pending();
 
-    // Wakes the consumer (after running was cleared).
+    // Wakes the consumer and a waiting producer (after running was cleared).
     void wake();
     Cursors cursors();
 

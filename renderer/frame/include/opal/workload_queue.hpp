@@ -140,7 +140,7 @@ public:
     // Producer (Gfx Thread) only.
     Workload& writeSlot() override { return workloads[ring.write()]; }
     // Publishes writeSlot(); spins (without sleeping) while three workloads wait.
-    void push() override { ring.publish(); }
+    void push() override { ring.publish(running); }
     std::uint32_t lastPushedSlot() const { return ring.lastPublished(); }
     // The thread next takes the most recently published slot, skipping older ones.
     void skipToLatest() override { ring.skipToLatest(); }

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <future>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "opal/present_queue.hpp"
@@ -147,6 +148,34 @@ TEST(WorkloadRing, FreshCursorsAndTheirWrap) {
     publish(queue, 1);
     EXPECT_EQ(queue.lastPushedSlot(), 0u);
     EXPECT_EQ(&queue.writeSlot(), &queue.slot(1));
+}
+
+// A full ring's producer waits (on the ring's condition, not spinning) until the consumer has
+// finished a slot, and publishes nothing once the consumer has stopped.
+TEST(SlotRingProducer, AFullRingWaitsForTheConsumerAndAStopReleasesIt) {
+    SlotRing ring(0);  // the done cursor of a fresh present ring: three slots may be published
+    std::atomic<bool> running{true};
+    for (int i = 0; i < 3; ++i) ring.publish(running);
+    ASSERT_EQ(ring.cursors().write, 3u);
+    std::uint32_t slot = 0;
+    bool more = false;
+    ASSERT_TRUE(ring.take(running, slot, more));
+    std::atomic<bool> published{false};
+    std::thread producer([&] {
+        ring.publish(running);
+        published = true;
+    });
+    EXPECT_FALSE(published) << "the ring is full until the consumer finishes its slot";
+    ring.finish();
+    producer.join();
+    EXPECT_TRUE(published);
+    EXPECT_EQ(ring.cursors().write, 0u);
+
+    std::thread stopped([&] { ring.publish(running); });
+    running = false;
+    ring.wake();
+    stopped.join();
+    EXPECT_EQ(ring.cursors().write, 0u) << "a stopped ring takes nothing more";
 }
 
 TEST(RenderedAddresses, NewestPairOfEachAddressCounts) {
