@@ -1,5 +1,5 @@
 # What keeps the builds short (the test command builds the tree four times): the linker, the
-# Python interpreter, the tests' optimisation and their precompiled headers.
+# Python interpreter, unity batches, the tests' optimisation and their precompiled headers.
 
 # The linker: mold (ELF), else lld; lld for the Windows cross-build (mold writes no PE files).
 # GNU ld only where neither works. ZENTO_LINKER names one by hand (-fuse-ld=<name>).
@@ -27,10 +27,10 @@ endforeach()
 # hash (it keeps it there for any object whose debug information names it).
 add_compile_options("$<$<COMPILE_LANGUAGE:C,CXX>:-fdebug-prefix-map=${CMAKE_SOURCE_DIR}=.>")
 
-# The build starts Python hundreds of times (four steps for each shader, one for each target's
-# unity batches): the system's own interpreter, which the set-up installs, starts in 35 ms, where a
-# version manager's build of its own (pyenv's) was measured at 0.4 s a start, and its shim in front
-# of python3 costs a shell script more. So the build runs /usr/bin/python3 where it exists, else
+# The build starts Python hundreds of times (four steps for each shader): the system's own
+# interpreter, which the set-up installs, starts in 35 ms, where a version manager's build of its
+# own (pyenv's) was measured at 0.4 s a start, and its shim in front of python3 costs a shell
+# script more. So the build runs /usr/bin/python3 where it exists, else
 # the interpreter that python3 in the PATH resolves to, found once here, before any
 # find_package(Python3).
 if(NOT Python3_EXECUTABLE)
@@ -47,6 +47,12 @@ if(NOT Python3_EXECUTABLE)
     endif()
   endif()
 endif()
+
+# Unity builds are CMake's own (UNITY_BUILD), which the presets turn on (CMAKE_UNITY_BUILD): each
+# target's sources compiled 16 to a translation unit (the game's 12, recompiled/CMakeLists.txt), so
+# that the headers they share are read and their inline code compiled once a batch. The rules for a
+# source in a batch, and for one that cannot be, are in cmake/README.md.
+set(CMAKE_UNITY_BUILD_BATCH_SIZE 16 CACHE STRING "The most sources of a target in one unity batch")
 
 option(ZENTO_PRECOMPILED_HEADERS "Precompile GoogleTest's headers for the test targets" ON)
 
@@ -112,9 +118,7 @@ function(zento_test_precompiled_headers dir)
       continue()
     endif()
     if(ZENTO_PRECOMPILED_HEADERS)
-      # The unity batches' warning switch (cmake/ZentoUnity.cmake) is no option of the header's.
       get_target_property(options ${target} COMPILE_OPTIONS)
-      list(REMOVE_ITEM options ${ZENTO_UNITY_WARNING_OPTIONS})
       if(options STREQUAL game_options)
         target_precompile_headers(${target} REUSE_FROM zento_test_headers_game)
       elseif(options STREQUAL default_options)

@@ -4,9 +4,13 @@
 function(zento_target_defaults target)
   target_compile_options(${target} PRIVATE
     $<$<COMPILE_LANGUAGE:CXX>:-Wall -Wextra -Werror>)
-  # Its sources in unity batches (cmake/ZentoUnity.cmake), made when this folder's list ends; the
-  # folder's long tests start first (cmake/ZentoBuildSpeed.cmake).
-  zento_unity_build(${target})
+  # g++ reports a type of a source's anonymous namespace inside a type of a named one only when the
+  # type is not in the main file, as it is not in a unity batch: off where the target has batches.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE
+      $<$<AND:$<COMPILE_LANGUAGE:CXX>,$<BOOL:$<TARGET_PROPERTY:UNITY_BUILD>>>:-Wno-subobject-linkage>)
+  endif()
+  # The folder's long tests start first (cmake/ZentoBuildSpeed.cmake).
   zento_start_long_tests_first()
   # ThreadSanitizer builds with g++: the lock-free queue headers use atomic fences, which g++
   # reports (-Wtsan) as not modelled by the sanitizer; that note must not fail the build.
@@ -72,7 +76,7 @@ function(zento_check_headers target include_dir)
   if(sources)
     add_library(${target}_header_check OBJECT ${sources})
     # One header to a translation unit: that is the check.
-    set_property(TARGET ${target}_header_check PROPERTY ZENTO_UNITY_BUILD OFF)
+    set_property(TARGET ${target}_header_check PROPERTY UNITY_BUILD OFF)
     target_link_libraries(${target}_header_check PRIVATE ${target})
     zento_target_defaults(${target}_header_check)
     # Only the compiling matters here: no optimisation, no debug information.

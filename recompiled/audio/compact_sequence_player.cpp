@@ -25,6 +25,7 @@ using game::SynthVoice;
 using game::VoiceState;
 
 namespace {
+namespace compact_sequence_player {
 
 // The player's own event types beside the named ones of its record.
 constexpr std::int16_t kSequenceStep = 0, kMetaMessage = 7, kChannelPriority = 12, kStop = 16, kScheduledNoteOff = 21;
@@ -209,12 +210,14 @@ struct Handler {
     }
 };
 
+}  // namespace compact_sequence_player
 }  // namespace
 
 // Handles every event of the player that is due and returns the microseconds until it wants to be
 // called again. An empty queue (every item taken) waits a frame and restarts the tick; a sequence
 // that loops without time passing is reported and stopped.
 void __CSPVoiceHandler(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace compact_sequence_player;
     const auto [player_addr] = recomp::args<std::uint32_t>(rdram, ctx);
     recomp::Frame frame(ctx, kFrameSize);
     const Handler handler{rdram, ctx, frame, SequencePlayer(rdram, player_addr)};
@@ -242,6 +245,7 @@ void __CSPVoiceHandler(std::uint8_t* rdram, RegisterContext* ctx) {
 
 // Reads the sequence's next event and acts on it, then schedules the one after it.
 void __CSPHandleNextSeqEvent(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace compact_sequence_player;
     const auto [player_addr] = recomp::args<std::uint32_t>(rdram, ctx);
     constexpr std::uint32_t kEventAt = 0x18;
     recomp::Frame frame(ctx, kEventAt + AudioEvent::kSize + 8);
@@ -278,6 +282,7 @@ void __CSPHandleNextSeqEvent(std::uint8_t* rdram, RegisterContext* ctx) {
 
 // Schedules the sequence's next event while the player plays; nothing once no track is left.
 void func_80009C0C(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace compact_sequence_player;
     const auto [player_addr] = recomp::args<std::uint32_t>(rdram, ctx);
     constexpr std::uint32_t kTicksAt = 0x18, kEventAt = 0x20;
     recomp::Frame frame(ctx, kEventAt + AudioEvent::kSize + 8);
@@ -296,6 +301,7 @@ void func_80009C0C(std::uint8_t* rdram, RegisterContext* ctx) {
 
 // Sets the tick length from a tempo in microseconds per quarter note; 488 without a sequence.
 void func_8000A8A0(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace compact_sequence_player;
     const auto [player_addr, tempo] = recomp::args<std::uint32_t, float>(rdram, ctx);
     const SequencePlayer player(rdram, player_addr);
     if (player.target() == 0 || !recomp::console_memory_range_valid(player.target(), CompactSequence::kSize)) {
@@ -309,6 +315,7 @@ void func_8000A8A0(std::uint8_t* rdram, RegisterContext* ctx) {
 // A meta message: a tempo change sets the tick length and moves every pending note-off so that it
 // still falls on the same tick. Without a previous tick length the note-offs keep their times.
 void func_8000A670(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace compact_sequence_player;
     const auto [player_addr, event_addr] = recomp::args<std::uint32_t, std::uint32_t>(rdram, ctx);
     recomp::Frame frame(ctx, 0x28);
     const SequencePlayer player(rdram, player_addr);
@@ -384,6 +391,7 @@ void func_8000A800(std::uint8_t* rdram, RegisterContext* ctx) {
 
 // Pans a voice: a pan update (centre while the game plays in mono) for its physical voice.
 void func_800094C0(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace compact_sequence_player;
     const auto [synth, voice, pan] = recomp::args<std::uint32_t, std::uint32_t, std::uint8_t>(rdram, ctx);
     recomp::Frame frame(ctx, 0x20);
     const bool stereo = recomp::load_u32(rdram, game::kMusicChannelsRestored) != 0;

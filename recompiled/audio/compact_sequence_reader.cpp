@@ -20,6 +20,7 @@ using game::CompactSequenceMarker;
 using game::MidiEvent;
 
 namespace {
+namespace compact_sequence_reader {
 
 constexpr std::uint32_t kTracks = CompactSequenceHeader::kTracks;
 constexpr std::uint8_t kCode = 0xFE, kMeta = 0xFF, kStatusBit = 0x80, kMoreBit = 0x80, kGroupBits = 0x7F;
@@ -235,16 +236,19 @@ void copy_position(const From& from, const To& to) {
     }
 }
 
+}  // namespace compact_sequence_reader
 }  // namespace
 
 // Sets a sequence's reading state up at the start of the block of sequence data.
 void func_8008E3DC(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace compact_sequence_reader;
     const auto [seq_addr, data] = recomp::args<std::uint32_t, std::uint32_t>(rdram, ctx);
     Reader{rdram, CompactSequence(rdram, seq_addr)}.initialise(data);
 }
 
 // The ticks until the sequence's next event, through the u32 at a1; 0 when no track plays.
 void func_8008E7CC(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace compact_sequence_reader;
     const auto [seq_addr, out] = recomp::args<std::uint32_t, std::uint32_t>(rdram, ctx);
     const CompactSequence seq(rdram, seq_addr);
     if (seq.track_mask() == 0) {
@@ -268,6 +272,7 @@ void func_8008E7CC(std::uint8_t* rdram, RegisterContext* ctx) {
 // Reads the sequence's next event, the earliest of its playing tracks (the lowest track on ties).
 // With no track playing it gives a sequence end at 0 ticks.
 void func_8008E0E4(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace compact_sequence_reader;
     const auto [seq_addr, event_addr] = recomp::args<std::uint32_t, std::uint32_t>(rdram, ctx);
     const CompactSequence seq(rdram, seq_addr);
     const AudioEvent event(rdram, event_addr);
@@ -303,6 +308,7 @@ void func_8008E0E4(std::uint8_t* rdram, RegisterContext* ctx) {
 
 // The next byte of track a1, through the track's back-references.
 void func_8008DFC0(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace compact_sequence_reader;
     const auto [seq_addr, track] = recomp::args<std::uint32_t, std::uint32_t>(rdram, ctx);
     Reader reader{rdram, CompactSequence(rdram, seq_addr)};
     recomp::set_result(ctx, reader.next_byte(track % kTracks));
@@ -310,6 +316,7 @@ void func_8008DFC0(std::uint8_t* rdram, RegisterContext* ctx) {
 
 // One variable-length number of a track; the sequence and track come in t2 and t3.
 void func_8008E084(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace compact_sequence_reader;
     const auto [seq_addr, track] = recomp::registers<std::uint32_t, std::uint32_t>(ctx, reg::t2, reg::t3);
     Reader reader{rdram, CompactSequence(rdram, seq_addr)};
     recomp::set_result(ctx, reader.next_number(track % kTracks));
@@ -318,6 +325,7 @@ void func_8008E084(std::uint8_t* rdram, RegisterContext* ctx) {
 // The reading position just before the first event at or after the given ticks (or before the
 // sequence's end), computed over a reading state of its own.
 void func_8008E4F0(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace compact_sequence_reader;
     const auto [seq_addr, marker_addr, target] = recomp::args<std::uint32_t, std::uint32_t, std::uint32_t>(rdram, ctx);
     constexpr std::uint32_t kStateAt = 0x18, kEventAt = kStateAt + CompactSequence::kSize;
     recomp::Frame frame(ctx, kEventAt + AudioEvent::kSize + 8);
@@ -342,12 +350,14 @@ void func_8008E4F0(std::uint8_t* rdram, RegisterContext* ctx) {
 
 // Saves the sequence's reading position into a marker.
 void func_8008DE80(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace compact_sequence_reader;
     const auto [seq_addr, marker_addr] = recomp::args<std::uint32_t, std::uint32_t>(rdram, ctx);
     copy_position(CompactSequence(rdram, seq_addr), CompactSequenceMarker(rdram, marker_addr));
 }
 
 // Puts a saved reading position back; the delta flag stays as it is.
 void func_8008DF20(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace compact_sequence_reader;
     const auto [seq_addr, marker_addr] = recomp::args<std::uint32_t, std::uint32_t>(rdram, ctx);
     copy_position(CompactSequenceMarker(rdram, marker_addr), CompactSequence(rdram, seq_addr));
 }
@@ -360,6 +370,7 @@ void func_8008E65C(std::uint8_t* rdram, RegisterContext* ctx) {
 
 // The ticks a number of seconds lasts at a tempo (microseconds per quarter note).
 void func_8008E664(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace compact_sequence_reader;
     const auto [seq_addr, seconds, tempo] = recomp::args<std::uint32_t, float, std::uint32_t>(rdram, ctx);
     Reader reader{rdram, CompactSequence(rdram, seq_addr)};
     const double usec = recomp::f32_to_f64(seconds) * recomp::load_f64(rdram, game::kCompactSecondsToTicksUsec);
@@ -369,6 +380,7 @@ void func_8008E664(std::uint8_t* rdram, RegisterContext* ctx) {
 
 // The seconds a number of ticks lasts at a tempo (microseconds per quarter note).
 void func_8008E760(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace compact_sequence_reader;
     const auto [seq_addr, ticks, tempo] = recomp::args<std::uint32_t, std::int32_t, std::uint32_t>(rdram, ctx);
     Reader reader{rdram, CompactSequence(rdram, seq_addr)};
     const float usec = recomp::s32_to_f32(ticks) * recomp::u32_to_f32(tempo);

@@ -11,14 +11,17 @@ using game::EventListItem;
 using game::EventQueue;
 
 namespace {
+namespace event_queue_dumps {
 
 constexpr std::int16_t kTempoEvent = 5, kType12Event = 12;
 constexpr std::uint8_t kNoteOff = 0x80, kNoteOn = 0x90, kKindMask = 0xF0;
 
+}  // namespace event_queue_dumps
 }  // namespace
 
 // Queue dump: a0 event queue; prints each pending event with its running time.
 void func_800067E0(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace event_queue_dumps;
     const auto [queue_addr] = recomp::args<std::uint32_t>(rdram, ctx);
     recomp::Frame frame(ctx, 0x78);
     const std::uint32_t name = frame.at(0x20);
@@ -77,6 +80,7 @@ void func_80006710(std::uint8_t* rdram, RegisterContext* ctx) {
 
 // MIDI event name: a0 status byte, a1 text buffer; v0 the buffer.
 void func_80006A1C(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace event_queue_dumps;
     const auto [status, buffer] = recomp::args<std::uint32_t, std::uint32_t>(rdram, ctx);
     recomp::Frame frame(ctx, 0x18);
     if (status == kNoteOff) {

@@ -18,6 +18,7 @@ using game::SequencePlayer;
 using game::VoiceState;
 
 namespace {
+namespace midi_messages {
 
 enum : std::uint8_t {
     kNoteOff = 0x80,
@@ -266,11 +267,13 @@ struct Handler {
     }
 };
 
+}  // namespace midi_messages
 }  // namespace
 
 // Handles one MIDI channel message of a MIDI event for the player: notes, key and channel
 // pressure, controllers, program changes and pitch bend; other messages are ignored.
 void __handleMIDIMsg(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace midi_messages;
     const auto [player_addr, event_addr] = recomp::args<std::uint32_t, std::uint32_t>(rdram, ctx);
     recomp::Frame frame(ctx, kFrameSize);
     const MidiEvent event(rdram, event_addr);

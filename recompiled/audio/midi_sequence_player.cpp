@@ -22,6 +22,7 @@ using game::StandardSequencePlayer;
 using game::VoiceState;
 
 namespace {
+namespace midi_sequence_player {
 
 constexpr std::uint32_t kVoiceHandler = game::address_of::__seqpVoiceHandler;
 constexpr std::int32_t kDefaultUsecPerTick = 488, kFrameTime = 16000, kStopReleaseUsec = 50000, kLast = 0x7FFFFFFF;
@@ -244,6 +245,7 @@ struct Handler {
     }
 };
 
+}  // namespace midi_sequence_player
 }  // namespace
 
 // Creates a MIDI sequence player from its configuration: channels, note records and event queue
@@ -251,6 +253,7 @@ struct Handler {
 // event current. A block the heap cannot give is reported and left empty, so nothing is written
 // over the start of memory.
 void func_80090B94(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace midi_sequence_player;
     const auto [player_addr, config_addr] = recomp::args<std::uint32_t, std::uint32_t>(rdram, ctx);
     recomp::Frame frame(ctx, 0x28);
     const SequencePlayer player(rdram, player_addr);
@@ -292,6 +295,7 @@ void func_80090B94(std::uint8_t* rdram, RegisterContext* ctx) {
 // becomes the current event. A queue that has no event left (too small to keep the timer event)
 // makes a timer event current a frame time later, so the handler never waits on nothing.
 void __seqpVoiceHandler(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace midi_sequence_player;
     const auto [player_addr] = recomp::args<std::uint32_t>(rdram, ctx);
     recomp::Frame frame(ctx, kHandlerFrame);
     const Handler handler{rdram, ctx, frame, SequencePlayer(rdram, player_addr), StandardSequencePlayer(rdram, player_addr)};

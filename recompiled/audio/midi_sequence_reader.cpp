@@ -18,6 +18,7 @@ using game::SequenceMarker;
 using game::StandardSequence;
 
 namespace {
+namespace midi_sequence_reader {
 
 constexpr std::uint32_t kHeaderChunk = 0x4D546864, kTrackChunk = 0x4D54726B;  // "MThd", "MTrk"
 constexpr std::uint8_t kMetaStatus = 0xFF, kTempoMeta = 0x51, kEndOfTrackMeta = 0x2F;
@@ -52,10 +53,12 @@ void set_marker(const SequenceMarker& marker, const ReadState& state) {
     marker.set_tick_count(state.tick_count);
 }
 
+}  // namespace midi_sequence_reader
 }  // namespace
 
 // Reads a 32-bit number, first byte highest.
 void func_8009D668(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace midi_sequence_reader;
     const auto [sequence_addr] = recomp::args<std::uint32_t>(rdram, ctx);
     const StandardSequence sequence(rdram, sequence_addr);
     std::uint32_t value = 0;
@@ -67,6 +70,7 @@ void func_8009D668(std::uint8_t* rdram, RegisterContext* ctx) {
 
 // Reads a 16-bit number, first byte highest, sign-extended.
 void func_8009D6B8(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace midi_sequence_reader;
     const auto [sequence_addr] = recomp::args<std::uint32_t>(rdram, ctx);
     const StandardSequence sequence(rdram, sequence_addr);
     const std::uint8_t high = read_byte(rdram, sequence);
@@ -76,6 +80,7 @@ void func_8009D6B8(std::uint8_t* rdram, RegisterContext* ctx) {
 
 // Reads a variable-length number: seven bits a byte, highest first, until a byte without bit 7.
 void func_8009D1E8(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace midi_sequence_reader;
     const auto [sequence_addr] = recomp::args<std::uint32_t>(rdram, ctx);
     const StandardSequence sequence(rdram, sequence_addr);
     std::uint32_t value = 0;
@@ -91,6 +96,7 @@ void func_8009D1E8(std::uint8_t* rdram, RegisterContext* ctx) {
 // note) and stands at the track's first event. A header it does not take stops it early,
 // leaving the track start unset.
 void func_8009D6E8(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace midi_sequence_reader;
     const auto [sequence_addr, data, length] = recomp::args<std::uint32_t, std::uint32_t, std::int32_t>(rdram, ctx);
     recomp::Frame frame(ctx, 0x20);
     const StandardSequence sequence(rdram, sequence_addr);
@@ -128,6 +134,7 @@ void func_8009D6E8(std::uint8_t* rdram, RegisterContext* ctx) {
 // no status bit), a tempo change or the end of the track. Another meta type writes no event and
 // leaves the reader behind its type byte.
 void func_8009D234(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace midi_sequence_reader;
     const auto [sequence_addr, event_addr] = recomp::args<std::uint32_t, std::uint32_t>(rdram, ctx);
     recomp::Frame frame(ctx, 0x20);
     const StandardSequence sequence(rdram, sequence_addr);
@@ -174,6 +181,7 @@ void func_8009D234(std::uint8_t* rdram, RegisterContext* ctx) {
 // Peeks at the next event's delta time without moving the reader: 1 with the delta stored, 0
 // at the end of the data.
 void func_8009D610(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace midi_sequence_reader;
     const auto [sequence_addr, delta_addr] = recomp::args<std::uint32_t, std::uint32_t>(rdram, ctx);
     recomp::Frame frame(ctx, 0x20);
     const StandardSequence sequence(rdram, sequence_addr);
@@ -190,12 +198,14 @@ void func_8009D610(std::uint8_t* rdram, RegisterContext* ctx) {
 
 // Saves the sequence's read position, tick count and running status in a marker.
 void func_8009D1A0(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace midi_sequence_reader;
     const auto [sequence_addr, marker_addr] = recomp::args<std::uint32_t, std::uint32_t>(rdram, ctx);
     set_marker(SequenceMarker(rdram, marker_addr), save(StandardSequence(rdram, sequence_addr)));
 }
 
 // Moves the sequence back (or on) to a marker's read position, tick count and running status.
 void func_8009D1BC(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace midi_sequence_reader;
     const auto [sequence_addr, marker_addr] = recomp::args<std::uint32_t, std::uint32_t>(rdram, ctx);
     const SequenceMarker marker(rdram, marker_addr);
     restore(StandardSequence(rdram, sequence_addr), {marker.position(), marker.running_status(), marker.tick_count()});
@@ -211,6 +221,7 @@ void func_8009D1D8(std::uint8_t* rdram, RegisterContext* ctx) {
 // end of the track when none is; the reader's own place is kept. The search also stops where the
 // data ends, so a track without its end event cannot run it past the data.
 void func_8009D3B8(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace midi_sequence_reader;
     const auto [sequence_addr, marker_addr, time] = recomp::args<std::uint32_t, std::uint32_t, std::uint32_t>(rdram, ctx);
     recomp::Frame frame(ctx, 0x40);
     const StandardSequence sequence(rdram, sequence_addr);

@@ -17,6 +17,7 @@ using game::MusicPlayer;
 using game::SequencePlayer;
 
 namespace {
+namespace music_players {
 
 constexpr std::uint32_t kMidiChannels = 16;
 constexpr std::uint32_t kCentrePan = 64;
@@ -150,10 +151,12 @@ void step_player(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t index,
     }
 }
 
+}  // namespace music_players
 }  // namespace
 
 // Play request: a0 sequence number, a1 player; refused for an unknown sequence or player.
 void func_800073C0(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace music_players;
     const auto [sequence, player_arg] = recomp::args<std::int16_t, std::uint32_t>(rdram, ctx);
     const std::int16_t count = game::SequenceFile(rdram, recomp::load_u32(rdram, game::kSequenceBank)).count();
     std::uint32_t index = 0;
@@ -167,6 +170,7 @@ void func_800073C0(std::uint8_t* rdram, RegisterContext* ctx) {
 
 // Play with fade-in: a0 sequence number, a1 frames, a2 player.
 void func_800075A0(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace music_players;
     const auto [sequence, frames, player_arg] = recomp::args<std::int16_t, std::uint16_t, std::uint32_t>(rdram, ctx);
     recomp::Frame frame(ctx, 0x18);
     recomp::call(rdram, ctx, func_800073C0, std::int32_t{sequence}, player_arg);
@@ -182,6 +186,7 @@ void func_800075A0(std::uint8_t* rdram, RegisterContext* ctx) {
 
 // Fade out: a0 frames, a1 player; the music stops when the volume has come down.
 void func_80007520(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace music_players;
     const auto [frames, player_arg] = recomp::args<std::uint16_t, std::uint32_t>(rdram, ctx);
     std::uint32_t index = 0;
     if (!player_index(player_arg, index)) {
@@ -195,34 +200,40 @@ void func_80007520(std::uint8_t* rdram, RegisterContext* ctx) {
 }
 
 namespace {
+namespace music_players {
 void set_state_request(std::uint8_t* rdram, std::uint32_t player_arg, std::int32_t state) {
     std::uint32_t index = 0;
     if (player_index(player_arg, index)) {
         player_at(rdram, index).set_state(state);
     }
 }
+}  // namespace music_players
 }  // namespace
 
 // Stop request: a0 player.
 void func_80007648(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace music_players;
     const auto [player_arg] = recomp::args<std::uint32_t>(rdram, ctx);
     set_state_request(rdram, player_arg, MusicPlayer::kStopRequest);
 }
 
 // Pause request: a0 player.
 void func_8000767C(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace music_players;
     const auto [player_arg] = recomp::args<std::uint32_t>(rdram, ctx);
     set_state_request(rdram, player_arg, MusicPlayer::kPauseRequest);
 }
 
 // Resume request: a0 player.
 void func_800076B0(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace music_players;
     const auto [player_arg] = recomp::args<std::uint32_t>(rdram, ctx);
     set_state_request(rdram, player_arg, MusicPlayer::kResumeRequest);
 }
 
 // Music volume: a0 volume, a1 player.
 void func_800076E4(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace music_players;
     const auto [volume, player_arg] = recomp::args<std::int16_t, std::uint32_t>(rdram, ctx);
     std::uint32_t index = 0;
     if (player_index(player_arg, index)) {
@@ -231,6 +242,7 @@ void func_800076E4(std::uint8_t* rdram, RegisterContext* ctx) {
 }
 
 namespace {
+namespace music_players {
 // Posts a pan controller on MIDI channels 0 to 15 of a player: the centre, or each channel's
 // stored pan.
 void post_channel_pans(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t player_arg, bool stored) {
@@ -247,22 +259,26 @@ void post_channel_pans(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t 
         recomp::call(rdram, ctx, func_8008DCC0, sp, channel, pan);
     }
 }
+}  // namespace music_players
 }  // namespace
 
 // Centre every channel: a0 player; posts a centre pan on MIDI channels 0 to 15.
 void func_800074A8(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace music_players;
     const auto [player_arg] = recomp::args<std::uint32_t>(rdram, ctx);
     post_channel_pans(rdram, ctx, player_arg, false);
 }
 
 // Restore the channel pans: a0 player; posts each MIDI channel's stored pan again.
 void func_8000741C(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace music_players;
     const auto [player_arg] = recomp::args<std::uint32_t>(rdram, ctx);
     post_channel_pans(rdram, ctx, player_arg, true);
 }
 
 // Sequence load: a0 player; starts the ROM read of the requested sequence into the player's buffer.
 void func_800079B0(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace music_players;
     const auto [player_arg] = recomp::args<std::uint32_t>(rdram, ctx);
     recomp::Frame frame(ctx, 0x28);
     const MusicPlayer player = player_at(rdram, player_arg & 0xFF);
@@ -289,6 +305,7 @@ void func_800079B0(std::uint8_t* rdram, RegisterContext* ctx) {
 
 // Music state machine: once per frame, the debug keys, then each player's volume and state.
 void func_80007A68(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace music_players;
     recomp::Frame frame(ctx, 0x118);
     const std::uint32_t marker = frame.at(0x18);
     const std::uint32_t received = frame.at(0x18 + kCompactSequenceMarkerBytes);
@@ -314,6 +331,7 @@ void func_80007A68(std::uint8_t* rdram, RegisterContext* ctx) {
 // Stop all audio: posts a stop to every sequence player and sound slot that is not at rest;
 // v0 the number of stops posted.
 void func_80006924(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace music_players;
     recomp::Frame frame(ctx, 0x28);
     std::int32_t posted = 0;
     for (std::uint32_t index = 0; index < game::kMusicPlayersCount; index++) {

@@ -12,6 +12,7 @@
 using game::OscillatorState;
 
 namespace {
+namespace oscillators {
 
 enum : std::uint8_t {
     kSineTremolo = 1,
@@ -41,6 +42,7 @@ void advance(const OscillatorState& osc, bool wrap_at_period) {
     osc.set_step(wrap_at_period ? (next >= osc.period() ? 0 : next) : (next > osc.period() ? 0 : next));
 }
 
+}  // namespace oscillators
 }  // namespace
 
 // The depth factor: the game's base factor raised to the depth by repeated squaring.
@@ -58,6 +60,7 @@ void func_80007E5C(std::uint8_t* rdram, RegisterContext* ctx) {
 // Starts an oscillator of a type for a note: takes a free state, sets it up, writes its first
 // value and returns the delay before its first step; 0 (nothing written) when none is free.
 void func_80007EAC(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace oscillators;
     const auto [state_out, value_at, type, rate, depth_byte, delay] =
         recomp::args<std::uint32_t, std::uint32_t, std::uint8_t, std::uint8_t, std::uint8_t, std::uint8_t>(rdram, ctx);
     recomp::Frame frame(ctx, 0x28);
@@ -142,6 +145,7 @@ void func_80007EAC(std::uint8_t* rdram, RegisterContext* ctx) {
 
 // One step of an oscillator: writes its next value and returns the microseconds to the next step.
 void func_80008184(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace oscillators;
     const auto [state, value_at] = recomp::args<std::uint32_t, std::uint32_t>(rdram, ctx);
     recomp::Frame frame(ctx, 0x28);
     const std::uint32_t value_out = value_at;

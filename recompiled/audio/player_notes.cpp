@@ -20,6 +20,7 @@ using game::SequencePlayer;
 using game::VoiceState;
 
 namespace {
+namespace player_notes {
 
 constexpr std::uint32_t kWord = 4;
 constexpr std::int32_t kDefaultRamp = 1000;  // microseconds
@@ -30,12 +31,14 @@ ChannelState channel_of(std::uint8_t* rdram, const SequencePlayer& player, std::
     return ChannelState::element(rdram, player.channels(), channel);
 }
 
+}  // namespace player_notes
 }  // namespace
 
 // The sound of the channel's instrument whose key map holds both key and velocity, by halving
 // over the instrument's sounds (sorted by key zone); 0 when none does. A channel without an
 // instrument has none; a bank record that leads outside memory is reported and not followed.
 void func_8008FAE0(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace player_notes;
     const auto [player_addr, key, velocity, channel] =
         recomp::args<std::uint32_t, std::uint8_t, std::uint8_t, std::uint8_t>(rdram, ctx);
     const SequencePlayer player(rdram, player_addr);
@@ -148,6 +151,7 @@ void func_8008F9FC(std::uint8_t* rdram, RegisterContext* ctx) {
 // Releases the note of a voice over a time: a note still in its attack loses its envelope step;
 // the voice fades to silence at priority 0 and a note-end event follows the release.
 void func_8008F61C(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace player_notes;
     const auto [player_addr, voice, release_time] = recomp::args<std::uint32_t, std::uint32_t, std::int32_t>(rdram, ctx);
     recomp::Frame frame(ctx, 0x30);
     const SequencePlayer player(rdram, player_addr);
@@ -180,6 +184,7 @@ void func_8008F61C(std::uint8_t* rdram, RegisterContext* ctx) {
 // Returns the note of a voice from the sounding list to the front of the free list; nothing
 // when no sounding note holds the voice.
 void func_8008F7F0(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace player_notes;
     const auto [player_addr, voice] = recomp::args<std::uint32_t, std::uint32_t>(rdram, ctx);
     const SequencePlayer player(rdram, player_addr);
     const std::uint32_t note_addr = note_of_voice(rdram, voice).address();
@@ -231,6 +236,7 @@ void func_8008F748(std::uint8_t* rdram, RegisterContext* ctx) {
 
 // Microseconds until the note's envelope segment ends, or 1000 once it has ended.
 void func_8008F570(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace player_notes;
     const auto [note_addr, now] = recomp::args<std::uint32_t, std::int32_t>(rdram, ctx);
     const std::int32_t left = VoiceState(rdram, note_addr).envelope_end() - now;
     recomp::set_result(ctx, left >= 0 ? left : kDefaultRamp);
@@ -238,6 +244,7 @@ void func_8008F570(std::uint8_t* rdram, RegisterContext* ctx) {
 
 // The note's pan: its channel's pan moved by its sound's own pan, within 0..127.
 void func_8008F9B4(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace player_notes;
     const auto [note_addr, player_addr] = recomp::args<std::uint32_t, std::uint32_t>(rdram, ctx);
     const VoiceState note(rdram, note_addr);
     const std::int32_t pan = channel_of(rdram, SequencePlayer(rdram, player_addr), note.channel()).pan() - 64 +
@@ -248,6 +255,7 @@ void func_8008F9B4(std::uint8_t* rdram, RegisterContext* ctx) {
 // The note's volume: tremolo, velocity and envelope gain times channel, sound and player volume,
 // in the game's 32-bit steps.
 void func_8008F594(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace player_notes;
     const auto [note_addr, player_addr] = recomp::args<std::uint32_t, std::uint32_t>(rdram, ctx);
     const VoiceState note(rdram, note_addr);
     const SequencePlayer player(rdram, player_addr);

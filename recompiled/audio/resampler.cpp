@@ -10,9 +10,11 @@ using game::ResamplerUnit;
 using game::SynthUnit;
 
 namespace {
+namespace resampler {
 
 constexpr float kPitchOne = 32768.0f;  // the resample command's pitch field holds ratio x this
 
+}  // namespace resampler
 }  // namespace
 
 // Resampler parameters: a0 resampler, a1 code, a2 value; source, reset, pitch, unity pitch and
@@ -59,6 +61,7 @@ void func_8009BE60(std::uint8_t* rdram, RegisterContext* ctx) {
 // Resampler pull: a0 resampler, a1 output offset word, a2 samples, a3 sample offset, stack 0x10
 // list; pulls as many input samples as the pitch needs and resamples them to the output offset.
 void func_8009BF4C(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace resampler;
     const auto [unit_addr, out_word, count, offset, list] =
         recomp::args<std::uint32_t, std::uint32_t, std::int32_t, std::int32_t, std::uint32_t>(rdram, ctx);
     recomp::Frame frame(ctx, 0x30);

@@ -24,6 +24,7 @@ using game::audio::CommandWriter;
 namespace dmem = game::audio::dmem;
 
 namespace {
+namespace reverb {
 
 constexpr std::uint32_t kResamplerStateBytes = 32;
 constexpr std::uint32_t kFilterStateBytes = 8;
@@ -98,12 +99,14 @@ LineSpan line_span(const EffectUnit& effect, std::uint32_t at, std::int32_t samp
     return {at, static_cast<std::uint32_t>(samples), 0};
 }
 
+}  // namespace reverb
 }  // namespace
 
 // Effect creation: a0 effect, a1 synthesizer configuration, a2 heap. Builds the delay line and
 // its sections from the preset the configuration's effect type names. A preset outside memory,
 // or a line the heap cannot give, leaves an effect with no sections.
 void alFxNew(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace reverb;
     const auto [effect_addr, config_addr, heap] = recomp::args<std::uint32_t, std::uint32_t, std::uint32_t>(rdram, ctx);
     recomp::Frame frame(ctx, 0x48);
     const EffectUnit effect(rdram, effect_addr);
@@ -209,6 +212,7 @@ void func_8009B120(std::uint8_t* rdram, RegisterContext* ctx) {
 
 // Filter set-up: a0 filter; gain and coefficients from its cutoff word.
 void func_8009AC40(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace reverb;
     const auto [filter_addr] = recomp::args<std::uint32_t>(rdram, ctx);
     const LowPassFilter filter(rdram, filter_addr);
     const std::int16_t c = static_cast<std::int16_t>((filter.cutoff() * kFilterUnity) >> 15);
@@ -241,6 +245,7 @@ void func_8009ED80(std::uint8_t* rdram, RegisterContext* ctx) {
 
 // Filter commands: a0 filter, a1 buffer, a2 samples, a3 list; filters the buffer in place.
 void func_8009EE28(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace reverb;
     const auto [filter_addr, buffer, samples, list] =
         recomp::args<std::uint32_t, std::uint32_t, std::int32_t, std::uint32_t>(rdram, ctx);
     recomp::Frame frame(ctx, 0x20);
@@ -257,6 +262,7 @@ void func_8009EE28(std::uint8_t* rdram, RegisterContext* ctx) {
 // Delay-line save: a0 effect, a1 line address, a2 buffer, a3 samples, stack 0x10 list; in two
 // parts when the span crosses the line's end.
 void func_8009EEE0(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace reverb;
     const auto [effect_addr, at, buffer, samples, list] =
         recomp::args<std::uint32_t, std::uint32_t, std::uint32_t, std::int32_t, std::uint32_t>(rdram, ctx);
     recomp::Frame frame(ctx, 0x20);
@@ -279,6 +285,7 @@ void func_8009EEE0(std::uint8_t* rdram, RegisterContext* ctx) {
 // Delay-line load: a0 effect, a1 line address, a2 buffer, a3 samples, stack 0x10 list; in two
 // parts when the span crosses the line's end.
 void func_8009F068(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace reverb;
     const auto [effect_addr, at, buffer, samples, list] =
         recomp::args<std::uint32_t, std::uint32_t, std::uint32_t, std::int32_t, std::uint32_t>(rdram, ctx);
     recomp::Frame frame(ctx, 0x20);
@@ -301,6 +308,7 @@ void func_8009F068(std::uint8_t* rdram, RegisterContext* ctx) {
 // Output tap of a section: a0 effect, a1 section, a2 buffer, a3 samples, stack 0x10 list; loads
 // the tap into the buffer, through the chorus's resampling when the section has one.
 void func_8009F1F4(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace reverb;
     const auto [effect_addr, section_addr, buffer, samples, list] =
         recomp::args<std::uint32_t, std::uint32_t, std::uint32_t, std::int32_t, std::uint32_t>(rdram, ctx);
     recomp::Frame frame(ctx, 0x30);
@@ -338,6 +346,7 @@ void func_8009F1F4(std::uint8_t* rdram, RegisterContext* ctx) {
 // one section (numbers from 2, eight per section). v0 = 0. A section past the effect's count is
 // left alone.
 void func_8009F418(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace reverb;
     const auto [effect_addr, number, value_addr] = recomp::args<std::uint32_t, std::int32_t, std::uint32_t>(rdram, ctx);
     recomp::Frame frame(ctx, 0x20);
     const EffectUnit effect(rdram, effect_addr);
@@ -375,6 +384,7 @@ void func_8009F418(std::uint8_t* rdram, RegisterContext* ctx) {
 // Effect pull: a0 effect, a1 buffer word, a2 samples, a3 sample offset, stack 0x10 list. Takes the
 // wet mix into the line, runs every section over it and leaves the result in the wet buffers.
 void func_8009F68C(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace reverb;
     const auto [effect_addr, buffer_word, samples, offset, list] =
         recomp::args<std::uint32_t, std::uint32_t, std::int32_t, std::int32_t, std::uint32_t>(rdram, ctx);
     recomp::Frame frame(ctx, 0x40);

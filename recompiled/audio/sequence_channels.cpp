@@ -12,16 +12,19 @@ using game::ChannelState;
 using game::SequencePlayer;
 
 namespace {
+namespace sequence_channels {
 
 constexpr std::uint8_t kCentrePan = 64, kFullVolume = 127, kDefaultPriority = 5;
 constexpr std::int16_t kDefaultBendRange = 200;  // cents
 constexpr float kNoBend = 1.0f;
 constexpr std::uint32_t kPercussionChannel = 9, kWord = 4;
 
+}  // namespace sequence_channels
 }  // namespace
 
 // Resets one channel's performance state: no effect, centred, full volume, no sustain, no bend.
 void func_8008F434(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace sequence_channels;
     const auto [player_addr, channel] = recomp::args<std::uint32_t, std::uint8_t>(rdram, ctx);
     const ChannelState state =
         ChannelState::element(rdram, SequencePlayer(rdram, player_addr).channels(), channel);
@@ -69,6 +72,7 @@ void func_8008F3E0(std::uint8_t* rdram, RegisterContext* ctx) {
 // or whose list leads outside memory, is reported and changes nothing; a player with fewer than
 // ten channels gets no percussion channel.
 void func_8008F4B4(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace sequence_channels;
     const auto [player_addr, bank_addr] = recomp::args<std::uint32_t, std::uint32_t>(rdram, ctx);
     recomp::Frame frame(ctx, 0x28);
     const SequencePlayer player(rdram, player_addr);

@@ -11,18 +11,21 @@ using game::SequencePlayer;
 using game::SequencePlayerConfig;
 
 namespace {
+namespace sequence_player {
 
 constexpr std::uint32_t kVoiceHandler = game::address_of::__CSPVoiceHandler;
 constexpr std::int32_t kDefaultUsecPerTick = 488, kFrameTime = 16000;
 constexpr std::uint16_t kAllChannels = 0x00FF;
 constexpr std::int16_t kFullVolume = 0x7FFF;
 
+}  // namespace sequence_player
 }  // namespace
 
 // Creates a sequence player from its configuration: channels, voice states and event queue from
 // the configuration's heap, then joins the synthesizer's player list. A block the heap cannot give
 // is reported and left empty, so nothing is written over the start of memory.
 void func_80009560(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace sequence_player;
     const auto [player_addr, config_addr] = recomp::args<std::uint32_t, std::uint32_t>(rdram, ctx);
     recomp::Frame frame(ctx, 0x30);
     const SequencePlayer player(rdram, player_addr);

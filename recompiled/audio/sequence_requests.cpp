@@ -11,6 +11,7 @@ using game::AudioEvent;
 using game::SequencePlayer;
 
 namespace {
+namespace sequence_requests {
 
 constexpr std::uint32_t kFrameSize = 0x28, kEventAt = 0x18;
 constexpr std::uint8_t kControllerStatus = 0xB0, kPanController = 10;
@@ -27,40 +28,47 @@ void request(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t player_add
 
 void no_payload(const AudioEvent&) {}
 
+}  // namespace sequence_requests
 }  // namespace
 
 // Asks the player to play.
 void func_8008DE50(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace sequence_requests;
     const auto [player] = recomp::args<std::uint32_t>(rdram, ctx);
     request(rdram, ctx, player, SequencePlayer::kPlayEvent, no_payload);
 }
 
 // Asks the player to release its notes and stop.
 void func_8008D0D0(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace sequence_requests;
     const auto [player] = recomp::args<std::uint32_t>(rdram, ctx);
     request(rdram, ctx, player, SequencePlayer::kStopRequest, no_payload);
 }
 
 // Gives the player a sequence.
 void func_8008E940(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace sequence_requests;
     const auto [player, sequence] = recomp::args<std::uint32_t, std::uint32_t>(rdram, ctx);
     request(rdram, ctx, player, SequencePlayer::kSequenceEvent, [sequence = sequence](const AudioEvent& e) { e.set_object(sequence); });
 }
 
 // Gives the player a sound bank.
 void func_8008DD20(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace sequence_requests;
     const auto [player, bank] = recomp::args<std::uint32_t, std::uint32_t>(rdram, ctx);
     request(rdram, ctx, player, SequencePlayer::kBankEvent, [bank = bank](const AudioEvent& e) { e.set_object(bank); });
 }
 
 // Sets the player's volume.
 void func_8008DE10(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace sequence_requests;
     const auto [player, volume] = recomp::args<std::uint32_t, std::int16_t>(rdram, ctx);
     request(rdram, ctx, player, SequencePlayer::kVolumeEvent, [volume = volume](const AudioEvent& e) { e.set_volume(volume); });
 }
 
 // Pans one MIDI channel of the player: a pan-controller message played at once.
 void func_8008DCC0(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace sequence_requests;
     const auto [player, channel, pan] = recomp::args<std::uint32_t, std::uint8_t, std::uint8_t>(rdram, ctx);
     request(rdram, ctx, player, SequencePlayer::kMidiMessage, [rdram, channel = channel, pan = pan](const AudioEvent& e) {
         const game::MidiEvent midi(rdram, e.address());

@@ -14,6 +14,7 @@
 using game::SfxChannel;
 
 namespace {
+namespace sound_effects {
 
 constexpr std::int32_t kSlots = 6, kPlayerEvents = 128;
 constexpr std::uint32_t kSoundPlayerBytes = 84;
@@ -87,10 +88,12 @@ bool take_channel(std::uint8_t* rdram, RegisterContext* ctx, std::int16_t id, st
     return chosen >= 0;
 }
 
+}  // namespace sound_effects
 }  // namespace
 
 // Sound-effect start-up: the effects bank and instrument, the sound player and the six channels.
 void func_800090E4(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace sound_effects;
     recomp::Frame frame(ctx, 0x30);
     // A bank file that was not set up holds offsets here: such words are not followed, and no
     // sound id is valid then.
@@ -138,6 +141,7 @@ void func_800090E4(std::uint8_t* rdram, RegisterContext* ctx) {
 // Channel choice: a0 sound id, a1 requested channel; takes that channel unless a sound of higher
 // priority plays there, else the first idle channel of 1 to 5. v0 the channel or -1.
 void func_80008A30(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace sound_effects;
     const auto [id, channel_arg] = recomp::args<std::int16_t, std::uint32_t>(rdram, ctx);
     recomp::Frame frame(ctx, 0x28);
     const std::uint32_t requested = channel_arg & 0xFF;
@@ -167,6 +171,7 @@ void func_80008A30(std::uint8_t* rdram, RegisterContext* ctx) {
 
 // Play a sound: a0 sound id, a1 channel; a plain sound at its class volume, centred.
 void func_80008C6C(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace sound_effects;
     const auto [id, channel_arg] = recomp::args<std::int16_t, std::uint32_t>(rdram, ctx);
     recomp::Frame frame(ctx, 0x18);
     std::uint32_t taken = 0;
@@ -183,6 +188,7 @@ void func_80008C6C(std::uint8_t* rdram, RegisterContext* ctx) {
 // Play a sound at a point: a0 sound id, a1 channel, a2 audible distance, a3 maximum volume,
 // stack x, y, z.
 void func_80008D24(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace sound_effects;
     const auto [id, channel_arg, distance, max_volume, x, y, z] =
         recomp::args<std::int16_t, std::uint32_t, std::int16_t, std::int16_t, float, float, float>(rdram, ctx);
     recomp::Frame frame(ctx, 0x28);
@@ -201,6 +207,7 @@ void func_80008D24(std::uint8_t* rdram, RegisterContext* ctx) {
 
 // Play a sound following an object: a0 sound id, a1 channel, a2 object slot.
 void func_80008E10(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace sound_effects;
     const auto [id, channel_arg, object] = recomp::args<std::int16_t, std::uint32_t, std::int16_t>(rdram, ctx);
     recomp::Frame frame(ctx, 0x28);
     std::uint32_t taken = 0;
@@ -219,6 +226,7 @@ void func_80008E10(std::uint8_t* rdram, RegisterContext* ctx) {
 
 // Stop request: a0 channel.
 void func_800090B0(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace sound_effects;
     const auto [channel_arg] = recomp::args<std::uint32_t>(rdram, ctx);
     if ((channel_arg & 0xFF) < game::kSfxChannelsCount) {
         channel_at(rdram, channel_arg & 0xFF).set_command(SfxChannel::kStop);
@@ -227,30 +235,35 @@ void func_800090B0(std::uint8_t* rdram, RegisterContext* ctx) {
 
 // Channel volume: a0 volume, a1 channel.
 void func_80009088(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace sound_effects;
     const auto [volume, channel_arg] = recomp::args<std::int16_t, std::uint32_t>(rdram, ctx);
     channel_at(rdram, channel_arg & 0xFF).set_volume(volume);
 }
 
 // Channel pan: a0 pan, a1 channel.
 void func_80009060(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace sound_effects;
     const auto [pan, channel_arg] = recomp::args<std::uint8_t, std::uint32_t>(rdram, ctx);
     channel_at(rdram, channel_arg & 0xFF).set_pan(pan);
 }
 
 // Channel effect-mix offset: a0 offset, a1 channel.
 void func_80009014(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace sound_effects;
     const auto [offset, channel_arg] = recomp::args<std::uint8_t, std::uint32_t>(rdram, ctx);
     channel_at(rdram, channel_arg & 0xFF).set_mix_offset(offset);
 }
 
 // Channel pitch: f12 pitch ratio, a1 channel.
 void func_8000903C(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace sound_effects;
     const auto [pitch, channel_arg] = recomp::args<float, std::uint32_t>(rdram, ctx);
     channel_at(rdram, channel_arg & 0xFF).set_pitch(pitch);
 }
 
 // Maximum volume of a positional sound: a0 volume, a1 channel.
 void func_80008FC4(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace sound_effects;
     const auto [volume, channel_arg] = recomp::args<std::int16_t, std::uint32_t>(rdram, ctx);
     channel_at(rdram, channel_arg & 0xFF).set_max_volume(volume);
 }
@@ -260,6 +273,7 @@ void func_80008FEC(std::uint8_t* rdram, RegisterContext* ctx) { func_80008FC4(rd
 
 // Silence channels 1 to 5 (their volume field; channel 0 keeps its own).
 void func_80008EFC(std::uint8_t* rdram, RegisterContext*) {
+    using namespace sound_effects;
     for (std::uint32_t n = kFirstSubstitute; n < game::kSfxChannelsCount; n++) {
         channel_at(rdram, n).set_volume(0);
     }
@@ -267,6 +281,7 @@ void func_80008EFC(std::uint8_t* rdram, RegisterContext*) {
 
 // Restore channels 1 to 5 to the class volume of their requested sounds.
 void func_80008F40(std::uint8_t* rdram, RegisterContext*) {
+    using namespace sound_effects;
     for (std::uint32_t n = kFirstSubstitute; n < game::kSfxChannelsCount; n++) {
         const SfxChannel channel = channel_at(rdram, n);
         channel.set_volume(class_volume(rdram, channel.requested()));
@@ -276,6 +291,7 @@ void func_80008F40(std::uint8_t* rdram, RegisterContext*) {
 // Per-frame update: posts each channel's effect mix, pitch, volume and pan, and carries out its
 // pending stop or start.
 void func_80009240(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace sound_effects;
     recomp::Frame frame(ctx, 0x30);
     const std::uint32_t pan_addr = frame.at(0x28);
     const std::uint32_t volume_addr = frame.at(0x2A);
@@ -340,6 +356,7 @@ void func_80009240(std::uint8_t* rdram, RegisterContext* ctx) {
 // Positional volume and pan: f12 x, f14 y, a2 z, a3 audible distance, stack maximum volume and
 // the addresses of the pan byte and the volume; seen from the camera's eye towards its target.
 void func_80008720(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace sound_effects;
     const auto [x, y, z_bits, distance, max_volume, pan_addr, volume_addr] =
         recomp::args<float, float, std::uint32_t, std::int32_t, std::int32_t, std::uint32_t, std::uint32_t>(rdram, ctx);
     recomp::Frame frame(ctx, 0x30);

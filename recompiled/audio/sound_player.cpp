@@ -23,6 +23,7 @@ using game::SoundPlayer;
 using game::SoundSlot;
 
 namespace {
+namespace sound_player {
 
 constexpr std::uint32_t kHandler = game::address_of::_handleEvent;
 constexpr std::int16_t kDefaultPriority = 5;
@@ -153,12 +154,14 @@ struct Step {
     }
 };
 
+}  // namespace sound_player
 }  // namespace
 
 // Creates the sound player from its configuration: its slots and event queue from the heap, a
 // place on the synthesizer's player list and the housekeeping event that keeps its handler due.
 // A block the heap cannot give is reported and left empty (no slots, or a queue of no items).
 void func_8008EFC4(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace sound_player;
     const auto [player_addr, config_addr] = recomp::args<std::uint32_t, std::uint32_t>(rdram, ctx);
     recomp::Frame frame(ctx, 0x28);
     const SoundPlayer player(rdram, player_addr);
@@ -188,6 +191,7 @@ void func_8008EFC4(std::uint8_t* rdram, RegisterContext* ctx) {
 // sound's own volume; the slot's index, or -1 when every slot holds a sound, there is no sound
 // (0), or the sound's records lie outside memory (reported).
 void func_8008F100(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace sound_player;
     const auto [player_addr, sound_addr] = recomp::args<std::uint32_t, std::uint32_t>(rdram, ctx);
     const SoundPlayer player(rdram, player_addr);
     recomp::set_result(ctx, -1);
@@ -216,6 +220,7 @@ void func_8008F100(std::uint8_t* rdram, RegisterContext* ctx) {
 
 // Frees a stopped slot; the target no longer names it. A slot still sounding stays.
 void func_8008F320(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace sound_player;
     const auto [player_addr, index] = recomp::args<std::uint32_t, std::int16_t>(rdram, ctx);
     const SoundPlayer player(rdram, player_addr);
     if (!slot_exists(player, index) || slot_at(rdram, player, index).state() != SoundSlot::kStopped) {
@@ -235,6 +240,7 @@ void func_8008E9D0(std::uint8_t* rdram, RegisterContext* ctx) {
 
 // The target slot's state; without a target among the slots, stopped.
 void func_8008D100(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace sound_player;
     const auto [player_addr] = recomp::args<std::uint32_t>(rdram, ctx);
     const SoundPlayer player(rdram, player_addr);
     recomp::set_result(ctx, slot_exists(player, player.target()) ? slot_at(rdram, player, player.target()).state()
@@ -243,6 +249,7 @@ void func_8008D100(std::uint8_t* rdram, RegisterContext* ctx) {
 
 // Asks for the target slot to play, when it is stopped.
 void func_8008F370(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace sound_player;
     const auto [player_addr] = recomp::args<std::uint32_t>(rdram, ctx);
     const SoundPlayer player(rdram, player_addr);
     if (slot_exists(player, player.target()) && slot_at(rdram, player, player.target()).state() == SoundSlot::kStopped) {
@@ -252,12 +259,14 @@ void func_8008F370(std::uint8_t* rdram, RegisterContext* ctx) {
 
 // Asks for the target slot to stop.
 void func_8008D120(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace sound_player;
     const auto [player_addr] = recomp::args<std::uint32_t>(rdram, ctx);
     request(rdram, ctx, player_addr, SoundPlayer::kStop, [](const SoundEvent&) {});
 }
 
 // Asks for a pan of the target slot.
 void func_8008F260(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace sound_player;
     const auto [player_addr, pan] = recomp::args<std::uint32_t, std::uint8_t>(rdram, ctx);
     request(rdram, ctx, player_addr, SoundPlayer::kPan,
             [rdram, pan = pan](const SoundEvent& e) { recomp::store_u8(rdram, e.value_address(), pan); });
@@ -265,6 +274,7 @@ void func_8008F260(std::uint8_t* rdram, RegisterContext* ctx) {
 
 // Asks for a volume of the target slot.
 void func_8008F2C0(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace sound_player;
     const auto [player_addr, volume] = recomp::args<std::uint32_t, std::int16_t>(rdram, ctx);
     request(rdram, ctx, player_addr, SoundPlayer::kVolume,
             [rdram, volume = volume](const SoundEvent& e) { recomp::store_s16(rdram, e.value_address(), volume); });
@@ -272,6 +282,7 @@ void func_8008F2C0(std::uint8_t* rdram, RegisterContext* ctx) {
 
 // Asks for a pitch ratio of the target slot.
 void func_8008F200(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace sound_player;
     const auto [player_addr, pitch] = recomp::args<std::uint32_t, float>(rdram, ctx);
     request(rdram, ctx, player_addr, SoundPlayer::kPitch,
             [rdram, pitch = pitch](const SoundEvent& e) { recomp::store_f32(rdram, e.value_address(), pitch); });
@@ -279,6 +290,7 @@ void func_8008F200(std::uint8_t* rdram, RegisterContext* ctx) {
 
 // Asks for an effect mix of the target slot.
 void func_8008F1A0(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace sound_player;
     const auto [player_addr, effect_mix] = recomp::args<std::uint32_t, std::uint8_t>(rdram, ctx);
     request(rdram, ctx, player_addr, SoundPlayer::kEffectMix,
             [rdram, effect_mix = effect_mix](const SoundEvent& e) { recomp::store_u8(rdram, e.value_address(), effect_mix); });
@@ -304,6 +316,7 @@ void func_8008E9F0(std::uint8_t* rdram, RegisterContext* ctx) {
 // until the next one. An empty queue gets a housekeeping event first, so the handler is due again
 // within a frame time.
 void _handleEvent(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace sound_player;
     const auto [player_addr] = recomp::args<std::uint32_t>(rdram, ctx);
     recomp::Frame frame(ctx, 0x40);
     const SoundPlayer player(rdram, player_addr);

@@ -18,6 +18,7 @@ using game::GfxFrame;
 using n64os::OSTask;
 
 namespace {
+namespace graphics_task {
 
 // The main data block in the ROM.
 constexpr std::uint32_t kMainDataRomStart = 0xCAE10, kMainDataRomEnd = 0x126480;
@@ -39,11 +40,13 @@ void load_main_data(std::uint8_t* rdram, RegisterContext* ctx) {
     recomp::call(rdram, ctx, func_800111F0, kMainDataRomStart, game::kMainDataBlock, size);
 }
 
+}  // namespace graphics_task
 }  // namespace
 
 // Graphics set-up: a0 game-loop record; frame ids and framebuffers, the loop's message queue
 // and the VI features.
 void func_8000A8E0(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace graphics_task;
     const auto [glc_addr] = recomp::args<std::uint32_t>(rdram, ctx);
     recomp::Frame frame(ctx, 0x18);
     const GameLoopContext glc(rdram, glc_addr);
@@ -60,6 +63,7 @@ void func_8000A8E0(std::uint8_t* rdram, RegisterContext* ctx) {
 // Init callback: a0 game-loop record; loads the main data, sets up graphics, installs the mode
 // dispatcher and resets the screen window, the in-play globals and the stage records.
 void func_8000A980(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace graphics_task;
     const auto [glc_addr] = recomp::args<std::uint32_t>(rdram, ctx);
     recomp::Frame frame(ctx, 0x18);
     recomp::store_u32(rdram, frame.home(0), glc_addr);
@@ -104,6 +108,7 @@ void func_8000A980(std::uint8_t* rdram, RegisterContext* ctx) {
 // Init callback of the save-message start: a0 game-loop record; the main data, the graphics
 // set-up and the dispatcher only.
 void func_8000ACD0(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace graphics_task;
     const auto [glc_addr] = recomp::args<std::uint32_t>(rdram, ctx);
     recomp::Frame frame(ctx, 0x18);
     recomp::store_u32(rdram, frame.home(0), glc_addr);
@@ -116,6 +121,7 @@ void func_8000ACD0(std::uint8_t* rdram, RegisterContext* ctx) {
 // Graphics-task submit: a0 game-loop record; turns the current frame's finished display list
 // into a graphics task and sends it to the scheduler (unless the microcode selector says none).
 void func_8000BC30(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace graphics_task;
     const auto [glc_addr] = recomp::args<std::uint32_t>(rdram, ctx);
     recomp::Frame frame(ctx, 0x38);
     recomp::store_u32(rdram, frame.home(0), glc_addr);

@@ -9,6 +9,7 @@
 #include "shared/character_input.hpp"
 
 namespace {
+namespace options_screen {
 
 using game::ScreenFade;
 
@@ -39,11 +40,13 @@ void start_fade(const ScreenFade& fade, std::uint8_t direction) {
     fade.set_state(ScreenFade::kStartRequested);
 }
 
+}  // namespace options_screen
 }  // namespace
 
 // Options screen frame for kind a0 (low byte); v0 = the close result (2 or 3) once the fade has
 // covered the screen after a close, else 0.
 void func_80010208(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace options_screen;
     const auto [kind_word] = recomp::args<std::uint32_t>(rdram, ctx);
     recomp::Frame frame(ctx, 0x18);
     recomp::store_u32(rdram, frame.home(0), kind_word);

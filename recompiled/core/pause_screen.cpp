@@ -15,6 +15,7 @@
 #include "shared/character_input.hpp"
 
 namespace {
+namespace pause_screen {
 
 using game::ScreenFade;
 
@@ -401,10 +402,12 @@ void Pause::leave_stage(bool from_selector) const {
     recomp::call<void>(rdram_, ctx_, func_80008F40);
 }
 
+}  // namespace pause_screen
 }  // namespace
 
 // The pause: one step of the transition machine or of the pause screen per call (game loop).
 void func_8000EF48(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace pause_screen;
     recomp::Frame frame(ctx, 0x30);
     Pause(rdram, ctx, frame.at(0x2E)).frame();
 }
@@ -412,6 +415,7 @@ void func_8000EF48(std::uint8_t* rdram, RegisterContext* ctx) {
 // Limits the four characters' stick hold counters so that held directions repeat: above 20 back
 // to 10, below -20 back to -10.
 void func_8000EE60(std::uint8_t* rdram, RegisterContext*) {
+    using namespace pause_screen;
     for (std::uint32_t k = 0; k < kCharacters; k++) {
         const auto input = game::character_input(rdram, k);
         if (!input) {
@@ -430,6 +434,7 @@ void func_8000EE60(std::uint8_t* rdram, RegisterContext*) {
 
 // Reloads the current stage's extra data block from ROM when play resumes (stages that have one).
 void func_800107BC(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace pause_screen;
     recomp::Frame frame(ctx, 0x18);
     struct Block {
         std::uint32_t rom;

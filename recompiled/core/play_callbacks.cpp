@@ -13,6 +13,7 @@
 #include "shared/character_input.hpp"
 
 namespace {
+namespace play_callbacks {
 
 constexpr std::uint16_t kDebugModeRequest = 0x02;
 constexpr std::uint32_t kEndingAction = 14;
@@ -45,11 +46,13 @@ float wrap_by_remainder(float angle) {
     return wrapped;
 }
 
+}  // namespace play_callbacks
 }  // namespace
 
 // Play-mode update callback: the debug ending request, extra lives, and the pause screen when
 // paused or when the pause button is newly pressed.
 void func_8000BB58(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace play_callbacks;
     const auto [context] = recomp::args<std::uint32_t>(rdram, ctx);
     recomp::Frame frame(ctx, 0x18);
     recomp::store_u32(rdram, frame.home(0), context);
@@ -72,6 +75,7 @@ void func_8000BB58(std::uint8_t* rdram, RegisterContext* ctx) {
 // Extra lives: every 100 collected items give a life (one hundred per call); lives are kept at 10
 // or fewer. Both stores go through the port's lives filter.
 void func_8000BAD0(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace play_callbacks;
     recomp::Frame frame(ctx, 0x18);
     const game::PlayState play(rdram, game::kPlayState);
     if (static_cast<std::int16_t>(play.items()) >= kItemsPerLife) {
@@ -90,6 +94,7 @@ void func_8000BAD0(std::uint8_t* rdram, RegisterContext* ctx) {
 // Play-mode pre-draw callback: the port's cheats and the free camera's gate, then the object display data, the camera and
 // the stage's area scripts as the game state's bits ask (the last two only while not paused).
 void func_8000AD54(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace play_callbacks;
     recomp::Frame frame(ctx, 0x18);
     zentorik::cheats::apply_frame_hook(rdram);
     zentorik::camera::update_game_state_hook(rdram);
@@ -110,6 +115,7 @@ void func_8000AD54(std::uint8_t* rdram, RegisterContext* ctx) {
 
 // Wraps an angle in degrees (f12) into [0, 360); f0 and f12 hold the result.
 void func_8000ADE0(std::uint8_t*, RegisterContext* ctx) {
+    using namespace play_callbacks;
     float angle = recomp::float_register(ctx, 12);
     bool stuck = false;
     if (angle < 0.0f) {
@@ -136,6 +142,7 @@ void func_8000ADE0(std::uint8_t*, RegisterContext* ctx) {
 // Arctangent of f12 in radians by a continued fraction (arguments beyond ±1 through 1/x); v0 holds
 // the range class and f12 the reduced argument.
 void func_8000AE70(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace play_callbacks;
     float x = recomp::float_register(ctx, 12);
     std::int32_t range = 0;
     if (x > 1.0f) {

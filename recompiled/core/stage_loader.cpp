@@ -11,6 +11,7 @@
 #include "recompiled/shared_records.hpp"
 
 namespace {
+namespace stage_loader {
 
 using game::stage_blocks::kStageBlocks;
 using game::stage_blocks::kStagesWithBlocks;
@@ -47,10 +48,12 @@ void spawn_at_placement(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t 
     spawn(rdram, ctx, kind, type, at.pos(0), at.pos(1), at.pos(2), recomp::s32_to_f32(at.rotation()));
 }
 
+}  // namespace stage_loader
 }  // namespace
 
 // Stage loader: loads and sets up the stage in the play state's stage byte.
 void level_8000C930(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace stage_loader;
     const auto [unused] = recomp::args<std::uint32_t>(rdram, ctx);
     recomp::Frame frame(ctx, 0x48);
     recomp::store_u32(rdram, frame.home(0), unused);
@@ -122,6 +125,7 @@ void level_8000C930(std::uint8_t* rdram, RegisterContext* ctx) {
 // Stage set-up for the stage in the word at a0: the player's placement, the placed objects, the
 // stage's own objects and the character's hit points.
 void func_8000D420(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace stage_loader;
     const auto [stage_word] = recomp::args<std::uint32_t>(rdram, ctx);
     recomp::Frame frame(ctx, 0x38);
     const std::uint32_t stage = recomp::load_u32(rdram, stage_word);

@@ -11,6 +11,7 @@
 #include "shared/character_input.hpp"
 
 namespace {
+namespace test_selector {
 
 constexpr std::uint32_t kSelectorAction = 13;
 constexpr std::uint32_t kConfirmAction = 15;
@@ -55,10 +56,12 @@ void request_leave(std::uint8_t* rdram, RegisterContext* ctx) {
     recomp::call<void>(rdram, ctx, func_80008C6C, kSoundChoose, 0);
 }
 
+}  // namespace test_selector
 }  // namespace
 
 // The selector's stick handling: up and down choose the row, right and left change its value.
 void func_800109B4(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace test_selector;
     recomp::Frame frame(ctx, 0x18);
     const game::PlayState play(rdram, game::kPlayState);
     const auto sound = [&] { recomp::call<void>(rdram, ctx, func_80008C6C, kSoundMove, 0); };
@@ -106,6 +109,7 @@ void func_800109B4(std::uint8_t* rdram, RegisterContext* ctx) {
 // The selector's frame inside the active pause screen: the stick, action 15's plays and leave, the
 // four-action leave, and the player's area vertices.
 void func_80010D28(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace test_selector;
     recomp::Frame frame(ctx, 0x18);
     const game::PlayState play(rdram, game::kPlayState);
     if (recomp::load_u32(rdram, game::kSelectorStarted) == 0) {
@@ -146,6 +150,7 @@ void func_80010D28(std::uint8_t* rdram, RegisterContext* ctx) {
 // marker on the selected row that blinks every 16 frames, and the sprite group's drawing appended
 // to the display list whose pointer word is a0.
 void func_80010F48(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace test_selector;
     const auto [list_word] = recomp::args<std::uint32_t>(rdram, ctx);
     recomp::Frame frame(ctx, 0x30);
     recomp::store_u32(rdram, frame.home(0), list_word);

@@ -14,6 +14,7 @@
 #include "sdk/hardware_registers.hpp"
 
 namespace {
+namespace controller_pak_transfer {
 
 using game::PakBlockCommand;
 using game::PakStatusRequest;
@@ -21,7 +22,7 @@ using game::PakStatusRequest;
 constexpr std::uint32_t kPifBufferSize = 0x40, kControlWord = 0x3C;
 constexpr std::uint8_t kSkipPort = 0x00, kEndOfCommands = 0xFE, kFiller = 0xFF;
 constexpr std::uint8_t kPortError = 0xC0;
-constexpr std::uint32_t kBlockBytes = 32;
+constexpr std::uint32_t kTransferBlockBytes = 32;
 constexpr std::int32_t kToControllers = 1, kFromControllers = 0;
 constexpr std::int32_t kBusy = -1, kPortFailed = 1, kPakChanged = 2, kPakProblem = 4;
 constexpr std::uint8_t kStatusInserted = 0x01, kStatusChanged = 0x02, kStatusProblem = 0x04;
@@ -62,7 +63,7 @@ void lay_out_block_command(std::uint8_t* rdram, RegisterContext* ctx, std::uint3
     const auto field = static_cast<std::uint16_t>((block << 5) | checksum);
     c.set_address_high(static_cast<std::uint8_t>(field >> 8));
     c.set_address_low(recomp::low_byte(field));
-    for (std::uint32_t i = 0; i < kBlockBytes; i++) {
+    for (std::uint32_t i = 0; i < kTransferBlockBytes; i++) {
         c.set_data(i, write ? recomp::load_u8(rdram, data + i) : kFiller);
     }
     c.set_checksum(kFiller);
@@ -91,7 +92,7 @@ std::int32_t judge_replies(std::uint8_t* rdram, RegisterContext* ctx, std::uint3
         } else if (recomp::call<std::uint32_t>(rdram, ctx, func_8009EC90, data != 0 ? data : copy.data_address(0)) ==
                    copy.checksum()) {
             if (dest != 0) {
-                copy_bytes(rdram, dest, copy.data_address(0), kBlockBytes);
+                copy_bytes(rdram, dest, copy.data_address(0), kTransferBlockBytes);
             }
             result = 0;
         } else {
@@ -105,6 +106,7 @@ std::int32_t judge_replies(std::uint8_t* rdram, RegisterContext* ctx, std::uint3
     return result;
 }
 
+}  // namespace controller_pak_transfer
 }  // namespace
 
 // Creates the serial-interface access queue holding its one message.
@@ -117,6 +119,7 @@ void func_800989B0(std::uint8_t* rdram, RegisterContext* ctx) {
 
 // Acquires the serial interface, creating the access queue on first use; blocks until it is free.
 void func_80098A00(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace controller_pak_transfer;
     recomp::Frame frame(ctx, 0x20);
     if (recomp::load_u32(rdram, game::kSiAccessReady) == 0) {
         recomp::call(rdram, ctx, func_800989B0);
@@ -134,6 +137,7 @@ void func_80098A44(std::uint8_t* rdram, RegisterContext* ctx) {
 // command memory; v0 = 0, or -1 when the interface is busy. The busy test and the interface's
 // registers have no model here.
 void func_80098A70(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace controller_pak_transfer;
     const auto [direction, buffer] = recomp::args<std::int32_t, std::uint32_t>(rdram, ctx);
     recomp::Frame frame(ctx, 0x18);
     recomp::store_s32(rdram, frame.home(0), direction);
@@ -150,6 +154,7 @@ void func_80098A70(std::uint8_t* rdram, RegisterContext* ctx) {
 // Builds in pak_pif_buffer the status request with command byte a0 for every port that
 // pak_port_count covers.
 void func_8009A37C(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace controller_pak_transfer;
     const auto [command] = recomp::args<std::uint8_t>(rdram, ctx);
     recomp::Frame frame(ctx, 0x18);
     clear_pif_buffer(rdram);
@@ -172,6 +177,7 @@ void func_8009A37C(std::uint8_t* rdram, RegisterContext* ctx) {
 // Decodes the status replies into the OSContStatus array a1 and the answering ports' bit
 // pattern into the byte at a0.
 void func_8009A454(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace controller_pak_transfer;
     const auto [pattern_addr, statuses] = recomp::args<std::uint32_t, std::uint32_t>(rdram, ctx);
     recomp::Frame frame(ctx, 0x18);
     std::uint8_t pattern = 0;
@@ -192,6 +198,7 @@ void func_8009A454(std::uint8_t* rdram, RegisterContext* ctx) {
 // The pak status of port a1, the transfers awaited on queue a0; v0 = result code. The caller
 // holds the serial interface.
 void func_8008BF90(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace controller_pak_transfer;
     const auto [queue, port] = recomp::args<std::uint32_t, std::int32_t>(rdram, ctx);
     recomp::Frame frame(ctx, 0x40);
     recomp::call(rdram, ctx, func_8009A37C, 0);
@@ -215,6 +222,7 @@ void func_8008BF90(std::uint8_t* rdram, RegisterContext* ctx) {
 
 // Builds the block read command for port a0, block a1.
 void func_8009A724(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace controller_pak_transfer;
     const auto [port, block] = recomp::args<std::int32_t, std::uint16_t>(rdram, ctx);
     recomp::Frame frame(ctx, 0x50);
     lay_out_block_command(rdram, ctx, frame.at(0x24), port, block, false, 0);
@@ -222,6 +230,7 @@ void func_8009A724(std::uint8_t* rdram, RegisterContext* ctx) {
 
 // Builds the block write command for port a0, block a1, with the 32 bytes at a2.
 void func_8009EA6C(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace controller_pak_transfer;
     const auto [port, block, data] = recomp::args<std::int32_t, std::uint16_t, std::uint32_t>(rdram, ctx);
     recomp::Frame frame(ctx, 0x58);
     lay_out_block_command(rdram, ctx, frame.at(0x2C), port, block, true, data);
@@ -245,14 +254,15 @@ void func_8009EBE0(std::uint8_t* rdram, RegisterContext* ctx) {
 
 // The 8-bit data checksum of the 32 bytes at a0 (x^8 + x^7 + x^2 + 1, followed by eight zero bits).
 void func_8009EC90(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace controller_pak_transfer;
     const auto [data] = recomp::args<std::uint32_t>(rdram, ctx);
     recomp::Frame frame(ctx, 0x10);
     std::uint32_t crc = 0;
-    for (std::uint32_t i = 0; i <= kBlockBytes; i++) {
+    for (std::uint32_t i = 0; i <= kTransferBlockBytes; i++) {
         for (int j = 7; j >= 0; j--) {
             const std::uint32_t t = (crc & 0x80) != 0 ? 0x85 : 0;
             crc = (crc << 1) & 0xFF;
-            if (i < kBlockBytes) {
+            if (i < kTransferBlockBytes) {
                 crc |= (recomp::load_u8(rdram, data + i) >> j) & 1;
             }
             crc ^= t;
@@ -265,6 +275,7 @@ void func_8009EC90(std::uint8_t* rdram, RegisterContext* ctx) {
 // Reads block a2 of the pak on port a1 into the 32 bytes at a3, the transfers awaited on queue
 // a0; v0 = result code.
 void func_8009A510(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace controller_pak_transfer;
     const auto [queue, port, block, dest] =
         recomp::args<std::uint32_t, std::int32_t, std::uint16_t, std::uint32_t>(rdram, ctx);
     recomp::Frame frame(ctx, 0x88);
@@ -281,6 +292,7 @@ void func_8009A510(std::uint8_t* rdram, RegisterContext* ctx) {
 // Writes the 32 bytes at a3 to block a2 of the pak on port a1 (blocks 1 to 6 only when the stack
 // flag is 1), the transfers awaited on queue a0; v0 = result code.
 void func_8009E870(std::uint8_t* rdram, RegisterContext* ctx) {
+    using namespace controller_pak_transfer;
     const auto [queue, port, block, source, force] =
         recomp::args<std::uint32_t, std::int32_t, std::uint16_t, std::uint32_t, std::int32_t>(rdram, ctx);
     recomp::Frame frame(ctx, 0x80);

@@ -26,7 +26,7 @@ constexpr std::uint8_t kMessageEnd = 255;
 std::mutex g_mutex;
 std::vector<std::unique_ptr<LanguageText>> g_slots;
 
-std::string shown(const fs::path& path) { return reinterpret_cast<const char*>(path.u8string().c_str()); }
+std::string shown_path(const fs::path& path) { return reinterpret_cast<const char*>(path.u8string().c_str()); }
 
 fs::path from_utf8(const std::string& text) {
     return fs::path(std::u8string(reinterpret_cast<const char8_t*>(text.data()), text.size()));
@@ -201,12 +201,12 @@ bool load_texts(const Language& language, const fs::path& folder, const fs::path
         const auto glyph = out.font.glyphs.find(static_cast<char32_t>(U'0' + d));
         texts.digit_glyphs[d] = glyph == out.font.glyphs.end() ? std::int16_t{-1} : std::int16_t{glyph->second};
     }
-    texts.font_path = shown(out.font.path);
+    texts.font_path = shown_path(out.font.path);
     texts.draw_atlas = [font = out.font](std::uint8_t* rdram, std::uint32_t atlas) {
         return draw_dialogue_atlas(rdram, atlas, font);
     };
     std::printf("Text localization loaded: %zu dialogues and %zu other records from %s\n", dialogue_count, text_count,
-                shown(dialogue_path).c_str());
+                shown_path(dialogue_path).c_str());
     std::fflush(stdout);
     return true;
 }
@@ -359,13 +359,13 @@ bool load_language_text(std::size_t index, LanguageText& out) {
     std::error_code ec;
     if (localization_folder().empty() || !is_valid_language_code(language.code) ||
         !fs::is_regular_file(dialogue_path, ec)) {
-        std::fprintf(stderr, "Unable to find dialogue localization: %s\n", shown(dialogue_path).c_str());
+        std::fprintf(stderr, "Unable to find dialogue localization: %s\n", shown_path(dialogue_path).c_str());
         return false;
     }
     try {
         out.ok = load_texts(language, folder, dialogue_path, out);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "Unable to load dialogue localization %s: %s\n", shown(dialogue_path).c_str(), e.what());
+        std::fprintf(stderr, "Unable to load dialogue localization %s: %s\n", shown_path(dialogue_path).c_str(), e.what());
         out.texts = DialogueTexts{};
         out.ok = false;
     }

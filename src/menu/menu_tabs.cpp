@@ -20,6 +20,7 @@
 
 namespace zentorik::menu {
 namespace {
+namespace menu_tabs {
 
 constexpr std::uint8_t kNoAction = 20;
 // Graphics thread only.
@@ -211,15 +212,23 @@ void draw_bind_popup() {
     ImGui::EndPopup();
 }
 
+}  // namespace menu_tabs
 }  // namespace
 
 bool enum_combo4(const char* label, std::int32_t* value, const std::int32_t (&values)[4], const char* const (&labels)[4]) {
+    using namespace menu_tabs;
     return combo(label, value, values, labels);
 }
 
-void forget_bind_popup() { g_bind_action = kNoAction; }
+void forget_bind_popup() {
+    using namespace menu_tabs;
+    g_bind_action = kNoAction;
+}
 
-std::uint8_t bind_popup_action() { return g_bind_action; }
+std::uint8_t bind_popup_action() {
+    using namespace menu_tabs;
+    return g_bind_action;
+}
 
 void audio_volume_changed() {
     audio::set_master_volume(settings::pc_settings().master_volume);
@@ -227,6 +236,7 @@ void audio_volume_changed() {
 }
 
 void draw_game_tab() {
+    using namespace menu_tabs;
     settings::PcSettings& s = settings::pc_settings();
     ImGui::TextUnformatted("Settings profiles");
     const float width = (ImGui::GetContentRegionAvail().x - ImGui::GetStyle().ItemSpacing.x) / 2.0f;
@@ -275,6 +285,7 @@ void draw_game_tab() {
 }
 
 void draw_graphics_tab() {
+    using namespace menu_tabs;
     settings::PcSettings& s = settings::pc_settings();
     n64os::renderer::GraphicsConfig& c = s.graphics;
     bool changed = combo("Display mode", &c.window_mode, {0, 1}, {"Windowed", "Borderless fullscreen"});
@@ -309,6 +320,7 @@ void draw_graphics_tab() {
 }
 
 void draw_controls_tab() {
+    using namespace menu_tabs;
     if (input::gamepad_connected()) {
         std::string name = input::gamepad_name();
         ImGui::Text("Gamepad: %s", name.empty() ? "SDL controller" : name.c_str());
@@ -367,6 +379,7 @@ void draw_controls_tab() {
 }
 
 void draw_cheats_tab() {
+    using namespace menu_tabs;
     settings::PcSettings& s = settings::pc_settings();
     bool changed = checkbox("Infinite HP", &s.infinite_health);
     ImGui::TextDisabled("Keep health full and prevent HP loss.");

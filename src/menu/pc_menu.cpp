@@ -20,6 +20,7 @@
 
 namespace zentorik::menu {
 namespace {
+namespace pc_menu {
 
 std::int64_t steady_now_ns() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -225,11 +226,16 @@ private:
     float font_scale_;
 };
 
+}  // namespace pc_menu
 }  // namespace
 
-bool is_open() { return g_open.load(); }
+bool is_open() {
+    using namespace pc_menu;
+    return g_open.load();
+}
 
 void toggle() {
+    using namespace pc_menu;
     bool was = g_open.load();
     while (!g_open.compare_exchange_weak(was, !was)) {
     }
@@ -261,7 +267,10 @@ std::string fps_text(std::optional<float> rate) {
     return text;
 }
 
-float ui_scale() { return g_scale; }
+float ui_scale() {
+    using namespace pc_menu;
+    return g_scale;
+}
 
 Size menu_window_size(float work_width, float work_height, float s) {
     return {std::max(1.0f, std::min(760.0f * s, work_width - 48.0f * s)),
@@ -269,21 +278,30 @@ Size menu_window_size(float work_width, float work_height, float s) {
 }
 
 std::optional<Rect> control_rect(const std::string& label) {
+    using namespace pc_menu;
     auto it = g_controls.find(label);
     return it == g_controls.end() ? std::nullopt : std::optional<Rect>(it->second);
 }
 
 void note_control(const std::string& label) {
+    using namespace pc_menu;
     ImVec2 a = ImGui::GetItemRectMin();
     ImVec2 b = ImGui::GetItemRectMax();
     g_controls[label] = {a.x, a.y, b.x, b.y};
 }
 
-void count_presented_frame() { g_presented.fetch_add(1); }
+void count_presented_frame() {
+    using namespace pc_menu;
+    g_presented.fetch_add(1);
+}
 
-void show_autosave_until(std::int64_t steady_ns) { g_autosave_until.store(steady_ns); }
+void show_autosave_until(std::int64_t steady_ns) {
+    using namespace pc_menu;
+    g_autosave_until.store(steady_ns);
+}
 
 void draw_frame() {
+    using namespace pc_menu;
     g_controls.clear();
     ScaledFrame scaled;
     const std::optional<float> rate = g_meter.update(g_presented.exchange(0), steady_now_ns());

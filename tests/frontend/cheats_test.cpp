@@ -3,6 +3,7 @@
 #include "cheats/cheats.hpp"
 
 namespace {
+namespace cheats_test {
 
 using namespace zentorik;
 
@@ -24,4 +25,5 @@ TEST(CheatsTest, ALatchedTorpedoKeepsCheatsOnWhileTheRaceRuns) {
     cheats::set_race_state(false, false);
 }
 
+}  // namespace cheats_test
 }  // namespace

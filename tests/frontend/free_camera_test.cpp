@@ -8,6 +8,7 @@
 #include "support/manual_clock.hpp"
 
 namespace {
+namespace free_camera_test {
 
 using namespace zentorik::camera;
 
@@ -37,10 +38,10 @@ TEST_F(FreeCameraFrontTest, SettingsAreClampedAndNonFiniteValuesTakeTheirDefault
                  {200.0f, 0.5f, 200.0f, 0.5f}};
     for (const auto& c : cases) {
         set_settings(true, c.speed, c.sensitivity, true, true, false);
-        EXPECT_EQ(settings().stick_speed, c.stored_speed);
-        EXPECT_EQ(settings().mouse_sensitivity, c.stored_sensitivity);
+        EXPECT_EQ(zentorik::camera::settings().stick_speed, c.stored_speed);
+        EXPECT_EQ(zentorik::camera::settings().mouse_sensitivity, c.stored_sensitivity);
     }
-    EXPECT_TRUE(settings().invert_y);
+    EXPECT_TRUE(zentorik::camera::settings().invert_y);
     EXPECT_TRUE(capture_mouse_enabled());
 }
 
@@ -65,18 +66,19 @@ TEST_F(FreeCameraFrontTest, InputCountsOnlyWhileTheGateIsFreshAndTakingKeepsStic
 }
 
 TEST_F(FreeCameraFrontTest, ChangingEnabledCountsClearsTheInputAndDisablingClosesTheGate) {
-    const std::uint32_t before = settings().change_counter;
+    const std::uint32_t before = zentorik::camera::settings().change_counter;
     apply_input(1.0f, 0.0f, 5.0f, 0.0f, 0.0f, 0.0f);
     set_settings(true, 200.0f, 0.15f, false, false, false);  // enabled unchanged
-    EXPECT_EQ(settings().change_counter, before);
+    EXPECT_EQ(zentorik::camera::settings().change_counter, before);
     EXPECT_EQ(pending_input().mouse_x, 5.0f);
     set_settings(false, 200.0f, 0.15f, false, false, false);
-    EXPECT_EQ(settings().change_counter, before + 1);
+    EXPECT_EQ(zentorik::camera::settings().change_counter, before + 1);
     EXPECT_EQ(pending_input(), CameraInput{});
     EXPECT_FALSE(input_active());
     set_settings(true, 200.0f, 0.15f, false, false, false);
-    EXPECT_EQ(settings().change_counter, before + 2);
+    EXPECT_EQ(zentorik::camera::settings().change_counter, before + 2);
     EXPECT_FALSE(input_active()) << "the gate opens again only when the game evaluates it";
 }
 
+}  // namespace free_camera_test
 }  // namespace

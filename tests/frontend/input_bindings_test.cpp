@@ -11,6 +11,7 @@
 #include "support/text_files.hpp"
 
 namespace {
+namespace input_bindings_test {
 
 namespace input = zentorik::input;
 using input::GamepadSource;
@@ -189,4 +190,5 @@ TEST_F(InputBindings, GamepadCaptureIgnoresBackGuideAndSmallDeflections) {
     EXPECT_FALSE(input::is_capturing_binding());
 }
 
+}  // namespace input_bindings_test
 }  // namespace

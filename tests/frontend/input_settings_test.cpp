@@ -12,6 +12,7 @@
 #include "support/text_files.hpp"
 
 namespace {
+namespace input_settings_test {
 
 namespace input = zentorik::input;
 using input::InputAction;
@@ -160,4 +161,5 @@ TEST_F(InputSettingsFile, AFailedSaveIsReportedAndKeepsTheChange) {
     EXPECT_TRUE(std::filesystem::is_directory(file()));
 }
 
+}  // namespace input_settings_test
 }  // namespace

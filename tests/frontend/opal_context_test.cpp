@@ -9,6 +9,7 @@
 #include "renderer/opal_context.hpp"
 
 namespace {
+namespace opal_context_test {
 
 using namespace zentorik;
 
@@ -34,4 +35,5 @@ TEST(OpalContextHooks, ATaskLeavesNoSelectionAndTheResetClearsTheSnapshotsAndThe
     renderer::install_game_side_hooks({});
 }
 
+}  // namespace opal_context_test
 }  // namespace

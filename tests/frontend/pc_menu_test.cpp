@@ -21,6 +21,7 @@
 #include "support/text_files.hpp"
 
 namespace {
+namespace pc_menu_test {
 
 namespace menu = zentorik::menu;
 namespace input = zentorik::input;
@@ -287,9 +288,11 @@ TEST(FrameRate, DashesFirstThenTheMeasuredThenTheSmoothedRate) {
     EXPECT_EQ(menu::fps_text(meter.update(50, 1'000'000'000)), "FPS 105.0"); // 0.25 x 60 + 0.75 x 120
 }
 
+}  // namespace pc_menu_test
 }  // namespace
 
 namespace {
+namespace pc_menu_test {
 
 TEST_F(PcMenu, AChosenLanguageSurvivesARestartAndItsTextsLoad) {
     namespace localization = zentorik::localization;
@@ -333,4 +336,5 @@ TEST_F(PcMenu, AChosenLanguageSurvivesARestartAndItsTextsLoad) {
     EXPECT_EQ(texts->glyph_advance, 9u);
 }
 
+}  // namespace pc_menu_test
 }  // namespace

@@ -32,6 +32,7 @@
 #include "support/test_rdram.hpp"
 
 namespace {
+namespace event_threads_test {
 
 using namespace std::chrono_literals;
 
@@ -663,4 +664,5 @@ TEST(RuntimeStartDeathTest, StartRuntimeThreadsBringsUpTheRuntimeAtTheDefaultAud
         ::testing::ExitedWithCode(0), "runtime up");
 }
 
+}  // namespace event_threads_test
 }  // namespace

@@ -13,6 +13,7 @@
 #include "recomp/rdram.hpp"
 
 namespace {
+namespace messages_test {
 
 using ::testing::ElementsAre;
 using n64os::ExternalEventSource;
@@ -187,4 +188,5 @@ TEST(BlockingMessages, TheIdleLoopDeliversAHostMessageToAWaitingThread) {
     EXPECT_THAT(s.events(), ElementsAre("A waits", "A got 44"));
 }
 
+}  // namespace messages_test
 }  // namespace

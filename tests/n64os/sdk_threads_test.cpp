@@ -13,6 +13,7 @@
 #include "support/staging.hpp"
 
 namespace {
+namespace sdk_threads_test {
 
 using ostest::Scenario;
 
@@ -169,4 +170,5 @@ TEST(SdkSmallCalls, StubsAnswerOneAndZeroAndInitializeChangesNothing) {
     EXPECT_EQ(ctx.r[reg::v0], 0u);
 }
 
+}  // namespace sdk_threads_test
 }  // namespace

@@ -20,6 +20,7 @@
 #include "support/child_process.hpp"
 
 namespace {
+namespace threads_test {
 
 using ::testing::ElementsAre;
 using ostest::Scenario;
@@ -418,4 +419,5 @@ TEST(GameThreadsStopDeathTest, AThreadThatReachesNoSafePointIsReportedAsStillRun
     });
 }
 
+}  // namespace threads_test
 }  // namespace

@@ -16,6 +16,7 @@
 #include "support/manual_clock.hpp"
 
 namespace {
+namespace timers_test {
 
 using namespace std::chrono_literals;
 
@@ -189,4 +190,5 @@ TEST_F(TimerThreadTest, AnExpiryMeetingAFullQueueIsDeliveredOnceThereIsRoom) {
     });
 }
 
+}  // namespace timers_test
 }  // namespace

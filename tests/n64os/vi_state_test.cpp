@@ -8,6 +8,7 @@
 #include "support/test_rdram.hpp"
 
 namespace {
+namespace vi_state_test {
 
 using n64os::OSViMode;
 using n64os::ViRegisterSnapshot;
@@ -224,4 +225,5 @@ TEST(ViDeadlineTest, TheCountIsRecomputedFromTheClockSoMissedVisAreNotReplayed) 
     EXPECT_EQ(n64os::vi_count_after(seconds(10)), 601u);
 }
 
+}  // namespace vi_state_test
 }  // namespace

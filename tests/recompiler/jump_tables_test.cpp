@@ -5,6 +5,7 @@
 #include "module_fixture.hpp"
 
 namespace {
+namespace jump_tables_test {
 
 using namespace test::mips;
 using recompiler::JumpTable;
@@ -205,4 +206,5 @@ TEST(JumpTables, GlobalOffsetTable) {
     EXPECT_EQ(a.tables[0].entries, (std::vector<std::uint32_t>{0x80000014, 0x8000001C}));
 }
 
+}  // namespace jump_tables_test
 }  // namespace

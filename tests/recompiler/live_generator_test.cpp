@@ -13,6 +13,7 @@
 #include "support/test_rdram.hpp"
 
 namespace {
+namespace live_generator_test {
 
 using namespace test::mips;
 using recompiler::GeneratedModule;
@@ -504,4 +505,5 @@ TEST_F(LiveGeneratorTest, ReferenceAndImportSitesAreBoundBeforeTheyRun) {
     EXPECT_EQ(ctx.r[v0], 0x1234u);
 }
 
+}  // namespace live_generator_test
 }  // namespace

@@ -8,6 +8,7 @@
 #include "recording_generator.hpp"
 
 namespace {
+namespace translation_test {
 
 using namespace test::mips;
 using Lines = std::vector<std::string>;
@@ -375,4 +376,5 @@ TEST(OperationTables, HoldEveryDataInstruction) {
     EXPECT_EQ(stores, 10);
 }
 
+}  // namespace translation_test
 }  // namespace

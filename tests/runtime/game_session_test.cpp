@@ -23,6 +23,7 @@
 #include "support/test_rdram.hpp"
 
 namespace {
+namespace game_session_test {
 
 using namespace std::chrono_literals;
 
@@ -309,4 +310,5 @@ TEST_F(GameSession, AGameThreadStartsWithAFreshContextAndRetiresQuietlyAfterQuit
     EXPECT_EQ(g_thread_entries.load(), 1);
 }
 
+}  // namespace game_session_test
 }  // namespace

@@ -12,6 +12,7 @@
 #include "support/fake_renderer_context.hpp"
 
 namespace {
+namespace renderer_failure_test {
 
 int g_window_marker = 0;
 
@@ -45,4 +46,5 @@ TEST(RendererFailureDeathTest, TheStartRoutineReportsItAndTheRunEndsWithStatusOn
     }
 }
 
+}  // namespace renderer_failure_test
 }  // namespace

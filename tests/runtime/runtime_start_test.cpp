@@ -12,6 +12,7 @@
 #include "recomp/runtime_state.hpp"
 
 namespace {
+namespace runtime_start_test {
 
 std::mutex g_mutex;
 std::vector<std::string> g_log;
@@ -198,4 +199,5 @@ TEST_F(StartRoutine, ARendererStillBusyAfterItsLimitIsLeftRunningWithoutFailingT
     EXPECT_FALSE(recomp::run_failed());
 }
 
+}  // namespace runtime_start_test
 }  // namespace

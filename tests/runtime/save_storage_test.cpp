@@ -23,6 +23,7 @@
 #include "support/test_rdram.hpp"
 
 namespace {
+namespace save_storage_test {
 
 using namespace std::chrono_literals;
 
@@ -525,4 +526,5 @@ TEST(SaveFiles, SwitchingTheSaveFileAcceptsOnlyPlainNames) {
     EXPECT_TRUE(std::filesystem::is_directory(folder.path() / "saves" / "mods" / "one"));
 }
 
+}  // namespace save_storage_test
 }  // namespace

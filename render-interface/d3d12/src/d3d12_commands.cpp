@@ -41,10 +41,6 @@ D3D12_RESOURCE_BARRIER uav_barrier(ID3D12Resource* resource) {
     return barrier;
 }
 
-uint64_t address_of(const BufferReference& reference) {
-    return reference.ref != nullptr ? reference.ref->get_device_address() + reference.offset : 0;
-}
-
 ID3D12Resource* resource_of(const RenderBuffer* buffer) {
     return buffer != nullptr ? static_cast<const D3D12Buffer*>(buffer)->d3d : nullptr;
 }

@@ -529,4 +529,9 @@ public:
     bool tearingSupported = false;
 };
 
+// The GPU address a buffer reference names; 0 for none.
+inline uint64_t address_of(const BufferReference& reference) {
+    return reference.ref != nullptr ? reference.ref->get_device_address() + reference.offset : 0;
+}
+
 }  // namespace rhi

@@ -8,10 +8,6 @@
 namespace rhi {
 
 namespace {
-uint64_t address_of(const BufferReference& reference) {
-    return reference.ref != nullptr ? reference.ref->get_device_address() + reference.offset : 0;
-}
-
 uint64_t structure_address(const RenderAccelerationStructure* structure) {
     const auto* d3dStructure = static_cast<const D3D12AccelerationStructure*>(structure);
     return d3dStructure != nullptr && d3dStructure->buffer != nullptr

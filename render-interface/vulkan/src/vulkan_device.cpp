@@ -34,10 +34,6 @@ const std::vector<std::string> optional_device_extensions = {
     "VK_KHR_portability_subset",
 };
 
-bool contains(const std::vector<std::string>& names, const char* name) {
-    return std::find(names.begin(), names.end(), name) != names.end();
-}
-
 // The pipeline cache file, as a tool or test asks for it. A missing, unreadable or oversized file
 // reads as empty.
 std::vector<uint8_t> read_pipeline_cache_file(const char* path) {

@@ -22,13 +22,6 @@ const std::vector<std::string> required_instance_extensions = {VK_KHR_SURFACE_EX
                                                                window_surface_extension};
 const std::vector<std::string> optional_instance_extensions = {};
 
-bool contains(const std::vector<std::string>& names, const char* name) {
-    for (const std::string& entry : names) {
-        if (entry == name) return true;
-    }
-    return false;
-}
-
 VKAPI_ATTR VkBool32 VKAPI_CALL debug_messenger_callback(VkDebugUtilsMessageSeverityFlagBitsEXT severity,
                                                         VkDebugUtilsMessageTypeFlagsEXT,
                                                         const VkDebugUtilsMessengerCallbackDataEXT* data,

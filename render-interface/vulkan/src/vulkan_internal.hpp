@@ -4,6 +4,7 @@
 
 #include <volk.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -18,6 +19,11 @@
 #include "vulkan_logic.hpp"
 
 namespace rhi {
+
+// Whether an extension or layer name is among `names`.
+inline bool contains(const std::vector<std::string>& names, const char* name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
 
 class VulkanDevice;
 class VulkanInterface;

@@ -15,8 +15,6 @@ namespace {
 
 bool zModeDecalBits(std::uint32_t omL) { return ((omL >> 10) & 3u) == 3u; }
 
-// Index of the GPU tiles' staged buffer among the draw buffers.
-constexpr std::uint32_t kGPUTilesSlot = 18;
 
 }  // namespace
 
@@ -69,7 +67,7 @@ void FramebufferRenderer::uploadBuffers(RenderWorker& worker, Workload& workload
                   sizeof(RDPParams));
     writeStructuredBuffer(set, drawSet.descriptorIndex(B::kRDPTiles), bufferOr(data.buffers[DrawBufferSlot::kRDPTiles]),
                   sizeof(RDPTile));
-    writeStructuredBuffer(set, drawSet.descriptorIndex(B::kGPUTiles), bufferOr(data.buffers[kGPUTilesSlot]), sizeof(RasterGPUTile));
+    writeStructuredBuffer(set, drawSet.descriptorIndex(B::kGPUTiles), bufferOr(data.buffers[DrawBufferSlot::kGPUTiles]), sizeof(RasterGPUTile));
     writeStructuredBuffer(set, drawSet.descriptorIndex(B::kDynamicRenderParams),
                   bufferOr(data.buffers[DrawBufferSlot::kRenderParams]), sizeof(RenderParams));
 

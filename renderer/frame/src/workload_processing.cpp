@@ -12,8 +12,6 @@ namespace Opal {
 
 namespace {
 
-constexpr std::uint32_t kGPUTilesSlot = 18;
-
 BufferUpload uploadOf(const void* source, std::uint64_t count, std::uint64_t stride, std::uint32_t flags,
                       StagedBuffer& target) {
     BufferUpload upload;
@@ -242,7 +240,7 @@ void WorkloadProcessor::processWorkload(const WorkloadFrame& frame) {
                                   &framebuffers, textureCache, w.id);
         scratchUploads.clear();
         scratchUploads.push_back(uploadOf(w.drawData.gpuTiles.data(), w.drawData.gpuTiles.size(), sizeof(GPUTile),
-                                          rhi::BufferFlag::STORAGE, w.drawData.buffers[kGPUTilesSlot]));
+                                          rhi::BufferFlag::STORAGE, w.drawData.buffers[DrawBufferSlot::kGPUTiles]));
         tileUploader->submit(*worker, scratchUploads);
         uploadersToWait.push_back(tileUploader.get());
     }

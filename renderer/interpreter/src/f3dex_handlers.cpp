@@ -12,13 +12,13 @@ namespace Opal {
 namespace {
 
 enum F3DEX2MoveWordIndex : std::uint32_t {
-    kMoveWordMatrix = 0,
-    kMoveWordLightCount = 2,
-    kMoveWordClipRatio = 4,
-    kMoveWordSegment = 6,
-    kMoveWordFog = 8,
-    kMoveWordLightColor = 10,
-    kMoveWordForceMatrix = 12,
+    kF3DEX2MoveWordMatrix = 0,
+    kF3DEX2MoveWordLightCount = 2,
+    kF3DEX2MoveWordClipRatio = 4,
+    kF3DEX2MoveWordSegment = 6,
+    kF3DEX2MoveWordFog = 8,
+    kF3DEX2MoveWordLightColor = 10,
+    kF3DEX2MoveWordForceMatrix = 12,
 };
 
 enum F3DEX2MoveMemIndex : std::uint32_t {
@@ -129,18 +129,18 @@ void handleF3DEX2MoveWord(GraphicsState* state, const GfxCommand** cursor) {
     const GfxCommand& c = **cursor;
     const std::uint32_t offset = c.fieldW0(0, 16);
     switch (c.fieldW0(16, 8)) {
-        case kMoveWordMatrix: state->rsp.modifyMatrixElement(static_cast<std::uint16_t>(offset), c.w1); break;
-        case kMoveWordLightCount: state->rsp.setLightCount(c.w1 / 24); break;
-        case kMoveWordClipRatio:
+        case kF3DEX2MoveWordMatrix: state->rsp.modifyMatrixElement(static_cast<std::uint16_t>(offset), c.w1); break;
+        case kF3DEX2MoveWordLightCount: state->rsp.setLightCount(c.w1 / 24); break;
+        case kF3DEX2MoveWordClipRatio:
             // An offset below 4 wraps to a huge index, which the RSP ignores.
             state->rsp.setClipRatio((offset - 4) >> 3, static_cast<std::int16_t>(c.fieldW1(0, 16)));
             break;
-        case kMoveWordSegment: state->rsp.setSegment(c.fieldW0(2, 4), c.w1); break;
-        case kMoveWordFog:
+        case kF3DEX2MoveWordSegment: state->rsp.setSegment(c.fieldW0(2, 4), c.w1); break;
+        case kF3DEX2MoveWordFog:
             state->rsp.setFog(static_cast<std::int16_t>(c.fieldW1(16, 16)), static_cast<std::int16_t>(c.fieldW1(0, 16)));
             break;
-        case kMoveWordLightColor: state->rsp.setLightColor(offset / 24, c.w1); break;
-        case kMoveWordForceMatrix: state->rsp.setModelViewProjectionChanged(c.w1 == 0); break;
+        case kF3DEX2MoveWordLightColor: state->rsp.setLightColor(offset / 24, c.w1); break;
+        case kF3DEX2MoveWordForceMatrix: state->rsp.setModelViewProjectionChanged(c.w1 == 0); break;
         default: break;
     }
 }

@@ -17,7 +17,7 @@ namespace Opal {
 
 namespace {
 
-std::uint32_t bits(std::uint32_t word, unsigned shift, unsigned width) { return (word >> shift) & ((1u << width) - 1u); }
+std::uint32_t word_bits(std::uint32_t word, unsigned shift, unsigned width) { return (word >> shift) & ((1u << width) - 1u); }
 
 struct BlenderCycle {
     bool passthrough = false;
@@ -30,8 +30,8 @@ struct BlenderSelectors {
 };
 
 BlenderSelectors selectors(std::uint32_t oml, std::uint32_t cycle) {
-    return cycle == 0 ? BlenderSelectors{bits(oml, 30, 2), bits(oml, 26, 2), bits(oml, 22, 2), bits(oml, 18, 2)}
-                      : BlenderSelectors{bits(oml, 28, 2), bits(oml, 24, 2), bits(oml, 20, 2), bits(oml, 16, 2)};
+    return cycle == 0 ? BlenderSelectors{word_bits(oml, 30, 2), word_bits(oml, 26, 2), word_bits(oml, 22, 2), word_bits(oml, 18, 2)}
+                      : BlenderSelectors{word_bits(oml, 28, 2), word_bits(oml, 24, 2), word_bits(oml, 20, 2), word_bits(oml, 16, 2)};
 }
 
 BlenderCycle analyse(const BlenderSelectors& s) {
@@ -156,7 +156,7 @@ void checkTextureTiles(Workload& w, bool developer) {
 }
 
 BlenderApproximation approximateBlender(std::uint32_t oml, std::uint32_t omh) {
-    const std::uint32_t cycleType = bits(omh, 20, 2);
+    const std::uint32_t cycleType = word_bits(omh, 20, 2);
     std::uint32_t cycles = cycleType == 1 ? 2 : (cycleType == 0 ? 1 : 0);
     if ((oml & 0x4000) == 0 && cycles > 0) --cycles;
     const BlenderSelectors s0 = selectors(oml, 0);
@@ -180,7 +180,7 @@ std::uint32_t renderFlags(const DrawCall& call, std::uint32_t projectionType, co
     const std::uint32_t oml = call.otherMode[0];
     const std::uint32_t omh = call.otherMode[1];
     const std::uint32_t gm = call.geometryMode;
-    const std::uint32_t cycle = bits(omh, 20, 2);
+    const std::uint32_t cycle = word_bits(omh, 20, 2);
     const bool rectangle = projectionType == kProjectionRectangle;
     const bool lod = (omh & 0x10000) != 0;
     std::uint32_t f = rectangle ? 1u : 0u;
@@ -276,7 +276,7 @@ void GraphicsState::finishDrawCalls(Workload& w, bool developer) {
             const DrawCallTile& D = data.drawCallTiles[i];
             if (D.readsFramebuffer && !D.usesTileCopy) pair.syncRequired = true;
         }
-        if (setupObjects.shaderRequests != nullptr && bits(call.otherMode[1], 20, 2) != 3) {
+        if (setupObjects.shaderRequests != nullptr && word_bits(call.otherMode[1], 20, 2) != 3) {
             setupObjects.shaderRequests->request(call.renderParams);
         }
         data.rdpParams.push_back(call.rdpParams);

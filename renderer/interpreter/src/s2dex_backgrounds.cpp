@@ -38,7 +38,7 @@ struct BackgroundRecord {
 
 constexpr std::uint8_t kColorIndexFormat = 2;
 constexpr std::uint8_t kLargestTexelSize = 3;
-constexpr std::uint8_t kLoadTile = 7;
+constexpr std::uint8_t kBackgroundLoadTile = 7;
 constexpr std::uint8_t kDrawTile = 0;
 constexpr std::uint32_t kBilerpObjectMode = 8;
 
@@ -83,8 +83,8 @@ bool readBackground(GraphicsState* state, const GfxCommand* command, std::uint32
     return b.imageSiz <= kLargestTexelSize;
 }
 
-std::uint16_t u16(std::int64_t v) { return static_cast<std::uint16_t>(v); }
-std::int16_t s16(std::int64_t v) { return static_cast<std::int16_t>(v); }
+std::uint16_t as_u16(std::int64_t v) { return static_cast<std::uint16_t>(v); }
+std::int16_t as_s16(std::int64_t v) { return static_cast<std::int16_t>(v); }
 
 // The enhancement options; all off when the application gave none.
 const HostOptions& enhancements(const GraphicsState* state) {
@@ -107,15 +107,15 @@ bool fastPathEnabled(const GraphicsState* state) { return enhancements(state).s2
 bool drawWholeImage(GraphicsState* state, const Background& b, std::uint16_t uls, std::uint16_t ult,
                     std::uint16_t lrs, std::uint16_t lrt, const std::function<void()>& draw) {
     std::uint64_t replacement = 0;
-    const bool replaced = state->rdp.tileHasReplacement(kLoadTile, uls, ult, lrs, lrt, b.imageSiz, b.imageFmt,
+    const bool replaced = state->rdp.tileHasReplacement(kBackgroundLoadTile, uls, ult, lrs, lrt, b.imageSiz, b.imageFmt,
                                                         b.imageLoad, b.imagePal, replacement);
-    if (!replaced && !state->rdp.isTileInFramebuffer(kLoadTile, uls, ult, lrs, lrt)) {
+    if (!replaced && !state->rdp.isTileInFramebuffer(kBackgroundLoadTile, uls, ult, lrs, lrt)) {
         state->beginS2DCommand(replacement);
         return false;
     }
     state->beginS2DCommand(replacement);
     state->rdp.setTileOverride(kDrawTile, &replacement);
-    state->rdp.loadTile(kLoadTile, uls, ult, lrs, lrt);
+    state->rdp.loadTile(kBackgroundLoadTile, uls, ult, lrs, lrt);
     draw();
     state->rdp.clearTileOverride(kDrawTile);
     state->endS2DCommand();
@@ -131,11 +131,11 @@ struct StripLoader {
     bool bilerp, wrapsRight, largest;
 
     void loadLines(std::uint32_t address, std::int64_t rows, std::int64_t width) const {
-        state->rdp.setTextureImage(0, loadSiz, u16(lineBytes >> 1), address);
-        state->rdp.loadTile(kLoadTile, 0, 0, u16((width - 1) << 4), largest ? 0 : u16(rows * 4 - 1));
+        state->rdp.setTextureImage(0, loadSiz, as_u16(lineBytes >> 1), address);
+        state->rdp.loadTile(kBackgroundLoadTile, 0, 0, as_u16((width - 1) << 4), largest ? 0 : as_u16(rows * 4 - 1));
     }
     void loadLinesAt(std::uint32_t address, std::int64_t rows, std::int64_t tmem, std::int64_t width) const {
-        state->rdp.setTile(kLoadTile, 0, loadSiz, u16(tmemW), u16(tmem), 0, 0, 0, 0, 0, 0, 0);
+        state->rdp.setTile(kBackgroundLoadTile, 0, loadSiz, as_u16(tmemW), as_u16(tmem), 0, 0, 0, 0, 0, 0, 0);
         loadLines(address, rows, width);
     }
     static std::uint32_t lineBefore(std::uint32_t address, std::int64_t lineBytes) {
@@ -169,7 +169,7 @@ struct StripLoader {
             loadLinesAt(o != 0 ? v - static_cast<std::uint32_t>(lineBytes) : v, o + 1, row0, wWords);
         }
         if (diff <= 0) {
-            state->rdp.setTile(kLoadTile, 0, loadSiz, u16(tmemW), 0, 0, 0, 0, 0, 0, 0, 0);
+            state->rdp.setTile(kBackgroundLoadTile, 0, loadSiz, as_u16(tmemW), 0, 0, 0, 0, 0, 0, 0, 0);
         } else {
             loadLinesAt(addr, diff, 0, tmemW);
         }
@@ -194,18 +194,18 @@ void handleS2DEXBgRectCopy(GraphicsState* state, const GfxCommand** cursor) {
     }
     RDP& rdp = state->rdp;
     const std::uint32_t base = state->rsp.segmentedToPhysicalUnmasked(b.imageAddress);
-    state->rsp.setTextureImage(b.imageFmt, b.imageSiz, u16(b.imageW >> 2), base);
+    state->rsp.setTextureImage(b.imageFmt, b.imageSiz, as_u16(b.imageW >> 2), base);
     const int lineShift = b.imageSiz + 2 - (b.imageSiz == kLargestTexelSize ? 1 : 0);
-    const auto line = u16(b.imageW >> lineShift);
-    rdp.setTile(kLoadTile, b.imageFmt, b.imageSiz, line, 0, b.palette, 0, 0, 0, 0, 0, 0);
+    const auto line = as_u16(b.imageW >> lineShift);
+    rdp.setTile(kBackgroundLoadTile, b.imageFmt, b.imageSiz, line, 0, b.palette, 0, 0, 0, 0, 0, 0);
     rdp.setTile(kDrawTile, b.imageFmt, b.imageSiz, line, 0, b.palette, 0, 0, 0, 0, 0, 0);
     const std::int64_t w = b.imageW - 4;
     const std::int64_t lrx = b.frameX + b.frameW - 4;
     if (fastPathEnabled(state)) {
         const std::int64_t h = b.imageH - 4;
         // The draw tile's size is set before the lookup here; the strips set their own.
-        rdp.setTileSize(kDrawTile, 0, 0, u16(w), u16(h));
-        const bool drawn = drawWholeImage(state, b, 0, 0, u16(w), u16(h), [&] {
+        rdp.setTileSize(kDrawTile, 0, 0, as_u16(w), as_u16(h));
+        const bool drawn = drawWholeImage(state, b, 0, 0, as_u16(w), as_u16(h), [&] {
             rdp.drawTexRect(static_cast<std::int32_t>(b.frameX), static_cast<std::int32_t>(b.frameY),
                             static_cast<std::int32_t>(lrx), static_cast<std::int32_t>(b.frameY + b.frameH - 4),
                             kDrawTile, 0, 0, 4096, 1024, false);
@@ -216,12 +216,12 @@ void handleS2DEXBgRectCopy(GraphicsState* state, const GfxCommand** cursor) {
     } else {
         state->beginS2DCommand(0);
     }
-    const std::uint16_t g = b.imageFmt == kColorIndexFormat ? u16(b.scaleW >> 1) : b.scaleW;
-    rdp.setTileSize(kDrawTile, 0, 0, u16(w), u16(g - 4));
-    const std::uint32_t strips = g == 0 ? 0 : u16(b.imageH) / g;
+    const std::uint16_t g = b.imageFmt == kColorIndexFormat ? as_u16(b.scaleW >> 1) : b.scaleW;
+    rdp.setTileSize(kDrawTile, 0, 0, as_u16(w), as_u16(g - 4));
+    const std::uint32_t strips = g == 0 ? 0 : as_u16(b.imageH) / g;
     for (std::uint32_t i = 0; i < strips; ++i) {
         const std::int64_t y = std::int64_t{i} * g;
-        rdp.loadTile(kLoadTile, 0, u16(y), u16(w), u16(y + g - 4));
+        rdp.loadTile(kBackgroundLoadTile, 0, as_u16(y), as_u16(w), as_u16(y + g - 4));
         rdp.drawTexRect(static_cast<std::int32_t>(b.frameX), static_cast<std::int32_t>(b.frameY + y),
                         static_cast<std::int32_t>(lrx), static_cast<std::int32_t>(b.frameY + y + g - 4), kDrawTile,
                         0, 0, 4096, 1024, false);
@@ -313,19 +313,19 @@ void handleS2DEXBgRect1Cyc(GraphicsState* state, const GfxCommand** cursor) {
     if (b.flip) sFrac = -(sFrac + spanW);
 
     const std::uint8_t loadSiz = largest ? 3 : 2;
-    rdp.setTile(kLoadTile, 0, loadSiz, u16(tmemW), 0, 0, 0, 0, 0, 0, 0, 0);
-    rdp.setTile(kDrawTile, b.imageFmt, b.imageSiz, u16(tmemW), 0, b.palette, 1, 1, 15, 15, 0, 0);
+    rdp.setTile(kBackgroundLoadTile, 0, loadSiz, as_u16(tmemW), 0, 0, 0, 0, 0, 0, 0, 0);
+    rdp.setTile(kDrawTile, b.imageFmt, b.imageSiz, as_u16(tmemW), 0, b.palette, 1, 1, 15, 15, 0, 0);
 
     if (fastPathEnabled(state)) {
         const std::int64_t lrs = sFrac + b.imageW;
         const std::int64_t lrt = tFrac + b.imageH;
-        rdp.setTextureImage(0, loadSiz, u16(lineBytes >> 1), addr);
-        rdp.setTileSize(kDrawTile, u16(sFrac), u16(tFrac), u16(lrs), u16(lrt));
+        rdp.setTextureImage(0, loadSiz, as_u16(lineBytes >> 1), addr);
+        rdp.setTileSize(kDrawTile, as_u16(sFrac), as_u16(tFrac), as_u16(lrs), as_u16(lrt));
         const auto y0 = static_cast<std::int32_t>((b.frameY + clipT) & ~3ll);
-        const bool drawn = drawWholeImage(state, b, u16(sFrac), u16(tFrac), u16(lrs), u16(lrt), [&] {
+        const bool drawn = drawWholeImage(state, b, as_u16(sFrac), as_u16(tFrac), as_u16(lrs), as_u16(lrt), [&] {
             rdp.drawTexRect(static_cast<std::int32_t>(drawX), y0, static_cast<std::int32_t>(drawX + visW),
-                            static_cast<std::int32_t>(y0 + visH), kDrawTile, s16(sFrac), s16(tFrac), s16(sw),
-                            s16(sh), false);
+                            static_cast<std::int32_t>(y0 + visH), kDrawTile, as_s16(sFrac), as_s16(tFrac), as_s16(sw),
+                            as_s16(sh), false);
         });
         if (drawn) {
             return;
@@ -361,7 +361,7 @@ void handleS2DEXBgRect1Cyc(GraphicsState* state, const GfxCommand** cursor) {
             loader.loadStrip(avail);
             rdp.drawTexRect(static_cast<std::int32_t>(drawX), static_cast<std::int32_t>(rowY * 4),
                             static_cast<std::int32_t>(drawX + visW), static_cast<std::int32_t>((rowY + n) * 4),
-                            kDrawTile, s16(sFrac), s16(tFrac), s16(sw), s16(sh), false);
+                            kDrawTile, as_s16(sFrac), as_s16(tFrac), as_s16(sw), as_s16(sh), false);
             rowY += n;
             rows = after;
         }

@@ -20,8 +20,10 @@ for start in range(0, len(words), 8):
 with open(output_path, "w", encoding="utf-8") as out:
     out.write("// Generated from %s; do not edit.\n" % os.path.basename(spirv_path))
     out.write('#include "opal/shader_binaries.hpp"\n\n')
-    out.write("namespace {\nconst uint32_t kWords[] = {\n%s\n};\n}  // namespace\n\n" % "\n".join(lines))
+    # The words are named for the shader: sources of one unity batch share a translation unit.
+    out.write("namespace {\nconst uint32_t %s_words[] = {\n%s\n};\n}  // namespace\n\n" % (symbol, "\n".join(lines)))
     out.write("namespace Opal::EmbeddedShaders {\n")
     out.write("extern const ShaderBinaryPair %s;\n" % symbol)
-    out.write('const ShaderBinaryPair %s = {{nullptr, 0}, {kWords, sizeof(kWords)}, "%s"};\n' % (symbol, entry))
+    out.write('const ShaderBinaryPair %s = {{nullptr, 0}, {%s_words, sizeof(%s_words)}, "%s"};\n'
+              % (symbol, symbol, symbol, entry))
     out.write("}  // namespace Opal::EmbeddedShaders\n")

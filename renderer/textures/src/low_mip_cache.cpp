@@ -13,10 +13,6 @@ namespace Opal {
 
 namespace {
 
-std::uint32_t readU32(std::span<const std::uint8_t> bytes, std::uint64_t offset) {
-    return readLittleEndian32(bytes.data() + offset);
-}
-
 // Reads the record at offset and moves offset past it; false with reason when it does not fit.
 bool readRecord(std::span<const std::uint8_t> bytes, std::uint64_t& offset, LowMipRecord& record,
                 std::string& reason) {

@@ -17,10 +17,6 @@ namespace {
 constexpr std::uint32_t ddsMagic = 0x20534444;  // "DDS "
 constexpr std::uint32_t pngMagic = 0x474E5089;  // the first four bytes of the PNG signature
 
-std::uint32_t readU32(std::span<const std::uint8_t> bytes, std::size_t offset) {
-    return readLittleEndian32(bytes.data() + offset);
-}
-
 constexpr std::uint32_t fourCC(const char (&code)[5]) {
     return static_cast<std::uint32_t>(static_cast<std::uint8_t>(code[0])) |
            static_cast<std::uint32_t>(static_cast<std::uint8_t>(code[1])) << 8 |

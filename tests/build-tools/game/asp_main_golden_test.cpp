@@ -19,6 +19,7 @@
 #include "support/test_rdram.hpp"
 
 namespace {
+namespace asp_main_golden_test {
 
 using test::AudioCommandList;
 
@@ -148,4 +149,5 @@ TEST_F(AudioMicrocodeGolden, RandomTasksKeepTheirRecordedResults) {
     rsp::set_vector_path(chosen);
 }
 
+}  // namespace asp_main_golden_test
 }  // namespace

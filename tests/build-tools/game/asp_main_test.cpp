@@ -19,6 +19,7 @@
 #include "support/test_rdram.hpp"
 
 namespace {
+namespace asp_main_test {
 
 using test::AudioCommandList;
 using Samples = std::vector<std::int16_t>;
@@ -397,4 +398,5 @@ TEST_F(AudioMicrocode, AnAudioTaskRunsThroughTheTaskRunner) {
     n64os::install_audio_callbacks({});
 }
 
+}  // namespace asp_main_test
 }  // namespace

@@ -23,6 +23,7 @@
 #include "support/game_overrides.hpp"
 
 namespace {
+namespace menu_blocks_test {
 
 using namespace test::cartridge;
 
@@ -188,4 +189,5 @@ TEST(MenuSaveFile, SlotsGoToTheirBlocksBehindTheSignature) {
     EXPECT_THROW(save_file({}, 100), std::length_error);
 }
 
+}  // namespace menu_blocks_test
 }  // namespace

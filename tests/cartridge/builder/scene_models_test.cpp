@@ -27,6 +27,7 @@
 #include "support/game_overrides.hpp"
 
 namespace {
+namespace scene_models_test {
 
 using namespace test::cartridge;
 using game::GameObject;
@@ -174,4 +175,5 @@ TEST_F(SceneModelsTest, TheNewFigureOfModeOneFortyPlaysItsAnimation) {
     EXPECT_GT(*std::max_element(heights.begin(), heights.end()), 5.9f);
 }
 
+}  // namespace scene_models_test
 }  // namespace

@@ -16,6 +16,7 @@
 #include "support/cartridge/rom_map.hpp"
 
 namespace {
+namespace sound_blocks_test {
 
 using namespace test::cartridge;
 using game::Bank;
@@ -212,4 +213,5 @@ TEST_F(SequenceFileTest, EachMusicNumbersPieceLoopsForEverOnTheBanksInstruments)
     }
 }
 
+}  // namespace sound_blocks_test
 }  // namespace

@@ -20,6 +20,7 @@
 #include "support/synth_units.hpp"
 
 namespace {
+namespace sound_path_test {
 
 using namespace test::cartridge;
 using game::PhysicalVoice;
@@ -203,4 +204,5 @@ TEST_P(MusicPathTest, TheMusicNumbersPieceIsHeardThroughTheGamesSequencePlayer) 
 // The first tune (the stages' and every other number's), the menu's, the title's and mode 140's.
 INSTANTIATE_TEST_SUITE_P(MusicNumbers, MusicPathTest, ::testing::Values(0, 9, 17, 52));
 
+}  // namespace sound_path_test
 }  // namespace

@@ -15,6 +15,7 @@
 #include "support/display_list_decoder.hpp"
 
 namespace {
+namespace title_prompt_test {
 
 using namespace test::cartridge;
 
@@ -54,4 +55,5 @@ TEST_F(TitlePromptTest, BothPromptImagesAreDrawnInsideThePicture) {
     EXPECT_EQ(rectangles, 2);
 }
 
+}  // namespace title_prompt_test
 }  // namespace

@@ -11,6 +11,7 @@
 #include "recompiled/scenes/scene_fixture.hpp"
 
 namespace {
+namespace effect_movers_test {
 
 using Calls = std::vector<std::string>;
 constexpr float kPi = 3.14159265f;
@@ -148,4 +149,5 @@ TEST_F(EffectMoversTest, CentroidKeeperPlacesTheNamedObjectAtTheListedObjectsCen
     EXPECT_NE(::testing::internal::GetCapturedStderr().find("outside the 256 slots"), std::string::npos);
 }
 
+}  // namespace effect_movers_test
 }  // namespace

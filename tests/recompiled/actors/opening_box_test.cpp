@@ -11,6 +11,7 @@
 #include "recompiled/actors/pickup_fixture.hpp"
 
 namespace {
+namespace opening_box_test {
 
 using Calls = std::vector<std::string>;
 using test::pickups::g_pickup_floor;
@@ -285,4 +286,5 @@ TEST_F(OpeningBoxTest, PairedItemBringsACompanionThatFollowsItUntilBothFlyOff) {
     EXPECT_EQ(std::make_tuple(companion.callback(), companion.state()), std::make_tuple(game::address_of::func_80039000, 7));
 }
 
+}  // namespace opening_box_test
 }  // namespace

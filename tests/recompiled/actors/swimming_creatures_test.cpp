@@ -10,6 +10,7 @@
 #include "recompiled/actors/creature_fixture.hpp"
 
 namespace {
+namespace swimming_creatures_test {
 
 using Calls = std::vector<std::string>;
 constexpr std::uint32_t kSlot = 40;
@@ -301,4 +302,5 @@ TEST_F(SmallSetupsTest, TheIdleSetUpOnlyStartsItsAnimation) {
     EXPECT_EQ(std::make_tuple(o.pos(0), o.pos(1), o.pos(2)), std::make_tuple(5.0f, 6.0f, 7.0f));
 }
 
+}  // namespace swimming_creatures_test
 }  // namespace

@@ -15,6 +15,7 @@
 #include "recompiled/world_records.hpp"
 
 namespace {
+namespace torpedo_race_test {
 
 using Calls = std::vector<std::string>;
 
@@ -246,4 +247,5 @@ TEST_F(TorpedoRaceTest, PathIndexStopsAtTheTablesLastPathAndDamagedPathsLeaveThe
     EXPECT_NE(errors.find("outside the game's memory"), std::string::npos);
 }
 
+}  // namespace torpedo_race_test
 }  // namespace

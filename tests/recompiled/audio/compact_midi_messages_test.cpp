@@ -10,6 +10,7 @@
 #include "support/game_overrides.hpp"
 
 namespace {
+namespace compact_midi_messages_test {
 
 using game::SequencePlayer;
 using game::VoiceState;
@@ -95,4 +96,5 @@ TEST_F(CompactMidiMessagesTest, ACentrePanControllerKeepsTheChannelsPanInMono) {
     }
 }
 
+}  // namespace compact_midi_messages_test
 }  // namespace

@@ -18,6 +18,7 @@
 #include "support/test_rdram.hpp"
 
 namespace {
+namespace compact_sequence_player_test {
 
 using game::AudioEvent;
 using game::EventListItem;
@@ -144,4 +145,5 @@ TEST_F(CompactSequencePlayerTest, EmptyQueueWaitsAFrameAndRestartsTheTick) {
     EXPECT_EQ(player.time(), 16000);
 }
 
+}  // namespace compact_sequence_player_test
 }  // namespace

@@ -15,6 +15,7 @@
 #include "support/test_rdram.hpp"
 
 namespace {
+namespace compact_sequence_reader_test {
 
 using game::CompactSequence;
 using game::CompactSequenceHeader;
@@ -178,4 +179,5 @@ TEST_F(CompactSequenceReaderTest, SecondsAndTicksConvertAtATempo) {
     EXPECT_FLOAT_EQ(recomp::call<float>(rdram, &ctx, func_8008E760, kSeq, 192, 500000u), 1.0f);
 }
 
+}  // namespace compact_sequence_reader_test
 }  // namespace

@@ -12,6 +12,7 @@
 #include "support/test_rdram.hpp"
 
 namespace {
+namespace event_queue_test {
 
 constexpr std::uint32_t kQueue = 0x80400000, kItems = 0x80400100, kSynth = 0x80401000;
 
@@ -176,4 +177,5 @@ TEST_F(EventQueueTest, TheByteCopyGoesForwardAtAnyAlignment) {
     }
 }
 
+}  // namespace event_queue_test
 }  // namespace

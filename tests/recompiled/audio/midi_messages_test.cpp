@@ -10,6 +10,7 @@
 #include "support/game_overrides.hpp"
 
 namespace {
+namespace midi_messages_test {
 
 using game::SequencePlayer;
 using game::VoiceState;
@@ -306,4 +307,5 @@ TEST_F(MidiMessagesTest, ControllersReachTheChannelsNotes) {
     EXPECT_EQ(g_ops.size(), 3u);
 }
 
+}  // namespace midi_messages_test
 }  // namespace

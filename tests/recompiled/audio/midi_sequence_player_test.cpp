@@ -19,6 +19,7 @@
 #include "support/game_overrides.hpp"
 
 namespace {
+namespace midi_sequence_player_test {
 
 using game::AudioEvent;
 using game::SequencePlayer;
@@ -326,4 +327,5 @@ TEST_F(MidiSequencePlayerTest, AQueueThatRunsDryWaitsAFrameTime) {
     EXPECT_EQ(handle(), 16000);
 }
 
+}  // namespace midi_sequence_player_test
 }  // namespace

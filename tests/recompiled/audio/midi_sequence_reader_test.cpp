@@ -15,6 +15,7 @@
 #include "support/test_rdram.hpp"
 
 namespace {
+namespace midi_sequence_reader_test {
 
 using game::MidiEvent;
 using game::SequenceMarker;
@@ -229,4 +230,5 @@ TEST_F(MidiSequenceReaderTest, SecondsAndTicks) {
               static_cast<float>(static_cast<double>(48.0f * 4294967296.0f) / 96e6));
 }
 
+}  // namespace midi_sequence_reader_test
 }  // namespace

@@ -18,6 +18,7 @@
 #include "support/test_rdram.hpp"
 
 namespace {
+namespace music_players_test {
 
 using game::MusicPlayer;
 using game::SequencePlayer;
@@ -331,4 +332,5 @@ TEST_F(MusicPlayersTest, StopAllCountsThePlayersAndSlotsNotAtRest) {
                                           {"slot stop", 0x80610000, 0, 0}, {"slot stop", 0x80610000, 0, 0}}));
 }
 
+}  // namespace music_players_test
 }  // namespace

@@ -11,6 +11,7 @@
 #include "support/game_overrides.hpp"
 
 namespace {
+namespace player_notes_test {
 
 using game::SequencePlayer;
 using game::VoiceState;
@@ -258,4 +259,5 @@ TEST_F(PlayerNotesTest, ABankSetsEveryChannelUpAndChannelNineGetsThePercussion) 
     EXPECT_EQ(channel(2).volume(), 1);
 }
 
+}  // namespace player_notes_test
 }  // namespace

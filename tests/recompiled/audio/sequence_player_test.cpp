@@ -16,6 +16,7 @@
 #include "support/test_rdram.hpp"
 
 namespace {
+namespace sequence_player_test {
 
 using game::SequencePlayer;
 using game::SequencePlayerConfig;
@@ -169,4 +170,5 @@ TEST_F(ChannelResetTest, ResetsEveryChannelOfThePlayerAndNoMore) {
     EXPECT_EQ(game::ChannelState::element(rdram, kChannels, 3).instrument(), 0xA5A5A5A5u);
 }
 
+}  // namespace sequence_player_test
 }  // namespace

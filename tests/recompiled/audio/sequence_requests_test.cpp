@@ -9,6 +9,7 @@
 #include "support/game_overrides.hpp"
 
 namespace {
+namespace sequence_requests_test {
 
 using game::SequencePlayer;
 using game::StandardSequencePlayer;
@@ -158,4 +159,5 @@ TEST_F(SequenceRequestsTest, ATempoEventSetsTheTickLength) {
     EXPECT_EQ(player.usec_per_tick(), 488);
 }
 
+}  // namespace sequence_requests_test
 }  // namespace

@@ -16,6 +16,7 @@
 #include "support/test_rdram.hpp"
 
 namespace {
+namespace sound_effects_test {
 
 using game::SfxChannel;
 
@@ -264,4 +265,5 @@ TEST_F(SoundEffectsTest, PositionalPanFollowsTheRelativeHeadingAndVolumeTheDista
     EXPECT_EQ(place(0, 0, 0, 2, 0).second, 800);
 }
 
+}  // namespace sound_effects_test
 }  // namespace

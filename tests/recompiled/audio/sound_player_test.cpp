@@ -17,6 +17,7 @@
 #include "support/test_rdram.hpp"
 
 namespace {
+namespace sound_player_test {
 
 using game::SoundPlayer;
 using game::SoundSlot;
@@ -300,4 +301,5 @@ TEST_F(SoundPlayerTest, SettingsReachOnlyAPlayingSlotAndLowPitchesAreRaised) {
     EXPECT_EQ(g_ops[6], (Op{"volume", 100 * 50, 0x7FFFFFFF}));  // the decay's ramp
 }
 
+}  // namespace sound_player_test
 }  // namespace

@@ -23,6 +23,7 @@
 #include "support/test_rdram.hpp"
 
 namespace {
+namespace synth_units_test {
 
 using game::SynthUnit;
 using game::VoiceUpdate;
@@ -486,4 +487,5 @@ TEST_F(SynthUnitsTest, ReverbPullRunsEachSectionOverTheLine) {
     EXPECT_EQ(effect.input(), effect.line() + 32);
 }
 
+}  // namespace synth_units_test
 }  // namespace

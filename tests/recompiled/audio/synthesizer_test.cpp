@@ -24,6 +24,7 @@
 #include "support/test_rdram.hpp"
 
 namespace {
+namespace synthesizer_test {
 
 using game::PhysicalVoice;
 using game::SynthUnit;
@@ -437,4 +438,5 @@ TEST_F(SynthesizerTest, OneVoiceOfAKnownWavePlaysThroughTheMicrocode) {
     for (int i = 0; i < 8; i++) EXPECT_GE(left[i], expected[i]) << i;
 }
 
+}  // namespace synthesizer_test
 }  // namespace

@@ -16,6 +16,7 @@
 #include "support/test_rdram.hpp"
 
 namespace {
+namespace voice_operations_test {
 
 using game::PhysicalVoice;
 using game::Synthesizer;
@@ -243,4 +244,5 @@ TEST_F(VoiceOperationsTest, EveryChangeIsAnUpdateDueAfterTheVoicesOffset) {
     EXPECT_EQ(g_free_updates.size(), free_before);
 }
 
+}  // namespace voice_operations_test
 }  // namespace

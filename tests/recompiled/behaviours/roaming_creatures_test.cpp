@@ -10,6 +10,7 @@
 #include "recompiled/behaviours/creature_fixture.hpp"
 
 namespace {
+namespace roaming_creatures_test {
 
 using Calls = std::vector<std::string>;
 constexpr std::uint32_t kCreature = 40;
@@ -207,4 +208,5 @@ TEST_F(RoamingCreaturesTest, ThePouncerUnfoldsTurnsJumpsLandsAndFoldsAgain) {
     EXPECT_EQ(std::make_tuple(bare.state(), bare.scale(0)), std::make_tuple(0, 1.0f));
 }
 
+}  // namespace roaming_creatures_test
 }  // namespace

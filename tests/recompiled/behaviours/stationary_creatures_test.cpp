@@ -10,6 +10,7 @@
 #include "recompiled/behaviours/creature_fixture.hpp"
 
 namespace {
+namespace stationary_creatures_test {
 
 using Calls = std::vector<std::string>;
 constexpr std::uint32_t kCreature = 40;
@@ -110,4 +111,5 @@ TEST_F(StationaryCreaturesTest, TheThrowerTurnsThrowsTheNextAnimationAndRests) {
     EXPECT_EQ(animations, (std::vector<std::int32_t>{0, 1, 2, 0}));
 }
 
+}  // namespace stationary_creatures_test
 }  // namespace

@@ -17,6 +17,7 @@
 #include "support/test_rdram.hpp"
 
 namespace {
+namespace area_scripts_test {
 
 constexpr std::uint32_t kStage = 2;
 constexpr std::uint32_t kArray = 0x80300000;
@@ -425,4 +426,5 @@ TEST_F(AreaScriptTest, ThePlayersAreaGetsWorldSpaceVertices) {
     EXPECT_EQ(static_cast<std::uint32_t>(ctx.r[reg::sp]), kTestStackTop);
 }
 
+}  // namespace area_scripts_test
 }  // namespace

@@ -64,6 +64,7 @@ using game::GameState;
 using game::SchedulerTask;
 
 namespace {
+namespace boot_end_to_end_test {
 
 using namespace std::chrono_literals;
 
@@ -516,4 +517,5 @@ TEST(BootEndToEnd, WithoutAControllerTheGameShowsTheSaveMessage) {
 
 #endif
 
+}  // namespace boot_end_to_end_test
 }  // namespace

@@ -23,6 +23,7 @@ using game::ScreenWindow;
 using Lines = std::vector<std::string>;
 
 namespace {
+namespace frame_display_list_test {
 
 std::vector<std::string> g_calls;
 
@@ -318,4 +319,5 @@ TEST_F(FrameBuildTest, TheCameraViewGetsTheFramesMatricesAndTheLightCaptureTheFi
                                                      frame1.cursor() & 0x1FFFFFFF}));
 }
 
+}  // namespace frame_display_list_test
 }  // namespace

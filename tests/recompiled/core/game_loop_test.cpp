@@ -20,6 +20,7 @@ using game::GameLoopContext;
 using game::GameState;
 
 namespace {
+namespace game_loop_test {
 
 // Ends the loop from inside a fake: the thread function never returns on its own.
 struct LoopStopped {};
@@ -297,4 +298,5 @@ TEST_F(GameLoopTest, AFrameTheSubmitDoesNotSendIsNotInFlight) {
     EXPECT_EQ(glc.frame_index(), 1);
 }
 
+}  // namespace game_loop_test
 }  // namespace

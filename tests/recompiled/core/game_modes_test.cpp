@@ -20,6 +20,7 @@ using game::PlayState;
 using Log = std::vector<std::string>;
 
 namespace {
+namespace game_modes_test {
 
 Log g_log;
 template <const char* Name>
@@ -253,4 +254,5 @@ TEST_F(ModeInitTest, TheSaveMessageShowsTheTextForWhatAnsweredAtBoot) {
     }
 }
 
+}  // namespace game_modes_test
 }  // namespace

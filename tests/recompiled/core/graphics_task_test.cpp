@@ -20,6 +20,7 @@ using n64os::OSTask;
 using Log = std::vector<std::string>;
 
 namespace {
+namespace graphics_task_test {
 
 Log g_log;
 void log_rom_read(std::uint8_t*, RegisterContext* ctx) {
@@ -168,4 +169,5 @@ TEST_F(SubmitTest, AFrameWhoseCursorLeftItsListIsReportedOnceAndNotSubmitted) {
     EXPECT_EQ(task.data_size(), 0x8000u);
 }
 
+}  // namespace graphics_task_test
 }  // namespace

@@ -14,6 +14,7 @@
 #include "support/test_rdram.hpp"
 
 namespace {
+namespace options_screen_test {
 
 std::vector<std::string> calls;
 
@@ -176,4 +177,5 @@ TEST_F(OptionsScreenTest, NoFrameBeforeTheCoveredCloseReturnsWhatItsCalleesLeftI
     EXPECT_EQ(frame(3), 2);
 }
 
+}  // namespace options_screen_test
 }  // namespace

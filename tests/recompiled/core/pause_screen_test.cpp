@@ -15,6 +15,7 @@
 #include "support/test_rdram.hpp"
 
 namespace {
+namespace pause_screen_test {
 
 std::vector<std::string> calls;
 std::int32_t spawned_slot = 17;
@@ -343,4 +344,5 @@ TEST_F(PauseScreenTest, TheTestSelectorTakesTheFrameWhileItsActionIsHeld) {
     EXPECT_EQ(calls, (std::vector<std::string>{"selector", "volume 20000", "quiet"}));
 }
 
+}  // namespace pause_screen_test
 }  // namespace

@@ -17,6 +17,7 @@
 #include "support/test_rdram.hpp"
 
 namespace {
+namespace stage_drawing_test {
 
 using game::GameLight;
 using game::LightData;
@@ -224,4 +225,5 @@ TEST_F(StageDrawingTest, AnAreaOrderWithoutItsEndStopsAtTheListsRoom) {
     EXPECT_EQ(messages.find('\n'), messages.size() - 1) << "one report";
 }
 
+}  // namespace stage_drawing_test
 }  // namespace

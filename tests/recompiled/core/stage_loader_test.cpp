@@ -17,6 +17,7 @@
 #include "support/test_rdram.hpp"
 
 namespace {
+namespace stage_loader_test {
 
 std::vector<std::string> calls;
 std::uint32_t cheat_flags = 0;
@@ -262,4 +263,5 @@ TEST_F(StageLoaderTest, SomeStagesSpawnObjectsOfTheirOwn) {
     EXPECT_EQ(play.health(), 250);
 }
 
+}  // namespace stage_loader_test
 }  // namespace

@@ -14,6 +14,7 @@
 #include "support/test_rdram.hpp"
 
 namespace {
+namespace test_selector_test {
 
 std::vector<std::string> calls;
 
@@ -190,4 +191,5 @@ TEST_F(TestSelectorTest, TheOverlayShowsTheRowsAndABlinkingMarker) {
     EXPECT_EQ(calls[calls.size() - 2], "text " + std::to_string(0x80360004) + " 6");
 }
 
+}  // namespace test_selector_test
 }  // namespace

@@ -12,6 +12,7 @@
 #include "recompiled/scenes/scene_fixture.hpp"
 
 namespace {
+namespace command_list_scene_test {
 
 using Calls = std::vector<std::string>;
 constexpr std::uint32_t kScene = 60, kCharacter = 4;
@@ -176,4 +177,5 @@ TEST_F(CommandListSceneTest, ADamagedListWithoutAStopIsCutOncePerFrame) {
     EXPECT_EQ(self().position(), 4096);
 }
 
+}  // namespace command_list_scene_test
 }  // namespace

@@ -12,6 +12,7 @@
 #include "recompiled/scenes/scene_fixture.hpp"
 
 namespace {
+namespace display_scene_test {
 
 using Calls = std::vector<std::string>;
 constexpr std::uint32_t kScene = 50;
@@ -92,4 +93,5 @@ TEST_F(DisplaySceneTest, AProgressByteBeyondTheTablesLeavesTheModelOutWithOneWar
     EXPECT_EQ(self().state(), 2);
 }
 
+}  // namespace display_scene_test
 }  // namespace

@@ -14,6 +14,7 @@
 #include "recompiled/scenes/scene_fixture.hpp"
 
 namespace {
+namespace event_controllers_test {
 
 using Calls = std::vector<std::string>;
 constexpr std::uint32_t kController = 30;
@@ -236,4 +237,5 @@ TEST_F(EventControllerTest, TheSceneCharacterSkipsToPlay) {
               std::make_tuple(12, 500u, 0x1301u, 60u, kController, 13));
 }
 
+}  // namespace event_controllers_test
 }  // namespace

@@ -11,6 +11,7 @@
 #include "recompiled/scenes/scene_fixture.hpp"
 
 namespace {
+namespace save_point_test {
 
 using Calls = std::vector<std::string>;
 constexpr std::uint32_t kPoint = 40, kCharacter = 3;
@@ -197,4 +198,5 @@ TEST_F(SavePointTest, AFullImagePoolLeavesTheImagesOutAndWritesNothingThroughIts
     EXPECT_EQ(point().state(), 52);
 }
 
+}  // namespace save_point_test
 }  // namespace

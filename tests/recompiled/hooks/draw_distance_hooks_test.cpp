@@ -22,6 +22,7 @@
 #include "support/test_rdram.hpp"
 
 namespace {
+namespace draw_distance_hooks_test {
 
 using namespace zentorik::draw_distance;
 
@@ -219,4 +220,5 @@ TEST_F(DrawDistanceTest, TheDiagnosticsLogCountsFailuresAndThrottlesSnapshots) {
     std::filesystem::remove_all(folder);
 }
 
+}  // namespace draw_distance_hooks_test
 }  // namespace

@@ -16,6 +16,7 @@
 #include "support/test_rdram.hpp"
 
 namespace {
+namespace widescreen_hooks_test {
 
 using namespace zentorik::widescreen;
 using Words = std::vector<std::uint32_t>;
@@ -257,4 +258,5 @@ TEST_F(WidescreenTest, EachFrameRecordKeepsItsBlockUntilAReset) {
     EXPECT_GT(heap_used(), both);
 }
 
+}  // namespace widescreen_hooks_test
 }  // namespace

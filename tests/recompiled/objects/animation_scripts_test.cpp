@@ -10,6 +10,7 @@
 #include "object_fixture.hpp"
 
 namespace {
+namespace animation_scripts_test {
 
 using game::DrawEntry;
 using game::GameObject;
@@ -165,4 +166,5 @@ TEST_F(AnimationTest, PoseAtTheCurrentEntryAndDamagedBanks) {
     EXPECT_EQ(o.anim_countdown(), 0);
 }
 
+}  // namespace animation_scripts_test
 }  // namespace

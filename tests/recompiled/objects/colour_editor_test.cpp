@@ -10,6 +10,7 @@
 #include "recompiled/scenes/scene_fixture.hpp"
 
 namespace {
+namespace colour_editor_test {
 
 constexpr std::uint32_t kCursor = 0x80300000, kList = 0x80300100;
 
@@ -101,4 +102,5 @@ TEST_F(ColourEditorTest, TheRedHookAppendsOneColourCommandWithinTheList) {
     EXPECT_EQ(recomp::load_u32(rdram, kCursor), 0x9FFFFFFCu);
 }
 
+}  // namespace colour_editor_test
 }  // namespace

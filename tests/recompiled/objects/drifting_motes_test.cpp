@@ -10,6 +10,7 @@
 #include "recompiled/world/damaged_angles.hpp"
 
 namespace {
+namespace drifting_motes_test {
 
 using Calls = std::vector<std::string>;
 inline std::uint32_t g_random = 0;
@@ -158,4 +159,5 @@ TEST_F(DriftingMotesTest, ACameraBoundParticleFollowsTheEyeForNineFramesSeenInIt
     EXPECT_EQ(frames, 9);
 }
 
+}  // namespace drifting_motes_test
 }  // namespace

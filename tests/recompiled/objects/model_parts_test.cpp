@@ -9,6 +9,7 @@
 #include "object_fixture.hpp"
 
 namespace {
+namespace model_parts_test {
 
 using game::DrawEntry;
 using game::GameObject;
@@ -133,4 +134,5 @@ TEST_F(ModelPartsTest, EntrySettersLeaveACulledObjectAlone) {
     EXPECT_EQ(entry(2).offset(0), 0.0f);
 }
 
+}  // namespace model_parts_test
 }  // namespace

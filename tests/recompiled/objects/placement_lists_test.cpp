@@ -9,6 +9,7 @@
 #include "object_fixture.hpp"
 
 namespace {
+namespace placement_lists_test {
 
 using game::GameObject;
 
@@ -117,4 +118,5 @@ TEST_F(PlacementListTest, MoreThan24WordsAndAListThatRunsOutOfMemory) {
     EXPECT_EQ(spawns.size(), 1u);
 }
 
+}  // namespace placement_lists_test
 }  // namespace

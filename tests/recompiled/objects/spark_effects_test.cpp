@@ -9,6 +9,7 @@
 #include "recompiled/scenes/scene_fixture.hpp"
 
 namespace {
+namespace spark_effects_test {
 
 inline std::uint32_t g_random = 0;
 
@@ -176,4 +177,5 @@ TEST_F(SparkEffectsTest, StreakFallsThirtyAFrameForTwentyFramesAndTheColourKeepe
     EXPECT_EQ(keeper.in_use(), 1);
 }
 
+}  // namespace spark_effects_test
 }  // namespace

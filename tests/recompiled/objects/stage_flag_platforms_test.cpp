@@ -10,6 +10,7 @@
 #include "recompiled/scenes/scene_fixture.hpp"
 
 namespace {
+namespace stage_flag_platforms_test {
 
 using Calls = std::vector<std::string>;
 
@@ -225,4 +226,5 @@ TEST_F(StageFlagObjectsTest, WanderingSetUpFillsTheMotionWordsAndThenRunsTheMoti
     EXPECT_EQ(moved, (std::vector<std::int32_t>{35}));
 }
 
+}  // namespace stage_flag_platforms_test
 }  // namespace

@@ -9,6 +9,7 @@
 #include "recompiled/scenes/scene_fixture.hpp"
 
 namespace {
+namespace stage_switches_test {
 
 using Calls = std::vector<std::string>;
 
@@ -220,4 +221,5 @@ TEST_F(StageSwitchesTest, DamagedTablesAndRecordsAreReportedAndTheObjectWaits) {
     EXPECT_EQ(std::make_tuple(o.state(), colour.state()), std::make_tuple(0, 0));
 }
 
+}  // namespace stage_switches_test
 }  // namespace

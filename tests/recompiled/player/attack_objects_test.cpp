@@ -11,6 +11,7 @@
 #include "recompiled/player/form_fixture.hpp"
 
 namespace {
+namespace attack_objects_test {
 
 using namespace test::forms;
 using game::FormEffect;
@@ -120,4 +121,5 @@ TEST_F(AttackObjectTest, SpinAttackMakesOneTurnAroundItsOwner) {
     EXPECT_EQ(FormEffect(rdram, shot.address()).swept_angle(), 360.0f);
 }
 
+}  // namespace attack_objects_test
 }  // namespace

@@ -13,6 +13,7 @@
 #include "recompiled/world_records.hpp"
 
 namespace {
+namespace attacks_test {
 
 using game::PlayerObject;
 
@@ -160,4 +161,5 @@ TEST_F(AttackTest, AimAssistConeAcrossTheBoundary) {
     EXPECT_EQ(static_cast<std::int32_t>(ctx.r[2]), 16);  // a culled object is passed over
 }
 
+}  // namespace attacks_test
 }  // namespace

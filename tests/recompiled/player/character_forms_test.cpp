@@ -13,6 +13,7 @@
 #include "recompiled/world_records.hpp"
 
 namespace {
+namespace character_forms_test {
 
 using game::PlayerObject;
 
@@ -191,4 +192,5 @@ TEST_F(FormsTest, RecreationCarriesTheCharacterOverExceptOnStage10) {
               std::make_tuple(std::uint16_t{7}, std::uint16_t{0}, std::int16_t{0}, std::int16_t{1}, std::uint8_t{0}));
 }
 
+}  // namespace character_forms_test
 }  // namespace

@@ -10,6 +10,7 @@
 #include "recompiled/world_records.hpp"
 
 namespace {
+namespace damage_test {
 
 using game::PlayerObject;
 
@@ -102,4 +103,5 @@ TEST_F(DamageTest, StompsAndHurtingContacts) {
     EXPECT_EQ(o.hit_points(), 50);
 }
 
+}  // namespace damage_test
 }  // namespace

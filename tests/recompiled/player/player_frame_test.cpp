@@ -15,6 +15,7 @@
 #include "recompiled/world_records.hpp"
 
 namespace {
+namespace player_frame_test {
 
 using game::PlayerObject;
 
@@ -277,4 +278,5 @@ TEST_F(SequenceTest, GoalWaitsForTheFadeAndTheAudio) {
               std::make_tuple(std::uint8_t{40}, std::uint8_t{2}, 20u, 1u));
 }
 
+}  // namespace player_frame_test
 }  // namespace

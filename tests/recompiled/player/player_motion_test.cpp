@@ -14,6 +14,7 @@
 #include "recompiled/world_records.hpp"
 
 namespace {
+namespace player_motion_test {
 
 using game::PlayerObject;
 using game::PlayerPlayState;
@@ -255,4 +256,5 @@ TEST_F(PlayerCollisionTest, LandingsByTheLengthOfTheFall) {
     EXPECT_EQ(std::make_tuple(o.player_mode(), w.airborne_frames(), o.hit_points()), std::make_tuple(std::uint16_t{15}, std::int16_t{120}, 200));
 }
 
+}  // namespace player_motion_test
 }  // namespace

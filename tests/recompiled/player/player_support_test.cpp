@@ -13,6 +13,7 @@
 #include "recompiled/world_records.hpp"
 
 namespace {
+namespace player_support_test {
 
 using game::PlayerObject;
 using game::PlayerPlayState;
@@ -212,4 +213,5 @@ TEST_F(PlayerSupportTest, StoppingTheCharacterAndThePuppets) {
     EXPECT_EQ(g_calls, (std::vector<std::uint32_t>{0x30008, 0x30008}));
 }
 
+}  // namespace player_support_test
 }  // namespace

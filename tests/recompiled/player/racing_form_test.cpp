@@ -14,6 +14,7 @@
 #include "recompiled/player/form_fixture.hpp"
 
 namespace {
+namespace racing_form_test {
 
 using namespace test::forms;
 using game::RacingForm;
@@ -320,4 +321,5 @@ TEST_F(RacingTest, PuffsFadeGrowAndEndWithTheirLife) {
     EXPECT_EQ(game::FormEffect(rdram, skid.address()).life(), 14);
 }
 
+}  // namespace racing_form_test
 }  // namespace

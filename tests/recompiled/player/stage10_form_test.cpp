@@ -12,6 +12,7 @@
 #include "recompiled/player/form_fixture.hpp"
 
 namespace {
+namespace stage10_form_test {
 
 using namespace test::forms;
 using game::Stage10Form;
@@ -302,4 +303,5 @@ TEST_F(Stage10Test, CameraEyeStandsOnTheLineFromTheRewardToTheCharacter) {
     EXPECT_EQ(std::make_tuple(eye.pos(0), eye.pos(1), eye.pos(2)), std::make_tuple(35.0f, 50.0f, 75.0f));
 }
 
+}  // namespace stage10_form_test
 }  // namespace

@@ -8,6 +8,7 @@
 #include "recompiled/scenes/scene_fixture.hpp"
 
 namespace {
+namespace attract_scenes_test {
 
 using Calls = std::vector<std::string>;
 constexpr std::uint32_t kActor = 40;
@@ -201,4 +202,5 @@ TEST_F(AttractScenesTest, ModeOneFortyScattersItsGroupsAndAFailedGroupDoesNotSta
     EXPECT_EQ(o.state(), 452);
 }
 
+}  // namespace attract_scenes_test
 }  // namespace

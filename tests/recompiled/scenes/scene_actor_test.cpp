@@ -10,6 +10,7 @@
 #include "support/child_process.hpp"
 
 namespace {
+namespace scene_actor_test {
 
 using Calls = std::vector<std::string>;
 constexpr std::uint32_t kActor = 40;
@@ -263,4 +264,5 @@ TEST_F(SkipObjectTest, TheEndCalmsTheInputClosesTheMessageAndFreesItself) {
     EXPECT_EQ(game::PlayState(rdram, game::kPlayState).next_stage(), 4);
 }
 
+}  // namespace scene_actor_test
 }  // namespace

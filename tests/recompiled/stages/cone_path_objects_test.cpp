@@ -12,6 +12,7 @@
 #include "recompiled/stages/stage_controller_fixture.hpp"
 
 namespace {
+namespace cone_path_objects_test {
 
 using Calls = std::vector<std::string>;
 constexpr std::uint32_t kSlot = 30;
@@ -107,4 +108,5 @@ TEST_F(ConePathTest, TheFallingTurnerKeepsItsSpeedForAnUnknownDirectionAndTheChi
     EXPECT_EQ(w.cone_height(), -204.0f);
 }
 
+}  // namespace cone_path_objects_test
 }  // namespace

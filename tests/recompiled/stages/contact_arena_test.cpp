@@ -9,6 +9,7 @@
 #include "recompiled/stages/set_piece_fixture.hpp"
 
 namespace {
+namespace contact_arena_test {
 
 using Calls = std::vector<std::string>;
 constexpr std::uint32_t kController = 30, kSpawner = 40;
@@ -188,4 +189,5 @@ TEST_F(ContactArenaTest, TheThirdSpawnerSpawnsTwoAndStopsWhileDisabled) {
     EXPECT_EQ(zone(kSpawner + 1).inside(1), 1);
 }
 
+}  // namespace contact_arena_test
 }  // namespace

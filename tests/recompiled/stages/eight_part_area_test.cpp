@@ -10,6 +10,7 @@
 #include "recompiled/stages/stage_controller_fixture.hpp"
 
 namespace {
+namespace eight_part_area_test {
 
 using Calls = std::vector<std::string>;
 constexpr std::uint32_t kController = 30, kPart = 40;
@@ -190,4 +191,5 @@ TEST_F(EightPartAreaTest, PartThreePlacesTheSwitchOfTheFirstClearFlag) {
     EXPECT_TRUE(matching(calls(), "spawn 8 99").empty());
 }
 
+}  // namespace eight_part_area_test
 }  // namespace

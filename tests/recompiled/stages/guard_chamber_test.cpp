@@ -8,6 +8,7 @@
 #include "recompiled/stages/set_piece_fixture.hpp"
 
 namespace {
+namespace guard_chamber_test {
 
 using Calls = std::vector<std::string>;
 constexpr std::uint32_t kChamber = 30;
@@ -84,4 +85,5 @@ TEST_F(GuardChamberTest, SteppingOntoSurfaceFourteenOrFifteenRemovesThemAndTheAp
     EXPECT_EQ(words().approach_step(), 3);
 }
 
+}  // namespace guard_chamber_test
 }  // namespace

@@ -10,6 +10,7 @@
 #include "recompiled/world/damaged_angles.hpp"
 
 namespace {
+namespace lit_chamber_test {
 
 using Calls = std::vector<std::string>;
 constexpr std::uint32_t kChamber = 30;
@@ -182,4 +183,5 @@ TEST_F(LitChamberTest, AFailedSummonIsRetriedAndAVanishedOneKeepsTheLastStep) {
     EXPECT_EQ(words().summoning_step(), 4);
 }
 
+}  // namespace lit_chamber_test
 }  // namespace

@@ -10,6 +10,7 @@
 #include "recompiled/stages/stage_controller_fixture.hpp"
 
 namespace {
+namespace talking_objects_test {
 
 using Calls = std::vector<std::string>;
 constexpr std::uint32_t kController = 30, kTalker = 31;
@@ -184,4 +185,5 @@ TEST_F(TalkingObjectsTest, TheConversationStartsInFrontAndFacingRunsTheInterlude
     EXPECT_EQ(std::make_tuple(camera().mode(), camera().eye_divisors(0)), std::make_tuple(3, 8.0f));
 }
 
+}  // namespace talking_objects_test
 }  // namespace

@@ -11,6 +11,7 @@
 #include "recompiled/world/damaged_angles.hpp"
 
 namespace {
+namespace turning_mechanism_test {
 
 using Calls = std::vector<std::string>;
 constexpr std::uint32_t kMechanism = 30, kSpawner = 31;
@@ -163,4 +164,5 @@ TEST_F(TurningMechanismTest, ADamagedScriptAngleEndsTheRingSpawnersFrameWrapped)
     }
 }
 
+}  // namespace turning_mechanism_test
 }  // namespace

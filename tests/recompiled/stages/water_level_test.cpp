@@ -8,6 +8,7 @@
 #include "recompiled/stages/set_piece_fixture.hpp"
 
 namespace {
+namespace water_level_test {
 
 using Calls = std::vector<std::string>;
 constexpr std::uint32_t kController = 30;
@@ -166,4 +167,5 @@ TEST_F(WaterLevelTest, TheSummoningTakesTheCharacterLightsUpAndSummonsAfter160Fr
     EXPECT_GT(sounds, 150);
 }
 
+}  // namespace water_level_test
 }  // namespace

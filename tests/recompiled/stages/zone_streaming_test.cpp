@@ -8,6 +8,7 @@
 #include "recompiled/stages/set_piece_fixture.hpp"
 
 namespace {
+namespace zone_streaming_test {
 
 using Calls = std::vector<std::string>;
 constexpr std::uint32_t kController = 30;
@@ -105,4 +106,5 @@ TEST_F(ZoneStreamingTest, TheApproachEndsTheStreamingAndPansTheCameraToTheArena)
     EXPECT_TRUE(frame_calls(kController).empty());
 }
 
+}  // namespace zone_streaming_test
 }  // namespace

@@ -11,6 +11,7 @@
 #include "support/display_list_decoder.hpp"
 
 namespace {
+namespace background_panels_test {
 
 constexpr std::uint32_t kList = 0x80300000, kCursor = 0x802FFFF0;
 
@@ -117,4 +118,5 @@ TEST_F(BackgroundPanelsTest, TheEmitterLoadsEachTileWithItsBorderAndClipsItsRect
     EXPECT_TRUE(lines().empty());
 }
 
+}  // namespace background_panels_test
 }  // namespace

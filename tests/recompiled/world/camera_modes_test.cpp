@@ -10,6 +10,7 @@
 #include "recompiled/world_records.hpp"
 
 namespace {
+namespace camera_modes_test {
 
 using game::CameraState;
 using game::PlayState;
@@ -157,4 +158,5 @@ TEST_F(CameraModesTest, TheGridOffsetIsTheNearerGridAngle) {
     EXPECT_EQ(offset(10.0f, 0.0f), -10.0f);  // no grid step: the offset to 0
 }
 
+}  // namespace camera_modes_test
 }  // namespace

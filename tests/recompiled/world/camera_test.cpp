@@ -14,6 +14,7 @@
 #include "support/staging.hpp"
 
 namespace {
+namespace camera_test {
 
 using game::CameraState;
 using game::PlayState;
@@ -213,4 +214,5 @@ TEST_F(CameraTest, TheViewCommandsLoadTheProjectionTheLookAtAndTheNormalisation)
     EXPECT_NE(gfx.persp_norm(), 0);
 }
 
+}  // namespace camera_test
 }  // namespace

@@ -10,6 +10,7 @@
 #include "recompiled/world_records.hpp"
 
 namespace {
+namespace collision_sweep_test {
 
 using game::CollisionResult;
 using game::CollisionScratch;
@@ -139,4 +140,5 @@ TEST_F(CollisionSweepTest, FiveHitsRefuseTheMove) {
     EXPECT_EQ(result.hits(), 5);
 }
 
+}  // namespace collision_sweep_test
 }  // namespace

@@ -12,6 +12,7 @@
 #include "recompiled/world_records.hpp"
 
 namespace {
+namespace collision_tests_test {
 
 using game::CollisionResult;
 using game::CollisionScratch;
@@ -269,4 +270,5 @@ TEST_F(CollisionTest, ATriangleWithoutAreaIsNeverDividedBy) {
     EXPECT_EQ(result.hits(), 0);
 }
 
+}  // namespace collision_tests_test
 }  // namespace

@@ -14,6 +14,7 @@
 #include "support/display_list_decoder.hpp"
 
 namespace {
+namespace hud_and_sprite_layers_test {
 
 using game::HudPanel;
 using game::SpriteGrid;
@@ -248,4 +249,5 @@ TEST_F(HudTest, TheMainSwitchHidesPanels1To4ButNotTheExtraCounter) {
     EXPECT_EQ(g_hud, std::vector<std::string>{"panels"});
 }
 
+}  // namespace hud_and_sprite_layers_test
 }  // namespace

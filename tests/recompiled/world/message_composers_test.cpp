@@ -13,6 +13,7 @@
 #include "support/test_rdram.hpp"
 
 namespace {
+namespace message_composers_test {
 
 namespace loc = zentorik::localization;
 using Bytes = std::vector<std::uint8_t>;
@@ -205,4 +206,5 @@ TEST(DigitRoutines, TheColumnCopyTakesOneWordOfEachRow) {
     }
 }
 
+}  // namespace message_composers_test
 }  // namespace

@@ -17,6 +17,7 @@
 #include "support/test_rdram.hpp"
 
 namespace {
+namespace message_window_test {
 
 using Bytes = std::vector<std::uint8_t>;
 using game::MessageWindow;
@@ -419,9 +420,11 @@ TEST_F(PortraitTest, TheSamePortraitIsReadOnceAndZeroHidesItWithTheCompanionOnly
     EXPECT_EQ(g_rom_reads.size(), 2u);
 }
 
+}  // namespace message_window_test
 }  // namespace
 
 namespace {
+namespace message_window_test {
 
 // A full page (20 lines of 4 glyphs, then a longer last line) at each position a game mode puts
 // the window: no pixel outside the framebuffer changes, and every glyph that fits is drawn.
@@ -465,4 +468,5 @@ TEST_F(MessageWindowTest, AFullPageIsClippedToTheFramebufferAtEveryWindowPositio
     }
 }
 
+}  // namespace message_window_test
 }  // namespace

@@ -13,6 +13,7 @@
 #include "support/display_list_decoder.hpp"
 
 namespace {
+namespace model_tree_test {
 
 using game::DrawEntry;
 using game::GameObject;
@@ -192,4 +193,5 @@ TEST_F(ModelTreeTest, ALoopingWalkOnTheGameLoopStackLeavesTheThreadRecordBelowIt
     EXPECT_EQ(static_cast<std::uint32_t>(ctx.r[reg::sp]), game::kGameLoopThreadStackTop);
 }
 
+}  // namespace model_tree_test
 }  // namespace

@@ -19,6 +19,7 @@
 #include "support/test_rdram.hpp"
 
 namespace {
+namespace object_display_setup_test {
 
 using game::GameObject;
 using game::GameObjectTypeInfo;
@@ -182,4 +183,5 @@ TEST_F(StageTypeListTest, ListsThatRunOutOfTheConsolesMemoryStopThereWithAReport
     EXPECT_NE(err.find("object type list leaves the console's memory at entry 1"), std::string::npos) << err;
 }
 
+}  // namespace object_display_setup_test
 }  // namespace

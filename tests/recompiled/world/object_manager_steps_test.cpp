@@ -15,6 +15,7 @@
 #include "support/test_rdram.hpp"
 
 namespace {
+namespace object_manager_steps_test {
 
 using game::GameObject;
 
@@ -102,4 +103,5 @@ TEST_F(ObjectManagerStepsTest, TheDefeatSwitchTakesObjectsOutOfHitPointsOnceByTh
                                                                 {1, 25, 0x8002D7AC}, {0, 222, 3}, {1, 30, 0x8002D998}}));
 }
 
+}  // namespace object_manager_steps_test
 }  // namespace

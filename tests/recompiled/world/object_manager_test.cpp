@@ -12,6 +12,7 @@
 #include "support/child_process.hpp"
 
 namespace {
+namespace object_manager_test {
 
 using game::GameObject;
 
@@ -250,4 +251,5 @@ TEST_F(ObjectManagerTest, RootPlacementAndSplitHeightRenderModes) {
     }
 }
 
+}  // namespace object_manager_test
 }  // namespace

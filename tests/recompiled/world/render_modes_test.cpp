@@ -14,6 +14,7 @@
 #include "support/test_rdram.hpp"
 
 namespace {
+namespace render_modes_test {
 
 using game::RenderModeRecord;
 
@@ -109,4 +110,5 @@ TEST_F(RenderModesTest, TheRecordsIndexesColoursCombinerAndGeometryFlagsSelectTh
     EXPECT_EQ(run(1)[4], "SETGEOMETRYMODE 0x00000000");
 }
 
+}  // namespace render_modes_test
 }  // namespace

@@ -13,6 +13,7 @@
 #include "support/rom_files.hpp"
 
 namespace {
+namespace menu_drawing_test {
 
 using namespace rhi;
 namespace menu = zentorik::menu;
@@ -80,4 +81,5 @@ TEST(MenuDrawing, TheMenuAndTheFpsOverlayAreDrawnOverTheDimmedGame) {
     for (const std::string& message : test::inspector_gpu()->log.take()) ADD_FAILURE() << "Validation: " << message;
 }
 
+}  // namespace menu_drawing_test
 }  // namespace

@@ -18,6 +18,7 @@
 #include "support/x11_window.hpp"
 
 namespace {
+namespace menu_over_present_queue_test {
 
 namespace menu = zentorik::menu;
 
@@ -117,4 +118,5 @@ TEST(MenuOverPresentQueue, TheHostDrawsTheMenuOverTheGameFrameInThePresentedImag
     for (const std::string& message : gpu->log.take()) ADD_FAILURE() << "Validation: " << message;
 }
 
+}  // namespace menu_over_present_queue_test
 }  // namespace

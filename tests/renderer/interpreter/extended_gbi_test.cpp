@@ -7,6 +7,7 @@
 // chosen opcode, over F3DEX2 lists (no-op 0xE0, end 0xDF) unless a test says otherwise.
 namespace test {
 namespace {
+namespace extended_gbi_test {
 
 constexpr std::uint32_t kMarkerNoOp = 0xE0525464;
 constexpr std::uint32_t kEnd = 0xDF000000;
@@ -254,5 +255,6 @@ TEST_F(ExtendedGBI, CombineStackPopsWhatWasPushedAndNothingAtDepthOne) {
     EXPECT_EQ(state.changes, 0u);
 }
 
+}  // namespace extended_gbi_test
 }  // namespace
 }  // namespace test

@@ -6,6 +6,7 @@
 // The F3DEX2 layout's own commands over the RSP state, and the microcode load inside a list.
 namespace test {
 namespace {
+namespace f3dex2_handlers_test {
 
 constexpr std::uint32_t kEnd = 0xDF000000;
 constexpr std::uint32_t kRecord = 0x210000;
@@ -148,5 +149,6 @@ TEST(F3DMoveWord, VertexPointsEditTheLoadedVertex) {
     EXPECT_FLOAT_EQ(t[t.size() - 1], 1.0f);
 }
 
+}  // namespace f3dex2_handlers_test
 }  // namespace
 }  // namespace test

@@ -5,6 +5,7 @@
 
 namespace test {
 namespace {
+namespace rdp_draws_test {
 
 using namespace Opal;
 
@@ -260,5 +261,6 @@ TEST_F(RDPDraws, BlenderCheckFailsOnASingleMatchingRectangle) {
     }
 }
 
+}  // namespace rdp_draws_test
 }  // namespace
 }  // namespace test

@@ -11,6 +11,7 @@
 // fast path, and hostile records.
 namespace test {
 namespace {
+namespace s2dex_backgrounds_test {
 
 constexpr std::uint32_t kRecord = 0x210000;
 constexpr std::uint32_t kImage = 0x300000;
@@ -321,5 +322,6 @@ TEST_F(S2DEXBackground, HostileRecordsDrawNothingAndEnd) {
     }
 }
 
+}  // namespace s2dex_backgrounds_test
 }  // namespace
 }  // namespace test

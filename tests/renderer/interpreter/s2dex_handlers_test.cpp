@@ -7,6 +7,7 @@
 // graphics state.
 namespace test {
 namespace {
+namespace s2dex_handlers_test {
 
 constexpr std::uint32_t kRecord = 0x210000;
 constexpr std::uint32_t kImage = 0x300000;
@@ -94,5 +95,6 @@ TEST_F(S2DEX, HooksResetTheObjectState) {
     EXPECT_EQ(state.rsp.objectBuffer[255], 0);
 }
 
+}  // namespace s2dex_handlers_test
 }  // namespace
 }  // namespace test

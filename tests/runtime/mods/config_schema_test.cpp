@@ -5,6 +5,7 @@
 #include "mod_test_files.hpp"
 
 namespace {
+namespace config_schema_test {
 
 using recomp::config::Config;
 using recomp::config::ConfigValue;
@@ -123,4 +124,5 @@ TEST(ConfigSchema, DependenciesAreRecordedAndDriveTheStates) {
     EXPECT_EQ(c.disabled_options().count(0), 1u);
 }
 
+}  // namespace config_schema_test
 }  // namespace

@@ -7,6 +7,7 @@
 #include "recomp/mods/manifest.hpp"
 
 namespace {
+namespace manifest_test {
 
 using recomp::mods::ManifestInfo;
 using recomp::mods::OpenErrorCode;
@@ -176,4 +177,5 @@ TEST(ErrorTexts, TablesAndFallbacks) {
     EXPECT_EQ(code_load_error_text(CodeLoadErrorCode::UnsupportedApiVersion), "Mod DLL has an unsupported API version");
 }
 
+}  // namespace manifest_test
 }  // namespace

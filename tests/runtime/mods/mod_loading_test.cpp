@@ -22,6 +22,7 @@
 #include "support/test_rdram.hpp"
 
 namespace {
+namespace mod_loading_test {
 
 using namespace std::chrono_literals;
 using namespace recomp::mods;
@@ -414,4 +415,5 @@ TEST(ModJump, IsMovRaxThenJmpRaxKeepingTheLastFourBytes) {
     EXPECT_EQ(std::memcmp(bytes.data(), expected, 16), 0);
 }
 
+}  // namespace mod_loading_test
 }  // namespace

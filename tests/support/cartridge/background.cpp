@@ -11,6 +11,7 @@
 namespace test::cartridge {
 
 namespace {
+namespace background {
 
 constexpr std::uint32_t kColumns = 4, kRows = 3, kPanels = kColumns * kRows;
 constexpr std::uint32_t kPanelWidth = 88, kPanelHeight = 60, kPanelBytes = kPanelWidth * kPanelHeight;
@@ -36,9 +37,11 @@ std::uint16_t sky_colour(const Sky& sky, std::uint32_t i) {
     return rgba16(mix(sky.top.r, sky.horizon.r), mix(sky.top.g, sky.horizon.g), mix(sky.top.b, sky.horizon.b));
 }
 
+}  // namespace background
 }  // namespace
 
 void write_background_tables(std::uint8_t* rdram) {
+    using namespace background;
     for (const Sky& s : kSkies) {
         const game::BackgroundSet sky = game::BackgroundSet::element(rdram, game::kBackgroundSets, s.set);
         sky.set_rom_start(s.block->rom);
@@ -63,6 +66,7 @@ void write_background_tables(std::uint8_t* rdram) {
 }
 
 void write_background_rom(CartridgeImage& cartridge) {
+    using namespace background;
     ConsoleImage image;
     const std::uint32_t at = recomp::kKseg0Base;
     // Row r of the panorama (0 at the top, kRows * kPanelHeight - 1 at the bottom) takes palette

@@ -31,6 +31,7 @@
 namespace test::cartridge {
 
 namespace {
+namespace boot_segment_writer {
 
 constexpr double kPi = std::numbers::pi;
 
@@ -349,6 +350,7 @@ void write_sound_tables(std::uint8_t* rdram) {
     write_audio_microcode_data(rdram);
 }
 
+}  // namespace boot_segment_writer
 }  // namespace
 
 void store_text(std::uint8_t* rdram, std::uint32_t address, std::string_view text) {
@@ -366,11 +368,13 @@ void store_halves(std::uint8_t* rdram, std::uint32_t address, std::initializer_l
 }
 
 void store_radians_pair(std::uint8_t* rdram, std::uint32_t address) {
+    using namespace boot_segment_writer;
     recomp::store_f64(rdram, address, kPi);
     recomp::store_f64(rdram, address + 8, 180.0);
 }
 
 void write_boot_segment(CartridgeImage& cartridge) {
+    using namespace boot_segment_writer;
     cartridge.place(boot_segment(), [](std::uint8_t* rdram) {
         write_trigonometry(rdram);
         write_printf_tables(rdram);

@@ -13,6 +13,7 @@
 namespace test::cartridge {
 
 namespace {
+namespace boss_stages {
 
 
 // The types the bosses spawn by number (flashes, shots, puffs, explosions, rewards): none has a
@@ -125,9 +126,11 @@ TestStage boss_stage(std::uint32_t number, std::string_view name, std::string_vi
             .write_game_data = data};
 }
 
+}  // namespace boss_stages
 }  // namespace
 
 const TestStage& fan_and_charge_boss_stage() {
+    using namespace boss_stages;
     // At the floor's front edge, in its arena (z 150 and above: it moves on x alone there, and the
     // character walks in front of the wall, out of the charge's reach).
     static const TestStage stage = boss_stage(kFanAndChargeBossStage, "the fan-and-charge boss", "fan-and-charge-boss",
@@ -136,6 +139,7 @@ const TestStage& fan_and_charge_boss_stage() {
 }
 
 const TestStage& charging_boss_stage() {
+    using namespace boss_stages;
     // In front of the wall: its walk-in ends there.
     static const TestStage stage = boss_stage(kChargingBossStage, "the charging boss", "charging-boss",
                                               game::address_of::func_8004F210, -160, 0, write_charging_data);
@@ -143,6 +147,7 @@ const TestStage& charging_boss_stage() {
 }
 
 const TestStage& leaping_jaw_boss_stage() {
+    using namespace boss_stages;
     // Above the floor's front edge: it drops in, walks, bites and lunges at the character from
     // there, and leaps back here when it loses the floor.
     static const TestStage stage = boss_stage(kLeapingJawBossStage, "the leaping jaw boss", "leaping-jaw-boss",

@@ -15,6 +15,7 @@
 namespace test::cartridge {
 
 namespace {
+namespace creature_family_stages {
 
 namespace fn = game::address_of;
 
@@ -204,9 +205,11 @@ void write_creature_family_data(std::uint8_t* rdram) {
     }
 }
 
+}  // namespace creature_family_stages
 }  // namespace
 
 const TestStage& hunting_creatures_stage() {
+    using namespace creature_family_stages;
     // The character starts at (0, 0, 120) facing -z and stands there: each creature is within its
     // notice distance of that place (the wanderer within 50, the pouncer within 100, the critter
     // within 250, the others within 300 or 400), the thrower once it has walked toward it.
@@ -257,6 +260,7 @@ const TestStage& hunting_creatures_stage() {
 }
 
 const TestStage& roaming_creatures_stage() {
+    using namespace creature_family_stages;
     static const TestStage stage = {
         .number = kRoamingCreaturesStage,
         .name = "the roaming creatures",

@@ -15,6 +15,7 @@
 namespace test::cartridge {
 
 namespace {
+namespace creatures {
 
 // The creatures stand in rows on the floor (which spans -200 to 200 on x and z): at x = -170 and
 // x = -110 on its left half, and at x = 170 in the right corners beside the slope; all at least
@@ -54,12 +55,17 @@ constexpr double kSmallSparkRed = 7.0;
 // Degrees to radians as a pair (degrees x pi / 180), for the flyer's wings and the talkers' push-out.
 constexpr std::uint32_t kRadianPairs[] = {game::kFlyerWingRadians, game::kPushRadians};
 
+}  // namespace creatures
 }  // namespace
 
-std::span<const PlacedCreature> placed_creatures() { return kCreatures; }
+std::span<const PlacedCreature> placed_creatures() {
+    using namespace creatures;
+    return kCreatures;
+}
 
 void write_creature_stage_types(std::uint8_t* rdram, std::uint32_t type_list, std::uint32_t first,
                                 std::uint32_t model_parts) {
+    using namespace creatures;
     for (std::uint32_t i = 0; i < std::size(kCreatures); i++) {
         const game::StageObjectType type = game::StageObjectType::element(rdram, type_list, first + i);
         type.set_model_parts(model_parts);
@@ -70,6 +76,7 @@ void write_creature_stage_types(std::uint8_t* rdram, std::uint32_t type_list, st
 }
 
 void write_creature_type_records(std::uint8_t* rdram) {
+    using namespace creatures;
     const auto record = [&](std::uint32_t type, std::uint32_t callback) {
         const game::GameObjectTypeInfo info = game::GameObjectTypeInfo::element(rdram, game::kGameObjectTypes, type);
         info.set_type_word(type);
@@ -83,6 +90,7 @@ void write_creature_type_records(std::uint8_t* rdram) {
 }
 
 void add_creature_placements(PlacementListWriter& placements) {
+    using namespace creatures;
     for (const PlacedCreature& c : kCreatures) {
         PlacementListWriter::Placement p;
         p.kind = kCreatureKind;
@@ -96,6 +104,7 @@ void add_creature_placements(PlacementListWriter& placements) {
 }
 
 void write_creature_constants(std::uint8_t* rdram) {
+    using namespace creatures;
     for (std::uint32_t i = 0; i < std::size(kMoundSquash); i++) {
         recomp::store_f64(rdram, game::kMoundSquashFactors + 8 * i, kMoundSquash[i]);
     }

@@ -14,6 +14,7 @@
 namespace test::cartridge {
 
 namespace {
+namespace final_boss_stage {
 
 
 // The boss's eight points on the floor (it starts at the first, x and z, and its dive's jump takes
@@ -167,9 +168,11 @@ void write_final_boss_data(std::uint8_t* rdram) {
     for (const std::uint32_t type : kSpawnedTypes) write_spawned_type(rdram, type);
 }
 
+}  // namespace final_boss_stage
 }  // namespace
 
 const TestStage& final_boss_stage() {
+    using namespace final_boss_stage;
     static const TestStage stage = {
         .number = kFinalBossStage,
         .name = "the final boss's arena",

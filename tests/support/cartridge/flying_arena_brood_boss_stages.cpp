@@ -19,6 +19,7 @@
 namespace test::cartridge {
 
 namespace {
+namespace flying_arena_brood_boss_stages {
 
 // ---- the stage-2 form
 
@@ -212,9 +213,11 @@ void write_brood_data(std::uint8_t* rdram) {
     for (std::uint32_t k = 0; k < kRayAnglePairs; k++) store_radians_pair(rdram, game::kRayAngleFactors + 16 * k);
 }
 
+}  // namespace flying_arena_brood_boss_stages
 }  // namespace
 
 const TestStage& brood_boss_stage() {
+    using namespace flying_arena_brood_boss_stages;
     // Above the floor's front edge: it drops onto the floor (a move that starts on a surface does
     // not cross it), greets the character at once (the floor lies within 500 of it), then summons
     // and charges.
@@ -231,6 +234,7 @@ const TestStage& brood_boss_stage() {
 }
 
 const TestStage& arena_boss_stage() {
+    using namespace flying_arena_brood_boss_stages;
     // Above the floor's front edge: it fades in and sends out its companions there, then walks
     // off, drops onto the floor and bounces to a stop, and fights from there.
     static const TestStage stage = {
@@ -247,6 +251,7 @@ const TestStage& arena_boss_stage() {
 }
 
 const TestStage& flying_boss_stage() {
+    using namespace flying_arena_brood_boss_stages;
     // At the floor's front edge, behind the character's start: it rises out of the floor, and its
     // attacks come down from 200 above it.
     static const TestStage stage = {

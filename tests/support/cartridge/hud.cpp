@@ -15,6 +15,7 @@
 namespace test::cartridge {
 
 namespace {
+namespace hud {
 
 constexpr std::uint32_t kTileSide = 16, kTileBytes = kTileSide * kTileSide / 2;
 enum Tile : std::uint16_t {
@@ -74,9 +75,11 @@ void store_list(std::uint8_t* rdram, std::uint32_t at, std::initializer_list<std
     }
 }
 
+}  // namespace hud
 }  // namespace
 
 void write_hud_block(std::uint8_t* rdram) {
+    using namespace hud;
     store_list(rdram, kBlankList, {kBlank, kEndOfList});
     for (std::uint16_t d = 0; d < 10; d++) recomp::store_u16(rdram, kDigitList + 2 * d, static_cast<std::uint16_t>(kFirstDigit + d));
     store_list(rdram, kLivesList, {kLivesMark, kEndOfList});
@@ -142,6 +145,7 @@ void write_hud_block(std::uint8_t* rdram) {
 }
 
 void write_hud_words(std::uint8_t* rdram) {
+    using namespace hud;
     recomp::store_u32(rdram, game::kHudBlankList, kBlankList);
     recomp::store_u32(rdram, game::kHudDigitTiles, kDigitList);
     recomp::store_u32(rdram, game::kHudLivesMark, kLivesList);

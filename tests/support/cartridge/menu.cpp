@@ -20,6 +20,7 @@
 namespace test::cartridge {
 
 namespace {
+namespace menu {
 
 using F = ImageFormat;
 
@@ -282,11 +283,16 @@ void write_digits(std::uint8_t* rdram) {
     store_palette_at(rdram, kDigitPalette, colours);
 }
 
+}  // namespace menu
 }  // namespace
 
-void write_menu_block(std::uint8_t* rdram) { MenuBlockWriter(rdram).write(); }
+void write_menu_block(std::uint8_t* rdram) {
+    using namespace menu;
+    MenuBlockWriter(rdram).write();
+}
 
 void write_menu_main_data(std::uint8_t* rdram) {
+    using namespace menu;
     for (std::uint32_t k = 0; k < kBackdropKinds; k++) {
         store_palette_at(rdram, kBackdropPalettes + kBackdropPaletteBytes * k, kBackdrops[k]);
     }
@@ -350,6 +356,7 @@ void write_menu_main_data(std::uint8_t* rdram) {
 }
 
 void write_menu_tables(std::uint8_t* rdram) {
+    using namespace menu;
     // Up, down, right and left from each panel of the 2 x 2 grid; 255 where the grid ends.
     constexpr std::uint8_t kMoves[kSlots][4] = {{255, 2, 1, 255}, {255, 3, 255, 0}, {0, 255, 3, 255}, {1, 255, 255, 2}};
     for (std::uint32_t s = 0; s < kSlots; s++) {
@@ -361,6 +368,7 @@ void write_menu_tables(std::uint8_t* rdram) {
 }
 
 void write_slot_pictures(CartridgeImage& cartridge) {
+    using namespace menu;
     // An empty slot: a slate field with its word; a played one: a sky over green hills and a sun.
     Raster empty(48, 42, 1);
     empty.border(1, 2);
@@ -396,6 +404,7 @@ void write_slot_pictures(CartridgeImage& cartridge) {
 }
 
 std::vector<std::uint8_t> save_file(const std::array<SlotContents, 4>& slots, std::size_t file_size) {
+    using namespace menu;
     // The slots are written through their record view into a console image, at the place the
     // game keeps them, and read back in the console's byte order.
     ConsoleImage image;
@@ -420,6 +429,7 @@ std::vector<std::uint8_t> save_file(const std::array<SlotContents, 4>& slots, st
 }
 
 SlotContents slot_of(const std::vector<std::uint8_t>& save_file, std::uint32_t n) {
+    using namespace menu;
     const std::uint32_t offset = static_cast<std::uint32_t>(kSaveSignatureText.size()) + game::SaveSlot::kSize * n;
     if (n >= kSlots || save_file.size() < offset + game::SaveSlot::kSize) throw std::out_of_range("no such save slot");
     ConsoleImage image;

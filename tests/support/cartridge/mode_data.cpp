@@ -23,6 +23,7 @@
 namespace test::cartridge {
 
 namespace {
+namespace mode_data {
 
 using game::ImageElement;
 
@@ -104,9 +105,11 @@ void write_game_data_2(std::uint8_t* rdram) {
     write_test_stage_animations(rdram, area);
 }
 
+}  // namespace mode_data
 }  // namespace
 
 void write_mode_data(CartridgeImage& cartridge) {
+    using namespace mode_data;
     cartridge.place(rom::kGameData1, [](std::uint8_t* rdram) {
         write_stage_cameras(rdram);
         write_title_figure_words(rdram);

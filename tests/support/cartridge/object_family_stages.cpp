@@ -17,6 +17,7 @@
 namespace test::cartridge {
 
 namespace {
+namespace object_family_stages {
 
 namespace fn = game::address_of;
 constexpr std::uint32_t kPlain = game::objects::kNoModel | game::objects::kNoShadow;
@@ -302,9 +303,16 @@ void write_family_data(std::uint8_t* rdram) {
     write_family_constants(rdram);
 }
 
+}  // namespace object_family_stages
 }  // namespace
 
-const TestStage& object_stage() { return make_object_stage(); }
-const TestStage& effect_stage() { return make_effect_stage(); }
+const TestStage& object_stage() {
+    using namespace object_family_stages;
+    return make_object_stage();
+}
+const TestStage& effect_stage() {
+    using namespace object_family_stages;
+    return make_effect_stage();
+}
 
 }  // namespace test::cartridge

@@ -18,6 +18,7 @@
 namespace test::cartridge {
 
 namespace {
+namespace player {
 
 constexpr double kPi = std::numbers::pi;
 
@@ -38,9 +39,11 @@ constexpr std::uint32_t kGameData3Area = 0x80337000, kGameData3AreaEnd = 0x803B1
 constexpr std::int16_t kHoldSequence = -2;
 constexpr std::uint32_t kAnimations = 32;  // the animation numbers the player code and the scenes start
 
+}  // namespace player
 }  // namespace
 
 void write_player_constants(std::uint8_t* rdram) {
+    using namespace player;
     // The stick's direction is taken as it is (no diagonal correction).
     recomp::store_f64(rdram, game::kStickDiagonalFactors, 0.0);
     recomp::store_f64(rdram, game::kStickDiagonalFactors + 8, 0.0);
@@ -87,6 +90,7 @@ void write_player_constants(std::uint8_t* rdram) {
 }
 
 void write_player_tables(std::uint8_t* rdram) {
+    using namespace player;
     for (std::uint32_t t = 0; t < game::kPlayerParamsCount; t++) {
         const game::PlayerParams p = game::PlayerParams::element(rdram, game::kPlayerParams, t);
         p.set_walk_speed(kWalkSpeed);
@@ -126,6 +130,7 @@ void write_player_tables(std::uint8_t* rdram) {
 }
 
 void write_character_animation_bank(std::uint8_t* rdram, DataArea& area, std::uint32_t bank) {
+    using namespace player;
     // Every animation of the bank holds the rest pose.
     constexpr std::array<std::int16_t, 2> hold[] = {{0, 1}, {game::AnimationEntry::kHold, 0}};
     constexpr std::array<std::int16_t, 2> rest[] = {{0, 0}};
@@ -137,6 +142,7 @@ void write_player_animations(std::uint8_t* rdram, DataArea& area) {
 }
 
 void write_camera_mode_constants(std::uint8_t* rdram) {
+    using namespace player;
     for (const std::uint32_t pair : {game::kFollowSinRadians, game::kFollowCosRadians, game::kAxisCircleRadians,
                                      game::kOrbitRotationRadians, game::kOrbitHeadingRadians, game::kOrbitPitchRadians}) {
         store_radians_pair(rdram, pair);
@@ -172,6 +178,7 @@ void write_camera_levels(std::uint8_t* rdram) {
 }
 
 void write_player_sequences(std::uint8_t* rdram) {
+    using namespace player;
     DataArea area(kGameData3Area, kGameData3AreaEnd);
     const std::uint32_t sequence = area.take(4 * kSequenceEntries, 4);
     recomp::store_s16(rdram, sequence, 0);

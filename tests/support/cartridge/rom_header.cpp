@@ -10,6 +10,7 @@
 namespace test::cartridge {
 
 namespace {
+namespace rom_header {
 
 constexpr std::uint32_t kClockRate = 0x0000000F;
 constexpr std::uint32_t kEntryPoint = 0x80000400;
@@ -26,9 +27,11 @@ std::uint32_t be32(const std::vector<std::uint8_t>& rom, std::uint32_t at) {
            rom[at + 3];
 }
 
+}  // namespace rom_header
 }  // namespace
 
 std::array<std::uint32_t, 2> boot_checksum(const std::vector<std::uint8_t>& rom) {
+    using namespace rom_header;
     std::uint32_t t1 = kChecksumSeed, t2 = kChecksumSeed, t3 = kChecksumSeed, t4 = kChecksumSeed, t5 = kChecksumSeed,
                   t6 = kChecksumSeed;
     const std::uint32_t start = game::RomHeader::kChecksumStart;
@@ -46,6 +49,7 @@ std::array<std::uint32_t, 2> boot_checksum(const std::vector<std::uint8_t>& rom)
 }
 
 void write_rom_header(CartridgeImage& cartridge) {
+    using namespace rom_header;
     const std::array<std::uint32_t, 2> checksum = boot_checksum(cartridge.bytes());
     ConsoleImage staging;
     const game::RomHeader header(staging.rdram(), kStaging);

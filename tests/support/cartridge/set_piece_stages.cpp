@@ -15,8 +15,8 @@
 namespace test::cartridge {
 
 namespace {
+namespace set_piece_stages {
 
-using game::address_of::func_800655D0;
 
 // Everything the set pieces spawn by type number gets a record without a model and without a
 // shadow, and no behaviour of its own unless a set piece gives it one: the gates, figures, carriers,
@@ -206,11 +206,13 @@ std::size_t thing_index(const TestStage& stage, std::string_view name) {
     return stage.things.size();
 }
 
+}  // namespace set_piece_stages
 }  // namespace
 
 std::vector<StageThing> stage_three_set_pieces() {
+    using namespace set_piece_stages;
     return {
-        thing("contact-arena", func_800655D0, -60, -160),
+        thing("contact-arena", game::address_of::func_800655D0, -60, -160),
         thing("lit-chamber", game::address_of::func_80066BC8, 60, -160),
         thing("guard-chamber", game::address_of::func_80068890, 120, -160),
         thing("water-level", game::address_of::func_800678A0, 160, -100),
@@ -221,11 +223,12 @@ std::vector<StageThing> stage_three_set_pieces() {
 }
 
 std::vector<StageSpawn> stage_three_set_piece_spawns() {
+    using namespace set_piece_stages;
     return {
         // The controllers' own step words: the arena's contact count, the chambers' summoning and
         // approach steps, the water level's summoning step, the zone streaming's arena step and the
         // ring spawner's next script entry.
-        {.name = "arena-count", .callback = func_800655D0, .state_word = 0xC0},
+        {.name = "arena-count", .callback = game::address_of::func_800655D0, .state_word = 0xC0},
         {.name = "lit-summoning", .callback = game::address_of::func_80066BC8, .state_word = 0xA8},
         {.name = "guard-approach", .callback = game::address_of::func_80068890, .state_word = 0xC0},
         {.name = "water-summoning", .callback = game::address_of::func_800678A0, .state_word = 0xA0},
@@ -249,6 +252,7 @@ std::vector<StageSpawn> stage_three_set_piece_spawns() {
 }
 
 void write_stage_three_set_piece_lists(std::uint8_t* rdram, std::uint32_t, std::uint32_t) {
+    using namespace set_piece_stages;
     const std::uint32_t water[] = {game::kWaterPartList1, game::kWaterPartList2, game::kWaterPartList3, game::kWaterPartList4};
     for (std::uint32_t i = 0; i < std::size(water); i++) write_group_list(rdram, water[i], static_cast<std::uint16_t>(i + 1), -100);
     const std::uint32_t zones[] = {game::kStreamZoneList1, game::kStreamZoneList2, game::kStreamZoneList3, game::kStreamZoneList4,
@@ -257,6 +261,7 @@ void write_stage_three_set_piece_lists(std::uint8_t* rdram, std::uint32_t, std::
 }
 
 void write_set_piece_game_data(std::uint8_t* rdram) {
+    using namespace set_piece_stages;
     write_type_records(rdram);
     write_ring_script(rdram);
     write_cone_constants(rdram);
@@ -268,6 +273,7 @@ void write_set_piece_game_data(std::uint8_t* rdram) {
 }
 
 const TestStage& area_stage() {
+    using namespace set_piece_stages;
     static const TestStage stage = {
         .number = kAreaStage,
         .name = "the eight-part area",

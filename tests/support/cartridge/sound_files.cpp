@@ -12,7 +12,7 @@ namespace test::cartridge {
 namespace {
 
 // Where a file is staged while it is written (each is position-independent: offsets only).
-constexpr std::uint32_t kStaging = 0x80400000, kMaxFileBytes = 0x9000, kMaxSequenceFileBytes = 0x40000;
+constexpr std::uint32_t kFileStaging = 0x80400000, kMaxFileBytes = 0x9000, kMaxSequenceFileBytes = 0x40000;
 // The head at the file's start, the bank right behind it with room for its instrument list.
 constexpr std::uint32_t kBankOffset = 0x10, kMaxInstruments = 16;
 constexpr std::uint32_t kRecordsOffset = kBankOffset + game::Bank::kInstruments + 4 * kMaxInstruments;
@@ -25,12 +25,12 @@ constexpr std::uint8_t kFullVolume = 127, kCentre = 64;
 
 struct BankFileWriter::Image {
     ConsoleImage memory;
-    DataArea area{kStaging + kRecordsOffset, kStaging + kMaxFileBytes};
+    DataArea area{kFileStaging + kRecordsOffset, kFileStaging + kMaxFileBytes};
     std::int32_t sample_rate;
     std::vector<std::uint32_t> instruments;
 
     std::uint8_t* rdram() { return memory.rdram(); }
-    static std::uint32_t offset(std::uint32_t address) { return address - kStaging; }
+    static std::uint32_t offset(std::uint32_t address) { return address - kFileStaging; }
 };
 
 BankFileWriter::BankFileWriter(std::int32_t sample_rate) : image_(std::make_unique<Image>()) {
@@ -90,10 +90,10 @@ void BankFileWriter::instrument(const std::vector<SoundSpec>& sounds) {
 std::vector<std::uint8_t> BankFileWriter::bytes() const {
     Image& m = *image_;
     std::uint8_t* rdram = m.rdram();
-    const game::BankFile head(rdram, kStaging);
+    const game::BankFile head(rdram, kFileStaging);
     head.set_revision(static_cast<std::int16_t>(kRevision));
     head.set_bank_count(1);
-    const game::Bank bank(rdram, kStaging + kBankOffset);
+    const game::Bank bank(rdram, kFileStaging + kBankOffset);
     recomp::store_u32(rdram, head.banks_address(), Image::offset(bank.address()));
     bank.set_instrument_count(static_cast<std::int16_t>(m.instruments.size()));
     bank.set_sample_rate(m.sample_rate);
@@ -102,7 +102,7 @@ std::vector<std::uint8_t> BankFileWriter::bytes() const {
         recomp::store_u32(rdram, bank.instruments_address() + 4 * static_cast<std::uint32_t>(i),
                           Image::offset(m.instruments[i]));
     }
-    return m.memory.read(kStaging, m.area.next() - kStaging);
+    return m.memory.read(kFileStaging, m.area.next() - kFileStaging);
 }
 
 std::uint32_t SequenceFileWriter::add(std::vector<std::uint8_t> sequence) {
@@ -121,22 +121,22 @@ std::uint32_t SequenceFileWriter::add_same_as(std::uint32_t number) {
 std::vector<std::uint8_t> SequenceFileWriter::bytes() const {
     ConsoleImage memory;
     std::uint8_t* rdram = memory.rdram();
-    const game::SequenceFile head(rdram, kStaging);
+    const game::SequenceFile head(rdram, kFileStaging);
     head.set_revision(1);
     head.set_count(static_cast<std::int16_t>(count()));
-    DataArea area(kStaging + game::SequenceFile::kSize + game::SequenceEntry::kSize * count(), kStaging + kMaxSequenceFileBytes);
+    DataArea area(kFileStaging + game::SequenceFile::kSize + game::SequenceEntry::kSize * count(), kFileStaging + kMaxSequenceFileBytes);
     std::vector<std::uint32_t> placed;
     for (const auto& sequence : sequences_) {
         const std::uint32_t at = area.take(static_cast<std::uint32_t>(sequence.size()), 16);
         memory.write(at, sequence);
-        placed.push_back(at - kStaging);
+        placed.push_back(at - kFileStaging);
     }
     for (std::uint32_t n = 0; n < count(); n++) {
-        const game::SequenceEntry entry = game::SequenceEntry::element(rdram, kStaging + game::SequenceFile::kSize, n);
+        const game::SequenceEntry entry = game::SequenceEntry::element(rdram, kFileStaging + game::SequenceFile::kSize, n);
         entry.set_offset(placed[entries_[n]]);
         entry.set_length(static_cast<std::int32_t>(sequences_[entries_[n]].size()));
     }
-    return memory.read(kStaging, area.next() - kStaging);
+    return memory.read(kFileStaging, area.next() - kFileStaging);
 }
 
 CompactSequenceWriter::CompactSequenceWriter(std::uint32_t division)
@@ -153,10 +153,10 @@ std::uint32_t CompactSequenceWriter::begin_track(std::uint32_t t) {
 std::vector<std::uint8_t> CompactSequenceWriter::bytes() const {
     // The header through its record, the tracks behind it as written.
     ConsoleImage memory;
-    const game::CompactSequenceHeader header(memory.rdram(), kStaging);
+    const game::CompactSequenceHeader header(memory.rdram(), kFileStaging);
     for (std::uint32_t t = 0; t < game::CompactSequenceHeader::kTracks; t++) header.set_track_offset(t, tracks_[t]);
     header.set_division(division_);
-    std::vector<std::uint8_t> out = memory.read(kStaging, game::CompactSequenceHeader::kSize);
+    std::vector<std::uint8_t> out = memory.read(kFileStaging, game::CompactSequenceHeader::kSize);
     out.insert(out.end(), data_.begin() + game::CompactSequenceHeader::kSize, data_.end());
     return out;
 }

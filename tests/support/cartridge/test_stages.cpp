@@ -29,7 +29,7 @@ std::span<const TestStage* const> registered_stages() {
         &creature_pair_stage(),       // 3
         &object_stage(),              // 4
         &effect_stage(),              // 5
-        &race_stage(),                // 6
+        &cartridge::race_stage(),                // 6
         &final_boss_stage(),          // 7
         &actor_family_stage(),        // 8
         &event_stage(),               // 9

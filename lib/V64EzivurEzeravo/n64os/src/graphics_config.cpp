@@ -12,7 +12,7 @@ struct ConfigState {
     GraphicsConfig current;
 };
 
-ConfigState& state() {
+ConfigState& config_state() {
     static ConfigState s;
     return s;
 }
@@ -20,13 +20,13 @@ ConfigState& state() {
 }  // namespace
 
 GraphicsConfig current_graphics_config() {
-    std::lock_guard lock(state().mutex);
-    return state().current;
+    std::lock_guard lock(config_state().mutex);
+    return config_state().current;
 }
 
 void apply_graphics_config(const GraphicsConfig& config) {
-    std::lock_guard lock(state().mutex);
-    state().current = config;
+    std::lock_guard lock(config_state().mutex);
+    config_state().current = config;
     enqueue_config_update();
 }
 

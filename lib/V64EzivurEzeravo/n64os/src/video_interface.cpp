@@ -24,7 +24,7 @@ struct ViInterfaceState {
     std::thread thread;
 };
 
-ViInterfaceState& state() {
+ViInterfaceState& vi_interface() {
     static ViInterfaceState s;
     return s;
 }
@@ -38,19 +38,19 @@ std::mutex& vi_snapshot_mutex() {
 
 void vi_swap_buffer(std::uint32_t framebuffer) {
     std::lock_guard lock(events_mutex());
-    state().states.next().framebuffer = framebuffer;
+    vi_interface().states.next().framebuffer = framebuffer;
 }
 
 void vi_set_mode(std::uint8_t* rdram, std::uint32_t mode) {
     std::lock_guard lock(events_mutex());
-    ViState& next = state().states.next();
+    ViState& next = vi_interface().states.next();
     next.mode = recomp::rdram_word_address(rdram, mode);
     next.control = OSViMode(rdram, mode).ctrl();
 }
 
 void vi_set_event(std::uint32_t mq, std::uint32_t msg, std::uint32_t retrace_count) {
     std::lock_guard lock(events_mutex());
-    ViState& next = state().states.next();
+    ViState& next = vi_interface().states.next();
     next.retrace_mq = mq;
     next.retrace_msg = msg;
     next.retrace_count = retrace_count;
@@ -58,7 +58,7 @@ void vi_set_event(std::uint32_t mq, std::uint32_t msg, std::uint32_t retrace_cou
 
 void vi_set_blank(std::uint32_t active) {
     std::lock_guard lock(events_mutex());
-    ViState& next = state().states.next();
+    ViState& next = vi_interface().states.next();
     if ((active & 0xFF) != 0) {
         next.state_flags |= kViBlankScreen;
     } else {
@@ -68,40 +68,40 @@ void vi_set_blank(std::uint32_t active) {
 
 void vi_set_special_features(std::uint32_t bits) {
     std::lock_guard lock(events_mutex());
-    apply_vi_special_features(state().states.next(), bits);
+    apply_vi_special_features(vi_interface().states.next(), bits);
 }
 
 std::uint32_t vi_current_framebuffer() {
     std::lock_guard lock(events_mutex());
-    return state().states.current().framebuffer;
+    return vi_interface().states.current().framebuffer;
 }
 
 std::uint32_t vi_next_framebuffer() {
     std::lock_guard lock(events_mutex());
-    return state().states.next().framebuffer;
+    return vi_interface().states.next().framebuffer;
 }
 
 ViRegisterSnapshot vi_thread_snapshot() {
     std::lock_guard lock(vi_snapshot_mutex());
-    return state().shown;
+    return vi_interface().shown;
 }
 
 void present_screen_now() {
-    state().present_now_requested.store(true, std::memory_order_release);
+    vi_interface().present_now_requested.store(true, std::memory_order_release);
     enqueue_gfx_action(ScreenUpdateAction{vi_thread_snapshot(), false});
 }
 
 void reset_vi_state_locked() {
-    state().states.reset_after_soft_reset();
-    state().shown = ViRegisterSnapshot{};
+    vi_interface().states.reset_after_soft_reset();
+    vi_interface().shown = ViRegisterSnapshot{};
 }
 
-void clear_present_now_request() { state().present_now_requested.store(false, std::memory_order_release); }
+void clear_present_now_request() { vi_interface().present_now_requested.store(false, std::memory_order_release); }
 
 void vi_thread_main() {
     name_host_thread("VI Thread");
     check_host_thread_priority(4);
-    ViInterfaceState& s = state();
+    ViInterfaceState& s = vi_interface();
 
     std::uint64_t vi_count = 0;
     RetraceCountdown countdown;
@@ -159,15 +159,15 @@ void vi_thread_main() {
 }
 
 void start_vi_thread() {
-    state().stop.store(false, std::memory_order_release);
-    state().thread = std::thread(vi_thread_main);
+    vi_interface().stop.store(false, std::memory_order_release);
+    vi_interface().thread = std::thread(vi_thread_main);
 }
 
 void stop_vi_thread() {
-    state().stop.store(true, std::memory_order_release);
+    vi_interface().stop.store(true, std::memory_order_release);
     host_clock().interrupt();
-    if (state().thread.joinable()) {
-        state().thread.join();
+    if (vi_interface().thread.joinable()) {
+        vi_interface().thread.join();
     }
 }
 

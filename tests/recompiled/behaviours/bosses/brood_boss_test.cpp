@@ -10,6 +10,7 @@
 #include "recompiled/behaviours/bosses/brood_boss_fixture.hpp"
 
 namespace {
+namespace brood_boss_test {
 
 using game::BroodBoss;
 using game::GameObject;
@@ -404,4 +405,5 @@ TEST_F(BroodBossFrameTest, FailedSpawnsInTheDefeatSkipOnlyTheirObject) {
     EXPECT_FLOAT_EQ(light_target(0), 127.0f);
 }
 
+}  // namespace brood_boss_test
 }  // namespace

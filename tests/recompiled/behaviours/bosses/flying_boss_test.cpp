@@ -8,6 +8,7 @@
 #include "recompiled/behaviours/bosses/sky_arena_fixture.hpp"
 
 namespace {
+namespace flying_boss_test {
 
 using game::FlyingBoss;
 using game::GameObject;
@@ -264,4 +265,5 @@ TEST_F(FlyingBossTest, SpinnersHoldTheHomeHeightAndShotsFanOut) {
     (void)o;
 }
 
+}  // namespace flying_boss_test
 }  // namespace

@@ -9,6 +9,7 @@
 #include "recompiled/behaviours/final_boss/final_boss_fixture.hpp"
 
 namespace {
+namespace final_boss_attacks_test {
 
 using game::FinalBoss;
 using game::GameObject;
@@ -232,4 +233,5 @@ TEST_F(FinalBossAttacks, TheAttacksDampTheBossesVelocityAndMoveItByIt) {
     }
 }
 
+}  // namespace final_boss_attacks_test
 }  // namespace

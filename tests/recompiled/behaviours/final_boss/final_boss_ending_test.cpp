@@ -8,6 +8,7 @@
 #include "recompiled/behaviours/final_boss/final_boss_fixture.hpp"
 
 namespace {
+namespace final_boss_ending_test {
 
 using game::FinalBoss;
 using game::GameObject;
@@ -370,4 +371,5 @@ TEST_F(FinalBossDefeatAndEnding, AnOrbOrGemThatWasNeverMadeIsNeverSignalled) {
     EXPECT_EQ(signal_of(kPlayer), 0u);
 }
 
+}  // namespace final_boss_ending_test
 }  // namespace

@@ -12,6 +12,7 @@
 #include "recompiled/player_records.hpp"
 
 namespace {
+namespace final_boss_test {
 
 using game::FinalBoss;
 using game::GameObject;
@@ -472,4 +473,5 @@ TEST_F(FinalBossStates, TheMidFightMessageTurnsThePatternToTheSecondPhaseOnce) {
     EXPECT_EQ(o.state(), 50);
 }
 
+}  // namespace final_boss_test
 }  // namespace

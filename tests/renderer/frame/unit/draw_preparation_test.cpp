@@ -9,6 +9,7 @@
 using namespace Opal;
 
 namespace {
+namespace draw_preparation_test {
 
 // A rectangle in whole pixels.
 QuarterPixelRect pixels(int left, int top, int right, int bottom) {
@@ -25,9 +26,11 @@ HorizontalPlacement placement(float sx, float sy, float factor, float ext, float
     return p;
 }
 
+}  // namespace draw_preparation_test
 }  // namespace
 
 TEST(ScissorRect, WithoutOriginsIsTheScaledRectangle) {
+    using namespace draw_preparation_test;
     // Left and right edges in whole pixels counted upward: 41 and 1021 quarter pixels are 11 and
     // 256; top and bottom 5.5 and 239.5 pixels.
     const QuarterPixelRect rect(41, 22, 1021, 958);
@@ -38,6 +41,7 @@ TEST(ScissorRect, WithoutOriginsIsTheScaledRectangle) {
 }
 
 TEST(ScissorRect, OriginsAnchorTheSqueezeTowardsTheWideEdges) {
+    using namespace draw_preparation_test;
     // A 100..140 pixel rectangle squeezed by 0.75 around its anchors.
     const QuarterPixelRect rect = pixels(100, 10, 140, 20);
     struct Case {
@@ -64,6 +68,7 @@ TEST(ScissorRect, OriginsAnchorTheSqueezeTowardsTheWideEdges) {
 }
 
 TEST(ScissorRect, AnchoredEdgesSnapToTheScaleAndTakeTheOffset) {
+    using namespace draw_preparation_test;
     const QuarterPixelRect rect = pixels(101, 10, 141, 20);
     // Scale 3: floor(101 x 3) = 303 snaps to 303 - 0 - 2; right ceil(423) snaps to 423 - 0 - 2.
     const ScissorRect anchored = computeScissorRect(rect, placement(3, 3, 1, 1, 2.0f), 0, 1024);
@@ -79,6 +84,7 @@ TEST(ScissorRect, AnchoredEdgesSnapToTheScaleAndTakeTheOffset) {
 }
 
 TEST(Viewport, FollowsTheScissorRulesInFloats) {
+    using namespace draw_preparation_test;
     const rhi::Viewport plain = computeViewport(pixels(100, 10, 140, 20), placement(1, 1, 0.75f, 1), kNoOrigin, kNoOrigin);
     EXPECT_FLOAT_EQ(plain.x, 115.0f);
     EXPECT_FLOAT_EQ(plain.width, 30.0f);
@@ -99,6 +105,7 @@ TEST(Viewport, FollowsTheScissorRulesInFloats) {
 }
 
 TEST(DrawPreparation, StretchOfTwoDimensionalElements) {
+    using namespace draw_preparation_test;
     EXPECT_FLOAT_EQ(horizontalStretch(pixels(0, 0, 320, 240), 4 / 3.0f, 16 / 9.0f), (16 / 9.0f) / (4 / 3.0f));
     EXPECT_FLOAT_EQ(horizontalStretch(pixels(0, 0, 320, 230), 4 / 3.0f, 16 / 9.0f), (16 / 9.0f) / (4 / 3.0f));
     EXPECT_FLOAT_EQ(horizontalStretch(pixels(0, 0, 320, 120), 4 / 3.0f, 16 / 9.0f), 1.0f);  // not the game's shape
@@ -128,6 +135,7 @@ TEST(FillClear, ValueByTargetAndColourSize) {
 }
 
 TEST(FillClear, RectangleOnAWidePair) {
+    using namespace draw_preparation_test;
     const QuarterPixelRect pair = pixels(0, 0, 320, 240);
     HorizontalPlacement p = placement(2.0f * (16 / 9.0f) / (4 / 3.0f), 2.0f, 0.75f, 1.0f, 1.0f);
     const float nativeWidth = 320 * p.scale[0];

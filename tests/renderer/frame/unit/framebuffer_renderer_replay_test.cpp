@@ -15,6 +15,7 @@
 using namespace Opal;
 
 namespace {
+namespace framebuffer_renderer_replay_test {
 
 QuarterPixelRect pixels(std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b) {
     return QuarterPixelRect(l * 4, t * 4, r * 4, b * 4);
@@ -138,4 +139,5 @@ TEST_F(Replay, APassWithoutAColourTargetClearsDepthAndSetsNoRasterState) {
     EXPECT_EQ(count(calls, "commandList.draw_instanced 6 1"), 0u);
 }
 
+}  // namespace framebuffer_renderer_replay_test
 }  // namespace
