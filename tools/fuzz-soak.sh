@@ -38,20 +38,9 @@ shift $((OPTIND - 1))
 bash tools/setup-debian.sh
 source tools/ccache-environment.sh
 
-# The test command's sanitizer build (tools/test.sh), configured here only when it has not been
-# yet: a folder the test command configured stays as it is, and the test command configures again
-# a folder that it did not configure itself.
+# The test command's sanitizer build (the asan preset), configured here only when it has not been.
 build=build-asan
-if [ ! -f "$build/build.ninja" ]; then
-  asan_flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
-        -DZENTO_BUILD_BENCHMARKS=OFF -DZENTO_FUZZERS=ON -DZENTO_TEST_OPTIMIZATION=-O0 \
-        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-        "-DCMAKE_C_FLAGS=${asan_flags}" "-DCMAKE_CXX_FLAGS=${asan_flags}" \
-        "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" \
-        "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined"
-fi
+[ -f "$build/build.ninja" ] || cmake --preset asan
 
 # The fuzz targets are the build's tests labelled "fuzz", named fuzz_<target>.
 mapfile -t known < <(ctest --test-dir "$build" -N -L '^fuzz$' | sed -n 's/^ *Test *#[0-9]*: fuzz_//p')
@@ -67,7 +56,7 @@ for name in "$@"; do
 done
 [ ${#targets[@]} -gt 0 ] || targets=("${known[@]}")
 
-cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
+cmake --build --preset asan -j "$(nproc)" --target "${targets[@]}"
 
 out=${out:-$build/fuzz-soak/$(date +%Y%m%d-%H%M%S)}
 mkdir -p "$out"

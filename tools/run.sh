@@ -9,10 +9,7 @@ source tools/ccache-environment.sh
 # prints it) and kept in build/ for later runs.
 digest=()
 if [ -n "${ZENTO_ROM_DIGEST:-}" ]; then digest=("-DZENTO_ROM_DIGEST=${ZENTO_ROM_DIGEST}"); fi
-# The same configuration as the test command's main build (line tables only), so that each reuses
-# the other's build folder and cache.
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
-      "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "${digest[@]}"
-cmake --build build --target zento64
+# The main preset, as the test command's main build: each reuses the other's build folder and cache.
+cmake --preset main "${digest[@]}"
+cmake --build --preset main --target zento64
 exec build/src/zento64 "$@"
