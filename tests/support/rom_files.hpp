@@ -16,12 +16,23 @@
 // Files of the start-up and save tests: a private temporary folder and synthetic ROM images.
 namespace test {
 
+// The process whose test a folder belongs to: this one, or in a child that runs the test once more
+// for a scenario of its own (support/child_process.hpp), its parent. Such a child ends without
+// destructors, so its folders are its parent's, which the parent removes.
+inline long test_owner_process() {
+#ifdef _WIN32
+    return ::getpid();
+#else
+    return GTEST_FLAG_GET(internal_run_death_test).empty() ? ::getpid() : ::getppid();
+#endif
+}
+
 // A fresh folder under the system's temporary folder, removed with everything in it.
 class TempFolder {
 public:
     TempFolder() {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = "zento64-" + std::to_string(::getpid()) + "-" +
+        std::string name = "zento64-" + std::to_string(test_owner_process()) + "-" +
                            (info ? std::string(info->test_suite_name()) + "." + info->name() : std::string("test"));
         for (char& c : name) {
             if (c == '/') c = '_';
