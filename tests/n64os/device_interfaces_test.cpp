@@ -6,6 +6,7 @@
 #include "recomp/game_code.hpp"
 #include "recomp/rdram.hpp"
 #include "recomp/replacements.hpp"
+#include "support/child_process.hpp"
 #include "support/fake_devices.hpp"
 #include "support/test_rdram.hpp"
 
@@ -39,20 +40,21 @@ protected:
     void TearDown() override { n64os::install_input_callbacks({}); }
 };
 
-// Runs first in its own process under ctest; in a single run, earlier probes serve the ports.
+// The probe's served ports are process-wide and never reset: a child process of its own reads
+// before any probe.
 TEST_F(ControllerTest, ReadingBeforeAnyProbeServesNoPort) {
-    if (n64os::served_controller_ports() != 0) {
-        GTEST_SKIP() << "a probe already ran in this process";
-    }
-    test::ScriptedControllers& pads = test::install_scripted_controllers();
-    pads.ports[0].reads = true;
-    pads.ports[0].buttons = 0x8000;
-    std::array<HostPad, 4> records{};
-    records[0].button = 0x1234;
-    n64os::read_pads(records);
-    EXPECT_TRUE(pads.fetched_ports.empty());
-    EXPECT_EQ(records[0].button, 0x1234);
-    EXPECT_EQ(records[0].error, 0);
+    test::expect_in_child_process([] {
+        ASSERT_EQ(n64os::served_controller_ports(), 0);
+        test::ScriptedControllers& pads = test::install_scripted_controllers();
+        pads.ports[0].reads = true;
+        pads.ports[0].buttons = 0x8000;
+        std::array<HostPad, 4> records{};
+        records[0].button = 0x1234;
+        n64os::read_pads(records);
+        EXPECT_TRUE(pads.fetched_ports.empty());
+        EXPECT_EQ(records[0].button, 0x1234);
+        EXPECT_EQ(records[0].error, 0);
+    });
 }
 
 TEST_F(ControllerTest, ProbeReportsEachPortAndThePresentMask) {

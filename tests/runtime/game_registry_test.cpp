@@ -2,6 +2,7 @@
 
 #include "recomp/game_registry.hpp"
 #include "recomp/runtime_state.hpp"
+#include "support/child_process.hpp"
 
 namespace {
 
@@ -82,34 +83,41 @@ TEST(SaveTypes, BufferSizesAndEepromAnswers) {
     }
 }
 
-// The status and quit flag are process-wide and never reset, so these run in a fresh process
-// each (ctest runs every test on its own).
+// The status and quit flag are process-wide and never reset: each scenario runs in a child process
+// of its own, which starts with neither.
+template <typename Scenario>
+void in_fresh_process(Scenario scenario) {
+    test::expect_in_child_process([&] {
+        ASSERT_FALSE(recomp::quit_requested());
+        ASSERT_EQ(recomp::game_status(), recomp::GameStatus::none);
+        scenario();
+    });
+}
+
 TEST(GameStatus, QuitBeforeAnyStartMovesTheStatusToQuitBeforeStart) {
-    if (recomp::quit_requested() || recomp::game_status() != recomp::GameStatus::none) {
-        GTEST_SKIP() << "needs a fresh process";
-    }
-    recomp::request_quit();
-    EXPECT_TRUE(recomp::quit_requested());
-    EXPECT_EQ(recomp::game_status(), recomp::GameStatus::quit_before_start);
-    EXPECT_THROW(recomp::running_game_id(), std::bad_optional_access);
-    // A start request racing the quit is ignored.
-    recomp::launch_registered_game("late.game", "");
-    EXPECT_EQ(recomp::game_status(), recomp::GameStatus::quit_before_start);
-    EXPECT_FALSE(recomp::game_started());
+    in_fresh_process([] {
+        recomp::request_quit();
+        EXPECT_TRUE(recomp::quit_requested());
+        EXPECT_EQ(recomp::game_status(), recomp::GameStatus::quit_before_start);
+        EXPECT_THROW(recomp::running_game_id(), std::bad_optional_access);
+        // A start request racing the quit is ignored.
+        recomp::launch_registered_game("late.game", "");
+        EXPECT_EQ(recomp::game_status(), recomp::GameStatus::quit_before_start);
+        EXPECT_FALSE(recomp::game_started());
+    });
 }
 
 TEST(GameStatus, QuitWhileRunningKeepsTheStatus) {
-    if (recomp::quit_requested() || recomp::game_status() != recomp::GameStatus::none) {
-        GTEST_SKIP() << "needs a fresh process";
-    }
-    recomp::launch_registered_game("running.game", "mode");
-    EXPECT_TRUE(recomp::game_started());
-    EXPECT_EQ(recomp::running_game_id(), "running.game");
-    EXPECT_EQ(recomp::running_game_mode_id(), "mode");
-    recomp::request_quit();
-    EXPECT_EQ(recomp::game_status(), recomp::GameStatus::running);
-    EXPECT_TRUE(recomp::quit_requested());
-    EXPECT_THROW(recomp::running_game_id(), std::bad_optional_access);
+    in_fresh_process([] {
+        recomp::launch_registered_game("running.game", "mode");
+        EXPECT_TRUE(recomp::game_started());
+        EXPECT_EQ(recomp::running_game_id(), "running.game");
+        EXPECT_EQ(recomp::running_game_mode_id(), "mode");
+        recomp::request_quit();
+        EXPECT_EQ(recomp::game_status(), recomp::GameStatus::running);
+        EXPECT_TRUE(recomp::quit_requested());
+        EXPECT_THROW(recomp::running_game_id(), std::bad_optional_access);
+    });
 }
 
 }  // namespace
