@@ -542,20 +542,22 @@ TEST_F(Atlas, BmpFilesThatCannotBeUsedAreReported) {
 
 namespace {
 
-// Writes the fuzz targets' seeds from the test assets when ZENTO_FUZZ_SEED_FOLDER names the corpus
-// folder (tests/fuzz/corpus); otherwise does nothing.
+// The fuzz targets' seeds, made from the test assets: each fits the targets' input limit (their
+// -max_len) and the atlas draws. Written to the corpus folder (tests/fuzz/corpus) when
+// ZENTO_FUZZ_SEED_FOLDER names it.
 TEST(FuzzSeeds, LocalizationAssets) {
     const char* corpus = std::getenv("ZENTO_FUZZ_SEED_FOLDER");
-    if (corpus == nullptr) {
-        GTEST_SKIP() << "ZENTO_FUZZ_SEED_FOLDER is not set";
-    }
     test::TempFolder folder;
     test::LocalizationAssets assets(folder.path());
     assets.write();
     const auto seed = [&](const char* target, const char* name, const std::string& prefix, const fs::path& from) {
-        const fs::path dir = fs::path(corpus) / target;
-        fs::create_directories(dir);
-        test::write_text(dir / name, prefix + test::read_text(from));
+        const std::string bytes = prefix + test::read_text(from);
+        EXPECT_LE(bytes.size(), 65536u) << name;
+        if (corpus != nullptr) {
+            const fs::path dir = fs::path(corpus) / target;
+            fs::create_directories(dir);
+            test::write_text(dir / name, bytes);
+        }
     };
     const fs::path f = assets.folder();
     seed("localization_manifest_fuzz", "languages.json", "", f / "languages.json");
@@ -576,6 +578,13 @@ TEST(FuzzSeeds, LocalizationAssets) {
     SDL_SaveBMP(image, assets.atlas_path().string().c_str());
     SDL_FreeSurface(image);
     seed("localization_font_fuzz", "atlas.bmp", std::string(1, '\1'), assets.atlas_path());
+    loc::DialogueFont font;
+    std::string error;
+    ASSERT_TRUE(loc::load_dialogue_font(assets.font_path(), font, error)) << error;
+    std::vector<std::uint8_t> rdram(0x10000);  // as the font target draws it, at 0x80000000
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(loc::draw_dialogue_atlas(rdram.data(), 0x80000000u, font));
+    testing::internal::GetCapturedStdout();
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <future>
 #include <random>
@@ -40,9 +41,10 @@ constexpr std::size_t kSaveSize = 0x20000;
 class ProgramOnTheDisplay : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!x11.ok()) {
+        if (std::getenv("DISPLAY") == nullptr) {
             GTEST_SKIP() << "needs the test command's X server (DISPLAY)";
         }
+        ASSERT_TRUE(x11.ok()) << "no connection to the X server " << std::getenv("DISPLAY");
     }
     program::X11Client x11;
 };

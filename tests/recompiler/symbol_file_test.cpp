@@ -310,20 +310,27 @@ TEST(ModuleContext, RelocatableReferenceSections) {
     EXPECT_TRUE(is_relocatable_reference_section(c, recompiler::absolute_section));
 }
 
-// Writes the symbol file fuzz target's seed (binary size, binary, file) when ZENTO_FUZZ_SEED_FOLDER
-// names the corpus folder (tests/fuzz/corpus); otherwise does nothing.
+// The symbol file fuzz target's seed (binary size, binary, file): split as the target splits it, it
+// reads whole. Written to the corpus folder (tests/fuzz/corpus) when ZENTO_FUZZ_SEED_FOLDER names it.
 TEST(FuzzSeeds, SymbolFile) {
-    const char* corpus = std::getenv("ZENTO_FUZZ_SEED_FOLDER");
-    if (corpus == nullptr) GTEST_SKIP() << "ZENTO_FUZZ_SEED_FOLDER is not set";
-    const std::filesystem::path folder = std::filesystem::path(corpus) / "symbol_file_fuzz";
-    std::filesystem::create_directories(folder);
     const std::vector<std::uint8_t> binary = module_binary();
     std::vector<std::uint8_t> seed = {static_cast<std::uint8_t>(binary.size()), 0};
     seed.insert(seed.end(), binary.begin(), binary.end());
     const std::vector<std::uint8_t> file = full_module().build();
     seed.insert(seed.end(), file.begin(), file.end());
-    std::ofstream(folder / "full_module.bin", std::ios::binary)
-        .write(reinterpret_cast<const char*>(seed.data()), static_cast<std::streamsize>(seed.size()));
+
+    const std::size_t binary_size = seed[0] | seed[1] << 8;
+    ModuleContext c;
+    const std::vector<std::uint8_t> split_binary(seed.begin() + 2, seed.begin() + 2 + binary_size);
+    const Read r = read({seed.begin() + 2 + binary_size, seed.end()}, split_binary, c);
+    EXPECT_EQ(r.result, SymbolFileResult::success) << r.output;
+
+    if (const char* corpus = std::getenv("ZENTO_FUZZ_SEED_FOLDER")) {
+        const std::filesystem::path folder = std::filesystem::path(corpus) / "symbol_file_fuzz";
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder / "full_module.bin", std::ios::binary)
+            .write(reinterpret_cast<const char*>(seed.data()), static_cast<std::streamsize>(seed.size()));
+    }
 }
 
 }  // namespace

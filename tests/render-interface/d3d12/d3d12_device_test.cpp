@@ -279,6 +279,8 @@ TEST_F(D3D12DeviceTest, CopyQueueTracksStatesWithoutBarriers) {
     noList->end();
 }
 
+// Drawing and dispatching need DXIL shaders, which nothing on this host can make: these are the
+// pipeline states made without any.
 TEST_F(D3D12DeviceTest, PipelineStatesWithoutDxil) {
     // A cull mode outside the table makes no pipeline state at all, without a message.
     GraphicsPipelineDescription desc;
@@ -292,7 +294,6 @@ TEST_F(D3D12DeviceTest, PipelineStatesWithoutDxil) {
         EXPECT_EQ(static_cast<const D3D12RaytracingPipeline*>(raytracing.get())->stateObject, nullptr);
         EXPECT_EQ(raytracing->get_program("rayGen"), 0u);
     }
-    GTEST_SKIP() << "drawing and dispatching need DXIL shaders, which nothing on this host can make";
 }
 
 }  // namespace

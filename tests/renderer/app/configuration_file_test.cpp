@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <linux/capability.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -22,6 +24,26 @@ std::string contents(const fs::path& path) {
     text << in.rdbuf();
     return text.str();
 }
+
+// While it lives, the calling thread reads and searches only what the file modes let it: the
+// superuser's rights past them (CAP_DAC_OVERRIDE and CAP_DAC_READ_SEARCH) leave the thread's effective
+// set, which is the thread's own, and come back at the end.
+class FileModesApply {
+public:
+    FileModesApply() {
+        EXPECT_EQ(::syscall(SYS_capget, &header_, saved_), 0);
+        __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
+        lowered[0].effective &= ~(1u << CAP_DAC_OVERRIDE | 1u << CAP_DAC_READ_SEARCH);
+        EXPECT_EQ(::syscall(SYS_capset, &header_, lowered), 0);
+    }
+    ~FileModesApply() { ::syscall(SYS_capset, &header_, saved_); }
+    FileModesApply(const FileModesApply&) = delete;
+    FileModesApply& operator=(const FileModesApply&) = delete;
+
+private:
+    __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct saved_[2]{};
+};
 
 class ConfigurationFile : public testing::Test {
 protected:
@@ -84,14 +106,16 @@ TEST_F(ConfigurationFile, ADamagedFileIsReportedAndSetAsideBeforeTheNextSave) {
 
 // A file that cannot be read at all stays where it is, and set-up knows not to save over it.
 TEST_F(ConfigurationFile, AnUnreadableFileIsKeptWhereItIs) {
-    if (::geteuid() == 0) GTEST_SKIP() << "the superuser reads every file";
     fs::create_directories(paths.userFolder);
     std::ofstream(paths.configurationPath, std::ios::binary) << "{}";
     fs::permissions(paths.configurationPath, fs::perms::none);
     UserConfiguration config;
     config.developerMode = true;
     testing::internal::CaptureStderr();
-    EXPECT_EQ(Opal::loadConfigurationFile(paths, true, config), ConfigurationFileState::Kept);
+    {
+        FileModesApply modes;  // the test command runs as the superuser
+        EXPECT_EQ(Opal::loadConfigurationFile(paths, true, config), ConfigurationFileState::Kept);
+    }
     EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot be read"), std::string::npos);
     EXPECT_EQ(config, UserConfiguration());
     fs::permissions(paths.configurationPath, fs::perms::owner_read | fs::perms::owner_write);
