@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <future>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -38,15 +39,21 @@ constexpr auto kSetUpLimit = 60s;  // the renderer's set-up compiles its pipelin
 constexpr auto kQuitLimit = 20s;
 constexpr std::size_t kSaveSize = 0x20000;
 
+// The suite keeps one connection to the X server from its first test to its last: an X server resets
+// when its last client leaves and drops the connections that come meanwhile, and between two tests,
+// once the programs of the first had quit, its connection was the last.
 class ProgramOnTheDisplay : public ::testing::Test {
 protected:
+    static void SetUpTestSuite() { connection = std::make_unique<program::X11Client>(); }
+    static void TearDownTestSuite() { connection.reset(); }
     void SetUp() override {
         if (std::getenv("DISPLAY") == nullptr) {
             GTEST_SKIP() << "needs the test command's X server (DISPLAY)";
         }
         ASSERT_TRUE(x11.ok()) << "no connection to the X server " << std::getenv("DISPLAY");
     }
-    program::X11Client x11;
+    static inline std::unique_ptr<program::X11Client> connection;
+    const program::X11Client& x11 = *connection;
 };
 
 // The processes whose working folder is the run's (the program and whatever it started).
