@@ -53,9 +53,9 @@ void box(const char* text) {
 }
 
 TEST(FaultReport, GameCodeReachingPastTheConsolesMemoryEndsTheRunWithOneReportAfterTheSaves) {
+    test::TempFolder folder;  // the child's too, which ends without destructors: this process removes it
     test::expect_child_process_to_end(
-        [] {
-            test::TempFolder folder;
+        [&] {
             TestRdram memory;
             std::uint8_t* rdram = memory.base();
             recomp::set_config_path(folder.path());
