@@ -67,10 +67,12 @@ if [ -w /dev/shm ] && [ "$(df -Pk /dev/shm | awk 'NR == 2 { print $4 }')" -ge 20
   export TMPDIR="$scratch"
 fi
 
-# A private X server for the window and swap-chain tests and for wine.
+# A private X server for the window and swap-chain tests and for wine. It never resets: by
+# default an X server resets when its last client leaves, and a test that connected in that moment
+# had its connection refused.
 display=99
 while [ -e "/tmp/.X${display}-lock" ]; do display=$((display + 1)); done
-Xvfb ":${display}" -screen 0 1280x720x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb ":${display}" -screen 0 1280x720x24 -nolisten tcp -noreset >/dev/null 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display}" ] && break; sleep 0.1; done
 export DISPLAY=":${display}"

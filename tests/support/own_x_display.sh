@@ -7,7 +7,7 @@ set -uo pipefail
 command -v Xvfb >/dev/null || exec "$@"
 folder=$(mktemp -d)
 # Xvfb picks a free display number and writes it once it accepts clients.
-Xvfb -displayfd 3 -screen 0 1280x720x24 -nolisten tcp 3>"$folder/display" >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 1280x720x24 -nolisten tcp -noreset 3>"$folder/display" >/dev/null 2>&1 &
 server=$!
 number=
 for _ in $(seq 200); do
