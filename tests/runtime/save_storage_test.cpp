@@ -4,7 +4,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -110,19 +112,52 @@ TEST_F(SaveStorage, EepromCallsMoveBytesInTheConsoleOrderAndCheckTheirRange) {
     });
 }
 
+// A durable writer that holds the first write until the test lets it go, so that the changes made
+// meanwhile wait for the writer's next batches whatever the host's load (a game thread that paused
+// for the quiet window in the middle of a burst would split it).
+struct HeldWrite {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool held = false;
+    bool released = false;
+};
+HeldWrite g_held_write;
+bool holding_writer(const std::filesystem::path& path, std::span<const std::uint8_t> bytes, std::string* reason) {
+    {
+        std::unique_lock lock(g_held_write.mutex);
+        g_held_write.held = true;
+        g_held_write.changed.notify_all();
+        g_held_write.changed.wait(lock, [] { return g_held_write.released; });
+    }
+    return platform::write_file_durably(path, bytes, reason);
+}
+
 TEST_F(SaveStorage, ABurstOfChangesIsFoldedIntoOneWritePer129Changes) {
     in_fresh_process([&] {
+        recomp::set_save_file_writer(holding_writer);
         recomp::open_save_data(rdram);
         test::stage_bytes(rdram, kData, {9, 8, 7, 6, 5, 4, 3, 2});
+        ASSERT_EQ(eeprom_call(osEepromWrite_recomp, rdram, 0, kData), 0);
+        {
+            std::unique_lock lock(g_held_write.mutex);
+            ASSERT_TRUE(g_held_write.changed.wait_for(lock, 10s, [] { return g_held_write.held; }));
+        }
         for (int i = 0; i < 200; i++) {
             ASSERT_EQ(eeprom_call(osEepromWrite_recomp, rdram, static_cast<std::uint32_t>(i % 64), kData), 0);
         }
-        ASSERT_TRUE(wait_for([] { return recomp::save_file_commit_count() >= 2; }));
+        {
+            std::lock_guard lock(g_held_write.mutex);
+            g_held_write.released = true;
+            g_held_write.changed.notify_all();
+        }
+        // The first change's write, then 129 changes and 71.
+        ASSERT_TRUE(wait_for([] { return recomp::save_file_commit_count() >= 3; }));
         // The flush handshake returns once the writer has finished the batch in progress.
         ASSERT_TRUE(recomp::switch_save_file({}, "save.test"));
-        EXPECT_EQ(recomp::save_file_commit_count(), 2u);
+        EXPECT_EQ(recomp::save_file_commit_count(), 3u);
         EXPECT_EQ(test::read_file(save_path()), recomp::save_buffer_snapshot());
         EXPECT_TRUE(test::temporaries_of(save_path()).empty());
+        recomp::set_save_file_writer(nullptr);
     });
 }
 

@@ -84,13 +84,14 @@ void write_save_file() {
     std::vector<std::uint8_t> image = save_buffer_snapshot();
     std::string reason;
     if (write_save_image(path, image, reason)) {
-        g_commits.fetch_add(1, std::memory_order_release);
         if (g_failure.attempts > 0) {
             std::printf("The save file %s was written after %d failed attempt%s.\n", path.string().c_str(),
                         g_failure.attempts, g_failure.attempts == 1 ? "" : "s");
             std::fflush(stdout);
         }
         g_failure = {};
+        // Counted last: whoever sees the count sees all that the write did and said.
+        g_commits.fetch_add(1, std::memory_order_release);
         return;
     }
     g_failure.attempts++;

@@ -65,7 +65,8 @@ void drain_save_writer();
 // True on the save writer's thread (a fault there leaves the drain out). Async-signal-safe.
 bool on_save_writer_thread();
 bool save_writer_running();
-// Number of save file commits since the process started (diagnostics and tests).
+// Number of save file commits since the process started (diagnostics and tests). A commit is
+// counted once its write is done, the report of the failures before it included.
 std::uint64_t save_file_commit_count();
 
 // Copies of the buffer for callers outside the EEPROM calls; take the save buffer mutex.
