@@ -47,18 +47,29 @@ std::atomic<int> g_quit_signals{0};
 static_assert(std::atomic<int>::is_always_lock_free);
 
 #if defined(_WIN32)
+// The auto-reset event each quit request sets, so that a wait can watch for it (quit_signal_wake):
+// made by install_quit_signals before it installs the handler.
+HANDLE g_quit_event = nullptr;
+
+// Counts a quit request and wakes the wait that watches for one.
+int count_quit_request() {
+    const int before = g_quit_signals.fetch_add(1);
+    if (g_quit_event != nullptr) SetEvent(g_quit_event);
+    return before;
+}
+
 // The console's Ctrl+C, Ctrl+Break and close; runs on a thread the system starts for it.
 BOOL WINAPI on_console_control(DWORD event) {
     switch (event) {
     case CTRL_C_EVENT:
     case CTRL_BREAK_EVENT:
         // A second request while the first is handled: the system's own handler ends the program.
-        return g_quit_signals.fetch_add(1) == 0 ? TRUE : FALSE;
+        return count_quit_request() == 0 ? TRUE : FALSE;
     case CTRL_CLOSE_EVENT:
         // The system ends the process as soon as this returns (or after its few seconds' grace):
         // the quit is requested and this thread waits, so that the quit drains the saves and the
         // process ends when main returns.
-        g_quit_signals.fetch_add(1);
+        count_quit_request();
         Sleep(INFINITE);
         return TRUE;
     default:
@@ -67,7 +78,7 @@ BOOL WINAPI on_console_control(DWORD event) {
 }
 #else
 // The pipe each quit signal writes a byte to, so that a wait can watch for it (its read end is
-// quit_signal_descriptor): both ends -1 until install_quit_signals sets them, before it installs
+// quit_signal_wake): both ends -1 until install_quit_signals sets them, before it installs
 // the handler. Non-blocking, so that neither a full pipe nor draining it ever waits.
 int g_wake_write = -1;
 int g_wake_read = -1;
@@ -246,6 +257,7 @@ void pump_events(std::uintptr_t) {
 
 void install_quit_signals() {
 #if defined(_WIN32)
+    if (g_quit_event == nullptr) g_quit_event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     SetConsoleCtrlHandler(on_console_control, TRUE);
 #else
     int wake[2];
@@ -266,9 +278,9 @@ void install_quit_signals() {
 bool quit_signal_received() { return g_quit_signals.load() > 0; }
 int quit_signal_count() { return g_quit_signals.load(); }
 
-int quit_signal_descriptor() {
+report_box::Wake quit_signal_wake() {
 #if defined(_WIN32)
-    return -1;
+    return g_quit_event;
 #else
     return g_wake_read;
 #endif

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/report_box_process.hpp"
 #include "n64os/callbacks.hpp"
 #include "recomp/rsp_tasks.hpp"
 
@@ -39,9 +40,10 @@ void install_quit_signals();
 bool quit_signal_received();
 // The quit signals received so far. Any thread.
 int quit_signal_count();
-// POSIX: the read end of a pipe (non-blocking) that each quit signal makes readable, so that a
-// wait that must end at a quit can watch it; -1 before install_quit_signals and on Windows.
-int quit_signal_descriptor();
+// What each quit signal wakes, so that a wait that must end at a quit can watch it
+// (report_box::wait_for_end): POSIX, the read end of a pipe (non-blocking) that it makes readable;
+// Windows, an auto-reset event that it sets. -1 or null before install_quit_signals.
+report_box::Wake quit_signal_wake();
 
 // VI Thread, after every video interrupt: the first call runs start_game_once, later calls
 // return at once.

@@ -16,8 +16,8 @@
 #include "recomp/runtime_state.hpp"
 #include "platform/quick_exit.hpp"
 
-// The box that does not wait runs in a process of its own (app/report_box_process.hpp): this
-// program started again, which shows the text it reads and ends with the program.
+// Every box runs in a process of its own (app/report_box_process.hpp): this program started
+// again, which shows the text it reads and ends with the program.
 namespace zentorik::app {
 namespace {
 
@@ -173,11 +173,9 @@ void show_error_box_now(const std::string& text) {
         presenter(kTitle, wrapped.c_str());
         return;
     }
-#if defined(_WIN32)
-    show_message_box(wrapped);
-#else
-    // SDL's box blocks its caller until it is closed, and its X11 half waits out every signal: it
-    // goes in the box's process, and this thread waits for that to end or for a quit signal.
+    // SDL's box blocks its caller until it is closed (its X11 half waits out every signal; on
+    // Windows a console's quit request could only be counted meanwhile): it goes in the box's
+    // process, and this thread waits for that to end or for a quit signal.
     if (!display_for_box()) {
         return;
     }
@@ -188,8 +186,7 @@ void show_error_box_now(const std::string& text) {
         return;
     }
     const int signals_before = quit_signal_count();
-    report_box::wait_for_end(quit_signal_descriptor(), [signals_before] { return quit_signal_count() > signals_before; });
-#endif
+    report_box::wait_for_end(quit_signal_wake(), [signals_before] { return quit_signal_count() > signals_before; });
 }
 
 // Wrapped to the widest box: the screen's size is SDL's, which this thread does not use.

@@ -29,7 +29,8 @@ void service_error_reports();
 void end_error_reports();
 
 // Main thread: a box that waits until the user closes it, or until a quit signal arrives (which
-// closes it; POSIX: the box is the box process, see report_box_process.hpp). The caller has printed
+// closes it; on Windows the console's Ctrl+C, Ctrl+Break or close): the box is the box process,
+// see report_box_process.hpp. The caller has printed
 // the text on the terminal; when the box cannot be shown, "Could not display error dialog:
 // <reason>\n" goes to standard error.
 void show_error_box_now(const std::string& text);

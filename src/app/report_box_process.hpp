@@ -23,12 +23,16 @@ bool running();
 void end();
 // Ends them without waiting (at quick_exit).
 void end_now();
-#if !defined(_WIN32)
-// Waits, without a timeout, until the box has ended (true), or until stop() says to end it (false,
-// once it has been ended). stop is asked at the start and each time wake, a descriptor that a quit
-// signal makes readable (and that is drained here), wakes the wait; -1 for none.
-bool wait_for_end(int wake, const std::function<bool()>& stop);
+// What wakes a wait for the box's end: on POSIX hosts a descriptor that becomes readable (drained
+// by the wait; -1 for none), on Windows an auto-reset event that is set (a HANDLE; null for none).
+#if defined(_WIN32)
+using Wake = void*;
+#else
+using Wake = int;
 #endif
+// Waits, without a timeout, until the box has ended (true), or until stop() says to end it (false,
+// once it has been ended). stop is asked at the start and each time wake wakes the wait.
+bool wait_for_end(Wake wake, const std::function<bool()>& stop);
 
 // A box process of its own with the text, apart from the one start shows: returns once the user has
 // closed it, false with the system's reason when it cannot be started. Any thread (the crash

@@ -170,7 +170,7 @@ void end() {
     close_life();
 }
 
-bool wait_for_end(int wake, const std::function<bool()>& stop) {
+bool wait_for_end(Wake wake, const std::function<bool()>& stop) {
     for (;;) {
         if (stop()) {
             end();

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <system_error>
 
@@ -182,6 +183,28 @@ void end() {
         if (g_process != nullptr) WaitForSingleObject(g_process, INFINITE);
     }
     close_box_handles();
+}
+
+bool wait_for_end(Wake wake, const std::function<bool()>& stop) {
+    for (;;) {
+        if (stop()) {
+            end();
+            return false;
+        }
+        if (g_process == nullptr) {
+            return true;
+        }
+        const HANDLE watched[2] = {g_process, static_cast<HANDLE>(wake)};
+        const DWORD woken = WaitForMultipleObjects(wake != nullptr ? 2 : 1, watched, FALSE, INFINITE);
+        if (woken == WAIT_OBJECT_0) {
+            close_box_handles();  // the box has ended
+            return true;
+        }
+        if (woken != WAIT_OBJECT_0 + 1) {
+            end();  // nothing left to wait with: the box goes, as at a quit
+            return true;
+        }
+    }
 }
 
 void end_now() {

@@ -9,12 +9,9 @@ as window.ppm in the run's folder.
 """
 import argparse
 import os
-import shutil
-import subprocess
 import sys
-import time
 
-from x11_windows import X11
+from wine_program import WineProgram, open_display, wait_for
 
 TITLE = b"Zento64"
 XK_ESCAPE = 0xFF1B
@@ -36,57 +33,24 @@ def save_ppm(picture, path):
         out.write(b"P6\n%d %d\n255\n" % (width, height) + bytes(rgb))
 
 
-def wait_for(condition, seconds):
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        value = condition()
-        if value:
-            return value
-        time.sleep(0.2)
-    return None
-
-
 def main():
     parser = argparse.ArgumentParser()
     for option in ("--wine", "--program", "--rom", "--folder"):
         parser.add_argument(option, required=True)
     args = parser.parse_args()
-    if not os.environ.get("DISPLAY"):
-        print("needs the test command's X server (DISPLAY)")
+    x11 = open_display()
+    if x11 is None:
         return 1
-    x11 = X11()
-    if not x11.display:
-        print("cannot open the display %s" % os.environ["DISPLAY"])
-        return 1
-
-    shutil.rmtree(args.folder, ignore_errors=True)
-    os.makedirs(args.folder)
-    program = os.path.join(args.folder, os.path.basename(args.program))
-    shutil.copy(args.program, program)
-    shutil.copy(args.rom, args.folder)
-    log_path = os.path.join(args.folder, "output.txt")
-    environment = dict(os.environ, SDL_AUDIODRIVER="dummy")
-    with open(log_path, "wb") as log:
-        run = subprocess.Popen([args.wine, program], cwd=args.folder, stdout=log, stderr=subprocess.STDOUT,
-                               stdin=subprocess.DEVNULL, env=environment)
-
-    def output():
-        with open(log_path, "rb") as log:
-            return log.read().decode("utf-8", "replace")
-
-    def fail(reason):
-        print("%s\n--- the program's output:\n%s" % (reason, output()))
-        return 1
-
+    program = WineProgram(args.wine, args.program, args.folder, files=[args.rom],
+                          environment=dict(os.environ, SDL_AUDIODRIVER="dummy"))
     try:
-        return check_window(x11, run, output, fail, args.folder)
+        return check_window(x11, program, args.folder)
     finally:  # the program never outlives the test, whatever failed
-        if run.poll() is None:
-            run.kill()
-            run.wait()
+        program.end()
 
 
-def check_window(x11, run, output, fail, folder):
+def check_window(x11, program, folder):
+    run, output, fail = program.run, program.output, program.fail
     window = wait_for(lambda: run.poll() is None and x11.find_window(TITLE, run.pid), 180)
     if not window:
         return fail("no window titled Zento64 appeared")
@@ -108,13 +72,7 @@ def check_window(x11, run, output, fail, folder):
     print("The menu is drawn: %.1f %% of the window's pixels are lit." % (100 * lit_share(picture)))
 
     x11.request_close(window)
-    try:
-        status = run.wait(timeout=60)
-    except subprocess.TimeoutExpired:
-        return fail("the program did not end after its window was closed")
-    if status != 0:
-        return fail("the program ended with status %d after its window was closed" % status)
-    return 0
+    return program.expect_end(0, 60, "its window was closed")
 
 
 if __name__ == "__main__":
