@@ -56,7 +56,7 @@ D3D12CommandFence::D3D12CommandFence(D3D12Device* device) : device(device) {
     const HRESULT result = device->d3d->CreateFence(0, D3D12_FENCE_FLAG_NONE, __uuidof(ID3D12Fence),
                                                     reinterpret_cast<void**>(&d3d));
     if (FAILED(result)) {
-        print_d3d12_failure("CreateFence", result);
+        device->note_failure("CreateFence", result);
         d3d = nullptr;
     }
 }
@@ -67,7 +67,7 @@ D3D12CommandSemaphore::D3D12CommandSemaphore(D3D12Device* device) : device(devic
     const HRESULT result = device->d3d->CreateFence(1, D3D12_FENCE_FLAG_NONE, __uuidof(ID3D12Fence),
                                                     reinterpret_cast<void**>(&d3d));
     if (FAILED(result)) {
-        print_d3d12_failure("CreateFence", result);
+        device->note_failure("CreateFence", result);
         d3d = nullptr;
     }
 }
@@ -85,7 +85,7 @@ D3D12CommandQueue::D3D12CommandQueue(D3D12Device* device, CommandListType type) 
     const HRESULT result =
         device->d3d->CreateCommandQueue(&desc, __uuidof(ID3D12CommandQueue), reinterpret_cast<void**>(&d3d));
     if (FAILED(result)) {
-        print_d3d12_failure("CreateCommandQueue", result);
+        device->note_failure("CreateCommandQueue", result);
         d3d = nullptr;
     }
 }
@@ -105,9 +105,16 @@ void D3D12CommandQueue::execute_command_lists(const RenderCommandList* const* co
                                               RenderCommandSemaphore* const* signalSemaphores,
                                               uint32_t signalSemaphoreCount, RenderCommandFence* signalFence) {
     if (d3d == nullptr) return;
+    if (device->loseAtNextSubmit.exchange(false)) device->imitate_removal(d3d);
+    // A lost device runs nothing more: nothing is submitted or signalled (the waits for its fences
+    // return at once), and nothing is said again.
+    if (device->is_device_lost()) return;
     for (uint32_t i = 0; i < waitSemaphoreCount; i++) {
         auto* semaphore = static_cast<D3D12CommandSemaphore*>(waitSemaphores[i]);
-        if (semaphore->d3d != nullptr) d3d->Wait(semaphore->d3d, semaphore->semaphoreValue);
+        if (semaphore->d3d == nullptr) continue;
+        if (const HRESULT result = d3d->Wait(semaphore->d3d, semaphore->semaphoreValue); FAILED(result)) {
+            device->note_failure("Wait", result);
+        }
     }
     if (commandListCount > 0) {
         scratchLists.get().clear();
@@ -120,17 +127,27 @@ void D3D12CommandQueue::execute_command_lists(const RenderCommandList* const* co
         auto* semaphore = static_cast<D3D12CommandSemaphore*>(signalSemaphores[i]);
         if (semaphore->d3d == nullptr) continue;
         semaphore->semaphoreValue++;
-        d3d->Signal(semaphore->d3d, semaphore->semaphoreValue);
+        if (const HRESULT result = d3d->Signal(semaphore->d3d, semaphore->semaphoreValue); FAILED(result)) {
+            device->note_failure("Signal", result);
+        }
     }
     if (signalFence != nullptr && static_cast<D3D12CommandFence*>(signalFence)->d3d != nullptr) {
         auto* fence = static_cast<D3D12CommandFence*>(signalFence);
-        d3d->Signal(fence->d3d, fence->fenceValue);
-        fence->d3d->SetEventOnCompletion(fence->fenceValue, static_cast<HANDLE>(fence->fenceEvent.native_handle()));
+        HRESULT result = d3d->Signal(fence->d3d, fence->fenceValue);
+        if (SUCCEEDED(result)) {
+            result = fence->d3d->SetEventOnCompletion(fence->fenceValue,
+                                                      static_cast<HANDLE>(fence->fenceEvent.native_handle()));
+        }
+        if (FAILED(result)) {
+            device->note_failure("Signal", result);
+            fence->fenceEvent.signal();  // nothing else will: the wait returns without waiting
+        }
         fence->fenceValue++;
     }
 }
 
 void D3D12CommandQueue::wait_for_command_fence(RenderCommandFence* fence) {
+    if (device->is_device_lost()) return;
     static_cast<D3D12CommandFence*>(fence)->fenceEvent.wait();
 }
 
@@ -145,14 +162,14 @@ D3D12CommandList::D3D12CommandList(D3D12CommandQueue* queue) : queue(queue) {
     HRESULT result = device->CreateCommandAllocator(type, __uuidof(ID3D12CommandAllocator),
                                                     reinterpret_cast<void**>(&commandAllocator));
     if (FAILED(result)) {
-        print_d3d12_failure("CreateCommandAllocator", result);
+        queue->device->note_failure("CreateCommandAllocator", result);
         commandAllocator = nullptr;
         return;
     }
     result = device->CreateCommandList(0, type, commandAllocator, nullptr, __uuidof(ID3D12GraphicsCommandList),
                                        reinterpret_cast<void**>(&d3d));
     if (FAILED(result)) {
-        print_d3d12_failure("CreateCommandList", result);
+        queue->device->note_failure("CreateCommandList", result);
         d3d = nullptr;
         return;
     }

@@ -105,7 +105,7 @@ D3D12DescriptorHeapAllocator::D3D12DescriptorHeapAllocator(D3D12Device* device, 
     const HRESULT result =
         device->d3d->CreateDescriptorHeap(&desc, __uuidof(ID3D12DescriptorHeap), reinterpret_cast<void**>(&heap));
     if (FAILED(result)) {
-        print_d3d12_failure("CreateDescriptorHeap", result);
+        device->note_failure("CreateDescriptorHeap", result);
         heap = nullptr;
         return;  // every allocation fails
     }
@@ -315,6 +315,53 @@ D3D12MemoryAllocator& D3D12Device::memory_for(HeapType heapType) {
         case HeapType::GPU_UPLOAD: return *gpuUploadMemory;
         default: return *defaultMemory;
     }
+}
+
+HRESULT D3D12Device::removal_reason() const {
+    if (imitatedRemoval.load(std::memory_order_acquire)) return DXGI_ERROR_DEVICE_REMOVED;
+    return d3d != nullptr ? d3d->GetDeviceRemovedReason() : S_OK;
+}
+
+bool D3D12Device::record_loss() const { return !lost.exchange(true, std::memory_order_acq_rel); }
+
+namespace {
+void print_loss(HRESULT reason) {
+    fprintf(stderr, "The graphics device was lost (removal reason 0x%lX): nothing more is submitted to it.\n",
+            static_cast<unsigned long>(reason));
+}
+}  // namespace
+
+bool D3D12Device::is_device_lost() const {
+    if (lost.load(std::memory_order_acquire)) return true;
+    const HRESULT reason = removal_reason();
+    if (reason == S_OK) return false;
+    if (record_loss()) print_loss(reason);
+    return true;
+}
+
+void D3D12Device::note_failure(const char* call, HRESULT result) const {
+    if (lost.load(std::memory_order_acquire)) return;
+    const HRESULT reason = removal_reason();
+    if (reason == S_OK) {
+        print_d3d12_failure(call, result);
+    } else if (record_loss()) {
+        print_d3d12_failure(call, result);
+        print_loss(reason);
+    }
+}
+
+void D3D12Device::imitate_removal(ID3D12CommandQueue* queue) {
+    ID3D12Fence* idle = nullptr;
+    if (SUCCEEDED(d3d->CreateFence(0, D3D12_FENCE_FLAG_NONE, __uuidof(ID3D12Fence), reinterpret_cast<void**>(&idle)))) {
+        // A null event: the call returns once the queue has reached the value.
+        if (SUCCEEDED(queue->Signal(idle, 1))) idle->SetEventOnCompletion(1, nullptr);
+        release_com(idle);
+    }
+    imitatedRemoval.store(true, std::memory_order_release);
+}
+
+void lose_d3d12_device_at_next_submission(RenderDevice& device) {
+    static_cast<D3D12Device&>(device).loseAtNextSubmit.store(true);
 }
 
 uint32_t D3D12Device::get_sample_counts(PixelFormat format) const {

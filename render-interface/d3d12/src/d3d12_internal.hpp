@@ -13,6 +13,7 @@
 
 #include "d3d12_windows.hpp"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -491,8 +492,22 @@ public:
     uint32_t get_sample_counts(PixelFormat format) const override;
     bool stub_operation_a() override { return false; }
     bool stub_operation_b() override { return false; }
-    // The device's own answer: a removed or reset device gives a removal reason.
-    bool is_device_lost() const override { return d3d != nullptr && d3d->GetDeviceRemovedReason() != S_OK; }
+    // True once the device gave a removal reason (removed, reset, hung: the device's own answer,
+    // asked until then) or the test seam removed it. The loss is recorded and said once ("The
+    // graphics device was lost (removal reason 0x...): nothing more is submitted to it."), by
+    // whichever call finds it first; never cleared.
+    bool is_device_lost() const override;
+
+    // A failed call's result: printed ("<call> failed with error code 0x%lX."), and when the
+    // device has been removed the loss is recorded and said once with it; once the device is lost
+    // nothing more is printed. Any thread.
+    void note_failure(const char* call, HRESULT result) const;
+
+    // The test seam: the next submission finds the device removed (DXGI_ERROR_DEVICE_REMOVED), once
+    // what its queue holds has completed, so that the imitation on a working device leaves nothing
+    // in flight there.
+    std::atomic<bool> loseAtNextSubmit{false};
+    void imitate_removal(ID3D12CommandQueue* queue);
 
     // The memory allocator of a buffer or texture heap type (GPU_UPLOAD: the custom upload heap
     // on UMA devices).
@@ -513,6 +528,15 @@ public:
     DeviceDescription description;
     uint64_t timestampFrequency = 1;
     bool gpuUploadHeapFallback = false;
+
+private:
+    // The device's removal reason (S_OK while it works), or the seam's.
+    HRESULT removal_reason() const;
+    // Records the loss; true for the one caller that recorded it, which says it.
+    bool record_loss() const;
+
+    mutable std::atomic<bool> lost{false};
+    std::atomic<bool> imitatedRemoval{false};
 };
 
 class D3D12Interface final : public RenderInterface {

@@ -112,7 +112,7 @@ D3D12PipelineLayout::D3D12PipelineLayout(D3D12Device* device, const PipelineLayo
                                                             reinterpret_cast<void**>(&rootSignature));
     release_com(blob);
     if (FAILED(result)) {
-        print_d3d12_failure("CreateRootSignature", result);
+        device->note_failure("CreateRootSignature", result);
         rootSignature = nullptr;
     }
 }

@@ -239,11 +239,11 @@ D3D12RaytracingPipeline::D3D12RaytracingPipeline(D3D12Device* device, const Rayt
     if (desc.stateUpdateEnabled && previous != nullptr && previous->stateObject != nullptr && device->d3d7 != nullptr) {
         result = device->d3d7->AddToStateObject(&object, previous->stateObject, __uuidof(ID3D12StateObject),
                                                 reinterpret_cast<void**>(&stateObject));
-        if (FAILED(result)) print_d3d12_failure("AddToStateObject", result);
+        if (FAILED(result)) device->note_failure("AddToStateObject", result);
     } else {
         result = device->d3d5->CreateStateObject(&object, __uuidof(ID3D12StateObject),
                                                  reinterpret_cast<void**>(&stateObject));
-        if (FAILED(result)) print_d3d12_failure("CreateStateObject", result);
+        if (FAILED(result)) device->note_failure("CreateStateObject", result);
     }
     if (FAILED(result)) {
         stateObject = nullptr;
@@ -252,7 +252,7 @@ D3D12RaytracingPipeline::D3D12RaytracingPipeline(D3D12Device* device, const Rayt
     result = stateObject->QueryInterface(__uuidof(ID3D12StateObjectProperties),
                                          reinterpret_cast<void**>(&stateObjectProperties));
     if (FAILED(result)) {
-        print_d3d12_failure("QueryInterface", result);
+        device->note_failure("QueryInterface", result);
         stateObjectProperties = nullptr;
         return;
     }

@@ -44,7 +44,7 @@ D3D12Buffer::D3D12Buffer(D3D12Device* device, D3D12Pool* pool, const BufferDescr
                                .create_resource(resource, static_cast<D3D12_RESOURCE_STATES>(createState), nullptr,
                                                 desc.committed, &d3d, allocation);
     if (FAILED(result)) {
-        print_d3d12_failure("CreateResource", result);
+        device->note_failure("CreateResource", result);
         d3d = nullptr;
     }
 }
@@ -120,7 +120,7 @@ D3D12Texture::D3D12Texture(D3D12Device* device, D3D12Pool* pool, const TextureDe
                                                 desc.optimizedClearValue != nullptr ? &clear : nullptr, desc.committed,
                                                 &d3d, allocation);
     if (FAILED(result)) {
-        print_d3d12_failure("CreateResource", result);
+        device->note_failure("CreateResource", result);
         d3d = nullptr;
     }
 }
@@ -191,7 +191,7 @@ D3D12QueryPool::D3D12QueryPool(D3D12Device* device, uint32_t queryCount) : devic
     desc.Count = queryCount;
     const HRESULT result = device->d3d->CreateQueryHeap(&desc, __uuidof(ID3D12QueryHeap), reinterpret_cast<void**>(&d3d));
     if (FAILED(result)) {
-        print_d3d12_failure("CreateQueryHeap", result);
+        device->note_failure("CreateQueryHeap", result);
         d3d = nullptr;
     }
     readbackBuffer = std::make_unique<D3D12Buffer>(device, nullptr, BufferDescription::ReadbackBuffer(queryCount * 8ull));

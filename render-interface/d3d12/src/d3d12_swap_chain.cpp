@@ -33,19 +33,19 @@ D3D12SwapChain::D3D12SwapChain(D3D12CommandQueue* commandQueue, const SwapChainD
     IDXGISwapChain1* chain1 = nullptr;
     HRESULT result = factory->CreateSwapChainForHwnd(commandQueue->d3d, hwnd_of(window), &chain, nullptr, nullptr, &chain1);
     if (FAILED(result)) {
-        print_d3d12_failure("CreateSwapChainForHwnd", result);
+        commandQueue->device->note_failure("CreateSwapChainForHwnd", result);
         return;
     }
     result = chain1->QueryInterface(__uuidof(IDXGISwapChain3), reinterpret_cast<void**>(&d3d));
     release_com(chain1);
     if (FAILED(result)) {
-        print_d3d12_failure("QueryInterface", result);
+        commandQueue->device->note_failure("QueryInterface", result);
         d3d = nullptr;
         return;
     }
     result = factory->MakeWindowAssociation(hwnd_of(window), DXGI_MWA_NO_ALT_ENTER);
     if (FAILED(result)) {
-        print_d3d12_failure("MakeWindowAssociation", result);
+        commandQueue->device->note_failure("MakeWindowAssociation", result);
         release_com(d3d);
         return;
     }
@@ -92,21 +92,28 @@ void D3D12SwapChain::take_buffers() {
 }
 
 bool D3D12SwapChain::present(uint32_t, RenderCommandSemaphore* const*, uint32_t) {
-    if (d3d == nullptr) return false;
+    D3D12Device* device = commandQueue->device;
+    if (d3d == nullptr || device->is_device_lost()) return false;
     const PresentParameters parameters = present_parameters(vsyncEnabled, presentWait, swapChainFlags);
-    return SUCCEEDED(d3d->Present(parameters.syncInterval, parameters.flags));
+    const HRESULT result = d3d->Present(parameters.syncInterval, parameters.flags);
+    // A failure is said only when it comes from a removal (through the query): a present refused
+    // for another reason is not news every frame.
+    if (FAILED(result)) device->is_device_lost();
+    return SUCCEEDED(result);
 }
 
 void D3D12SwapChain::wait() {
-    if (waitableObject != nullptr) WaitForSingleObject(waitableObject, INFINITE);
+    // No present signals the waitable object of a lost device's swap chain any more.
+    if (waitableObject != nullptr && !commandQueue->device->is_device_lost()) WaitForSingleObject(waitableObject, INFINITE);
 }
 
 bool D3D12SwapChain::resize() {
+    if (commandQueue->device->is_device_lost()) return false;
     if (!read_client_size() || d3d == nullptr) return false;  // a minimised window keeps its buffers
     for (auto& texture : textures) release_com(texture->d3d);
     const HRESULT result = d3d->ResizeBuffers(0, 0, 0, DXGI_FORMAT_UNKNOWN, swapChainFlags);
     if (FAILED(result)) {
-        print_d3d12_failure("ResizeBuffers", result);
+        commandQueue->device->note_failure("ResizeBuffers", result);
         return false;
     }
     take_buffers();
@@ -125,7 +132,7 @@ RenderTexture* D3D12SwapChain::get_texture(uint32_t textureIndex) {
 }
 
 bool D3D12SwapChain::acquire_texture(RenderCommandSemaphore*, uint32_t* textureIndex) {
-    if (d3d == nullptr || textureIndex == nullptr) return false;
+    if (d3d == nullptr || textureIndex == nullptr || commandQueue->device->is_device_lost()) return false;
     *textureIndex = d3d->GetCurrentBackBufferIndex();
     return true;
 }

@@ -5,8 +5,10 @@
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "d3d12_internal.hpp"
+#include "render-interface/submission_rounds.hpp"
 #include "rhi/d3d12/d3d12_interface.hpp"
 
 using namespace rhi;
@@ -379,6 +381,75 @@ TEST_F(D3D12DeviceTest, SwapChainPresentsResizesAndMinimises) {
     ShowWindow(window.hwnd, SW_RESTORE);
     EXPECT_TRUE(swapChain->resize());
     EXPECT_FALSE(swapChain->is_empty());
+}
+
+// A removed device (imitated through the seam) is said once and stays lost: no later submission
+// runs (the copy it holds leaves its destination as the last one that ran left it), the waits for
+// its fences return at once, its swap chain neither acquires, presents nor resizes, and no failure
+// is printed any more, however often a thread goes on. The shared device is not touched.
+TEST_F(D3D12DeviceTest, ARemovedDeviceIsSaidOnceAndRunsNothingMore) {
+    std::unique_ptr<RenderDevice> removed = shared().renderInterface->create_device("");
+    ASSERT_NE(removed, nullptr);
+    {
+        constexpr uint32_t kSize = 256;
+        auto upload = removed->create_buffer(BufferDescription::UploadBuffer(kSize));
+        auto readback = removed->create_buffer(BufferDescription::ReadbackBuffer(kSize));
+        const auto fill = [&](uint8_t value) {
+            auto* bytes = static_cast<uint8_t*>(upload->map());
+            ASSERT_NE(bytes, nullptr);
+            std::memset(bytes, value, kSize);
+            upload->unmap();
+        };
+        const auto copied = [&] {
+            const auto* bytes = static_cast<const uint8_t*>(readback->map());
+            const std::vector<uint8_t> out(bytes, bytes + kSize);
+            readback->unmap();
+            return out;
+        };
+        auto queue = removed->create_command_queue(CommandListType::DIRECT);
+        auto list = queue->create_command_list();
+        auto fence = removed->create_command_fence();
+        auto semaphore = removed->create_command_semaphore();
+        TestWindow window(64, 48);
+        SwapChainDescription chainDesc;
+        chainDesc.window.window = reinterpret_cast<uintptr_t>(window.hwnd);
+        auto swapChain = queue->create_swap_chain(chainDesc);
+        uint32_t index = 0;
+        const bool chained = !swapChain->is_empty() && swapChain->acquire_texture(nullptr, &index);
+        list->begin();
+        list->copy_buffer_region(readback.get(), upload.get(), kSize);
+        list->end();
+        const RenderCommandList* lists[] = {list.get()};
+        fill(0x5A);
+        queue->execute_command_lists(lists, 1, nullptr, 0, nullptr, 0, fence.get());
+        queue->wait_for_command_fence(fence.get());
+        ASSERT_EQ(copied(), std::vector<uint8_t>(kSize, 0x5A));
+        EXPECT_FALSE(removed->is_device_lost());
+
+        fill(0xC3);
+        lose_d3d12_device_at_next_submission(*removed);
+        testing::internal::CaptureStderr();
+        rhi_test::submit_rounds_from_another_thread(*queue, list.get(), semaphore.get(), fence.get(), 200, [&] {
+            static_cast<D3D12Device*>(removed.get())->note_failure("CreateResource", E_OUTOFMEMORY);
+        });
+        if (chained) {  // else wine made no swap chain for the window
+            EXPECT_FALSE(swapChain->acquire_texture(nullptr, &index));
+            EXPECT_FALSE(swapChain->present(index, nullptr, 0));
+            EXPECT_FALSE(swapChain->resize());
+            swapChain->wait();
+        }
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "The graphics device was lost (removal reason 0x887A0005): nothing more is submitted to it.\n");
+        EXPECT_EQ(copied(), std::vector<uint8_t>(kSize, 0x5A)) << "a submission ran on the removed device";
+        EXPECT_TRUE(removed->is_device_lost());
+    }
+    EXPECT_FALSE(device->is_device_lost());
+    // A working device's failures are each printed.
+    testing::internal::CaptureStderr();
+    device->note_failure("CreateResource", E_OUTOFMEMORY);
+    device->note_failure("CreateResource", E_OUTOFMEMORY);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "CreateResource failed with error code 0x8007000E.\n"
+                                                      "CreateResource failed with error code 0x8007000E.\n");
 }
 
 }  // namespace

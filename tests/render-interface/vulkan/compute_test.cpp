@@ -3,8 +3,8 @@
 #include <chrono>
 #include <cstring>
 #include <future>
-#include <thread>
 
+#include "render-interface/submission_rounds.hpp"
 #include "vulkan_internal.hpp"
 #include "vulkan_test_support.hpp"
 
@@ -229,7 +229,6 @@ TEST_F(VulkanComputeTest, ALostDeviceIsSaidOnceAndRunsNothingMore) {
         auto fence = lost->create_command_fence();
         auto semaphore = lost->create_command_semaphore();
         const RenderCommandList* lists[] = {list.get()};
-        RenderCommandSemaphore* semaphores[] = {semaphore.get()};
         list->begin();
         list->end();
         queue->execute_command_lists(lists, 1, nullptr, 0, nullptr, 0, fence.get());
@@ -241,15 +240,7 @@ TEST_F(VulkanComputeTest, ALostDeviceIsSaidOnceAndRunsNothingMore) {
         real_queue_submit = vkQueueSubmit;
         vkQueueSubmit = counted_queue_submit;
         submissions_made = 0;
-        std::thread others([&] {
-            for (int i = 0; i < 200; i++) {
-                queue->execute_command_lists(lists, 1, nullptr, 0, semaphores, 1, fence.get());
-                queue->wait_for_command_fence(fence.get());
-                queue->execute_command_lists(lists, 1, semaphores, 1, nullptr, 0, fence.get());
-                queue->wait_for_command_fence(fence.get());
-            }
-        });
-        others.join();
+        rhi_test::submit_rounds_from_another_thread(*queue, list.get(), semaphore.get(), fence.get(), 200);
         vkQueueSubmit = real_queue_submit;
         EXPECT_EQ(testing::internal::GetCapturedStderr(),
                   "vkQueueSubmit failed with error code 0xFFFFFFFC.\n"

@@ -13,4 +13,9 @@ namespace rhi {
 // or DXGI libraries cannot be loaded from the system folder or the factory cannot be made.
 std::unique_ptr<RenderInterface> create_d3d12_interface();
 
+// Test seam: the next submission to a queue of device (a device of this back end), from any
+// thread, finds the device removed instead of running, as a removed device's does; the device is
+// lost from then on (RenderDevice::is_device_lost).
+void lose_d3d12_device_at_next_submission(RenderDevice& device);
+
 }  // namespace rhi
