@@ -129,7 +129,7 @@ const GameFrame& game_frame() {
         }
         write_preset(rdram);
 
-        recomp::call(rdram, &ctx, func_8008CDE0, game::kAudioHeap, game::kAudioHeapMemory, 0x3F000);
+        recomp::call(rdram, &ctx, func_8008CDE0, game::kAudioHeap.address, game::kAudioHeapMemory.address, 0x3F000);
         const game::SynthConfig config(rdram, kConfig);
         config.set_physical_voices(kVoices);
         config.set_updates(128);

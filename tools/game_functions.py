@@ -453,16 +453,32 @@ def read_symbols(path, owner):
     return symbols
 
 
+def symbol_handle(s):
+    """The handle type of a symbol (recompiled/shared/symbol.hpp) and its initialiser."""
+    base, count, address = s["base"], s["count"], f"0x{s['address']:08X}"
+    if base == "bytes":
+        return "BytesSymbol", f"{address}, {'0x%X' % s['size'] if s['sized'] else '0'}"
+    if base in SCALARS:
+        cpp = SCALARS[base][0]
+        return (f"SymbolArray<{cpp}, {count}>" if count is not None else f"Symbol<{cpp}>"), address
+    return (f"RecordSymbolArray<{base}, {count}>" if count is not None else f"RecordSymbol<{base}>"), address
+
+
 def generate_symbols(out_dir, symbols, owner, tables):
+    records = sorted({s["base"] for s in symbols if s["base"] in owner})
     lines = ["// Generated from recompiled/symbols.tsv: do not edit.", "#pragma once", "", "#include <cstdint>", "",
-             "// The game's fixed RDRAM addresses, by name.", "namespace game {", ""]
-    for s in sorted(symbols, key=lambda s: s["address"]):
-        lines.append(f"inline constexpr std::uint32_t {s['name']} = 0x{s['address']:08X};  // {s['type']}, "
-                     f"{s['size']} bytes ({s['folder']})")
-        if s["count"] is not None:
-            lines.append(f"inline constexpr std::uint32_t {s['name']}Count = {s['count']};")
-        if s["base"] == "bytes" and s["sized"]:
-            lines.append(f"inline constexpr std::uint32_t {s['name']}Size = 0x{s['size']:X};")
+             '#include "shared/symbol.hpp"', "",
+             "// The game's fixed RDRAM addresses, by name, each a handle of its type (shared/symbol.hpp): a",
+             "// scalar's load and store, an array's count and elements, a record's view, a block's size.",
+             "namespace game {", ""]
+    lines += [f"class {r};" for r in records]
+    folder = None
+    for s in symbols:  # the list's order: each folder's block, by address
+        if s["folder"] != folder:
+            folder = s["folder"]
+            lines += ["", f"// ---- {folder}"]
+        handle, init = symbol_handle(s)
+        lines.append(f"inline constexpr {handle} {s['name']}{{{init}}};")
     lines += ["", "}  // namespace game"]
     write_if_changed(os.path.join(out_dir, "recompiled", "game_symbols.hpp"), "\n".join(lines) + "\n")
 

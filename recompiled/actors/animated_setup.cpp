@@ -54,7 +54,7 @@ void func_8002F174(std::uint8_t* rdram, RegisterContext* ctx) {
         }
         recomp::call(rdram, ctx, func_80077DF0, slot);
         if (o.anim_id() == 0 && o.anim_frame() == kStepFrame && o.anim_countdown() == 0) {
-            recomp::call(rdram, ctx, func_80008C6C, std::int32_t{recomp::load_s16(rdram, game::kCharacterStepSound)}, kStepChannel);
+            recomp::call(rdram, ctx, func_80008C6C, std::int32_t{game::kCharacterStepSound.load(rdram)}, kStepChannel);
         }
     });
 }

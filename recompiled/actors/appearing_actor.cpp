@@ -127,7 +127,7 @@ private:
         set_position(r.position(0), r.position(1), r.position(2));
     }
     void move_against_stage() const {
-        recomp::call<void>(rdram_, ctx_, func_80016EB8, game::kCollisionResult, stage(rdram_), o_.pos(0), o_.pos(1), o_.pos(2),
+        recomp::call<void>(rdram_, ctx_, func_80016EB8, game::kCollisionResult.address, stage(rdram_), o_.pos(0), o_.pos(1), o_.pos(2),
                            o_.velocity(0), o_.velocity(1), o_.velocity(2));
     }
 
@@ -194,8 +194,8 @@ private:
             w_.set_sound_countdown(kRiseSoundFrames);
         }
         wobble();
-        o_.set_pos(1, game::actors::plus(o_.pos(1), recomp::load_f64(rdram_, game::kAppearRise)));
-        recomp::call<void>(rdram_, ctx_, func_8001B734, game::kCollisionResult, stage(rdram_), o_.pos(0), o_.pos(1) + kProbeLift,
+        o_.set_pos(1, game::actors::plus(o_.pos(1), game::kAppearRise.load(rdram_)));
+        recomp::call<void>(rdram_, ctx_, func_8001B734, game::kCollisionResult.address, stage(rdram_), o_.pos(0), o_.pos(1) + kProbeLift,
                            o_.pos(2), kProbeLength);
         const game::CollisionResult r(rdram_, game::kCollisionResult);
         if (r.hits() != 0) {
@@ -220,11 +220,11 @@ private:
             return;
         }
         if (w_.leap_frames() < kLeapLifting) {
-            o_.set_pos(1, game::actors::plus(o_.pos(1), recomp::load_f64(rdram_, game::kAppearLeapLift)));
+            o_.set_pos(1, game::actors::plus(o_.pos(1), game::kAppearLeapLift.load(rdram_)));
             return;
         }
         recomp::call<void>(rdram_, ctx_, func_80024FC8, slot_, kLeapForward, w_.leap_speed());
-        w_.set_leap_speed(game::actors::plus(w_.leap_speed(), -recomp::load_f64(rdram_, game::kAppearLeapFall)));
+        w_.set_leap_speed(game::actors::plus(w_.leap_speed(), -game::kAppearLeapFall.load(rdram_)));
         const auto e = obj::object_entry(rdram_, o_, 0);
         spin(e);
         move_against_stage();
@@ -249,7 +249,7 @@ private:
         const float turn = recomp::call<float>(rdram_, ctx_, func_80074E68, o_.rotation(1), recomp::u32_to_f32(h));
         o_.set_rotation(1, game::actors::wrap_degrees(o_.rotation(1) + turn / kChaseTurnDivisor));
         if (w_.chase_speed() < kChaseTopSpeed) {
-            w_.set_chase_speed(game::actors::plus(w_.chase_speed(), recomp::load_f64(rdram_, game::kAppearChaseAcceleration)));
+            w_.set_chase_speed(game::actors::plus(w_.chase_speed(), game::kAppearChaseAcceleration.load(rdram_)));
         }
         recomp::call<void>(rdram_, ctx_, func_80024FC8, slot_, w_.chase_speed(), kChaseFall);
         move_against_stage();
@@ -262,7 +262,7 @@ private:
 
     void sink() const {
         wobble();
-        o_.set_pos(1, game::actors::plus(o_.pos(1), -recomp::load_f64(rdram_, game::kAppearSinkStep)));
+        o_.set_pos(1, game::actors::plus(o_.pos(1), -game::kAppearSinkStep.load(rdram_)));
         const float pitch = o_.rotation(0);
         if (pitch < 90.0f) {
             o_.set_rotation(0, pitch + 5.0f);

@@ -38,7 +38,7 @@ constexpr std::int32_t kGrowingSound = 219, kSparkSound = 218, kSparkLandChannel
 
 constexpr std::int32_t kFlightFrames = 900;
 
-float gravity(std::uint8_t* rdram) { return recomp::load_f32(rdram, game::kGravity); }
+float gravity(std::uint8_t* rdram) { return game::kGravity.load(rdram); }
 
 std::uint32_t random(std::uint8_t* rdram, RegisterContext* ctx) { return recomp::call<std::uint32_t>(rdram, ctx, func_80011528, 0u); }
 
@@ -121,7 +121,7 @@ void func_80038A0C(std::uint8_t* rdram, RegisterContext* ctx) {
     }
     const game::PlayState play(rdram, game::kPlayState);
     play.set_progress_low(play.progress_low() | kBobbingBit);
-    pk::sound(rdram, ctx, recomp::load_s16(rdram, game::kSpinnerPickupSound));
+    pk::sound(rdram, ctx, game::kSpinnerPickupSound.load(rdram));
     recomp::call<void>(rdram, ctx, func_80023FCC, slot);
 }
 
@@ -142,7 +142,7 @@ void func_80038BDC(std::uint8_t* rdram, RegisterContext* ctx) {
             w.set_bounces_left(kBounces);
             o->set_flags(o->flags() | obj::kDefeatMark);
             w.set_full_scale(o->scale(0));
-            const float start = recomp::load_f32(rdram, game::kGrowingPickupStartScale);
+            const float start = game::kGrowingPickupStartScale.load(rdram);
             o->set_scale(0, start);
             o->set_scale(1, start);
             w.set_speed(kStartSpeed);
@@ -150,7 +150,7 @@ void func_80038BDC(std::uint8_t* rdram, RegisterContext* ctx) {
             break;
         }
         case 1: {
-            const double k = recomp::load_f64(rdram, game::kGrowingPickupGrowth);
+            const double k = game::kGrowingPickupGrowth.load(rdram);
             o->set_scale(0, game::actors::plus(o->scale(0), k));
             o->set_scale(1, game::actors::plus(o->scale(1), k));
             if (o->scale(0) >= w.full_scale()) {
@@ -171,10 +171,10 @@ void func_80038BDC(std::uint8_t* rdram, RegisterContext* ctx) {
             }
             break;
         case 3: {
-            const double k = recomp::load_f64(rdram, game::kGrowingPickupShrink);
+            const double k = game::kGrowingPickupShrink.load(rdram);
             o->set_scale(0, game::actors::plus(o->scale(0), -k));
             o->set_scale(1, game::actors::plus(o->scale(1), -k));
-            if (recomp::f32_to_f64(o->scale(0)) < recomp::load_f64(rdram, game::kGrowingPickupEndScale)) {
+            if (recomp::f32_to_f64(o->scale(0)) < game::kGrowingPickupEndScale.load(rdram)) {
                 recomp::call<void>(rdram, ctx, func_80023FCC, slot);
                 return;
             }
@@ -225,10 +225,10 @@ void func_80039B8C(std::uint8_t* rdram, RegisterContext* ctx) {
             spark_contact(rdram, ctx, slot);
             break;
         case 2: {
-            const double k = recomp::load_f64(rdram, game::kThrownSparkShrink);
+            const double k = game::kThrownSparkShrink.load(rdram);
             o->set_scale(0, game::actors::plus(o->scale(0), -k));
             o->set_scale(1, game::actors::plus(o->scale(1), -k));
-            if (recomp::f32_to_f64(o->scale(0)) < recomp::load_f64(rdram, game::kThrownSparkEndScale)) {
+            if (recomp::f32_to_f64(o->scale(0)) < game::kThrownSparkEndScale.load(rdram)) {
                 recomp::call<void>(rdram, ctx, func_80023FCC, slot);
                 return;
             }

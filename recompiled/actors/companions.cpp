@@ -71,7 +71,7 @@ void run(std::uint8_t* rdram, RegisterContext* ctx, const Orbit& orbit, const ch
     const CompanionWords w(rdram, o->address());
     if (o->state() == 0) {
         const std::uint8_t character = game::PlayState(rdram, game::kPlayState).current_character();
-        if (character >= game::kCharacterRecordsCount) {
+        if (character >= game::kCharacterRecords.count()) {
             obj::report_once(std::string(function) + ": a current character outside the four",
                              std::string(function) + ": current character " + std::to_string(character) +
                              " is not one of the four; the companion waits");

@@ -62,12 +62,12 @@ void bob(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const Gam
     }
     recomp::call(rdram, ctx, func_80025820, o.address(), w.heading(), kDriftTurn);
     if (up) {
-        w.set_speed(plus(w.speed(), recomp::load_f64(rdram, game::kDriftBobUp)));
+        w.set_speed(plus(w.speed(), game::kDriftBobUp.load(rdram)));
         if (w.speed() > kBobLimit) {
             o.set_state(kBobDown);
         }
     } else {
-        w.set_speed(plus(w.speed(), -recomp::load_f64(rdram, game::kDriftBobDown)));
+        w.set_speed(plus(w.speed(), -game::kDriftBobDown.load(rdram)));
         if (w.speed() < -kBobLimit) {
             o.set_state(kBobUp);
         }
@@ -155,7 +155,7 @@ void step(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const Ga
             w.set_speed(kBackingSpeed);
         }
         if (w.speed() > 0.0f) {
-            w.set_speed(plus(w.speed(), -recomp::load_f64(rdram, game::kDriftBackingDecay)));
+            w.set_speed(plus(w.speed(), -game::kDriftBackingDecay.load(rdram)));
         }
         break;
     default:

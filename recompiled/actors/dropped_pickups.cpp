@@ -103,12 +103,12 @@ bool collect(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const
     const game::PlayState play(rdram, game::kPlayState);
     switch (o.type()) {
         case kPlainType:
-            pk::sound(rdram, ctx, recomp::load_s16(rdram, game::kPlainPickupSound));
+            pk::sound(rdram, ctx, game::kPlainPickupSound.load(rdram));
             play.set_items(static_cast<std::uint16_t>(play.items() + 1));
             recomp::call<void>(rdram, ctx, func_80022F20, slot, game::address_of::func_8002CF48);
             return true;
         case kHealType:
-            pk::sound(rdram, ctx, recomp::load_s16(rdram, game::kHealPickupSound));
+            pk::sound(rdram, ctx, game::kHealPickupSound.load(rdram));
             heal(rdram, toucher);
             // Toward the slot its words name (0 after spawning), and without the far-away mark.
             recomp::call<void>(rdram, ctx, func_80022F20, slot, game::address_of::func_80039000);
@@ -123,13 +123,13 @@ bool collect(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const
             return true;
         case kSpinnerType:
             play.set_progress_low(play.progress_low() | kSpinnerBit);
-            pk::sound(rdram, ctx, recomp::load_s16(rdram, game::kSpinnerPickupSound));
+            pk::sound(rdram, ctx, game::kSpinnerPickupSound.load(rdram));
             fly_to(rdram, ctx, slot, o, toucher);
             return true;
         case kLifeType:
             play.set_progress_low(play.progress_low() | kLifeBit);
             play.set_lives(static_cast<std::uint16_t>(zentorik::cheats::filter_lives_store(play.lives_address(), play.lives() + 1)));
-            pk::sound(rdram, ctx, recomp::load_s16(rdram, game::kExtraLifeSound));
+            pk::sound(rdram, ctx, game::kExtraLifeSound.load(rdram));
             // Toward the slot its words name (0 after spawning), and without the far-away mark.
             recomp::call<void>(rdram, ctx, func_80022F20, slot, game::address_of::func_80039000);
             return true;
@@ -156,12 +156,12 @@ void func_80037AE0(std::uint8_t* rdram, RegisterContext* ctx) {
         case 0:
             o->set_flags(o->flags() | obj::kDefeatMark);
             w.set_base_scale(o->scale(0));
-            set_scale(*o, game::actors::times(w.base_scale(), recomp::load_f64(rdram, game::kDroppedPickupStartFactor)));
+            set_scale(*o, game::actors::times(w.base_scale(), game::kDroppedPickupStartFactor.load(rdram)));
             w.set_at_rest(0);
             o->set_velocity(1, kPopSpeed);
             w.set_counter(0.0f);
             w.set_bounces_left(kBounces);
-            w.set_fall_step(recomp::load_f32(rdram, game::kGravity) / 4.0f);
+            w.set_fall_step(game::kGravity.load(rdram) / 4.0f);
             o->set_state(1);
             break;
         case 1:
@@ -247,9 +247,9 @@ void func_80039000(std::uint8_t* rdram, RegisterContext* ctx) {
     if (!o) {
         return;
     }
-    const float s = game::actors::times(o->scale(0), recomp::load_f64(rdram, game::kCollectedShrinkFactor));
+    const float s = game::actors::times(o->scale(0), game::kCollectedShrinkFactor.load(rdram));
     set_scale(*o, s);
-    if (recomp::f32_to_f64(s) < recomp::load_f64(rdram, game::kCollectedEndScale)) {
+    if (recomp::f32_to_f64(s) < game::kCollectedEndScale.load(rdram)) {
         recomp::call<void>(rdram, ctx, func_80023FCC, slot);
         return;
     }
@@ -258,7 +258,7 @@ void func_80039000(std::uint8_t* rdram, RegisterContext* ctx) {
     if (!t) {
         return;
     }
-    const double k = recomp::load_f64(rdram, game::kCollectedPull);
+    const double k = game::kCollectedPull.load(rdram);
     const float goal[3] = {t->pos(0), t->pos(1) + kCollectorHeight, t->pos(2)};
     for (std::uint32_t i = 0; i < 3; i++) {
         o->set_pos(i, recomp::f64_to_f32(recomp::f32_to_f64(o->pos(i)) + recomp::f32_to_f64(goal[i] - o->pos(i)) * k));

@@ -180,7 +180,7 @@ void func_800306D8(std::uint8_t* rdram, RegisterContext* ctx) {
     run_editor(rdram, ctx, kEditorInput, 0x18, __func__, [&](std::int32_t, const GameObject& object, const Counters& input) {
         std::optional<game::GameObjectTypeInfo> type;
         if (input.hold(13) != 0 && object.child() != GameObject::kNoObject) {
-            if (object.type() >= game::kGameObjectTypesCount) {
+            if (object.type() >= game::kGameObjectTypes.count()) {
                 obj::report_once("func_800306D8: an object type without a type record",
                                  "func_800306D8: object type " + std::to_string(object.type()) + " has no type record; no edit");
                 return;

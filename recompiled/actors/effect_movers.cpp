@@ -35,7 +35,6 @@ using game::actors::radians;
 using game::actors::sine;
 using game::actors::times;
 using game::actors::wrap;
-double constant(std::uint8_t* rdram, std::uint32_t address) { return recomp::load_f64(rdram, address); }
 
 void free_object(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot) { recomp::call(rdram, ctx, func_80023FCC, slot); }
 
@@ -78,7 +77,7 @@ void func_8002F2F0(std::uint8_t* rdram, RegisterContext* ctx) {
     }
     w.set_angle(wrap(rdram, ctx, w.angle() + kSpiralTurn));
     w.set_radius(w.radius() + kSpiralWidening);
-    const double k = constant(rdram, game::kSpiralShrinkFactor);
+    const double k = game::kSpiralShrinkFactor.load(rdram);
     for (std::uint32_t i = 0; i < 3; i++) o->set_scale(i, times(o->scale(i), k));
     const float a = radians(rdram, w.angle(), game::kSpiralRadians);
     o->set_pos(0, w.centre_x() + w.radius() * sine(rdram, ctx, a));
@@ -104,10 +103,10 @@ void func_8002FCE8(std::uint8_t* rdram, RegisterContext* ctx) {
     if (o->state() != 1) {
         return;
     }
-    const double across = constant(rdram, game::kRippleWidthFactor);
+    const double across = game::kRippleWidthFactor.load(rdram);
     o->set_scale(0, times(o->scale(0), across));
     o->set_scale(1, times(o->scale(1), across));
-    o->set_scale(2, times(o->scale(2), constant(rdram, game::kRippleDepthFactor)));
+    o->set_scale(2, times(o->scale(2), game::kRippleDepthFactor.load(rdram)));
     if (game::actors::count_down(w)) {
         free_object(rdram, ctx, slot);
     }
@@ -136,12 +135,12 @@ void func_8002FDAC(std::uint8_t* rdram, RegisterContext* ctx) {
     // The phases stay inside their tables (the game keeps them there; a word preset by other code
     // cannot lead the reads outside).
     const std::uint32_t x_phase = static_cast<std::uint32_t>(w.x_phase()) & 3, y_phase = static_cast<std::uint32_t>(w.y_phase()) & 1;
-    o->set_scale(0, w.spawn_scale_x() * recomp::load_f32(rdram, game::kBubbleWidthFactors + 4 * x_phase));
-    o->set_scale(1, w.spawn_scale_y() * recomp::load_f32(rdram, game::kBubbleHeightFactors + 4 * y_phase));
+    o->set_scale(0, w.spawn_scale_x() * game::kBubbleWidthFactors.load(rdram, x_phase));
+    o->set_scale(1, w.spawn_scale_y() * game::kBubbleHeightFactors.load(rdram, y_phase));
     o->set_pos(1, recomp::f64_to_f32(recomp::f32_to_f64(o->pos(1)) + kBubbleRise));
     w.set_x_phase((w.x_phase() + 1) & 3);
     w.set_y_phase((w.y_phase() + 1) & 1);
-    if (recomp::load_f32(rdram, game::kWaterLevel) < o->pos(1)) {
+    if (game::kWaterLevel.load(rdram) < o->pos(1)) {
         free_object(rdram, ctx, slot);
     }
 }

@@ -52,7 +52,7 @@ bool step(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const Ga
     case kDelay:
         w.set_delay(w.delay() - 1);
         if (w.delay() <= 0) {
-            const double k = recomp::load_f64(rdram, game::kSwooperClimbScale);
+            const double k = game::kSwooperClimbScale.load(rdram);
             w.set_climb_limit(times(w.climb_limit(), k));
             w.set_climb_step(times(w.climb_step(), k));
             o.set_state(kFadeIn);
@@ -81,7 +81,7 @@ bool step(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const Ga
             o.set_state(kHoming);
         }
         face_character(rdram, ctx, o, game::actors::current_character(rdram, "func_800420A4"), kTurnDivisor);
-        const double damping = recomp::load_f64(rdram, game::kSwooperGlideDamping);
+        const double damping = game::kSwooperGlideDamping.load(rdram);
         o.set_velocity(0, times(o.velocity(0), damping));
         o.set_velocity(2, times(o.velocity(2), damping));
         o.set_pos(0, o.pos(0) + o.velocity(0));

@@ -56,7 +56,7 @@ float heading(std::uint8_t* rdram, RegisterContext* ctx, float z, float x) {
 // Marks the stage's collision record that the sweep met as struck.
 void mark_struck(std::uint8_t* rdram, const game::CollisionResult& r) {
     const std::uint16_t index = r.last_placement();
-    if (index >= game::kAreaOrderCount) {
+    if (index >= game::kAreaOrder.count()) {
         obj::report_once("homing missile: the stage surface it met is past the 100 collision records; none is marked");
         return;
     }

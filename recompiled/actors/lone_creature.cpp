@@ -65,7 +65,7 @@ void face_character(std::uint8_t* rdram, RegisterContext* ctx, const GameObject&
 // The chase's limit and step for a height above the shadow of at least 20; the band from 100 up
 // has the limit 1.5.
 void choose_band(std::uint8_t* rdram, const LoneCreatureWords& w, float h) {
-    const auto band = [&](std::uint32_t i) { return recomp::load_f32(rdram, game::kLoneChaseBands + 4 * i); };
+    const auto band = [&](std::uint32_t i) { return game::kLoneChaseBands.load(rdram, i); };
     std::uint32_t pair = 4;  // the band from 100 up
     if (h < 40.0f) {
         pair = 0;
@@ -118,15 +118,15 @@ void climb_away(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, co
         }
         const float h = o.pos(1) - s->pos(1);
         if (h > kHighAboveShadow) {
-            o.set_velocity(1, times(o.velocity(1), recomp::load_f64(rdram, game::kLoneHighSinkScale)));
+            o.set_velocity(1, times(o.velocity(1), game::kLoneHighSinkScale.load(rdram)));
         } else {
-            o.set_velocity(1, plus(o.velocity(1), recomp::load_f64(rdram, game::kLoneLowClimbStep)));
+            o.set_velocity(1, plus(o.velocity(1), game::kLoneLowClimbStep.load(rdram)));
         }
         if (h > kFarAboveShadow) {
             o.set_state(kChase);
         }
     }
-    const double damping = recomp::load_f64(rdram, game::kLoneDriftDamping);
+    const double damping = game::kLoneDriftDamping.load(rdram);
     o.set_velocity(0, times(o.velocity(0), damping));
     o.set_velocity(2, times(o.velocity(2), damping));
     face_character(rdram, ctx, o, game::actors::current_character(rdram, "func_8003F990"));
@@ -147,16 +147,16 @@ void fly_home(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, cons
     } else {
         ratio = dy / d;
     }
-    o.set_velocity(1, recomp::f64_to_f32(recomp::f32_to_f64(ratio) * 0.5 * recomp::load_f64(rdram, game::kLoneHomeClimb)));
+    o.set_velocity(1, recomp::f64_to_f32(recomp::f32_to_f64(ratio) * 0.5 * game::kLoneHomeClimb.load(rdram)));
     const float heading = recomp::s32_to_f32(
         recomp::call<std::int32_t>(rdram, ctx, func_80025C48, recomp::trunc_to_s32(dz), recomp::trunc_to_s32(dx)));
     float factor;
     if (d < 50.0f) {
         factor = 0.5f;
     } else if (d < 100.0f) {
-        factor = recomp::load_f32(rdram, game::kLoneTurnNear);
+        factor = game::kLoneTurnNear.load(rdram);
     } else {
-        factor = recomp::load_f32(rdram, game::kLoneTurnFar);
+        factor = game::kLoneTurnFar.load(rdram);
     }
     ease_heading(rdram, ctx, o, heading, factor);
     set_heading_velocity(rdram, ctx, slot, kHomeSpeed);
@@ -210,8 +210,8 @@ void step(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const Ga
         break;
     case kRise:
         w.set_counter(w.counter() + 1);
-        w.set_climb(plus(w.climb(), -recomp::load_f64(rdram, game::kLoneClimbDecay)));
-        if (recomp::load_f64(rdram, game::kLoneClimbEnd) > recomp::f32_to_f64(w.climb())) {
+        w.set_climb(plus(w.climb(), -game::kLoneClimbDecay.load(rdram)));
+        if (game::kLoneClimbEnd.load(rdram) > recomp::f32_to_f64(w.climb())) {
             start_animation(rdram, ctx, slot, kFlightAnimation);
             w.set_counter(kChaseFrames);
             o.set_state(kChase);
@@ -228,8 +228,8 @@ void step(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const Ga
         break;
     case kBrake:
         w.set_counter(w.counter() + 1);
-        if (recomp::f32_to_f64(o.velocity(1)) > recomp::load_f64(rdram, game::kLoneBrakeEnd)) {
-            const double k = recomp::load_f64(rdram, game::kLoneBrakeScale);
+        if (recomp::f32_to_f64(o.velocity(1)) > game::kLoneBrakeEnd.load(rdram)) {
+            const double k = game::kLoneBrakeScale.load(rdram);
             for (std::uint32_t i = 0; i < 3; i++) o.set_velocity(i, times(o.velocity(i), k));
         } else {
             start_animation(rdram, ctx, slot, kFlightAnimation);
@@ -245,7 +245,7 @@ void step(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const Ga
         w.set_counter(w.counter() + 1);
         o.set_velocity(0, times(o.velocity(0), 0.5));
         o.set_velocity(2, times(o.velocity(2), 0.5));
-        o.set_velocity(1, plus(o.velocity(1), -recomp::load_f64(rdram, game::kLoneSettleStep)));
+        o.set_velocity(1, plus(o.velocity(1), -game::kLoneSettleStep.load(rdram)));
         if (o.velocity(1) < kSinkLimit) {
             o.set_velocity(1, kSinkLimit);
         }

@@ -19,7 +19,7 @@ constexpr std::uint32_t kExempt = game::objects::kDefeated;  // the bit that kee
 
 // Sets or clears the freeze bits of every in-use, non-exempt object of slots 20 to 39.
 void mark(std::uint8_t* rdram, bool frozen) {
-    recomp::store_s16(rdram, game::kCullOverride, frozen ? 1 : 0);
+    game::kCullOverride.store(rdram, frozen ? 1 : 0);
     for (std::uint32_t slot = kFirstSlot; slot < kEndSlot; slot++) {
         const game::GameObject o = game::GameObject::element(rdram, game::kGameObjects, slot);
         if (o.in_use() != 0 && (o.flags() & kExempt) == 0) {

@@ -206,7 +206,7 @@ void func_80039254(std::uint8_t* rdram, RegisterContext* ctx) {
             w.set_cleared(0);
             o->set_velocity(1, 0.0f);
             w.set_fall_frames(0);
-            w.set_fall_step(recomp::load_f32(rdram, game::kGravity) / 2.0f);
+            w.set_fall_step(game::kGravity.load(rdram) / 2.0f);
             o->set_state(kFalling);
             [[fallthrough]];
         case kFalling:
@@ -262,7 +262,7 @@ void func_80039254(std::uint8_t* rdram, RegisterContext* ctx) {
                 break;
             }
             {
-                const float s = game::actors::times(o->scale(0), recomp::load_f64(rdram, game::kBoxShrinkFactor));
+                const float s = game::actors::times(o->scale(0), game::kBoxShrinkFactor.load(rdram));
                 for (std::uint32_t i = 0; i < 3; i++) {
                     o->set_scale(i, s);
                 }
@@ -372,7 +372,7 @@ void func_800385C0(std::uint8_t* rdram, RegisterContext* ctx) {
             const float s = recomp::f64_to_f32(recomp::s32_to_f64(kRiseFrames - w.rise_frames()) / kRiseFramesD *
                                                recomp::f32_to_f64(w.full_scale()));
             recomp::call<void>(rdram, ctx, func_80024874, slot, s);
-            o->set_pos(1, game::actors::plus(o->pos(1), recomp::load_f64(rdram, game::kBoxItemRise)));
+            o->set_pos(1, game::actors::plus(o->pos(1), game::kBoxItemRise.load(rdram)));
             o->set_rotation(1, game::actors::wrap(rdram, ctx, o->rotation(1) + kRiseTurn));
             if (pair) {
                 pair->set_rotation(1, o->rotation(1));

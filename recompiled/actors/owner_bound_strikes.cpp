@@ -114,7 +114,7 @@ void func_8002EA24(std::uint8_t* rdram, RegisterContext* ctx) {
         }
         switch (o.state()) {
             case 1:
-                scale_by(o, recomp::load_f64(rdram, game::kBurstCentreGrowth));
+                scale_by(o, game::kBurstCentreGrowth.load(rdram));
                 if (phase_ends(w)) {
                     w.set_frames_left(kHoldFrames);
                     o.set_state(2);
@@ -127,7 +127,7 @@ void func_8002EA24(std::uint8_t* rdram, RegisterContext* ctx) {
                 }
                 break;
             case 3:
-                scale_by(o, recomp::load_f64(rdram, game::kBurstCentreShrink));
+                scale_by(o, game::kBurstCentreShrink.load(rdram));
                 if (phase_ends(w)) {
                     recomp::call(rdram, ctx, func_80023FCC, slot);
                 }
@@ -157,7 +157,7 @@ void func_8002E7F8(std::uint8_t* rdram, RegisterContext* ctx) {
         }
         switch (o.state()) {
             case 1:
-                scale_by(o, recomp::load_f64(rdram, game::kBurstSparkGrowth));
+                scale_by(o, game::kBurstSparkGrowth.load(rdram));
                 o.set_colour(3, static_cast<std::uint8_t>(o.colour(3) + 10));
                 if (phase_ends(w)) {
                     w.set_frames_left(kSparkFadeFrames);
@@ -173,7 +173,7 @@ void func_8002E7F8(std::uint8_t* rdram, RegisterContext* ctx) {
                 break;
             default: break;
         }
-        w.set_height(recomp::f64_to_f32(recomp::f32_to_f64(w.height()) + recomp::load_f64(rdram, game::kBurstSparkRise)));
+        w.set_height(recomp::f64_to_f32(recomp::f32_to_f64(w.height()) + game::kBurstSparkRise.load(rdram)));
         w.set_radius(w.radius() + kSparkSpread);
         const float angle = obj::scaled_angle(rdram, w.angle(), game::kBurstSparkAngleFactors);
         if (const auto centre = owner(rdram, w, "func_8002E7F8")) {

@@ -173,7 +173,7 @@ void step(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const Ga
             start_animation(rdram, ctx, slot, kFlightAnimation);
             o.set_state(kEscapeFlight);
         }
-        if (recomp::f32_to_f64(w.climb()) > recomp::load_f64(rdram, game::kPairClimbFloor)) {
+        if (recomp::f32_to_f64(w.climb()) > game::kPairClimbFloor.load(rdram)) {
             w.set_climb(w.climb() - kClimbBrake);
         } else {
             w.set_climb(0.0f);
@@ -187,7 +187,7 @@ void step(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const Ga
     case kEscapeFlight:
         ease_heading(rdram, ctx, o, w.escape_yaw(), kTurnBackFactor);
         if (w.climb() < kEscapeClimb) {
-            w.set_climb(game::actors::plus(w.climb(), recomp::load_f64(rdram, game::kPairFlightClimbStep)));
+            w.set_climb(game::actors::plus(w.climb(), game::kPairFlightClimbStep.load(rdram)));
         }
         set_velocity(rdram, ctx, slot, kFlightSpeed, w.climb());
         move(rdram, ctx, slot);

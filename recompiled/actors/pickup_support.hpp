@@ -26,7 +26,7 @@ inline constexpr std::uint32_t kEffectChannel = 0;
 // Runs the vertical ground test from the object's position along `vertical`; true when it meets
 // the ground (the result record then holds the height met).
 inline bool meets_ground(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, float vertical) {
-    recomp::call<void>(rdram, ctx, func_8001B734, kGroundTestResult, std::uint32_t{PlayState(rdram, kPlayState).stage()},
+    recomp::call<void>(rdram, ctx, func_8001B734, kGroundTestResult.address, std::uint32_t{PlayState(rdram, kPlayState).stage()},
                        o.pos(0), o.pos(1), o.pos(2), vertical);
     return GroundHit(rdram, kGroundTestResult).hit() != 0;
 }
@@ -44,7 +44,7 @@ inline void fly_to_collector(std::uint8_t* rdram, RegisterContext* ctx, std::int
 
 // The progress-bit number of an object type (stage data; 255 for none).
 inline std::uint32_t progress_bit(std::uint8_t* rdram, std::uint32_t type) {
-    return recomp::load_u8(rdram, kTypeProgressBits + type);
+    return kTypeProgressBits.load(rdram, type);
 }
 
 // Where the message window sits while an item message is up.

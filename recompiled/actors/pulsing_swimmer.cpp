@@ -40,8 +40,6 @@ constexpr float kSwimSpeed = 1.0f, kPartTwist = 5.0f;
 // Which sides of the home box the home-area test reported.
 enum Bounds : std::int32_t { kOutside = 1, kAbove = 2, kBelow = 4 };
 
-double data(std::uint8_t* rdram, std::uint32_t address) { return recomp::load_f64(rdram, address); }
-
 // v x D + 1.0, in double precision.
 float pulse(double v, double d) { return recomp::f64_to_f32(v * d + 1.0); }
 
@@ -54,7 +52,7 @@ void set_up(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, cons
     o.set_colour(3, kOpacity);
     w.set_impulse(recomp::s32_to_f32(w.placed_impulse()));
     w.set_sink_limit(
-        recomp::f64_to_f32(-recomp::f32_to_f64(recomp::s32_to_f32(w.placed_sink())) * data(rdram, game::kPulseSinkScale)));
+        recomp::f64_to_f32(-recomp::f32_to_f64(recomp::s32_to_f32(w.placed_sink())) * game::kPulseSinkScale.load(rdram)));
     w.set_phase(recomp::u32_to_f32(random(rdram, ctx) % 360));
     w.set_climb(0.0f);
     w.set_countdown(kFirstImpulseFrames);
@@ -63,7 +61,7 @@ void set_up(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, cons
         w.set_impulse(kDefaultImpulse);
     }
     if (w.sink_limit() == 0.0f) {
-        w.set_sink_limit(recomp::load_f32(rdram, game::kPulseDefaultSink));
+        w.set_sink_limit(game::kPulseDefaultSink.load(rdram));
     }
 }
 
@@ -78,11 +76,11 @@ void pulse_body(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, co
     const double s2 = sine(rdram, ctx, radians(rdram, lagged, game::kPulseRadians + 16));
     const double s3 = sine(rdram, ctx, radians(rdram, phase, game::kPulseRadians + 32));
     const double s4 = sine(rdram, ctx, radians(rdram, lagged, game::kPulseRadians + 48));
-    const float body = pulse(1.0 - s1, data(rdram, game::kPulseBodyScale));
+    const float body = pulse(1.0 - s1, game::kPulseBodyScale.load(rdram));
     recomp::call<std::uint32_t>(rdram, ctx, func_800248A4, slot, body, body, body);
-    const double part = data(rdram, game::kPulsePartScale);
+    const double part = game::kPulsePartScale.load(rdram);
     if (const auto& e = parts[0]) {
-        e->set_part_scale(0, pulse(s1, data(rdram, game::kPulseHeadScale)));
+        e->set_part_scale(0, pulse(s1, game::kPulseHeadScale.load(rdram)));
     }
     if (const auto& e = parts[1]) {
         e->set_part_scale(0, pulse(s1, part));
@@ -105,7 +103,7 @@ void swim(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const Ga
         const auto h = static_cast<std::int16_t>(recomp::call<std::int32_t>(rdram, ctx, func_800253B0, slot, seen));
         const float t = recomp::call<float>(rdram, ctx, func_80074E68, o.rotation(1), recomp::s32_to_f32(h)) / kTurnDivisor;
         o.set_rotation(1, game::actors::wrap(rdram, ctx, o.rotation(1) + t));
-        if (t < 1.0f && recomp::f32_to_f64(t) > data(rdram, game::kPulseFacingLimit) && w.climb() > 0.0f) {
+        if (t < 1.0f && recomp::f32_to_f64(t) > game::kPulseFacingLimit.load(rdram) && w.climb() > 0.0f) {
             forward = kSwimSpeed;
         }
     }
@@ -114,12 +112,12 @@ void swim(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const Ga
 
     w.set_countdown(w.countdown() + w.count_step());
     if (w.climb() > 0.0f) {
-        w.set_climb(times(w.climb(), data(rdram, game::kPulseClimbDecay)));
-        if (recomp::f32_to_f64(w.climb()) < data(rdram, game::kPulseClimbEnd)) {
+        w.set_climb(times(w.climb(), game::kPulseClimbDecay.load(rdram)));
+        if (recomp::f32_to_f64(w.climb()) < game::kPulseClimbEnd.load(rdram)) {
             w.set_climb(0.0f);
         }
     } else {
-        const float sunk = plus(w.climb(), -data(rdram, game::kPulseSinkStep));
+        const float sunk = plus(w.climb(), -game::kPulseSinkStep.load(rdram));
         w.set_climb(sunk < w.sink_limit() ? w.sink_limit() : sunk);
     }
     if (w.countdown() <= 0) {

@@ -111,7 +111,7 @@ void func_80039E90(std::uint8_t* rdram, RegisterContext* ctx) {
 void func_8007E8E0(std::uint8_t* rdram, RegisterContext* ctx) {
     using namespace push_out_and_exit;
     const auto [index] = recomp::args<std::uint32_t>(rdram, ctx);
-    const std::uint16_t bit = recomp::load_u16(rdram, game::kTalkBits + 2 * index);
+    const std::uint16_t bit = game::kTalkBits.load(rdram, index);
     const auto condition = game::TalkCondition::element(rdram, game::kTalkConditions, index);
     const game::PlayState play(rdram, game::kPlayState);
     const std::uint32_t held_at = game::kStageProgressBits + 2 * std::uint32_t{play.stage()};

@@ -39,8 +39,6 @@ constexpr float kPhaseStep = 3.0f, kTurnFraction = 0.05f, kSmallestTurn = 10.0f;
 enum State : std::int32_t { kSetUp = 0, kCruise = 1, kFace = 2, kWait = 3 };
 constexpr std::int32_t kOutsideOnly = 1;  // the home-area bits: outside the radius, in height
 
-double data(std::uint8_t* rdram, std::uint32_t address) { return recomp::load_f64(rdram, address); }
-
 // Some 500 to 899 frames.
 std::int32_t turn_delay(std::uint8_t* rdram, RegisterContext* ctx) {
     return 500 + static_cast<std::int32_t>(random(rdram, ctx) % 400);
@@ -77,12 +75,12 @@ void cruise(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const 
     }
     if (w.thrust_frames() == 0) {
         if (w.thrust() > 0.0f) {
-            w.set_thrust(plus(w.thrust(), -data(rdram, game::kRockThrustDecay)));
+            w.set_thrust(plus(w.thrust(), -game::kRockThrustDecay.load(rdram)));
         }
     } else {
         w.set_thrust_frames(w.thrust_frames() - 1);
     }
-    set_velocity(rdram, ctx, slot, plus(w.thrust(), -data(rdram, game::kRockThrustOffset)), 0.0f);
+    set_velocity(rdram, ctx, slot, plus(w.thrust(), -game::kRockThrustOffset.load(rdram)), 0.0f);
 
     const game::CollisionResult hit(rdram, game::kCollisionResult);
     recomp::call(rdram, ctx, func_800180F0, hit.address(), stage, kRadius, o.pos(0), o.pos(1), o.pos(2), o.velocity(0), 0.0f,
@@ -122,8 +120,8 @@ void step(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const Ga
             w.set_lunge_wait(kLungeWait);
         }
         o.set_rotation(1, recomp::f64_to_f32(recomp::f32_to_f64(o.rotation(1)) +
-                                             recomp::f32_to_f64(t) * data(rdram, game::kRockFacingFraction)));
-        w.set_thrust(times(w.thrust(), data(rdram, game::kRockFacingBrake)));
+                                             recomp::f32_to_f64(t) * game::kRockFacingFraction.load(rdram)));
+        w.set_thrust(times(w.thrust(), game::kRockFacingBrake.load(rdram)));
         break;
     }
     case kWait:
@@ -158,13 +156,13 @@ void tail(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const Ga
     if (w.pending_turn() == 0.0f) {
         const float sway = game::actors::sine(rdram, ctx, radians(rdram, w.phase(), game::kRockSwayRadians));
         o.set_rotation(1, recomp::f64_to_f32(recomp::f32_to_f64(o.rotation(1)) +
-                                             recomp::f32_to_f64(sway) * data(rdram, game::kRockSway)));
+                                             recomp::f32_to_f64(sway) * game::kRockSway.load(rdram)));
     } else {
         const float left = recomp::call<float>(rdram, ctx, func_80025374, slot, w.pending_turn(), kTurnFraction);
         w.set_pending_turn(-kSmallestTurn < left && left < kSmallestTurn ? 0.0f : left);
     }
     const float bob = game::actors::cosine(rdram, ctx, radians(rdram, w.phase(), game::kRockBobRadians));
-    o.set_pos(1, recomp::f64_to_f32(recomp::f32_to_f64(o.pos(1)) + recomp::f32_to_f64(bob) * data(rdram, game::kRockBob)));
+    o.set_pos(1, recomp::f64_to_f32(recomp::f32_to_f64(o.pos(1)) + recomp::f32_to_f64(bob) * game::kRockBob.load(rdram)));
     if ((w.bounds() & 7) == kOutsideOnly && w.pending_turn() == 0.0f) {
         w.set_pending_turn(part_of_turn_home(rdram, ctx, w));
     }

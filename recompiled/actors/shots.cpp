@@ -47,7 +47,7 @@ CollisionResult result(std::uint8_t* rdram) { return CollisionResult(rdram, game
 std::uint32_t stage(std::uint8_t* rdram) { return game::PlayState(rdram, game::kPlayState).stage(); }
 
 void sweep(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o) {
-    recomp::call(rdram, ctx, func_80019F78, game::kCollisionResult, stage(rdram), o.pos(0), o.pos(1), o.pos(2),
+    recomp::call(rdram, ctx, func_80019F78, game::kCollisionResult.address, stage(rdram), o.pos(0), o.pos(1), o.pos(2),
                  o.velocity(0), o.velocity(1), o.velocity(2));
 }
 
@@ -55,7 +55,7 @@ void sweep(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o) {
 // parts is reported once and not marked).
 void mark_struck(std::uint8_t* rdram, const char* function) {
     const std::uint16_t body = result(rdram).last_placement();
-    if (body >= game::kAreaOrderCount) {
+    if (body >= game::kAreaOrder.count()) {
         obj::report_once(std::string(function) + ": a collision body past the stage's parts",
                          std::string(function) + ": a shot met collision body " + std::to_string(body) +
                          ", past the stage's parts; nothing is marked");
@@ -82,7 +82,7 @@ void aim(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, const c
         return;
     }
     const float d = character->pos(1) - o.pos(1);
-    recomp::call(rdram, ctx, func_80016EB8, game::kCollisionResult, stage(rdram), o.pos(0) + 2.0f * o.velocity(0),
+    recomp::call(rdram, ctx, func_80016EB8, game::kCollisionResult.address, stage(rdram), o.pos(0) + 2.0f * o.velocity(0),
                  o.pos(1) - 6.0f * d, o.pos(2) + 2.0f * o.velocity(2), 0.0f, recomp::f64_to_f32(7.5 * recomp::f32_to_f64(d)),
                  0.0f);
     if (result(rdram).hits() != 0) {
@@ -133,11 +133,11 @@ void burst(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const G
     if (met_stage) {
         mark_struck(rdram, function);
     }
-    const float scale = recomp::load_f32(rdram, game::kBlastStartScale);
+    const float scale = game::kBlastStartScale.load(rdram);
     for (std::uint32_t i = 0; i < 3; i++) o.set_scale(i, scale);
     const game::ShotWords w(rdram, o.address());
     w.set_blast_frames(kBlastFrames);
-    recomp::call(rdram, ctx, func_80008C6C, std::int32_t{recomp::load_s16(rdram, game::kBurstSound)}, kBurstChannel);
+    recomp::call(rdram, ctx, func_80008C6C, std::int32_t{game::kBurstSound.load(rdram)}, kBurstChannel);
     install(rdram, ctx, slot, game::address_of::func_8002E4F8);
     if (const auto entry = obj::object_entry(rdram, o, 0)) {
         entry->set_contact_shape(kSphere);
@@ -184,8 +184,8 @@ void func_8002E250(std::uint8_t* rdram, RegisterContext* ctx) {
                 if (const auto companion = obj::slot_object(rdram, w.companion(), "func_8002E250")) {
                     for (std::uint32_t i = 0; i < 3; i++) companion->set_pos(i, o.pos(i));
                 }
-                const double fall = recomp::f32_to_f64(recomp::load_f32(rdram, game::kGravity)) *
-                                    recomp::load_f64(rdram, game::kBurstShotFallFactor);
+                const double fall = recomp::f32_to_f64(game::kGravity.load(rdram)) *
+                                    game::kBurstShotFallFactor.load(rdram);
                 o.set_velocity(1, recomp::f64_to_f32(recomp::f32_to_f64(o.velocity(1)) - fall));
                 return;
             }
@@ -199,7 +199,7 @@ void func_8002E4F8(std::uint8_t* rdram, RegisterContext* ctx) {
     using namespace shots;
     obj::run_behaviour(rdram, ctx, 0x20, __func__, [&](std::int32_t slot, const GameObject& o) {
         if (o.state() == 0) {
-            const double growth = recomp::load_f64(rdram, game::kBlastGrowth);
+            const double growth = game::kBlastGrowth.load(rdram);
             for (std::uint32_t i = 0; i < 3; i++) o.set_scale(i, recomp::f64_to_f32(recomp::f32_to_f64(o.scale(i)) * growth));
             const game::ShotWords w(rdram, o.address());
             w.set_blast_frames(w.blast_frames() - 1.0f);

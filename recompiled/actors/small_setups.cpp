@@ -38,8 +38,8 @@ void func_80040AB8(std::uint8_t* rdram, RegisterContext* ctx) {
         m.set_wander_height(m.point_b(1));
         m.set_wander_half_z(m.point_b(2));
         m.set_speed(kSpeed);
-        m.set_max_rise(recomp::load_f32(rdram, game::kMotionSetupRiseLimit));
-        m.set_rise_step(recomp::load_f32(rdram, game::kMotionSetupRiseStep));
+        m.set_max_rise(game::kMotionSetupRiseLimit.load(rdram));
+        m.set_rise_step(game::kMotionSetupRiseStep.load(rdram));
         m.set_turn_divisor(kTurnDivisor);
         m.set_arrival(kArrival);
         game::actors::creatures::animate(rdram, ctx, slot, *o, kMoverBank, 0);

@@ -119,7 +119,7 @@ private:
 
     void drop() const {
         recomp::call<void>(rdram_, ctx_, func_8002524C, slot_, 0.0f, 0.0f, 0.0f);
-        recomp::call<void>(rdram_, ctx_, func_80016EB8, game::kCollisionResult, stage(rdram_), o_.pos(0), o_.pos(1), o_.pos(2),
+        recomp::call<void>(rdram_, ctx_, func_80016EB8, game::kCollisionResult.address, stage(rdram_), o_.pos(0), o_.pos(1), o_.pos(2),
                            0.0f, kDropStep, 0.0f);
         if (hit()) {
             w_.set_direction(1);
@@ -174,7 +174,7 @@ private:
     void leap() const {
         w_.set_rise(w_.rise() - 1);
         recomp::call<void>(rdram_, ctx_, func_80024FC8, slot_, kLeapForward, recomp::s32_to_f32(w_.rise()));
-        recomp::call<void>(rdram_, ctx_, func_800180F0, game::kCollisionResult, stage(rdram_), kLeapRadius, o_.pos(0), o_.pos(1),
+        recomp::call<void>(rdram_, ctx_, func_800180F0, game::kCollisionResult.address, stage(rdram_), kLeapRadius, o_.pos(0), o_.pos(1),
                            o_.pos(2), o_.velocity(0), o_.velocity(1), o_.velocity(2));
         if (hit()) {
             w_.set_rest(kRestFrames);

@@ -209,10 +209,10 @@ private:
     }
 
     float enter() const {
-        return m_.trigger == Trigger::kDataDistances ? recomp::load_f32(rdram_, game::kFarTalkDistances) : m_.enter;
+        return m_.trigger == Trigger::kDataDistances ? game::kFarTalkDistances.load(rdram_, 0) : m_.enter;
     }
     float leave() const {
-        return m_.trigger == Trigger::kDataDistances ? recomp::load_f32(rdram_, game::kFarTalkDistances + 4) : m_.leave;
+        return m_.trigger == Trigger::kDataDistances ? game::kFarTalkDistances.load(rdram_, 1) : m_.leave;
     }
     float distance() const { return recomp::call<float>(rdram_, ctx_, func_80024E0C, slot_, character_.slot); }
     std::uint16_t area() const { return game::PlayState(rdram_, game::kPlayState).area(); }
@@ -246,7 +246,7 @@ private:
             recomp::store_u16(rdram_, game::kShrinkTalkBlock + game::ShrinkTalkBlock::kShrinkCountdown, kShrinkFrames);
             if (stage_masks_have(kShrunkBit)) next = kPreparing;
         } else if (m_.extra == Extra::kGate) {
-            recomp::store_u16(rdram_, game::kGateFlag, 0);
+            game::kGateFlag.store(rdram_, 0);
             if (stage_masks_have(kGateOpenBit)) next = kPreparing;
         } else if (m_.extra == Extra::kDoneOnceHeld) {
             if (stage_masks_have(kNinthHeldBit)) next = kWaitingToLeave;
@@ -331,7 +331,7 @@ private:
         const std::uint16_t left = shrink_countdown();
         if (left != 0) {
             if (t) {
-                const double step = recomp::load_f64(rdram_, game::kShrinkStep);
+                const double step = game::kShrinkStep.load(rdram_);
                 for (std::uint32_t i = 0; i < 3; i++) t->set_scale(i, game::actors::plus(t->scale(i), -step));
             }
             set(shrink_countdown_address(), left - 1u);
@@ -385,7 +385,7 @@ bool Talk::stage_masks_have(std::uint16_t bit) const {
 void Talk::open_stage_gate() const {
     const std::uint32_t stage = game::PlayState(rdram_, game::kPlayState).stage();
     const std::uint32_t record =
-        stage < game::kStagePlacementTableCount ? recomp::load_u32(rdram_, game::kStagePlacementTable + 4 * stage) : 0;
+        stage < game::kStagePlacementTable.count() ? game::kStagePlacementTable.load(rdram_, stage) : 0;
     if (!recomp::console_memory_range_valid(record, game::StageGate::kSize)) {
         obj::report_once(std::string(function_) + ": a stage without a stage record",
                          std::string(function_) + ": stage " + std::to_string(stage) + " has no stage record; its gate stays");
@@ -513,8 +513,8 @@ void func_8003A274(std::uint8_t* rdram, RegisterContext* ctx) {
                 break;
             case kTalking: {
                 const auto page = recomp::call<std::uint32_t>(rdram, ctx, func_80012D40, kGreetingMessage, kMessageEntry, kMessageOptions);
-                recomp::store_u16(rdram, game::kGreetingPage, recomp::low_half(page));
-                if (recomp::load_u16(rdram, game::kGreetingPage) == 0) {
+                game::kGreetingPage.store(rdram, recomp::low_half(page));
+                if (game::kGreetingPage.load(rdram) == 0) {
                     o.set_state(kHeld);
                 }
                 break;
@@ -543,16 +543,16 @@ void func_8003CF2C(std::uint8_t* rdram, RegisterContext* ctx) {
             case kWaiting:
                 if (d < kFarewellNear) {
                     recomp::call<void>(rdram, ctx, func_8007E8E0, kFarewellTalk);  // for its records; the talk is the same
-                    recomp::store_u16(rdram, game::kFarewellResult, 0);
+                    game::kFarewellResult.store(rdram, 0);
                     o.set_state(kTalking);
                 }
                 break;
             case kTalking: {
                 const auto page = recomp::call<std::uint32_t>(rdram, ctx, func_80012D40,
-                                                              kFarewellMessage + recomp::load_u16(rdram, game::kFarewellResult),
+                                                              kFarewellMessage + game::kFarewellResult.load(rdram),
                                                               kMessageEntry, kMessageOptions);
-                recomp::store_u16(rdram, game::kFarewellPage, recomp::low_half(page));
-                if (recomp::load_u16(rdram, game::kFarewellPage) == 0) {
+                game::kFarewellPage.store(rdram, recomp::low_half(page));
+                if (game::kFarewellPage.load(rdram) == 0) {
                     o.set_state(kWaitingToLeave);
                 }
                 break;

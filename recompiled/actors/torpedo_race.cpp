@@ -26,7 +26,7 @@ using game::TorpedoWords;
 namespace {
 namespace torpedo_race {
 
-constexpr std::int32_t kLastPath = static_cast<std::int32_t>(game::kTorpedoPathsCount) - 1;
+constexpr std::int32_t kLastPath = static_cast<std::int32_t>(game::kTorpedoPaths.count()) - 1;
 constexpr float kWaypointLift = 20.0f;
 constexpr std::int32_t kSoundPeriod = 120, kPuffPeriod = 8;
 constexpr std::uint32_t kEngineSound = 84, kEngineChannel = 3;
@@ -67,7 +67,7 @@ std::optional<game::TorpedoWaypoint> waypoint(std::uint8_t* rdram, std::int32_t 
 // The torpedo's sphere radius: draw entry 1's contact size at its type's scale.
 std::optional<float> radius(std::uint8_t* rdram, const GameObject& o) {
     const auto e = obj::object_entry(rdram, o, 1);
-    if (!e || o.type() >= game::kGameObjectTypesCount) {
+    if (!e || o.type() >= game::kGameObjectTypes.count()) {
         obj::report_once("torpedo: no contact part or type record; the torpedo waits");
         return std::nullopt;
     }
@@ -124,7 +124,7 @@ bool follow(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o) {
     const float d = recomp::call<float>(rdram, ctx, func_80074E68, o.rotation(1), w.heading());
     o.set_rotation(1, wrap(rdram, ctx,
                            recomp::f64_to_f32(recomp::f32_to_f64(o.rotation(1)) +
-                                              recomp::f32_to_f64(d) * recomp::load_f64(rdram, game::kTorpedoTurnFraction))));
+                                              recomp::f32_to_f64(d) * game::kTorpedoTurnFraction.load(rdram))));
     const float a = radians(rdram, o.rotation(1), game::kTorpedoRadians);
     const game::CollisionResult hit(rdram, game::kCollisionResult);
     const std::uint32_t stage = game::PlayState(rdram, game::kPlayState).stage();
@@ -138,7 +138,7 @@ bool follow(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o) {
 // The current character's object, whose word +0xE8 holds the torpedo at the start.
 std::optional<GameObject> current_character(std::uint8_t* rdram, const char* function) {
     const std::uint8_t character = game::PlayState(rdram, game::kPlayState).current_character();
-    if (character >= game::kCharacterRecordsCount) {
+    if (character >= game::kCharacterRecords.count()) {
         obj::report_once(std::string(function) + ": a current character outside the four",
                          std::string(function) + ": current character " + std::to_string(character) + " is not one of the four");
         return std::nullopt;
@@ -236,7 +236,7 @@ void func_80030E2C(std::uint8_t* rdram, RegisterContext* ctx) {
     p.set_flags(p.flags() | obj::kNeverCulled);
     p.set_colour(3, kPuffAlpha);
     game::TimedWords(rdram, p.address()).set_frames_left(kPuffFrames);
-    const float scale = times(o->scale(0), recomp::load_f64(rdram, game::kTorpedoPuffScale));
+    const float scale = times(o->scale(0), game::kTorpedoPuffScale.load(rdram));
     for (std::uint32_t k = 0; k < 3; k++) p.set_scale(k, scale);
 }
 
@@ -254,6 +254,6 @@ void func_80030D7C(std::uint8_t* rdram, RegisterContext* ctx) {
     }
     o->set_pos(1, o->pos(1) + kPuffRise);
     o->set_colour(3, static_cast<std::uint8_t>(o->colour(3) - kPuffFade));
-    const float scale = times(o->scale(0), recomp::load_f64(rdram, game::kTorpedoPuffGrowth));
+    const float scale = times(o->scale(0), game::kTorpedoPuffGrowth.load(rdram));
     for (std::uint32_t k = 0; k < 3; k++) o->set_scale(k, scale);
 }

@@ -60,14 +60,14 @@ void func_8002F4C8(std::uint8_t* rdram, RegisterContext* ctx) {
         if (o->scale(0) == w.spawn_scale()) {
             return;
         }
-        float x = plus(o->scale(0), -recomp::load_f64(rdram, game::kDeflateStep));
+        float x = plus(o->scale(0), -game::kDeflateStep.load(rdram));
         if (w.spawn_scale() > x) {
             x = w.spawn_scale();
         }
         set_scale(*o, x);
         return;
     }
-    float x = plus(o->scale(0), recomp::load_f64(rdram, game::kInflateStep));
+    float x = plus(o->scale(0), game::kInflateStep.load(rdram));
     if (kPopScale < x) {
         x = kPopScale;
         recomp::call(rdram, ctx, func_80022F20, slot, game::address_of::func_8002D7AC);

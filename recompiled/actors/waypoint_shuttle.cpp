@@ -50,10 +50,10 @@ Point waypoint(const ShuttleWords& w) {
 void fly(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const GameObject& o, const ShuttleWords& w) {
     const Point p = waypoint(w);
     if (o.pos(1) > p.y) {
-        const float v = plus(o.velocity(1), -recomp::load_f64(rdram, game::kShuttleSinkStep));
+        const float v = plus(o.velocity(1), -game::kShuttleSinkStep.load(rdram));
         o.set_velocity(1, v < -kClimbLimit ? -kClimbLimit : v);
     } else if (o.pos(1) < p.y) {
-        const float v = plus(o.velocity(1), recomp::load_f64(rdram, game::kShuttleRiseStep));
+        const float v = plus(o.velocity(1), game::kShuttleRiseStep.load(rdram));
         o.set_velocity(1, v > kClimbLimit ? kClimbLimit : v);
     }
     ease_heading(rdram, ctx, o, heading_to(rdram, ctx, o.pos(0), o.pos(2), p.x, p.z), kTurnFactor);

@@ -70,10 +70,10 @@ void func_8008D2D0(std::uint8_t* rdram, RegisterContext* ctx) {
 void func_8008D35C(std::uint8_t* rdram, RegisterContext* ctx) {
     const auto [globals, config] = recomp::args<std::uint32_t, std::uint32_t>(rdram, ctx);
     recomp::Frame frame(ctx, 0x18);
-    if (recomp::load_u32(rdram, game::kAudioLibraryGlobals) != 0) {
+    if (game::kAudioLibraryGlobals.load(rdram) != 0) {
         return;
     }
-    recomp::store_u32(rdram, game::kAudioLibraryGlobals, globals);
+    game::kAudioLibraryGlobals.store(rdram, globals);
     recomp::call(rdram, ctx, func_8008D8B0, globals, config);
 }
 
@@ -81,10 +81,10 @@ void func_8008D35C(std::uint8_t* rdram, RegisterContext* ctx) {
 void func_8008D324(std::uint8_t* rdram, RegisterContext* ctx) {
     const auto [globals] = recomp::args<std::uint32_t>(rdram, ctx);
     recomp::Frame frame(ctx, 0x18);
-    if (recomp::load_u32(rdram, game::kAudioLibraryGlobals) == 0) {
+    if (game::kAudioLibraryGlobals.load(rdram) == 0) {
         return;
     }
     static_cast<void>(globals);
-    recomp::call(rdram, ctx, func_8009A880, recomp::load_u32(rdram, game::kAudioLibraryGlobals));
-    recomp::store_u32(rdram, game::kAudioLibraryGlobals, 0);
+    recomp::call(rdram, ctx, func_8009A880, game::kAudioLibraryGlobals.load(rdram));
+    game::kAudioLibraryGlobals.store(rdram, 0);
 }

@@ -66,15 +66,15 @@ void func_80006AA0(std::uint8_t* rdram, RegisterContext* ctx) {
     if (frame_size % kFrameRounding != 0) {
         frame_size = (frame_size / kFrameRounding + 1) * kFrameRounding;
     }
-    recomp::store_s32(rdram, game::kAudioFrameSize, frame_size);
-    recomp::store_s32(rdram, game::kAudioMinFrameSize, frame_size - kMinBelowFrame);
+    game::kAudioFrameSize.store(rdram, frame_size);
+    game::kAudioMinFrameSize.store(rdram, frame_size - kMinBelowFrame);
     const std::int32_t max_frame = frame_size + kMaxAboveFrame;
-    recomp::store_s32(rdram, game::kAudioMaxFrameSize, max_frame);
+    game::kAudioMaxFrameSize.store(rdram, max_frame);
 
     recomp::call(rdram, ctx, func_8008D35C, manager.library_address(), config_addr);
 
     const std::uint32_t heap = config.heap();
-    for (std::uint32_t i = 0; i < game::kSampleDmaBuffersCount; i++) {
+    for (std::uint32_t i = 0; i < game::kSampleDmaBuffers.count(); i++) {
         const SampleDmaBuffer buffer = SampleDmaBuffer::element(rdram, game::kSampleDmaBuffers, i);
         if (i == 0) {
             buffer.set_next(0);
@@ -90,7 +90,7 @@ void func_80006AA0(std::uint8_t* rdram, RegisterContext* ctx) {
     for (std::uint32_t i = 0; i < kLists; i++) {
         manager.set_command_lists(i, allocate(rdram, ctx, heap, capacity, kCommandBytes));
     }
-    recomp::store_s32(rdram, game::kAudioListCapacity, capacity);
+    game::kAudioListCapacity.store(rdram, capacity);
 
     for (std::uint32_t i = 0; i < kFrames; i++) {
         const std::uint32_t info_addr = allocate(rdram, ctx, heap, 1, AudioFrameInfo::kSize);
@@ -105,7 +105,7 @@ void func_80006AA0(std::uint8_t* rdram, RegisterContext* ctx) {
                  manager.reply_messages_address(0), AudioManager::kQueueMessages);
     recomp::call(rdram, ctx, osCreateMesgQueue_recomp, manager.frame_queue_address(),
                  manager.frame_messages_address(0), AudioManager::kQueueMessages);
-    recomp::call(rdram, ctx, osCreateMesgQueue_recomp, game::kSampleDmaQueue, game::kSampleDmaQueueMessages,
+    recomp::call(rdram, ctx, osCreateMesgQueue_recomp, game::kSampleDmaQueue.address, game::kSampleDmaQueueMessages.address,
                  kDmaQueueMessages);
 
     const game::GameThreadSpec& thread = game::threads::kAudio;
@@ -121,7 +121,7 @@ void func_80006D94(std::uint8_t* rdram, RegisterContext* ctx) {
     const AudioManager manager(rdram, game::kAudioManager);
     const std::uint32_t client = frame.at(0x18);
     const std::uint32_t received = frame.at(0x24);
-    recomp::call(rdram, ctx, func_80000AE0, game::kGameScheduler, client, manager.frame_queue_address());
+    recomp::call(rdram, ctx, func_80000AE0, game::kGameScheduler.address, client, manager.frame_queue_address());
     std::uint32_t last = 0;
     for (;;) {
         recomp::call(rdram, ctx, osRecvMesg_recomp, manager.frame_queue_address(), received, n64os::kMessageBlock);
@@ -132,7 +132,7 @@ void func_80006D94(std::uint8_t* rdram, RegisterContext* ctx) {
         if (type != game::message_type::kRetrace) {
             continue;  // the pre-NMI message and any other type
         }
-        const std::uint32_t index = recomp::load_u32(rdram, game::kAudioFrameCounter) % kFrames;
+        const std::uint32_t index = game::kAudioFrameCounter.load(rdram) % kFrames;
         if (recomp::call<std::int32_t>(rdram, ctx, func_80006EE0, manager.frames(index), last) != 0) {
             recomp::call(rdram, ctx, osRecvMesg_recomp, manager.reply_queue_address(), received, n64os::kMessageBlock);
             const std::uint32_t done = recomp::load_u32(rdram, received);
@@ -163,10 +163,10 @@ void func_80006EE0(std::uint8_t* rdram, RegisterContext* ctx) {
                      static_cast<std::int32_t>(last.samples()) * static_cast<std::int32_t>(kBytesPerPair));
     }
     const std::uint32_t queued = recomp::call<std::uint32_t>(rdram, ctx, osAiGetLength_recomp) >> 2;
-    const std::int32_t frame_size = recomp::load_s32(rdram, game::kAudioFrameSize);
+    const std::int32_t frame_size = game::kAudioFrameSize.load(rdram);
     std::int16_t samples = static_cast<std::int16_t>(
         (static_cast<std::uint32_t>(frame_size) - queued + kQueuedAhead) & 0xFFF0u);
-    const std::int32_t minimum = recomp::load_s32(rdram, game::kAudioMinFrameSize);
+    const std::int32_t minimum = game::kAudioMinFrameSize.load(rdram);
     if (samples < minimum) {
         samples = static_cast<std::int16_t>(minimum);
     }
@@ -198,7 +198,7 @@ void func_80006EE0(std::uint8_t* rdram, RegisterContext* ctx) {
     task.set_word(OSTask::kDataSize, (end - list) & ~7u);
     task.set_word(OSTask::kYieldDataPtr, 0);
     task.set_word(OSTask::kYieldDataSize, 0);
-    recomp::call(rdram, ctx, osSendMesg_recomp, recomp::load_u32(rdram, game::kSchedulerCommandQueue),
+    recomp::call(rdram, ctx, osSendMesg_recomp, game::kSchedulerCommandQueue.load(rdram),
                  scheduled.address(), n64os::kMessageBlock);
     recomp::store_u32(rdram, game::kAudioCurrentList, current ^ 1);
     recomp::set_result(ctx, 1);

@@ -54,7 +54,7 @@ void load_bank(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t word, st
 // Audio start-up: the heap, both sound banks, the synthesizer configuration and the audio manager.
 void func_800065B0(std::uint8_t* rdram, RegisterContext* ctx) {
     recomp::Frame frame(ctx, 0x30);
-    recomp::call(rdram, ctx, func_8008CDE0, game::kAudioHeap, game::kAudioHeapMemory, kAudioHeapBytes);
+    recomp::call(rdram, ctx, func_8008CDE0, game::kAudioHeap.address, game::kAudioHeapMemory.address, kAudioHeapBytes);
     load_bank(rdram, ctx, game::kMusicBankFile, kMusicBankRom, kMusicBankBytes, kMusicSamplesRom);
     load_bank(rdram, ctx, game::kSfxBankFile, kSfxBankRom, kSfxBankBytes, kSfxSamplesRom);
 
@@ -71,13 +71,13 @@ void func_800065B0(std::uint8_t* rdram, RegisterContext* ctx) {
     request.set_output_rate(kOutputRate);
     request.set_frames_per_field(kFramesPerField);
     request.set_list_capacity(kCommandListCapacity);
-    recomp::call(rdram, ctx, func_80006AA0, game::kSynthConfig, kAudioThreadPriority, request.address());
+    recomp::call(rdram, ctx, func_80006AA0, game::kSynthConfig.address, kAudioThreadPriority, request.address());
 }
 
 // Music players: creates both players, loads the sequence table and creates the load queue.
 void func_80007720(std::uint8_t* rdram, RegisterContext* ctx) {
     recomp::Frame frame(ctx, 0x28);
-    for (std::uint32_t n = 0; n < game::kMusicPlayersCount; n++) {
+    for (std::uint32_t n = 0; n < game::kMusicPlayers.count(); n++) {
         const game::SequencePlayerConfig config(rdram, allocate(rdram, ctx, 1, game::SequencePlayerConfig::kSize));
         config.set_max_voices(kPlayerVoices);
         config.set_max_events(kPlayerEvents);
@@ -108,13 +108,13 @@ void func_80007720(std::uint8_t* rdram, RegisterContext* ctx) {
         player.set_io_message(io_message);
 
         recomp::call(rdram, ctx, func_80009560, sequence_player, config.address());
-        const std::uint32_t music_bank = recomp::load_u32(rdram, recomp::load_u32(rdram, game::kMusicBankFile) +
+        const std::uint32_t music_bank = recomp::load_u32(rdram, game::kMusicBankFile.load(rdram) +
                                                                      game::BankFile::kBanks);
         recomp::call(rdram, ctx, func_8008DD20, sequence_player, music_bank);
     }
 
     const std::uint32_t head = allocate(rdram, ctx, 1, game::SequenceFile::kSize);
-    recomp::store_u32(rdram, game::kSequenceBank, head);
+    game::kSequenceBank.store(rdram, head);
     recomp::call(rdram, ctx, func_800111F0, kSequenceFileRom, head, game::SequenceFile::kSize);
     const std::int32_t count = game::SequenceFile(rdram, head).count();
     const std::uint32_t bytes =
@@ -126,11 +126,11 @@ void func_80007720(std::uint8_t* rdram, RegisterContext* ctx) {
                      count);
         game::SequenceFile(rdram, head).set_count(0);
     } else {
-        recomp::store_u32(rdram, game::kSequenceBank, table);
+        game::kSequenceBank.store(rdram, table);
         recomp::call(rdram, ctx, func_800111F0, kSequenceFileRom, table, bytes);
         recomp::call(rdram, ctx, func_8008D088, table, kSequenceFileRom);
     }
 
     const std::uint32_t messages = allocate(rdram, ctx, static_cast<std::int32_t>(kLoadQueueMessages), kMessageBytes);
-    recomp::call(rdram, ctx, osCreateMesgQueue_recomp, game::kSequenceLoadQueue, messages, kLoadQueueMessages);
+    recomp::call(rdram, ctx, osCreateMesgQueue_recomp, game::kSequenceLoadQueue.address, messages, kLoadQueueMessages);
 }

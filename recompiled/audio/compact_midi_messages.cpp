@@ -28,7 +28,7 @@ constexpr float kNoTremolo = 127.0f, kNoVibrato = 1.0f;
 // state word and its first value.
 constexpr std::uint32_t kFrameSize = 0x48, kEventAt = 0x20, kConfigAt = 0x30, kOscillatorAt = 0x38, kValueAt = 0x3C;
 
-bool stereo(std::uint8_t* rdram) { return recomp::load_u32(rdram, game::kMusicChannelsRestored) != 0; }
+bool stereo(std::uint8_t* rdram) { return game::kMusicChannelsRestored.load(rdram) != 0; }
 
 struct NoteOn {
     std::uint8_t* rdram;

@@ -394,7 +394,7 @@ void func_800094C0(std::uint8_t* rdram, RegisterContext* ctx) {
     using namespace compact_sequence_player;
     const auto [synth, voice, pan] = recomp::args<std::uint32_t, std::uint32_t, std::uint8_t>(rdram, ctx);
     recomp::Frame frame(ctx, 0x20);
-    const bool stereo = recomp::load_u32(rdram, game::kMusicChannelsRestored) != 0;
+    const bool stereo = game::kMusicChannelsRestored.load(rdram) != 0;
     const std::uint8_t value = stereo ? pan : kCentrePan;
     game::audio::send_update(rdram, ctx, synth, voice, game::VoiceUpdate::kSetPan, [&](const game::VoiceUpdate& update) {
         update.set_next(0);

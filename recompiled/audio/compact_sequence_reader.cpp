@@ -373,7 +373,7 @@ void func_8008E664(std::uint8_t* rdram, RegisterContext* ctx) {
     using namespace compact_sequence_reader;
     const auto [seq_addr, seconds, tempo] = recomp::args<std::uint32_t, float, std::uint32_t>(rdram, ctx);
     Reader reader{rdram, CompactSequence(rdram, seq_addr)};
-    const double usec = recomp::f32_to_f64(seconds) * recomp::load_f64(rdram, game::kCompactSecondsToTicksUsec);
+    const double usec = recomp::f32_to_f64(seconds) * game::kCompactSecondsToTicksUsec.load(rdram);
     const double ticks = recomp::u32_to_f64(reader.division()) * usec / recomp::u32_to_f64(tempo);
     recomp::set_result(ctx, recomp::trunc_to_u32(ticks));
 }
@@ -385,6 +385,6 @@ void func_8008E760(std::uint8_t* rdram, RegisterContext* ctx) {
     Reader reader{rdram, CompactSequence(rdram, seq_addr)};
     const float usec = recomp::s32_to_f32(ticks) * recomp::u32_to_f32(tempo);
     const double per_second = recomp::f32_to_f64(recomp::u32_to_f32(reader.division())) *
-                              recomp::load_f64(rdram, game::kCompactTicksToSecondsUsec);
+                              game::kCompactTicksToSecondsUsec.load(rdram);
     recomp::set_result(ctx, recomp::f64_to_f32(recomp::f32_to_f64(usec) / per_second));
 }

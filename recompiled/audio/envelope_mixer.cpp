@@ -316,7 +316,7 @@ void func_8009C354(std::uint8_t* rdram, RegisterContext* ctx) {
     const double mantissa = recomp::call<double>(rdram, ctx, func_8009C188, to / from, exponent_addr);
     std::int32_t index = recomp::trunc_to_s32(16.0 * mantissa) - kRampTableEntries;
     index = index < 0 ? 0 : (index >= kRampTableEntries ? kRampTableEntries - 1 : index);
-    const double base = 1.0 + recomp::load_f64(rdram, game::kRampRateScale) *
+    const double base = 1.0 + game::kRampRateScale.load(rdram) *
                                   (recomp::s32_to_f64(recomp::load_s32(rdram, exponent_addr)) + table[index]) / kTwoTo30;
     double r = 1.0, power = base;
     for (std::uint32_t bits = static_cast<std::uint32_t>(steps); bits != 0; bits >>= 1) {
@@ -331,7 +331,7 @@ void func_8009C354(std::uint8_t* rdram, RegisterContext* ctx) {
     const std::int16_t rate = static_cast<std::int16_t>(recomp::trunc_to_s32(r));
     recomp::store_u16(rdram, fraction_addr,
                       static_cast<std::uint16_t>(recomp::trunc_to_s32((r - recomp::s32_to_f64(rate)) *
-                                                                      recomp::load_f64(rdram, game::kRampFractionScale))));
+                                                                      game::kRampFractionScale.load(rdram))));
     recomp::set_result(ctx, static_cast<std::int32_t>(rate));
 }
 

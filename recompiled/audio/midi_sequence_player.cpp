@@ -121,7 +121,7 @@ struct Handler {
         if (sequence == 0) {
             player.set_usec_per_tick(kDefaultUsecPerTick);
         } else {
-            const float tempo = recomp::load_f32(rdram, game::kDefaultQuarterNoteUsec);
+            const float tempo = game::kDefaultQuarterNoteUsec.load(rdram);
             player.set_usec_per_tick(
                 recomp::trunc_to_s32(tempo * StandardSequence(rdram, sequence).quarter_notes_per_tick()));
         }
@@ -267,7 +267,7 @@ void func_80090B94(std::uint8_t* rdram, RegisterContext* ctx) {
     player.set_next_delta(0);
     player.set_state(SequencePlayer::kStopped);
     player.set_volume(kFullVolume);
-    player.set_synth(recomp::load_u32(rdram, game::kAudioLibraryGlobals));
+    player.set_synth(game::kAudioLibraryGlobals.load(rdram));
     player.set_frame_time(kFrameTime);
     player.set_time(0);
     midi.set_debug_flags(config.debug_flags());

@@ -258,7 +258,7 @@ void func_8009D3B8(std::uint8_t* rdram, RegisterContext* ctx) {
 // does not fit in 32 bits gives 0xFFFFFFFF.
 void func_8009D4D8(std::uint8_t* rdram, RegisterContext* ctx) {
     const auto [sequence_addr, seconds, tempo] = recomp::args<std::uint32_t, float, std::uint32_t>(rdram, ctx);
-    const double usec = recomp::f32_to_f64(seconds) * recomp::load_f64(rdram, game::kSecondsToTicksUsec);
+    const double usec = recomp::f32_to_f64(seconds) * game::kSecondsToTicksUsec.load(rdram);
     const double division = recomp::s32_to_f64(StandardSequence(rdram, sequence_addr).division());
     recomp::set_result(ctx, recomp::trunc_to_u32(division * usec / recomp::u32_to_f64(tempo)));
 }
@@ -268,6 +268,6 @@ void func_8009D5BC(std::uint8_t* rdram, RegisterContext* ctx) {
     const auto [sequence_addr, ticks, tempo] = recomp::args<std::uint32_t, std::int32_t, std::uint32_t>(rdram, ctx);
     const float product = recomp::s32_to_f32(ticks) * recomp::u32_to_f32(tempo);
     const double division = recomp::s32_to_f64(StandardSequence(rdram, sequence_addr).division());
-    const double per_second = division * recomp::load_f64(rdram, game::kTicksToSecondsUsec);
+    const double per_second = division * game::kTicksToSecondsUsec.load(rdram);
     recomp::set_result(ctx, recomp::f64_to_f32(recomp::f32_to_f64(product) / per_second));
 }

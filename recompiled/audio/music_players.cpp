@@ -33,7 +33,7 @@ constexpr std::int32_t kPiRead = 0, kNormalPriority = 0;
 // The player named by the low byte of an argument, when it is 0 or 1.
 bool player_index(std::uint32_t arg, std::uint32_t& index) {
     index = arg & 0xFF;
-    return index < game::kMusicPlayersCount;
+    return index < game::kMusicPlayers.count();
 }
 
 MusicPlayer player_at(std::uint8_t* rdram, std::uint32_t index) {
@@ -54,7 +54,7 @@ void check_load(std::uint8_t* rdram, RegisterContext* ctx, const MusicPlayer& pl
     std::uint32_t others[kMessagesPerLoadCheck];
     std::int32_t other_count = 0;
     for (std::int32_t i = 0; i < kMessagesPerLoadCheck; i++) {
-        if (recomp::call<std::int32_t>(rdram, ctx, osRecvMesg_recomp, game::kSequenceLoadQueue, received, 0) == -1) {
+        if (recomp::call<std::int32_t>(rdram, ctx, osRecvMesg_recomp, game::kSequenceLoadQueue.address, received, 0) == -1) {
             break;
         }
         const std::uint32_t message = recomp::load_u32(rdram, received);
@@ -69,7 +69,7 @@ void check_load(std::uint8_t* rdram, RegisterContext* ctx, const MusicPlayer& pl
         break;
     }
     for (std::int32_t i = 0; i < other_count; i++) {
-        recomp::call(rdram, ctx, osSendMesg_recomp, game::kSequenceLoadQueue, others[i], 0);
+        recomp::call(rdram, ctx, osSendMesg_recomp, game::kSequenceLoadQueue.address, others[i], 0);
     }
 }
 
@@ -158,7 +158,7 @@ void step_player(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t index,
 void func_800073C0(std::uint8_t* rdram, RegisterContext* ctx) {
     using namespace music_players;
     const auto [sequence, player_arg] = recomp::args<std::int16_t, std::uint32_t>(rdram, ctx);
-    const std::int16_t count = game::SequenceFile(rdram, recomp::load_u32(rdram, game::kSequenceBank)).count();
+    const std::int16_t count = game::SequenceFile(rdram, game::kSequenceBank.load(rdram)).count();
     std::uint32_t index = 0;
     if (sequence < 0 || sequence >= count || !player_index(player_arg, index)) {
         return;
@@ -283,7 +283,7 @@ void func_800079B0(std::uint8_t* rdram, RegisterContext* ctx) {
     recomp::Frame frame(ctx, 0x28);
     const MusicPlayer player = player_at(rdram, player_arg & 0xFF);
     const game::SequenceEntry entry = game::SequenceEntry::element(
-        rdram, recomp::load_u32(rdram, game::kSequenceBank) + game::SequenceFile::kSize,
+        rdram, game::kSequenceBank.load(rdram) + game::SequenceFile::kSize,
         static_cast<std::uint32_t>(player.requested()));
     std::uint32_t length = static_cast<std::uint32_t>(entry.length());
     if ((length & 1) != 0) {
@@ -299,7 +299,7 @@ void func_800079B0(std::uint8_t* rdram, RegisterContext* ctx) {
     }
     recomp::call(rdram, ctx, func_8006CEB0, player.buffer(), length);
     recomp::call(rdram, ctx, osPiStartDma_recomp, player.io_message(), kNormalPriority, kPiRead, entry.offset(),
-                 player.buffer(), length, game::kSequenceLoadQueue);
+                 player.buffer(), length, game::kSequenceLoadQueue.address);
     player.set_loaded(player.requested());
 }
 
@@ -309,21 +309,21 @@ void func_80007A68(std::uint8_t* rdram, RegisterContext* ctx) {
     recomp::Frame frame(ctx, 0x118);
     const std::uint32_t marker = frame.at(0x18);
     const std::uint32_t received = frame.at(0x18 + kCompactSequenceMarkerBytes);
-    const bool debug_keys = (recomp::load_u16(rdram, game::kDebugSwitch) & kMusicDebugKeys) != 0;
+    const bool debug_keys = (game::kDebugSwitch.load(rdram) & kMusicDebugKeys) != 0;
     if (const auto input = debug_keys ? game::character_input(rdram, kSecondCharacter) : std::nullopt) {
         const MusicPlayer first = player_at(rdram, 0);
         if (input->hold(kDumpKey) != 0) {
             recomp::call(rdram, ctx, func_800067E0, SequencePlayer(rdram, first.sequence_player()).events_address());
             recomp::call(rdram, ctx, func_80007520, std::uint32_t{kDebugFadeFrames}, 0u);
-            recomp::store_u32(rdram, game::kMusicDebugFadeLatch, 0);
+            game::kMusicDebugFadeLatch.store(rdram, 0);
         }
         if (input->hold(kFadeInKey) != 0 && first.state() == MusicPlayer::kIdle &&
-            recomp::load_u32(rdram, game::kMusicDebugFadeLatch) == 0) {
+            game::kMusicDebugFadeLatch.load(rdram) == 0) {
             recomp::call(rdram, ctx, func_800075A0, 0u, std::uint32_t{kDebugFadeFrames}, 0u);
-            recomp::store_u32(rdram, game::kMusicDebugFadeLatch, 1);
+            game::kMusicDebugFadeLatch.store(rdram, 1);
         }
     }
-    for (std::uint32_t index = 0; index < game::kMusicPlayersCount; index++) {
+    for (std::uint32_t index = 0; index < game::kMusicPlayers.count(); index++) {
         step_player(rdram, ctx, index, marker, received);
     }
 }
@@ -334,14 +334,14 @@ void func_80006924(std::uint8_t* rdram, RegisterContext* ctx) {
     using namespace music_players;
     recomp::Frame frame(ctx, 0x28);
     std::int32_t posted = 0;
-    for (std::uint32_t index = 0; index < game::kMusicPlayersCount; index++) {
+    for (std::uint32_t index = 0; index < game::kMusicPlayers.count(); index++) {
         const std::uint32_t sp = player_at(rdram, index).sequence_player();
         if (SequencePlayer(rdram, sp).state() != SequencePlayer::kStopped) {
             recomp::call(rdram, ctx, func_8008D0D0, sp);
             posted++;
         }
     }
-    for (std::uint32_t n = 0; n < game::kSfxChannelsCount; n++) {
+    for (std::uint32_t n = 0; n < game::kSfxChannels.count(); n++) {
         const game::SfxChannel channel = game::SfxChannel::element(rdram, game::kSfxChannels, n);
         recomp::call(rdram, ctx, func_8008E9D0, channel.player(), std::int32_t{channel.slot()});
         if (recomp::call<std::int32_t>(rdram, ctx, func_8008D100, channel.player()) != 0) {

@@ -48,7 +48,7 @@ void advance(const OscillatorState& osc, bool wrap_at_period) {
 // The depth factor: the game's base factor raised to the depth by repeated squaring.
 void func_80007E5C(std::uint8_t* rdram, RegisterContext* ctx) {
     auto [depth] = recomp::args<std::uint8_t>(rdram, ctx);
-    float ratio = 1.0f, x = recomp::load_f32(rdram, game::kOscillatorDepthBase);
+    float ratio = 1.0f, x = game::kOscillatorDepthBase.load(rdram);
     while (depth != 0) {
         if ((depth & 1) != 0) ratio *= x;
         x *= x;
@@ -66,13 +66,13 @@ void func_80007EAC(std::uint8_t* rdram, RegisterContext* ctx) {
     recomp::Frame frame(ctx, 0x28);
     const std::uint32_t value_out = value_at;
     const std::uint8_t depth = depth_byte;
-    const std::uint32_t free = recomp::load_u32(rdram, game::kFreeOscillators);
+    const std::uint32_t free = game::kFreeOscillators.load(rdram);
     if (free == 0) {
         recomp::set_result(ctx, 0);
         return;
     }
     const OscillatorState osc(rdram, free);
-    recomp::store_u32(rdram, game::kFreeOscillators, osc.next());
+    game::kFreeOscillators.store(rdram, osc.next());
     osc.set_type(type);
     recomp::store_u32(rdram, state_out, free);
     const std::uint16_t sine_period = static_cast<std::uint16_t>(259 - rate), period = static_cast<std::uint16_t>(256 - rate);
@@ -210,6 +210,6 @@ void func_80008184(std::uint8_t* rdram, RegisterContext* ctx) {
 // Puts an oscillator state back at the head of the free list.
 void func_80008700(std::uint8_t* rdram, RegisterContext* ctx) {
     const auto [state] = recomp::args<std::uint32_t>(rdram, ctx);
-    OscillatorState(rdram, state).set_next(recomp::load_u32(rdram, game::kFreeOscillators));
-    recomp::store_u32(rdram, game::kFreeOscillators, state);
+    OscillatorState(rdram, state).set_next(game::kFreeOscillators.load(rdram));
+    game::kFreeOscillators.store(rdram, state);
 }

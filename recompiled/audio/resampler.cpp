@@ -81,8 +81,8 @@ void func_8009BF4C(std::uint8_t* rdram, RegisterContext* ctx) {
         recomp::set_result(ctx, writer.end());
         return;
     }
-    if (recomp::f32_to_f64(unit.ratio()) > recomp::load_f64(rdram, game::kPitchLimit)) {
-        unit.set_ratio(recomp::load_f32(rdram, game::kPitchLimitStored));
+    if (recomp::f32_to_f64(unit.ratio()) > game::kPitchLimit.load(rdram)) {
+        unit.set_ratio(game::kPitchLimitStored.load(rdram));
     }
     unit.set_ratio(recomp::s32_to_f32(recomp::trunc_to_s32(unit.ratio() * kPitchOne)) / kPitchOne);
     const float wanted = unit.ratio() * recomp::s32_to_f32(count) + unit.carry();

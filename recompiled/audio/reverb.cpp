@@ -111,7 +111,7 @@ void alFxNew(std::uint8_t* rdram, RegisterContext* ctx) {
     recomp::Frame frame(ctx, 0x48);
     const EffectUnit effect(rdram, effect_addr);
     const game::SynthConfig config(rdram, config_addr);
-    recomp::call(rdram, ctx, func_8009ED60, effect_addr, game::kEffectPull, game::kEffectParameter,
+    recomp::call(rdram, ctx, func_8009ED60, effect_addr, game::kEffectPull.address, game::kEffectParameter.address,
                  SynthUnit::kEffect);
     effect.set_parameter_handler(game::kEffectLiveParameter);
     effect.set_section_count(0);

@@ -41,7 +41,7 @@ void func_800070D0(std::uint8_t* rdram, RegisterContext* ctx) {
     static_cast<void>(state_addr);
     recomp::Frame frame(ctx, 0x30);
     const SampleDmaState state(rdram, game::kSampleDmaState);
-    const std::uint32_t counter = recomp::load_u32(rdram, game::kAudioFrameCounter);
+    const std::uint32_t counter = game::kAudioFrameCounter.load(rdram);
 
     std::uint32_t passed = 0;
     game::audio::ListWalk used("The sample buffers in use", SampleDmaBuffer::kSize);
@@ -88,11 +88,11 @@ void func_800070D0(std::uint8_t* rdram, RegisterContext* ctx) {
     const std::uint32_t odd = rom & 1u;
     buffer.set_start(start);
     buffer.set_last_used(counter);
-    const std::int32_t started = recomp::load_s32(rdram, game::kSampleDmasThisFrame);
+    const std::int32_t started = game::kSampleDmasThisFrame.load(rdram);
     recomp::call(rdram, ctx, osPiStartDma_recomp,
                  game::kSampleDmaMessages + kIoMessageBytes * static_cast<std::uint32_t>(started), kDmaPriority,
-                 kPiRead, start, buffer.data(), SampleDmaBuffer::kBytes, game::kSampleDmaQueue);
-    recomp::store_s32(rdram, game::kSampleDmasThisFrame, started + 1);
+                 kPiRead, start, buffer.data(), SampleDmaBuffer::kBytes, game::kSampleDmaQueue.address);
+    game::kSampleDmasThisFrame.store(rdram, started + 1);
     recomp::set_result(
         ctx, recomp::call<std::uint32_t>(rdram, ctx, osVirtualToPhysical_recomp, buffer.data()) + odd);
 }
@@ -104,12 +104,12 @@ void func_800072A0(std::uint8_t* rdram, RegisterContext* ctx) {
     const SampleDmaState state(rdram, game::kSampleDmaState);
     // The queue holds at most one message per slot: a count past its slots (a word never set)
     // would only receive nothing for that many more calls.
-    const std::int32_t started = std::min(recomp::load_s32(rdram, game::kSampleDmasThisFrame),
-                                          static_cast<std::int32_t>(game::kSampleDmaQueueMessagesCount));
+    const std::int32_t started = std::min(game::kSampleDmasThisFrame.load(rdram),
+                                          static_cast<std::int32_t>(game::kSampleDmaQueueMessages.count()));
     for (std::int32_t i = 0; i < started; i++) {
-        recomp::call(rdram, ctx, osRecvMesg_recomp, game::kSampleDmaQueue, frame.at(0x24), 0);
+        recomp::call(rdram, ctx, osRecvMesg_recomp, game::kSampleDmaQueue.address, frame.at(0x24), 0);
     }
-    const std::uint32_t counter = recomp::load_u32(rdram, game::kAudioFrameCounter);
+    const std::uint32_t counter = game::kAudioFrameCounter.load(rdram);
     game::audio::ListWalk used("The sample buffers in use", SampleDmaBuffer::kSize);
     for (std::uint32_t at = used.step(state.first_used()); at != 0;) {
         const SampleDmaBuffer buffer(rdram, at);
@@ -129,6 +129,6 @@ void func_800072A0(std::uint8_t* rdram, RegisterContext* ctx) {
         }
         at = used.step(next);
     }
-    recomp::store_s32(rdram, game::kSampleDmasThisFrame, 0);
-    recomp::store_u32(rdram, game::kAudioFrameCounter, counter + 1);
+    game::kSampleDmasThisFrame.store(rdram, 0);
+    game::kAudioFrameCounter.store(rdram, counter + 1);
 }

@@ -48,7 +48,7 @@ void func_80009560(std::uint8_t* rdram, RegisterContext* ctx) {
     player.set_oscillator_start(config.oscillator_start());
     player.set_oscillator_update(config.oscillator_update());
     player.set_oscillator_stop(config.oscillator_stop());
-    player.set_synth(recomp::load_u32(rdram, game::kAudioLibraryGlobals));
+    player.set_synth(game::kAudioLibraryGlobals.load(rdram));
 
     constexpr const char* kName = "A sequence player";
     const std::uint32_t heap = config.heap();

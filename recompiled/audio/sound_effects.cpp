@@ -48,7 +48,7 @@ std::int16_t class_volume(const std::uint8_t* rdram, std::int16_t id) {
 // The number of valid sound ids: the effects instrument's sound count, or 0 when the bank file
 // was never set up and the instrument word leads nowhere.
 std::int32_t sound_count(const std::uint8_t* rdram) {
-    const std::uint32_t instrument = recomp::load_u32(rdram, game::kSoundBank);
+    const std::uint32_t instrument = game::kSoundBank.load(rdram);
     if (!recomp::console_memory_range_valid(instrument, game::Instrument::kSounds)) {
         return 0;
     }
@@ -57,7 +57,7 @@ std::int32_t sound_count(const std::uint8_t* rdram) {
 
 // The sound of sound id id in the effects instrument's list.
 std::uint32_t sound_of(const std::uint8_t* rdram, std::int16_t id) {
-    const game::Instrument instrument(const_cast<std::uint8_t*>(rdram), recomp::load_u32(rdram, game::kSoundBank));
+    const game::Instrument instrument(const_cast<std::uint8_t*>(rdram), game::kSoundBank.load(rdram));
     return recomp::load_u32(rdram, instrument.sounds_address() + 4 * static_cast<std::uint32_t>(static_cast<std::int32_t>(id)));
 }
 
@@ -80,7 +80,7 @@ void place(std::uint8_t* rdram, RegisterContext* ctx, float x, float y, float z,
 // False when the request is refused or dropped.
 bool take_channel(std::uint8_t* rdram, RegisterContext* ctx, std::int16_t id, std::uint32_t channel_arg,
                   std::uint32_t& taken) {
-    if (id < 0 || id >= sound_count(rdram) || (channel_arg & 0xFF) >= game::kSfxChannelsCount) {
+    if (id < 0 || id >= sound_count(rdram) || (channel_arg & 0xFF) >= game::kSfxChannels.count()) {
         return false;
     }
     const std::int16_t chosen = recomp::call<std::int16_t>(rdram, ctx, func_80008A30, std::int32_t{id}, channel_arg);
@@ -97,15 +97,15 @@ void func_800090E4(std::uint8_t* rdram, RegisterContext* ctx) {
     recomp::Frame frame(ctx, 0x30);
     // A bank file that was not set up holds offsets here: such words are not followed, and no
     // sound id is valid then.
-    const std::uint32_t file = recomp::load_u32(rdram, game::kSfxBankFile);
+    const std::uint32_t file = game::kSfxBankFile.load(rdram);
     const std::uint32_t bank =
         recomp::console_memory_range_valid(file, game::BankFile::kBanks + 4) ? recomp::load_u32(rdram, file + game::BankFile::kBanks) : 0;
-    recomp::store_u32(rdram, game::kSfxBank, bank);
+    game::kSfxBank.store(rdram, bank);
     const std::uint32_t instrument = recomp::console_memory_range_valid(bank, game::Bank::kInstruments + 4) ? game::Bank(rdram, bank).instruments() : 0;
-    recomp::store_u32(rdram, game::kSoundBank, instrument);
+    game::kSoundBank.store(rdram, instrument);
     const std::uint32_t first_sound =
         recomp::console_memory_range_valid(instrument, game::Instrument::kSounds + 4) ? game::Instrument(rdram, instrument).sounds() : 0;
-    recomp::store_u32(rdram, game::kSfxLastSound, first_sound);
+    game::kSfxLastSound.store(rdram, first_sound);
     if (first_sound == 0) {
         std::fprintf(stderr, "The sound-effect bank is not set up (its records lie outside memory); no sound effect plays\n");
     }
@@ -117,7 +117,7 @@ void func_800090E4(std::uint8_t* rdram, RegisterContext* ctx) {
     config.set_heap(game::kAudioHeap);
     recomp::call(rdram, ctx, func_8008EFC4, player, config.address());
 
-    for (std::uint32_t n = 0; n < game::kSfxChannelsCount; n++) {
+    for (std::uint32_t n = 0; n < game::kSfxChannels.count(); n++) {
         const SfxChannel channel = channel_at(rdram, n);
         channel.set_player(player);
         channel.set_requested(0);
@@ -153,7 +153,7 @@ void func_80008A30(std::uint8_t* rdram, RegisterContext* ctx) {
     if (state != kSlotPlaying || new_priority >= current_priority) {
         taken = static_cast<std::int32_t>(requested);
     } else {
-        for (std::uint32_t n = kFirstSubstitute; n < game::kSfxChannelsCount; n++) {
+        for (std::uint32_t n = kFirstSubstitute; n < game::kSfxChannels.count(); n++) {
             if (slot_state(rdram, ctx, channel_at(rdram, n)) != kSlotPlaying) {
                 taken = static_cast<std::int32_t>(n);
                 break;
@@ -228,7 +228,7 @@ void func_80008E10(std::uint8_t* rdram, RegisterContext* ctx) {
 void func_800090B0(std::uint8_t* rdram, RegisterContext* ctx) {
     using namespace sound_effects;
     const auto [channel_arg] = recomp::args<std::uint32_t>(rdram, ctx);
-    if ((channel_arg & 0xFF) < game::kSfxChannelsCount) {
+    if ((channel_arg & 0xFF) < game::kSfxChannels.count()) {
         channel_at(rdram, channel_arg & 0xFF).set_command(SfxChannel::kStop);
     }
 }
@@ -274,7 +274,7 @@ void func_80008FEC(std::uint8_t* rdram, RegisterContext* ctx) { func_80008FC4(rd
 // Silence channels 1 to 5 (their volume field; channel 0 keeps its own).
 void func_80008EFC(std::uint8_t* rdram, RegisterContext*) {
     using namespace sound_effects;
-    for (std::uint32_t n = kFirstSubstitute; n < game::kSfxChannelsCount; n++) {
+    for (std::uint32_t n = kFirstSubstitute; n < game::kSfxChannels.count(); n++) {
         channel_at(rdram, n).set_volume(0);
     }
 }
@@ -282,7 +282,7 @@ void func_80008EFC(std::uint8_t* rdram, RegisterContext*) {
 // Restore channels 1 to 5 to the class volume of their requested sounds.
 void func_80008F40(std::uint8_t* rdram, RegisterContext*) {
     using namespace sound_effects;
-    for (std::uint32_t n = kFirstSubstitute; n < game::kSfxChannelsCount; n++) {
+    for (std::uint32_t n = kFirstSubstitute; n < game::kSfxChannels.count(); n++) {
         const SfxChannel channel = channel_at(rdram, n);
         channel.set_volume(class_volume(rdram, channel.requested()));
     }
@@ -295,7 +295,7 @@ void func_80009240(std::uint8_t* rdram, RegisterContext* ctx) {
     recomp::Frame frame(ctx, 0x30);
     const std::uint32_t pan_addr = frame.at(0x28);
     const std::uint32_t volume_addr = frame.at(0x2A);
-    for (std::uint32_t n = 0; n < game::kSfxChannelsCount; n++) {
+    for (std::uint32_t n = 0; n < game::kSfxChannels.count(); n++) {
         const SfxChannel channel = channel_at(rdram, n);
         const std::uint32_t player = channel.player();
         recomp::call(rdram, ctx, func_8008E9D0, player, std::int32_t{channel.slot()});
@@ -337,7 +337,7 @@ void func_80009240(std::uint8_t* rdram, RegisterContext* ctx) {
             }
             recomp::call(rdram, ctx, func_8008F320, player, std::int32_t{channel.slot()});
             const std::uint32_t sound = sound_of(rdram, channel.requested());
-            recomp::store_u32(rdram, game::kSfxLastSound, sound);
+            game::kSfxLastSound.store(rdram, sound);
             channel.set_slot(recomp::call<std::int16_t>(rdram, ctx, func_8008F100, player, sound));
             recomp::call(rdram, ctx, func_8008E9D0, player, std::int32_t{channel.slot()});
             recomp::call(rdram, ctx, func_8008F2C0, player, std::int32_t{channel.volume()});
@@ -366,17 +366,17 @@ void func_80008720(std::uint8_t* rdram, RegisterContext* ctx) {
 
     const float camera_heading = recomp::f64_to_f32(
         recomp::f32_to_f64(recomp::call<float>(rdram, ctx, func_8000B038, eye_x - camera.target(0), eye_z - camera.target(2))) *
-        recomp::load_f64(rdram, game::kSfxCameraHeadingScale));
+        game::kSfxCameraHeadingScale.load(rdram));
     const float source_heading = recomp::f64_to_f32(
         recomp::f32_to_f64(recomp::call<float>(rdram, ctx, func_8000B038, eye_x - x, eye_z - z)) *
-        recomp::load_f64(rdram, game::kSfxSourceHeadingScale));
+        game::kSfxSourceHeadingScale.load(rdram));
     std::int32_t angle = 0;
     if (source_heading < camera_heading) {
         angle = recomp::trunc_to_s32(
             (recomp::f32_to_f64(source_heading) + kFullTurn - recomp::f32_to_f64(camera_heading)) *
-            recomp::f32_to_f64(recomp::load_f32(rdram, game::kSfxWrappedAngleScale)));
+            recomp::f32_to_f64(game::kSfxWrappedAngleScale.load(rdram)));
     } else {
-        angle = recomp::trunc_to_s32((source_heading - camera_heading) * recomp::load_f32(rdram, game::kSfxAngleScale));
+        angle = recomp::trunc_to_s32((source_heading - camera_heading) * game::kSfxAngleScale.load(rdram));
     }
     const std::uint32_t turned = ((static_cast<std::uint32_t>(angle) & 0xFF) + 0xC0) % 256 % 255;
     const std::uint8_t pan = static_cast<std::uint8_t>(turned < 128 ? turned : 127 - (turned - 128));

@@ -87,7 +87,7 @@ struct Step {
     // A time stretched by the slot's pitch; one beyond the game's limit never comes.
     std::int32_t scaled(std::int32_t microseconds) const {
         const float quotient = recomp::s32_to_f32(microseconds) / slot.pitch();
-        if (recomp::f32_to_f64(quotient) > recomp::load_f64(rdram, game::kSoundTimeLimit)) {
+        if (recomp::f32_to_f64(quotient) > game::kSoundTimeLimit.load(rdram)) {
             return kNever;
         }
         return recomp::trunc_to_s32(quotient);
@@ -180,7 +180,7 @@ void func_8008EFC4(std::uint8_t* rdram, RegisterContext* ctx) {
         slot_at(rdram, player, i).set_sound(0);
     }
     game::audio::set_up_events(rdram, ctx, config.heap(), player.events_address(), config.events(), "The sound player");
-    player.set_synth(recomp::load_u32(rdram, game::kAudioLibraryGlobals));
+    player.set_synth(game::kAudioLibraryGlobals.load(rdram));
     game::audio::join_synthesizer(rdram, ctx, player.synth(), player_addr, kHandler);
     post(rdram, ctx, player, SoundPlayer::kHousekeeping, 0, player.frame_time());
     player.set_next_delta(
@@ -359,8 +359,8 @@ void _handleEvent(std::uint8_t* rdram, RegisterContext* ctx) {
                 break;
             case SoundPlayer::kPitch: {
                 const float pitch = recomp::load_f32(rdram, value);
-                const bool too_low = recomp::f32_to_f64(pitch) < recomp::load_f64(rdram, game::kSoundPitchMinimum);
-                step.slot.set_pitch(too_low ? recomp::load_f32(rdram, game::kSoundPitchFloor) : pitch);
+                const bool too_low = recomp::f32_to_f64(pitch) < game::kSoundPitchMinimum.load(rdram);
+                step.slot.set_pitch(too_low ? game::kSoundPitchFloor.load(rdram) : pitch);
                 if (step.playing()) {
                     recomp::call(rdram, ctx, func_80091280, step.synth(), step.slot.address(), step.slot.pitch());
                 }

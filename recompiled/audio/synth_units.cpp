@@ -59,7 +59,7 @@ void func_8009ED60(std::uint8_t* rdram, RegisterContext* ctx) {
 void func_8009A980(std::uint8_t* rdram, RegisterContext* ctx) {
     const auto [unit_addr] = recomp::args<std::uint32_t>(rdram, ctx);
     recomp::Frame frame(ctx, 0x18);
-    recomp::call(rdram, ctx, func_8009ED60, unit_addr, game::kSavePull, game::kSaveParameter, SynthUnit::kOutput);
+    recomp::call(rdram, ctx, func_8009ED60, unit_addr, game::kSavePull.address, game::kSaveParameter.address, SynthUnit::kOutput);
     const game::SaveUnit unit(rdram, unit_addr);
     unit.set_output(0);
     unit.set_first(1);
@@ -79,7 +79,7 @@ void func_8009AA18(std::uint8_t* rdram, RegisterContext* ctx) {
 void func_8009AA6C(std::uint8_t* rdram, RegisterContext* ctx) {
     const auto [unit_addr, heap] = recomp::args<std::uint32_t, std::uint32_t>(rdram, ctx);
     recomp::Frame frame(ctx, 0x18);
-    recomp::call(rdram, ctx, func_8009ED60, unit_addr, game::kResamplerPull, game::kResamplerParameter,
+    recomp::call(rdram, ctx, func_8009ED60, unit_addr, game::kResamplerPull.address, game::kResamplerParameter.address,
                  SynthUnit::kResampler);
     const game::ResamplerUnit unit(rdram, unit_addr);
     unit.set_state(game::audio::allocate(rdram, ctx, heap, 1, kStateBytes));
@@ -97,7 +97,7 @@ void func_8009AA6C(std::uint8_t* rdram, RegisterContext* ctx) {
 void func_8009AAF4(std::uint8_t* rdram, RegisterContext* ctx) {
     const auto [unit_addr, dma_setup, heap] = recomp::args<std::uint32_t, std::uint32_t, std::uint32_t>(rdram, ctx);
     recomp::Frame frame(ctx, 0x20);
-    recomp::call(rdram, ctx, func_8009ED60, unit_addr, game::kLoaderAdpcmPull, game::kLoaderParameter,
+    recomp::call(rdram, ctx, func_8009ED60, unit_addr, game::kLoaderAdpcmPull.address, game::kLoaderParameter.address,
                  SynthUnit::kLoader);
     const game::LoaderUnit unit(rdram, unit_addr);
     unit.set_state(game::audio::allocate(rdram, ctx, heap, 1, kStateBytes));
@@ -119,7 +119,7 @@ void func_8009AAF4(std::uint8_t* rdram, RegisterContext* ctx) {
 void func_8009AB9C(std::uint8_t* rdram, RegisterContext* ctx) {
     const auto [unit_addr, heap] = recomp::args<std::uint32_t, std::uint32_t>(rdram, ctx);
     recomp::Frame frame(ctx, 0x18);
-    recomp::call(rdram, ctx, func_8009ED60, unit_addr, game::kEnvMixerPull, game::kEnvMixerParameter,
+    recomp::call(rdram, ctx, func_8009ED60, unit_addr, game::kEnvMixerPull.address, game::kEnvMixerParameter.address,
                  SynthUnit::kEnvelopeMixer);
     const game::EnvMixerUnit unit(rdram, unit_addr);
     unit.set_state(game::audio::allocate(rdram, ctx, heap, 1, kMixerStateBytes));

@@ -94,7 +94,7 @@ std::int32_t cut_to_update_time(std::int32_t samples) { return samples & ~(kUpda
 namespace game::audio {
 
 std::uint32_t library_synthesizer(const std::uint8_t* rdram) {
-    const std::uint32_t synth = recomp::load_u32(rdram, game::kAudioLibraryGlobals);
+    const std::uint32_t synth = game::kAudioLibraryGlobals.load(rdram);
     return recomp::console_memory_range_valid(synth, Synthesizer::kSize) ? synth : 0;
 }
 
@@ -226,7 +226,7 @@ void func_8008D618(std::uint8_t* rdram, RegisterContext* ctx) {
     if (!game::audio::synthesizer_can_build(rdram, synth_addr)) {
         char text[128];
         std::snprintf(text, sizeof text, "The audio library word 0x%08X does not lead to a synthesizer; audio frames stay "
-                      "silent", recomp::load_u32(rdram, game::kAudioLibraryGlobals));
+                      "silent", game::kAudioLibraryGlobals.load(rdram));
         recomp::report_once("synthesizer: no synthesizer", text);
         recomp::store_s32(rdram, count_addr, 0);
         recomp::set_result(ctx, list);

@@ -86,7 +86,7 @@ void fade_in(const GameObject& o, const AmbushPhantomWords& w) {
 // touches something or when something of kind 4 is near; it moves on that frame in every case.
 void charge(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const GameObject& o, const AmbushPhantomWords& w) {
     if (w.speed() < kTopSpeed) {
-        w.set_speed(cs::plus(w.speed(), cs::f64_at(rdram, game::kPhantomChargeStep)));
+        w.set_speed(cs::plus(w.speed(), game::kPhantomChargeStep.load(rdram)));
     }
     w.set_counter(w.counter() - 1);
     if (w.counter() <= 0 || game::actors::contact(rdram, slot, 0) != -1 ||

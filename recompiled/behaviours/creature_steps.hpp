@@ -29,7 +29,6 @@ using stage_objects::spawn_bare;
 // scale, velocity along the yaw, the free move, the fall acceleration, the mixed float and double
 // arithmetic and the doubles of the game's data.
 using behaviours::animate;
-using behaviours::f64_at;
 using behaviours::gravity;
 using behaviours::move;
 using behaviours::plus;

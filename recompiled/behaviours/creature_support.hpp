@@ -50,7 +50,7 @@ inline std::optional<SlotObject> player(std::uint8_t* rdram, const char* functio
 inline std::uint32_t stage(std::uint8_t* rdram) { return PlayState(rdram, kPlayState).stage(); }
 
 // The game's shared fall acceleration.
-inline float gravity(std::uint8_t* rdram) { return recomp::load_f32(rdram, kGravity); }
+inline float gravity(std::uint8_t* rdram) { return kGravity.load(rdram); }
 
 // The slot in halfword `entry` (0..6) of the object's contact list, or -1.
 inline std::int16_t contact(std::uint8_t* rdram, std::int32_t slot, std::uint32_t entry) {
@@ -66,8 +66,6 @@ inline std::uint32_t random(std::uint8_t* rdram, RegisterContext* ctx) {
 inline float times(float v, double k) { return recomp::f64_to_f32(recomp::f32_to_f64(v) * k); }
 inline float plus(float v, double k) { return recomp::f64_to_f32(recomp::f32_to_f64(v) + k); }
 inline float minus(float v, double k) { return recomp::f64_to_f32(recomp::f32_to_f64(v) - k); }
-inline double f64_at(std::uint8_t* rdram, std::uint32_t address) { return recomp::load_f64(rdram, address); }
-inline float f32_at(std::uint8_t* rdram, std::uint32_t address) { return recomp::load_f32(rdram, address); }
 
 // An angle brought into [0, 360) by whole turns (the world's rule: a value a turn no longer
 // changes stays as it is).
@@ -140,7 +138,7 @@ inline void tilt_to(std::uint8_t* rdram, RegisterContext* ctx, const GameObject&
                     std::uint32_t tilt) {
     const float root = recomp::call<float>(rdram, ctx, func_8008C810, 1.0f - y * y);
     const float t = recomp::call<float>(rdram, ctx, func_8000AE70, y / root);
-    const double k1 = f64_at(rdram, tilt), k2 = f64_at(rdram, tilt + 8), k3 = f64_at(rdram, tilt + 16);
+    const double k1 = recomp::load_f64(rdram, tilt), k2 = recomp::load_f64(rdram, tilt + 8), k3 = recomp::load_f64(rdram, tilt + 16);
     o.set_rotation(2, recomp::f64_to_f32(-(k1 - recomp::f32_to_f64(t)) * k2));
     const float a = recomp::call<float>(rdram, ctx, func_8000B038, z, x);
     o.set_rotation(1, recomp::f64_to_f32(recomp::f32_to_f64(-a) * k3));

@@ -36,7 +36,7 @@ void set_up(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const 
     const ObjectMover m(rdram, o.address());
     m.set_speed(kRoamSpeed);
     m.set_max_rise(kRoamRise);
-    m.set_rise_step(recomp::load_f32(rdram, game::kHunterRiseStep));
+    m.set_rise_step(game::kHunterRiseStep.load(rdram));
     m.set_turn_divisor(kRoamTurnDivisor);
     m.set_arrival(kRoamArrival);
     constexpr std::uint32_t kPointB = 5, kWanderRanges = 13;  // behaviour words +0xB4 and +0xD4
@@ -51,11 +51,11 @@ void set_up(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const 
 // and the dart starts once both horizontal components are below the limit (signed, as the game
 // compares them: a component moving the other way always counts as below).
 void brake(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const GameObject& o, const GameObject& p) {
-    const double brake = cs::f64_at(rdram, game::kHunterBrake);
+    const double brake = game::kHunterBrake.load(rdram);
     o.set_velocity(0, cs::times(o.velocity(0), brake));
     o.set_velocity(2, cs::times(o.velocity(2), brake));
     recomp::call<void>(rdram, ctx, func_800259B4, o.address(), p.pos(1), kChaseRise, kChaseStep);
-    const double below = cs::f64_at(rdram, game::kHunterDartBelow);
+    const double below = game::kHunterDartBelow.load(rdram);
     if (recomp::f32_to_f64(o.velocity(0)) < below && recomp::f32_to_f64(o.velocity(2)) < below) {
         o.set_state(kLaunching);
     }
@@ -69,7 +69,7 @@ void dart(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const Ga
         o.set_state(kRoaming);
     }
     if (w.dart_counter() < kSlowBelow) {
-        const double brake = cs::f64_at(rdram, game::kHunterDartBrake);
+        const double brake = game::kHunterDartBrake.load(rdram);
         o.set_velocity(0, cs::times(o.velocity(0), brake));
         o.set_velocity(2, cs::times(o.velocity(2), brake));
     }

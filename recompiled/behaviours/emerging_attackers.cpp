@@ -226,7 +226,7 @@ void riser_state(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, c
             }
             break;
         case kRetreating: {
-            w.set_fall_speed(cs::plus(w.fall_speed(), cs::f64_at(rdram, game::kAttackerRetreatStep)));
+            w.set_fall_speed(cs::plus(w.fall_speed(), game::kAttackerRetreatStep.load(rdram)));
             cs::velocity_from_yaw(rdram, ctx, slot, w.fall_speed(), 0.0f);
             cs::move(rdram, ctx, slot);
             const auto alpha = static_cast<std::uint8_t>(o.colour(3) - 2);

@@ -69,8 +69,8 @@ void tremble(const GameObject& o, const EruptingMoundWords& w) {
 
 // Squash step n (0 to 3): the factors of width and height, times the size at rest.
 void squash(std::uint8_t* rdram, const GameObject& o, const EruptingMoundWords& w, std::uint32_t n) {
-    const double width = cs::f64_at(rdram, game::kMoundSquashFactors + 16 * n);
-    const double height = n == 3 ? kLastSquashHeight : cs::f64_at(rdram, game::kMoundSquashFactors + 16 * n + 8);
+    const double width = game::kMoundSquashFactors.load(rdram, 2 * n);
+    const double height = n == 3 ? kLastSquashHeight : game::kMoundSquashFactors.load(rdram, 2 * n + 1);
     o.set_scale(0, cs::times(w.base_scale(), width));
     o.set_scale(1, cs::times(w.base_scale(), height));
     o.set_scale(2, cs::times(w.base_scale(), width));
@@ -80,7 +80,7 @@ void squash(std::uint8_t* rdram, const GameObject& o, const EruptingMoundWords& 
 void erupt(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const GameObject& o, const EruptingMoundWords& w) {
     const float base = w.base_scale(), amplitude = w.amplitude();
     cs::set_scale(rdram, ctx, slot, w.counter() % 2 == 0 ? base * (1.0f - amplitude) : (amplitude + 1.0f) * base);
-    w.set_amplitude(cs::plus(amplitude, -cs::f64_at(rdram, game::kMoundWobbleFade)));
+    w.set_amplitude(cs::plus(amplitude, -game::kMoundWobbleFade.load(rdram)));
     const std::uint32_t kind = (cs::random(rdram, ctx) & 127) < kNearSparkBelow ? kNearSparkKind : kFarSparkKind;
     const std::int32_t spark = cs::spawn(rdram, ctx, kind, kSparkType, o.pos(0), o.pos(1) + base * kSparkHeight, o.pos(2));
     if (spark != -1 && game::objects::slot_object(rdram, spark, "func_80046238")) {
@@ -135,7 +135,7 @@ void func_80046238(std::uint8_t* rdram, RegisterContext* ctx) {
                 if (count_down(w)) {
                     cs::sound_at(rdram, ctx, kEruptionSound, kChannel, slot);
                     w.set_counter(kEruptionFrames);
-                    w.set_amplitude(recomp::load_f32(rdram, game::kMoundWobbleStart));
+                    w.set_amplitude(game::kMoundWobbleStart.load(rdram));
                     o.set_state(kErupting);
                 }
                 break;

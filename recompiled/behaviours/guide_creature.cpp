@@ -236,7 +236,7 @@ void critter_hop(const Frame& f) {
         const float dx = f.o.pos(0) - f.w.last_x(), dz = f.o.pos(2) - f.w.last_z();
         const float moved = recomp::call<float>(f.rdram, f.ctx, func_8008C810, dx * dx + dz * dz);
         const float speed = f.w.speed();
-        if (recomp::f32_to_f64(speed) * cs::f64_at(f.rdram, game::kGuideWallShare) < recomp::f32_to_f64(speed - moved)) {
+        if (recomp::f32_to_f64(speed) * game::kGuideWallShare.load(f.rdram) < recomp::f32_to_f64(speed - moved)) {
             f.o.set_rotation(1, cs::wrap_degrees_by_remainder(f.o.rotation(1) + 180.0f));
             f.w.set_counter(1);
             f.w.set_speed(kBounceSpeed);
@@ -259,13 +259,13 @@ void critter_hop(const Frame& f) {
 
 void slide(const Frame& f, std::uint32_t drag, std::uint32_t stop, std::int32_t next) {
     f.w.set_rise(cs::fall(f.rdram, f.w.rise(), 0.5));
-    f.w.set_speed(cs::times(f.w.speed(), cs::f64_at(f.rdram, drag)));
+    f.w.set_speed(cs::times(f.w.speed(), recomp::load_f64(f.rdram, drag)));
     cs::velocity_from_yaw(f.rdram, f.ctx, f.slot, f.w.speed(), f.w.rise());
     const bool floor = cs::walk(f.rdram, f.ctx, f.o);
     if (floor) {
         f.w.set_rise(0.0f);
     }
-    if (recomp::f32_to_f64(f.w.speed()) < cs::f64_at(f.rdram, stop) && floor) {
+    if (recomp::f32_to_f64(f.w.speed()) < recomp::load_f64(f.rdram, stop) && floor) {
         f.o.set_state(next);
     }
 }
@@ -397,11 +397,11 @@ void route_hop(const Frame& f) {
 
 void route_stop(const Frame& f) {
     f.w.set_rise(f.w.rise() - cs::gravity(f.rdram));
-    f.w.set_speed(cs::times(f.w.speed(), cs::f64_at(f.rdram, game::kGuideStopDrag)));
+    f.w.set_speed(cs::times(f.w.speed(), game::kGuideStopDrag.load(f.rdram)));
     cs::velocity_from_yaw(f.rdram, f.ctx, f.slot, f.w.speed(), f.w.rise());
     const bool floor = cs::walk(f.rdram, f.ctx, f.o);
     if (floor) f.w.set_rise(0.0f);
-    if (recomp::f32_to_f64(f.w.speed()) < cs::f64_at(f.rdram, game::kGuideStopBelow) && floor) {
+    if (recomp::f32_to_f64(f.w.speed()) < game::kGuideStopBelow.load(f.rdram) && floor) {
         f.o.set_state(kGuideStand);
     }
 }

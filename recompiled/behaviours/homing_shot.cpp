@@ -82,7 +82,7 @@ struct Shot {
             return;
         }
         const bool beyond = target->pos(0) > o.pos(0);
-        const double s = cr::f64_at(rdram, beyond ? game::kShotHomingStepAbove : game::kShotHomingStepBelow);
+        const double s = recomp::load_f64(rdram, beyond ? game::kShotHomingStepAbove : game::kShotHomingStepBelow);
         const auto step = [&](std::uint32_t axis, bool toward) {
             w.set_direction(axis, toward ? cr::plus(w.direction(axis), s) : cr::minus(w.direction(axis), s));
         };

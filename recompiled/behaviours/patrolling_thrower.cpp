@@ -194,7 +194,7 @@ struct Thrower {
         if (w.countdown() < 11) {
             w.set_missile(PatrollingThrower::kMissileGrown);
             recomp::call(rdram, ctx, func_80024348, slot, kMissilePart);
-            const double grown = recomp::s32_to_f64(10 - w.countdown()) * cr::f64_at(rdram, game::kThrowerMissileGrowth);
+            const double grown = recomp::s32_to_f64(10 - w.countdown()) * game::kThrowerMissileGrowth.load(rdram);
             recomp::call(rdram, ctx, func_800247E8, slot, kMissilePart, recomp::f64_to_f32(grown));
         }
     }
@@ -205,10 +205,10 @@ struct Thrower {
             o.set_colour(3, 255);
             o.set_state(kReappear);
         }
-        const double across = cr::f64_at(rdram, game::kThrowerFallShrinkAcross);
+        const double across = game::kThrowerFallShrinkAcross.load(rdram);
         o.set_scale(0, cr::times(o.scale(0), across));
         o.set_pos(1, o.pos(1) - 3.0f);
-        o.set_scale(1, cr::times(o.scale(1), cr::f64_at(rdram, game::kThrowerFallShrinkUp)));
+        o.set_scale(1, cr::times(o.scale(1), game::kThrowerFallShrinkUp.load(rdram)));
         o.set_scale(2, cr::times(o.scale(2), across));
         o.set_rotation(1, cr::wrap_degrees(o.rotation(1) + 30.0f));
         o.set_colour(3, static_cast<std::uint8_t>(o.colour(3) - 8));
@@ -220,7 +220,7 @@ struct Thrower {
     }
     void stretch() const {
         o.set_scale(0, o.scale(0) * 10.0f);
-        o.set_scale(1, cr::times(o.scale(1), cr::f64_at(rdram, game::kThrowerReappearHeight)));
+        o.set_scale(1, cr::times(o.scale(1), game::kThrowerReappearHeight.load(rdram)));
         o.set_scale(2, o.scale(2) * 10.0f);
         o.set_state(kRestore);
     }

@@ -57,10 +57,10 @@ void func_80042758(std::uint8_t* rdram, RegisterContext* ctx) {
             mover.set_wander_height(mover.point_b(1));
             mover.set_wander_half_z(mover.point_b(2));
             mover.set_speed(1.0f);
-            mover.set_max_rise(cr::f32_at(rdram, game::kWandererClimbLimit));
+            mover.set_max_rise(game::kWandererClimbLimit.load(rdram));
             w.set_countdown(30);
             w.set_base_scale(o->scale(0));
-            mover.set_rise_step(cr::f32_at(rdram, game::kWandererClimbStep));
+            mover.set_rise_step(game::kWandererClimbStep.load(rdram));
             mover.set_turn_divisor(32.0f);
             mover.set_arrival(200.0f);
             o->set_state(kWander);
@@ -83,7 +83,7 @@ void func_80042758(std::uint8_t* rdram, RegisterContext* ctx) {
             if (w.countdown() < 2) {
                 o->set_state(kStayPuffed);
             } else {
-                grow(*o, cr::f64_at(rdram, game::kWandererGrowth));
+                grow(*o, game::kWandererGrowth.load(rdram));
             }
             break;
         case kStayPuffed:
@@ -98,7 +98,7 @@ void func_80042758(std::uint8_t* rdram, RegisterContext* ctx) {
         case kDeflate:
             w.set_countdown(w.countdown() - 1);
             if (w.countdown() > 1) {
-                grow(*o, -cr::f64_at(rdram, game::kWandererShrink));
+                grow(*o, -game::kWandererShrink.load(rdram));
             } else {
                 o->set_state(kWander);
                 for (std::uint32_t axis = 0; axis < 3; axis++) o->set_scale(axis, w.base_scale());

@@ -57,7 +57,7 @@ struct Lunger {
         w.set_pending_turn(0.0f);
         random();
         w.set_turn_countdown(static_cast<std::int32_t>(random() % 400 + 500));
-        w.set_climb(cr::f32_at(rdram, game::kLungerClimb));
+        w.set_climb(game::kLungerClimb.load(rdram));
         w.set_reversal(static_cast<std::int32_t>(random() % 400 + 100));
         o.set_state(kCruise);
         w.set_rise(0.0f);
@@ -121,12 +121,12 @@ struct Lunger {
         const float s = w.speed();
         if (w.burst_hold() == 0) {
             if (s > 0.0f) {
-                w.set_speed(cr::minus(s, cr::f64_at(rdram, game::kLungerSpeedDecay)));
+                w.set_speed(cr::minus(s, game::kLungerSpeedDecay.load(rdram)));
             }
         } else {
             w.set_burst_hold(w.burst_hold() - 1);
         }
-        cr::velocity_from_yaw(rdram, ctx, slot, cr::minus(s, cr::f64_at(rdram, game::kLungerSpeedOffset)), w.rise());
+        cr::velocity_from_yaw(rdram, ctx, slot, cr::minus(s, game::kLungerSpeedOffset.load(rdram)), w.rise());
         collision_step();
     }
 
@@ -143,7 +143,7 @@ struct Lunger {
             w.set_hold(10);
         }
         o.set_rotation(1, recomp::f64_to_f32(recomp::f32_to_f64(o.rotation(1)) +
-                                             recomp::f32_to_f64(d) * cr::f64_at(rdram, game::kLungerFacingTurn)));
+                                             recomp::f32_to_f64(d) * game::kLungerFacingTurn.load(rdram)));
         cr::velocity_from_yaw(rdram, ctx, slot, w.speed(), w.rise());
         collision_step();
     }
@@ -157,7 +157,7 @@ struct Lunger {
         w.set_burst_hold(10);
         w.set_speed(4.0f);
         if (const auto target = cr::found(rdram, w.sighted(), "func_800435A0")) {
-            w.set_climb(cr::f32_at(rdram, target->object.pos(1) + 25.0f < o.pos(1) + 34.0f ? game::kLungerClimbAfterLowLunge
+            w.set_climb(recomp::load_f32(rdram, target->object.pos(1) + 25.0f < o.pos(1) + 34.0f ? game::kLungerClimbAfterLowLunge
                                                                                            : game::kLungerClimbAfterHighLunge));
         }
         w.set_rise(w.rise() * 0.5f);
@@ -202,13 +202,13 @@ struct Lunger {
             case kAbove:
                 if (w.rise() > 0.0f) {
                     w.set_rise(w.rise() * 0.5f);
-                    w.set_climb(cr::f32_at(rdram, game::kLungerClimbOverTop));
+                    w.set_climb(game::kLungerClimbOverTop.load(rdram));
                 }
                 break;
             case kBelow:
                 if (w.rise() < 0.0f) {
                     w.set_rise(w.rise() * 0.5f);
-                    w.set_climb(cr::f32_at(rdram, game::kLungerClimbUnderFloor));
+                    w.set_climb(game::kLungerClimbUnderFloor.load(rdram));
                 }
                 break;
             default:

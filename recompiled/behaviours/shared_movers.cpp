@@ -49,14 +49,14 @@ void move_with_sphere(std::uint8_t* rdram, RegisterContext* ctx, const char* fun
     if (!o) {
         return;
     }
-    recomp::call(rdram, ctx, func_800180F0, game::kCollisionResult, cr::stage(rdram), kSphereRadius, o->pos(0), o->pos(1),
+    recomp::call(rdram, ctx, func_800180F0, game::kCollisionResult.address, cr::stage(rdram), kSphereRadius, o->pos(0), o->pos(1),
                  o->pos(2), o->velocity(0), o->velocity(1), o->velocity(2));
     take_reached_position(rdram, *o);
 }
 
 // One fragment's velocity: a random spread across, a rise scaled by the spray's size.
 void throw_fragment(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& fragment, float size) {
-    const double unit = cr::f64_at(rdram, game::kFragmentSpeedUnit);
+    const double unit = game::kFragmentSpeedUnit.load(rdram);
     const std::uint32_t r1 = cr::random(rdram, ctx);
     fragment.set_velocity(0, cr::times(recomp::u32_to_f32(r1 % 100) - 50.0f, unit));
     const std::uint32_t r2 = cr::random(rdram, ctx);
@@ -83,7 +83,7 @@ void func_80059760(std::uint8_t* rdram, RegisterContext* ctx) {
     if (!o) {
         return;
     }
-    recomp::call(rdram, ctx, func_80016EB8, game::kCollisionResult, cr::stage(rdram), o->pos(0), o->pos(1), o->pos(2),
+    recomp::call(rdram, ctx, func_80016EB8, game::kCollisionResult.address, cr::stage(rdram), o->pos(0), o->pos(1), o->pos(2),
                  o->velocity(0), o->velocity(1), o->velocity(2));
     shared_movers::take_reached_position(rdram, *o);
 }

@@ -156,7 +156,7 @@ struct Hopper {
     // Runs at the player near it or toward its point; hops where something holds it up.
     void run() const {
         if (w.run_speed() < kTopSpeed) {
-            w.set_run_speed(cr::plus(w.run_speed(), cr::f64_at(rdram, game::kHopperSpeedGain)));
+            w.set_run_speed(cr::plus(w.run_speed(), game::kHopperSpeedGain.load(rdram)));
         }
         gravity_step();
         cr::velocity_from_yaw(rdram, ctx, slot, w.run_speed(), w.rise());
@@ -171,7 +171,7 @@ struct Hopper {
                     o.set_state(kSpit);
                 }
             } else {
-                w.set_run_speed(cr::times(w.run_speed(), cr::f64_at(rdram, game::kHopperSteeringLoss)));
+                w.set_run_speed(cr::times(w.run_speed(), game::kHopperSteeringLoss.load(rdram)));
             }
         } else {
             turn_to_target(16.0f);
@@ -184,7 +184,7 @@ struct Hopper {
             const float dz = o.pos(2) - w.before_move(1);
             const float moved = std::sqrt(dx * dx + dz * dz);
             if (recomp::f32_to_f64(w.run_speed() - moved) >
-                recomp::f32_to_f64(w.run_speed()) * cr::f64_at(rdram, game::kHopperBlockedRatio)) {
+                recomp::f32_to_f64(w.run_speed()) * game::kHopperBlockedRatio.load(rdram)) {
                 cr::sound_at(rdram, ctx, kHopSound, kSoundChannel, slot);
                 w.set_rise(5.0f);
             }
@@ -212,7 +212,7 @@ struct Hopper {
             o.set_state(kStartRecover);
         }
         if (w.countdown() < 20) {
-            const double loss = cr::f64_at(rdram, game::kHopperSlideLoss);
+            const double loss = game::kHopperSlideLoss.load(rdram);
             o.set_velocity(0, cr::times(o.velocity(0), loss));
             o.set_velocity(2, cr::times(o.velocity(2), loss));
         }

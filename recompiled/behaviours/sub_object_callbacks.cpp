@@ -67,7 +67,7 @@ void trail_particle(std::uint8_t* rdram, RegisterContext* ctx, const GameObject&
 // The smoke puff's random direction: azimuth 0..359, elevation 0..179, length 0..19.
 void throw_smoke(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o) {
     const auto radians = [&](float degrees, std::uint32_t k) {
-        return cr::times(degrees, cr::f64_at(rdram, game::kSmokeDirectionRadians + 8 * k));
+        return cr::times(degrees, game::kSmokeDirectionRadians.load(rdram, k));
     };
     const auto sine = [&](float r) { return recomp::call<float>(rdram, ctx, func_8008C4E0, r); };
     const auto cosine = [&](float r) { return recomp::call<float>(rdram, ctx, func_8008C6A0, r); };
@@ -87,8 +87,8 @@ void throw_smoke(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o)
 
 // The shrinking step of the smoke puff; false when it freed the slot (the frame ends there).
 bool smoke_shrinks(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const game::SmokePuff& puff) {
-    if (recomp::f32_to_f64(puff.scale()) > cr::f64_at(rdram, game::kSmokePuffLeast)) {
-        puff.set_scale(cr::minus(puff.scale(), cr::f64_at(rdram, game::kSmokePuffShrink)));
+    if (recomp::f32_to_f64(puff.scale()) > game::kSmokePuffLeast.load(rdram)) {
+        puff.set_scale(cr::minus(puff.scale(), game::kSmokePuffShrink.load(rdram)));
         cr::set_scale(rdram, ctx, slot, puff.scale());
         return true;
     }
@@ -161,7 +161,7 @@ void func_8004E84C(std::uint8_t* rdram, RegisterContext* ctx) {
             }
             fade(*o, 3, 15);
             fade(*o, 0, 32);
-            puff.set_puff_scale(cr::plus(puff.puff_scale(), cr::f64_at(rdram, game::kRedPuffGrowth)));
+            puff.set_puff_scale(cr::plus(puff.puff_scale(), game::kRedPuffGrowth.load(rdram)));
             cr::set_scale(rdram, ctx, slot, puff.puff_scale());
             break;
         default:
@@ -181,7 +181,7 @@ void func_8004E948(std::uint8_t* rdram, RegisterContext* ctx) {
     switch (o->state()) {
         case kSetUp:
             spark.set_life(8);
-            spark.set_spark_scale(cr::f32_at(rdram, game::kRisingSparkScale));
+            spark.set_spark_scale(game::kRisingSparkScale.load(rdram));
             spark.set_rise_speed(6.0f);
             cr::set_scale(rdram, ctx, slot, spark.spark_scale());
             set_colour(*o, 255, 220, 63, kHalfAlpha);
@@ -195,7 +195,7 @@ void func_8004E948(std::uint8_t* rdram, RegisterContext* ctx) {
             cr::velocity_from_yaw(rdram, ctx, slot, 0.0f, spark.rise_speed());
             cr::move(rdram, ctx, slot);
             spark.set_rise_speed(spark.rise_speed() - 1.0f);
-            spark.set_spark_scale(cr::minus(spark.spark_scale(), cr::f64_at(rdram, game::kRisingSparkShrink)));
+            spark.set_spark_scale(cr::minus(spark.spark_scale(), game::kRisingSparkShrink.load(rdram)));
             cr::set_scale(rdram, ctx, slot, spark.spark_scale());
             fade(*o, 0, 4);
             fade(*o, 1, 12);
@@ -257,7 +257,7 @@ void func_8004EB84(std::uint8_t* rdram, RegisterContext* ctx) {
                 if (!flash) {
                     continue;
                 }
-                const double step = recomp::s32_to_f64(i) * cr::f64_at(rdram, game::kFlashTrailStep);
+                const double step = recomp::s32_to_f64(i) * game::kFlashTrailStep.load(rdram);
                 cr::velocity_from_yaw(rdram, ctx, slot, recomp::f64_to_f32(step), 0.0f);
                 cr::move(rdram, ctx, slot);
                 cr::install(rdram, ctx, flash->slot, game::address_of::func_8004EAC4);
@@ -287,7 +287,7 @@ void func_8004ED68(std::uint8_t* rdram, RegisterContext* ctx) {
             puff.set_contact_bits(kContactBits);
             throw_smoke(rdram, ctx, *o);
             puff.set_phase_frames(20);
-            puff.set_scale(cr::f32_at(rdram, game::kSmokePuffScale));
+            puff.set_scale(game::kSmokePuffScale.load(rdram));
             o->set_state(kRunning);
             break;
         case kRunning:
@@ -296,7 +296,7 @@ void func_8004ED68(std::uint8_t* rdram, RegisterContext* ctx) {
                 puff.set_phase_frames(40);
                 o->set_state(kSmokeDrifting);
             }
-            puff.set_scale(cr::plus(puff.scale(), cr::f64_at(rdram, game::kSmokePuffGrowth)));
+            puff.set_scale(cr::plus(puff.scale(), game::kSmokePuffGrowth.load(rdram)));
             cr::set_scale(rdram, ctx, slot, puff.scale());
             cr::move(rdram, ctx, slot);
             break;
@@ -305,7 +305,7 @@ void func_8004ED68(std::uint8_t* rdram, RegisterContext* ctx) {
             if (puff.phase_frames() <= 0) {
                 o->set_state(kSmokeShrinking);
             }
-            const double drag = cr::f64_at(rdram, game::kSmokePuffDrag);
+            const double drag = game::kSmokePuffDrag.load(rdram);
             for (std::uint32_t axis = 0; axis < 3; axis++) {
                 o->set_velocity(axis, cr::times(o->velocity(axis), drag));
             }
@@ -344,7 +344,7 @@ void func_8004F0B0(std::uint8_t* rdram, RegisterContext* ctx) {
             ring.set_contact_bits(kContactBits);
             recomp::call(rdram, ctx, func_800242F0, slot, 0, 4);
             set_colour(*o, 255, 200, 64, 255);
-            ring.set_scale(cr::f32_at(rdram, game::kRingScale));
+            ring.set_scale(game::kRingScale.load(rdram));
             ring.set_growth(0.5f);
             cr::set_scale(rdram, ctx, slot, ring.scale());
             o->set_state(kRunning);
@@ -352,8 +352,8 @@ void func_8004F0B0(std::uint8_t* rdram, RegisterContext* ctx) {
         case kRunning: {
             const float g = ring.growth();
             ring.set_scale(ring.scale() + g);
-            if (recomp::f32_to_f64(g) > cr::f64_at(rdram, game::kRingGrowthFloor)) {
-                ring.set_growth(cr::minus(g, cr::f64_at(rdram, game::kRingGrowthLoss)));
+            if (recomp::f32_to_f64(g) > game::kRingGrowthFloor.load(rdram)) {
+                ring.set_growth(cr::minus(g, game::kRingGrowthLoss.load(rdram)));
             }
             fade(*o, 3, 5);
             if (o->colour(3) < 6) {

@@ -44,7 +44,7 @@ struct Pod {
     GameObject o;
     SurfacePod w;
 
-    double at(std::uint32_t address, std::uint32_t i = 0) const { return cr::f64_at(rdram, address + 8 * i); }
+    double at(std::uint32_t address, std::uint32_t i = 0) const { return recomp::load_f64(rdram, address + 8 * i); }
 
     void set_normal(float x, float y, float z) const {
         w.set_normal(0, x);
@@ -100,7 +100,7 @@ struct Pod {
             if (w.found() != -1) {
                 w.set_swell_across(0.0f);
                 w.set_swell_up(0.0f);
-                w.set_swell_speed(cr::f32_at(rdram, game::kPodSwellSpeed));
+                w.set_swell_speed(game::kPodSwellSpeed.load(rdram));
                 o.set_state(kSwell);
             }
         }

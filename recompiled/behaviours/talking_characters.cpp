@@ -163,7 +163,7 @@ std::optional<std::int32_t> path(std::uint8_t* rdram, RegisterContext* ctx, cons
                 return cs::flag_clear(rdram, ctx, 26) ? std::optional<std::int32_t>(kSceneStart) : std::nullopt;
             }
             if (n == 6) {
-                if ((recomp::load_u16(rdram, game::kStageProgressBits + 2 * kGateStage) & 1) != 0) {
+                if ((game::kStageProgressBits.load(rdram, kGateStage) & 1) != 0) {
                     t.set_index(7);
                 }
                 return kTalkStart;
@@ -218,8 +218,8 @@ void after_talk(std::uint8_t* rdram, RegisterContext* ctx, const Talker& t) {
                 const auto f = follower == -1 ? std::nullopt : obj::slot_object(rdram, follower, t.name());
                 if (f) {
                     game::TalkerWords(rdram, f->address()).set_dialogue(kFollowerIndex);
-                    recomp::store_u16(rdram, game::kFollowerSpawnedBits,
-                                      static_cast<std::uint16_t>(recomp::load_u16(rdram, game::kFollowerSpawnedBits) | 1));
+                    game::kFollowerSpawnedBits.store(rdram,
+                                      static_cast<std::uint16_t>(game::kFollowerSpawnedBits.load(rdram) | 1));
                 }
                 t.o.set_state(kFollowerDone);
             }
@@ -265,8 +265,8 @@ void scene_spawn(std::uint8_t* rdram, RegisterContext* ctx, const Talker& t) {
         if (m) {
             m->set_placement_word(static_cast<std::int16_t>(s->flag));
             if (s->bits != 0) {
-                recomp::store_u16(rdram, game::kFlagMirrorBits,
-                                  static_cast<std::uint16_t>(recomp::load_u16(rdram, game::kFlagMirrorBits) | s->bits));
+                game::kFlagMirrorBits.store(rdram,
+                                  static_cast<std::uint16_t>(game::kFlagMirrorBits.load(rdram) | s->bits));
             }
             t.set_counter(kSceneCounter);
             t.o.set_state(kSceneEnd);

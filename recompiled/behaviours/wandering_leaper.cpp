@@ -70,7 +70,7 @@ void fall_step(std::uint8_t* rdram, const WanderingLeaperWords& w) {
 // The vertical speed held near the surface below the level (factor D), then the move.
 void surface_hold(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, const WanderingLeaperWords& w, std::uint32_t hold) {
     if (below_level(rdram, o)) {
-        w.set_vertical_speed(cs::times(w.vertical_speed(), cs::f64_at(rdram, hold)));
+        w.set_vertical_speed(cs::times(w.vertical_speed(), recomp::load_f64(rdram, hold)));
         if (recomp::f32_to_f64(w.vertical_speed()) > -recomp::f32_to_f64(cs::gravity(rdram)) * 0.25) {
             w.set_vertical_speed(0.0f);
         }
@@ -113,13 +113,13 @@ void run_to_target(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot,
     const bool low = below_level(rdram, o);
     const float top = low ? kLowTopSpeed : kHighTopSpeed;
     if (w.forward_speed() < top) {
-        w.set_forward_speed(cs::plus(w.forward_speed(), cs::f64_at(rdram, low ? game::kLeaperLowGain : game::kLeaperHighGain)));
+        w.set_forward_speed(cs::plus(w.forward_speed(), recomp::load_f64(rdram, low ? game::kLeaperLowGain : game::kLeaperHighGain)));
     } else {
         w.set_forward_speed(top);
     }
     fall_step(rdram, w);
     if (low) {
-        w.set_vertical_speed(cs::times(w.vertical_speed(), cs::f64_at(rdram, game::kLeaperLowSink)));
+        w.set_vertical_speed(cs::times(w.vertical_speed(), game::kLeaperLowSink.load(rdram)));
     }
     cs::velocity_from_yaw(rdram, ctx, slot, w.forward_speed(), w.vertical_speed());
     w.set_last_x(o.pos(0));
@@ -131,7 +131,7 @@ void run_to_target(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot,
         const float dx = o.pos(0) - w.last_x(), dz = o.pos(2) - w.last_z();
         const float moved = recomp::call<float>(rdram, ctx, func_8008C810, dx * dx + dz * dz);
         const float speed = w.forward_speed();
-        if (recomp::f32_to_f64(speed - moved) > recomp::f32_to_f64(speed) * cs::f64_at(rdram, game::kLeaperBlockedShare)) {
+        if (recomp::f32_to_f64(speed - moved) > recomp::f32_to_f64(speed) * game::kLeaperBlockedShare.load(rdram)) {
             cs::sound_at(rdram, ctx, kLeapSound, kChannel, slot);
             w.set_vertical_speed(kLeapRise);
         }
@@ -189,7 +189,7 @@ void roam(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const Ga
                 o.set_state(kResting);
             }
             if (w.counter() < kBrakeBelow) {
-                const double brake = cs::f64_at(rdram, game::kLeaperBrake);
+                const double brake = game::kLeaperBrake.load(rdram);
                 o.set_velocity(0, cs::times(o.velocity(0), brake));
                 o.set_velocity(2, cs::times(o.velocity(2), brake));
             }
@@ -214,8 +214,8 @@ void patrol(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const 
     switch (o.state()) {
         case kPatrolSetUp:
             w.set_leg(0);
-            w.set_second_point(0, recomp::load_f32(rdram, game::kLeaperPatrolPoint));
-            w.set_second_point(1, recomp::load_f32(rdram, game::kLeaperPatrolPoint + 4));
+            w.set_second_point(0, game::kLeaperPatrolPoint.load(rdram, 0));
+            w.set_second_point(1, game::kLeaperPatrolPoint.load(rdram, 1));
             w.set_first_point(0, o.pos(0));
             w.set_first_point(1, o.pos(2));
             o.set_state(kLegStart);
@@ -242,7 +242,7 @@ void patrol(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const 
             break;
         case kWalking:
             if (w.patrol_speed() < kPatrolTopSpeed) {
-                w.set_patrol_speed(cs::plus(w.patrol_speed(), cs::f64_at(rdram, game::kLeaperPatrolGain)));
+                w.set_patrol_speed(cs::plus(w.patrol_speed(), game::kLeaperPatrolGain.load(rdram)));
             }
             if (distance_to(rdram, ctx, slot, o, w.patrol_target(0), w.patrol_target(1)) < kPatrolArrival) {
                 o.set_state(kStopping);
@@ -253,13 +253,13 @@ void patrol(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const 
             break;
         case kStopping: {
             // Signed, as the game compares: a component moving the other way always counts as below.
-            const double below = cs::f64_at(rdram, game::kLeaperStopBelow);
+            const double below = game::kLeaperStopBelow.load(rdram);
             if (recomp::f32_to_f64(o.velocity(0)) < below && recomp::f32_to_f64(o.velocity(2)) < below) {
                 w.set_counter(kPauseFrames);
                 w.set_leg(1 - w.leg());
                 o.set_state(kPausing);
             }
-            const double brake = cs::f64_at(rdram, game::kLeaperPatrolBrake);
+            const double brake = game::kLeaperPatrolBrake.load(rdram);
             o.set_velocity(0, cs::times(o.velocity(0), brake));
             o.set_velocity(2, cs::times(o.velocity(2), brake));
             break;

@@ -40,7 +40,7 @@ void report_script_fault(std::uint32_t script, std::uint32_t area, const char* w
 }
 
 std::uint32_t area_array(std::uint8_t* rdram, std::uint32_t stage) {
-    return recomp::load_u32(rdram, game::kStageAreaTables + 4 * stage);
+    return game::kStageAreaTables.load(rdram, stage);
 }
 
 StageArea stage_area(std::uint8_t* rdram, std::uint32_t array, std::uint32_t index) {
@@ -238,23 +238,23 @@ bool ScriptTurn::step(std::uint32_t p) {
         const float low = at(p + 2);
         const float high = at(p + 3);
         const float height = current_character_object(rdram_).height();
-        const std::uint16_t current = recomp::load_u16(rdram_, game::kCurrentObjectGroup);
+        const std::uint16_t current = game::kCurrentObjectGroup.load(rdram_);
         if (low <= height && height <= high && current != recomp::low_half(static_cast<std::uint32_t>(group))) {
             if (current != 0) {
                 recomp::call<void>(rdram_, ctx_, func_800240CC, current);
             }
-            const std::uint32_t placements = recomp::load_u32(rdram_, game::kStagePlacementTables + 4 * stage_);
+            const std::uint32_t placements = game::kStagePlacementTables.load(rdram_, stage_);
             recomp::call<void>(rdram_, ctx_, func_80023468,
                                recomp::load_u32(rdram_, placements + 4 * static_cast<std::uint32_t>(group)));
-            recomp::store_u16(rdram_, game::kCurrentObjectGroup, recomp::low_half(static_cast<std::uint32_t>(group)));
+            game::kCurrentObjectGroup.store(rdram_, recomp::low_half(static_cast<std::uint32_t>(group)));
         }
         return advance(p + 4);
     }
     case 14: {
         const std::uint16_t key = recomp::low_half(static_cast<std::uint32_t>(recomp::trunc_to_s32(at(p + 1))));
-        if (key != recomp::load_u16(rdram_, game::kLastSoundKey) || key == kRepeatingSoundKey) {
+        if (key != game::kLastSoundKey.load(rdram_) || key == kRepeatingSoundKey) {
             if (key != kRepeatingSoundKey) {
-                recomp::store_u16(rdram_, game::kLastSoundKey, key);
+                game::kLastSoundKey.store(rdram_, key);
             }
             recomp::call<void>(rdram_, ctx_, func_80008D24,
                                recomp::low_half(static_cast<std::uint32_t>(recomp::trunc_to_s32(at(p + 2)))),
@@ -267,7 +267,7 @@ bool ScriptTurn::step(std::uint32_t p) {
     }
     case 15:
         if (recomp::trunc_to_s32(at(p + 1)) == 0) {
-            recomp::store_u16(rdram_, game::kLastSoundKey, 0);
+            game::kLastSoundKey.store(rdram_, 0);
         }
         recomp::call<void>(rdram_, ctx_, func_800090B0,
                            static_cast<std::uint32_t>(recomp::trunc_to_s32(at(p + 2))) & 0xFF);
@@ -367,7 +367,7 @@ void func_8001BCC8(std::uint8_t* rdram, RegisterContext* ctx) {
             const float after = (u + 1.0f) / kFallDivisor;
             const float before4 = before * before * before * before;
             const float after4 = after * after * after * after;
-            const double scale = recomp::load_f64(rdram, game::kFallScale);
+            const double scale = game::kFallScale.load(rdram);
             float velocity =
                 recomp::f64_to_f32(-(recomp::f32_to_f64(after4) * scale - recomp::f32_to_f64(before4) * scale));
             if (velocity < kFastestFall) {
@@ -398,10 +398,10 @@ void func_8001C940(std::uint8_t* rdram, RegisterContext*) {
     const game::CameraState camera(rdram, game::kCameraState);
     const game::PlayState play(rdram, game::kPlayState);
     const std::uint8_t mode = camera.mode();
-    if (recomp::load_u16(rdram, game::kLastCameraMode) != mode) {
-        recomp::store_u16(rdram, game::kAppliedCameraArea, kNoArea);
+    if (game::kLastCameraMode.load(rdram) != mode) {
+        game::kAppliedCameraArea.store(rdram, kNoArea);
     }
-    recomp::store_u16(rdram, game::kLastCameraMode, mode);
+    game::kLastCameraMode.store(rdram, mode);
     const std::uint32_t array = area_array(rdram, play.stage());
     std::uint16_t index = play.area();
     if (index == kNoArea) {
@@ -410,10 +410,10 @@ void func_8001C940(std::uint8_t* rdram, RegisterContext*) {
             return;
         }
     }
-    if (recomp::load_u16(rdram, game::kAppliedCameraArea) == index) {
+    if (game::kAppliedCameraArea.load(rdram) == index) {
         return;
     }
-    recomp::store_u16(rdram, game::kAppliedCameraArea, index);
+    game::kAppliedCameraArea.store(rdram, index);
     const std::uint8_t settings = stage_area(rdram, array, index).camera();
     if (settings == 0 || mode != 0) {
         return;

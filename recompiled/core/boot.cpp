@@ -51,7 +51,7 @@ void wait_until_zero(std::uint8_t* rdram, std::uint32_t word) {
 // Entry: clears the game's zero-initialised data, sets the boot stack and goes on to the boot
 // routine, whose return goes back to the entry's caller (the game session).
 void func_80000400(std::uint8_t* rdram, RegisterContext* ctx) {
-    std::uint32_t t0 = game::kZeroInitialisedData, t1 = game::kZeroInitialisedDataSize - 8;
+    std::uint32_t t0 = game::kZeroInitialisedData, t1 = game::kZeroInitialisedData.size - 8;
     for (;;) {
         recomp::store_u32(rdram, t0, 0);
         recomp::store_u32(rdram, t0 + 4, 0);
@@ -61,7 +61,7 @@ void func_80000400(std::uint8_t* rdram, RegisterContext* ctx) {
         t0 += 8;
         t1 -= 8;
     }
-    recomp::set_registers(ctx, {{reg::t0, t0}, {reg::t1, 0}, {reg::t2, kBootRoutine}, {reg::sp, game::kBootStackTop}});
+    recomp::set_registers(ctx, {{reg::t0, t0}, {reg::t1, 0}, {reg::t2, kBootRoutine}, {reg::sp, game::kBootStackTop.address}});
     get_function(kBootRoutine)(rdram, ctx);
 }
 
@@ -109,7 +109,7 @@ void func_80002D30(std::uint8_t* rdram, RegisterContext* ctx) {
             break;
         }
         if (recomp::load_u8(rdram, word + 1) == 'd') {
-            recomp::store_s32(rdram, game::kDebugOption, 1);
+            game::kDebugOption.store(rdram, 1);
         }
     }
 }
@@ -135,10 +135,10 @@ void func_80000800(std::uint8_t* rdram, RegisterContext* ctx) {
     recomp::store_u16(rdram, game::kFramebuffer0, 0);  // the first pixel of framebuffer 0 and of the depth image
     recomp::store_u16(rdram, game::kDepthImage, 0);
 
-    recomp::call(rdram, ctx, func_80013CF0, game::kRetraceTimers, game::kRetraceTimersCount);
+    recomp::call(rdram, ctx, func_80013CF0, game::kRetraceTimers.address, game::kRetraceTimers.count());
     auto take = [&] {
-        const std::uint32_t i = recomp::call<std::uint32_t>(rdram, ctx, func_80013DDC, game::kRetraceTimers,
-                                                            game::kRetraceTimersCount);
+        const std::uint32_t i = recomp::call<std::uint32_t>(rdram, ctx, func_80013DDC, game::kRetraceTimers.address,
+                                                            game::kRetraceTimers.count());
         return RetraceTimer::element(rdram, game::kRetraceTimers, i);
     };
     const RetraceTimer frames = take();
@@ -158,16 +158,16 @@ void func_80000800(std::uint8_t* rdram, RegisterContext* ctx) {
     countdown.set_kind(RetraceTimer::kResume);
     take();  // taken and left as it is
 
-    recomp::call(rdram, ctx, func_80013F00, game::kScreenFade, game::kFadeOverlayDisplayList,
-                 game::kFadeOverlayColourBlock);
+    recomp::call(rdram, ctx, func_80013F00, game::kScreenFade.address, game::kFadeOverlayDisplayList.address,
+                 game::kFadeOverlayColourBlock.address);
     game::ScreenFade(rdram, game::kScreenFade).set_kind(game::ScreenFade::kDark);
 
     // The PI manager's creation (priority 150, its command queue 0x800E3BE0 of 200 messages) is
     // an empty routine here: cartridge DMA is served by the runtime.
-    recomp::call(rdram, ctx, osCreateMesgQueue_recomp, game::kPiQueue, game::kPiQueueMessages,
-                 game::kPiQueueMessagesCount);
-    recomp::call(rdram, ctx, osCreateMesgQueue_recomp, game::kEepromQueue, game::kEepromQueueMessages,
-                 game::kEepromQueueMessagesCount);
+    recomp::call(rdram, ctx, osCreateMesgQueue_recomp, game::kPiQueue.address, game::kPiQueueMessages.address,
+                 game::kPiQueueMessages.count());
+    recomp::call(rdram, ctx, osCreateMesgQueue_recomp, game::kEepromQueue.address, game::kEepromQueueMessages.address,
+                 game::kEepromQueueMessages.count());
 }
 
 // Main thread entry.
@@ -185,8 +185,8 @@ void func_80000570(std::uint8_t* rdram, RegisterContext* ctx) {
 
     const game::GameScheduler sc(rdram, game::kGameScheduler);
     recomp::call(rdram, ctx, func_80000990, sc.address(), game::threads::kScheduler.stack_top,
-                 game::threads::kScheduler.priority, std::uint32_t{recomp::load_u8(rdram, game::kViModeIndex)}, 1u);
-    recomp::store_u32(rdram, game::kSchedulerCommandQueue,
+                 game::threads::kScheduler.priority, std::uint32_t{game::kViModeIndex.load(rdram)}, 1u);
+    game::kSchedulerCommandQueue.store(rdram,
                       recomp::call<std::uint32_t>(rdram, ctx, func_80000BB8, sc.address()));
 
     recomp::call(rdram, ctx, func_800065B0);
@@ -194,9 +194,9 @@ void func_80000570(std::uint8_t* rdram, RegisterContext* ctx) {
     recomp::call(rdram, ctx, func_800090E4);
 
     const std::int32_t si = recomp::call<std::int32_t>(
-        rdram, ctx, func_80001C38, game::kSiQueue, game::kSiQueueMessages, game::kSiQueueMessagesCount,
-        game::GameLoopContext(rdram, game::kGameLoopContext).queue_address(), game::kControllerState,
-        game::kPlayerInputs, 1u, 1u);
+        rdram, ctx, func_80001C38, game::kSiQueue.address, game::kSiQueueMessages.address, game::kSiQueueMessages.count(),
+        game::GameLoopContext(rdram, game::kGameLoopContext).queue_address(), game::kControllerState.address,
+        game::kPlayerInputs.address, 1u, 1u);
     if (si == -1) {
         state.set_requested_mode(GameState::kSaveMessageMode);
         state.set_current_mode(GameState::kSaveMessageMode);
@@ -205,20 +205,20 @@ void func_80000570(std::uint8_t* rdram, RegisterContext* ctx) {
     fill_block(rdram, game::threads::kController);
     create_and_start(rdram, ctx, game::threads::kController, game::kControllerState);
 
-    recomp::store_u8(rdram, game::kFreshSaveFlag, 0);
-    if (recomp::load_u8(rdram, game::kEepromPresent) == 0) {
+    game::kFreshSaveFlag.store(rdram, 0);
+    if (game::kEepromPresent.load(rdram) == 0) {
         state.set_requested_mode(GameState::kSaveMessageMode);
     } else {
-        recomp::store_u32(rdram, game::kSaveStatus, 0);
-        recomp::store_u8(rdram, game::kSaveThreadEndsItself, 1);
-        recomp::store_u32(rdram, game::kSaveBusy, 1);
+        game::kSaveStatus.store(rdram, 0);
+        game::kSaveThreadEndsItself.store(rdram, 1);
+        game::kSaveBusy.store(rdram, 1);
         recomp::store_s16(rdram, frame.at(0x36), state.current_mode());
         state.set_current_mode(GameState::kSaveMessageMode);
         // The load thread reads its argument byte first thing, while this frame still exists.
         recomp::store_u8(rdram, frame.at(0x35), 1);
         create_and_start(rdram, ctx, game::threads::kEepromBootLoad, frame.at(0x35));
         wait_until_zero(rdram, game::kSaveBusy);
-        if (recomp::load_u32(rdram, game::kSaveStatus) != 0) {
+        if (game::kSaveStatus.load(rdram) != 0) {
             state.set_requested_mode(GameState::kSaveMessageMode);
         }
         state.set_current_mode(recomp::load_s16(rdram, frame.at(0x36)));

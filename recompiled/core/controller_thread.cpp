@@ -92,12 +92,12 @@ void func_80001C38(std::uint8_t* rdram, RegisterContext* ctx) {
     recomp::Frame frame(ctx, 0x68);
     const std::uint32_t mask_byte = frame.at(0x5F);
 
-    recomp::store_u16(rdram, game::kControllerReadMessage, game::message_type::kControllerRead);
+    game::kControllerReadMessage.store(rdram, game::message_type::kControllerRead);
     recomp::call(rdram, ctx, osCreateMesgQueue_recomp, queue, messages, count);
-    recomp::call(rdram, ctx, osSetEventMesg_recomp, n64os::kEventSi, queue, game::kControllerReadMessage);
+    recomp::call(rdram, ctx, osSetEventMesg_recomp, n64os::kEventSi, queue, game::kControllerReadMessage.address);
     recomp::call(rdram, ctx, osContInit_recomp, queue, mask_byte, cs.status_address(0));
     const std::int32_t eeprom = recomp::call<std::int32_t>(rdram, ctx, osEepromProbe_recomp, queue);
-    recomp::store_u8(rdram, game::kEepromPresent, eeprom != 0 ? 1 : 0);
+    game::kEepromPresent.store(rdram, eeprom != 0 ? 1 : 0);
 
     const PlayerInput missing = PlayerInput::element(rdram, inputs, ControllerState::kNoPort);
     missing.set_unusable(1);
@@ -163,7 +163,7 @@ void func_800016D0(std::uint8_t* rdram, RegisterContext* ctx) {
     recomp::Frame frame(ctx, 0x90);
     const std::uint32_t pads = frame.at(0x58), running = frame.at(0x7F), msg_slot = frame.at(0x78);
     recomp::store_u8(rdram, running, 1);
-    recomp::call(rdram, ctx, func_80000AE0, game::kGameScheduler, game::kControllerClient, cs.queue());
+    recomp::call(rdram, ctx, func_80000AE0, game::kGameScheduler.address, game::kControllerClient.address, cs.queue());
 
     while (recomp::load_u8(rdram, running) == 1) {
         recomp::call(rdram, ctx, osRecvMesg_recomp, cs.queue(), msg_slot, n64os::kMessageBlock);

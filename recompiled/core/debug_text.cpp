@@ -14,7 +14,7 @@ constexpr std::uint16_t kTransparent = 0x0001;
 // Combines each of the glyph's 64 pixels with the framebuffer pixel under it.
 template <typename Combine>
 void blit(std::uint8_t* rdram, std::uint32_t pixel, std::uint8_t code, Combine combine) {
-    const std::uint32_t glyph = recomp::load_u32(rdram, game::kDebugGlyphs + 4 * code);
+    const std::uint32_t glyph = game::kDebugGlyphs.load(rdram, code);
     for (std::uint32_t r = 0; r < kGlyphSize; r++) {
         for (std::uint32_t c = 0; c < kGlyphSize; c++) {
             const std::uint32_t at = pixel + kRowBytes * r + 2 * c;

@@ -50,7 +50,7 @@ void func_80011650(std::uint8_t* rdram, RegisterContext* ctx) {
     reader.set_source(read_word);
     reader.set_byte(0);
     reader.set_mask(game::BitReader::kNewByte);
-    recomp::set_result(ctx, game::kBitReader);
+    recomp::set_result(ctx, game::kBitReader.address);
 }
 
 // Reads one bit of the stream (0 or 1).

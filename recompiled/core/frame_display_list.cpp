@@ -48,11 +48,11 @@ void append_overlays(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t cu
         gbi::append(rdram, cursor, gbi::kScissor | kWindowUpperLeft, kPictureLowerRight);
     }
     if (game::ScreenFade(rdram, game::kScreenFade).order() != 0) {
-        recomp::call(rdram, ctx, func_80014358, cursor, game::kScreenFade);
-        recomp::call(rdram, ctx, func_80014ECC, cursor, game::kImagePool);
+        recomp::call(rdram, ctx, func_80014358, cursor, game::kScreenFade.address);
+        recomp::call(rdram, ctx, func_80014ECC, cursor, game::kImagePool.address);
     } else {
-        recomp::call(rdram, ctx, func_80014ECC, cursor, game::kImagePool);
-        recomp::call(rdram, ctx, func_80014358, cursor, game::kScreenFade);
+        recomp::call(rdram, ctx, func_80014ECC, cursor, game::kImagePool.address);
+        recomp::call(rdram, ctx, func_80014358, cursor, game::kScreenFade.address);
     }
 }
 
@@ -71,23 +71,23 @@ void func_8000BDE0(std::uint8_t* rdram, RegisterContext* ctx) {
     gfx.set_cursor(gfx.display_list_address());
     const std::uint32_t cursor = gfx.cursor_address();
 
-    recomp::call(rdram, ctx, func_8000C320, cursor, 0u, recomp::load_u32(rdram, game::kSceneSegmentBase),
-                 game::kFrameStaticListA, game::kFrameStaticListB);
-    recomp::call(rdram, ctx, func_8000C60C, cursor, game::kDepthImage);
+    recomp::call(rdram, ctx, func_8000C320, cursor, 0u, game::kSceneSegmentBase.load(rdram),
+                 game::kFrameStaticListA.address, game::kFrameStaticListB.address);
+    recomp::call(rdram, ctx, func_8000C60C, cursor, game::kDepthImage.address);
     const game::FrameFog fog(rdram, game::kFrameFog);
     recomp::call(rdram, ctx, func_8000C71C, cursor, gfx.framebuffer(), std::uint32_t{fog.clear_colour()});
 
     const PlayState play(rdram, game::kPlayState);
     auto camera_view = [&] {
-        recomp::call(rdram, ctx, func_80006250, cursor, game::kCameraProjection, game::kCameraState,
+        recomp::call(rdram, ctx, func_80006250, cursor, game::kCameraProjection.address, game::kCameraState.address,
                      gfx.projection_address(), gfx.view_address(), gfx.persp_norm_address());
     };
     auto unless_skipped = [&](std::uint16_t bit) { return (play.draw_skip() & bit) == 0; };
     switch (glc.draw_kind()) {
     case GameLoopContext::kDrawStage:
         camera_view();
-        recomp::call(rdram, ctx, func_8000B99C, cursor, game::kScreenWindow);
-        recomp::call(rdram, ctx, func_80014ECC, cursor, game::kSceneImagePool);
+        recomp::call(rdram, ctx, func_8000B99C, cursor, game::kScreenWindow.address);
+        recomp::call(rdram, ctx, func_80014ECC, cursor, game::kSceneImagePool.address);
         if (unless_skipped(PlayState::kSkipBackground)) {
             recomp::call(rdram, ctx, func_80080B48, cursor);
         }
@@ -103,7 +103,7 @@ void func_8000BDE0(std::uint8_t* rdram, RegisterContext* ctx) {
         camera_view();
         recomp::call(rdram, ctx, func_8000C830, cursor, fog.fog_min(), fog.fog_max(), fog.fog_colour(0),
                      fog.fog_colour(1), fog.fog_colour(2), fog.fog_colour(3));
-        recomp::call(rdram, ctx, func_8000B99C, cursor, game::kScreenWindow);
+        recomp::call(rdram, ctx, func_8000B99C, cursor, game::kScreenWindow.address);
         if (unless_skipped(PlayState::kSkipBackground)) {
             recomp::call(rdram, ctx, func_80080B48, cursor);
         }
@@ -111,12 +111,12 @@ void func_8000BDE0(std::uint8_t* rdram, RegisterContext* ctx) {
         break;
     case GameLoopContext::kDrawImages:
         camera_view();
-        recomp::call(rdram, ctx, func_80014ECC, cursor, game::kSceneImagePool);
+        recomp::call(rdram, ctx, func_80014ECC, cursor, game::kSceneImagePool.address);
         break;
     case GameLoopContext::kDrawScene:
         camera_view();
-        recomp::call(rdram, ctx, func_8000B99C, cursor, game::kScreenWindow);
-        recomp::call(rdram, ctx, func_80014ECC, cursor, game::kSceneImagePool);
+        recomp::call(rdram, ctx, func_8000B99C, cursor, game::kScreenWindow.address);
+        recomp::call(rdram, ctx, func_80014ECC, cursor, game::kSceneImagePool.address);
         recomp::call(rdram, ctx, func_8001FA04, cursor, slot);
         break;
     default:  // kinds 0 and 2 and those past the table's six entries draw no layer

@@ -48,7 +48,7 @@ void func_80001EF0(std::uint8_t* rdram, RegisterContext* ctx) {
         }
         play.set_hold_counters(k, game::PlayerInput::element(rdram, game::kPlayerInputs, port).hold_address(0));
     }
-    recomp::call(rdram, ctx, func_80000AE0, game::kGameScheduler, glc.client_address(), glc.queue_address());
+    recomp::call(rdram, ctx, func_80000AE0, game::kGameScheduler.address, glc.client_address(), glc.queue_address());
 
     std::uint32_t last_retrace = 0;
     std::uint32_t unanswered = 0;  // frames sent whose done message has not come (PreNMI aside)

@@ -44,8 +44,8 @@ constexpr std::uint16_t kEndingStage = 13;
 
 void load(std::uint8_t* rdram, RegisterContext* ctx, const RomStretch& stretch) {
     const std::uint32_t size = stretch.rom_end - stretch.rom_start;
-    recomp::store_u32(rdram, game::kRomLoadSize, size);
-    recomp::store_u32(rdram, game::kRomLoadDestination, stretch.destination);
+    game::kRomLoadSize.store(rdram, size);
+    game::kRomLoadDestination.store(rdram, stretch.destination);
     recomp::call(rdram, ctx, func_800111F0, stretch.rom_start, stretch.destination, size);
 }
 
@@ -57,8 +57,8 @@ void load_game_data(std::uint8_t* rdram, RegisterContext* ctx) {
 }
 
 void scene_bookkeeping(std::uint8_t* rdram) {
-    recomp::store_u32(rdram, game::kRomLoadSize, kSceneLoadSize);
-    recomp::store_u32(rdram, game::kSceneSegmentBase, game::kSceneSegment);
+    game::kRomLoadSize.store(rdram, kSceneLoadSize);
+    game::kSceneSegmentBase.store(rdram, game::kSceneSegment);
 }
 
 // The callbacks and flags every init sets in the game-loop record.
@@ -156,8 +156,8 @@ struct MessageLayout {
     std::uint32_t a3, s10, s14, s18, s1c, s20;
 };
 void reset_message_window(std::uint8_t* rdram, RegisterContext* ctx, const MessageLayout& l) {
-    recomp::call(rdram, ctx, func_80012C24, game::kMessageWindow, game::kMessageWindowTable08,
-                 game::kMessageWindowTable0C, l.a3, l.s10, l.s14, l.s18, l.s1c, l.s20);
+    recomp::call(rdram, ctx, func_80012C24, game::kMessageWindow.address, game::kMessageWindowTable08.address,
+                 game::kMessageWindowTable0C.address, l.a3, l.s10, l.s14, l.s18, l.s1c, l.s20);
 }
 void set_message_bytes(std::uint8_t* rdram, std::uint8_t blit_mode, std::uint8_t marker_glyph,
                        std::uint8_t marker_frames, std::uint8_t marker_period) {
@@ -171,17 +171,17 @@ constexpr MessageLayout kSceneMessages{75, 183, 0, 2, 2, 8};
 
 void set_up_pool(std::uint8_t* rdram, RegisterContext* ctx, bool scene_pool) {
     if (scene_pool) {
-        recomp::call(rdram, ctx, func_800151B4, game::kSceneImagePool, game::kSceneImagePoolElements,
-                     game::kSceneImagePoolHandles, kPoolCapacity);
+        recomp::call(rdram, ctx, func_800151B4, game::kSceneImagePool.address, game::kSceneImagePoolElements.address,
+                     game::kSceneImagePoolHandles.address, kPoolCapacity);
     } else {
-        recomp::call(rdram, ctx, func_800151B4, game::kImagePool, game::kImagePoolElements, game::kImagePoolHandles,
+        recomp::call(rdram, ctx, func_800151B4, game::kImagePool.address, game::kImagePoolElements.address, game::kImagePoolHandles.address,
                      kPoolCapacity);
     }
 }
 
 void set_up_fade(std::uint8_t* rdram, RegisterContext* ctx) {
-    recomp::call(rdram, ctx, func_80013F00, game::kScreenFade, game::kFadeOverlayDisplayList,
-                 game::kFadeOverlayColourBlock);
+    recomp::call(rdram, ctx, func_80013F00, game::kScreenFade.address, game::kFadeOverlayDisplayList.address,
+                 game::kFadeOverlayColourBlock.address);
 }
 
 // The init of a scene mode with a scene object (modes 99-140, 100 and 999).
@@ -367,7 +367,7 @@ void func_8000DAD0(std::uint8_t* rdram, RegisterContext* ctx) {
 
     state.set_mode_step(0);
     const bool scaled = (play.options() & PlayState::kScaledRecords) != 0;
-    recomp::call(rdram, ctx, func_80077D90, scaled ? recomp::load_f32(rdram, game::kPlayRecordScale) : 1.0f);
+    recomp::call(rdram, ctx, func_80077D90, scaled ? game::kPlayRecordScale.load(rdram) : 1.0f);
 
     reset_message_window(rdram, ctx, {75, 183, 0, 2, 2, std::uint32_t{play.reveal_speed()}});
     const game::MessageWindow window(rdram, game::kMessageWindow);
@@ -409,7 +409,7 @@ void func_8000ED00(std::uint8_t* rdram, RegisterContext* ctx) {
     window.set_marker_frames(0);
     window.set_marker_period(0);
     window.set_state(2);
-    window.set_text(recomp::load_u8(rdram, game::kEepromPresent) != 0 ? game::kSaveMessageWithEeprom
+    window.set_text(game::kEepromPresent.load(rdram) != 0 ? game::kSaveMessageWithEeprom
                                                                       : game::kSaveMessageWithoutEeprom);
     game::ScreenFade(rdram, game::kScreenFade).set_state(ScreenFade::kIdle);
     recomp::call(rdram, ctx, func_80008C6C, 55u, 0u);

@@ -35,9 +35,9 @@ constexpr std::uint32_t kMicrocodeBootSize = 0xD0, kMicrocodeDataSize = 0x800, k
 
 void load_main_data(std::uint8_t* rdram, RegisterContext* ctx) {
     const std::uint32_t size = kMainDataRomEnd - kMainDataRomStart;
-    recomp::store_u32(rdram, game::kRomLoadSize, size);
-    recomp::store_u32(rdram, game::kRomLoadDestination, game::kMainDataBlock);
-    recomp::call(rdram, ctx, func_800111F0, kMainDataRomStart, game::kMainDataBlock, size);
+    game::kRomLoadSize.store(rdram, size);
+    game::kRomLoadDestination.store(rdram, game::kMainDataBlock);
+    recomp::call(rdram, ctx, func_800111F0, kMainDataRomStart, game::kMainDataBlock.address, size);
 }
 
 }  // namespace graphics_task
@@ -72,8 +72,8 @@ void func_8000A980(std::uint8_t* rdram, RegisterContext* ctx) {
     recomp::call(rdram, ctx, func_8000A8E0, glc_addr);
     const GameState state(rdram, game::kGameState);
     state.set_microcode(0);
-    for (std::uint32_t i = 0; i < game::kInitClearedBytesCount; i++) {
-        recomp::store_u8(rdram, game::kInitClearedBytes + i, 0);
+    for (std::uint32_t i = 0; i < game::kInitClearedBytes.count(); i++) {
+        game::kInitClearedBytes.store(rdram, i, 0);
     }
     glc.set_dispatcher(GameLoopContext::kModeDispatcher);
     recomp::call(rdram, ctx, func_8000B120, 2u);
@@ -174,7 +174,7 @@ void func_8000BC30(std::uint8_t* rdram, RegisterContext* ctx) {
     } else if (microcode >= game::graphics::kNoTaskMicrocode) {
         return;
     }
-    recomp::call(rdram, ctx, osSendMesg_recomp, recomp::load_u32(rdram, game::kSchedulerCommandQueue), gfx.address(),
+    recomp::call(rdram, ctx, osSendMesg_recomp, game::kSchedulerCommandQueue.load(rdram), gfx.address(),
                  1u);
 }
 

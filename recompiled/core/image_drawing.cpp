@@ -43,7 +43,7 @@ std::uint8_t sort_key_of(std::uint8_t* rdram, const GamePool& pool, std::uint8_t
     return e ? e->sort_key() : 0;
 }
 std::uint8_t drawn_handle(std::uint8_t* rdram, std::uint32_t position) {
-    return recomp::load_u8(rdram, game::kImageDrawOrder + position);
+    return game::kImageDrawOrder.load(rdram, position);
 }
 
 // Load commands: tile 7 loads at TMEM 0 (texels) or 256 (palette); tile 0 renders, clamped.
@@ -150,7 +150,7 @@ void func_80014440(std::uint8_t* rdram, RegisterContext* ctx) {
         for (std::int32_t at = n - 1; at > pass; at--) {
             const std::uint8_t here = drawn_handle(rdram, at), before = drawn_handle(rdram, at - 1);
             if (sort_key_of(rdram, pool, here) < sort_key_of(rdram, pool, before)) {
-                recomp::store_u8(rdram, game::kImageDrawOrder + at, before);
+                game::kImageDrawOrder.store(rdram, at, before);
                 recomp::store_u8(rdram, game::kImageDrawOrder + at - 1, here);
             }
         }
@@ -206,7 +206,7 @@ void func_80014ECC(std::uint8_t* rdram, RegisterContext* ctx) {
     const GamePool pool(rdram, pool_addr);
     const std::uint32_t n = pool.in_use();
     for (std::uint32_t i = 0; i < n; i++) {
-        recomp::store_u8(rdram, game::kImageDrawOrder + i, recomp::load_u8(rdram, pool.handles() + i));
+        game::kImageDrawOrder.store(rdram, i, recomp::load_u8(rdram, pool.handles() + i));
     }
     recomp::call(rdram, ctx, func_80014440, pool_addr);
     for (std::uint32_t i = 0; i < n; i++) {

@@ -26,8 +26,8 @@ void func_800036D0(std::uint8_t* rdram, RegisterContext* ctx) {
     const auto [size, budget, name] = recomp::args<std::uint32_t, std::uint32_t, std::uint32_t>(rdram, ctx);
     recomp::Frame frame(ctx, 0x18);
     if (budget < size) {
-        recomp::call(rdram, ctx, func_8008C494, game::kRegionMessage, size - budget, name, size);
-        recomp::store_u8(rdram, game::kPlanOverflow, 1);
+        recomp::call(rdram, ctx, func_8008C494, game::kRegionMessage.address, size - budget, name, size);
+        game::kPlanOverflow.store(rdram, 1);
     }
 }
 
@@ -43,15 +43,15 @@ void func_80003710(std::uint8_t* rdram, RegisterContext* ctx) {
     } else if (mode == kModeButtonWait) {
         planned = 0x3B0ED0;
     }
-    recomp::store_u32(rdram, game::kPlannedTotal, planned);
+    game::kPlannedTotal.store(rdram, planned);
     if (planned >= 0x400000) {
         n64os::idle_yield_loop(rdram);
     }
 
-    recomp::store_u32(rdram, game::kPlanShortfall, 0);
-    const std::uint32_t block = recomp::load_u32(rdram, game::kPlanBlockSize);
+    game::kPlanShortfall.store(rdram, 0);
+    const std::uint32_t block = game::kPlanBlockSize.load(rdram);
     if (game::kFramebuffer0 < game::kSceneSegment + block) {
-        recomp::store_u32(rdram, game::kPlanShortfall, 0x1907E0u - block);
+        game::kPlanShortfall.store(rdram, 0x1907E0u - block);
     }
 
     const Row rows[] = {
@@ -87,5 +87,5 @@ void func_80003710(std::uint8_t* rdram, RegisterContext* ctx) {
         }
         first = false;
     }
-    recomp::store_u32(rdram, game::kPlanEnd, total + 0x36B580);
+    game::kPlanEnd.store(rdram, total + 0x36B580);
 }

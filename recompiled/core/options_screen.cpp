@@ -80,8 +80,8 @@ void func_80010208(std::uint8_t* rdram, RegisterContext* ctx) {
             set_u8(game::kOptionsCursor, from_item_one ? 1 : 0);
             set_u8(game::kOptionsLowest, from_item_one ? 1 : 0);
             set_u8(game::kOptionsHighest, kind == kKindWithoutExit ? 3 : 4);
-            recomp::store_u32(rdram, game::kOptionsResult, kStillOpen);
-            recomp::store_u32(rdram, game::kPauseScreenFresh, 1);
+            game::kOptionsResult.store(rdram, kStillOpen);
+            game::kPauseScreenFresh.store(rdram, 1);
             recomp::call<void>(rdram, ctx, func_80088A80);
             step_set();
             break;
@@ -106,11 +106,11 @@ void func_80010208(std::uint8_t* rdram, RegisterContext* ctx) {
                 sound(kSoundMove);
             }
             if (kind == kKindWithoutExit) {
-                if (held(kConfirmAction) == 1) recomp::store_u32(rdram, game::kOptionsResult, kClosedByConfirm);
+                if (held(kConfirmAction) == 1) game::kOptionsResult.store(rdram, kClosedByConfirm);
             } else if (held(kCloseAction) == 1) {
-                recomp::store_u32(rdram, game::kOptionsResult, kClosedByExit);
+                game::kOptionsResult.store(rdram, kClosedByExit);
             }
-            if (recomp::load_u32(rdram, game::kOptionsResult) != kStillOpen) {
+            if (game::kOptionsResult.load(rdram) != kStillOpen) {
                 close();
                 return 0;
             }
@@ -131,12 +131,12 @@ void func_80010208(std::uint8_t* rdram, RegisterContext* ctx) {
                 }
                 const bool on = (play.options() & bit) != 0;
                 if (cursor == kMusicItem) {
-                    const std::uint32_t restored = recomp::load_u32(rdram, game::kMusicChannelsRestored);
+                    const std::uint32_t restored = game::kMusicChannelsRestored.load(rdram);
                     if (!on && restored == 0) {
-                        recomp::store_u32(rdram, game::kMusicChannelsRestored, 1);
+                        game::kMusicChannelsRestored.store(rdram, 1);
                         recomp::call<void>(rdram, ctx, func_8000741C, 0);
                     } else if (on && restored != 0) {
-                        recomp::store_u32(rdram, game::kMusicChannelsRestored, 0);
+                        game::kMusicChannelsRestored.store(rdram, 0);
                         recomp::call<void>(rdram, ctx, func_800074A8, 0);
                     }
                 } else if (cursor == kSpeedItem) {
@@ -149,7 +149,7 @@ void func_80010208(std::uint8_t* rdram, RegisterContext* ctx) {
             case kExitItem:
                 if (held(kConfirmAction) == 1) {
                     close();
-                    recomp::store_u32(rdram, game::kOptionsResult, kClosedByExit);
+                    game::kOptionsResult.store(rdram, kClosedByExit);
                     return 0;
                 }
                 break;
@@ -162,7 +162,7 @@ void func_80010208(std::uint8_t* rdram, RegisterContext* ctx) {
         case kClosing:
             if (fade.state() == ScreenFade::kFinishedCovered) {
                 recomp::call<void>(rdram, ctx, func_80088C64);
-                return recomp::load_u32(rdram, game::kOptionsResult);
+                return game::kOptionsResult.load(rdram);
             }
             break;
         default:

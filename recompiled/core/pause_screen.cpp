@@ -119,8 +119,8 @@ private:
 
     // The pause image, reached through the image pool's handle array as the game does.
     game::ImageElement image() const {
-        const std::uint32_t handle = recomp::load_u32(rdram_, game::kPauseImageHandle);
-        const std::uint8_t index = recomp::load_u8(rdram_, game::kImagePoolHandles + handle);
+        const std::uint32_t handle = game::kPauseImageHandle.load(rdram_);
+        const std::uint8_t index = game::kImagePoolHandles.load(rdram_, handle);
         return game::ImageElement(rdram_, recomp::load_u32(rdram_, game::kImagePoolElements + 4u * index));
     }
     void place_image(std::uint16_t x, std::uint16_t y) const {
@@ -137,7 +137,7 @@ private:
     void close_screen() const {
         place_image(half(game::kPauseImageX), half(game::kPauseImageY));
         recomp::call<void>(rdram_, ctx_, func_800887C4);
-        recomp::call<void>(rdram_, ctx_, func_80015258, game::kImagePool, recomp::load_u32(rdram_, game::kPauseImageHandle));
+        recomp::call<void>(rdram_, ctx_, func_80015258, game::kImagePool.address, game::kPauseImageHandle.load(rdram_));
     }
     void restore_draw_skip() const {
         const std::uint8_t stage = play_.stage();
@@ -225,8 +225,8 @@ void Pause::pause_screen() {
         set_half(game::kPauseScreenUp, kScreenUp);
         recomp::call<void>(rdram_, ctx_, func_80088640);
         recomp::call<void>(rdram_, ctx_, func_80088844, byte(game::kPauseCursor));
-        recomp::store_u32(rdram_, game::kPauseImageHandle,
-                          recomp::call<std::uint32_t>(rdram_, ctx_, func_80015200, game::kImagePool, game::kPauseImage));
+        game::kPauseImageHandle.store(rdram_,
+                          recomp::call<std::uint32_t>(rdram_, ctx_, func_80015200, game::kImagePool.address, game::kPauseImage.address));
         const game::ImageElement element = image();
         set_half(game::kPauseImageX, element.x());
         set_half(game::kPauseImageY, element.y());
@@ -234,7 +234,7 @@ void Pause::pause_screen() {
         load_picture();
         brighten();
         set_byte(game::kPauseScreenState, kOpening);
-        recomp::store_u32(rdram_, game::kPauseScreenFresh, 0);
+        game::kPauseScreenFresh.store(rdram_, 0);
         return;
     }
     if (state == kOpening) {
@@ -451,7 +451,7 @@ void func_800107BC(std::uint8_t* rdram, RegisterContext* ctx) {
     case 12: block = {0x37F1A0, 0x12860}; break;
     default: return;  // 2, 3, 5, 6, 10, 11 and the stages above 12 keep theirs
     }
-    recomp::store_u32(rdram, game::kRomLoadSize, block.size);
-    recomp::store_u32(rdram, game::kRomLoadDestination, game::kSceneExtraData);
-    recomp::call<void>(rdram, ctx, func_800111F0, block.rom, game::kSceneExtraData, block.size);
+    game::kRomLoadSize.store(rdram, block.size);
+    game::kRomLoadDestination.store(rdram, game::kSceneExtraData);
+    recomp::call<void>(rdram, ctx, func_800111F0, block.rom, game::kSceneExtraData.address, block.size);
 }

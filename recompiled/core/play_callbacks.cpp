@@ -58,7 +58,7 @@ void func_8000BB58(std::uint8_t* rdram, RegisterContext* ctx) {
     recomp::store_u32(rdram, frame.home(0), context);
     const game::PlayState play(rdram, game::kPlayState);
     const game::GameState state(rdram, game::kGameState);
-    if ((recomp::load_u16(rdram, game::kDebugSwitch) & kDebugModeRequest) != 0 &&
+    if ((game::kDebugSwitch.load(rdram) & kDebugModeRequest) != 0 &&
         hold_counter(rdram, 1, kEndingAction) == kNewlyPressed) {
         state.set_leave_request(kLeaveNow);
         state.set_leave_retraces(kLeaveRetraces);
@@ -83,7 +83,7 @@ void func_8000BAD0(std::uint8_t* rdram, RegisterContext* ctx) {
         play.set_lives(recomp::low_half(static_cast<std::uint32_t>(
             zentorik::cheats::filter_lives_store(play.lives_address(), play.lives() + 1))));
         play.set_progress(play.progress() | kLifeFromItems);
-        recomp::call<void>(rdram, ctx, func_80008C6C, recomp::load_s16(rdram, game::kExtraLifeSound), 0);
+        recomp::call<void>(rdram, ctx, func_80008C6C, game::kExtraLifeSound.load(rdram), 0);
     }
     if (static_cast<std::int16_t>(play.lives()) > static_cast<std::int16_t>(kMostLives)) {
         play.set_lives(recomp::low_half(
@@ -159,9 +159,9 @@ void func_8000AE70(std::uint8_t* rdram, RegisterContext* ctx) {
     }
     double r = recomp::f32_to_f64(x) / (1.0 + tail);
     if (range == 1) {
-        r = recomp::load_f64(rdram, game::kAtanUpperOffset) - r;
+        r = game::kAtanUpperOffset.load(rdram) - r;
     } else if (range == -1) {
-        r = recomp::load_f64(rdram, game::kAtanLowerOffset) - r;
+        r = game::kAtanLowerOffset.load(rdram) - r;
     }
     recomp::set_float_register(ctx, 12, x);
     recomp::set_result(ctx, range);
@@ -176,14 +176,14 @@ void func_8000B038(std::uint8_t* rdram, RegisterContext* ctx) {
     const auto arctangent = [&] { return recomp::f32_to_f64(recomp::call<float>(rdram, ctx, func_8000AE70, a / b)); };
     float angle = 0.0f;
     if (b == 0.0f && a > 0.0f) {
-        angle = recomp::load_f32(rdram, game::kAngleStraightUp);
+        angle = game::kAngleStraightUp.load(rdram);
     } else if (b == 0.0f && a < 0.0f) {
-        angle = recomp::load_f32(rdram, game::kAngleStraightDown);
+        angle = game::kAngleStraightDown.load(rdram);
     } else if (b < 0.0f) {
-        angle = recomp::f64_to_f32(arctangent() + recomp::load_f64(rdram, game::kAngleLeftHalf));
+        angle = recomp::f64_to_f32(arctangent() + game::kAngleLeftHalf.load(rdram));
     } else if (b > 0.0f) {
         angle = a >= 0.0f ? recomp::f64_to_f32(arctangent())
-                          : recomp::f64_to_f32(arctangent() + recomp::load_f64(rdram, game::kAngleLowerRight));
+                          : recomp::f64_to_f32(arctangent() + game::kAngleLowerRight.load(rdram));
     }
     recomp::set_result(ctx, angle);
 }

@@ -6,8 +6,8 @@
 
 // Random step: advances the state and returns its upper 16 bits (0..65535).
 void func_800114B0(std::uint8_t* rdram, RegisterContext* ctx) {
-    const std::uint32_t state = recomp::load_u32(rdram, game::kRandomState) * 1103515245u + 12345u;
-    recomp::store_u32(rdram, game::kRandomState, state);
+    const std::uint32_t state = game::kRandomState.load(rdram) * 1103515245u + 12345u;
+    game::kRandomState.store(rdram, state);
     recomp::set_result(ctx, state >> 16);
 }
 
@@ -22,7 +22,7 @@ void func_800114DC(std::uint8_t* rdram, RegisterContext* ctx) {
         // The game asks a routine that is empty here; v0 keeps what it held on entry.
         state = recomp::register_value(ctx, reg::v0);
     }
-    recomp::store_u32(rdram, game::kRandomState, state);
+    game::kRandomState.store(rdram, state);
 }
 
 // Draw: reseeds with a0 when it is not 0, then returns the next random number.

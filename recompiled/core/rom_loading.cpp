@@ -21,6 +21,6 @@ void func_800111F0(std::uint8_t* rdram, RegisterContext* ctx) {
     // The data-cache invalidation of (dest, size) is an empty routine here.
     const std::uint32_t io_message = frame.at(0x30);
     recomp::call(rdram, ctx, osPiStartDma_recomp, io_message, kNormalPriority, kPiRead, rom, dest, size,
-                 game::kPiQueue);
-    recomp::call(rdram, ctx, osRecvMesg_recomp, game::kPiQueue, frame.at(0x2C), n64os::kMessageBlock);
+                 game::kPiQueue.address);
+    recomp::call(rdram, ctx, osRecvMesg_recomp, game::kPiQueue.address, frame.at(0x2C), n64os::kMessageBlock);
 }

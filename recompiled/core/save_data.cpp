@@ -29,11 +29,11 @@ constexpr std::uint16_t kSaveMode = game::GameState::kSaveMessageMode;
 
 std::int32_t eeprom_read(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t block, std::uint32_t to,
                          std::uint32_t bytes) {
-    return recomp::call<std::int32_t>(rdram, ctx, osEepromLongRead_recomp, game::kEepromQueue, block, to, bytes);
+    return recomp::call<std::int32_t>(rdram, ctx, osEepromLongRead_recomp, game::kEepromQueue.address, block, to, bytes);
 }
 std::int32_t eeprom_write(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t block, std::uint32_t from,
                           std::uint32_t bytes) {
-    return recomp::call<std::int32_t>(rdram, ctx, osEepromLongWrite_recomp, game::kEepromQueue, block, from, bytes);
+    return recomp::call<std::int32_t>(rdram, ctx, osEepromLongWrite_recomp, game::kEepromQueue.address, block, from, bytes);
 }
 
 void set_status(std::uint8_t* rdram, std::int32_t status) { recomp::store_s32(rdram, game::kSaveStatus, status); }
@@ -62,8 +62,8 @@ void finish(std::uint8_t* rdram, RegisterContext* ctx, bool took_si_event) {
     if (took_si_event) {
         recomp::call(rdram, ctx, func_800022AC);
     }
-    recomp::store_u32(rdram, game::kSaveBusy, 0);
-    if (recomp::load_u8(rdram, game::kSaveThreadEndsItself) != 0) {
+    game::kSaveBusy.store(rdram, 0);
+    if (game::kSaveThreadEndsItself.load(rdram) != 0) {
         recomp::call(rdram, ctx, osDestroyThread_recomp, game::threads::kSaveSlot.block);
     }
 }
@@ -90,15 +90,15 @@ void start_save_thread(std::uint8_t* rdram, RegisterContext* ctx, const game::Ga
 void enter_saving(std::uint8_t* rdram) {
     const game::GameState state(rdram, game::kGameState);
     set_status(rdram, kOk);
-    recomp::store_u8(rdram, game::kSaveThreadEndsItself, 1);
-    recomp::store_u32(rdram, game::kSaveBusy, 1);
-    recomp::store_u32(rdram, game::kModeBeforeSave, recomp::load_u32(rdram, state.current_mode_address()));
+    game::kSaveThreadEndsItself.store(rdram, 1);
+    game::kSaveBusy.store(rdram, 1);
+    game::kModeBeforeSave.store(rdram, recomp::load_u32(rdram, state.current_mode_address()));
     state.set_current_mode(kSaveMode);
 }
 
 void leave_saving(std::uint8_t* rdram) {
     game::GameState(rdram, game::kGameState)
-        .set_current_mode(static_cast<std::int16_t>(recomp::low_half(recomp::load_u32(rdram, game::kModeBeforeSave))));
+        .set_current_mode(static_cast<std::int16_t>(recomp::low_half(game::kModeBeforeSave.load(rdram))));
     game::ControllerState(rdram, game::kControllerState).set_read_pending(0);
 }
 
@@ -107,13 +107,13 @@ void leave_saving(std::uint8_t* rdram) {
 // Takes the SI event for the save threads: its completions go to the EEPROM queue.
 void func_80002280(std::uint8_t* rdram, RegisterContext* ctx) {
     recomp::Frame frame(ctx, 0x18);
-    recomp::call(rdram, ctx, osSetEventMesg_recomp, kSiEvent, game::kEepromQueue, kEepromGotSiEvent);
+    recomp::call(rdram, ctx, osSetEventMesg_recomp, kSiEvent, game::kEepromQueue.address, kEepromGotSiEvent);
 }
 
 // Hands the SI event back to the controller thread's queue with its read-complete record.
 void func_800022AC(std::uint8_t* rdram, RegisterContext* ctx) {
     recomp::Frame frame(ctx, 0x18);
-    recomp::call(rdram, ctx, osSetEventMesg_recomp, kSiEvent, game::kSiQueue, game::kControllerReadMessage);
+    recomp::call(rdram, ctx, osSetEventMesg_recomp, kSiEvent, game::kSiQueue.address, game::kControllerReadMessage.address);
 }
 
 // Verify: a0 descriptor (data, first block, block count); reads the blocks back and compares
@@ -160,30 +160,30 @@ void func_80002470(std::uint8_t* rdram, RegisterContext* ctx) {
     }
     bool matches = true;
     for (std::uint32_t i = 0; i < kSignatureBytes && matches; i++) {
-        matches = recomp::load_u8(rdram, signature + i) == recomp::load_u8(rdram, game::kSaveSignature + i);
+        matches = recomp::load_u8(rdram, signature + i) == game::kSaveSignature.load(rdram, i);
     }
     if (matches) {
-        const bool ok = eeprom_read(rdram, ctx, kSlotsBlock, game::kSaveSlots, game::kSaveSlotsCount * SaveSlot::kSize) == 0;
+        const bool ok = eeprom_read(rdram, ctx, kSlotsBlock, game::kSaveSlots, game::kSaveSlots.count() * SaveSlot::kSize) == 0;
         set_status(rdram, ok ? kOk : kAccessError);
         finish(rdram, ctx, took);
         return;
     }
 
-    recomp::store_u8(rdram, game::kFreshSaveFlag, 1);
+    game::kFreshSaveFlag.store(rdram, 1);
     // The written copy's unset bytes are zero; the RAM slots keep theirs.
-    for (std::uint32_t i = 0; i < game::kSaveSlotsCount * SaveSlot::kSize; i += 4) {
+    for (std::uint32_t i = 0; i < game::kSaveSlots.count() * SaveSlot::kSize; i += 4) {
         recomp::store_u32(rdram, slots + i, 0);
     }
-    for (std::uint32_t k = 0; k < game::kSaveSlotsCount; k++) {
+    for (std::uint32_t k = 0; k < game::kSaveSlots.count(); k++) {
         game::fill_fresh_slot(SaveSlot::element(rdram, game::kSaveSlots, k));
         game::fill_fresh_slot(SaveSlot::element(rdram, slots, k));
     }
-    if (eeprom_write(rdram, ctx, kSlotsBlock, slots, game::kSaveSlotsCount * SaveSlot::kSize) != 0) {
+    if (eeprom_write(rdram, ctx, kSlotsBlock, slots, game::kSaveSlots.count() * SaveSlot::kSize) != 0) {
         set_status(rdram, kAccessError);
         finish(rdram, ctx, took);
         return;
     }
-    verify(rdram, ctx, descriptor, slots, kSlotsBlock, game::kSaveSlotsCount * kSlotBlocks);
+    verify(rdram, ctx, descriptor, slots, kSlotsBlock, game::kSaveSlots.count() * kSlotBlocks);
     if (status(rdram) != kOk) {
         finish(rdram, ctx, took);
         return;
@@ -206,7 +206,7 @@ void func_80002944(std::uint8_t* rdram, RegisterContext* ctx) {
     recomp::Frame frame(ctx, 0x38);
     recomp::store_u32(rdram, frame.home(0), flag_addr);
     const bool took = takes_si_event(rdram, ctx, flag_addr);
-    const std::uint32_t n = recomp::load_u8(rdram, game::kSaveSlotByte);
+    const std::uint32_t n = game::kSaveSlotByte.load(rdram);
     const std::uint32_t block = recomp::low_byte(kSlotBlocks * n + kSlotsBlock);
     const std::uint32_t slot = game::kSaveSlots + SaveSlot::kSize * n;
     if (eeprom_write(rdram, ctx, block, slot, SaveSlot::kSize) != 0) {

@@ -67,22 +67,22 @@ void draw_debug_overlay(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t
         recomp::call(rdram, ctx, func_8008B274, text, format, args...);
         recomp::call(rdram, ctx, func_80003364, fb, x, y, text);
     };
-    line(16, 12, game::kDebugTextTitle, game::kSaveSignature);
+    line(16, 12, game::kDebugTextTitle, game::kSaveSignature.address);
     const game::PlayState play(rdram, game::kPlayState);
     const auto input = game::character_input(rdram, 1);  // character 1's actions 2 and 0
     const game::GameState state(rdram, game::kGameState);
     if (input && input->hold(2) != 0) {
         const std::uint64_t progress = play.progress();
-        line(16, 28, game::kDebugTextSaveSlot, std::uint32_t{recomp::load_u8(rdram, game::kSaveSlotByte)});
+        line(16, 28, game::kDebugTextSaveSlot, std::uint32_t{game::kSaveSlotByte.load(rdram)});
         line(16, 28, game::kDebugTextProgress, static_cast<std::uint32_t>(progress >> 32),
              static_cast<std::uint32_t>(progress));
-        recomp::call(rdram, ctx, func_80003364, fb, 16u, 36u, game::kDebugTextValues);
+        recomp::call(rdram, ctx, func_80003364, fb, 16u, 36u, game::kDebugTextValues.address);
         for (std::uint32_t i = 0; i < game::PlayState::kSavedValuesCount; i++) {
             line(32, 44 + 8 * i, game::kDebugTextValue, i, std::uint32_t{play.saved_values(i)});
         }
     } else if (input && input->hold(0) != 0) {
-        const std::uint32_t total = recomp::load_u32(rdram, game::kPlannedTotal);
-        const std::uint32_t end = recomp::load_u32(rdram, game::kPlanEnd);
+        const std::uint32_t total = game::kPlannedTotal.load(rdram);
+        const std::uint32_t end = game::kPlanEnd.load(rdram);
         line(16, 28, game::kDebugTextPlannedTotal, total, total);
         line(16, 36, game::kDebugTextPlanEnd, end, end);
     } else {
@@ -155,13 +155,13 @@ void func_80000BC0(std::uint8_t* rdram, RegisterContext* ctx) {
             sc.set_last_time(recomp::call<std::uint64_t>(rdram, ctx, osGetTime_recomp));
             sc.set_retrace_count(sc.retrace_count() + 1);
             game::GameState(rdram, game::kGameState).set_retrace_counter(sc.retrace_count());
-            recomp::call(rdram, ctx, func_80013BB0, game::kRetraceTimers, game::kRetraceTimersCount);
+            recomp::call(rdram, ctx, func_80013BB0, game::kRetraceTimers.address, game::kRetraceTimers.count());
             const std::uint32_t fb = recomp::call<std::uint32_t>(rdram, ctx, osViGetCurrentFramebuffer_recomp);
             if (fb != 0) {
-                recomp::call(rdram, ctx, func_80012B80, game::kMessageWindow, fb);
+                recomp::call(rdram, ctx, func_80012B80, game::kMessageWindow.address, fb);
                 n64os::present_screen_now();
             }
-            recomp::call(rdram, ctx, func_80013FE4, game::kScreenFade);
+            recomp::call(rdram, ctx, func_80013FE4, game::kScreenFade.address);
             recomp::call(rdram, ctx, func_80000D60, sc.address());
             break;
         }
@@ -248,11 +248,11 @@ void func_80001084(std::uint8_t* rdram, RegisterContext* ctx) {
             recomp::call(rdram, ctx, osSendMesg_recomp, t.reply_queue(), t.reply_message(), n64os::kMessageBlock);
             const std::uint32_t shown = SchedulerTask::kShowFramebuffer | SchedulerTask::kLastOfFrame;
             if (t.task_type() == SchedulerTask::kGraphics && (t.flags() & shown) == shown) {
-                if (recomp::load_u32(rdram, game::kEndBlankingWord) != 0) {
+                if (game::kEndBlankingWord.load(rdram) != 0) {
                     recomp::call(rdram, ctx, osViSetBlank_recomp, 0);
-                    recomp::store_u32(rdram, game::kEndBlankingWord, 0);
+                    game::kEndBlankingWord.store(rdram, 0);
                 }
-                if ((recomp::load_u16(rdram, game::kDebugSwitch) & 0x02) != 0) {
+                if ((game::kDebugSwitch.load(rdram) & 0x02) != 0) {
                     draw_debug_overlay(rdram, ctx, t.framebuffer(), frame.at(0x3C));
                 }
                 recomp::call(rdram, ctx, osViSwapBuffer_recomp, t.framebuffer());
@@ -326,8 +326,8 @@ void func_800013D4(std::uint8_t* rdram, RegisterContext* ctx) {
     }
     if (rdp != 0 && rdp != rsp) {
         // The RDP buffer set is an empty routine here.
-        recomp::store_u32(rdram, game::kRdpOnlyStartWord, 1);
-        recomp::store_u32(rdram, game::kRdpOnlyStartWord2, 0);
+        game::kRdpOnlyStartWord.store(rdram, 1);
+        game::kRdpOnlyStartWord2.store(rdram, 0);
         sc.set_rdp_task(rdp);
     }
 }

@@ -89,26 +89,26 @@ void func_8000B350(std::uint8_t* rdram, RegisterContext* ctx) {
     }
     const GameState state(rdram, game::kGameState);
     const bool touch_state = (window.flags() & ScreenWindow::kLeaveGameState) == 0;
-    if (recomp::load_u8(rdram, game::kScreenWindowRunning) == 0) {
+    if (game::kScreenWindowRunning.load(rdram) == 0) {
         window.set_frames_left(static_cast<std::int16_t>(window.duration() + 1));
         if (touch_state) {
-            recomp::store_u8(rdram, game::kWindowSavedClearBits, state.frame_clear_bits());
+            game::kWindowSavedClearBits.store(rdram, state.frame_clear_bits());
             state.set_frame_clear_bits(state.frame_clear_bits() | GameState::kClearWhole);
-            recomp::store_u8(rdram, game::kWindowSavedCallbackBits, state.callback_bits());
+            game::kWindowSavedCallbackBits.store(rdram, state.callback_bits());
             state.set_callback_bits(state.callback_bits() & ~GameState::kUpdateOn);
         }
         place_window(window, window.frames_left() - 1);
-        recomp::store_u8(rdram, game::kScreenWindowRunning, 1);
+        game::kScreenWindowRunning.store(rdram, 1);
         return;
     }
     window.set_frames_left(static_cast<std::int16_t>(window.frames_left() - 1));
     if (window.frames_left() <= 0) {
         window.set_kind(ScreenWindow::kIdle);
         if (touch_state) {
-            state.set_frame_clear_bits(recomp::load_u8(rdram, game::kWindowSavedClearBits));
-            state.set_callback_bits(recomp::load_u8(rdram, game::kWindowSavedCallbackBits));
+            state.set_frame_clear_bits(game::kWindowSavedClearBits.load(rdram));
+            state.set_callback_bits(game::kWindowSavedCallbackBits.load(rdram));
         }
-        recomp::store_u8(rdram, game::kScreenWindowRunning, 0);
+        game::kScreenWindowRunning.store(rdram, 0);
         return;
     }
     place_window(window, window.frames_left() - 1);

@@ -80,7 +80,7 @@ void append_light_set(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t c
 void report_unended_area_order(std::uint32_t stage) {
     char text[160];
     std::snprintf(text, sizeof text, "Stage %u: the area order list has no end within its %u entries; the areas after "
-                  "them are not drawn", stage, game::kAreaOrderCount);
+                  "them are not drawn", stage, game::kAreaOrder.count());
     recomp::report_once("stage drawing: an area order without its end", text);
 }
 
@@ -111,17 +111,17 @@ void func_80015360(std::uint8_t* rdram, RegisterContext* ctx) {
         game::StageDisplayLists::element(rdram, game::kStageDisplayLists, play.stage());
     const std::uint32_t stage_list =
         first_character.height() + kHighCamera > camera.eye(1) ? lists.low_camera() : lists.high_camera();
-    recomp::store_u32(rdram, game::kStageListChoice, stage_list);
+    game::kStageListChoice.store(rdram, stage_list);
     gbi::append(rdram, cursor, gbi::kCallList, stage_list);
 
-    const std::uint32_t areas = recomp::load_u32(rdram, game::kStageAreaTables + 4 * stage);
+    const std::uint32_t areas = game::kStageAreaTables.load(rdram, stage);
     std::uint32_t k = 0;
     for (std::uint32_t position = 0;; position++) {
-        const std::uint16_t j = recomp::load_u16(rdram, game::kAreaOrder + 2 * position);
+        const std::uint16_t j = game::kAreaOrder.load(rdram, position);
         if (j == kEndOfAreas) {
             break;
         }
-        if (position == game::kAreaOrderCount) {
+        if (position == game::kAreaOrder.count()) {
             report_unended_area_order(stage);
             break;
         }
@@ -154,6 +154,6 @@ void func_800164F4(std::uint8_t* rdram, RegisterContext* ctx) {
     }
     gbi::append(rdram, cursor, gbi::kCallList, area.main_list());
     if (area.extra_list() != 0) {
-        gbi::append(rdram, cursor, gbi::kCallList, recomp::load_u32(rdram, game::kStageListChoice));
+        gbi::append(rdram, cursor, gbi::kCallList, game::kStageListChoice.load(rdram));
     }
 }

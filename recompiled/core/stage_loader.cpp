@@ -75,13 +75,13 @@ void level_8000C930(std::uint8_t* rdram, RegisterContext* ctx) {
     play.set_second_area(kNoArea);
     recomp::store_u32(rdram, game::kCurrentObjectGroup, 0);  // the group and the last sound key
     game::CharacterRecord::element(rdram, game::kCharacterRecords, 0)
-        .set_gravity(recomp::bits_float(recomp::load_u32(rdram, game::kCharacterStartWord)));
+        .set_gravity(recomp::bits_float(game::kCharacterStartWord.load(rdram)));
 
     if (stage < kStagesWithBlocks) {
         const game::stage_blocks::StageBlock& block = kStageBlocks[stage];
-        recomp::store_u32(rdram, game::kRomLoadSize, block.size);
-        recomp::store_u32(rdram, game::kRomLoadDestination, game::kModeData);
-        recomp::call<void>(rdram, ctx, func_800111F0, block.rom, game::kModeData, block.size);
+        game::kRomLoadSize.store(rdram, block.size);
+        game::kRomLoadDestination.store(rdram, game::kModeData);
+        recomp::call<void>(rdram, ctx, func_800111F0, block.rom, game::kModeData.address, block.size);
         recomp::call<void>(rdram, ctx, func_8001CFD0, game::kModeData + block.word_list, game::kModeData + block.type_list);
         recomp::call<void>(rdram, ctx, func_800815E4, stage);
         if (stage == 6 || stage == 13 || stage == 14) {
@@ -96,11 +96,11 @@ void level_8000C930(std::uint8_t* rdram, RegisterContext* ctx) {
     recomp::call<void>(rdram, ctx, func_80077744, stage);
     recomp::call<void>(rdram, ctx, func_800040D0, stage);
     recomp::call<void>(rdram, ctx, func_8001B788, stage);
-    recomp::call<void>(rdram, ctx, func_8007FFB0, recomp::load_s16(rdram, game::kStageAssetBanks + 2 * stage));
-    recomp::call<void>(rdram, ctx, func_800073C0, recomp::load_s16(rdram, game::kStageMusic + 2 * stage), 0);
+    recomp::call<void>(rdram, ctx, func_8007FFB0, game::kStageAssetBanks.load(rdram, stage));
+    recomp::call<void>(rdram, ctx, func_800073C0, game::kStageMusic.load(rdram, stage), 0);
     for (std::uint32_t c = 0; c < kSoundChannels; c++) recomp::call<void>(rdram, ctx, func_8000903C, kChannelLevel, c);
     for (std::uint32_t c = 0; c < kSoundChannels; c++) {
-        recomp::call<void>(rdram, ctx, func_80009014, recomp::load_s16(rdram, game::kStageChannelParameters + 2 * stage),
+        recomp::call<void>(rdram, ctx, func_80009014, game::kStageChannelParameters.load(rdram, stage),
                            c);
     }
 
@@ -110,7 +110,7 @@ void level_8000C930(std::uint8_t* rdram, RegisterContext* ctx) {
         recomp::call<void>(rdram, ctx, func_80076768);
     }
 
-    const auto camera_record = static_cast<std::uint32_t>(recomp::load_s16(rdram, game::kStageCameraRecords + 2 * stage));
+    const auto camera_record = static_cast<std::uint32_t>(game::kStageCameraRecords.load(rdram, stage));
     const game::CameraRecord source = game::CameraRecord::element(rdram, game::kCameraRecords, camera_record);
     const game::CameraState camera(rdram, game::kCameraState);
     for (std::uint32_t w = 0; w < 3; w++) camera.set_distances(w, source.words(w));
@@ -133,8 +133,8 @@ void func_8000D420(std::uint8_t* rdram, RegisterContext* ctx) {
     const game::PlayState play(rdram, game::kPlayState);
     const game::GameState state(rdram, game::kGameState);
     const std::int16_t mode = state.current_mode();
-    recomp::store_u16(rdram, game::kDebugSwitch,
-                      static_cast<std::uint16_t>(recomp::load_u16(rdram, game::kDebugSwitch) & ~kHiddenDebugBit));
+    game::kDebugSwitch.store(rdram,
+                      static_cast<std::uint16_t>(game::kDebugSwitch.load(rdram) & ~kHiddenDebugBit));
     play.set_unknown_0x6B(1);
 
     const game::StageRecord record = stage_record(rdram, stage);
@@ -159,7 +159,7 @@ void func_8000D420(std::uint8_t* rdram, RegisterContext* ctx) {
     if (mode == 153) {
         spawn(rdram, ctx, 8, 466, 0.0f, 0.0f, 0.0f, 0.0f);
     } else {
-        recomp::call<void>(rdram, ctx, func_80023468, recomp::load_u32(rdram, game::kStagePlacementLists + 4 * stage));
+        recomp::call<void>(rdram, ctx, func_80023468, game::kStagePlacementLists.load(rdram, stage));
         if (stage == 13 && recomp::call<std::int32_t>(rdram, ctx, func_80076FA0, 32) != 0) {
             spawn(rdram, ctx, 1, 32, 500.0f, 272.0f, -500.0f, 0.0f);
         }
@@ -167,11 +167,11 @@ void func_8000D420(std::uint8_t* rdram, RegisterContext* ctx) {
 
     switch (stage) {
     case 6: {
-        const std::int32_t slot = spawn(rdram, ctx, 2, 450, 6005.0f, 50.0f, recomp::load_f32(rdram, game::kStage6ObjectZ), 0.0f);
+        const std::int32_t slot = spawn(rdram, ctx, 2, 450, 6005.0f, 50.0f, game::kStage6ObjectZ.load(rdram), 0.0f);
         recomp::call<void>(rdram, ctx, func_80022F20, slot, game::GameObject::kStage6Behaviour);
         // A spawn that found no free slot (-1) leaves no object to mark; the behaviour's set-up
         // has reported it.
-        if (slot >= 0 && static_cast<std::uint32_t>(slot) < game::kGameObjectsCount) {
+        if (slot >= 0 && static_cast<std::uint32_t>(slot) < game::kGameObjects.count()) {
             const game::GameObject object = game::GameObject::element(rdram, game::kGameObjects, static_cast<std::uint32_t>(slot));
             object.set_word08(object.word08() | 0x100);
         }

@@ -40,15 +40,15 @@ bool fires(std::uint8_t* rdram, game::stick::Axis axis, bool forward) {
 
 // The sounds of the sound bank's instrument and the sequences of the sequence bank.
 std::int32_t sound_count(std::uint8_t* rdram) {
-    return game::Instrument(rdram, recomp::load_u32(rdram, game::kSoundBank)).sound_count();
+    return game::Instrument(rdram, game::kSoundBank.load(rdram)).sound_count();
 }
 std::int32_t sequence_count(std::uint8_t* rdram) {
-    return game::SequenceFile(rdram, recomp::load_u32(rdram, game::kSequenceBank)).count();
+    return game::SequenceFile(rdram, game::kSequenceBank.load(rdram)).count();
 }
 
 // Starts the pause screen's leave from the selector: its state 99 and a darkening fade.
 void request_leave(std::uint8_t* rdram, RegisterContext* ctx) {
-    recomp::store_u8(rdram, game::kPauseScreenState, kSelectorLeave);
+    game::kPauseScreenState.store(rdram, kSelectorLeave);
     const game::ScreenFade fade(rdram, game::kScreenFade);
     fade.set_direction(game::ScreenFade::kTowardsCovered);
     fade.set_state(game::ScreenFade::kStartRequested);
@@ -65,8 +65,8 @@ void func_800109B4(std::uint8_t* rdram, RegisterContext* ctx) {
     recomp::Frame frame(ctx, 0x18);
     const game::PlayState play(rdram, game::kPlayState);
     const auto sound = [&] { recomp::call<void>(rdram, ctx, func_80008C6C, kSoundMove, 0); };
-    const auto row = [&] { return recomp::load_u8(rdram, game::kSelectorRow); };
-    const auto set_row = [&](std::uint32_t r) { recomp::store_u8(rdram, game::kSelectorRow, recomp::low_byte(r)); };
+    const auto row = [&] { return game::kSelectorRow.load(rdram); };
+    const auto set_row = [&](std::uint32_t r) { game::kSelectorRow.store(rdram, recomp::low_byte(r)); };
     if (fires(rdram, game::stick::Axis::kY, true)) {
         set_row(row() == 0 ? kLastRow : row() - 1);
         sound();
@@ -88,8 +88,8 @@ void func_800109B4(std::uint8_t* rdram, RegisterContext* ctx) {
             break;
         }
         case 1:
-            recomp::store_s16(rdram, game::kSelectorValue,
-                              up ? static_cast<std::int16_t>(recomp::load_s16(rdram, game::kSelectorValue) + 1) : 0);
+            game::kSelectorValue.store(rdram,
+                              up ? static_cast<std::int16_t>(game::kSelectorValue.load(rdram) + 1) : 0);
             break;
         case 2:
             step_bank(game::kSelectorSound, sound_count(rdram), up);
@@ -112,16 +112,16 @@ void func_80010D28(std::uint8_t* rdram, RegisterContext* ctx) {
     using namespace test_selector;
     recomp::Frame frame(ctx, 0x18);
     const game::PlayState play(rdram, game::kPlayState);
-    if (recomp::load_u32(rdram, game::kSelectorStarted) == 0) {
-        recomp::store_u32(rdram, game::kSelectorStartValue, play.next_stage());
-        recomp::store_u32(rdram, game::kSelectorStarted, 1);
-        recomp::store_u8(rdram, game::kSelectorRow, 0);
+    if (game::kSelectorStarted.load(rdram) == 0) {
+        game::kSelectorStartValue.store(rdram, play.next_stage());
+        game::kSelectorStarted.store(rdram, 1);
+        game::kSelectorRow.store(rdram, 0);
     }
     recomp::call<void>(rdram, ctx, func_800109B4);
-    const bool switch_on = (recomp::load_u16(rdram, game::kDebugSwitch) & kSelectorSwitch) != 0;
+    const bool switch_on = (game::kDebugSwitch.load(rdram) & kSelectorSwitch) != 0;
     if (held(rdram, kSelectorAction) != 0) {
         if (held(rdram, kConfirmAction) == 1 && switch_on) {
-            switch (recomp::load_u8(rdram, game::kSelectorRow)) {
+            switch (game::kSelectorRow.load(rdram)) {
             case 0:
                 request_leave(rdram, ctx);
                 break;
@@ -142,7 +142,7 @@ void func_80010D28(std::uint8_t* rdram, RegisterContext* ctx) {
         }
     }
     if (play.area() != kNoArea) {
-        recomp::store_u32(rdram, game::kSelectorAreaSum, recomp::call<std::uint32_t>(rdram, ctx, func_8001CAA0));
+        game::kSelectorAreaSum.store(rdram, recomp::call<std::uint32_t>(rdram, ctx, func_8001CAA0));
     }
 }
 
@@ -154,40 +154,40 @@ void func_80010F48(std::uint8_t* rdram, RegisterContext* ctx) {
     const auto [list_word] = recomp::args<std::uint32_t>(rdram, ctx);
     recomp::Frame frame(ctx, 0x30);
     recomp::store_u32(rdram, frame.home(0), list_word);
-    if (recomp::load_u8(rdram, game::kPauseMode) != 1 || recomp::load_u8(rdram, game::kPauseScreenState) != 2) {
+    if (game::kPauseMode.load(rdram) != 1 || game::kPauseScreenState.load(rdram) != 2) {
         return;
     }
     const std::uint32_t list = frame.at(0x2C);
     recomp::store_u32(rdram, list, recomp::load_u32(rdram, list_word));
-    const std::uint32_t marker = recomp::load_u32(rdram, game::kSelectorMarker);
-    recomp::call<void>(rdram, ctx, func_80080F4C, game::kSelectorGroup, 0, 40, recomp::load_u16(rdram, marker));
+    const std::uint32_t marker = game::kSelectorMarker.load(rdram);
+    recomp::call<void>(rdram, ctx, func_80080F4C, game::kSelectorGroup.address, 0, 40, recomp::load_u16(rdram, marker));
 
     const game::PlayState play(rdram, game::kPlayState);
     // Row r's label is word kLabelWord[r] of the label table.
     constexpr std::uint32_t kLabelWord[] = {0, 1, 6, 7, 2, 3, 4};
     const std::uint32_t values[] = {play.next_stage(),
-                                    static_cast<std::uint32_t>(recomp::load_s16(rdram, game::kSelectorValue)),
-                                    recomp::load_u32(rdram, game::kSelectorSound),
-                                    recomp::load_u32(rdram, game::kSelectorSequence),
+                                    static_cast<std::uint32_t>(game::kSelectorValue.load(rdram)),
+                                    game::kSelectorSound.load(rdram),
+                                    game::kSelectorSequence.load(rdram),
                                     play.second_area(),
                                     play.area(),
-                                    recomp::load_u32(rdram, game::kSelectorAreaSum)};
+                                    game::kSelectorAreaSum.load(rdram)};
     for (std::uint32_t r = 0; r < 7; r++) {
         if ((r == 4 && play.second_area() == kNoArea) || (r >= 5 && play.area() == kNoArea)) {
             continue;
         }
-        recomp::call<void>(rdram, ctx, func_800810EC, game::kSelectorGroup,
-                           recomp::load_u32(rdram, game::kSelectorDigits), 0, r, values[r]);
-        recomp::call<void>(rdram, ctx, func_80080FCC, game::kSelectorGroup,
+        recomp::call<void>(rdram, ctx, func_800810EC, game::kSelectorGroup.address,
+                           game::kSelectorDigits.load(rdram), 0, r, values[r]);
+        recomp::call<void>(rdram, ctx, func_80080FCC, game::kSelectorGroup.address,
                            recomp::load_u32(rdram, game::kSelectorLabels + 4 * kLabelWord[r]), 1, r);
     }
-    const std::uint32_t blink = recomp::load_u32(rdram, game::kSelectorBlink) + 1;
-    recomp::store_u32(rdram, game::kSelectorBlink, blink);
+    const std::uint32_t blink = game::kSelectorBlink.load(rdram) + 1;
+    game::kSelectorBlink.store(rdram, blink);
     if ((blink & 0x10) == 0) {
-        recomp::call<void>(rdram, ctx, func_80080FCC, game::kSelectorGroup, marker, 1,
-                           static_cast<std::uint32_t>(recomp::load_u8(rdram, game::kSelectorRow)));
+        recomp::call<void>(rdram, ctx, func_80080FCC, game::kSelectorGroup.address, marker, 1,
+                           static_cast<std::uint32_t>(game::kSelectorRow.load(rdram)));
     }
-    recomp::store_u32(rdram, game::kSelectorGroupImage, game::kSelectorGroupImages + 4032u * play.loop_frame_index());
-    recomp::call<void>(rdram, ctx, func_80080F10, list, game::kSelectorGroup);
+    game::kSelectorGroupImage.store(rdram, game::kSelectorGroupImages + 4032u * play.loop_frame_index());
+    recomp::call<void>(rdram, ctx, func_80080F10, list, game::kSelectorGroup.address);
     recomp::store_u32(rdram, list_word, recomp::load_u32(rdram, list));
 }

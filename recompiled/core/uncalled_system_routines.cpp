@@ -52,12 +52,12 @@ void func_80011310(std::uint8_t* rdram, RegisterContext* ctx) {
 void func_8001139C(std::uint8_t* rdram, RegisterContext* ctx) {
     const std::uint32_t diff = count_between_messages(rdram, ctx);
     double result;
-    if (recomp::load_u32(rdram, game::kTvType) == 0) {
-        result = recomp::f32_to_f64(recomp::u32_to_f32(diff)) * recomp::load_f64(rdram, game::kNtscScale) /
-                 recomp::load_f64(rdram, game::kNtscDivisor);
+    if (game::kTvType.load(rdram) == 0) {
+        result = recomp::f32_to_f64(recomp::u32_to_f32(diff)) * game::kNtscScale.load(rdram) /
+                 game::kNtscDivisor.load(rdram);
     } else {
-        result = recomp::u32_to_f64(diff) * recomp::load_f64(rdram, game::kOtherScale) /
-                 recomp::load_f64(rdram, game::kOtherDivisor);
+        result = recomp::u32_to_f64(diff) * game::kOtherScale.load(rdram) /
+                 game::kOtherDivisor.load(rdram);
     }
     recomp::set_result(ctx, result);
 }

@@ -86,12 +86,12 @@ void set_up(const Scene& s) {
     RegisterContext* ctx = s.ctx;
     recomp::call<void>(rdram, ctx, func_8000B120, 2u);
     start_layout_transition(rdram, game::ScreenWindow::kTowardsB, 10);
-    recomp::store_u32(rdram, game::kSceneSetUpWord, 0);
+    game::kSceneSetUpWord.store(rdram, 0);
     scenes::play(rdram).set_draw_skip(static_cast<std::uint16_t>(scenes::play(rdram).draw_skip() | 1u));
     const auto state = scenes::game_state(rdram);
     state.set_frame_clear_bits(static_cast<std::uint8_t>(state.frame_clear_bits() | 1u));
 
-    const float small_z = recomp::load_f32(rdram, game::kSequenceSmallActorZ);
+    const float small_z = game::kSequenceSmallActorZ.load(rdram);
     const Point places[6] = {{0.0f, 31.0f, -370.0f},  {-25.0f, 31.0f, -380.0f}, {-50.0f, 31.0f, -390.0f},
                              {25.0f, 31.0f, -380.0f}, {50.0f, 31.0f, -390.0f},  {-30.0f, 31.0f, small_z}};
     for (std::uint32_t k = 0; k < 6; k++) {
@@ -119,7 +119,7 @@ void set_up(const Scene& s) {
     }
 
     s.self.set_slots(kActor6, scenes::spawn(rdram, ctx, kActorKind, 11,
-                                            {30.0f, 31.0f, recomp::load_f32(rdram, game::kSequenceActor6Z)}, {}));
+                                            {30.0f, 31.0f, game::kSequenceActor6Z.load(rdram)}, {}));
     if (const auto a = s.slot_object(kActor6)) {
         scenes::install(rdram, ctx, s.self.slots(kActor6), kActorBehaviour);
         give_hit_points(rdram, *a);
@@ -127,7 +127,7 @@ void set_up(const Scene& s) {
         recomp::call<std::uint32_t>(rdram, ctx, func_80022F48, static_cast<std::uint32_t>(s.self.slots(kActor6)), 0u);
     }
     s.self.set_slots(kHelper, scenes::spawn(rdram, ctx, kActorKind, 351,
-                                            {-30.0f, 90.0f, recomp::load_f32(rdram, game::kSequenceHelperZ)}, {}));
+                                            {-30.0f, 90.0f, game::kSequenceHelperZ.load(rdram)}, {}));
     if (const auto h = s.slot_object(kHelper)) {
         const game::SequenceHelper helper(rdram, h->address());
         helper.set_followed(s.self.slots(kSmallActor));
@@ -149,7 +149,7 @@ void set_up(const Scene& s) {
     cam.set_locked(1);
     cam.set_collision(0);
     cam.set_mode(12);
-    const float eye[3] = {recomp::load_f32(rdram, game::kSequenceEyeX), 498.0f, 214.0f};
+    const float eye[3] = {game::kSequenceEyeX.load(rdram), 498.0f, 214.0f};
     const float target[3] = {0.0f, 50.0f, -486.0f};
     for (std::uint32_t i = 0; i < 3; i++) {
         cam.set_eye(i, eye[i]);
@@ -345,7 +345,7 @@ void func_80071A10(std::uint8_t* rdram, RegisterContext* ctx) {
         case kLeave:
             if (fade_covered(rdram)) {
                 // The game never waits for the save; once it has ended, a failed write is told.
-                if (recomp::load_u32(rdram, game::kSaveBusy) == 0) {
+                if (game::kSaveBusy.load(rdram) == 0) {
                     report_save_failure(rdram);
                 }
                 scenes::request_mode(rdram, kBootMode);

@@ -26,16 +26,16 @@ constexpr std::uint32_t kMusicVolume = 20000, kMusic = 25;
 
 // The model index the progress byte of play names, when the player-character tables have it.
 std::optional<std::uint32_t> model_index(std::uint8_t* rdram) {
-    constexpr std::uint32_t kModels = game::kTypeWordsCount < game::kPlayerParamsCount ? game::kTypeWordsCount
-                                                                                        : game::kPlayerParamsCount;
-    static_assert(kModels <= game::kAnimatedPartsCount);
+    constexpr std::uint32_t kModels = game::kTypeWords.count() < game::kPlayerParams.count() ? game::kTypeWords.count()
+                                                                                        : game::kPlayerParams.count();
+    static_assert(kModels <= game::kAnimatedParts.count());
     return table_index(scenes::play(rdram).progress_index(), kModels, "the player-character tables", "func_8006FD00");
 }
 
 void light_scene(std::uint8_t* rdram, RegisterContext* ctx) {
     const auto cam = scenes::camera(rdram);
     cam.set_frozen(1);
-    const float eye_z = recomp::load_f32(rdram, game::kDisplaySceneEyeZ);
+    const float eye_z = game::kDisplaySceneEyeZ.load(rdram);
     for (std::uint32_t i = 0; i < 3; i++) {
         cam.set_eye(i, i == 2 ? eye_z : 0.0f);
         cam.set_target(i, 0.0f);
@@ -69,7 +69,7 @@ void show_model(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t m) {
 }
 
 void show_ring(std::uint8_t* rdram, RegisterContext* ctx) {
-    const double scale = recomp::load_f64(rdram, game::kDisplaySceneRingScale);
+    const double scale = game::kDisplaySceneRingScale.load(rdram);
     for (std::uint32_t i = 0; i < kRingCount; i++) {
         const auto r = game::RingRecord::element(rdram, game::kDisplaySceneRing, i);
         const auto type = static_cast<std::uint32_t>(recomp::trunc_to_s32(r.type()));

@@ -58,7 +58,7 @@ void spawn_scene_character(std::uint8_t* rdram, RegisterContext* ctx, std::uint3
 // What a scene does at set-up before its actors: the frame update stops, the background and the
 // frame clear are set.
 void begin_set_up(std::uint8_t* rdram) {
-    recomp::store_u32(rdram, game::kSceneSetUpWord, 0);
+    game::kSceneSetUpWord.store(rdram, 0);
     const auto state = scenes::game_state(rdram);
     state.set_callback_bits(static_cast<std::uint8_t>(state.callback_bits() & ~game::GameState::kUpdateOn));
     scenes::play(rdram).set_draw_skip(static_cast<std::uint16_t>(scenes::play(rdram).draw_skip() | 1u));
@@ -117,7 +117,7 @@ bool conversation_over(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t 
 // The two camera calls of the check modes: the camera moves and light 0 turns by the input.
 void move_check_camera(std::uint8_t* rdram, RegisterContext* ctx) {
     recomp::call<void>(rdram, ctx, func_800284A4, 1.0f, kCheckCameraFast, current_character(rdram));
-    recomp::call<void>(rdram, ctx, func_8002875C, 1.0f, kCheckCameraFast, game::kLightAboveHeading, 1u);
+    recomp::call<void>(rdram, ctx, func_8002875C, 1.0f, kCheckCameraFast, game::kLightAboveHeading.address, 1u);
 }
 
 // ---- the second and third scenes: one machine with different constants
@@ -139,8 +139,8 @@ struct SceneSetup {
 };
 
 SceneSetup second_scene(std::uint8_t* rdram) {
-    const float eye_z = recomp::load_f32(rdram, game::kSecondSceneEyeZ);
-    const float target_z = recomp::load_f32(rdram, game::kSecondSceneTargetZ);
+    const float eye_z = game::kSecondSceneEyeZ.load(rdram);
+    const float target_z = game::kSecondSceneTargetZ.load(rdram);
     return {152, 153, 42, 15,
             game::kSecondSceneSteps, game::kSecondSceneStepTable, game::kSecondSceneActorTypes, game::kSecondSceneCharacter,
             {0.0f, 600.0f, eye_z}, {0.0f, 580.0f, target_z}, {0.0f, 0.0f, 100.0f}, {0.0f, 0.0f, 0.0f},
@@ -153,9 +153,9 @@ SceneSetup second_scene(std::uint8_t* rdram) {
 }
 
 SceneSetup third_scene(std::uint8_t* rdram) {
-    const float x = recomp::load_f32(rdram, game::kThirdSceneCameraX);
-    const float first_x = recomp::load_f32(rdram, game::kThirdSceneFirstActorX);
-    const float reset_x = recomp::load_f32(rdram, game::kThirdSceneResetX);
+    const float x = game::kThirdSceneCameraX.load(rdram);
+    const float first_x = game::kThirdSceneFirstActorX.load(rdram);
+    const float reset_x = game::kThirdSceneResetX.load(rdram);
     return {153, 500, 47, 90,
             game::kThirdSceneSteps, game::kThirdSceneStepTable, game::kThirdSceneActorTypes, game::kThirdSceneCharacter,
             {x, 148.0f, 11.0f}, {x, 128.0f, -190.0f}, {reset_x, 100.0f, 100.0f}, {reset_x, 100.0f, -0.0f},
@@ -176,7 +176,7 @@ void spawn_extra(std::uint8_t* rdram, RegisterContext* ctx, const char* function
         return;
     }
     recomp::call<std::uint32_t>(rdram, ctx, func_80024158, static_cast<std::uint32_t>(slot), 0u, 0u, 0u, 255u);
-    const float scale = recomp::load_f32(rdram, game::kSecondSceneExtraScale);
+    const float scale = game::kSecondSceneExtraScale.load(rdram);
     for (std::uint32_t i = 0; i < 3; i++) {
         extra->set_scale(i, scale);
     }
@@ -187,7 +187,7 @@ void set_up_scene(std::uint8_t* rdram, RegisterContext* ctx, const SceneSetup& s
     begin_set_up(rdram);
     spawn_scene_character(rdram, ctx, s.character_slot, own_slot, function);
     place_camera(rdram, s.eye, s.target);
-    recomp::store_f32(rdram, game::kLightAboveHeading, 0.0f);
+    game::kLightAboveHeading.store(rdram, 0.0f);
     for (std::uint32_t i = 0; i < kSceneCount; i++) {
         const Actor& a = s.actors[i];
         const std::int32_t slot = scenes::spawn(rdram, ctx, kActorKind, a.type, a.at, {0.0f, a.rotation_y, 0.0f}, false);
@@ -199,7 +199,7 @@ void set_up_scene(std::uint8_t* rdram, RegisterContext* ctx, const SceneSetup& s
     for (std::uint32_t i = 0; i < kSceneCount; i++) {
         const std::int32_t slot = scene(rdram).actors(i);
         const auto actor = scenes::object_of(rdram, slot, function);
-        const auto type = table_index(recomp::load_u32(rdram, s.actor_types + 4 * i), game::kTypeWordsCount,
+        const auto type = table_index(recomp::load_u32(rdram, s.actor_types + 4 * i), game::kTypeWords.count(),
                                       "the character type words", function);
         if (!actor || !type) {
             continue;
@@ -360,7 +360,7 @@ void set_up_first_scene(std::uint8_t* rdram, RegisterContext* ctx, const game::F
 void check_placement(std::uint8_t* rdram, RegisterContext* ctx, const game::FirstSceneController& self) {
     const game::EventPlacement place(rdram, game::kFirstScenePlacement);
     const std::uint32_t i = static_cast<std::uint32_t>(self.edited_actor()) & 1u;
-    recomp::call<void>(rdram, ctx, func_80028874, recomp::load_f32(rdram, game::kPlacementCheckSpeed), 10u,
+    recomp::call<void>(rdram, ctx, func_80028874, game::kPlacementCheckSpeed.load(rdram), 10u,
                        place.rotation_x_address(i), place.rotation_y_address(i), place.rotation_z_address(i), 1u);
     move_check_camera(rdram, ctx);
     if (const auto a = scenes::object_of(rdram, scene(rdram).actors(i), "func_8006E400")) {

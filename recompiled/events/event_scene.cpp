@@ -44,7 +44,7 @@ void place_camera(std::uint8_t* rdram, Point eye, Point target) {
 void write_progress(std::uint8_t* rdram, std::uint8_t started_progress, KeptLives kept_lives) {
     constexpr std::uint16_t kSavedHealth = 25, kFewestLives = 2;
     const PlayState play = scenes::play(rdram);
-    const SaveSlot s = SaveSlot::element(rdram, kSaveSlots, recomp::load_u8(rdram, kSaveSlotByte) % kSaveSlotsCount);
+    const SaveSlot s = SaveSlot::element(rdram, kSaveSlots, kSaveSlotByte.load(rdram) % kSaveSlots.count());
     s.set_started_progress(started_progress);
     s.set_health(kSavedHealth);
     s.set_lives(play.lives() < kFewestLives ? kFewestLives : play.lives());
@@ -72,7 +72,7 @@ void report_save_failure(std::uint8_t* rdram) {
         return;
     }
     std::fprintf(stderr, "[WARN] Save slot %u could not be saved: %s.\n",
-                 unsigned{recomp::load_u8(rdram, kSaveSlotByte)} + 1,
+                 unsigned{kSaveSlotByte.load(rdram)} + 1,
                  status == kWriteFailed ? "the write failed" : "the data read back differs from the data written");
 }
 

@@ -27,7 +27,7 @@ inline EventSceneState scene(std::uint8_t* rdram) { return EventSceneState(rdram
 // The character the player controls and the object slot of its character record.
 inline std::uint32_t current_character(std::uint8_t* rdram) { return scenes::play(rdram).current_character(); }
 inline std::int32_t character_slot(std::uint8_t* rdram, std::uint32_t character) {
-    return CharacterRecord::element(rdram, kCharacterRecords, character % kCharacterRecordsCount).object_slot();
+    return CharacterRecord::element(rdram, kCharacterRecords, character % kCharacterRecords.count()).object_slot();
 }
 
 // Starts a transition of the screen layout record (kind 5 or 6) over the frames given; the
@@ -56,7 +56,7 @@ std::optional<std::uint32_t> table_index(std::uint32_t index, std::uint32_t coun
 
 // The type word of a player-character type, its animation bank and keyframe.
 inline std::uint32_t type_word(std::uint8_t* rdram, std::uint32_t type) {
-    return recomp::load_u32(rdram, kTypeWords + 4 * type);
+    return kTypeWords.load(rdram, type);
 }
 inline PlayerParams params(std::uint8_t* rdram, std::uint32_t type) {
     return PlayerParams::element(rdram, kPlayerParams, type);

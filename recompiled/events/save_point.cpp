@@ -55,7 +55,7 @@ std::int32_t handle(const game::GameObject& self, std::uint32_t i) { return stat
 // The image of a handle the point took; nothing for a take that found the pool full (-1).
 std::optional<game::ImageElement> image(std::uint8_t* rdram, const game::GameObject& self, std::uint32_t i) {
     const std::int32_t h = handle(self, i);
-    if (h < 0 || static_cast<std::uint32_t>(h) >= game::kImagePoolElementsCount) {
+    if (h < 0 || static_cast<std::uint32_t>(h) >= game::kImagePoolElements.count()) {
         return std::nullopt;
     }
     return menus::pooled(rdram, game::kImagePool, static_cast<std::uint32_t>(h));
@@ -78,8 +78,8 @@ void set_confirm_counter(std::uint8_t* rdram, std::int32_t value) {
 
 bool inside_rectangle(std::uint8_t* rdram, const game::GameObject& c) {
     const double x = recomp::f32_to_f64(c.pos(0)), z = recomp::f32_to_f64(c.pos(2));
-    return recomp::load_f64(rdram, game::kSavePointLeftX) < x && x < recomp::load_f64(rdram, game::kSavePointRightX) &&
-           recomp::load_f64(rdram, game::kSavePointNearZ) < z && z < recomp::load_f64(rdram, game::kSavePointFarZ);
+    return game::kSavePointLeftX.load(rdram) < x && x < game::kSavePointRightX.load(rdram) &&
+           game::kSavePointNearZ.load(rdram) < z && z < game::kSavePointFarZ.load(rdram);
 }
 
 void open_dialog(std::uint8_t* rdram, RegisterContext* ctx, const game::GameObject& self) {
@@ -90,13 +90,13 @@ void open_dialog(std::uint8_t* rdram, RegisterContext* ctx, const game::GameObje
     w.set_marker_frames(0);
     w.set_marker_period(1);
     w.set_default_speed(0);
-    w.set_text(recomp::load_u32(rdram, game::kSavePointPage));
+    w.set_text(game::kSavePointPage.load(rdram));
     w.set_state(game::MessageWindow::kPageRequested);
-    recomp::call<std::uint32_t>(rdram, ctx, func_800151B4, game::kImagePool, game::kImagePoolElements,
-                                game::kImagePoolHandles, game::kImagePoolElementsCount);
+    recomp::call<std::uint32_t>(rdram, ctx, func_800151B4, game::kImagePool.address, game::kImagePoolElements.address,
+                                game::kImagePoolHandles.address, game::kImagePoolElements.count());
     for (std::uint32_t i = 0; i < kImages.size(); i++) {
         const std::uint32_t record = recomp::load_u32(rdram, game::kPooledElementRecords + 4 * kImages[i].record);
-        self.set_vars(1 + i, recomp::call<std::uint32_t>(rdram, ctx, func_80015200, game::kImagePool, record));
+        self.set_vars(1 + i, recomp::call<std::uint32_t>(rdram, ctx, func_80015200, game::kImagePool.address, record));
     }
     for (std::uint32_t i = 0; i < kImages.size(); i++) {
         const auto e = image(rdram, self, i);
@@ -170,7 +170,7 @@ void close_dialog(std::uint8_t* rdram, RegisterContext* ctx, const game::GameObj
     w.set_default_speed(game::scenes::play(rdram).reveal_speed());
     for (std::uint32_t i = 0; i < kImages.size(); i++) {
         if (image(rdram, self, i)) {
-            recomp::call<void>(rdram, ctx, func_80015258, game::kImagePool, static_cast<std::uint32_t>(handle(self, i)));
+            recomp::call<void>(rdram, ctx, func_80015258, game::kImagePool.address, static_cast<std::uint32_t>(handle(self, i)));
         }
     }
     set_confirm_counter(rdram, kHeldConfirm);
@@ -223,7 +223,7 @@ void func_8006EFC0(std::uint8_t* rdram, RegisterContext* ctx) {
             break;
         }
         case kSaving:
-            if (recomp::load_u32(rdram, game::kSaveBusy) == 0) {
+            if (game::kSaveBusy.load(rdram) == 0) {
                 recomp::call<void>(rdram, ctx, func_80002D08);
                 report_save_failure(rdram);
                 self->set_state(kClose);

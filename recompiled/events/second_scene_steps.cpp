@@ -51,13 +51,13 @@ void func_8006D5E4(std::uint8_t* rdram, RegisterContext* ctx) {
             break;
         case kPhase10:
             if (countdown_over(rdram, s.frames_address())) {
-                const double frames = recomp::load_f64(rdram, game::kSecondScenePanFrames);
-                recomp::store_f32(rdram, game::kSecondScenePanY,
+                const double frames = game::kSecondScenePanFrames.load(rdram);
+                game::kSecondScenePanY.store(rdram,
                                   recomp::f64_to_f32((recomp::f32_to_f64(cam.target(1)) -
-                                                      recomp::load_f64(rdram, game::kSecondScenePanEndY)) / frames));
-                recomp::store_f32(rdram, game::kSecondScenePanZ,
+                                                      game::kSecondScenePanEndY.load(rdram)) / frames));
+                game::kSecondScenePanZ.store(rdram,
                                   recomp::f64_to_f32((recomp::f32_to_f64(cam.target(2)) -
-                                                      recomp::load_f64(rdram, game::kSecondScenePanEndZ)) / frames));
+                                                      game::kSecondScenePanEndZ.load(rdram)) / frames));
                 s.set_frames(180);
                 s.set_step(kPhase20);
             }
@@ -66,8 +66,8 @@ void func_8006D5E4(std::uint8_t* rdram, RegisterContext* ctx) {
             if (countdown_over(rdram, s.frames_address())) {
                 result = kFinished;
             } else {
-                const float dy = recomp::load_f32(rdram, game::kSecondScenePanY);
-                const float dz = recomp::load_f32(rdram, game::kSecondScenePanZ);
+                const float dy = game::kSecondScenePanY.load(rdram);
+                const float dz = game::kSecondScenePanZ.load(rdram);
                 cam.set_target(2, cam.target(2) - dz);
                 cam.set_eye(2, cam.eye(2) - dz);
                 cam.set_target(1, cam.target(1) - dy);
@@ -91,7 +91,7 @@ void func_8006D71C(std::uint8_t* rdram, RegisterContext* ctx) {
         animate(rdram, ctx, s.actors(4), 1);
         s.set_step(kPhase10);
     } else if (s.step() == kPhase10) {
-        const double step = recomp::load_f64(rdram, game::kSecondSceneWalkStep);
+        const double step = game::kSecondSceneWalkStep.load(rdram);
         const auto fourth = scene_actor(rdram, 3, __func__);
         const auto fifth = scene_actor(rdram, 4, __func__);
         for (const auto& a : {fourth, fifth}) {
@@ -100,7 +100,7 @@ void func_8006D71C(std::uint8_t* rdram, RegisterContext* ctx) {
             }
         }
         // Without the fourth actor there is no mark to reach: the walk ends at once.
-        if (!fourth || recomp::f32_to_f64(fourth->pos(2)) <= recomp::load_f64(rdram, game::kSecondSceneWalkEnd)) {
+        if (!fourth || recomp::f32_to_f64(fourth->pos(2)) <= game::kSecondSceneWalkEnd.load(rdram)) {
             animate(rdram, ctx, s.actors(3), 0);
             animate(rdram, ctx, s.actors(4), 0);
             result = kFinished;
@@ -163,7 +163,7 @@ void func_8006DA84(std::uint8_t* rdram, RegisterContext* ctx) {
     std::uint32_t result = kRunning;
     if (scene(rdram).step() == kPhaseStart) {
         if (const auto extra = scenes::object_of(rdram, scene(rdram).extra(), __func__)) {
-            const float scale = moved(extra->scale(0), recomp::load_f64(rdram, game::kSecondSceneGrowthStep));
+            const float scale = moved(extra->scale(0), game::kSecondSceneGrowthStep.load(rdram));
             for (std::uint32_t i = 0; i < 3; i++) {
                 extra->set_scale(i, scale);
             }
@@ -203,8 +203,8 @@ void func_8006DB3C(std::uint8_t* rdram, RegisterContext* ctx) {
             result = kFinished;  // the leap has no actor: the script goes on
         } else if (s.step() == kPhase10) {
             a->set_pos(2, a->pos(2) + 2.0f);
-            a->set_pos(1, moved(a->pos(1), recomp::load_f64(rdram, game::kSecondSceneRiseStep)));
-            if (recomp::f32_to_f64(a->pos(2)) > recomp::load_f64(rdram, game::kSecondSceneRiseEnd)) {
+            a->set_pos(1, moved(a->pos(1), game::kSecondSceneRiseStep.load(rdram)));
+            if (recomp::f32_to_f64(a->pos(2)) > game::kSecondSceneRiseEnd.load(rdram)) {
                 s.set_step(kPhase20);
             }
         } else {

@@ -73,11 +73,11 @@ void func_80070920(std::uint8_t* rdram, RegisterContext* ctx) {
             s.set_step_objects(kWalker, static_cast<std::int16_t>(walker));
             if (game::objects::is_slot(walker)) {
                 game::CharacterRecord::element(rdram, game::kCharacterRecords,
-                                               current_character(rdram) % game::kCharacterRecordsCount)
+                                               current_character(rdram) % game::kCharacterRecords.count())
                     .set_object_slot(static_cast<std::int16_t>(walker));
             }
             scenes::install(rdram, ctx, guide, game::address_of::func_8002F820);
-            const float x = recomp::load_f32(rdram, game::kThirdSceneLookX);
+            const float x = game::kThirdSceneLookX.load(rdram);
             place_camera(rdram, {x, 146.0f, -96.0f}, {x, 146.0f, 104.0f});
             s.set_frames(120);
             s.set_step(kPhase10);
@@ -125,11 +125,11 @@ void func_80070B94(std::uint8_t* rdram, RegisterContext* ctx) {
     const auto s = scene(rdram);
     std::uint32_t result = kRunning;
     if (s.step() == kPhaseStart) {
-        const float x = recomp::load_f32(rdram, game::kThirdSceneMarchCameraX);
-        place_camera(rdram, {x, 130.0f, recomp::load_f32(rdram, game::kThirdSceneMarchEyeZ)},
-                     {x, 130.0f, recomp::load_f32(rdram, game::kThirdSceneMarchTargetZ)});
+        const float x = game::kThirdSceneMarchCameraX.load(rdram);
+        place_camera(rdram, {x, 130.0f, game::kThirdSceneMarchEyeZ.load(rdram)},
+                     {x, 130.0f, game::kThirdSceneMarchTargetZ.load(rdram)});
         if (const auto walker = step_object(rdram, kWalker, __func__)) {
-            walker->set_pos(0, recomp::load_f32(rdram, game::kThirdSceneMarchWalkerX));
+            walker->set_pos(0, game::kThirdSceneMarchWalkerX.load(rdram));
         }
         s.set_frames(250);
         for (std::uint32_t i = 0; i < kActors; i++) {
@@ -144,9 +144,9 @@ void func_80070B94(std::uint8_t* rdram, RegisterContext* ctx) {
             s.set_step(kPhase20);
         } else {
             // Actors 1 and 4 walk one unit a frame, the others at the steps of the game data.
-            const double steps[kActors] = {recomp::load_f64(rdram, game::kThirdSceneMarchSteps), 1.0,
-                                           recomp::load_f64(rdram, game::kThirdSceneMarchSteps + 8),
-                                           recomp::load_f64(rdram, game::kThirdSceneMarchSteps + 16), 1.0};
+            const double steps[kActors] = {game::kThirdSceneMarchSteps.load(rdram, 0), 1.0,
+                                           game::kThirdSceneMarchSteps.load(rdram, 1),
+                                           game::kThirdSceneMarchSteps.load(rdram, 2), 1.0};
             for (std::uint32_t i = 0; i < kActors; i++) {
                 if (const auto a = scene_actor(rdram, i, __func__)) {
                     a->set_pos(2, moved(a->pos(2), steps[i]));
@@ -169,16 +169,16 @@ void func_80070DCC(std::uint8_t* rdram, RegisterContext* ctx) {
         constexpr float kRows[kActors] = {20.0f, 40.0f, 40.0f, 60.0f, 60.0f};
         for (std::uint32_t i = 0; i < kActors; i++) {
             if (const auto a = scene_actor(rdram, i, function)) {
-                set_position(*a, {recomp::load_f32(rdram, game::kThirdSceneLineUpX + 4 * i), 100.0f, kRows[i]});
+                set_position(*a, {game::kThirdSceneLineUpX.load(rdram, i), 100.0f, kRows[i]});
             }
         }
         for (std::uint32_t i = 0; i < kActors; i++) {
             animate(rdram, ctx, scene(rdram).actors(i), 0);
         }
         if (const auto walker = step_object(rdram, kWalker, function)) {
-            set_position(*walker, {recomp::load_f32(rdram, game::kThirdSceneLineUpWalkerX), 105.0f, 70.0f});
+            set_position(*walker, {game::kThirdSceneLineUpWalkerX.load(rdram), 105.0f, 70.0f});
         }
-        const float x = recomp::load_f32(rdram, game::kThirdSceneLineUpCameraX);
+        const float x = game::kThirdSceneLineUpCameraX.load(rdram);
         place_camera(rdram, {x, 150.0f, -128.0f}, {x, 130.0f, 107.0f});
     });
 }
@@ -220,7 +220,7 @@ void func_8007113C(std::uint8_t* rdram, RegisterContext* ctx) {
             s.set_step(kPhase10);
             break;
         case kPhase10: {
-            const float x = recomp::load_f32(rdram, game::kThirdSceneCloseUpX);
+            const float x = game::kThirdSceneCloseUpX.load(rdram);
             place_camera(rdram, {x, 104.0f, 68.0f}, {x, 108.0f, -32.0f});
             s.set_frames(60);
             s.set_step(kPhase20);
@@ -252,7 +252,7 @@ void func_80071264(std::uint8_t* rdram, RegisterContext* ctx) {
     using namespace third_scene_steps;
     recomp::Frame frame(ctx, 0);
     one_shot(rdram, ctx, [&] {
-        const float x = recomp::load_f32(rdram, game::kThirdSceneWideX);
+        const float x = game::kThirdSceneWideX.load(rdram);
         place_camera(rdram, {x, 150.0f, -128.0f}, {x, 130.0f, 107.0f});
     });
 }
@@ -268,23 +268,23 @@ void func_800712D0(std::uint8_t* rdram, RegisterContext* ctx) {
         case kPhaseStart:
             if (walker) {
                 walker->set_pos(2, 500.0f);
-                const double frames = recomp::load_f64(rdram, game::kThirdSceneWalkFrames);
-                const double dx = recomp::f32_to_f64(walker->pos(0)) - recomp::load_f64(rdram, game::kThirdSceneWalkToX);
-                const double dz = recomp::load_f64(rdram, game::kThirdSceneWalkFromZ) - recomp::f32_to_f64(walker->pos(2));
-                recomp::store_f32(rdram, game::kThirdSceneWalkX, recomp::f64_to_f32(dx / frames));
-                recomp::store_f32(rdram, game::kThirdSceneWalkZ, recomp::f64_to_f32(std::fabs(dz) / frames));
+                const double frames = game::kThirdSceneWalkFrames.load(rdram);
+                const double dx = recomp::f32_to_f64(walker->pos(0)) - game::kThirdSceneWalkToX.load(rdram);
+                const double dz = game::kThirdSceneWalkFromZ.load(rdram) - recomp::f32_to_f64(walker->pos(2));
+                game::kThirdSceneWalkX.store(rdram, recomp::f64_to_f32(dx / frames));
+                game::kThirdSceneWalkZ.store(rdram, recomp::f64_to_f32(std::fabs(dz) / frames));
             }
             s.set_step(kPhase10);
             break;
         case kPhase10:
             // Without the walker its way is over at once; the shot at the gate still follows.
             if (!walker || (walker->pos(0) <= 400.0f &&
-                            recomp::f32_to_f64(walker->pos(2)) <= recomp::load_f64(rdram, game::kThirdSceneWalkEndZ))) {
+                            recomp::f32_to_f64(walker->pos(2)) <= game::kThirdSceneWalkEndZ.load(rdram))) {
                 s.set_step(kPhase20);
                 break;
             }
-            walker->set_pos(0, walker->pos(0) - recomp::load_f32(rdram, game::kThirdSceneWalkX));
-            walker->set_pos(2, walker->pos(2) - recomp::load_f32(rdram, game::kThirdSceneWalkZ));
+            walker->set_pos(0, walker->pos(0) - game::kThirdSceneWalkX.load(rdram));
+            walker->set_pos(2, walker->pos(2) - game::kThirdSceneWalkZ.load(rdram));
             if (const auto guide = step_object(rdram, kGuide, __func__)) {
                 const Point at = position(*guide);
                 place_camera(rdram, {at.x, at.y, at.z + 100.0f}, at);
@@ -316,7 +316,7 @@ void func_80071580(std::uint8_t* rdram, RegisterContext* ctx) {
         s.set_step(kPhase10);
     } else if (s.step() == kPhase10) {
         raise_camera(rdram, 0.5f);
-        if (recomp::f32_to_f64(scenes::camera(rdram).target(1)) >= recomp::load_f64(rdram, game::kThirdSceneRiseEnd)) {
+        if (recomp::f32_to_f64(scenes::camera(rdram).target(1)) >= game::kThirdSceneRiseEnd.load(rdram)) {
             result = kFinished;
         }
     }
@@ -330,7 +330,7 @@ void func_8007166C(std::uint8_t* rdram, RegisterContext* ctx) {
     std::uint32_t result = kRunning;
     if (scene(rdram).step() == kPhaseStart) {
         raise_camera(rdram, -0.5f);
-        if (recomp::f32_to_f64(scenes::camera(rdram).target(1)) <= recomp::load_f64(rdram, game::kThirdSceneLowerEnd)) {
+        if (recomp::f32_to_f64(scenes::camera(rdram).target(1)) <= game::kThirdSceneLowerEnd.load(rdram)) {
             result = kFinished;
         }
     }
@@ -344,7 +344,7 @@ void func_800716EC(std::uint8_t* rdram, RegisterContext* ctx) {
     const auto s = scene(rdram);
     std::uint32_t result = kRunning;
     if (s.step() == kPhaseStart) {
-        const float xs[kActors] = {500.0f, recomp::load_f32(rdram, game::kThirdSceneFinalX), 470.0f, 560.0f, 440.0f};
+        const float xs[kActors] = {500.0f, game::kThirdSceneFinalX.load(rdram), 470.0f, 560.0f, 440.0f};
         for (std::uint32_t i = 0; i < kActors; i++) {
             if (const auto a = scene_actor(rdram, i, __func__)) {
                 set_position(*a, {xs[i], 100.0f, -400.0f});

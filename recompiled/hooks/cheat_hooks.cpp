@@ -34,7 +34,7 @@ void publish_race() {
 
 // The object in slot, when the slot is 0..255 and the object is in use.
 std::optional<game::GameObject> object_in_use(std::uint8_t* rdram, std::int32_t slot) {
-    if (slot < 0 || slot >= static_cast<std::int32_t>(game::kGameObjectsCount)) {
+    if (slot < 0 || slot >= static_cast<std::int32_t>(game::kGameObjects.count())) {
         return std::nullopt;
     }
     const game::GameObject object =
@@ -48,7 +48,7 @@ std::optional<game::GameObject> object_in_use(std::uint8_t* rdram, std::int32_t 
 // The object of the character being played, when there is one.
 std::optional<game::GameObject> current_player(std::uint8_t* rdram) {
     const std::uint8_t character = game::PlayState(rdram, game::kPlayState).current_character();
-    if (character >= game::kCharacterRecordsCount) {
+    if (character >= game::kCharacterRecords.count()) {
         return std::nullopt;
     }
     return object_in_use(rdram,

@@ -129,7 +129,7 @@ void log_object(std::FILE* file, std::uint8_t* rdram, std::uint32_t object_addre
 void log_allocation_failure(std::uint8_t* rdram, std::uint32_t object, std::int32_t result) {
     std::FILE* file = diagnostics_file();
     const std::uint32_t slot_offset = object - game::kGameObjects;
-    if (file == nullptr || result != -1 || slot_offset >= game::kGameObjectsCount * game::GameObject::kSize ||
+    if (file == nullptr || result != -1 || slot_offset >= game::kGameObjects.count() * game::GameObject::kSize ||
         slot_offset % game::GameObject::kSize != 0) {
         return;
     }
@@ -139,7 +139,7 @@ void log_allocation_failure(std::uint8_t* rdram, std::uint32_t object, std::int3
     }
     std::fprintf(file, "ALLOC_FAIL count=%u stage=%u factor=%.2f pool=%u\n", g_failures,
                  unsigned{game::PlayState(rdram, game::kPlayState).stage()}, double{object_factor()},
-                 unsigned{recomp::load_u16(rdram, game::kModelPoolNextFree)});
+                 unsigned{game::kModelPoolNextFree.load(rdram)});
     log_object(file, rdram, object);
     std::fflush(file);
 }
@@ -163,11 +163,11 @@ void log_pool_snapshot(std::uint8_t* rdram) {
     std::fprintf(file,
                  "SNAP stage=%d factor=%.2f pool=%u capacity=2048 pause=%d override=%d eye=%.1f,%.1f,%.1f "
                  "player=%.1f,%.1f,%.1f\n",
-                 stage, double{factor}, unsigned{recomp::load_u16(rdram, game::kModelPoolNextFree)},
-                 int{static_cast<std::int8_t>(play.pause())}, int{recomp::load_s16(rdram, game::kModelPoolOverride)},
+                 stage, double{factor}, unsigned{game::kModelPoolNextFree.load(rdram)},
+                 int{static_cast<std::int8_t>(play.pause())}, int{game::kModelPoolOverride.load(rdram)},
                  double{camera.eye(0)}, double{camera.eye(1)}, double{camera.eye(2)}, double{play.player_pos(0)},
                  double{play.player_pos(1)}, double{play.player_pos(2)});
-    for (std::uint32_t i = 0; i < game::kGameObjectsCount; i++) {
+    for (std::uint32_t i = 0; i < game::kGameObjects.count(); i++) {
         const game::GameObject object = game::GameObject::element(rdram, game::kGameObjects, i);
         if (object.in_use() != 0) {
             log_object(file, rdram, object.address());

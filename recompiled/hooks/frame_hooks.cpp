@@ -13,7 +13,7 @@ constexpr std::uint32_t kCommandBytes = 8;
 
 void capture_frame_lights(std::uint8_t* rdram, std::uint32_t slot) {
     const auto publish = game_hooks::hook_policy().publish_frame_lights;
-    if (slot >= game::kGfxFramesCount || publish == nullptr) {
+    if (slot >= game::kGfxFrames.count() || publish == nullptr) {
         return;
     }
     const game::GfxFrame frame = game::GfxFrame::element(rdram, game::kGfxFrames, slot);

@@ -60,7 +60,7 @@ bool write_slot(std::uint8_t* rdram, const RegisterContext* ctx, std::uint8_t n)
     }
     RegisterContext copy = *ctx;
     const std::uint32_t block = 10u * n + 2u;
-    return recomp::call<std::int32_t>(rdram, &copy, osEepromLongWrite_recomp, game::kEepromQueue, block,
+    return recomp::call<std::int32_t>(rdram, &copy, osEepromLongWrite_recomp, game::kEepromQueue.address, block,
                                       slot.address(), game::SaveSlot::kSize) == 0;
 }
 
@@ -99,8 +99,8 @@ void autosave_after_frame(std::uint8_t* rdram, RegisterContext* ctx) {
         t.tracking = false;
         t.drop_pending();
     }
-    const std::uint8_t slot = recomp::load_u8(rdram, game::kSaveSlotByte);
-    if (slot >= game::kSaveSlotsCount) {
+    const std::uint8_t slot = game::kSaveSlotByte.load(rdram);
+    if (slot >= game::kSaveSlots.count()) {
         t.tracking = false;
         t.drop_pending();
         return;
@@ -123,7 +123,7 @@ void autosave_after_frame(std::uint8_t* rdram, RegisterContext* ctx) {
     for (std::size_t i = 0; i < current.size(); i++) {
         t.pending[i] = (((t.pending[i] | gained[i]) & ~saved[i]) | t.unwritten[i]) & current[i];
     }
-    if ((t.pending[0] | t.pending[1]) == 0 || recomp::load_u32(rdram, game::kSaveBusy) != 0) {
+    if ((t.pending[0] | t.pending[1]) == 0 || game::kSaveBusy.load(rdram) != 0) {
         return;
     }
     if (write_slot(rdram, ctx, slot)) {

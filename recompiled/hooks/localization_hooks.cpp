@@ -26,7 +26,7 @@ struct HookState {
     std::string atlas_font;  // the font the localized atlas was built for
     bool translation_active = false;
     bool redirected = false;
-    std::array<std::uint32_t, game::kComposedTextBuffersCount> saved{};
+    std::array<std::uint32_t, game::kComposedTextBuffers.count()> saved{};
     std::set<std::uint32_t> known;
     std::set<std::uint32_t> pending;
     std::uint32_t glyph_advance = 0;
@@ -167,7 +167,7 @@ void begin_dialogue_hook(std::uint8_t* rdram) {
     }
     const std::uint32_t a = g_state.area + kComposedBufferA;
     const std::uint32_t b = g_state.area + kComposedBufferB;
-    const std::array<std::uint32_t, game::kComposedTextBuffersCount> redirected{a, b, a};
+    const std::array<std::uint32_t, game::kComposedTextBuffers.count()> redirected{a, b, a};
     for (std::uint32_t i = 0; i < redirected.size(); i++) {
         g_state.saved[i] = recomp::load_u32(rdram, buffer_pointer_address(i));
         recomp::store_u32(rdram, buffer_pointer_address(i), redirected[i]);

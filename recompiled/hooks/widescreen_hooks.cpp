@@ -29,7 +29,7 @@ constexpr std::uint32_t kRepeatSlot = 0x24, kPaletteSlot = 0x40;
 namespace gbi = game::gbi;
 namespace extended = game::gbi::extended;
 constexpr std::uint32_t kRectangleBytes = 24;  // the rectangle and its two companion commands
-constexpr std::uint32_t kFramesBytes = game::kGfxFramesCount * game::GfxFrame::kSize;
+constexpr std::uint32_t kFramesBytes = game::kGfxFrames.count() * game::GfxFrame::kSize;
 
 struct State {
     float frame_width = kConsoleWidth;
@@ -150,7 +150,7 @@ void draw_background_hook(std::uint8_t* rdram, RegisterContext* ctx) {
         return;  // the row was drawn whole with its first tile
     }
     const std::uint32_t e = tile_entry - game::kBackgroundPanels;
-    if (e >= game::kBackgroundPanelsCount * BackgroundPanel::kSize || e % BackgroundPanel::kSize != 0) {
+    if (e >= game::kBackgroundPanels.count() * BackgroundPanel::kSize || e % BackgroundPanel::kSize != 0) {
         draw_game_tiles(rdram, ctx);
         return;
     }

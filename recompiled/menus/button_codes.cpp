@@ -11,7 +11,7 @@ namespace {
 namespace button_codes {
 
 constexpr std::uint16_t kLeaveForTitle = 0x20, kAllProgress = 0x40;
-constexpr std::uint32_t kCodes = 7, kEventHalfwordsCount = 16;
+constexpr std::uint32_t kCodes = 7;
 constexpr std::uint32_t kLeaveFrames = 30;
 
 void copy_halfwords(std::uint8_t* rdram, std::uint32_t from, std::uint32_t to, std::uint32_t count) {
@@ -61,7 +61,7 @@ void func_80077A48(std::uint8_t* rdram, RegisterContext* ctx) {
     }
     ring.set_index(index);
     ring.set_masks(static_cast<std::uint32_t>(index) % game::ButtonCodeRing::kEntries, pressed);
-    recomp::call<void>(rdram, ctx, func_80077AC8, game::kButtonCodeRing);
+    recomp::call<void>(rdram, ctx, func_80077AC8, game::kButtonCodeRing.address);
 }
 
 // Compares the seven codes with the ring at a0 and acts on the codes that match.
@@ -71,24 +71,24 @@ void func_80077AC8(std::uint8_t* rdram, RegisterContext* ctx) {
     recomp::Frame frame(ctx, 0x20);
     const game::ButtonCodeRing ring(rdram, ring_at);
     for (std::uint32_t k = 0; k < kCodes; k++) {
-        const game::ButtonCode code(rdram, recomp::load_u32(rdram, game::kButtonCodes + 4 * k));
+        const game::ButtonCode code(rdram, game::kButtonCodes.load(rdram, k));
         if (code_in_memory(code) && matches(rdram, ring, code)) {
             recomp::call<void>(rdram, ctx, func_80008C6C, static_cast<std::int32_t>(code.sound()), 0u);
-            recomp::store_u16(rdram, game::kButtonCodeFlags,
-                              static_cast<std::uint16_t>(recomp::load_u16(rdram, game::kButtonCodeFlags) ^ (1u << k)));
+            game::kButtonCodeFlags.store(rdram,
+                              static_cast<std::uint16_t>(game::kButtonCodeFlags.load(rdram) ^ (1u << k)));
         }
     }
-    const std::uint16_t flags = recomp::load_u16(rdram, game::kButtonCodeFlags);
+    const std::uint16_t flags = game::kButtonCodeFlags.load(rdram);
     if ((flags & kLeaveForTitle) != 0) {
-        recomp::store_u16(rdram, game::kButtonCodeFlags, static_cast<std::uint16_t>(flags & ~kLeaveForTitle));
+        game::kButtonCodeFlags.store(rdram, static_cast<std::uint16_t>(flags & ~kLeaveForTitle));
         const game::GameState state(rdram, game::kGameState);
         state.set_leave_request(1);
         state.set_leave_retraces(kLeaveFrames);
         state.set_requested_mode(game::GameState::kModeButtonWait);
     }
-    if ((recomp::load_u16(rdram, game::kButtonCodeFlags) & kAllProgress) != 0) {
-        recomp::store_u16(rdram, game::kButtonCodeFlags,
-                          static_cast<std::uint16_t>(recomp::load_u16(rdram, game::kButtonCodeFlags) & ~kAllProgress));
+    if ((game::kButtonCodeFlags.load(rdram) & kAllProgress) != 0) {
+        game::kButtonCodeFlags.store(rdram,
+                          static_cast<std::uint16_t>(game::kButtonCodeFlags.load(rdram) & ~kAllProgress));
         const game::PlayState play(rdram, game::kPlayState);
         play.set_progress_high(0xFFFFFFFFu);
         play.set_progress_low(0xFFFFFFFFu);
@@ -98,15 +98,15 @@ void func_80077AC8(std::uint8_t* rdram, RegisterContext* ctx) {
 // The event steps' first halfword table over the shared one.
 void func_80077CF4(std::uint8_t* rdram, RegisterContext* ctx) {
     recomp::Frame frame(ctx, 0x18);
-    recomp::call<void>(rdram, ctx, func_80077D54, game::kEventHalfwordsA, game::kEventHalfwords,
-                       button_codes::kEventHalfwordsCount);
+    recomp::call<void>(rdram, ctx, func_80077D54, game::kEventHalfwordsA.address, game::kEventHalfwords.address,
+                       game::kEventHalfwords.count());
 }
 
 // The event steps' second halfword table over the shared one.
 void func_80077D24(std::uint8_t* rdram, RegisterContext* ctx) {
     recomp::Frame frame(ctx, 0x18);
-    recomp::call<void>(rdram, ctx, func_80077D54, game::kEventHalfwordsB, game::kEventHalfwords,
-                       button_codes::kEventHalfwordsCount);
+    recomp::call<void>(rdram, ctx, func_80077D54, game::kEventHalfwordsB.address, game::kEventHalfwords.address,
+                       game::kEventHalfwords.count());
 }
 
 // Copies a2 (low 16 bits) halfwords from a0 to a1 in ascending order.

@@ -22,7 +22,7 @@ constexpr std::uint32_t kFeaturesGammaOn = 0x55, kFeaturesGammaOff = 0x56;
 // The progress index picks one of the game's models (the pause screen's pictures and the
 // tables behind them): a saved index beyond them would make the game write outside its tables.
 bool progress_in_range(std::uint8_t started_progress) {
-    return started_progress - 1u < game::kPausePicturesCount;
+    return started_progress - 1u < game::kPausePictures.count();
 }
 
 }  // namespace game_start
@@ -74,12 +74,12 @@ void func_80081C40(std::uint8_t* rdram, RegisterContext* ctx) {
 
     const std::uint8_t options = play.options();
     play.set_reveal_speed((options & kOptionSlowText) != 0 ? kSlowReveal : kFastReveal);
-    const std::uint32_t restored = recomp::load_u32(rdram, game::kMusicChannelsRestored);
+    const std::uint32_t restored = game::kMusicChannelsRestored.load(rdram);
     if ((options & kOptionMono) == 0 && restored == 0) {
-        recomp::store_u32(rdram, game::kMusicChannelsRestored, 1);
+        game::kMusicChannelsRestored.store(rdram, 1);
         recomp::call<void>(rdram, ctx, func_8000741C, 0u);
     } else if ((options & kOptionMono) != 0 && restored != 0) {
-        recomp::store_u32(rdram, game::kMusicChannelsRestored, 0);
+        game::kMusicChannelsRestored.store(rdram, 0);
         recomp::call<void>(rdram, ctx, func_800074A8, 0u);
     }
     recomp::call<void>(rdram, ctx, osViSetSpecialFeatures_recomp,

@@ -27,7 +27,7 @@ constexpr std::uint8_t kOptionFormWithoutExit = 3;
 
 void init_pool(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t header, std::uint32_t elements,
                std::uint32_t handles) {
-    recomp::call<std::uint32_t>(rdram, ctx, func_800151B4, header, elements, handles, game::kImagePoolElementsCount);
+    recomp::call<std::uint32_t>(rdram, ctx, func_800151B4, header, elements, handles, game::kImagePoolElements.count());
 }
 void init_image_pool(std::uint8_t* rdram, RegisterContext* ctx) {
     init_pool(rdram, ctx, game::kImagePool, game::kImagePoolElements, game::kImagePoolHandles);
@@ -87,7 +87,7 @@ void func_80089130(std::uint8_t* rdram, RegisterContext* ctx) {
     if (kind >= kBackdropKinds) {
         return;
     }
-    recomp::store_s16(rdram, game::kBackdropCount, 0);
+    game::kBackdropCount.store(rdram, 0);
     const auto append = [&](std::uint32_t record, std::uint8_t layer, bool placed, std::int32_t x, std::int32_t y) {
         std::uint32_t handle = game::menus::kNoHandle;
         if (const auto e = game::menus::element_record(rdram, record)) {
@@ -98,9 +98,9 @@ void func_80089130(std::uint8_t* rdram, RegisterContext* ctx) {
             e->set_sort_key(layer);
             handle = take(rdram, ctx, game::kSceneImagePool, record);
         }
-        const std::int16_t count = recomp::load_s16(rdram, game::kBackdropCount);
+        const std::int16_t count = game::kBackdropCount.load(rdram);
         recomp::store_u16(rdram, game::kBackdropHandles + 2 * static_cast<std::uint32_t>(count), recomp::low_half(handle));
-        recomp::store_s16(rdram, game::kBackdropCount, static_cast<std::int16_t>(count + 1));
+        game::kBackdropCount.store(rdram, static_cast<std::int16_t>(count + 1));
     };
     for (std::uint32_t pass = 0; pass < 2; pass++) {
         const std::int32_t x0 = 16 + 48 * static_cast<std::int32_t>(pass);
@@ -111,7 +111,7 @@ void func_80089130(std::uint8_t* rdram, RegisterContext* ctx) {
             }
         }
     }
-    const std::uint32_t palette = recomp::load_u32(rdram, game::kBackdropPalettes + 4 * kind);
+    const std::uint32_t palette = game::kBackdropPalettes.load(rdram, kind);
     for (std::uint32_t pass = 0; pass < 2; pass++) {
         if (const auto e = game::menus::element_record(
                 rdram, record_at(rdram, game::kPooledElementRecords, kFirstTileRecord + kTilesPerPass * pass))) {
@@ -129,7 +129,7 @@ void func_80089130(std::uint8_t* rdram, RegisterContext* ctx) {
 void func_8008943C(std::uint8_t* rdram, RegisterContext* ctx) {
     using namespace image_element_sets;
     recomp::Frame frame(ctx, 0x18);
-    const std::int16_t count = recomp::load_s16(rdram, game::kBackdropCount);
+    const std::int16_t count = game::kBackdropCount.load(rdram);
     for (std::int32_t i = 0; i < count; i++) {
         release(rdram, ctx, game::kSceneImagePool,
                 recomp::load_u16(rdram, game::kBackdropHandles + 2 * static_cast<std::uint32_t>(i)));
@@ -142,15 +142,15 @@ void func_80088640(std::uint8_t* rdram, RegisterContext* ctx) {
     recomp::Frame frame(ctx, 0x18);
     init_image_pool(rdram, ctx);
     recomp::call<void>(rdram, ctx, func_80089130, kChoiceBackdrop);
-    recomp::store_u16(rdram, game::kChoicePageCount, 0);
+    game::kChoicePageCount.store(rdram, 0);
     for (std::uint32_t entry = 0; entry <= kChoiceElements; entry++) {
         if (entry == kSkippedChoiceRecord) {
             continue;
         }
-        const std::uint16_t count = recomp::load_u16(rdram, game::kChoicePageCount);
+        const std::uint16_t count = game::kChoicePageCount.load(rdram);
         recomp::store_u32(rdram, game::kChoicePageHandles + 4 * std::uint32_t{count},
                           take(rdram, ctx, game::kImagePool, record_at(rdram, game::kChoicePageRecords, entry)));
-        recomp::store_u16(rdram, game::kChoicePageCount, static_cast<std::uint16_t>(count + 1));
+        game::kChoicePageCount.store(rdram, static_cast<std::uint16_t>(count + 1));
     }
     recomp::call<void>(rdram, ctx, func_80088844, 0u);
 }
@@ -174,9 +174,9 @@ void func_800887C4(std::uint8_t* rdram, RegisterContext* ctx) {
     using namespace image_element_sets;
     recomp::Frame frame(ctx, 0x18);
     recomp::call<void>(rdram, ctx, func_8008943C);
-    const std::uint16_t count = recomp::load_u16(rdram, game::kChoicePageCount);
+    const std::uint16_t count = game::kChoicePageCount.load(rdram);
     for (std::uint32_t i = 0; i < count; i++) {
-        release(rdram, ctx, game::kImagePool, recomp::load_u32(rdram, game::kChoicePageHandles + 4 * i));
+        release(rdram, ctx, game::kImagePool, game::kChoicePageHandles.load(rdram, i));
     }
 }
 
@@ -188,7 +188,7 @@ void func_80088A80(std::uint8_t* rdram, RegisterContext* ctx) {
     init_image_pool(rdram, ctx);
     recomp::call<void>(rdram, ctx, func_80089130, kOptionBackdrop);
     for (std::uint32_t i = 0; i < kOptionElements; i++) {
-        recomp::store_u32(rdram, game::kOptionPageHandles + 4 * i,
+        game::kOptionPageHandles.store(rdram, i,
                           take(rdram, ctx, game::kImagePool, record_at(rdram, game::kOptionPageRecords, i)));
     }
     for (const std::uint32_t p : {9u, 23u, 37u, 50u}) {
@@ -222,7 +222,7 @@ void func_80088C64(std::uint8_t* rdram, RegisterContext* ctx) {
     recomp::Frame frame(ctx, 0x18);
     recomp::call<void>(rdram, ctx, func_8008943C);
     for (std::uint32_t i = 0; i < kOptionElements; i++) {
-        release(rdram, ctx, game::kImagePool, recomp::load_u32(rdram, game::kOptionPageHandles + 4 * i));
+        release(rdram, ctx, game::kImagePool, game::kOptionPageHandles.load(rdram, i));
     }
 }
 
@@ -234,22 +234,22 @@ void func_800894B8(std::uint8_t* rdram, RegisterContext* ctx) {
     const auto y = static_cast<std::int16_t>(recomp::arg_u32(ctx, reg::a1));
     recomp::Frame frame(ctx, 0x20);
     init_image_pool(rdram, ctx);
-    for (std::uint32_t i = 0; i < game::kDialoguePanelRecordsCount; i++) {
-        recomp::store_u16(rdram, game::kDialoguePanelHandles + 2 * i,
+    for (std::uint32_t i = 0; i < game::kDialoguePanelRecords.count(); i++) {
+        game::kDialoguePanelHandles.store(rdram, i,
                           recomp::low_half(take(rdram, ctx, game::kImagePool,
                                                 record_at(rdram, game::kDialoguePanelRecords, i))));
     }
     const auto panel = [&](std::uint32_t i) {
-        return image(rdram, recomp::load_u16(rdram, game::kDialoguePanelHandles + 2 * i));
+        return image(rdram, game::kDialoguePanelHandles.load(rdram, i));
     };
-    for (std::uint32_t i = 0; i < game::kDialoguePanelRecordsCount; i++) {
+    for (std::uint32_t i = 0; i < game::kDialoguePanelRecords.count(); i++) {
         game::menus::place(panel(i), x + 128 * static_cast<std::int32_t>(i & 1),
                            y + 24 * static_cast<std::int32_t>(i >> 1));
     }
     if (const auto first = panel(0)) {
         write_first_palette_entry(rdram, *first);
     }
-    for (std::uint32_t i = 0; i < game::kDialoguePanelRecordsCount; i++) {
+    for (std::uint32_t i = 0; i < game::kDialoguePanelRecords.count(); i++) {
         if (const auto e = panel(i)) {
             e->set_alpha(kDimmed);
             e->set_sort_key(kPanelLayer);
@@ -264,8 +264,8 @@ void func_800894B8(std::uint8_t* rdram, RegisterContext* ctx) {
 void func_80089A4C(std::uint8_t* rdram, RegisterContext* ctx) {
     using namespace image_element_sets;
     recomp::Frame frame(ctx, 0x18);
-    for (std::uint32_t i = 0; i < game::kDialoguePanelRecordsCount; i++) {
-        release(rdram, ctx, game::kImagePool, recomp::load_u16(rdram, game::kDialoguePanelHandles + 2 * i));
+    for (std::uint32_t i = 0; i < game::kDialoguePanelRecords.count(); i++) {
+        release(rdram, ctx, game::kImagePool, game::kDialoguePanelHandles.load(rdram, i));
     }
     const game::MessageWindow w(rdram, game::kMessageWindow);
     w.set_conversation_flags(static_cast<std::uint8_t>(w.conversation_flags() & ~game::MessageWindow::kPoolReady));
@@ -277,7 +277,7 @@ void func_80089AC0(std::uint8_t* rdram, RegisterContext* ctx) {
     const std::uint32_t variant = recomp::arg_u32(ctx, reg::a0);
     recomp::Frame frame(ctx, 0x18);
     init_image_pool(rdram, ctx);
-    recomp::store_s16(rdram, game::kPromptSetCount, 0);
+    game::kPromptSetCount.store(rdram, 0);
     struct Variant {
         std::uint32_t first, count;
         std::uint8_t alpha;
@@ -289,9 +289,9 @@ void func_80089AC0(std::uint8_t* rdram, RegisterContext* ctx) {
                                      : Variant{0, 0, 0};
     for (std::uint32_t i = 0; i < v.count; i++) {
         const std::uint32_t handle = take(rdram, ctx, game::kImagePool, record_at(rdram, game::kPromptSetRecords, v.first + i));
-        const std::int16_t count = recomp::load_s16(rdram, game::kPromptSetCount);
+        const std::int16_t count = game::kPromptSetCount.load(rdram);
         recomp::store_u16(rdram, game::kPromptSetHandles + 2 * static_cast<std::uint32_t>(count), recomp::low_half(handle));
-        recomp::store_s16(rdram, game::kPromptSetCount, static_cast<std::int16_t>(count + 1));
+        game::kPromptSetCount.store(rdram, static_cast<std::int16_t>(count + 1));
         const auto e = image(rdram, handle);
         if (!e) {
             continue;
@@ -309,7 +309,7 @@ void func_80089AC0(std::uint8_t* rdram, RegisterContext* ctx) {
 void func_80089C90(std::uint8_t* rdram, RegisterContext* ctx) {
     using namespace image_element_sets;
     recomp::Frame frame(ctx, 0x18);
-    const std::int16_t count = recomp::load_s16(rdram, game::kPromptSetCount);
+    const std::int16_t count = game::kPromptSetCount.load(rdram);
     for (std::int32_t i = 0; i < count; i++) {
         release(rdram, ctx, game::kImagePool,
                 recomp::load_u16(rdram, game::kPromptSetHandles + 2 * static_cast<std::uint32_t>(i)));

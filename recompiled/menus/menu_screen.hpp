@@ -108,9 +108,9 @@ inline std::int32_t hold(std::uint8_t* rdram, Button b) {
     return input ? input->hold(static_cast<std::uint32_t>(b)) : 0;
 }
 
-inline std::uint16_t input_lock(const std::uint8_t* rdram) { return recomp::load_u16(rdram, kMenuInputLock); }
+inline std::uint16_t input_lock(const std::uint8_t* rdram) { return kMenuInputLock.load(rdram); }
 inline void set_input_lock(std::uint8_t* rdram, std::uint32_t v) {
-    recomp::store_u16(rdram, kMenuInputLock, recomp::low_half(v));
+    kMenuInputLock.store(rdram, recomp::low_half(v));
 }
 // A press the menu acts on: the lock bit clear and the counter 1; the bit is then set.
 inline bool take_press(std::uint8_t* rdram, Button b, std::uint16_t lock_bit) {
@@ -128,7 +128,7 @@ inline void sound(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t id) {
 inline MessageWindow window(std::uint8_t* rdram) { return MessageWindow(rdram, kMessageWindow); }
 inline void show_text(std::uint8_t* rdram, MenuText text) {
     const MessageWindow w = window(rdram);
-    w.set_text(recomp::load_u32(rdram, kMenuTexts + 4 * text));
+    w.set_text(kMenuTexts.load(rdram, text));
     w.set_state(MessageWindow::kPageRequested);
 }
 
@@ -185,13 +185,13 @@ inline std::optional<ImageElement> pooled(std::uint8_t* rdram, std::uint32_t hea
 }
 // Image k of the menu (MenuElementList), and elements A and B.
 inline std::optional<ImageElement> image(std::uint8_t* rdram, std::uint32_t k) {
-    return pooled(rdram, kImagePool, recomp::load_u32(rdram, kMenuElements + 4 * k));
+    return pooled(rdram, kImagePool, kMenuElements.load(rdram, k));
 }
 inline std::optional<ImageElement> element_a(std::uint8_t* rdram) {
-    return pooled(rdram, kImagePool, recomp::load_u32(rdram, kElementAHandle));
+    return pooled(rdram, kImagePool, kElementAHandle.load(rdram));
 }
 inline std::optional<ImageElement> element_b(std::uint8_t* rdram) {
-    return pooled(rdram, kImagePool, recomp::load_u32(rdram, kElementBHandle));
+    return pooled(rdram, kImagePool, kElementBHandle.load(rdram));
 }
 
 // Shows or hides elements A and B (A first).
@@ -248,12 +248,12 @@ inline void bob(std::uint8_t* rdram, RegisterContext* ctx) {
 
 // Releases every image of the menu: the list's handles in order, then elements A and B.
 inline void release_menu_images(std::uint8_t* rdram, RegisterContext* ctx) {
-    const std::uint16_t count = recomp::load_u16(rdram, kMenuElementCount);
+    const std::uint16_t count = kMenuElementCount.load(rdram);
     for (std::uint32_t i = 0; i < count; i++) {
-        recomp::call<void>(rdram, ctx, func_80015258, kImagePool, recomp::load_u32(rdram, kMenuElements + 4 * i));
+        recomp::call<void>(rdram, ctx, func_80015258, kImagePool.address, kMenuElements.load(rdram, i));
     }
-    recomp::call<void>(rdram, ctx, func_80015258, kImagePool, recomp::load_u32(rdram, kElementAHandle));
-    recomp::call<void>(rdram, ctx, func_80015258, kImagePool, recomp::load_u32(rdram, kElementBHandle));
+    recomp::call<void>(rdram, ctx, func_80015258, kImagePool.address, kElementAHandle.load(rdram));
+    recomp::call<void>(rdram, ctx, func_80015258, kImagePool.address, kElementBHandle.load(rdram));
 }
 
 inline void start_fade(std::uint8_t* rdram, std::uint8_t direction, std::uint32_t frames) {

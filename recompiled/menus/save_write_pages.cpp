@@ -81,13 +81,13 @@ void report_failure(const std::uint8_t* rdram, Write what) {
         std::fprintf(stderr, "[WARN] The save data could not be erased: %s.\n", failure);
     } else {
         std::fprintf(stderr, "[WARN] Save slot %u could not be saved: %s.\n",
-                     unsigned{recomp::load_u8(rdram, game::kSaveSlotByte)} + 1, failure);
+                     unsigned{game::kSaveSlotByte.load(rdram)} + 1, failure);
     }
 }
 
 // The waiting pages: nothing while the thread runs; then saving ends and the menu goes on.
 bool write_ended(std::uint8_t* rdram, RegisterContext* ctx, Write what) {
-    if (recomp::load_u32(rdram, game::kSaveBusy) != 0) {
+    if (game::kSaveBusy.load(rdram) != 0) {
         return false;
     }
     recomp::call<void>(rdram, ctx, func_80002C50);

@@ -64,7 +64,7 @@ void take_selection_element(std::uint8_t* rdram, RegisterContext* ctx, std::uint
                             std::uint32_t handle_word, std::int32_t x, std::int32_t y, std::uint8_t order,
                             std::uint8_t alpha) {
     recomp::store_u32(rdram, handle_word,
-                      take(rdram, ctx, recomp::load_u32(rdram, game::kPooledElementRecords + 4 * record_index)));
+                      take(rdram, ctx, game::kPooledElementRecords.load(rdram, record_index)));
     const auto e = pooled(rdram, game::kImagePool, recomp::load_u32(rdram, handle_word));
     if (!e) {
         return;
@@ -83,14 +83,14 @@ void func_80082730(std::uint8_t* rdram, RegisterContext* ctx) {
     using namespace slot_panels;
     recomp::Frame frame(ctx, 0x20);
     recomp::call<void>(rdram, ctx, func_80089130, kMenuBackdrop);
-    recomp::call<std::uint32_t>(rdram, ctx, func_800151B4, game::kImagePool, game::kImagePoolElements,
-                                game::kImagePoolHandles, game::kImagePoolElementsCount);
-    recomp::store_u16(rdram, game::kMenuElementCount, 0);
-    for (std::uint32_t i = 0; i < game::kMenuElementRecordsCount; i++) {
-        const std::uint32_t handle = take(rdram, ctx, recomp::load_u32(rdram, game::kMenuElementRecords + 4 * i));
-        const std::uint16_t count = recomp::load_u16(rdram, game::kMenuElementCount);
+    recomp::call<std::uint32_t>(rdram, ctx, func_800151B4, game::kImagePool.address, game::kImagePoolElements.address,
+                                game::kImagePoolHandles.address, game::kImagePoolElements.count());
+    game::kMenuElementCount.store(rdram, 0);
+    for (std::uint32_t i = 0; i < game::kMenuElementRecords.count(); i++) {
+        const std::uint32_t handle = take(rdram, ctx, game::kMenuElementRecords.load(rdram, i));
+        const std::uint16_t count = game::kMenuElementCount.load(rdram);
         recomp::store_u32(rdram, game::kMenuElements + 4 * std::uint32_t{count}, handle);
-        recomp::store_u16(rdram, game::kMenuElementCount, static_cast<std::uint16_t>(count + 1));
+        game::kMenuElementCount.store(rdram, static_cast<std::uint16_t>(count + 1));
     }
     for (std::uint32_t s = 0; s < kSlots; s++) {
         recomp::call<void>(rdram, ctx, func_800826FC, s);

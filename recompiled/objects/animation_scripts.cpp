@@ -54,7 +54,7 @@ std::optional<std::uint32_t> data_word(std::uint8_t* rdram, std::uint32_t addres
 
 // The header of an animation of a bank.
 std::optional<AnimationHeader> animation_header(std::uint8_t* rdram, std::int32_t bank, std::int32_t animation) {
-    if (bank < 0 || static_cast<std::uint32_t>(bank) >= game::kAnimationBanksCount) {
+    if (bank < 0 || static_cast<std::uint32_t>(bank) >= game::kAnimationBanks.count()) {
         obj::report_once("animation data: a bank number outside the banks",
                          "animation data: bank " + std::to_string(bank) + " is not a bank; animation step skipped");
         return std::nullopt;

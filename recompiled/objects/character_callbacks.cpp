@@ -33,7 +33,7 @@ constexpr std::int16_t kPuppetBank = 56;
 
 enum class Kind { kTyped, kStage2, kStage6, kSetUpOnly };
 
-float gravity(std::uint8_t* rdram) { return recomp::load_f32(rdram, game::kGravity); }
+float gravity(std::uint8_t* rdram) { return game::kGravity.load(rdram); }
 
 void set_up(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, Kind kind) {
     const PlayerObject p(rdram, o.address());
@@ -49,7 +49,7 @@ void set_up(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, Kind
         o.set_anim_bank(kStage2Bank);
     } else {
         recomp::call<void>(rdram, ctx, func_80008C6C,
-                           static_cast<std::uint32_t>(static_cast<std::int32_t>(recomp::load_s16(rdram, game::kStage6StartSound))),
+                           static_cast<std::uint32_t>(static_cast<std::int32_t>(game::kStage6StartSound.load(rdram))),
                            kSoundChannel);
         p.set_form_started(1);
         p.set_form_counter(0);
@@ -68,10 +68,10 @@ void step_sound(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, 
         return;
     }
     const std::uint32_t type = o.type();
-    if (type >= game::kStepFrameListsCount) {
+    if (type >= game::kStepFrameLists.count()) {
         return;
     }
-    const std::uint32_t frames = recomp::load_u32(rdram, game::kStepFrameLists + 4 * type);
+    const std::uint32_t frames = game::kStepFrameLists.load(rdram, type);
     if (!recomp::console_memory_range_valid(frames, 2)) {
         obj::report_once("character callbacks: a type's step frames lie outside the game's memory");
         return;

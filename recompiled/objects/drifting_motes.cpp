@@ -36,7 +36,7 @@ std::uint32_t roll(std::uint8_t* rdram, RegisterContext* ctx) {
 
 // The particles' grey: halfway from 100 towards the scene light byte.
 void set_grey(std::uint8_t* rdram, const GameObject& o) {
-    const std::int32_t light = recomp::load_u8(rdram, game::kLightColourTriples + kLightByte);
+    const std::int32_t light = game::kLightColourTriples.load(rdram, kLightByte);
     const auto g = recomp::low_byte(static_cast<std::uint32_t>(100 - (100 - light) / 2));
     for (std::uint32_t i = 0; i < 3; i++) o.set_colour(i, g);
 }
@@ -72,7 +72,7 @@ void func_8002B04C(std::uint8_t* rdram, RegisterContext* ctx) {
         if (o.state() != 1) {
             return;
         }
-        const float half_width = recomp::load_f32(rdram, game::kMoteBoxHalfWidth);
+        const float half_width = game::kMoteBoxHalfWidth.load(rdram);
         for (std::uint32_t k = 0; k < kPlaces; k++) {
             if (w.places(k) != 0) {
                 continue;
@@ -110,21 +110,21 @@ void func_8002B3A8(std::uint8_t* rdram, RegisterContext* ctx) {
             w.set_age(0);
             w.set_visibility(0.0f);
             o.set_state(1);
-            o.set_camera_distance(recomp::load_f32(rdram, game::kMoteCameraDistance));
+            o.set_camera_distance(game::kMoteCameraDistance.load(rdram));
         } else if (o.state() == 1) {
             const float pulse = game::angles::wrap_degrees(w.pulse() + 1.0f);
             w.set_pulse(pulse);
-            const float radians = recomp::f64_to_f32(recomp::f32_to_f64(pulse) * recomp::load_f64(rdram, game::kMotePulseRadians));
+            const float radians = recomp::f64_to_f32(recomp::f32_to_f64(pulse) * game::kMotePulseRadians.load(rdram));
             const float s = recomp::call<float>(rdram, ctx, func_8008C4E0, radians);
             if (const auto entry = obj::object_entry(rdram, o, 0)) {
                 const float size =
-                    recomp::f64_to_f32(recomp::f32_to_f64(s) * recomp::load_f64(rdram, game::kMotePulseAmplitude) + 1.0);
+                    recomp::f64_to_f32(recomp::f32_to_f64(s) * game::kMotePulseAmplitude.load(rdram) + 1.0);
                 for (std::uint32_t i = 0; i < 3; i++) entry->set_part_scale(i, size);
             }
         }
         float limit = kFullAlpha;
-        if (o.camera_distance() > recomp::load_f32(rdram, game::kMoteFadeStart)) {
-            limit = recomp::load_f32(rdram, game::kMoteFadeEnd) - o.camera_distance();
+        if (o.camera_distance() > game::kMoteFadeStart.load(rdram)) {
+            limit = game::kMoteFadeEnd.load(rdram) - o.camera_distance();
             if (limit < 0.0f) limit = 0.0f;
         }
         if (w.visibility() < limit) limit = w.visibility();
@@ -160,8 +160,8 @@ void func_8002B6D4(std::uint8_t* rdram, RegisterContext* ctx) {
         const game::CameraState camera(rdram, game::kCameraState);
         const float e = camera.eye(1);
         float alpha = 0.0f;
-        if (e > recomp::load_f32(rdram, game::kEyeParticleHeights)) {
-            const float a = e > -40.0f ? 104.0f - e : 64.0f - (recomp::load_f32(rdram, game::kEyeParticleHeights + 4) - e);
+        if (e > game::kEyeParticleHeights.load(rdram, 0)) {
+            const float a = e > -40.0f ? 104.0f - e : 64.0f - (game::kEyeParticleHeights.load(rdram, 1) - e);
             alpha = 4.0f * a;
             if (alpha < 0.0f) alpha = 0.0f;
             if (alpha > 255.0f) alpha = 255.0f;

@@ -28,7 +28,6 @@ constexpr std::uint8_t kStartAlpha = 127;
 constexpr std::uint32_t kBurstKind = 6, kBurstType = 352;
 
 float times(float v, double k) { return recomp::f64_to_f32(recomp::f32_to_f64(v) * k); }
-double constant(std::uint8_t* rdram, std::uint32_t address) { return recomp::load_f64(rdram, address); }
 
 void set_scale(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, float scale) {
     recomp::call(rdram, ctx, func_80024874, slot, scale);
@@ -77,8 +76,8 @@ void run_cycle(std::uint8_t* rdram, RegisterContext* ctx, Cycle kind, const char
         start_cycle(*o, w);
         if (kind == Cycle::Grower) {
             w.set_base_scale(o->scale(0));
-            w.set_scale(times(w.base_scale(), constant(rdram, game::kGrowerStartFactor)));
-            w.set_growth(recomp::load_f32(rdram, game::kGrowthTargets));
+            w.set_scale(times(w.base_scale(), game::kGrowerStartFactor.load(rdram)));
+            w.set_growth(game::kGrowthTargets.load(rdram, 0));
             set_scale(rdram, ctx, slot, w.scale());
         } else {
             o->set_colour(3, kStartAlpha);
@@ -117,19 +116,19 @@ void run_cycle(std::uint8_t* rdram, RegisterContext* ctx, Cycle kind, const char
                 free_object(rdram, ctx, slot);
                 return;
             }
-            shrink(rdram, ctx, slot, w, constant(rdram, game::kFaderShrinkFactor));
+            shrink(rdram, ctx, slot, w, game::kFaderShrinkFactor.load(rdram));
             step_frame(rdram, ctx, slot, w);
             recomp::call(rdram, ctx, func_8002507C, slot);
             break;
         }
         case Cycle::Faller:
-            if (recomp::f32_to_f64(o->scale(0)) < constant(rdram, game::kFallerEndScale)) {
+            if (recomp::f32_to_f64(o->scale(0)) < game::kFallerEndScale.load(rdram)) {
                 free_object(rdram, ctx, slot);
                 return;
             }
-            shrink(rdram, ctx, slot, w, constant(rdram, game::kFallerShrinkFactor));
+            shrink(rdram, ctx, slot, w, game::kFallerShrinkFactor.load(rdram));
             step_frame(rdram, ctx, slot, w);
-            o->set_velocity(1, o->velocity(1) - 0.25f * recomp::load_f32(rdram, game::kGravity));
+            o->set_velocity(1, o->velocity(1) - 0.25f * game::kGravity.load(rdram));
             recomp::call(rdram, ctx, func_8002507C, slot);
             break;
     }
@@ -154,13 +153,13 @@ void func_8002CDE0(std::uint8_t* rdram, RegisterContext* ctx) {
                 o.set_state(1);
                 break;
             case 1:
-                o.set_scale(1, times(o.scale(1), constant(rdram, game::kVanishStretchFactors)));
+                o.set_scale(1, times(o.scale(1), game::kVanishStretchFactors.load(rdram, 0)));
                 o.set_scale(0, o.scale(0) * 8.0f);
                 o.set_state(2);
                 break;
             case 2:
                 o.set_scale(1, o.scale(1) * 12.0f);
-                o.set_scale(0, times(o.scale(0), constant(rdram, game::kVanishStretchFactors + 8)));
+                o.set_scale(0, times(o.scale(0), game::kVanishStretchFactors.load(rdram, 1)));
                 o.set_state(3);
                 break;
             case 3: free_object(rdram, ctx, slot); break;

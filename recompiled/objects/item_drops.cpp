@@ -39,8 +39,6 @@ constexpr float kDropLift = 18.0f;
 std::int16_t first_contact(std::uint8_t* rdram, std::int32_t slot) {
     return recomp::load_s16(rdram, game::kContactLists + 14 * static_cast<std::uint32_t>(slot));
 }
-
-double factor(std::uint8_t* rdram, std::uint32_t address) { return recomp::load_f64(rdram, address); }
 float scaled(float v, double k) { return recomp::f64_to_f32(recomp::f32_to_f64(v) * k); }
 
 // Leaves an item where a container vanished: type 21, or on every eighth retrace one of the item
@@ -54,7 +52,7 @@ void drop_item(std::uint8_t* rdram, RegisterContext* ctx, float x, float y, floa
     if ((game::GameScheduler(rdram, game::kGameScheduler).retrace_count() & 7) == 0) {
         const auto r = recomp::call<std::uint32_t>(rdram, ctx, func_80011528, 0u);
         const std::uint32_t pick = (play.options() & 0x01) != 0 ? r & 1 : r & 7;
-        type = recomp::load_s16(rdram, game::kDropItemTypes + 2 * pick);
+        type = game::kDropItemTypes.load(rdram, pick);
     }
     const auto slot = recomp::call<std::int32_t>(rdram, ctx, func_80023644, kItemKind, static_cast<std::int32_t>(type), x,
                                                  y + kDropLift, z, 0.0f, heading, 0.0f);
@@ -98,7 +96,7 @@ void func_8002D07C(std::uint8_t* rdram, RegisterContext* ctx) {
     } else if (o->type() == kBonusType) {
         play.set_progress_low(play.progress_low() | kBonusFlag);
     }
-    const std::uint16_t gate = recomp::load_u16(rdram, game::kStageProgressBits + 2 * kExitGateStage);
+    const std::uint16_t gate = game::kStageProgressBits.load(rdram, kExitGateStage);
     if (play.stage() == kExitStage && (gate & kExitGateBit) == 0) {
         play.set_alternative_start(1);
         o->set_vars(1, kExitDestination);
@@ -132,11 +130,11 @@ void func_8002D7AC(std::uint8_t* rdram, RegisterContext* ctx) {
         const float spin = w.spin() + 2.0f;
         w.set_spin(spin);
         o.set_rotation(1, recomp::call<float>(rdram, ctx, func_8000ADE0, spin + o.rotation(1)));
-        const double k = factor(rdram, game::kContainerShrinkFactor);
+        const double k = game::kContainerShrinkFactor.load(rdram);
         for (std::uint32_t i = 0; i < 3; i++) {
             o.set_scale(i, scaled(o.scale(i), k));
         }
-        if (recomp::f32_to_f64(o.scale(0)) < factor(rdram, game::kContainerEndScale)) {
+        if (recomp::f32_to_f64(o.scale(0)) < game::kContainerEndScale.load(rdram)) {
             vanish(rdram, ctx, slot, o);
         }
     });
@@ -151,7 +149,7 @@ void func_8002D998(std::uint8_t* rdram, RegisterContext* ctx) {
             case 0:
                 o.set_scale(0, o.scale(0) * 1.5f);
                 o.set_scale(2, o.scale(2) * 1.5f);
-                o.set_scale(1, scaled(o.scale(1), factor(rdram, game::kContainerSquashFactor)));
+                o.set_scale(1, scaled(o.scale(1), game::kContainerSquashFactor.load(rdram)));
                 w.set_frames(25);
                 o.set_state(1);
                 break;
@@ -161,7 +159,7 @@ void func_8002D998(std::uint8_t* rdram, RegisterContext* ctx) {
                     vanish(rdram, ctx, slot, o);
                     break;
                 }
-                const double k = factor(rdram, game::kContainerWidenFactor);
+                const double k = game::kContainerWidenFactor.load(rdram);
                 o.set_scale(0, scaled(o.scale(0), k));
                 o.set_scale(2, scaled(o.scale(2), k));
                 break;

@@ -55,7 +55,7 @@ struct SlotRange {
 };
 
 SlotRange kind_range(std::uint8_t* rdram, std::uint32_t kind, const char* function) {
-    if (kind >= game::kGameObjectKindRangesCount) {
+    if (kind >= game::kGameObjectKindRanges.count()) {
         obj::report_once(std::string(function) + ": an object kind without a slot range",
                          std::string(function) + ": object kind " + std::to_string(kind) + " has no slot range; nothing found");
         return {};
@@ -398,7 +398,7 @@ void func_800255AC(std::uint8_t* rdram, RegisterContext* ctx) {
     const auto o = obj::object_at(rdram, a, __func__);
     const auto centre = obj::object_at(rdram, b, __func__);
     if (o && centre) {
-        const float radians = recomp::f64_to_f32(recomp::f32_to_f64(angle) * recomp::load_f64(rdram, game::kCircleRadians));
+        const float radians = recomp::f64_to_f32(recomp::f32_to_f64(angle) * game::kCircleRadians.load(rdram));
         place_on_circle(rdram, ctx, *o, *centre, radians, radius, 0.0f);
     }
 }
@@ -412,7 +412,7 @@ void func_80025638(std::uint8_t* rdram, RegisterContext* ctx) {
     const auto centre = obj::object_at(rdram, b, __func__);
     if (o && centre) {
         const float radians =
-            recomp::f64_to_f32(recomp::f32_to_f64(angle) * recomp::load_f64(rdram, game::kRaisedCircleRadians));
+            recomp::f64_to_f32(recomp::f32_to_f64(angle) * game::kRaisedCircleRadians.load(rdram));
         place_on_circle(rdram, ctx, *o, *centre, radians, radius, height);
     }
 }
@@ -460,7 +460,7 @@ void func_80025C48(std::uint8_t* rdram, RegisterContext* ctx) {
     const std::uint32_t z = static_cast<std::uint16_t>(dz < 0 ? -static_cast<std::uint32_t>(dz) : static_cast<std::uint32_t>(dz));
     const std::uint32_t x = static_cast<std::uint16_t>(dx < 0 ? -static_cast<std::uint32_t>(dx) : static_cast<std::uint32_t>(dx));
     const auto table = [&](std::uint32_t i) {
-        return static_cast<std::int32_t>(recomp::load_u16(rdram, game::kArctangentTable + 2 * i));
+        return static_cast<std::int32_t>(game::kArctangentTable.load(rdram, i));
     };
     std::int32_t heading;
     if (z == 0) {

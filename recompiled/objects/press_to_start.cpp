@@ -39,12 +39,12 @@ void start_fade(std::uint8_t* rdram, std::uint32_t frames) {
 }
 
 void take_prompt(std::uint8_t* rdram, RegisterContext* ctx) {
-    recomp::call<std::uint32_t>(rdram, ctx, func_800151B4, game::kImagePool, game::kImagePoolElements,
-                                game::kImagePoolHandles, game::kImagePoolElementsCount);
+    recomp::call<std::uint32_t>(rdram, ctx, func_800151B4, game::kImagePool.address, game::kImagePoolElements.address,
+                                game::kImagePoolHandles.address, game::kImagePoolElements.count());
     const std::uint32_t images[2] = {game::kPromptImage, game::kPromptSecondImage};
     for (std::uint32_t i = 0; i < 2; i++) {
-        recomp::store_u32(rdram, game::kPromptHandles + 4 * i,
-                          recomp::call<std::uint32_t>(rdram, ctx, func_80015200, game::kImagePool, images[i]));
+        game::kPromptHandles.store(rdram, i,
+                          recomp::call<std::uint32_t>(rdram, ctx, func_80015200, game::kImagePool.address, images[i]));
     }
 }
 
@@ -62,9 +62,9 @@ bool wait_over(std::uint8_t* rdram, RegisterContext* ctx) {
     if (pressed) {
         recomp::call<void>(rdram, ctx, func_80008C6C, kConfirmSound, 0u);
     } else {
-        recomp::store_u16(rdram, game::kPressTimedOut, 1);
+        game::kPressTimedOut.store(rdram, 1);
     }
-    recomp::call<std::uint32_t>(rdram, ctx, func_80013ECC, game::kRetraceTimers, std::uint32_t{gs.title_timer()});
+    recomp::call<std::uint32_t>(rdram, ctx, func_80013ECC, game::kRetraceTimers.address, std::uint32_t{gs.title_timer()});
     ScreenFade(rdram, game::kScreenFade).set_colour(1);
     start_fade(rdram, pressed ? 60 : 180);
     if (!pressed) {
@@ -90,13 +90,13 @@ void func_8008191C(std::uint8_t* rdram, RegisterContext* ctx) {
             }
             break;
         case 1:
-            recomp::store_u16(rdram, game::kPressTimedOut, 0);
+            game::kPressTimedOut.store(rdram, 0);
             gs.set_pulse_counter(0);
             gs.set_pulse_rising(1);
             gs.set_pulse_half_period(kHalfPeriod);
-            recomp::store_f32(rdram, game::kPromptPulseStep,
-                              recomp::f64_to_f32(recomp::load_f64(rdram, game::kPromptPulseRange) / 60.0));
-            recomp::store_f32(rdram, game::kPromptPulseLevel, 0.0f);
+            game::kPromptPulseStep.store(rdram,
+                              recomp::f64_to_f32(game::kPromptPulseRange.load(rdram) / 60.0));
+            game::kPromptPulseLevel.store(rdram, 0.0f);
             take_prompt(rdram, ctx);
             gs.set_mode_step(2);
             break;
@@ -108,8 +108,8 @@ void func_8008191C(std::uint8_t* rdram, RegisterContext* ctx) {
         case 3:
             if (ScreenFade(rdram, game::kScreenFade).state() == ScreenFade::kFinishedCovered) {
                 for (std::uint32_t i = 0; i < 2; i++) {
-                    recomp::call<std::int32_t>(rdram, ctx, func_80015258, game::kImagePool,
-                                               recomp::load_u32(rdram, game::kPromptHandles + 4 * i));
+                    recomp::call<std::int32_t>(rdram, ctx, func_80015258, game::kImagePool.address,
+                                               game::kPromptHandles.load(rdram, i));
                 }
                 const game::PlayState play(rdram, game::kPlayState);
                 play.set_draw_skip(play.draw_skip() | kNoBackground);
@@ -119,7 +119,7 @@ void func_8008191C(std::uint8_t* rdram, RegisterContext* ctx) {
         case 4:
             gs.set_leave_request(1);
             gs.set_leave_retraces(30);
-            if (recomp::load_u16(rdram, game::kPressTimedOut) == 0) {
+            if (game::kPressTimedOut.load(rdram) == 0) {
                 gs.set_requested_mode(kMenuMode);
             } else {
                 gs.set_requested_mode(kAttractMode);
@@ -136,14 +136,14 @@ void func_800817D0(std::uint8_t* rdram, RegisterContext*) {
     const game::GameState gs(rdram, game::kGameState);
     gs.set_pulse_counter(static_cast<std::uint8_t>(gs.pulse_counter() + 1));
     if (gs.pulse_counter() > gs.pulse_half_period()) {
-        recomp::store_f32(rdram, game::kPromptPulseLevel, gs.pulse_rising() != 0 ? 255.0f : 0.0f);
+        game::kPromptPulseLevel.store(rdram, gs.pulse_rising() != 0 ? 255.0f : 0.0f);
         gs.set_pulse_rising(gs.pulse_rising() != 0 ? 0 : 1);
         gs.set_pulse_counter(0);
         return;
     }
-    const float step = recomp::load_f32(rdram, game::kPromptPulseStep);
-    const float level = recomp::load_f32(rdram, game::kPromptPulseLevel);
+    const float step = game::kPromptPulseStep.load(rdram);
+    const float level = game::kPromptPulseLevel.load(rdram);
     const float next = gs.pulse_rising() != 0 ? level + step : level - step;
-    recomp::store_f32(rdram, game::kPromptPulseLevel, next);
+    game::kPromptPulseLevel.store(rdram, next);
     game::ImageElement(rdram, game::kPromptImage).set_alpha(recomp::low_byte(static_cast<std::uint32_t>(recomp::trunc_to_s32(next))));
 }

@@ -33,14 +33,14 @@ struct Vertex {
 
 // Adds one primitive whole, or nothing when the list is full (or its counts are damaged).
 void add(std::uint8_t* rdram, std::uint8_t kind, std::initializer_list<Vertex> vertices) {
-    const std::int32_t count = recomp::load_s16(rdram, game::kTriangleEffectCount);
-    const std::int32_t used = recomp::load_s16(rdram, game::kTriangleVertexCount);
+    const std::int32_t count = game::kTriangleEffectCount.load(rdram);
+    const std::int32_t used = game::kTriangleVertexCount.load(rdram);
     const auto n = static_cast<std::int32_t>(vertices.size());
     if (count < 0 || count >= kMaxPrimitives || used < 0 || used > kMaxVertices - n) {
         return;
     }
     PrimitiveRecord::element(rdram, game::kTriangleEffects, static_cast<std::uint32_t>(count)).set_kind(kind);
-    recomp::store_s16(rdram, game::kTriangleEffectCount, static_cast<std::int16_t>(count + 1));
+    game::kTriangleEffectCount.store(rdram, static_cast<std::int16_t>(count + 1));
     std::uint32_t k = static_cast<std::uint32_t>(used);
     for (const Vertex& v : vertices) {
         const auto vertex = PrimitiveVertex::element(rdram, game::kTriangleEffectVertices, k++);
@@ -51,7 +51,7 @@ void add(std::uint8_t* rdram, std::uint8_t kind, std::initializer_list<Vertex> v
         for (std::uint32_t i = 0; i < 4; i++) {
             vertex.set_colour(i, recomp::low_byte(v.colour >> (24 - 8 * i)));
         }
-        recomp::store_s16(rdram, game::kTriangleVertexCount, static_cast<std::int16_t>(k));
+        game::kTriangleVertexCount.store(rdram, static_cast<std::int16_t>(k));
     }
 }
 
@@ -136,7 +136,7 @@ void func_80027014(std::uint8_t* rdram, RegisterContext* ctx) {
         recomp::args<float, float, float, float, float, float, std::int32_t, std::uint32_t, std::uint32_t, std::uint32_t>(rdram, ctx);
     recomp::Frame frame(ctx, 0x90);
     Point p1{{x1, y1, z1}}, p2{{x2, y2, z2}};
-    const double k = recomp::load_f64(rdram, game::kJaggedBandStep);
+    const double k = game::kJaggedBandStep.load(rdram);
     const std::uint32_t colours[3] = {ca, cb, cc};
     const std::uint32_t range = static_cast<std::uint32_t>(spread) * 2;
     for (int pass = 0; pass < 5; pass++) {
@@ -165,12 +165,12 @@ void func_80027014(std::uint8_t* rdram, RegisterContext* ctx) {
 void func_800278C0(std::uint8_t* rdram, RegisterContext* ctx) {
     using namespace primitives;
     const auto [index, cursor_word] = recomp::args<std::uint16_t, std::uint32_t>(rdram, ctx);
-    if (index >= game::kObjectDrawListCount) {
+    if (index >= game::kObjectDrawList.count()) {
         obj::report_once("func_800278C0: a draw-order index past the draw list",
                          "func_800278C0: draw-order index " + std::to_string(index) + " is past the draw list; nothing drawn");
         return;
     }
-    const auto o = obj::object_at(rdram, recomp::load_u32(rdram, game::kObjectDrawList + 4 * index), __func__);
+    const auto o = obj::object_at(rdram, game::kObjectDrawList.load(rdram, index), __func__);
     if (!o) {
         return;
     }

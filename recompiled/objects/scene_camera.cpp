@@ -68,7 +68,7 @@ float input_step(std::uint8_t* rdram, float speed, std::uint32_t fast, std::uint
 void step_limited(std::uint8_t* rdram, std::uint32_t address, float c, std::uint32_t limit_index) {
     const float v = recomp::load_f32(rdram, address) + c;
     recomp::store_f32(rdram, address, v);
-    if (recomp::f32_to_f64(v) >= recomp::load_f64(rdram, game::kCameraInputLimits + 8 * limit_index)) {
+    if (recomp::f32_to_f64(v) >= game::kCameraInputLimits.load(rdram, limit_index)) {
         recomp::store_f32(rdram, address, 0.0f);
     }
 }
@@ -174,8 +174,8 @@ void func_8002646C(std::uint8_t* rdram, RegisterContext* ctx) {
     } else if (diff < -dead_zone) {
         excess = diff + dead_zone;
     }
-    const double k1 = recomp::load_f64(rdram, game::kFollowSmoothing);
-    const double k2 = recomp::load_f64(rdram, game::kFollowSmoothing + 8);
+    const double k1 = game::kFollowSmoothing.load(rdram, 0);
+    const double k2 = game::kFollowSmoothing.load(rdram, 1);
     const double e = recomp::f32_to_f64(excess);
     const float heading =
         wrapped(recomp::f64_to_f32(recomp::f32_to_f64(s.follow_heading()) + e * (k2 - std::fabs(e) * k1)));

@@ -53,7 +53,7 @@ std::string hex(std::uint32_t v) {
 std::optional<game::AssetDescriptor> asset(std::uint8_t* rdram, std::uint32_t number) {
     std::uint32_t address = 0;
     if (number < kFirstHighAsset) {
-        if (number >= game::kAssetsCount) {
+        if (number >= game::kAssets.count()) {
             report_once("func_800815E4: an asset past the asset table",
                         "func_800815E4: asset " + std::to_string(number) + " lies past the asset table; not loaded");
             return std::nullopt;
@@ -78,11 +78,11 @@ void func_8007FFB0(std::uint8_t* rdram, RegisterContext* ctx) {
     using namespace scene_data;
     const auto [set] = recomp::args<std::int32_t>(rdram, ctx);
     recomp::Frame frame(ctx, 0x38);
-    recomp::store_s32(rdram, game::kBackgroundSet, set);
+    game::kBackgroundSet.store(rdram, set);
     if (set == kNoSet) {
         return;
     }
-    if (set < 0 || static_cast<std::uint32_t>(set) >= game::kBackgroundSetsCount) {
+    if (set < 0 || static_cast<std::uint32_t>(set) >= game::kBackgroundSets.count()) {
         report_once("func_8007FFB0: a background set not in the table",
                     "func_8007FFB0: background set " + std::to_string(set) + " is not in the table; nothing loaded");
         return;
@@ -94,9 +94,9 @@ void func_8007FFB0(std::uint8_t* rdram, RegisterContext* ctx) {
         return;
     }
     recomp::call(rdram, ctx, osPiStartDma_recomp, frame.at(0x18), kPriority, kPiRead, entry.rom_start(),
-                 recomp::load_u32(rdram, game::kSceneSegmentBase), entry.rom_end() - entry.rom_start(), game::kPiQueue);
-    recomp::call(rdram, ctx, osRecvMesg_recomp, game::kPiQueue, frame.at(0x30), n64os::kMessageBlock);
-    for (std::uint32_t i = 0; i < game::kBackgroundPanelsCount; i++) {
+                 game::kSceneSegmentBase.load(rdram), entry.rom_end() - entry.rom_start(), game::kPiQueue.address);
+    recomp::call(rdram, ctx, osRecvMesg_recomp, game::kPiQueue.address, frame.at(0x30), n64os::kMessageBlock);
+    for (std::uint32_t i = 0; i < game::kBackgroundPanels.count(); i++) {
         const auto from = entry.panels(i);
         const auto to = game::BackgroundPanel::element(rdram, game::kBackgroundPanels, i);
         to.set_image(from.image());
@@ -109,7 +109,7 @@ void func_80077744(std::uint8_t* rdram, RegisterContext* ctx) {
     using namespace scene_data;
     const auto [stage] = recomp::args<std::uint32_t>(rdram, ctx);
     recomp::Frame frame(ctx, 0x20);
-    if ((stage & 0xFF) >= game::kStageDataFlagsCount) {
+    if ((stage & 0xFF) >= game::kStageDataFlags.count()) {
         report_once("func_80077744: a stage without data flags",
                     "func_80077744: stage " + std::to_string(stage & 0xFF) + " has no data flags; nothing loaded");
         return;
@@ -118,15 +118,15 @@ void func_80077744(std::uint8_t* rdram, RegisterContext* ctx) {
     for (const StageBlock& block : kStageBlocks) {
         if ((flags & block.flag) != 0) {
             read_rom(rdram, ctx, block.rom_start, block.destination, block.rom_end - block.rom_start);
-            recomp::store_u32(rdram, game::kRomLoadDestination, block.destination);
-            recomp::store_u32(rdram, game::kRomLoadSize, block.rom_end - block.rom_start);
+            game::kRomLoadDestination.store(rdram, block.destination);
+            game::kRomLoadSize.store(rdram, block.rom_end - block.rom_start);
         }
     }
 }
 
 // Resets both asset loaders: nothing loaded, the next free address at the base.
 void func_800815B0(std::uint8_t* rdram, RegisterContext*) {
-    for (std::uint32_t i = 0; i < game::kAssetLoadersCount; i++) {
+    for (std::uint32_t i = 0; i < game::kAssetLoaders.count(); i++) {
         const auto loader = game::AssetLoader::element(rdram, game::kAssetLoaders, i);
         loader.set_next_free(loader.base());
         loader.set_last_length(0);
@@ -140,13 +140,13 @@ void func_800815E4(std::uint8_t* rdram, RegisterContext* ctx) {
     using namespace scene_data;
     const auto [number] = recomp::args<std::uint16_t>(rdram, ctx);
     recomp::Frame frame(ctx, 0x48);
-    if (number >= game::kAssetSetIndicesCount) {
+    if (number >= game::kAssetSetIndices.count()) {
         report_once("func_800815E4: an asset set not in the index",
                     "func_800815E4: asset set " + std::to_string(number) + " is not in the index; nothing loaded");
         return;
     }
-    const std::uint8_t index = recomp::load_u8(rdram, game::kAssetSetIndices + number);
-    if (index >= game::kAssetSetsCount) {
+    const std::uint8_t index = game::kAssetSetIndices.load(rdram, number);
+    if (index >= game::kAssetSets.count()) {
         report_once("func_800815E4: an asset set index past the set table",
                     "func_800815E4: asset set index " + std::to_string(index) + " lies past the set table; nothing loaded");
         return;
@@ -183,7 +183,7 @@ void func_800815E4(std::uint8_t* rdram, RegisterContext* ctx) {
             read_rom(rdram, ctx, rom, game::kAssetStaging, bytes);
             recomp::store_u32(rdram, source_word, game::kAssetStaging);
             recomp::store_u32(rdram, destination_word, destination);
-            recomp::call<std::int32_t>(rdram, ctx, func_80011610, game::kDecompressorState, source_word, destination_word);
+            recomp::call<std::int32_t>(rdram, ctx, func_80011610, game::kDecompressorState.address, source_word, destination_word);
         }
         units += descriptor->length();
         next_free = destination + bytes;
@@ -197,8 +197,8 @@ void func_800815E4(std::uint8_t* rdram, RegisterContext* ctx) {
 // Scales the ten player parameters by the factor in f12.
 void func_80077D90(std::uint8_t* rdram, RegisterContext* ctx) {
     const auto [factor] = recomp::args<float>(rdram, ctx);
-    for (std::uint32_t i = 0; i < game::kPlayerParamsCount; i++) {
+    for (std::uint32_t i = 0; i < game::kPlayerParams.count(); i++) {
         game::PlayerParams::element(rdram, game::kPlayerParams, i)
-            .set_damage_factor(factor * recomp::load_f32(rdram, game::kScaledParameterBases + 4 * i));
+            .set_damage_factor(factor * game::kScaledParameterBases.load(rdram, i));
     }
 }

@@ -89,7 +89,7 @@ void skip_finish(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, c
         }
     }
     game::MessageWindow(rdram, game::kMessageWindow).set_state(game::MessageWindow::kClosed);
-    recomp::store_u8(rdram, game::kConversationRunning, 0);
+    game::kConversationRunning.store(rdram, 0);
     const game::GameState state(rdram, game::kGameState);
     state.set_leave_request(1);
     state.set_leave_retraces(20);
@@ -207,7 +207,7 @@ void func_80027B50(std::uint8_t* rdram, RegisterContext* ctx) {
                 o.set_colour(3, kStartAlpha);
                 w.set_fade(127.0f);
                 o.set_velocity(2, z_speed(rdram, ctx, o, recomp::s32_to_f32(w.speed()), game::kFadingSceneryCosFactors));
-                const double factor = recomp::load_f64(rdram, game::kSceneryFadeFactor);
+                const double factor = game::kSceneryFadeFactor.load(rdram);
                 w.set_fade_step(recomp::f64_to_f32(recomp::s32_to_f64(std::abs(w.speed())) * factor));
                 o.set_state(1);
                 break;
@@ -272,7 +272,7 @@ void func_80028460(std::uint8_t* rdram, RegisterContext* ctx) {
     const auto [address, step] = recomp::args<std::uint32_t, float>(rdram, ctx);
     const float value = recomp::load_f32(rdram, address) + step;
     recomp::store_f32(rdram, address, value);
-    if (recomp::f32_to_f64(value) >= recomp::load_f64(rdram, game::kAngleWrapLimit)) {
+    if (recomp::f32_to_f64(value) >= game::kAngleWrapLimit.load(rdram)) {
         recomp::store_f32(rdram, address, 0.0f);
     }
 }

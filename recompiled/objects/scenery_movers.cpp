@@ -150,7 +150,7 @@ void func_800379EC(std::uint8_t* rdram, RegisterContext* ctx) {
                 o.set_rotation(0, 60.0f);
                 m.set_speed(4.0f);
                 m.set_max_rise(2.0f);
-                m.set_rise_step(recomp::load_f32(rdram, game::kFlyerRiseStep));
+                m.set_rise_step(game::kFlyerRiseStep.load(rdram));
                 m.set_turn_divisor(8.0f);
                 m.set_arrival(60.0f);
                 o.set_state(1);

@@ -26,7 +26,7 @@ bool moved(const GameObject& o) {
     return false;
 }
 
-double slope_factor(std::uint8_t* rdram, std::uint32_t i) { return recomp::load_f64(rdram, game::kShadowSlopeFactors + 8 * i); }
+double slope_factor(std::uint8_t* rdram, std::uint32_t i) { return game::kShadowSlopeFactors.load(rdram, i); }
 
 }  // namespace
 
@@ -48,7 +48,7 @@ void func_80028D80(std::uint8_t* rdram, RegisterContext* ctx) {
         shadow->set_pos(0, parent->pos(0));
         shadow->set_pos(2, parent->pos(2));
         const game::GroundHit ground(rdram, game::kGroundTestResult);
-        recomp::call<void>(rdram, ctx, func_8001B734, game::kGroundTestResult,
+        recomp::call<void>(rdram, ctx, func_8001B734, game::kGroundTestResult.address,
                            game::PlayState(rdram, game::kPlayState).stage(), parent->pos(0),
                            parent->pos(1) + kCastHeight, parent->pos(2), kReach);
         if (ground.hit() != 0) {

@@ -21,8 +21,6 @@ using game::GameObject;
 
 namespace {
 namespace spark_effects {
-
-double constant(std::uint8_t* rdram, std::uint32_t address) { return recomp::load_f64(rdram, address); }
 float times(float v, double k) { return recomp::f64_to_f32(recomp::f32_to_f64(v) * k); }
 float plus(float v, double k) { return recomp::f64_to_f32(recomp::f32_to_f64(v) + k); }
 
@@ -74,7 +72,7 @@ void run_spark(std::uint8_t* rdram, RegisterContext* ctx, const Spark& spark, co
         }
         const std::int32_t k = w.frames_left();
         const double m = recomp::s32_to_f64(32 - k);
-        o.set_colour(0, recomp::low_byte(static_cast<std::uint32_t>(recomp::trunc_to_s32(m * constant(rdram, spark.red)) + 10)));
+        o.set_colour(0, recomp::low_byte(static_cast<std::uint32_t>(recomp::trunc_to_s32(m * recomp::load_f64(rdram, spark.red)) + 10)));
         o.set_colour(1, recomp::low_byte(static_cast<std::uint32_t>(recomp::trunc_to_s32(m + m) + 10)));
         o.set_colour(2, recomp::low_byte(static_cast<std::uint32_t>(recomp::trunc_to_s32(m) + 10)));
         o.set_colour(3, recomp::low_byte(static_cast<std::uint32_t>(spark.alpha_step * k + spark.alpha_base)));
@@ -122,9 +120,9 @@ void func_8002A4F0(std::uint8_t* rdram, RegisterContext* ctx) {
         switch (o.state()) {
             case 0:
                 o.set_state(1);
-                w.set_rise(recomp::load_f32(rdram, game::kPuffRiseSpeed));
+                w.set_rise(game::kPuffRiseSpeed.load(rdram));
                 w.set_frames_left(8);
-                w.set_rise_change(recomp::load_f32(rdram, game::kPuffRiseChange));
+                w.set_rise_change(game::kPuffRiseChange.load(rdram));
                 o.set_rotation(1, recomp::call<float>(rdram, ctx, func_8000ADE0, o.rotation(1)));
                 break;
             case 1:
@@ -138,11 +136,11 @@ void func_8002A4F0(std::uint8_t* rdram, RegisterContext* ctx) {
             case 2: {
                 heading_speed(rdram, ctx, slot, 0.9f, w.rise());
                 move(rdram, ctx, slot);
-                const double grow = constant(rdram, game::kPuffGrowFactor);
+                const double grow = game::kPuffGrowFactor.load(rdram);
                 for (std::uint32_t i = 0; i < 3; i++) o.set_scale(i, times(o.scale(i), grow));
-                w.set_rise_change(plus(w.rise_change(), -constant(rdram, game::kPuffChangeStep)));
+                w.set_rise_change(plus(w.rise_change(), -game::kPuffChangeStep.load(rdram)));
                 w.set_rise(w.rise() + w.rise_change());
-                if (recomp::f32_to_f64(o.scale(0)) < constant(rdram, game::kPuffEndScale)) {
+                if (recomp::f32_to_f64(o.scale(0)) < game::kPuffEndScale.load(rdram)) {
                     free_object(rdram, ctx, slot);
                 }
                 break;
@@ -166,7 +164,7 @@ void func_8002A6A4(std::uint8_t* rdram, RegisterContext* ctx) {
         switch (o.state()) {
             case 0: {
                 o.set_state(1);
-                const float start = recomp::load_f32(rdram, game::kRingStartScale);
+                const float start = game::kRingStartScale.load(rdram);
                 set_width(start);
                 w.set_growth(start);
                 for (std::uint32_t i = 0; i < 3; i++) w.set_anchor(i, o.pos(i));
@@ -175,15 +173,15 @@ void func_8002A6A4(std::uint8_t* rdram, RegisterContext* ctx) {
             case 1:
                 stay();
                 set_width(o.scale(0) + w.growth());
-                w.set_growth(plus(w.growth(), -constant(rdram, game::kRingGrowthStep)));
+                w.set_growth(plus(w.growth(), -game::kRingGrowthStep.load(rdram)));
                 if (w.growth() < 0.0f) {
                     o.set_state(2);
                 }
                 break;
             case 2:
                 stay();
-                set_width(plus(o.scale(0), -constant(rdram, game::kRingShrinkStep)));
-                if (recomp::f32_to_f64(o.scale(0)) < constant(rdram, game::kRingEndScale)) {
+                set_width(plus(o.scale(0), -game::kRingShrinkStep.load(rdram)));
+                if (recomp::f32_to_f64(o.scale(0)) < game::kRingEndScale.load(rdram)) {
                     free_object(rdram, ctx, slot);
                 }
                 break;
@@ -199,7 +197,7 @@ void func_8002C0BC(std::uint8_t* rdram, RegisterContext* ctx) {
         const game::ParticleWords w(rdram, o.address());
         if (o.state() == 0) {
             w.set_frames_left(40);
-            w.set_scale(recomp::load_f32(rdram, game::kRisingPuffScale));
+            w.set_scale(game::kRisingPuffScale.load(rdram));
             w.set_rise(recomp::u32_to_f32(roll(rdram, ctx) % 10));
             set_scale(rdram, ctx, slot, w.scale());
             heading_speed(rdram, ctx, slot, 0.0f, w.rise());
@@ -214,7 +212,7 @@ void func_8002C0BC(std::uint8_t* rdram, RegisterContext* ctx) {
             free_object(rdram, ctx, slot);
             return;
         }
-        w.set_scale(times(w.scale(), constant(rdram, game::kRisingPuffGrowth)));
+        w.set_scale(times(w.scale(), game::kRisingPuffGrowth.load(rdram)));
         set_scale(rdram, ctx, slot, w.scale());
         o.set_colour(3, recomp::low_byte(static_cast<std::uint32_t>(w.frames_left() * 6)));
     });
@@ -231,8 +229,8 @@ void func_8002C20C(std::uint8_t* rdram, RegisterContext* ctx) {
                 w.set_scale(o.scale(0));
                 break;
             case 1:
-                w.set_scale(times(w.scale(), constant(rdram, game::kShrinkerFactor)));
-                if (recomp::f32_to_f64(w.scale()) < constant(rdram, game::kShrinkerEndScale)) {
+                w.set_scale(times(w.scale(), game::kShrinkerFactor.load(rdram)));
+                if (recomp::f32_to_f64(w.scale()) < game::kShrinkerEndScale.load(rdram)) {
                     free_object(rdram, ctx, slot);
                     break;
                 }
@@ -253,7 +251,7 @@ void func_8002C2D0(std::uint8_t* rdram, RegisterContext* ctx) {
             case 0:
                 o.set_colour(3, 127);
                 w.set_rise(recomp::f64_to_f32(recomp::s32_to_f64(static_cast<std::int32_t>(roll(rdram, ctx) & 63)) *
-                                                    constant(rdram, game::kFadingRiserStep)));
+                                                    game::kFadingRiserStep.load(rdram)));
                 o.set_state(1);
                 break;
             case 1:
@@ -279,7 +277,7 @@ void func_8002C3AC(std::uint8_t* rdram, RegisterContext* ctx) {
                 recomp::call(rdram, ctx, func_80024F20, slot, speed);
                 o.set_velocity(1, (recomp::u32_to_f32(roll(rdram, ctx) & 7) - 3.0f) * 0.5f);
                 w.set_frames_left(static_cast<std::int32_t>((roll(rdram, ctx) + 10) & 63));
-                w.set_scale(recomp::load_f32(rdram, game::kSmokeStartScale));
+                w.set_scale(game::kSmokeStartScale.load(rdram));
                 recomp::call(rdram, ctx, func_80024158, slot, 0u, 0u, 0u, 255u);
                 o.set_state(1);
                 break;
@@ -289,9 +287,9 @@ void func_8002C3AC(std::uint8_t* rdram, RegisterContext* ctx) {
                 if (w.frames_left() < 1) {
                     o.set_state(2);
                 }
-                w.set_scale(plus(w.scale(), constant(rdram, game::kSmokeGrowth)));
+                w.set_scale(plus(w.scale(), game::kSmokeGrowth.load(rdram)));
                 set_scale(rdram, ctx, slot, w.scale());
-                jitter(rdram, ctx, o, constant(rdram, game::kSmokeJitter));
+                jitter(rdram, ctx, o, game::kSmokeJitter.load(rdram));
                 move(rdram, ctx, slot);
                 break;
             case 2: {
@@ -299,9 +297,9 @@ void func_8002C3AC(std::uint8_t* rdram, RegisterContext* ctx) {
                     free_object(rdram, ctx, slot);
                     break;
                 }
-                const double drag = constant(rdram, game::kSmokeDrag);
+                const double drag = game::kSmokeDrag.load(rdram);
                 for (std::uint32_t i = 0; i < 3; i++) o.set_velocity(i, times(o.velocity(i), drag));
-                jitter(rdram, ctx, o, constant(rdram, game::kSmokeFadeJitter));
+                jitter(rdram, ctx, o, game::kSmokeFadeJitter.load(rdram));
                 move(rdram, ctx, slot);
                 break;
             }
@@ -327,7 +325,7 @@ void func_8002C844(std::uint8_t* rdram, RegisterContext* ctx) {
         if (o.state() == 0) {
             w.set_frames_left(20);
             o.set_state(1);
-            const float width = recomp::load_f32(rdram, game::kStreakWidth);
+            const float width = game::kStreakWidth.load(rdram);
             o.set_scale(0, width);
             o.set_scale(2, width);
             o.set_scale(1, 6.0f);

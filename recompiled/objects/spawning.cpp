@@ -120,14 +120,14 @@ void start_type_animation(std::uint8_t* rdram, RegisterContext* ctx, std::int32_
             recomp::call<void>(rdram, ctx, func_80074D24, o.address());
         }
     }
-    if (recomp::load_u16(rdram, game::kFreezeTimer) != 0) {
+    if (game::kFreezeTimer.load(rdram) != 0) {
         o.set_flags(o.flags() | obj::kSuspended | obj::kReleased);
     }
 }
 
 // The first slot of the kind that is free and past its reuse cooldown, or -1.
 std::int32_t free_slot_of_kind(std::uint8_t* rdram, std::uint32_t kind) {
-    if (kind >= game::kGameObjectKindRangesCount) {
+    if (kind >= game::kGameObjectKindRanges.count()) {
         obj::report_once("object spawn: a kind without a slot range",
                          "object spawn: kind " + std::to_string(kind) + " has no slot range; nothing spawned");
         return -1;

@@ -36,12 +36,12 @@ constexpr Leg kLegs[6] = {
     {0.0f, -25.0f, 100.0f, 4.0f, 0.5f, 32.0f, 100.0f},     {0.0f, -35.0f, -50.0f, 2.0f, 0.5f, 32.0f, 50.0f},
 };
 
-std::uint32_t spinning_part(std::uint8_t* rdram) { return recomp::load_u16(rdram, game::kSpinningPart); }
+std::uint32_t spinning_part(std::uint8_t* rdram) { return game::kSpinningPart.load(rdram); }
 
 void start_pose(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const GameObject& o) {
     o.set_anim_mode(2);
     o.set_anim_bank(0);
-    o.set_texture_override(recomp::load_u32(rdram, game::kTypeWords));
+    o.set_texture_override(game::kTypeWords.load(rdram, 0));
     recomp::call<std::uint32_t>(rdram, ctx, func_80022F48, slot, kSpinAnimation);
     recomp::call<void>(rdram, ctx, func_800242F0, slot, spinning_part(rdram), kSpinDisplayList);
 }
@@ -64,8 +64,8 @@ void spawn_waypoints(std::uint8_t* rdram, RegisterContext* ctx, const GameObject
     const game::ObjectMover m(rdram, o.address());
     m.set_mode(kWalkOnce);
     m.set_step(0);
-    const float k1 = recomp::load_f32(rdram, game::kWalkWaypointZ);
-    const float k2 = recomp::load_f32(rdram, game::kWalkRiseStep);
+    const float k1 = game::kWalkWaypointZ.load(rdram);
+    const float k2 = game::kWalkRiseStep.load(rdram);
     for (std::uint32_t i = 0; i < 6; i++) {
         const Leg& leg = kLegs[i];
         const float z = i == 1 ? k1 : leg.z;
@@ -84,7 +84,7 @@ void spawn_waypoints(std::uint8_t* rdram, RegisterContext* ctx, const GameObject
     }
     m.set_speed(14.0f);
     m.set_max_rise(5.0f);
-    m.set_rise_step(recomp::load_f32(rdram, game::kWalkStartRiseStep));
+    m.set_rise_step(game::kWalkStartRiseStep.load(rdram));
     m.set_turn_divisor(8.0f);
     m.set_arrival(300.0f);
 }

@@ -49,7 +49,7 @@ void clear_switch(std::uint8_t* rdram, std::uint32_t word) {
 
 // The shared level height and the current stage's copy of it.
 void set_level(std::uint8_t* rdram, float level) {
-    recomp::store_f32(rdram, game::kWaterLevel, level);
+    game::kWaterLevel.store(rdram, level);
     game::StageRecord::element(rdram, game::kStageRecordsSource, stage(rdram)).set_height(level);
 }
 
@@ -57,7 +57,7 @@ void set_level(std::uint8_t* rdram, float level) {
 // has no record inside the game's memory.
 bool platform_height(std::uint8_t* rdram, float& height) {
     const std::uint32_t s = stage(rdram);
-    const std::uint32_t record = s < game::kStagePlacementTableCount ? recomp::load_u32(rdram, game::kStagePlacementTable + 4 * s) : 0;
+    const std::uint32_t record = s < game::kStagePlacementTable.count() ? game::kStagePlacementTable.load(rdram, s) : 0;
     if (!recomp::rdram_range_valid(record, game::StagePlatform::kSize)) {
         obj::report_once("func_800290D0: a stage without a stage record",
                          "func_800290D0: stage " + std::to_string(s) + " has no stage record; the platform stays");
@@ -69,7 +69,7 @@ bool platform_height(std::uint8_t* rdram, float& height) {
 
 // A rising level: +step a frame (in double precision) until its switch word stops it.
 void rise(std::uint8_t* rdram, const GameObject& o, double step) {
-    const float level = recomp::f64_to_f32(recomp::f32_to_f64(recomp::load_f32(rdram, game::kWaterLevel)) + step);
+    const float level = recomp::f64_to_f32(recomp::f32_to_f64(game::kWaterLevel.load(rdram)) + step);
     set_level(rdram, level);
     o.set_pos(1, level + kLevelLift);
 }
@@ -117,8 +117,8 @@ void run_level(std::uint8_t* rdram, RegisterContext* ctx, const Level& level, co
 void func_800290D0(std::uint8_t* rdram, RegisterContext* ctx) {
     using namespace stage_flags;
     obj::run_behaviour(rdram, ctx, 0x20, __func__, [&](std::int32_t, const game::GameObject& o) {
-        const std::int32_t counter = recomp::load_s32(rdram, game::kPlatformBobCounter);
-        const float base = recomp::load_f32(rdram, game::kPlatformBase);
+        const std::int32_t counter = game::kPlatformBobCounter.load(rdram);
+        const float base = game::kPlatformBase.load(rdram);
         switch (o.state()) {
             case 0: {
                 const bool sank = (stage_bits(rdram) & kFloatingSank) != 0;
@@ -134,15 +134,15 @@ void func_800290D0(std::uint8_t* rdram, RegisterContext* ctx) {
                     return;
                 }
                 o.set_pos(1, height + kFloatHeight);
-                recomp::store_s32(rdram, game::kPlatformBobCounter, 0);
-                recomp::store_f32(rdram, game::kPlatformBase, o.pos(1));
+                game::kPlatformBobCounter.store(rdram, 0);
+                game::kPlatformBase.store(rdram, o.pos(1));
                 o.set_state(2);
                 break;
             }
             case 2: {
-                const double angle = recomp::s32_to_f64(counter) * 0.5 * recomp::load_f64(rdram, game::kPlatformBobFactor);
+                const double angle = recomp::s32_to_f64(counter) * 0.5 * game::kPlatformBobFactor.load(rdram);
                 o.set_pos(1, base - kBobDepth * obj::game_sin(rdram, ctx, recomp::f64_to_f32(angle)));
-                recomp::store_s32(rdram, game::kPlatformBobCounter, counter == kBobPeriod ? 0 : counter + 1);
+                game::kPlatformBobCounter.store(rdram, counter == kBobPeriod ? 0 : counter + 1);
                 if (!switch_on(rdram, game::kPlatformSwitch)) {
                     o.set_state(3);
                 }
@@ -154,7 +154,7 @@ void func_800290D0(std::uint8_t* rdram, RegisterContext* ctx) {
                     break;
                 }
                 set_stage_bit(rdram, kFloatingSank);
-                recomp::store_f32(rdram, game::kPlatformBase, base - 1.0f);
+                game::kPlatformBase.store(rdram, base - 1.0f);
                 if (base - 1.0f < o.pos(1)) {
                     o.set_pos(1, o.pos(1) - 1.0f);
                 }
@@ -279,8 +279,8 @@ void func_80028C00(std::uint8_t* rdram, RegisterContext* ctx) {
                 m.set_point_b(1, 70.0f);
                 m.set_point_b(2, 10.0f);
                 m.set_speed(1.0f);
-                m.set_max_rise(recomp::load_f32(rdram, game::kWanderRiseLimits));
-                m.set_rise_step(recomp::load_f32(rdram, game::kWanderRiseLimits + 4));
+                m.set_max_rise(game::kWanderRiseLimits.load(rdram, 0));
+                m.set_rise_step(game::kWanderRiseLimits.load(rdram, 1));
                 m.set_turn_divisor(100.0f);
                 m.set_arrival(50.0f);
                 o.set_rotation(0, 0.0f);

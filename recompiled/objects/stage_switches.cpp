@@ -68,7 +68,7 @@ std::optional<std::uint32_t> table_index(const GameObject& o, std::uint32_t coun
 // does not lie in the game's memory.
 std::optional<StageArea> piece_entry(std::uint8_t* rdram, std::uint32_t j, const char* function) {
     const std::uint32_t s = stage(rdram);
-    const std::uint32_t record = s < game::kStageAreaTablesCount ? recomp::load_u32(rdram, game::kStageAreaTables + 4 * s) : 0;
+    const std::uint32_t record = s < game::kStageAreaTables.count() ? game::kStageAreaTables.load(rdram, s) : 0;
     const std::uint32_t entry = record + StageArea::kSize * j;
     if (!recomp::rdram_range_valid(entry, StageArea::kSize)) {
         obj::report_once(std::string(function) + ": a stage without the piece asked for",
@@ -189,10 +189,10 @@ void func_800295F0(std::uint8_t* rdram, RegisterContext* ctx) {
         }
         case 3: {
             std::uint16_t all = 0;
-            for (std::uint32_t k = 0; k < 3; k++) all |= recomp::load_u16(rdram, game::kSwitchBits + 2 * k);
+            for (std::uint32_t k = 0; k < 3; k++) all |= game::kSwitchBits.load(rdram, k);
             if ((stage_bits(rdram) & all) == all) {
                 set_stage_bits(rdram, kFastLevelDone);
-                recomp::store_u16(rdram, game::kFastLevelSwitch, recomp::load_u16(rdram, game::kFastLevelSwitch) & ~kHold);
+                game::kFastLevelSwitch.store(rdram, game::kFastLevelSwitch.load(rdram) & ~kHold);
                 o->set_state(99);
             }
             break;
@@ -321,10 +321,10 @@ void func_8002A300(std::uint8_t* rdram, RegisterContext* ctx) {
             case 0: {
                 for (std::uint32_t k = 0; k < kPaletteSize; k++) {
                     const std::uint16_t c = recomp::load_u16(rdram, image + 2 * k);
-                    recomp::store_u16(rdram, game::kGreyPalette + 2 * k, c);
-                    recomp::store_u16(rdram, game::kShownPalette + 2 * k, c);
+                    game::kGreyPalette.store(rdram, k, c);
+                    game::kShownPalette.store(rdram, k, c);
                 }
-                recomp::call(rdram, ctx, func_8007E6B0, game::kGreyPalette, game::kGreyPalette, kGreyCount, -6);
+                recomp::call(rdram, ctx, func_8007E6B0, game::kGreyPalette.address, game::kGreyPalette.address, kGreyCount, -6);
                 o.set_texture_override(game::kShownPalette);
                 // Indices 0, 1, 2 watch bit 0x4000 of stages 4, 8 and 12; any other stays grey.
                 const std::uint32_t i = o.vars(0);
@@ -335,7 +335,7 @@ void func_8002A300(std::uint8_t* rdram, RegisterContext* ctx) {
             case 1:
             case 2: {
                 const bool coloured = o.state() == 2;
-                recomp::call(rdram, ctx, func_8007E7D0, game::kGreyPalette, image, game::kShownPalette, coloured ? 256 : 0, kGreyCount);
+                recomp::call(rdram, ctx, func_8007E7D0, game::kGreyPalette.address, image, game::kShownPalette.address, coloured ? 256 : 0, kGreyCount);
                 if (coloured) {
                     o.set_anim_countdown(0);
                     o.set_anim_mode(2);

@@ -54,7 +54,7 @@ void shot(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, std::u
             recomp::call<void>(rdram, ctx, func_800242F0, slot, 0u, static_cast<std::uint32_t>(kShotLastFrame - e.life() % kShotFrames));
             const float rise = o.velocity(1);
             const float y = o.pos(1) + rise;
-            const float r = (y - recomp::load_f32(rdram, game::kShotCone)) * recomp::load_f32(rdram, game::kShotCone + 4) + kBaseRadius + kOutside;
+            const float r = (y - game::kShotCone.load(rdram, 0)) * game::kShotCone.load(rdram, 1) + kBaseRadius + kOutside;
             const float h = radians(rdram, e.circle_heading(), game::kShotRadians);
             o.set_velocity(0, r * recomp::call<float>(rdram, ctx, func_8008C4E0, h) - o.pos(0));
             o.set_velocity(2, r * recomp::call<float>(rdram, ctx, func_8008C6A0, h) - o.pos(2));

@@ -50,7 +50,7 @@ std::int32_t live_projectiles(std::uint8_t* rdram, std::uint32_t slot) {
                          "player attack: slot " + std::to_string(slot) + " keeps no projectile count");
         return 0;
     }
-    return recomp::load_s16(rdram, game::kOwnerCounts + 2 * slot);
+    return game::kOwnerCounts.load(rdram, slot);
 }
 
 // Whether a new attack may start: a new press, the attack unlocked, room for a projectile.
@@ -137,8 +137,8 @@ void in_progress(const Frame& f, void (*restart)(const Frame&)) {
 
 // The projectile's angle in radians, from degrees (the game's two constants).
 float radians(std::uint8_t* rdram, float degrees) {
-    return recomp::f64_to_f32(recomp::f32_to_f64(degrees) * recomp::load_f64(rdram, game::kProjectileRadians) /
-                              recomp::load_f64(rdram, game::kProjectileRadians + 8));
+    return recomp::f64_to_f32(recomp::f32_to_f64(degrees) * game::kProjectileRadians.load(rdram, 0) /
+                              game::kProjectileRadians.load(rdram, 1));
 }
 
 struct Spawner {
@@ -345,7 +345,7 @@ void func_80075D0C(std::uint8_t* rdram, RegisterContext* ctx) {
 void func_80075E0C(std::uint8_t* rdram, RegisterContext* ctx) {
     with_player(rdram, ctx, "func_80075E0C", [](const at::Frame& f) {
         at::in_progress(f, at::start_in_water);
-        float k = recomp::load_f32(f.rdram, game::kWaterAttackSink);
+        float k = game::kWaterAttackSink.load(f.rdram);
         if (pl::hold(f.rdram, f.character, pl::kCrouch) != 0) {
             k *= at::kCrouchSink;
         }
@@ -353,7 +353,7 @@ void func_80075E0C(std::uint8_t* rdram, RegisterContext* ctx) {
             f.w.set_gravity_step(f.w.gravity_step() + k);
         }
         f.w.set_displacement(1, f.w.displacement(1) + (f.o.velocity(1) - f.w.gravity_step()) * f.o.scale(1));
-        f.o.set_velocity(1, recomp::f64_to_f32(recomp::f32_to_f64(f.o.velocity(1)) * recomp::load_f64(f.rdram, game::kWaterAttackDamping)));
+        f.o.set_velocity(1, recomp::f64_to_f32(recomp::f32_to_f64(f.o.velocity(1)) * game::kWaterAttackDamping.load(f.rdram)));
     });
 }
 

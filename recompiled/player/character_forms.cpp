@@ -91,7 +91,7 @@ void part_state(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t slot, c
     const std::uint32_t type = o.type();
     const std::uint32_t mask = play(rdram).progress_low();
     if (type < kSpinningTypes) {
-        const bool spinning = recomp::load_u8(rdram, game::kStage11Flag) != 0;
+        const bool spinning = game::kStage11Flag.load(rdram) != 0;
         show_part(rdram, ctx, slot, game::kShortAimPartCounts, type, spinning ? kSpinFrame : kHidden);
     }
     const std::uint32_t first_item = game::kItemParts, second_item = game::kItemParts + 2;
@@ -131,7 +131,7 @@ void part_state(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t slot, c
         form_parts(rdram, ctx, slot, game::FormParts::element(rdram, game::kStage6FormParts, b), kStage6FormFirstPart);
         if (const auto target = data_word(rdram, game::kStage6FormTarget, "the stage-6 form's record")) {
             if (recomp::console_memory_range_valid(*target + 0xE0, 2)) {
-                recomp::store_u16(rdram, *target + 0xE0, recomp::load_u16(rdram, game::kStage6FormValues + 2 * b));
+                recomp::store_u16(rdram, *target + 0xE0, game::kStage6FormValues.load(rdram, b));
             }
         }
         break;
@@ -144,7 +144,7 @@ void part_state(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t slot, c
 // The stage-10 form's parts (model parts 19 on) from the character type's part list and poses.
 void stage10_parts(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o) {
     const std::uint32_t b = character_type(rdram);
-    if (b >= game::kGameObjectTypesCount) {
+    if (b >= game::kGameObjectTypes.count()) {
         obj::report_once("player forms: a character type without an object type",
                          "player forms: character type " + std::to_string(b) + " has no object type; no stage-10 parts");
         return;
@@ -168,7 +168,7 @@ void stage10_parts(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& 
         if (i == 0) {
             const std::uint32_t root = game::kStage10RootPositions + 12 * bounded(b, kFormTableCount, "the stage-10 roots");
             pos[0] = recomp::load_f32(rdram, root);
-            pos[1] = recomp::f64_to_f32(recomp::f32_to_f64(recomp::load_f32(rdram, root + 4)) - recomp::load_f64(rdram, game::kStage10RootDrop));
+            pos[1] = recomp::f64_to_f32(recomp::f32_to_f64(recomp::load_f32(rdram, root + 4)) - game::kStage10RootDrop.load(rdram));
             pos[2] = recomp::load_f32(rdram, root + 8);
         }
         for (std::uint32_t k = 0; k < 3; k++) {
@@ -186,7 +186,7 @@ void stage10_parts(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& 
             }
         }
     }
-    const auto animated = game::AnimatedPart::element(rdram, game::kAnimatedParts, bounded(b, game::kAnimatedPartsCount, "the animated parts"));
+    const auto animated = game::AnimatedPart::element(rdram, game::kAnimatedParts, bounded(b, game::kAnimatedParts.count(), "the animated parts"));
     if (const auto part = obj::object_entry(rdram, o, animated.part())) {
         part->set_tile_list(animated.frame_data());
         part->set_tile_images(animated.frames());
@@ -203,7 +203,7 @@ void sequencer(std::uint8_t* rdram, const GameObject& o) {
         r = kApartForm;
         b = 5;
     }
-    if (b >= game::kSequenceListsCount || r >= game::kAnimatedPartsCount) {
+    if (b >= game::kSequenceLists.count() || r >= game::kAnimatedParts.count()) {
         obj::report_once("player animation: a type without a sequence",
                          "player animation: type " + std::to_string(type) + " has no sequence; step skipped");
         return;
@@ -267,7 +267,7 @@ void func_80076768(std::uint8_t* rdram, RegisterContext* ctx) {
                               {old->rotation(0), old->rotation(1), old->rotation(2)},
                               old->anim_id(), ow.medium(), ow.flight_time(), old->player_mode()};
     recomp::call<void>(rdram, ctx, func_80023FCC, static_cast<std::uint32_t>(s));
-    recomp::store_u8(rdram, game::kStage11Flag, 0);
+    game::kStage11Flag.store(rdram, 0);
     const std::uint32_t b = play.character_type(), stage = play.stage();
     std::uint32_t type = b;
     std::int32_t created = -1;
@@ -309,7 +309,7 @@ void func_80076768(std::uint8_t* rdram, RegisterContext* ctx) {
         break;
     default:
         if (stage == cf::kStage11) {
-            recomp::store_u8(rdram, game::kStage11Flag, 1);
+            game::kStage11Flag.store(rdram, 1);
         }
         o->set_anim_bank(pl::params(rdram, type).anim_bank());
         o->set_texture_override(cf::type_word(rdram, type));
@@ -384,7 +384,7 @@ void func_800762B0(std::uint8_t* rdram, RegisterContext* ctx) {
     recomp::Frame frame(ctx, 0x28);
     const auto p = pl::player_at(rdram, address, "func_800762B0");
     if (!p || p->object.player_mode() == cf::kMiss || p->object.player_mode() == cf::kGoal ||
-        recomp::load_u8(rdram, game::kStage11Flag) == 0) {
+        game::kStage11Flag.load(rdram) == 0) {
         return;
     }
     const GameObject& o = p->object;
@@ -408,7 +408,7 @@ void func_800762B0(std::uint8_t* rdram, RegisterContext* ctx) {
         const std::int16_t step = t <= cf::kSlowSpinFrames ? static_cast<std::int16_t>(t / cf::kSpinPeriod) : cf::kFastSpin;
         const std::uint32_t type = o.type();
         if (type < cf::kSpinningTypes) {
-            const std::uint32_t part = recomp::load_u16(rdram, game::kShortAimPartCounts + 2 * type);
+            const std::uint32_t part = game::kShortAimPartCounts.load(rdram, type);
             if (const auto entry = obj::object_entry(rdram, o, part)) {
                 entry->set_anim_rotation(1, recomp::call<float>(rdram, ctx, func_8000ADE0, entry->anim_rotation(1) + recomp::s32_to_f32(step)));
             }
@@ -416,7 +416,7 @@ void func_800762B0(std::uint8_t* rdram, RegisterContext* ctx) {
         w.set_spin_turn(static_cast<std::int16_t>(w.spin_turn() + step));
         if (w.spin_turn() > cf::kSpinTurnLimit) {
             w.set_spin_turn(0);
-            cf::play_sound(rdram, ctx, static_cast<std::uint32_t>(std::int32_t{recomp::load_s16(rdram, game::kSpinSound)}), 1);
+            cf::play_sound(rdram, ctx, static_cast<std::uint32_t>(std::int32_t{game::kSpinSound.load(rdram)}), 1);
         }
     } else if (w.medium() != cf::kFlying && w.grounded() == 1) {
         w.set_flight_time(cf::kFlightFrames);

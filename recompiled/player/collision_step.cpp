@@ -29,11 +29,11 @@ void along_slope(std::uint8_t* rdram, RegisterContext* ctx, const game::Collisio
     const float n = r.normal(1);
     const float s = recomp::call<float>(rdram, ctx, func_8008C810, 1.0f - n * n);
     const float t = recomp::call<float>(rdram, ctx, func_8000AE70, s != 0.0f ? n / s : 0.0f);
-    const float degrees = recomp::f64_to_f32(recomp::f32_to_f64(t) * 360.0 / recomp::load_f64(rdram, game::kSlopeDegreesScale));
+    const float degrees = recomp::f64_to_f32(recomp::f32_to_f64(t) * 360.0 / game::kSlopeDegreesScale.load(rdram));
     // The matrix above the callees' stack arguments, the transformed point above the matrix.
     recomp::Frame frame(ctx, 0x70);
     const std::uint32_t matrix = frame.at(0x20), out = frame.at(0x60);
-    const float angle = recomp::f64_to_f32(recomp::load_f64(rdram, game::kSlopeAngleBase) - recomp::f32_to_f64(degrees));
+    const float angle = recomp::f64_to_f32(game::kSlopeAngleBase.load(rdram) - recomp::f32_to_f64(degrees));
     recomp::call<void>(rdram, ctx, func_80091D50, matrix, angle, r.normal(2), 0.0f, -r.normal(0));
     if (pl::hold(rdram, 0, pl::kFirstAction) != 0) {
         return;
@@ -69,10 +69,10 @@ void land(std::uint8_t* rdram, RegisterContext* ctx, const pl::Player& p) {
         }
     } else if (f < kHardFall) {
         restart(0, 0);
-        sound(static_cast<std::uint32_t>(std::int32_t{recomp::load_s16(rdram, game::kLandingSound)}));
+        sound(static_cast<std::uint32_t>(std::int32_t{game::kLandingSound.load(rdram)}));
     } else if (f < kDamagingFall) {
         restart(kHardLanding, 7);
-        sound(static_cast<std::uint32_t>(std::int32_t{recomp::load_s16(rdram, game::kLandingSound)}));
+        sound(static_cast<std::uint32_t>(std::int32_t{game::kLandingSound.load(rdram)}));
     } else {
         restart(kHardLanding, 7);
         std::int32_t lost = static_cast<std::uint16_t>(f - kDamagingFall);
@@ -125,18 +125,18 @@ void func_8007D434(std::uint8_t* rdram, RegisterContext* ctx) {
             cs::along_slope(rdram, ctx, r, move);
         }
         push_out();
-        std::uint16_t grace = recomp::load_u16(rdram, game::kGroundGrace);
-        if (grace == 0 && recomp::load_u16(rdram, game::kPreviousContact) != 0 && r.recorded() == 0 && r.hits() != 0) {
+        std::uint16_t grace = game::kGroundGrace.load(rdram);
+        if (grace == 0 && game::kPreviousContact.load(rdram) != 0 && r.recorded() == 0 && r.hits() != 0) {
             grace = cs::kGraceFrames;
         }
         recomp::call<void>(rdram, ctx, func_80019F78, record, stage, o.pos(0), o.pos(1), o.pos(2), -2.0f * r.normal(0),
                            -2.0f * r.normal(1), -2.0f * r.normal(2));
-        recomp::store_u16(rdram, game::kPreviousContact, r.recorded());
+        game::kPreviousContact.store(rdram, r.recorded());
         if (grace != 0) {
             r.set_recorded(1);
             grace--;
         }
-        recomp::store_u16(rdram, game::kGroundGrace, grace);
+        game::kGroundGrace.store(rdram, grace);
         play.set_surface(r.origin_placement());
         if (r.recorded() != 0) {
             play.set_platform(r.last_placement());

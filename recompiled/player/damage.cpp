@@ -80,8 +80,8 @@ void knockback(const Frame& f, const game::GameObject& t) {
     const game::PlayerObject& w = f.p.words;
     const std::uint32_t a = recomp::call<std::uint32_t>(f.rdram, f.ctx, func_80025C48, recomp::trunc_to_s32((o.pos(2) - t.pos(2)) * 10.0f),
                                                         recomp::trunc_to_s32((o.pos(0) - t.pos(0)) * 10.0f));
-    const float r = recomp::f64_to_f32(recomp::u32_to_f64(a) * recomp::load_f64(f.rdram, game::kKnockbackRadians) /
-                                       recomp::load_f64(f.rdram, game::kKnockbackRadians + 8));
+    const float r = recomp::f64_to_f32(recomp::u32_to_f64(a) * game::kKnockbackRadians.load(f.rdram, 0) /
+                                       game::kKnockbackRadians.load(f.rdram, 1));
     const float s = recomp::call<float>(f.rdram, f.ctx, func_8008C4E0, r), c = recomp::call<float>(f.rdram, f.ctx, func_8008C6A0, r);
     switch (w.medium()) {
     case 0:
@@ -103,8 +103,8 @@ void knockback(const Frame& f, const game::GameObject& t) {
         o.set_velocity(1, f.gravity / 2.0f);
         break;
     case 2:
-        w.set_speed_x(w.speed_x() + s * recomp::load_f32(f.rdram, game::kFlyingKnockbackX));
-        w.set_speed_z(w.speed_z() + c * recomp::load_f32(f.rdram, game::kFlyingKnockbackZ));
+        w.set_speed_x(w.speed_x() + s * game::kFlyingKnockbackX.load(f.rdram));
+        w.set_speed_z(w.speed_z() + c * game::kFlyingKnockbackZ.load(f.rdram));
         o.set_anim_id(21);
         o.set_player_mode(kHurtFlying);
         break;
@@ -141,7 +141,7 @@ void contact(const Frame& f, std::int32_t slot, bool first) {
             o.set_player_mode(kBigBounce);
             o.set_velocity(1, kBigBounceSpeed);
             recomp::call<void>(f.rdram, f.ctx, func_80008C6C,
-                               static_cast<std::uint32_t>(std::int32_t{recomp::load_s16(f.rdram, game::kBigBounceSound)}), kChannel);
+                               static_cast<std::uint32_t>(std::int32_t{game::kBigBounceSound.load(f.rdram)}), kChannel);
         }
         return;
     }

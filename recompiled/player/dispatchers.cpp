@@ -237,12 +237,12 @@ void func_80072A60(std::uint8_t* rdram, RegisterContext* ctx) {
     }
     const PlayerObject& w = p->words;
     const dp::Frame f{rdram, ctx, *o, static_cast<std::uint32_t>(slot)};
-    const std::uint16_t debug = recomp::load_u16(rdram, game::kDebugSwitch);
+    const std::uint16_t debug = game::kDebugSwitch.load(rdram);
     if ((debug & dp::kOneShotRequest) != 0) {
         const game::PlayState play(rdram, game::kPlayState);
         play.set_lives(static_cast<std::uint16_t>(zentorik::cheats::filter_lives_store(play.lives_address(), 0)));
         o->set_hit_points(zentorik::cheats::filter_health_store(rdram, o->hit_points_address(), 1));
-        recomp::store_u16(rdram, game::kDebugSwitch, static_cast<std::uint16_t>(recomp::load_u16(rdram, game::kDebugSwitch) & ~dp::kOneShotRequest));
+        game::kDebugSwitch.store(rdram, static_cast<std::uint16_t>(game::kDebugSwitch.load(rdram) & ~dp::kOneShotRequest));
     }
     dp::stick(f, p->character);
     recomp::call<void>(rdram, ctx, func_80073F28, static_cast<std::uint32_t>(slot));
@@ -258,8 +258,8 @@ void func_80072A60(std::uint8_t* rdram, RegisterContext* ctx) {
     }
     dp::handlers_a(f);
     dp::collide_and_publish(f);
-    if (const std::uint8_t cooldown = recomp::load_u8(rdram, game::kSplashCooldown); cooldown != 0) {
-        recomp::store_u8(rdram, game::kSplashCooldown, static_cast<std::uint8_t>(cooldown - 1));
+    if (const std::uint8_t cooldown = game::kSplashCooldown.load(rdram); cooldown != 0) {
+        game::kSplashCooldown.store(rdram, static_cast<std::uint8_t>(cooldown - 1));
     }
     dp::publish(f);
     o->set_velocity(0, w.displacement(0));
@@ -304,7 +304,7 @@ void func_80073094(std::uint8_t* rdram, RegisterContext* ctx) {
         return;
     }
     const game::GameScheduler scheduler(rdram, game::kGameScheduler);
-    const float water = recomp::load_f32(rdram, game::kWaterLevel), y = o->pos(1);
+    const float water = game::kWaterLevel.load(rdram), y = o->pos(1);
     if (scheduler.retrace_count() % dp::kRippleEvery != 0 || !(water > y - dp::kRippleBand && water < y + dp::kRippleBand)) {
         return;
     }

@@ -69,10 +69,10 @@ void func_80073B80(std::uint8_t* rdram, RegisterContext* ctx) {
     const float e = recomp::s32_to_f32(recomp::trunc_to_s32(angle) % 90);
     float f = 1.0f;
     if (e > 35.0f && e < 45.0f) {
-        f = 1.0f - recomp::f64_to_f32(recomp::f32_to_f64(e) * recomp::load_f64(rdram, game::kStickDiagonalFactors));
+        f = 1.0f - recomp::f64_to_f32(recomp::f32_to_f64(e) * game::kStickDiagonalFactors.load(rdram, 0));
     } else if (e > 45.0f && e < 55.0f) {
-        f = recomp::f64_to_f32(recomp::f32_to_f64(e - 45.0f) * recomp::load_f64(rdram, game::kStickDiagonalFactors + 8) +
-                               recomp::load_f64(rdram, game::kStickDiagonalFactors + 16));
+        f = recomp::f64_to_f32(recomp::f32_to_f64(e - 45.0f) * game::kStickDiagonalFactors.load(rdram, 1) +
+                               game::kStickDiagonalFactors.load(rdram, 2));
     }
     const std::int32_t cx = recomp::trunc_to_s32(recomp::s32_to_f32(x) * f), cy = recomp::trunc_to_s32(recomp::s32_to_f32(y) * f);
     b.set_corrected(0, static_cast<std::int16_t>(cx));
@@ -256,7 +256,7 @@ void func_80073174(std::uint8_t* rdram, RegisterContext* ctx) {
     if (mode == gm::kMiss || mode == gm::kGoal) {
         return;
     }
-    const float water = recomp::load_f32(rdram, game::kWaterLevel), g = pl::gravity(rdram), y = o.pos(1);
+    const float water = game::kWaterLevel.load(rdram), g = pl::gravity(rdram), y = o.pos(1);
     if (w.medium() == 1 && y >= water) {
         o.set_velocity(1, 0.0f);
         if (w.grounded() != 0) {
@@ -270,17 +270,17 @@ void func_80073174(std::uint8_t* rdram, RegisterContext* ctx) {
             // A floating character is pulled toward its depth below the surface.
             w.set_displacement(1, recomp::f64_to_f32(recomp::f32_to_f64(w.displacement(1)) -
                                                      (recomp::f32_to_f64(y) - (recomp::f32_to_f64(water) -
-                                                                               recomp::load_f64(rdram, game::kWaterFloatDepth)))));
+                                                                               game::kWaterFloatDepth.load(rdram)))));
         }
     } else if (w.medium() != 1 && y < water) {
         o.set_player_mode(gm::kSwim);
         o.set_anim_id(13);
         gm::restart_animation(o);
-        recomp::call<void>(rdram, ctx, func_80008C6C, static_cast<std::uint32_t>(std::int32_t{recomp::load_s16(rdram, game::kSplashSound)}), 0u);
+        recomp::call<void>(rdram, ctx, func_80008C6C, static_cast<std::uint32_t>(std::int32_t{game::kSplashSound.load(rdram)}), 0u);
         o.set_velocity(1, 0.0f);
         w.set_medium(1);
         w.set_gravity_step(g);
-        if (recomp::load_u8(rdram, game::kSplashCooldown) == 0) {
+        if (game::kSplashCooldown.load(rdram) == 0) {
             const std::int32_t splash = recomp::call<std::int32_t>(rdram, ctx, func_80023498, gm::kSplashKind, gm::kSplashType,
                                                                    o.pos(0), water + gm::kSplashLift, o.pos(2), 0.0f, 0.0f, 0.0f);
             if (splash >= 0) {
@@ -289,6 +289,6 @@ void func_80073174(std::uint8_t* rdram, RegisterContext* ctx) {
                 }
             }
         }
-        recomp::store_u8(rdram, game::kSplashCooldown, gm::kSplashCooldown);
+        game::kSplashCooldown.store(rdram, gm::kSplashCooldown);
     }
 }

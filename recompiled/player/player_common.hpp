@@ -56,7 +56,7 @@ inline CollisionResult collision_record(std::uint8_t* rdram, std::uint32_t chara
 
 // The type's parameters (those of type 0 for a type past the table, reported once).
 inline PlayerParams params(std::uint8_t* rdram, std::uint32_t type) {
-    if (type >= kPlayerParamsCount) {
+    if (type >= kPlayerParams.count()) {
         objects::report_once("player: a character type past the parameter table takes type 0's");
         type = 0;
     }
@@ -68,8 +68,8 @@ inline std::uint32_t type_sound(std::uint8_t* rdram, std::uint32_t table, std::u
     return static_cast<std::uint32_t>(static_cast<std::int32_t>(recomp::load_s16(rdram, table + 2 * (type < kTypes ? type : 0))));
 }
 
-inline float gravity(std::uint8_t* rdram) { return recomp::load_f32(rdram, kGravity); }
-inline bool debug_controls(std::uint8_t* rdram) { return (recomp::load_u16(rdram, kDebugSwitch) & kDebugControls) != 0; }
+inline float gravity(std::uint8_t* rdram) { return kGravity.load(rdram); }
+inline bool debug_controls(std::uint8_t* rdram) { return (kDebugSwitch.load(rdram) & kDebugControls) != 0; }
 
 // Starting animation sequence n of the player's sequencer.
 inline void start_sequence(const PlayerObject& p, std::uint8_t sequence) {
@@ -84,7 +84,7 @@ inline constexpr std::uint16_t kNoPlatform = 0xFFFF;
 inline float collision_radius(std::uint8_t* rdram, const GameObject& o) {
     const auto entry = objects::object_entry(rdram, o, 1);
     const float size = entry ? entry->contact_size(0) : 0.0f;
-    const std::uint32_t type = o.type() < kGameObjectTypesCount ? o.type() : 0;
+    const std::uint32_t type = o.type() < kGameObjectTypes.count() ? o.type() : 0;
     return size * GameObjectTypeInfo::element(rdram, kGameObjectTypes, type).scale();
 }
 
@@ -93,7 +93,7 @@ inline void ride_platform(std::uint8_t* rdram, const GameObject& o, std::uint16_
     if (platform == kNoPlatform) {
         return;
     }
-    if (platform >= kAreaOrderCount) {
+    if (platform >= kAreaOrder.count()) {
         objects::report_once("player: a platform past the stage's 100 parts; the player is not carried");
         return;
     }

@@ -42,7 +42,7 @@ PlayerPlayState play(std::uint8_t* rdram) { return PlayerPlayState(rdram, game::
 
 // The bit of flag number n (through the game's table), or -1 for a number without one.
 std::int32_t flag_bit(std::uint8_t* rdram, std::int32_t entry) {
-    if (entry < 0 || static_cast<std::uint32_t>(entry) >= game::kProgressFlagBitsCount) {
+    if (entry < 0 || static_cast<std::uint32_t>(entry) >= game::kProgressFlagBits.count()) {
         return -1;
     }
     const std::uint8_t bit = recomp::load_u8(rdram, game::kProgressFlagBits + static_cast<std::uint32_t>(entry));
@@ -165,7 +165,7 @@ void func_80072EC0(std::uint8_t* rdram, RegisterContext* ctx) {
         recomp::call<void>(rdram, ctx, func_80038FA8);
         return;
     }
-    recomp::store_s16(rdram, game::kCullOverride, 1);
+    game::kCullOverride.store(rdram, 1);
     p.set_tick_timer(static_cast<std::int8_t>(p.tick_timer() - 1));
     if (p.tick_timer() < 0) {
         p.set_tick_timer(left <= ps::kSlowTicks ? ps::kFastPeriod : ps::kSlowPeriod);
@@ -206,7 +206,7 @@ void func_80074594(std::uint8_t* rdram, RegisterContext* ctx) {
         return;
     }
     const std::uint32_t stage = ps::play(rdram).stage();
-    if (stage >= game::kStageEnvironmentsCount) {
+    if (stage >= game::kStageEnvironments.count()) {
         obj::report_once("player: a stage without a stage record",
                          "player: stage " + std::to_string(stage) + " has no stage record; no fall-out check");
         return;

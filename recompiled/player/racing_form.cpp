@@ -47,16 +47,14 @@ Form form_of(std::uint8_t* rdram, RegisterContext* ctx, const pl::Player& p) {
     return Form{rdram, ctx, p.object, p.words, RacingForm(rdram, p.object.address()), p.character};
 }
 
-double constant(std::uint8_t* rdram, std::uint32_t address) { return recomp::load_f64(rdram, address); }
-
 // A float scaled by one of the game's double constants, stored back as a float.
 float scaled(std::uint8_t* rdram, float v, std::uint32_t address) {
-    return recomp::f64_to_f32(recomp::f32_to_f64(v) * constant(rdram, address));
+    return recomp::f64_to_f32(recomp::f32_to_f64(v) * recomp::load_f64(rdram, address));
 }
 
 // Degrees to radians by one of the game's factor pairs.
 float radians(std::uint8_t* rdram, float degrees, std::uint32_t pair) {
-    return recomp::f64_to_f32(recomp::f32_to_f64(degrees) * constant(rdram, pair) / constant(rdram, pair + 8));
+    return recomp::f64_to_f32(recomp::f32_to_f64(degrees) * recomp::load_f64(rdram, pair) / recomp::load_f64(rdram, pair + 8));
 }
 
 float sine(const Form& f, float r) { return recomp::call<float>(f.rdram, f.ctx, func_8008C4E0, r); }
@@ -115,13 +113,13 @@ void speed(const Form& f) {
         }
     } else {
         v = scaled(f.rdram, v, game::kCoastFactor);
-        if (recomp::f32_to_f64(v) < constant(f.rdram, game::kStopThreshold)) {
+        if (recomp::f32_to_f64(v) < game::kStopThreshold.load(f.rdram)) {
             v = 0.0f;
         }
     }
     if (f.w.grounded() != 1) {
         f.o.set_velocity(1, recomp::f64_to_f32(recomp::f32_to_f64(f.o.velocity(1)) -
-                                               recomp::f32_to_f64(f.w.gravity_step()) * constant(f.rdram, game::kRacingGravityFactor)));
+                                               recomp::f32_to_f64(f.w.gravity_step()) * game::kRacingGravityFactor.load(f.rdram)));
     }
     if ((control & RacingForm::kSpeedLocked) == 0) {
         f.r.set_speed(v);
@@ -164,10 +162,10 @@ void trail(const Form& f) {
     const double r = recomp::f32_to_f64(f.r.speed() / kTopSpeed);
     float interval = 7.0f;
     std::int32_t life = 25;
-    if (r > constant(f.rdram, game::kTrailThresholds)) {
+    if (r > game::kTrailThresholds.load(f.rdram, 0)) {
         interval = 4.0f;
         life = 15;
-    } else if (r > constant(f.rdram, game::kTrailThresholds + 8)) {
+    } else if (r > game::kTrailThresholds.load(f.rdram, 1)) {
         interval = 5.0f;
         life = 20;
     }
@@ -197,12 +195,12 @@ void squash(const Form& f) {
     }
     const auto t = static_cast<std::int16_t>(f.r.squash() - 1);
     f.r.set_squash(t);
-    set_scale(f.o, recomp::f64_to_f32((recomp::s32_to_f64(t) * constant(f.rdram, game::kSquashFactor) + 1.0) *
+    set_scale(f.o, recomp::f64_to_f32((recomp::s32_to_f64(t) * game::kSquashFactor.load(f.rdram) + 1.0) *
                                       recomp::f32_to_f64(f.r.base_scale())));
 }
 
 void racing(const Form& f) {
-    if (recomp::f32_to_f64(f.r.speed()) > constant(f.rdram, game::kRacingTurnSpeed) && f.w.grounded() == 1 &&
+    if (recomp::f32_to_f64(f.r.speed()) > game::kRacingTurnSpeed.load(f.rdram) && f.w.grounded() == 1 &&
         pl::stick(f.rdram, f.character).deflected() == 1) {
         recomp::call<void>(f.rdram, f.ctx, func_8007E570, f.o.address(), kTurnRate);
     }
@@ -230,11 +228,11 @@ void along_slope(const Form& f, const game::CollisionResult& r, float move[3]) {
     }
     const float s = recomp::call<float>(f.rdram, f.ctx, func_8008C810, 1.0f - n * n);
     const float t = recomp::call<float>(f.rdram, f.ctx, func_8000AE70, n / s);
-    const float degrees = recomp::f64_to_f32(recomp::f32_to_f64(t) * 360.0 / constant(f.rdram, game::kRacingSlopeDivisor));
+    const float degrees = recomp::f64_to_f32(recomp::f32_to_f64(t) * 360.0 / game::kRacingSlopeDivisor.load(f.rdram));
     // The matrix above the callees' stack arguments, the transformed point above the matrix.
     recomp::Frame frame(f.ctx, 0x70);
     const std::uint32_t matrix = frame.at(0x20), out = frame.at(0x60);
-    const float angle = recomp::f64_to_f32(constant(f.rdram, game::kRacingSlopeBase) - recomp::f32_to_f64(degrees));
+    const float angle = recomp::f64_to_f32(game::kRacingSlopeBase.load(f.rdram) - recomp::f32_to_f64(degrees));
     recomp::call<void>(f.rdram, f.ctx, func_80091D50, matrix, angle, r.normal(2), 0.0f, -r.normal(0));
     recomp::call<void>(f.rdram, f.ctx, func_800922C0, matrix, move[0], 0.0f, move[2], out, out + 4, out + 8);
     for (std::uint32_t i = 0; i < 3; i++) {
@@ -418,7 +416,7 @@ void func_8007AAC0(std::uint8_t* rdram, RegisterContext* ctx) {
     recomp::Frame frame(ctx, 0x18);
     rf::run_puff(rdram, ctx, slot_arg, "func_8007AAC0", [](std::uint8_t* r, RegisterContext*, const GameObject& o, std::uint32_t, std::int32_t) {
         o.set_colour(3, static_cast<std::uint8_t>(o.colour(3) - rf::kTrailFade));
-        o.set_pos(1, recomp::f64_to_f32(recomp::f32_to_f64(o.pos(1)) + rf::constant(r, game::kTrailPuffRise)));
+        o.set_pos(1, recomp::f64_to_f32(recomp::f32_to_f64(o.pos(1)) + game::kTrailPuffRise.load(r)));
         rf::set_scale(o, rf::scaled(r, o.scale(0), game::kTrailPuffGrowth));
     });
 }

@@ -92,8 +92,8 @@ void turn_and_climb(std::uint8_t* rdram, const pl::Player& p) {
         return;
     }
     const Stage10Form f(rdram, p.object.address());
-    f.set_turn_rate(recomp::f64_to_f32(recomp::s32_to_f64(stick.corrected(0)) * recomp::load_f64(rdram, game::kStage10StickFactors)));
-    f.set_climb_rate(recomp::f64_to_f32(recomp::s32_to_f64(stick.corrected(1)) * recomp::load_f64(rdram, game::kStage10StickFactors + 8)));
+    f.set_turn_rate(recomp::f64_to_f32(recomp::s32_to_f64(stick.corrected(0)) * game::kStage10StickFactors.load(rdram, 0)));
+    f.set_climb_rate(recomp::f64_to_f32(recomp::s32_to_f64(stick.corrected(1)) * game::kStage10StickFactors.load(rdram, 1)));
 }
 
 // The start of the reward sequence: the reward object, the camera eye between it and the
@@ -173,9 +173,9 @@ void motion(std::uint8_t* rdram, RegisterContext* ctx, const pl::Player& p) {
     f.set_height_offset(offset);
     f.set_base_height(recomp::f64_to_f32(recomp::f32_to_f64(f.base_height()) + recomp::f32_to_f64(kRisePerFrame)));
     const float y = f.height_offset() + f.base_height();
-    const float h = recomp::f64_to_f32(recomp::f32_to_f64(heading) * recomp::load_f64(rdram, game::kStage10Radians) /
-                                       recomp::load_f64(rdram, game::kStage10Radians + 8));
-    const float radius = (y - recomp::load_f32(rdram, game::kStage10Cone)) * recomp::load_f32(rdram, game::kStage10Cone + 4) + kBaseRadius;
+    const float h = recomp::f64_to_f32(recomp::f32_to_f64(heading) * game::kStage10Radians.load(rdram, 0) /
+                                       game::kStage10Radians.load(rdram, 1));
+    const float radius = (y - game::kStage10Cone.load(rdram, 0)) * game::kStage10Cone.load(rdram, 1) + kBaseRadius;
     const float x = radius * recomp::call<float>(rdram, ctx, func_8008C4E0, h);
     const float z = radius * recomp::call<float>(rdram, ctx, func_8008C6A0, h);
     f.set_facing(wrap(rdram, ctx, heading + 180.0f));
@@ -204,7 +204,7 @@ void motion(std::uint8_t* rdram, RegisterContext* ctx, const pl::Player& p) {
     o.set_pos(0, x);
     o.set_pos(1, y);
     o.set_pos(2, z);
-    if (y > recomp::load_f32(rdram, game::kStage10TopHeight) && o.player_mode() != kMiss) {
+    if (y > game::kStage10TopHeight.load(rdram) && o.player_mode() != kMiss) {
         reach_top(rdram, ctx, o, f);
     }
 }
@@ -213,7 +213,7 @@ void motion(std::uint8_t* rdram, RegisterContext* ctx, const pl::Player& p) {
 // leads outside the console's memory (reported once).
 std::optional<std::uint32_t> path_point(std::uint8_t* rdram, const Stage10Form& f) {
     const std::int32_t path = f.path();
-    if (path < 0 || static_cast<std::uint32_t>(path) >= game::kStage10PathsCount) {
+    if (path < 0 || static_cast<std::uint32_t>(path) >= game::kStage10Paths.count()) {
         obj::report_once("stage-10 form: a path past the path table",
                          "stage-10 form: path " + std::to_string(path) + " is past the path table; the form stays");
         return std::nullopt;
@@ -416,11 +416,11 @@ void func_80078554(std::uint8_t* rdram, RegisterContext* ctx) {
     const Stage10Form f(rdram, o->address());
     switch (f.knockback()) {
     case s10::kWallOnLeft:
-        f.set_turn_rate(recomp::load_f32(rdram, game::kStage10KnockbackTurns));
+        f.set_turn_rate(game::kStage10KnockbackTurns.load(rdram, 0));
         f.set_climb_rate(s10::kHurtClimb);
         break;
     case s10::kWallOnRight:
-        f.set_turn_rate(recomp::load_f32(rdram, game::kStage10KnockbackTurns + 4));
+        f.set_turn_rate(game::kStage10KnockbackTurns.load(rdram, 1));
         f.set_climb_rate(s10::kHurtClimb);
         break;
     case s10::kHitByObject:

@@ -73,7 +73,7 @@ void func_8007E0C8(std::uint8_t* rdram, RegisterContext* ctx) {
     const game::GameObject& o = p->object;
     const game::PlayerObject& w = p->words;
     const float speed = recomp::s32_to_f32(pl::params(rdram, o.type()).swim_speed()) / wa::kFactorUnits;
-    float sink = recomp::load_f32(rdram, game::kSinkStep);
+    float sink = game::kSinkStep.load(rdram);
     if (pl::hold(rdram, p->character, pl::kCrouch) != 0) {
         sink *= wa::kCrouchSink;
     }
@@ -84,7 +84,7 @@ void func_8007E0C8(std::uint8_t* rdram, RegisterContext* ctx) {
     float fx = 0.0f, fz = 0.0f;
     wa::steer(rdram, ctx, *p, 0.4f, fx, fz);
     wa::decrement_jump_hold(w);
-    o.set_velocity(1, recomp::f64_to_f32(recomp::f32_to_f64(o.velocity(1)) * recomp::load_f64(rdram, game::kSwimDamping)));
+    o.set_velocity(1, recomp::f64_to_f32(recomp::f32_to_f64(o.velocity(1)) * game::kSwimDamping.load(rdram)));
     w.set_airborne_frames(0);
     w.set_displacement(0, w.displacement(0) + speed * o.scale(0) * fx);
     w.set_displacement(1, w.displacement(1) + dv * o.scale(1));
@@ -115,8 +115,8 @@ void func_8007DD6C(std::uint8_t* rdram, RegisterContext* ctx) {
     const std::int16_t t = p->words.flight_time();
     const float c = t > wa::kFullClimbFrames
                         ? 1.0f
-                        : recomp::f64_to_f32(recomp::s32_to_f64(t) / recomp::load_f64(rdram, game::kClimbLimitDivisor) +
-                                             recomp::load_f64(rdram, game::kClimbLimitBase));
+                        : recomp::f64_to_f32(recomp::s32_to_f64(t) / game::kClimbLimitDivisor.load(rdram) +
+                                             game::kClimbLimitBase.load(rdram));
     const float limit = wa::kClimbScale * c;
     const game::GameObject& o = p->object;
     const auto step = [&](std::uint32_t constant, double sign) {
@@ -131,7 +131,7 @@ void func_8007DD6C(std::uint8_t* rdram, RegisterContext* ctx) {
             step(game::kDescentStep, -1.0);
         }
     } else {
-        o.set_velocity(1, recomp::f64_to_f32(recomp::f32_to_f64(o.velocity(1)) * recomp::load_f64(rdram, game::kFlightDamping)));
+        o.set_velocity(1, recomp::f64_to_f32(recomp::f32_to_f64(o.velocity(1)) * game::kFlightDamping.load(rdram)));
     }
 }
 
@@ -151,9 +151,9 @@ void func_8007DE64(std::uint8_t* rdram, RegisterContext* ctx) {
     wa::steer(rdram, ctx, *p, 0.6f, fx, fz);
     wa::decrement_jump_hold(w);
     if (w.tilt() > 0.0f) {
-        w.set_tilt(recomp::f64_to_f32(recomp::f32_to_f64(w.tilt()) - recomp::load_f64(rdram, game::kTiltDownStep)));
+        w.set_tilt(recomp::f64_to_f32(recomp::f32_to_f64(w.tilt()) - game::kTiltDownStep.load(rdram)));
     } else if (w.tilt() < 0.0f) {
-        w.set_tilt(recomp::f64_to_f32(recomp::f32_to_f64(w.tilt()) + recomp::load_f64(rdram, game::kTiltUpStep)));
+        w.set_tilt(recomp::f64_to_f32(recomp::f32_to_f64(w.tilt()) + game::kTiltUpStep.load(rdram)));
     }
     w.set_displacement(0, w.displacement(0) + speed * o.scale(0) * fx);
     w.set_displacement(1, w.displacement(1) + vy * o.scale(1));

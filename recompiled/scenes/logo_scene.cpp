@@ -100,7 +100,7 @@ void viewer_set_up(std::uint8_t* rdram, RegisterContext* ctx) {
     read_scene_block(rdram, ctx, kFiguresBlock, kFiguresBlockLength);
     play(rdram).set_next_stage(0);
     play(rdram).set_stage(0);
-    recomp::store_f32(rdram, game::kLightAboveHeading, kLightAngle);
+    game::kLightAboveHeading.store(rdram, kLightAngle);
     const auto cam = camera(rdram);
     for (std::uint32_t i = 0; i < 3; i++) {
         cam.set_target(i, 0.0f);
@@ -164,11 +164,11 @@ void change_model_set(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t se
 
 void viewer_frame(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& self) {
     const auto v = vars(rdram);
-    const float turn = recomp::load_f32(rdram, game::kViewerTurnSpeed);
+    const float turn = game::kViewerTurnSpeed.load(rdram);
     recomp::call<void>(rdram, ctx, func_80028874, turn, 10u, v.rotation_address(0), v.rotation_address(1),
                        v.rotation_address(2), kViewerCharacter);
     recomp::call<void>(rdram, ctx, func_800284A4, 1.0f, 5u, std::uint32_t{play(rdram).current_character()});
-    recomp::call<void>(rdram, ctx, func_8002875C, 1.0f, 5u, game::kLightAboveHeading, kViewerCharacter);
+    recomp::call<void>(rdram, ctx, func_8002875C, 1.0f, 5u, game::kLightAboveHeading.address, kViewerCharacter);
     if (pressed(rdram, play(rdram).current_character(), kNextSetAction)) {
         const std::int32_t set = game::console_remainder_s32(v.model_set() + 1, kModelSets);
         v.set_model_set(set);
@@ -194,10 +194,10 @@ void func_800315E4(std::uint8_t* rdram, RegisterContext* ctx) {
         const auto f = fade(rdram);
         switch (self.state()) {
             case 0:
-                recomp::call<std::uint32_t>(rdram, ctx, func_800151B4, game::kImagePool, game::kImagePoolElements,
-                                            game::kImagePoolHandles, game::kImagePoolElementsCount);
+                recomp::call<std::uint32_t>(rdram, ctx, func_800151B4, game::kImagePool.address, game::kImagePoolElements.address,
+                                            game::kImagePoolHandles.address, game::kImagePoolElements.count());
                 for (std::uint32_t i = 0; i < kImageCount; i++) {
-                    v.set_image_handles(i, recomp::low_half(recomp::call<std::uint32_t>(rdram, ctx, func_80015200, game::kImagePool, logo_image(i))));
+                    v.set_image_handles(i, recomp::low_half(recomp::call<std::uint32_t>(rdram, ctx, func_80015200, game::kImagePool.address, logo_image(i))));
                 }
                 set_image_alpha(rdram, kImageHidden);
                 set_clear_colour(rdram, kDark);
@@ -231,7 +231,7 @@ void func_800315E4(std::uint8_t* rdram, RegisterContext* ctx) {
             case 6:
                 if (f.state() == game::ScreenFade::kFinishedCovered) {
                     for (std::uint32_t i = 0; i < kImageCount; i++) {
-                        recomp::call<std::int32_t>(rdram, ctx, func_80015258, game::kImagePool, std::uint32_t{v.image_handles(i)});
+                        recomp::call<std::int32_t>(rdram, ctx, func_80015258, game::kImagePool.address, std::uint32_t{v.image_handles(i)});
                     }
                     self.set_state(kRequestNext);
                 }

@@ -64,9 +64,9 @@ void set_up(std::uint8_t* rdram, RegisterContext* ctx) {
     for (std::uint32_t i = 0; i < 3; i++) cam.set_eye(i, eye[i]);
     const auto v = vars(rdram);
     v.set_rotation(0, 0.0f);
-    v.set_rotation(1, recomp::load_f32(rdram, game::kMode110StartHeading));
+    v.set_rotation(1, game::kMode110StartHeading.load(rdram));
     v.set_rotation(2, 0.0f);
-    recomp::store_f32(rdram, game::kLightAboveHeading, kLightAngle);
+    game::kLightAboveHeading.store(rdram, kLightAngle);
     set_scene_fog(rdram);
     const auto gs = game_state(rdram);
     gs.set_frame_clear_bits(static_cast<std::uint8_t>(gs.frame_clear_bits() & ~kClearWindow));
@@ -94,7 +94,7 @@ void spawn_and_start(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t own
     start_fade(rdram, game::ScreenFade::kTowardsClear, 180);
     recomp::call<void>(rdram, ctx, func_80008C6C, kMainSound, kMainChannel);
     v.set_ramp_a_level(0.0f);
-    v.set_ramp_a_step(recomp::load_f32(rdram, game::kMode110SoundRise));
+    v.set_ramp_a_step(game::kMode110SoundRise.load(rdram));
     ramp_up(rdram, ctx, false);
 }
 
@@ -106,7 +106,7 @@ void running(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& self) 
         turn(rdram, ctx, v.models(0), 0.02f);
         turn(rdram, ctx, v.extras(0), 0.5f);
         start_fade(rdram, game::ScreenFade::kTowardsCovered, 180);
-        v.set_ramp_b_step(recomp::load_f32(rdram, game::kMode110SecondSoundFall));
+        v.set_ramp_b_step(game::kMode110SecondSoundFall.load(rdram));
         v.set_ramp_b_level(7.0f);
         ramp_down(rdram, ctx, true);
         self.set_state(140);
@@ -117,7 +117,7 @@ void running(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& self) 
         v.set_extras(0, static_cast<std::int16_t>(slot));
         install(rdram, ctx, slot, 0);
         recomp::call<void>(rdram, ctx, func_80008C6C, kDrifterSound, kDrifterChannel);
-        v.set_ramp_b_step(recomp::load_f32(rdram, game::kMode110SecondSoundRise));
+        v.set_ramp_b_step(game::kMode110SecondSoundRise.load(rdram));
         v.set_ramp_b_level(0.0f);
         ramp_up(rdram, ctx, true);
     } else if (left < kDrifterMark) {

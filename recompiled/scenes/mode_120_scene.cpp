@@ -69,7 +69,7 @@ void set_up(std::uint8_t* rdram, RegisterContext* ctx) {
     for (std::uint32_t i = 0; i < 3; i++) v.set_rotation(i, 0.0f);
     for (std::uint32_t i = 4; i-- > 0;) v.set_spare_angles(i, 0.0f);
     play(rdram).set_draw_skip(static_cast<std::uint16_t>(play(rdram).draw_skip() & ~kNoBackground));
-    recomp::store_f32(rdram, game::kLightAboveHeading, kLightAngle);
+    game::kLightAboveHeading.store(rdram, kLightAngle);
     play(rdram).set_stage(0);
     play(rdram).set_next_stage(0);
     recomp::call<void>(rdram, ctx, func_8007FFB0, 2);
@@ -95,7 +95,7 @@ void pull_back(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& self
     const auto v = vars(rdram);
     if (cam.eye(2) >= 800.0f) {
         start_fade(rdram, game::ScreenFade::kTowardsCovered, 180);
-        v.set_ramp_b_step(recomp::load_f32(rdram, game::kMode120SoundFall));
+        v.set_ramp_b_step(game::kMode120SoundFall.load(rdram));
         v.set_ramp_b_level(7.0f);
         ramp(rdram, ctx, false);
         self.set_state(250);
@@ -105,7 +105,7 @@ void pull_back(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& self
         v.set_models(kFlyerSlot, static_cast<std::int16_t>(slot));
         install(rdram, ctx, slot, 0);
         recomp::call<void>(rdram, ctx, func_80008C6C, kFlyerSound, kFlyerChannel);
-        v.set_ramp_b_step(recomp::load_f32(rdram, game::kMode120SoundRise));
+        v.set_ramp_b_step(game::kMode120SoundRise.load(rdram));
         v.set_ramp_b_level(0.0f);
         ramp(rdram, ctx, true);
     }
@@ -150,7 +150,7 @@ void func_80032F3C(std::uint8_t* rdram, RegisterContext* ctx) {
                 common_step(rdram, ctx, self);
                 cam.set_target(1, recomp::f64_to_f32(recomp::f32_to_f64(cam.target(1)) + 0.5));
                 cam.set_eye(1, recomp::f64_to_f32(recomp::f32_to_f64(cam.eye(1)) + 0.5));
-                if (recomp::f32_to_f64(cam.target(1)) >= recomp::load_f64(rdram, game::kMode120RiseLimit)) {
+                if (recomp::f32_to_f64(cam.target(1)) >= game::kMode120RiseLimit.load(rdram)) {
                     self.set_state(200);
                 }
                 break;

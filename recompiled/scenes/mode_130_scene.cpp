@@ -55,9 +55,9 @@ void set_up(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& self) {
     for (std::uint32_t i = 0; i < 3; i++) cam.set_target(i, target[i]);
     cam.set_eye(0, 0.0f);
     cam.set_eye(1, -300.0f);
-    cam.set_eye(2, recomp::load_f32(rdram, game::kMode130EyeZ));
-    vars(rdram).set_rotation(1, recomp::load_f32(rdram, game::kMode130RockStep));
-    recomp::store_f32(rdram, game::kLightAboveHeading, kLightAngle);
+    cam.set_eye(2, game::kMode130EyeZ.load(rdram));
+    vars(rdram).set_rotation(1, game::kMode130RockStep.load(rdram));
+    game::kLightAboveHeading.store(rdram, kLightAngle);
     play(rdram).set_stage(0);
     play(rdram).set_next_stage(0);
     play(rdram).set_draw_skip(static_cast<std::uint16_t>(play(rdram).draw_skip() & ~kNoBackground));
@@ -72,20 +72,20 @@ void glide(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& self) {
     cam.set_eye(1, plus(rdram, cam.eye(1), game::kMode130EyeYStep));
     const auto v = vars(rdram);
     const double eye_z = recomp::f32_to_f64(cam.eye(2));
-    if (eye_z <= recomp::load_f64(rdram, game::kMode130EndMark)) {
+    if (eye_z <= game::kMode130EndMark.load(rdram)) {
         start_fade(rdram, game::ScreenFade::kTowardsCovered, 180);
         self.set_vars(0, 0);
-        v.set_ramp_b_step(recomp::load_f32(rdram, game::kMode130SoundFall));
+        v.set_ramp_b_step(game::kMode130SoundFall.load(rdram));
         v.set_ramp_b_level(7.0f);
         ramp(rdram, ctx, false);
         self.set_state(250);
-    } else if (eye_z < recomp::load_f64(rdram, game::kMode130SecondMark)) {
+    } else if (eye_z < game::kMode130SecondMark.load(rdram)) {
         if (self.vars(kTumblerSpawnedWord) == 0) {
             const std::int32_t slot = spawn(rdram, ctx, kFigureKind, kTumblerType, {0.0f, 100.0f, 50.0f});
             v.set_models(kTumblerSlot, static_cast<std::int16_t>(slot));
             install(rdram, ctx, slot, 0);
             recomp::call<void>(rdram, ctx, func_80008C6C, kTumblerSound, kTumblerChannel);
-            v.set_ramp_b_step(recomp::load_f32(rdram, game::kMode130SoundRise));
+            v.set_ramp_b_step(game::kMode130SoundRise.load(rdram));
             v.set_ramp_b_level(0.0f);
             ramp(rdram, ctx, true);
             self.set_vars(kTumblerSpawnedWord, 1);

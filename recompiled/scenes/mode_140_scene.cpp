@@ -135,7 +135,7 @@ void scatter(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& self, 
         }
     }
     const auto first = model(rdram, kFirstScatterer);
-    if (!first || recomp::f32_to_f64(first->pos(2)) > recomp::load_f64(rdram, game::kMode140ScatterEnds + 8 * group)) {
+    if (!first || recomp::f32_to_f64(first->pos(2)) > game::kMode140ScatterEnds.load(rdram, group)) {
         for (std::uint32_t i = 0; i < 3; i++) {
             recomp::call<void>(rdram, ctx, func_80023FCC, std::int32_t{vars(rdram).models(kFirstScatterer + i)});
         }
@@ -181,7 +181,7 @@ void cut(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& self, std:
             self.set_state(200);
             break;
         default:
-            place_camera(rdram, {{0.0f, 480.0f, 0.0f}, {0.0f, 480.0f, recomp::load_f32(rdram, game::kMode140HighEyeZ)}});
+            place_camera(rdram, {{0.0f, 480.0f, 0.0f}, {0.0f, 480.0f, game::kMode140HighEyeZ.load(rdram)}});
             set_new_figure_heading(rdram, 0.0f);
             if (const auto large = model(rdram, kLargeSlot)) set_uniform_scale(*large, 2.5f);
             set_clear_colour(rdram, kWhite);
@@ -225,7 +225,7 @@ void run_state(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, con
             if (fade(rdram).state() == game::ScreenFade::kFinishedCovered) {
                 place_camera(rdram, {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 380.0f}});
                 for (std::uint32_t i = 0; i < 3; i++) vars(rdram).set_rotation(i, 0.0f);
-                recomp::store_f32(rdram, game::kLightAboveHeading, kLightAngle);
+                game::kLightAboveHeading.store(rdram, kLightAngle);
                 play(rdram).set_stage(0);
                 play(rdram).set_next_stage(0);
                 play(rdram).set_draw_skip(play(rdram).draw_skip() | kNoBackground);
@@ -255,7 +255,7 @@ void run_state(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, con
         case 492:
             set_lights(rdram, kBright);
             if (tick_down(self) < 0) {
-                place_camera(rdram, {{0.0f, 50.0f, 0.0f}, {0.0f, 50.0f, recomp::load_f32(rdram, game::kMode140CloseEyeZ)}});
+                place_camera(rdram, {{0.0f, 50.0f, 0.0f}, {0.0f, 50.0f, game::kMode140CloseEyeZ.load(rdram)}});
                 if (const auto large = model(rdram, kLargeSlot)) {
                     set_uniform_scale(*large, 3.0f);
                     large->set_pos(1, 100.0f);
@@ -315,10 +315,10 @@ void run_state(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, con
             break;
         case 260:
             set_lights(rdram, kDark);
-            cam.set_eye(2, recomp::f64_to_f32(recomp::f32_to_f64(cam.eye(2)) - recomp::load_f64(rdram, game::kMode140PullStep)));
+            cam.set_eye(2, recomp::f64_to_f32(recomp::f32_to_f64(cam.eye(2)) - game::kMode140PullStep.load(rdram)));
             cam.set_target(1, recomp::f64_to_f32(recomp::f32_to_f64(cam.target(1)) + 4.5));
             cam.set_eye(1, cam.target(1));
-            if (recomp::f32_to_f64(cam.eye(2)) <= recomp::load_f64(rdram, game::kMode140PullEnd)) {
+            if (recomp::f32_to_f64(cam.eye(2)) <= game::kMode140PullEnd.load(rdram)) {
                 self.set_vars(0, 0);
                 self.set_state(280);
             }

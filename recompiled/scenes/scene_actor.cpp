@@ -90,9 +90,9 @@ void spawn_skip_object(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t o
 }
 
 void read_scene_block(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t rom, std::uint32_t length) {
-    recomp::store_u32(rdram, kRomLoadSize, length);
-    recomp::store_u32(rdram, kRomLoadDestination, kSceneDataBlock);
-    recomp::call<void>(rdram, ctx, func_800111F0, rom, kSceneDataBlock, length);
+    kRomLoadSize.store(rdram, length);
+    kRomLoadDestination.store(rdram, kSceneDataBlock);
+    recomp::call<void>(rdram, ctx, func_800111F0, rom, kSceneDataBlock.address, length);
 }
 
 void advance_angle(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t angle_address, float step) {
@@ -150,7 +150,7 @@ void random_sound(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& s
 }
 
 void set_lights(std::uint8_t* rdram, float level) {
-    for (std::uint32_t n = 0; n < kLightRecordsCount; n++) {
+    for (std::uint32_t n = 0; n < kLightRecords.count(); n++) {
         GameLight::element(rdram, kLightRecords, n).set_brightness(level);
     }
 }

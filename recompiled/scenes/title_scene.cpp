@@ -39,14 +39,14 @@ void set_uniform_scale(const GameObject& o, float scale) {
 
 void start_up(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& self) {
     const auto gs = game_state(rdram);
-    const auto timer_index = recomp::call<std::uint32_t>(rdram, ctx, func_80013DDC, game::kRetraceTimers, kTimerEntries);
+    const auto timer_index = recomp::call<std::uint32_t>(rdram, ctx, func_80013DDC, game::kRetraceTimers.address, kTimerEntries);
     gs.set_title_timer(recomp::low_byte(timer_index));
     const auto timer = game::RetraceTimer::element(rdram, game::kRetraceTimers, gs.title_timer());
     timer.set_kind(game::RetraceTimer::kStartFromZero);
     timer.set_value(0);
     timer.set_step(1);
     timer.set_period(kTitleTimerPeriod);
-    recomp::store_f32(rdram, game::kLightAboveHeading, 180.0f);
+    game::kLightAboveHeading.store(rdram, 180.0f);
     play(rdram).set_draw_skip(play(rdram).draw_skip() | kNoBackground);
     vars(rdram).set_title_figure(-1);
     vars(rdram).set_press_phase(0);
@@ -58,8 +58,8 @@ void start_up(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& self)
     gs.set_ramp_steps(kRampSteps);
     for (std::uint32_t i = 0; i < 3; i++) gs.set_ramp_colour(i, 0);
     self.set_vars(0, 200);
-    gs.set_ramp_increment(0, recomp::f64_to_f32(recomp::load_f64(rdram, game::kTitleRampRed) / 30.0));
-    gs.set_ramp_increment(1, recomp::f64_to_f32(recomp::load_f64(rdram, game::kTitleRampGreen) / 30.0));
+    gs.set_ramp_increment(0, recomp::f64_to_f32(game::kTitleRampRed.load(rdram) / 30.0));
+    gs.set_ramp_increment(1, recomp::f64_to_f32(game::kTitleRampGreen.load(rdram) / 30.0));
     gs.set_ramp_increment(2, recomp::f64_to_f32(240.0 / 30.0));
 }
 
@@ -170,7 +170,7 @@ void backdrop(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& self)
         std::uint32_t type;
         Point at;
     };
-    const float far_z = recomp::load_f32(rdram, game::kTitleFigureZ), farther_z = recomp::load_f32(rdram, game::kTitleFigureZ + 4);
+    const float far_z = game::kTitleFigureZ.load(rdram, 0), farther_z = game::kTitleFigureZ.load(rdram, 1);
     const Figure figures[5] = {{374, {0.0f, 20.0f, 800.0f}},    {375, {-250.0f, 50.0f, far_z}},
                                {376, {200.0f, -10.0f, 820.0f}}, {377, {250.0f, 150.0f, farther_z}},
                                {374, {-50.0f, 100.0f, farther_z}}};

@@ -42,7 +42,7 @@ void copy_bytes(std::uint8_t* rdram, std::uint32_t dest, std::uint32_t source, s
 }
 
 std::int32_t start_transfer(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t direction) {
-    return recomp::call<std::int32_t>(rdram, ctx, func_80098A70, direction, game::kPakPifBuffer);
+    return recomp::call<std::int32_t>(rdram, ctx, func_80098A70, direction, game::kPakPifBuffer.address);
 }
 
 void receive(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t queue, std::uint32_t into) {
@@ -112,16 +112,16 @@ std::int32_t judge_replies(std::uint8_t* rdram, RegisterContext* ctx, std::uint3
 // Creates the serial-interface access queue holding its one message.
 void func_800989B0(std::uint8_t* rdram, RegisterContext* ctx) {
     recomp::Frame frame(ctx, 0x18);
-    recomp::store_u32(rdram, game::kSiAccessReady, 1);
-    recomp::call(rdram, ctx, osCreateMesgQueue_recomp, game::kSiAccessQueue, game::kSiAccessMessage, 1);
-    recomp::call(rdram, ctx, osSendMesg_recomp, game::kSiAccessQueue, 0u, 0);
+    game::kSiAccessReady.store(rdram, 1);
+    recomp::call(rdram, ctx, osCreateMesgQueue_recomp, game::kSiAccessQueue.address, game::kSiAccessMessage.address, 1);
+    recomp::call(rdram, ctx, osSendMesg_recomp, game::kSiAccessQueue.address, 0u, 0);
 }
 
 // Acquires the serial interface, creating the access queue on first use; blocks until it is free.
 void func_80098A00(std::uint8_t* rdram, RegisterContext* ctx) {
     using namespace controller_pak_transfer;
     recomp::Frame frame(ctx, 0x20);
-    if (recomp::load_u32(rdram, game::kSiAccessReady) == 0) {
+    if (game::kSiAccessReady.load(rdram) == 0) {
         recomp::call(rdram, ctx, func_800989B0);
     }
     receive(rdram, ctx, game::kSiAccessQueue, frame.at(0x1C));
@@ -130,7 +130,7 @@ void func_80098A00(std::uint8_t* rdram, RegisterContext* ctx) {
 // Releases the serial interface.
 void func_80098A44(std::uint8_t* rdram, RegisterContext* ctx) {
     recomp::Frame frame(ctx, 0x18);
-    recomp::call(rdram, ctx, osSendMesg_recomp, game::kSiAccessQueue, 0u, 0);
+    recomp::call(rdram, ctx, osSendMesg_recomp, game::kSiAccessQueue.address, 0u, 0);
 }
 
 // Starts the 64-byte transfer of the buffer a1 to (a0 = 1) or from (a0 = 0) the controllers'
@@ -168,7 +168,7 @@ void func_8009A37C(std::uint8_t* rdram, RegisterContext* ctx) {
     entry.set_status(kFiller);
     entry.set_end_filler(kFiller);
     std::uint32_t at = game::kPakPifBuffer;
-    for (std::uint32_t i = 0; i < recomp::load_u8(rdram, game::kPakPortCount); i++, at += PakStatusRequest::kSize) {
+    for (std::uint32_t i = 0; i < game::kPakPortCount.load(rdram); i++, at += PakStatusRequest::kSize) {
         copy_bytes(rdram, at, entry.address(), PakStatusRequest::kSize);
     }
     recomp::store_u8(rdram, at, kEndOfCommands);
@@ -182,7 +182,7 @@ void func_8009A454(std::uint8_t* rdram, RegisterContext* ctx) {
     recomp::Frame frame(ctx, 0x18);
     std::uint8_t pattern = 0;
     const PakStatusRequest entry(rdram, frame.at(0xC));
-    for (std::uint32_t i = 0; i < recomp::load_u8(rdram, game::kPakPortCount); i++) {
+    for (std::uint32_t i = 0; i < game::kPakPortCount.load(rdram); i++) {
         copy_bytes(rdram, entry.address(), game::kPakPifBuffer + PakStatusRequest::kSize * i, PakStatusRequest::kSize);
         const n64os::OSContStatus status = n64os::OSContStatus::port(rdram, statuses, static_cast<int>(i));
         status.set_error(static_cast<std::uint8_t>((entry.expected() & kPortError) >> 4));
@@ -280,7 +280,7 @@ void func_8009A510(std::uint8_t* rdram, RegisterContext* ctx) {
         recomp::args<std::uint32_t, std::int32_t, std::uint16_t, std::uint32_t>(rdram, ctx);
     recomp::Frame frame(ctx, 0x88);
     recomp::call(rdram, ctx, func_80098A00);
-    recomp::store_u8(rdram, game::kPakLastCommand, PakBlockCommand::kRead);
+    game::kPakLastCommand.store(rdram, PakBlockCommand::kRead);
     recomp::call(rdram, ctx, func_8009A724, port, block);
     start_transfer(rdram, ctx, kToControllers);
     receive(rdram, ctx, queue, 0);
@@ -301,7 +301,7 @@ void func_8009E870(std::uint8_t* rdram, RegisterContext* ctx) {
         return;
     }
     recomp::call(rdram, ctx, func_80098A00);
-    recomp::store_u8(rdram, game::kPakLastCommand, PakBlockCommand::kWrite);
+    game::kPakLastCommand.store(rdram, PakBlockCommand::kWrite);
     recomp::call(rdram, ctx, func_8009EA6C, port, block, source);
     start_transfer(rdram, ctx, kToControllers);
     receive(rdram, ctx, queue, 0);

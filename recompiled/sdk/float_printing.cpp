@@ -108,7 +108,7 @@ void func_8009E320(std::uint8_t* rdram, RegisterContext* ctx) {
             std::int32_t lo = recomp::trunc_to_s32(y);
             gen -= static_cast<std::int32_t>(kGroupDigits);
             if (gen > 0) {
-                y = (y - recomp::s32_to_f64(lo)) * recomp::load_f64(rdram, game::kEightDigitScale);
+                y = (y - recomp::s32_to_f64(lo)) * game::kEightDigitScale.load(rdram);
             }
             std::uint32_t j = kGroupDigits;
             for (; lo > 0 && j > 0; j--) {

@@ -129,7 +129,7 @@ void func_8008B274(std::uint8_t* rdram, RegisterContext* ctx) {
     const auto [dest, format] = recomp::args<std::uint32_t, std::uint32_t>(rdram, ctx);
     recomp::Frame frame(ctx, 0x20);
     recomp::spill_register_arguments(rdram, ctx, frame, 4);  // the values from a2 on form one list
-    const auto n = recomp::call<std::int32_t>(rdram, ctx, func_80097E70, game::kBufferOutputRoutine, dest, format,
+    const auto n = recomp::call<std::int32_t>(rdram, ctx, func_80097E70, game::kBufferOutputRoutine.address, dest, format,
                                               frame.home(2));
     if (n >= 0) {
         recomp::store_u8(rdram, dest + static_cast<std::uint32_t>(n), 0);
@@ -143,7 +143,7 @@ void func_8008C494(std::uint8_t* rdram, RegisterContext* ctx) {
     const auto [format] = recomp::args<std::uint32_t>(rdram, ctx);
     recomp::Frame frame(ctx, 0x20);
     recomp::spill_register_arguments(rdram, ctx, frame, 4);  // the values from a1 on form one list
-    recomp::set_result(ctx, recomp::call<std::int32_t>(rdram, ctx, func_80097E70, game::kDiscardingOutputRoutine, 0u,
+    recomp::set_result(ctx, recomp::call<std::int32_t>(rdram, ctx, func_80097E70, game::kDiscardingOutputRoutine.address, 0u,
                                                        format, frame.home(1)));
 }
 

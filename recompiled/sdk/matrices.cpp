@@ -174,14 +174,14 @@ void func_80091F40(std::uint8_t* rdram, RegisterContext* ctx) {
 void func_80091D50(std::uint8_t* rdram, RegisterContext* ctx) {
     const auto [pm, angle, ax, ay] = recomp::args<std::uint32_t, float, float, float>(rdram, ctx);
     recomp::Frame frame(ctx, 0x38);
-    recomp::store_f32(rdram, game::kRotationFactorCopy, recomp::load_f32(rdram, game::kRotationDegreesToRadians));
+    game::kRotationFactorCopy.store(rdram, game::kRotationDegreesToRadians.load(rdram));
     const std::uint32_t slot_x = frame.home(2), slot_y = frame.home(3), slot_z = stack_argument(frame, 0);
     recomp::store_f32(rdram, slot_x, ax);
     recomp::store_f32(rdram, slot_y, ay);
     recomp::call<void>(rdram, ctx, func_8009D850, slot_x, slot_y, slot_z);
     const float x = recomp::load_f32(rdram, slot_x), y = recomp::load_f32(rdram, slot_y),
                 z = recomp::load_f32(rdram, slot_z);
-    const float radians = angle * recomp::load_f32(rdram, game::kRotationFactorCopy);
+    const float radians = angle * game::kRotationFactorCopy.load(rdram);
     const float s = recomp::call<float>(rdram, ctx, func_8008C4E0, radians);
     const float c = recomp::call<float>(rdram, ctx, func_8008C6A0, radians);
     const float xy = x * y, yz = y * z, zx = z * x, t = 1.0f - c;
@@ -297,7 +297,7 @@ void func_8008C820(std::uint8_t* rdram, RegisterContext* ctx) {
         recomp::args<std::uint32_t, std::uint32_t, float, float, float, float, float>(rdram, ctx);
     recomp::Frame frame(ctx, 0x30);
     identity(rdram, ctx, pm);
-    const float f = recomp::f64_to_f32(recomp::f32_to_f64(fovy) * recomp::load_f64(rdram, game::kPerspectiveDegreesToRadians));
+    const float f = recomp::f64_to_f32(recomp::f32_to_f64(fovy) * game::kPerspectiveDegreesToRadians.load(rdram));
     const float h = f / 2.0f;
     const float c = recomp::call<float>(rdram, ctx, func_8008C6A0, h);
     const float s = recomp::call<float>(rdram, ctx, func_8008C4E0, h);

@@ -171,9 +171,9 @@ void func_80092584(std::uint8_t* rdram, RegisterContext* ctx) {
     const std::int32_t Y1 = (y1 < box.bottom() ? y1 : box.bottom()) * 4;
 
     const ListWriter list(rdram, list_pointer);
-    if (piece.texels() != recomp::load_u32(rdram, game::kSpriteLoadedTexels)) {
+    if (piece.texels() != game::kSpriteLoadedTexels.load(rdram)) {
         load_piece(list, sprite, piece);
-        recomp::store_u32(rdram, game::kSpriteLoadedTexels, piece.texels());
+        game::kSpriteLoadedTexels.store(rdram, piece.texels());
     }
     const bool copy = (sprite.attributes() & SpriteRecord::kCopyMode) != 0 &&
                       sprite.texel_format() != SpriteRecord::kFormatYuv;

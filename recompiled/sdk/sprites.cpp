@@ -98,7 +98,7 @@ void draw_pieces(std::uint8_t* rdram, RegisterContext* ctx, const recomp::Frame&
     const float x = to_float(sprite.x()), y = to_float(sprite.y());
     const std::int32_t tstep = trunc(0.5f + 1024.0f / sy);
     std::int32_t row = 0, xt = 0, ex = 0, ey = 0;
-    float k = recomp::load_f32(rdram, game::kSpriteRoundingFirst);
+    float k = game::kSpriteRoundingFirst.load(rdram);
     std::int32_t y0 = trunc(y + k);
     std::int32_t tstart = texture_start(y, y0, tstep, a, sprite.frac_t());
     std::int32_t y1 = trunc((to_float(sprite.row_height()) * sy + y) + k) - minus;
@@ -107,7 +107,7 @@ void draw_pieces(std::uint8_t* rdram, RegisterContext* ctx, const recomp::Frame&
     if (count < 1 || SpriteBitmap(rdram, sprite.pieces()).width() < 1) {
         return;
     }
-    k = recomp::load_f32(rdram, game::kSpriteRoundingPieces);
+    k = game::kSpriteRoundingPieces.load(rdram);
     for (std::int32_t i = 0; i < count; i++) {
         const SpriteBitmap piece = SpriteBitmap::element(rdram, sprite.pieces(), static_cast<std::uint32_t>(i));
         const std::int32_t width = piece.width();
@@ -142,7 +142,7 @@ void draw_pieces(std::uint8_t* rdram, RegisterContext* ctx, const recomp::Frame&
         if (piece.texels() != 0) {
             draw_piece(rdram, ctx, frame,
                        {x0, y0, x1, y1, sstart, tstart, piece.address(), list_pointer, sprite.address(), sstep, tstep});
-            k = recomp::load_f32(rdram, game::kSpriteRoundingAfterDraw);
+            k = game::kSpriteRoundingAfterDraw.load(rdram);
         }
         xt += width;
         ex += sprite.expand_x();
@@ -180,7 +180,7 @@ void fill_sprite(const ListWriter& list, const game::SpriteScissor& box, const S
 // set-up commands to the list whose pointer is at a0.
 void func_800949C0(std::uint8_t* rdram, RegisterContext* ctx) {
     const auto [pointer] = recomp::args<std::uint32_t>(rdram, ctx);
-    recomp::store_u16(rdram, game::kSpriteModeWord, 0);
+    game::kSpriteModeWord.store(rdram, 0);
     const game::SpriteScissor box(rdram, game::kSpriteScissor);
     box.set_left(0);
     box.set_top(0);
@@ -205,7 +205,7 @@ void func_800949C0(std::uint8_t* rdram, RegisterContext* ctx) {
 void func_800924D0(std::uint8_t* rdram, RegisterContext* ctx) {
     const auto [pointer] = recomp::args<std::uint32_t>(rdram, ctx);
     const ListWriter list(rdram, pointer);
-    const std::uint16_t mode = recomp::load_u16(rdram, game::kSpriteModeWord);
+    const std::uint16_t mode = game::kSpriteModeWord.load(rdram);
     list.append(kTextureOff);
     list.append(gbi::kCombineShade);
     if ((mode & SpriteRecord::kTranslucent) != 0) {
@@ -228,13 +228,13 @@ void func_80093C54(std::uint8_t* rdram, RegisterContext* ctx) {
         recomp::set_result(ctx, 0u);
         return;
     }
-    recomp::store_u32(rdram, game::kSpriteLoadedTexels, 0);
+    game::kSpriteLoadedTexels.store(rdram, 0);
     const std::uint32_t start = sprite.next_list() != 0 ? sprite.next_list() : sprite.list_buffer();
     const std::uint32_t list_pointer = frame.at(0x1A0);
     recomp::store_u32(rdram, list_pointer, start);
     const ListWriter list(rdram, list_pointer);
 
-    std::uint16_t m = recomp::load_u16(rdram, game::kSpriteModeWord);
+    std::uint16_t m = game::kSpriteModeWord.load(rdram);
     if ((m & SpriteRecord::kExternalModes) != 0) {
         m = static_cast<std::uint16_t>(~a);
     }
@@ -248,7 +248,7 @@ void func_80093C54(std::uint8_t* rdram, RegisterContext* ctx) {
             }
         }
     }
-    recomp::store_u16(rdram, game::kSpriteModeWord, a);
+    game::kSpriteModeWord.store(rdram, a);
 
     if ((a & SpriteRecord::kDepthSent) != 0) {
         list.append(gbi::kPrimDepth, static_cast<std::uint32_t>(sprite.depth()) << 16);

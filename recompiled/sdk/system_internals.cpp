@@ -39,7 +39,7 @@ constexpr std::uint32_t kJamDivisionBreak = game::address_of::func_8009CF90;
 // v0 = the copy.
 void func_8008B350(std::uint8_t* rdram, RegisterContext* ctx) {
     const auto [task] = recomp::args<std::uint32_t>(rdram, ctx);
-    recomp::call(rdram, ctx, func_80098560, task, game::kTaskCopy, n64os::OSTask::kSize);
+    recomp::call(rdram, ctx, func_80098560, task, game::kTaskCopy.address, n64os::OSTask::kSize);
     const n64os::OSTask copy(rdram, game::kTaskCopy);
     for (const std::uint32_t field : {n64os::OSTask::kUcode, n64os::OSTask::kUcodeData, n64os::OSTask::kDramStack,
                                       n64os::OSTask::kOutputBuff, n64os::OSTask::kOutputBuffSize,
@@ -48,15 +48,15 @@ void func_8008B350(std::uint8_t* rdram, RegisterContext* ctx) {
             copy.set_word(field, recomp::call<std::uint32_t>(rdram, ctx, osVirtualToPhysical_recomp, copy.word(field)));
         }
     }
-    recomp::set_result(ctx, game::kTaskCopy);
+    recomp::set_result(ctx, game::kTaskCopy.address);
 }
 
 // Controller command buffer set-up: all zero, the control word 1, the first four bytes 0xFD.
 void func_8008BA38(std::uint8_t* rdram, RegisterContext*) {
-    for (std::uint32_t i = 0; i < game::kControllerCommandBufferCount; i++) {
-        recomp::store_u32(rdram, game::kControllerCommandBuffer + 4 * i, 0);
+    for (std::uint32_t i = 0; i < game::kControllerCommandBuffer.count(); i++) {
+        game::kControllerCommandBuffer.store(rdram, i, 0);
     }
-    recomp::store_u32(rdram, game::kControllerCommandBuffer + 4 * (game::kControllerCommandBufferCount - 1), 1);
+    recomp::store_u32(rdram, game::kControllerCommandBuffer + 4 * (game::kControllerCommandBuffer.count() - 1), 1);
     for (std::uint32_t i = 0; i < 4; i++) {
         recomp::store_u8(rdram, game::kControllerCommandBuffer + i, kCommandSkip);
     }
@@ -99,7 +99,7 @@ void func_80095EF0(std::uint8_t* rdram, RegisterContext* ctx) {
 // Interrupt-handler table entry a0 becomes a1.
 void func_80095F90(std::uint8_t* rdram, RegisterContext* ctx) {
     const auto [index, handler] = recomp::args<std::uint32_t, std::uint32_t>(rdram, ctx);
-    recomp::store_u32(rdram, game::kInterruptHandlers + 4 * index, handler);
+    game::kInterruptHandlers.store(rdram, index, handler);
 }
 
 // Message jam into the OSMesgQueue a0 (message a1, flag a2) without the runtime: the message goes
@@ -130,8 +130,8 @@ void func_8009CF90(std::uint8_t* rdram, RegisterContext* ctx) {
 
 // The PI manager's command queue while the manager is active, else 0.
 void func_8009D0E0(std::uint8_t* rdram, RegisterContext* ctx) {
-    recomp::set_result(ctx, recomp::load_u32(rdram, game::kPiManagerActive) != 0
-                                ? recomp::load_u32(rdram, game::kPiManagerCommandQueue)
+    recomp::set_result(ctx, game::kPiManagerActive.load(rdram) != 0
+                                ? game::kPiManagerCommandQueue.load(rdram)
                                 : 0u);
 }
 
@@ -153,7 +153,7 @@ void func_8009D910(std::uint8_t* rdram, RegisterContext*) {
 // Interrupt-mask reset: clears the bits of a0 (except 0x401) in the SDK's interrupt mask.
 void func_8009DA00(std::uint8_t* rdram, RegisterContext* ctx) {
     const auto [bits] = recomp::args<std::uint32_t>(rdram, ctx);
-    recomp::store_u32(rdram, game::kInterruptMask, recomp::load_u32(rdram, game::kInterruptMask) & ~(bits & ~kKeptInterrupts));
+    game::kInterruptMask.store(rdram, game::kInterruptMask.load(rdram) & ~(bits & ~kKeptInterrupts));
 }
 
 // Raw PI write through the handle a0: the PI status register comes first.
@@ -162,7 +162,7 @@ void func_8009DA60(std::uint8_t*, RegisterContext*) { sdk::unmodelled_register(_
 // Marks the SDK's running thread as waiting. The runtime keeps no running-thread variable, so
 // nothing is written while the word holds no RDRAM address.
 void func_8009DAB0(std::uint8_t* rdram, RegisterContext*) {
-    const std::uint32_t thread = recomp::load_u32(rdram, game::kSdkRunningThread);
+    const std::uint32_t thread = game::kSdkRunningThread.load(rdram);
     if (sdk::in_rdram(thread)) {
         n64os::OSThread(rdram, thread).set_state(kWaitingState);
     }

@@ -44,7 +44,7 @@ double reduce(const std::uint8_t* rdram, const SineTable& table, double d, doubl
 }
 
 float for_too_large(const std::uint8_t* rdram, const SineTable& table, float x) {
-    return std::isnan(x) ? recomp::load_f32(rdram, game::kMathNan) : recomp::load_f32(rdram, table.too_large);
+    return std::isnan(x) ? game::kMathNan.load(rdram) : recomp::load_f32(rdram, table.too_large);
 }
 
 float odd_flips(std::int32_t n, float y) { return (n & 1) != 0 ? -y : y; }

@@ -29,7 +29,7 @@ constexpr float kSparkScale = 0.4f;
 constexpr std::int32_t kFlashFrames = 14;
 
 void burst(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, const game::CommandedObject& w) {
-    w.set_scale_or_angle(recomp::load_f32(rdram, game::kBurstStartScale));
+    w.set_scale_or_angle(game::kBurstStartScale.load(rdram));
     for (std::uint32_t i = 0; i < kSparks; i++) {
         const float dx = recomp::s32_to_f32(static_cast<std::int32_t>(so::random(rdram, ctx) % 40) - 40);
         const float dy = recomp::s32_to_f32(static_cast<std::int32_t>(so::random(rdram, ctx) % 20));
@@ -46,12 +46,12 @@ void burst(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, const
 }
 
 void grow(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const GameObject& o, const game::CommandedObject& w) {
-    const double full = recomp::load_f64(rdram, game::kBurstFullScale);
+    const double full = game::kBurstFullScale.load(rdram);
     if (static_cast<double>(w.scale_or_angle()) < full) {
-        w.set_scale_or_angle(recomp::f64_to_f32(w.scale_or_angle() + recomp::load_f64(rdram, game::kBurstScaleStep)));
+        w.set_scale_or_angle(recomp::f64_to_f32(w.scale_or_angle() + game::kBurstScaleStep.load(rdram)));
         recomp::call<std::uint32_t>(rdram, ctx, func_80024874, slot, w.scale_or_angle());
     }
-    o.set_velocity(1, o.velocity(1) - 0.25f * recomp::load_f32(rdram, game::kGravity));
+    o.set_velocity(1, o.velocity(1) - 0.25f * game::kGravity.load(rdram));
     recomp::call<void>(rdram, ctx, func_80059760, o.address());
     const game::CollisionResult contact(rdram, game::kCollisionResult);
     if (contact.recorded() != 0 && static_cast<double>(w.scale_or_angle()) == full) {
@@ -125,11 +125,11 @@ void func_80077C3C(std::uint8_t* rdram, RegisterContext* ctx) {
         return;
     }
     const auto index = static_cast<std::uint32_t>(w.countdown() / 2);
-    if (index >= game::kFlashFramesCount) {
+    if (index >= game::kFlashFrames.count()) {
         obj::report_once("func_80077C3C: a frame countdown past the flash's table; frame left");
         return;
     }
     if (const auto part = obj::object_entry(rdram, *o, 0)) {
-        part->set_display_list(static_cast<std::uint16_t>(recomp::load_s16(rdram, game::kFlashFrames + 2 * index)));
+        part->set_display_list(static_cast<std::uint16_t>(game::kFlashFrames.load(rdram, index)));
     }
 }

@@ -31,9 +31,6 @@ constexpr float kBaseRadius = 600.0f;
 constexpr std::uint32_t kChildKind = 5, kChildType = 393;
 constexpr std::uint32_t kReleaseClears = obj::kNeverCulled, kReleaseSets = obj::kFreedWhenFar;
 
-double data_f64(std::uint8_t* rdram, std::uint32_t address) { return recomp::load_f64(rdram, address); }
-float data_f32(std::uint8_t* rdram, std::uint32_t address) { return recomp::load_f32(rdram, address); }
-
 // A float word combined with a game-data double, in double precision, stored back as a float.
 float plus(float v, double d) { return recomp::f64_to_f32(static_cast<double>(v) + d); }
 float times(float v, double d) { return recomp::f64_to_f32(static_cast<double>(v) * d); }
@@ -103,16 +100,16 @@ void func_8006AA00(std::uint8_t* rdram, RegisterContext* ctx) {
     w.set_spin(game::angles::wrap_degrees(w.spin()));
     const double a = w.angle();
     const float s = obj::game_sin(rdram, ctx,
-                                  recomp::f64_to_f32(a * data_f64(rdram, game::kConeSinPi) / data_f64(rdram, game::kConeSinHalfTurn)));
-    const float x = ((w.cone_height() - data_f32(rdram, game::kConeSinBaseHeight)) * data_f32(rdram, game::kConeSinSlope) +
+                                  recomp::f64_to_f32(a * game::kConeSinPi.load(rdram) / game::kConeSinHalfTurn.load(rdram)));
+    const float x = ((w.cone_height() - game::kConeSinBaseHeight.load(rdram)) * game::kConeSinSlope.load(rdram) +
                      kBaseRadius + w.radius_offset()) * s;
     const float c = obj::game_cos(rdram, ctx,
-                                  recomp::f64_to_f32(data_f64(rdram, game::kConeCosPi) * a / data_f64(rdram, game::kConeCosHalfTurn)));
+                                  recomp::f64_to_f32(game::kConeCosPi.load(rdram) * a / game::kConeCosHalfTurn.load(rdram)));
     o->set_pos(1, w.cone_height());
     o->set_rotation(0, 90.0f);
     o->set_rotation(1, w.angle());
     o->set_rotation(2, w.spin());
-    const float z = ((w.cone_height() - data_f32(rdram, game::kConeCosBaseHeight)) * data_f32(rdram, game::kConeCosSlope) +
+    const float z = ((w.cone_height() - game::kConeCosBaseHeight.load(rdram)) * game::kConeCosSlope.load(rdram) +
                      kBaseRadius + w.radius_offset()) * c;
     o->set_pos(0, x);
     o->set_pos(2, z);
@@ -161,13 +158,13 @@ void func_80069B24(std::uint8_t* rdram, RegisterContext* ctx) {
             w.set_cone_height(w.cone_height() + w.vertical());
             break;
         case 2: {
-            w.set_vertical(times(w.vertical(), data_f64(rdram, game::kConeRiseDamping)));
+            w.set_vertical(times(w.vertical(), game::kConeRiseDamping.load(rdram)));
             const double turn = static_cast<double>(w.parameter());
             if (w.timer() > 90) {
-                w.set_speed(recomp::f64_to_f32(w.speed() - turn * data_f64(rdram, game::kConeSpinUp)));
+                w.set_speed(recomp::f64_to_f32(w.speed() - turn * game::kConeSpinUp.load(rdram)));
             }
             if (w.timer() < 30) {
-                w.set_speed(recomp::f64_to_f32(w.speed() + turn * data_f64(rdram, game::kConeSpinDown)));
+                w.set_speed(recomp::f64_to_f32(w.speed() + turn * game::kConeSpinDown.load(rdram)));
             }
             w.set_timer(w.timer() - 1);
             w.set_cone_height(w.cone_height() + w.vertical());
@@ -179,7 +176,7 @@ void func_80069B24(std::uint8_t* rdram, RegisterContext* ctx) {
             break;
         }
         case 3:
-            w.set_vertical(plus(w.vertical(), data_f64(rdram, game::kConeFallAcceleration)));
+            w.set_vertical(plus(w.vertical(), game::kConeFallAcceleration.load(rdram)));
             w.set_cone_height(w.cone_height() + w.vertical());
             break;
         default:
@@ -200,12 +197,12 @@ void func_80069D4C(std::uint8_t* rdram, RegisterContext* ctx) {
     const ConePathObject& w = c->w;
     switch (c->o.state()) {
         case 0:
-            w.set_speed(data_f32(rdram, game::kConeDriftSpeed));
+            w.set_speed(game::kConeDriftSpeed.load(rdram));
             w.set_vertical(3.0f);
             c->o.set_state(1);
             break;
         case 1:
-            if (static_cast<double>(w.radius_offset()) < data_f64(rdram, game::kConeDriftLimit)) {
+            if (static_cast<double>(w.radius_offset()) < game::kConeDriftLimit.load(rdram)) {
                 release(c->o);
                 w.set_radius_offset(0.0f);
                 c->o.set_state(2);
@@ -213,7 +210,7 @@ void func_80069D4C(std::uint8_t* rdram, RegisterContext* ctx) {
             w.set_radius_offset(w.radius_offset() - 1.0f);
             break;
         case 2:
-            w.set_vertical(plus(w.vertical(), -data_f64(rdram, game::kConeDriftFall)));
+            w.set_vertical(plus(w.vertical(), -game::kConeDriftFall.load(rdram)));
             break;
         default:
             break;
@@ -248,10 +245,10 @@ void func_80069E60(std::uint8_t* rdram, RegisterContext* ctx) {
             }
             break;
         case 2: {
-            const double swing = data_f64(rdram, game::kConeSwing);
+            const double swing = game::kConeSwing.load(rdram);
             w.set_radius_offset(w.radius_offset() + w.speed());
             if (w.vertical() > 1.0f) {
-                w.set_vertical(plus(w.vertical(), -data_f64(rdram, game::kConeClimbBraking)));
+                w.set_vertical(plus(w.vertical(), -game::kConeClimbBraking.load(rdram)));
             }
             w.set_speed(plus(w.speed(), w.radius_offset() < 30.0f ? swing : -swing));
             if (w.radius_offset() < 0.0f) {
@@ -291,15 +288,15 @@ void func_80069E60(std::uint8_t* rdram, RegisterContext* ctx) {
             w.set_cone_height(c->character_y + w.speed());
             break;
         case 5:
-            w.set_vertical(plus(w.vertical(), -data_f64(rdram, game::kConeFlyOffBraking)));
-            w.set_speed(plus(w.speed(), data_f64(rdram, game::kConeFlyOffSpread)));
+            w.set_vertical(plus(w.vertical(), -game::kConeFlyOffBraking.load(rdram)));
+            w.set_speed(plus(w.speed(), game::kConeFlyOffSpread.load(rdram)));
             w.set_radius_offset(w.radius_offset() + w.speed());
             break;
         default:
             break;
     }
     w.set_cone_height(w.cone_height() + w.vertical());
-    w.set_angle(recomp::f64_to_f32(w.angle() + w.to_character() * data_f64(rdram, game::kConeChaseShare)));
+    w.set_angle(recomp::f64_to_f32(w.angle() + w.to_character() * game::kConeChaseShare.load(rdram)));
     motion_step(rdram, ctx, c->o);
     angle_step(rdram, ctx, c->o);
 }
@@ -320,7 +317,7 @@ void func_8006A294(std::uint8_t* rdram, RegisterContext* ctx) {
         recomp::call<void>(rdram, ctx, func_80023FCC, c->slot);
     }
     w.set_cone_height(w.cone_height() - 3.0f);
-    w.set_angle(recomp::f64_to_f32(w.angle() + static_cast<double>(w.parameter()) * data_f64(rdram, game::kConeChildTurn)));
+    w.set_angle(recomp::f64_to_f32(w.angle() + static_cast<double>(w.parameter()) * game::kConeChildTurn.load(rdram)));
     recomp::call<void>(rdram, ctx, func_8006846C, c->o.address(), 20.0f, 0.0f, 0u, 0u, 0.0f);
     motion_step(rdram, ctx, c->o);
 }
@@ -349,10 +346,10 @@ void func_8006A3BC(std::uint8_t* rdram, RegisterContext* ctx) {
             break;
         case 1:
             if (w.parameter() == 0) {
-                w.set_speed(plus(w.speed(), -data_f64(rdram, game::kConeLeftTurn)));
+                w.set_speed(plus(w.speed(), -game::kConeLeftTurn.load(rdram)));
             }
             if (w.parameter() == 1) {
-                w.set_speed(plus(w.speed(), data_f64(rdram, game::kConeRightTurn)));
+                w.set_speed(plus(w.speed(), game::kConeRightTurn.load(rdram)));
             }
             w.set_angle(w.angle() + w.speed());
             w.set_cone_height(w.cone_height() + w.vertical());
@@ -406,8 +403,8 @@ void func_8006A57C(std::uint8_t* rdram, RegisterContext* ctx) {
                 w.set_vertical(w.cone_height() - c->character_y);
                 c->o.set_state(3);
             }
-            if (static_cast<double>(w.vertical()) > data_f64(rdram, game::kConeRiseLimit)) {
-                w.set_vertical(times(w.vertical(), data_f64(rdram, game::kConeRiseBraking)));
+            if (static_cast<double>(w.vertical()) > game::kConeRiseLimit.load(rdram)) {
+                w.set_vertical(times(w.vertical(), game::kConeRiseBraking.load(rdram)));
             }
             w.set_cone_height(w.cone_height() + w.vertical());
             break;
@@ -427,16 +424,16 @@ void func_8006A57C(std::uint8_t* rdram, RegisterContext* ctx) {
                     w.set_timer(60);
                 }
             }
-            w.set_speed(plus(w.speed(), w.to_character() < 0.0f ? -data_f64(rdram, game::kConeChaseLeft)
-                                                                 : data_f64(rdram, game::kConeChaseRight)));
-            if (static_cast<double>(w.vertical()) > data_f64(rdram, game::kConeHoverLimit)) {
-                w.set_vertical(times(w.vertical(), data_f64(rdram, game::kConeHoverBraking)));
+            w.set_speed(plus(w.speed(), w.to_character() < 0.0f ? -game::kConeChaseLeft.load(rdram)
+                                                                 : game::kConeChaseRight.load(rdram)));
+            if (static_cast<double>(w.vertical()) > game::kConeHoverLimit.load(rdram)) {
+                w.set_vertical(times(w.vertical(), game::kConeHoverBraking.load(rdram)));
             }
             w.set_angle(w.angle() + w.speed());
             w.set_cone_height(w.vertical() + c->character_y);
             break;
         case 4:
-            w.set_vertical(plus(w.vertical(), -data_f64(rdram, game::kConeSinkAcceleration)));
+            w.set_vertical(plus(w.vertical(), -game::kConeSinkAcceleration.load(rdram)));
             w.set_cone_height(w.cone_height() + w.vertical());
             break;
         default:

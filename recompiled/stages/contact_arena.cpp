@@ -53,7 +53,7 @@ void enable_third_spawner(std::uint8_t* rdram, const ArenaController& a, std::in
 // three zone spawners.
 void set_up(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& self) {
     const ArenaController a(rdram, self.address());
-    const auto gate_z = [rdram](std::uint32_t i) { return recomp::load_f32(rdram, game::kArenaGateZ + 4 * i); };
+    const auto gate_z = [rdram](std::uint32_t i) { return game::kArenaGateZ.load(rdram, i); };
     if (!st::flag_set(rdram, ctx, kArenaFlag)) {
         if ((st::stage_flags(rdram) & kStageDoorBit) != 0) {
             st::spawn_with_word(rdram, ctx, kPropKind, kDoorType, {-1476.0f, 92.0f, gate_z(1)}, 0.0f, 4);
@@ -113,8 +113,6 @@ void start(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& self) {
     st::play(rdram).set_shots_meet_stage(0);
 }
 
-float f32_at(std::uint8_t* rdram, std::uint32_t address) { return recomp::load_f32(rdram, address); }
-
 // One zone spawner of the family: its inside counter, group, member count and the f32 word its
 // members get, its box (on the character's position) and where its members spawn.
 struct Zone {
@@ -128,21 +126,21 @@ struct Zone {
 
 constexpr Zone kWestZone{0, 4, 4, 150.0f,
                          [](std::uint8_t* rdram, float x, float, float z) {
-                             return z < -250.0f && z > f32_at(rdram, game::kFirstZoneFarZ) && x < -400.0f;
+                             return z < -250.0f && z > game::kFirstZoneFarZ.load(rdram) && x < -400.0f;
                          },
                          [](std::uint8_t* rdram) {
-                             return st::Point{f32_at(rdram, game::kFirstZoneSpawnX), 60.0f, f32_at(rdram, game::kFirstZoneSpawnZ)};
+                             return st::Point{game::kFirstZoneSpawnX.load(rdram), 60.0f, game::kFirstZoneSpawnZ.load(rdram)};
                          }};
 constexpr Zone kMiddleZone{1, 5, 4, 100.0f,
                            [](std::uint8_t* rdram, float x, float, float z) {
-                               return z < f32_at(rdram, game::kSecondZoneFarZ) && z > -100.0f && x < 600.0f;
+                               return z < game::kSecondZoneFarZ.load(rdram) && z > -100.0f && x < 600.0f;
                            },
                            [](std::uint8_t* rdram) {
-                               return st::Point{f32_at(rdram, game::kSecondZoneSpawnX), 50.0f, f32_at(rdram, game::kSecondZoneSpawnZ)};
+                               return st::Point{game::kSecondZoneSpawnX.load(rdram), 50.0f, game::kSecondZoneSpawnZ.load(rdram)};
                            }};
 constexpr Zone kArenaZone{2, 6, 2, 300.0f,
                           [](std::uint8_t*, float, float y, float z) { return y < 340.0f && z > 700.0f; },
-                          [](std::uint8_t* rdram) { return st::Point{f32_at(rdram, game::kThirdZoneSpawnX), 60.0f, 1224.0f}; }};
+                          [](std::uint8_t* rdram) { return st::Point{game::kThirdZoneSpawnX.load(rdram), 60.0f, 1224.0f}; }};
 
 void clear_members(const ZoneSpawner& z, const Zone& zone) {
     for (std::uint32_t i = 0; i < zone.members; i++) {

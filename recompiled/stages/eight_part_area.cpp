@@ -55,7 +55,7 @@ struct ZonePlace {
 };
 ZonePlace zone_place(std::uint8_t* rdram, std::int32_t zone) {
     switch (zone) {
-        case 11: return {-300.0f, recomp::load_f32(rdram, game::kZoneElevenY), 500.0f};
+        case 11: return {-300.0f, game::kZoneElevenY.load(rdram), 500.0f};
         case 12: return {-500.0f, -2500.0f, -600.0f};
         case 13: return {200.0f, -1000.0f, -200.0f};
         case 14: return {500.0f, 500.0f, -400.0f};
@@ -63,11 +63,9 @@ ZonePlace zone_place(std::uint8_t* rdram, std::int32_t zone) {
     }
 }
 
-float data_f32(std::uint8_t* rdram, std::uint32_t address) { return recomp::load_f32(rdram, address); }
-
 void set_up(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o) {
     for (const Part& p : kParts) {
-        const float z = p.z_constant != 0 ? data_f32(rdram, p.z_constant) : p.z;
+        const float z = p.z_constant != 0 ? recomp::load_f32(rdram, p.z_constant) : p.z;
         const std::int32_t slot = so::spawn_bare(rdram, ctx, kPartKind, kPartType, p.x, p.y, z);
         if (slot != GameObject::kNoObject) {
             so::set_callback(rdram, ctx, slot, p.callback);
@@ -76,33 +74,33 @@ void set_up(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o) {
     so::sound(rdram, ctx, kLoopSound, kLoopChannel);
     if (so::flag_set(rdram, ctx, 50)) {
         const std::int32_t slot =
-            so::spawn(rdram, ctx, 8, 129, 4645.0f, 1880.0f, data_f32(rdram, game::kAreaRewardZ), 0.0f, 180.0f, 0.0f);
+            so::spawn(rdram, ctx, 8, 129, 4645.0f, 1880.0f, game::kAreaRewardZ.load(rdram), 0.0f, 180.0f, 0.0f);
         if (const auto reward = slot != GameObject::kNoObject ? obj::slot_object(rdram, slot, "func_8006B9AC") : std::nullopt) {
             reward->set_placement_word(59);
         }
     } else {
-        so::spawn(rdram, ctx, 1, 50, 4575.0f, 1497.0f, data_f32(rdram, game::kAreaGuardZ));
+        so::spawn(rdram, ctx, 1, 50, 4575.0f, 1497.0f, game::kAreaGuardZ.load(rdram));
     }
     std::uint16_t mirror = 0;
-    recomp::store_u16(rdram, game::kFlagMirrorBits, mirror);
+    game::kFlagMirrorBits.store(rdram, mirror);
     if (so::flag_set(rdram, ctx, 35)) mirror |= kMirror35;
     if (so::flag_set(rdram, ctx, 57)) mirror |= kMirror57;
     if (so::flag_set(rdram, ctx, 64)) mirror |= kMirror64;
-    recomp::store_u16(rdram, game::kFlagMirrorBits, mirror);
+    game::kFlagMirrorBits.store(rdram, mirror);
     const game::AreaController w(rdram, o.address());
     w.set_zone(0);
     w.set_entry_zones(0, 0);
     w.set_entry_zones(1, 0);
     w.set_frame_counter(0);
-    recomp::store_u32(rdram, game::kAreaSetUpWord, 0);
+    game::kAreaSetUpWord.store(rdram, 0);
     o.set_state(1);
 }
 
 std::int32_t zone_of(std::uint8_t* rdram, float eye_y) {
-    if (eye_y < data_f32(rdram, game::kZoneElevenTop)) return 11;
-    if (eye_y < data_f32(rdram, game::kZoneTwelveTop)) return 12;
+    if (eye_y < game::kZoneElevenTop.load(rdram)) return 11;
+    if (eye_y < game::kZoneTwelveTop.load(rdram)) return 12;
     if (eye_y < -250.0f) return 13;
-    if (eye_y < data_f32(rdram, game::kZoneFourteenTop)) return 14;
+    if (eye_y < game::kZoneFourteenTop.load(rdram)) return 14;
     return 15;
 }
 
@@ -170,7 +168,7 @@ void spawn_drifting(std::uint8_t* rdram, RegisterContext* ctx, const game::Camer
 }
 
 void spawn_rising(std::uint8_t* rdram, RegisterContext* ctx, const game::CameraState& cam, std::int32_t n) {
-    const double radians = recomp::load_f64(rdram, game::kAreaDegreesToRadians);
+    const double radians = game::kAreaDegreesToRadians.load(rdram);
     for (std::int32_t i = 0; i < n; i++) {
         const auto dz = recomp::trunc_to_s32(cam.target(2) - cam.eye(2));
         const auto dx = recomp::trunc_to_s32(cam.target(0) - cam.eye(0));
@@ -191,13 +189,13 @@ void colour_lights(std::uint8_t* rdram, float eye_y) {
         if (f > 90.0f) f = 90.0f;
         const auto bright =
             recomp::low_byte(static_cast<std::uint32_t>(recomp::trunc_to_s32(static_cast<double>(f) * 1.5 +
-                                                                             recomp::load_f64(rdram, game::kAreaLightBase))));
+                                                                             game::kAreaLightBase.load(rdram))));
         colours[0] = colours[1] = bright;
         colours[2] = recomp::low_byte(static_cast<std::uint32_t>(recomp::trunc_to_s32(160.0f + f)));
         colours[3] = colours[4] = colours[5] = recomp::low_byte(static_cast<std::uint32_t>(recomp::trunc_to_s32(60.0f + f)));
     }
     for (std::uint32_t i = 0; i < 6; i++) {
-        recomp::store_u8(rdram, game::kSceneLightColours + i, colours[i]);
+        game::kSceneLightColours.store(rdram, i, colours[i]);
     }
 }
 
@@ -227,7 +225,7 @@ void place_part_three_switch(std::uint8_t* rdram, RegisterContext* ctx) {
         if (so::flag_set(rdram, ctx, s.flag)) {
             continue;
         }
-        const std::int32_t slot = so::spawn(rdram, ctx, 8, 99, -1411.0f, -1099.0f, data_f32(rdram, s.z), 0.0f, 90.0f, 0.0f);
+        const std::int32_t slot = so::spawn(rdram, ctx, 8, 99, -1411.0f, -1099.0f, recomp::load_f32(rdram, s.z), 0.0f, 90.0f, 0.0f);
         if (const auto o = slot != GameObject::kNoObject ? obj::slot_object(rdram, slot, "func_8006AF54") : std::nullopt) {
             o->set_vars(0, s.number);
             o->set_group(3);
@@ -239,19 +237,19 @@ void place_part_three_switch(std::uint8_t* rdram, RegisterContext* ctx) {
 // Part 8's reward: while flag 64 is not set and not yet mirrored, the area's last type-94 object
 // of the active part gone means music 55 and the type-129 reward object.
 void check_part_eight_reward(std::uint8_t* rdram, RegisterContext* ctx) {
-    if (so::flag_set(rdram, ctx, 64) || (recomp::load_u16(rdram, game::kFlagMirrorBits) & kMirror64) != 0) {
+    if (so::flag_set(rdram, ctx, 64) || (game::kFlagMirrorBits.load(rdram) & kMirror64) != 0) {
         return;
     }
-    if (so::group_has_type(rdram, recomp::load_u16(rdram, game::kActivePartNumber), 94)) {
+    if (so::group_has_type(rdram, game::kActivePartNumber.load(rdram), 94)) {
         return;
     }
     so::music(rdram, ctx, 55, 1);
     const std::int32_t slot =
-        so::spawn(rdram, ctx, 8, 129, 3393.0f, 1231.0f, data_f32(rdram, game::kAreaRewardEightZ), 0.0f, 270.0f, 0.0f);
+        so::spawn(rdram, ctx, 8, 129, 3393.0f, 1231.0f, game::kAreaRewardEightZ.load(rdram), 0.0f, 270.0f, 0.0f);
     if (const auto o = slot != GameObject::kNoObject ? obj::slot_object(rdram, slot, "func_8006B738") : std::nullopt) {
         o->set_placement_word(64);
-        recomp::store_u16(rdram, game::kFlagMirrorBits,
-                          static_cast<std::uint16_t>(recomp::load_u16(rdram, game::kFlagMirrorBits) | kMirror64));
+        game::kFlagMirrorBits.store(rdram,
+                          static_cast<std::uint16_t>(game::kFlagMirrorBits.load(rdram) | kMirror64));
     }
 }
 
@@ -269,7 +267,7 @@ void run_part(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t a0, std::
             o->set_state(1);
             break;
         case 1:
-            recomp::store_u16(rdram, game::kActivePartNumber, static_cast<std::uint16_t>(part));
+            game::kActivePartNumber.store(rdram, static_cast<std::uint16_t>(part));
             for (std::int32_t group = 2; group <= 9; group++) {
                 so::free_group(rdram, ctx, group);
             }

@@ -127,7 +127,7 @@ void set_up(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const 
     g.set_column(0);
     g.set_row(0);
     g.set_mode(GalleryState::kBrowsing);
-    recomp::store_s16(rdram, game::kLightOverride, 1);
+    game::kLightOverride.store(rdram, 1);
     recomp::call<void>(rdram, ctx, func_8007BE04, o.address());
     recomp::call<void>(rdram, ctx, func_80022528, 4, 1, 0.0f, 0.0f, 0.0f, 255.0f, 255.0f, 255.0f);
     recomp::call<void>(rdram, ctx, func_80022528, 7, 1, 0.0f, 0.0f, 0.0f, 120.0f, 120.0f, 120.0f);
@@ -176,9 +176,9 @@ void leave(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot) {
     window.set_default_speed(game::PlayState(rdram, game::kPlayState).reveal_speed());
     game::CameraState(rdram, game::kCameraState).set_frozen(0);
     recomp::call<void>(rdram, ctx, func_80005F80);
-    recomp::store_s16(rdram, game::kLightOverride, 0);
-    recomp::store_u8(rdram, game::kPauseScreenState, 0);
-    recomp::store_u8(rdram, game::kPauseMode, 1);
+    game::kLightOverride.store(rdram, 0);
+    game::kPauseScreenState.store(rdram, 0);
+    game::kPauseMode.store(rdram, 1);
     recomp::call<void>(rdram, ctx, func_8002263C, 4);
     recomp::call<void>(rdram, ctx, func_8002263C, 7);
     recomp::call<void>(rdram, ctx, func_8002267C);
@@ -240,7 +240,7 @@ void choose(std::uint8_t* rdram, RegisterContext* ctx, const game::GalleryHost& 
     if (index < 0 || index >= kCells || !item(rdram, h, static_cast<std::uint32_t>(index))) {
         return;
     }
-    so::sound(rdram, ctx, recomp::load_u16(rdram, game::kCameraFartherSound), 0);
+    so::sound(rdram, ctx, game::kCameraFartherSound.load(rdram), 0);
     so::sound(rdram, ctx, record(rdram, index).sound(), 2);
     const std::int32_t viewer = so::spawn(rdram, ctx, kKind, kViewerType, 0.0f, 60.0f, 0.0f);
     const auto v = viewer != GameObject::kNoObject ? obj::slot_object(rdram, viewer, "func_8007C9A4") : std::nullopt;
@@ -446,7 +446,7 @@ void func_8007C1BC(std::uint8_t* rdram, RegisterContext* ctx) {
         case 1:
             o->set_rotation(2, o->rotation(2) + 36.0f);
             scale(rdram, ctx, slot,
-                  recomp::f64_to_f32(v.full_scale() - (v.countdown() - 1) * recomp::load_f64(rdram, game::kViewerScaleStep)));
+                  recomp::f64_to_f32(v.full_scale() - (v.countdown() - 1) * game::kViewerScaleStep.load(rdram)));
             move_items(rdram, ctx, 2, 6, v.countdown() - 1, 20);
             v.set_countdown(v.countdown() - 1);
             if (v.countdown() == 0) {
@@ -466,7 +466,7 @@ void func_8007C1BC(std::uint8_t* rdram, RegisterContext* ctx) {
                 recomp::call<void>(rdram, ctx, func_8007C7C8, it->address());
             }
             if (const auto in = current_input(rdram); in && in->hold(kBack) == 1) {
-                so::sound(rdram, ctx, recomp::load_u16(rdram, game::kCameraCloserSound), 0);
+                so::sound(rdram, ctx, game::kCameraCloserSound.load(rdram), 0);
                 g.set_input_delay(10);
                 g.set_mode(GalleryState::kBrowsing);
                 v.set_countdown(10);
@@ -578,9 +578,9 @@ void func_8007BC44(std::uint8_t* rdram, RegisterContext* ctx) {
                 break;
             case 1: {
                 w.set_phase(recomp::trunc_to_s32(wrap(rdram, ctx, recomp::s32_to_f32(w.phase() + 10))));
-                const double k = recomp::load_f64(rdram, game::kArrowBobPi);
+                const double k = game::kArrowBobPi.load(rdram);
                 const float s = obj::game_sin(rdram, ctx,
-                                              recomp::f64_to_f32(w.phase() * k / recomp::load_f64(rdram, game::kArrowBobHalfTurn)));
+                                              recomp::f64_to_f32(w.phase() * k / game::kArrowBobHalfTurn.load(rdram)));
                 o.set_pos(1, w.base_y() + 4.0f * s);
                 break;
             }
@@ -594,10 +594,10 @@ void func_8007BC44(std::uint8_t* rdram, RegisterContext* ctx) {
         const auto spin_left = static_cast<std::int16_t>(second->hold(kLeftSpin));
         const auto spin_right = static_cast<std::int16_t>(second->hold(kRightSpin));
         if (spin_left == 1 || spin_left > 20) {
-            o.set_rotation(1, recomp::f64_to_f32(o.rotation(1) + recomp::load_f64(rdram, game::kArrowSpinRight)));
+            o.set_rotation(1, recomp::f64_to_f32(o.rotation(1) + game::kArrowSpinRight.load(rdram)));
         }
         if (spin_right == 1 || spin_right >= 21) {
-            o.set_rotation(1, recomp::f64_to_f32(o.rotation(1) - recomp::load_f64(rdram, game::kArrowSpinLeft)));
+            o.set_rotation(1, recomp::f64_to_f32(o.rotation(1) - game::kArrowSpinLeft.load(rdram)));
         }
     });
 }

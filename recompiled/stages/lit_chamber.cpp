@@ -41,7 +41,7 @@ void set_up(std::uint8_t* rdram, RegisterContext* ctx, const game::GameObject& s
     st::install(rdram, ctx, st::spawn(rdram, ctx, 8, 454, {-1024.0f, -499.0f, -1496.0f}, 0.0f, false),
                 game::address_of::func_800669B0);
     if ((st::stage_flags(rdram) & kStageDoorsOpen) == 0) {
-        st::spawn_with_word(rdram, ctx, 8, 98, {-25.0f, -149.0f, recomp::load_f32(rdram, game::kLitChamberGateZ)}, 90.0f, 6);
+        st::spawn_with_word(rdram, ctx, 8, 98, {-25.0f, -149.0f, game::kLitChamberGateZ.load(rdram)}, 90.0f, 6);
         st::spawn_with_word(rdram, ctx, 8, 98, {-53.0f, -149.0f, -596.0f}, 90.0f, 7);
     }
     w.set_flicker_angle(0.0f);
@@ -56,7 +56,7 @@ void set_up(std::uint8_t* rdram, RegisterContext* ctx, const game::GameObject& s
 void light_plainly(std::uint8_t* rdram) {
     st::light(rdram, kFlickerLight).set_kind(GameLight::kOff);
     for (std::uint32_t i = 0; i < 6; i++) {
-        recomp::store_u8(rdram, game::kLightColourTriples + i, kPlainColours[i]);
+        game::kLightColourTriples.store(rdram, i, kPlainColours[i]);
     }
     st::light(rdram, kSkyLight).set_target_brightness(255.0f);
 }
@@ -71,8 +71,8 @@ void flicker(std::uint8_t* rdram, RegisterContext* ctx, const LitChamber& w) {
     const GameLight l = st::light(rdram, kFlickerLight);
     l.set_kind(GameLight::kByVector);
     l.set_target_brightness(k + 20.0f);
-    const float radians = recomp::f64_to_f32(recomp::f32_to_f64(angle) * recomp::load_f64(rdram, game::kFlickerRadians) /
-                                             recomp::load_f64(rdram, game::kFlickerRadians + 8));
+    const float radians = recomp::f64_to_f32(recomp::f32_to_f64(angle) * game::kFlickerRadians.load(rdram, 0) /
+                                             game::kFlickerRadians.load(rdram, 1));
     l.set_colour(0, clamp_byte_range(165.0f + 90.0f * recomp::call<float>(rdram, ctx, func_8008C4E0, radians)));
     l.set_colour(1, recomp::f64_to_f32(0.25 * recomp::f32_to_f64(k)));
     l.set_colour(2, 0.0f);
@@ -82,9 +82,9 @@ void flicker(std::uint8_t* rdram, RegisterContext* ctx, const LitChamber& w) {
     l.set_heading(0.0f);
     l.set_vertical(-80.0f);
     for (std::uint32_t i = 0; i < 6; i++) {
-        const double slope = recomp::load_f64(rdram, game::kLitChamberColourSlopes + 8 * i);
+        const double slope = game::kLitChamberColourSlopes.load(rdram, i);
         const std::int32_t value = recomp::trunc_to_s32(recomp::f32_to_f64(h) * slope) + kFlickerColourBases[i];
-        recomp::store_u8(rdram, game::kLightColourTriples + i, recomp::low_byte(static_cast<std::uint32_t>(value)));
+        game::kLightColourTriples.store(rdram, i, recomp::low_byte(static_cast<std::uint32_t>(value)));
     }
 }
 
@@ -168,9 +168,9 @@ void func_80066BC8(std::uint8_t* rdram, RegisterContext* ctx) {
     }
     if (const auto c = st::character(rdram, __func__)) {
         const float cx = c->pos(0), cy = c->pos(1), cz = c->pos(2);
-        const bool inside = cx < recomp::load_f32(rdram, game::kLitChamberBoxHighX) &&
-                            cx > recomp::load_f32(rdram, game::kLitChamberBoxLowX) && cy < -128.0f &&
-                            cz < recomp::load_f32(rdram, game::kLitChamberBoxHighZ) && cz > 65.0f;
+        const bool inside = cx < game::kLitChamberBoxHighX.load(rdram) &&
+                            cx > game::kLitChamberBoxLowX.load(rdram) && cy < -128.0f &&
+                            cz < game::kLitChamberBoxHighZ.load(rdram) && cz > 65.0f;
         w.set_inside_box(inside ? 1 : 0);
     }
     if (st::character_distance(rdram, ctx, slot) < 500.0f && w.summoning_step() == 0) {

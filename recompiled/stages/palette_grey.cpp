@@ -92,15 +92,15 @@ void func_80077630(std::uint8_t* rdram, RegisterContext* ctx) {
     if (o->state() == 0) {
         for (std::uint32_t i = 0; i < kPaletteEntries; i++) {
             const std::uint16_t c = recomp::load_u16(rdram, palette + 2 * i);
-            recomp::store_u16(rdram, game::kGreyWorkPalette + 2 * i, c);
-            recomp::store_u16(rdram, game::kGreyShownPalette + 2 * i, c);
+            game::kGreyWorkPalette.store(rdram, i, c);
+            game::kGreyShownPalette.store(rdram, i, c);
         }
-        recomp::call<void>(rdram, ctx, func_8007E6B0, game::kGreyWorkPalette, game::kGreyWorkPalette, kGreyedEntries,
+        recomp::call<void>(rdram, ctx, func_8007E6B0, game::kGreyWorkPalette.address, game::kGreyWorkPalette.address, kGreyedEntries,
                            kGreyOffset);
         o->set_texture_override(game::kGreyShownPalette);
         o->set_state(1);
     } else {
-        recomp::call<void>(rdram, ctx, func_8007E7D0, game::kGreyWorkPalette, palette, game::kGreyShownPalette, 0u,
+        recomp::call<void>(rdram, ctx, func_8007E7D0, game::kGreyWorkPalette.address, palette, game::kGreyShownPalette.address, 0u,
                            kGreyedEntries);
         o->set_state(2);
     }

@@ -28,7 +28,7 @@ constexpr std::uint16_t kGatePart = 1, kGateType = 126;
 constexpr std::int32_t kApproachWaiting = 0, kApproachMusic = 1, kApproachSpawn = 2, kApproachDone = 3;
 
 void set_up(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, const game::PartOneController& w) {
-    const std::int32_t talker = so::spawn_bare(rdram, ctx, 8, 461, 903.0f, 351.0f, recomp::load_f32(rdram, game::kPartOneTalkerZ));
+    const std::int32_t talker = so::spawn_bare(rdram, ctx, 8, 461, 903.0f, 351.0f, game::kPartOneTalkerZ.load(rdram));
     if (talker != GameObject::kNoObject) {
         so::set_callback(rdram, ctx, talker, game::address_of::func_8006C8C0);
     }
@@ -39,8 +39,8 @@ void set_up(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, cons
     if (const auto s = slot != GameObject::kNoObject ? obj::slot_object(rdram, slot, "func_8006CACC") : std::nullopt) {
         s->set_vars(0, cleared ? 5u : 4u);
     }
-    const std::uint16_t mirror = recomp::load_u16(rdram, game::kFlagMirrorBits);
-    recomp::store_u16(rdram, game::kFlagMirrorBits,
+    const std::uint16_t mirror = game::kFlagMirrorBits.load(rdram);
+    game::kFlagMirrorBits.store(rdram,
                       static_cast<std::uint16_t>(cleared ? mirror | kMirror57 : mirror & ~kMirror57));
     so::load_set_piece_block(rdram, ctx, kBlockRom, kBlockBytes);
     w.set_approach(kApproachWaiting);
@@ -73,7 +73,7 @@ void func_8006CACC(std::uint8_t* rdram, RegisterContext* ctx) {
                 break;
             case kApproachSpawn: {
                 const std::int32_t spawned = so::spawn(rdram, ctx, 2, 442, 1099.0f, 551.0f,
-                                                       recomp::load_f32(rdram, game::kPartOneVisitorZ), 0.0f, 206.0f, 0.0f);
+                                                       game::kPartOneVisitorZ.load(rdram), 0.0f, 206.0f, 0.0f);
                 w.set_spawned_slot(spawned);
                 if (spawned != GameObject::kNoObject) {
                     w.set_approach(kApproachDone);

@@ -52,7 +52,7 @@ struct Host {
 
 // Prompt image k, when the prompt set holds it (see menus::pooled).
 std::optional<game::ImageElement> prompt(std::uint8_t* rdram, std::uint32_t k) {
-    return game::menus::pooled(rdram, game::kImagePool, recomp::load_u16(rdram, game::kPromptSetHandles + 2 * k));
+    return game::menus::pooled(rdram, game::kImagePool, game::kPromptSetHandles.load(rdram, k));
 }
 void place(std::uint8_t* rdram, std::uint32_t k, std::uint16_t x, std::uint16_t y) {
     const auto e = prompt(rdram, k);
@@ -104,7 +104,7 @@ void set_up(const Host& f) {
         f.w.set_rival_slot(rival);
         if (const auto r = rival != GameObject::kNoObject ? obj::slot_object(rdram, rival, "func_800796A0") : std::nullopt) {
             so::set_callback(rdram, ctx, rival, game::address_of::func_80031254);
-            const double scale = v.rival_level * recomp::load_f64(rdram, game::kRivalScaleStep) + 1.0;
+            const double scale = v.rival_level * game::kRivalScaleStep.load(rdram) + 1.0;
             recomp::call<std::uint32_t>(rdram, ctx, func_80024874, rival, recomp::f64_to_f32(scale));
             game::RaceRival(rdram, r->address()).set_level(v.rival_level);
         }
@@ -112,7 +112,7 @@ void set_up(const Host& f) {
         cam.set_previous_mode(cam.mode());
         cam.set_mode(kRaceView);
         const std::int32_t camera = so::spawn_bare(rdram, ctx, 8, 450, f.o.pos(0), f.o.pos(1), f.o.pos(2));
-        recomp::store_s16(rdram, game::kCameraObjectSlot, static_cast<std::int16_t>(camera));
+        game::kCameraObjectSlot.store(rdram, static_cast<std::int16_t>(camera));
         if (const auto c = camera != GameObject::kNoObject ? obj::slot_object(rdram, camera, "func_800796A0") : std::nullopt) {
             so::set_callback(rdram, ctx, camera, game::address_of::func_800064F0);
             const game::RaceCamera words(rdram, c->address());
@@ -120,19 +120,19 @@ void set_up(const Host& f) {
             words.set_watched_character(so::character_slot(rdram));
             const float a = recomp::call<float>(rdram, ctx, func_8000ADE0, f.o.rotation(1) - 135.0f);
             const double ad = a;
-            words.set_offset(0, 220.0f * obj::game_sin(rdram, ctx, recomp::f64_to_f32(ad * recomp::load_f64(rdram, game::kRaceCameraSinPi) /
-                                                                                       recomp::load_f64(rdram, game::kRaceCameraSinHalfTurn))));
+            words.set_offset(0, 220.0f * obj::game_sin(rdram, ctx, recomp::f64_to_f32(ad * game::kRaceCameraSinPi.load(rdram) /
+                                                                                       game::kRaceCameraSinHalfTurn.load(rdram))));
             words.set_offset(1, 25.0f);
-            words.set_offset(2, 220.0f * obj::game_cos(rdram, ctx, recomp::f64_to_f32(ad * recomp::load_f64(rdram, game::kRaceCameraCosPi) /
-                                                                                       recomp::load_f64(rdram, game::kRaceCameraCosHalfTurn))));
+            words.set_offset(2, 220.0f * obj::game_cos(rdram, ctx, recomp::f64_to_f32(ad * game::kRaceCameraCosPi.load(rdram) /
+                                                                                       game::kRaceCameraCosHalfTurn.load(rdram))));
         }
         const game::MessageWindow window(rdram, game::kMessageWindow);
         window.set_y(180);
         window.set_x(28);
-        recomp::store_u16(rdram, game::kRaceIntroWord, 150);
+        game::kRaceIntroWord.store(rdram, 150);
         f.o.set_state(3);
     }
-    const float scale = recomp::load_f32(rdram, game::kCourseMarkerScale);
+    const float scale = game::kCourseMarkerScale.load(rdram);
     const std::int32_t markers = v.markers;
     for (std::int32_t i = 0; i < markers; i++) {
         const game::CourseMarker m = game::CourseMarker::element(rdram, game::kCourseMarkers, static_cast<std::uint32_t>(i));
@@ -152,7 +152,7 @@ void place_rival(const Host& f) {
     std::uint8_t* rdram = f.rdram;
     const auto rival = obj::slot_object(rdram, f.w.rival_slot(), "func_800796A0");
     const std::int32_t level = f.w.rival_level();
-    if (!rival || level < 0 || static_cast<std::uint32_t>(level) >= game::kRivalStartsCount) {
+    if (!rival || level < 0 || static_cast<std::uint32_t>(level) >= game::kRivalStarts.count()) {
         return;
     }
     const std::uint32_t record = recomp::load_u32(rdram, game::kRivalStarts + 4 * static_cast<std::uint32_t>(level));
@@ -175,7 +175,7 @@ void place_rival(const Host& f) {
 
 bool crossed(std::uint8_t* rdram, std::int32_t slot) {
     const auto o = obj::slot_object(rdram, slot, "func_800796A0");
-    return o && o->pos(2) < recomp::load_f32(rdram, game::kFinishLine);
+    return o && o->pos(2) < game::kFinishLine.load(rdram);
 }
 
 void race(const Host& f) {
@@ -196,8 +196,8 @@ void race(const Host& f) {
         f.w.set_result(RaceHost::kCharacterFirst);
     }
     game::PlayState p = play(rdram);
-    recomp::call<void>(rdram, ctx, func_8007957C, f.w.race_time(), game::kRunDigits);
-    recomp::call<void>(rdram, ctx, func_8007957C, p.saved_word(), game::kRecordDigits);
+    recomp::call<void>(rdram, ctx, func_8007957C, f.w.race_time(), game::kRunDigits.address);
+    recomp::call<void>(rdram, ctx, func_8007957C, p.saved_word(), game::kRecordDigits.address);
     f.w.set_display(6);
     const game::RacingCharacter racer(rdram, character->address());
     racer.set_control_bits(static_cast<std::uint16_t>(racer.control_bits() | game::RacingCharacter::kFinished));
@@ -205,14 +205,14 @@ void race(const Host& f) {
     if (f.w.race_time() < p.saved_word()) {
         if (time_trial) so::sound(rdram, ctx, 162, 0);
         for (std::uint32_t i = 0; i < 6; i++) {
-            recomp::store_u8(rdram, game::kRecordDigits + i, recomp::load_u8(rdram, game::kRunDigits + i));
+            game::kRecordDigits.store(rdram, i, game::kRunDigits.load(rdram, i));
         }
         p.set_saved_word(f.w.race_time());
         colour = kFirstDigit + 1;
     } else if (time_trial) {
         so::sound(rdram, ctx, 161, 0);
     }
-    recomp::call<void>(rdram, ctx, func_8007A96C, game::kRunDigits, game::kRecordDigits, static_cast<std::uint32_t>(colour));
+    recomp::call<void>(rdram, ctx, func_8007A96C, game::kRunDigits.address, game::kRecordDigits.address, static_cast<std::uint32_t>(colour));
     if (!time_trial) {
         so::sound(rdram, ctx, f.w.result() == RaceHost::kCharacterFirst ? 160 : 161, 0);
     }
@@ -240,7 +240,7 @@ void main_state(const Host& f) {
             const bool heard = (stage_flags(rdram) & kIntroHeard) != 0;
             if (message(f, f.w.message_base() + (heard ? 1 : 0)) == 0) {
                 place_rival(f);
-                recomp::call<void>(rdram, ctx, func_80023FCC, static_cast<std::int32_t>(recomp::load_s16(rdram, game::kCameraObjectSlot)));
+                recomp::call<void>(rdram, ctx, func_80023FCC, static_cast<std::int32_t>(game::kCameraObjectSlot.load(rdram)));
                 const game::CameraState cam(rdram, game::kCameraState);
                 cam.set_mode(cam.previous_mode());
                 set_stage_flags(rdram, static_cast<std::uint16_t>(stage_flags(rdram) | kIntroHeard));
@@ -293,7 +293,7 @@ void main_state(const Host& f) {
             } else {
                 set_stage_flags(rdram, static_cast<std::uint16_t>(stage_flags(rdram) & ~kIntroHeard));
                 const std::int32_t slot = so::spawn(rdram, ctx, 6, 129, 7341.0f, 500.0f,
-                                                    recomp::load_f32(rdram, game::kRacePrizeZ), 0.0f, 180.0f, 0.0f);
+                                                    game::kRacePrizeZ.load(rdram), 0.0f, 180.0f, 0.0f);
                 if (const auto prize = slot != GameObject::kNoObject ? obj::slot_object(rdram, slot, "func_800796A0") : std::nullopt) {
                     so::set_callback(rdram, ctx, slot, game::address_of::func_80039254);
                     game::RacePrize(rdram, prize->address()).set_kind_word(6);
@@ -394,7 +394,7 @@ void display_state(const Host& f, std::int32_t sub) {
                 window.set_default_speed(0);
                 window.set_y(88);
                 window.set_x(104);
-                window.set_text(recomp::load_u32(rdram, game::kComposedTextBuffers));
+                window.set_text(game::kComposedTextBuffers.load(rdram, 0));
                 window.set_state(game::MessageWindow::kPageRequested);
                 f.w.set_display(10);
             }

@@ -84,15 +84,15 @@ inline bool group_has_type(std::uint8_t* rdram, std::uint16_t group, std::uint16
 // Loads a set piece's data block from the ROM into the set-piece data area, recording its size and
 // destination first; returns when the copy is complete.
 inline void load_set_piece_block(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t rom, std::uint32_t bytes) {
-    recomp::store_u32(rdram, kRomLoadSize, bytes);
-    recomp::store_u32(rdram, kRomLoadDestination, kSceneDataBlock);
-    recomp::call<void>(rdram, ctx, func_800111F0, rom, kSceneDataBlock, bytes);
+    kRomLoadSize.store(rdram, bytes);
+    kRomLoadDestination.store(rdram, kSceneDataBlock);
+    recomp::call<void>(rdram, ctx, func_800111F0, rom, kSceneDataBlock.address, bytes);
 }
 
 // The gate of an area part: while part p is the active part and no object of type t is left in
 // its group, collision element e is switched off (bit 0 of its flags cleared; never set again).
 inline void area_gate(std::uint8_t* rdram, std::uint16_t p, std::uint16_t t, std::uint32_t e) {
-    if (recomp::load_u16(rdram, kActivePartNumber) != p || group_has_type(rdram, p, t)) {
+    if (kActivePartNumber.load(rdram) != p || group_has_type(rdram, p, t)) {
         return;
     }
     const AreaState element = AreaState::element(rdram, kAreaStates, e);

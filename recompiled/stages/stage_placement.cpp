@@ -31,8 +31,6 @@ constexpr std::uint32_t kStoneStage = 5;  // the stage whose flag halfword the s
 constexpr std::uint16_t kStoneBit = 0x0001;
 constexpr std::int32_t kFromSurface = 7, kToSurface = 8, kWatchCooldown = 300;
 
-float f32_at(std::uint8_t* rdram, std::uint32_t address) { return recomp::load_f32(rdram, address); }
-
 // A flag-carrying type-129 object with its progress flag number.
 void place_carrier(std::uint8_t* rdram, RegisterContext* ctx, st::Point at, float heading, std::uint16_t flag) {
     const std::int32_t carrier = st::spawn(rdram, ctx, 8, 129, at, heading);
@@ -67,8 +65,8 @@ void guide_step(std::uint8_t* rdram, RegisterContext* ctx, const game::GameObjec
         case 0: {
             self.set_pos(0, 43.0f);
             self.set_pos(1, 201.0f);
-            self.set_pos(2, f32_at(rdram, game::kGuideZ));
-            place_carrier(rdram, ctx, {3511.0f, 531.0f, f32_at(rdram, game::kGuideCarrierZ)}, 356.0f, 68);
+            self.set_pos(2, game::kGuideZ.load(rdram));
+            place_carrier(rdram, ctx, {3511.0f, 531.0f, game::kGuideCarrierZ.load(rdram)}, 356.0f, 68);
             w.set_proximity(0);
             if (st::flag_set(rdram, ctx, 23)) {
                 self.set_state(200);
@@ -82,8 +80,8 @@ void guide_step(std::uint8_t* rdram, RegisterContext* ctx, const game::GameObjec
             break;
         }
         case 50:
-            st::spawn_with_word(rdram, ctx, 8, 98, {3689.0f, 501.0f, f32_at(rdram, game::kGuideGateZ)},
-                                f32_at(rdram, game::kGuideGateHeading), 8);
+            st::spawn_with_word(rdram, ctx, 8, 98, {3689.0f, 501.0f, game::kGuideGateZ.load(rdram)},
+                                game::kGuideGateHeading.load(rdram), 8);
             self.set_state(51);
             break;
         case 51:
@@ -94,8 +92,8 @@ void guide_step(std::uint8_t* rdram, RegisterContext* ctx, const game::GameObjec
             break;
         case 52: talk(rdram, ctx, self, 0, 51); break;
         case 100:
-            st::spawn_with_word(rdram, ctx, 2, 96, {770.0f, 106.0f, f32_at(rdram, game::kGuideFirstFigureZ)},
-                                f32_at(rdram, game::kGuideFirstFigureHeading), 1);
+            st::spawn_with_word(rdram, ctx, 2, 96, {770.0f, 106.0f, game::kGuideFirstFigureZ.load(rdram)},
+                                game::kGuideFirstFigureHeading.load(rdram), 1);
             self.set_state(101);
             break;
         case 101: greet_when_near(rdram, self, 102); break;
@@ -107,14 +105,14 @@ void guide_step(std::uint8_t* rdram, RegisterContext* ctx, const game::GameObjec
             }
             break;
         case 150:
-            st::spawn_with_word(rdram, ctx, 2, 96, {3725.0f, 526.0f, f32_at(rdram, game::kGuideSecondFigureZ)},
-                                f32_at(rdram, game::kGuideSecondFigureHeading), 2);
+            st::spawn_with_word(rdram, ctx, 2, 96, {3725.0f, 526.0f, game::kGuideSecondFigureZ.load(rdram)},
+                                game::kGuideSecondFigureHeading.load(rdram), 2);
             self.set_state(151);
             break;
         case 200:
-            place_carrier(rdram, ctx, {3372.0f, 501.0f, f32_at(rdram, game::kGuideLastCarrierZ)}, 3.0f, 23);
-            st::spawn_with_word(rdram, ctx, 2, 96, {3725.0f, 526.0f, f32_at(rdram, game::kGuideThirdFigureZ)},
-                                f32_at(rdram, game::kGuideThirdFigureHeading), 3);
+            place_carrier(rdram, ctx, {3372.0f, 501.0f, game::kGuideLastCarrierZ.load(rdram)}, 3.0f, 23);
+            st::spawn_with_word(rdram, ctx, 2, 96, {3725.0f, 526.0f, game::kGuideThirdFigureZ.load(rdram)},
+                                game::kGuideThirdFigureHeading.load(rdram), 3);
             self.set_state(201);
             break;
         default: break;  // 104, 151, 201 and others: done
@@ -151,7 +149,7 @@ void func_800668A0(std::uint8_t* rdram, RegisterContext* ctx) {
     if (!st::flag_set(rdram, ctx, 42)) {
         st::spawn(rdram, ctx, 1, 42, {1573.0f, 430.0f, -476.0f}, 90.0f);
     }
-    st::spawn_with_word(rdram, ctx, 8, 98, {273.0f, 51.0f, f32_at(rdram, game::kFirstPlacerGateZ)}, 225.0f, 5);
+    st::spawn_with_word(rdram, ctx, 8, 98, {273.0f, 51.0f, game::kFirstPlacerGateZ.load(rdram)}, 225.0f, 5);
     self->set_state(1);
 }
 
@@ -166,10 +164,10 @@ void func_800676B0(std::uint8_t* rdram, RegisterContext* ctx) {
         return;
     }
     if (!st::flag_set(rdram, ctx, 44)) {
-        st::spawn(rdram, ctx, 1, 44, {480.0f, 630.0f, f32_at(rdram, game::kSecondPlacerFigureZ)}, 90.0f);
+        st::spawn(rdram, ctx, 1, 44, {480.0f, 630.0f, game::kSecondPlacerFigureZ.load(rdram)}, 90.0f);
     }
     if ((st::play(rdram).saved_values(kStoneStage) & kStoneBit) == 0) {
-        st::spawn_with_word(rdram, ctx, 8, 105, {-123.0f, -14.0f, f32_at(rdram, game::kSecondPlacerGateZ)}, 180.0f, 0);
+        st::spawn_with_word(rdram, ctx, 8, 105, {-123.0f, -14.0f, game::kSecondPlacerGateZ.load(rdram)}, 180.0f, 0);
     }
     self->set_state(1);
 }
@@ -190,7 +188,7 @@ void func_800677C0(std::uint8_t* rdram, RegisterContext* ctx) {
         w.set_current(s);
         if (w.previous() != s) {
             if (w.previous() == kFromSurface && s == kToSurface && w.cooldown() <= 0) {
-                recomp::call<void>(rdram, ctx, func_80023468, game::kSurfaceWatchList);
+                recomp::call<void>(rdram, ctx, func_80023468, game::kSurfaceWatchList.address);
                 w.set_cooldown(kWatchCooldown);
             }
             w.set_previous(s);

@@ -38,7 +38,7 @@ constexpr std::int32_t kSummonFrames = 160, kAfterFrames = 300, kOrangeOffAt = 4
 constexpr std::uint32_t kOrangeLight = 1, kBlueLight = 2;
 constexpr std::uint16_t kListEnd = 0xFFFF;
 
-float water(std::uint8_t* rdram) { return recomp::load_f32(rdram, game::kWaterLevel); }
+float water(std::uint8_t* rdram) { return game::kWaterLevel.load(rdram); }
 
 std::uint32_t part_list(std::uint16_t part) {
     switch (part) {
@@ -55,13 +55,13 @@ void change_part(std::uint8_t* rdram, RegisterContext* ctx, std::uint16_t part) 
         st::free_group(rdram, ctx, active);
     }
     recomp::call<void>(rdram, ctx, func_80023468, part_list(part));
-    recomp::store_u16(rdram, game::kCurrentObjectGroup, part);
+    game::kCurrentObjectGroup.store(rdram, part);
 }
 
 // The flag carrier (type 129) whose slot the stage keeps in one halfword.
 void place_carrier(std::uint8_t* rdram, RegisterContext* ctx, st::Point at) {
     const std::int32_t carrier = st::spawn(rdram, ctx, 8, 129, at, 90.0f);
-    recomp::store_u16(rdram, game::kFlagCarrierSlot, recomp::low_half(static_cast<std::uint32_t>(carrier)));
+    game::kFlagCarrierSlot.store(rdram, recomp::low_half(static_cast<std::uint32_t>(carrier)));
     if (const auto o = obj::slot_object(rdram, carrier, "func_800678A0")) {
         o->set_placement_word(kCarrierFlag);
     }
@@ -71,9 +71,9 @@ std::int32_t carrier_slot(std::uint8_t* rdram) { return recomp::load_s16(rdram, 
 
 void set_up(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& self) {
     const WaterLevelController w(rdram, self.address());
-    recomp::store_u16(rdram, game::kCurrentObjectGroup, 0);
+    game::kCurrentObjectGroup.store(rdram, 0);
     st::spawn_with_word(rdram, ctx, 8, 105, {-902.0f, -299.0f, -1320.0f}, 45.0f, 2);
-    st::spawn_with_word(rdram, ctx, 8, 105, {-932.0f, -298.0f, recomp::load_f32(rdram, game::kWaterGateZ)}, 90.0f, 5);
+    st::spawn_with_word(rdram, ctx, 8, 105, {-932.0f, -298.0f, game::kWaterGateZ.load(rdram)}, 90.0f, 5);
     place_carrier(rdram, ctx, {-1346.0f, -39.0f, -980.0f});
     st::load_data_block(rdram, ctx, kRom, kBytes);
     w.set_summoning_step(0);
@@ -102,11 +102,11 @@ void follow_height(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& 
             }
             break;
         case kRisen:
-            if (recomp::load_u16(rdram, game::kFlagCarrierSlot) != st::kNoSlotHalf &&
+            if (game::kFlagCarrierSlot.load(rdram) != st::kNoSlotHalf &&
                 st::held_object(rdram, carrier_slot(rdram), "func_800678A0")) {
                 st::free_object(rdram, ctx, carrier_slot(rdram));
             }
-            recomp::store_u16(rdram, game::kFlagCarrierSlot, st::kNoSlotHalf);
+            game::kFlagCarrierSlot.store(rdram, st::kNoSlotHalf);
             self.set_state(level <= cy ? kRisenAbove : kRisenBelow);
             break;
         case kRisenBelow:
@@ -168,7 +168,7 @@ void summon(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& self, s
             }
             w.set_idle_frames(frames);
             puff(rdram, ctx, self);
-            if (d < 1200.0f && water(rdram) > kSummonLevel && cy > recomp::load_f32(rdram, game::kWaterIdleSoundHeight) &&
+            if (d < 1200.0f && water(rdram) > kSummonLevel && cy > game::kWaterIdleSoundHeight.load(rdram) &&
                 frames % 16 == 0) {
                 st::play_sound_at(rdram, ctx, kIdleSound, kSoundChannel, slot);
             }
@@ -252,7 +252,7 @@ void func_800678A0(std::uint8_t* rdram, RegisterContext* ctx) {
     if (part == 2 || part == 4) {
         st::area_gate(rdram, part, 104, 36);
     }
-    if (water(rdram) >= kSecondCarrierLevel && recomp::load_u16(rdram, game::kFlagCarrierSlot) == st::kNoSlotHalf) {
+    if (water(rdram) >= kSecondCarrierLevel && game::kFlagCarrierSlot.load(rdram) == st::kNoSlotHalf) {
         place_carrier(rdram, ctx, {-1412.0f, 151.0f, -1000.0f});
     }
     summon(rdram, ctx, *self, slot, d, c->pos(1));

@@ -102,7 +102,7 @@ void stream(std::uint8_t* rdram, RegisterContext* ctx, const ZoneStreamer& w, co
 void set_up(std::uint8_t* rdram, RegisterContext* ctx, const game::GameObject& self) {
     const ZoneStreamer w(rdram, self.address());
     if (!st::flag_set(rdram, ctx, kGateFlag)) {
-        st::spawn_with_word(rdram, ctx, 8, 99, {1516.0f, 251.0f, recomp::load_f32(rdram, game::kStreamGateZ)}, 225.0f, 0);
+        st::spawn_with_word(rdram, ctx, 8, 99, {1516.0f, 251.0f, game::kStreamGateZ.load(rdram)}, 225.0f, 0);
     }
     st::load_data_block(rdram, ctx, kRom, kBytes);
     for (std::uint32_t i = 0; i < kSlots; i++) {
@@ -132,7 +132,7 @@ void open_arena(std::uint8_t* rdram, RegisterContext* ctx, const game::GameObjec
             w.set_pan_frames(kPanFrames);
             st::play_music(rdram, ctx, kArenaMusic, 0);
             recomp::call<void>(rdram, ctx, func_80025F18, 0.0f, 0.0f, 0.0f, 1801.0f, 450.0f,
-                               recomp::load_f32(rdram, game::kStreamPanTargetZ), kPanSteps);
+                               game::kStreamPanTargetZ.load(rdram), kPanSteps);
             const game::SceneCamera steps(rdram, game::kSceneCamera);
             for (std::uint32_t i = 0; i < 3; i++) {
                 steps.set_eye_step(i, 0.0f);  // only the target moves

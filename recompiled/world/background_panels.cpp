@@ -97,22 +97,22 @@ void func_80080B48(std::uint8_t* rdram, RegisterContext* ctx) {
     const auto [cursor] = recomp::args<std::uint32_t>(rdram, ctx);
     recomp::Frame frame(ctx, 0x68);
     const recomp::CalleeSaved saved(ctx);
-    const std::int32_t set = recomp::load_s32(rdram, game::kBackgroundSet);
+    const std::int32_t set = game::kBackgroundSet.load(rdram);
     if (set == background::kNoSet) {
         return;
     }
     const game::CameraState cam(rdram, game::kCameraState);
     const float dx = cam.eye(0) - cam.target(0), dy = cam.eye(1) - cam.target(1), dz = cam.eye(2) - cam.target(2);
     const float across = recomp::call<float>(rdram, ctx, func_8008C810, dz * dz + dx * dx);
-    const double scale = recomp::load_f64(rdram, game::kBackgroundAngleScale);
+    const double scale = game::kBackgroundAngleScale.load(rdram);
     const float elevation = recomp::call<float>(rdram, ctx, func_8000B038, dy, across);
-    float pitch = recomp::f64_to_f32(recomp::f32_to_f64(elevation) * scale + recomp::load_f64(rdram, game::kBackgroundPitchOffset));
+    float pitch = recomp::f64_to_f32(recomp::f32_to_f64(elevation) * scale + game::kBackgroundPitchOffset.load(rdram));
     if (pitch > background::kFullTurn) {
         pitch -= background::kFullTurn;
     }
     const float direction = recomp::call<float>(rdram, ctx, func_8000B038, dx, dz);
     const float heading =
-        recomp::f64_to_f32(recomp::load_f64(rdram, game::kBackgroundHeadingOffset) - recomp::f32_to_f64(direction) * scale);
+        recomp::f64_to_f32(game::kBackgroundHeadingOffset.load(rdram) - recomp::f32_to_f64(direction) * scale);
     gbi::append(rdram, cursor, gbi::kCallList, game::kBackgroundStateList);
 
     const std::int32_t qh = recomp::trunc_to_s32(heading) / background::kQuarter;
@@ -121,8 +121,8 @@ void func_80080B48(std::uint8_t* rdram, RegisterContext* ctx) {
         const float into = background::kQuarterTurn - (angle - recomp::s32_to_f32(quarters * background::kQuarter));
         return recomp::s32_to_f32(recomp::trunc_to_s32(into * pixels) - screen);
     };
-    const float x0 = origin(heading, qh, recomp::load_f32(rdram, game::kBackgroundPixelsX), background::kScreenWidth);
-    const float y0 = origin(pitch, qp, recomp::load_f32(rdram, game::kBackgroundPixelsY), background::kScreenHeight);
+    const float x0 = origin(heading, qh, game::kBackgroundPixelsX.load(rdram), background::kScreenWidth);
+    const float y0 = origin(pitch, qp, game::kBackgroundPixelsY.load(rdram), background::kScreenHeight);
     for (std::int32_t j = 0; j < 2; j++) {
         for (std::int32_t i = 0; i < 2; i++) {
             const std::int32_t column = (qh + 4 + j) % static_cast<std::int32_t>(background::kColumns);

@@ -47,8 +47,8 @@ constexpr std::uint32_t kLoadProjection = gbi::matrix(gbi::kMatrixProjection | g
                         kPerspNorm = gbi::move_word(gbi::kMoveWordPerspNorm, 0);
 
 float radians(std::uint8_t* rdram, float degrees) {
-    return recomp::f64_to_f32(recomp::f32_to_f64(degrees) * recomp::load_f64(rdram, game::kStageDegreesScale) /
-                              recomp::load_f64(rdram, game::kStageDegreesDivisor));
+    return recomp::f64_to_f32(recomp::f32_to_f64(degrees) * game::kStageDegreesScale.load(rdram) /
+                              game::kStageDegreesDivisor.load(rdram));
 }
 
 float wrap(std::uint8_t* rdram, RegisterContext* ctx, float degrees) {
@@ -68,7 +68,7 @@ void read_player_input(std::uint8_t* rdram, const CameraState& cam) {
         const auto mode = static_cast<std::uint8_t>((cam.mode() + 1) % 2);
         cam.set_mode(mode);
         PlayState(rdram, game::kPlayState).set_follow_mode(mode);
-        recomp::store_s32(rdram, game::kCameraNoticeFrames, kModeNoticeFrames);
+        game::kCameraNoticeFrames.store(rdram, kModeNoticeFrames);
     }
     if (input && (input->buttons() & kCameraButtons) != 0) {
         if (pressed(kTurnLeft)) {
@@ -130,7 +130,7 @@ void func_800040D0(std::uint8_t* rdram, RegisterContext* ctx) {
     zentorik::camera::reset();
     const game::CameraProjection lens(rdram, game::kCameraProjection);
     lens.set_field_of_view(camera::kStageFieldOfView);
-    lens.set_aspect(recomp::load_f32(rdram, game::kStageAspect));
+    lens.set_aspect(game::kStageAspect.load(rdram));
     lens.set_near(camera::kStageNear);
     lens.set_far(camera::kStageFar);
     lens.set_scale(camera::kStageLensScale);
@@ -189,7 +189,7 @@ void func_800040D0(std::uint8_t* rdram, RegisterContext* ctx) {
         cam.set_heading_offset(0);
         cam.set_mode(camera::kStage6Mode);
     }
-    recomp::store_u16(rdram, game::kCameraMachineHalf, 0);
+    game::kCameraMachineHalf.store(rdram, 0);
     recomp::call<void>(rdram, ctx, func_80004BF4);
 }
 
@@ -255,7 +255,7 @@ void func_80004804(std::uint8_t* rdram, RegisterContext* ctx) {
     const float reach = recomp::s32_to_f32(cam.maximum_distance() + static_cast<std::int32_t>(camera::kSweepReach));
     if (cam.collision() != 0 && distance && *distance <= reach) {
         const game::CollisionResult result(rdram, game::kCollisionResult);
-        recomp::call<void>(rdram, ctx, func_80019058, game::kCollisionResult,
+        recomp::call<void>(rdram, ctx, func_80019058, game::kCollisionResult.address,
                            std::uint32_t{PlayState(rdram, game::kPlayState).stage()}, recomp::float_bits(camera::kEyeRadius),
                            recomp::float_bits(cam.eye(0)), recomp::float_bits(cam.eye(1)), recomp::float_bits(cam.eye(2)),
                            recomp::float_bits(step[0]), recomp::float_bits(step[1]), recomp::float_bits(step[2]));

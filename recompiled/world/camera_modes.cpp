@@ -149,7 +149,7 @@ void side_view(std::uint8_t* rdram, RegisterContext* ctx, const CameraState& cam
     play.set_player_pos(2, m[2]);
     float distance = recomp::f64_to_f32(recomp::f32_to_f64(kSideDistanceScale) *
                                         recomp::f32_to_f64(sqrt(rdram, ctx, dx * dx + dz * dz)));
-    const float farthest = recomp::load_f32(rdram, game::kSideViewLargestDistance);
+    const float farthest = game::kSideViewLargestDistance.load(rdram);
     if (distance < kSideNearest) {
         distance = kSideNearest;
     }
@@ -172,7 +172,7 @@ void group_view(std::uint8_t* rdram, RegisterContext* ctx, const CameraState& ca
     }
     play.set_camera_heading(wrap(rdram, ctx,
                                  recomp::f64_to_f32(recomp::f32_to_f64(play.camera_heading()) +
-                                                    recomp::load_f64(rdram, game::kGroupViewHeadingStep))));
+                                                    game::kGroupViewHeadingStep.load(rdram))));
 }
 
 // Mode 7: the distance grows by 5 and the heading by 2 degrees a frame; the pitch goes to 40.
@@ -310,11 +310,11 @@ void func_800055C4(std::uint8_t* rdram, RegisterContext* ctx) {
     cam.set_requested_eye(0, cam.requested_eye(0) + cm::kWallPush * wall.normal(0));
     cam.set_requested_eye(2, cam.requested_eye(2) + cm::kWallPush * wall.normal(2));
     cam.set_requested_eye(1, cam.eye(1) + (dy + cm::kWallPush * wall.normal(1)));
-    const double decay = recomp::load_f64(rdram, game::kWallPushDecay);
+    const double decay = game::kWallPushDecay.load(rdram);
     for (std::uint32_t i = 0; i < 3; i++) {
         wall.set_normal(i, recomp::f64_to_f32(recomp::f32_to_f64(wall.normal(i)) * decay));
     }
-    recomp::call<void>(rdram, ctx, func_8001AAB8, game::kCameraWallResult, std::uint32_t{play.stage()}, cam.eye(0),
+    recomp::call<void>(rdram, ctx, func_8001AAB8, game::kCameraWallResult.address, std::uint32_t{play.stage()}, cam.eye(0),
                        cam.eye(1), cam.eye(2), cam.target(0) - cam.eye(0), cam.target(1) - cam.eye(1),
                        cam.target(2) - cam.eye(2));
 }
@@ -364,7 +364,7 @@ void func_800053CC(std::uint8_t* rdram, RegisterContext* ctx) {
     }
     float d = cm::kGroupScale * cm::sqrt(rdram, ctx, largest_dz * largest_dz + largest_dx * largest_dx);
     if (d > cm::kGroupDamped) {
-        const double k = recomp::load_f64(rdram, game::kGroupViewDamping);
+        const double k = game::kGroupViewDamping.load(rdram);
         d = recomp::f64_to_f32((1.0 - recomp::f32_to_f64(d - cm::kGroupDamped) * k) * recomp::f32_to_f64(d));
     }
     d = d < cm::kGroupNearest ? cm::kGroupNearest : d;
@@ -389,9 +389,9 @@ void func_80005A34(std::uint8_t* rdram, RegisterContext* ctx) {
     cam.set_target_divisors(2, cm::kCircleTargetDivisor);
     cam.set_eye_divisors(0, cm::kCircleEyeDivisor);
     cam.set_eye_divisors(2, cm::kCircleEyeDivisor);
-    const float base = y - recomp::load_f32(rdram, game::kAxisCircleBase);
-    const float re = (base * recomp::load_f32(rdram, game::kAxisCircleEyeScale) + cm::kCircleRadius) + cm::kCircleEyeRadius;
-    const float rt = (base * recomp::load_f32(rdram, game::kAxisCircleTargetScale) + cm::kCircleRadius) + cm::kCircleTargetRadius;
+    const float base = y - game::kAxisCircleBase.load(rdram);
+    const float re = (base * game::kAxisCircleEyeScale.load(rdram) + cm::kCircleRadius) + cm::kCircleEyeRadius;
+    const float rt = (base * game::kAxisCircleTargetScale.load(rdram) + cm::kCircleRadius) + cm::kCircleTargetRadius;
     const float s = cm::sin(rdram, ctx, a), c = cm::cos(rdram, ctx, a);
     cam.set_requested_eye(0, re * s);
     cam.set_requested_eye(1, y - cm::kCircleEyeDrop);
@@ -419,7 +419,7 @@ void func_80005CDC(std::uint8_t* rdram, RegisterContext* ctx) {
     cam.set_requested_target(1, play.player_pos(1) + k * o->velocity(1) * o->scale(1));
     cam.set_requested_target(2, play.player_pos(2) + cm::kLeadDistance * cm::cos(rdram, ctx, y) * k * o->scale(2));
     const float h = cm::radians(rdram, play.camera_heading(), game::kOrbitHeadingRadians);
-    const float p = o->player_mode() == cm::kBigBounceMode ? recomp::load_f32(rdram, game::kOrbitFixedPitch)
+    const float p = o->player_mode() == cm::kBigBounceMode ? game::kOrbitFixedPitch.load(rdram)
                                                            : cm::radians(rdram, play.camera_pitch(), game::kOrbitPitchRadians);
     const float sin_h = cm::sin(rdram, ctx, h), cos_h = cm::cos(rdram, ctx, h);
     const float sin_p = cm::sin(rdram, ctx, p), cos_p = cm::cos(rdram, ctx, p);

@@ -95,8 +95,8 @@ void func_800063A0(std::uint8_t* rdram, RegisterContext* ctx) {
         if (object.state() == 0) {
             cam.set_frozen(1);
             cam.set_eye(0, 0.0f);
-            cam.set_eye(1, recomp::load_f32(rdram, game::kOpeningEyeY));
-            cam.set_eye(2, recomp::load_f32(rdram, game::kOpeningEyeZ));
+            cam.set_eye(1, game::kOpeningEyeY.load(rdram));
+            cam.set_eye(2, game::kOpeningEyeZ.load(rdram));
             cam.set_target(0, 0.0f);
             cam.set_target(1, camera_services::kOpeningTargetY);
             cam.set_target(2, camera_services::kOpeningTargetZ);
@@ -113,7 +113,7 @@ void func_800063A0(std::uint8_t* rdram, RegisterContext* ctx) {
         }
         if (cam.target(1) < camera_services::kOpeningTop) {
             cam.set_target(1, cam.target(1) + camera_services::kOpeningRise);
-            if (cam.target(1) > recomp::load_f32(rdram, game::kOpeningFastHeight)) {
+            if (cam.target(1) > game::kOpeningFastHeight.load(rdram)) {
                 cam.set_target(1, cam.target(1) + camera_services::kOpeningFastRise);
                 cam.set_eye(2, cam.eye(2) + camera_services::kOpeningFastRise);
             }

@@ -33,7 +33,7 @@ void set_table_entry(std::uint8_t* rdram, std::uint32_t table, std::int32_t posi
 void func_8001F7FC(std::uint8_t* rdram, RegisterContext* ctx) {
     const auto [requested] = recomp::args<std::uint32_t>(rdram, ctx);
     const std::int16_t count = static_cast<std::int16_t>(recomp::low_half(requested));
-    const std::uint16_t counter = recomp::load_u16(rdram, game::kDrawPoolCounter);
+    const std::uint16_t counter = game::kDrawPoolCounter.load(rdram);
     std::int16_t free = s16_of(kPositions - counter);
     if (game::PlayState(rdram, game::kPlayState).pause() != kPaused) {
         free = s16_of(free - kReservedPositions);
@@ -42,7 +42,7 @@ void func_8001F7FC(std::uint8_t* rdram, RegisterContext* ctx) {
         recomp::set_result(ctx, -1);
         return;
     }
-    recomp::store_u16(rdram, game::kDrawPoolCounter, recomp::low_half(counter + static_cast<std::uint32_t>(count)));
+    game::kDrawPoolCounter.store(rdram, recomp::low_half(counter + static_cast<std::uint32_t>(count)));
     recomp::set_result(ctx, static_cast<std::int32_t>(s16_of(counter)));
 }
 
@@ -64,8 +64,8 @@ void func_8001F878(std::uint8_t* rdram, RegisterContext* ctx) {
     for (std::int32_t i = 0; i < count; i++) {
         set_table_entry(rdram, table, kPositions - count + i, table_entry(rdram, scratch, i));
     }
-    const std::uint16_t counter = recomp::load_u16(rdram, game::kDrawPoolCounter);
-    recomp::store_u16(rdram, game::kDrawPoolCounter, recomp::low_half(counter - static_cast<std::uint32_t>(count)));
+    const std::uint16_t counter = game::kDrawPoolCounter.load(rdram);
+    game::kDrawPoolCounter.store(rdram, recomp::low_half(counter - static_cast<std::uint32_t>(count)));
 
     for (std::uint32_t s = 0; s < kObjectSlots; s++) {
         const GameObject object = GameObject::element(rdram, game::kGameObjects, s);

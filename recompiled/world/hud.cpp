@@ -95,7 +95,7 @@ std::int32_t held(std::uint8_t* rdram, std::uint32_t character, std::uint32_t ac
     return input ? input->hold(action) : 0;
 }
 
-bool debug_switch(std::uint8_t* rdram) { return (recomp::load_u16(rdram, game::kDebugSwitch) & kDebugSwitchBit) != 0; }
+bool debug_switch(std::uint8_t* rdram) { return (game::kDebugSwitch.load(rdram) & kDebugSwitchBit) != 0; }
 
 }  // namespace hud
 }  // namespace
@@ -116,7 +116,7 @@ void func_8007FD00(std::uint8_t* rdram, RegisterContext* ctx) {
     }
     if (hud::held(rdram, hud::kSecondPlayer, hud::kDebugAction) != 0 && hud::debug_switch(rdram)) {
         hud::fill(rdram, ctx, hud::kExtra, hud::kExtraSlots, hud::blank_tile(rdram));
-        hud::write_number(rdram, ctx, hud::kExtra, 0, hud::kExtraRow, recomp::load_u16(rdram, game::kHudCounter));
+        hud::write_number(rdram, ctx, hud::kExtra, 0, hud::kExtraRow, game::kHudCounter.load(rdram));
         hud::write_list(rdram, ctx, hud::kExtra, hud::data_word(rdram, game::kHudExtraList), 1, hud::kExtraRow);
         hud::draw(rdram, ctx, cursor, hud::kExtra);
     }
@@ -135,11 +135,11 @@ void func_8007F958(std::uint8_t* rdram, RegisterContext* ctx) {
     hud::counter_panel(rdram, ctx, cursor, hud::kCounter, hud::kHideCounter, play.items(), game::kHudCounterMark);
     hud::counter_panel(rdram, ctx, cursor, hud::kLives, hud::kHideLives, play.lives(), game::kHudLivesMark);
 
-    const std::int32_t notice = recomp::load_s32(rdram, game::kCameraNoticeFrames);
+    const std::int32_t notice = game::kCameraNoticeFrames.load(rdram);
     if (notice > 0) {
-        recomp::store_s32(rdram, game::kCameraNoticeFrames, notice - 1);
+        game::kCameraNoticeFrames.store(rdram, notice - 1);
     }
-    if (!hud::hidden(rdram, hud::kHideCameraPicture) && recomp::load_s32(rdram, game::kCameraNoticeFrames) != 0) {
+    if (!hud::hidden(rdram, hud::kHideCameraPicture) && game::kCameraNoticeFrames.load(rdram) != 0) {
         hud::fill(rdram, ctx, hud::kCameraPicture, hud::kPanelSlots, hud::blank_tile(rdram));
         const bool second_mode = (game::CameraState(rdram, game::kCameraState).mode() & 1) != 0;
         hud::write_list(rdram, ctx, hud::kCameraPicture,

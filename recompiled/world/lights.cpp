@@ -18,7 +18,7 @@
 
 using game::GameLight;
 using game::LightData;
-constexpr std::uint32_t kLightCount = game::kLightRecordsCount;
+constexpr std::uint32_t kLightCount = game::kLightRecords.count();
 
 namespace {
 namespace light_records {
@@ -62,7 +62,7 @@ void copy_block(std::uint8_t* rdram, std::uint32_t to, std::uint32_t from) {
 
 void write_switches(std::uint8_t* rdram, const std::uint8_t (&pattern)[kLightCount]) {
     for (std::uint32_t n = 0; n < kLightCount; n++) {
-        recomp::store_u8(rdram, game::kLightOffFlags + n, pattern[n]);
+        game::kLightOffFlags.store(rdram, n, pattern[n]);
     }
 }
 
@@ -90,8 +90,8 @@ bool camera_above_split(std::uint8_t* rdram) {
 
 void step_global_light(std::uint8_t* rdram) {
     const GameLight first = light_records::light(rdram, 0), ambient = light_records::light(rdram, GameLight::kAmbientLight);
-    if (camera_above_split(rdram) || recomp::load_s16(rdram, kLightOverride) != 0) {
-        first.set_heading(recomp::load_f32(rdram, kLightAboveHeading));
+    if (camera_above_split(rdram) || kLightOverride.load(rdram) != 0) {
+        first.set_heading(kLightAboveHeading.load(rdram));
         light_records::set_colour_from_triple(rdram, first, light_records::kLight0Above);
         light_records::set_colour_from_triple(rdram, ambient, light_records::kLight8Above);
         return;
@@ -109,7 +109,7 @@ void func_8001D088(std::uint8_t* rdram, RegisterContext* ctx) {
     recomp::Frame frame(ctx, 0x18);
     const std::uint32_t set = game::kLightColourSets + light_records::kColourSetBytes * game::PlayState(rdram, game::kPlayState).next_stage();
     for (std::uint32_t i = 0; i < light_records::kColourSetBytes; i++) {
-        recomp::store_u8(rdram, game::kLightColourTriples + i, recomp::load_u8(rdram, set + i));
+        game::kLightColourTriples.store(rdram, i, recomp::load_u8(rdram, set + i));
     }
     for (std::uint32_t n = 0; n < kLightCount; n++) {
         const GameLight l = light_records::light(rdram, n);
@@ -138,7 +138,7 @@ void func_8001D088(std::uint8_t* rdram, RegisterContext* ctx) {
     light_records::set_colour_from_triple(rdram, light_records::light(rdram, GameLight::kAmbientLight), light_records::kLight8Above);
     light_records::copy_block(rdram, light_records::light(rdram, GameLight::kAmbientLight).blocks_address(0), game::kDefaultAmbientBlock);
     light_records::copy_block(rdram, light_records::light(rdram, GameLight::kOtherAmbientLight).blocks_address(0), game::kDefaultAmbientBlock);
-    recomp::store_f32(rdram, game::kLightAboveHeading, light_records::kSetUpAboveHeading);
+    game::kLightAboveHeading.store(rdram, light_records::kSetUpAboveHeading);
 }
 
 // Moves every light's intensity one fade step toward its target (the step may pass it).
@@ -189,7 +189,7 @@ void func_80022528(std::uint8_t* rdram, RegisterContext* ctx) {
     }
     l.set_heading(0.0f);
     l.set_range(light_records::kSwitchedRange);
-    l.set_loss(recomp::load_f32(rdram, game::kSwitchedLightFallOff));
+    l.set_loss(game::kSwitchedLightFallOff.load(rdram));
 }
 
 // The first of lights 1 to 7 that is off, or -1 (lights 0 and 8 are never handed out).

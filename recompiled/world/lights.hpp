@@ -15,7 +15,7 @@ inline constexpr float kSplitMargin = 16.0f;
 
 // Light record n of the nine, and whether its switch is on.
 inline GameLight light_record(std::uint8_t* rdram, std::uint32_t n) { return GameLight::element(rdram, kLightRecords, n); }
-inline bool switched_on(const std::uint8_t* rdram, std::uint32_t n) { return recomp::load_u8(rdram, kLightOffFlags + n) == 0; }
+inline bool switched_on(const std::uint8_t* rdram, std::uint32_t n) { return kLightOffFlags.load(rdram, n) == 0; }
 
 // The ambient light in use: record 8, or record 7 while 8 is switched off.
 inline GameLight ambient_light(std::uint8_t* rdram) {

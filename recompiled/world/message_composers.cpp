@@ -100,7 +100,7 @@ private:
 };
 
 std::uint32_t composed_page(std::uint8_t* rdram, std::uint32_t i) {
-    return recomp::load_u32(rdram, game::kComposedTextBuffers + 4 * i);
+    return game::kComposedTextBuffers.load(rdram, i);
 }
 
 std::uint32_t text_of(std::uint8_t* rdram, std::uint32_t table, std::uint32_t index) {

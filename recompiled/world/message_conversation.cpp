@@ -97,11 +97,11 @@ struct Conversation {
         return ImageElement(rdram, address);
     }
     std::int32_t take_slot(std::uint32_t record) const {
-        return recomp::call<std::int32_t>(rdram, ctx, func_80015200, game::kImagePool, record);
+        return recomp::call<std::int32_t>(rdram, ctx, func_80015200, game::kImagePool.address, record);
     }
     void release_slots() const {
-        recomp::call(rdram, ctx, func_80015258, game::kImagePool, static_cast<std::uint32_t>(talk.portrait_slot()));
-        recomp::call(rdram, ctx, func_80015258, game::kImagePool, static_cast<std::uint32_t>(talk.companion_slot()));
+        recomp::call(rdram, ctx, func_80015258, game::kImagePool.address, static_cast<std::uint32_t>(talk.portrait_slot()));
+        recomp::call(rdram, ctx, func_80015258, game::kImagePool.address, static_cast<std::uint32_t>(talk.companion_slot()));
     }
 
     void open_current_page() const {
@@ -128,7 +128,7 @@ struct Conversation {
     void start(std::uint32_t group_number, std::uint32_t entry_index, std::uint8_t options) const;
     // The normal end; a plain conversation still holds its pool slots and its window position.
     void finish(bool plain) const {
-        recomp::store_u8(rdram, game::kConversationRunning, 0);
+        game::kConversationRunning.store(rdram, 0);
         if (input) input->set_hold(kAdvanceAction, kAdvanceHoldAfterEnd);
         if (plain) release_slots();
         restore_game_state();
@@ -139,7 +139,7 @@ struct Conversation {
     // The window was reset or refused the page under the conversation: it ends at once.
     void abandon() const {
         window.set_state(MessageWindow::kClosed);
-        recomp::store_u8(rdram, game::kConversationRunning, 0);
+        game::kConversationRunning.store(rdram, 0);
         release_slots();
         restore_game_state();
         rest_window();
@@ -181,7 +181,7 @@ void Conversation::start(std::uint32_t group_number, std::uint32_t entry_index, 
     screen.set_flags(screen.flags() | ScreenWindow::kLeaveGameState);
 
     if ((window.conversation_flags() & MessageWindow::kPoolReady) == 0) {
-        recomp::call(rdram, ctx, func_800151B4, game::kImagePool, game::kImagePoolElements, game::kImagePoolHandles,
+        recomp::call(rdram, ctx, func_800151B4, game::kImagePool.address, game::kImagePoolElements.address, game::kImagePoolHandles.address,
                      kPoolCapacity);
     }
     talk.set_portrait_slot(take_slot(game::kPortraitElement));
@@ -189,7 +189,7 @@ void Conversation::start(std::uint32_t group_number, std::uint32_t entry_index, 
         portrait->set_sort_key(kPortraitOrder);
         portrait->set_visible(0);
     }
-    talk.set_companion_slot(take_slot(recomp::load_u32(rdram, game::kCompanionElement)));
+    talk.set_companion_slot(take_slot(game::kCompanionElement.load(rdram)));
     if (const auto companion = element(talk.companion_slot())) {
         companion->set_x(kCompanionLeft);
         companion->set_y(kCompanionTop);
@@ -207,7 +207,7 @@ void Conversation::start(std::uint32_t group_number, std::uint32_t entry_index, 
         screen.set_kind(ScreenWindow::kTowardsB);
         screen.set_duration(kTransitionFrames);
         talk.set_mode(MessageConversation::kFramedWaiting);
-        const auto index = recomp::call<std::uint32_t>(rdram, ctx, func_80013DDC, game::kRetraceTimers, kRetraceTimerEntries);
+        const auto index = recomp::call<std::uint32_t>(rdram, ctx, func_80013DDC, game::kRetraceTimers.address, kRetraceTimerEntries);
         talk.set_timer(index);
         const RetraceTimer timer = RetraceTimer::element(rdram, game::kRetraceTimers, index);
         timer.set_period(kStartTimerPeriod);
@@ -215,7 +215,7 @@ void Conversation::start(std::uint32_t group_number, std::uint32_t entry_index, 
         timer.set_step(1);
         timer.set_value(0);
     }
-    recomp::store_u8(rdram, game::kConversationRunning, 1);
+    game::kConversationRunning.store(rdram, 1);
 }
 
 // The page complete and the button pressed again: the next page, or the end of the entry.
@@ -251,7 +251,7 @@ std::uint32_t Conversation::step() const {
         if (talk.delay_counter() < talk.start_delay()) return shown_page();
         const RetraceTimer timer = RetraceTimer::element(rdram, game::kRetraceTimers, talk.timer());
         timer.set_kind(RetraceTimer::kStopped);
-        recomp::call(rdram, ctx, func_80013ECC, game::kRetraceTimers, talk.timer());
+        recomp::call(rdram, ctx, func_80013ECC, game::kRetraceTimers.address, talk.timer());
         note_release_state();
         talk.set_mode(MessageConversation::kFramedRunning);
         open_current_page();
@@ -301,7 +301,7 @@ void func_80012D40(std::uint8_t* rdram, RegisterContext* ctx) {
     const auto [group, entry, options_word] = recomp::args<std::uint32_t, std::uint32_t, std::uint32_t>(rdram, ctx);
     const recomp::Frame frame(ctx, 0x28);
     const Conversation conversation{rdram, ctx};
-    if (recomp::load_u8(rdram, game::kConversationRunning) != 0) {
+    if (game::kConversationRunning.load(rdram) != 0) {
         recomp::set_result(ctx, conversation.step());
         return;
     }

@@ -46,7 +46,7 @@ void show(std::uint8_t* rdram, bool shown) {
     if ((MessageWindow(rdram, game::kMessageWindow).conversation_flags() & MessageWindow::kShowsCompanion) == 0) {
         return;
     }
-    const std::uint32_t companion = recomp::load_u32(rdram, game::kCompanionElement);
+    const std::uint32_t companion = game::kCompanionElement.load(rdram);
     if (companion >= recomp::kKseg0Base && recomp::rdram_range_valid(companion, ImageElement::kVisible + 1)) {
         ImageElement(rdram, companion).set_visible(visible);
     }
@@ -65,14 +65,14 @@ void func_8001392C(std::uint8_t* rdram, RegisterContext* ctx) {
         return;
     }
     show(rdram, true);
-    if (n == recomp::load_u8(rdram, game::kLoadedPortrait)) {
+    if (n == game::kLoadedPortrait.load(rdram)) {
         return;
     }
-    recomp::store_u8(rdram, game::kLoadedPortrait, n);
+    game::kLoadedPortrait.store(rdram, n);
     const PortraitGroup& group = group_of(n);
     recomp::call(rdram, ctx, func_800111F0, group.images + (std::uint32_t{n} - group.base) * kPortraitImageBytes,
-                 game::kPortraitImage, kPortraitImageBytes);
-    recomp::call(rdram, ctx, func_800111F0, group.palette, game::kPortraitPalette, kPortraitPaletteBytes);
+                 game::kPortraitImage.address, kPortraitImageBytes);
+    recomp::call(rdram, ctx, func_800111F0, group.palette, game::kPortraitPalette.address, kPortraitPaletteBytes);
     ImageElement(rdram, game::kPortraitElement).set_palette(game::kPortraitPalette);
     show(rdram, true);
 }

@@ -50,7 +50,7 @@ constexpr std::array<std::array<std::uint16_t, 3>, 8> kDigitColours{{
 constexpr std::uint32_t kFirstSelectableColour = 1;
 
 std::uint16_t text_colour(std::uint8_t* rdram, std::uint32_t entry) {
-    return recomp::load_u16(rdram, game::kTextColourTable + 2 * entry);
+    return game::kTextColourTable.load(rdram, entry);
 }
 
 // Pixels from one glyph to the next: the localized font's advance while the window shows it,
@@ -97,7 +97,7 @@ void reveal_next(std::uint8_t* rdram, const MessageWindow& window) {
     if (revealed < cells) {
         revealed++;
     }
-    while (revealed < cells && recomp::load_u8(rdram, game::kBlankCellFlags + revealed) != 0) {
+    while (revealed < cells && game::kBlankCellFlags.load(rdram, revealed) != 0) {
         revealed++;
     }
     window.set_revealed(static_cast<std::uint16_t>(revealed));
@@ -131,7 +131,7 @@ std::uint32_t lay_out_page(std::uint8_t* rdram, RegisterContext* ctx, const Mess
             }
             render_glyph(rdram, atlas, code, window.cells(cell));
             if (code == text::kBlankGlyph) {
-                recomp::store_u8(rdram, game::kBlankCellFlags + cell, 1);
+                game::kBlankCellFlags.store(rdram, cell, 1);
             }
             cell++;
             in_line++;
@@ -163,14 +163,14 @@ std::uint32_t marker_frames(const MessageWindow& window) {
 // selects, a pop at depth 0 does nothing.
 void func_80011EC0(std::uint8_t* rdram, RegisterContext* ctx) {
     const auto [digit, push] = recomp::args<std::uint32_t, std::uint32_t>(rdram, ctx);
-    const std::uint8_t depth = recomp::load_u8(rdram, game::kTextColourDepth);
+    const std::uint8_t depth = game::kTextColourDepth.load(rdram);
     if (recomp::low_byte(push) != 0) {
-        if (depth < game::kTextColourStackCount) {
+        if (depth < game::kTextColourStack.count()) {
             const TextColourEntry saved = TextColourEntry::element(rdram, game::kTextColourStack, depth);
             for (std::uint32_t i = 0; i < TextColourEntry::kColoursCount; i++) {
                 saved.set_colours(i, text_colour(rdram, kFirstSelectableColour + i));
             }
-            recomp::store_u8(rdram, game::kTextColourDepth, static_cast<std::uint8_t>(depth + 1));
+            game::kTextColourDepth.store(rdram, static_cast<std::uint8_t>(depth + 1));
         }
         const std::uint8_t d = recomp::low_byte(digit);
         if (d >= '0' && d <= '7') {
@@ -178,7 +178,7 @@ void func_80011EC0(std::uint8_t* rdram, RegisterContext* ctx) {
             for (std::uint32_t i = 0; i < colours.size(); i++) {
                 recomp::store_u16(rdram, game::kTextColourTable + 2 * (kFirstSelectableColour + i), colours[i]);
             }
-            recomp::store_u16(rdram, game::kCurrentTextColour, colours[0]);
+            game::kCurrentTextColour.store(rdram, colours[0]);
         }
         return;
     }
@@ -186,12 +186,12 @@ void func_80011EC0(std::uint8_t* rdram, RegisterContext* ctx) {
         return;
     }
     const std::uint8_t top = static_cast<std::uint8_t>(depth - 1);
-    recomp::store_u8(rdram, game::kTextColourDepth, top);
+    game::kTextColourDepth.store(rdram, top);
     const TextColourEntry saved = TextColourEntry::element(rdram, game::kTextColourStack, top);
     for (std::uint32_t i = 0; i < TextColourEntry::kColoursCount; i++) {
         recomp::store_u16(rdram, game::kTextColourTable + 2 * (kFirstSelectableColour + i), saved.colours(i));
     }
-    recomp::store_u16(rdram, game::kCurrentTextColour, saved.colours(0));
+    game::kCurrentTextColour.store(rdram, saved.colours(0));
 }
 
 // Opaque cell blit: a0 framebuffer address, a1 glyph cell; writes all 12 x 12 pixels.
@@ -240,8 +240,8 @@ void func_80012470(std::uint8_t* rdram, RegisterContext* ctx) {
     for (std::uint32_t line = 0; line < MessageWindow::kLineLengthsCount; line++) {
         window.set_line_lengths(line, 0);
     }
-    for (std::uint32_t cell = 0; cell < game::kBlankCellFlagsCount; cell++) {
-        recomp::store_u8(rdram, game::kBlankCellFlags + cell, 0);
+    for (std::uint32_t cell = 0; cell < game::kBlankCellFlags.count(); cell++) {
+        game::kBlankCellFlags.store(rdram, cell, 0);
     }
     if (window.conversation_flags() == 0) {
         window.set_speed(window.default_speed());
@@ -400,9 +400,9 @@ void func_80012C24(std::uint8_t* rdram, RegisterContext* ctx) {
     for (std::uint32_t line = 0; line < MessageWindow::kLineLengthsCount; line++) {
         window.set_line_lengths(line, 0);
     }
-    for (std::uint32_t i = 0; i < game::kTextColourTableCount; i++) {
-        recomp::store_u16(rdram, game::kTextColourTable + 2 * i, recomp::load_u16(rdram, colours + 2 * i));
+    for (std::uint32_t i = 0; i < game::kTextColourTable.count(); i++) {
+        game::kTextColourTable.store(rdram, i, recomp::load_u16(rdram, colours + 2 * i));
     }
-    recomp::store_u8(rdram, game::kTextColourDepth, 0);
-    recomp::store_u16(rdram, game::kCurrentTextColour, recomp::load_u16(rdram, colours + 2));
+    game::kTextColourDepth.store(rdram, 0);
+    game::kCurrentTextColour.store(rdram, recomp::load_u16(rdram, colours + 2));
 }

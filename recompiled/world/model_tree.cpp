@@ -225,14 +225,14 @@ void place_part(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t cursor,
                                        e.rotation_z_matrices_address(f)};
     bool rotated[3] = {false, false, false};
     if (billboard) {
-        rotated[0] = build_rotation(rdram, ctx, rotation[0], recomp::s32_to_f32(recomp::load_s16(rdram, game::kBillboardPitch)), 0, true);
-        rotated[1] = build_rotation(rdram, ctx, rotation[1], recomp::s32_to_f32(recomp::load_s16(rdram, game::kBillboardYaw)), 1, true);
+        rotated[0] = build_rotation(rdram, ctx, rotation[0], recomp::s32_to_f32(game::kBillboardPitch.load(rdram)), 0, true);
+        rotated[1] = build_rotation(rdram, ctx, rotation[1], recomp::s32_to_f32(game::kBillboardYaw.load(rdram)), 1, true);
     } else {
         for (std::uint32_t axis = 0; axis < 3; axis++) {
             rotated[axis] = build_rotation(rdram, ctx, rotation[axis], e.anim_rotation(axis), axis, false);
         }
     }
-    recomp::call<void>(rdram, ctx, func_800919E8, game::kPartIdentityMatrix, 0.0f, 0.0f, 0.0f);
+    recomp::call<void>(rdram, ctx, func_800919E8, game::kPartIdentityMatrix.address, 0.0f, 0.0f, 0.0f);
 
     const std::uint32_t identity = physical(game::kPartIdentityMatrix);
     if (part == 0) {

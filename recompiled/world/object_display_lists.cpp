@@ -44,13 +44,13 @@ constexpr std::uint32_t kAllGeometry = gbi::kGeometryZBuffer | gbi::kGeometrySha
 constexpr std::uint32_t kShadedDepth = gbi::kGeometryZBuffer | gbi::kGeometryShade | gbi::kGeometrySmooth;
 constexpr std::uint32_t kEffectRenderMode = 0x00552038, kWhite = 0xFFFFFFFF;  // opaque with depth, no image read
 
-std::uint16_t count_of(std::uint8_t* rdram, std::uint32_t mode) { return recomp::load_u16(rdram, game::kRenderModeCounts + 2 * mode); }
-std::uint16_t start_of(std::uint8_t* rdram, std::uint32_t mode) { return recomp::load_u16(rdram, game::kRenderModeStarts + 2 * mode); }
+std::uint16_t count_of(std::uint8_t* rdram, std::uint32_t mode) { return game::kRenderModeCounts.load(rdram, mode); }
+std::uint16_t start_of(std::uint8_t* rdram, std::uint32_t mode) { return game::kRenderModeStarts.load(rdram, mode); }
 void set_count(std::uint8_t* rdram, std::uint32_t mode, std::uint32_t v) {
-    recomp::store_u16(rdram, game::kRenderModeCounts + 2 * mode, recomp::low_half(v));
+    game::kRenderModeCounts.store(rdram, mode, recomp::low_half(v));
 }
 void set_start(std::uint8_t* rdram, std::uint32_t mode, std::uint32_t v) {
-    recomp::store_u16(rdram, game::kRenderModeStarts + 2 * mode, recomp::low_half(v));
+    game::kRenderModeStarts.store(rdram, mode, recomp::low_half(v));
 }
 std::uint32_t listed(std::uint8_t* rdram, std::int32_t position) {
     return recomp::load_u32(rdram, game::kObjectDrawList + 4 * static_cast<std::uint32_t>(position));
@@ -112,7 +112,7 @@ View view_of(std::uint8_t* rdram, RegisterContext* ctx) {
 bool within_draw_limit(std::uint8_t* rdram, const GameObject& o, float distance) {
     const std::uint32_t flags = o.flags();
     float limit = distance + kWithinAnyLimit;
-    if ((flags & obj::kNeverCulled) == 0 && recomp::load_s16(rdram, game::kCullOverride) == 0) {
+    if ((flags & obj::kNeverCulled) == 0 && game::kCullOverride.load(rdram) == 0) {
         limit = zentorik::draw_distance::scale_object_distance(
             recomp::load_f32(rdram, (flags & obj::kShortLimit) != 0 ? game::kDrawLimitFlagged : game::kDrawLimitDefault),
             flags);
@@ -124,7 +124,7 @@ bool within_draw_limit(std::uint8_t* rdram, const GameObject& o, float distance)
 // by render mode; returns how many are drawn.
 std::uint32_t choose_drawn(std::uint8_t* rdram, const View& view) {
     std::uint32_t drawn = 0;
-    const std::int16_t threshold = recomp::load_s16(rdram, game::kObjectGroupThreshold);
+    const std::int16_t threshold = game::kObjectGroupThreshold.load(rdram);
     for (std::uint32_t s = 0; s < static_cast<std::uint32_t>(obj::kSlotCount); s++) {
         const GameObject o = GameObject::element(rdram, game::kGameObjects, s);
         if (o.in_use() == 0 || (o.flags() & obj::kCulled) != 0) {
@@ -234,7 +234,7 @@ bool draw_object(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t k, std
     game::object_lights::emit(rdram, ctx, o, k, cursor);
     bool large_enough = true;
     for (std::uint32_t i = 0; i < 3; i++) {
-        large_enough = large_enough && recomp::f32_to_f64(o.scale(i)) > recomp::load_f64(rdram, game::kSmallestDrawnScale + 8 * i);
+        large_enough = large_enough && recomp::f32_to_f64(o.scale(i)) > game::kSmallestDrawnScale.load(rdram, i);
     }
     if (large_enough && o.first_entry() < zentorik::draw_distance::kPoolElements) {
         const std::uint32_t first_position = zentorik::draw_distance::first_table_address() + 4 * o.first_entry();
@@ -265,7 +265,7 @@ void draw_effects(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t curso
     if (static_cast<std::uint8_t>(game::PlayState(rdram, game::kPlayState).pause()) == kPaused) {
         return;
     }
-    std::int32_t entries = recomp::load_s16(rdram, game::kTriangleEffectCount);
+    std::int32_t entries = game::kTriangleEffectCount.load(rdram);
     if (entries > static_cast<std::int32_t>(kEffectEntries)) {
         obj::report_once("func_8001FA04: the triangle effect list counts more than its 128 entries; 128 are drawn");
         entries = kEffectEntries;

@@ -44,7 +44,7 @@ void build_identity_matrix(std::uint8_t* rdram, RegisterContext* ctx, std::uint3
             recomp::store_f32(rdram, float_matrix + 16 * row + 4 * column, row == column ? 1.0f : 0.0f);
         }
     }
-    recomp::call<void>(rdram, ctx, func_80091A40, float_matrix, game::kIdentityMatrix);
+    recomp::call<void>(rdram, ctx, func_80091A40, float_matrix, game::kIdentityMatrix.address);
 }
 
 void clear_object_slots(std::uint8_t* rdram) {
@@ -92,20 +92,20 @@ void func_8001CC70(std::uint8_t* rdram, RegisterContext* ctx) {
     fill_draw_entry_table(rdram);
 
     recomp::store_u32(rdram, game::kDrawPoolCounter, 0);  // and the live-object counter
-    recomp::store_s16(rdram, game::kObjectUpdateInterval, 1);
-    recomp::store_s16(rdram, game::kObjectUpdateCountdown, 1);
-    recomp::store_s16(rdram, game::kObjectGroupThreshold, 0);
+    game::kObjectUpdateInterval.store(rdram, 1);
+    game::kObjectUpdateCountdown.store(rdram, 1);
+    game::kObjectGroupThreshold.store(rdram, 0);
 
     recomp::call<void>(rdram, ctx, func_8001CECC);
     recomp::call<void>(rdram, ctx, func_8001CF5C);
     recomp::call<void>(rdram, ctx, func_8001D088);
 
     for (std::uint32_t owner = 0; owner < 5; owner++) {
-        recomp::store_s16(rdram, game::kOwnerCounts + 2 * owner, 0);
+        game::kOwnerCounts.store(rdram, owner, 0);
     }
     clear_triangle_effect_vertices(rdram);
     recomp::store_u32(rdram, game::kLightOverride, 0);  // and the cull override
-    recomp::store_f32(rdram, game::kObjectCameraRange, kObjectCameraRange);
+    game::kObjectCameraRange.store(rdram, kObjectCameraRange);
 }
 
 // Clears render-mode record 0.

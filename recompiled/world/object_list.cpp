@@ -14,7 +14,7 @@ std::uint32_t g_refusals = 0;
 
 // Whether this is a GfxFrame's cursor word, and then where that frame's list starts.
 bool frame_of(std::uint32_t cursor_word, std::uint32_t& list_start) {
-    for (std::uint32_t i = 0; i < kGfxFramesCount; i++) {
+    for (std::uint32_t i = 0; i < kGfxFrames.count(); i++) {
         const std::uint32_t frame = kGfxFrames + GfxFrame::kSize * i;
         if (cursor_word == frame + GfxFrame::kCursor) {
             list_start = frame + GfxFrame::kDisplayList;

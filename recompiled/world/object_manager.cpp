@@ -37,7 +37,7 @@ constexpr std::int16_t kNeverSplit = 22, kNeverSplitBelow = 31;
 GameObject slot_object(std::uint8_t* rdram, std::uint32_t s) { return GameObject::element(rdram, game::kGameObjects, s); }
 
 bool at_or_above_threshold(std::uint8_t* rdram, const GameObject& o) {
-    return static_cast<std::int16_t>(o.group()) >= recomp::load_s16(rdram, game::kObjectGroupThreshold);
+    return static_cast<std::int16_t>(o.group()) >= game::kObjectGroupThreshold.load(rdram);
 }
 
 bool holds_run(const GameObject& o) {
@@ -101,7 +101,7 @@ void update_pass(std::uint8_t* rdram, RegisterContext* ctx) {
         if (kind == kEndOfKinds) {
             return;
         }
-        if (kind >= game::kGameObjectKindRangesCount) {
+        if (kind >= game::kGameObjectKindRanges.count()) {
             obj::report_once("func_8001DAC8: an object kind without a slot range",
                              "func_8001DAC8: object kind " + std::to_string(kind) + " has no slot range; skipped");
             continue;
@@ -120,7 +120,7 @@ void update_pass(std::uint8_t* rdram, RegisterContext* ctx) {
 
 float draw_limit(std::uint8_t* rdram, const GameObject& o, float distance) {
     const std::uint32_t flags = o.flags();
-    if ((flags & obj::kNeverCulled) != 0 || recomp::load_s16(rdram, game::kCullOverride) != 0) {
+    if ((flags & obj::kNeverCulled) != 0 || game::kCullOverride.load(rdram) != 0) {
         return distance + kWithinAnyLimit;
     }
     const float limit =
@@ -187,15 +187,15 @@ bool quadrant_component(std::int16_t quadrant_angle, std::int32_t along_z, std::
 void func_8001DAC8(std::uint8_t* rdram, RegisterContext* ctx) {
     recomp::Frame frame(ctx, 0x30);
     zentorik::draw_distance::log_pool_snapshot(rdram);
-    if (recomp::load_s16(rdram, game::kObjectFreeze) != 0) {
+    if (game::kObjectFreeze.load(rdram) != 0) {
         return;
     }
-    const auto countdown = static_cast<std::int16_t>(recomp::load_s16(rdram, game::kObjectUpdateCountdown) - 1);
-    recomp::store_s16(rdram, game::kObjectUpdateCountdown, countdown);
+    const auto countdown = static_cast<std::int16_t>(game::kObjectUpdateCountdown.load(rdram) - 1);
+    game::kObjectUpdateCountdown.store(rdram, countdown);
     if (countdown > 0) {
         return;
     }
-    recomp::store_s16(rdram, game::kObjectUpdateCountdown, recomp::load_s16(rdram, game::kObjectUpdateInterval));
+    game::kObjectUpdateCountdown.store(rdram, game::kObjectUpdateInterval.load(rdram));
 
     recomp::call<void>(rdram, ctx, func_8001E6D4);
     recomp::call<void>(rdram, ctx, func_8001CF5C);
@@ -221,7 +221,7 @@ void func_8001E6D4(std::uint8_t* rdram, RegisterContext* ctx) {
     const std::int32_t along_z = recomp::trunc_to_s32(camera.eye(2) - camera.target(2));
     const std::int32_t along_x = recomp::trunc_to_s32(camera.eye(0) - camera.target(0));
     const std::int32_t yaw = recomp::call<std::int32_t>(rdram, ctx, func_80025C48, along_z, along_x);
-    recomp::store_s16(rdram, game::kBillboardYaw, static_cast<std::int16_t>(yaw));
+    game::kBillboardYaw.store(rdram, static_cast<std::int16_t>(yaw));
     auto quadrant = static_cast<std::int16_t>(yaw + 45);
     if (quadrant > 359) {
         quadrant = static_cast<std::int16_t>(quadrant - 360);
@@ -232,7 +232,7 @@ void func_8001E6D4(std::uint8_t* rdram, RegisterContext* ctx) {
     }
     const std::int32_t rise = recomp::trunc_to_s32(camera.target(1) - camera.eye(1));
     const std::int32_t pitch = recomp::call<std::int32_t>(rdram, ctx, func_80025C48, horizontal, rise);
-    recomp::store_s16(rdram, game::kBillboardPitch, static_cast<std::int16_t>(pitch));
+    game::kBillboardPitch.store(rdram, static_cast<std::int16_t>(pitch));
 }
 
 // Copies every drawn object's position and rotation into its run's first draw entry.

@@ -37,14 +37,14 @@ void func_8001CE84(std::uint8_t* rdram, RegisterContext*) {
     for (std::uint32_t k = 0; k < kTriangleEffectEntries; k++) {
         recomp::store_u8(rdram, game::kTriangleEffects + kTriangleEffectBytes * k, 0);
     }
-    recomp::store_s16(rdram, game::kTriangleEffectCount, 0);
-    recomp::store_s16(rdram, game::kTriangleVertexCount, 0);
+    game::kTriangleEffectCount.store(rdram, 0);
+    game::kTriangleVertexCount.store(rdram, 0);
 }
 
 // Counts the objects of slots 76 to 85 by their owner.
 void func_8001E63C(std::uint8_t* rdram, RegisterContext*) {
     for (std::uint32_t owner = 0; owner < kOwners; owner++) {
-        recomp::store_s16(rdram, game::kOwnerCounts + 2 * owner, 0);
+        game::kOwnerCounts.store(rdram, owner, 0);
     }
     for (std::uint32_t s = kFirstOwnedSlot; s < kEndOwnedSlot; s++) {
         const GameObject object = slot_object(rdram, s);
@@ -66,7 +66,7 @@ void func_8001E2C0(std::uint8_t* rdram, RegisterContext* ctx) {
             continue;
         }
         object.set_flags((object.flags() & ~(kReleased | kSuspended)) | kDefeatMarks);
-        const std::uint8_t style = recomp::load_u8(rdram, game::kDefeatStyles + s);
+        const std::uint8_t style = game::kDefeatStyles.load(rdram, s);
         const auto slot = static_cast<std::int32_t>(s);
         if (style <= kLastPlainDefeat) {
             defeat(rdram, ctx, slot, kPlainDefeatSound, kPlainDefeatBehaviour);

@@ -82,7 +82,7 @@ std::optional<Target> waypoint_target(std::uint8_t* rdram, const ObjectMover& m,
     const WaypointLeg leg(rdram, waypoint->address());
     m.set_speed(leg.speed());
     if (step == kWaypointCount) {
-        const float rise = recomp::load_f32(rdram, game::kWaypointFinalRise);
+        const float rise = game::kWaypointFinalRise.load(rdram);
         m.set_max_rise(rise);
         m.set_rise_step(rise);
     } else {

@@ -118,7 +118,7 @@ void func_800810EC(std::uint8_t* rdram, RegisterContext* ctx) {
     };
     std::uint16_t tiles[sprite_layer::kNumberDigits];
     for (std::uint32_t i = 0; i < sprite_layer::kNumberDigits; i++) {
-        const std::uint16_t divisor = recomp::load_u16(rdram, game::kNumberDivisors + 2 * i);
+        const std::uint16_t divisor = game::kNumberDivisors.load(rdram, i);
         const std::uint32_t quotient =
             static_cast<std::uint32_t>(game::divide_s32(static_cast<std::int32_t>(value), divisor, game::address_of::func_800810EC));
         value %= divisor;

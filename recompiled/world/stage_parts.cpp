@@ -24,13 +24,13 @@ namespace {
 namespace stage_parts {
 
 constexpr std::uint16_t kEnd = 0xFFFF;
-constexpr std::uint32_t kMaxParts = game::kAreaOrderCount - 1;  // the end mark takes the last entry
+constexpr std::uint32_t kMaxParts = game::kAreaOrder.count() - 1;  // the end mark takes the last entry
 
 std::uint16_t order_entry(const std::uint8_t* rdram, std::uint32_t position) {
-    return recomp::load_u16(rdram, game::kAreaOrder + 2 * position);
+    return game::kAreaOrder.load(rdram, position);
 }
 void set_order_entry(std::uint8_t* rdram, std::uint32_t position, std::uint16_t index) {
-    recomp::store_u16(rdram, game::kAreaOrder + 2 * position, index);
+    game::kAreaOrder.store(rdram, position, index);
 }
 AreaState part(std::uint8_t* rdram, std::uint32_t index) { return AreaState::element(rdram, game::kAreaStates, index); }
 
@@ -65,12 +65,12 @@ void func_8001B788(std::uint8_t* rdram, RegisterContext* ctx) {
     namespace sp = stage_parts;
     const std::uint32_t stage = stage_word & 0xFFFF;
     std::uint32_t count = 0;
-    if (stage >= game::kStagePlacementTableCount) {
+    if (stage >= game::kStagePlacementTable.count()) {
         game::objects::report_once("stage parts: a stage without a placement list",
                                    "stage parts: stage " + std::to_string(stage) + " has no placement list; it has no parts");
     } else {
-        const std::uint32_t list = recomp::load_u32(rdram, game::kStagePlacementTable + 4 * stage);
-        const float shared_centre = recomp::load_f32(rdram, game::kUnshapedPartCentre);
+        const std::uint32_t list = game::kStagePlacementTable.load(rdram, stage);
+        const float shared_centre = game::kUnshapedPartCentre.load(rdram);
         for (;; count++) {
             const std::uint32_t at = list + game::StagePlacementEntry::kSize * count;
             if (!recomp::console_memory_range_valid(at, game::StagePlacementEntry::kSize)) {
@@ -115,7 +115,7 @@ void func_8001B914(std::uint8_t* rdram, RegisterContext* ctx) {
     const game::CameraState camera(rdram, game::kCameraState);
     std::uint32_t count = 0;
     for (;; count++) {
-        if (count == game::kAreaOrderCount) {
+        if (count == game::kAreaOrder.count()) {
             game::objects::report_once("stage parts: the order list has no end within its 100 entries; only those are sorted");
             break;
         }
@@ -123,7 +123,7 @@ void func_8001B914(std::uint8_t* rdram, RegisterContext* ctx) {
         if (index == sp::kEnd) {
             break;
         }
-        if (index >= game::kAreaOrderCount) {
+        if (index >= game::kAreaOrder.count()) {
             game::objects::report_once("stage parts: the order list names a part past the 100 records; the list is sorted up to it");
             break;
         }
@@ -142,7 +142,7 @@ void func_8001BA68(std::uint8_t* rdram, RegisterContext* ctx) {
     auto [lo, hi] = recomp::args<std::int32_t, std::int32_t>(rdram, ctx);
     recomp::Frame frame(ctx, 0x30);
     namespace sp = stage_parts;
-    constexpr std::int32_t kLast = static_cast<std::int32_t>(game::kAreaOrderCount) - 1;
+    constexpr std::int32_t kLast = static_cast<std::int32_t>(game::kAreaOrder.count()) - 1;
     if (lo < 0 || hi > kLast) {
         game::objects::report_once("stage parts: a sort range leaves the order list; it is cut to the list");
         lo = lo < 0 ? 0 : lo;

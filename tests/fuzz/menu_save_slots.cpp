@@ -37,13 +37,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }();
     (void)installed;
     std::uint8_t* rdram = memory.data();
-    for (std::uint32_t i = 0; i < game::kPooledElementRecordsCount; i++) {
+    for (std::uint32_t i = 0; i < game::kPooledElementRecords.count(); i++) {
         recomp::store_u32(rdram, game::kPooledElementRecords + 4 * i, kRecords);
     }
-    for (std::uint32_t i = 0; i < game::kMenuElementRecordsCount; i++) {
+    for (std::uint32_t i = 0; i < game::kMenuElementRecords.count(); i++) {
         recomp::store_u32(rdram, game::kMenuElementRecords + 4 * i, kRecords + 0x30 * (i + 1));
     }
-    const std::uint32_t slots_bytes = game::kSaveSlotsCount * game::SaveSlot::kSize;
+    const std::uint32_t slots_bytes = game::kSaveSlots.count() * game::SaveSlot::kSize;
     for (std::uint32_t i = 0; i < slots_bytes; i++) {
         recomp::store_u8(rdram, game::kSaveSlots + i, i < size ? data[i] : 0xFF);
     }
@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A damaged slot's warning on each input would drown the run's own report: the starts
     // write to /dev/null, and a failed check below is reported with the terminal back.
     static const int terminal = ::dup(2), null = ::open("/dev/null", O_WRONLY);
-    for (std::uint32_t n = 0; n < game::kSaveSlotsCount; n++) {
+    for (std::uint32_t n = 0; n < game::kSaveSlots.count(); n++) {
         recomp::store_u8(rdram, game::kSlotCursor, static_cast<std::uint8_t>(n));
         std::fflush(stderr);
         ::dup2(null, 2);
@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::fflush(stderr);
         ::dup2(terminal, 2);
         abort_unless(state.requested_mode() == 151 || state.requested_mode() == 500);
-        abort_unless(play.progress_index() < game::kPausePicturesCount);
+        abort_unless(play.progress_index() < game::kPausePictures.count());
     }
     return 0;
 }

@@ -39,7 +39,7 @@ using fuzz::check;
 
 // The words right after the window record, the blank-cell flags and the colour stack's depth and colour.
 constexpr std::uint32_t kGuards[] = {game::kMessageWindow + game::MessageWindow::kSize,
-                                     game::kBlankCellFlags + game::kBlankCellFlagsCount,
+                                     game::kBlankCellFlags + game::kBlankCellFlags.count(),
                                      game::kCurrentTextColour + 2};
 
 }  // namespace
@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     RegisterContext ctx{};
     ctx.r[reg::sp] = recomp::sign_extend(kStackTop);
-    recomp::call(memory, &ctx, func_80012C24, game::kMessageWindow, kAtlas, kColours, std::uint32_t{data[0]},
+    recomp::call(memory, &ctx, func_80012C24, game::kMessageWindow.address, kAtlas, kColours, std::uint32_t{data[0]},
                  std::uint32_t{data[1]}, std::uint32_t{data[2]}, std::uint32_t{data[3]}, std::uint32_t{data[4]},
                  std::uint32_t{data[5]});
     const game::MessageWindow window(memory, game::kMessageWindow);
@@ -70,11 +70,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     window.set_state(game::MessageWindow::kPageRequested);
     const bool shown = data[1] <= game::MessageWindow::kLowestY;
     for (int retrace = 0; retrace < kRetraces; retrace++) {
-        recomp::call(memory, &ctx, func_80012B80, game::kMessageWindow, kFramebuffer);
+        recomp::call(memory, &ctx, func_80012B80, game::kMessageWindow.address, kFramebuffer);
     }
 
     for (const std::uint32_t guard : kGuards) check(recomp::load_u32(memory, guard) == kCanary);
-    check(recomp::load_u8(memory, game::kTextColourDepth) <= game::kTextColourStackCount);
+    check(recomp::load_u8(memory, game::kTextColourDepth) <= game::kTextColourStack.count());
     check(window.cell_count() <= game::MessageWindow::kCellsCount);
     check(window.revealed() <= window.cell_count());
     if (!shown) {

@@ -65,10 +65,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     recomp::call<void>(memory, &ctx, func_8001B788, stage);
     recomp::call<void>(memory, &ctx, func_8001B914);
     bool ended = false;
-    for (std::uint32_t i = 0; i < game::kAreaOrderCount && !ended; i++) {
+    for (std::uint32_t i = 0; i < game::kAreaOrder.count() && !ended; i++) {
         const std::uint16_t entry = recomp::load_u16(memory, game::kAreaOrder + 2 * i);
         ended = entry == 0xFFFF;
-        fuzz::check(ended || entry < game::kAreaOrderCount);
+        fuzz::check(ended || entry < game::kAreaOrder.count());
     }
     fuzz::check(ended);
     fuzz::check(static_cast<std::uint32_t>(ctx.r[reg::sp]) == kStackTop);

@@ -83,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     recomp::copy_to_rdram(rdram, kPresetArea, bank, preset_size);
     recomp::fill_rdram(rdram, kPresetArea + static_cast<std::uint32_t>(preset_size), 0, kPresetBytes - preset_size);
 
-    recomp::call(rdram, &ctx, func_8008CDE0, game::kAudioHeap, game::kAudioHeapMemory, 0x3F000);
+    recomp::call(rdram, &ctx, func_8008CDE0, game::kAudioHeap.address, game::kAudioHeapMemory.address, 0x3F000);
     const game::SynthConfig config(rdram, kConfig);
     config.set_physical_voices(1 + data[1] % 3);
     config.set_updates(16);

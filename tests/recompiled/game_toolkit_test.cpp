@@ -5,9 +5,11 @@
 
 #include <cstdint>
 #include <tuple>
+#include <type_traits>
 
 #include "recomp/game_code.hpp"
 #include "recompiled/game_functions.hpp"
+#include "recompiled/core_records.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/sample_records.hpp"
 #include "support/child_process.hpp"
@@ -142,6 +144,26 @@ TEST_F(GameToolkitTest, ChildProcessScenariosRunTheirAssertions) {
     });
     EXPECT_EQ(in_parent, 1u);
     EXPECT_EQ(recomp::overridden(func_800114B0), func_800114B0);
+}
+
+TEST_F(GameToolkitTest, SymbolsReadAndWriteAsTheirListedTypes) {
+    game::kFallScale.store(rdram, -0.5);  // f64
+    EXPECT_EQ(recomp::load_f64(rdram, game::kFallScale), -0.5);
+    recomp::store_u16(rdram, game::kStageMusic.element_address(3), 0xFFFE);  // s16[20]: signed elements
+    EXPECT_EQ(game::kStageMusic.load(rdram, 3), -2);
+    EXPECT_EQ(game::kStageMusic.element_address(3), game::kStageMusic + 6);
+    static_assert(game::kStageMusic.count() == 20);
+    recomp::store_u32(rdram, game::kViModeIndex & ~3u, 0);
+    game::kViModeIndex.store(rdram, 0xFF);  // u8: its byte alone
+    EXPECT_EQ(recomp::load_u8(rdram, game::kViModeIndex), 0xFFu);
+    EXPECT_EQ(recomp::load_u8(rdram, game::kViModeIndex - 1), 0u);
+    game::kRomLoadDestination.store(rdram, 0x80400000u);  // addr: a word
+    EXPECT_EQ(game::kRomLoadDestination.load(rdram), 0x80400000u);
+    static_assert(std::is_same_v<decltype(game::kRomLoadDestination.load(rdram)), std::uint32_t>);
+
+    EXPECT_EQ(game::kFrameFog.view(rdram).address(), game::kFrameFog.address);  // a record
+    EXPECT_EQ(game::kGfxFrames.view(rdram, 1).address(), game::kGfxFrames + game::GfxFrame::kSize);
+    static_assert(game::kGfxMicrocodeBoot.size == 0xD0 && game::kGfxMicrocode0.size == 0);  // sized and not
 }
 
 TEST_F(GameToolkitTest, RecordViewsCoverEveryKindOfField) {

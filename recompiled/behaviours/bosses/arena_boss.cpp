@@ -66,7 +66,7 @@ void set_up(const Boss& b, const ArenaBoss& w) {
     w.set_attacks_begun(0);
     w.set_seen_hit_points(b.self.hit_points());
     w.set_hum_timer(ArenaBoss::kHumOff);
-    w.set_fall_limit(bs::data_f32(b.rdram, game::kArenaFirstFallLimit));
+    w.set_fall_limit(game::kArenaFirstFallLimit.load(b.rdram));
     // No companions yet: a defeat that starts before they come frees none (the words are zero at
     // the spawn, and slot 0 holds the character).
     w.set_companions(0, -1);
@@ -184,7 +184,7 @@ void walk(const Boss& b, const ArenaBoss& w) {
 // Falls into the arena and bounces until it stands.
 void drop(const Boss& b) {
     const GameObject& o = b.self;
-    o.set_velocity(1, o.velocity(1) - recomp::load_f32(b.rdram, game::kGravity) / 4.0f);
+    o.set_velocity(1, o.velocity(1) - game::kGravity.load(b.rdram) / 4.0f);
     b.move();
     if (!bs::met_stage(b.rdram)) {
         return;
@@ -401,7 +401,7 @@ void put_back(const Boss& b, const ArenaBoss& w) {
         const std::uint32_t r2 = bs::random(b.rdram, b.ctx);
         o.set_pos(0, across(r1));
         o.set_pos(1, kPutBackHeight);
-        o.set_pos(2, along(r2, bs::data_f32(b.rdram, game::kArenaBossPutBackZ)));
+        o.set_pos(2, along(r2, game::kArenaBossPutBackZ.load(b.rdram)));
     }
     const GameObject& p = b.player;
     if (p.pos(1) < w.fall_limit()) {
@@ -411,14 +411,14 @@ void put_back(const Boss& b, const ArenaBoss& w) {
         }
         p.set_pos(0, across(r[0]));
         p.set_pos(1, kPutBackHeight);
-        p.set_pos(2, along(r[1], bs::data_f32(b.rdram, game::kArenaPlayerPutBackZ)));
+        p.set_pos(2, along(r[1], game::kArenaPlayerPutBackZ.load(b.rdram)));
         const game::CameraState camera(b.rdram, game::kCameraState);
         camera.set_eye(0, across(r[2]));
         camera.set_eye(1, kPutBackHeight);
-        camera.set_eye(2, along(r[3], bs::data_f32(b.rdram, game::kArenaEyePutBackZ)));
+        camera.set_eye(2, along(r[3], game::kArenaEyePutBackZ.load(b.rdram)));
         camera.set_target(0, across(r[4]));
         camera.set_target(1, kPutBackHeight);
-        camera.set_target(2, along(r[5], bs::data_f32(b.rdram, game::kArenaTargetPutBackZ)));
+        camera.set_target(2, along(r[5], game::kArenaTargetPutBackZ.load(b.rdram)));
     }
 }
 

@@ -149,7 +149,7 @@ void landing(const Boss& b) {
     const double k = b.data(game::kArenaLandingDamping);
     o.set_velocity(0, bs::times(o.velocity(0), k));
     o.set_velocity(2, bs::times(o.velocity(2), k));
-    o.set_velocity(1, o.velocity(1) - recomp::load_f32(b.rdram, game::kGravity) / 4.0f);
+    o.set_velocity(1, o.velocity(1) - game::kGravity.load(b.rdram) / 4.0f);
     b.move();
     if (o.colour(3) != 255) {
         o.set_colour(3, static_cast<std::uint8_t>(o.colour(3) + 1));
@@ -193,7 +193,7 @@ void run(const Boss& b, const ArenaBoss& w) {
         w.set_speed(2.0f);
     } else {
         o.set_anim_speed(128);
-        w.set_speed(bs::data_f32(b.rdram, game::kArenaFarRunSpeed));
+        w.set_speed(game::kArenaFarRunSpeed.load(b.rdram));
     }
     if (o.anim_speed() != w.previous_rate()) {
         o.set_anim_countdown(0);

@@ -41,7 +41,7 @@ void func_800567A0(std::uint8_t* rdram, RegisterContext* ctx) {
         bs::clamp_velocity(rdram, ctx, o, limit, limit, limit);
         bs::step_position(rdram, ctx, slot);
         const auto record = static_cast<std::uint32_t>(w.light());
-        if (record >= game::kLightRecordsCount) {
+        if (record >= game::kLightRecords.count()) {
             obj::report_once("light companion: a light record outside the 9",
                              "light companion: its light record " + std::to_string(w.light()) +
                              " is not one of the 9; it carries none");

@@ -38,15 +38,15 @@ std::int32_t trail_spark(std::uint8_t* rdram, RegisterContext* ctx, const GameOb
 
 void spin(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const GameObject& o) {
     const game::SparkSpinner w(rdram, o.address());
-    w.set_scale(bs::times(w.scale(), bs::data(rdram, game::kSpinnerShrink)));
+    w.set_scale(bs::times(w.scale(), game::kSpinnerShrink.load(rdram)));
     bs::set_scale(rdram, ctx, slot, w.scale());
-    if (bs::below(w.scale(), bs::data(rdram, game::kSpinnerSmallestScale))) {
+    if (bs::below(w.scale(), game::kSpinnerSmallestScale.load(rdram))) {
         bs::free_slot(rdram, ctx, slot);
         return;
     }
     w.set_spiral_angle(bs::wrap_degrees(w.spiral_angle() + kSpiralStep));
     const float drift =
-        recomp::f64_to_f32((bs::data(rdram, game::kSpinnerSpeedBase) - recomp::f32_to_f64(w.scale())) * 10.0);
+        recomp::f64_to_f32((game::kSpinnerSpeedBase.load(rdram) - recomp::f32_to_f64(w.scale())) * 10.0);
     bs::velocity(rdram, ctx, slot, drift, 0.0f);
     bs::climb_toward(rdram, ctx, o, w.hold_height(), 4.0f, 0.3f);
     bs::stage_test(rdram, ctx, o);
@@ -68,9 +68,9 @@ void home(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const Ga
     }
     bs::steer_toward(rdram, ctx, o, *player, 0.15f, 30.0f);
     bs::clamp_velocity(rdram, ctx, o, 5.0f, 3.0f, 5.0f);
-    w.set_scale(bs::times(w.scale(), bs::data(rdram, game::kHomingShotShrink)));
+    w.set_scale(bs::times(w.scale(), game::kHomingShotShrink.load(rdram)));
     bs::set_scale(rdram, ctx, slot, w.scale());
-    if (bs::below(w.scale(), bs::data(rdram, game::kHomingShotSmallestScale))) {
+    if (bs::below(w.scale(), game::kHomingShotSmallestScale.load(rdram))) {
         bs::free_slot(rdram, ctx, slot);
         return;
     }
@@ -92,7 +92,7 @@ void func_80054070(std::uint8_t* rdram, RegisterContext* ctx) {
     game::objects::run_behaviour(rdram, ctx, 0x50, __func__, [&](std::int32_t slot, const GameObject& o) {
         const game::SparkSpinner w(rdram, o.address());
         if (o.state() == kStart) {
-            w.set_scale(bs::data_f32(rdram, game::kSpinnerStartScale));
+            w.set_scale(game::kSpinnerStartScale.load(rdram));
             w.set_spiral_angle(0.0f);
             bs::set_scale(rdram, ctx, slot, w.scale());
             o.set_state(kFlying);
@@ -109,7 +109,7 @@ void func_800543A4(std::uint8_t* rdram, RegisterContext* ctx) {
     game::objects::run_behaviour(rdram, ctx, 0x48, __func__, [&](std::int32_t slot, const GameObject& o) {
         const game::BossHomingShot w(rdram, o.address());
         if (o.state() == kStart) {
-            w.set_scale(bs::data_f32(rdram, game::kHomingShotStartScale));
+            w.set_scale(game::kHomingShotStartScale.load(rdram));
             bs::set_scale(rdram, ctx, slot, w.scale());
             o.set_state(kFlying);
         } else if (o.state() == kFlying) {

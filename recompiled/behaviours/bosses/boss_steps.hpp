@@ -28,9 +28,6 @@ namespace game::boss_steps {
 namespace obj = game::objects;
 
 // ---- the game's arithmetic with its game-data doubles ------------------------------------------
-
-inline double data(std::uint8_t* rdram, std::uint32_t address) { return recomp::load_f64(rdram, address); }
-inline float data_f32(std::uint8_t* rdram, std::uint32_t address) { return recomp::load_f32(rdram, address); }
 // v x k, v + k and v - k in double precision, stored back as a float (the creatures' own).
 using game::behaviours::minus;
 using game::behaviours::plus;
@@ -156,7 +153,7 @@ inline std::int16_t first_contact(std::uint8_t* rdram, std::int32_t slot) {
 }
 // Moves by the velocity through the stage test, leaving the outcome in the collision result.
 inline void stage_test(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o) {
-    recomp::call(rdram, ctx, func_80019F78, kCollisionResult, std::uint32_t{play(rdram).stage()}, o.pos(0), o.pos(1), o.pos(2),
+    recomp::call(rdram, ctx, func_80019F78, kCollisionResult.address, std::uint32_t{play(rdram).stage()}, o.pos(0), o.pos(1), o.pos(2),
                  o.velocity(0), o.velocity(1), o.velocity(2));
 }
 
@@ -253,7 +250,7 @@ struct Boss {
     void sound(std::uint32_t n, std::uint32_t channel) const { boss_steps::sound(rdram, ctx, n, channel); }
     void release_player() const { player.set_flags(player.flags() & ~obj::kSuspended); }
     void suspend_player() const { player.set_flags(player.flags() | obj::kSuspended); }
-    double data(std::uint32_t address) const { return boss_steps::data(rdram, address); }
+    double data(std::uint32_t address) const { return recomp::load_f64(rdram, address); }
 };
 
 // The current character's slot as its record holds it (not checked: see `open_boss`).

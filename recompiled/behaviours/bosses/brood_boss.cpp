@@ -271,7 +271,7 @@ void breathe_fireball(const Frame& f) {
     ball->set_flags(obj::kNeverCulled | obj::kNoShadow);
     const game::BroodFireball words(f.b.rdram, ball->address());
     words.set_boss(f.b.slot);
-    const float scale = bs::data_f32(f.b.rdram, game::kBroodFireballScale);
+    const float scale = game::kBroodFireballScale.load(f.b.rdram);
     words.set_scale(scale);
     bs::install(f.b.rdram, f.b.ctx, s, game::address_of::func_8005A7D8);
     bs::set_scale(f.b.rdram, f.b.ctx, s, scale);
@@ -384,7 +384,7 @@ void end_of_frame(const Frame& f) {
         f.go(kHit);
     }
     w.set_turning_angle(bs::wrap_degrees(w.turning_angle() + 1.0f));
-    const auto box = [&](std::uint32_t i) { return bs::data_f32(f.b.rdram, game::kBroodArenaBox + 4 * i); };
+    const auto box = [&](std::uint32_t i) { return game::kBroodArenaBox.load(f.b.rdram, i); };
     if (o.pos(0) < box(0)) {
         o.set_pos(0, box(1));
     } else if (o.pos(0) > box(2)) {

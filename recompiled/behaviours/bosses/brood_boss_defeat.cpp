@@ -237,8 +237,8 @@ void debris_rain(const Frame& f) {
     if (bs::random(rdram, ctx) % 100 < 71) {
         return;
     }
-    const float x = bs::remainder(bs::random(rdram, ctx), 1514) + bs::data_f32(rdram, game::kBroodDebrisCorner);
-    const float z = bs::remainder(bs::random(rdram, ctx), 983) + bs::data_f32(rdram, game::kBroodDebrisCorner + 4);
+    const float x = bs::remainder(bs::random(rdram, ctx), 1514) + game::kBroodDebrisCorner.load(rdram, 0);
+    const float z = bs::remainder(bs::random(rdram, ctx), 983) + game::kBroodDebrisCorner.load(rdram, 1);
     const std::int32_t s = bs::spawn(rdram, ctx, kEffectKind, kFragmentType, x, kCeiling, z);
     const auto piece = bs::held(rdram, s, kName);
     if (!piece) {

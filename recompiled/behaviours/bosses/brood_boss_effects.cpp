@@ -60,9 +60,9 @@ void spark_set_up(const Effect& e) {
     const GameObject& o = e.o;
     o.set_rotation(1, o.rotation(1) + (bs::remainder(e.random(), 50) - 25.0f));
     const float speed = recomp::f64_to_f32(13.0 + recomp::f32_to_f64(bs::remainder(e.random(), 300)) *
-                                                      bs::data(e.rdram, game::kSparkSpeedFactor));
+                                                      game::kSparkSpeedFactor.load(e.rdram));
     bs::forward(e.rdram, e.ctx, e.slot, speed);
-    o.set_velocity(1, bs::times(bs::remainder(e.random(), 140) - 100.0f, bs::data(e.rdram, game::kSparkClimbFactor)));
+    o.set_velocity(1, bs::times(bs::remainder(e.random(), 140) - 100.0f, game::kSparkClimbFactor.load(e.rdram)));
     if (const auto part = obj::object_entry(e.rdram, o, 0)) {
         part->set_contact_shape(2);
         part->set_contact_size(0, 30.0f);
@@ -84,7 +84,7 @@ void spark_flight(const Effect& e) {
 // ---- the glow sphere
 
 void glow_grow(const Effect& e, std::uint32_t step) {
-    e.w.set_glow_scale(bs::plus(e.w.glow_scale(), bs::data(e.rdram, step)));
+    e.w.set_glow_scale(bs::plus(e.w.glow_scale(), recomp::load_f64(e.rdram, step)));
     bs::set_scale(e.rdram, e.ctx, e.slot, e.w.glow_scale());
 }
 
@@ -98,7 +98,7 @@ void glow_set_up(const Effect& e) {
         part->set_display_list(4);
     }
     e.w.set_countdown(120);
-    e.w.set_glow_scale(bs::data_f32(e.rdram, game::kGlowStartScale));
+    e.w.set_glow_scale(game::kGlowStartScale.load(e.rdram));
     bs::set_scale(e.rdram, e.ctx, e.slot, e.w.glow_scale());
     e.go(1);
 }

@@ -42,8 +42,8 @@ struct Egg {
     GameObject o;
     BroodEgg w;
 
-    double data(std::uint32_t address) const { return bs::data(rdram, address); }
-    float gravity() const { return bs::data_f32(rdram, game::kGravity); }
+    double data(std::uint32_t address) const { return recomp::load_f64(rdram, address); }
+    float gravity() const { return game::kGravity.load(rdram); }
     void pitch(std::uint32_t step) const { game::brood_boss::egg_pitch(rdram, ctx, w.laid_hits(), step); }
     void sound(std::uint32_t n) const { bs::sound(rdram, ctx, n, kChannel); }
     // Moves by the velocity through the stage's move test.
@@ -73,7 +73,7 @@ void egg_set_up(const Egg& e) {
     o.set_velocity(1, bs::times(bs::remainder(bs::random(e.rdram, e.ctx), 60), e.data(game::kEggClimbFactor)));
     e.move();
     e.w.set_countdown(2);
-    const float start = bs::data_f32(e.rdram, game::kEggStartScale);
+    const float start = game::kEggStartScale.load(e.rdram);
     e.w.set_scale(start);
     if (e.w.laid_hits() == 0) {
         e.w.set_laid_hits(1);
@@ -139,7 +139,7 @@ void blob_set_up(const Egg& e) {
     e.w.set_vertical_speed(4.0f);
     if (e.w.laid_hits() == 0) {
         e.w.set_laid_hits(1);
-        const float scale = bs::data_f32(e.rdram, game::kBlobDefaultScale);
+        const float scale = game::kBlobDefaultScale.load(e.rdram);
         e.w.set_full_scale(scale);
         e.w.set_scale(scale);
         e.w.set_motion(1.0f);
@@ -270,7 +270,7 @@ void run_egg(std::uint8_t* rdram, RegisterContext* ctx, const char* function, Bo
 namespace game::brood_boss {
 
 void egg_pitch(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t hits, std::uint32_t step_address) {
-    const double step = boss_steps::data(rdram, step_address);
+    const double step = recomp::load_f64(rdram, step_address);
     boss_steps::channel_pitch(rdram, ctx, recomp::f64_to_f32(1.0 - recomp::s32_to_f64(hits) * step), kEffectChannel);
 }
 

@@ -34,11 +34,11 @@ constexpr float kKeepAway = 160.0f;
 void leave_reward(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o) {
     std::int32_t s;
     if (bs::achieved(rdram, ctx, kRewardProgress)) {
-        s = bs::spawn(rdram, ctx, kRewardKind, kRewardType, o.pos(0), bs::plus(o.pos(1), bs::data(rdram, game::kFigureRewardHeight)),
+        s = bs::spawn(rdram, ctx, kRewardKind, kRewardType, o.pos(0), bs::plus(o.pos(1), game::kFigureRewardHeight.load(rdram)),
                       o.pos(2));
     } else {
         s = bs::spawn(rdram, ctx, kRewardKind, kFirstRewardType, o.pos(0),
-                      bs::plus(o.pos(1), bs::data(rdram, game::kFigureFirstRewardHeight)), o.pos(2), 45.0f);
+                      bs::plus(o.pos(1), game::kFigureFirstRewardHeight.load(rdram)), o.pos(2), 45.0f);
     }
     if (bs::held(rdram, s, "func_8005AB14")) {
         bs::install(rdram, ctx, s, game::address_of::func_8002D07C);
@@ -89,7 +89,7 @@ void run_state(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, con
                 w.set_countdown(120);
                 o.set_state(kSecondMove);
             }
-            move_parts(rdram, o, bs::data(rdram, game::kFigurePartStep));
+            move_parts(rdram, o, game::kFigurePartStep.load(rdram));
             break;
         case kSecondMove:
             if (run_out(w)) {

@@ -49,7 +49,7 @@ struct Fireball {
         }
     }
     void grow(std::uint32_t step) const {
-        w.set_scale(bs::plus(w.scale(), bs::data(rdram, step)));
+        w.set_scale(bs::plus(w.scale(), recomp::load_f64(rdram, step)));
         bs::set_scale(rdram, ctx, slot, w.scale());
     }
     // Light 3 at the fireball; the stage's main lights held at 180.

@@ -38,7 +38,7 @@ void set_up(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const 
 // Swells to scale 7, then takes a sideways velocity of 5.0 for the shake.
 void swell(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const GameObject& o, const BroodPod& w) {
     if (w.scale() < kFullScale) {
-        w.set_scale(bs::plus(w.scale(), bs::data(rdram, game::kPodGrowth)));
+        w.set_scale(bs::plus(w.scale(), game::kPodGrowth.load(rdram)));
     } else {
         w.set_shake(kShakeFrames);
         o.set_rotation(1, o.rotation(1) + 90.0f);
@@ -58,8 +58,8 @@ void shake(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const G
         bs::channel_pitch(rdram, ctx, 0.5f, kChannel);
         bs::sound(rdram, ctx, 53, kChannel);
         game::brood_boss::burst_into_fragments(rdram, ctx, o,
-                                               {24, game::brood_boss::kSparkKind, 78, 150, bs::data(rdram, game::kPodFragmentSpread),
-                                                bs::data(rdram, game::kPodFragmentClimb)},
+                                               {24, game::brood_boss::kSparkKind, 78, 150, game::kPodFragmentSpread.load(rdram),
+                                                game::kPodFragmentClimb.load(rdram)},
                                                "func_80058E04");
         bs::free_slot(rdram, ctx, slot);
     }

@@ -28,8 +28,8 @@ constexpr float kFootRadius = 20.0f;
 // The game's way from an angle in degrees to the argument of sin or cos: angle x P / Q with pair k
 // (0 to 7) of its doubles, in double precision, passed as a float.
 float argument(std::uint8_t* rdram, float degrees, std::uint32_t k) {
-    const double p = bs::data(rdram, game::kRayAngleFactors + 16 * k);
-    const double q = bs::data(rdram, game::kRayAngleFactors + 16 * k + 8);
+    const double p = game::kRayAngleFactors.load(rdram, 2 * k);
+    const double q = game::kRayAngleFactors.load(rdram, 2 * k + 1);
     return recomp::f64_to_f32(recomp::f32_to_f64(degrees) * p / q);
 }
 

@@ -46,8 +46,8 @@ void intro_wait(const Boss& b) {
         return;
     }
     gb::hold_camera(b.rdram, true);
-    recomp::call<void>(b.rdram, b.ctx, func_80025F18, gb::data_f32(b.rdram, kChargingBossIntroEyeX), 580.0f, -2811.0f, 879.0f,
-                       gb::data_f32(b.rdram, kChargingBossIntroTargetY), -1984.0f, 90.0f);
+    recomp::call<void>(b.rdram, b.ctx, func_80025F18, kChargingBossIntroEyeX.load(b.rdram), 580.0f, -2811.0f, 879.0f,
+                       kChargingBossIntroTargetY.load(b.rdram), -1984.0f, 90.0f);
     b.w.set_counter(80);
     b.go(kCameraGlide);
 }
@@ -58,7 +58,7 @@ void camera_glide(const Boss& b) {
         b.w.set_animated_gait(-1);
         b.w.set_speed(8.0f);
         b.w.set_target_speed(8.0f);
-        b.w.set_speed_step(gb::data_f32(b.rdram, kChargingBossIntroSlowing));
+        b.w.set_speed_step(kChargingBossIntroSlowing.load(b.rdram));
         b.w.set_turn_divisor(0.0f);
         b.w.set_counter(65);
         b.go(kWalkIn);
@@ -133,7 +133,7 @@ float approach_by_quarter(float v, float target) {
 
 // The animation rate of a gait from its speed: base + trunc(s x D1 x D2).
 std::int16_t gait_rate(const Boss& b, std::int32_t base, double s, std::uint32_t factors) {
-    const double rate = s * gb::data(b.rdram, factors) * gb::data(b.rdram, factors + 8);
+    const double rate = s * recomp::load_f64(b.rdram, factors) * recomp::load_f64(b.rdram, factors + 8);
     return static_cast<std::int16_t>(base + recomp::trunc_to_s32(rate));
 }
 
@@ -184,7 +184,7 @@ void locomotion(const Boss& b) {
         b.turn_to_player(w.turn_divisor());
     }
     if (b.state() >= kStalk) {
-        const float limit = gb::data_f32(b.rdram, kChargingBossHeightLimit);
+        const float limit = kChargingBossHeightLimit.load(b.rdram);
         bool stunned = b.met_something();
         if (!stunned && b.self.pos(1) > limit) {
             b.self.set_pos(1, limit);
@@ -270,7 +270,7 @@ void body_step(const Boss& b) {
     }
     footstep_clock(b);
     if (b.player_object) {
-        const float limit = gb::data_f32(b.rdram, kChargingBossHeightLimit);
+        const float limit = kChargingBossHeightLimit.load(b.rdram);
         if (b.player_object->pos(1) > limit) {
             b.player_object->set_pos(1, limit);
         }

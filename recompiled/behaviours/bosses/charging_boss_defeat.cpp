@@ -44,13 +44,13 @@ void rage_wait(const Boss& b) {
     if (!gb::character_waits(b.rdram, b.ctx)) {
         return;
     }
-    if (b.horizontal_velocity_below(gb::data(b.rdram, kChargingBossRageRest))) {
+    if (b.horizontal_velocity_below(kChargingBossRageRest.load(b.rdram))) {
         gb::place_boss_camera(b.rdram, b.ctx, b.player, b.slot, {10.0f, 80.0f, 15.0f, 50.0f, 50.0f, 30.0f, 120.0f});
         b.animate(1);
         b.w.set_counter(120);
         b.go(kRageStamp);
     }
-    b.scale_horizontal_velocity(gb::data(b.rdram, kChargingBossRageDamping));
+    b.scale_horizontal_velocity(kChargingBossRageDamping.load(b.rdram));
 }
 
 void rage_stamp(const Boss& b) {
@@ -166,7 +166,7 @@ bool raise_orb(const Boss& b) {
     }
     gb::install_checked(b.rdram, b.ctx, s, address_of::func_80052060);
     b.w.set_orb(s);
-    orb_words(*orb).set_orb_size(gb::data_f32(b.rdram, kChargingBossOrbStartSize));
+    orb_words(*orb).set_orb_size(kChargingBossOrbStartSize.load(b.rdram));
     return true;
 }
 
@@ -207,7 +207,7 @@ constexpr Rays kGreenRays{30, kChargingBossGreenRayDegrees, false, 5, 0x90D090FF
 constexpr Rays kYellowRays{50, kChargingBossYellowRayDegrees, true, 30, 0xD0D090FF, 0xD0D020FF};
 
 gb::Point draw_rays(const Boss& b, const Rays& rays, float orb_size) {
-    const double k = gb::data(b.rdram, rays.degrees);
+    const double k = recomp::load_f64(b.rdram, rays.degrees);
     const float x = b.self.pos(0), y = b.self.pos(1), z = b.self.pos(2);
     gb::Point tip{x, y, z};
     for (std::uint32_t i = 0; i < rays.count; i++) {
@@ -246,8 +246,8 @@ void rising(const Boss& b) {
     if (orb) {
         orb->set_pos(1, b.self.pos(1));
     }
-    w.set_move_speed(gb::times(w.move_speed(), gb::data(b.rdram, kChargingBossRiseDecay)));
-    if (o && o->handshake() == DefeatOrb::kRising && gb::below(w.move_speed(), gb::data(b.rdram, kChargingBossRiseSlow))) {
+    w.set_move_speed(gb::times(w.move_speed(), kChargingBossRiseDecay.load(b.rdram)));
+    if (o && o->handshake() == DefeatOrb::kRising && gb::below(w.move_speed(), kChargingBossRiseSlow.load(b.rdram))) {
         std::int32_t c = b.tick();
         if (c <= 0) {
             gb::set_scene_light_target(b.rdram, 0.0f);
@@ -340,12 +340,12 @@ bool orb_step(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, cons
             self.set_colour(1, 230);
             self.set_colour(2, 64);
             self.set_colour(3, 160);
-            w.set_orb_size(recomp::load_f32(rdram, kDefeatOrbStartSize));
+            w.set_orb_size(kDefeatOrbStartSize.load(rdram));
             set_scale(rdram, ctx, slot, w.orb_size());
             self.set_state(kOrbGrowing);
             break;
         case kOrbGrowing:
-            w.set_orb_size(gb::times(w.orb_size(), recomp::load_f64(rdram, kDefeatOrbGrowth)));
+            w.set_orb_size(gb::times(w.orb_size(), kDefeatOrbGrowth.load(rdram)));
             set_scale(rdram, ctx, slot, w.orb_size());
             if (w.orb_size() > 1.0f) {
                 w.set_handshake(DefeatOrb::kGrown);
@@ -358,11 +358,11 @@ bool orb_step(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, cons
             }
             set_scale(rdram, ctx, slot,
                       w.frames() % 2 == 0
-                          ? recomp::f64_to_f32(recomp::f32_to_f64(w.orb_size()) + recomp::load_f64(rdram, kDefeatOrbShimmer))
+                          ? recomp::f64_to_f32(recomp::f32_to_f64(w.orb_size()) + kDefeatOrbShimmer.load(rdram))
                           : w.orb_size());
             break;
         case kOrbShrinking:
-            w.set_orb_size(gb::times(w.orb_size(), recomp::load_f64(rdram, kDefeatOrbShrink)));
+            w.set_orb_size(gb::times(w.orb_size(), kDefeatOrbShrink.load(rdram)));
             set_scale(rdram, ctx, slot, w.orb_size());
             if (w.orb_size() < 0.5f) {
                 self.set_flags(self.flags() | objects::kHidden);

@@ -30,7 +30,7 @@ void spawn_glow(const Boss& b, float angle, float radius, bool hide_part) {
 
 // The wall and height test of the charge and the lunge: a contact or a rise above the limit stuns.
 void stun_on_contact(const Boss& b, std::uint32_t height_limit) {
-    const float limit = gb::data_f32(b.rdram, height_limit);
+    const float limit = recomp::load_f32(b.rdram, height_limit);
     if (b.met_something()) {
         b.w.set_locomotion(0);
         b.go(kStun);
@@ -92,7 +92,7 @@ void stalk(const Boss& b) {
         }
     } else if (across > 30.0f) {
         w.set_target_speed(5.0f);
-        const float step = gb::data_f32(b.rdram, kChargingBossSideSteps + (s < 5.0f ? 0u : 4u));
+        const float step = recomp::load_f32(b.rdram, kChargingBossSideSteps + (s < 5.0f ? 0u : 4u));
         if (!calm && close && s < 4.0f) {
             stop_to(b, kFaceStart);
         } else {
@@ -113,7 +113,7 @@ void stalk(const Boss& b) {
                 stop_to(b, kFightRoarStart);
             }
         }
-        w.set_speed_step(gb::data_f32(b.rdram, kChargingBossAheadSteps + (s < 7.0f ? 0u : 4u)));
+        w.set_speed_step(recomp::load_f32(b.rdram, kChargingBossAheadSteps + (s < 7.0f ? 0u : 4u)));
     }
     std::uint8_t damage = 30;
     float divisor = 80.0f;
@@ -167,28 +167,28 @@ void stun(const Boss& b) {
 }
 
 void knock_back(const Boss& b) {
-    if (b.tick() <= 0 && b.horizontal_velocity_below(gb::data(b.rdram, kChargingBossKnockBackRest))) {
+    if (b.tick() <= 0 && b.horizontal_velocity_below(kChargingBossKnockBackRest.load(b.rdram))) {
         b.go(kToFight);
     }
-    b.self.set_velocity(1, b.self.velocity(1) - 0.25f * recomp::load_f32(b.rdram, kGravity));
+    b.self.set_velocity(1, b.self.velocity(1) - 0.25f * kGravity.load(b.rdram));
     b.move();
     if (b.met_something()) {
-        b.scale_horizontal_velocity(gb::data(b.rdram, kChargingBossKnockBackWallDamping));
+        b.scale_horizontal_velocity(kChargingBossKnockBackWallDamping.load(b.rdram));
     }
 }
 
 void death_slide(const Boss& b) {
     std::int32_t c = b.tick();
-    if (c <= 0 && b.horizontal_velocity_below(gb::data(b.rdram, kChargingBossSlideRest))) {
+    if (c <= 0 && b.horizontal_velocity_below(kChargingBossSlideRest.load(b.rdram))) {
         b.w.set_counter(60);
         c = 60;
         b.go(kDefeatWait);
     }
     if (c == 47 || c == 17 || c == 10) {
-        b.scale_horizontal_velocity(gb::data(b.rdram, kChargingBossSlideBump));
+        b.scale_horizontal_velocity(kChargingBossSlideBump.load(b.rdram));
         b.sound(13);
     } else {
-        b.scale_horizontal_velocity(gb::data(b.rdram, c < 17 ? kChargingBossSlideLateDamping : kChargingBossSlideDamping));
+        b.scale_horizontal_velocity(recomp::load_f64(b.rdram, c < 17 ? kChargingBossSlideLateDamping : kChargingBossSlideDamping));
     }
     b.move();
 }
@@ -207,12 +207,12 @@ void charge(const Boss& b) {
         b.go(kFaceStart);
     }
     if (c < 41) {
-        b.scale_horizontal_velocity(gb::data(b.rdram, kChargingBossChargeDamping));
+        b.scale_horizontal_velocity(kChargingBossChargeDamping.load(b.rdram));
     }
     b.move();
     if (c >= 42 && c <= 50) {
         const double base = recomp::f32_to_f64(b.self.rotation(1) + 90.0f);
-        const double step = gb::data(b.rdram, kChargingBossChargeFanStep);
+        const double step = kChargingBossChargeFanStep.load(b.rdram);
         spawn_glow(b, recomp::f64_to_f32(base - step * recomp::s32_to_f64(c - 41)), 100.0f, false);
     }
     if (c == 50) {
@@ -277,7 +277,7 @@ void lunge(const Boss& b) {
         b.sound(25);
     }
     if (c < 61) {
-        b.w.set_speed(gb::times(b.w.speed(), gb::data(b.rdram, kChargingBossLungeDamping)));
+        b.w.set_speed(gb::times(b.w.speed(), kChargingBossLungeDamping.load(b.rdram)));
     } else {
         b.turn_to_player(32.0f);
     }

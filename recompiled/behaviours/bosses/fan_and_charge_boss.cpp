@@ -115,8 +115,8 @@ struct Boss {
     }
     // Steps back out of the arena's walls: z within [150, 1400], x within the state's pair of bounds.
     void keep_in_arena(std::uint32_t pair) const {
-        const float upper = gb::data_f32(rdram, game::kFanBossArenaX + 8 * pair);
-        const float lower = gb::data_f32(rdram, game::kFanBossArenaX + 8 * pair + 4);
+        const float upper = game::kFanBossArenaX.load(rdram, 2 * pair);
+        const float lower = game::kFanBossArenaX.load(rdram, 2 * pair + 1);
         if (self.pos(2) < 150.0f || self.pos(2) > 1400.0f) {
             self.set_pos(2, self.pos(2) - self.velocity(2));
         }
@@ -206,7 +206,7 @@ void fan_wind_up(const Boss& b) {
 // The angle of a fan member: (yaw + 90) - (n - 35) x spread + i x step, in double precision.
 float fan_angle(const Boss& b, std::int32_t n, std::uint32_t spread, double step) {
     const double base = recomp::f32_to_f64(b.self.rotation(1) + 90.0f);
-    return recomp::f64_to_f32(base - recomp::s32_to_f64(n - 35) * gb::data(b.rdram, spread) + step);
+    return recomp::f64_to_f32(base - recomp::s32_to_f64(n - 35) * recomp::load_f64(b.rdram, spread) + step);
 }
 
 void fan(const Boss& b) {
@@ -224,12 +224,12 @@ void fan(const Boss& b) {
         b.sound(9, gb::kSpawnChannel);
     }
     if (n >= 36 && n <= 49) {
-        const double step = gb::data(b.rdram, game::kFanBossFlashStep);
+        const double step = game::kFanBossFlashStep.load(b.rdram);
         for (std::int32_t i = 0; i < 3; i++) {
             if (const auto o = b.spawn_effect(kEffectKind, game::address_of::func_8004EAC4, b.self.rotation(1))) {
                 recomp::call<void>(b.rdram, b.ctx, func_80025638, o->address(), b.self.address(),
                                    fan_angle(b, n, game::kFanBossFlashSpread, recomp::s32_to_f64(i) * step), 100.0f,
-                                   gb::data_f32(b.rdram, game::kFanBossFlashHeight));
+                                   game::kFanBossFlashHeight.load(b.rdram));
             }
         }
     }
@@ -237,7 +237,7 @@ void fan(const Boss& b) {
         if (const auto o = b.spawn_effect(kModelKind, game::address_of::func_8004EB84, b.self.rotation(1))) {
             recomp::call<void>(b.rdram, b.ctx, func_80025638, o->address(), b.self.address(),
                                fan_angle(b, n, game::kFanBossShotSpread, 0.0), 100.0f,
-                               gb::data_f32(b.rdram, game::kFanBossShotHeight));
+                               game::kFanBossShotHeight.load(b.rdram));
         }
     }
     b.keep_in_arena(kFanBounds);
@@ -430,7 +430,7 @@ void camera_settle(const Boss& b) {
     }
     gb::glide_step(b.rdram, b.ctx);
     const game::SceneCamera c = gb::scene_camera(b.rdram);
-    const double settle = gb::data(b.rdram, game::kFanBossCameraSettle);
+    const double settle = game::kFanBossCameraSettle.load(b.rdram);
     for (std::uint32_t i = 0; i < 3; i++) {
         c.set_eye_step(i, gb::times(c.eye_step(i), settle));
     }
@@ -466,7 +466,7 @@ void explode(const Boss& b) {
         b.sound(12, gb::kEffectChannel);
     }
     const std::uint32_t red = gb::random_16_bits(b.rdram, b.ctx), green = gb::random_16_bits(b.rdram, b.ctx), blue = gb::random_16_bits(b.rdram, b.ctx);
-    gb::light_explosion(b.rdram, at, gb::data_f32(b.rdram, game::kFanBossExplosionLightLoss), red, green, blue);
+    gb::light_explosion(b.rdram, at, game::kFanBossExplosionLightLoss.load(b.rdram), red, green, blue);
 }
 
 void explosions(const Boss& b) {

@@ -252,7 +252,7 @@ void defeat_climb(const Boss& b, const FlyingBoss& w) {
 // Falls until it lands (the crash), or until it is 800 below its home height (lost).
 void fall(const Boss& b, const FlyingBoss& w) {
     const GameObject& o = b.self;
-    o.set_velocity(1, o.velocity(1) - recomp::load_f32(b.rdram, game::kGravity) / 4.0f);
+    o.set_velocity(1, o.velocity(1) - game::kGravity.load(b.rdram) / 4.0f);
     b.move();
     if (bs::met_stage(b.rdram)) {
         b.sound(12, 2);

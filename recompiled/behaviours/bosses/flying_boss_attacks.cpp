@@ -64,7 +64,7 @@ void hover_climb(const Boss& b, const FlyingBoss& w) {
         bs::climb_toward(b.rdram, b.ctx, o, w.target_height(), 2.0f, 0.5f);
     }
     b.move();
-    recomp::call(b.rdram, b.ctx, func_800180F0, game::kCollisionResult, std::uint32_t{bs::play(b.rdram).stage()}, 13.0f,
+    recomp::call(b.rdram, b.ctx, func_800180F0, game::kCollisionResult.address, std::uint32_t{bs::play(b.rdram).stage()}, 13.0f,
                  o.pos(0), o.pos(1), o.pos(2), o.velocity(0), o.velocity(1), o.velocity(2));
     const auto reached = bs::collision(b.rdram);
     for (std::uint32_t i = 0; i < 3; i++) {

@@ -30,8 +30,6 @@ using boss_steps::below;
 using boss_steps::character_slot;
 using boss_steps::character_waits;
 using boss_steps::collision;
-using boss_steps::data;
-using boss_steps::data_f32;
 using boss_steps::distance;
 using boss_steps::follow;
 using boss_steps::free_slot;

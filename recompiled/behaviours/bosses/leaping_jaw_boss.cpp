@@ -145,7 +145,7 @@ void hit(const Boss& b, std::int32_t shot_slot, const GameObject& shot) {
         }
     }
     flash.set_range(b.dq + 10.0f);
-    flash.set_loss(gb::data_f32(b.rdram, game::kJawBossHitLightLoss));
+    flash.set_loss(game::kJawBossHitLightLoss.load(b.rdram));
     gb::spawn(b.rdram, b.ctx, kModelKind, kHitType, gb::position(shot));
     if (const auto shooter = shooter_of(b.rdram, shot)) {
         const std::uint16_t t = shooter->type();
@@ -226,7 +226,7 @@ std::int32_t landing_target(const Boss& b) {
 }
 
 void falling(const Boss& b) {
-    recomp::call<void>(b.rdram, b.ctx, func_80016EB8, game::kCollisionResult, stage(b.rdram), b.self.pos(0), b.self.pos(1),
+    recomp::call<void>(b.rdram, b.ctx, func_80016EB8, game::kCollisionResult.address, stage(b.rdram), b.self.pos(0), b.self.pos(1),
                        b.self.pos(2), 0.0f, -10.0f, 0.0f);
     gb::set_scene_light_target(b.rdram, 190.0f);
     b.self.set_word08(b.self.word08() | kFallingBits);
@@ -319,7 +319,7 @@ void lunge(const Boss& b) {
 void lunge_slowing(const Boss& b) {
     if (b.w.speed() >= 0.0f) {
         b.walk();
-        b.w.set_speed(gb::minus(b.w.speed(), gb::data(b.rdram, game::kJawBossBiteSlowing)));
+        b.w.set_speed(gb::minus(b.w.speed(), game::kJawBossBiteSlowing.load(b.rdram)));
     } else {
         b.go(kPauseStart);
     }
@@ -420,7 +420,7 @@ void rush(const Boss& b) {
         b.w.set_timer(15);
     }
     if (b.w.speed() < 3.0f) {
-        b.w.set_speed(recomp::f64_to_f32(recomp::f32_to_f64(b.w.speed()) + gb::data(b.rdram, game::kJawBossChargeGain)));
+        b.w.set_speed(recomp::f64_to_f32(recomp::f32_to_f64(b.w.speed()) + game::kJawBossChargeGain.load(b.rdram)));
     }
     if (b.dq < kNear) {
         b.go(kLungeStart);
@@ -478,10 +478,10 @@ void dodge(const Boss& b) {
         b.go(kTargetLeapStart);
     }
     if (b.w.speed() >= 0.0f) {
-        b.w.set_speed(gb::minus(b.w.speed(), gb::data(b.rdram, game::kJawBossDodgeBrake)));
+        b.w.set_speed(gb::minus(b.w.speed(), game::kJawBossDodgeBrake.load(b.rdram)));
     }
     if (b.w.speed() < 0.0f) {
-        b.w.set_speed(recomp::f64_to_f32(recomp::f32_to_f64(b.w.speed()) + gb::data(b.rdram, game::kJawBossDodgeRecoil)));
+        b.w.set_speed(recomp::f64_to_f32(recomp::f32_to_f64(b.w.speed()) + game::kJawBossDodgeRecoil.load(b.rdram)));
     }
     b.walk();
     if (!b.shot_near()) {
@@ -516,13 +516,13 @@ void target_leap_start(const Boss& b) {
 // only after a step that met a floor.
 void leap_step(const Boss& b) {
     gb::velocity(b.rdram, b.ctx, b.slot, b.w.speed(), b.w.climb());
-    recomp::call<void>(b.rdram, b.ctx, func_800180F0, game::kCollisionResult, stage(b.rdram), kGroundRadius, b.self.pos(0),
+    recomp::call<void>(b.rdram, b.ctx, func_800180F0, game::kCollisionResult.address, stage(b.rdram), kGroundRadius, b.self.pos(0),
                        b.self.pos(1), b.self.pos(2), b.self.velocity(0), b.self.velocity(1), b.self.velocity(2));
     const game::CollisionResult result = gb::collision(b.rdram);
     for (std::uint32_t i = 0; i < 3; i++) {
         b.self.set_pos(i, result.position(i));
     }
-    b.w.set_climb(gb::minus(b.w.climb(), gb::data(b.rdram, game::kJawBossLeapFall)));
+    b.w.set_climb(gb::minus(b.w.climb(), game::kJawBossLeapFall.load(b.rdram)));
     if (result.recorded() == 0 && b.w.timer() <= 1) {
         b.w.set_timer(2);
     }
@@ -624,7 +624,7 @@ void smoulder_step(const Boss& b) {
     const gb::Point at{b.self.pos(0) + a, b.self.pos(1) + h, b.self.pos(2) + c};
     gb::spawn(b.rdram, b.ctx, kModelKind, kExplosionType, at);
     const std::uint32_t red = gb::random_16_bits(b.rdram, b.ctx), green = gb::random_16_bits(b.rdram, b.ctx), blue = gb::random_16_bits(b.rdram, b.ctx);
-    gb::light_explosion(b.rdram, at, gb::data_f32(b.rdram, game::kJawBossSmoulderLightLoss), red, green, blue);
+    gb::light_explosion(b.rdram, at, game::kJawBossSmoulderLightLoss.load(b.rdram), red, green, blue);
 }
 
 void smoulder(const Boss& b) {
@@ -746,7 +746,7 @@ void func_8004CCC4(std::uint8_t* rdram, RegisterContext* ctx) {
     if (!self) {
         return;
     }
-    recomp::call<void>(rdram, ctx, func_800180F0, game::kCollisionResult, stage(rdram), kGroundRadius, self->pos(0), self->pos(1),
+    recomp::call<void>(rdram, ctx, func_800180F0, game::kCollisionResult.address, stage(rdram), kGroundRadius, self->pos(0), self->pos(1),
                        self->pos(2), self->velocity(0), self->velocity(1), self->velocity(2));
     const game::CollisionResult result = gb::collision(rdram);
     if (result.hits() == 0) {

@@ -73,12 +73,12 @@ struct OrbCallback {
     void launch() const {
         bs::sound(rdram, ctx, 28, 2);
         if (const auto p = fp::character(rdram, function)) {
-            const double h = bs::data(rdram, orb.homing);
+            const double h = recomp::load_f64(rdram, orb.homing);
             o.set_velocity(0, bs::times(p->pos(0) - o.pos(0), h));
             o.set_velocity(1, bs::times(p->pos(1) - o.pos(1) + 20.0f, h));
             o.set_velocity(2, bs::times(p->pos(2) - o.pos(2), h));
         }
-        orders.set_scale(bs::data_f32(rdram, orb.flight_scale));
+        orders.set_scale(recomp::load_f32(rdram, orb.flight_scale));
         bs::set_scale(rdram, ctx, slot, orders.scale());
         fp::part_frame(rdram, ctx, slot, fp::kNoFrame);
         o.set_state(kFlying);
@@ -121,7 +121,7 @@ struct OrbCallback {
         fp::light(rdram, ctx, light(), o.pos(0), o.pos(1), o.pos(2), orb.burst[0], orb.burst[1], orb.burst[2]);
         fp::dim_light(rdram, orders.side() + 1, 4.0f, function);
         bs::free_slot(rdram, ctx, slot);
-        const double step = bs::data(rdram, orb.fragment_yaw_step);
+        const double step = recomp::load_f64(rdram, orb.fragment_yaw_step);
         for (std::uint32_t i = 0; i < kFragments; i++) {
             const float yaw = recomp::f64_to_f32(recomp::u32_to_f64(i) * step);
             if (const auto f = cr::spawn(rdram, ctx, function, kFragmentKind, kFragmentType, o.pos(0), o.pos(1), o.pos(2), 0.0f,
@@ -172,7 +172,7 @@ void set_up_fragment(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slo
     w.set_step_left(w.step_frames());
     w.set_step(0);
     w.set_base_scale(o.scale(0));
-    w.set_fragment_scale(bs::times(o.scale(0), bs::data(rdram, game::kOrbFragmentFirstScale)));
+    w.set_fragment_scale(bs::times(o.scale(0), game::kOrbFragmentFirstScale.load(rdram)));
     w.set_growth(growth_step(rdram, 0));
     bs::set_scale(rdram, ctx, slot, w.fragment_scale());
     o.set_rotation(1, bs::remainder(bs::random(rdram, ctx), 360));
@@ -196,7 +196,7 @@ void fall(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const Ga
         w.set_step_left(w.step_reload());
         fp::part_frame(rdram, ctx, slot, kFragmentFirstFrame + static_cast<std::uint32_t>(w.step()));
     }
-    w.set_growth(bs::times(growth_step(rdram, w.step()) * w.base_scale(), bs::data(rdram, game::kOrbFragmentGrowth)));
+    w.set_growth(bs::times(growth_step(rdram, w.step()) * w.base_scale(), game::kOrbFragmentGrowth.load(rdram)));
     w.set_fragment_scale(w.fragment_scale() + w.growth());
     bs::set_scale(rdram, ctx, slot, w.fragment_scale());
     if (o.colour(3) >= 5) {

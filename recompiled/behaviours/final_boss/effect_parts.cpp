@@ -51,7 +51,7 @@ void func_80060440(std::uint8_t* rdram, RegisterContext* ctx) {
                 w.set_countdown(w.countdown() - 1);
                 if (w.countdown() < kDropFadeBelow) {
                     fp::fade(o, 3, 8);
-                    o.set_velocity(1, bs::times(o.velocity(1), bs::data(rdram, game::kEndingDropSlowing)));
+                    o.set_velocity(1, bs::times(o.velocity(1), game::kEndingDropSlowing.load(rdram)));
                 }
                 if (w.countdown() < 1) {
                     bs::free_slot(rdram, ctx, slot);
@@ -136,7 +136,7 @@ void func_80064384(std::uint8_t* rdram, RegisterContext* ctx) {
             case fp::kSetUp:
                 bs::sound(rdram, ctx, 200, 2);
                 w.set_countdown(kRingSetUp);
-                w.set_ring_scale(bs::data_f32(rdram, game::kTurningRingScale));
+                w.set_ring_scale(game::kTurningRingScale.load(rdram));
                 bs::set_scale(rdram, ctx, slot, w.ring_scale());
                 o.set_state(kRingGrowing);
                 break;
@@ -147,7 +147,7 @@ void func_80064384(std::uint8_t* rdram, RegisterContext* ctx) {
                     o.set_state(kRingTurning);
                 }
                 if (w.countdown() < kRingGrowsBelow) {
-                    w.set_ring_scale(bs::plus(w.ring_scale(), bs::data(rdram, game::kTurningRingGrowth)));
+                    w.set_ring_scale(bs::plus(w.ring_scale(), game::kTurningRingGrowth.load(rdram)));
                     bs::set_scale(rdram, ctx, slot, w.ring_scale());
                 }
                 if (w.countdown() == kRingChime) {
@@ -170,20 +170,20 @@ void func_80064608(std::uint8_t* rdram, RegisterContext* ctx) {
         const game::FallingDebris w(rdram, o.address());
         switch (o.state()) {
             case fp::kSetUp:
-                w.set_debris_scale(bs::data_f32(rdram, game::kDebrisScale));
+                w.set_debris_scale(game::kDebrisScale.load(rdram));
                 bs::set_scale(rdram, ctx, slot, w.debris_scale());
                 bs::velocity(rdram, ctx, slot, 0.0f, 0.0f);
                 o.set_state(kRunning);
                 break;
             case kRunning:
-                if (bs::below(w.debris_scale(), bs::data(rdram, game::kDebrisLeast))) {
+                if (bs::below(w.debris_scale(), game::kDebrisLeast.load(rdram))) {
                     bs::free_slot(rdram, ctx, slot);
                     break;
                 }
                 bs::set_scale(rdram, ctx, slot, w.debris_scale());
                 o.set_velocity(1, game::creature_steps::fall(rdram, o.velocity(1), 0.25));
                 bs::step_position(rdram, ctx, slot);
-                w.set_debris_scale(cr::minus(w.debris_scale(), bs::data(rdram, game::kDebrisShrink)));
+                w.set_debris_scale(cr::minus(w.debris_scale(), game::kDebrisShrink.load(rdram)));
                 break;
             default:
                 break;

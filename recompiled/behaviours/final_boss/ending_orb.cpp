@@ -36,18 +36,18 @@ struct Orb {
         return w.countdown();
     }
     void scale(float v) const { bs::set_scale(rdram, ctx, slot, v); }
-    double data(std::uint32_t address) const { return bs::data(rdram, address); }
+    double data(std::uint32_t address) const { return recomp::load_f64(rdram, address); }
 
     void set_up() const {
         w.set_countdown(100);
-        w.set_scale(bs::data_f32(rdram, game::kEndingOrbStartScale));
+        w.set_scale(game::kEndingOrbStartScale.load(rdram));
         go(kWait);
     }
     void wait() const {
         if (tick() <= 0) {
             bs::sound(rdram, ctx, 8, 3);
             w.set_countdown(60);
-            w.set_growth(bs::data_f32(rdram, game::kEndingOrbFirstGrowth));
+            w.set_growth(game::kEndingOrbFirstGrowth.load(rdram));
             go(kSwell);
         }
     }

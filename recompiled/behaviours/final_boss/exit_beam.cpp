@@ -104,7 +104,7 @@ void func_80065110(std::uint8_t* rdram, RegisterContext* ctx) {
             so::set_callback(rdram, ctx, beam, game::address_of::func_80064BC8);
         }
         if (game::GameState(rdram, game::kGameState).current_mode() == kEventMode) {
-            recomp::call(rdram, ctx, func_80023468, game::kExitStagePlacements);
+            recomp::call(rdram, ctx, func_80023468, game::kExitStagePlacements.address);
             const std::int32_t controller = so::spawn(rdram, ctx, kControllerKind, kControllerType, 0.0f, 0.0f, 0.0f);
             if (bs::held(rdram, controller, "func_80065110")) {
                 so::set_callback(rdram, ctx, controller, game::address_of::func_800701F0);

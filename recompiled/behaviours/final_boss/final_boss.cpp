@@ -164,7 +164,7 @@ void camera_work(const Boss& b) {
         mode = kCameraEase;
         w.set_camera_mode(mode);
     } else if (mode == kCameraArena) {
-        w.set_camera_ease(bs::data_f32(b.rdram, game::kFinalBossArenaEase));
+        w.set_camera_ease(game::kFinalBossArenaEase.load(b.rdram));
         goal = kArenaView;
     }
     switch (mode) {
@@ -237,9 +237,9 @@ void start(const Boss& b) {
     w.set_pattern_repeats(4);
     w.set_jump_point(0);
     w.set_unknown_0xD0(0);
-    o.set_pos(0, bs::data_f32(b.rdram, game::kFinalBossPointsX));
-    o.set_pos(1, bs::data_f32(b.rdram, game::kFinalBossPointsY));
-    o.set_pos(2, bs::data_f32(b.rdram, game::kFinalBossPointsZ));
+    o.set_pos(0, game::kFinalBossPointsX.load(b.rdram, 0));
+    o.set_pos(1, game::kFinalBossPointsY.load(b.rdram, 0));
+    o.set_pos(2, game::kFinalBossPointsZ.load(b.rdram, 0));
     gb::start_follow(b.rdram);
     b.light(0).set_target_brightness(140.0f);
     for (std::uint32_t i = 0; i < 3; i++) {
@@ -286,7 +286,7 @@ void opening_message(const Boss& b) {
     }
     message_read(b);
     w.set_camera_mode(kCameraFollow);
-    w.set_camera_ease(bs::data_f32(b.rdram, game::kFinalBossFollowEase));
+    w.set_camera_ease(game::kFinalBossFollowEase.load(b.rdram));
     b.go(kToReady);
 }
 

@@ -151,8 +151,8 @@ struct Gem {
 // Green on the left, red in the middle, blue on the right. Each gem's word in the boss holds -1
 // until its spawn gives a slot, so that a failed spawn is never signalled.
 void gems(const Boss& b) {
-    const Gem all[3] = {{{-250.0f, -49.0f, 500.0f}, 40, 255, 40, bs::data_f32(b.rdram, game::kFinalBossFirstGemScale)},
-                        {{0.0f, -49.0f, 0.0f}, 255, 40, 40, bs::data_f32(b.rdram, game::kFinalBossSecondGemScale)},
+    const Gem all[3] = {{{-250.0f, -49.0f, 500.0f}, 40, 255, 40, game::kFinalBossFirstGemScale.load(b.rdram)},
+                        {{0.0f, -49.0f, 0.0f}, 255, 40, 40, game::kFinalBossSecondGemScale.load(b.rdram)},
                         {{250.0f, -49.0f, 500.0f}, 40, 40, 255, 0.01f}};
     for (std::uint32_t i = 0; i < 3; i++) {
         const Gem& g = all[i];

@@ -61,7 +61,7 @@ bool shock_flash(const Boss& b, float x, float y, float z) {
 // Underground to a random jump point: the game takes the entry of the x table for both x and z.
 void jump(const Boss& b) {
     const std::uint32_t r = b.random() & (kJumpPoints - 1);
-    const float t = recomp::load_f32(b.rdram, game::kFinalBossPointsX + 4 * r);
+    const float t = game::kFinalBossPointsX.load(b.rdram, r);
     b.self.set_pos(2, t);
     b.self.set_pos(0, t);
     b.w.set_jump_point(static_cast<std::int32_t>(r));

@@ -53,7 +53,7 @@ void breathe(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const
     } else if (const auto f = cr::spawn(rdram, ctx, "func_80062D58", (w.countdown() & 3) == 0 ? 5u : 6u, kFlameType, o.pos(0),
                                         o.pos(1), o.pos(2), 0.0f, o.rotation(1), 0.0f)) {
         fp::mark(f->object, game::objects::kNeverCulled);
-        orders.set_scale(bs::data_f32(rdram, game::kBreathFlameScale));
+        orders.set_scale(game::kBreathFlameScale.load(rdram));
         game::BreathFlame(rdram, f->object.address()).set_boss(orders.boss());
         bs::set_scale(rdram, ctx, f->slot, orders.scale());
         bs::install(rdram, ctx, f->slot, game::address_of::func_80060180);
@@ -66,12 +66,12 @@ void breathe(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const
 void light_flame(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const GameObject& o, const game::BreathFlame& w) {
     w.set_frame_left(kFlameFrames);
     w.set_step(0);
-    w.set_flame_scale(bs::data_f32(rdram, game::kFlameStartScale));
+    w.set_flame_scale(game::kFlameStartScale.load(rdram));
     fp::part_frame(rdram, ctx, slot, kFlameFirstFrame);
     bs::set_scale(rdram, ctx, slot, w.flame_scale());
     const std::uint32_t r = bs::random(rdram, ctx);
     o.set_rotation(1, recomp::f64_to_f32(recomp::f32_to_f64(o.rotation(1)) +
-                                         (recomp::u32_to_f64(r & 63) - 31.0) * bs::data(rdram, game::kFlameSpread)));
+                                         (recomp::u32_to_f64(r & 63) - 31.0) * game::kFlameSpread.load(rdram)));
     bs::velocity(rdram, ctx, slot, boss_nearly_beaten(rdram, w) ? 16.0f : 8.0f, -4.0f);
     o.set_colour(3, 255);
     o.set_state(kBurning);
@@ -79,7 +79,7 @@ void light_flame(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, c
 
 void burn(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const GameObject& o, const game::BreathFlame& w) {
     w.set_flame_scale(
-        bs::plus(w.flame_scale(), bs::data(rdram, boss_nearly_beaten(rdram, w) ? game::kFlameLateGrowth : game::kFlameGrowth)));
+        bs::plus(w.flame_scale(), recomp::load_f64(rdram, boss_nearly_beaten(rdram, w) ? game::kFlameLateGrowth : game::kFlameGrowth)));
     bs::set_scale(rdram, ctx, slot, w.flame_scale());
     if (o.colour(3) < kFlameAlphaLeast) {
         bs::free_slot(rdram, ctx, slot);
@@ -89,7 +89,7 @@ void burn(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const Ga
     bs::step_position(rdram, ctx, slot);
     if (o.pos(1) < kBounceBelow) {
         o.set_velocity(1,
-                       recomp::f64_to_f32(recomp::u32_to_f64(bs::random(rdram, ctx) & 31) * bs::data(rdram, game::kFlameBounce)));
+                       recomp::f64_to_f32(recomp::u32_to_f64(bs::random(rdram, ctx) & 31) * game::kFlameBounce.load(rdram)));
     }
     w.set_frame_left(w.frame_left() - 1);
     if (w.frame_left() <= 0) {

@@ -41,7 +41,7 @@ struct Ring {
     GameObject o;
     game::GroundRing w;
 
-    double k(std::uint32_t address, std::uint32_t i) const { return bs::data(rdram, address + 8 * i); }
+    double k(std::uint32_t address, std::uint32_t i) const { return recomp::load_f64(rdram, address + 8 * i); }
 
     // The three blades, each a triangle on the ground rising to a tip over its middle.
     void blades() const {
@@ -86,7 +86,7 @@ struct Ring {
         recomp::call(rdram, ctx, func_80059F18, s->slot);
         bs::install(rdram, ctx, s->slot, game::address_of::func_80059D3C);
         s->object.set_colour(3, recomp::low_byte(static_cast<std::uint32_t>(w.spark_alpha())));
-        bs::set_scale(rdram, ctx, s->slot, bs::times(dx, bs::data(rdram, game::kRingSparkScale)));
+        bs::set_scale(rdram, ctx, s->slot, bs::times(dx, game::kRingSparkScale.load(rdram)));
         const std::uint32_t c1 = bs::random(rdram, ctx), c2 = bs::random(rdram, ctx), c3 = bs::random(rdram, ctx);
         fp::set_colour(rdram, ctx, s->slot, (c1 + 32) & 63, (c2 + 192) & 63, c3 & 63, 255);
     }
@@ -107,7 +107,7 @@ struct Ring {
             o.set_state(kThrowing);
         }
         o.set_rotation(1, cr::wrap_degrees(o.rotation(1) + kTurn));
-        w.set_ring_size(bs::plus(w.ring_size(), bs::data(rdram, game::kGroundRingGrowth)));
+        w.set_ring_size(bs::plus(w.ring_size(), game::kGroundRingGrowth.load(rdram)));
         bs::set_scale(rdram, ctx, slot, w.ring_size());
         blades();
         tail();
@@ -140,7 +140,7 @@ void cast(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, const 
     if (const auto r = fp::spawn_bare(rdram, ctx, "func_80063068", kRingKind, kRingType, w.ground(0), fp::kGround, w.ground(2))) {
         bs::sound(rdram, ctx, 30, 2);
         const game::GroundRing ring(rdram, r->object.address());
-        ring.set_ring_size(bs::data_f32(rdram, game::kGroundRingStartSize));
+        ring.set_ring_size(game::kGroundRingStartSize.load(rdram));
         bs::set_scale(rdram, ctx, r->slot, ring.ring_size());
         bs::install(rdram, ctx, r->slot, game::address_of::func_80063404);
         w.set_ring(r->slot);

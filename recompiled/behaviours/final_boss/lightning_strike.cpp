@@ -60,7 +60,7 @@ struct Strike {
             sphere.set_default_render_mode(kSphereRenderMode);
             sphere.set_render_mode(kSphereRenderMode);
             fp::mark(sphere, game::objects::kNeverCulled);
-            sw.set_base_scale(bs::data_f32(rdram, game::kTargetSphereScale));
+            sw.set_base_scale(game::kTargetSphereScale.load(rdram));
             sw.set_strike(slot);
             bs::set_scale(rdram, ctx, s->slot, sw.base_scale());
             bs::install(rdram, ctx, s->slot, game::address_of::func_80062508);
@@ -70,7 +70,7 @@ struct Strike {
             };
             fp::set_colour(rdram, ctx, s->slot, byte(0), byte(1), byte(2), 255);
         }
-        orders.set_scale(bs::data_f32(rdram, game::kStrikeBoltScale));
+        orders.set_scale(game::kStrikeBoltScale.load(rdram));
         bs::set_scale(rdram, ctx, slot, 0.3f);
     }
 
@@ -85,7 +85,7 @@ struct Strike {
     // The scale swells by the flicker at `flicker` on frames whose countdown has bit 1 set.
     void flicker(std::uint32_t flicker) const {
         bs::set_scale(rdram, ctx, slot,
-                      (w.countdown() & 2) != 0 ? bs::plus(orders.scale(), bs::data(rdram, flicker)) : orders.scale());
+                      (w.countdown() & 2) != 0 ? bs::plus(orders.scale(), recomp::load_f64(rdram, flicker)) : orders.scale());
     }
     // The bolt from the part up to the target sphere's place.
     void bolt() const {
@@ -122,9 +122,9 @@ struct Strike {
     }
 
     void fade() const {
-        orders.set_scale(bs::times(orders.scale(), bs::data(rdram, game::kStrikeFade)));
+        orders.set_scale(bs::times(orders.scale(), game::kStrikeFade.load(rdram)));
         bs::set_scale(rdram, ctx, slot, orders.scale());
-        if (bs::below(orders.scale(), bs::data(rdram, game::kStrikeLeast))) {
+        if (bs::below(orders.scale(), game::kStrikeLeast.load(rdram))) {
             bs::free_slot(rdram, ctx, slot);
         }
     }
@@ -174,13 +174,13 @@ void func_80062508(std::uint8_t* rdram, RegisterContext* ctx) {
                     o.set_state(kSphereShrinking);
                 }
                 if ((w.countdown() & 2) != 0) {
-                    bs::set_scale(rdram, ctx, slot, bs::plus(w.base_scale(), bs::data(rdram, game::kTargetSphereFlicker)));
+                    bs::set_scale(rdram, ctx, slot, bs::plus(w.base_scale(), game::kTargetSphereFlicker.load(rdram)));
                 }
                 break;
             case kSphereShrinking:
-                w.set_base_scale(bs::times(w.base_scale(), bs::data(rdram, game::kTargetSphereShrink)));
+                w.set_base_scale(bs::times(w.base_scale(), game::kTargetSphereShrink.load(rdram)));
                 bs::set_scale(rdram, ctx, slot, w.base_scale());
-                if (bs::below(w.base_scale(), bs::data(rdram, game::kTargetSphereLeast))) {
+                if (bs::below(w.base_scale(), game::kTargetSphereLeast.load(rdram))) {
                     bs::free_slot(rdram, ctx, slot);
                 }
                 break;

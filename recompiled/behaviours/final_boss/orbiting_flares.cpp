@@ -143,9 +143,9 @@ void slow_spark(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, co
         o.set_colour(3, 254);
         const std::uint32_t r2 = bs::random(rdram, ctx);
         bs::forward(rdram, ctx, slot,
-                    recomp::f64_to_f32(10.0 + recomp::u32_to_f64(r2 % 200) * bs::data(rdram, game::kFlareSparkSpeedStep)));
+                    recomp::f64_to_f32(10.0 + recomp::u32_to_f64(r2 % 200) * game::kFlareSparkSpeedStep.load(rdram)));
         const std::uint32_t r3 = bs::random(rdram, ctx);
-        o.set_velocity(1, recomp::f64_to_f32((recomp::u32_to_f64(r3 % 140) - 100.0) * bs::data(rdram, game::kFlareSparkClimb)));
+        o.set_velocity(1, recomp::f64_to_f32((recomp::u32_to_f64(r3 % 140) - 100.0) * game::kFlareSparkClimb.load(rdram)));
         if (const auto part = game::objects::object_entry(rdram, o, 0)) {
             part->set_contact_shape(2);
             part->set_contact_size(0, 30.0f);
@@ -181,7 +181,7 @@ void fast_spark(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, co
         }
         if (w.life() > 4) {
             w.set_spark_scale(recomp::f64_to_f32(recomp::f32_to_f64(w.spark_scale()) +
-                                                 recomp::s32_to_f64(w.life() - 4) * bs::data(rdram, game::kFlareSparkGrowth)));
+                                                 recomp::s32_to_f64(w.life() - 4) * game::kFlareSparkGrowth.load(rdram)));
         }
         bs::set_scale(rdram, ctx, slot, w.spark_scale());
         bs::step_position(rdram, ctx, slot);

@@ -66,9 +66,9 @@ inline float side_angle(std::int32_t side, float boss_yaw) { return recomp::s32_
 // scale; true once the word is below the threshold at `threshold`.
 inline bool shrink(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const BossPartOrders& orders,
                    std::uint32_t factor, std::uint32_t threshold) {
-    orders.set_scale(bs::times(orders.scale(), bs::data(rdram, factor)));
+    orders.set_scale(bs::times(orders.scale(), recomp::load_f64(rdram, factor)));
     bs::set_scale(rdram, ctx, slot, orders.scale());
-    return bs::below(orders.scale(), bs::data(rdram, threshold));
+    return bs::below(orders.scale(), recomp::load_f64(rdram, threshold));
 }
 
 // Places the part on its circle around the boss (angle, radius, height above the boss) and turns
@@ -105,7 +105,7 @@ inline float channel(std::uint32_t r, std::uint32_t add, std::uint32_t mask) { r
 // Light record n of the nine, whose words a part writes directly; nothing for a number outside
 // them (a side word from data: reported once, and nothing is written).
 inline std::optional<GameLight> light_record(std::uint8_t* rdram, std::int32_t n, const char* function) {
-    if (n < 0 || n >= static_cast<std::int32_t>(kLightRecordsCount)) {
+    if (n < 0 || n >= static_cast<std::int32_t>(kLightRecords.count())) {
         obj::report_once(std::string(function) + ": a light record outside the 9",
                          std::string(function) + ": light record " + std::to_string(n) + " is not one of the 9; left alone");
         return std::nullopt;

@@ -61,7 +61,7 @@ void grow_gem(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, cons
         o.set_state(kGemBursting);
     }
     if (w.flash() > 2) {
-        w.set_across(bs::plus(w.across(), bs::data(rdram, game::kGemMarkerGrowth)));
+        w.set_across(bs::plus(w.across(), game::kGemMarkerGrowth.load(rdram)));
         w.set_up(bs::plus(w.up(), 0.25));
         set_scale3(rdram, ctx, slot, w.across(), w.up());
     }
@@ -86,13 +86,13 @@ void burst_gem(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, con
         bs::free_slot(rdram, ctx, slot);
         return;
     }
-    w.set_across(bs::plus(w.across(), bs::data(rdram, game::kGemMarkerBurstGrowth)));
+    w.set_across(bs::plus(w.across(), game::kGemMarkerBurstGrowth.load(rdram)));
     set_scale3(rdram, ctx, slot, w.across(), w.up());
 }
 
 // The blade's three outer points, 100 out at its yaw and its two side angles.
 void place_blade(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, const game::RisingBlade& w) {
-    const double p = bs::data(rdram, game::kBladeRadians), q = bs::data(rdram, game::kBladeRadians + 8);
+    const double p = game::kBladeRadians.load(rdram, 0), q = game::kBladeRadians.load(rdram, 1);
     const float angles[3] = {o.rotation(1), w.side_angle(0), w.side_angle(1)};
     for (std::uint32_t i = 0; i < 3; i++) {
         const float r = fp::radians(angles[i], p, q);
@@ -161,7 +161,7 @@ void func_80064730(std::uint8_t* rdram, RegisterContext* ctx) {
         switch (o.state()) {
             case fp::kSetUp:
                 w.set_flash(kGemFlash);
-                w.set_across(bs::data_f32(rdram, game::kGemMarkerScale));
+                w.set_across(game::kGemMarkerScale.load(rdram));
                 w.set_up(w.across());
                 set_scale3(rdram, ctx, slot, w.across(), w.across());
                 o.set_state(kGemGrowing);

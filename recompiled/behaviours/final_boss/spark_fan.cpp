@@ -136,9 +136,9 @@ void func_80061A10(std::uint8_t* rdram, RegisterContext* ctx) {
                 o.set_state(kFlying);
                 break;
             case kFlying:
-                w.set_trail_scale(bs::times(w.trail_scale(), bs::data(rdram, game::kTrailSparkShrink)));
+                w.set_trail_scale(bs::times(w.trail_scale(), game::kTrailSparkShrink.load(rdram)));
                 bs::set_scale(rdram, ctx, slot, w.trail_scale());
-                if (bs::below(w.trail_scale(), bs::data(rdram, game::kTrailSparkLeast))) {
+                if (bs::below(w.trail_scale(), game::kTrailSparkLeast.load(rdram))) {
                     bs::free_slot(rdram, ctx, slot);
                 }
                 fp::add_colour(rdram, ctx, slot, 0, 0, 0, -8);

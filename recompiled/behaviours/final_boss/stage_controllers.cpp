@@ -39,9 +39,9 @@ enum LoaderState : std::int32_t { kLoad = 0, kPlace = 1, kLoaded = 2 };
 
 void load(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, const BlockLoader& w) {
     so::music(rdram, ctx, kLoaderMusic, 0);
-    recomp::store_u32(rdram, game::kRomLoadSize, game::kSceneExtraDataSize);
-    recomp::store_u32(rdram, game::kRomLoadDestination, game::kSceneExtraData);
-    recomp::call(rdram, ctx, func_800111F0, kBlockRom, game::kSceneExtraData, game::kSceneExtraDataSize);
+    game::kRomLoadSize.store(rdram, game::kSceneExtraData.size);
+    game::kRomLoadDestination.store(rdram, game::kSceneExtraData);
+    recomp::call(rdram, ctx, func_800111F0, kBlockRom, game::kSceneExtraData.address, game::kSceneExtraData.size);
     w.set_loaded(1);
     w.set_placed_slot(-1);
     o.set_state(kPlace);
@@ -50,7 +50,7 @@ void load(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, const 
 // Tries every frame until the object is placed.
 void place(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, const BlockLoader& w) {
     const std::int32_t s = so::spawn(rdram, ctx, kPlacedKind, kPlacedType, recomp::bits_float(kPlacedXBits), -49.0f,
-                                     recomp::load_f32(rdram, game::kBlockLoaderObjectZ), 0.0f, 180.0f, 0.0f);
+                                     game::kBlockLoaderObjectZ.load(rdram), 0.0f, 180.0f, 0.0f);
     w.set_placed_slot(s);
     if (s != -1) {
         o.set_state(kLoaded);

@@ -67,7 +67,7 @@ struct Beams {
 
     // Beam `beam`'s ground point at its angle, its bolt up to 400 and its light (record beam + 1).
     void draw(std::uint32_t beam, std::uint32_t factors) const {
-        const auto k = [&](std::uint32_t i) { return bs::data(rdram, factors + 8 * i); };
+        const auto k = [&](std::uint32_t i) { return recomp::load_f64(rdram, factors + 8 * i); };
         const float a = w.angle(beam), d = w.distance();
         w.set_ground(0, o.pos(0) + d * fp::cosine(rdram, ctx, fp::radians(a, k(0), k(1))));
         w.set_ground(1, fp::kGround);

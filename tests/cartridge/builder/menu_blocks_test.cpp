@@ -86,8 +86,8 @@ TEST_F(MenuBlocksTest, TheSetUpTakesEveryImageAndBuildsThePanelsFromTheSlots) {
     ::testing::internal::CaptureStderr();
     recomp::call(rdram, &ctx, func_80082730);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "the set-up reported damaged menu data";
-    ASSERT_EQ(recomp::load_u16(rdram, game::kMenuElementCount), game::kMenuElementRecordsCount);
-    for (std::uint32_t k = 0; k < game::kMenuElementRecordsCount; k++) {
+    ASSERT_EQ(recomp::load_u16(rdram, game::kMenuElementCount), game::kMenuElementRecords.count());
+    for (std::uint32_t k = 0; k < game::kMenuElementRecords.count(); k++) {
         const auto e = game::menus::image(rdram, k);
         ASSERT_TRUE(e) << "image " << k;
         expect_drawable(*e, "image " + std::to_string(k));
@@ -115,7 +115,7 @@ TEST_F(MenuBlocksTest, TheSetUpTakesEveryImageAndBuildsThePanelsFromTheSlots) {
     // and its shadow once shown.
     EXPECT_EQ(rectangles(draw(game::kSceneImagePool)), 18);
     int shown = 0;  // the rectangles of the shown images (a repeated one draws its grid)
-    for (std::uint32_t k = 0; k < game::kMenuElementRecordsCount; k++) {
+    for (std::uint32_t k = 0; k < game::kMenuElementRecords.count(); k++) {
         const auto e = game::menus::image(rdram, k);
         if (e->visible() != 0) shown += (e->flip() & 0xF0) != 0 ? e->columns() * e->rows() : 1;
     }
@@ -128,7 +128,7 @@ TEST_F(MenuBlocksTest, TheOptionsPageOpensWithItsBackdropAndFiveRows) {
     ::testing::internal::CaptureStderr();
     recomp::call(rdram, &ctx, func_80088A80, 3u);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "the options page reported damaged data";
-    for (std::uint32_t i = 0; i < game::kOptionPageRecordsCount; i++) {
+    for (std::uint32_t i = 0; i < game::kOptionPageRecords.count(); i++) {
         const auto e = game::menus::pooled(rdram, game::kImagePool, recomp::load_u32(rdram, game::kOptionPageHandles + 4 * i));
         ASSERT_TRUE(e) << "option image " << i;
         expect_drawable(*e, "option image " + std::to_string(i));
@@ -144,10 +144,10 @@ TEST_F(MenuBlocksTest, TheOptionsPageOpensWithItsBackdropAndFiveRows) {
 TEST_F(MenuBlocksTest, ThePauseScreenOpensWithItsChoicesAndThePictureOfEachSelection) {
     ::testing::internal::CaptureStderr();
     recomp::call(rdram, &ctx, func_80088640);
-    const std::uint32_t handle = recomp::call<std::uint32_t>(rdram, &ctx, func_80015200, game::kImagePool, game::kPortraitElement);
+    const std::uint32_t handle = recomp::call<std::uint32_t>(rdram, &ctx, func_80015200, game::kImagePool.address, game::kPortraitElement.address);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "the pause screen reported damaged data";
     const std::uint16_t count = recomp::load_u16(rdram, game::kChoicePageCount);
-    ASSERT_EQ(count, game::kChoicePageRecordsCount - 1);
+    ASSERT_EQ(count, game::kChoicePageRecords.count() - 1);
     for (std::uint32_t i = 0; i < count; i++) {
         const auto e = game::menus::pooled(rdram, game::kImagePool, recomp::load_u32(rdram, game::kChoicePageHandles + 4 * i));
         ASSERT_TRUE(e) << "choice image " << i;

@@ -77,7 +77,7 @@ protected:
         config.set_heap(game::kAudioHeap);
         config.set_output_rate(kRate);
         config.set_effect_type(1);  // the start-up's: the room preset
-        recomp::call(rdram, &ctx, func_8008CDE0, game::kAudioHeap, game::kAudioHeapMemory, 260000);
+        recomp::call(rdram, &ctx, func_8008CDE0, game::kAudioHeap.address, game::kAudioHeapMemory.address, 260000);
         recomp::store_u32(rdram, game::kAudioLibraryGlobals, kSynth);
         recomp::call(rdram, &ctx, func_8008D8B0, kSynth, kConfig);
         load(rom::kMusicBank, kFile);

@@ -264,7 +264,7 @@ TEST_F(StageBlocksTest, TheStagesCompressedAssetDecodesToItsImage) {
     const std::uint32_t words = 0x80600000;
     recomp::store_u32(rdram, words, game::kAssetStaging);
     recomp::store_u32(rdram, words + 4, kSpriteAssetArea);
-    recomp::call(rdram, &ctx, func_80011610, game::kDecompressorTree, words, words + 4);
+    recomp::call(rdram, &ctx, func_80011610, game::kDecompressorTree.address, words, words + 4);
     const std::vector<std::uint8_t> image = small_stage_asset();
     EXPECT_EQ(recomp::load_u32(rdram, words + 4), kSpriteAssetArea + image.size());
     EXPECT_EQ(test::read_bytes(rdram, kSpriteAssetArea, image.size()), image);

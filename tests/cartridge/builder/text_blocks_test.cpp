@@ -34,8 +34,8 @@ protected:
         recomp::map_function_at_vram(static_cast<std::int32_t>(MessageWindow::kOpaqueBlit), func_800120F8);
         recomp::map_function_at_vram(static_cast<std::int32_t>(MessageWindow::kTransparentBlit), func_800121E0);
         // The window as the mode inits reset it, over the cartridge's font and colours.
-        recomp::call(rdram, &ctx, func_80012C24, game::kMessageWindow, game::kMessageWindowTable08,
-                     game::kMessageWindowTable0C, kX, kY, 0u, 2u, 2u, 0u);
+        recomp::call(rdram, &ctx, func_80012C24, game::kMessageWindow.address, game::kMessageWindowTable08.address,
+                     game::kMessageWindowTable0C.address, kX, kY, 0u, 2u, 2u, 0u);
     }
     std::uint16_t pixel(std::uint32_t x, std::uint32_t y) const {
         return recomp::load_u16(rdram, kFramebuffer + y * kRowBytes + 2 * x);
@@ -43,7 +43,7 @@ protected:
     void show(std::uint32_t page) {
         window.set_text(page);
         window.set_state(MessageWindow::kPageRequested);
-        for (int i = 0; i < 2; i++) recomp::call(rdram, &ctx, func_80012B80, game::kMessageWindow, kFramebuffer);
+        for (int i = 0; i < 2; i++) recomp::call(rdram, &ctx, func_80012B80, game::kMessageWindow.address, kFramebuffer);
     }
 };
 

@@ -31,10 +31,10 @@ protected:
 };
 
 TEST_F(TitlePromptTest, BothPromptImagesAreDrawnInsideThePicture) {
-    recomp::call<std::uint32_t>(rdram, &ctx, func_800151B4, game::kImagePool, game::kImagePoolElements,
-                                game::kImagePoolHandles, game::kImagePoolElementsCount);
+    recomp::call<std::uint32_t>(rdram, &ctx, func_800151B4, game::kImagePool.address, game::kImagePoolElements.address,
+                                game::kImagePoolHandles.address, game::kImagePoolElements.count());
     for (const std::uint32_t element : {game::kPromptImage, game::kPromptSecondImage}) {
-        ASSERT_GE(recomp::call<std::int32_t>(rdram, &ctx, func_80015200, game::kImagePool, element), 0);
+        ASSERT_GE(recomp::call<std::int32_t>(rdram, &ctx, func_80015200, game::kImagePool.address, element), 0);
         const game::ImageElement e(rdram, element);
         EXPECT_LE(e.x() + e.width(), 320u);
         EXPECT_LE(e.y() + e.height(), 240u);
@@ -45,7 +45,7 @@ TEST_F(TitlePromptTest, BothPromptImagesAreDrawnInsideThePicture) {
     EXPECT_EQ(game::ImageElement(rdram, game::kPromptSecondImage).alpha(), 255);
 
     recomp::store_u32(rdram, kCursor, kList);
-    recomp::call(rdram, &ctx, func_80014ECC, kCursor, game::kImagePool);
+    recomp::call(rdram, &ctx, func_80014ECC, kCursor, game::kImagePool.address);
     const std::vector<std::string> lines = test::decode_display_list(rdram, kList, recomp::load_u32(rdram, kCursor));
     int rectangles = 0;
     for (const std::string& line : lines) {

@@ -55,7 +55,7 @@ bool no_conversation(const std::uint8_t* rdram) { return recomp::load_u8(rdram, 
 // The talking character's state (-1 while none runs its talk).
 int talker_state(const std::uint8_t* rdram) {
     auto* m = const_cast<std::uint8_t*>(rdram);
-    for (std::uint32_t s = 0; s < game::kGameObjectsCount; s++) {
+    for (std::uint32_t s = 0; s < game::kGameObjects.count(); s++) {
         const auto o = game::GameObject::element(m, game::kGameObjects, s);
         if (o.in_use() != 0 && o.callback() == game::address_of::func_8003A8A0) return o.state();
     }
@@ -64,7 +64,7 @@ int talker_state(const std::uint8_t* rdram) {
 // The first object in use whose behaviour is that function.
 std::optional<game::GameObject> object_running(const std::uint8_t* rdram, std::uint32_t callback) {
     auto* m = const_cast<std::uint8_t*>(rdram);
-    for (std::uint32_t s = 0; s < game::kGameObjectsCount; s++) {
+    for (std::uint32_t s = 0; s < game::kGameObjects.count(); s++) {
         const auto o = game::GameObject::element(m, game::kGameObjects, s);
         if (o.in_use() != 0 && o.callback() == callback) return o;
     }
@@ -81,7 +81,7 @@ constexpr float kTalkerLeftZ = 60.0f, kTalkerBesideZ = 10.0f;  // 170 and 120 fr
 void place_character(std::uint8_t* rdram, float z) {
     const game::PlayState play(rdram, game::kPlayState);
     const std::int16_t slot = game::CharacterRecord::element(rdram, game::kCharacterRecords, play.current_character()).object_slot();
-    if (slot < 0 || slot >= static_cast<std::int16_t>(game::kGameObjectsCount)) return;
+    if (slot < 0 || slot >= static_cast<std::int16_t>(game::kGameObjects.count())) return;
     const auto o = game::GameObject::element(rdram, game::kGameObjects, static_cast<std::uint32_t>(slot));
     o.set_pos(0, static_cast<float>(test::cartridge::kTalkerX));
     o.set_pos(2, z);

@@ -34,7 +34,7 @@ inline RdramCondition playing_on_stage(std::uint32_t stage) {
 
 // The boss: the object in use of the stage's first type.
 inline std::optional<game::GameObject> boss_object(std::uint8_t* rdram) {
-    for (std::uint32_t s = 0; s < game::kGameObjectsCount; s++) {
+    for (std::uint32_t s = 0; s < game::kGameObjects.count(); s++) {
         const auto o = game::GameObject::element(rdram, game::kGameObjects, s);
         if (o.in_use() != 0 && o.type() == test::cartridge::stage_thing_type(0)) return o;
     }
@@ -45,7 +45,7 @@ inline std::optional<game::GameObject> boss_object(std::uint8_t* rdram) {
 inline std::optional<game::GameObject> character_object(std::uint8_t* rdram) {
     const game::PlayState play(rdram, game::kPlayState);
     const std::int16_t slot = game::CharacterRecord::element(rdram, game::kCharacterRecords, play.current_character()).object_slot();
-    if (slot < 0 || slot >= static_cast<std::int16_t>(game::kGameObjectsCount)) return std::nullopt;
+    if (slot < 0 || slot >= static_cast<std::int16_t>(game::kGameObjects.count())) return std::nullopt;
     return game::GameObject::element(rdram, game::kGameObjects, static_cast<std::uint32_t>(slot));
 }
 

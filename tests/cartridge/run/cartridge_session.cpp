@@ -467,7 +467,7 @@ void note_rate(std::uint32_t rate) { g_sound_rate = rate; }
 // frame at which one plays, and the game mode, for the capture.
 void note_sequences(std::uint8_t* rdram, int frame) {
     int playing = -1;
-    for (std::uint32_t n = 0; n < game::kMusicPlayersCount && playing < 0; n++) {
+    for (std::uint32_t n = 0; n < game::kMusicPlayers.count() && playing < 0; n++) {
         const game::MusicPlayer player = game::MusicPlayer::element(rdram, game::kMusicPlayers, n);
         if (player.sequence_player() != 0 &&
             game::SequencePlayer(rdram, player.sequence_player()).state() == game::SequencePlayer::kPlaying) {

@@ -35,7 +35,7 @@ constexpr int kSaveMode = game::GameState::kSaveMessageMode, kLogoMode = 99;
 // The first object in use of a type, if any.
 std::optional<game::GameObject> object_of_type(const std::uint8_t* rdram, std::uint32_t type) {
     auto* m = const_cast<std::uint8_t*>(rdram);
-    for (std::uint32_t s = 0; s < game::kGameObjectsCount; s++) {
+    for (std::uint32_t s = 0; s < game::kGameObjects.count(); s++) {
         const auto o = game::GameObject::element(m, game::kGameObjects, s);
         if (o.in_use() != 0 && o.type() == type) return o;
     }
@@ -60,7 +60,7 @@ test::cartridge::RdramCondition playing_on(std::uint32_t stage) {
 std::optional<game::GameObject> character(std::uint8_t* rdram) {
     const game::PlayState play(rdram, game::kPlayState);
     const std::int16_t slot = game::CharacterRecord::element(rdram, game::kCharacterRecords, play.current_character()).object_slot();
-    if (slot < 0 || slot >= static_cast<std::int16_t>(game::kGameObjectsCount)) return std::nullopt;
+    if (slot < 0 || slot >= static_cast<std::int16_t>(game::kGameObjects.count())) return std::nullopt;
     return game::GameObject::element(rdram, game::kGameObjects, static_cast<std::uint32_t>(slot));
 }
 void place_trigger(std::uint8_t* rdram, bool beside_character) {

@@ -34,7 +34,7 @@ const char* const kBoss = "final-boss";
 std::optional<game::GameObject> boss(const std::uint8_t* rdram) {
     auto* m = const_cast<std::uint8_t*>(rdram);
     if (game::PlayState(m, game::kPlayState).stage() != kFinalBossStage) return std::nullopt;
-    for (std::uint32_t s = 0; s < game::kGameObjectsCount; s++) {
+    for (std::uint32_t s = 0; s < game::kGameObjects.count(); s++) {
         const auto o = game::GameObject::element(m, game::kGameObjects, s);
         if (o.in_use() != 0 && o.type() == test::cartridge::stage_thing_type(0)) return o;
     }
@@ -50,7 +50,7 @@ std::string watch(const std::uint8_t* rdram) {
     const game::PlayState play(m, game::kPlayState);
     const std::int16_t slot = game::CharacterRecord::element(m, game::kCharacterRecords, play.current_character()).object_slot();
     std::string hp = "-";
-    if (slot >= 0 && slot < static_cast<std::int16_t>(game::kGameObjectsCount)) {
+    if (slot >= 0 && slot < static_cast<std::int16_t>(game::kGameObjects.count())) {
         hp = std::to_string(game::GameObject::element(m, game::kGameObjects, static_cast<std::uint32_t>(slot)).hit_points());
     }
     return play_watch(rdram) + " player-hp " + hp;

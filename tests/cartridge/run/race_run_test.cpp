@@ -30,7 +30,7 @@ constexpr std::uint16_t kIntroHeard = 0x0001;  // of the stage's saved values
 // The host: the first object in use that runs its behaviour.
 std::optional<game::GameObject> host(const std::uint8_t* rdram) {
     auto* m = const_cast<std::uint8_t*>(rdram);
-    for (std::uint32_t s = 0; s < game::kGameObjectsCount; s++) {
+    for (std::uint32_t s = 0; s < game::kGameObjects.count(); s++) {
         const auto o = game::GameObject::element(m, game::kGameObjects, s);
         if (o.in_use() != 0 && o.callback() == game::address_of::func_800796A0) return o;
     }
@@ -63,7 +63,7 @@ test::cartridge::RdramCondition host_talks_in(int state) {
 std::optional<game::GameObject> character(std::uint8_t* rdram) {
     const game::PlayState play(rdram, game::kPlayState);
     const std::int16_t slot = game::CharacterRecord::element(rdram, game::kCharacterRecords, play.current_character()).object_slot();
-    if (slot < 0 || slot >= static_cast<std::int16_t>(game::kGameObjectsCount)) return std::nullopt;
+    if (slot < 0 || slot >= static_cast<std::int16_t>(game::kGameObjects.count())) return std::nullopt;
     return game::GameObject::element(rdram, game::kGameObjects, static_cast<std::uint32_t>(slot));
 }
 
@@ -79,7 +79,7 @@ std::string race_watch(const std::uint8_t* rdram) {
     const int control = c ? int{game::RacingForm(m, c->address()).control()} : -1;
     const int step = c ? int{game::PlayerObject(m, c->address()).sequence_step()} : -1;
     int markers = 0, rival_scale = -1;
-    for (std::uint32_t s = 0; s < game::kGameObjectsCount; s++) {
+    for (std::uint32_t s = 0; s < game::kGameObjects.count(); s++) {
         const auto o = game::GameObject::element(m, game::kGameObjects, s);
         if (o.in_use() == 0) continue;
         if (o.type() == test::cartridge::kMarkerType) markers++;

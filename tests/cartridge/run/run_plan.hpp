@@ -118,7 +118,7 @@ inline game::GameState game_state(const std::uint8_t* rdram) {
 // The first object in use that runs the behaviour, if any.
 inline std::optional<game::GameObject> object_running(const std::uint8_t* rdram, std::uint32_t callback) {
     auto* memory = const_cast<std::uint8_t*>(rdram);
-    for (std::uint32_t slot = 0; slot < game::kGameObjectsCount; slot++) {
+    for (std::uint32_t slot = 0; slot < game::kGameObjects.count(); slot++) {
         const auto o = game::GameObject::element(memory, game::kGameObjects, slot);
         if (o.in_use() != 0 && o.callback() == callback) return o;
     }
@@ -205,7 +205,7 @@ inline std::string thing_states(const std::uint8_t* rdram) {
     std::string text = "stage " + std::to_string(stage) + " things";
     for (const WatchedThing& thing : placed_things(stage)) {
         std::string state = "- -";
-        for (std::uint32_t s = 0; s < game::kGameObjectsCount; s++) {
+        for (std::uint32_t s = 0; s < game::kGameObjects.count(); s++) {
             const auto o = game::GameObject::element(m, game::kGameObjects, s);
             if (o.in_use() != 0 && (thing.type != 0 ? o.type() == thing.type : o.callback() == thing.callback)) {
                 state = std::to_string(recomp::load_s32(rdram, o.address() + thing.state_word)) + " " +
@@ -233,7 +233,7 @@ inline std::string play_watch(const std::uint8_t* rdram) {
     auto* m = const_cast<std::uint8_t*>(rdram);
     const game::PlayState play(m, game::kPlayState);
     const std::int16_t slot = game::CharacterRecord::element(m, game::kCharacterRecords, play.current_character()).object_slot();
-    if (slot < 0 || slot >= static_cast<std::int16_t>(game::kGameObjectsCount)) return "play none " + thing_states(rdram);
+    if (slot < 0 || slot >= static_cast<std::int16_t>(game::kGameObjects.count())) return "play none " + thing_states(rdram);
     const auto o = game::GameObject::element(m, game::kGameObjects, static_cast<std::uint32_t>(slot));
     const game::CameraState camera(m, game::kCameraState);
     char text[256];

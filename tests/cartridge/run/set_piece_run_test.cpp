@@ -32,7 +32,7 @@ std::uint32_t area_thing_type(std::string_view name) {
 std::optional<game::GameObject> waiting_burst_object(const std::uint8_t* rdram) {
     auto* m = const_cast<std::uint8_t*>(rdram);
     if (game::PlayState(m, game::kPlayState).stage() != kAreaStage) return std::nullopt;
-    for (std::uint32_t s = 0; s < game::kGameObjectsCount; s++) {
+    for (std::uint32_t s = 0; s < game::kGameObjects.count(); s++) {
         const auto o = game::GameObject::element(m, game::kGameObjects, s);
         if (o.in_use() != 0 && o.type() == area_thing_type("burst-object") && o.state() == 1) return o;
     }

@@ -21,7 +21,7 @@ protected:
             recomp::store_f64(rdram, factors, kPi);
             recomp::store_f64(rdram, factors + 8, 180.0);
         }
-        for (std::uint32_t i = 0; i < game::kContactListsCount; i++) recomp::store_s16(rdram, game::kContactLists + 2 * i, -1);
+        for (std::uint32_t i = 0; i < game::kContactLists.count(); i++) recomp::store_s16(rdram, game::kContactLists + 2 * i, -1);
         recomp::store_f64(rdram, game::kBurstCentreGrowth, 2.0);
         recomp::store_f64(rdram, game::kBurstCentreShrink, 0.5);
         recomp::store_f64(rdram, game::kBurstSparkGrowth, 1.0);

@@ -45,7 +45,7 @@ protected:
     ShotsTest() {
         g_meets = false;
         g_body = 0;
-        for (std::uint32_t i = 0; i < game::kContactListsCount; i++) recomp::store_s16(rdram, game::kContactLists + 2 * i, -1);
+        for (std::uint32_t i = 0; i < game::kContactLists.count(); i++) recomp::store_s16(rdram, game::kContactLists + 2 * i, -1);
         play().set_stage(kStage);
         game::CharacterRecord::element(rdram, game::kCharacterRecords, 0).set_object_slot(0);
         place(0, 0, 0.0f, 10.0f, 0.0f);

@@ -61,7 +61,7 @@ protected:
         recomp::store_f64(rdram, game::kTorpedoTurnFraction, 0.5);
         recomp::store_f64(rdram, game::kTorpedoPuffScale, 0.5);
         recomp::store_f64(rdram, game::kTorpedoPuffGrowth, 2.0);
-        for (std::uint32_t p = 0; p < game::kTorpedoPathsCount; p++) {
+        for (std::uint32_t p = 0; p < game::kTorpedoPaths.count(); p++) {
             recomp::store_u32(rdram, game::kTorpedoPaths + 4 * p, kPaths + 0x100 * p);
         }
         game::GameObjectTypeInfo::element(rdram, game::kGameObjectTypes, 109).set_scale(1.5f);
@@ -224,7 +224,7 @@ TEST_F(TorpedoRaceTest, FirstRaceSettingReadsPathOneForPathsFourAndSevenAndKeeps
 }
 
 TEST_F(TorpedoRaceTest, PathIndexStopsAtTheTablesLastPathAndDamagedPathsLeaveTheTorpedoWaiting) {
-    const std::int32_t last = static_cast<std::int32_t>(game::kTorpedoPathsCount) - 1;
+    const std::int32_t last = static_cast<std::int32_t>(game::kTorpedoPaths.count()) - 1;
     waypoint(static_cast<std::uint32_t>(last), 0, 1.0f, 1.0f, 1.0f, 0);
     waypoint(static_cast<std::uint32_t>(last), 1, 0.0f, 0.0f, 0.0f, 0);
     const auto o = torpedo(last);

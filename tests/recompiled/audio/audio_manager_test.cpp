@@ -83,14 +83,14 @@ protected:
     ~AudioManagerTest() override { n64os::discard_host_messages(); }
 
     void create(std::int32_t rate, std::uint32_t frames_per_field, std::uint32_t heap_bytes = 200000) {
-        recomp::call(rdram, &ctx, func_8008CDE0, game::kAudioHeap, kHeapMemory, heap_bytes);
+        recomp::call(rdram, &ctx, func_8008CDE0, game::kAudioHeap.address, kHeapMemory, heap_bytes);
         const game::SynthConfig config(rdram, game::kSynthConfig);
         config.set_heap(game::kAudioHeap);
         const game::AudioManagerConfig request(rdram, kManagerConfig);
         request.set_output_rate(rate);
         request.set_frames_per_field(frames_per_field);
         request.set_list_capacity(4096);
-        recomp::call(rdram, &ctx, func_80006AA0, game::kSynthConfig, 90, kManagerConfig);
+        recomp::call(rdram, &ctx, func_80006AA0, game::kSynthConfig.address, 90, kManagerConfig);
     }
     std::int32_t frame_size() const { return recomp::load_s32(rdram, game::kAudioFrameSize); }
     std::uint32_t frame_info(std::uint32_t i) const { return AudioManager(rdram, game::kAudioManager).frames(i); }
@@ -299,7 +299,7 @@ TEST_F(AudioManagerTest, TheFrameStartReceivesAtMostOneMessagePerQueueSlot) {
     });
     recomp::store_s32(rdram, game::kSampleDmasThisFrame, 0x3EC144C7);
     recomp::call(rdram, &ctx, func_800072A0);
-    EXPECT_EQ(receives, static_cast<int>(game::kSampleDmaQueueMessagesCount));
+    EXPECT_EQ(receives, static_cast<int>(game::kSampleDmaQueueMessages.count()));
     EXPECT_EQ(recomp::load_s32(rdram, game::kSampleDmasThisFrame), 0);
 }
 

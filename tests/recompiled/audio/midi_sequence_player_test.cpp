@@ -126,7 +126,7 @@ TEST_F(MidiSequencePlayerTest, CreationFromTheHeapJoinsTheSynthesizerWithATimerE
     config.set_heap(game::kAudioHeap);
     config.set_oscillator_update(0x80012340);
     for (const std::int32_t heap_bytes : {0x1000, 0x10}) {  // the small heap gives no block
-        recomp::call(rdram, &ctx, func_8008CDE0, game::kAudioHeap, game::kAudioHeapMemory, heap_bytes);
+        recomp::call(rdram, &ctx, func_8008CDE0, game::kAudioHeap.address, game::kAudioHeapMemory.address, heap_bytes);
         g_joined = 0;
         recomp::call(rdram, &ctx, func_80090B94, kNew, kConfig);
         const SequencePlayer made(rdram, kNew);

@@ -89,7 +89,7 @@ protected:
         std::fill(std::begin(g_slot_state), std::end(g_slot_state), 0);
         n64os::discard_host_messages();
         recomp::set_rom_image(rom);
-        recomp::call(rdram, &ctx, func_8008CDE0, game::kAudioHeap, game::kAudioHeapMemory, 260000);
+        recomp::call(rdram, &ctx, func_8008CDE0, game::kAudioHeap.address, game::kAudioHeapMemory.address, 260000);
         recomp::store_u32(rdram, game::kMusicBankFile, kMusicBankFile);
         recomp::store_u32(rdram, kMusicBankFile + 4, kMusicBank);
         recomp::call(rdram, &ctx, func_80007720);

@@ -69,7 +69,7 @@ protected:
         config.set_oscillator_stop(kStop);
     }
     void init_heap(std::int32_t bytes) {
-        recomp::call(rdram, &ctx, func_8008CDE0, game::kAudioHeap, game::kAudioHeapMemory, bytes);
+        recomp::call(rdram, &ctx, func_8008CDE0, game::kAudioHeap.address, game::kAudioHeapMemory.address, bytes);
     }
     void create() { recomp::call(rdram, &ctx, func_80009560, kPlayer, kConfig); }
 

@@ -76,7 +76,7 @@ protected:
         g_log.clear();
         std::fill(std::begin(g_state), std::end(g_state), 0);
         g_next_slot = 0;
-        recomp::call(rdram, &ctx, func_8008CDE0, game::kAudioHeap, game::kAudioHeapMemory, 260000);
+        recomp::call(rdram, &ctx, func_8008CDE0, game::kAudioHeap.address, game::kAudioHeapMemory.address, 260000);
         recomp::store_u32(rdram, game::kSfxBankFile, kBankFile);
         recomp::store_u32(rdram, kBankFile + 4, kBank);
         recomp::store_u32(rdram, kBank + game::Bank::kInstruments, kInstrument);

@@ -60,7 +60,7 @@ protected:
         recomp::store_f64(rdram, game::kSoundTimeLimit, 2147483647.0);
         recomp::store_f64(rdram, game::kSoundPitchMinimum, 0.5);
         recomp::store_f32(rdram, game::kSoundPitchFloor, 0.5f);
-        recomp::call(rdram, &ctx, func_8008CDE0, game::kAudioHeap, game::kAudioHeapMemory, 0x4000);
+        recomp::call(rdram, &ctx, func_8008CDE0, game::kAudioHeap.address, game::kAudioHeapMemory.address, 0x4000);
         const game::SoundPlayerConfig config(rdram, kConfig);
         config.set_slots(3);
         config.set_events(8);

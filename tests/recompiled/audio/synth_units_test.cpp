@@ -65,7 +65,7 @@ protected:
         recomp::map_function_at_vram(static_cast<std::int32_t>(kSourceParameter), fake_source_parameter);
         g_pulls.clear();
         g_parameters.clear();
-        recomp::call(rdram, &ctx, func_8008CDE0, game::kAudioHeap, game::kAudioHeapMemory, 0x10000);
+        recomp::call(rdram, &ctx, func_8008CDE0, game::kAudioHeap.address, game::kAudioHeapMemory.address, 0x10000);
         recomp::store_f64(rdram, game::kPitchLimit, 1.99996);
         recomp::store_f32(rdram, game::kPitchLimitStored, 1.99996f);
     }
@@ -92,7 +92,7 @@ protected:
     }
     game::LoaderUnit loader(std::uint8_t kind, std::int32_t length, std::int32_t loop_start = 0,
                             std::int32_t loop_end = 0, std::int32_t loop_count = 0) {
-        recomp::call(rdram, &ctx, func_8009AAF4, kUnit, kDmaSetup, game::kAudioHeap);
+        recomp::call(rdram, &ctx, func_8009AAF4, kUnit, kDmaSetup, game::kAudioHeap.address);
         const game::WaveTable wave(rdram, kWave);
         wave.set_sample_data(kData);
         wave.set_length(length);
@@ -207,7 +207,7 @@ TEST_F(SynthUnitsTest, AdpcmLoaderRestartsAtTheLoopFromTheLoopState) {
 TEST_F(SynthUnitsTest, LoaderKeepsItsPullForOtherKindsAndRefusesTablesOutsideMemory) {
     // A fresh loader over used heap memory has no loop until a wave of a known kind sets one.
     for (std::uint32_t i = 0; i < game::LoaderUnit::kSize; i++) recomp::store_u8(rdram, kUnit + i, 0xA5);
-    recomp::call(rdram, &ctx, func_8009AAF4, kUnit, kDmaSetup, game::kAudioHeap);
+    recomp::call(rdram, &ctx, func_8009AAF4, kUnit, kDmaSetup, game::kAudioHeap.address);
     game::WaveTable(rdram, kWave).set_type(7);
     set(kUnit, SynthUnit::kSetWaveTable, kWave);
     EXPECT_EQ(game::LoaderUnit(rdram, kUnit).loop_count(), 0);
@@ -225,7 +225,7 @@ TEST_F(SynthUnitsTest, LoaderKeepsItsPullForOtherKindsAndRefusesTablesOutsideMem
 }
 
 TEST_F(SynthUnitsTest, ResamplerQuantisesThePitchCarriesTheFractionAndCopiesAtUnity) {
-    recomp::call(rdram, &ctx, func_8009AA6C, kUnit, game::kAudioHeap);
+    recomp::call(rdram, &ctx, func_8009AA6C, kUnit, game::kAudioHeap.address);
     const game::ResamplerUnit resampler(rdram, kUnit);
     fake_source_of(kUnit);
     const std::uint32_t state = physical(resampler.state());
@@ -283,7 +283,7 @@ TEST_F(SynthUnitsTest, EnvelopeMixerSplitsTheChunkAtItsUpdates) {
     for (const UpdateCase& c : cases) {
         SCOPED_TRACE(c.name);
         g_pulls.clear();
-        recomp::call(rdram, &ctx, func_8009AB9C, kUnit, game::kAudioHeap);
+        recomp::call(rdram, &ctx, func_8009AB9C, kUnit, game::kAudioHeap.address);
         const game::EnvMixerUnit mixer(rdram, kUnit);
         fake_source_of(kUnit);
         mixer.set_playing(1);
@@ -318,7 +318,7 @@ TEST_F(SynthUnitsTest, EnvelopeMixerSplitsTheChunkAtItsUpdates) {
 TEST_F(SynthUnitsTest, EnvelopeMixerStreamsAfterAVolumeChangeWithTheNewTargets) {
     for (std::uint32_t i = 0; i < 128; i++) recomp::store_s16(rdram, game::kEqualPowerTable + 2 * i, 0x4000);
     recomp::store_u32(rdram, game::kAudioLibraryGlobals, kSynth);
-    recomp::call(rdram, &ctx, func_8009AB9C, kUnit, game::kAudioHeap);
+    recomp::call(rdram, &ctx, func_8009AB9C, kUnit, game::kAudioHeap.address);
     const game::EnvMixerUnit mixer(rdram, kUnit);
     fake_source_of(kUnit);
     mixer.set_playing(1);
@@ -343,7 +343,7 @@ TEST_F(SynthUnitsTest, EnvelopeMixerStreamsAfterAVolumeChangeWithTheNewTargets) 
 TEST_F(SynthUnitsTest, AnEffectMixUpdatePicksItsGainsByItsByte) {
     for (std::uint32_t i = 0; i < 128; i++) recomp::store_s16(rdram, game::kEqualPowerTable + 2 * i, static_cast<std::int16_t>(i));
     recomp::store_u32(rdram, game::kAudioLibraryGlobals, kSynth);
-    recomp::call(rdram, &ctx, func_8009AB9C, kUnit, game::kAudioHeap);
+    recomp::call(rdram, &ctx, func_8009AB9C, kUnit, game::kAudioHeap.address);
     const VoiceUpdate update(rdram, kUnit + 0x100);
     update.set_next(0);
     update.set_time(0);
@@ -362,7 +362,7 @@ TEST_F(SynthUnitsTest, AFreeVoiceUpdateReturnsThePhysicalVoiceToTheSynthesizer) 
     const game::PhysicalVoice voice(rdram, kVoice);
     recomp::call(rdram, &ctx, func_8008D300, kVoice, synth.allocated_voices().address());
     voice.set_steal_offset(512);
-    recomp::call(rdram, &ctx, func_8009AB9C, kUnit, game::kAudioHeap);
+    recomp::call(rdram, &ctx, func_8009AB9C, kUnit, game::kAudioHeap.address);
     fake_source_of(kUnit);
     const VoiceUpdate update(rdram, kUnit + 0x100);
     update.set_next(0);
@@ -458,14 +458,14 @@ TEST_F(SynthUnitsTest, ReverbFilterAndModulationFollowTheirFormulas) {
 // One section (input tap 0, output tap 8, all three gains, no chorus or filter) over a line of 64
 // samples: the wet mix goes into the line, the output tap crosses the line's start and is folded.
 TEST_F(SynthUnitsTest, ReverbPullRunsEachSectionOverTheLine) {
-    recomp::call(rdram, &ctx, func_8008CDE0, game::kAudioHeap, game::kAudioHeapMemory, 0x10000);
+    recomp::call(rdram, &ctx, func_8008CDE0, game::kAudioHeap.address, game::kAudioHeapMemory.address, 0x10000);
     const std::uint32_t words_of_preset[] = {1, 64, 0, 8, 0x1000, 0x2000, 0x3000, 0, 0, 0};
     for (std::uint32_t i = 0; i < 10; i++) recomp::store_u32(rdram, game::kEffectPresetType2 + 4 * i, words_of_preset[i]);
     constexpr std::uint32_t kConfig = 0x80403000;
     const game::SynthConfig config(rdram, kConfig);
     config.set_effect_type(2);
     config.set_output_rate(22050);
-    recomp::call(rdram, &ctx, alFxNew, kUnit, kConfig, game::kAudioHeap);
+    recomp::call(rdram, &ctx, alFxNew, kUnit, kConfig, game::kAudioHeap.address);
     const game::EffectUnit effect(rdram, kUnit);
     fake_source_of(kUnit);
     const std::uint32_t line = physical(effect.line());

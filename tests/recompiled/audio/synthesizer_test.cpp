@@ -97,7 +97,7 @@ protected:
         init_heap(0x20000);
     }
     void init_heap(std::int32_t bytes) {
-        recomp::call(rdram, &ctx, func_8008CDE0, game::kAudioHeap, game::kAudioHeapMemory, bytes);
+        recomp::call(rdram, &ctx, func_8008CDE0, game::kAudioHeap.address, game::kAudioHeapMemory.address, bytes);
     }
     void create() {
         recomp::store_u32(rdram, game::kAudioLibraryGlobals, kSynth);

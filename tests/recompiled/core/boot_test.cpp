@@ -106,7 +106,7 @@ TEST_F(BootTest, SystemInitialisationTakesTheBootTimersAndSetsUpFadeAndQueues) {
 
     // Sixty retraces: the frame counter counts each, the seconds one and the count-down once.
     for (int i = 0; i < 60; i++) {
-        recomp::call(rdram, &ctx, func_80013BB0, game::kRetraceTimers, game::kRetraceTimersCount);
+        recomp::call(rdram, &ctx, func_80013BB0, game::kRetraceTimers.address, game::kRetraceTimers.count());
     }
     EXPECT_EQ(frames.value(), 60);
     EXPECT_EQ(seconds.value(), 1);

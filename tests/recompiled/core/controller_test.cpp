@@ -65,7 +65,7 @@ protected:
     std::int32_t set_up() {
         recomp::StackFrame frame(&ctx, 0x20);
         return recomp::call<std::int32_t>(rdram, &ctx, func_80001C38, kSiQueue, kSiArray, 8, 0x800F3970u,
-                                          game::kControllerState, game::kPlayerInputs, 1u, 1u);
+                                          game::kControllerState.address, game::kPlayerInputs.address, 1u, 1u);
     }
     // Runs the controller thread over the given messages and a stop message.
     void run_thread(std::vector<std::uint32_t> messages) {
@@ -73,7 +73,7 @@ protected:
         for (std::uint32_t m : messages) {
             ASSERT_TRUE(n64os::deliver_message(rdram, kSiQueue, m, false, false));
         }
-        recomp::call(rdram, &ctx, func_800016D0, game::kControllerState);
+        recomp::call(rdram, &ctx, func_800016D0, game::kControllerState.address);
     }
     void read() { run_thread({0x800EDDB0}); }
     PlayerInput input(std::uint32_t port) const { return PlayerInput::element(rdram, game::kPlayerInputs, port); }

@@ -169,7 +169,7 @@ protected:
     }
     std::array<std::uint16_t, 4> scissor_step() {
         recomp::store_u32(rdram, kCursor, kList);
-        recomp::call(rdram, &ctx, func_8000B99C, kCursor, game::kScreenWindow);
+        recomp::call(rdram, &ctx, func_8000B99C, kCursor, game::kScreenWindow.address);
         return {window.current(0), window.current(1), window.current(2), window.current(3)};
     }
 };

@@ -152,7 +152,7 @@ protected:
     // Runs the thread over the messages until a fake stops it.
     void run(const std::vector<std::uint32_t>& messages) {
         g_messages = messages;
-        EXPECT_THROW(recomp::call(rdram, &ctx, func_80001EF0, game::kGameLoopContext), LoopStopped);
+        EXPECT_THROW(recomp::call(rdram, &ctx, func_80001EF0, game::kGameLoopContext.address), LoopStopped);
     }
 
     RegisterContext ctx = test::context_with_stack(kTestStackTop);

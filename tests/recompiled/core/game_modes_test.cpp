@@ -48,7 +48,7 @@ TEST(ModeDispatcher, EachModeReachesItsInit) {
     for (const Case& c : cases) {
         g_log.clear();
         state.set_requested_mode(c.mode);
-        recomp::call(rdram, &ctx, func_8000D9B0, game::kGameLoopContext);
+        recomp::call(rdram, &ctx, func_8000D9B0, game::kGameLoopContext.address);
         EXPECT_EQ(state.current_mode(), c.mode);
         EXPECT_EQ(g_log, std::string(c.init).empty() ? Log{} : Log{c.init}) << "mode " << c.mode;
     }

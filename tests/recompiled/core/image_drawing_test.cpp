@@ -113,12 +113,12 @@ protected:
     const game::GamePool pool{rdram, game::kImagePool};
     ImagePoolTest() {
         g_drawn.clear();
-        recomp::call(rdram, &ctx, func_800151B4, game::kImagePool, game::kImagePoolElements, game::kImagePoolHandles, 88u);
+        recomp::call(rdram, &ctx, func_800151B4, game::kImagePool.address, game::kImagePoolElements.address, game::kImagePoolHandles.address, 88u);
     }
     // Takes a handle for a new visible element with texel tag tag, sort key key.
     ImageElement add(std::uint8_t tag, std::uint8_t key) {
         const std::uint32_t addr = 0x80500000 + 0x40 * tag;
-        recomp::call(rdram, &ctx, func_80015200, game::kImagePool, addr);
+        recomp::call(rdram, &ctx, func_80015200, game::kImagePool.address, addr);
         const ImageElement e(rdram, addr);
         e.set_texels(0x80400000 + tag);
         e.set_sort_key(key);
@@ -134,10 +134,10 @@ protected:
 };
 
 TEST_F(ImagePoolTest, AnEmptyOrInvisiblePoolDrawsNothing) {
-    recomp::call(rdram, &ctx, func_80014ECC, kCursor, game::kImagePool);
+    recomp::call(rdram, &ctx, func_80014ECC, kCursor, game::kImagePool.address);
     EXPECT_TRUE(emitted().empty());
     add(1, 0).set_visible(0);
-    recomp::call(rdram, &ctx, func_80014ECC, kCursor, game::kImagePool);
+    recomp::call(rdram, &ctx, func_80014ECC, kCursor, game::kImagePool.address);
     EXPECT_TRUE(emitted().empty());
 }
 
@@ -148,7 +148,7 @@ TEST_F(ImagePoolTest, ImagesAreDrawnBySortKeyEqualKeysInHandleOrder) {
     add(3, 5).set_setup_list(pool.skipped_setup_list());  // the pool's own word: no set-up call
     add(4, 0).set_visible(0);
     add(5, 1);
-    recomp::call(rdram, &ctx, func_80014ECC, kCursor, game::kImagePool);
+    recomp::call(rdram, &ctx, func_80014ECC, kCursor, game::kImagePool.address);
     EXPECT_EQ(g_drawn, (Lines{"2 setup=1 at 5,7 100,200", "5 setup=0 at 5,7 100,200", "1 setup=0 at 5,7 100,200",
                               "3 setup=0 at 5,7 100,200"}));
 }
@@ -159,12 +159,12 @@ TEST_F(ImagePoolTest, ImagesAreDrawnBySortKeyEqualKeysInHandleOrder) {
 TEST_F(ImagePoolTest, AnElementOutsideMemoryIsReportedAndNotDrawn) {
     test::GameOverrides fake{{"func_800144D4", log_image}};
     add(1, 5);
-    recomp::call(rdram, &ctx, func_80015200, game::kImagePool, 0u);
-    recomp::call(rdram, &ctx, func_80015200, game::kImagePool, 0x80800000u - 4);  // runs past the end
+    recomp::call(rdram, &ctx, func_80015200, game::kImagePool.address, 0u);
+    recomp::call(rdram, &ctx, func_80015200, game::kImagePool.address, 0x80800000u - 4);  // runs past the end
     add(2, 1);
     ::testing::internal::CaptureStderr();
-    recomp::call(rdram, &ctx, func_80014ECC, kCursor, game::kImagePool);
-    recomp::call(rdram, &ctx, func_80014ECC, kCursor, game::kImagePool);
+    recomp::call(rdram, &ctx, func_80014ECC, kCursor, game::kImagePool.address);
+    recomp::call(rdram, &ctx, func_80014ECC, kCursor, game::kImagePool.address);
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(g_drawn, (Lines{"2 setup=0 at 5,7 100,200", "1 setup=0 at 5,7 100,200", "2 setup=0 at 5,7 100,200",
                               "1 setup=0 at 5,7 100,200"}));
@@ -178,12 +178,12 @@ TEST_F(ImagePoolTest, ATiledElementDrawsItsGridOfRowsAndColumns) {
     e.set_flip(0x10);
     e.set_columns(3);
     e.set_rows(2);
-    recomp::call(rdram, &ctx, func_80014ECC, kCursor, game::kImagePool);
+    recomp::call(rdram, &ctx, func_80014ECC, kCursor, game::kImagePool.address);
     EXPECT_EQ(g_drawn, (Lines{"9 setup=0 at 5,7 15,220", "9 setup=0 at 15,7 25,220", "9 setup=0 at 25,7 35,220",
                               "9 setup=0 at 5,27 15,47", "9 setup=0 at 15,27 25,47", "9 setup=0 at 25,27 35,47"}));
     g_drawn.clear();
     e.set_rows(0);
-    recomp::call(rdram, &ctx, func_80014ECC, kCursor, game::kImagePool);
+    recomp::call(rdram, &ctx, func_80014ECC, kCursor, game::kImagePool.address);
     EXPECT_TRUE(g_drawn.empty());
 }
 
@@ -204,7 +204,7 @@ TEST_F(ImageTest, FadeOverlayByState) {
         fade.set_state(c.state);
         fade.set_kind(c.kind);
         fade.set_direction(c.direction);
-        recomp::call(rdram, &ctx, func_80014358, kCursor, game::kScreenFade);
+        recomp::call(rdram, &ctx, func_80014358, kCursor, game::kScreenFade.address);
         const Lines expected = std::string(c.mode).empty()
                                    ? Lines{}
                                    : Lines{"PIPESYNC", "SETPRIMCOLOR 255 255 255 128", c.mode, "DL 0x801BAAA0"};

@@ -63,8 +63,8 @@ protected:
         calls.clear();
         spawned_slot = 17;
         for (std::uint32_t k = 0; k < 4; k++) play.set_hold_counters(k, kHoldCounters + 0x100 * k);
-        recomp::call<void>(rdram, &ctx, func_800151B4, game::kImagePool, game::kImagePoolElements,
-                           game::kImagePoolHandles, 88);
+        recomp::call<void>(rdram, &ctx, func_800151B4, game::kImagePool.address, game::kImagePoolElements.address,
+                           game::kImagePoolHandles.address, 88);
         image.set_width(48);
         image.set_height(16);
         image.set_x(10);

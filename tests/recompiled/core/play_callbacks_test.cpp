@@ -60,7 +60,7 @@ protected:
     void press(std::uint32_t character, std::uint32_t action, std::int32_t count = 1) const {
         recomp::store_s32(rdram, kHoldCounters + 0x100 * character + 4 * action, count);
     }
-    void update() { recomp::call<void>(rdram, &ctx, func_8000BB58, game::kGameLoopContext); }
+    void update() { recomp::call<void>(rdram, &ctx, func_8000BB58, game::kGameLoopContext.address); }
     float call_f(RecompiledFunction* fn, float a, float b = 0.0f) { return recomp::call<float>(rdram, &ctx, fn, a, b); }
 };
 
@@ -145,13 +145,13 @@ TEST_F(PlayCallbacksTest, PreDrawRunsWhatTheGameStatesBitsAsk) {
         calls.clear();
         state.set_pre_draw_bits(c.bits);
         play.set_pause(c.pause);
-        recomp::call<void>(rdram, &ctx, func_8000AD54, game::kGameLoopContext);
+        recomp::call<void>(rdram, &ctx, func_8000AD54, game::kGameLoopContext.address);
         EXPECT_EQ(calls, c.calls) << int{c.bits} << " paused " << int{c.pause};
     }
     // The cheats' frame hook runs first (character 0 plays the object in slot 0).
     game::GameObject::element(rdram, game::kGameObjects, 0).set_in_use(game::GameObject::kInUseMark);
     cheat_flags = zentorik::cheats::kInfiniteLives;
-    recomp::call<void>(rdram, &ctx, func_8000AD54, game::kGameLoopContext);
+    recomp::call<void>(rdram, &ctx, func_8000AD54, game::kGameLoopContext.address);
     EXPECT_EQ(play.lives(), 9);
     // Then the free camera's gate is evaluated and handed to the front-end, once per call.
     EXPECT_EQ(gate_reports, static_cast<int>(std::size(cases)) + 1);

@@ -73,7 +73,7 @@ protected:
 
     RomReadTest() {
         n64os::discard_host_messages();
-        recomp::call(rdram, &ctx, osCreateMesgQueue_recomp, kPiQueue, game::kPiQueueMessages, 1);
+        recomp::call(rdram, &ctx, osCreateMesgQueue_recomp, kPiQueue, game::kPiQueueMessages.address, 1);
     }
     ~RomReadTest() override {
         n64os::discard_host_messages();

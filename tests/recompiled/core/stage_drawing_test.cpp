@@ -213,14 +213,14 @@ TEST_F(StageDrawingTest, FallOffLightsWeakenBeyondTheirRange) {
 }
 
 TEST_F(StageDrawingTest, AnAreaOrderWithoutItsEndStopsAtTheListsRoom) {
-    std::vector<std::uint16_t> order(game::kAreaOrderCount + 1, 0);  // the end mark's place holds 0 too
+    std::vector<std::uint16_t> order(game::kAreaOrder.count() + 1, 0);  // the end mark's place holds 0 too
     set_order(order);
-    recomp::store_u16(rdram, game::kAreaOrder + 2 * game::kAreaOrderCount, 0);
+    recomp::store_u16(rdram, game::kAreaOrder + 2 * game::kAreaOrder.count(), 0);
     area(0, 0.0f);
     testing::internal::CaptureStderr();
     const Lines lines = draw();
     const std::string messages = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(lines.size(), 1 + 4 * game::kAreaOrderCount);  // the stage list, then 100 areas of 4 commands
+    EXPECT_EQ(lines.size(), 1 + 4 * game::kAreaOrder.count());  // the stage list, then 100 areas of 4 commands
     EXPECT_NE(messages.find("area order list has no end"), std::string::npos) << messages;
     EXPECT_EQ(messages.find('\n'), messages.size() - 1) << "one report";
 }

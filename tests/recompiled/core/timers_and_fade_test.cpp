@@ -15,7 +15,7 @@ using game::ScreenFade;
 namespace {
 
 constexpr std::uint32_t kTable = game::kRetraceTimers;
-constexpr std::int32_t kEntries = game::kRetraceTimersCount;
+constexpr std::int32_t kEntries = game::kRetraceTimers.count();
 
 class RetraceTimerTest : public RdramTest {
 protected:
@@ -135,7 +135,7 @@ protected:
         }
     }
     void init() {
-        recomp::call(rdram, &ctx, func_80013F00, fade.address(), game::kFadeOverlayDisplayList, kBlock);
+        recomp::call(rdram, &ctx, func_80013F00, fade.address(), game::kFadeOverlayDisplayList.address, kBlock);
     }
     void step() { recomp::call(rdram, &ctx, func_80013FE4, fade.address()); }
     void start(std::uint32_t duration, std::uint8_t direction) {

@@ -46,7 +46,7 @@ protected:
         recomp::store_f64(rdram, game::kSavePointNearZ, 200.0);
         recomp::store_f64(rdram, game::kSavePointFarZ, 300.0);
         recomp::store_u32(rdram, game::kSavePointPage, kPage);
-        for (std::uint32_t i = 0; i < game::kPooledElementRecordsCount; i++) {
+        for (std::uint32_t i = 0; i < game::kPooledElementRecords.count(); i++) {
             const std::uint32_t at = kRecords + 0x30 * i;
             game::ImageElement(rdram, at).set_width(static_cast<std::uint16_t>(10 + i));
             game::ImageElement(rdram, at).set_height(8);

@@ -41,7 +41,7 @@ protected:
         recomp::install_override(osEepromLongWrite_recomp, fake_eeprom_write);
         zentorik::game_hooks::install_hook_policy(
             {.autosave_enabled = [] { return g_autosave; }, .stamp_autosave = [] { g_stamps++; }});
-        select_slot(game::kSaveSlotsCount);  // forgets what an earlier test left tracked
+        select_slot(game::kSaveSlots.count());  // forgets what an earlier test left tracked
         frame();
     }
     ~GameHooksTest() override {

@@ -68,7 +68,7 @@ protected:
         zentorik::game_hooks::install_hook_policy({.logical_width = [] { return g_width; }});
         reset();
         recomp::store_u32(rdram, kPointerCell, list);
-        for (std::uint32_t i = 0; i < 2 * game::kBackgroundPanelsCount; i += 2) {
+        for (std::uint32_t i = 0; i < 2 * game::kBackgroundPanels.count(); i += 2) {
             // descriptor (row, column): 0x100 * row + column, then its stack word
             recomp::store_u32(rdram, game::kBackgroundPanels + 4 * i, 0x100 * (i / 8) + (i / 2) % 4);
             recomp::store_u32(rdram, game::kBackgroundPanels + 4 * i + 4, 0xA000 + i / 2);

@@ -98,10 +98,10 @@ TEST_F(ButtonCodes, TheHalfwordCopiesCopyInOrderAndACountOfZeroCopiesNothing) {
     EXPECT_EQ(recomp::load_u16(rdram, game::kEventHalfwords + 30), 0xA0F);
     recomp::call<void>(rdram, &ctx, func_80077D24);
     EXPECT_EQ(recomp::load_u16(rdram, game::kEventHalfwords), 0xB00);
-    recomp::call<void>(rdram, &ctx, func_80077D54, game::kEventHalfwordsA, game::kEventHalfwords, 0x10000u);
+    recomp::call<void>(rdram, &ctx, func_80077D54, game::kEventHalfwordsA.address, game::kEventHalfwords.address, 0x10000u);
     EXPECT_EQ(recomp::load_u16(rdram, game::kEventHalfwords), 0xB00);
     // Overlapping ranges copy upward, one halfword after another.
-    recomp::call<void>(rdram, &ctx, func_80077D54, game::kEventHalfwords, game::kEventHalfwords + 2, 3u);
+    recomp::call<void>(rdram, &ctx, func_80077D54, game::kEventHalfwords.address, game::kEventHalfwords + 2, 3u);
     EXPECT_EQ(recomp::load_u16(rdram, game::kEventHalfwords + 6), 0xB00);
 }
 

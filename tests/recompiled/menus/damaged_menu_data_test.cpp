@@ -124,7 +124,7 @@ TEST_F(MenuGuardTest, EverySetLeavesOutItsDamagedRecordsKeepsTheRestAndWritesNot
 
 TEST_F(MenuGuardTest, TheMenuRunsItsPagesWithoutTheImagesItsDataLacks) {
     // The menu's own records and elements A and B missing, as on a cartridge without menu data.
-    for (std::uint32_t k = 0; k < game::kMenuElementRecordsCount; k++) {
+    for (std::uint32_t k = 0; k < game::kMenuElementRecords.count(); k++) {
         recomp::store_u32(rdram, game::kMenuElementRecords + 4 * k, k % 3 == 0 ? 0 : kDamaged[k % std::size(kDamaged)]);
     }
     recomp::store_u32(rdram, game::kPooledElementRecords + 4 * 0, 0);

@@ -79,7 +79,7 @@ protected:
             game::PlayState(rdram, game::kPlayState).set_hold_counters(c, input(c).hold_address(0));
         }
         // Image k of the menu is 16 + k wide and 8 high.
-        for (std::uint32_t k = 0; k < game::kMenuElementRecordsCount; k++) {
+        for (std::uint32_t k = 0; k < game::kMenuElementRecords.count(); k++) {
             const std::uint32_t at = kRecords + kRecordBytes * k;
             game::ImageElement(rdram, at).set_width(static_cast<std::uint16_t>(16 + k));
             game::ImageElement(rdram, at).set_height(8);
@@ -94,12 +94,12 @@ protected:
                 recomp::store_u32(rdram, table + 4 * i, at);
             }
         };
-        records(game::kPooledElementRecords, game::kPooledElementRecordsCount, kPooledRecords);
-        records(game::kDialoguePanelRecords, game::kDialoguePanelRecordsCount, kOtherRecords);
-        records(game::kChoicePageRecords, game::kChoicePageRecordsCount, kOtherRecords + 0x200);
-        records(game::kOptionPageRecords, game::kOptionPageRecordsCount, kOtherRecords + 0x800);
-        records(game::kPromptSetRecords, game::kPromptSetRecordsCount, kOtherRecords + 0x1400);
-        for (std::uint32_t t = 0; t < game::kMenuTextsCount; t++) {
+        records(game::kPooledElementRecords, game::kPooledElementRecords.count(), kPooledRecords);
+        records(game::kDialoguePanelRecords, game::kDialoguePanelRecords.count(), kOtherRecords);
+        records(game::kChoicePageRecords, game::kChoicePageRecords.count(), kOtherRecords + 0x200);
+        records(game::kOptionPageRecords, game::kOptionPageRecords.count(), kOtherRecords + 0x800);
+        records(game::kPromptSetRecords, game::kPromptSetRecords.count(), kOtherRecords + 0x1400);
+        for (std::uint32_t t = 0; t < game::kMenuTexts.count(); t++) {
             recomp::store_u32(rdram, game::kMenuTexts + 4 * t, kTexts + 0x100 * t);
         }
         for (std::uint32_t k = 0; k < 5; k++) {

@@ -41,7 +41,7 @@ protected:
         play.set_current_character(1);
         game::CharacterRecord::element(rdram, game::kCharacterRecords, 1).set_object_slot(2);
         game::PlayState(rdram, game::kPlayState).set_hold_counters(0, kInputs);
-        for (std::uint32_t i = 0; i < game::kProgressFlagBitsCount; i++) recomp::store_u8(rdram, game::kProgressFlagBits + i, 255);
+        for (std::uint32_t i = 0; i < game::kProgressFlagBits.count(); i++) recomp::store_u8(rdram, game::kProgressFlagBits + i, 255);
     }
     std::int32_t test_flag(std::uint32_t n) { return recomp::call<std::int32_t>(rdram, &ctx, func_80076FA0, n); }
     void call_slot(RecompiledFunction* fn, std::uint32_t slot) { recomp::call<void>(rdram, &ctx, fn, slot); }

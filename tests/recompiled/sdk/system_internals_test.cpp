@@ -107,7 +107,7 @@ TEST_F(SystemInternalsTest, HardwareRegisterAccessesEndTheProcess) {
     EXPECT_EXIT(recomp::call(rdram, &ctx, func_8009DA60, 0x80100000u, 0u, 0u), ::testing::ExitedWithCode(1),
                 "");
     EXPECT_EXIT(recomp::call(rdram, &ctx, func_8009D910), ::testing::ExitedWithCode(1), "");
-    EXPECT_EXIT(recomp::call(rdram, &ctx, func_80098A70, 1, game::kPakPifBuffer), ::testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(recomp::call(rdram, &ctx, func_80098A70, 1, game::kPakPifBuffer.address), ::testing::ExitedWithCode(1), "");
 }
 
 }  // namespace

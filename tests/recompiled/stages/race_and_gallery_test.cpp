@@ -140,7 +140,7 @@ TEST_F(RaceAndGalleryTest, TheFinishDecidesTheWinnerAndKeepsOnlyABetterRecord) {
             << c.time;
     }
     // The digits of a capped time.
-    recomp::call<void>(rdram, &ctx, func_8007957C, 594000u, game::kRunDigits);
+    recomp::call<void>(rdram, &ctx, func_8007957C, 594000u, game::kRunDigits.address);
     std::string digits;
     for (std::uint32_t i = 0; i < 6; i++) digits += static_cast<char>('0' + recomp::load_u8(rdram, game::kRunDigits + i));
     EXPECT_EQ(digits, "990000");

@@ -197,7 +197,7 @@ TEST_F(CameraTest, TheViewCommandsLoadTheProjectionTheLookAtAndTheNormalisation)
     cam.set_eye_shake(0, 3.0f);
     const auto view = [&] {
         gfx.set_cursor(gfx.display_list_address());
-        recomp::call<void>(rdram, &ctx, func_80006250, gfx.cursor_address(), game::kCameraProjection, game::kCameraState,
+        recomp::call<void>(rdram, &ctx, func_80006250, gfx.cursor_address(), game::kCameraProjection.address, game::kCameraState.address,
                            gfx.projection_address(), gfx.view_address(), gfx.persp_norm_address());
         return test::read_bytes(rdram, gfx.view_address(), 64);
     };

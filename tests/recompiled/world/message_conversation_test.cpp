@@ -231,7 +231,7 @@ TEST_F(MessageConversationTest, AWindowResetUnderTheConversationEndsItAtOnce) {
 }
 
 TEST_F(MessageConversationTest, AFullPoolOrADamagedGroupAddressDoesNotStopTheConversation) {
-    recomp::call(rdram, &ctx, func_800151B4, game::kImagePool, game::kImagePoolElements, game::kImagePoolHandles, 0u);
+    recomp::call(rdram, &ctx, func_800151B4, game::kImagePool.address, game::kImagePoolElements.address, game::kImagePoolHandles.address, 0u);
     window.set_conversation_flags(MessageWindow::kPoolReady);  // the empty pool stays
     recomp::store_u32(rdram, game::kMessageGroupTable + 4 * 3, 0x00000010);
     const game::ImageElement portrait(rdram, game::kPortraitElement);

@@ -67,7 +67,7 @@ protected:
     // The window reset as the play mode does it, but at x 10, y 20.
     void reset(std::uint32_t y = 20, std::uint32_t blit = 0, std::uint32_t line_spacing = 2, std::uint32_t glyph_spacing = 2,
                std::uint32_t speed = 0) {
-        recomp::call(rdram, &ctx, func_80012C24, game::kMessageWindow, kAtlas, kColours, 10u, y, blit, line_spacing,
+        recomp::call(rdram, &ctx, func_80012C24, game::kMessageWindow.address, kAtlas, kColours, 10u, y, blit, line_spacing,
                      glyph_spacing, speed);
     }
     void open(const Bytes& page) {
@@ -75,7 +75,7 @@ protected:
         window.set_text(kPage);
         window.set_state(MessageWindow::kPageRequested);
     }
-    void step() { recomp::call(rdram, &ctx, func_80012B80, game::kMessageWindow, kFramebuffer); }
+    void step() { recomp::call(rdram, &ctx, func_80012B80, game::kMessageWindow.address, kFramebuffer); }
     std::uint16_t pixel(std::uint32_t x, std::uint32_t y) const {
         return recomp::load_u16(rdram, kFramebuffer + y * kRowBytes + 2 * x);
     }
@@ -91,7 +91,7 @@ TEST_F(MessageWindowTest, ResetSetsTheLayoutAndClosesTheWindow) {
     window.set_line_lengths(19, 5);
     window.set_marker_glyph(11);
     recomp::store_u8(rdram, game::kTextColourDepth, 3);
-    recomp::call(rdram, &ctx, func_80012C24, game::kMessageWindow, kAtlas, kColours, 0x10043u, 0x100B7u, 0x101u, 4u, 1u,
+    recomp::call(rdram, &ctx, func_80012C24, game::kMessageWindow.address, kAtlas, kColours, 0x10043u, 0x100B7u, 0x101u, 4u, 1u,
                  0x108u);
     EXPECT_EQ(window.state(), MessageWindow::kClosed);
     EXPECT_EQ(window.atlas(), kAtlas);
@@ -437,7 +437,7 @@ TEST_F(MessageWindowTest, AFullPageIsClippedToTheFramebufferAtEveryWindowPositio
     for (const Position& p : positions) {
         const std::string at = std::to_string(p.x) + "," + std::to_string(p.y);
         for (std::uint32_t b = 0; b < kGuardBytes; b++) recomp::store_u8(rdram, kFramebuffer + 320 * 240 * 2 + b, 0x5A);
-        recomp::call(rdram, &ctx, func_80012C24, game::kMessageWindow, kAtlas, kColours, p.x, p.y, p.blit, p.line_spacing,
+        recomp::call(rdram, &ctx, func_80012C24, game::kMessageWindow.address, kAtlas, kColours, p.x, p.y, p.blit, p.line_spacing,
                      p.glyph_spacing, 0u);
         window.set_marker_glyph(11);
         window.set_marker_frames(1);

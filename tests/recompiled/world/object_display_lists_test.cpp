@@ -204,7 +204,7 @@ TEST_F(ObjectDisplayListsTest, TriangleEffectsAreDrawnInBatchesOfAtMost16Vertice
     recomp::store_s16(rdram, game::kTriangleEffectCount, 7);
     const std::vector<std::string> lines = build();
     char vertices[2][64], matrix[64];
-    std::snprintf(vertices[0], 64, "VTX n=15 v0=0 len=240 0x%08X", game::kTriangleEffectVertices);
+    std::snprintf(vertices[0], 64, "VTX n=15 v0=0 len=240 0x%08X", game::kTriangleEffectVertices.address);
     std::snprintf(vertices[1], 64, "VTX n=5 v0=0 len=80 0x%08X", game::kTriangleEffectVertices + 16 * 15);
     std::snprintf(matrix, 64, "MTX params=02 len=64 0x%08X", game::kEffectMatrices + 64 - 0x80000000);
     const std::vector<std::string> setup{matrix, "PIPESYNC", "CLEARGEOMETRYMODE 0x000F3205", "SETGEOMETRYMODE 0x00000205",

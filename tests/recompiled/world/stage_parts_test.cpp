@@ -20,7 +20,7 @@ protected:
     game::AreaState part(std::uint32_t i) const { return game::AreaState::element(rdram, game::kAreaStates, i); }
     std::vector<std::uint16_t> order() const {
         std::vector<std::uint16_t> list;
-        for (std::uint32_t i = 0; i < game::kAreaOrderCount; i++) {
+        for (std::uint32_t i = 0; i < game::kAreaOrder.count(); i++) {
             list.push_back(recomp::load_u16(rdram, game::kAreaOrder + 2 * i));
             if (list.back() == 0xFFFF) break;
         }
@@ -86,12 +86,12 @@ TEST_F(StagePartsTest, AListPastTheRecordsIsCutAndTheOrderKeepsItsEnd) {
         entry.set_flags(0);
         for (std::uint32_t i = 0; i < 3; i++) entry.set_position(i, static_cast<float>(k));
     }
-    const std::uint16_t after = recomp::load_u16(rdram, game::kAreaOrder + 2 * game::kAreaOrderCount);
+    const std::uint16_t after = recomp::load_u16(rdram, game::kAreaOrder + 2 * game::kAreaOrder.count());
     ::testing::internal::CaptureStderr();
     build();
     EXPECT_NE(::testing::internal::GetCapturedStderr().find("more than 99"), std::string::npos);
     EXPECT_EQ(order().size(), 100u);
-    EXPECT_EQ(recomp::load_u16(rdram, game::kAreaOrder + 2 * game::kAreaOrderCount), after);  // nothing past the list
+    EXPECT_EQ(recomp::load_u16(rdram, game::kAreaOrder + 2 * game::kAreaOrder.count()), after);  // nothing past the list
     sort_from(0.0f, 0.0f);
     EXPECT_EQ(order().size(), 100u);
 

@@ -43,7 +43,7 @@ std::vector<std::uint8_t> small_stage_asset() {
 }
 
 void write_asset_tables(std::uint8_t* rdram) {
-    for (std::uint32_t i = 0; i < game::kAssetLoadersCount; i++) {
+    for (std::uint32_t i = 0; i < game::kAssetLoaders.count(); i++) {
         const game::AssetLoader loader = game::AssetLoader::element(rdram, game::kAssetLoaders, i);
         loader.set_base(kSpriteAssetArea);
         loader.set_next_free(kSpriteAssetArea);

@@ -69,7 +69,7 @@ void write_printf_tables(std::uint8_t* rdram) {
     store_text(rdram, game::kPrintfWidthFill, std::string(32, ' '));
     store_text(rdram, game::kPrintfZeroFill, std::string(32, '0'));
     double power = 10.0;
-    for (std::uint32_t i = 0; i < game::kPowersOfTenCount; i++, power *= power) {
+    for (std::uint32_t i = 0; i < game::kPowersOfTen.count(); i++, power *= power) {
         recomp::store_f64(rdram, game::kPowersOfTen + 8 * i, power);
     }
     recomp::store_f64(rdram, game::kEightDigitScale, 1e8);
@@ -153,15 +153,15 @@ void write_core_constants(std::uint8_t* rdram) {
 constexpr std::uint16_t kKindOrder[] = {8, 0, 2, 1, 3, 4, 5, 7, 9, 6, 0xFFFF};
 
 void write_object_tables(std::uint8_t* rdram) {
-    static_assert(std::size(kKindRanges) == game::kGameObjectKindRangesCount);
-    for (std::uint32_t k = 0; k < game::kGameObjectKindRangesCount; k++) {
+    static_assert(std::size(kKindRanges) == game::kGameObjectKindRanges.count());
+    for (std::uint32_t k = 0; k < game::kGameObjectKindRanges.count(); k++) {
         const game::GameObjectKindRange range = game::GameObjectKindRange::element(rdram, game::kGameObjectKindRanges, k);
         range.set_first(kKindRanges[k].first);
         range.set_end(kKindRanges[k].end);
     }
     for (std::uint32_t i = 0; i < std::size(kKindOrder); i++) recomp::store_u16(rdram, game::kObjectKindOrder + 2 * i, kKindOrder[i]);
     // The arctangent in whole degrees of i / 64.
-    for (std::uint32_t i = 0; i < game::kArctangentTableCount; i++) {
+    for (std::uint32_t i = 0; i < game::kArctangentTable.count(); i++) {
         recomp::store_u16(rdram, game::kArctangentTable + 2 * i,
                           static_cast<std::uint16_t>(std::lround(std::atan(i / 64.0) * 180.0 / kPi)));
     }
@@ -178,7 +178,7 @@ void write_object_tables(std::uint8_t* rdram) {
     recomp::store_f32(rdram, game::kCullLimitDefault, 3000.0f);
     recomp::store_f32(rdram, game::kDrawLimitFlagged, 1400.0f);
     recomp::store_f32(rdram, game::kDrawLimitDefault, 2800.0f);
-    for (std::uint32_t i = 0; i < game::kSmallestDrawnScaleCount; i++) {
+    for (std::uint32_t i = 0; i < game::kSmallestDrawnScale.count(); i++) {
         recomp::store_f64(rdram, game::kSmallestDrawnScale + 8 * i, 0.001);
     }
     recomp::store_f64(rdram, game::kRaisedCircleRadians, kPi / 180.0);
@@ -312,12 +312,12 @@ void write_sound_tables(std::uint8_t* rdram) {
         recomp::store_u32(rdram, preset + 4, 0);
     }
     // Equal-power panning: the left gain of pan p is cos(p / 127 * pi / 2).
-    for (std::uint32_t p = 0; p < game::kEqualPowerTableCount; p++) {
+    for (std::uint32_t p = 0; p < game::kEqualPowerTable.count(); p++) {
         recomp::store_s16(rdram, game::kEqualPowerTable + 2 * p,
                           static_cast<std::int16_t>(std::lround(32767.0 * std::cos(p / 127.0 * kPi / 2))));
     }
     // The ramp rate: log2 of the mantissa bins' middles, ln 2 and the fraction's scale.
-    for (std::uint32_t i = 0; i < game::kRampRateTableCount; i++) {
+    for (std::uint32_t i = 0; i < game::kRampRateTable.count(); i++) {
         recomp::store_f64(rdram, game::kRampRateTable + 8 * i, std::log2((8.5 + i) / 16.0));
     }
     recomp::store_f64(rdram, game::kRampRateScale, std::numbers::ln2);

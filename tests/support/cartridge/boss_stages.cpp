@@ -41,7 +41,7 @@ void write_boss_types(std::uint8_t* rdram) {
 // 3 degrees a frame; both rise 30 above the boss. The defeat's camera settles by 0.9 a frame and
 // its explosion light fades by 0.01.
 constexpr float kFanArenaX[] = {180.0f, -180.0f, 180.0f, -180.0f, 180.0f, -180.0f, 180.0f, -180.0f};
-static_assert(std::size(kFanArenaX) == game::kFanBossArenaXCount);
+static_assert(std::size(kFanArenaX) == game::kFanBossArenaX.count());
 
 void write_fan_and_charge_data(std::uint8_t* rdram) {
     write_boss_types(rdram);

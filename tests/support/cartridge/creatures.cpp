@@ -108,7 +108,7 @@ void write_creature_constants(std::uint8_t* rdram) {
     for (std::uint32_t i = 0; i < std::size(kMoundSquash); i++) {
         recomp::store_f64(rdram, game::kMoundSquashFactors + 8 * i, kMoundSquash[i]);
     }
-    static_assert(std::size(kMoundSquash) == game::kMoundSquashFactorsCount);
+    static_assert(std::size(kMoundSquash) == game::kMoundSquashFactors.count());
     recomp::store_f32(rdram, game::kMoundWobbleStart, kMoundWobble);
     recomp::store_f64(rdram, game::kMoundWobbleFade, kMoundWobbleFade);
     recomp::store_f64(rdram, game::kSmallSparkRed, kSmallSparkRed);

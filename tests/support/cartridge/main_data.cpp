@@ -126,7 +126,7 @@ void write_render_modes(std::uint8_t* rdram, DataArea& area) {
             .end_list();
         recomp::store_u32(rdram, game::kRenderModeDisplayLists + 4 * mode, list);
     }
-    static_assert(kRenderModes == game::kRenderModeDisplayListsCount);
+    static_assert(kRenderModes == game::kRenderModeDisplayLists.count());
 }
 
 // The render-mode selector's tables, which a render mode record indexes: the pipeline modes
@@ -181,7 +181,7 @@ void write_render_mode_tables(std::uint8_t* rdram) {
 constexpr std::uint16_t kFadeColour = 0x0001;
 
 void write_fade_overlay(std::uint8_t* rdram) {
-    for (std::uint32_t i = 0; i < game::kFadeOverlayColourBlockCount; i++) {
+    for (std::uint32_t i = 0; i < game::kFadeOverlayColourBlock.count(); i++) {
         recomp::store_u16(rdram, game::kFadeOverlayColourBlock + 2 * i, kFadeColour);
     }
     GameList(rdram, game::kFadeOverlayDisplayList)

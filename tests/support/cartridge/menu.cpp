@@ -25,8 +25,8 @@ namespace menu {
 using F = ImageFormat;
 
 constexpr std::uint32_t kSlots = 4;
-constexpr std::uint32_t kMenuImages = game::kMenuElementRecordsCount;  // 85
-constexpr std::uint32_t kOptionImages = game::kOptionPageRecordsCount;  // 55
+constexpr std::uint32_t kMenuImages = game::kMenuElementRecords.count();  // 85
+constexpr std::uint32_t kOptionImages = game::kOptionPageRecords.count();  // 55
 constexpr std::uint32_t kDigitBytes = 256;
 
 // Where the parts of the menu block lie: texels below the group icons, which lie at the places
@@ -240,10 +240,10 @@ private:
 
     void write_texts() {
         DataArea pages(game::kMenuElementRecords + 4 * kMenuImages, game::kMenuTexts);
-        constexpr std::string_view kTexts[game::kMenuTextsCount] = {
+        constexpr std::string_view kTexts[game::kMenuTexts.count()] = {
             "SELECT A FILE.", "START THIS FILE?", "ERASE WHICH FILE?", "ERASE IT?",
             "COPY WHICH FILE?", "COPY TO WHICH FILE?", "COPY IT?", "ALL FILES ERASED."};
-        for (std::uint32_t i = 0; i < game::kMenuTextsCount; i++) {
+        for (std::uint32_t i = 0; i < game::kMenuTexts.count(); i++) {
             recomp::store_u32(rdram_, game::kMenuTexts + 4 * i, write_page(rdram_, pages, kTexts[i]));
         }
     }
@@ -253,7 +253,7 @@ private:
     std::uint32_t setup_;
 };
 
-static_assert(game::kMenuTexts + 4 * game::kMenuTextsCount <= kMenuBlockEnd);
+static_assert(game::kMenuTexts + 4 * game::kMenuTexts.count() <= kMenuBlockEnd);
 static_assert(game::kGroup2OpenPalette + kIconPaletteBytes <= game::kMenuElementRecords);
 
 // The digits' palette lies in the main data's part of the menu, first of what follows the

@@ -96,7 +96,7 @@ void write_scene_mode_images(std::uint8_t* rdram) {
 // Game data 2: the animation banks' and keyframe banks' tables at its start, what they point at
 // behind them.
 constexpr std::uint32_t kGameData2AreaBegin = 0x80305400;
-static_assert(kGameData2AreaBegin >= game::kKeyframeBanks + 4 * game::kAnimationBanksCount);
+static_assert(kGameData2AreaBegin >= game::kKeyframeBanks + 4 * game::kAnimationBanks.count());
 
 void write_game_data_2(std::uint8_t* rdram) {
     DataArea area(kGameData2AreaBegin, rom::kGameData2.destination + rom::kGameData2.size);

@@ -98,7 +98,7 @@ void write_pause_main_data(std::uint8_t* rdram, DataArea& area) {
         recomp::store_u32(rdram, game::kChoicePageRecords + 4 * entry, address);
     };
     const std::uint32_t blank = record(Raster(16, 16), 0, 0, text, 255, kPageOrder, false);
-    for (std::uint32_t entry = 0; entry < game::kChoicePageRecordsCount; entry++) set(entry, blank);
+    for (std::uint32_t entry = 0; entry < game::kChoicePageRecords.count(); entry++) set(entry, blank);
     const Raster title = text_image("PAUSE", 2);
     set(kTitleEntry, record(title, centred(title), 40, gold, 255, kPageOrder, true));
     for (std::uint32_t j = 0; j < 4; j++) {

@@ -91,7 +91,7 @@ void write_player_constants(std::uint8_t* rdram) {
 
 void write_player_tables(std::uint8_t* rdram) {
     using namespace player;
-    for (std::uint32_t t = 0; t < game::kPlayerParamsCount; t++) {
+    for (std::uint32_t t = 0; t < game::kPlayerParams.count(); t++) {
         const game::PlayerParams p = game::PlayerParams::element(rdram, game::kPlayerParams, t);
         p.set_walk_speed(kWalkSpeed);
         p.set_jump_speed(kJumpSpeed);
@@ -114,17 +114,17 @@ void write_player_tables(std::uint8_t* rdram) {
                                       game::kWallBumpSound, game::kSplashSound, game::kStage6StartSound}) {
         recomp::store_s16(rdram, sound, kMoveSound);
     }
-    for (std::uint32_t i = 0; i < game::kMissTimersCount; i++) {
+    for (std::uint32_t i = 0; i < game::kMissTimers.count(); i++) {
         recomp::store_u8(rdram, game::kMissTimers + i, kSequenceStepFrames);
         recomp::store_u8(rdram, game::kGoalTimers + i, kSequenceStepFrames);
     }
     // The footstep frames of every type's walk and run: frame 0 of the held pose, and no second.
-    for (std::uint32_t t = 0; t < game::kStepFrameListsCount; t++) {
+    for (std::uint32_t t = 0; t < game::kStepFrameLists.count(); t++) {
         recomp::store_u32(rdram, game::kStepFrameLists + 4 * t, kStepFrames);
     }
     recomp::store_u8(rdram, kStepFrames, 0);
     recomp::store_u8(rdram, kStepFrames + 1, 0xFF);
-    for (std::uint32_t i = 0; i < game::kProgressFlagBitsCount; i++) {
+    for (std::uint32_t i = 0; i < game::kProgressFlagBits.count(); i++) {
         recomp::store_u8(rdram, game::kProgressFlagBits + i, static_cast<std::uint8_t>(i));
     }
 }
@@ -186,7 +186,7 @@ void write_player_sequences(std::uint8_t* rdram) {
     recomp::store_s16(rdram, sequence + 4, kHoldSequence);
     const std::uint32_t list = area.take(4 * kSequencesPerType, 4);
     for (std::uint32_t i = 0; i < kSequencesPerType; i++) recomp::store_u32(rdram, list + 4 * i, sequence);
-    for (std::uint32_t t = 0; t < game::kSequenceListsCount; t++) recomp::store_u32(rdram, game::kSequenceLists + 4 * t, list);
+    for (std::uint32_t t = 0; t < game::kSequenceLists.count(); t++) recomp::store_u32(rdram, game::kSequenceLists + 4 * t, list);
 }
 
 }  // namespace test::cartridge

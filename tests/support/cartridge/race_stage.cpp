@@ -43,7 +43,7 @@ struct Picture {
     std::string_view label;
     std::uint32_t width, height;
 };
-constexpr Picture kPictures[game::kPromptSetRecordsCount] = {
+constexpr Picture kPictures[game::kPromptSetRecords.count()] = {
     {"3", 32, 32},   {"2", 32, 32},   {"1", 32, 32},   {"GO!", 64, 32},  {"F", 48, 32},
     {"I", 48, 32},   {"N", 48, 32},   {"!", 48, 32},   {"TIME", 128, 24}, {"BEST", 128, 24},
 };
@@ -61,7 +61,7 @@ void write_pictures(std::uint8_t* rdram) {
     const std::uint32_t setup = write_image_setup(rdram, area);
     constexpr std::uint16_t kInk = rgba16(250, 240, 90), kPlate = rgba16(120, 20, 30), kEdge = rgba16(250, 250, 250);
     const std::uint16_t colours[16] = {0, kInk, kPlate, kEdge};
-    for (std::uint32_t i = 0; i < game::kPromptSetRecordsCount; i++) {
+    for (std::uint32_t i = 0; i < game::kPromptSetRecords.count(); i++) {
         const Picture& p = kPictures[i];
         Raster r(p.width, p.height, 2);
         r.border(2, 3);
@@ -80,7 +80,7 @@ void write_pictures(std::uint8_t* rdram) {
 
 void write_block_data(std::uint8_t* rdram, std::uint32_t free_begin, std::uint32_t free_end) {
     if (free_begin > kModels) throw std::length_error("the race's models run into stage 6's placement list");
-    if (free_end != game::kPromptSetRecords + 4 * game::kPromptSetRecordsCount) {
+    if (free_end != game::kPromptSetRecords + 4 * game::kPromptSetRecords.count()) {
         throw std::logic_error("the race's prompt records do not end stage 6's block");
     }
     write_models(rdram);
@@ -162,7 +162,7 @@ void write_game_data(std::uint8_t* rdram) {
     at = write_run(rdram, at, 1, kFirstRace);
     at = write_run(rdram, at, 3, kFastRaceIntro);
     write_run(rdram, at, 4, kFastRace);
-    for (std::uint32_t i = 0; i < game::kCourseMarkersCount; i++) {
+    for (std::uint32_t i = 0; i < game::kCourseMarkers.count(); i++) {
         const game::CourseMarker m = game::CourseMarker::element(rdram, game::kCourseMarkers, i);
         m.set_pos(0, 120.0f);
         m.set_pos(1, 0.0f);
@@ -202,7 +202,7 @@ void write_messages(std::uint8_t* rdram, DataArea& area) {
                         {Pages{"Race me to the line!"}, Pages{"Once more?"}, Pages{"You won! Take this."}, Pages{"I won!"},
                          Pages{"Now race the fast one!"}, Pages{"The fast one again?"}, Pages{"You beat it!"},
                          Pages{"Too slow!"}});
-    for (std::uint32_t i = 0; i < game::kComposedTextBuffersCount; i++) {
+    for (std::uint32_t i = 0; i < game::kComposedTextBuffers.count(); i++) {
         recomp::store_u32(rdram, game::kComposedTextBuffers + 4 * i, area.take(kComposedPageBytes, 8));
     }
     // The times' message reads its first line from the text's first byte on, the second from

@@ -170,8 +170,8 @@ void write_area_constants(std::uint8_t* rdram) {
     recomp::store_f64(rdram, game::kBurstFullScale, 1.0);
     recomp::store_f64(rdram, game::kBurstScaleStep, 0.25);
     // The flash's frames and the grey levels (grey level n: red, green and blue n).
-    for (std::uint32_t i = 0; i < game::kFlashFramesCount; i++) recomp::store_u16(rdram, game::kFlashFrames + 2 * i, static_cast<std::uint16_t>(i));
-    for (std::uint32_t n = 0; n < game::kGreyTableCount; n++) {
+    for (std::uint32_t i = 0; i < game::kFlashFrames.count(); i++) recomp::store_u16(rdram, game::kFlashFrames + 2 * i, static_cast<std::uint16_t>(i));
+    for (std::uint32_t n = 0; n < game::kGreyTable.count(); n++) {
         recomp::store_u16(rdram, game::kGreyTable + 2 * n, static_cast<std::uint16_t>(n << 11 | n << 6 | n << 1 | 1));
     }
 }

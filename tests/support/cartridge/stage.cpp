@@ -245,17 +245,17 @@ void write_stage_tables(std::uint8_t* rdram, DataArea& area) {
         .end_list();
     const std::uint32_t empty_list = area.take(8, 8);
     GameList(rdram, empty_list).end_list();
-    for (std::uint32_t s = 0; s < game::kStageAreaTablesCount; s++) {
+    for (std::uint32_t s = 0; s < game::kStageAreaTables.count(); s++) {
         const bool small = is_cartridge_stage(s);
         recomp::store_u32(rdram, game::kStageAreaTables + 4 * s, small ? cartridge_stage_areas(s) : kEmptyAreaArray);
         const game::StageDisplayLists lists = game::StageDisplayLists::element(rdram, game::kStageDisplayLists, s);
         lists.set_high_camera(small ? base : empty_list);
         lists.set_low_camera(small ? base : empty_list);
     }
-    for (std::uint32_t s = 0; s < game::kStagePlacementTablesCount; s++) {
+    for (std::uint32_t s = 0; s < game::kStagePlacementTables.count(); s++) {
         recomp::store_u32(rdram, game::kStagePlacementTables + 4 * s, kEmptyGroupTable);
     }
-    for (std::uint32_t s = 0; s < game::kStageCameraRecordsCount; s++) {
+    for (std::uint32_t s = 0; s < game::kStageCameraRecords.count(); s++) {
         recomp::store_s16(rdram, game::kStageCameraRecords + 2 * s, 0);
     }
     // Placement A in front of the wall, facing it (rotation 180); B beside the slope. The small
@@ -268,32 +268,32 @@ void write_stage_tables(std::uint8_t* rdram, DataArea& area) {
         a.set_pos(0, 0.0f), a.set_pos(1, 0.0f), a.set_pos(2, 120.0f), a.set_rotation(180);
         b.set_pos(0, 100.0f), b.set_pos(1, 0.0f), b.set_pos(2, 60.0f), b.set_rotation(270);
     }
-    static_assert(kStageRecords * game::StageRecord::kSize == game::kStageRecordsSourceSize);
+    static_assert(kStageRecords * game::StageRecord::kSize == game::kStageRecordsSource.size);
     // Each stage's light colours, four triples: the sun and the ambient light while the camera is
     // above the stage's split height, then both below it (bluer and dimmer).
     constexpr std::uint8_t kColourSet[kColourSetBytes] = {235, 230, 220, 90, 90, 100, 150, 160, 200, 50, 55, 75};
-    for (std::uint32_t s = 0; s < game::kStageEnvironmentsCount; s++) {
+    for (std::uint32_t s = 0; s < game::kStageEnvironments.count(); s++) {
         for (std::uint32_t i = 0; i < kColourSetBytes; i++) {
             recomp::store_u8(rdram, game::kLightColourSets + kColourSetBytes * s + i, kColourSet[i]);
         }
     }
-    static_assert(game::kLightColourSets + kColourSetBytes * game::kStageEnvironmentsCount == game::kStageDisplayLists);
+    static_assert(game::kLightColourSets + kColourSetBytes * game::kStageEnvironments.count() == game::kStageDisplayLists);
 }
 
 void write_stage_sound_and_placements(std::uint8_t* rdram) {
-    for (std::uint32_t s = 0; s < game::kStageMusicCount; s++) {
+    for (std::uint32_t s = 0; s < game::kStageMusic.count(); s++) {
         recomp::store_s16(rdram, game::kStageMusic + 2 * s, 0);  // the cartridge's one tune
     }
     // The small stage (and every stage on its floor) plays under the morning sky (background set
     // 2); the others have none.
-    for (std::uint32_t s = 0; s < game::kStageAssetBanksCount; s++) {
+    for (std::uint32_t s = 0; s < game::kStageAssetBanks.count(); s++) {
         recomp::store_s16(rdram, game::kStageAssetBanks + 2 * s, is_cartridge_stage(s) ? kSmallStageSky : -1);
     }
-    for (std::uint32_t s = 0; s < game::kStagePlacementListsCount; s++) {
+    for (std::uint32_t s = 0; s < game::kStagePlacementLists.count(); s++) {
         recomp::store_u32(rdram, game::kStagePlacementLists + 4 * s,
                           is_cartridge_stage(s) ? cartridge_stage_placement_list(s) : kEmptyPlacementList);
     }
-    for (std::uint32_t s = 0; s < game::kStageChannelParametersCount; s++) {
+    for (std::uint32_t s = 0; s < game::kStageChannelParameters.count(); s++) {
         recomp::store_s16(rdram, game::kStageChannelParameters + 2 * s, kStageEffectMix);
     }
 }

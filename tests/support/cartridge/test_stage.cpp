@@ -259,7 +259,7 @@ void check_test_stage(const TestStage& stage) {
                               std::to_string(kKindRanges[kind].end - 1) + ")");
         }
     }
-    if (stage_thing_type(stage.things.size()) > game::kGameObjectTypesCount) {
+    if (stage_thing_type(stage.things.size()) > game::kGameObjectTypes.count()) {
         refuse(stage, "more things than the game has stage object types");
     }
     const game::stage_blocks::StageBlock& row = row_of(stage);

@@ -226,7 +226,7 @@ void write_message_groups(std::uint8_t* rdram, DataArea& area) {
     // one palette, all clear).
     constexpr std::uint16_t kPanelWidth = 128, kPanelHeight = 24;
     const std::uint32_t texels = area.take(kPanelWidth * kPanelHeight, 8), palette = area.take(2 * 256, 8);
-    for (std::uint32_t i = 0; i < game::kDialoguePanelRecordsCount; i++) {
+    for (std::uint32_t i = 0; i < game::kDialoguePanelRecords.count(); i++) {
         const game::ImageElement panel(rdram, area.take(game::ImageElement::kVisible + 1, 8));
         panel.set_width(kPanelWidth);
         panel.set_height(kPanelHeight);

@@ -123,8 +123,9 @@ protected:
             recomp::store_f64(rdram, threshold, 0.3);
         }
         for (const std::uint32_t factors :
-             {game::kBladeRadians, game::kBeamARadians, game::kBeamARadians + 16, game::kBeamBRadians, game::kBeamBRadians + 16,
-              game::kRingBladeRadians, game::kRingBladeRadians + 16, game::kRingSparkRadians}) {
+             {game::kBladeRadians.address, game::kBeamARadians.address, game::kBeamARadians + 16, game::kBeamBRadians.address,
+              game::kBeamBRadians + 16, game::kRingBladeRadians.address, game::kRingBladeRadians + 16,
+              game::kRingSparkRadians.address}) {
             recomp::store_f64(rdram, factors, kPi);
             recomp::store_f64(rdram, factors + 8, 180.0);
         }
