@@ -14,6 +14,7 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
+#include "shared/object_kinds.hpp"
 
 namespace obj = game::objects;
 using game::CirclingWords;
@@ -25,7 +26,6 @@ namespace circling_actor {
 constexpr std::int32_t kSetUp = 0, kLooking = 1, kFirstRising = 2, kFirstSinking = 3, kSecondRising = 4, kSecondSinking = 5,
                        kWindingUp = 6, kDiving = 7, kClimbing = 8;
 
-constexpr std::uint32_t kNoticedKind = 0;
 constexpr float kNoticeDistance = 300.0f;
 constexpr std::int32_t kLoopBudget = 360, kBobFrames = 5;
 constexpr float kLoopTurn = 6.0f, kLoopSpeed = 8.0f;
@@ -99,7 +99,7 @@ public:
 
 private:
     void look() const {
-        if (recomp::call<std::int32_t>(rdram_, ctx_, func_80024CA0, kNoticedKind, slot_, kNoticeDistance) != -1) {
+        if (recomp::call<std::int32_t>(rdram_, ctx_, func_80024CA0, game::kinds::kCharacters, slot_, kNoticeDistance) != -1) {
             recomp::call<void>(rdram_, ctx_, func_8002524C, slot_, 0.0f, 0.0f, 0.0f);
             w_.set_dive_speed(0.0f);
             w_.set_peak_speed(0.0f);

@@ -14,9 +14,6 @@
 // random number. Game thread only.
 namespace game::actors::creatures {
 
-// The object kinds the creatures look for.
-inline constexpr std::uint32_t kCharacterKind = 0;
-inline constexpr std::uint32_t kProjectileKind = 4;
 // The sound channel of the creatures' calls and wings.
 inline constexpr std::uint32_t kCreatureChannel = 2;
 // Animation mode 2: the object manager runs the animation script.

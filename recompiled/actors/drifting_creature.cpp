@@ -14,6 +14,7 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
+#include "shared/object_kinds.hpp"
 
 namespace obj = game::objects;
 using game::DriftingCreatureWords;
@@ -31,7 +32,6 @@ constexpr std::uint32_t kHeadingBits = 360;  // the drift heading is the random 
 constexpr float kDriftTurn = 40.0f, kDriftBacking = -0.5f, kBobLimit = 1.0f;
 constexpr float kNoticeRange = 300.0f, kTurnDivisor = 16.0f, kRetreatBacking = -1.0f, kBackingSpeed = 5.0f;
 constexpr std::uint32_t kCall = 81;
-constexpr std::uint32_t kSmokeKind = 6, kSmokeType = 387;
 constexpr float kSmokeRadius = 30.0f, kSmokeHeight = 5.0f, kSmokeScale = 0.2f;
 
 enum State : std::int32_t {
@@ -79,7 +79,7 @@ void bob(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const Gam
 
 // A small smoke puff in front of the creature.
 void release_smoke(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o) {
-    const auto puff = recomp::call<std::int32_t>(rdram, ctx, func_80023644, kSmokeKind, kSmokeType, 0.0f, 0.0f, 0.0f, 0.0f,
+    const auto puff = recomp::call<std::int32_t>(rdram, ctx, func_80023644, game::kinds::kEffects, game::types::kDust, 0.0f, 0.0f, 0.0f, 0.0f,
                                                  o.rotation(1), 0.0f);
     if (puff == -1) {
         return;

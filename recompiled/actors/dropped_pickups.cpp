@@ -16,6 +16,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/player_records.hpp"
 #include "recompiled/shared_records.hpp"
+#include "shared/object_kinds.hpp"
 
 namespace obj = game::objects;
 namespace pk = game::actors::pickups;
@@ -24,9 +25,6 @@ using game::GameObject;
 namespace {
 namespace dropped_pickups {
 
-// The pickup types with an effect.
-constexpr std::uint16_t kPlainType = 21, kHealType = 22, kMusicType = 36, kFreezeType = 51, kSpinnerType = 56,
-                        kLifeType = 66;
 // The progress bits of the low word they set.
 constexpr std::uint32_t kMusicBit = 0x80, kFreezeBit = 0x40, kSpinnerBit = 0x20, kLifeBit = 0x40000000;
 
@@ -102,31 +100,31 @@ void heal(std::uint8_t* rdram, std::int16_t toucher) {
 bool collect(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const GameObject& o, std::int16_t toucher) {
     const game::PlayState play(rdram, game::kPlayState);
     switch (o.type()) {
-        case kPlainType:
+        case game::types::kPlainPickup:
             pk::sound(rdram, ctx, game::kPlainPickupSound.load(rdram));
             play.set_items(static_cast<std::uint16_t>(play.items() + 1));
             recomp::call<void>(rdram, ctx, func_80022F20, slot, game::address_of::func_8002CF48);
             return true;
-        case kHealType:
+        case game::types::kHealPickup:
             pk::sound(rdram, ctx, game::kHealPickupSound.load(rdram));
             heal(rdram, toucher);
             // Toward the slot its words name (0 after spawning), and without the far-away mark.
             recomp::call<void>(rdram, ctx, func_80022F20, slot, game::address_of::func_80039000);
             return true;
-        case kMusicType:
+        case game::types::kMusicPickup:
             start_special_music(rdram, ctx);
             fly_to(rdram, ctx, slot, o, toucher);
             return true;
-        case kFreezeType:
+        case game::types::kFreezePickup:
             start_freeze(rdram, ctx);
             fly_to(rdram, ctx, slot, o, toucher);
             return true;
-        case kSpinnerType:
+        case game::types::kSpinnerPickup:
             play.set_progress_low(play.progress_low() | kSpinnerBit);
             pk::sound(rdram, ctx, game::kSpinnerPickupSound.load(rdram));
             fly_to(rdram, ctx, slot, o, toucher);
             return true;
-        case kLifeType:
+        case game::types::kLifePickup:
             play.set_progress_low(play.progress_low() | kLifeBit);
             play.set_lives(static_cast<std::uint16_t>(zentorik::cheats::filter_lives_store(play.lives_address(), play.lives() + 1)));
             pk::sound(rdram, ctx, game::kExtraLifeSound.load(rdram));
@@ -193,7 +191,7 @@ void func_80037AE0(std::uint8_t* rdram, RegisterContext* ctx) {
             break;
     }
     const std::uint16_t type = o->type();
-    if (type == kMusicType || type == kFreezeType || type == kSpinnerType) {
+    if (type == game::types::kMusicPickup || type == game::types::kFreezePickup || type == game::types::kSpinnerPickup) {
         turn(rdram, ctx, *o);
     }
     const std::int16_t toucher = game::actors::contact(rdram, slot, 0);
@@ -227,9 +225,9 @@ void func_800380BC(std::uint8_t* rdram, RegisterContext* ctx) {
     if (toucher == GameObject::kNoObject) {
         return;
     }
-    if (o->type() == kMusicType) {
+    if (o->type() == game::types::kMusicPickup) {
         start_special_music(rdram, ctx);
-    } else if (o->type() == kFreezeType) {
+    } else if (o->type() == game::types::kFreezePickup) {
         start_freeze(rdram, ctx);
     } else {
         recomp::call<void>(rdram, ctx, func_80023FCC, slot);

@@ -13,6 +13,7 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
+#include "shared/object_kinds.hpp"
 
 namespace obj = game::objects;
 using game::GameObject;
@@ -25,7 +26,7 @@ constexpr double kSpiralStartScale = 5.0;
 constexpr float kSpiralTurn = 10.0f, kSpiralWidening = 1.0f, kSpiralEnd = 100.0f;
 constexpr std::int32_t kRippleFrames = 60;
 constexpr double kBubbleRise = 1.5;
-constexpr std::uint32_t kRingMembers = 8, kRingKind = 6, kRingType = 395;
+constexpr std::uint32_t kRingMembers = 8;
 constexpr float kRingStep = 1.0f, kRingRadius = 25.0f, kRingSpacing = 45.0f;
 constexpr std::uint8_t kRingColour[4] = {0, 0, 255, 80};
 constexpr float kFarCorner = 32768.0f;  // where the centroid's minimum searches start
@@ -161,7 +162,7 @@ void func_8002FEC8(std::uint8_t* rdram, RegisterContext* ctx) {
         w.set_angle(0.0f);
         for (std::uint32_t i = 0; i < 3; i++) w.set_centre(i, o->pos(i));
         for (std::uint32_t i = 1; i < kRingMembers; i++) {
-            const auto member = recomp::call<std::int32_t>(rdram, ctx, func_80023644, kRingKind, kRingType, 0.0f, 0.0f, 0.0f,
+            const auto member = recomp::call<std::int32_t>(rdram, ctx, func_80023644, game::kinds::kEffects, game::types::kRing, 0.0f, 0.0f, 0.0f,
                                                            0.0f, 0.0f, 0.0f);
             if (member == -1 || !obj::is_slot(member)) {
                 continue;

@@ -15,6 +15,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
 #include "recompiled/world_records.hpp"
+#include "shared/object_kinds.hpp"
 
 namespace obj = game::objects;
 using game::FleeingCreatureWords;
@@ -64,9 +65,9 @@ void flee(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const Ga
         return;
     }
     turn_by_part(rdram, ctx, o, heading_to(rdram, ctx, threat->pos(0), threat->pos(2), o.pos(0), o.pos(2)), kRunTurn);
-    const bool close = nearest_of_kind(rdram, ctx, kProjectileKind, slot, kDashRange) != -1;
+    const bool close = nearest_of_kind(rdram, ctx, game::kinds::kProjectiles, slot, kDashRange) != -1;
     step_with_collision(rdram, ctx, slot, o, close ? kDashSpeed : kRunSpeed);
-    w.set_threat(nearest_of_kind(rdram, ctx, kProjectileKind, slot, kLostRange));
+    w.set_threat(nearest_of_kind(rdram, ctx, game::kinds::kProjectiles, slot, kLostRange));
     // As the game has it: the creature wanders again while a projectile is still within 250,
     // and stays fleeing once none is.
     if (w.threat() != -1) {
@@ -112,7 +113,7 @@ void func_8003EB68(std::uint8_t* rdram, RegisterContext* ctx) {
     default:
         break;
     }
-    w.set_threat(nearest_of_kind(rdram, ctx, kProjectileKind, slot, kThreatRange));
+    w.set_threat(nearest_of_kind(rdram, ctx, game::kinds::kProjectiles, slot, kThreatRange));
     if (w.threat() != -1) {
         sound_at(rdram, ctx, kCry, slot);
         o->set_state(kFlee);

@@ -14,6 +14,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
 #include "recompiled/world_records.hpp"
+#include "shared/object_kinds.hpp"
 
 namespace obj = game::objects;
 using game::GameObject;
@@ -32,7 +33,6 @@ constexpr std::uint32_t kContactEntry = 2;  // the contact list's halfword +0x04
 constexpr std::int32_t kDamage = 10;
 constexpr std::uint32_t kDamageMask = 0x400;
 constexpr std::uint16_t kStruck = 0x04;  // the collision record a shot struck
-constexpr std::uint32_t kPuffKind = 6, kPuffType = 352;
 constexpr float kPuffScale = 0.08f;
 constexpr std::int32_t kPuffFrames = 40;
 constexpr float kPuffSink = 0.5f;
@@ -154,7 +154,7 @@ void func_8002ECD0(std::uint8_t* rdram, RegisterContext* ctx) {
         }
     }
     if (w.frames_left() % 4 == 0) {
-        const auto puff = recomp::call<std::int32_t>(rdram, ctx, func_80023644, kPuffKind, kPuffType, o->pos(0), o->pos(1),
+        const auto puff = recomp::call<std::int32_t>(rdram, ctx, func_80023644, game::kinds::kEffects, game::types::kSparkle, o->pos(0), o->pos(1),
                                                      o->pos(2), 0.0f, o->rotation(1), 0.0f);
         if (puff != -1 && obj::is_slot(puff)) {
             recomp::call(rdram, ctx, func_80022F20, puff, game::address_of::func_8002EC2C);

@@ -15,6 +15,7 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
+#include "shared/object_kinds.hpp"
 
 namespace obj = game::objects;
 using game::GameObject;
@@ -187,9 +188,9 @@ void step(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const Ga
         break;
     case kWatch:
         if (o.child() != GameObject::kNoObject) {
-            std::int32_t seen = nearest_of_kind(rdram, ctx, kCharacterKind, slot, kWatchRange);
+            std::int32_t seen = nearest_of_kind(rdram, ctx, game::kinds::kCharacters, slot, kWatchRange);
             if (seen == -1) {
-                seen = nearest_of_kind(rdram, ctx, kProjectileKind, slot, kWatchRange);
+                seen = nearest_of_kind(rdram, ctx, game::kinds::kProjectiles, slot, kWatchRange);
             }
             if (seen != -1) {
                 start_animation(rdram, ctx, slot, kFlapAnimation);

@@ -18,6 +18,7 @@
 #include "recompiled/objects_records.hpp"
 #include "recompiled/player_records.hpp"
 #include "recompiled/shared_records.hpp"
+#include "shared/object_kinds.hpp"
 
 namespace obj = game::objects;
 namespace pk = game::actors::pickups;
@@ -39,11 +40,9 @@ constexpr std::int32_t kLandSound = 7, kOpenSound = 85, kOpenChannel = 2;
 constexpr std::int32_t kShrinkFrames = 60;
 constexpr std::int16_t kEmpty = -1;
 constexpr std::uint8_t kRigCamera = 12;
-constexpr std::uint32_t kRigKind = 8, kRigType = 450;
 constexpr float kEyeTurn = 45.0f, kEyeDistance = 110.0f, kEyeHeight = 25.0f;
 constexpr std::uint32_t kWideStage = 10;
 constexpr float kWideEyeHeight = 300.0f, kWideEyeBack = -300.0f, kEyeFixedHeight = 50.0f, kEyeFixedBack = -120.0f;
-constexpr std::uint16_t kPairedType = 28, kCompanionType = 29;
 // The offset point's three floats in the box's frame, above the callees' stack arguments.
 constexpr std::uint32_t kOffsetInFrame = 0x38;
 
@@ -119,7 +118,7 @@ void start_opening(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot,
     camera.set_collision(0);
     camera.set_previous_mode(camera.mode());
     camera.set_mode(kRigCamera);
-    const auto r = recomp::call<std::int32_t>(rdram, ctx, func_80023498, kRigKind, kRigType, box.pos(0), box.pos(1), box.pos(2),
+    const auto r = recomp::call<std::int32_t>(rdram, ctx, func_80023498, game::kinds::kSceneActors, game::types::kRig, box.pos(0), box.pos(1), box.pos(2),
                                               0.0f, 0.0f, 0.0f);
     camera.set_reward_rig(recomp::low_half(static_cast<std::uint32_t>(r)));
     if (r != GameObject::kNoObject) {
@@ -151,7 +150,7 @@ void start_opening(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot,
 bool spawn_item(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& box) {
     const std::int16_t type = box.placement_word();
     const auto spawn = [&](std::int32_t t) {
-        return recomp::call<std::int32_t>(rdram, ctx, func_80023498, pk::kItemKind, t, box.pos(0), box.pos(1), box.pos(2), 0.0f, 0.0f,
+        return recomp::call<std::int32_t>(rdram, ctx, func_80023498, game::kinds::kStageObjects, t, box.pos(0), box.pos(1), box.pos(2), 0.0f, 0.0f,
                                           0.0f);
     };
     const std::int32_t slot = spawn(type);
@@ -163,8 +162,8 @@ bool spawn_item(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& box
         return false;
     }
     const game::BoxItemWords w(rdram, item->address());
-    if (type == kPairedType) {
-        const std::int32_t companion = spawn(kCompanionType);
+    if (type == game::types::kPairedItem) {
+        const std::int32_t companion = spawn(game::types::kCompanionItem);
         w.set_companion(companion);
         if (companion != GameObject::kNoObject) {
             recomp::call<void>(rdram, ctx, func_80024874, companion, 0.0f);
@@ -282,12 +281,11 @@ constexpr float kRiseTurn = 17.0f;
 constexpr std::uint32_t kFirstUnlockBits = 5;       // progress bits below this are the characters' unlocks
 constexpr std::uint32_t kSecondMessageBit = 32, kThirdMessageBit = 45;
 constexpr std::int32_t kUnlockSound = 159, kItemSound = 158;
-constexpr std::uint16_t kPairedType = 28;
 
 enum : std::int32_t { kStart = 0, kRising = 5, kGrant = 10, kMessage = 15 };
 
 std::optional<GameObject> companion(std::uint8_t* rdram, const GameObject& item) {
-    if (item.type() != kPairedType) {
+    if (item.type() != game::types::kPairedItem) {
         return std::nullopt;
     }
     const std::int32_t slot = game::BoxItemWords(rdram, item.address()).companion();

@@ -14,6 +14,7 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
+#include "shared/object_kinds.hpp"
 
 namespace obj = game::objects;
 using game::GameObject;
@@ -26,7 +27,7 @@ using namespace game::actors::creatures;
 
 constexpr std::int16_t kAnimationBank = 19;
 constexpr std::uint32_t kRestAnimation = 0, kFacingAnimation = 1, kFlightAnimation = 2, kTakeOffAnimation = 4;
-constexpr std::uint32_t kFirstPartnerSlot = 20, kPartnerType = 94;
+constexpr std::uint32_t kFirstPartnerSlot = 20;
 constexpr float kPartnerRange = 50.0f;
 constexpr float kProjectileRange = 100.0f, kCharacterRange = 70.0f;
 constexpr std::uint32_t kPairedMark = 0x10;
@@ -217,7 +218,7 @@ void func_8003F09C(std::uint8_t* rdram, RegisterContext* ctx) {
         return;
     }
     animate(rdram, ctx, slot, *o, kAnimationBank, kRestAnimation);
-    w.set_partner(recomp::call<std::int32_t>(rdram, ctx, func_800249E4, kFirstPartnerSlot, kPartnerType, slot, kPartnerRange));
+    w.set_partner(recomp::call<std::int32_t>(rdram, ctx, func_800249E4, kFirstPartnerSlot, game::types::kPartner, slot, kPartnerRange));
     if (w.partner() == -1) {
         recomp::call(rdram, ctx, func_80022F20, slot, game::address_of::func_8003F990);
         recomp::call(rdram, ctx, func_8003F990, slot);
@@ -238,9 +239,9 @@ void func_8003F190(std::uint8_t* rdram, RegisterContext* ctx) {
     }
     step(rdram, ctx, slot, *o);
     if (o->state() < kEscape) {
-        std::int32_t threat = nearest_of_kind(rdram, ctx, kProjectileKind, slot, kProjectileRange);
+        std::int32_t threat = nearest_of_kind(rdram, ctx, game::kinds::kProjectiles, slot, kProjectileRange);
         if (threat == -1) {
-            threat = nearest_of_kind(rdram, ctx, kCharacterKind, slot, kCharacterRange);
+            threat = nearest_of_kind(rdram, ctx, game::kinds::kCharacters, slot, kCharacterRange);
         }
         if (threat != -1) {
             o->set_state(kEscape);

@@ -17,7 +17,6 @@
 // an item message is up and its usual set-up afterwards. Game thread only, from behaviour callbacks.
 namespace game::actors::pickups {
 
-inline constexpr std::uint32_t kItemKind = 1;
 inline constexpr std::uint32_t kItemMessageGroup = 19;
 inline constexpr std::uint32_t kItemSetFirst = 30, kItemSetSecond = 174;  // the pooled element set shown with it
 inline constexpr std::uint32_t kComposeCount = 6;                         // the composer's value that prints the count

@@ -14,6 +14,7 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
+#include "shared/object_kinds.hpp"
 
 namespace obj = game::objects;
 using game::GameObject;
@@ -31,7 +32,6 @@ constexpr std::uint32_t kActionAnimation = 0, kIdleAnimation = 2;
 constexpr float kAlertRange = 100.0f, kTurnDivisor = 24.0f;
 constexpr std::uint32_t kCall = 85, kActionEnd = 23;
 constexpr std::int32_t kFlashAt = 5;
-constexpr std::uint32_t kFlashKind = 5, kFlashType = 321;
 constexpr float kFlashAngle = 50.0f, kFlashRadius = 20.0f, kFlashHeight = 10.0f;
 constexpr std::uint32_t kNoDisplayList = 0xFFFF;
 
@@ -40,7 +40,7 @@ enum State : std::int32_t { kSetUp = 0, kWait = 10, kAlert = 11, kAction = 12, k
 // The short flash beside the creature, 50 degrees to the side of its heading.
 void release_flash(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o) {
     const float angle = o.rotation(1) + kFlashAngle;
-    const auto flash = recomp::call<std::int32_t>(rdram, ctx, func_80023644, kFlashKind, kFlashType, 0.0f, 0.0f, 0.0f, 0.0f,
+    const auto flash = recomp::call<std::int32_t>(rdram, ctx, func_80023644, game::kinds::kShots, game::types::kGlowShot, 0.0f, 0.0f, 0.0f, 0.0f,
                                                   angle, 0.0f);
     if (flash == -1) {
         return;

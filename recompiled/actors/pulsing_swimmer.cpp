@@ -15,6 +15,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/objects_records.hpp"
 #include "recompiled/shared_records.hpp"
+#include "shared/object_kinds.hpp"
 
 namespace obj = game::objects;
 using game::DrawEntry;
@@ -98,7 +99,7 @@ void pulse_body(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, co
 void swim(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const GameObject& o, const PulsingSwimmerWords& w,
           const Parts& parts) {
     float forward = 0.0f;
-    const std::int32_t seen = nearest_of_kind(rdram, ctx, kCharacterKind, slot, kSightRange);
+    const std::int32_t seen = nearest_of_kind(rdram, ctx, game::kinds::kCharacters, slot, kSightRange);
     if (seen != -1) {
         const auto h = static_cast<std::int16_t>(recomp::call<std::int32_t>(rdram, ctx, func_800253B0, slot, seen));
         const float t = recomp::call<float>(rdram, ctx, func_80074E68, o.rotation(1), recomp::s32_to_f32(h)) / kTurnDivisor;

@@ -16,6 +16,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/player_records.hpp"
 #include "recompiled/shared_records.hpp"
+#include "shared/object_kinds.hpp"
 
 namespace obj = game::objects;
 using game::GameObject;
@@ -33,7 +34,6 @@ constexpr std::int32_t kFading = 1, kRequesting = 2, kRequested = 10;
 constexpr std::uint32_t kMetMaskStages = 2;
 
 constexpr float kFrontDistance = 100.0f;
-constexpr std::uint32_t kFrontSpawnKind = 1;
 
 std::uint16_t exit_colour(std::int32_t destination) {
     if (destination >= 1 && destination <= 4) return kGreen;
@@ -161,7 +161,7 @@ void func_8003A138(std::uint8_t* rdram, RegisterContext* ctx) {
     const std::uint16_t type = recomp::load_u16(rdram, game::kFrontSpawnTypes + 2 * index);
     const auto at = [&](std::uint32_t i) { return camera.eye(i) + recomp::load_f32(rdram, view + 4 * i); };
     const float x = at(0), y = at(1), z = at(2);
-    recomp::set_result(ctx, recomp::call<std::int32_t>(rdram, ctx, func_80023498, kFrontSpawnKind, std::uint32_t{type}, x, y, z,
+    recomp::set_result(ctx, recomp::call<std::int32_t>(rdram, ctx, func_80023498, game::kinds::kStageObjects, std::uint32_t{type}, x, y, z,
                                                        1.0f, 1.0f, 1.0f));
 }
 

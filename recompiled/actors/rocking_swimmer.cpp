@@ -14,6 +14,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
 #include "recompiled/world_records.hpp"
+#include "shared/object_kinds.hpp"
 
 namespace obj = game::objects;
 using game::GameObject;
@@ -56,7 +57,7 @@ void cruise(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const 
         o.set_pos(1, o.pos(1) - kCeilingSink);
     }
     if (w.search_cooldown() == 0) {
-        w.set_target(nearest_of_kind(rdram, ctx, kCharacterKind, slot, kSightRange));
+        w.set_target(nearest_of_kind(rdram, ctx, game::kinds::kCharacters, slot, kSightRange));
         if (w.target() != -1) {
             if (const auto t = obj::slot_object(rdram, w.target(), "func_80041808");
                 t && t->pos(1) > o.pos(1) - kSightBelow && t->pos(1) < o.pos(1) + kSightAbove) {

@@ -16,6 +16,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
 #include "recompiled/world_records.hpp"
+#include "shared/object_kinds.hpp"
 
 using game::GameObject;
 using game::SwivellingWords;
@@ -28,7 +29,6 @@ constexpr std::int32_t kDropping = 0, kLooking = 1, kSwivelling = 2, kNoticed = 
 
 constexpr float kDropStep = -10.0f;
 constexpr std::int16_t kAnimMode = 2, kAnimBank = 17;
-constexpr std::uint32_t kNoticedKind = 0;
 constexpr float kNoticeDistance = 200.0f;
 constexpr std::int32_t kSwivelFrames = 67, kSwivelTurn = 4;
 constexpr std::int32_t kSweepSpeed = 9, kSweeps = 2;
@@ -52,7 +52,7 @@ public:
                 drop();
                 break;
             case kLooking:
-                if (recomp::call<std::int32_t>(rdram_, ctx_, func_80024CA0, kNoticedKind, slot_, kNoticeDistance) != -1) {
+                if (recomp::call<std::int32_t>(rdram_, ctx_, func_80024CA0, game::kinds::kCharacters, slot_, kNoticeDistance) != -1) {
                     w_.set_state(kNoticed);
                 } else {
                     w_.set_countdown(kSwivelFrames);

@@ -18,6 +18,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
 #include "shared/character_input.hpp"
+#include "shared/object_kinds.hpp"
 
 namespace obj = game::objects;
 using game::GameObject;
@@ -44,8 +45,8 @@ constexpr std::uint32_t kPeriodicSound = 195, kPeriodicChannel = 4;
 constexpr std::uint16_t kPeriodicFrames = 80;
 constexpr std::uint16_t kPeriodicPageFirst = 9, kPeriodicPageLater = 7;
 
-// The shrinking member: the object it shrinks and the shrink's frames.
-constexpr std::uint32_t kShrinkSearchFrom = 40, kShrunkType = 178;
+// The shrinking member: the slots it searches from and the shrink's frames.
+constexpr std::uint32_t kShrinkSearchFrom = 40;
 constexpr std::uint16_t kShrinkFrames = 100;
 // The bits both stage talk masks have once the shrink is done, the gate is open, or the ninth
 // member's talk was held.
@@ -300,7 +301,7 @@ private:
 
     // The object the shrinking member shrinks, or nothing when no object of its type is in use.
     std::optional<GameObject> shrunk_object() const {
-        const auto found = recomp::call<std::int32_t>(rdram_, ctx_, func_80024970, kShrinkSearchFrom, kShrunkType);
+        const auto found = recomp::call<std::int32_t>(rdram_, ctx_, func_80024970, kShrinkSearchFrom, game::types::kShrunkMember);
         return found == -1 ? std::nullopt : obj::slot_object(rdram_, found, function_);
     }
 

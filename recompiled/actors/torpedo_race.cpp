@@ -18,6 +18,7 @@
 #include "recompiled/player_records.hpp"
 #include "recompiled/shared_records.hpp"
 #include "recompiled/world_records.hpp"
+#include "shared/object_kinds.hpp"
 
 namespace obj = game::objects;
 using game::GameObject;
@@ -30,7 +31,6 @@ constexpr std::int32_t kLastPath = static_cast<std::int32_t>(game::kTorpedoPaths
 constexpr float kWaypointLift = 20.0f;
 constexpr std::int32_t kSoundPeriod = 120, kPuffPeriod = 8;
 constexpr std::uint32_t kEngineSound = 84, kEngineChannel = 3;
-constexpr std::uint32_t kPuffKind = 6, kPuffType = 416;
 constexpr float kPuffBehind = 50.0f, kPuffAbove = 28.0f;
 constexpr std::uint8_t kPuffAlpha = 254;
 constexpr std::int32_t kPuffFrames = 30;
@@ -225,7 +225,7 @@ void func_80030E2C(std::uint8_t* rdram, RegisterContext* ctx) {
         return;
     }
     const float back = radians(rdram, wrap(rdram, ctx, o->rotation(1) + 180.0f), game::kTorpedoPuffRadians);
-    const auto puff = recomp::call<std::int32_t>(rdram, ctx, func_80023644, kPuffKind, kPuffType,
+    const auto puff = recomp::call<std::int32_t>(rdram, ctx, func_80023644, game::kinds::kEffects, game::types::kTorpedoPuff,
                                                  o->pos(0) + kPuffBehind * sine(rdram, ctx, back), o->pos(1) + kPuffAbove,
                                                  o->pos(2) + kPuffBehind * cosine(rdram, ctx, back), 0.0f, 0.0f, 0.0f);
     if (puff == -1 || !obj::is_slot(puff)) {

@@ -12,6 +12,7 @@
 #include "recompiled/behaviours_records.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
+#include "shared/object_kinds.hpp"
 
 namespace obj = game::objects;
 namespace cs = game::creature_steps;
@@ -35,7 +36,6 @@ constexpr std::uint8_t kFadeStep = 5;
 constexpr float kAmbushRadius = 300.0f;
 constexpr float kRingRadius = 300.0f;
 constexpr float kBlockRadius = 100.0f;
-constexpr std::uint32_t kWatchedKind = 0, kBlockingKind = 4;
 constexpr std::uint32_t kAppearSound = 90, kChannel = 2;
 constexpr std::uint32_t kGlimpsePercent = 10;
 constexpr std::uint8_t kGlimpseAlpha = 127;
@@ -54,7 +54,7 @@ void lurk(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const Ga
         o.set_colour(3, 0);
         o.set_flags(o.flags() & ~obj::kAlphaCompare);
     }
-    if (cs::nearest(rdram, ctx, kWatchedKind, slot, kAmbushRadius) == -1) {
+    if (cs::nearest(rdram, ctx, game::kinds::kCharacters, slot, kAmbushRadius) == -1) {
         return;
     }
     cs::sound_at(rdram, ctx, kAppearSound, kChannel, slot);
@@ -90,7 +90,7 @@ void charge(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const 
     }
     w.set_counter(w.counter() - 1);
     if (w.counter() <= 0 || game::actors::contact(rdram, slot, 0) != -1 ||
-        cs::nearest(rdram, ctx, kBlockingKind, slot, kBlockRadius) != -1) {
+        cs::nearest(rdram, ctx, game::kinds::kProjectiles, slot, kBlockRadius) != -1) {
         o.set_state(kFadingOut);
         hide(o);
     }

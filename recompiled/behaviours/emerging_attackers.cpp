@@ -12,6 +12,7 @@
 #include "recompiled/behaviours_records.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
+#include "shared/object_kinds.hpp"
 
 namespace obj = game::objects;
 namespace cs = game::creature_steps;
@@ -47,9 +48,8 @@ struct Member {
 constexpr Member kRiser{"func_80045B18", 44, 400.0f, 0, 5, 4, 81, 15, 387, game::address_of::func_8004E6A8};
 constexpr Member kAppearer{"func_800468C4", 50, 300.0f, 1, 2, 1, 34, 10, 410, game::address_of::func_800617D8};
 
-constexpr std::uint32_t kFragmentKind = 6, kFragmentType = 387, kFragments = 16;
+constexpr std::uint32_t kFragments = 16;
 constexpr float kFragmentScale = 0.4f;
-constexpr std::uint32_t kProjectileKind = 5;
 constexpr float kAimOffset = 10.0f, kLaunchRadius = 30.0f, kLaunchHeight = 30.0f;
 constexpr float kWakeRise = 50.0f;
 constexpr float kTurnStep = 16.0f;
@@ -73,7 +73,7 @@ void burst(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o) {
     for (std::uint32_t i = 0; i < kFragments; i++) {
         const std::uint32_t r1 = cs::random(rdram, ctx), r2 = cs::random(rdram, ctx), r3 = cs::random(rdram, ctx);
         const std::int32_t fragment =
-            cs::spawn_bare(rdram, ctx, kFragmentKind, kFragmentType, o.pos(0) + (recomp::u32_to_f32(r1 % 40) - 40.0f),
+            cs::spawn_bare(rdram, ctx, game::kinds::kEffects, game::types::kDust, o.pos(0) + (recomp::u32_to_f32(r1 % 40) - 40.0f),
                            o.pos(1) + recomp::u32_to_f32(r2 % 20), o.pos(2) + (recomp::u32_to_f32(r3 % 40) - 40.0f));
         if (fragment != -1 && obj::slot_object(rdram, fragment, "emerging attackers' burst")) {
             cs::set_callback(rdram, ctx, fragment, game::address_of::func_8002C2D0);
@@ -113,7 +113,7 @@ void turn_toward_character(std::uint8_t* rdram, RegisterContext* ctx, const Game
 // The projectile, on the frame the attack's counter reaches the member's spawn frame.
 void launch(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const GameObject& o, const Member& m) {
     const float yaw = o.rotation(1);
-    const std::int32_t shot = cs::spawn_bare(rdram, ctx, kProjectileKind, m.projectile_type, 0.0f, 0.0f, 0.0f, 0.0f, yaw, 0.0f);
+    const std::int32_t shot = cs::spawn_bare(rdram, ctx, game::kinds::kShots, m.projectile_type, 0.0f, 0.0f, 0.0f, 0.0f, yaw, 0.0f);
     const auto p = shot == -1 ? std::nullopt : obj::slot_object(rdram, shot, m.name);
     if (!p) {
         return;

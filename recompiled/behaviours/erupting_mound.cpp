@@ -11,6 +11,7 @@
 #include "recompiled/behaviours_records.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
+#include "shared/object_kinds.hpp"
 
 namespace cs = game::creature_steps;
 using game::EruptingMoundWords;
@@ -33,7 +34,6 @@ constexpr std::int32_t kHitPoints = 320;
 constexpr std::int32_t kRestFrames = 200, kTrembleFrames = 90, kPauseFrames = 8, kEruptionFrames = 120;
 constexpr float kQuarterTurn = 90.0f;
 constexpr std::uint32_t kEruptionSound = 92, kChannel = 2;
-constexpr std::uint32_t kSparkType = 387, kNearSparkKind = 5, kFarSparkKind = 6;
 constexpr std::uint32_t kNearSparkBelow = 81;  // of (random AND 127)
 constexpr float kSparkHeight = 4.0f;           // times the size at rest
 constexpr double kLastSquashHeight = 0.5;
@@ -81,8 +81,8 @@ void erupt(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const G
     const float base = w.base_scale(), amplitude = w.amplitude();
     cs::set_scale(rdram, ctx, slot, w.counter() % 2 == 0 ? base * (1.0f - amplitude) : (amplitude + 1.0f) * base);
     w.set_amplitude(cs::plus(amplitude, -game::kMoundWobbleFade.load(rdram)));
-    const std::uint32_t kind = (cs::random(rdram, ctx) & 127) < kNearSparkBelow ? kNearSparkKind : kFarSparkKind;
-    const std::int32_t spark = cs::spawn(rdram, ctx, kind, kSparkType, o.pos(0), o.pos(1) + base * kSparkHeight, o.pos(2));
+    const std::uint32_t kind = (cs::random(rdram, ctx) & 127) < kNearSparkBelow ? game::kinds::kShots : game::kinds::kEffects;
+    const std::int32_t spark = cs::spawn(rdram, ctx, kind, game::types::kDust, o.pos(0), o.pos(1) + base * kSparkHeight, o.pos(2));
     if (spark != -1 && game::objects::slot_object(rdram, spark, "func_80046238")) {
         cs::set_callback(rdram, ctx, spark, game::address_of::func_8002B8A8);
     }

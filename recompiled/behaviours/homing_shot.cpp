@@ -12,6 +12,7 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
+#include "shared/object_kinds.hpp"
 
 namespace obj = game::objects;
 namespace cr = game::behaviours;
@@ -31,7 +32,6 @@ constexpr std::int32_t kLifetime = 500;
 constexpr std::int32_t kStraightFrames = 120;
 constexpr float kSearchRadius = 300.0f;
 constexpr float kAimAbove = 25.0f;
-constexpr std::uint32_t kBurstKind = 6, kBurstType = 353;
 constexpr std::uint32_t kSpinEntry = 4, kBurstEntry = 0;  // contact-list entries
 
 struct Shot {
@@ -42,7 +42,7 @@ struct Shot {
     HomingShot w;
 
     void burst() const {
-        cr::spawn(rdram, ctx, "func_8004312C", kBurstKind, kBurstType, o.pos(0), o.pos(1), o.pos(2), 0.0f, 0.0f, 0.0f);
+        cr::spawn(rdram, ctx, "func_8004312C", game::kinds::kEffects, game::types::kHitPuff, o.pos(0), o.pos(1), o.pos(2), 0.0f, 0.0f, 0.0f);
     }
     // Turns the model to the flight direction by one of the two sets of tilt constants.
     void orient(std::uint32_t tilt) const {

@@ -12,6 +12,7 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
+#include "shared/object_kinds.hpp"
 
 namespace obj = game::objects;
 namespace cr = game::behaviours;
@@ -40,7 +41,6 @@ constexpr std::int32_t kRestore = 53;
 constexpr std::int32_t kStand = 0, kWalking = 1, kRunning = 2, kSighting = 3, kThrowing = 4, kGrowing = 5;
 
 constexpr std::uint32_t kMissilePart = 4;
-constexpr std::uint32_t kMissileKind = 5, kMissileType = 320;
 constexpr std::int32_t kThrowSound = 72;
 constexpr std::uint32_t kSoundChannel = 2;
 constexpr std::int32_t kThrowAt = 50;  // the throw's countdown value
@@ -157,7 +157,7 @@ struct Thrower {
         if (w.countdown() != kThrowAt) {
             return;
         }
-        const auto missile = cr::spawn(rdram, ctx, "func_800440C0", kMissileKind, kMissileType, o.pos(0), o.pos(1) + 15.0f,
+        const auto missile = cr::spawn(rdram, ctx, "func_800440C0", game::kinds::kShots, game::types::kMissile, o.pos(0), o.pos(1) + 15.0f,
                                        o.pos(2), 0.0f, o.rotation(1), 0.0f);
         if (!missile) {
             return;

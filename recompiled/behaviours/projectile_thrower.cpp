@@ -10,6 +10,7 @@
 #include "recomp/game_code.hpp"
 #include "recompiled/behaviours_records.hpp"
 #include "recompiled/game_functions.hpp"
+#include "shared/object_kinds.hpp"
 
 namespace cs = game::creature_steps;
 using game::GameObject;
@@ -28,14 +29,13 @@ constexpr std::int32_t kSetUpFrames = 100, kTurnFrames = 60, kThrowFrames = 30, 
 constexpr std::int32_t kReleaseFrame = 28;
 constexpr float kNoticeDistance = 100.0f, kTurnStep = 12.0f;
 constexpr std::uint32_t kThrowSound = 23, kChannel = 2;
-constexpr std::uint32_t kShotKind = 5, kShotType = 321;
 constexpr std::uint32_t kNoFrame = 0xFFFF;
 constexpr float kReleaseRadius = 40.0f, kReleaseHeight = 10.0f;
 
 // The thrown flash, placed 40 ahead along the yaw and 10 up; a full range loses it.
 void release(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o) {
     const float yaw = o.rotation(1);
-    const std::int32_t shot = cs::spawn(rdram, ctx, kShotKind, kShotType, 0.0f, 0.0f, 0.0f, 0.0f, yaw, 0.0f);
+    const std::int32_t shot = cs::spawn(rdram, ctx, game::kinds::kShots, game::types::kGlowShot, 0.0f, 0.0f, 0.0f, 0.0f, yaw, 0.0f);
     const auto p = shot == -1 ? std::nullopt : game::objects::slot_object(rdram, shot, "func_80048CD4");
     if (!p) {
         return;

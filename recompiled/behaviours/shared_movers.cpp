@@ -12,6 +12,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
 #include "recompiled/world_records.hpp"
+#include "shared/object_kinds.hpp"
 
 namespace obj = game::objects;
 namespace cr = game::behaviours;
@@ -23,7 +24,6 @@ namespace shared_movers {
 constexpr float kSphereRadius = 13.0f;
 constexpr std::uint16_t kFragments = 12;
 constexpr std::uint16_t kFragmentsWithoutShare = 6;  // the first six get none of the source's motion
-constexpr std::uint32_t kFragmentKind = 6, kFragmentType = 410;
 constexpr double kSprayScale = 2.5;
 constexpr std::int32_t kFragmentLife = 30;
 constexpr double kFragmentFall = 0.25;
@@ -100,7 +100,7 @@ void func_800597E0(std::uint8_t* rdram, RegisterContext* ctx) {
     }
     const float size = game::Fragment(rdram, source->address()).spray_size();
     for (std::uint16_t i = 0; i < kFragments; i++) {
-        const auto fragment = cr::spawn(rdram, ctx, __func__, kFragmentKind, kFragmentType, source->pos(0), source->pos(1),
+        const auto fragment = cr::spawn(rdram, ctx, __func__, game::kinds::kEffects, game::types::kSpark, source->pos(0), source->pos(1),
                                         source->pos(2), 0.0f, 0.0f, 0.0f);
         if (!fragment) {
             continue;

@@ -15,6 +15,7 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
+#include "shared/object_kinds.hpp"
 
 namespace cr = game::behaviours;
 using game::GameObject;
@@ -43,8 +44,6 @@ constexpr std::int32_t kSpitActive = 1;
 // Animations.
 constexpr std::int32_t kSpitting = 0, kRecovering = 1, kIdling = 2, kRunning = 3, kTurning = 4;
 
-constexpr std::uint32_t kSmokeKind = 6, kSmokeType = 394;
-constexpr std::uint32_t kSparkKind = 5;
 constexpr std::uint32_t kSoundChannel = 2;
 constexpr std::int32_t kHopSound = 69, kSpitSound = 88;
 constexpr float kMouth = 52.0f;
@@ -192,7 +191,7 @@ struct Hopper {
     }
 
     void spit() const {
-        if (const auto blob = cr::spawn(rdram, ctx, "func_80044ADC", kSmokeKind, kSmokeType, o.pos(0), o.pos(1) + kMouth,
+        if (const auto blob = cr::spawn(rdram, ctx, "func_80044ADC", game::kinds::kEffects, game::types::kFlame, o.pos(0), o.pos(1) + kMouth,
                                         o.pos(2), 0.0f, o.rotation(1), 0.0f)) {
             cr::sound_at(rdram, ctx, kSpitSound, kSoundChannel, slot);
             cr::set_scale(rdram, ctx, blob->slot, kSpitScale);
@@ -300,7 +299,7 @@ void func_800453B8(std::uint8_t* rdram, RegisterContext* ctx) {
                     cr::free_slot(rdram, ctx, slot);
                 }
                 if (blob.life() % 4 == 0) {
-                    if (const auto spot = cr::spawn(rdram, ctx, __func__, kSmokeKind, kSmokeType, o->pos(0), o->pos(1) + kMouth,
+                    if (const auto spot = cr::spawn(rdram, ctx, __func__, game::kinds::kEffects, game::types::kFlame, o->pos(0), o->pos(1) + kMouth,
                                                     o->pos(2), 0.0f, o->rotation(1), 0.0f)) {
                         cr::set_scale(rdram, ctx, spot->slot, kSpitScale);
                         cr::install(rdram, ctx, spot->slot, game::address_of::func_80045568);
@@ -337,7 +336,7 @@ void func_80045568(std::uint8_t* rdram, RegisterContext* ctx) {
             const float ox = recomp::u32_to_f32(cr::random(rdram, ctx) % 20) - 10.0f;
             const float oy = recomp::u32_to_f32(cr::random(rdram, ctx) % 20) - 10.0f;
             const float oz = recomp::u32_to_f32(cr::random(rdram, ctx) % 20) - 10.0f;
-            if (const auto spark = cr::spawn(rdram, ctx, __func__, kSparkKind, kSmokeType, o->pos(0) + ox, o->pos(1) + oy,
+            if (const auto spark = cr::spawn(rdram, ctx, __func__, game::kinds::kShots, game::types::kFlame, o->pos(0) + ox, o->pos(1) + oy,
                                              o->pos(2) + oz, 0.0f, 0.0f, 0.0f)) {
                 spark->object.set_flags(spark->object.flags() | kSparkFlags);
                 cr::set_scale(rdram, ctx, spark->slot, kSparkScale);

@@ -12,6 +12,7 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
+#include "shared/object_kinds.hpp"
 
 namespace cr = game::behaviours;
 using game::GameObject;
@@ -26,7 +27,6 @@ constexpr std::int32_t kRunning = 1;
 constexpr std::int32_t kSmokeDrifting = 2;
 constexpr std::int32_t kSmokeShrinking = 3;
 
-constexpr std::uint32_t kTrailKind = 6, kTrailType = 321;
 constexpr float kPuffTrailSpeed = 8.0f;
 constexpr float kFlashTrailSpeed = 16.0f;
 constexpr float kProjectileScale = 0.3f;
@@ -56,7 +56,7 @@ void fly_and_test(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, 
 // One particle of the puff trail: spawned where the projectile is, its slot kept in +0xA0.
 void trail_particle(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, std::uint32_t callback, const char* function) {
     const game::TrailProjectile words(rdram, o.address());
-    const auto slot = recomp::call<std::int32_t>(rdram, ctx, func_80023644, kTrailKind, kTrailType, o.pos(0), o.pos(1),
+    const auto slot = recomp::call<std::int32_t>(rdram, ctx, func_80023644, game::kinds::kEffects, game::types::kGlowShot, o.pos(0), o.pos(1),
                                                  o.pos(2), 0.0f, 0.0f, 0.0f);
     words.set_last_spawn(slot);
     if (const auto particle = cr::found(rdram, slot, function)) {
@@ -252,7 +252,7 @@ void func_8004EB84(std::uint8_t* rdram, RegisterContext* ctx) {
         case kRunning:
             fly_and_test(rdram, ctx, slot, *o, kFlashTrailSpeed);
             for (std::int32_t i = 0; i < 3; i++) {
-                const auto flash = cr::spawn(rdram, ctx, __func__, kTrailKind, kTrailType, o->pos(0), o->pos(1), o->pos(2),
+                const auto flash = cr::spawn(rdram, ctx, __func__, game::kinds::kEffects, game::types::kGlowShot, o->pos(0), o->pos(1), o->pos(2),
                                              0.0f, o->rotation(1), 0.0f);
                 if (!flash) {
                     continue;

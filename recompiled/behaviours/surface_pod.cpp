@@ -12,6 +12,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
 #include "recompiled/world_records.hpp"
+#include "shared/object_kinds.hpp"
 
 namespace cr = game::behaviours;
 using game::GameObject;
@@ -32,7 +33,6 @@ constexpr float kRayReach = 300.0f;
 constexpr double kStandOff = 0.5;
 constexpr float kSearchRadius = 300.0f;
 constexpr std::int32_t kRestFrames = 500;
-constexpr std::uint32_t kShotKind = 2, kShotType = 112;
 constexpr float kMuzzle = 10.0f;
 constexpr std::int32_t kShotSound = 84;
 constexpr std::uint32_t kSoundChannel = 2;
@@ -114,7 +114,7 @@ struct Pod {
     // Shoots along the normal; the sound plays whether or not the shot could be spawned.
     void shoot() const {
         w.set_swell_up(w.swell_across());
-        const auto shot = cr::spawn(rdram, ctx, "func_80042A38", kShotKind, kShotType, o.pos(0) + kMuzzle * w.normal(0),
+        const auto shot = cr::spawn(rdram, ctx, "func_80042A38", game::kinds::kActors, game::types::kPodShot, o.pos(0) + kMuzzle * w.normal(0),
                                     o.pos(1) + kMuzzle * w.normal(1), o.pos(2) + kMuzzle * w.normal(2), 0.0f, 0.0f, 0.0f);
         cr::sound_at(rdram, ctx, kShotSound, kSoundChannel, slot);
         if (shot) {

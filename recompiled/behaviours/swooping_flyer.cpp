@@ -12,6 +12,7 @@
 #include "recompiled/behaviours_records.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
+#include "shared/object_kinds.hpp"
 
 namespace obj = game::objects;
 namespace cs = game::creature_steps;
@@ -34,7 +35,6 @@ enum State : std::int32_t {
     kSleeping = 10,
 };
 
-constexpr std::uint32_t kWatchedKind = 0;
 constexpr float kWakeRadius = 100.0f, kSwoopRadius = 300.0f;
 constexpr std::int32_t kLoopDegrees = 360, kLoopStep = 6, kBobFrames = 5;
 constexpr float kLoopTurn = 6.0f, kLoopSpeed = 8.0f;
@@ -46,7 +46,7 @@ constexpr float kWingStep = 30.0f, kWingSwing = 40.0f;
 constexpr std::uint32_t kLeftWing = 3, kRightWing = 4;
 
 void choose(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const GameObject& o, const SwoopingFlyerWords& w) {
-    if (cs::nearest(rdram, ctx, kWatchedKind, slot, kSwoopRadius) == -1) {
+    if (cs::nearest(rdram, ctx, game::kinds::kCharacters, slot, kSwoopRadius) == -1) {
         w.set_loop(kLoopDegrees);
         w.set_bob(kBobFrames);
         o.set_state(kRightRising);
@@ -159,7 +159,7 @@ void func_80047084(std::uint8_t* rdram, RegisterContext* ctx) {
                 o.set_state(kSleeping);
                 break;
             case kSleeping:
-                if (cs::nearest(rdram, ctx, kWatchedKind, slot, kWakeRadius) != -1) {
+                if (cs::nearest(rdram, ctx, game::kinds::kCharacters, slot, kWakeRadius) != -1) {
                     o.set_state(kChoosing);
                 }
                 break;

@@ -14,6 +14,7 @@
 #include "recompiled/core_records.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
+#include "shared/object_kinds.hpp"
 
 namespace obj = game::objects;
 namespace cs = game::creature_steps;
@@ -42,8 +43,6 @@ constexpr float kTalkDistance = 30.0f, kLeaveDistance = 250.0f, kKeepOut = 25.0f
 constexpr float kSlowTurn = 1.0f, kQuickTurn = 5.0f;
 constexpr float kSceneFrames = 120.0f;
 constexpr std::int32_t kSceneCounter = 120;
-constexpr std::uint32_t kSceneKind = 8, kSceneType = 129;
-constexpr std::uint32_t kFollowerKind = 8, kFollowerType = 105;
 constexpr std::int32_t kFollowerIndex = 4;
 constexpr std::uint32_t kGateStage = 4;        // whose progress halfword's bit 0 moves index 6 on
 constexpr std::uint32_t kFirstGateRecord = 20;  // the stage collision records the talks switch off
@@ -213,7 +212,7 @@ void after_talk(std::uint8_t* rdram, RegisterContext* ctx, const Talker& t) {
                 clear_gate(rdram, kSecondGateRecord);
                 t.o.set_state(kFollowerDone);
             } else if (t.index() == 0) {
-                const std::int32_t follower = cs::spawn(rdram, ctx, kFollowerKind, kFollowerType, -2338.0f, -117.0f, -960.0f,
+                const std::int32_t follower = cs::spawn(rdram, ctx, game::kinds::kSceneActors, game::types::kFollower, -2338.0f, -117.0f, -960.0f,
                                                         0.0f, 180.0f, 0.0f);
                 const auto f = follower == -1 ? std::nullopt : obj::slot_object(rdram, follower, t.name());
                 if (f) {
@@ -259,7 +258,7 @@ void scene_spawn(std::uint8_t* rdram, RegisterContext* ctx, const Talker& t) {
     }
     t.set_counter(t.counter() - 1);
     if (t.counter() < 1 && cs::flag_clear(rdram, ctx, s->flag)) {
-        const std::int32_t made = cs::spawn(rdram, ctx, kSceneKind, kSceneType, s->spawn[0].get(rdram), s->spawn[1].get(rdram),
+        const std::int32_t made = cs::spawn(rdram, ctx, game::kinds::kSceneActors, game::types::kCarrier, s->spawn[0].get(rdram), s->spawn[1].get(rdram),
                                             s->spawn[2].get(rdram), 0.0f, s->spawn_yaw, 0.0f);
         const auto m = made == -1 ? std::nullopt : obj::slot_object(rdram, made, t.name());
         if (m) {

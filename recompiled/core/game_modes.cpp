@@ -9,6 +9,7 @@
 #include "recomp/game_code.hpp"
 #include "recompiled/game_functions.hpp"
 #include "shared/character_input.hpp"
+#include "shared/object_kinds.hpp"
 
 using game::GameLoopContext;
 using game::GameState;
@@ -35,7 +36,6 @@ constexpr std::int32_t kFogMin = 975, kFogMax = 1000;
 constexpr std::int32_t kFogColour[4] = {142, 205, 240, 255};
 constexpr std::uint32_t kHeldAction = 12;
 constexpr std::int32_t kHeldActionStart = 10;
-constexpr std::uint32_t kSceneObjectKind = 8;
 constexpr std::uint32_t kPoolCapacity = 88;
 constexpr std::uint8_t kFadeKind = ScreenFade::kDark;
 constexpr std::uint16_t kFadeColourDark = 0x0001, kFadeColourWhite = 0xFFFF;
@@ -141,7 +141,7 @@ void place_camera(std::uint8_t* rdram, std::uint32_t aspect) {
 
 void spawn_scene_object(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t type) {
     recomp::call(rdram, ctx, func_8001CC70);
-    recomp::call(rdram, ctx, func_80023644, kSceneObjectKind, type, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+    recomp::call(rdram, ctx, func_80023644, game::kinds::kSceneActors, type, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
 }
 
 void stop_sound(std::uint8_t* rdram, RegisterContext* ctx, bool music) {

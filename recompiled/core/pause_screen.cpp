@@ -13,6 +13,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
 #include "shared/character_input.hpp"
+#include "shared/object_kinds.hpp"
 
 namespace {
 namespace pause_screen {
@@ -54,8 +55,6 @@ constexpr std::uint16_t kSelectorSwitch = 0x0008;
 constexpr std::uint32_t kSixthSelection = 0x1000;
 constexpr std::uint16_t kImageX = 136;
 constexpr std::uint16_t kImageY = 84;
-constexpr std::int32_t kHandOverKind = 6;
-constexpr std::int32_t kHandOverType = 395;
 constexpr float kHandOverY = 500.0f;
 constexpr std::uint16_t kLeaveStage = 13;
 
@@ -269,7 +268,7 @@ void Pause::pause_screen() {
         break;
     default: {  // hand over
         set_half(game::kPauseFlagB, 0);
-        const auto slot = recomp::call<std::int32_t>(rdram_, ctx_, func_80023644, kHandOverKind, kHandOverType,
+        const auto slot = recomp::call<std::int32_t>(rdram_, ctx_, func_80023644, game::kinds::kEffects, game::types::kRing,
                                                      recomp::float_bits(0.0f), recomp::float_bits(kHandOverY),
                                                      recomp::float_bits(0.0f), recomp::float_bits(0.0f),
                                                      recomp::float_bits(0.0f), recomp::float_bits(0.0f));

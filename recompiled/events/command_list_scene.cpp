@@ -7,6 +7,7 @@
 
 #include "events/event_scene.hpp"
 #include "hooks/cheat_hooks.hpp"
+#include "shared/object_kinds.hpp"
 
 namespace {
 namespace command_list_scene {
@@ -34,7 +35,7 @@ enum State : std::int32_t {
 enum Opcode : std::int16_t { kEnd = 0, kWait = 1, kTalk = 2, kCamera = 3, kEye = 4, kTarget = 5, kDivisors = 6,
                              kActorParameter = 7, kActorCommand = 8, kSmallActorCommand = 9 };
 
-constexpr std::uint32_t kActorKind = 2, kSmallActor = 5, kActor6 = 6, kHelper = 7, kSlots = 8;
+constexpr std::uint32_t kSmallActor = 5, kActor6 = 6, kHelper = 7, kSlots = 8;
 constexpr std::uint32_t kActorBehaviour = game::address_of::func_80072718;
 constexpr std::uint32_t kGroup = 18, kMessageOptions = 240;
 constexpr std::int32_t kFullHitPoints = 100;
@@ -96,7 +97,7 @@ void set_up(const Scene& s) {
                              {25.0f, 31.0f, -380.0f}, {50.0f, 31.0f, -390.0f},  {-30.0f, 31.0f, small_z}};
     for (std::uint32_t k = 0; k < 6; k++) {
         const Point rotation{0.0f, k < kSmallActor ? 180.0f : 0.0f, 0.0f};
-        s.self.set_slots(k, scenes::spawn(rdram, ctx, kActorKind, k, places[k], rotation));
+        s.self.set_slots(k, scenes::spawn(rdram, ctx, game::kinds::kActors, k, places[k], rotation));
     }
     // Each pass gives full hit points to the object of the pass before it: the first to the
     // current character, so the small actor keeps the hit points it was spawned with.
@@ -118,7 +119,7 @@ void set_up(const Scene& s) {
         }
     }
 
-    s.self.set_slots(kActor6, scenes::spawn(rdram, ctx, kActorKind, 11,
+    s.self.set_slots(kActor6, scenes::spawn(rdram, ctx, game::kinds::kActors, 11,
                                             {30.0f, 31.0f, game::kSequenceActor6Z.load(rdram)}, {}));
     if (const auto a = s.slot_object(kActor6)) {
         scenes::install(rdram, ctx, s.self.slots(kActor6), kActorBehaviour);
@@ -126,7 +127,7 @@ void set_up(const Scene& s) {
         dress(s, *a);
         recomp::call<std::uint32_t>(rdram, ctx, func_80022F48, static_cast<std::uint32_t>(s.self.slots(kActor6)), 0u);
     }
-    s.self.set_slots(kHelper, scenes::spawn(rdram, ctx, kActorKind, 351,
+    s.self.set_slots(kHelper, scenes::spawn(rdram, ctx, game::kinds::kActors, 351,
                                             {-30.0f, 90.0f, game::kSequenceHelperZ.load(rdram)}, {}));
     if (const auto h = s.slot_object(kHelper)) {
         const game::SequenceHelper helper(rdram, h->address());

@@ -6,6 +6,7 @@
 
 #include "events/event_scene.hpp"
 #include "objects/behaviour_entry.hpp"
+#include "shared/object_kinds.hpp"
 
 namespace {
 namespace display_scene {
@@ -15,9 +16,9 @@ namespace scenes = game::scenes;
 
 enum State : std::int32_t { kLight = 0, kShow = 1, kFadeIn = 2, kPause = 50, kFadeOut = 100, kDone = 200 };
 
-constexpr std::uint32_t kKeyLight = 4, kFillLight = 7, kLightKind = 1;
+constexpr std::uint32_t kKeyLight = 4, kFillLight = 7;
 constexpr float kLightAngle = 45.0f;
-constexpr std::uint32_t kModelKind = 0, kRingKind = 1, kRingCount = 8;
+constexpr std::uint32_t kRingCount = 8;
 constexpr std::uint32_t kBackdrop = 4, kSceneLayout = 3;
 constexpr std::int32_t kPauseFrames = 240;
 constexpr std::int32_t kButton = 12;
@@ -40,8 +41,8 @@ void light_scene(std::uint8_t* rdram, RegisterContext* ctx) {
         cam.set_eye(i, i == 2 ? eye_z : 0.0f);
         cam.set_target(i, 0.0f);
     }
-    recomp::call<void>(rdram, ctx, func_80022528, kKeyLight, kLightKind, 0.0f, 0.0f, 0.0f, 255.0f, 255.0f, 255.0f);
-    recomp::call<void>(rdram, ctx, func_80022528, kFillLight, kLightKind, 0.0f, 0.0f, 0.0f, 120.0f, 120.0f, 120.0f);
+    recomp::call<void>(rdram, ctx, func_80022528, kKeyLight, game::kinds::kStageObjects, 0.0f, 0.0f, 0.0f, 255.0f, 255.0f, 255.0f);
+    recomp::call<void>(rdram, ctx, func_80022528, kFillLight, game::kinds::kStageObjects, 0.0f, 0.0f, 0.0f, 120.0f, 120.0f, 120.0f);
     const auto key = game::GameLight::element(rdram, game::kLightRecords, kKeyLight);
     key.set_heading(kLightAngle);
     key.set_vertical(kLightAngle);
@@ -51,7 +52,7 @@ void light_scene(std::uint8_t* rdram, RegisterContext* ctx) {
 
 // The model of index m, dressed with its type word, textures, animation bank and keyframe.
 void show_model(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t m) {
-    const std::int32_t slot = scenes::spawn(rdram, ctx, kModelKind, m, {32.0f, -35.0f, 380.0f}, {}, false);
+    const std::int32_t slot = scenes::spawn(rdram, ctx, game::kinds::kCharacters, m, {32.0f, -35.0f, 380.0f}, {}, false);
     const auto model = scenes::object_of(rdram, slot, "func_8006FD00");
     if (!model) {
         return;
@@ -75,7 +76,7 @@ void show_ring(std::uint8_t* rdram, RegisterContext* ctx) {
         const auto type = static_cast<std::uint32_t>(recomp::trunc_to_s32(r.type()));
         const float x = recomp::f64_to_f32(recomp::f32_to_f64(r.x_factor()) * scale);
         const float y = recomp::f64_to_f32(50.0 + recomp::f32_to_f64(r.y_factor()) * scale);
-        const std::int32_t slot = scenes::spawn(rdram, ctx, kRingKind, type, {x, y, 0.0f}, {}, true);
+        const std::int32_t slot = scenes::spawn(rdram, ctx, game::kinds::kStageObjects, type, {x, y, 0.0f}, {}, true);
         scenes::install(rdram, ctx, slot, game::address_of::func_80030ADC);
     }
 }

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "events/event_scene.hpp"
+#include "shared/object_kinds.hpp"
 
 namespace {
 namespace event_controllers {
@@ -16,7 +17,6 @@ namespace scenes = game::scenes;
 constexpr std::int32_t kWaitForMode = 0, kCheck = 110, kSetUp = 100, kFadeIn = 150, kNextStep = 200;
 constexpr std::int32_t kMessage = 250, kStepRunning = 300, kFadeOut = 9999;
 constexpr std::uint8_t kEndOfScript = 0, kShowMessage = 255;
-constexpr std::uint32_t kActorKind = 2, kCharacterKind = 8, kCharacterType = 482;
 constexpr std::uint32_t kActorBehaviour = game::address_of::func_8002D6BC;
 constexpr std::int16_t kWalkingAnimation = 2;
 constexpr std::uint32_t kSceneLayout = 2, kMessageOptions = 240;
@@ -37,7 +37,7 @@ bool run_step(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t table, st
 // The scene character that ends the scene with a request for play (500) when the player skips.
 void spawn_scene_character(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t slot_word, std::int32_t own_slot,
                            const char* function) {
-    const std::int32_t slot = scenes::spawn(rdram, ctx, kCharacterKind, kCharacterType, {}, {}, true);
+    const std::int32_t slot = scenes::spawn(rdram, ctx, game::kinds::kSceneActors, game::types::kSceneHelper, {}, {}, true);
     recomp::store_s32(rdram, slot_word, slot);
     const auto character = scenes::object_of(rdram, slot, function);
     if (!character) {
@@ -190,7 +190,7 @@ void set_up_scene(std::uint8_t* rdram, RegisterContext* ctx, const SceneSetup& s
     game::kLightAboveHeading.store(rdram, 0.0f);
     for (std::uint32_t i = 0; i < kSceneCount; i++) {
         const Actor& a = s.actors[i];
-        const std::int32_t slot = scenes::spawn(rdram, ctx, kActorKind, a.type, a.at, {0.0f, a.rotation_y, 0.0f}, false);
+        const std::int32_t slot = scenes::spawn(rdram, ctx, game::kinds::kActors, a.type, a.at, {0.0f, a.rotation_y, 0.0f}, false);
         scene(rdram).set_actors(i, static_cast<std::int16_t>(slot));
     }
     if (!s.second_scene) {
@@ -322,10 +322,10 @@ void set_up_first_scene(std::uint8_t* rdram, RegisterContext* ctx, const game::F
     place.set_rotation_x(0, 0.0f);
     place.set_rotation_y(0, 0.0f);
     place.set_rotation_z(0, 0.0f);
-    const std::int32_t first = scenes::spawn(rdram, ctx, kActorKind, 11, {place.x(0), place.y(0), place.z(0)}, {});
+    const std::int32_t first = scenes::spawn(rdram, ctx, game::kinds::kActors, 11, {place.x(0), place.y(0), place.z(0)}, {});
     scene(rdram).set_actors(0, static_cast<std::int16_t>(first));
     const std::int32_t second =
-        scenes::spawn(rdram, ctx, kActorKind, 5, {place.x(1), place.y(1), place.z(1)}, {0.0f, 180.0f, 0.0f});
+        scenes::spawn(rdram, ctx, game::kinds::kActors, 5, {place.x(1), place.y(1), place.z(1)}, {0.0f, 180.0f, 0.0f});
     scene(rdram).set_actors(1, static_cast<std::int16_t>(second));
     scenes::install(rdram, ctx, first, 0);
     scenes::install(rdram, ctx, second, 0);

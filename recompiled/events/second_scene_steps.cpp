@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "events/event_scene.hpp"
+#include "shared/object_kinds.hpp"
 
 namespace {
 namespace second_scene_steps {
@@ -17,7 +18,6 @@ namespace scenes = game::scenes;
 constexpr std::uint32_t kSmallActor = 0;  // the object of the leap, in the steps' first object slot
 constexpr std::uint32_t kSmallActorType = 5;
 constexpr std::uint32_t kCarriedEffect = 0, kCarrier = 1, kFollower = 2;  // the set piece's objects
-constexpr std::uint32_t kActorKind = 2, kModelKind = 6;
 
 const Point kSideEye{110.0f, 6.0f, 113.0f}, kSideTarget{-288.0f, 66.0f, -97.0f};
 const Point kExtraEye{187.0f, 30.0f, 35.0f}, kExtraTarget{187.0f, 30.0f, -165.0f};
@@ -185,7 +185,7 @@ void func_8006DB3C(std::uint8_t* rdram, RegisterContext* ctx) {
     std::uint32_t result = kRunning;
     if (s.step() == kPhaseStart) {
         const std::int32_t slot =
-            scenes::spawn(rdram, ctx, kActorKind, kSmallActorType, {187.0f, 40.0f, -187.0f}, {}, false);
+            scenes::spawn(rdram, ctx, game::kinds::kActors, kSmallActorType, {187.0f, 40.0f, -187.0f}, {}, false);
         s.set_step_objects(kSmallActor, static_cast<std::int16_t>(slot));
         if (const auto a = scenes::object_of(rdram, slot, __func__)) {
             scenes::install(rdram, ctx, slot, game::address_of::func_8002D6BC);
@@ -256,13 +256,13 @@ void func_8006DFA0(std::uint8_t* rdram, RegisterContext* ctx) {
     } else if (s.step() == kPhase10) {
         recomp::call<void>(rdram, ctx, func_800073C0, 11u, 0u);
         place_camera(rdram, {219.0f, 159.0f, 350.0f}, {92.0f, 79.0f, 149.0f});
-        s.set_effects(kCarriedEffect, static_cast<std::int16_t>(scenes::spawn(rdram, ctx, kModelKind, 388, {}, {}, false)));
-        const std::int32_t carrier = scenes::spawn(rdram, ctx, kActorKind, 91, {0.0f, 100.0f, 40.0f}, {}, false);
+        s.set_effects(kCarriedEffect, static_cast<std::int16_t>(scenes::spawn(rdram, ctx, game::kinds::kEffects, 388, {}, {}, false)));
+        const std::int32_t carrier = scenes::spawn(rdram, ctx, game::kinds::kActors, 91, {0.0f, 100.0f, 40.0f}, {}, false);
         s.set_effects(kCarrier, static_cast<std::int16_t>(carrier));
         scenes::install(rdram, ctx, carrier, game::address_of::func_80028C00);
         std::int32_t follower = game::GameObject::kNoObject;
         if (const auto c = scenes::object_of(rdram, carrier, __func__)) {
-            follower = scenes::spawn(rdram, ctx, kModelKind, 78, position(*c), {}, true);
+            follower = scenes::spawn(rdram, ctx, game::kinds::kEffects, 78, position(*c), {}, true);
             if (const auto f = scenes::object_of(rdram, follower, __func__)) {
                 f->set_vars(0, static_cast<std::uint32_t>(carrier));
                 scenes::install(rdram, ctx, follower, game::address_of::func_80028CF8);

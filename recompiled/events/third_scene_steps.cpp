@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "events/event_scene.hpp"
+#include "shared/object_kinds.hpp"
 
 namespace {
 namespace third_scene_steps {
@@ -18,7 +19,6 @@ namespace scenes = game::scenes;
 
 // The objects the steps spawn, in the steps' object slots.
 constexpr std::uint32_t kGuide = 0, kWalker = 1, kFollower = 2;
-constexpr std::uint32_t kModelKind = 6, kFigureKind = 1, kWalkerType = 482;
 constexpr std::uint32_t kActors = game::EventSceneState::kActorsCount;
 
 std::optional<GameObject> step_object(std::uint8_t* rdram, std::uint32_t which, const char* function) {
@@ -67,9 +67,9 @@ void func_80070920(std::uint8_t* rdram, RegisterContext* ctx) {
     switch (s.step()) {
         case kPhaseStart: {
             const Point at{1150.0f, 95.0f, 290.0f};
-            const std::int32_t guide = scenes::spawn(rdram, ctx, kModelKind, 351, at, {}, true);
+            const std::int32_t guide = scenes::spawn(rdram, ctx, game::kinds::kEffects, 351, at, {}, true);
             s.set_step_objects(kGuide, static_cast<std::int16_t>(guide));
-            const std::int32_t walker = scenes::spawn(rdram, ctx, kModelKind, kWalkerType, at, {}, true);
+            const std::int32_t walker = scenes::spawn(rdram, ctx, game::kinds::kEffects, game::types::kSceneHelper, at, {}, true);
             s.set_step_objects(kWalker, static_cast<std::int16_t>(walker));
             if (game::objects::is_slot(walker)) {
                 game::CharacterRecord::element(rdram, game::kCharacterRecords,
@@ -192,7 +192,7 @@ void func_80071030(std::uint8_t* rdram, RegisterContext* ctx) {
     if (s.step() == kPhaseStart) {
         std::int32_t follower = GameObject::kNoObject;
         if (const auto guide = step_object(rdram, kGuide, __func__)) {
-            follower = scenes::spawn(rdram, ctx, kModelKind, 78, position(*guide), {}, true);
+            follower = scenes::spawn(rdram, ctx, game::kinds::kEffects, 78, position(*guide), {}, true);
             if (const auto f = scenes::object_of(rdram, follower, __func__)) {
                 f->set_vars(0, static_cast<std::uint32_t>(s.step_objects(kGuide)));
                 scenes::install(rdram, ctx, follower, game::address_of::func_80028CF8);
@@ -312,7 +312,7 @@ void func_80071580(std::uint8_t* rdram, RegisterContext* ctx) {
     std::uint32_t result = kRunning;
     if (s.step() == kPhaseStart) {
         s.set_extra(static_cast<std::int16_t>(
-            scenes::spawn(rdram, ctx, kFigureKind, 32, {500.0f, 272.0f, -488.0f}, {}, true)));
+            scenes::spawn(rdram, ctx, game::kinds::kStageObjects, 32, {500.0f, 272.0f, -488.0f}, {}, true)));
         s.set_step(kPhase10);
     } else if (s.step() == kPhase10) {
         raise_camera(rdram, 0.5f);

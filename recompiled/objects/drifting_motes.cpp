@@ -14,6 +14,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/objects_records.hpp"
 #include "recompiled/shared_records.hpp"
+#include "shared/object_kinds.hpp"
 #include "world/angles.hpp"
 
 namespace obj = game::objects;
@@ -22,7 +23,6 @@ using game::GameObject;
 namespace {
 namespace drifting_motes {
 
-constexpr std::uint32_t kMoteKind = 6, kMoteType = 387;
 constexpr std::uint32_t kBoxWidth = 650, kBoxHeight = 300;
 constexpr float kBoxHalfHeight = 150.0f;
 constexpr std::uint32_t kPlaces = game::MoteSpawner::kPlacesCount;
@@ -81,7 +81,7 @@ void func_8002B04C(std::uint8_t* rdram, RegisterContext* ctx) {
             const float y = recomp::u32_to_f32(roll(rdram, ctx) % kBoxHeight) + w.centre(1) - kBoxHalfHeight;
             const float z = recomp::u32_to_f32(roll(rdram, ctx) % kBoxWidth) + w.centre(2) - half_width;
             const auto mote_slot =
-                recomp::call<std::int32_t>(rdram, ctx, func_80023644, kMoteKind, kMoteType, x, y, z, 0.0f, 0.0f, 0.0f);
+                recomp::call<std::int32_t>(rdram, ctx, func_80023644, game::kinds::kEffects, game::types::kDust, x, y, z, 0.0f, 0.0f, 0.0f);
             if (mote_slot == -1 || !obj::is_slot(mote_slot)) {
                 continue;
             }

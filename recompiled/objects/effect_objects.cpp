@@ -12,6 +12,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/objects_records.hpp"
 #include "recompiled/shared_records.hpp"
+#include "shared/object_kinds.hpp"
 
 namespace obj = game::objects;
 using game::FrameCycleWords;
@@ -25,7 +26,6 @@ constexpr std::uint32_t kCycleFirstFrame = 43;
 constexpr std::uint32_t kGrowFirstFrame = 39;
 constexpr std::int32_t kLastPhase = 3;
 constexpr std::uint8_t kStartAlpha = 127;
-constexpr std::uint32_t kBurstKind = 6, kBurstType = 352;
 
 float times(float v, double k) { return recomp::f64_to_f32(recomp::f32_to_f64(v) * k); }
 
@@ -174,7 +174,7 @@ void func_8002CF48(std::uint8_t* rdram, RegisterContext* ctx) {
     using namespace effect_objects;
     obj::run_behaviour(rdram, ctx, 0x30, __func__, [&](std::int32_t slot, const game::GameObject& o) {
         for (const float heading : {0.0f, 120.0f, 240.0f}) {
-            const auto piece = recomp::call<std::int32_t>(rdram, ctx, func_80023644, kBurstKind, kBurstType, o.pos(0), o.pos(1),
+            const auto piece = recomp::call<std::int32_t>(rdram, ctx, func_80023644, game::kinds::kEffects, game::types::kSparkle, o.pos(0), o.pos(1),
                                                           o.pos(2), 0.0f, 0.0f, 0.0f);
             if (piece == -1 || !obj::is_slot(piece)) {
                 break;

@@ -36,9 +36,7 @@ inline constexpr std::uint32_t kNeverCulled = 0x40000;
 inline constexpr std::uint32_t kReleased = 0x80000;
 inline constexpr std::uint32_t kNoModel = 0x100000;
 
-// The shadow every spawn with a shadow gives its object: kind, type and behaviour.
-inline constexpr std::uint32_t kShadowKind = 6;
-inline constexpr std::uint32_t kShadowType = 350;
+// The behaviour of the shadow every spawn with a shadow gives its object (kind kEffects, type kShadow).
 inline constexpr std::uint32_t kShadowPlacer = address_of::func_80028D80;
 
 // The slot index an object function takes in a0: the low halfword, sign-extended.

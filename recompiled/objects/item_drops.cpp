@@ -14,6 +14,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/objects_records.hpp"
 #include "recompiled/shared_records.hpp"
+#include "shared/object_kinds.hpp"
 
 namespace obj = game::objects;
 using game::GameObject;
@@ -21,8 +22,6 @@ using game::GameObject;
 namespace {
 namespace item_drops {
 
-constexpr std::uint16_t kLifeType = 66;
-constexpr std::uint16_t kBonusType = 62;
 constexpr std::uint32_t kLifeFlag = 0x40000000;
 constexpr std::uint32_t kBonusFlag = 0x04000000;
 constexpr std::uint32_t kExitStage = 8;
@@ -31,7 +30,6 @@ constexpr std::uint16_t kExitGateBit = 0x200;
 constexpr std::uint32_t kExitDestination = 8;
 constexpr std::uint16_t kCollectedMode = 15;
 constexpr std::uint32_t kNoDropStage = 10;
-constexpr std::uint32_t kItemKind = 1;
 constexpr std::uint16_t kPlainItem = 21;
 constexpr float kDropLift = 18.0f;
 
@@ -54,7 +52,7 @@ void drop_item(std::uint8_t* rdram, RegisterContext* ctx, float x, float y, floa
         const std::uint32_t pick = (play.options() & 0x01) != 0 ? r & 1 : r & 7;
         type = game::kDropItemTypes.load(rdram, pick);
     }
-    const auto slot = recomp::call<std::int32_t>(rdram, ctx, func_80023644, kItemKind, static_cast<std::int32_t>(type), x,
+    const auto slot = recomp::call<std::int32_t>(rdram, ctx, func_80023644, game::kinds::kStageObjects, static_cast<std::int32_t>(type), x,
                                                  y + kDropLift, z, 0.0f, heading, 0.0f);
     if (slot != -1 && obj::is_slot(slot)) {
         GameObject::element(rdram, game::kGameObjects, static_cast<std::uint32_t>(slot))
@@ -90,10 +88,10 @@ void func_8002D07C(std::uint8_t* rdram, RegisterContext* ctx) {
         return;
     }
     const game::PlayState play(rdram, game::kPlayState);
-    if (o->type() == kLifeType) {
+    if (o->type() == game::types::kLifePickup) {
         play.set_lives(static_cast<std::uint16_t>(zentorik::cheats::filter_lives_store(play.lives_address(), play.lives() + 1)));
         play.set_progress_low(play.progress_low() | kLifeFlag);
-    } else if (o->type() == kBonusType) {
+    } else if (o->type() == game::types::kBonusPickup) {
         play.set_progress_low(play.progress_low() | kBonusFlag);
     }
     const std::uint16_t gate = game::kStageProgressBits.load(rdram, kExitGateStage);

@@ -11,6 +11,7 @@
 #include "recomp/game_code.hpp"
 #include "recomp/rdram.hpp"
 #include "recompiled/game_functions.hpp"
+#include "shared/object_kinds.hpp"
 
 namespace obj = game::objects;
 using game::DrawEntry;
@@ -84,8 +85,8 @@ void attach_shadow(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot,
     if ((parent.flags() & obj::kNoShadow) != 0) {
         return;
     }
-    const std::int32_t shadow_slot = recomp::call<std::int32_t>(rdram, ctx, func_80023644, obj::kShadowKind,
-                                                                obj::kShadowType, p.x, p.y, p.z, 0.0f, 0.0f, 0.0f);
+    const std::int32_t shadow_slot = recomp::call<std::int32_t>(rdram, ctx, func_80023644, game::kinds::kEffects,
+                                                                game::types::kShadow, p.x, p.y, p.z, 0.0f, 0.0f, 0.0f);
     if (shadow_slot == -1) {
         return;  // no room for a shadow: the object goes without one
     }

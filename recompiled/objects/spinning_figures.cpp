@@ -11,6 +11,7 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/objects_records.hpp"
 #include "recompiled/world_records.hpp"
+#include "shared/object_kinds.hpp"
 #include "world/angles.hpp"
 
 namespace obj = game::objects;
@@ -19,7 +20,6 @@ using game::GameObject;
 namespace {
 namespace spinning_figures {
 
-constexpr std::uint32_t kWaypointKind = 8, kWaypointType = 482;
 constexpr std::uint32_t kSpinAnimation = 24;
 constexpr std::uint32_t kSpinDisplayList = 140;
 constexpr std::uint32_t kTiledEntry = 2;
@@ -69,7 +69,7 @@ void spawn_waypoints(std::uint8_t* rdram, RegisterContext* ctx, const GameObject
     for (std::uint32_t i = 0; i < 6; i++) {
         const Leg& leg = kLegs[i];
         const float z = i == 1 ? k1 : leg.z;
-        const auto slot = recomp::call<std::int32_t>(rdram, ctx, func_80023644, kWaypointKind, kWaypointType, leg.x,
+        const auto slot = recomp::call<std::int32_t>(rdram, ctx, func_80023644, game::kinds::kSceneActors, game::types::kSceneHelper, leg.x,
                                                      leg.y, z, 0.0f, 0.0f, 0.0f);
         m.set_waypoints(i, slot);
         // A waypoint that found no slot keeps -1: the walk steers at the figure itself there.

@@ -9,6 +9,7 @@
 
 #include "player/player_common.hpp"
 #include "recompiled/game_functions.hpp"
+#include "shared/object_kinds.hpp"
 
 namespace pl = game::player;
 namespace obj = game::objects;
@@ -21,7 +22,7 @@ namespace attacks {
 enum Mode : std::uint16_t { kCrouchAttack = 4, kAirAttack = 7, kAttack = 8, kWaterAttack = 14, kFlyingAttack = 18 };
 enum Type : std::uint32_t { kType0, kType1, kType2, kType3, kType4, kType5, kStage2Form, kStage10Form, kTypeCount };
 
-constexpr std::uint32_t kLastAttackStage = 12, kChannel = 1, kProjectileKind = 4;
+constexpr std::uint32_t kLastAttackStage = 12, kChannel = 1;
 constexpr std::uint8_t kAttackSequence = 1;
 constexpr float kTurnWhileAttacking = 0.35f, kMostSink = 6.0f, kCrouchSink = 4.0f, kFront = 10.0f;
 constexpr std::uint32_t kOwnerSlots = 5;  // the live-projectile counts kept per player slot
@@ -146,7 +147,7 @@ struct Spawner {
     float x, y, z, sn, cs;
 
     std::int32_t spawn(RecompiledFunction* fn, std::uint32_t type, float px, float py, float pz) const {
-        return recomp::call<std::int32_t>(f.rdram, f.ctx, fn, kProjectileKind, type, px, py, pz, 0.0f, f.w.heading(), 0.0f);
+        return recomp::call<std::int32_t>(f.rdram, f.ctx, fn, game::kinds::kProjectiles, type, px, py, pz, 0.0f, f.w.heading(), 0.0f);
     }
     std::int32_t shadow(std::uint32_t type, float px, float py, float pz) const { return spawn(func_80023644, type, px, py, pz); }
     // A shadow spawn at the front point, at height `crouched` in mode 4 and `standing` otherwise.

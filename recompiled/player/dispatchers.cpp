@@ -11,6 +11,7 @@
 #include "recompiled/core_records.hpp"
 #include "recompiled/game_functions.hpp"
 #include "shared/character_input.hpp"
+#include "shared/object_kinds.hpp"
 
 namespace pl = game::player;
 using game::GameObject;
@@ -33,7 +34,7 @@ constexpr float kPublishedHeight = 80.0f;
 constexpr std::int32_t kRateBase = 80;
 
 // Ripples and the level of detail.
-constexpr std::uint32_t kRippleEvery = 8, kRippleKind = 6, kRippleType = 358;
+constexpr std::uint32_t kRippleEvery = 8;
 constexpr float kRippleBand = 16.0f, kRippleScale = 0.25f, kFarDistance = 300.0f;
 constexpr std::uint32_t kLastPartStage = 13;
 
@@ -308,7 +309,7 @@ void func_80073094(std::uint8_t* rdram, RegisterContext* ctx) {
     if (scheduler.retrace_count() % dp::kRippleEvery != 0 || !(water > y - dp::kRippleBand && water < y + dp::kRippleBand)) {
         return;
     }
-    const std::int32_t slot = recomp::call<std::int32_t>(rdram, ctx, func_80023644, dp::kRippleKind, dp::kRippleType, o->pos(0),
+    const std::int32_t slot = recomp::call<std::int32_t>(rdram, ctx, func_80023644, game::kinds::kEffects, game::types::kRipple, o->pos(0),
                                                          water + dp::kRippleBand, o->pos(2), 0.0f, 0.0f, 0.0f);
     if (slot == -1) {
         return;

@@ -8,6 +8,7 @@
 
 #include "player/player_common.hpp"
 #include "recompiled/game_functions.hpp"
+#include "shared/object_kinds.hpp"
 
 namespace pl = game::player;
 
@@ -24,7 +25,6 @@ constexpr std::uint16_t kJumpMode = 6, kFlyMode = 16, kBigBounce = 20, kMiss = 1
 constexpr std::uint32_t kStage2Form = 6;
 constexpr std::int16_t kJumpHoldFrames = 16;
 constexpr float kFlightLift = 10.0f, kJumpTenths = 10.0f, kRunMagnitude = 40.0f;
-constexpr std::uint32_t kSplashKind = 6, kSplashType = 408;
 constexpr float kSplashLift = 12.0f;
 constexpr std::uint8_t kSplashLife = 180, kSplashCooldown = 30;
 
@@ -281,7 +281,7 @@ void func_80073174(std::uint8_t* rdram, RegisterContext* ctx) {
         w.set_medium(1);
         w.set_gravity_step(g);
         if (game::kSplashCooldown.load(rdram) == 0) {
-            const std::int32_t splash = recomp::call<std::int32_t>(rdram, ctx, func_80023498, gm::kSplashKind, gm::kSplashType,
+            const std::int32_t splash = recomp::call<std::int32_t>(rdram, ctx, func_80023498, game::kinds::kEffects, game::types::kSplash,
                                                                    o.pos(0), water + gm::kSplashLift, o.pos(2), 0.0f, 0.0f, 0.0f);
             if (splash >= 0) {
                 if (const auto s = game::objects::slot_object(rdram, splash, "func_80073174")) {

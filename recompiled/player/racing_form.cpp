@@ -9,6 +9,7 @@
 #include "player/player_common.hpp"
 #include "recompiled/game_functions.hpp"
 #include "shared/character_input.hpp"
+#include "shared/object_kinds.hpp"
 
 namespace pl = game::player;
 namespace obj = game::objects;
@@ -28,7 +29,6 @@ constexpr float kTopSpeed = 24.0f, kLag = 34.0f, kLagDivisor = 35.0f, kPublished
 constexpr std::int16_t kSkidEvery = 5;
 constexpr std::uint32_t kEngineChannel = 1, kSkidChannel = 2, kBumpChannel = 0;
 // The puffs.
-constexpr std::uint32_t kPuffKind = 6, kTrailPuffType = 394, kSkidPuffType = 400;
 constexpr float kPuffHeight = 5.0f, kTrailHeight = 20.0f, kTrailBehind = 50.0f, kTrailApart = 10.0f;
 constexpr std::int32_t kSkidPuffLife = 15;
 constexpr std::uint8_t kTrailAlpha = 128, kTrailFade = 5, kSkidFade = 10;
@@ -68,7 +68,7 @@ void sound(const Form& f, std::uint32_t table, std::uint32_t channel) {
 // A puff spawned with a shadow and given its behaviour directly (it stays in state 0); nothing
 // when the kind's slots are full.
 std::optional<GameObject> puff(const Form& f, std::uint32_t type, float x, float y, float z, std::uint32_t behaviour) {
-    const std::int32_t slot = recomp::call<std::int32_t>(f.rdram, f.ctx, func_80023644, kPuffKind, type, x, y, z, 0.0f, 0.0f, 0.0f);
+    const std::int32_t slot = recomp::call<std::int32_t>(f.rdram, f.ctx, func_80023644, game::kinds::kEffects, type, x, y, z, 0.0f, 0.0f, 0.0f);
     if (slot == GameObject::kNoObject) {
         return std::nullopt;
     }
@@ -86,7 +86,7 @@ void set_scale(const GameObject& o, float s) {
 }
 
 void skid_puff(const Form& f, std::uint32_t scale) {
-    if (const auto p = puff(f, kSkidPuffType, f.o.pos(0), f.o.pos(1) + kPuffHeight, f.o.pos(2), game::address_of::func_8007AB6C)) {
+    if (const auto p = puff(f, game::types::kSkidPuff, f.o.pos(0), f.o.pos(1) + kPuffHeight, f.o.pos(2), game::address_of::func_8007AB6C)) {
         game::FormEffect(f.rdram, p->address()).set_life(kSkidPuffLife);
         set_scale(*p, recomp::load_f32(f.rdram, scale));
     }
@@ -181,7 +181,7 @@ void trail(const Form& f) {
         {x + kTrailBehind * s + kTrailApart * c, z + kTrailBehind * c - kTrailApart * s, game::kTrailRightScale},
     };
     for (const auto& side : sides) {
-        if (const auto p = puff(f, kTrailPuffType, side.x, y, side.z, game::address_of::func_8007AAC0)) {
+        if (const auto p = puff(f, game::types::kFlame, side.x, y, side.z, game::address_of::func_8007AAC0)) {
             p->set_colour(3, kTrailAlpha);
             set_scale(*p, recomp::load_f32(f.rdram, side.scale));
             game::FormEffect(f.rdram, p->address()).set_life(life);

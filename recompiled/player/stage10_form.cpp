@@ -10,6 +10,7 @@
 #include "player/player_common.hpp"
 #include "recompiled/game_functions.hpp"
 #include "shared/character_input.hpp"
+#include "shared/object_kinds.hpp"
 
 namespace pl = game::player;
 namespace obj = game::objects;
@@ -33,8 +34,7 @@ constexpr std::uint32_t kPathPointBytes = 12;
 // The progress flags that choose the end at the top: the goal, or the reward's value.
 constexpr std::uint32_t kGoalReachedLow = 0x00020000, kBetterRewardHigh = 0x00000400;
 constexpr std::uint16_t kBetterReward = 38, kReward = 49;
-// The reward sequence's objects.
-constexpr std::uint32_t kRewardKind = 6, kRewardType = 129, kCameraKind = 8, kCameraType = 450;
+// The reward sequence's place.
 constexpr float kRewardX = 1.0f, kRewardY = 6623.0f, kRewardZ = -20.0f, kRewardTurn = 30.0f, kEyeFraction = 2.5f;
 constexpr std::uint32_t kRewardWaiting = 4;
 constexpr std::uint8_t kRewardCamera = 12;
@@ -102,7 +102,7 @@ void start_reward(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o
     const auto behaviour = [&](std::int32_t slot, std::uint32_t callback) {
         recomp::call<void>(rdram, ctx, func_80022F20, static_cast<std::uint32_t>(slot), callback);
     };
-    const std::int32_t a = recomp::call<std::int32_t>(rdram, ctx, func_80023644, kRewardKind, kRewardType, kRewardX, kRewardY, kRewardZ,
+    const std::int32_t a = recomp::call<std::int32_t>(rdram, ctx, func_80023644, game::kinds::kEffects, game::types::kCarrier, kRewardX, kRewardY, kRewardZ,
                                                       0.0f, kRewardTurn, 0.0f);
     if (const auto object = followed(rdram, a, "func_800785CC")) {
         behaviour(a, game::address_of::func_80039254);
@@ -110,7 +110,7 @@ void start_reward(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o
         r.set_signals(kRewardWaiting);
         r.set_reward(reward);
     }
-    const std::int32_t b = recomp::call<std::int32_t>(rdram, ctx, func_80023498, kCameraKind, kCameraType, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+    const std::int32_t b = recomp::call<std::int32_t>(rdram, ctx, func_80023498, game::kinds::kSceneActors, game::types::kRig, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
     if (const auto eye = followed(rdram, b, "func_800785CC")) {
         behaviour(b, game::address_of::func_800790FC);
         const game::RewardCamera e(rdram, eye->address());
@@ -122,7 +122,7 @@ void start_reward(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o
     const game::CameraState camera(rdram, game::kCameraState);
     camera.set_collision(0);
     camera.set_mode(kRewardCamera);
-    const std::int32_t r = recomp::call<std::int32_t>(rdram, ctx, func_80023498, kCameraKind, kCameraType, o.pos(0), o.pos(1), o.pos(2),
+    const std::int32_t r = recomp::call<std::int32_t>(rdram, ctx, func_80023498, game::kinds::kSceneActors, game::types::kRig, o.pos(0), o.pos(1), o.pos(2),
                                                       0.0f, 0.0f, 0.0f);
     camera.set_reward_rig(recomp::low_half(static_cast<std::uint32_t>(r)));
     if (const auto rig = followed(rdram, r, "func_800785CC")) {

@@ -4,6 +4,7 @@
 // inside dispatcher A's frame.
 #include "player/player_common.hpp"
 #include "recompiled/game_functions.hpp"
+#include "shared/object_kinds.hpp"
 
 namespace pl = game::player;
 
@@ -14,7 +15,7 @@ constexpr float kSpeedUnits = 64.0f, kFactorUnits = 128.0f;
 constexpr float kStroke = 7.0f, kDebugStroke = 14.0f, kSinkLimit = 6.0f, kCrouchSink = 4.0f;
 constexpr std::int16_t kJumpHoldFrames = 16;
 constexpr std::uint16_t kStrokeMode = 13;
-constexpr std::uint32_t kBubbleKind = 6, kBubbleType = 355, kBubbleChance = 0x3F, kBubbleSpread = 0xF;
+constexpr std::uint32_t kBubbleChance = 0x3F, kBubbleSpread = 0xF;
 constexpr float kBubbleLift = 10.0f;
 constexpr std::int16_t kFullClimbFrames = 600;
 constexpr float kClimbScale = 10.0f;
@@ -92,7 +93,7 @@ void func_8007E0C8(std::uint8_t* rdram, RegisterContext* ctx) {
     if ((recomp::call<std::uint32_t>(rdram, ctx, func_80011528, 0u) & wa::kBubbleChance) != 0) {
         return;
     }
-    const std::int32_t bubble = recomp::call<std::int32_t>(rdram, ctx, func_80023644, wa::kBubbleKind, wa::kBubbleType, 0.0f,
+    const std::int32_t bubble = recomp::call<std::int32_t>(rdram, ctx, func_80023644, game::kinds::kEffects, game::types::kBubble, 0.0f,
                                                            o.pos(1) + wa::kBubbleLift, 0.0f, 0.0f, 0.0f, 0.0f);
     if (bubble < 0) {
         return;

@@ -9,6 +9,7 @@
 #include "recompiled/core_records.hpp"
 #include "recompiled/game_functions.hpp"
 #include "scenes/scene_actor.hpp"
+#include "shared/object_kinds.hpp"
 
 namespace {
 namespace logo_scene {
@@ -24,7 +25,6 @@ constexpr std::uint32_t kSkipFlags = 0x1200;  // fade out and free the scene act
 
 // The viewer's model sets and the data blocks they need.
 constexpr std::int32_t kModelSets = 8;
-constexpr std::uint32_t kViewerMainType = 401;
 constexpr std::uint32_t kFiguresBlock = 0x33CB10, kFiguresBlockLength = 0x17760;
 constexpr std::uint32_t kLargeBlock = 0x3C0550, kLargeBlockLength = 0xCF60;
 constexpr std::uint32_t kNextSetAction = 4, kLightsOffAction = 5, kViewerCharacter = 1;
@@ -70,7 +70,7 @@ void spawn_surrounding(std::uint8_t* rdram, RegisterContext* ctx, float fourth_x
         if (i == 3) {
             at.x = fourth_x;
         }
-        const std::int32_t slot = spawn(rdram, ctx, kFigureKind, kSurrounding[i].type, at);
+        const std::int32_t slot = spawn(rdram, ctx, game::kinds::kStageObjects, kSurrounding[i].type, at);
         v.set_models(1 + i, static_cast<std::int16_t>(slot));
         if (const auto o = object_of(rdram, slot, "func_800315E4")) {
             set_uniform_scale(*o, kSurrounding[i].scale);
@@ -110,7 +110,7 @@ void viewer_set_up(std::uint8_t* rdram, RegisterContext* ctx) {
     cam.set_eye(2, recomp::f64_to_f32(recomp::f32_to_f64(cam.target(2)) + 200.0));
     set_clear_colour(rdram, kDark);
     set_scene_fog(rdram);
-    v.set_extras(1, static_cast<std::int16_t>(spawn(rdram, ctx, kModelKind, kViewerMainType, {})));
+    v.set_extras(1, static_cast<std::int16_t>(spawn(rdram, ctx, game::kinds::kEffects, game::types::kSceneMain, {})));
     copy_rotation_to_main(rdram);
     spawn_surrounding(rdram, ctx, kSetUpFourthX);
 }
@@ -135,21 +135,21 @@ void change_model_set(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t se
         case 1:
         case 2: {
             const auto type = recomp::low_half(recomp::load_u32(rdram, game::kViewerModelTypes + 4 * static_cast<std::uint32_t>(set)));
-            main = spawn(rdram, ctx, kModelKind, type, {});
+            main = spawn(rdram, ctx, game::kinds::kEffects, type, {});
             break;
         }
-        case 3: main = spawn(rdram, ctx, kLargeKind, 446, {}); break;
-        case 4: main = spawn(rdram, ctx, kFigureKind, 39, {}); break;
-        case 5: main = spawn(rdram, ctx, kFigureKind, 43, {}); break;
-        case 6: main = spawn(rdram, ctx, kFigureKind, 47, {}); break;
-        default: main = spawn(rdram, ctx, kModelKind, 411, {}, {90.0f, 0.0f, 0.0f}, false); break;
+        case 3: main = spawn(rdram, ctx, game::kinds::kLargeFigures, 446, {}); break;
+        case 4: main = spawn(rdram, ctx, game::kinds::kStageObjects, 39, {}); break;
+        case 5: main = spawn(rdram, ctx, game::kinds::kStageObjects, 43, {}); break;
+        case 6: main = spawn(rdram, ctx, game::kinds::kStageObjects, 47, {}); break;
+        default: main = spawn(rdram, ctx, game::kinds::kEffects, 411, {}, {90.0f, 0.0f, 0.0f}, false); break;
     }
     v.set_extras(1, static_cast<std::int16_t>(main));
     if (set == 0) {
         spawn_surrounding(rdram, ctx, kSurrounding[3].at.x);
     } else if (set == 1) {
         for (std::uint32_t i = 0; i < 4; i++) {
-            v.set_models(1 + i, static_cast<std::int16_t>(spawn(rdram, ctx, kModelKind, kSetOneModels[i].type, kSetOneModels[i].at)));
+            v.set_models(1 + i, static_cast<std::int16_t>(spawn(rdram, ctx, game::kinds::kEffects, kSetOneModels[i].type, kSetOneModels[i].at)));
         }
     } else if (set >= 3) {
         install(rdram, ctx, main, 0);

@@ -7,6 +7,7 @@
 #include "recomp/rdram.hpp"
 #include "recompiled/game_functions.hpp"
 #include "scenes/scene_actor.hpp"
+#include "shared/object_kinds.hpp"
 
 namespace {
 namespace mode_110_scene {
@@ -16,7 +17,6 @@ using game::GameObject;
 
 constexpr std::int16_t kNextMode = 120;
 constexpr std::uint32_t kFiguresBlock = 0x33CB10, kFiguresBlockLength = 0x17760;
-constexpr std::uint32_t kMainType = 401, kDrifterType = 39;
 constexpr std::int32_t kSceneFrames = 600, kDrifterMark = 420;
 constexpr std::uint32_t kMainSound = 232, kDrifterSound = 234;
 constexpr std::uint32_t kMainChannel = 5, kDrifterChannel = 2;
@@ -78,13 +78,13 @@ void set_up(std::uint8_t* rdram, RegisterContext* ctx) {
 
 void spawn_and_start(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t own_slot) {
     const auto v = vars(rdram);
-    const std::int32_t main = spawn(rdram, ctx, kModelKind, kMainType, {});
+    const std::int32_t main = spawn(rdram, ctx, game::kinds::kEffects, game::types::kSceneMain, {});
     v.set_models(0, static_cast<std::int16_t>(main));
     if (const auto o = object_of(rdram, main, "func_80032688")) {
         for (std::uint32_t i = 0; i < 3; i++) o->set_rotation(i, v.rotation(i));
     }
     for (std::uint32_t i = 0; i < 7; i++) {
-        const std::int32_t slot = spawn(rdram, ctx, kFigureKind, kSurrounding[i].type, kSurrounding[i].at);
+        const std::int32_t slot = spawn(rdram, ctx, game::kinds::kStageObjects, kSurrounding[i].type, kSurrounding[i].at);
         v.set_models(1 + i, static_cast<std::int16_t>(slot));
         if (const auto o = object_of(rdram, slot, "func_80032688")) {
             for (std::uint32_t k = 0; k < 3; k++) o->set_scale(k, kSurrounding[i].scale);
@@ -113,7 +113,7 @@ void running(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& self) 
         return;
     }
     if (left == kDrifterMark) {
-        const std::int32_t slot = spawn(rdram, ctx, kFigureKind, kDrifterType, {0.0f, 38.0f, 0.0f});
+        const std::int32_t slot = spawn(rdram, ctx, game::kinds::kStageObjects, game::types::kDrifter, {0.0f, 38.0f, 0.0f});
         v.set_extras(0, static_cast<std::int16_t>(slot));
         install(rdram, ctx, slot, 0);
         recomp::call<void>(rdram, ctx, func_80008C6C, kDrifterSound, kDrifterChannel);

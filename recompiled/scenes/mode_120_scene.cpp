@@ -7,6 +7,7 @@
 #include "recomp/rdram.hpp"
 #include "recompiled/game_functions.hpp"
 #include "scenes/scene_actor.hpp"
+#include "shared/object_kinds.hpp"
 
 namespace {
 namespace mode_120_scene {
@@ -16,7 +17,7 @@ using game::GameObject;
 
 constexpr std::int16_t kNextMode = 130;
 constexpr std::uint32_t kFiguresBlock = 0x33CB10, kFiguresBlockLength = 0x17760;
-constexpr std::uint32_t kFlyerType = 43, kFlyerSound = 234, kRandomSound = 220;
+constexpr std::uint32_t kFlyerSound = 234, kRandomSound = 220;
 constexpr std::uint32_t kSoundChannel = 5, kFlyerChannel = 2;
 constexpr std::int32_t kRandomHits = 21;
 constexpr std::uint16_t kNoBackground = 0x08;
@@ -78,7 +79,7 @@ void set_up(std::uint8_t* rdram, RegisterContext* ctx) {
 void spawn_and_start(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t own_slot, const GameObject& self) {
     for (std::uint32_t i = 0; i < 5; i++) {
         const Turner& t = kTurners[i];
-        vars(rdram).set_models(i, static_cast<std::int16_t>(spawn(rdram, ctx, kModelKind, t.type, {0.0f, 0.0f, t.z}, {0.0f, t.heading, 0.0f})));
+        vars(rdram).set_models(i, static_cast<std::int16_t>(spawn(rdram, ctx, game::kinds::kEffects, t.type, {0.0f, 0.0f, t.z}, {0.0f, t.heading, 0.0f})));
     }
     spawn_skip_object(rdram, ctx, own_slot, {.flags = 0x120A, .channel_a = 5, .music_b = 0xFFFFFFFF, .channel_b = 2, .has_second = true});
     recomp::call<void>(rdram, ctx, func_80009014, 60u, kSoundChannel);
@@ -101,7 +102,7 @@ void pull_back(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& self
         self.set_state(250);
     }
     if (cam.eye(2) == 400.0f) {
-        const std::int32_t slot = spawn(rdram, ctx, kFigureKind, kFlyerType, {0.0f, 100.0f, 50.0f});
+        const std::int32_t slot = spawn(rdram, ctx, game::kinds::kStageObjects, game::types::kFlyer, {0.0f, 100.0f, 50.0f});
         v.set_models(kFlyerSlot, static_cast<std::int16_t>(slot));
         install(rdram, ctx, slot, 0);
         recomp::call<void>(rdram, ctx, func_80008C6C, kFlyerSound, kFlyerChannel);

@@ -7,6 +7,7 @@
 #include "recomp/rdram.hpp"
 #include "recompiled/game_functions.hpp"
 #include "scenes/scene_actor.hpp"
+#include "shared/object_kinds.hpp"
 
 namespace {
 namespace mode_130_scene {
@@ -16,7 +17,6 @@ using game::GameObject;
 
 constexpr std::int16_t kNextMode = 140;
 constexpr std::uint32_t kFiguresBlock = 0x33CB10, kFiguresBlockLength = 0x17760;
-constexpr std::uint32_t kRockerType = 403, kTumblerType = 47;
 constexpr std::uint32_t kRandomSound = 2, kTumblerSound = 234;
 constexpr std::uint32_t kSoundChannel = 5, kTumblerChannel = 2;
 constexpr std::int32_t kRandomHits = 31;
@@ -81,7 +81,7 @@ void glide(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& self) {
         self.set_state(250);
     } else if (eye_z < game::kMode130SecondMark.load(rdram)) {
         if (self.vars(kTumblerSpawnedWord) == 0) {
-            const std::int32_t slot = spawn(rdram, ctx, kFigureKind, kTumblerType, {0.0f, 100.0f, 50.0f});
+            const std::int32_t slot = spawn(rdram, ctx, game::kinds::kStageObjects, game::types::kTumbler, {0.0f, 100.0f, 50.0f});
             v.set_models(kTumblerSlot, static_cast<std::int16_t>(slot));
             install(rdram, ctx, slot, 0);
             recomp::call<void>(rdram, ctx, func_80008C6C, kTumblerSound, kTumblerChannel);
@@ -119,7 +119,7 @@ void func_80033BD0(std::uint8_t* rdram, RegisterContext* ctx) {
                 }
                 break;
             case 110:
-                vars(rdram).set_models(0, static_cast<std::int16_t>(spawn(rdram, ctx, kModelKind, kRockerType, {})));
+                vars(rdram).set_models(0, static_cast<std::int16_t>(spawn(rdram, ctx, game::kinds::kEffects, game::types::kRocker, {})));
                 spawn_skip_object(rdram, ctx, slot, {.flags = 0x120A, .channel_a = 5, .music_b = 0xFFFFFFFF, .channel_b = 2, .has_second = true});
                 recomp::call<void>(rdram, ctx, func_80008C6C, kRandomSound, kSoundChannel);
                 start_fade(rdram, game::ScreenFade::kTowardsClear, 180);

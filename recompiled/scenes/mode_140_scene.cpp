@@ -8,6 +8,7 @@
 #include "recomp/rdram.hpp"
 #include "recompiled/game_functions.hpp"
 #include "scenes/scene_actor.hpp"
+#include "shared/object_kinds.hpp"
 
 namespace {
 namespace mode_140_scene {
@@ -68,13 +69,13 @@ void set_uniform_scale(const GameObject& o, float scale) {
 }
 
 void spawn_figure(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t k, std::uint32_t type, Point at) {
-    const std::int32_t slot = spawn(rdram, ctx, kFigureKind, type, at);
+    const std::int32_t slot = spawn(rdram, ctx, game::kinds::kStageObjects, type, at);
     vars(rdram).set_models(k, static_cast<std::int16_t>(slot));
     install(rdram, ctx, slot, 0);
 }
 
 void spawns(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t own_slot, const GameObject& self) {
-    const std::int32_t large = spawn(rdram, ctx, kModelKind, 411, {}, {90.0f, 0.0f, 0.0f}, false);
+    const std::int32_t large = spawn(rdram, ctx, game::kinds::kEffects, 411, {}, {90.0f, 0.0f, 0.0f}, false);
     vars(rdram).set_models(kLargeSlot, static_cast<std::int16_t>(large));
     if (const auto o = object_of(rdram, large, "func_8003435C")) {
         set_uniform_scale(*o, 1.0f);
@@ -269,7 +270,7 @@ void run_state(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, con
         case 666:
             set_lights(rdram, kDim);
             if (tick_down(self) < 0) {
-                const std::int32_t figure = spawn(rdram, ctx, kLargeKind, 446, {});
+                const std::int32_t figure = spawn(rdram, ctx, game::kinds::kLargeFigures, 446, {});
                 vars(rdram).set_models(kNewFigureSlot, static_cast<std::int16_t>(figure));
                 install(rdram, ctx, figure, 0);
                 if (const auto o = object_of(rdram, figure, "func_8003435C")) {

@@ -11,6 +11,7 @@
 #include "recompiled/core_records.hpp"
 #include "recompiled/game_functions.hpp"
 #include "shared/character_input.hpp"
+#include "shared/object_kinds.hpp"
 
 namespace game::scenes {
 
@@ -65,7 +66,7 @@ void install(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, std::
 }
 
 void spawn_skip_object(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t own_slot, const SkipSetup& setup) {
-    const std::int32_t slot = spawn(rdram, ctx, kHelperKind, kSkipType, {});
+    const std::int32_t slot = spawn(rdram, ctx, game::kinds::kSceneActors, game::types::kSceneHelper, {});
     const auto skip = object_of(rdram, slot, "scene actor: skip object");
     if (!skip) {
         return;  // no room for it: the scene plays without a skip

@@ -19,8 +19,6 @@ namespace game::scenes {
 inline constexpr std::int32_t kRequestNext = 9999;  // asks for the next mode
 inline constexpr std::int32_t kWaitForMode = 7777;  // nothing more until the mode changes
 
-inline constexpr std::uint32_t kModelKind = 6, kFigureKind = 1, kLargeKind = 7, kHelperKind = 8;
-inline constexpr std::uint32_t kSkipType = 482;
 inline constexpr std::int32_t kSkipAction = 12;
 inline constexpr std::int16_t kTitleMode = 100;
 inline constexpr std::uint16_t kDark = 1, kWhite = 0xFFFF;  // clear and fade colours (RGBA 5551)

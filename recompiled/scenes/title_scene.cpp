@@ -8,6 +8,7 @@
 #include "recompiled/core_records.hpp"
 #include "recompiled/game_functions.hpp"
 #include "scenes/scene_actor.hpp"
+#include "shared/object_kinds.hpp"
 
 namespace {
 namespace title_scene {
@@ -25,7 +26,6 @@ constexpr std::uint8_t kTakeRamp = 0x01, kSecondPressOpen = 0x02;
 constexpr std::uint8_t kTitleEnded = 4;
 constexpr std::uint16_t kNoBackground = 0x08;
 constexpr std::uint8_t kClearWindow = 0x02;
-constexpr std::uint32_t kTitleFigureType = 361, kTileType = 364;
 constexpr std::int16_t kOpeningRenderMode = 30, kSceneryRenderMode = 3;
 constexpr std::uint32_t kTileRows = 6, kTileColumns = 6;
 
@@ -70,7 +70,7 @@ std::int32_t countdown(const GameObject& self) {
 }
 
 void spawn_opening_model(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t k, std::uint32_t type, Point at) {
-    const std::int32_t slot = spawn(rdram, ctx, kModelKind, type, at, {0.0f, 180.0f, 0.0f});
+    const std::int32_t slot = spawn(rdram, ctx, game::kinds::kEffects, type, at, {0.0f, 180.0f, 0.0f});
     vars(rdram).set_opening_models(k, static_cast<std::int16_t>(slot));
     if (const auto o = object_of(rdram, slot, "func_80035CE0")) {
         o->set_default_render_mode(kOpeningRenderMode);
@@ -79,7 +79,7 @@ void spawn_opening_model(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_
 }
 
 void spawn_title_figure(std::uint8_t* rdram, RegisterContext* ctx, Point at, Point rotation) {
-    const auto slot = static_cast<std::int16_t>(spawn(rdram, ctx, kModelKind, kTitleFigureType, at, rotation));
+    const auto slot = static_cast<std::int16_t>(spawn(rdram, ctx, game::kinds::kEffects, game::types::kTitleFigure, at, rotation));
     vars(rdram).set_title_figure(slot);
     vars(rdram).set_figure_copy(slot);
 }
@@ -158,7 +158,7 @@ void backdrop(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& self)
             const float x = recomp::f64_to_f32(recomp::f32_to_f64(recomp::load_f32(rdram, self.vars_address(x_word))) + 200.0);
             recomp::store_f32(rdram, self.vars_address(x_word), x);
             const auto slot = static_cast<std::int16_t>(
-                spawn(rdram, ctx, kModelKind, kTileType, {x, -100.0f, recomp::load_f32(rdram, self.vars_address(z_word))}));
+                spawn(rdram, ctx, game::kinds::kEffects, game::types::kTitleTile, {x, -100.0f, recomp::load_f32(rdram, self.vars_address(z_word))}));
             v.set_tiles(k, slot);
             v.set_tiles_again(k, slot);
             if (const auto tile = object_of(rdram, slot, "func_80035CE0")) {
@@ -175,12 +175,12 @@ void backdrop(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& self)
                                {376, {200.0f, -10.0f, 820.0f}}, {377, {250.0f, 150.0f, farther_z}},
                                {374, {-50.0f, 100.0f, farther_z}}};
     for (std::uint32_t i = 0; i < 5; i++) {
-        const std::int32_t slot = spawn(rdram, ctx, kFigureKind, figures[i].type, figures[i].at, {0.0f, 180.0f, 0.0f});
+        const std::int32_t slot = spawn(rdram, ctx, game::kinds::kStageObjects, figures[i].type, figures[i].at, {0.0f, 180.0f, 0.0f});
         v.set_large_figures(i, static_cast<std::int16_t>(slot));
         if (const auto o = object_of(rdram, slot, "func_80035CE0")) set_uniform_scale(*o, 3.5f);
     }
     for (std::uint32_t i = 0; i < 10; i++) {
-        const std::int32_t slot = spawn(rdram, ctx, kModelKind, 373, {0.0f, 0.0f, -200.0f}, {0.0f, 180.0f, 0.0f});
+        const std::int32_t slot = spawn(rdram, ctx, game::kinds::kEffects, 373, {0.0f, 0.0f, -200.0f}, {0.0f, 180.0f, 0.0f});
         v.set_fading_streamers(i, static_cast<std::int16_t>(slot));
         if (const auto o = object_of(rdram, slot, "func_80035CE0")) {
             set_uniform_scale(*o, 1.0f);
@@ -189,7 +189,7 @@ void backdrop(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& self)
         }
     }
     for (std::uint32_t i = 0; i < 6; i++) {
-        const std::int32_t slot = spawn(rdram, ctx, kFigureKind, 366 + i, {0.0f, -100.0f, -155.0f});
+        const std::int32_t slot = spawn(rdram, ctx, game::kinds::kStageObjects, 366 + i, {0.0f, -100.0f, -155.0f});
         v.set_streamers(i, static_cast<std::int16_t>(slot));
         if (const auto o = object_of(rdram, slot, "func_80035CE0")) {
             set_uniform_scale(*o, 1.5f);
@@ -205,14 +205,14 @@ void backdrop(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& self)
             install(rdram, ctx, slot, game::address_of::func_80027E80);
         }
     }
-    const std::int32_t swimmer = spawn(rdram, ctx, kModelKind, 372, {0.0f, -100.0f, -155.0f});
+    const std::int32_t swimmer = spawn(rdram, ctx, game::kinds::kEffects, 372, {0.0f, -100.0f, -155.0f});
     v.set_swimmer(static_cast<std::int16_t>(swimmer));
     if (const auto o = object_of(rdram, swimmer, "func_80035CE0")) {
         o->set_default_render_mode(kSceneryRenderMode);
         write_words(*o, 0, {20, -20, -100, -155, 1000, 1, 300});
         install(rdram, ctx, swimmer, game::address_of::func_800376D4);
     }
-    const std::int32_t flyer = spawn(rdram, ctx, kModelKind, 365, {});
+    const std::int32_t flyer = spawn(rdram, ctx, game::kinds::kEffects, 365, {});
     v.set_flyer(static_cast<std::int16_t>(flyer));
     install(rdram, ctx, flyer, game::address_of::func_800379EC);
 }

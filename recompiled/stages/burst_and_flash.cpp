@@ -12,6 +12,7 @@
 #include "recompiled/shared_records.hpp"
 #include "recompiled/stages_records.hpp"
 #include "recompiled/world_records.hpp"
+#include "shared/object_kinds.hpp"
 #include "stages/stage_object_calls.hpp"
 
 namespace obj = game::objects;
@@ -24,7 +25,7 @@ namespace burst_and_flash {
 constexpr std::int32_t kNoCommand = 0, kTurn = 7, kFree = 8, kBurst = 9;
 constexpr std::int32_t kWaiting = 1, kBursting = 100, kGrowing = 101;
 constexpr std::uint16_t kAnimatedTypes = 6;
-constexpr std::uint32_t kSparkKind = 6, kSparkType = 387, kSparks = 16;
+constexpr std::uint32_t kSparks = 16;
 constexpr float kSparkScale = 0.4f;
 constexpr std::int32_t kFlashFrames = 14;
 
@@ -35,7 +36,7 @@ void burst(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, const
         const float dy = recomp::s32_to_f32(static_cast<std::int32_t>(so::random(rdram, ctx) % 20));
         const float dz = recomp::s32_to_f32(static_cast<std::int32_t>(so::random(rdram, ctx) % 40) - 40);
         const std::int32_t spark =
-            so::spawn_bare(rdram, ctx, kSparkKind, kSparkType, o.pos(0) + dx, o.pos(1) + dy, o.pos(2) + dz);
+            so::spawn_bare(rdram, ctx, game::kinds::kEffects, game::types::kDust, o.pos(0) + dx, o.pos(1) + dy, o.pos(2) + dz);
         if (spark != GameObject::kNoObject) {
             so::set_callback(rdram, ctx, spark, game::address_of::func_8002C2D0);
             recomp::call<std::uint32_t>(rdram, ctx, func_80024874, spark, kSparkScale);

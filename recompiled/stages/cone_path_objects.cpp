@@ -16,6 +16,7 @@
 #include "recompiled/player_records.hpp"
 #include "recompiled/shared_records.hpp"
 #include "recompiled/stages_records.hpp"
+#include "shared/object_kinds.hpp"
 #include "stages/stage_object_calls.hpp"
 #include "world/angles.hpp"
 
@@ -28,7 +29,6 @@ namespace {
 namespace cone_path {
 
 constexpr float kBaseRadius = 600.0f;
-constexpr std::uint32_t kChildKind = 5, kChildType = 393;
 constexpr std::uint32_t kReleaseClears = obj::kNeverCulled, kReleaseSets = obj::kFreedWhenFar;
 
 // A float word combined with a game-data double, in double precision, stored back as a float.
@@ -68,7 +68,7 @@ std::optional<Callback> start(std::uint8_t* rdram, std::uint32_t a0, const char*
 // the kind had no slot.
 bool drop_child(std::uint8_t* rdram, RegisterContext* ctx, const Callback& c, std::int32_t turn) {
     const std::int32_t slot =
-        so::spawn_bare(rdram, ctx, kChildKind, kChildType, c.o.pos(0), c.o.pos(1), c.o.pos(2));
+        so::spawn_bare(rdram, ctx, game::kinds::kShots, game::types::kExplosion, c.o.pos(0), c.o.pos(1), c.o.pos(2));
     if (slot == GameObject::kNoObject) {
         return false;
     }

@@ -13,6 +13,7 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/stages_records.hpp"
+#include "shared/object_kinds.hpp"
 #include "stages/set_piece_steps.hpp"
 
 namespace {
@@ -24,8 +25,6 @@ using game::ArenaController;
 using game::GameObject;
 using game::ZoneSpawner;
 
-constexpr std::uint32_t kPropKind = 8, kDoorType = 98, kSpawnerType = 450;
-constexpr std::uint32_t kArenaKind = 2, kArenaType = 440, kMemberKind = 2, kMemberType = 90;
 constexpr std::uint32_t kArenaFlag = 40, kSecondDoorFlag = 26;
 constexpr std::uint16_t kStageDoorBit = 0x8000;
 constexpr std::int32_t kArenaGroup = 8;
@@ -56,22 +55,22 @@ void set_up(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& self) {
     const auto gate_z = [rdram](std::uint32_t i) { return game::kArenaGateZ.load(rdram, i); };
     if (!st::flag_set(rdram, ctx, kArenaFlag)) {
         if ((st::stage_flags(rdram) & kStageDoorBit) != 0) {
-            st::spawn_with_word(rdram, ctx, kPropKind, kDoorType, {-1476.0f, 92.0f, gate_z(1)}, 0.0f, 4);
+            st::spawn_with_word(rdram, ctx, game::kinds::kSceneActors, game::types::kDoor, {-1476.0f, 92.0f, gate_z(1)}, 0.0f, 4);
         } else {
-            st::spawn_with_word(rdram, ctx, kPropKind, kDoorType, {-1476.0f, 92.0f, gate_z(2)}, 0.0f, 0);
+            st::spawn_with_word(rdram, ctx, game::kinds::kSceneActors, game::types::kDoor, {-1476.0f, 92.0f, gate_z(2)}, 0.0f, 0);
         }
-        st::spawn_with_word(rdram, ctx, kPropKind, kDoorType, {-1194.0f, 121.0f, 972.0f}, 0.0f, 3);
+        st::spawn_with_word(rdram, ctx, game::kinds::kSceneActors, game::types::kDoor, {-1194.0f, 121.0f, 972.0f}, 0.0f, 3);
     }
     if (st::flag_set(rdram, ctx, kArenaFlag)) {
         if (!st::flag_set(rdram, ctx, kSecondDoorFlag)) {
-            st::spawn_with_word(rdram, ctx, kPropKind, kDoorType, {2533.0f, 371.0f, 1000.0f}, 180.0f, 2);
+            st::spawn_with_word(rdram, ctx, game::kinds::kSceneActors, game::types::kDoor, {2533.0f, 371.0f, 1000.0f}, 180.0f, 2);
         }
-        st::spawn_with_word(rdram, ctx, kPropKind, kDoorType, {-1194.0f, 121.0f, 972.0f}, 0.0f, 1);
-        st::spawn_with_word(rdram, ctx, kPropKind, kDoorType, {-1476.0f, 92.0f, gate_z(0)}, 0.0f, 4);
+        st::spawn_with_word(rdram, ctx, game::kinds::kSceneActors, game::types::kDoor, {-1194.0f, 121.0f, 972.0f}, 0.0f, 1);
+        st::spawn_with_word(rdram, ctx, game::kinds::kSceneActors, game::types::kDoor, {-1476.0f, 92.0f, gate_z(0)}, 0.0f, 4);
     }
-    st::install(rdram, ctx, st::spawn(rdram, ctx, kPropKind, kSpawnerType, {}), game::address_of::func_80065C70);
-    st::install(rdram, ctx, st::spawn(rdram, ctx, kPropKind, kSpawnerType, {}), game::address_of::func_80065E7C);
-    const std::int32_t third = st::spawn(rdram, ctx, kPropKind, kSpawnerType, {});
+    st::install(rdram, ctx, st::spawn(rdram, ctx, game::kinds::kSceneActors, game::types::kRig, {}), game::address_of::func_80065C70);
+    st::install(rdram, ctx, st::spawn(rdram, ctx, game::kinds::kSceneActors, game::types::kRig, {}), game::address_of::func_80065E7C);
+    const std::int32_t third = st::spawn(rdram, ctx, game::kinds::kSceneActors, game::types::kRig, {});
     a.set_third_spawner(third);
     if (third != -1) {
         st::install(rdram, ctx, third, game::address_of::func_80066088);
@@ -100,7 +99,7 @@ void start(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& self) {
     recomp::call<void>(rdram, ctx, func_800090B0, 0u);
     st::load_data_block(rdram, ctx, kArenaRom, kArenaBytes);
     enable_third_spawner(rdram, a, 0);
-    const std::int32_t arena = st::spawn(rdram, ctx, kArenaKind, kArenaType, {self.pos(0), self.pos(1) + 900.0f, self.pos(2)}, 180.0f);
+    const std::int32_t arena = st::spawn(rdram, ctx, game::kinds::kActors, game::types::kContactArena, {self.pos(0), self.pos(1) + 900.0f, self.pos(2)}, 180.0f);
     a.set_arena_object(arena);
     if (const auto o = obj::slot_object(rdram, arena, "func_800655D0")) {
         o->set_group(static_cast<std::uint16_t>(kArenaGroup));
@@ -169,7 +168,7 @@ void keep_zone(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, con
     }
     for (std::uint32_t i = 0; i < zone.members; i++) {
         if (z.members(i) == -1) {
-            const std::int32_t member = st::spawn(rdram, ctx, kMemberKind, kMemberType, zone.spawn_point(rdram));
+            const std::int32_t member = st::spawn(rdram, ctx, game::kinds::kActors, game::types::kArenaMember, zone.spawn_point(rdram));
             z.set_members(i, member);
             if (const auto o = obj::slot_object(rdram, member, function)) {
                 o->set_group(static_cast<std::uint16_t>(zone.group));

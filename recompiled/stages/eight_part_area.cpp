@@ -12,6 +12,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
 #include "recompiled/stages_records.hpp"
+#include "shared/object_kinds.hpp"
 #include "stages/stage_object_calls.hpp"
 #include "world/angles.hpp"
 
@@ -22,9 +23,6 @@ using game::GameObject;
 namespace {
 namespace eight_part_area {
 
-constexpr std::uint32_t kPartKind = 8, kPartType = 460;
-constexpr std::uint32_t kZoneKind = 6, kZoneType = 388;
-constexpr std::uint32_t kEffectKind = 6, kDriftType = 387, kRisingType = 391;
 constexpr std::uint32_t kLoopChannel = 5, kLoopSound = 229, kMarkChannel = 4, kMarkSound = 1;
 constexpr float kLoopHeight = -10.0f, kMarkHeight = -50.0f;
 constexpr float kNear = 1200.0f;
@@ -66,7 +64,7 @@ ZonePlace zone_place(std::uint8_t* rdram, std::int32_t zone) {
 void set_up(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o) {
     for (const Part& p : kParts) {
         const float z = p.z_constant != 0 ? recomp::load_f32(rdram, p.z_constant) : p.z;
-        const std::int32_t slot = so::spawn_bare(rdram, ctx, kPartKind, kPartType, p.x, p.y, z);
+        const std::int32_t slot = so::spawn_bare(rdram, ctx, game::kinds::kSceneActors, game::types::kAreaPart, p.x, p.y, z);
         if (slot != GameObject::kNoObject) {
             so::set_callback(rdram, ctx, slot, p.callback);
         }
@@ -118,7 +116,7 @@ void follow_zone(std::uint8_t* rdram, RegisterContext* ctx, const game::AreaCont
                 so::free_group(rdram, ctx, entry);
             }
             const ZonePlace at = zone_place(rdram, zone);
-            const std::int32_t slot = so::spawn(rdram, ctx, kZoneKind, kZoneType, at.x, at.y, at.z);
+            const std::int32_t slot = so::spawn(rdram, ctx, game::kinds::kEffects, game::types::kZone, at.x, at.y, at.z);
             if (slot != GameObject::kNoObject) {
                 if (const auto z = obj::slot_object(rdram, slot, "func_8006B9AC")) {
                     z->set_group(static_cast<std::uint16_t>(zone));
@@ -137,7 +135,7 @@ void follow_zone(std::uint8_t* rdram, RegisterContext* ctx, const game::AreaCont
 void check_entries(std::uint8_t* rdram, const game::AreaController& w) {
     for (std::uint32_t e = 0; e < 2; e++) {
         const auto z = obj::slot_object(rdram, w.entry_slots(e), "func_8006B9AC");
-        if (!z || z->in_use() == 0 || z->type() != kZoneType) {
+        if (!z || z->in_use() == 0 || z->type() != game::types::kZone) {
             w.set_entry_zones(e, 0);
         }
     }
@@ -153,7 +151,7 @@ void spawn_drifting(std::uint8_t* rdram, RegisterContext* ctx, const game::Camer
         const float dy = offset(so::random(rdram, ctx), 100, -50);
         const float dz = offset(so::random(rdram, ctx), 300, -150);
         const std::int32_t slot =
-            so::spawn(rdram, ctx, kEffectKind, kDriftType, cam.eye(0) + dx, cam.eye(1) + dy, cam.eye(2) + dz);
+            so::spawn(rdram, ctx, game::kinds::kEffects, game::types::kDust, cam.eye(0) + dx, cam.eye(1) + dy, cam.eye(2) + dz);
         if (slot == GameObject::kNoObject) {
             continue;
         }
@@ -178,7 +176,7 @@ void spawn_rising(std::uint8_t* rdram, RegisterContext* ctx, const game::CameraS
         const float angle = recomp::f64_to_f32(static_cast<double>(a) * radians);
         const float x = cam.eye(0) + dist * obj::game_sin(rdram, ctx, angle);
         const float z = cam.eye(2) + dist * obj::game_cos(rdram, ctx, angle);
-        so::spawn(rdram, ctx, kEffectKind, kRisingType, x, cam.eye(1) + 300.0f, z);
+        so::spawn(rdram, ctx, game::kinds::kEffects, game::types::kRiser, x, cam.eye(1) + 300.0f, z);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/stages_records.hpp"
+#include "shared/object_kinds.hpp"
 #include "stages/set_piece_steps.hpp"
 
 namespace {
@@ -25,12 +26,11 @@ constexpr std::int32_t kWaiting = 0, kSpawning = 1, kGuarding = 2, kWoken = 3;
 constexpr std::uint32_t kRom = 0x3B32F0, kBytes = 0xD260;
 constexpr std::uint32_t kDormant = 0x10;  // left out of the frame's contact tests
 constexpr std::uint16_t kRetreatSurfaces[] = {14, 15};
-constexpr std::uint32_t kGuardKind = 2, kGuardType = 445, kCompanionType = 128;
 constexpr float kFacing = 270.0f;
 
 void spawn_guards(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const GuardChamber& w) {
     const auto z = [rdram](std::uint32_t address) { return recomp::load_f32(rdram, address); };
-    const std::int32_t guard = st::spawn(rdram, ctx, kGuardKind, kGuardType, {3319.0f, 451.0f, z(game::kGuardLeaderZ)}, kFacing);
+    const std::int32_t guard = st::spawn(rdram, ctx, game::kinds::kActors, game::types::kGuard, {3319.0f, 451.0f, z(game::kGuardLeaderZ)}, kFacing);
     w.set_guard(guard);
     const auto leader = obj::slot_object(rdram, guard, "func_80068890");
     if (!leader) {
@@ -38,7 +38,7 @@ void spawn_guards(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, 
     }
     const float companion_x[3] = {3319.0f, 3314.0f, 3065.0f};
     for (std::uint32_t i = 0; i < 3; i++) {
-        const std::int32_t companion = st::spawn(rdram, ctx, kGuardKind, kCompanionType,
+        const std::int32_t companion = st::spawn(rdram, ctx, game::kinds::kActors, game::types::kBlob,
                                                  {companion_x[i], 451.0f, z(game::kGuardCompanionZ + 4 * i)}, kFacing);
         w.set_companions(i, companion);
         if (const auto o = obj::slot_object(rdram, companion, "func_80068890")) {

@@ -16,6 +16,7 @@
 #include "recompiled/shared_records.hpp"
 #include "recompiled/stages_records.hpp"
 #include "shared/character_input.hpp"
+#include "shared/object_kinds.hpp"
 #include "stages/stage_object_calls.hpp"
 
 namespace obj = game::objects;
@@ -29,8 +30,6 @@ namespace item_gallery {
 
 constexpr std::uint32_t kBlockRom = 0x329DA0, kBlockBytes = 0x12D70;
 constexpr std::uint32_t kGalleryBackdrop = 1;
-constexpr std::uint32_t kKind = 9;
-constexpr std::uint32_t kArrowType = 82, kFrameType = 79, kViewerType = 80, kPanelType = 81, kCompanionType = 29;
 constexpr std::uint16_t kFigureItem = 0, kPairedItem = 28;
 constexpr std::int32_t kItemGroup = 300, kViewerGroup = 301, kPanelGroup = 302, kArrowGroup = 303, kFrameGroup = 304;
 constexpr std::int32_t kPages = 8, kCells = 4, kGrowFrames = 20;
@@ -137,7 +136,7 @@ void set_up(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const 
         float x, rx, ry;
     };
     for (const Arrow a : {Arrow{-380.0f, 180.0f, 168.0f}, Arrow{380.0f, 0.0f, -12.0f}}) {
-        const std::int32_t arrow = so::spawn(rdram, ctx, kKind, kArrowType, a.x, 0.0f, -900.0f, a.rx, a.ry, 0.0f);
+        const std::int32_t arrow = so::spawn(rdram, ctx, game::kinds::kGallery, game::types::kGalleryArrow, a.x, 0.0f, -900.0f, a.rx, a.ry, 0.0f);
         if (const auto ao = arrow != GameObject::kNoObject ? obj::slot_object(rdram, arrow, "func_8007CE34") : std::nullopt) {
             ao->set_group(kArrowGroup);
             so::set_callback(rdram, ctx, arrow, game::address_of::func_8007BC44);
@@ -148,7 +147,7 @@ void set_up(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const 
         const auto at = [&](std::uint32_t k) {
             return recomp::s32_to_f32(recomp::load_s16(rdram, game::kGalleryFrameCells + 2 * (3 * i + k)));
         };
-        const std::int32_t frame_slot = so::spawn(rdram, ctx, kKind, kFrameType, at(0), at(1), at(2));
+        const std::int32_t frame_slot = so::spawn(rdram, ctx, game::kinds::kGallery, game::types::kGalleryFrame, at(0), at(1), at(2));
         if (const auto f = frame_slot != GameObject::kNoObject ? obj::slot_object(rdram, frame_slot, "func_8007CE34") : std::nullopt) {
             if (const auto part = obj::object_entry(rdram, *f, 0)) {
                 part->set_display_list(static_cast<std::uint16_t>(kFirstFrameDisplayList + i));
@@ -192,7 +191,7 @@ void build_cell(std::uint8_t* rdram, RegisterContext* ctx, const game::GalleryHo
         return;
     }
     const auto cell = [&](std::uint32_t k) { return recomp::s32_to_f32(recomp::load_s16(rdram, game::kGalleryCells + 2 * (3 * i + k))); };
-    const std::int32_t slot = so::spawn_bare(rdram, ctx, kKind, r.item(), cell(0), cell(1), cell(2));
+    const std::int32_t slot = so::spawn_bare(rdram, ctx, game::kinds::kGallery, r.item(), cell(0), cell(1), cell(2));
     h.set_items(i, slot);
     const auto o = slot != GameObject::kNoObject ? obj::slot_object(rdram, slot, "func_8007BE04") : std::nullopt;
     if (!o) {
@@ -210,7 +209,7 @@ void build_cell(std::uint8_t* rdram, RegisterContext* ctx, const game::GalleryHo
         recomp::call<void>(rdram, ctx, func_8002443C, slot, 1, 0.0f, -20.0f, 0.0f);
     }
     if (r.item() == kPairedItem) {
-        const std::int32_t companion = so::spawn_bare(rdram, ctx, kKind, kCompanionType, o->pos(0), o->pos(1), o->pos(2));
+        const std::int32_t companion = so::spawn_bare(rdram, ctx, game::kinds::kGallery, game::types::kCompanionItem, o->pos(0), o->pos(1), o->pos(2));
         w.set_companion(companion);
         if (const auto c = companion != GameObject::kNoObject ? obj::slot_object(rdram, companion, "func_8007BE04") : std::nullopt) {
             c->set_group(kItemGroup);
@@ -242,7 +241,7 @@ void choose(std::uint8_t* rdram, RegisterContext* ctx, const game::GalleryHost& 
     }
     so::sound(rdram, ctx, game::kCameraFartherSound.load(rdram), 0);
     so::sound(rdram, ctx, record(rdram, index).sound(), 2);
-    const std::int32_t viewer = so::spawn(rdram, ctx, kKind, kViewerType, 0.0f, 60.0f, 0.0f);
+    const std::int32_t viewer = so::spawn(rdram, ctx, game::kinds::kGallery, game::types::kGalleryViewer, 0.0f, 60.0f, 0.0f);
     const auto v = viewer != GameObject::kNoObject ? obj::slot_object(rdram, viewer, "func_8007C9A4") : std::nullopt;
     if (!v) {
         return;  // no viewer: the gallery stays in browsing rather than waiting for one
@@ -250,7 +249,7 @@ void choose(std::uint8_t* rdram, RegisterContext* ctx, const game::GalleryHost& 
     so::set_callback(rdram, ctx, viewer, game::address_of::func_8007C1BC);
     v->set_group(kViewerGroup);
     g.set_mode(GalleryState::kShowing);
-    const std::int32_t panel = so::spawn(rdram, ctx, kKind, kPanelType, 0.0f, 200.0f, -10.7f);
+    const std::int32_t panel = so::spawn(rdram, ctx, game::kinds::kGallery, game::types::kGalleryPanel, 0.0f, 200.0f, -10.7f);
     if (const auto p = panel != GameObject::kNoObject ? obj::slot_object(rdram, panel, "func_8007C9A4") : std::nullopt) {
         p->set_group(kPanelGroup);
         p->set_colour(3, 200);

@@ -11,6 +11,7 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/stages_records.hpp"
+#include "shared/object_kinds.hpp"
 #include "stages/set_piece_steps.hpp"
 #include "world/angles.hpp"
 
@@ -28,7 +29,7 @@ constexpr std::uint16_t kFlickerSurface = 5;
 constexpr std::uint16_t kStageDoorsOpen = 0x4000;
 constexpr std::uint32_t kRom = 0x368300, kBytes = 0x16EA0;
 constexpr std::uint32_t kFlickerLight = 2, kSkyLight = 8;
-constexpr std::uint32_t kSummonSound = 232, kSparkKind = 6, kSparkType = 387, kSummonedKind = 2, kSummonedType = 441;
+constexpr std::uint32_t kSummonSound = 232;
 constexpr std::int32_t kSparkFrames = 300, kSecondSparksBelow = 200;
 constexpr std::uint32_t kSummonMusic = 15, kLeaveMusic = 3;
 constexpr std::uint8_t kPlainColours[6] = {255, 255, 255, 180, 180, 180};
@@ -107,9 +108,9 @@ void summon(std::uint8_t* rdram, RegisterContext* ctx, const game::GameObject& s
             w.set_summoning_timer(w.summoning_timer() - 1);
             if ((w.summoning_timer() & 1) != 0) {
                 const st::Point below{here.x, here.y - 30.0f, here.z};
-                st::install(rdram, ctx, st::spawn(rdram, ctx, kSparkKind, kSparkType, below), game::address_of::func_8002BB54);
+                st::install(rdram, ctx, st::spawn(rdram, ctx, game::kinds::kEffects, game::types::kDust, below), game::address_of::func_8002BB54);
                 if (w.summoning_timer() < kSecondSparksBelow) {
-                    st::install(rdram, ctx, st::spawn(rdram, ctx, kSparkKind, kSparkType, below), game::address_of::func_8002BE04);
+                    st::install(rdram, ctx, st::spawn(rdram, ctx, game::kinds::kEffects, game::types::kDust, below), game::address_of::func_8002BE04);
                 }
             }
             if (w.summoning_timer() < 1) {
@@ -118,7 +119,7 @@ void summon(std::uint8_t* rdram, RegisterContext* ctx, const game::GameObject& s
             break;
         }
         case 3: {
-            w.set_summoned(st::spawn_facing_character(rdram, ctx, kSummonedKind, kSummonedType, here, 180.0f, "func_80066BC8"));
+            w.set_summoned(st::spawn_facing_character(rdram, ctx, game::kinds::kActors, game::types::kSummoned, here, 180.0f, "func_80066BC8"));
             if (obj::is_slot(w.summoned())) {
                 st::play_music(rdram, ctx, kSummonMusic, 0);
                 w.set_summoning_step(4);
@@ -131,7 +132,7 @@ void summon(std::uint8_t* rdram, RegisterContext* ctx, const game::GameObject& s
                 break;
             }
             const float dd = recomp::call<float>(rdram, ctx, func_80024E0C, w.summoned(), st::character_slot(rdram));
-            if (dd > 2000.0f && o->in_use() != 0 && o->type() == kSummonedType) {
+            if (dd > 2000.0f && o->in_use() != 0 && o->type() == game::types::kSummoned) {
                 st::play_music(rdram, ctx, kLeaveMusic, 0);
                 st::camera(rdram).set_frozen(0);
                 st::free_object(rdram, ctx, w.summoned());

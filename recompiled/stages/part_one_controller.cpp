@@ -12,6 +12,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
 #include "recompiled/stages_records.hpp"
+#include "shared/object_kinds.hpp"
 #include "stages/stage_object_calls.hpp"
 
 namespace obj = game::objects;
@@ -24,7 +25,7 @@ namespace part_one {
 constexpr std::uint16_t kMirror57 = 0x2;
 constexpr std::uint32_t kBlockRom = 0x37F1A0, kBlockBytes = 0x12860;
 constexpr std::uint32_t kGateElements[2] = {44, 45};
-constexpr std::uint16_t kGatePart = 1, kGateType = 126;
+constexpr std::uint16_t kGatePart = 1;
 constexpr std::int32_t kApproachWaiting = 0, kApproachMusic = 1, kApproachSpawn = 2, kApproachDone = 3;
 
 void set_up(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, const game::PartOneController& w) {
@@ -64,7 +65,7 @@ void func_8006CACC(std::uint8_t* rdram, RegisterContext* ctx) {
             set_up(rdram, ctx, o, w);
         }
         for (const std::uint32_t element : kGateElements) {
-            so::area_gate(rdram, kGatePart, kGateType, element);
+            so::area_gate(rdram, kGatePart, game::types::kGate, element);
         }
         switch (w.approach()) {
             case kApproachMusic:

@@ -9,6 +9,7 @@
 #include "recomp/rdram.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
+#include "shared/object_kinds.hpp"
 #include "stages/set_piece_steps.hpp"
 
 namespace {
@@ -16,7 +17,6 @@ namespace rising_effects {
 
 namespace obj = game::objects;
 
-constexpr std::uint32_t kKind = 6, kType = 394;
 constexpr std::uint32_t kOtherDrawLimit = 0x20;
 constexpr float kRiseSpeed = 3.0f;
 
@@ -38,7 +38,7 @@ void release(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t object, fl
         d = recomp::u32_to_f32(game::console_remainder_u32(r, divisor)) - spread / 2.0f;
     }
     const std::int32_t slot = game::stages::spawn(
-        rdram, ctx, kKind, kType, {o->pos(0) + offset[0], o->pos(1) + height + offset[1], o->pos(2) + offset[2]});
+        rdram, ctx, game::kinds::kEffects, game::types::kFlame, {o->pos(0) + offset[0], o->pos(1) + height + offset[1], o->pos(2) + offset[2]});
     if (slot == -1) {
         return;  // no room: no puff this time, and nothing to report
     }

@@ -14,6 +14,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
 #include "recompiled/stages_records.hpp"
+#include "shared/object_kinds.hpp"
 #include "stages/set_piece_steps.hpp"
 
 namespace {
@@ -25,7 +26,7 @@ namespace st = game::stages;
 constexpr std::uint32_t kGuideGroup = 4;
 constexpr float kTalkDistance = 30.0f, kDeliveryDistance = 100.0f;
 constexpr std::int32_t kNear = 1, kStayingNear = 2;
-constexpr std::uint32_t kDeliveredKind = 4, kDeliveryElement = 46;
+constexpr std::uint32_t kDeliveryElement = 46;
 constexpr std::uint16_t kDefaultTextX = 75, kDefaultTextY = 183;
 constexpr std::uint32_t kStoneStage = 5;  // the stage whose flag halfword the second placer reads
 constexpr std::uint16_t kStoneBit = 0x0001;
@@ -99,7 +100,7 @@ void guide_step(std::uint8_t* rdram, RegisterContext* ctx, const game::GameObjec
         case 101: greet_when_near(rdram, self, 102); break;
         case 102: talk(rdram, ctx, self, 2, 103); break;
         case 103:
-            if (recomp::call<std::int32_t>(rdram, ctx, func_80024CA0, kDeliveredKind, slot, kDeliveryDistance) != -1) {
+            if (recomp::call<std::int32_t>(rdram, ctx, func_80024CA0, game::kinds::kProjectiles, slot, kDeliveryDistance) != -1) {
                 st::switch_off(rdram, kDeliveryElement);
                 self.set_state(104);
             }

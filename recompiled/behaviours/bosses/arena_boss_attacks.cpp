@@ -14,6 +14,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/objects_records.hpp"
 #include "recompiled/shared_records.hpp"
+#include "shared/object_kinds.hpp"
 
 namespace {
 namespace arena_boss_attacks {
@@ -26,8 +27,6 @@ using game::ArenaBoss;
 using game::ArenaThrow;
 using game::GameObject;
 
-constexpr std::uint32_t kShotKind = 5, kShotType = 321, kWeaponType = 300;
-constexpr std::uint32_t kEffectKind = 6, kFlashType = 353;
 constexpr std::int32_t kFireFrame = 44, kNextShotFrame = 40;
 constexpr std::uint32_t kWeaponPart = 14;  // the boss's model part that holds the weapon
 constexpr std::uint32_t kHidden = 0xFFFF;  // a model part's frame that draws nothing
@@ -73,7 +72,7 @@ void shots_fire(const Boss& b, const ArenaBoss& w) {
         b.turn(8.0f);
     }
     if (n == kFireFrame && w.shot_attack() == 1) {
-        const std::int32_t s = bs::spawn(b.rdram, b.ctx, kShotKind, kShotType, 0.0f, 0.0f, 0.0f, 0.0f, b.self.rotation(1), 0.0f);
+        const std::int32_t s = bs::spawn(b.rdram, b.ctx, game::kinds::kShots, game::types::kGlowShot, 0.0f, 0.0f, 0.0f, 0.0f, b.self.rotation(1), 0.0f);
         if (const auto shot = bs::held(b.rdram, s, "func_80054670")) {
             b.sound(18, 2);
             bs::install(b.rdram, b.ctx, s, game::address_of::func_800543A4);
@@ -92,7 +91,7 @@ void flashes(const Boss& b, const ArenaBoss& w) {
     b.sound(8, 2);
     const GameObject& o = b.self;
     for (int i = 0; i < 20; i++) {
-        const std::int32_t f = bs::spawn(b.rdram, b.ctx, kEffectKind, kFlashType, o.pos(0), o.pos(1), o.pos(2));
+        const std::int32_t f = bs::spawn(b.rdram, b.ctx, game::kinds::kEffects, game::types::kHitPuff, o.pos(0), o.pos(1), o.pos(2));
         if (bs::held(b.rdram, f, "func_80054670")) {
             bs::install(b.rdram, b.ctx, f, game::address_of::func_8004ED68);
         }
@@ -239,7 +238,7 @@ void end_throw(const Boss& b, const ArenaBoss& w, std::int32_t weapon) {
 // The weapon object takes the place of the boss's model part 14, in the boss's hand. False when
 // the spawn failed (tried again next frame).
 bool take_up(const Boss& b, const ArenaBoss& w, const ArenaThrow& t) {
-    t.set_weapon(bs::spawn(b.rdram, b.ctx, kShotKind, kWeaponType, 0.0f, 0.0f, 0.0f));
+    t.set_weapon(bs::spawn(b.rdram, b.ctx, game::kinds::kShots, game::types::kArenaWeapon, 0.0f, 0.0f, 0.0f));
     const auto weapon = bs::held(b.rdram, t.weapon(), "func_80054670");
     if (!weapon) {
         return false;

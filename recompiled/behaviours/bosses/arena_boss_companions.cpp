@@ -14,6 +14,7 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
+#include "shared/object_kinds.hpp"
 
 namespace {
 namespace arena_boss_companions {
@@ -22,7 +23,6 @@ namespace bs = game::boss_steps;
 namespace obj = game::objects;
 using game::GameObject;
 
-constexpr std::uint32_t kFragmentKind = 6, kFragmentType = 394;
 
 }  // namespace arena_boss_companions
 }  // namespace
@@ -66,7 +66,7 @@ void func_8005691C(std::uint8_t* rdram, RegisterContext* ctx) {
         return;
     }
     const float angle = (boss->rotation(1) + 20.0f) + recomp::u32_to_f32(120 * channel);
-    const std::int32_t s = bs::spawn(rdram, ctx, kFragmentKind, kFragmentType, 0.0f, 0.0f, 0.0f, 0.0f, angle, 0.0f);
+    const std::int32_t s = bs::spawn(rdram, ctx, game::kinds::kEffects, game::types::kFlame, 0.0f, 0.0f, 0.0f, 0.0f, angle, 0.0f);
     const auto fragment = bs::held(rdram, s, __func__);
     if (!fragment) {
         bs::light_off(rdram, ctx, channel + 1);

@@ -11,6 +11,7 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
+#include "shared/object_kinds.hpp"
 
 namespace {
 namespace boss_shots {
@@ -19,7 +20,6 @@ namespace bs = game::boss_steps;
 using game::GameObject;
 
 constexpr std::int32_t kStart = 0, kFlying = 1;
-constexpr std::uint32_t kSparkKind = 6, kSparkType = 321;
 constexpr float kSpiralStep = 10.0f;
 constexpr float kSparkSpeed = 6.0f;
 
@@ -27,7 +27,7 @@ constexpr float kSparkSpeed = 6.0f;
 // its slot, or -1.
 std::int32_t trail_spark(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, float heading, float scale,
                          float speed, const char* function) {
-    const std::int32_t last_spark = bs::spawn(rdram, ctx, kSparkKind, kSparkType, o.pos(0), o.pos(1), o.pos(2), 0.0f, heading, 0.0f);
+    const std::int32_t last_spark = bs::spawn(rdram, ctx, game::kinds::kEffects, game::types::kGlowShot, o.pos(0), o.pos(1), o.pos(2), 0.0f, heading, 0.0f);
     if (const auto spark = bs::held(rdram, last_spark, function)) {
         bs::install(rdram, ctx, last_spark, game::address_of::func_8002C20C);
         bs::set_scale(rdram, ctx, last_spark, scale);

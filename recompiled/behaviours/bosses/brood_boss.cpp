@@ -14,6 +14,7 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
+#include "shared/object_kinds.hpp"
 
 namespace {
 namespace brood_boss_frame {
@@ -126,7 +127,7 @@ std::int32_t spawn_at_mouth(const Frame& f, std::uint32_t kind, std::uint32_t ty
         return -1;
     }
     f.b.sound(16, kOwnChannel);
-    if (kind == kEggKind) {
+    if (kind == game::kinds::kActors) {
         spawned->set_flags(spawned->flags() | obj::kNeverCulled);
     }
     bs::place_around(f.b.rdram, f.b.ctx, *spawned, o, o.rotation(1) + 320.0f, 80.0f, 135.0f);
@@ -134,7 +135,7 @@ std::int32_t spawn_at_mouth(const Frame& f, std::uint32_t kind, std::uint32_t ty
 }
 
 void lay_egg(const Frame& f) {
-    const std::int32_t s = spawn_at_mouth(f, kEggKind, kEggType);
+    const std::int32_t s = spawn_at_mouth(f, game::kinds::kActors, game::types::kBlob);
     if (s == -1) {
         return;
     }
@@ -146,7 +147,7 @@ void lay_egg(const Frame& f) {
 }
 
 void spit_spark(const Frame& f) {
-    const std::int32_t s = spawn_at_mouth(f, kSparkKind, kFragmentType);
+    const std::int32_t s = spawn_at_mouth(f, game::kinds::kShots, game::types::kSpark);
     if (s == -1) {
         return;
     }
@@ -165,7 +166,7 @@ void summon(const Frame& f) {
         f.go(kReady);
     }
     if (c == 80 || c == 70) {
-        const auto n = recomp::call<std::int32_t>(f.b.rdram, f.b.ctx, func_800248E0, kEggKind, kEggType);
+        const auto n = recomp::call<std::int32_t>(f.b.rdram, f.b.ctx, func_800248E0, game::kinds::kActors, game::types::kBlob);
         if (n < kMostEggs) {
             lay_egg(f);
         }
@@ -261,7 +262,7 @@ void halt_start(const Frame& f) {
 
 // The fireball at the boss's mouth (60 out at yaw + 420, 115 up), with the boss's slot.
 void breathe_fireball(const Frame& f) {
-    const std::int32_t s = bs::spawn(f.b.rdram, f.b.ctx, kSparkKind, kFlashType, 0.0f, 0.0f, 0.0f);
+    const std::int32_t s = bs::spawn(f.b.rdram, f.b.ctx, game::kinds::kShots, game::types::kHitPuff, 0.0f, 0.0f, 0.0f);
     const auto ball = bs::held(f.b.rdram, s, kName);
     if (!ball) {
         return;

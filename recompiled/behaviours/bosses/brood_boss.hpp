@@ -31,10 +31,6 @@ inline constexpr std::int32_t kHitsToDefeat = 10;
 inline constexpr std::uint32_t kOutOfContact = objects::kDefeatMark;
 inline constexpr std::uint32_t kMessageGroup = 10;
 inline constexpr std::uint32_t kOwnChannel = 2, kEffectChannel = 3;
-// The objects it spawns: eggs and the pod share kind 2 and type 128.
-inline constexpr std::uint32_t kEggKind = 2, kEggType = 128;
-inline constexpr std::uint32_t kSparkKind = 5, kFragmentType = 410, kFlashType = 353;
-inline constexpr std::uint32_t kEffectKind = 6, kRayType = 457, kSmokeType = 393;
 
 // One frame of the boss: its slot, the character and the distance to it (the shared frame), its
 // words, and the signed turn from its facing to the character in [-180, 180].

@@ -14,6 +14,7 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
+#include "shared/object_kinds.hpp"
 
 namespace {
 namespace brood_boss_defeat {
@@ -24,9 +25,6 @@ using namespace game::brood_boss;
 using game::BroodBoss;
 using game::GameObject;
 
-constexpr std::uint32_t kFigureKind = 1, kFigureType = 412;
-constexpr std::uint32_t kSmokeKind = 6;
-constexpr std::uint32_t kLeapTargetKind = 4;
 constexpr std::uint32_t kRayCount = 8;
 constexpr std::uint32_t kFlickerLight = 1;
 constexpr float kCeiling = 995.0f;
@@ -36,7 +34,7 @@ constexpr float kCeiling = 995.0f;
 void hit(const Frame& f) {
     const GameObject& o = f.self();
     f.w.set_hit_count(f.w.hit_count() + 1);
-    bs::spawn(f.b.rdram, f.b.ctx, kEffectKind, kFlashType, bs::above(o, 40.0f));
+    bs::spawn(f.b.rdram, f.b.ctx, game::kinds::kEffects, game::types::kHitPuff, bs::above(o, 40.0f));
     f.b.sound(13, kOwnChannel);
     if (f.w.hit_count() < kHitsToDefeat) {
         f.w.set_selection(BroodBoss::kAgitated);
@@ -54,7 +52,7 @@ void hit_recoil(const Frame& f) {
         return;
     }
     const GameObject& o = f.self();
-    const std::int32_t pod = bs::spawn(f.b.rdram, f.b.ctx, kEggKind, kEggType, bs::position(o), o.rotation(1));
+    const std::int32_t pod = bs::spawn(f.b.rdram, f.b.ctx, game::kinds::kActors, game::types::kBlob, bs::position(o), o.rotation(1));
     if (bs::held(f.b.rdram, pod, kName)) {
         bs::install(f.b.rdram, f.b.ctx, pod, game::address_of::func_80058E04);
     }
@@ -67,7 +65,7 @@ void hit_rest(const Frame& f) {
     if (!f.run_out()) {
         return;
     }
-    const auto near = recomp::call<std::int32_t>(f.b.rdram, f.b.ctx, func_80024CA0, kLeapTargetKind, f.b.slot, 500.0f);
+    const auto near = recomp::call<std::int32_t>(f.b.rdram, f.b.ctx, func_80024CA0, game::kinds::kProjectiles, f.b.slot, 500.0f);
     if (near == -1) {
         f.w.set_selection(BroodBoss::kCalm);
         f.go(kReady);
@@ -117,7 +115,7 @@ void burst(const Frame& f) {
     bs::channel_pitch(f.b.rdram, f.b.ctx, 1.0f, kEffectChannel);
     f.b.sound(8, kOwnChannel);
     for (std::uint32_t i = 0; i < kRayCount; i++) {
-        const std::int32_t s = bs::spawn(f.b.rdram, f.b.ctx, kEffectKind, kRayType, bs::position(f.self()));
+        const std::int32_t s = bs::spawn(f.b.rdram, f.b.ctx, game::kinds::kEffects, game::types::kRay, bs::position(f.self()));
         const auto ray = bs::held(f.b.rdram, s, kName);
         if (!ray) {
             continue;
@@ -159,7 +157,7 @@ void rays(const Frame& f) {
         f.go(kDarkness);
     }
     if (f.w.countdown() == 150) {
-        const std::int32_t s = bs::spawn(f.b.rdram, f.b.ctx, kEffectKind, kFlashType, bs::above(f.self(), 70.0f));
+        const std::int32_t s = bs::spawn(f.b.rdram, f.b.ctx, game::kinds::kEffects, game::types::kHitPuff, bs::above(f.self(), 70.0f));
         if (bs::held(f.b.rdram, s, kName)) {
             bs::install(f.b.rdram, f.b.ctx, s, game::address_of::func_8005A5F4);
         }
@@ -176,7 +174,7 @@ void darkness(const Frame& f) {
 
 // The figure that brings the reward, 30 above the boss; the camera and the lights come back.
 void leave_figure(const Frame& f) {
-    const std::int32_t s = bs::spawn(f.b.rdram, f.b.ctx, kFigureKind, kFigureType, bs::above(f.self(), 30.0f));
+    const std::int32_t s = bs::spawn(f.b.rdram, f.b.ctx, game::kinds::kStageObjects, game::types::kVictoryFigure, bs::above(f.self(), 30.0f));
     if (const auto figure = bs::held(f.b.rdram, s, kName)) {
         bs::install(f.b.rdram, f.b.ctx, s, game::address_of::func_8005AB14);
         figure->set_colour(3, 0);
@@ -206,7 +204,7 @@ void dissolve(const Frame& f) {
     const std::uint32_t r6 = bs::random(rdram, ctx);
     bs::light_on(rdram, ctx, kFlickerLight, o.pos(0) + dx, o.pos(1) + dy, o.pos(2) + dz, recomp::u32_to_f32(r4 % 31 + 32),
                  recomp::u32_to_f32(r5 % 27 + 100), recomp::u32_to_f32(r6 % 55 + 200));
-    const std::int32_t s = bs::spawn(rdram, ctx, kSmokeKind, kFragmentType, o.pos(0) + dx, o.pos(1), o.pos(2) + dz, 0.0f,
+    const std::int32_t s = bs::spawn(rdram, ctx, game::kinds::kEffects, game::types::kSpark, o.pos(0) + dx, o.pos(1), o.pos(2) + dz, 0.0f,
                                      o.rotation(1), 0.0f);
     if (const auto smoke = bs::held(rdram, s, kName)) {
         recomp::call(rdram, ctx, func_800242F0, s, 0u, 76 + bs::random(rdram, ctx) % 3);
@@ -224,7 +222,7 @@ void dissolve(const Frame& f) {
             o.set_child(GameObject::kNoObject);
         }
     } else {
-        bs::spawn(rdram, ctx, kEffectKind, kSmokeType, o.pos(0) + dx, o.pos(1) + dy, o.pos(2) + dz);
+        bs::spawn(rdram, ctx, game::kinds::kEffects, game::types::kExplosion, o.pos(0) + dx, o.pos(1) + dy, o.pos(2) + dz);
         f.b.sound(12, kEffectChannel);
         o.set_colour(3, recomp::low_byte(static_cast<std::uint32_t>(f.w.countdown())));
     }
@@ -239,7 +237,7 @@ void debris_rain(const Frame& f) {
     }
     const float x = bs::remainder(bs::random(rdram, ctx), 1514) + game::kBroodDebrisCorner.load(rdram, 0);
     const float z = bs::remainder(bs::random(rdram, ctx), 983) + game::kBroodDebrisCorner.load(rdram, 1);
-    const std::int32_t s = bs::spawn(rdram, ctx, kEffectKind, kFragmentType, x, kCeiling, z);
+    const std::int32_t s = bs::spawn(rdram, ctx, game::kinds::kEffects, game::types::kSpark, x, kCeiling, z);
     const auto piece = bs::held(rdram, s, kName);
     if (!piece) {
         return;

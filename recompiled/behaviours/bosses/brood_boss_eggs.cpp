@@ -17,6 +17,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/objects_records.hpp"
 #include "recompiled/shared_records.hpp"
+#include "shared/object_kinds.hpp"
 
 namespace {
 namespace brood_eggs {
@@ -242,7 +243,7 @@ void orbit(const Egg& e) {
         e.sound(53);
         game::brood_boss::burst_into_fragments(
             e.rdram, e.ctx, o,
-            {12, game::brood_boss::kEffectKind, 76, 90, e.data(game::kOrbitFragmentSpread), e.data(game::kOrbitFragmentClimb)},
+            {12, game::kinds::kEffects, 76, 90, e.data(game::kOrbitFragmentSpread), e.data(game::kOrbitFragmentClimb)},
             "func_8005925C");
         bs::free_slot(e.rdram, e.ctx, e.slot);
     }
@@ -278,7 +279,7 @@ void burst_into_fragments(std::uint8_t* rdram, RegisterContext* ctx, const GameO
                           const char* function) {
     namespace bs = boss_steps;
     for (std::uint32_t i = 0; i < burst.count; i++) {
-        const std::int32_t s = bs::spawn(rdram, ctx, burst.kind, kFragmentType, bs::position(at));
+        const std::int32_t s = bs::spawn(rdram, ctx, burst.kind, game::types::kSpark, bs::position(at));
         const auto fragment = bs::held(rdram, s, function);
         if (!fragment || fragment->first_entry() == GameObject::kNoEntries) {
             continue;

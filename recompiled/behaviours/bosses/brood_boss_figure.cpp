@@ -13,6 +13,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/objects_records.hpp"
 #include "recompiled/shared_records.hpp"
+#include "shared/object_kinds.hpp"
 
 namespace {
 namespace brood_figure {
@@ -24,7 +25,6 @@ using game::GameObject;
 
 enum State : std::int32_t { kFadeIn = 0, kWait = 1, kFirstMove = 2, kSecondMove = 3, kFadeOut = 4 };
 
-constexpr std::uint32_t kRewardKind = 1, kRewardType = 66, kFirstRewardType = 62;
 constexpr std::uint32_t kRewardProgress = 62;
 constexpr std::uint32_t kVictoryMusic = 33;
 constexpr float kKeepAway = 160.0f;
@@ -34,10 +34,10 @@ constexpr float kKeepAway = 160.0f;
 void leave_reward(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o) {
     std::int32_t s;
     if (bs::achieved(rdram, ctx, kRewardProgress)) {
-        s = bs::spawn(rdram, ctx, kRewardKind, kRewardType, o.pos(0), bs::plus(o.pos(1), game::kFigureRewardHeight.load(rdram)),
+        s = bs::spawn(rdram, ctx, game::kinds::kStageObjects, game::types::kLifePickup, o.pos(0), bs::plus(o.pos(1), game::kFigureRewardHeight.load(rdram)),
                       o.pos(2));
     } else {
-        s = bs::spawn(rdram, ctx, kRewardKind, kFirstRewardType, o.pos(0),
+        s = bs::spawn(rdram, ctx, game::kinds::kStageObjects, game::types::kBonusPickup, o.pos(0),
                       bs::plus(o.pos(1), game::kFigureFirstRewardHeight.load(rdram)), o.pos(2), 45.0f);
     }
     if (bs::held(rdram, s, "func_8005AB14")) {

@@ -12,6 +12,7 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
+#include "shared/object_kinds.hpp"
 
 namespace {
 namespace brood_pod {
@@ -58,7 +59,7 @@ void shake(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const G
         bs::channel_pitch(rdram, ctx, 0.5f, kChannel);
         bs::sound(rdram, ctx, 53, kChannel);
         game::brood_boss::burst_into_fragments(rdram, ctx, o,
-                                               {24, game::brood_boss::kSparkKind, 78, 150, game::kPodFragmentSpread.load(rdram),
+                                               {24, game::kinds::kShots, 78, 150, game::kPodFragmentSpread.load(rdram),
                                                 game::kPodFragmentClimb.load(rdram)},
                                                "func_80058E04");
         bs::free_slot(rdram, ctx, slot);

@@ -7,6 +7,7 @@
 #include "recomp/game_code.hpp"
 #include "recompiled/behaviours/bosses_records.hpp"
 #include "recompiled/shared_records.hpp"
+#include "shared/object_kinds.hpp"
 
 // The charging boss's frame, shared by the files of its state ranges (the body and intro, the
 // fighting states, the rage and defeat). Game thread only.
@@ -62,8 +63,6 @@ enum State : std::int32_t {
 // The gaits (each is also the number of its animation).
 enum Gait : std::int32_t { kStanding = 0, kWalking = 1, kRunning = 2 };
 
-inline constexpr std::uint32_t kEffectKind = 5, kModelKind = 6, kRewardKind = 1;
-inline constexpr std::uint32_t kGlowType = 321, kHitType = 353, kRewardType = 66;
 inline constexpr std::uint32_t kGuardedBits = 0x53F, kOpenBits = 0x101;
 inline constexpr std::uint32_t kMessageGroup = 14;
 
@@ -105,7 +104,7 @@ struct Boss {
     bool horizontal_velocity_below(double limit) const {
         return gb::below(self.velocity(0), limit) && gb::below(self.velocity(2), limit);
     }
-    void spawn_hit_effect() const { gb::spawn(rdram, ctx, kModelKind, kHitType, gb::above(self, 30.0f)); }
+    void spawn_hit_effect() const { gb::spawn(rdram, ctx, game::kinds::kEffects, game::types::kHitPuff, gb::above(self, 30.0f)); }
     void set_player_suspended(bool on) const { gb::suspend(rdram, gb::character_slot(rdram), on, kName); }
 };
 

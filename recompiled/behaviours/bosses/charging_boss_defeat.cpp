@@ -11,6 +11,7 @@
 #include "objects/behaviour_entry.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
+#include "shared/object_kinds.hpp"
 
 namespace game::charging_boss {
 
@@ -158,7 +159,7 @@ void spark_flicker(const Boss& b) {
 
 // Raises the orb at the boss's place; false while its kind is full.
 bool raise_orb(const Boss& b) {
-    const std::int32_t s = gb::spawn(b.rdram, b.ctx, kModelKind, kHitType, gb::position(b.self));
+    const std::int32_t s = gb::spawn(b.rdram, b.ctx, game::kinds::kEffects, game::types::kHitPuff, gb::position(b.self));
     const auto orb = gb::held(b.rdram, s, kName);
     if (!orb) {
         b.w.set_orb(kOrbPending);
@@ -270,7 +271,7 @@ void rising(const Boss& b) {
 
 // The end of the burst: the flash, then the scene exit's wait or the reward.
 void ending(const Boss& b) {
-    gb::install_checked(b.rdram, b.ctx, gb::spawn(b.rdram, b.ctx, kModelKind, kHitType, gb::position(b.self)), address_of::func_8004F0B0);
+    gb::install_checked(b.rdram, b.ctx, gb::spawn(b.rdram, b.ctx, game::kinds::kEffects, game::types::kHitPuff, gb::position(b.self)), address_of::func_8004F0B0);
     const PlayState play = gb::play(b.rdram);
     if ((play.saved_values(kEndingSwitches) & kRewardEnding) == 0) {
         play.set_alternative_start(1);
@@ -279,7 +280,7 @@ void ending(const Boss& b) {
         b.go(kExitWait);
         return;
     }
-    gb::install_checked(b.rdram, b.ctx, gb::spawn(b.rdram, b.ctx, kRewardKind, kRewardType, gb::position(b.self)), address_of::func_8002D07C);
+    gb::install_checked(b.rdram, b.ctx, gb::spawn(b.rdram, b.ctx, game::kinds::kStageObjects, game::types::kLifePickup, gb::position(b.self)), address_of::func_8002D07C);
     gb::set_scene_light(b.rdram, 255.0f);
     gb::free_slot(b.rdram, b.ctx, b.slot);
     gb::hold_camera(b.rdram, false);

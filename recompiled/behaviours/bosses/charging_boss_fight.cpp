@@ -7,6 +7,7 @@
 #include "behaviours/bosses/charging_boss.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
+#include "shared/object_kinds.hpp"
 
 namespace game::charging_boss {
 
@@ -16,7 +17,7 @@ namespace charging_boss_fight {
 // A glow object of the line attacks: on a circle around the boss at 20 above it; in the line
 // attacks its part 0 is first hidden.
 void spawn_glow(const Boss& b, float angle, float radius, bool hide_part) {
-    const std::int32_t s = gb::spawn(b.rdram, b.ctx, kEffectKind, kGlowType, {}, b.self.rotation(1));
+    const std::int32_t s = gb::spawn(b.rdram, b.ctx, game::kinds::kShots, game::types::kGlowShot, {}, b.self.rotation(1));
     const auto o = gb::held(b.rdram, s, kName);
     if (!o) {
         return;  // the object range is full

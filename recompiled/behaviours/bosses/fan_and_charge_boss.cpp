@@ -12,6 +12,7 @@
 #include "recompiled/behaviours/bosses_records.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
+#include "shared/object_kinds.hpp"
 
 namespace {
 namespace fan_and_charge {
@@ -76,8 +77,6 @@ enum Row : std::int32_t {
     kApproaching = 401,
 };
 
-constexpr std::uint32_t kEffectKind = 5, kModelKind = 6, kRewardKind = 1;
-constexpr std::uint32_t kFlashType = 321, kHitType = 353, kExplosionType = 393, kRewardType = 66;
 constexpr std::uint32_t kSetUpBits = 0x53E, kBusyBit = 0x1;
 constexpr std::uint32_t kIntroMessageGroup = 6;
 constexpr std::uint32_t kEndingSwitches = 16;  // the PlayState value whose bit 0x100 chooses the ending
@@ -126,7 +125,7 @@ struct Boss {
     }
     // Spawns an effect object with the boss's yaw and installs a behaviour; the slot's object or nothing.
     std::optional<GameObject> spawn_effect(std::uint32_t kind, std::uint32_t behaviour, float yaw) const {
-        const std::int32_t s = gb::spawn(rdram, ctx, kind, kFlashType, {}, yaw);
+        const std::int32_t s = gb::spawn(rdram, ctx, kind, game::types::kGlowShot, {}, yaw);
         const auto o = gb::held(rdram, s, kName);
         if (o && behaviour != 0) {
             gb::install_checked(rdram, ctx, s, behaviour);
@@ -187,7 +186,7 @@ void sweep_turn(const Boss& b) {
     }
     if (n == 28) {
         b.sound(16, gb::kSpawnChannel);
-        if (const auto o = b.spawn_effect(kEffectKind, 0, b.self.rotation(1))) {
+        if (const auto o = b.spawn_effect(game::kinds::kShots, 0, b.self.rotation(1))) {
             recomp::call<void>(b.rdram, b.ctx, func_800255AC, o->address(), b.self.address(), b.self.rotation(1), 100.0f);
         }
     }
@@ -226,7 +225,7 @@ void fan(const Boss& b) {
     if (n >= 36 && n <= 49) {
         const double step = game::kFanBossFlashStep.load(b.rdram);
         for (std::int32_t i = 0; i < 3; i++) {
-            if (const auto o = b.spawn_effect(kEffectKind, game::address_of::func_8004EAC4, b.self.rotation(1))) {
+            if (const auto o = b.spawn_effect(game::kinds::kShots, game::address_of::func_8004EAC4, b.self.rotation(1))) {
                 recomp::call<void>(b.rdram, b.ctx, func_80025638, o->address(), b.self.address(),
                                    fan_angle(b, n, game::kFanBossFlashSpread, recomp::s32_to_f64(i) * step), 100.0f,
                                    game::kFanBossFlashHeight.load(b.rdram));
@@ -234,7 +233,7 @@ void fan(const Boss& b) {
         }
     }
     if (n == 44) {
-        if (const auto o = b.spawn_effect(kModelKind, game::address_of::func_8004EB84, b.self.rotation(1))) {
+        if (const auto o = b.spawn_effect(game::kinds::kEffects, game::address_of::func_8004EB84, b.self.rotation(1))) {
             recomp::call<void>(b.rdram, b.ctx, func_80025638, o->address(), b.self.address(),
                                fan_angle(b, n, game::kFanBossShotSpread, 0.0), 100.0f,
                                game::kFanBossShotHeight.load(b.rdram));
@@ -294,7 +293,7 @@ void charge(const Boss& b) {
         for (std::int32_t i = 0; i < 2; i++) {
             const float angle = b.self.rotation(1) + 160.0f + recomp::s32_to_f32(40 * i);
             for (const std::uint32_t behaviour : {game::address_of::func_8004E84C, game::address_of::func_8004E948}) {
-                const std::int32_t s = gb::spawn(b.rdram, b.ctx, kModelKind, kFlashType, {});
+                const std::int32_t s = gb::spawn(b.rdram, b.ctx, game::kinds::kEffects, game::types::kGlowShot, {});
                 if (const auto o = gb::held(b.rdram, s, kName)) {
                     gb::install_checked(b.rdram, b.ctx, s, behaviour);
                     recomp::call<void>(b.rdram, b.ctx, func_800255AC, o->address(), b.self.address(), angle, 30.0f);
@@ -358,7 +357,7 @@ void wait(const Boss& b) {
 void flinch_start(const Boss& b) {
     b.self.set_word08(b.self.word08() | kBusyBit);
     b.animate(6);
-    gb::spawn(b.rdram, b.ctx, kModelKind, kHitType, gb::above(b.self, 30.0f));
+    gb::spawn(b.rdram, b.ctx, game::kinds::kEffects, game::types::kHitPuff, gb::above(b.self, 30.0f));
     b.sound(12, gb::kSpawnChannel);
     b.w.set_timer(48);
     b.go(kFlinch);
@@ -437,7 +436,7 @@ void camera_settle(const Boss& b) {
 }
 
 void spawn_flash(const Boss& b) {
-    gb::install_checked(b.rdram, b.ctx, gb::spawn(b.rdram, b.ctx, kModelKind, kHitType, gb::position(b.self)),
+    gb::install_checked(b.rdram, b.ctx, gb::spawn(b.rdram, b.ctx, game::kinds::kEffects, game::types::kHitPuff, gb::position(b.self)),
                 game::address_of::func_8004F0B0);
 }
 
@@ -446,7 +445,7 @@ void smoulder_wait(const Boss& b) {
         return;
     }
     for (std::int32_t i = 0; i < 10; i++) {
-        gb::install_checked(b.rdram, b.ctx, gb::spawn(b.rdram, b.ctx, kModelKind, kHitType, gb::position(b.self)),
+        gb::install_checked(b.rdram, b.ctx, gb::spawn(b.rdram, b.ctx, game::kinds::kEffects, game::types::kHitPuff, gb::position(b.self)),
                     game::address_of::func_8004ED68);
     }
     spawn_flash(b);
@@ -462,7 +461,7 @@ void explode(const Boss& b) {
     const float c = recomp::u32_to_f32(gb::random_16_bits(b.rdram, b.ctx) % 200) - 100.0f;
     const gb::Point at{b.self.pos(0) + a, b.self.pos(1) + h, b.self.pos(2) + c};
     if (gb::random_16_bits(b.rdram, b.ctx) % 100 < 91) {
-        gb::spawn(b.rdram, b.ctx, kModelKind, kExplosionType, at);
+        gb::spawn(b.rdram, b.ctx, game::kinds::kEffects, game::types::kExplosion, at);
         b.sound(12, gb::kEffectChannel);
     }
     const std::uint32_t red = gb::random_16_bits(b.rdram, b.ctx), green = gb::random_16_bits(b.rdram, b.ctx), blue = gb::random_16_bits(b.rdram, b.ctx);
@@ -492,7 +491,7 @@ bool blow_apart(const Boss& b) {
         b.go(kExitWait);
         return false;
     }
-    gb::install_checked(b.rdram, b.ctx, gb::spawn(b.rdram, b.ctx, kRewardKind, kRewardType, gb::above(b.self, 70.0f)),
+    gb::install_checked(b.rdram, b.ctx, gb::spawn(b.rdram, b.ctx, game::kinds::kStageObjects, game::types::kLifePickup, gb::above(b.self, 70.0f)),
                 game::address_of::func_8002D07C);
     gb::hold_camera(b.rdram, false);
     gb::suspend(b.rdram, b.player, false, kName);

@@ -16,6 +16,7 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
+#include "shared/object_kinds.hpp"
 
 namespace {
 namespace flying_boss_frame {
@@ -27,8 +28,7 @@ using game::FlyingBoss;
 using game::GameObject;
 
 constexpr std::uint32_t kMessageGroup = 11;
-constexpr std::uint32_t kEffectKind = 6, kDustType = 387, kFlashType = 353, kFragmentType = 393;
-constexpr std::uint32_t kRewardKind = 1, kRewardBase = 21, kRewardAchieved = 66, kRewardFirst = 48;
+constexpr std::uint32_t kRewardBase = 21, kRewardAchieved = 66, kRewardFirst = 48;
 constexpr std::uint32_t kRewardProgress = 48;
 constexpr std::uint32_t kFirstGate = 32, kGates = 6;  // the stage's collision records the greeting opens
 constexpr std::uint32_t kCrashLights[] = {0, 8};
@@ -39,7 +39,7 @@ std::int32_t puff(const Boss& b) {
     const std::uint32_t r1 = bs::random(b.rdram, b.ctx);
     const std::uint32_t r2 = bs::random(b.rdram, b.ctx);
     const GameObject& o = b.self;
-    const std::int32_t p = bs::spawn(b.rdram, b.ctx, kEffectKind, kDustType, o.pos(0) + bs::remainder(r1, 100) - 50.0f, o.pos(1),
+    const std::int32_t p = bs::spawn(b.rdram, b.ctx, game::kinds::kEffects, game::types::kDust, o.pos(0) + bs::remainder(r1, 100) - 50.0f, o.pos(1),
                                      o.pos(2) + bs::remainder(r2, 100) - 50.0f);
     if (bs::held(b.rdram, p, "func_80052250")) {
         bs::install(b.rdram, b.ctx, p, game::address_of::func_8002C0BC);
@@ -51,9 +51,9 @@ std::int32_t puff(const Boss& b) {
 // The reward: a base object at a, and above it at b the first reward or, once progress 48 is
 // achieved, the other one.
 void drop_reward(const Boss& b, float ax, float ay, float az, float bx, float by, float bz) {
-    bs::spawn(b.rdram, b.ctx, kRewardKind, kRewardBase, ax, ay, az);
+    bs::spawn(b.rdram, b.ctx, game::kinds::kStageObjects, kRewardBase, ax, ay, az);
     const std::uint32_t type = bs::achieved(b.rdram, b.ctx, kRewardProgress) ? kRewardAchieved : kRewardFirst;
-    const std::int32_t reward = bs::spawn(b.rdram, b.ctx, kRewardKind, type, bx, by, bz);
+    const std::int32_t reward = bs::spawn(b.rdram, b.ctx, game::kinds::kStageObjects, type, bx, by, bz);
     if (bs::held(b.rdram, reward, "func_80052250")) {
         bs::install(b.rdram, b.ctx, reward, game::address_of::func_8002D07C);
     }
@@ -156,7 +156,7 @@ void greeting_shown(const Boss& b, const FlyingBoss& w) {
 
 void recoil(const Boss& b, const FlyingBoss& w) {
     b.animate(4);
-    bs::spawn(b.rdram, b.ctx, kEffectKind, kFlashType, b.self.pos(0), b.self.pos(1) + 30.0f, b.self.pos(2));
+    bs::spawn(b.rdram, b.ctx, game::kinds::kEffects, game::types::kHitPuff, b.self.pos(0), b.self.pos(1) + 30.0f, b.self.pos(2));
     b.sound(13, 2);
     w.set_selection(kAgitated);
     w.set_hum_on(0);
@@ -260,7 +260,7 @@ void fall(const Boss& b, const FlyingBoss& w) {
         for (const std::uint32_t light : kCrashLights) {
             game::GameLight::element(b.rdram, game::kLightRecords, light).set_brightness(0.0f);
         }
-        const std::int32_t flash = bs::spawn(b.rdram, b.ctx, kEffectKind, kFlashType, o.pos(0), o.pos(1), o.pos(2));
+        const std::int32_t flash = bs::spawn(b.rdram, b.ctx, game::kinds::kEffects, game::types::kHitPuff, o.pos(0), o.pos(1), o.pos(2));
         if (const auto f = bs::held(b.rdram, flash, "func_80052250")) {
             bs::install(b.rdram, b.ctx, flash, game::address_of::func_8004F0B0);
             f->set_flags(game::objects::kDefaultLights);
@@ -301,7 +301,7 @@ void burst(const Boss& b) {
         const std::uint32_t r1 = bs::random(b.rdram, b.ctx);
         const std::uint32_t r2 = bs::random(b.rdram, b.ctx);
         const std::uint32_t r3 = bs::random(b.rdram, b.ctx);
-        bs::spawn(b.rdram, b.ctx, kEffectKind, kFragmentType, o.pos(0) + bs::remainder(r1, 100) - 50.0f,
+        bs::spawn(b.rdram, b.ctx, game::kinds::kEffects, game::types::kExplosion, o.pos(0) + bs::remainder(r1, 100) - 50.0f,
                   o.pos(1) + bs::remainder(r2, 100), o.pos(2) + bs::remainder(r3, 100) - 50.0f);
     }
     bs::free_slot(b.rdram, b.ctx, b.slot);

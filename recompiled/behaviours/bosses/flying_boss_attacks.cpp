@@ -11,6 +11,7 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
+#include "shared/object_kinds.hpp"
 
 namespace {
 namespace flying_boss_attacks {
@@ -21,14 +22,13 @@ using bs::Boss;
 using game::FlyingBoss;
 using game::GameObject;
 
-constexpr std::uint32_t kShotKind = 5, kShotType = 321;
 constexpr std::int32_t kReleaseFrame = 8;
 constexpr std::int32_t kHumPeriodStart = 30;
 
 // A shot of the boss spawned at the origin facing `heading`, with its behaviour, placed on the
 // circle of radius 30 at `angle` around the boss, 40 above it; its slot, or -1 for a failed spawn.
 std::int32_t release(const Boss& b, float heading, std::uint32_t behaviour, float angle) {
-    const std::int32_t s = bs::spawn(b.rdram, b.ctx, kShotKind, kShotType, 0.0f, 0.0f, 0.0f, 0.0f, heading, 0.0f);
+    const std::int32_t s = bs::spawn(b.rdram, b.ctx, game::kinds::kShots, game::types::kGlowShot, 0.0f, 0.0f, 0.0f, 0.0f, heading, 0.0f);
     const auto shot = bs::held(b.rdram, s, "func_80052250");
     if (!shot) {
         return -1;

@@ -11,6 +11,7 @@
 #include "recompiled/behaviours/bosses_records.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
+#include "shared/object_kinds.hpp"
 
 namespace {
 namespace leaping_jaw {
@@ -63,8 +64,6 @@ enum State : std::int32_t {
     kLeave = 909,
 };
 
-constexpr std::uint32_t kPlayerKind = 0, kShotKind = 4, kModelKind = 6, kRewardKind = 1;
-constexpr std::uint32_t kHitType = 353, kExplosionType = 393, kRewardType = 66, kOtherRewardType = 40;
 constexpr std::uint32_t kFallingBits = 0x301;
 constexpr std::uint32_t kMessageGroup = 3;
 constexpr std::uint32_t kRewardFlag = 40;  // the progress flag that chooses the reward
@@ -111,7 +110,7 @@ struct Boss {
         ground_step();
     }
     bool shot_near() const {
-        return recomp::call<std::int32_t>(rdram, ctx, func_80024CA0, kShotKind, slot, kShotRange) != -1;
+        return recomp::call<std::int32_t>(rdram, ctx, func_80024CA0, game::kinds::kProjectiles, slot, kShotRange) != -1;
     }
 };
 
@@ -146,7 +145,7 @@ void hit(const Boss& b, std::int32_t shot_slot, const GameObject& shot) {
     }
     flash.set_range(b.dq + 10.0f);
     flash.set_loss(game::kJawBossHitLightLoss.load(b.rdram));
-    gb::spawn(b.rdram, b.ctx, kModelKind, kHitType, gb::position(shot));
+    gb::spawn(b.rdram, b.ctx, game::kinds::kEffects, game::types::kHitPuff, gb::position(shot));
     if (const auto shooter = shooter_of(b.rdram, shot)) {
         const std::uint16_t t = shooter->type();
         if (t == kPlayerShooter || t == kSecondShooter || t == kThirdShooter) {
@@ -160,7 +159,7 @@ void hit(const Boss& b, std::int32_t shot_slot, const GameObject& shot) {
 void knock_back(const Boss& b, std::int32_t shot_slot, const GameObject& shot, std::uint32_t type) {
     const std::uint32_t r = gb::random_16_bits(b.rdram, b.ctx);
     const float yaw = recomp::u32_to_f32(r % 60) + 150.0f + shot.rotation(1);
-    const std::int32_t s = gb::spawn(b.rdram, b.ctx, kShotKind, type, gb::position(shot), yaw);
+    const std::int32_t s = gb::spawn(b.rdram, b.ctx, game::kinds::kProjectiles, type, gb::position(shot), yaw);
     gb::free_slot(b.rdram, b.ctx, shot_slot);
     if (const auto o = gb::held(b.rdram, s, kName)) {
         o->set_rotation(1, gb::wrap_degrees(o->rotation(1)));
@@ -221,7 +220,7 @@ void fall_in(const Boss& b) {
 
 // The target found at landing: the nearest kind-0 object, or the current character when there is none.
 std::int32_t landing_target(const Boss& b) {
-    const std::int32_t found = recomp::call<std::int32_t>(b.rdram, b.ctx, func_80024CA0, kPlayerKind, b.slot, 10000.0f);
+    const std::int32_t found = recomp::call<std::int32_t>(b.rdram, b.ctx, func_80024CA0, game::kinds::kCharacters, b.slot, 10000.0f);
     return found != -1 ? found : b.player;
 }
 
@@ -622,7 +621,7 @@ void smoulder_step(const Boss& b) {
     const float h = recomp::u32_to_f32(gb::random_16_bits(b.rdram, b.ctx) % 80);
     const float c = recomp::u32_to_f32(gb::random_16_bits(b.rdram, b.ctx) % 160) - 80.0f;
     const gb::Point at{b.self.pos(0) + a, b.self.pos(1) + h, b.self.pos(2) + c};
-    gb::spawn(b.rdram, b.ctx, kModelKind, kExplosionType, at);
+    gb::spawn(b.rdram, b.ctx, game::kinds::kEffects, game::types::kExplosion, at);
     const std::uint32_t red = gb::random_16_bits(b.rdram, b.ctx), green = gb::random_16_bits(b.rdram, b.ctx), blue = gb::random_16_bits(b.rdram, b.ctx);
     gb::light_explosion(b.rdram, at, game::kJawBossSmoulderLightLoss.load(b.rdram), red, green, blue);
 }
@@ -637,7 +636,7 @@ void smoulder(const Boss& b) {
 
 void leave(const Boss& b) {
     const bool reward = recomp::call<std::int32_t>(b.rdram, b.ctx, func_80076FA0, kRewardFlag) == 0;
-    const std::int32_t s = gb::spawn(b.rdram, b.ctx, kRewardKind, reward ? kRewardType : kOtherRewardType, gb::above(b.self, 70.0f));
+    const std::int32_t s = gb::spawn(b.rdram, b.ctx, game::kinds::kStageObjects, reward ? game::types::kLifePickup : game::types::kLesserReward, gb::above(b.self, 70.0f));
     if (reward) {
         gb::install_checked(b.rdram, b.ctx, s, game::address_of::func_8002D07C);
     }
@@ -726,7 +725,7 @@ void func_8004B290(std::uint8_t* rdram, RegisterContext* ctx) {
         gb::scene_camera(rdram).set_desired_heading(recomp::s32_to_f32(gb::heading(rdram, ctx, player, slot)));
         handle_shot(b);
         if (b.state() >= kPauseStart &&
-            recomp::call<std::int32_t>(rdram, ctx, func_80024CA0, kShotKind, slot, kShotRange) != -1 && b.dq > kFar &&
+            recomp::call<std::int32_t>(rdram, ctx, func_80024CA0, game::kinds::kProjectiles, slot, kShotRange) != -1 && b.dq > kFar &&
             b.state() < kHomeStart) {
             b.go(kDodgeStart);
         }

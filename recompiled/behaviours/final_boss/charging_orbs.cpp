@@ -12,6 +12,7 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
+#include "shared/object_kinds.hpp"
 
 namespace {
 namespace charging_orbs {
@@ -25,7 +26,7 @@ constexpr std::int32_t kCharging = 1, kFlying = 2;
 constexpr std::int32_t kFragmentFalling = 1;
 
 constexpr std::int32_t kFlightFrames = 60;
-constexpr std::uint32_t kFragments = 10, kFragmentKind = 5, kFragmentType = 393;
+constexpr std::uint32_t kFragments = 10;
 constexpr std::int32_t kFragmentStepFrames = 6;
 constexpr std::uint32_t kFragmentFirstFrame = 39, kFragmentLastStep = 3;
 constexpr std::uint8_t kFragmentAlpha = 127;
@@ -124,7 +125,7 @@ struct OrbCallback {
         const double step = recomp::load_f64(rdram, orb.fragment_yaw_step);
         for (std::uint32_t i = 0; i < kFragments; i++) {
             const float yaw = recomp::f64_to_f32(recomp::u32_to_f64(i) * step);
-            if (const auto f = cr::spawn(rdram, ctx, function, kFragmentKind, kFragmentType, o.pos(0), o.pos(1), o.pos(2), 0.0f,
+            if (const auto f = cr::spawn(rdram, ctx, function, game::kinds::kShots, game::types::kExplosion, o.pos(0), o.pos(1), o.pos(2), 0.0f,
                                          yaw, 0.0f)) {
                 fp::mark(f->object, game::objects::kNeverCulled);
                 bs::install(rdram, ctx, f->slot, game::address_of::func_8005F9C0);

@@ -15,6 +15,7 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
+#include "shared/object_kinds.hpp"
 #include "stages/stage_object_calls.hpp"
 
 namespace {
@@ -27,10 +28,8 @@ using game::GameObject;
 using game::ScreenFade;
 
 constexpr std::uint32_t kPlacerFrameSize = 0x28, kBeamFrameSize = 0x28;
-constexpr std::uint32_t kBeamKind = 6, kBeamType = 417;
 constexpr float kBeamX = 903.0f, kBeamY = 101.0f, kBeamZ = -249.0f;
 constexpr std::int16_t kEventMode = 153;
-constexpr std::uint32_t kControllerKind = 8, kControllerType = 482;
 constexpr std::uint32_t kFullColour = 255;
 // The progress flags of the beam's green, blue and red.
 constexpr std::uint32_t kGreenFlag = 39, kBlueFlag = 43, kRedFlag = 47;
@@ -99,13 +98,13 @@ void func_80065110(std::uint8_t* rdram, RegisterContext* ctx) {
         if (o.state() != 0) {
             return;
         }
-        const std::int32_t beam = so::spawn_bare(rdram, ctx, kBeamKind, kBeamType, kBeamX, kBeamY, kBeamZ);
+        const std::int32_t beam = so::spawn_bare(rdram, ctx, game::kinds::kEffects, game::types::kGem, kBeamX, kBeamY, kBeamZ);
         if (bs::held(rdram, beam, "func_80065110")) {
             so::set_callback(rdram, ctx, beam, game::address_of::func_80064BC8);
         }
         if (game::GameState(rdram, game::kGameState).current_mode() == kEventMode) {
             recomp::call(rdram, ctx, func_80023468, game::kExitStagePlacements.address);
-            const std::int32_t controller = so::spawn(rdram, ctx, kControllerKind, kControllerType, 0.0f, 0.0f, 0.0f);
+            const std::int32_t controller = so::spawn(rdram, ctx, game::kinds::kSceneActors, game::types::kSceneHelper, 0.0f, 0.0f, 0.0f);
             if (bs::held(rdram, controller, "func_80065110")) {
                 so::set_callback(rdram, ctx, controller, game::address_of::func_800701F0);
             }

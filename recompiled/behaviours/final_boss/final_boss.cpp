@@ -23,6 +23,7 @@
 #include "recompiled/objects_records.hpp"
 #include "recompiled/player_records.hpp"
 #include "recompiled/shared_records.hpp"
+#include "shared/object_kinds.hpp"
 #include "stages/stage_object_calls.hpp"
 
 namespace {
@@ -37,10 +38,8 @@ using game::GameObject;
 
 constexpr std::uint32_t kFrameSize = 0x70;
 constexpr std::int32_t kStartHitPoints = 300, kSecondPhaseBelow = 150;
-constexpr std::uint32_t kCompanionKind = 2, kCompanionType = 354;
 constexpr std::int32_t kCompanionHitPoints = 100;
 constexpr std::uint32_t kGuardedBits = 0x53F, kCompanionBits = 0x101;
-constexpr std::uint32_t kEvaderKind = 4;
 constexpr float kEvadeDistance = 300.0f;
 constexpr float kFloor = -49.0f;
 constexpr float kArenaHalfWidth = 420.0f, kArenaHalfDepth = 740.0f;
@@ -201,7 +200,7 @@ void camera_work(const Boss& b) {
 
 // The companion, the boss's weak point, on a circle around it.
 void make_companion(const Boss& b) {
-    const std::int32_t c = b.spawn(kCompanionKind, kCompanionType, 0.0f, 0.0f, 0.0f);
+    const std::int32_t c = b.spawn(game::kinds::kActors, game::types::kOrb, 0.0f, 0.0f, 0.0f);
     b.w.set_companion_slot(c);
     const auto companion = b.held(c);
     if (!companion) {
@@ -367,7 +366,7 @@ void tail(const Boss& b) {
     }
     w.set_seen_hit_points(o.hit_points());
     if (b.state() >= kCharge && b.state() <= kChargeLast &&
-        recomp::call<std::int32_t>(b.rdram, b.ctx, func_80024CA0, kEvaderKind, b.slot, kEvadeDistance) != -1) {
+        recomp::call<std::int32_t>(b.rdram, b.ctx, func_80024CA0, game::kinds::kProjectiles, b.slot, kEvadeDistance) != -1) {
         b.go(kEvade);
     }
     camera_work(b);

@@ -16,6 +16,7 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
+#include "shared/object_kinds.hpp"
 
 namespace {
 namespace final_boss_attacks {
@@ -25,7 +26,6 @@ namespace obj = game::objects;
 using namespace game::final_boss;
 using game::GameObject;
 
-constexpr std::uint32_t kPartType = 354;
 constexpr std::int16_t kPartRenderMode = 20;
 constexpr std::int32_t kSideRelease = 80, kFrontRelease = 119;
 constexpr std::int32_t kSideTurnsAbove = 50, kFrontTurnsAbove = 70;
@@ -52,7 +52,7 @@ struct Part {
 std::optional<std::int32_t> make_part(const Boss& b, const Part& p, float angle, std::optional<std::int32_t> side,
                                     std::uint32_t light, const float* at) {
     const GameObject& o = b.self;
-    const std::int32_t s = b.spawn(p.kind, kPartType, o.pos(0), o.pos(1) + 70.0f, o.pos(2), o.rotation(1));
+    const std::int32_t s = b.spawn(p.kind, game::types::kOrb, o.pos(0), o.pos(1) + 70.0f, o.pos(2), o.rotation(1));
     const auto part = b.held(s);
     if (!part) {
         return std::nullopt;

@@ -14,6 +14,7 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
+#include "shared/object_kinds.hpp"
 
 namespace {
 namespace final_boss_defeat {
@@ -24,7 +25,6 @@ using namespace game::final_boss;
 using game::GameObject;
 using game::ScreenFade;
 
-constexpr std::uint32_t kEffectKind = 6, kSparkType = 394;
 constexpr std::uint32_t kChannel2 = 2, kChannel3 = 3;
 constexpr std::uint32_t kClosingMessageNumber = 5;
 constexpr std::uint16_t kDarkFade = 1;
@@ -50,7 +50,7 @@ void launch_spark(const Boss& b, std::int32_t s, std::uint32_t callback, std::ui
 // placement adds the boss's height twice: once in the height given, once itself).
 void burst_spark(const Boss& b) {
     const GameObject& o = b.self;
-    const std::int32_t s = b.spawn(kEffectKind, kSparkType, o.pos(0), o.pos(1), o.pos(2), o.rotation(1));
+    const std::int32_t s = b.spawn(game::kinds::kEffects, game::types::kFlame, o.pos(0), o.pos(1), o.pos(2), o.rotation(1));
     const auto spark = b.held(s);
     if (!spark) {
         return;
@@ -72,7 +72,7 @@ void ring_sparks(const Boss& b) {
     const GameObject& o = b.self;
     const std::int32_t c = b.w.countdown();
     for (std::uint32_t i = 0; i < 2; i++) {
-        const std::int32_t s = b.spawn_bare(kEffectKind, kSparkType, o.pos(0), o.pos(1), o.pos(2));
+        const std::int32_t s = b.spawn_bare(game::kinds::kEffects, game::types::kFlame, o.pos(0), o.pos(1), o.pos(2));
         const auto spark = b.held(s);
         if (!spark) {
             continue;

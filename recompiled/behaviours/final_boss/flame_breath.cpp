@@ -14,6 +14,7 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
+#include "shared/object_kinds.hpp"
 
 namespace {
 namespace flame_breath {
@@ -28,7 +29,6 @@ constexpr std::int32_t kBurning = 1;
 
 constexpr float kRadius = 60.0f, kHeight = 110.0f;
 constexpr std::int32_t kBreathFrames = 120;
-constexpr std::uint32_t kFlameType = 394;
 constexpr std::uint32_t kFlameFirstFrame = 43;
 constexpr std::int32_t kFlameFrames = 3, kFlameSteps = 3;
 constexpr std::int32_t kNearlyBeaten = 11;
@@ -50,7 +50,7 @@ void breathe(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const
     w.set_countdown(w.countdown() - 1);
     if (w.countdown() <= 0) {
         bs::free_slot(rdram, ctx, slot);
-    } else if (const auto f = cr::spawn(rdram, ctx, "func_80062D58", (w.countdown() & 3) == 0 ? 5u : 6u, kFlameType, o.pos(0),
+    } else if (const auto f = cr::spawn(rdram, ctx, "func_80062D58", (w.countdown() & 3) == 0 ? 5u : 6u, game::types::kFlame, o.pos(0),
                                         o.pos(1), o.pos(2), 0.0f, o.rotation(1), 0.0f)) {
         fp::mark(f->object, game::objects::kNeverCulled);
         orders.set_scale(game::kBreathFlameScale.load(rdram));

@@ -13,6 +13,7 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
+#include "shared/object_kinds.hpp"
 
 namespace {
 namespace ground_ring {
@@ -27,10 +28,9 @@ constexpr std::int32_t kGrowing = 1, kThrowing = 2, kFading = 3;
 
 constexpr float kRadius = 60.0f, kHeight = 110.0f;
 constexpr std::int32_t kCasterWait = 120;
-constexpr std::uint32_t kRingKind = 6, kRingType = 411;
 constexpr std::int32_t kGrowFrames = 40, kThrowFrames = 80;
 constexpr std::int32_t kAlphaStep = 6, kFadeStep = 4;
-constexpr std::uint32_t kSparkType = 410, kSparkFirstFrame = 76;
+constexpr std::uint32_t kSparkFirstFrame = 76;
 constexpr std::uint32_t kBlades = 3;
 constexpr float kBladeSpacing = 120.0f, kBladeWidth = 30.0f, kTurn = 10.0f;
 
@@ -77,7 +77,7 @@ struct Ring {
         const std::uint32_t r1 = bs::random(rdram, ctx), r2 = bs::random(rdram, ctx), r3 = bs::random(rdram, ctx);
         fp::light(rdram, ctx, 1, x, fp::kGround, z, fp::channel(r1, 32, 63), fp::channel(r2, 192, 63), fp::channel(r3, 0, 63));
         const std::uint32_t kind = o.state() < kThrowing ? 6 : 5;
-        const auto s = cr::spawn(rdram, ctx, "func_80063404", kind, kSparkType, x, fp::kGround, z, 0.0f, 0.0f, 0.0f);
+        const auto s = cr::spawn(rdram, ctx, "func_80063404", kind, game::types::kSpark, x, fp::kGround, z, 0.0f, 0.0f, 0.0f);
         if (!s) {
             return;
         }
@@ -137,7 +137,7 @@ void cast(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, const 
     w.set_ground(1, fp::kGround);
     w.set_ground(0, p ? p->pos(0) : o.pos(0));
     w.set_ground(2, p ? p->pos(2) : o.pos(2));
-    if (const auto r = fp::spawn_bare(rdram, ctx, "func_80063068", kRingKind, kRingType, w.ground(0), fp::kGround, w.ground(2))) {
+    if (const auto r = fp::spawn_bare(rdram, ctx, "func_80063068", game::kinds::kEffects, game::types::kHoleRing, w.ground(0), fp::kGround, w.ground(2))) {
         bs::sound(rdram, ctx, 30, 2);
         const game::GroundRing ring(rdram, r->object.address());
         ring.set_ring_size(game::kGroundRingStartSize.load(rdram));

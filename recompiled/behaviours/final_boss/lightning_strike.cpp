@@ -13,6 +13,7 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
+#include "shared/object_kinds.hpp"
 
 namespace {
 namespace lightning_strike {
@@ -26,7 +27,6 @@ constexpr std::int32_t kSpherePulsing = 0, kSphereShrinking = 1;
 
 constexpr std::int32_t kPhaseFrames = 30, kSphereFrames = 60;
 constexpr float kSphereHeight = 262.0f;
-constexpr std::uint32_t kSphereKind = 5, kSphereType = 354;
 constexpr std::int16_t kSphereRenderMode = 20;
 constexpr std::int32_t kSphereColour[3] = {32, 127, 255};
 constexpr std::int32_t kUnreadWord = 4;
@@ -54,7 +54,7 @@ struct Strike {
             w.set_sphere_colour(i, kSphereColour[i]);
         }
         if (const auto s =
-                fp::spawn_bare(rdram, ctx, "func_80061B40", kSphereKind, kSphereType, w.ground(0), kSphereHeight, w.ground(2))) {
+                fp::spawn_bare(rdram, ctx, "func_80061B40", game::kinds::kShots, game::types::kOrb, w.ground(0), kSphereHeight, w.ground(2))) {
             const GameObject& sphere = s->object;
             const game::TargetSphere sw(rdram, sphere.address());
             sphere.set_default_render_mode(kSphereRenderMode);

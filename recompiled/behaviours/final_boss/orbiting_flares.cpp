@@ -14,6 +14,7 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
+#include "shared/object_kinds.hpp"
 
 namespace {
 namespace orbiting_flares {
@@ -27,7 +28,6 @@ constexpr std::int32_t kShrinking = 1, kFlaring = 2;
 constexpr std::int32_t kSparkFlying = 1;
 constexpr std::int32_t kSlowSpark = 0, kFastSpark = 1;
 
-constexpr std::uint32_t kSparkType = 410;
 constexpr std::uint32_t kSmokeFrame = 77;
 constexpr std::int32_t kFlareAPhase = 60;
 constexpr std::int32_t kColourSegments = 4, kSegmentFrames = 4;
@@ -63,7 +63,7 @@ struct Flare {
                   fp::channel(r3, 200, 31));
     }
     std::optional<cr::SlotObject> spark(std::uint32_t kind, const char* function) const {
-        return cr::spawn(rdram, ctx, function, kind, kSparkType, o.pos(0), o.pos(1), o.pos(2), 0.0f, o.rotation(1), 0.0f);
+        return cr::spawn(rdram, ctx, function, kind, game::types::kSpark, o.pos(0), o.pos(1), o.pos(2), 0.0f, o.rotation(1), 0.0f);
     }
 
     // The second flare's colour segment: new steps toward a random colour, `share` of the way a frame.

@@ -12,6 +12,7 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
+#include "shared/object_kinds.hpp"
 
 namespace {
 namespace spark_fan {
@@ -24,7 +25,7 @@ using game::GameObject;
 constexpr std::int32_t kShrinking = 1;
 constexpr std::int32_t kFlying = 1;
 
-constexpr std::uint32_t kSparks = 5, kSparkKind = 5, kTrailKind = 6, kSparkType = 410, kSparkFrame = 78;
+constexpr std::uint32_t kSparks = 5, kSparkFrame = 78;
 constexpr float kFanHalfWidth = 60.0f, kFanStep = 30.0f;
 constexpr std::int32_t kSparkLife = 180, kSoundAt = 175, kHomingBelow = 120;
 
@@ -35,7 +36,7 @@ void burst(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const G
     bs::free_slot(rdram, ctx, slot);
     w.set_fan_angle(cr::wrap_degrees(o.rotation(1) - kFanHalfWidth));
     for (std::uint32_t i = 0; i < kSparks; i++) {
-        if (const auto s = cr::spawn(rdram, ctx, "func_80061438", kSparkKind, kSparkType, o.pos(0), o.pos(1), o.pos(2), 0.0f,
+        if (const auto s = cr::spawn(rdram, ctx, "func_80061438", game::kinds::kShots, game::types::kSpark, o.pos(0), o.pos(1), o.pos(2), 0.0f,
                                      w.fan_angle(), 0.0f)) {
             fp::mark(s->object, game::objects::kNeverCulled);
             fp::part_frame(rdram, ctx, s->slot, kSparkFrame);
@@ -68,7 +69,7 @@ void home(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const Ga
         }
     }
     if ((w.life() & 1) != 0) {
-        if (const auto t = cr::spawn(rdram, ctx, "func_800617D8", kTrailKind, kSparkType, o.pos(0), o.pos(1), o.pos(2), 0.0f,
+        if (const auto t = cr::spawn(rdram, ctx, "func_800617D8", game::kinds::kEffects, game::types::kSpark, o.pos(0), o.pos(1), o.pos(2), 0.0f,
                                      o.rotation(1) + 180.0f, 0.0f)) {
             fp::mark(t->object, game::objects::kNeverCulled);
             fp::add_colour(rdram, ctx, t->slot, 0, 0, 0, 255);

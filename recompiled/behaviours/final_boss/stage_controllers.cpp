@@ -15,6 +15,7 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
+#include "shared/object_kinds.hpp"
 #include "stages/stage_object_calls.hpp"
 
 namespace {
@@ -32,7 +33,6 @@ constexpr std::uint32_t kLoaderFrameSize = 0x28, kControllerFrameSize = 0x20;
 
 constexpr std::uint32_t kLoaderMusic = 16;
 constexpr std::uint32_t kBlockRom = 0x3C0550;  // the ROM address of the stage's extra data block
-constexpr std::uint32_t kPlacedKind = 2, kPlacedType = 446;
 constexpr std::uint32_t kPlacedXBits = 0xC1002087;  // -8.00794, the game's own constant
 
 enum LoaderState : std::int32_t { kLoad = 0, kPlace = 1, kLoaded = 2 };
@@ -49,7 +49,7 @@ void load(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, const 
 
 // Tries every frame until the object is placed.
 void place(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, const BlockLoader& w) {
-    const std::int32_t s = so::spawn(rdram, ctx, kPlacedKind, kPlacedType, recomp::bits_float(kPlacedXBits), -49.0f,
+    const std::int32_t s = so::spawn(rdram, ctx, game::kinds::kActors, game::types::kPlacedFigure, recomp::bits_float(kPlacedXBits), -49.0f,
                                      game::kBlockLoaderObjectZ.load(rdram), 0.0f, 180.0f, 0.0f);
     w.set_placed_slot(s);
     if (s != -1) {

@@ -13,6 +13,7 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
+#include "shared/object_kinds.hpp"
 
 namespace {
 namespace twin_beams {
@@ -28,7 +29,6 @@ constexpr std::int32_t kPuffRising = 1;
 constexpr std::int32_t kFirstStep = 16, kStepFrames = 8, kSteps = 8;
 constexpr float kStartA = 290.0f, kStartB = 250.0f, kSweepStep = 20.0f;
 constexpr float kBeamTop = 400.0f;
-constexpr std::uint32_t kPuffKind = 5, kPuffType = 393;
 constexpr std::uint32_t kPuffFirstFrame = 39;
 constexpr std::int32_t kPuffLastStep = 3;
 
@@ -81,7 +81,7 @@ struct Beams {
 
     // A rising puff where the beam stands, with its sound on `channel`.
     void puff(std::uint32_t channel) const {
-        if (const auto p = cr::spawn(rdram, ctx, "func_80062610", kPuffKind, kPuffType, w.ground(0), w.ground(1), w.ground(2),
+        if (const auto p = cr::spawn(rdram, ctx, "func_80062610", game::kinds::kShots, game::types::kExplosion, w.ground(0), w.ground(1), w.ground(2),
                                      0.0f, 0.0f, 0.0f)) {
             fp::mark(p->object, game::objects::kNeverCulled);
             bs::install(rdram, ctx, p->slot, game::address_of::func_8006009C);

@@ -17,6 +17,7 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
+#include "shared/object_kinds.hpp"
 
 namespace {
 namespace weak_point {
@@ -32,7 +33,6 @@ constexpr std::int32_t kWatching = 1, kEndingWait = 2, kColumn = 3, kDebris = 4,
 
 constexpr std::int32_t kCooldown = 80;
 constexpr std::uint32_t kIntangible = obj::kDefeatMark;
-constexpr std::uint32_t kHitKind = 6, kHitType = 353;
 constexpr std::uint32_t kFirstDebris = game::address_of::func_8004F0B0, kLaterDebris = game::address_of::func_8004ED68;
 constexpr std::int32_t kEndingWaitFrames = 180, kColumnFrames = 180, kDebrisFrames = 60, kDarkFrames = 540, kFirstLoop = 390,
                        kLoop = 300;
@@ -53,7 +53,7 @@ struct Point {
     // Counts word 1 down; true when it ran out (the stored value is 0 or less).
     bool ran_out() const { return bs::run_out(rdram, w.countdown_address()); }
     std::optional<cr::SlotObject> spawn_hit() const {
-        return cr::spawn(rdram, ctx, "func_80063D00", kHitKind, kHitType, o.pos(0), o.pos(1), o.pos(2), 0.0f, 0.0f, 0.0f);
+        return cr::spawn(rdram, ctx, "func_80063D00", game::kinds::kEffects, game::types::kHitPuff, o.pos(0), o.pos(1), o.pos(2), 0.0f, 0.0f, 0.0f);
     }
 
     // What the weak point took since it last rested goes to the boss (never below 0), and a hit

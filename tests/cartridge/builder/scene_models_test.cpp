@@ -20,6 +20,7 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/objects_records.hpp"
+#include "shared/object_kinds.hpp"
 #include "support/cartridge/race_stage.hpp"
 #include "support/cartridge/rom_map.hpp"
 #include "support/cartridge/scene_models.hpp"
@@ -96,7 +97,7 @@ TEST_F(SceneModelsTest, EverySpawnedTypeIsDrawnAsItsPartFromItsBlock) {
         } else {
             ASSERT_NE(o.child(), GameObject::kNoObject);
             const GameObject shadow = GameObject::element(rdram, game::kGameObjects, static_cast<std::uint32_t>(o.child()));
-            EXPECT_EQ(shadow.type(), game::objects::kShadowType);
+            EXPECT_EQ(shadow.type(), game::types::kShadow);
             EXPECT_EQ(shadow.callback(), game::objects::kShadowPlacer);
             EXPECT_EQ(shadow.child(), GameObject::kNoObject);
         }

@@ -8,6 +8,7 @@
 
 #include "object_fixture.hpp"
 #include "objects/game_objects.hpp"
+#include "shared/object_kinds.hpp"
 
 namespace {
 
@@ -38,7 +39,7 @@ class ShadowTest : public test::ObjectTest {
 protected:
     test::GameOverrides fakes{{"func_8001B734", fake_ground}, {"func_8000AE70", fake_arctangent}, {"func_8000B038", fake_vector_angle}};
     GameObject parent = place(kParent, kParentType, 1.0f, 40.0f, 2.0f);
-    GameObject shadow = place(kShadow, game::objects::kShadowType, 0.0f, 0.0f, 0.0f);
+    GameObject shadow = place(kShadow, game::types::kShadow, 0.0f, 0.0f, 0.0f);
 
     ShadowTest() {
         ground_hit = true;

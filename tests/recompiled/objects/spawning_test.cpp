@@ -8,6 +8,7 @@
 
 #include "object_fixture.hpp"
 #include "objects/game_objects.hpp"
+#include "shared/object_kinds.hpp"
 
 namespace {
 
@@ -49,7 +50,7 @@ protected:
         placed_shadows.clear();
         posed.clear();
         set_kind(kKind, 20, 40);
-        set_kind(game::objects::kShadowKind, 200, 210);
+        set_kind(game::kinds::kEffects, 200, 210);
         // Type 100: two roots and two parts (part 0 with child part 1), scale 2, shadow factor 0.5.
         const auto info = type(kType);
         info.set_type_word(0xABCD);
@@ -75,7 +76,7 @@ protected:
         second.set_first_child(DrawEntry::kNone);
         second.set_display_list(9);
         type(kPlainType).set_flags(game::objects::kNoModel | game::objects::kNoShadow);
-        type(game::objects::kShadowType).set_flags(game::objects::kNoShadow);
+        type(game::types::kShadow).set_flags(game::objects::kNoShadow);
         animation_start(kType).set_bank(-1);
     }
 
@@ -140,7 +141,7 @@ TEST_F(SpawningTest, ShadowIsLinkedScaledAndPlacedAndFreedWithItsParent) {
     ASSERT_EQ(spawn(func_80023644, kKind, kType), 20);
     const auto parent = object(20), shadow = object(200);
     EXPECT_EQ(parent.child(), 200);
-    EXPECT_EQ(shadow.type(), game::objects::kShadowType);
+    EXPECT_EQ(shadow.type(), game::types::kShadow);
     EXPECT_EQ(shadow.vars(0), 20u);
     EXPECT_EQ(shadow.scale(1), 1.0f);  // 2.0 × 0.5
     EXPECT_EQ(placed_shadows, std::vector<std::uint32_t>{200});
@@ -218,7 +219,7 @@ TEST_F(SpawningTest, FreeingAFreeSlotGivesNoRecordsBackToThePool) {
 }
 
 TEST_F(SpawningTest, AFailedShadowSpawnLeavesTheObjectWithoutAShadowAndReportsNothing) {
-    set_kind(game::objects::kShadowKind, 200, 200);  // no slot for a shadow
+    set_kind(game::kinds::kEffects, 200, 200);  // no slot for a shadow
     ::testing::internal::CaptureStderr();
     ASSERT_EQ(spawn(func_80023644, kKind, kType), 20);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");

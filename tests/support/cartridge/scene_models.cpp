@@ -9,6 +9,7 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/objects_records.hpp"
+#include "shared/object_kinds.hpp"
 #include "support/cartridge/data_area.hpp"
 #include "support/cartridge/game_lists.hpp"
 #include "support/cartridge/rom_map.hpp"
@@ -24,7 +25,6 @@ constexpr std::int16_t kOpaque = 0, kTranslucent = 14;
 // The shadow's square and how much larger than it a type's shadow is drawn (its half width over
 // the square's).
 constexpr std::int16_t kShadowHalf = 10;
-constexpr std::uint32_t kShadowType = obj::kShadowType;
 
 // A model's data: its part descriptions, its frame table, then per part a display list and the
 // box's vertices.
@@ -50,7 +50,7 @@ constexpr const RomBlock* kExtraBlock = &rom::kSceneExtraData;
 // scatter from where a single figure stood, the large kind-6 model (spawned turned a quarter about
 // x, so its thin side faces the camera) and the new kind-7 figure, which plays its animation.
 constexpr SceneModel kModels[] = {
-    {kShadowType, 1, {kShadowHalf, 0, kShadowHalf}, 0x10101060, 0x10101060, kTranslucent, obj::kNoShadow,
+    {game::types::kShadow, 1, {kShadowHalf, 0, kShadowHalf}, 0x10101060, 0x10101060, kTranslucent, obj::kNoShadow,
      game::address_of::func_80028D80, kMain},
     {374, 2, {8, 14, 6}, 0xF0C040FF, 0x906020FF, kOpaque, kNoFlags, kNoBehaviour, kMain},
     {375, 3, {10, 10, 10}, 0x60C0F0FF, 0x205080FF, kOpaque, kNoFlags, kNoBehaviour, kMain},

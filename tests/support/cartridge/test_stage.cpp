@@ -13,6 +13,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/objects_records.hpp"
 #include "recompiled/world_records.hpp"
+#include "shared/object_kinds.hpp"
 #include "support/cartridge/creatures.hpp"
 #include "support/cartridge/data_area.hpp"
 #include "support/cartridge/object_kinds.hpp"
@@ -89,7 +90,7 @@ std::uint32_t write_parts_model(std::uint8_t* rdram, DataArea& area, std::uint16
 // The model number whose frame table the parts models draw from: the shadow's.
 std::uint16_t parts_model_number() {
     for (const SceneModel& model : scene_models()) {
-        if (model.type == game::objects::kShadowType) return model.model;
+        if (model.type == game::types::kShadow) return model.model;
     }
     throw std::logic_error("the cartridge gives the shadow no model");
 }
