@@ -10,6 +10,7 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
+#include "shared/routines.hpp"
 
 // What the actors' behaviour callbacks share: their slot argument, angles and trigonometry through
 // the game's own routines, the game's mixed float and double arithmetic, the contact lists and the
@@ -22,13 +23,13 @@ using objects::behaviour_of;
 
 // The angle wrapped into [0, 360).
 inline float wrap(std::uint8_t* rdram, RegisterContext* ctx, float degrees) {
-    return recomp::call<float>(rdram, ctx, func_8000ADE0, degrees);
+    return game::wrap_angle(rdram, ctx, degrees);
 }
 inline float sine(std::uint8_t* rdram, RegisterContext* ctx, float radians) {
-    return recomp::call<float>(rdram, ctx, func_8008C4E0, radians);
+    return game::sine(rdram, ctx, radians);
 }
 inline float cosine(std::uint8_t* rdram, RegisterContext* ctx, float radians) {
-    return recomp::call<float>(rdram, ctx, func_8008C6A0, radians);
+    return game::cosine(rdram, ctx, radians);
 }
 
 // Degrees to radians by a pair of the game's doubles: degrees x D(factors) / D(factors + 8).

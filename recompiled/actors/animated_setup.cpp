@@ -12,6 +12,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/player_records.hpp"
 #include "recompiled/shared_records.hpp"
+#include "shared/routines.hpp"
 
 namespace obj = game::objects;
 using game::GameObject;
@@ -54,7 +55,7 @@ void func_8002F174(std::uint8_t* rdram, RegisterContext* ctx) {
         }
         recomp::call(rdram, ctx, func_80077DF0, slot);
         if (o.anim_id() == 0 && o.anim_frame() == kStepFrame && o.anim_countdown() == 0) {
-            recomp::call(rdram, ctx, func_80008C6C, std::int32_t{game::kCharacterStepSound.load(rdram)}, kStepChannel);
+            game::play_sound(rdram, ctx, std::int32_t{game::kCharacterStepSound.load(rdram)}, kStepChannel);
         }
     });
 }

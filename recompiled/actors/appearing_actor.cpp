@@ -17,6 +17,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
 #include "recompiled/world_records.hpp"
+#include "shared/routines.hpp"
 
 namespace obj = game::objects;
 using game::AppearingWords;
@@ -47,7 +48,7 @@ constexpr float kChaseTurnDivisor = 90.0f, kChaseTopSpeed = 1.0f, kChaseFall = -
 constexpr std::int32_t kSinkingFrames = 120;
 
 std::uint32_t random(std::uint8_t* rdram, RegisterContext* ctx) {
-    return recomp::call<std::uint32_t>(rdram, ctx, func_80011528, 0u);
+    return game::random_number(rdram, ctx);
 }
 
 std::uint32_t stage(std::uint8_t* rdram) { return game::PlayState(rdram, game::kPlayState).stage(); }
@@ -111,7 +112,7 @@ private:
     std::optional<game::actors::CharacterTarget> character() const {
         return game::actors::character_target(rdram_, "func_8003D130");
     }
-    void animation(std::uint32_t n) const { recomp::call<void>(rdram_, ctx_, func_80022F48, slot_, n); }
+    void animation(std::uint32_t n) const { game::set_animation(rdram_, ctx_, slot_, n); }
     float home(std::uint32_t i) const { return w_.home(i); }
     bool timer_ends() const {
         w_.set_timer(w_.timer() - 1);
@@ -190,7 +191,7 @@ private:
         if (w_.sound_countdown() > 0) {
             w_.set_sound_countdown(w_.sound_countdown() - 1);
         } else {
-            recomp::call<void>(rdram_, ctx_, func_80008E10, kRiseSound, kRiseChannel, slot_);
+            game::play_sound_following(rdram_, ctx_, kRiseSound, kRiseChannel, slot_);
             w_.set_sound_countdown(kRiseSoundFrames);
         }
         wobble();
@@ -200,7 +201,7 @@ private:
         const game::CollisionResult r(rdram_, game::kCollisionResult);
         if (r.hits() != 0) {
             o_.set_pos(1, r.position(1) - kProbeLift);
-            recomp::call<void>(rdram_, ctx_, func_80008E10, kLeapSound, kLeapChannel, slot_);
+            game::play_sound_following(rdram_, ctx_, kLeapSound, kLeapChannel, slot_);
             w_.set_leap_frames(0);
             w_.set_leap_speed(kLeapStart);
             animation(3);

@@ -17,6 +17,7 @@
 #include "recompiled/player_records.hpp"
 #include "recompiled/shared_records.hpp"
 #include "recompiled/world_records.hpp"
+#include "shared/routines.hpp"
 
 namespace obj = game::objects;
 namespace pk = game::actors::pickups;
@@ -40,7 +41,7 @@ constexpr std::int32_t kFlightFrames = 900;
 
 float gravity(std::uint8_t* rdram) { return game::kGravity.load(rdram); }
 
-std::uint32_t random(std::uint8_t* rdram, RegisterContext* ctx) { return recomp::call<std::uint32_t>(rdram, ctx, func_80011528, 0u); }
+std::uint32_t random(std::uint8_t* rdram, RegisterContext* ctx) { return game::random_number(rdram, ctx); }
 
 // A counted pickup: one more item and the burst of sparkles.
 void count_and_burst(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, std::int32_t sound) {
@@ -217,7 +218,7 @@ void func_80039B8C(std::uint8_t* rdram, RegisterContext* ctx) {
             w.set_climb(w.climb() - gravity(rdram) * 0.25f);
             recomp::call<void>(rdram, ctx, func_80024FC8, slot, w.speed(), w.climb());
             if (pk::meets_ground(rdram, ctx, *o, w.climb())) {
-                recomp::call<void>(rdram, ctx, func_80008E10, kSparkSound, std::uint32_t{kSparkLandChannel}, slot);
+                game::play_sound_following(rdram, ctx, kSparkSound, std::uint32_t{kSparkLandChannel}, slot);
                 recomp::call<void>(rdram, ctx, func_80022F20, slot, game::address_of::func_8002CF48);
                 break;
             }

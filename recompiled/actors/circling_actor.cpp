@@ -15,6 +15,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
 #include "shared/object_kinds.hpp"
+#include "shared/routines.hpp"
 
 namespace obj = game::objects;
 using game::CirclingWords;
@@ -146,7 +147,7 @@ private:
         const float turn = recomp::call<std::int32_t>(rdram_, ctx_, func_80025288, slot_, c->slot) == -1 ? kWindUpTurn : -kWindUpTurn;
         o_.set_rotation(1, game::actors::wrap_degrees(o_.rotation(1) + turn));
         if (c->object.pos(1) > o_.pos(1) - w_.depth()) {
-            recomp::call<void>(rdram_, ctx_, func_80008E10, kDiveSound, kDiveChannel, slot_);
+            game::play_sound_following(rdram_, ctx_, kDiveSound, kDiveChannel, slot_);
             w_.set_peak_speed(w_.dive_speed());
             o_.set_state(kDiving);
         }

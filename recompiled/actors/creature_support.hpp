@@ -8,6 +8,7 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
+#include "shared/routines.hpp"
 
 // What the creatures' behaviour callbacks share: the toolkit calls they make on their own slot
 // (animation, searches, velocity, movement, turning, the wing and call sounds) and the game's
@@ -21,11 +22,11 @@ inline constexpr std::int16_t kScriptedAnimation = 2;
 
 // The game's random number (0..65535).
 inline std::uint32_t random(std::uint8_t* rdram, RegisterContext* ctx) {
-    return recomp::call<std::uint32_t>(rdram, ctx, func_80011528, 0u);
+    return game::random_number(rdram, ctx);
 }
 
 inline void start_animation(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, std::uint32_t animation) {
-    recomp::call<std::uint32_t>(rdram, ctx, func_80022F48, slot, animation);
+    game::set_animation(rdram, ctx, slot, animation);
 }
 
 // Animation mode 2 with a bank, starting animation `animation`.
@@ -44,7 +45,7 @@ inline std::int32_t nearest_of_kind(std::uint8_t* rdram, RegisterContext* ctx, s
 
 // A positional sound at the object, on the creatures' channel.
 inline void sound_at(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t sound, std::int32_t slot) {
-    recomp::call(rdram, ctx, func_80008E10, sound, kCreatureChannel, slot);
+    game::play_sound_following(rdram, ctx, sound, kCreatureChannel, slot);
 }
 
 // Velocity along the heading at a speed, with a vertical speed.

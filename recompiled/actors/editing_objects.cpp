@@ -18,6 +18,7 @@
 #include "recompiled/objects_records.hpp"
 #include "recompiled/shared_records.hpp"
 #include "shared/character_input.hpp"
+#include "shared/routines.hpp"
 
 namespace obj = game::objects;
 using game::EditorWords;
@@ -229,7 +230,7 @@ void func_8003099C(std::uint8_t* rdram, RegisterContext* ctx) {
         if (input.pressed(8)) rx += 1.0f;
         if (input.pressed(10)) ry -= 1.0f;
         if (input.pressed(11)) ry += 1.0f;
-        rx = recomp::call<float>(rdram, ctx, func_8000ADE0, rx);
+        rx = game::wrap_angle(rdram, ctx, rx);
         object.set_rotation(0, rx);
         object.set_rotation(1, ry);
         const auto light = game::GameLight::element(rdram, game::kLightRecords, kRotationLight);

@@ -14,6 +14,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
 #include "shared/object_kinds.hpp"
+#include "shared/routines.hpp"
 
 namespace obj = game::objects;
 using game::GameObject;
@@ -70,7 +71,7 @@ void func_8002F2F0(std::uint8_t* rdram, RegisterContext* ctx) {
         w.set_angle(0.0f);
         w.set_radius(1.0f);
         for (std::uint32_t i = 0; i < 3; i++) o->set_scale(i, times(o->scale(i), kSpiralStartScale));
-        recomp::call(rdram, ctx, func_80008C6C, kSpiralSound, kSpiralChannel);
+        game::play_sound(rdram, ctx, kSpiralSound, kSpiralChannel);
         o->set_state(1);
     }
     if (o->state() != 1) {

@@ -19,6 +19,7 @@
 #include "recompiled/player_records.hpp"
 #include "recompiled/shared_records.hpp"
 #include "shared/object_kinds.hpp"
+#include "shared/routines.hpp"
 
 namespace obj = game::objects;
 namespace pk = game::actors::pickups;
@@ -142,7 +143,7 @@ void start_opening(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot,
             }
         }
     }
-    recomp::call<void>(rdram, ctx, func_80008C6C, kOpenSound, kOpenChannel);
+    game::play_sound(rdram, ctx, kOpenSound, kOpenChannel);
 }
 
 // The item rises out of the open box (with its companion for the paired type) and the camera

@@ -11,6 +11,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/objects_records.hpp"
 #include "recompiled/shared_records.hpp"
+#include "shared/routines.hpp"
 
 // What the pickups share: the vertical ground test under them, the hand-over to the
 // fly-to-collector step, the progress-bit number of a type, and the message window's place while
@@ -31,7 +32,7 @@ inline bool meets_ground(std::uint8_t* rdram, RegisterContext* ctx, const GameOb
 }
 
 inline void sound(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t id, std::uint32_t channel = kEffectChannel) {
-    recomp::call<void>(rdram, ctx, func_80008C6C, id, channel);
+    game::play_sound(rdram, ctx, id, channel);
 }
 
 // Hands a collected object to the fly-to-collector step (state 0), marked with the far-away flag

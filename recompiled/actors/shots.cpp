@@ -20,6 +20,7 @@
 #include "recompiled/shared_records.hpp"
 #include "recompiled/world_records.hpp"
 #include "shared/gbi.hpp"
+#include "shared/routines.hpp"
 #include "world/object_list.hpp"
 
 namespace obj = game::objects;
@@ -137,7 +138,7 @@ void burst(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const G
     for (std::uint32_t i = 0; i < 3; i++) o.set_scale(i, scale);
     const game::ShotWords w(rdram, o.address());
     w.set_blast_frames(kBlastFrames);
-    recomp::call(rdram, ctx, func_80008C6C, std::int32_t{game::kBurstSound.load(rdram)}, kBurstChannel);
+    game::play_sound(rdram, ctx, std::int32_t{game::kBurstSound.load(rdram)}, kBurstChannel);
     install(rdram, ctx, slot, game::address_of::func_8002E4F8);
     if (const auto entry = obj::object_entry(rdram, o, 0)) {
         entry->set_contact_shape(kSphere);

@@ -17,6 +17,7 @@
 #include "recompiled/shared_records.hpp"
 #include "recompiled/world_records.hpp"
 #include "shared/object_kinds.hpp"
+#include "shared/routines.hpp"
 
 using game::GameObject;
 using game::SwivellingWords;
@@ -100,7 +101,7 @@ public:
     }
 
 private:
-    void animation(std::uint32_t n) const { recomp::call<void>(rdram_, ctx_, func_80022F48, slot_, n); }
+    void animation(std::uint32_t n) const { game::set_animation(rdram_, ctx_, slot_, n); }
     // yaw -= amount (a direction of 1 turns the yaw down).
     void turn(float amount) const { o_.set_rotation(1, o_.rotation(1) - amount); }
     void take_result_position() const {
@@ -164,7 +165,7 @@ private:
         const std::int32_t side = side_of(*c);
         if ((side == -1 && w_.direction() > 0) || (side == 1 && w_.direction() <= 0)) {
             o_.set_rotation(1, recomp::s32_to_f32(w_.heading()));
-            recomp::call<void>(rdram_, ctx_, func_80008E10, kLeapSound, kLeapChannel, slot_);
+            game::play_sound_following(rdram_, ctx_, kLeapSound, kLeapChannel, slot_);
             w_.set_rise(kLeapRise);
             animation(1);
             w_.set_state(kLeaping);

@@ -19,6 +19,7 @@
 #include "recompiled/shared_records.hpp"
 #include "shared/character_input.hpp"
 #include "shared/object_kinds.hpp"
+#include "shared/routines.hpp"
 
 namespace obj = game::objects;
 using game::GameObject;
@@ -224,7 +225,7 @@ private:
         return m_.trigger == Trigger::kAreaWord ? area() != kAreaOfTheWordMember : distance() >= limit;
     }
 
-    void sound(std::uint32_t id, std::uint32_t channel) const { recomp::call<void>(rdram_, ctx_, func_80008C6C, id, channel); }
+    void sound(std::uint32_t id, std::uint32_t channel) const { game::play_sound(rdram_, ctx_, id, channel); }
 
     void step_message() const {
         const auto page = recomp::call<std::uint32_t>(rdram_, ctx_, func_80012D40, m_.message_base + get(m_.block.result),

@@ -19,6 +19,7 @@
 #include "recompiled/shared_records.hpp"
 #include "recompiled/world_records.hpp"
 #include "shared/object_kinds.hpp"
+#include "shared/routines.hpp"
 
 namespace obj = game::objects;
 using game::GameObject;
@@ -208,7 +209,7 @@ void func_80031254(std::uint8_t* rdram, RegisterContext* ctx) {
     const std::int32_t c = w.counter();
     w.set_counter(c + 1);
     if (c % kSoundPeriod == 0) {
-        recomp::call(rdram, ctx, func_80008E10, kEngineSound, kEngineChannel, slot);
+        game::play_sound_following(rdram, ctx, kEngineSound, kEngineChannel, slot);
     }
     if ((c + 1) % kPuffPeriod == 0) {
         recomp::call(rdram, ctx, func_80030E2C, o->address());

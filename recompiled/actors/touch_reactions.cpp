@@ -13,6 +13,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/player_records.hpp"
 #include "recompiled/shared_records.hpp"
+#include "shared/routines.hpp"
 
 namespace obj = game::objects;
 using game::GameObject;
@@ -71,7 +72,7 @@ void func_8002F4C8(std::uint8_t* rdram, RegisterContext* ctx) {
     if (kPopScale < x) {
         x = kPopScale;
         recomp::call(rdram, ctx, func_80022F20, slot, game::address_of::func_8002D7AC);
-        recomp::call(rdram, ctx, func_80008C6C, kPopSound, kPopChannel);
+        game::play_sound(rdram, ctx, kPopSound, kPopChannel);
     }
     set_scale(*o, x);
 }
@@ -104,8 +105,8 @@ void func_8002FAAC(std::uint8_t* rdram, RegisterContext* ctx) {
     const float push = kPushStrength / dist;
     const float a = recomp::f64_to_f32(recomp::s32_to_f64(h) * kDegreesToRadians);
     const game::PlayerObject p(rdram, t->address());
-    p.set_displacement(0, p.displacement(0) + push * recomp::call<float>(rdram, ctx, func_8008C4E0, a));
-    p.set_displacement(2, p.displacement(2) + push * recomp::call<float>(rdram, ctx, func_8008C6A0, a));
+    p.set_displacement(0, p.displacement(0) + push * game::sine(rdram, ctx, a));
+    p.set_displacement(2, p.displacement(2) + push * game::cosine(rdram, ctx, a));
 }
 
 // Pickup: turns a degree a frame; the first touch frees it, sets the progress flag of its type and
@@ -117,7 +118,7 @@ void func_8002FC18(std::uint8_t* rdram, RegisterContext* ctx) {
     if (!o) {
         return;
     }
-    o->set_rotation(1, recomp::call<float>(rdram, ctx, func_8000ADE0, o->rotation(1) + 1.0f));
+    o->set_rotation(1, game::wrap_angle(rdram, ctx, o->rotation(1) + 1.0f));
     const std::int16_t toucher = contact(rdram, slot, 0);
     if (toucher == -1) {
         return;

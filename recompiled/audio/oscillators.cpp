@@ -8,6 +8,7 @@
 #include "recompiled/audio_records.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
+#include "shared/routines.hpp"
 
 using game::OscillatorState;
 
@@ -33,7 +34,7 @@ float cents_ratio(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t cents)
 }
 float sine(std::uint8_t* rdram, RegisterContext* ctx, float step_fraction, std::uint32_t phase_symbol) {
     const double x = recomp::f32_to_f64(step_fraction) * recomp::load_f64(rdram, phase_symbol);
-    return recomp::call<float>(rdram, ctx, func_8008C4E0, recomp::f64_to_f32(x));
+    return game::sine(rdram, ctx, recomp::f64_to_f32(x));
 }
 
 // Advances the step; a sine wraps when it reaches the period, a saw when it passes it.

@@ -11,6 +11,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
 #include "recompiled/world_records.hpp"
+#include "shared/routines.hpp"
 #include "world/angles.hpp"
 
 // What the creatures' behaviour callbacks share: the current character's object, the checked way
@@ -59,7 +60,7 @@ inline std::int16_t contact(std::uint8_t* rdram, std::int32_t slot, std::uint32_
 
 // The next random number, 0..65535.
 inline std::uint32_t random(std::uint8_t* rdram, RegisterContext* ctx) {
-    return recomp::call<std::uint32_t>(rdram, ctx, func_80011528, 0);
+    return game::random_number(rdram, ctx);
 }
 
 // v x k, v + k and v - k in double precision, stored back as a float.
@@ -94,11 +95,11 @@ inline std::int32_t nearest(std::uint8_t* rdram, RegisterContext* ctx, std::uint
 }
 
 inline void sound_at(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t sound, std::uint32_t channel, std::int32_t slot) {
-    recomp::call(rdram, ctx, func_80008E10, sound, channel, slot);
+    game::play_sound_following(rdram, ctx, sound, channel, slot);
 }
 
 inline void animate(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, std::int32_t animation) {
-    recomp::call(rdram, ctx, func_80022F48, slot, animation);
+    game::set_animation(rdram, ctx, slot, animation);
 }
 inline void install(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, std::uint32_t callback) {
     recomp::call(rdram, ctx, func_80022F20, slot, callback);

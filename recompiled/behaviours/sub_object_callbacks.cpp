@@ -13,6 +13,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
 #include "shared/object_kinds.hpp"
+#include "shared/routines.hpp"
 
 namespace cr = game::behaviours;
 using game::GameObject;
@@ -69,8 +70,8 @@ void throw_smoke(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o)
     const auto radians = [&](float degrees, std::uint32_t k) {
         return cr::times(degrees, game::kSmokeDirectionRadians.load(rdram, k));
     };
-    const auto sine = [&](float r) { return recomp::call<float>(rdram, ctx, func_8008C4E0, r); };
-    const auto cosine = [&](float r) { return recomp::call<float>(rdram, ctx, func_8008C6A0, r); };
+    const auto sine = [&](float r) { return game::sine(rdram, ctx, r); };
+    const auto cosine = [&](float r) { return game::cosine(rdram, ctx, r); };
     const float azimuth = recomp::u32_to_f32(cr::random(rdram, ctx) % 360);
     float vx = sine(radians(azimuth, 0));
     float vz = cosine(radians(azimuth, 1));

@@ -14,6 +14,7 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
+#include "shared/routines.hpp"
 
 namespace {
 
@@ -256,12 +257,10 @@ bool ScriptTurn::step(std::uint32_t p) {
             if (key != kRepeatingSoundKey) {
                 game::kLastSoundKey.store(rdram_, key);
             }
-            recomp::call<void>(rdram_, ctx_, func_80008D24,
-                               recomp::low_half(static_cast<std::uint32_t>(recomp::trunc_to_s32(at(p + 2)))),
-                               static_cast<std::uint32_t>(recomp::trunc_to_s32(at(p + 3))) & 0xFF,
-                               recomp::trunc_to_s32(at(p + 4)), recomp::trunc_to_s32(at(p + 5)),
-                               recomp::float_bits(at(p + 6)), recomp::float_bits(at(p + 7)),
-                               recomp::float_bits(at(p + 8)));
+            game::play_sound_at_point(rdram_, ctx_, recomp::low_half(static_cast<std::uint32_t>(recomp::trunc_to_s32(at(p + 2)))),
+                                      static_cast<std::uint32_t>(recomp::trunc_to_s32(at(p + 3))) & 0xFF,
+                                      recomp::trunc_to_s32(at(p + 4)), recomp::trunc_to_s32(at(p + 5)), at(p + 6), at(p + 7),
+                                      at(p + 8));
         }
         return advance(p + 9);
     }

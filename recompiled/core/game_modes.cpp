@@ -10,6 +10,7 @@
 #include "recompiled/game_functions.hpp"
 #include "shared/character_input.hpp"
 #include "shared/object_kinds.hpp"
+#include "shared/routines.hpp"
 
 using game::GameLoopContext;
 using game::GameState;
@@ -412,5 +413,5 @@ void func_8000ED00(std::uint8_t* rdram, RegisterContext* ctx) {
     window.set_text(game::kEepromPresent.load(rdram) != 0 ? game::kSaveMessageWithEeprom
                                                                       : game::kSaveMessageWithoutEeprom);
     game::ScreenFade(rdram, game::kScreenFade).set_state(ScreenFade::kIdle);
-    recomp::call(rdram, ctx, func_80008C6C, 55u, 0u);
+    game::play_sound(rdram, ctx, 55u, 0u);
 }

@@ -7,6 +7,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
 #include "shared/character_input.hpp"
+#include "shared/routines.hpp"
 
 namespace {
 namespace options_screen {
@@ -55,7 +56,7 @@ void func_80010208(std::uint8_t* rdram, RegisterContext* ctx) {
     const ScreenFade fade(rdram, game::kScreenFade);
     const auto u8 = [&](std::uint32_t symbol) { return recomp::load_u8(rdram, symbol); };
     const auto set_u8 = [&](std::uint32_t symbol, std::uint32_t v) { recomp::store_u8(rdram, symbol, recomp::low_byte(v)); };
-    const auto sound = [&](std::int32_t n) { recomp::call<void>(rdram, ctx, func_80008C6C, n, 0); };
+    const auto sound = [&](std::int32_t n) { game::play_sound(rdram, ctx, n, 0); };
     const auto step_set = [&] { recomp::call<void>(rdram, ctx, func_80088CC4, u8(game::kOptionsCursor)); };
     const auto held = [&](std::uint32_t action) {
         const auto input = game::current_character_input(rdram);

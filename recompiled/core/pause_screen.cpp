@@ -14,6 +14,7 @@
 #include "recompiled/shared_records.hpp"
 #include "shared/character_input.hpp"
 #include "shared/object_kinds.hpp"
+#include "shared/routines.hpp"
 
 namespace {
 namespace pause_screen {
@@ -100,7 +101,7 @@ private:
         return fired;
     }
 
-    void sound(std::int32_t number) const { recomp::call<void>(rdram_, ctx_, func_80008C6C, number, 0); }
+    void sound(std::int32_t number) const { game::play_sound(rdram_, ctx_, number, 0); }
     void volume(std::int32_t v) const { recomp::call<void>(rdram_, ctx_, func_800076E4, v, 0); }
     void darken(bool with_colour) const {
         if (with_colour) fade_.set_colour(kFadeColour);

@@ -11,6 +11,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
 #include "shared/character_input.hpp"
+#include "shared/routines.hpp"
 
 namespace {
 namespace play_callbacks {
@@ -83,7 +84,7 @@ void func_8000BAD0(std::uint8_t* rdram, RegisterContext* ctx) {
         play.set_lives(recomp::low_half(static_cast<std::uint32_t>(
             zentorik::cheats::filter_lives_store(play.lives_address(), play.lives() + 1))));
         play.set_progress(play.progress() | kLifeFromItems);
-        recomp::call<void>(rdram, ctx, func_80008C6C, game::kExtraLifeSound.load(rdram), 0);
+        game::play_sound(rdram, ctx, game::kExtraLifeSound.load(rdram), 0);
     }
     if (static_cast<std::int16_t>(play.lives()) > static_cast<std::int16_t>(kMostLives)) {
         play.set_lives(recomp::low_half(

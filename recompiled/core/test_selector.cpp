@@ -9,6 +9,7 @@
 #include "recompiled/audio_records.hpp"
 #include "recompiled/shared_records.hpp"
 #include "shared/character_input.hpp"
+#include "shared/routines.hpp"
 
 namespace {
 namespace test_selector {
@@ -53,7 +54,7 @@ void request_leave(std::uint8_t* rdram, RegisterContext* ctx) {
     fade.set_direction(game::ScreenFade::kTowardsCovered);
     fade.set_state(game::ScreenFade::kStartRequested);
     fade.set_duration(kFadeFrames);
-    recomp::call<void>(rdram, ctx, func_80008C6C, kSoundChoose, 0);
+    game::play_sound(rdram, ctx, kSoundChoose, 0);
 }
 
 }  // namespace test_selector
@@ -64,7 +65,7 @@ void func_800109B4(std::uint8_t* rdram, RegisterContext* ctx) {
     using namespace test_selector;
     recomp::Frame frame(ctx, 0x18);
     const game::PlayState play(rdram, game::kPlayState);
-    const auto sound = [&] { recomp::call<void>(rdram, ctx, func_80008C6C, kSoundMove, 0); };
+    const auto sound = [&] { game::play_sound(rdram, ctx, kSoundMove, 0); };
     const auto row = [&] { return game::kSelectorRow.load(rdram); };
     const auto set_row = [&](std::uint32_t r) { game::kSelectorRow.store(rdram, recomp::low_byte(r)); };
     if (fires(rdram, game::stick::Axis::kY, true)) {
@@ -126,7 +127,7 @@ void func_80010D28(std::uint8_t* rdram, RegisterContext* ctx) {
                 request_leave(rdram, ctx);
                 break;
             case 2:
-                recomp::call<void>(rdram, ctx, func_80008C6C, recomp::load_s16(rdram, game::kSelectorSound + 2), 0);
+                game::play_sound(rdram, ctx, recomp::load_s16(rdram, game::kSelectorSound + 2), 0);
                 break;
             case 3:
                 recomp::call<void>(rdram, ctx, func_800073C0, recomp::load_s16(rdram, game::kSelectorSequence + 2), 0);

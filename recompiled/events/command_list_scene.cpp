@@ -8,6 +8,7 @@
 #include "events/event_scene.hpp"
 #include "hooks/cheat_hooks.hpp"
 #include "shared/object_kinds.hpp"
+#include "shared/routines.hpp"
 
 namespace {
 namespace command_list_scene {
@@ -115,7 +116,7 @@ void set_up(const Scene& s) {
             words.set_unknown_0xCC(0);
             words.set_unknown_0xCD(255);
             words.set_unknown_0xCE(0);
-            recomp::call<std::uint32_t>(rdram, ctx, func_80022F48, static_cast<std::uint32_t>(slot), 0u);
+            game::set_animation(rdram, ctx, static_cast<std::uint32_t>(slot), 0u);
         }
     }
 
@@ -125,7 +126,7 @@ void set_up(const Scene& s) {
         scenes::install(rdram, ctx, s.self.slots(kActor6), kActorBehaviour);
         give_hit_points(rdram, *a);
         dress(s, *a);
-        recomp::call<std::uint32_t>(rdram, ctx, func_80022F48, static_cast<std::uint32_t>(s.self.slots(kActor6)), 0u);
+        game::set_animation(rdram, ctx, static_cast<std::uint32_t>(s.self.slots(kActor6)), 0u);
     }
     s.self.set_slots(kHelper, scenes::spawn(rdram, ctx, game::kinds::kActors, 351,
                                             {-30.0f, 90.0f, game::kSequenceHelperZ.load(rdram)}, {}));

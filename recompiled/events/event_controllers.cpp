@@ -6,6 +6,7 @@
 
 #include "events/event_scene.hpp"
 #include "shared/object_kinds.hpp"
+#include "shared/routines.hpp"
 
 namespace {
 namespace event_controllers {
@@ -208,7 +209,7 @@ void set_up_scene(std::uint8_t* rdram, RegisterContext* ctx, const SceneSetup& s
         scenes::install(rdram, ctx, slot, kActorBehaviour);
         actor->set_anim_mode(kWalkingAnimation);
         actor->set_anim_bank(params(rdram, *type).anim_bank());
-        recomp::call<std::uint32_t>(rdram, ctx, func_80022F48, static_cast<std::uint32_t>(slot), 0u);
+        game::set_animation(rdram, ctx, static_cast<std::uint32_t>(slot), 0u);
     }
     if (s.second_scene) {
         spawn_extra(rdram, ctx, function);
@@ -346,7 +347,7 @@ void set_up_first_scene(std::uint8_t* rdram, RegisterContext* ctx, const game::F
         a->set_anim_bank(params(rdram, kModel).anim_bank());
         recomp::call<void>(rdram, ctx, func_80074D74, a->address(),
                            static_cast<std::int32_t>(params(rdram, kModel).keyframe()));
-        recomp::call<std::uint32_t>(rdram, ctx, func_80022F48, static_cast<std::uint32_t>(second), 2u);
+        game::set_animation(rdram, ctx, static_cast<std::uint32_t>(second), 2u);
     }
     self.set_position(0);
     self.set_message(1);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "hooks/cheat_hooks.hpp"
+#include "shared/routines.hpp"
 
 namespace game::events {
 
@@ -28,7 +29,7 @@ void free_slot(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot) {
 
 void animate(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, std::uint32_t animation) {
     if (objects::is_slot(static_cast<std::int16_t>(slot))) {
-        recomp::call<std::uint32_t>(rdram, ctx, func_80022F48, static_cast<std::uint32_t>(slot), animation);
+        game::set_animation(rdram, ctx, static_cast<std::uint32_t>(slot), animation);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "events/event_scene.hpp"
 #include "menus/menu_screen.hpp"
 #include "shared/character_input.hpp"
+#include "shared/routines.hpp"
 
 namespace {
 namespace save_point {
@@ -134,7 +135,7 @@ void start_cursor(std::uint8_t* rdram, const game::GameObject& self) {
 void choose(std::uint8_t* rdram, RegisterContext* ctx, const game::GameObject& self) {
     const std::uint32_t c = current_character(rdram);
     if (game::scenes::pressed(rdram, c, kConfirm)) {
-        recomp::call<void>(rdram, ctx, func_80008C6C, kConfirmSound, 0u);
+        game::play_sound(rdram, ctx, kConfirmSound, 0u);
         write_progress(rdram, static_cast<std::uint8_t>(game::scenes::play(rdram).progress_index() + 1), KeptLives::filtered);
         recomp::call<void>(rdram, ctx, func_80002C70);
         self.set_vars(6, static_cast<std::uint32_t>(kThreadCountdown));
@@ -142,7 +143,7 @@ void choose(std::uint8_t* rdram, RegisterContext* ctx, const game::GameObject& s
         return;
     }
     if (game::scenes::pressed(rdram, c, kCancel)) {
-        recomp::call<void>(rdram, ctx, func_80008C6C, kCancelSound, 0u);
+        game::play_sound(rdram, ctx, kCancelSound, 0u);
         self.set_state(kClose);
         return;
     }

@@ -7,6 +7,7 @@
 
 #include "events/event_scene.hpp"
 #include "shared/object_kinds.hpp"
+#include "shared/routines.hpp"
 
 namespace {
 namespace second_scene_steps {
@@ -195,7 +196,7 @@ void func_8006DB3C(std::uint8_t* rdram, RegisterContext* ctx) {
             animate(rdram, ctx, slot, 5);
         }
         place_camera(rdram, {260.0f, 62.0f, 104.0f}, {188.0f, 53.0f, -96.0f});
-        recomp::call<void>(rdram, ctx, func_80008C6C, 48u, 1u);
+        game::play_sound(rdram, ctx, 48u, 1u);
         s.set_step(kPhase10);
     } else if (s.step() == kPhase10 || s.step() == kPhase20) {
         const auto a = small_actor(rdram, __func__);
@@ -212,7 +213,7 @@ void func_8006DB3C(std::uint8_t* rdram, RegisterContext* ctx) {
             a->set_pos(1, a->pos(1) - 1.0f);
             if (a->pos(1) <= 1.0f) {
                 animate(rdram, ctx, s.step_objects(kSmallActor), 0);
-                recomp::call<void>(rdram, ctx, func_80008C6C, 166u, 1u);
+                game::play_sound(rdram, ctx, 166u, 1u);
                 result = kFinished;
             }
         }

@@ -6,6 +6,7 @@
 
 #include "menus/menu_screen.hpp"
 #include "shared/character_input.hpp"
+#include "shared/routines.hpp"
 
 namespace {
 namespace button_codes {
@@ -73,7 +74,7 @@ void func_80077AC8(std::uint8_t* rdram, RegisterContext* ctx) {
     for (std::uint32_t k = 0; k < kCodes; k++) {
         const game::ButtonCode code(rdram, game::kButtonCodes.load(rdram, k));
         if (code_in_memory(code) && matches(rdram, ring, code)) {
-            recomp::call<void>(rdram, ctx, func_80008C6C, static_cast<std::int32_t>(code.sound()), 0u);
+            game::play_sound(rdram, ctx, static_cast<std::int32_t>(code.sound()), 0u);
             game::kButtonCodeFlags.store(rdram,
                               static_cast<std::uint16_t>(game::kButtonCodeFlags.load(rdram) ^ (1u << k)));
         }

@@ -17,6 +17,7 @@
 #include "recompiled/menus_records.hpp"
 #include "recompiled/shared_records.hpp"
 #include "shared/character_input.hpp"
+#include "shared/routines.hpp"
 
 namespace game::menus {
 
@@ -122,7 +123,7 @@ inline bool take_press(std::uint8_t* rdram, Button b, std::uint16_t lock_bit) {
 }
 
 inline void sound(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t id) {
-    recomp::call<void>(rdram, ctx, func_80008C6C, id, 0u);
+    game::play_sound(rdram, ctx, id, 0u);
 }
 
 inline MessageWindow window(std::uint8_t* rdram) { return MessageWindow(rdram, kMessageWindow); }

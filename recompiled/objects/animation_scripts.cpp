@@ -14,6 +14,7 @@
 #include "objects/game_objects.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/game_functions.hpp"
+#include "shared/routines.hpp"
 
 // Starts an animation of the object's bank from its first entry.
 void func_80022F48(std::uint8_t* rdram, RegisterContext* ctx) {
@@ -104,7 +105,7 @@ std::uint32_t parts_of(std::int32_t count) {
 }
 
 float wrap(std::uint8_t* rdram, RegisterContext* ctx, float degrees) {
-    return recomp::call<float>(rdram, ctx, func_8000ADE0, degrees);
+    return game::wrap_angle(rdram, ctx, degrees);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "recompiled/player_records.hpp"
 #include "recompiled/shared_records.hpp"
 #include "shared/character_input.hpp"
+#include "shared/routines.hpp"
 
 namespace obj = game::objects;
 using game::GameObject;
@@ -48,9 +49,9 @@ void set_up(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, Kind
     } else if (kind != Kind::kStage6) {
         o.set_anim_bank(kStage2Bank);
     } else {
-        recomp::call<void>(rdram, ctx, func_80008C6C,
-                           static_cast<std::uint32_t>(static_cast<std::int32_t>(game::kStage6StartSound.load(rdram))),
-                           kSoundChannel);
+        game::play_sound(rdram, ctx,
+                         static_cast<std::uint32_t>(static_cast<std::int32_t>(game::kStage6StartSound.load(rdram))),
+                         kSoundChannel);
         p.set_form_started(1);
         p.set_form_counter(0);
         p.set_form_turn(0.0f);
@@ -91,7 +92,7 @@ void step_sound(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, 
         return;
     }
     const std::int32_t sound = recomp::load_s16(rdram, table + 2 * entry);
-    recomp::call<void>(rdram, ctx, func_80008C6C, static_cast<std::uint32_t>(sound), kSoundChannel);
+    game::play_sound(rdram, ctx, static_cast<std::uint32_t>(sound), kSoundChannel);
 }
 
 void run(std::uint8_t* rdram, RegisterContext* ctx, Kind kind, RecompiledFunction* dispatcher) {

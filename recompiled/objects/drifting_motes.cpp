@@ -15,6 +15,7 @@
 #include "recompiled/objects_records.hpp"
 #include "recompiled/shared_records.hpp"
 #include "shared/object_kinds.hpp"
+#include "shared/routines.hpp"
 #include "world/angles.hpp"
 
 namespace obj = game::objects;
@@ -31,7 +32,7 @@ constexpr float kFullAlpha = 128.0f;
 constexpr std::uint32_t kLightByte = 3;  // the second light's red of the scene light colours
 
 std::uint32_t roll(std::uint8_t* rdram, RegisterContext* ctx) {
-    return recomp::call<std::uint32_t>(rdram, ctx, func_80011528, 0u);
+    return game::random_number(rdram, ctx);
 }
 
 // The particles' grey: halfway from 100 towards the scene light byte.
@@ -115,7 +116,7 @@ void func_8002B3A8(std::uint8_t* rdram, RegisterContext* ctx) {
             const float pulse = game::angles::wrap_degrees(w.pulse() + 1.0f);
             w.set_pulse(pulse);
             const float radians = recomp::f64_to_f32(recomp::f32_to_f64(pulse) * game::kMotePulseRadians.load(rdram));
-            const float s = recomp::call<float>(rdram, ctx, func_8008C4E0, radians);
+            const float s = game::sine(rdram, ctx, radians);
             if (const auto entry = obj::object_entry(rdram, o, 0)) {
                 const float size =
                     recomp::f64_to_f32(recomp::f32_to_f64(s) * game::kMotePulseAmplitude.load(rdram) + 1.0);

@@ -15,6 +15,7 @@
 #include "recompiled/objects_records.hpp"
 #include "recompiled/shared_records.hpp"
 #include "shared/object_kinds.hpp"
+#include "shared/routines.hpp"
 
 namespace obj = game::objects;
 using game::GameObject;
@@ -48,7 +49,7 @@ void drop_item(std::uint8_t* rdram, RegisterContext* ctx, float x, float y, floa
     }
     std::int16_t type = kPlainItem;
     if ((game::GameScheduler(rdram, game::kGameScheduler).retrace_count() & 7) == 0) {
-        const auto r = recomp::call<std::uint32_t>(rdram, ctx, func_80011528, 0u);
+        const auto r = game::random_number(rdram, ctx);
         const std::uint32_t pick = (play.options() & 0x01) != 0 ? r & 1 : r & 7;
         type = game::kDropItemTypes.load(rdram, pick);
     }
@@ -82,7 +83,7 @@ void func_8002D07C(std::uint8_t* rdram, RegisterContext* ctx) {
     if (!o) {
         return;
     }
-    o->set_rotation(1, recomp::call<float>(rdram, ctx, func_8000ADE0, o->rotation(1) + 1.0f));
+    o->set_rotation(1, game::wrap_angle(rdram, ctx, o->rotation(1) + 1.0f));
     const std::int16_t collector = first_contact(rdram, slot);
     if (collector == -1) {
         return;
@@ -127,7 +128,7 @@ void func_8002D7AC(std::uint8_t* rdram, RegisterContext* ctx) {
         }
         const float spin = w.spin() + 2.0f;
         w.set_spin(spin);
-        o.set_rotation(1, recomp::call<float>(rdram, ctx, func_8000ADE0, spin + o.rotation(1)));
+        o.set_rotation(1, game::wrap_angle(rdram, ctx, spin + o.rotation(1)));
         const double k = game::kContainerShrinkFactor.load(rdram);
         for (std::uint32_t i = 0; i < 3; i++) {
             o.set_scale(i, scaled(o.scale(i), k));

@@ -12,6 +12,7 @@
 #include "objects/game_objects.hpp"
 #include "recomp/rdram.hpp"
 #include "recompiled/game_functions.hpp"
+#include "shared/routines.hpp"
 #include "world/angles.hpp"
 
 namespace obj = game::objects;
@@ -27,11 +28,11 @@ float distance(const GameObject& a, const GameObject& b) {
 }
 
 float game_sin(std::uint8_t* rdram, RegisterContext* ctx, float radians) {
-    return recomp::call<float>(rdram, ctx, func_8008C4E0, radians);
+    return game::sine(rdram, ctx, radians);
 }
 
 float game_cos(std::uint8_t* rdram, RegisterContext* ctx, float radians) {
-    return recomp::call<float>(rdram, ctx, func_8008C6A0, radians);
+    return game::cosine(rdram, ctx, radians);
 }
 
 float scaled_angle(std::uint8_t* rdram, float degrees, std::uint32_t factors) {

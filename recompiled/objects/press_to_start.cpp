@@ -11,6 +11,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
 #include "shared/character_input.hpp"
+#include "shared/routines.hpp"
 
 namespace {
 namespace press_to_start {
@@ -60,7 +61,7 @@ bool wait_over(std::uint8_t* rdram, RegisterContext* ctx) {
         }
     }
     if (pressed) {
-        recomp::call<void>(rdram, ctx, func_80008C6C, kConfirmSound, 0u);
+        game::play_sound(rdram, ctx, kConfirmSound, 0u);
     } else {
         game::kPressTimedOut.store(rdram, 1);
     }
@@ -84,7 +85,7 @@ void func_8008191C(std::uint8_t* rdram, RegisterContext* ctx) {
     switch (gs.mode_step()) {
         case 0:
             if (confirm_pressed(rdram)) {
-                recomp::call<void>(rdram, ctx, func_80008C6C, kConfirmSound, 0u);
+                game::play_sound(rdram, ctx, kConfirmSound, 0u);
                 start_fade(rdram, 30);
                 gs.set_mode_step(1);
             }

@@ -13,6 +13,7 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/objects_records.hpp"
 #include "shared/gbi.hpp"
+#include "shared/routines.hpp"
 #include "world/object_list.hpp"
 
 namespace obj = game::objects;
@@ -60,7 +61,7 @@ struct Point {
 };
 
 std::uint32_t random_value(std::uint8_t* rdram, RegisterContext* ctx) {
-    return recomp::call<std::uint32_t>(rdram, ctx, func_80011528, 0u);
+    return game::random_number(rdram, ctx);
 }
 
 void shaded_triangle(std::uint8_t* rdram, RegisterContext* ctx, const Point& a, const Point& m, const Point& b,

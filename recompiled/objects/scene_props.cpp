@@ -13,6 +13,7 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/objects_records.hpp"
 #include "shared/character_input.hpp"
+#include "shared/routines.hpp"
 
 namespace obj = game::objects;
 using game::GameObject;
@@ -33,7 +34,7 @@ constexpr std::uint8_t kStartAlpha = 127;
 
 
 std::uint32_t random_value(std::uint8_t* rdram, RegisterContext* ctx) {
-    return recomp::call<std::uint32_t>(rdram, ctx, func_80011528, 0u);
+    return game::random_number(rdram, ctx);
 }
 
 // A range of the scenery: the absolute difference as a signed 16-bit value, for the unsigned remainder.

@@ -12,6 +12,7 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/objects_records.hpp"
 #include "recompiled/world_records.hpp"
+#include "shared/routines.hpp"
 
 namespace obj = game::objects;
 using game::GameObject;
@@ -57,7 +58,7 @@ void slide(std::uint8_t* rdram, RegisterContext* ctx, const Slider& s, const cha
 }
 
 std::uint32_t random_value(std::uint8_t* rdram, RegisterContext* ctx) {
-    return recomp::call<std::uint32_t>(rdram, ctx, func_80011528, 0u);
+    return game::random_number(rdram, ctx);
 }
 std::int32_t random_below(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t range) {
     return game::console_remainder_s32(static_cast<std::int32_t>(random_value(rdram, ctx)), range);

@@ -15,6 +15,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/objects_records.hpp"
 #include "recompiled/shared_records.hpp"
+#include "shared/routines.hpp"
 
 namespace obj = game::objects;
 using game::GameObject;
@@ -25,7 +26,7 @@ float times(float v, double k) { return recomp::f64_to_f32(recomp::f32_to_f64(v)
 float plus(float v, double k) { return recomp::f64_to_f32(recomp::f32_to_f64(v) + k); }
 
 std::uint32_t roll(std::uint8_t* rdram, RegisterContext* ctx) {
-    return recomp::call<std::uint32_t>(rdram, ctx, func_80011528, 0u);
+    return game::random_number(rdram, ctx);
 }
 void move(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot) { recomp::call(rdram, ctx, func_8002507C, slot); }
 void heading_speed(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, float h, float v) {
@@ -123,7 +124,7 @@ void func_8002A4F0(std::uint8_t* rdram, RegisterContext* ctx) {
                 w.set_rise(game::kPuffRiseSpeed.load(rdram));
                 w.set_frames_left(8);
                 w.set_rise_change(game::kPuffRiseChange.load(rdram));
-                o.set_rotation(1, recomp::call<float>(rdram, ctx, func_8000ADE0, o.rotation(1)));
+                o.set_rotation(1, game::wrap_angle(rdram, ctx, o.rotation(1)));
                 break;
             case 1:
                 w.set_frames_left(w.frames_left() - 1);

@@ -12,6 +12,7 @@
 #include "recomp/rdram.hpp"
 #include "recompiled/game_functions.hpp"
 #include "shared/object_kinds.hpp"
+#include "shared/routines.hpp"
 
 namespace obj = game::objects;
 using game::DrawEntry;
@@ -116,7 +117,7 @@ void start_type_animation(std::uint8_t* rdram, RegisterContext* ctx, std::int32_
     if (start.bank() != game::GameObjectAnimStart::kNoBank) {
         o.set_anim_mode(2);
         o.set_anim_bank(start.bank());
-        recomp::call<std::uint32_t>(rdram, ctx, func_80022F48, slot, start.animation());
+        game::set_animation(rdram, ctx, slot, start.animation());
         if (o.first_entry() != GameObject::kNoEntries) {
             recomp::call<void>(rdram, ctx, func_80074D24, o.address());
         }

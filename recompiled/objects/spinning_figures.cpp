@@ -12,6 +12,7 @@
 #include "recompiled/objects_records.hpp"
 #include "recompiled/world_records.hpp"
 #include "shared/object_kinds.hpp"
+#include "shared/routines.hpp"
 #include "world/angles.hpp"
 
 namespace obj = game::objects;
@@ -42,7 +43,7 @@ void start_pose(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, co
     o.set_anim_mode(2);
     o.set_anim_bank(0);
     o.set_texture_override(game::kTypeWords.load(rdram, 0));
-    recomp::call<std::uint32_t>(rdram, ctx, func_80022F48, slot, kSpinAnimation);
+    game::set_animation(rdram, ctx, slot, kSpinAnimation);
     recomp::call<void>(rdram, ctx, func_800242F0, slot, spinning_part(rdram), kSpinDisplayList);
 }
 

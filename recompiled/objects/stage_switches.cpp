@@ -18,6 +18,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/objects_records.hpp"
 #include "recompiled/shared_records.hpp"
+#include "shared/routines.hpp"
 
 namespace obj = game::objects;
 using game::AreaState;
@@ -40,10 +41,10 @@ constexpr std::uint16_t kShutFloor = 17;
 constexpr std::uint32_t kPaletteSize = 256, kGreyCount = 112;
 
 void sound(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t id) {
-    recomp::call(rdram, ctx, func_80008C6C, id, kSoundChannel);
+    game::play_sound(rdram, ctx, id, kSoundChannel);
 }
 void sound_at(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t id, float x, float y, float z) {
-    recomp::call(rdram, ctx, func_80008D24, id, kSoundChannel, 10000, 0x5FFF, x, y, z);
+    game::play_sound_at_point(rdram, ctx, id, kSoundChannel, 10000, 0x5FFF, x, y, z);
 }
 
 std::uint32_t stage(std::uint8_t* rdram) { return game::PlayState(rdram, game::kPlayState).stage(); }

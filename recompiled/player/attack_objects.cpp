@@ -4,6 +4,7 @@
 // touches. Game thread only, called by the object manager once per frame with the slot.
 #include "player/player_common.hpp"
 #include "recompiled/game_functions.hpp"
+#include "shared/routines.hpp"
 
 namespace pl = game::player;
 namespace obj = game::objects;
@@ -56,8 +57,8 @@ void shot(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, std::u
             const float y = o.pos(1) + rise;
             const float r = (y - game::kShotCone.load(rdram, 0)) * game::kShotCone.load(rdram, 1) + kBaseRadius + kOutside;
             const float h = radians(rdram, e.circle_heading(), game::kShotRadians);
-            o.set_velocity(0, r * recomp::call<float>(rdram, ctx, func_8008C4E0, h) - o.pos(0));
-            o.set_velocity(2, r * recomp::call<float>(rdram, ctx, func_8008C6A0, h) - o.pos(2));
+            o.set_velocity(0, r * game::sine(rdram, ctx, h) - o.pos(0));
+            o.set_velocity(2, r * game::cosine(rdram, ctx, h) - o.pos(2));
             const game::CollisionResult result(rdram, game::kCollisionResult);
             recomp::call<void>(rdram, ctx, func_80019F78, result.address(), std::uint32_t{game::PlayerPlayState(rdram, game::kPlayState).stage()},
                                o.pos(0), o.pos(1), o.pos(2), o.velocity(0), rise, o.velocity(2));
@@ -75,7 +76,7 @@ void shot(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, std::u
 
 void spin(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, std::uint32_t slot) {
     const FormEffect e(rdram, o.address());
-    const auto wrap = [&](float degrees) { return recomp::call<float>(rdram, ctx, func_8000ADE0, degrees); };
+    const auto wrap = [&](float degrees) { return game::wrap_angle(rdram, ctx, degrees); };
     if (o.state() == 0) {
         o.set_state(1);
         if (const auto part = obj::object_entry(rdram, o, 0)) {
@@ -92,9 +93,9 @@ void spin(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, std::u
     }
     const float a = radians(rdram, wrap(e.swept_angle() + e.start_angle()), game::kSpinAttackRadians);
     if (const auto owner = obj::slot_object(rdram, e.owner(), "func_80078DB0")) {
-        o.set_pos(0, owner->pos(0) + kSpinRadius * recomp::call<float>(rdram, ctx, func_8008C4E0, a));
+        o.set_pos(0, owner->pos(0) + kSpinRadius * game::sine(rdram, ctx, a));
         o.set_pos(1, owner->pos(1) + kSpinHeight);
-        o.set_pos(2, owner->pos(2) + kSpinRadius * recomp::call<float>(rdram, ctx, func_8008C6A0, a));
+        o.set_pos(2, owner->pos(2) + kSpinRadius * game::cosine(rdram, ctx, a));
     }
     damage_toucher(rdram, ctx, slot);
 }

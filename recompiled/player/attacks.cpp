@@ -10,6 +10,7 @@
 #include "player/player_common.hpp"
 #include "recompiled/game_functions.hpp"
 #include "shared/object_kinds.hpp"
+#include "shared/routines.hpp"
 
 namespace pl = game::player;
 namespace obj = game::objects;
@@ -66,7 +67,7 @@ void fire(const Frame& f) {
 }
 
 void play_sound(const Frame& f, std::uint32_t table) {
-    recomp::call<void>(f.rdram, f.ctx, func_80008C6C, pl::type_sound(f.rdram, table, f.o.type()), kChannel);
+    game::play_sound(f.rdram, f.ctx, pl::type_sound(f.rdram, table, f.o.type()), kChannel);
 }
 
 void start_land_or_air(const Frame& f) {
@@ -187,7 +188,7 @@ void satellites(const Spawner& s, float heading) {
         const std::int32_t slot = s.shadow(301, s.x, s.y + 20.0f, s.z);
         if (const auto sat = obj::slot_object(f.rdram, slot, "func_800751DC")) {
             sat->set_vars(1, f.slot);
-            const float angle = recomp::call<float>(f.rdram, f.ctx, func_8000ADE0, 45.0f + heading + 90.0f * recomp::u32_to_f32(i));
+            const float angle = game::wrap_angle(f.rdram, f.ctx, 45.0f + heading + 90.0f * recomp::u32_to_f32(i));
             sat->set_vars(3, recomp::float_bits(angle));
             s.behaviour(slot, game::address_of::func_8002E7F8);
         }
@@ -197,7 +198,7 @@ void satellites(const Spawner& s, float heading) {
 void projectile(const Frame& f, float y) {
     const float h0 = f.w.heading();
     const float r = radians(f.rdram, h0);
-    const float sn = recomp::call<float>(f.rdram, f.ctx, func_8008C4E0, r), cs = recomp::call<float>(f.rdram, f.ctx, func_8008C6A0, r);
+    const float sn = game::sine(f.rdram, f.ctx, r), cs = game::cosine(f.rdram, f.ctx, r);
     const Spawner s{f, f.o.pos(0), y, f.o.pos(2), sn, cs};
     const std::uint32_t type = f.o.type();
     std::int32_t slot = -1;
@@ -249,7 +250,7 @@ void projectile(const Frame& f, float y) {
         return;  // its owner word is +0xA8, set above
     case kStage10Form: {
         const float a = radians(f.rdram, f.w.aim_angle());
-        const float asn = recomp::call<float>(f.rdram, f.ctx, func_8008C4E0, a), acs = recomp::call<float>(f.rdram, f.ctx, func_8008C6A0, a);
+        const float asn = game::sine(f.rdram, f.ctx, a), acs = game::cosine(f.rdram, f.ctx, a);
         slot = s.spawn(func_80023498, 394, s.x + kFront * asn, s.y + 35.0f, s.z + kFront * acs);
         if (const auto shot = obj::slot_object(f.rdram, slot, "func_800751DC")) {
             recomp::call<void>(f.rdram, f.ctx, func_80024874, static_cast<std::uint32_t>(slot), 0.1f);

@@ -10,6 +10,7 @@
 #include "player/player_common.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/objects_records.hpp"
+#include "shared/routines.hpp"
 
 namespace pl = game::player;
 namespace obj = game::objects;
@@ -47,7 +48,7 @@ std::uint32_t bounded(std::uint32_t index, std::uint32_t count, const char* tabl
 }
 
 void play_sound(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t sound, std::uint32_t channel) {
-    recomp::call<void>(rdram, ctx, func_80008C6C, sound, channel);
+    game::play_sound(rdram, ctx, sound, channel);
 }
 
 // A word of game data the forms follow, or nothing outside the console's memory (reported once).
@@ -410,7 +411,7 @@ void func_800762B0(std::uint8_t* rdram, RegisterContext* ctx) {
         if (type < cf::kSpinningTypes) {
             const std::uint32_t part = game::kShortAimPartCounts.load(rdram, type);
             if (const auto entry = obj::object_entry(rdram, o, part)) {
-                entry->set_anim_rotation(1, recomp::call<float>(rdram, ctx, func_8000ADE0, entry->anim_rotation(1) + recomp::s32_to_f32(step)));
+                entry->set_anim_rotation(1, game::wrap_angle(rdram, ctx, entry->anim_rotation(1) + recomp::s32_to_f32(step)));
             }
         }
         w.set_spin_turn(static_cast<std::int16_t>(w.spin_turn() + step));

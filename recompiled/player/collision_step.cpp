@@ -6,6 +6,7 @@
 #include "hooks/cheat_hooks.hpp"
 #include "player/player_common.hpp"
 #include "recompiled/game_functions.hpp"
+#include "shared/routines.hpp"
 
 namespace pl = game::player;
 
@@ -62,7 +63,7 @@ void land(std::uint8_t* rdram, RegisterContext* ctx, const pl::Player& p) {
         o.set_player_mode(new_mode);
         o.set_anim_id(animation);
     };
-    const auto sound = [&](std::uint32_t number) { recomp::call<void>(rdram, ctx, func_80008C6C, number, kSoundChannel); };
+    const auto sound = [&](std::uint32_t number) { game::play_sound(rdram, ctx, number, kSoundChannel); };
     if (f < kSoundFall) {
         if (mode != kWalk && mode != kRun) {
             restart(0, 0);

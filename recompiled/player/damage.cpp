@@ -5,6 +5,7 @@
 #include "hooks/cheat_hooks.hpp"
 #include "player/player_common.hpp"
 #include "recompiled/game_functions.hpp"
+#include "shared/routines.hpp"
 
 namespace pl = game::player;
 
@@ -36,7 +37,7 @@ void store_health(std::uint8_t* rdram, const game::GameObject& o, std::int32_t v
 void hurt_reaction(const Frame& f) {
     f.p.words.set_damage_cooldown(kCooldown);
     pl::start_sequence(f.p.words, kHurtSequence);
-    recomp::call<void>(f.rdram, f.ctx, func_80008C6C, pl::type_sound(f.rdram, game::kHurtSounds, f.p.object.type()), kChannel);
+    game::play_sound(f.rdram, f.ctx, pl::type_sound(f.rdram, game::kHurtSounds, f.p.object.type()), kChannel);
 }
 
 void enter_hurt(const game::GameObject& o, std::uint16_t mode, std::int16_t animation) {
@@ -82,7 +83,7 @@ void knockback(const Frame& f, const game::GameObject& t) {
                                                         recomp::trunc_to_s32((o.pos(0) - t.pos(0)) * 10.0f));
     const float r = recomp::f64_to_f32(recomp::u32_to_f64(a) * game::kKnockbackRadians.load(f.rdram, 0) /
                                        game::kKnockbackRadians.load(f.rdram, 1));
-    const float s = recomp::call<float>(f.rdram, f.ctx, func_8008C4E0, r), c = recomp::call<float>(f.rdram, f.ctx, func_8008C6A0, r);
+    const float s = game::sine(f.rdram, f.ctx, r), c = game::cosine(f.rdram, f.ctx, r);
     switch (w.medium()) {
     case 0:
         w.set_grounded(0);
@@ -125,7 +126,7 @@ void contact(const Frame& f, std::int32_t slot, bool first) {
     const std::uint16_t mode = o.player_mode();
     if ((mode == kJump || mode == kBigBounce) && w.jump_hold() == 0 && first) {
         if ((t->word08() & kSoundOnly) != 0) {
-            recomp::call<void>(f.rdram, f.ctx, func_80008C6C, kStompSound, kChannel);
+            game::play_sound(f.rdram, f.ctx, kStompSound, kChannel);
         } else {
             const std::int32_t left = static_cast<std::int16_t>(t->hit_points() - kStompDamage);
             store_health(f.rdram, *t, left < 0 ? 0 : left);
@@ -140,8 +141,8 @@ void contact(const Frame& f, std::int32_t slot, bool first) {
         if ((t->word08() & kBouncy) != 0) {
             o.set_player_mode(kBigBounce);
             o.set_velocity(1, kBigBounceSpeed);
-            recomp::call<void>(f.rdram, f.ctx, func_80008C6C,
-                               static_cast<std::uint32_t>(std::int32_t{game::kBigBounceSound.load(f.rdram)}), kChannel);
+            game::play_sound(f.rdram, f.ctx,
+                             static_cast<std::uint32_t>(std::int32_t{game::kBigBounceSound.load(f.rdram)}), kChannel);
         }
         return;
     }

@@ -7,6 +7,7 @@
 #include "hooks/cheat_hooks.hpp"
 #include "player/player_common.hpp"
 #include "recompiled/game_functions.hpp"
+#include "shared/routines.hpp"
 
 namespace pl = game::player;
 using game::GameObject;
@@ -46,7 +47,7 @@ void close_camera(std::uint8_t* rdram, std::uint8_t mode) {
 
 // The current character type's sound of a per-type table.
 void type_sound(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t table) {
-    recomp::call<void>(rdram, ctx, func_80008C6C, pl::type_sound(rdram, table, play(rdram).character_type()), kChannel);
+    game::play_sound(rdram, ctx, pl::type_sound(rdram, table, play(rdram).character_type()), kChannel);
 }
 
 // Whether the sequence's timer ran out this frame.

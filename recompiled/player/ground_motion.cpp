@@ -9,6 +9,7 @@
 #include "player/player_common.hpp"
 #include "recompiled/game_functions.hpp"
 #include "shared/object_kinds.hpp"
+#include "shared/routines.hpp"
 
 namespace pl = game::player;
 
@@ -29,7 +30,7 @@ constexpr float kSplashLift = 12.0f;
 constexpr std::uint8_t kSplashLife = 180, kSplashCooldown = 30;
 
 float wrap(std::uint8_t* rdram, RegisterContext* ctx, float degrees) {
-    return recomp::call<float>(rdram, ctx, func_8000ADE0, degrees);
+    return game::wrap_angle(rdram, ctx, degrees);
 }
 float radians(std::uint8_t* rdram, float degrees, std::uint32_t pair) {
     return recomp::f64_to_f32(recomp::f32_to_f64(degrees) * recomp::load_f64(rdram, pair) / recomp::load_f64(rdram, pair + 8));
@@ -103,8 +104,8 @@ void func_8007E370(std::uint8_t* rdram, RegisterContext* ctx) {
     const bool grounded = p->words.grounded() != 0;
     if (b.deflected() != 0 && mode != gm::kCrouchAttack && mode != gm::kAttack && mode != gm::kWaterAttack) {
         const float d = gm::play(rdram).stick_direction(), m = recomp::s32_to_f32(b.magnitude());
-        float ax = m * recomp::call<float>(rdram, ctx, func_8008C4E0, gm::radians(rdram, d, game::kStickSinRadians));
-        float az = m * recomp::call<float>(rdram, ctx, func_8008C6A0, gm::radians(rdram, d, game::kStickCosRadians));
+        float ax = m * game::sine(rdram, ctx, gm::radians(rdram, d, game::kStickSinRadians));
+        float az = m * game::cosine(rdram, ctx, gm::radians(rdram, d, game::kStickCosRadians));
         if (!grounded) {
             ax *= gm::kAirborneShare;
             az *= gm::kAirborneShare;
@@ -221,7 +222,7 @@ void func_8007D310(std::uint8_t* rdram, RegisterContext* ctx) {
     o.set_player_mode(gm::kJumpMode);
     o.set_anim_id(5);
     w.set_gravity_step(g);
-    recomp::call<void>(rdram, ctx, func_80008C6C, pl::type_sound(rdram, game::kJumpSounds, o.type()), 1u);
+    game::play_sound(rdram, ctx, pl::type_sound(rdram, game::kJumpSounds, o.type()), 1u);
 }
 
 // The ground locomotion mode of the player at a0 from the stick, and its entry into and exit from
@@ -276,7 +277,7 @@ void func_80073174(std::uint8_t* rdram, RegisterContext* ctx) {
         o.set_player_mode(gm::kSwim);
         o.set_anim_id(13);
         gm::restart_animation(o);
-        recomp::call<void>(rdram, ctx, func_80008C6C, static_cast<std::uint32_t>(std::int32_t{game::kSplashSound.load(rdram)}), 0u);
+        game::play_sound(rdram, ctx, static_cast<std::uint32_t>(std::int32_t{game::kSplashSound.load(rdram)}), 0u);
         o.set_velocity(1, 0.0f);
         w.set_medium(1);
         w.set_gravity_step(g);

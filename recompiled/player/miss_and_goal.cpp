@@ -5,6 +5,7 @@
 #include "hooks/cheat_hooks.hpp"
 #include "player/player_common.hpp"
 #include "recompiled/game_functions.hpp"
+#include "shared/routines.hpp"
 
 namespace pl = game::player;
 using game::GameObject;
@@ -43,7 +44,7 @@ game::PlayerPlayState play(std::uint8_t* rdram) { return game::PlayerPlayState(r
 game::GameState game_state(std::uint8_t* rdram) { return game::GameState(rdram, game::kGameState); }
 
 void sound(const Frame& f, std::uint32_t table, std::uint32_t type) {
-    recomp::call<void>(f.rdram, f.ctx, func_80008C6C, pl::type_sound(f.rdram, table, type), kChannel);
+    game::play_sound(f.rdram, f.ctx, pl::type_sound(f.rdram, table, type), kChannel);
 }
 
 // The byte of a per-type timer pair (0 the first, 1 the second).

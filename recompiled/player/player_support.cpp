@@ -14,6 +14,7 @@
 #include "recompiled/player_records.hpp"
 #include "recompiled/shared_records.hpp"
 #include "recompiled/world_records.hpp"
+#include "shared/routines.hpp"
 
 namespace obj = game::objects;
 using game::GameObject;
@@ -170,7 +171,7 @@ void func_80072EC0(std::uint8_t* rdram, RegisterContext* ctx) {
     if (p.tick_timer() < 0) {
         p.set_tick_timer(left <= ps::kSlowTicks ? ps::kFastPeriod : ps::kSlowPeriod);
         p.set_tick_phase(p.tick_phase() ^ 1);
-        recomp::call<void>(rdram, ctx, func_80008C6C, std::uint32_t{p.tick_phase() == 0 ? ps::kTickHigh : ps::kTickLow}, 0u);
+        game::play_sound(rdram, ctx, std::uint32_t{p.tick_phase() == 0 ? ps::kTickHigh : ps::kTickLow}, 0u);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "recompiled/game_functions.hpp"
 #include "shared/character_input.hpp"
 #include "shared/object_kinds.hpp"
+#include "shared/routines.hpp"
 
 namespace pl = game::player;
 namespace obj = game::objects;
@@ -57,12 +58,12 @@ float radians(std::uint8_t* rdram, float degrees, std::uint32_t pair) {
     return recomp::f64_to_f32(recomp::f32_to_f64(degrees) * recomp::load_f64(rdram, pair) / recomp::load_f64(rdram, pair + 8));
 }
 
-float sine(const Form& f, float r) { return recomp::call<float>(f.rdram, f.ctx, func_8008C4E0, r); }
-float cosine(const Form& f, float r) { return recomp::call<float>(f.rdram, f.ctx, func_8008C6A0, r); }
+float sine(const Form& f, float r) { return game::sine(f.rdram, f.ctx, r); }
+float cosine(const Form& f, float r) { return game::cosine(f.rdram, f.ctx, r); }
 
 void sound(const Form& f, std::uint32_t table, std::uint32_t channel) {
     const auto number = static_cast<std::uint32_t>(std::int32_t{recomp::load_s16(f.rdram, table)});
-    recomp::call<void>(f.rdram, f.ctx, func_80008C6C, number, channel);
+    game::play_sound(f.rdram, f.ctx, number, channel);
 }
 
 // A puff spawned with a shadow and given its behaviour directly (it stays in state 0); nothing
@@ -170,7 +171,7 @@ void trail(const Form& f) {
         life = 20;
     }
     f.r.set_trail_wait(interval);
-    const float theta = radians(f.rdram, recomp::call<float>(f.rdram, f.ctx, func_8000ADE0, f.w.heading() + 180.0f), game::kTrailRadians);
+    const float theta = radians(f.rdram, game::wrap_angle(f.rdram, f.ctx, f.w.heading() + 180.0f), game::kTrailRadians);
     const float s = sine(f, theta), c = cosine(f, theta);
     const float x = f.o.pos(0), y = f.o.pos(1) + kTrailHeight, z = f.o.pos(2);
     const struct {

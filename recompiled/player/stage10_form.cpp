@@ -11,6 +11,7 @@
 #include "recompiled/game_functions.hpp"
 #include "shared/character_input.hpp"
 #include "shared/object_kinds.hpp"
+#include "shared/routines.hpp"
 
 namespace pl = game::player;
 namespace obj = game::objects;
@@ -43,14 +44,14 @@ bool ends_motion(std::uint16_t mode) {
     return mode == kMiss || mode == kRewardApproach || mode == kRewardWait || mode == kGoal;
 }
 
-float wrap(std::uint8_t* rdram, RegisterContext* ctx, float degrees) { return recomp::call<float>(rdram, ctx, func_8000ADE0, degrees); }
+float wrap(std::uint8_t* rdram, RegisterContext* ctx, float degrees) { return game::wrap_angle(rdram, ctx, degrees); }
 
 void store_health(std::uint8_t* rdram, const GameObject& o, std::int32_t value) {
     o.set_hit_points(zentorik::cheats::filter_health_store(rdram, o.hit_points_address(), value));
 }
 
 void hurt_sound(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o) {
-    recomp::call<void>(rdram, ctx, func_80008C6C, pl::type_sound(rdram, game::kHurtSounds, o.type()), kChannel);
+    game::play_sound(rdram, ctx, pl::type_sound(rdram, game::kHurtSounds, o.type()), kChannel);
 }
 
 void enter_hurt(const GameObject& o) {
@@ -176,8 +177,8 @@ void motion(std::uint8_t* rdram, RegisterContext* ctx, const pl::Player& p) {
     const float h = recomp::f64_to_f32(recomp::f32_to_f64(heading) * game::kStage10Radians.load(rdram, 0) /
                                        game::kStage10Radians.load(rdram, 1));
     const float radius = (y - game::kStage10Cone.load(rdram, 0)) * game::kStage10Cone.load(rdram, 1) + kBaseRadius;
-    const float x = radius * recomp::call<float>(rdram, ctx, func_8008C4E0, h);
-    const float z = radius * recomp::call<float>(rdram, ctx, func_8008C6A0, h);
+    const float x = radius * game::sine(rdram, ctx, h);
+    const float z = radius * game::cosine(rdram, ctx, h);
     f.set_facing(wrap(rdram, ctx, heading + 180.0f));
 
     const game::CollisionResult r = pl::collision_record(rdram, p.character);

@@ -5,6 +5,7 @@
 #include "player/player_common.hpp"
 #include "recompiled/game_functions.hpp"
 #include "shared/object_kinds.hpp"
+#include "shared/routines.hpp"
 
 namespace pl = game::player;
 
@@ -60,7 +61,7 @@ void func_8007DFF4(std::uint8_t* rdram, RegisterContext* ctx) {
     p->words.set_medium(1);
     p->object.set_anim_id(14);
     p->object.set_anim_frame(0);
-    recomp::call<void>(rdram, ctx, func_80008C6C, pl::type_sound(rdram, game::kSwimSounds, p->object.type()), 1u);
+    game::play_sound(rdram, ctx, pl::type_sound(rdram, game::kSwimSounds, p->object.type()), 1u);
 }
 
 // The swimming motion of the player at a0: sinking, the stroke's rise damped, steering, bubbles.
@@ -90,7 +91,7 @@ void func_8007E0C8(std::uint8_t* rdram, RegisterContext* ctx) {
     w.set_displacement(0, w.displacement(0) + speed * o.scale(0) * fx);
     w.set_displacement(1, w.displacement(1) + dv * o.scale(1));
     w.set_displacement(2, w.displacement(2) + speed * o.scale(2) * fz);
-    if ((recomp::call<std::uint32_t>(rdram, ctx, func_80011528, 0u) & wa::kBubbleChance) != 0) {
+    if ((game::random_number(rdram, ctx) & wa::kBubbleChance) != 0) {
         return;
     }
     const std::int32_t bubble = recomp::call<std::int32_t>(rdram, ctx, func_80023644, game::kinds::kEffects, game::types::kBubble, 0.0f,
@@ -99,8 +100,8 @@ void func_8007E0C8(std::uint8_t* rdram, RegisterContext* ctx) {
         return;
     }
     if (const auto b = game::objects::slot_object(rdram, bubble, "func_8007E0C8")) {
-        b->set_pos(0, o.pos(0) + recomp::u32_to_f32(recomp::call<std::uint32_t>(rdram, ctx, func_80011528, 0u) & wa::kBubbleSpread));
-        b->set_pos(2, o.pos(2) + recomp::u32_to_f32(recomp::call<std::uint32_t>(rdram, ctx, func_80011528, 0u) & wa::kBubbleSpread));
+        b->set_pos(0, o.pos(0) + recomp::u32_to_f32(game::random_number(rdram, ctx) & wa::kBubbleSpread));
+        b->set_pos(2, o.pos(2) + recomp::u32_to_f32(game::random_number(rdram, ctx) & wa::kBubbleSpread));
     }
 }
 

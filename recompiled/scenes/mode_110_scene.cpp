@@ -8,6 +8,7 @@
 #include "recompiled/game_functions.hpp"
 #include "scenes/scene_actor.hpp"
 #include "shared/object_kinds.hpp"
+#include "shared/routines.hpp"
 
 namespace {
 namespace mode_110_scene {
@@ -92,7 +93,7 @@ void spawn_and_start(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t own
     }
     spawn_skip_object(rdram, ctx, own_slot, {.flags = 0x120A, .channel_a = 5, .music_b = 0xFFFFFFFF, .channel_b = 2, .has_second = true});
     start_fade(rdram, game::ScreenFade::kTowardsClear, 180);
-    recomp::call<void>(rdram, ctx, func_80008C6C, kMainSound, kMainChannel);
+    game::play_sound(rdram, ctx, kMainSound, kMainChannel);
     v.set_ramp_a_level(0.0f);
     v.set_ramp_a_step(game::kMode110SoundRise.load(rdram));
     ramp_up(rdram, ctx, false);
@@ -116,7 +117,7 @@ void running(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& self) 
         const std::int32_t slot = spawn(rdram, ctx, game::kinds::kStageObjects, game::types::kDrifter, {0.0f, 38.0f, 0.0f});
         v.set_extras(0, static_cast<std::int16_t>(slot));
         install(rdram, ctx, slot, 0);
-        recomp::call<void>(rdram, ctx, func_80008C6C, kDrifterSound, kDrifterChannel);
+        game::play_sound(rdram, ctx, kDrifterSound, kDrifterChannel);
         v.set_ramp_b_step(game::kMode110SecondSoundRise.load(rdram));
         v.set_ramp_b_level(0.0f);
         ramp_up(rdram, ctx, true);

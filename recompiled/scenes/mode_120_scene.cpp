@@ -8,6 +8,7 @@
 #include "recompiled/game_functions.hpp"
 #include "scenes/scene_actor.hpp"
 #include "shared/object_kinds.hpp"
+#include "shared/routines.hpp"
 
 namespace {
 namespace mode_120_scene {
@@ -105,7 +106,7 @@ void pull_back(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& self
         const std::int32_t slot = spawn(rdram, ctx, game::kinds::kStageObjects, game::types::kFlyer, {0.0f, 100.0f, 50.0f});
         v.set_models(kFlyerSlot, static_cast<std::int16_t>(slot));
         install(rdram, ctx, slot, 0);
-        recomp::call<void>(rdram, ctx, func_80008C6C, kFlyerSound, kFlyerChannel);
+        game::play_sound(rdram, ctx, kFlyerSound, kFlyerChannel);
         v.set_ramp_b_step(game::kMode120SoundRise.load(rdram));
         v.set_ramp_b_level(0.0f);
         ramp(rdram, ctx, true);

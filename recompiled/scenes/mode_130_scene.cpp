@@ -8,6 +8,7 @@
 #include "recompiled/game_functions.hpp"
 #include "scenes/scene_actor.hpp"
 #include "shared/object_kinds.hpp"
+#include "shared/routines.hpp"
 
 namespace {
 namespace mode_130_scene {
@@ -84,7 +85,7 @@ void glide(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& self) {
             const std::int32_t slot = spawn(rdram, ctx, game::kinds::kStageObjects, game::types::kTumbler, {0.0f, 100.0f, 50.0f});
             v.set_models(kTumblerSlot, static_cast<std::int16_t>(slot));
             install(rdram, ctx, slot, 0);
-            recomp::call<void>(rdram, ctx, func_80008C6C, kTumblerSound, kTumblerChannel);
+            game::play_sound(rdram, ctx, kTumblerSound, kTumblerChannel);
             v.set_ramp_b_step(game::kMode130SoundRise.load(rdram));
             v.set_ramp_b_level(0.0f);
             ramp(rdram, ctx, true);
@@ -121,7 +122,7 @@ void func_80033BD0(std::uint8_t* rdram, RegisterContext* ctx) {
             case 110:
                 vars(rdram).set_models(0, static_cast<std::int16_t>(spawn(rdram, ctx, game::kinds::kEffects, game::types::kRocker, {})));
                 spawn_skip_object(rdram, ctx, slot, {.flags = 0x120A, .channel_a = 5, .music_b = 0xFFFFFFFF, .channel_b = 2, .has_second = true});
-                recomp::call<void>(rdram, ctx, func_80008C6C, kRandomSound, kSoundChannel);
+                game::play_sound(rdram, ctx, kRandomSound, kSoundChannel);
                 start_fade(rdram, game::ScreenFade::kTowardsClear, 180);
                 self.set_state(120);
                 break;

@@ -9,6 +9,7 @@
 #include "recompiled/game_functions.hpp"
 #include "scenes/scene_actor.hpp"
 #include "shared/object_kinds.hpp"
+#include "shared/routines.hpp"
 
 namespace {
 namespace mode_140_scene {
@@ -61,7 +62,7 @@ void turn(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t k, float step
 }
 
 void sound(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t id, std::uint32_t channel) {
-    recomp::call<void>(rdram, ctx, func_80008C6C, id, channel);
+    game::play_sound(rdram, ctx, id, channel);
 }
 
 void set_uniform_scale(const GameObject& o, float scale) {
@@ -276,7 +277,7 @@ void run_state(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, con
                 if (const auto o = object_of(rdram, figure, "func_8003435C")) {
                     o->set_anim_mode(2);
                     o->set_anim_bank(13);
-                    recomp::call<std::uint32_t>(rdram, ctx, func_80022F48, figure, 0u);
+                    game::set_animation(rdram, ctx, figure, 0u);
                 }
                 sound(rdram, ctx, kNewFigureSound, kFigureChannel);
                 self.set_vars(0, 180);

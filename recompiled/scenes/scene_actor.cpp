@@ -12,6 +12,7 @@
 #include "recompiled/game_functions.hpp"
 #include "shared/character_input.hpp"
 #include "shared/object_kinds.hpp"
+#include "shared/routines.hpp"
 
 namespace game::scenes {
 
@@ -138,14 +139,14 @@ void ramp_sound(std::uint8_t* rdram, RegisterContext* ctx, bool up, std::uint32_
 
 void random_sound(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& self, std::int32_t hits, std::uint32_t sound) {
     constexpr std::uint32_t kHitsWord = 1, kThreshold = 91;  // +0xA4
-    const auto r = recomp::call<std::uint32_t>(rdram, ctx, func_80011528, 0u);
+    const auto r = game::random_number(rdram, ctx);
     if (game::console_remainder_u32(r, 100) < kThreshold) {
         return;
     }
     const auto count = static_cast<std::int32_t>(self.vars(kHitsWord)) + 1;
     self.set_vars(kHitsWord, static_cast<std::uint32_t>(count));
     if (count == hits) {
-        recomp::call<void>(rdram, ctx, func_80008C6C, sound, 5u);
+        game::play_sound(rdram, ctx, sound, 5u);
         self.set_vars(kHitsWord, 0);
     }
 }

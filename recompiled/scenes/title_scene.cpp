@@ -9,6 +9,7 @@
 #include "recompiled/game_functions.hpp"
 #include "scenes/scene_actor.hpp"
 #include "shared/object_kinds.hpp"
+#include "shared/routines.hpp"
 
 namespace {
 namespace title_scene {
@@ -52,7 +53,7 @@ void start_up(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& self)
     vars(rdram).set_press_phase(0);
     recomp::call<void>(rdram, ctx, func_800076E4, kVolume, 0u);
     recomp::call<void>(rdram, ctx, func_80009014, 30u, 0u);
-    recomp::call<void>(rdram, ctx, func_80008C6C, kOpeningSound, 0u);
+    game::play_sound(rdram, ctx, kOpeningSound, 0u);
     gs.set_title_bits(0);
     gs.set_ramp_step(0);
     gs.set_ramp_steps(kRampSteps);

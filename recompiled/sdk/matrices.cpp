@@ -9,6 +9,7 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/sdk_records.hpp"
+#include "shared/routines.hpp"
 
 namespace {
 
@@ -182,8 +183,8 @@ void func_80091D50(std::uint8_t* rdram, RegisterContext* ctx) {
     const float x = recomp::load_f32(rdram, slot_x), y = recomp::load_f32(rdram, slot_y),
                 z = recomp::load_f32(rdram, slot_z);
     const float radians = angle * game::kRotationFactorCopy.load(rdram);
-    const float s = recomp::call<float>(rdram, ctx, func_8008C4E0, radians);
-    const float c = recomp::call<float>(rdram, ctx, func_8008C6A0, radians);
+    const float s = game::sine(rdram, ctx, radians);
+    const float c = game::cosine(rdram, ctx, radians);
     const float xy = x * y, yz = y * z, zx = z * x, t = 1.0f - c;
     const float xyt = t * xy, yzt = t * yz, zxt = t * zx;
     identity(rdram, ctx, pm);
@@ -299,8 +300,8 @@ void func_8008C820(std::uint8_t* rdram, RegisterContext* ctx) {
     identity(rdram, ctx, pm);
     const float f = recomp::f64_to_f32(recomp::f32_to_f64(fovy) * game::kPerspectiveDegreesToRadians.load(rdram));
     const float h = f / 2.0f;
-    const float c = recomp::call<float>(rdram, ctx, func_8008C6A0, h);
-    const float s = recomp::call<float>(rdram, ctx, func_8008C4E0, h);
+    const float c = game::cosine(rdram, ctx, h);
+    const float s = game::sine(rdram, ctx, h);
     const float cot = c / s;
     const float sum = far + near;
     const Matrix m = matrix_at(rdram, pm);

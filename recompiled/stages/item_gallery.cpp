@@ -17,6 +17,7 @@
 #include "recompiled/stages_records.hpp"
 #include "shared/character_input.hpp"
 #include "shared/object_kinds.hpp"
+#include "shared/routines.hpp"
 #include "stages/stage_object_calls.hpp"
 
 namespace obj = game::objects;
@@ -55,7 +56,7 @@ std::optional<game::PlayerInput> current_input(std::uint8_t* rdram) {
 }
 
 float wrap(std::uint8_t* rdram, RegisterContext* ctx, float degrees) {
-    return recomp::call<float>(rdram, ctx, func_8000ADE0, degrees);
+    return game::wrap_angle(rdram, ctx, degrees);
 }
 void scale(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, float s) {
     recomp::call<std::uint32_t>(rdram, ctx, func_80024874, slot, s);

@@ -12,6 +12,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/stages_records.hpp"
 #include "shared/object_kinds.hpp"
+#include "shared/routines.hpp"
 #include "stages/set_piece_steps.hpp"
 #include "world/angles.hpp"
 
@@ -74,7 +75,7 @@ void flicker(std::uint8_t* rdram, RegisterContext* ctx, const LitChamber& w) {
     l.set_target_brightness(k + 20.0f);
     const float radians = recomp::f64_to_f32(recomp::f32_to_f64(angle) * game::kFlickerRadians.load(rdram, 0) /
                                              game::kFlickerRadians.load(rdram, 1));
-    l.set_colour(0, clamp_byte_range(165.0f + 90.0f * recomp::call<float>(rdram, ctx, func_8008C4E0, radians)));
+    l.set_colour(0, clamp_byte_range(165.0f + 90.0f * game::sine(rdram, ctx, radians)));
     l.set_colour(1, recomp::f64_to_f32(0.25 * recomp::f32_to_f64(k)));
     l.set_colour(2, 0.0f);
     l.set_pos(0, 0.0f);

@@ -17,6 +17,7 @@
 #include "recompiled/shared_records.hpp"
 #include "recompiled/stages_records.hpp"
 #include "shared/character_input.hpp"
+#include "shared/routines.hpp"
 #include "stages/stage_object_calls.hpp"
 
 namespace obj = game::objects;
@@ -118,7 +119,7 @@ void set_up(const Host& f) {
             const game::RaceCamera words(rdram, c->address());
             words.set_watched_rival(rival);
             words.set_watched_character(so::character_slot(rdram));
-            const float a = recomp::call<float>(rdram, ctx, func_8000ADE0, f.o.rotation(1) - 135.0f);
+            const float a = game::wrap_angle(rdram, ctx, f.o.rotation(1) - 135.0f);
             const double ad = a;
             words.set_offset(0, 220.0f * obj::game_sin(rdram, ctx, recomp::f64_to_f32(ad * game::kRaceCameraSinPi.load(rdram) /
                                                                                        game::kRaceCameraSinHalfTurn.load(rdram))));

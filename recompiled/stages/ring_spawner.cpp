@@ -10,6 +10,7 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/stages_records.hpp"
+#include "shared/routines.hpp"
 #include "stages/set_piece_steps.hpp"
 #include "world/angles.hpp"
 
@@ -34,8 +35,8 @@ void place(std::uint8_t* rdram, RegisterContext* ctx, const RingSpawnEntry& r, c
     const float a = game::angles::wrap_degrees(r.angle() + game::PlayerObject(rdram, c.address()).aim_angle());
     const float radians = recomp::f64_to_f32(recomp::f32_to_f64(a) * game::kRingRadians.load(rdram, 0) /
                                              game::kRingRadians.load(rdram, 1));
-    o->set_pos(0, recomp::call<float>(rdram, ctx, func_8008C4E0, radians) * r.radius());
-    o->set_pos(2, recomp::call<float>(rdram, ctx, func_8008C6A0, radians) * r.radius());
+    o->set_pos(0, game::sine(rdram, ctx, radians) * r.radius());
+    o->set_pos(2, game::cosine(rdram, ctx, radians) * r.radius());
     o->set_pos(1, r.height() + c.pos(1));
     const game::RingMember m(rdram, o->address());
     m.set_angle(a);

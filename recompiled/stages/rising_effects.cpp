@@ -10,6 +10,7 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "shared/object_kinds.hpp"
+#include "shared/routines.hpp"
 #include "stages/set_piece_steps.hpp"
 
 namespace {
@@ -34,7 +35,7 @@ void release(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t object, fl
         static_cast<std::int32_t>(static_cast<std::int16_t>(recomp::low_half(static_cast<std::uint32_t>(recomp::trunc_to_s32(spread))))));
     float offset[3];
     for (float& d : offset) {
-        const auto r = recomp::call<std::uint32_t>(rdram, ctx, func_80011528, 0u);
+        const auto r = game::random_number(rdram, ctx);
         d = recomp::u32_to_f32(game::console_remainder_u32(r, divisor)) - spread / 2.0f;
     }
     const std::int32_t slot = game::stages::spawn(

@@ -7,6 +7,7 @@
 #include "recomp/rdram.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/player_records.hpp"
+#include "shared/routines.hpp"
 
 namespace game::stages {
 
@@ -108,11 +109,11 @@ void play_music(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t sequenc
 }
 
 void play_sound(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t sound, std::uint32_t channel) {
-    recomp::call<void>(rdram, ctx, func_80008C6C, sound, channel);
+    game::play_sound(rdram, ctx, sound, channel);
 }
 
 void play_sound_at(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t sound, std::uint32_t channel, std::int32_t slot) {
-    recomp::call<void>(rdram, ctx, func_80008E10, sound, channel, slot);
+    game::play_sound_following(rdram, ctx, sound, channel, slot);
 }
 
 }  // namespace game::stages

@@ -9,6 +9,7 @@
 #include "recompiled/core_records.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
+#include "shared/routines.hpp"
 
 // What the area controllers, conversation objects, the race host and the gallery of this folder
 // ask of the object system and the progress flags, in the game's calls. Game thread only.
@@ -39,7 +40,7 @@ inline bool flag_set(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t n)
 
 // The next pseudo-random number, 0 to 65535.
 inline std::uint32_t random(std::uint8_t* rdram, RegisterContext* ctx) {
-    return recomp::call<std::uint32_t>(rdram, ctx, func_80011528, 0u) & 0xFFFF;
+    return game::random_number(rdram, ctx) & 0xFFFF;
 }
 
 // Spawns with a shadow child (kind, type, position, rotation in degrees); the slot or -1.
@@ -63,7 +64,7 @@ inline void free_group(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t g
 }
 
 inline void sound(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t id, std::uint32_t channel) {
-    recomp::call<void>(rdram, ctx, func_80008C6C, id, channel);
+    game::play_sound(rdram, ctx, id, channel);
 }
 
 inline void music(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t sequence, std::uint32_t player) {

@@ -14,6 +14,7 @@
 #include "recompiled/world_records.hpp"
 #include "shared/character_input.hpp"
 #include "shared/gbi.hpp"
+#include "shared/routines.hpp"
 
 namespace gbi = game::gbi;
 using game::CameraState;
@@ -52,7 +53,7 @@ float radians(std::uint8_t* rdram, float degrees) {
 }
 
 float wrap(std::uint8_t* rdram, RegisterContext* ctx, float degrees) {
-    return recomp::call<float>(rdram, ctx, func_8000ADE0, degrees);
+    return game::wrap_angle(rdram, ctx, degrees);
 }
 
 game::CameraRecord range(std::uint8_t* rdram, std::int32_t level) {
@@ -149,9 +150,9 @@ void func_800040D0(std::uint8_t* rdram, RegisterContext* ctx) {
     play.set_camera_heading(facing);
     cam.set_requested_heading(static_cast<std::int16_t>(recomp::trunc_to_s32(facing)));
     const float r = camera::radians(rdram, facing);
-    cam.set_eye(0, cam.target(0) + camera::kStartDistance * recomp::call<float>(rdram, ctx, func_8008C4E0, r));
+    cam.set_eye(0, cam.target(0) + camera::kStartDistance * game::sine(rdram, ctx, r));
     cam.set_eye(1, cam.target(1) + camera::kStartHeight);
-    cam.set_eye(2, cam.target(2) + camera::kStartDistance * recomp::call<float>(rdram, ctx, func_8008C6A0, r));
+    cam.set_eye(2, cam.target(2) + camera::kStartDistance * game::cosine(rdram, ctx, r));
 
     cam.set_height_level(camera::kStartLevel);
     cam.set_pitch_level(camera::kStartLevel);
@@ -213,7 +214,7 @@ void func_80004408(std::uint8_t* rdram, RegisterContext* ctx) {
             cam.set_minimum_distance(static_cast<std::int32_t>(r.words(0)));
             cam.set_maximum_distance(static_cast<std::int32_t>(r.words(1)));
             const std::uint32_t sound = cam.distance_level() < distance ? game::kCameraCloserSound : game::kCameraFartherSound;
-            recomp::call<void>(rdram, ctx, func_80008C6C, std::uint32_t{recomp::load_u16(rdram, sound)}, 0u);
+            game::play_sound(rdram, ctx, std::uint32_t{recomp::load_u16(rdram, sound)}, 0u);
         }
         recomp::call<void>(rdram, ctx, func_8001C940);
         cam.set_height_offset(recomp::load_s16(rdram, game::kCameraHeights + 2 * static_cast<std::uint32_t>(cam.height_level())));

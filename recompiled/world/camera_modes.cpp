@@ -15,6 +15,7 @@
 #include "recompiled/shared_records.hpp"
 #include "recompiled/world_records.hpp"
 #include "shared/character_input.hpp"
+#include "shared/routines.hpp"
 
 using game::CameraState;
 using game::GameObject;
@@ -52,7 +53,7 @@ constexpr float kCircleTargetDivisor = 50.0f, kCircleEyeDivisor = 35.0f, kCircle
                 kCircleTargetDrop = 100.0f;
 
 float wrap(std::uint8_t* rdram, RegisterContext* ctx, float degrees) {
-    return recomp::call<float>(rdram, ctx, func_8000ADE0, degrees);
+    return game::wrap_angle(rdram, ctx, degrees);
 }
 // b - a brought into [-180, 180].
 float diff(std::uint8_t* rdram, RegisterContext* ctx, float a, float b) {
@@ -67,8 +68,8 @@ float radians(std::uint8_t* rdram, float degrees, std::uint32_t pair) {
     return recomp::f64_to_f32(recomp::f32_to_f64(degrees) * recomp::load_f64(rdram, pair) /
                               recomp::load_f64(rdram, pair + 8));
 }
-float sin(std::uint8_t* rdram, RegisterContext* ctx, float r) { return recomp::call<float>(rdram, ctx, func_8008C4E0, r); }
-float cos(std::uint8_t* rdram, RegisterContext* ctx, float r) { return recomp::call<float>(rdram, ctx, func_8008C6A0, r); }
+float sin(std::uint8_t* rdram, RegisterContext* ctx, float r) { return game::sine(rdram, ctx, r); }
+float cos(std::uint8_t* rdram, RegisterContext* ctx, float r) { return game::cosine(rdram, ctx, r); }
 float sqrt(std::uint8_t* rdram, RegisterContext* ctx, float v) { return recomp::call<float>(rdram, ctx, func_8008C810, v); }
 
 std::optional<GameObject> watched(std::uint8_t* rdram, const CameraState& cam, std::uint32_t which) {

@@ -8,6 +8,7 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
+#include "shared/routines.hpp"
 
 namespace obj = game::objects;
 using game::CameraState;
@@ -22,13 +23,13 @@ constexpr std::int32_t kOpeningGroup = 12, kOpeningEntry = 0, kOpeningOptions = 
 
 // A random whole-degree angle in radians by the constant pair at pair (multiplier, divisor).
 float random_angle(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t pair) {
-    const auto degrees = recomp::call<std::uint32_t>(rdram, ctx, func_80011528, 0) % kDegrees;
+    const auto degrees = game::random_number(rdram, ctx) % kDegrees;
     return recomp::f64_to_f32(recomp::u32_to_f64(degrees) * recomp::load_f64(rdram, pair) /
                               recomp::load_f64(rdram, pair + 8));
 }
 
-float sine(std::uint8_t* rdram, RegisterContext* ctx, float a) { return recomp::call<float>(rdram, ctx, func_8008C4E0, a); }
-float cosine(std::uint8_t* rdram, RegisterContext* ctx, float a) { return recomp::call<float>(rdram, ctx, func_8008C6A0, a); }
+float sine(std::uint8_t* rdram, RegisterContext* ctx, float a) { return game::sine(rdram, ctx, a); }
+float cosine(std::uint8_t* rdram, RegisterContext* ctx, float a) { return game::cosine(rdram, ctx, a); }
 
 float amplitude(std::uint8_t* rdram, std::uint16_t strength, float factor, std::uint32_t scale) {
     return recomp::f64_to_f32(recomp::f32_to_f64(recomp::s32_to_f32(strength) * factor) * recomp::load_f64(rdram, scale));

@@ -3,6 +3,7 @@
 
 #include "recomp/game_code.hpp"
 #include "recompiled/game_functions.hpp"
+#include "shared/routines.hpp"
 
 namespace game::light_blocks {
 
@@ -43,9 +44,9 @@ void prepare_directional(std::uint8_t* rdram, RegisterContext* ctx, const GameLi
         fill_colour(light, block, strength(light));
         const float angle = recomp::f64_to_f32(recomp::f32_to_f64(light.heading()) * recomp::load_f64(rdram, angle_scale) /
                                                recomp::load_f64(rdram, angle_divisor));
-        block.set_direction(0, direction_byte(kDirectionScale * recomp::call<float>(rdram, ctx, func_8008C4E0, angle)));
+        block.set_direction(0, direction_byte(kDirectionScale * game::sine(rdram, ctx, angle)));
         block.set_direction(1, direction_byte(light.vertical()));
-        block.set_direction(2, direction_byte(kDirectionScale * recomp::call<float>(rdram, ctx, func_8008C6A0, angle)));
+        block.set_direction(2, direction_byte(kDirectionScale * game::cosine(rdram, ctx, angle)));
     } else if (light.kind() == GameLight::kByVector) {
         fill_colour(light, block, strength(light));
         const float x = light.pos(0), y = light.pos(1), z = light.pos(2);

@@ -7,6 +7,7 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
+#include "shared/routines.hpp"
 
 namespace {
 
@@ -26,7 +27,7 @@ constexpr std::uint32_t kPlainDefeatBehaviour = game::address_of::func_8002D7AC,
 GameObject slot_object(std::uint8_t* rdram, std::uint32_t s) { return GameObject::element(rdram, game::kGameObjects, s); }
 
 void defeat(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, std::int32_t sound, std::uint32_t behaviour) {
-    recomp::call<void>(rdram, ctx, func_80008C6C, sound, kDefeatChannel);
+    game::play_sound(rdram, ctx, sound, kDefeatChannel);
     recomp::call<void>(rdram, ctx, func_80022F20, slot, behaviour);
 }
 

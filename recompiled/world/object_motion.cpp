@@ -17,6 +17,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
 #include "recompiled/world_records.hpp"
+#include "shared/routines.hpp"
 #include "world/angles.hpp"
 
 namespace obj = game::objects;
@@ -42,7 +43,7 @@ struct Target {
 
 // A random offset in [0, span) of a random number, span = trunc(extent); 0 for a span below 1.
 float random_offset(std::uint8_t* rdram, RegisterContext* ctx, float extent) {
-    const auto r = recomp::call<std::uint32_t>(rdram, ctx, func_80011528, 0);
+    const auto r = game::random_number(rdram, ctx);
     const std::int32_t span = recomp::trunc_to_s32(extent);
     if (span < 1) {
         return 0.0f;

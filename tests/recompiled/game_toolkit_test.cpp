@@ -4,14 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <tuple>
 #include <type_traits>
 
 #include "recomp/game_code.hpp"
-#include "recompiled/game_functions.hpp"
 #include "recompiled/core_records.hpp"
+#include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/sample_records.hpp"
+#include "shared/routines.hpp"
 #include "support/child_process.hpp"
 #include "support/game_overrides.hpp"
 #include "support/staging.hpp"
@@ -164,6 +166,45 @@ TEST_F(GameToolkitTest, SymbolsReadAndWriteAsTheirListedTypes) {
     EXPECT_EQ(game::kFrameFog.view(rdram).address(), game::kFrameFog.address);  // a record
     EXPECT_EQ(game::kGfxFrames.view(rdram, 1).address(), game::kGfxFrames + game::GfxFrame::kSize);
     static_assert(game::kGfxMicrocodeBoot.size == 0xD0 && game::kGfxMicrocode0.size == 0);  // sized and not
+}
+
+// What the game's routines were handed, read as each routine reads its arguments.
+std::string heard;
+void hears_sound(std::uint8_t* rdram, RegisterContext* ctx) {
+    const auto [sound, channel] = recomp::args<std::int16_t, std::uint32_t>(rdram, ctx);
+    heard += "sound " + std::to_string(sound) + " " + std::to_string(channel) + ";";
+}
+void hears_sound_at_point(std::uint8_t* rdram, RegisterContext* ctx) {
+    const auto [sound, channel, distance, volume, x, y, z] =
+        recomp::args<std::int16_t, std::uint32_t, std::int16_t, std::int16_t, float, float, float>(rdram, ctx);
+    heard += "sound " + std::to_string(sound) + " " + std::to_string(channel) + " within " + std::to_string(distance) +
+             " at most " + std::to_string(volume) + " at " + std::to_string(x) + " " + std::to_string(y) + " " +
+             std::to_string(z) + ";";
+}
+void hears_sound_following(std::uint8_t* rdram, RegisterContext* ctx) {
+    const auto [sound, channel, slot] = recomp::args<std::int16_t, std::uint32_t, std::int16_t>(rdram, ctx);
+    heard += "sound " + std::to_string(sound) + " " + std::to_string(channel) + " following " + std::to_string(slot) + ";";
+}
+void draws_with_seed(std::uint8_t* rdram, RegisterContext* ctx) {
+    heard += "seed " + std::to_string(std::get<0>(recomp::args<std::uint32_t>(rdram, ctx))) + ";";
+    recomp::set_result(ctx, 0x1234u);
+}
+void halves(std::uint8_t* rdram, RegisterContext* ctx) { recomp::set_result(ctx, std::get<0>(recomp::args<float>(rdram, ctx)) / 2); }
+
+TEST_F(GameToolkitTest, RoutinesHandTheGamesRoutinesTheirArgumentsByItsConvention) {
+    test::GameOverrides fakes{{"func_80008C6C", hears_sound},  {"func_80008D24", hears_sound_at_point},
+                              {"func_80008E10", hears_sound_following}, {"func_80011528", draws_with_seed},
+                              {"func_8000ADE0", halves},       {"func_8008C4E0", halves}};
+    recomp::Frame frame(&ctx, 0x20);  // the point's stack words
+    heard.clear();
+    game::play_sound(rdram, &ctx, -1, 3);
+    game::play_sound_at_point(rdram, &ctx, 7, 2, 10000, 0x5FFF, 1.5f, -2.0f, 3.0f);
+    game::play_sound_following(rdram, &ctx, 9, 1, 20);
+    EXPECT_EQ(game::random_number(rdram, &ctx), 0x1234u);
+    EXPECT_EQ(heard, "sound -1 3;sound 7 2 within 10000 at most 24575 at 1.500000 -2.000000 3.000000;"
+                     "sound 9 1 following 20;seed 0;");
+    EXPECT_EQ(game::wrap_angle(rdram, &ctx, 9.0f), 4.5f);
+    EXPECT_EQ(game::sine(rdram, &ctx, -1.0f), -0.5f);
 }
 
 TEST_F(GameToolkitTest, RecordViewsCoverEveryKindOfField) {

@@ -14,6 +14,7 @@
 #include "recompiled/objects_records.hpp"
 #include "recompiled/shared_records.hpp"
 #include "recompiled/world_records.hpp"
+#include "shared/routines.hpp"
 #include "world/angles.hpp"
 #include "world/lights.hpp"
 
@@ -131,14 +132,14 @@ inline void store_hit_points(std::uint8_t* rdram, const GameObject& self, std::i
 // ---- sounds --------------------------------------------------------------------------------------
 
 inline void sound(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t number, std::uint32_t channel) {
-    recomp::call(rdram, ctx, func_80008C6C, number, channel);
+    game::play_sound(rdram, ctx, number, channel);
 }
 // The pitch ratio of a sound-effect channel, for the sounds it plays next.
 inline void channel_pitch(std::uint8_t* rdram, RegisterContext* ctx, float ratio, std::uint32_t channel) {
     recomp::call(rdram, ctx, func_8000903C, ratio, channel);
 }
 inline void sound_at(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t number, std::uint32_t channel, std::int32_t slot) {
-    recomp::call(rdram, ctx, func_80008E10, number, channel, slot);
+    game::play_sound_following(rdram, ctx, number, channel, slot);
 }
 
 // ---- the stage, the camera and the message window --------------------------------------------------
@@ -246,7 +247,7 @@ struct Boss {
     void move() const { recomp::call(rdram, ctx, mover, self.address()); }
     void velocity(float h, float v) const { boss_steps::velocity(rdram, ctx, slot, h, v); }
     void forward(float h) const { boss_steps::forward(rdram, ctx, slot, h); }
-    void animate(std::uint32_t n) const { recomp::call(rdram, ctx, func_80022F48, slot, n); }
+    void animate(std::uint32_t n) const { game::set_animation(rdram, ctx, slot, n); }
     void sound(std::uint32_t n, std::uint32_t channel) const { boss_steps::sound(rdram, ctx, n, channel); }
     void release_player() const { player.set_flags(player.flags() & ~obj::kSuspended); }
     void suspend_player() const { player.set_flags(player.flags() | obj::kSuspended); }

@@ -12,6 +12,7 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
+#include "shared/routines.hpp"
 
 namespace {
 namespace brood_rays {
@@ -37,8 +38,8 @@ float argument(std::uint8_t* rdram, float degrees, std::uint32_t k) {
 // k of the doubles and its cos pair k + 1.
 bs::Point out_along(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, float degrees, std::uint32_t k,
                     float radius, float height) {
-    const float s = recomp::call<float>(rdram, ctx, func_8008C4E0, argument(rdram, degrees, k));
-    const float c = recomp::call<float>(rdram, ctx, func_8008C6A0, argument(rdram, degrees, k + 1));
+    const float s = game::sine(rdram, ctx, argument(rdram, degrees, k));
+    const float c = game::cosine(rdram, ctx, argument(rdram, degrees, k + 1));
     return {o.pos(0) + radius * s, o.pos(1) + height, o.pos(2) + radius * c};
 }
 

@@ -11,6 +11,7 @@
 #include "objects/behaviour_entry.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
+#include "shared/routines.hpp"
 
 namespace game::charging_boss {
 
@@ -217,7 +218,7 @@ void footstep_clock(const Boss& b) {
     }
     w.set_step_countdown(w.step_period());
     if ((w.step_pattern() & w.step_bit()) != 0) {
-        recomp::call<void>(b.rdram, b.ctx, func_80008E10, 24u, gb::kEffectChannel, b.slot);
+        game::play_sound_following(b.rdram, b.ctx, 24u, gb::kEffectChannel, b.slot);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "shared/object_kinds.hpp"
+#include "shared/routines.hpp"
 
 namespace game::charging_boss {
 
@@ -215,10 +216,10 @@ gb::Point draw_rays(const Boss& b, const Rays& rays, float orb_size) {
         const float a = recomp::f64_to_f32(recomp::f32_to_f64(random_below(b, 360)) * k);
         const float c = recomp::f64_to_f32(recomp::f32_to_f64(random_below(b, 360)) * k);
         const float length = rays.random_length ? (random_below(b, 200) + 200.0f) * orb_size : orb_size * 100.0f;
-        const float sin_a = recomp::call<float>(b.rdram, b.ctx, func_8008C4E0, a);
-        const float cos_a = recomp::call<float>(b.rdram, b.ctx, func_8008C6A0, a);
-        const float sin_b = recomp::call<float>(b.rdram, b.ctx, func_8008C4E0, c);
-        const float cos_b = recomp::call<float>(b.rdram, b.ctx, func_8008C6A0, c);
+        const float sin_a = game::sine(b.rdram, b.ctx, a);
+        const float cos_a = game::cosine(b.rdram, b.ctx, a);
+        const float sin_b = game::sine(b.rdram, b.ctx, c);
+        const float cos_b = game::cosine(b.rdram, b.ctx, c);
         float j[6];
         for (float& v : j) {
             v = random_below(b, rays.jitter);

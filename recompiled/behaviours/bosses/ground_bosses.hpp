@@ -14,6 +14,7 @@
 #include "recompiled/objects_records.hpp"
 #include "recompiled/shared_records.hpp"
 #include "recompiled/world_records.hpp"
+#include "shared/routines.hpp"
 
 // What the three ground bosses (the fan-and-charge, leaping jaw and charging bosses) share beyond
 // the steps of every boss (`boss_steps.hpp`, taken from there by name): the current character and
@@ -81,7 +82,7 @@ inline void suspend(std::uint8_t* rdram, std::int32_t slot, bool on, const char*
 }
 
 inline void animate(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, std::uint32_t animation) {
-    recomp::call<void>(rdram, ctx, func_80022F48, slot, animation);
+    game::set_animation(rdram, ctx, slot, animation);
 }
 
 // The camera: the boss-scene placement and the glide.

@@ -14,6 +14,7 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
+#include "shared/routines.hpp"
 #include "stages/stage_object_calls.hpp"
 
 // What the final boss's attack parts and effect objects share, in the game's calls: the boss a
@@ -158,10 +159,10 @@ inline std::optional<cr::SlotObject> spawn_bare(std::uint8_t* rdram, RegisterCon
 // Degrees times p over q (in double precision), as the argument of a sine or cosine.
 inline float radians(float degrees, double p, double q) { return recomp::f64_to_f32(recomp::f32_to_f64(degrees) * p / q); }
 inline float sine(std::uint8_t* rdram, RegisterContext* ctx, float r) {
-    return recomp::call<float>(rdram, ctx, func_8008C4E0, r);
+    return game::sine(rdram, ctx, r);
 }
 inline float cosine(std::uint8_t* rdram, RegisterContext* ctx, float r) {
-    return recomp::call<float>(rdram, ctx, func_8008C6A0, r);
+    return game::cosine(rdram, ctx, r);
 }
 
 struct Point {

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+
+#include "recomp/game_code.hpp"
+#include "recompiled/game_functions.hpp"
+
+// The game's own routines that game code of more than one folder calls, each called once here by
+// the game's convention (so a test's override of the routine by name replaces it for every
+// caller), with the types of its arguments and result; and the float steps the game computes in
+// double precision. Game thread only, as the routines are.
+namespace game {
+
+// ---- sound effects (audio/sound_effects.cpp) ---------------------------------------------------
+
+// A plain sound at its class volume, centred (func_80008C6C).
+inline void play_sound(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t sound, std::uint32_t channel) {
+    recomp::call<void>(rdram, ctx, func_80008C6C, sound, channel);
+}
+
+// A sound at a point, heard within `distance` and at most at `volume` (func_80008D24). Its
+// point travels on the stack: the caller keeps a frame of its own.
+inline void play_sound_at_point(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t sound, std::uint32_t channel,
+                                std::int32_t distance, std::int32_t volume, float x, float y, float z) {
+    recomp::call<void>(rdram, ctx, func_80008D24, sound, channel, distance, volume, x, y, z);
+}
+
+// A sound that follows the object in a slot (func_80008E10).
+inline void play_sound_following(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t sound, std::uint32_t channel,
+                                 std::int32_t slot) {
+    recomp::call<void>(rdram, ctx, func_80008E10, sound, channel, slot);
+}
+
+// ---- numbers and angles ------------------------------------------------------------------------
+
+// The next random number, 0 to 65535 (func_80011528 without a new seed).
+inline std::uint32_t random_number(std::uint8_t* rdram, RegisterContext* ctx) {
+    return recomp::call<std::uint32_t>(rdram, ctx, func_80011528, 0u);
+}
+
+// An angle in degrees brought into [0, 360) by the game's routine (func_8000ADE0);
+// game::angles::wrap_degrees is the same rule for code that computes an angle without the call.
+inline float wrap_angle(std::uint8_t* rdram, RegisterContext* ctx, float degrees) {
+    return recomp::call<float>(rdram, ctx, func_8000ADE0, degrees);
+}
+
+// The SDK's sine and cosine of an angle in radians (func_8008C4E0, func_8008C6A0).
+inline float sine(std::uint8_t* rdram, RegisterContext* ctx, float radians) {
+    return recomp::call<float>(rdram, ctx, func_8008C4E0, radians);
+}
+inline float cosine(std::uint8_t* rdram, RegisterContext* ctx, float radians) {
+    return recomp::call<float>(rdram, ctx, func_8008C6A0, radians);
+}
+
+// A float stepped by a double as the game does it: widened, stepped in double precision, and
+// rounded back to a float in the current rounding mode.
+inline float times(float v, double k) { return recomp::f64_to_f32(recomp::f32_to_f64(v) * k); }
+inline float plus(float v, double k) { return recomp::f64_to_f32(recomp::f32_to_f64(v) + k); }
+inline float minus(float v, double k) { return recomp::f64_to_f32(recomp::f32_to_f64(v) - k); }
+
+// ---- objects (objects/) ------------------------------------------------------------------------
+
+// Starts animation `animation` of the object in a slot (func_80022F48).
+inline void set_animation(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, std::uint32_t animation) {
+    recomp::call<void>(rdram, ctx, func_80022F48, slot, animation);
+}
+
+}  // namespace game
