@@ -21,16 +21,6 @@ namespace game::actors {
 using objects::Behaviour;
 using objects::behaviour_of;
 
-// The angle wrapped into [0, 360).
-inline float wrap(std::uint8_t* rdram, RegisterContext* ctx, float degrees) {
-    return game::wrap_angle(rdram, ctx, degrees);
-}
-inline float sine(std::uint8_t* rdram, RegisterContext* ctx, float radians) {
-    return game::sine(rdram, ctx, radians);
-}
-inline float cosine(std::uint8_t* rdram, RegisterContext* ctx, float radians) {
-    return game::cosine(rdram, ctx, radians);
-}
 
 // Degrees to radians by a pair of the game's doubles: degrees x D(factors) / D(factors + 8).
 inline float radians(std::uint8_t* rdram, float degrees, std::uint32_t factors) {
@@ -39,8 +29,6 @@ inline float radians(std::uint8_t* rdram, float degrees, std::uint32_t factors) 
 }
 
 // v x k and v + k in double precision, stored back as a float.
-inline float times(float v, double k) { return recomp::f64_to_f32(recomp::f32_to_f64(v) * k); }
-inline float plus(float v, double k) { return recomp::f64_to_f32(recomp::f32_to_f64(v) + k); }
 
 // The slot in halfword `entry` (0..6) of the object's contact list, or -1.
 inline std::int16_t contact(std::uint8_t* rdram, std::int32_t slot, std::uint32_t entry) {

@@ -47,9 +47,6 @@ constexpr std::uint32_t kChaseShortest = 150;  // chases 150 frames, plus up to 
 constexpr float kChaseTurnDivisor = 90.0f, kChaseTopSpeed = 1.0f, kChaseFall = -1.0f;
 constexpr std::int32_t kSinkingFrames = 120;
 
-std::uint32_t random(std::uint8_t* rdram, RegisterContext* ctx) {
-    return game::random_number(rdram, ctx);
-}
 
 std::uint32_t stage(std::uint8_t* rdram) { return game::PlayState(rdram, game::kPlayState).stage(); }
 
@@ -67,7 +64,7 @@ public:
                 if (const auto c = character()) {
                     const float d = recomp::call<float>(rdram_, ctx_, func_80024E0C, slot_, c->slot);
                     if (kWakeRanges * w_.range() > d) {
-                        w_.set_timer(static_cast<std::int32_t>(random(rdram_, ctx_) % 20));
+                        w_.set_timer(static_cast<std::int32_t>(game::random_number(rdram_, ctx_) % 20));
                         o_.set_state(kAppearing);
                     }
                 }
@@ -85,7 +82,7 @@ public:
                 flip_wobble();
                 o_.set_rotation(1, game::actors::wrap_degrees(o_.rotation(1)));
                 if (timer_ends()) {
-                    w_.set_timer(static_cast<std::int32_t>(random(rdram_, ctx_) % kChaseShortest + kChaseShortest));
+                    w_.set_timer(static_cast<std::int32_t>(game::random_number(rdram_, ctx_) % kChaseShortest + kChaseShortest));
                     w_.set_chase_speed(0.0f);
                     animation(2);
                     o_.set_state(kChasing);
@@ -150,7 +147,7 @@ private:
     float spot(float centre) const {
         const float r = w_.range();
         const auto side = static_cast<std::uint32_t>(recomp::trunc_to_s32(r + r));
-        return (centre + recomp::u32_to_f32(game::console_remainder_u32(random(rdram_, ctx_), side))) - r;
+        return (centre + recomp::u32_to_f32(game::console_remainder_u32(game::random_number(rdram_, ctx_), side))) - r;
     }
 
     void appear() const {
@@ -195,7 +192,7 @@ private:
             w_.set_sound_countdown(kRiseSoundFrames);
         }
         wobble();
-        o_.set_pos(1, game::actors::plus(o_.pos(1), game::kAppearRise.load(rdram_)));
+        o_.set_pos(1, game::plus(o_.pos(1), game::kAppearRise.load(rdram_)));
         recomp::call<void>(rdram_, ctx_, func_8001B734, game::kCollisionResult.address, stage(rdram_), o_.pos(0), o_.pos(1) + kProbeLift,
                            o_.pos(2), kProbeLength);
         const game::CollisionResult r(rdram_, game::kCollisionResult);
@@ -221,11 +218,11 @@ private:
             return;
         }
         if (w_.leap_frames() < kLeapLifting) {
-            o_.set_pos(1, game::actors::plus(o_.pos(1), game::kAppearLeapLift.load(rdram_)));
+            o_.set_pos(1, game::plus(o_.pos(1), game::kAppearLeapLift.load(rdram_)));
             return;
         }
         recomp::call<void>(rdram_, ctx_, func_80024FC8, slot_, kLeapForward, w_.leap_speed());
-        w_.set_leap_speed(game::actors::plus(w_.leap_speed(), -game::kAppearLeapFall.load(rdram_)));
+        w_.set_leap_speed(game::plus(w_.leap_speed(), -game::kAppearLeapFall.load(rdram_)));
         const auto e = obj::object_entry(rdram_, o_, 0);
         spin(e);
         move_against_stage();
@@ -250,7 +247,7 @@ private:
         const float turn = recomp::call<float>(rdram_, ctx_, func_80074E68, o_.rotation(1), recomp::u32_to_f32(h));
         o_.set_rotation(1, game::actors::wrap_degrees(o_.rotation(1) + turn / kChaseTurnDivisor));
         if (w_.chase_speed() < kChaseTopSpeed) {
-            w_.set_chase_speed(game::actors::plus(w_.chase_speed(), game::kAppearChaseAcceleration.load(rdram_)));
+            w_.set_chase_speed(game::plus(w_.chase_speed(), game::kAppearChaseAcceleration.load(rdram_)));
         }
         recomp::call<void>(rdram_, ctx_, func_80024FC8, slot_, w_.chase_speed(), kChaseFall);
         move_against_stage();
@@ -263,7 +260,7 @@ private:
 
     void sink() const {
         wobble();
-        o_.set_pos(1, game::actors::plus(o_.pos(1), -game::kAppearSinkStep.load(rdram_)));
+        o_.set_pos(1, game::plus(o_.pos(1), -game::kAppearSinkStep.load(rdram_)));
         const float pitch = o_.rotation(0);
         if (pitch < 90.0f) {
             o_.set_rotation(0, pitch + 5.0f);

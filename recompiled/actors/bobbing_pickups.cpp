@@ -41,11 +41,10 @@ constexpr std::int32_t kFlightFrames = 900;
 
 float gravity(std::uint8_t* rdram) { return game::kGravity.load(rdram); }
 
-std::uint32_t random(std::uint8_t* rdram, RegisterContext* ctx) { return game::random_number(rdram, ctx); }
 
 // A counted pickup: one more item and the burst of sparkles.
 void count_and_burst(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, std::int32_t sound) {
-    pk::sound(rdram, ctx, sound);
+    game::play_sound(rdram, ctx, sound, pk::kEffectChannel);
     const game::PlayState play(rdram, game::kPlayState);
     play.set_items(static_cast<std::uint16_t>(play.items() + 1));
     recomp::call<void>(rdram, ctx, func_80022F20, slot, game::address_of::func_8002CF48);
@@ -107,11 +106,11 @@ void func_80038A0C(std::uint8_t* rdram, RegisterContext* ctx) {
         }
     }
     if (o->state() == 1) {
-        w.set_phase(game::actors::wrap(rdram, ctx, w.phase() + kBobPhaseStep));
+        w.set_phase(game::wrap_angle(rdram, ctx, w.phase() + kBobPhaseStep));
         const float a = game::actors::radians(rdram, w.phase(), game::kBobbingRadians);
-        o->set_pos(1, w.rest_height() + kBobHeight * game::actors::sine(rdram, ctx, a));
+        o->set_pos(1, w.rest_height() + kBobHeight * game::sine(rdram, ctx, a));
     }
-    o->set_rotation(1, game::actors::wrap(rdram, ctx, o->rotation(1) + kBobTurn));
+    o->set_rotation(1, game::wrap_angle(rdram, ctx, o->rotation(1) + kBobTurn));
     if (!touched(rdram, slot)) {
         return;
     }
@@ -122,7 +121,7 @@ void func_80038A0C(std::uint8_t* rdram, RegisterContext* ctx) {
     }
     const game::PlayState play(rdram, game::kPlayState);
     play.set_progress_low(play.progress_low() | kBobbingBit);
-    pk::sound(rdram, ctx, game::kSpinnerPickupSound.load(rdram));
+    game::play_sound(rdram, ctx, game::kSpinnerPickupSound.load(rdram), pk::kEffectChannel);
     recomp::call<void>(rdram, ctx, func_80023FCC, slot);
 }
 
@@ -152,8 +151,8 @@ void func_80038BDC(std::uint8_t* rdram, RegisterContext* ctx) {
         }
         case 1: {
             const double k = game::kGrowingPickupGrowth.load(rdram);
-            o->set_scale(0, game::actors::plus(o->scale(0), k));
-            o->set_scale(1, game::actors::plus(o->scale(1), k));
+            o->set_scale(0, game::plus(o->scale(0), k));
+            o->set_scale(1, game::plus(o->scale(1), k));
             if (o->scale(0) >= w.full_scale()) {
                 w.set_wait_frames(kWaitFrames);
                 o->set_flags(o->flags() & ~obj::kDefeatMark);
@@ -173,8 +172,8 @@ void func_80038BDC(std::uint8_t* rdram, RegisterContext* ctx) {
             break;
         case 3: {
             const double k = game::kGrowingPickupShrink.load(rdram);
-            o->set_scale(0, game::actors::plus(o->scale(0), -k));
-            o->set_scale(1, game::actors::plus(o->scale(1), -k));
+            o->set_scale(0, game::plus(o->scale(0), -k));
+            o->set_scale(1, game::plus(o->scale(1), -k));
             if (recomp::f32_to_f64(o->scale(0)) < game::kGrowingPickupEndScale.load(rdram)) {
                 recomp::call<void>(rdram, ctx, func_80023FCC, slot);
                 return;
@@ -201,10 +200,10 @@ void func_80039B8C(std::uint8_t* rdram, RegisterContext* ctx) {
     const game::ThrownSparkWords w(rdram, o->address());
     switch (o->state()) {
         case 0:
-            w.set_climb(recomp::u32_to_f32(random(rdram, ctx) % 7) + 2.5f);
-            w.set_speed(recomp::u32_to_f32(random(rdram, ctx) & 1) + 0.5f);
+            w.set_climb(recomp::u32_to_f32(game::random_number(rdram, ctx) % 7) + 2.5f);
+            w.set_speed(recomp::u32_to_f32(game::random_number(rdram, ctx) & 1) + 0.5f);
             w.set_frames_left(kFlightFrames);
-            o->set_rotation(1, recomp::u32_to_f32(random(rdram, ctx) % 360));
+            o->set_rotation(1, recomp::u32_to_f32(game::random_number(rdram, ctx) % 360));
             recomp::call<void>(rdram, ctx, func_80024FC8, slot, w.speed(), w.climb());
             recomp::call<void>(rdram, ctx, func_8002507C, slot);
             o->set_state(1);
@@ -227,8 +226,8 @@ void func_80039B8C(std::uint8_t* rdram, RegisterContext* ctx) {
             break;
         case 2: {
             const double k = game::kThrownSparkShrink.load(rdram);
-            o->set_scale(0, game::actors::plus(o->scale(0), -k));
-            o->set_scale(1, game::actors::plus(o->scale(1), -k));
+            o->set_scale(0, game::plus(o->scale(0), -k));
+            o->set_scale(1, game::plus(o->scale(1), -k));
             if (recomp::f32_to_f64(o->scale(0)) < game::kThrownSparkEndScale.load(rdram)) {
                 recomp::call<void>(rdram, ctx, func_80023FCC, slot);
                 return;

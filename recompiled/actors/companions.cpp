@@ -15,6 +15,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/objects_records.hpp"
 #include "recompiled/shared_records.hpp"
+#include "shared/routines.hpp"
 
 namespace obj = game::objects;
 using game::CompanionWords;
@@ -40,7 +41,7 @@ constexpr double kTiltStep = 0.5;
 
 // angle + step in double precision, wrapped.
 float turned(std::uint8_t* rdram, RegisterContext* ctx, float angle, double step) {
-    return game::actors::wrap(rdram, ctx, game::actors::plus(angle, step));
+    return game::wrap_angle(rdram, ctx, game::plus(angle, step));
 }
 
 void rotation(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t matrix, float degrees, float x, float y, float z) {

@@ -20,21 +20,14 @@ inline constexpr std::uint32_t kCreatureChannel = 2;
 // Animation mode 2: the object manager runs the animation script.
 inline constexpr std::int16_t kScriptedAnimation = 2;
 
-// The game's random number (0..65535).
-inline std::uint32_t random(std::uint8_t* rdram, RegisterContext* ctx) {
-    return game::random_number(rdram, ctx);
-}
 
-inline void start_animation(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, std::uint32_t animation) {
-    game::set_animation(rdram, ctx, slot, animation);
-}
 
 // Animation mode 2 with a bank, starting animation `animation`.
 inline void animate(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const GameObject& o, std::int16_t bank,
                     std::uint32_t animation) {
     o.set_anim_mode(kScriptedAnimation);
     o.set_anim_bank(bank);
-    start_animation(rdram, ctx, slot, animation);
+    game::set_animation(rdram, ctx, slot, animation);
 }
 
 // The nearest object of the kind strictly within the radius, this one excluded; -1 for none.
@@ -43,10 +36,6 @@ inline std::int32_t nearest_of_kind(std::uint8_t* rdram, RegisterContext* ctx, s
     return recomp::call<std::int32_t>(rdram, ctx, func_80024CA0, kind, slot, radius);
 }
 
-// A positional sound at the object, on the creatures' channel.
-inline void sound_at(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t sound, std::int32_t slot) {
-    game::play_sound_following(rdram, ctx, sound, kCreatureChannel, slot);
-}
 
 // Velocity along the heading at a speed, with a vertical speed.
 inline void set_velocity(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, float speed, float vertical) {
@@ -70,7 +59,7 @@ inline void turn_toward(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t
 // heading = heading + (the folded difference to `target`) x factor, brought into [0, 360).
 inline void ease_heading(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, float target, float factor) {
     const float d = recomp::call<float>(rdram, ctx, func_80074E68, o.rotation(1), target);
-    o.set_rotation(1, wrap(rdram, ctx, o.rotation(1) + d * factor));
+    o.set_rotation(1, game::wrap_angle(rdram, ctx, o.rotation(1) + d * factor));
 }
 
 // The whole-degree heading of the vector from (x, z) to (to_x, to_z), each difference truncated.

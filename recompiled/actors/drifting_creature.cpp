@@ -15,6 +15,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
 #include "shared/object_kinds.hpp"
+#include "shared/routines.hpp"
 
 namespace obj = game::objects;
 using game::DriftingCreatureWords;
@@ -24,7 +25,7 @@ namespace {
 namespace drifting_creature {
 
 using namespace game::actors::creatures;
-using game::actors::plus;
+using game::plus;
 
 constexpr std::int16_t kAnimationBank = 31;
 constexpr std::uint32_t kDriftAnimation = 1;
@@ -39,7 +40,7 @@ enum State : std::int32_t {
 };
 
 void new_heading(std::uint8_t* rdram, RegisterContext* ctx, const DriftingCreatureWords& w) {
-    w.set_heading(recomp::u32_to_f32(random(rdram, ctx) & kHeadingBits));
+    w.set_heading(recomp::u32_to_f32(game::random_number(rdram, ctx) & kHeadingBits));
 }
 
 void collision_move(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o) {
@@ -58,7 +59,7 @@ void bob(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const Gam
     w.set_timer(w.timer() - 1);
     if (w.timer() <= 0) {
         new_heading(rdram, ctx, w);
-        w.set_timer(static_cast<std::int32_t>((random(rdram, ctx) + 100) & 127));
+        w.set_timer(static_cast<std::int32_t>((game::random_number(rdram, ctx) + 100) & 127));
     }
     recomp::call(rdram, ctx, func_80025820, o.address(), w.heading(), kDriftTurn);
     if (up) {
@@ -102,7 +103,7 @@ void step(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const Ga
         o.set_state(kStartDrift);
         break;
     case kStartDrift:
-        start_animation(rdram, ctx, slot, kDriftAnimation);
+        game::set_animation(rdram, ctx, slot, kDriftAnimation);
         w.set_timer(100);
         new_heading(rdram, ctx, w);
         for (std::uint32_t i = 0; i < 3; i++) o.set_velocity(i, 0.0f);
@@ -122,7 +123,7 @@ void step(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const Ga
     case kCallOut:
         w.set_timer(w.timer() - 1);
         if (w.timer() <= 0) {
-            sound_at(rdram, ctx, kCall, slot);
+            game::play_sound_following(rdram, ctx, kCall, game::actors::creatures::kCreatureChannel, slot);
             w.set_timer(32);
             o.set_state(kRetreat);
         }
@@ -142,7 +143,7 @@ void step(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const Ga
         }
         break;
     case kBackAway:
-        start_animation(rdram, ctx, slot, kDriftAnimation);
+        game::set_animation(rdram, ctx, slot, kDriftAnimation);
         w.set_timer(w.timer() - 1);
         if (w.timer() <= 0) {
             o.set_state(kStartDrift);

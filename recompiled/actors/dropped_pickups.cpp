@@ -17,6 +17,7 @@
 #include "recompiled/player_records.hpp"
 #include "recompiled/shared_records.hpp"
 #include "shared/object_kinds.hpp"
+#include "shared/routines.hpp"
 
 namespace obj = game::objects;
 namespace pk = game::actors::pickups;
@@ -44,11 +45,11 @@ void set_scale(const GameObject& o, float s) {
 
 // (counter x base scale) x the factor at `factor`, formed in double precision.
 float sized(std::uint8_t* rdram, const game::DroppedPickupWords& w, std::uint32_t factor) {
-    return game::actors::times(w.counter() * w.base_scale(), recomp::load_f64(rdram, factor));
+    return game::times(w.counter() * w.base_scale(), recomp::load_f64(rdram, factor));
 }
 
 void turn(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o) {
-    o.set_rotation(1, game::actors::wrap(rdram, ctx, o.rotation(1) + 1.0f));
+    o.set_rotation(1, game::wrap_angle(rdram, ctx, o.rotation(1) + 1.0f));
 }
 
 // The special music for 1,200 frames (the music playing before it is kept for its end, unless
@@ -101,12 +102,12 @@ bool collect(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const
     const game::PlayState play(rdram, game::kPlayState);
     switch (o.type()) {
         case game::types::kPlainPickup:
-            pk::sound(rdram, ctx, game::kPlainPickupSound.load(rdram));
+            game::play_sound(rdram, ctx, game::kPlainPickupSound.load(rdram), pk::kEffectChannel);
             play.set_items(static_cast<std::uint16_t>(play.items() + 1));
             recomp::call<void>(rdram, ctx, func_80022F20, slot, game::address_of::func_8002CF48);
             return true;
         case game::types::kHealPickup:
-            pk::sound(rdram, ctx, game::kHealPickupSound.load(rdram));
+            game::play_sound(rdram, ctx, game::kHealPickupSound.load(rdram), pk::kEffectChannel);
             heal(rdram, toucher);
             // Toward the slot its words name (0 after spawning), and without the far-away mark.
             recomp::call<void>(rdram, ctx, func_80022F20, slot, game::address_of::func_80039000);
@@ -121,13 +122,13 @@ bool collect(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const
             return true;
         case game::types::kSpinnerPickup:
             play.set_progress_low(play.progress_low() | kSpinnerBit);
-            pk::sound(rdram, ctx, game::kSpinnerPickupSound.load(rdram));
+            game::play_sound(rdram, ctx, game::kSpinnerPickupSound.load(rdram), pk::kEffectChannel);
             fly_to(rdram, ctx, slot, o, toucher);
             return true;
         case game::types::kLifePickup:
             play.set_progress_low(play.progress_low() | kLifeBit);
             play.set_lives(static_cast<std::uint16_t>(zentorik::cheats::filter_lives_store(play.lives_address(), play.lives() + 1)));
-            pk::sound(rdram, ctx, game::kExtraLifeSound.load(rdram));
+            game::play_sound(rdram, ctx, game::kExtraLifeSound.load(rdram), pk::kEffectChannel);
             // Toward the slot its words name (0 after spawning), and without the far-away mark.
             recomp::call<void>(rdram, ctx, func_80022F20, slot, game::address_of::func_80039000);
             return true;
@@ -154,7 +155,7 @@ void func_80037AE0(std::uint8_t* rdram, RegisterContext* ctx) {
         case 0:
             o->set_flags(o->flags() | obj::kDefeatMark);
             w.set_base_scale(o->scale(0));
-            set_scale(*o, game::actors::times(w.base_scale(), game::kDroppedPickupStartFactor.load(rdram)));
+            set_scale(*o, game::times(w.base_scale(), game::kDroppedPickupStartFactor.load(rdram)));
             w.set_at_rest(0);
             o->set_velocity(1, kPopSpeed);
             w.set_counter(0.0f);
@@ -207,7 +208,7 @@ void func_80037AE0(std::uint8_t* rdram, RegisterContext* ctx) {
     } else if (w.bounces_left() == 0) {
         w.set_at_rest(1);
     } else {
-        o->set_velocity(1, game::actors::times(o->velocity(1), -0.5));
+        o->set_velocity(1, game::times(o->velocity(1), -0.5));
         w.set_bounces_left(w.bounces_left() - 1);
     }
 }
@@ -245,7 +246,7 @@ void func_80039000(std::uint8_t* rdram, RegisterContext* ctx) {
     if (!o) {
         return;
     }
-    const float s = game::actors::times(o->scale(0), game::kCollectedShrinkFactor.load(rdram));
+    const float s = game::times(o->scale(0), game::kCollectedShrinkFactor.load(rdram));
     set_scale(*o, s);
     if (recomp::f32_to_f64(s) < game::kCollectedEndScale.load(rdram)) {
         recomp::call<void>(rdram, ctx, func_80023FCC, slot);

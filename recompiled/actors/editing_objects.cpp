@@ -71,10 +71,6 @@ void run_editor(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t input, 
     }
 }
 
-// v + or - the game double at d, in double precision.
-float plus(float v, std::uint8_t* rdram, std::uint32_t d) { return game::actors::plus(v, recomp::load_f64(rdram, d)); }
-float minus(float v, std::uint8_t* rdram, std::uint32_t d) { return game::actors::plus(v, -recomp::load_f64(rdram, d)); }
-
 void set_scale(const GameObject& o, float s) {
     for (std::uint32_t i = 0; i < 3; i++) o.set_scale(i, s);
 }
@@ -126,24 +122,24 @@ void func_80030354(std::uint8_t* rdram, RegisterContext* ctx) {
     run_editor(rdram, ctx, kEditorInput, 0x28, __func__, [&](std::int32_t, const GameObject& object, const Counters& input) {
         float x = object.pos(0), y = object.pos(1), z = object.pos(2), scale = object.scale(0);
         const bool along_z = input.hold(13) != 0;
-        if (input.pressed(15)) scale = plus(scale, rdram, game::kMoverScaleUp);
-        if (input.pressed(14)) scale = minus(scale, rdram, game::kMoverScaleDown);
+        if (input.pressed(15)) scale = game::plus(scale, game::kMoverScaleUp.load(rdram));
+        if (input.pressed(14)) scale = game::plus(scale, -game::kMoverScaleDown.load(rdram));
         if (input.pressed(11)) {
             if (along_z) {
-                z = plus(z, rdram, game::kMoverDepthUp);
+                z = game::plus(z, game::kMoverDepthUp.load(rdram));
             } else {
-                y = plus(y, rdram, game::kMoverHeightUp);
+                y = game::plus(y, game::kMoverHeightUp.load(rdram));
             }
         }
         if (input.pressed(10)) {
             if (along_z) {
-                z = minus(z, rdram, game::kMoverStep);
+                z = game::plus(z, -game::kMoverStep.load(rdram));
             } else {
-                y = minus(y, rdram, game::kMoverStep);
+                y = game::plus(y, -game::kMoverStep.load(rdram));
             }
         }
-        if (input.pressed(9)) x = minus(x, rdram, game::kMoverStep);
-        if (input.pressed(8)) x = plus(x, rdram, game::kMoverStep);
+        if (input.pressed(9)) x = game::plus(x, -game::kMoverStep.load(rdram));
+        if (input.pressed(8)) x = game::plus(x, game::kMoverStep.load(rdram));
         object.set_pos(0, x);
         object.set_pos(1, y);
         object.set_pos(2, z);
@@ -161,14 +157,14 @@ void func_800304F8(std::uint8_t* rdram, RegisterContext* ctx) {
             return;
         }
         float scale = object.scale(0), px = part->offset(0), py = part->offset(1), pz = part->offset(2);
-        if (input.pressed(10)) scale = plus(scale, rdram, game::kPartEditorScaleUp);
-        if (input.pressed(11)) scale = minus(scale, rdram, game::kPartEditorScaleDown);
-        if (input.pressed(14)) px = plus(px, rdram, game::kPartEditorWidthUp);
-        if (input.pressed(15)) px = minus(px, rdram, game::kPartEditorStep);
-        if (input.pressed(1)) py = plus(py, rdram, game::kPartEditorStep);
-        if (input.pressed(2)) py = minus(py, rdram, game::kPartEditorStep);
-        if (input.pressed(3)) pz = plus(pz, rdram, game::kPartEditorStep);
-        if (input.pressed(0)) pz = minus(pz, rdram, game::kPartEditorStep);
+        if (input.pressed(10)) scale = game::plus(scale, game::kPartEditorScaleUp.load(rdram));
+        if (input.pressed(11)) scale = game::plus(scale, -game::kPartEditorScaleDown.load(rdram));
+        if (input.pressed(14)) px = game::plus(px, game::kPartEditorWidthUp.load(rdram));
+        if (input.pressed(15)) px = game::plus(px, -game::kPartEditorStep.load(rdram));
+        if (input.pressed(1)) py = game::plus(py, game::kPartEditorStep.load(rdram));
+        if (input.pressed(2)) py = game::plus(py, -game::kPartEditorStep.load(rdram));
+        if (input.pressed(3)) pz = game::plus(pz, game::kPartEditorStep.load(rdram));
+        if (input.pressed(0)) pz = game::plus(pz, -game::kPartEditorStep.load(rdram));
         recomp::call(rdram, ctx, func_8002443C, slot, 0u, px, py, pz);
         set_scale(object, scale);
     });
@@ -189,8 +185,8 @@ void func_800306D8(std::uint8_t* rdram, RegisterContext* ctx) {
             type = game::GameObjectTypeInfo::element(rdram, game::kGameObjectTypes, object.type());
         }
         float value = type ? type->shadow_factor() : object.scale(0);
-        if (input.pressed(14)) value = plus(value, rdram, game::kScaleEditorUp);
-        if (input.pressed(15)) value = minus(value, rdram, game::kScaleEditorDown);
+        if (input.pressed(14)) value = game::plus(value, game::kScaleEditorUp.load(rdram));
+        if (input.pressed(15)) value = game::plus(value, -game::kScaleEditorDown.load(rdram));
         if (type) {
             type->set_shadow_factor(value);
         } else {

@@ -32,11 +32,8 @@ constexpr float kRingStep = 1.0f, kRingRadius = 25.0f, kRingSpacing = 45.0f;
 constexpr std::uint8_t kRingColour[4] = {0, 0, 255, 80};
 constexpr float kFarCorner = 32768.0f;  // where the centroid's minimum searches start
 
-using game::actors::cosine;
 using game::actors::radians;
-using game::actors::sine;
-using game::actors::times;
-using game::actors::wrap;
+using game::times;
 
 void free_object(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot) { recomp::call(rdram, ctx, func_80023FCC, slot); }
 
@@ -44,12 +41,12 @@ void free_object(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot) {
 void circle(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o) {
     const game::RingMoverWords w(rdram, o.address());
     for (std::uint32_t i = 0; i < 4; i++) o.set_colour(i, kRingColour[i]);
-    w.set_angle(wrap(rdram, ctx, w.angle() + w.step()));
+    w.set_angle(game::wrap_angle(rdram, ctx, w.angle() + w.step()));
     o.set_rotation(1, w.angle());
     const float a = radians(rdram, w.angle(), game::kRingMoverRadians);
-    o.set_pos(0, w.centre(0) + w.radius() * sine(rdram, ctx, a));
+    o.set_pos(0, w.centre(0) + w.radius() * game::sine(rdram, ctx, a));
     o.set_pos(1, w.centre(1));
-    o.set_pos(2, w.centre(2) + w.radius() * cosine(rdram, ctx, a));
+    o.set_pos(2, w.centre(2) + w.radius() * game::cosine(rdram, ctx, a));
 }
 
 }  // namespace effect_movers
@@ -77,13 +74,13 @@ void func_8002F2F0(std::uint8_t* rdram, RegisterContext* ctx) {
     if (o->state() != 1) {
         return;
     }
-    w.set_angle(wrap(rdram, ctx, w.angle() + kSpiralTurn));
+    w.set_angle(game::wrap_angle(rdram, ctx, w.angle() + kSpiralTurn));
     w.set_radius(w.radius() + kSpiralWidening);
     const double k = game::kSpiralShrinkFactor.load(rdram);
     for (std::uint32_t i = 0; i < 3; i++) o->set_scale(i, times(o->scale(i), k));
     const float a = radians(rdram, w.angle(), game::kSpiralRadians);
-    o->set_pos(0, w.centre_x() + w.radius() * sine(rdram, ctx, a));
-    o->set_pos(2, w.centre_z() + w.radius() * cosine(rdram, ctx, a));
+    o->set_pos(0, w.centre_x() + w.radius() * game::sine(rdram, ctx, a));
+    o->set_pos(2, w.centre_z() + w.radius() * game::cosine(rdram, ctx, a));
     if (w.radius() > kSpiralEnd) {
         free_object(rdram, ctx, slot);
     }
@@ -190,7 +187,7 @@ void func_80030ADC(std::uint8_t* rdram, RegisterContext* ctx) {
     const auto o = game::actors::behaviour_of(rdram, ctx, __func__).object;
     recomp::Frame frame(ctx, 0x18);
     if (o) {
-        o->set_rotation(1, wrap(rdram, ctx, o->rotation(1) + 1.0f));
+        o->set_rotation(1, game::wrap_angle(rdram, ctx, o->rotation(1) + 1.0f));
     }
 }
 

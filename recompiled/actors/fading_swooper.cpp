@@ -15,6 +15,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/objects_records.hpp"
 #include "recompiled/shared_records.hpp"
+#include "shared/routines.hpp"
 
 namespace obj = game::objects;
 using game::GameObject;
@@ -24,7 +25,7 @@ namespace {
 namespace fading_swooper {
 
 using namespace game::actors::creatures;
-using game::actors::times;
+using game::times;
 
 constexpr std::int32_t kFadeStep = 8, kOpaque = 255;
 constexpr std::int32_t kTurnFrames = 120, kHomingFrames = 300;
@@ -145,6 +146,6 @@ void func_800420A4(std::uint8_t* rdram, RegisterContext* ctx) {
     }
     o->set_colour(3, recomp::low_byte(static_cast<std::uint32_t>(w.opacity())));
     if (const auto part = obj::object_entry(rdram, *o, kSpinningEntry)) {
-        part->set_anim_rotation(2, game::actors::wrap(rdram, ctx, part->anim_rotation(2) + kSpinStep));
+        part->set_anim_rotation(2, game::wrap_angle(rdram, ctx, part->anim_rotation(2) + kSpinStep));
     }
 }

@@ -16,6 +16,7 @@
 #include "recompiled/shared_records.hpp"
 #include "recompiled/world_records.hpp"
 #include "shared/object_kinds.hpp"
+#include "shared/routines.hpp"
 
 namespace obj = game::objects;
 using game::FleeingCreatureWords;
@@ -54,7 +55,7 @@ void step_with_collision(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t
 // Turns by 1/n of the folded difference toward the heading.
 void turn_by_part(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, float heading, float n) {
     const float d = recomp::call<float>(rdram, ctx, func_80074E68, o.rotation(1), heading);
-    o.set_rotation(1, game::actors::wrap(rdram, ctx, o.rotation(1) + d / n));
+    o.set_rotation(1, game::wrap_angle(rdram, ctx, o.rotation(1) + d / n));
 }
 
 void flee(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const GameObject& o, const FleeingCreatureWords& w) {
@@ -94,8 +95,8 @@ void func_8003EB68(std::uint8_t* rdram, RegisterContext* ctx) {
         o->set_state(kChoose);
         break;
     case kChoose:
-        w.set_target_x((recomp::u32_to_f32(random(rdram, ctx) % kWanderSpan) + w.home_x()) - kWanderHalf);
-        w.set_target_z((recomp::u32_to_f32(random(rdram, ctx) % kWanderSpan) + w.home_z()) - kWanderHalf);
+        w.set_target_x((recomp::u32_to_f32(game::random_number(rdram, ctx) % kWanderSpan) + w.home_x()) - kWanderHalf);
+        w.set_target_z((recomp::u32_to_f32(game::random_number(rdram, ctx) % kWanderSpan) + w.home_z()) - kWanderHalf);
         o->set_state(kWalk);
         break;
     case kWalk: {
@@ -115,7 +116,7 @@ void func_8003EB68(std::uint8_t* rdram, RegisterContext* ctx) {
     }
     w.set_threat(nearest_of_kind(rdram, ctx, game::kinds::kProjectiles, slot, kThreatRange));
     if (w.threat() != -1) {
-        sound_at(rdram, ctx, kCry, slot);
+        game::play_sound_following(rdram, ctx, kCry, game::actors::creatures::kCreatureChannel, slot);
         o->set_state(kFlee);
     }
 }

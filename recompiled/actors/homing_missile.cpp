@@ -15,6 +15,7 @@
 #include "recompiled/shared_records.hpp"
 #include "recompiled/world_records.hpp"
 #include "shared/object_kinds.hpp"
+#include "shared/routines.hpp"
 
 namespace obj = game::objects;
 using game::GameObject;
@@ -38,10 +39,7 @@ constexpr std::int32_t kPuffFrames = 40;
 constexpr float kPuffSink = 0.5f;
 
 using game::actors::contact;
-using game::actors::cosine;
 using game::actors::radians;
-using game::actors::sine;
-using game::actors::wrap;
 
 float difference(std::uint8_t* rdram, RegisterContext* ctx, float from, float to) {
     return recomp::call<float>(rdram, ctx, func_80074E68, from, to);
@@ -104,10 +102,10 @@ void func_8002EF18(std::uint8_t* rdram, RegisterContext* ctx) {
     }
     const float pitch = radians(rdram, o->rotation(0), game::kMissileRadians);
     const float yaw = radians(rdram, o->rotation(1), game::kMissileRadians);
-    o->set_velocity(1, speed * sine(rdram, ctx, pitch));
-    const float h = speed * cosine(rdram, ctx, pitch);
-    o->set_velocity(0, h * sine(rdram, ctx, yaw));
-    o->set_velocity(2, h * cosine(rdram, ctx, yaw));
+    o->set_velocity(1, speed * game::sine(rdram, ctx, pitch));
+    const float h = speed * game::cosine(rdram, ctx, pitch);
+    o->set_velocity(0, h * game::sine(rdram, ctx, yaw));
+    o->set_velocity(2, h * game::cosine(rdram, ctx, yaw));
 }
 
 // Turns an object's pitch and yaw a fifteenth of the way toward a point 16 units above a target.
@@ -124,13 +122,13 @@ void func_8002EFEC(std::uint8_t* rdram, RegisterContext* ctx) {
     const float dx = t->pos(0) - o->pos(0);
     const float dz = t->pos(2) - o->pos(2);
     const float toward = heading(rdram, ctx, dz, dx);
-    const float r = radians(rdram, wrap(rdram, ctx, 0.0f - toward), game::kMissileTurnRadians);
+    const float r = radians(rdram, game::wrap_angle(rdram, ctx, 0.0f - toward), game::kMissileTurnRadians);
     const float dyaw = difference(rdram, ctx, o->rotation(1), toward);
-    const float forward = dz * cosine(rdram, ctx, r) - dx * sine(rdram, ctx, r);
+    const float forward = dz * game::cosine(rdram, ctx, r) - dx * game::sine(rdram, ctx, r);
     const float wanted = heading(rdram, ctx, forward, dy);
     const float dpitch = difference(rdram, ctx, o->rotation(0), wanted);
-    o->set_rotation(0, wrap(rdram, ctx, o->rotation(0) + dpitch / kTurnDivisor));
-    o->set_rotation(1, wrap(rdram, ctx, o->rotation(1) + dyaw / kTurnDivisor));
+    o->set_rotation(0, game::wrap_angle(rdram, ctx, o->rotation(0) + dpitch / kTurnDivisor));
+    o->set_rotation(1, game::wrap_angle(rdram, ctx, o->rotation(1) + dyaw / kTurnDivisor));
 }
 
 // Homing missile: 180 frames of flight, steering from its 16th; damages the first object it

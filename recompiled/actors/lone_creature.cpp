@@ -16,6 +16,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
 #include "shared/object_kinds.hpp"
+#include "shared/routines.hpp"
 
 namespace obj = game::objects;
 using game::GameObject;
@@ -25,8 +26,8 @@ namespace {
 namespace lone_creature {
 
 using namespace game::actors::creatures;
-using game::actors::plus;
-using game::actors::times;
+using game::plus;
+using game::times;
 
 constexpr std::uint32_t kRestAnimation = 0, kFlightAnimation = 2, kFlapAnimation = 4;
 constexpr float kWatchRange = 200.0f;
@@ -51,7 +52,7 @@ std::optional<GameObject> shadow(std::uint8_t* rdram, const GameObject& o) {
 // The wing sound when the counter's low bits (mask) are all clear.
 void flap(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const LoneCreatureWords& w, std::int32_t mask) {
     if ((w.counter() & mask) == 0) {
-        sound_at(rdram, ctx, kWingSound, slot);
+        game::play_sound_following(rdram, ctx, kWingSound, game::actors::creatures::kCreatureChannel, slot);
     }
 }
 
@@ -84,13 +85,13 @@ void choose_band(std::uint8_t* rdram, const LoneCreatureWords& w, float h) {
 void chase(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const GameObject& o, const LoneCreatureWords& w) {
     w.set_counter(w.counter() - 1);
     if (w.counter() <= 0 || game::actors::contact(rdram, slot, 0) != -1) {
-        start_animation(rdram, ctx, slot, kFlapAnimation);
+        game::set_animation(rdram, ctx, slot, kFlapAnimation);
         o.set_state(kBrake);
     }
     if (const auto s = shadow(rdram, o); s && (s->flags() & kShadowHidden) == 0) {
         const float h = o.pos(1) - s->pos(1);
         if (h < 20.0f) {
-            start_animation(rdram, ctx, slot, kFlapAnimation);
+            game::set_animation(rdram, ctx, slot, kFlapAnimation);
             o.set_state(kClimbAway);
         } else {
             choose_band(rdram, w, h);
@@ -163,7 +164,7 @@ void fly_home(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, cons
     set_heading_velocity(rdram, ctx, slot, kHomeSpeed);
     move(rdram, ctx, slot);
     if (d < kSettleDistance && o.pos(1) > w.home(1)) {
-        start_animation(rdram, ctx, slot, kFlapAnimation);
+        game::set_animation(rdram, ctx, slot, kFlapAnimation);
         o.set_state(kSettle);
     }
     flap(rdram, ctx, slot, w, 15);
@@ -193,7 +194,7 @@ void step(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const Ga
                 seen = nearest_of_kind(rdram, ctx, game::kinds::kProjectiles, slot, kWatchRange);
             }
             if (seen != -1) {
-                start_animation(rdram, ctx, slot, kFlapAnimation);
+                game::set_animation(rdram, ctx, slot, kFlapAnimation);
                 w.set_counter(kTakeOffFrames);
                 w.set_climb(kTakeOffClimb);
                 o.set_state(kTakeOff);
@@ -213,7 +214,7 @@ void step(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const Ga
         w.set_counter(w.counter() + 1);
         w.set_climb(plus(w.climb(), -game::kLoneClimbDecay.load(rdram)));
         if (game::kLoneClimbEnd.load(rdram) > recomp::f32_to_f64(w.climb())) {
-            start_animation(rdram, ctx, slot, kFlightAnimation);
+            game::set_animation(rdram, ctx, slot, kFlightAnimation);
             w.set_counter(kChaseFrames);
             o.set_state(kChase);
         }
@@ -233,7 +234,7 @@ void step(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const Ga
             const double k = game::kLoneBrakeScale.load(rdram);
             for (std::uint32_t i = 0; i < 3; i++) o.set_velocity(i, times(o.velocity(i), k));
         } else {
-            start_animation(rdram, ctx, slot, kFlightAnimation);
+            game::set_animation(rdram, ctx, slot, kFlightAnimation);
             o.set_state(kFlyHome);
         }
         flap(rdram, ctx, slot, w, 31);
@@ -253,7 +254,7 @@ void step(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const Ga
         move(rdram, ctx, slot);
         if (o.pos(1) < w.home(1)) {
             o.set_pos(1, w.home(1));
-            start_animation(rdram, ctx, slot, kRestAnimation);
+            game::set_animation(rdram, ctx, slot, kRestAnimation);
             o.set_state(kRest);
         }
         flap(rdram, ctx, slot, w, 31);

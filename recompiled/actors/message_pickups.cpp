@@ -13,6 +13,7 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
+#include "shared/routines.hpp"
 
 namespace obj = game::objects;
 namespace pk = game::actors::pickups;
@@ -71,7 +72,7 @@ void func_80038224(std::uint8_t* rdram, RegisterContext* ctx) {
             o->set_state(1);
             break;
         case 1: {
-            o->set_rotation(1, game::actors::wrap(rdram, ctx, o->rotation(1) + 1.0f));
+            o->set_rotation(1, game::wrap_angle(rdram, ctx, o->rotation(1) + 1.0f));
             const std::int16_t toucher = game::actors::contact(rdram, slot, 0);
             if (toucher == GameObject::kNoObject) {
                 break;

@@ -67,7 +67,7 @@ std::optional<Approach> push_out(std::uint8_t* rdram, RegisterContext* ctx, cons
         return std::nullopt;
     }
     const float a = game::actors::radians(rdram, box.rotation(1), game::kBoxPushRadians);
-    const float off[3] = {kPushReach * game::actors::sine(rdram, ctx, a), 0.0f, kPushReach * game::actors::cosine(rdram, ctx, a)};
+    const float off[3] = {kPushReach * game::sine(rdram, ctx, a), 0.0f, kPushReach * game::cosine(rdram, ctx, a)};
     const std::uint32_t at = frame.at(kOffsetInFrame);
     for (std::uint32_t i = 0; i < 3; i++) {
         recomp::store_f32(rdram, at + 4 * i, off[i]);
@@ -80,8 +80,8 @@ std::optional<Approach> push_out(std::uint8_t* rdram, RegisterContext* ctx, cons
     const float r = game::actors::radians(rdram, heading, game::kBoxApproachRadians);
     if (d < kPushDistance && (c.flags() & obj::kSuspended) == 0) {
         const game::PlayerObject p(rdram, c.address());
-        p.set_displacement(0, p.displacement(0) + (kPushStrength - d) * game::actors::sine(rdram, ctx, r));
-        p.set_displacement(2, p.displacement(2) + (kPushStrength - d) * game::actors::cosine(rdram, ctx, r));
+        p.set_displacement(0, p.displacement(0) + (kPushStrength - d) * game::sine(rdram, ctx, r));
+        p.set_displacement(2, p.displacement(2) + (kPushStrength - d) * game::cosine(rdram, ctx, r));
     }
     return Approach{*h, d, heading};
 }
@@ -94,7 +94,7 @@ float difference(std::uint8_t* rdram, RegisterContext* ctx, float a, float b) {
 bool character_ready(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& box, const Approach& a) {
     const float heading = box.rotation(1);
     return a.distance < kOpenDistance && std::fabs(difference(rdram, ctx, heading, a.heading)) < kFacing &&
-           std::fabs(difference(rdram, ctx, heading, game::actors::wrap(rdram, ctx, a.character.object.rotation(1) + 180.0f))) <
+           std::fabs(difference(rdram, ctx, heading, game::wrap_angle(rdram, ctx, a.character.object.rotation(1) + 180.0f))) <
                kFacing &&
            recomp::call<std::int32_t>(rdram, ctx, func_80077548) != 0;
 }
@@ -129,11 +129,11 @@ void start_opening(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot,
             w.set_eye_slot(slot);
             w.set_target_slot(slot);
             if (turned) {
-                const float b = game::actors::radians(rdram, game::actors::wrap(rdram, ctx, box.rotation(1) + kEyeTurn),
+                const float b = game::actors::radians(rdram, game::wrap_angle(rdram, ctx, box.rotation(1) + kEyeTurn),
                                                       game::kBoxEyeRadians);
-                w.set_eye_offset(0, kEyeDistance * game::actors::sine(rdram, ctx, b));
+                w.set_eye_offset(0, kEyeDistance * game::sine(rdram, ctx, b));
                 w.set_eye_offset(1, kEyeHeight);
-                w.set_eye_offset(2, kEyeDistance * game::actors::cosine(rdram, ctx, b));
+                w.set_eye_offset(2, kEyeDistance * game::cosine(rdram, ctx, b));
             } else if (game::PlayState(rdram, game::kPlayState).stage() == kWideStage) {
                 w.set_eye_offset(1, kWideEyeHeight);
                 w.set_eye_offset(2, kWideEyeBack);
@@ -216,9 +216,9 @@ void func_80039254(std::uint8_t* rdram, RegisterContext* ctx) {
                 w.set_fall_frames(w.fall_frames() + 1);
                 break;
             }
-            o->set_pos(1, game::actors::plus(game::GroundHit(rdram, game::kGroundTestResult).height(), 1.0));
+            o->set_pos(1, game::plus(game::GroundHit(rdram, game::kGroundTestResult).height(), 1.0));
             if (w.fall_frames() > kLoudFall) {
-                pk::sound(rdram, ctx, kLandSound);
+                game::play_sound(rdram, ctx, kLandSound, pk::kEffectChannel);
             }
             o->set_state(o->placement_word() == kEmpty ? kOpened : kWaiting);
             break;
@@ -241,7 +241,7 @@ void func_80039254(std::uint8_t* rdram, RegisterContext* ctx) {
                 break;
             }
             if (lid->anim_rotation(0) != kOpen) {
-                lid->set_anim_rotation(0, game::actors::wrap(rdram, ctx, lid->anim_rotation(0) - kLidStep));
+                lid->set_anim_rotation(0, game::wrap_angle(rdram, ctx, lid->anim_rotation(0) - kLidStep));
             }
             if (lid->anim_rotation(0) == kOpen && spawn_item(rdram, ctx, *o)) {
                 o->set_state(kOpened);
@@ -262,7 +262,7 @@ void func_80039254(std::uint8_t* rdram, RegisterContext* ctx) {
                 break;
             }
             {
-                const float s = game::actors::times(o->scale(0), game::kBoxShrinkFactor.load(rdram));
+                const float s = game::times(o->scale(0), game::kBoxShrinkFactor.load(rdram));
                 for (std::uint32_t i = 0; i < 3; i++) {
                     o->set_scale(i, s);
                 }
@@ -352,7 +352,7 @@ void func_800385C0(std::uint8_t* rdram, RegisterContext* ctx) {
         return;
     }
     const game::BoxItemWords w(rdram, o->address());
-    o->set_rotation(1, game::actors::wrap(rdram, ctx, o->rotation(1) + 1.0f));
+    o->set_rotation(1, game::wrap_angle(rdram, ctx, o->rotation(1) + 1.0f));
     const auto pair = companion(rdram, *o);
     if (pair) {
         pair->set_rotation(1, o->rotation(1));
@@ -360,7 +360,7 @@ void func_800385C0(std::uint8_t* rdram, RegisterContext* ctx) {
     switch (o->state()) {
         case kStart:
             w.set_rise_frames(kRiseFrames);
-            pk::sound(rdram, ctx, pk::progress_bit(rdram, o->type()) < kFirstUnlockBits ? kUnlockSound : kItemSound);
+            game::play_sound(rdram, ctx, pk::progress_bit(rdram, o->type()) < kFirstUnlockBits ? kUnlockSound : kItemSound, pk::kEffectChannel);
             o->set_state(kRising);
             break;
         case kRising: {
@@ -371,8 +371,8 @@ void func_800385C0(std::uint8_t* rdram, RegisterContext* ctx) {
             const float s = recomp::f64_to_f32(recomp::s32_to_f64(kRiseFrames - w.rise_frames()) / kRiseFramesD *
                                                recomp::f32_to_f64(w.full_scale()));
             recomp::call<void>(rdram, ctx, func_80024874, slot, s);
-            o->set_pos(1, game::actors::plus(o->pos(1), game::kBoxItemRise.load(rdram)));
-            o->set_rotation(1, game::actors::wrap(rdram, ctx, o->rotation(1) + kRiseTurn));
+            o->set_pos(1, game::plus(o->pos(1), game::kBoxItemRise.load(rdram)));
+            o->set_rotation(1, game::wrap_angle(rdram, ctx, o->rotation(1) + kRiseTurn));
             if (pair) {
                 pair->set_rotation(1, o->rotation(1));
                 pair->set_pos(1, o->pos(1));

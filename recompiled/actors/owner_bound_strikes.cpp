@@ -16,6 +16,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/objects_records.hpp"
 #include "recompiled/shared_records.hpp"
+#include "shared/routines.hpp"
 
 namespace obj = game::objects;
 using game::GameObject;
@@ -35,7 +36,7 @@ constexpr std::int32_t kSparkGrowFrames = 20, kSparkFadeFrames = 60;
 constexpr std::uint8_t kSparkAlpha = 46;
 constexpr float kSparkRadius = 1.0f, kSparkHeight = 8.0f, kSparkSpread = 0.5f;
 
-float times(float v, double k) { return recomp::f64_to_f32(recomp::f32_to_f64(v) * k); }
+using game::times;
 
 void scale_by(const GameObject& o, double k) {
     for (std::uint32_t i = 0; i < 3; i++) o.set_scale(i, times(o.scale(i), k));
@@ -76,8 +77,8 @@ void func_8002E5F0(std::uint8_t* rdram, RegisterContext* ctx) {
         if (o.state() == 0) {
             set_contact_radius(rdram, o);
             const float angle = obj::scaled_angle(rdram, o.rotation(1), game::kStrikeAngleFactors);
-            o.set_velocity(0, times(obj::game_sin(rdram, ctx, angle), kStrikeDrift));
-            o.set_velocity(2, times(obj::game_cos(rdram, ctx, angle), kStrikeDrift));
+            o.set_velocity(0, times(game::sine(rdram, ctx, angle), kStrikeDrift));
+            o.set_velocity(2, times(game::cosine(rdram, ctx, angle), kStrikeDrift));
             o.set_state(1);
             w.set_frames_left(kStrikeFrames);
             scale_by(o, 2.0);
@@ -177,9 +178,9 @@ void func_8002E7F8(std::uint8_t* rdram, RegisterContext* ctx) {
         w.set_radius(w.radius() + kSparkSpread);
         const float angle = obj::scaled_angle(rdram, w.angle(), game::kBurstSparkAngleFactors);
         if (const auto centre = owner(rdram, w, "func_8002E7F8")) {
-            o.set_pos(0, centre->pos(0) + w.radius() * obj::game_sin(rdram, ctx, angle));
+            o.set_pos(0, centre->pos(0) + w.radius() * game::sine(rdram, ctx, angle));
             o.set_pos(1, centre->pos(1) + w.height());
-            o.set_pos(2, centre->pos(2) + w.radius() * obj::game_cos(rdram, ctx, angle));
+            o.set_pos(2, centre->pos(2) + w.radius() * game::cosine(rdram, ctx, angle));
         }
     });
 }

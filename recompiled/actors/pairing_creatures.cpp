@@ -15,6 +15,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
 #include "shared/object_kinds.hpp"
+#include "shared/routines.hpp"
 
 namespace obj = game::objects;
 using game::GameObject;
@@ -97,7 +98,7 @@ void step(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const Ga
     case kFollowerDelay:
         if (expired(w)) {
             send(rdram, w, kTurnStart);
-            start_animation(rdram, ctx, slot, kFacingAnimation);
+            game::set_animation(rdram, ctx, slot, kFacingAnimation);
             o.set_state(kFollowerFacing);
         }
         face_partner(rdram, ctx, o, w);
@@ -105,7 +106,7 @@ void step(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const Ga
     case kFollowerFacing:
         if (w.mailbox() == kTurnEnd) {
             w.set_timer(30);
-            start_animation(rdram, ctx, slot, kRestAnimation);
+            game::set_animation(rdram, ctx, slot, kRestAnimation);
             o.set_state(kFollowerReturn);
         }
         break;
@@ -125,9 +126,9 @@ void step(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const Ga
         break;
     case kLeaderDelay:
         if (expired(w)) {
-            w.set_timer(500 + static_cast<std::int32_t>(random(rdram, ctx) % 400));
+            w.set_timer(500 + static_cast<std::int32_t>(game::random_number(rdram, ctx) % 400));
             send(rdram, w, kTurnStart);
-            start_animation(rdram, ctx, slot, kFacingAnimation);
+            game::set_animation(rdram, ctx, slot, kFacingAnimation);
             o.set_state(kLeaderFacing);
         }
         face_partner(rdram, ctx, o, w);
@@ -135,7 +136,7 @@ void step(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const Ga
     case kLeaderFacing:
         if (expired(w)) {
             w.set_timer(30);
-            start_animation(rdram, ctx, slot, kRestAnimation);
+            game::set_animation(rdram, ctx, slot, kRestAnimation);
             o.set_state(kLeaderReturn);
         }
         break;
@@ -159,7 +160,7 @@ void step(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const Ga
             w.set_timer(10);
         }
         w.set_climb(kEscapeClimb);
-        start_animation(rdram, ctx, slot, kTakeOffAnimation);
+        game::set_animation(rdram, ctx, slot, kTakeOffAnimation);
         o.set_state(kEscapeWait);
         break;
     case kEscapeWait:
@@ -171,7 +172,7 @@ void step(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const Ga
     case kEscapeRise:
         if (expired(w)) {
             o.set_flags(o.flags() | obj::kFreedWhenFar);
-            start_animation(rdram, ctx, slot, kFlightAnimation);
+            game::set_animation(rdram, ctx, slot, kFlightAnimation);
             o.set_state(kEscapeFlight);
         }
         if (recomp::f32_to_f64(w.climb()) > game::kPairClimbFloor.load(rdram)) {
@@ -182,18 +183,18 @@ void step(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const Ga
         set_velocity(rdram, ctx, slot, 0.0f, w.climb());
         move(rdram, ctx, slot);
         if ((w.timer() & 0x1F) == 0) {
-            sound_at(rdram, ctx, kWingSound, slot);
+            game::play_sound_following(rdram, ctx, kWingSound, game::actors::creatures::kCreatureChannel, slot);
         }
         break;
     case kEscapeFlight:
         ease_heading(rdram, ctx, o, w.escape_yaw(), kTurnBackFactor);
         if (w.climb() < kEscapeClimb) {
-            w.set_climb(game::actors::plus(w.climb(), game::kPairFlightClimbStep.load(rdram)));
+            w.set_climb(game::plus(w.climb(), game::kPairFlightClimbStep.load(rdram)));
         }
         set_velocity(rdram, ctx, slot, kFlightSpeed, w.climb());
         move(rdram, ctx, slot);
         if ((w.timer() & 0xF) == 0) {
-            sound_at(rdram, ctx, kWingSound, slot);
+            game::play_sound_following(rdram, ctx, kWingSound, game::actors::creatures::kCreatureChannel, slot);
         }
         break;
     default:

@@ -31,9 +31,6 @@ inline bool meets_ground(std::uint8_t* rdram, RegisterContext* ctx, const GameOb
     return GroundHit(rdram, kGroundTestResult).hit() != 0;
 }
 
-inline void sound(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t id, std::uint32_t channel = kEffectChannel) {
-    game::play_sound(rdram, ctx, id, channel);
-}
 
 // Hands a collected object to the fly-to-collector step (state 0), marked with the far-away flag
 // on its way.

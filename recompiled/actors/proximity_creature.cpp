@@ -15,6 +15,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
 #include "shared/object_kinds.hpp"
+#include "shared/routines.hpp"
 
 namespace obj = game::objects;
 using game::GameObject;
@@ -80,14 +81,14 @@ void func_800407FC(std::uint8_t* rdram, RegisterContext* ctx) {
     case kWait:
         if (d < kAlertRange) {
             w.set_timer(60);
-            sound_at(rdram, ctx, kCall, slot);
+            game::play_sound_following(rdram, ctx, kCall, game::actors::creatures::kCreatureChannel, slot);
             o->set_state(kAlert);
         }
         break;
     case kAlert:
         w.set_timer(w.timer() - 1);
         if (w.timer() <= 0) {
-            start_animation(rdram, ctx, slot, kActionAnimation);
+            game::set_animation(rdram, ctx, slot, kActionAnimation);
             w.set_timer(40);
             o->set_state(kAction);
         }
@@ -98,9 +99,9 @@ void func_800407FC(std::uint8_t* rdram, RegisterContext* ctx) {
     case kAction:
         w.set_timer(w.timer() - 1);
         if (w.timer() <= 0) {
-            sound_at(rdram, ctx, kActionEnd, slot);
+            game::play_sound_following(rdram, ctx, kActionEnd, game::actors::creatures::kCreatureChannel, slot);
             w.set_timer(60);
-            start_animation(rdram, ctx, slot, kIdleAnimation);
+            game::set_animation(rdram, ctx, slot, kIdleAnimation);
             o->set_state(kRest);
         }
         if (w.timer() == kFlashAt) {

@@ -16,6 +16,7 @@
 #include "recompiled/objects_records.hpp"
 #include "recompiled/shared_records.hpp"
 #include "shared/object_kinds.hpp"
+#include "shared/routines.hpp"
 
 namespace obj = game::objects;
 using game::DrawEntry;
@@ -26,10 +27,9 @@ namespace {
 namespace pulsing_swimmer {
 
 using namespace game::actors::creatures;
-using game::actors::plus;
+using game::plus;
 using game::actors::radians;
-using game::actors::sine;
-using game::actors::times;
+using game::times;
 
 constexpr std::uint32_t kFirstPulsingEntry = 2, kPulsingEntries = 3;
 constexpr std::uint8_t kOpacity = 100;
@@ -46,7 +46,7 @@ float pulse(double v, double d) { return recomp::f64_to_f32(v * d + 1.0); }
 
 // The next impulse in 120 to 239 frames.
 std::int32_t impulse_delay(std::uint8_t* rdram, RegisterContext* ctx) {
-    return 120 + static_cast<std::int32_t>(random(rdram, ctx) % 120);
+    return 120 + static_cast<std::int32_t>(game::random_number(rdram, ctx) % 120);
 }
 
 void set_up(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, const PulsingSwimmerWords& w) {
@@ -54,7 +54,7 @@ void set_up(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, cons
     w.set_impulse(recomp::s32_to_f32(w.placed_impulse()));
     w.set_sink_limit(
         recomp::f64_to_f32(-recomp::f32_to_f64(recomp::s32_to_f32(w.placed_sink())) * game::kPulseSinkScale.load(rdram)));
-    w.set_phase(recomp::u32_to_f32(random(rdram, ctx) % 360));
+    w.set_phase(recomp::u32_to_f32(game::random_number(rdram, ctx) % 360));
     w.set_climb(0.0f);
     w.set_countdown(kFirstImpulseFrames);
     w.set_count_step(-1);
@@ -73,10 +73,10 @@ using Parts = std::optional<DrawEntry>[kPulsingEntries];
 void pulse_body(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const PulsingSwimmerWords& w,
                 const Parts& parts) {
     const float phase = w.phase(), lagged = w.phase() + kPhaseLag;
-    const double s1 = sine(rdram, ctx, radians(rdram, phase, game::kPulseRadians));
-    const double s2 = sine(rdram, ctx, radians(rdram, lagged, game::kPulseRadians + 16));
-    const double s3 = sine(rdram, ctx, radians(rdram, phase, game::kPulseRadians + 32));
-    const double s4 = sine(rdram, ctx, radians(rdram, lagged, game::kPulseRadians + 48));
+    const double s1 = game::sine(rdram, ctx, radians(rdram, phase, game::kPulseRadians));
+    const double s2 = game::sine(rdram, ctx, radians(rdram, lagged, game::kPulseRadians + 16));
+    const double s3 = game::sine(rdram, ctx, radians(rdram, phase, game::kPulseRadians + 32));
+    const double s4 = game::sine(rdram, ctx, radians(rdram, lagged, game::kPulseRadians + 48));
     const float body = pulse(1.0 - s1, game::kPulseBodyScale.load(rdram));
     recomp::call<std::uint32_t>(rdram, ctx, func_800248A4, slot, body, body, body);
     const double part = game::kPulsePartScale.load(rdram);
@@ -103,12 +103,12 @@ void swim(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const Ga
     if (seen != -1) {
         const auto h = static_cast<std::int16_t>(recomp::call<std::int32_t>(rdram, ctx, func_800253B0, slot, seen));
         const float t = recomp::call<float>(rdram, ctx, func_80074E68, o.rotation(1), recomp::s32_to_f32(h)) / kTurnDivisor;
-        o.set_rotation(1, game::actors::wrap(rdram, ctx, o.rotation(1) + t));
+        o.set_rotation(1, game::wrap_angle(rdram, ctx, o.rotation(1) + t));
         if (t < 1.0f && recomp::f32_to_f64(t) > game::kPulseFacingLimit.load(rdram) && w.climb() > 0.0f) {
             forward = kSwimSpeed;
         }
     }
-    w.set_phase(game::actors::wrap(rdram, ctx, w.phase() + kPhaseStep));
+    w.set_phase(game::wrap_angle(rdram, ctx, w.phase() + kPhaseStep));
     pulse_body(rdram, ctx, slot, w, parts);
 
     w.set_countdown(w.countdown() + w.count_step());

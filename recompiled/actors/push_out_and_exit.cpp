@@ -17,6 +17,7 @@
 #include "recompiled/player_records.hpp"
 #include "recompiled/shared_records.hpp"
 #include "shared/object_kinds.hpp"
+#include "shared/routines.hpp"
 
 namespace obj = game::objects;
 using game::GameObject;
@@ -64,8 +65,8 @@ void func_80039FDC(std::uint8_t* rdram, RegisterContext* ctx) {
     if (radius > d && (p.flags() & obj::kSuspended) == 0) {
         const float k = (radius + 1.0f) - d;
         const game::PlayerObject pushed(rdram, p.address());
-        pushed.set_displacement(0, pushed.displacement(0) + k * game::actors::sine(rdram, ctx, r));
-        pushed.set_displacement(2, pushed.displacement(2) + k * game::actors::cosine(rdram, ctx, r));
+        pushed.set_displacement(0, pushed.displacement(0) + k * game::sine(rdram, ctx, r));
+        pushed.set_displacement(2, pushed.displacement(2) + k * game::cosine(rdram, ctx, r));
     }
 }
 

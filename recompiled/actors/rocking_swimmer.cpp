@@ -15,6 +15,7 @@
 #include "recompiled/shared_records.hpp"
 #include "recompiled/world_records.hpp"
 #include "shared/object_kinds.hpp"
+#include "shared/routines.hpp"
 
 namespace obj = game::objects;
 using game::GameObject;
@@ -24,9 +25,9 @@ namespace {
 namespace rocking_swimmer {
 
 using namespace game::actors::creatures;
-using game::actors::plus;
+using game::plus;
 using game::actors::radians;
-using game::actors::times;
+using game::times;
 
 constexpr float kCeilingRoom = 100.0f, kCeilingMargin = 16.0f, kCeilingSink = 1.0f;
 constexpr float kSightRange = 300.0f, kSightBelow = 20.0f, kSightAbove = 50.0f;
@@ -42,12 +43,12 @@ constexpr std::int32_t kOutsideOnly = 1;  // the home-area bits: outside the rad
 
 // Some 500 to 899 frames.
 std::int32_t turn_delay(std::uint8_t* rdram, RegisterContext* ctx) {
-    return 500 + static_cast<std::int32_t>(random(rdram, ctx) % 400);
+    return 500 + static_cast<std::int32_t>(game::random_number(rdram, ctx) % 400);
 }
 
 // A part of the turn home: the turn over 1 to 5.
 float part_of_turn_home(std::uint8_t* rdram, RegisterContext* ctx, const RockingSwimmerWords& w) {
-    return w.turn_home() / recomp::u32_to_f32(1 + random(rdram, ctx) % 5);
+    return w.turn_home() / recomp::u32_to_f32(1 + game::random_number(rdram, ctx) % 5);
 }
 
 void cruise(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const GameObject& o, const RockingSwimmerWords& w) {
@@ -66,7 +67,7 @@ void cruise(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const 
             }
         }
     }
-    if (static_cast<std::int32_t>(random(rdram, ctx) % 12) - 6 > 0) {
+    if (static_cast<std::int32_t>(game::random_number(rdram, ctx) % 12) - 6 > 0) {
         w.set_urge(w.urge() + 1);
     }
     if (w.urge() > kUrgeLimit) {
@@ -106,7 +107,7 @@ void step(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const Ga
         w.set_thrust_frames(0);
         w.set_thrust(0.0f);
         w.set_pending_turn(0.0f);
-        w.set_phase(recomp::u32_to_f32(random(rdram, ctx) % 360));
+        w.set_phase(recomp::u32_to_f32(game::random_number(rdram, ctx) % 360));
         w.set_turn_countdown(turn_delay(rdram, ctx));
         o.set_state(kCruise);
         break;
@@ -131,7 +132,7 @@ void step(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const Ga
             w.set_urge(0);
             w.set_thrust_frames(kLungeFrames);
             w.set_thrust(kLungeThrust);
-            sound_at(rdram, ctx, kLungeSound, slot);
+            game::play_sound_following(rdram, ctx, kLungeSound, game::actors::creatures::kCreatureChannel, slot);
             o.set_state(kCruise);
         }
         break;
@@ -150,19 +151,19 @@ void tail(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const Ga
     if (w.turn_countdown() <= 0) {
         w.set_turn_countdown(turn_delay(rdram, ctx));
         if (w.pending_turn() == 0.0f) {
-            w.set_pending_turn(recomp::u32_to_f32(random(rdram, ctx) % 180));
+            w.set_pending_turn(recomp::u32_to_f32(game::random_number(rdram, ctx) % 180));
         }
     }
-    w.set_phase(game::actors::wrap(rdram, ctx, w.phase() + kPhaseStep));
+    w.set_phase(game::wrap_angle(rdram, ctx, w.phase() + kPhaseStep));
     if (w.pending_turn() == 0.0f) {
-        const float sway = game::actors::sine(rdram, ctx, radians(rdram, w.phase(), game::kRockSwayRadians));
+        const float sway = game::sine(rdram, ctx, radians(rdram, w.phase(), game::kRockSwayRadians));
         o.set_rotation(1, recomp::f64_to_f32(recomp::f32_to_f64(o.rotation(1)) +
                                              recomp::f32_to_f64(sway) * game::kRockSway.load(rdram)));
     } else {
         const float left = recomp::call<float>(rdram, ctx, func_80025374, slot, w.pending_turn(), kTurnFraction);
         w.set_pending_turn(-kSmallestTurn < left && left < kSmallestTurn ? 0.0f : left);
     }
-    const float bob = game::actors::cosine(rdram, ctx, radians(rdram, w.phase(), game::kRockBobRadians));
+    const float bob = game::cosine(rdram, ctx, radians(rdram, w.phase(), game::kRockBobRadians));
     o.set_pos(1, recomp::f64_to_f32(recomp::f32_to_f64(o.pos(1)) + recomp::f32_to_f64(bob) * game::kRockBob.load(rdram)));
     if ((w.bounds() & 7) == kOutsideOnly && w.pending_turn() == 0.0f) {
         w.set_pending_turn(part_of_turn_home(rdram, ctx, w));
@@ -181,7 +182,7 @@ void func_80041808(std::uint8_t* rdram, RegisterContext* ctx) {
         return;
     }
     const RockingSwimmerWords w(rdram, o->address());
-    o->set_rotation(1, game::actors::wrap(rdram, ctx, o->rotation(1)));
+    o->set_rotation(1, game::wrap_angle(rdram, ctx, o->rotation(1)));
     recomp::call(rdram, ctx, func_8002513C, o->address());
     step(rdram, ctx, slot, *o, w);
     tail(rdram, ctx, slot, *o, w);

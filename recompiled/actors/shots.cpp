@@ -168,8 +168,8 @@ void func_8002E250(std::uint8_t* rdram, RegisterContext* ctx) {
         if (o.state() == 0) {
             w.set_frames_left(kBurstFrames);
             const float angle = obj::scaled_angle(rdram, o.rotation(1), game::kBurstShotAngleFactors);
-            o.set_velocity(0, kBurstSpeed * obj::game_sin(rdram, ctx, angle));
-            o.set_velocity(2, kBurstSpeed * obj::game_cos(rdram, ctx, angle));
+            o.set_velocity(0, kBurstSpeed * game::sine(rdram, ctx, angle));
+            o.set_velocity(2, kBurstSpeed * game::cosine(rdram, ctx, angle));
             o.set_state(1);
         }
         if (o.state() != 1) {

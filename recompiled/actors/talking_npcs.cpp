@@ -334,7 +334,7 @@ private:
         if (left != 0) {
             if (t) {
                 const double step = game::kShrinkStep.load(rdram_);
-                for (std::uint32_t i = 0; i < 3; i++) t->set_scale(i, game::actors::plus(t->scale(i), -step));
+                for (std::uint32_t i = 0; i < 3; i++) t->set_scale(i, game::plus(t->scale(i), -step));
             }
             set(shrink_countdown_address(), left - 1u);
         } else {

@@ -41,11 +41,8 @@ constexpr float kFinishSpin = 3.0f;
 
 enum State : std::int32_t { kStart = 0, kFirstRun = 10, kFacingCamera = 18, kWaiting = 20, kRacing = 25, kFinished = 30 };
 
-using game::actors::cosine;
 using game::actors::radians;
-using game::actors::sine;
-using game::actors::times;
-using game::actors::wrap;
+using game::times;
 
 // The waypoint i of a path, or nothing when the path index is outside the table or the table names
 // a waypoint outside the console's memory (reported once; the torpedo then waits).
@@ -78,7 +75,7 @@ std::optional<float> radius(std::uint8_t* rdram, const GameObject& o) {
 // Spins draw entry k's z rotation by a step.
 void spin_entry(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, std::uint32_t k, float step) {
     if (const auto e = obj::object_entry(rdram, o, k)) {
-        e->set_anim_rotation(2, wrap(rdram, ctx, e->anim_rotation(2) + step));
+        e->set_anim_rotation(2, game::wrap_angle(rdram, ctx, e->anim_rotation(2) + step));
     }
 }
 
@@ -123,14 +120,13 @@ bool follow(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o) {
         return ended;
     }
     const float d = recomp::call<float>(rdram, ctx, func_80074E68, o.rotation(1), w.heading());
-    o.set_rotation(1, wrap(rdram, ctx,
-                           recomp::f64_to_f32(recomp::f32_to_f64(o.rotation(1)) +
-                                              recomp::f32_to_f64(d) * game::kTorpedoTurnFraction.load(rdram))));
+    o.set_rotation(1, game::wrap_angle(rdram, ctx, recomp::f64_to_f32(recomp::f32_to_f64(o.rotation(1)) +
+                                       recomp::f32_to_f64(d) * game::kTorpedoTurnFraction.load(rdram))));
     const float a = radians(rdram, o.rotation(1), game::kTorpedoRadians);
     const game::CollisionResult hit(rdram, game::kCollisionResult);
     const std::uint32_t stage = game::PlayState(rdram, game::kPlayState).stage();
     recomp::call(rdram, ctx, func_800180F0, hit.address(), stage, *r, o.pos(0), o.pos(1), o.pos(2),
-                 w.speed() * sine(rdram, ctx, a), w.climb(), w.speed() * cosine(rdram, ctx, a));
+                 w.speed() * game::sine(rdram, ctx, a), w.climb(), w.speed() * game::cosine(rdram, ctx, a));
     for (std::uint32_t k = 0; k < 3; k++) o.set_pos(k, hit.position(k));
     spin_entry(rdram, ctx, o, 2, w.speed());
     return ended;
@@ -225,10 +221,10 @@ void func_80030E2C(std::uint8_t* rdram, RegisterContext* ctx) {
     if (!o) {
         return;
     }
-    const float back = radians(rdram, wrap(rdram, ctx, o->rotation(1) + 180.0f), game::kTorpedoPuffRadians);
+    const float back = radians(rdram, game::wrap_angle(rdram, ctx, o->rotation(1) + 180.0f), game::kTorpedoPuffRadians);
     const auto puff = recomp::call<std::int32_t>(rdram, ctx, func_80023644, game::kinds::kEffects, game::types::kTorpedoPuff,
-                                                 o->pos(0) + kPuffBehind * sine(rdram, ctx, back), o->pos(1) + kPuffAbove,
-                                                 o->pos(2) + kPuffBehind * cosine(rdram, ctx, back), 0.0f, 0.0f, 0.0f);
+                                                 o->pos(0) + kPuffBehind * game::sine(rdram, ctx, back), o->pos(1) + kPuffAbove,
+                                                 o->pos(2) + kPuffBehind * game::cosine(rdram, ctx, back), 0.0f, 0.0f, 0.0f);
     if (puff == -1 || !obj::is_slot(puff)) {
         return;
     }

@@ -29,7 +29,7 @@ constexpr double kDegreesToRadians = 3.14159265358979323846 / 180.0;
 constexpr std::uint16_t kCollectedMode = 15;
 
 using game::actors::contact;
-using game::actors::plus;
+using game::plus;
 
 void set_scale(const GameObject& o, float x) {
     o.set_scale(0, x);

@@ -13,6 +13,7 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
+#include "shared/routines.hpp"
 
 namespace obj = game::objects;
 using game::GameObject;
@@ -22,7 +23,7 @@ namespace {
 namespace waypoint_shuttle {
 
 using namespace game::actors::creatures;
-using game::actors::plus;
+using game::plus;
 
 constexpr std::int16_t kAnimationBank = 22;
 constexpr float kFullSpeed = 10.0f, kClimbLimit = 3.0f, kTurnFactor = 0.03125f;

@@ -13,6 +13,7 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "shared/object_kinds.hpp"
+#include "shared/routines.hpp"
 
 namespace obj = game::objects;
 namespace cs = game::creature_steps;
@@ -47,7 +48,7 @@ void hide(const GameObject& o) { o.set_flags(o.flags() | cs::kIntangible); }
 // One frame of lurking: now and then a glimpse of the hidden phantom; when something of kind 0
 // comes near, it takes its place on the ring around the current character, facing it.
 void lurk(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const GameObject& o) {
-    if (cs::random(rdram, ctx) % 100 < kGlimpsePercent) {
+    if ((game::random_number(rdram, ctx) & 0xFFFF) % 100 < kGlimpsePercent) {
         o.set_colour(3, kGlimpseAlpha);
         o.set_flags(o.flags() | obj::kAlphaCompare);
     } else {
@@ -57,10 +58,10 @@ void lurk(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const Ga
     if (cs::nearest(rdram, ctx, game::kinds::kCharacters, slot, kAmbushRadius) == -1) {
         return;
     }
-    cs::sound_at(rdram, ctx, kAppearSound, kChannel, slot);
+    game::play_sound_following(rdram, ctx, kAppearSound, kChannel, slot);
     o.set_colour(3, 0);
     o.set_flags(o.flags() & ~obj::kAlphaCompare);
-    const float angle = recomp::u32_to_f32(cs::random(rdram, ctx) % 360);
+    const float angle = recomp::u32_to_f32((game::random_number(rdram, ctx) & 0xFFFF) % 360);
     const auto character = cs::character(rdram, "func_80045794");
     if (!character) {
         return;
@@ -86,7 +87,7 @@ void fade_in(const GameObject& o, const AmbushPhantomWords& w) {
 // touches something or when something of kind 4 is near; it moves on that frame in every case.
 void charge(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const GameObject& o, const AmbushPhantomWords& w) {
     if (w.speed() < kTopSpeed) {
-        w.set_speed(cs::plus(w.speed(), game::kPhantomChargeStep.load(rdram)));
+        w.set_speed(game::plus(w.speed(), game::kPhantomChargeStep.load(rdram)));
     }
     w.set_counter(w.counter() - 1);
     if (w.counter() <= 0 || game::actors::contact(rdram, slot, 0) != -1 ||

@@ -12,6 +12,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
 #include "recompiled/world_records.hpp"
+#include "shared/routines.hpp"
 #include "stages/stage_object_calls.hpp"
 
 // The calls the creatures of this folder make on every other frame, in the game's own terms: the
@@ -21,20 +22,17 @@ namespace game::creature_steps {
 
 using stage_objects::character_slot;
 using stage_objects::distance;
-using stage_objects::random;
 using stage_objects::set_callback;
 using stage_objects::spawn;
 using stage_objects::spawn_bare;
 // The same steps as the other creatures' (`creature_support.hpp`): sounds at an object, animations,
 // scale, velocity along the yaw, the free move, the fall acceleration, the mixed float and double
 // arithmetic and the doubles of the game's data.
-using behaviours::animate;
 using behaviours::gravity;
 using behaviours::move;
-using behaviours::plus;
+using game::plus;
 using behaviours::set_scale;
-using behaviours::sound_at;
-using behaviours::times;
+using game::times;
 using behaviours::velocity_from_yaw;
 
 inline constexpr float kFarDegrees = 368640.0f;  // 1024 turns

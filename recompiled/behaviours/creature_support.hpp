@@ -58,15 +58,8 @@ inline std::int16_t contact(std::uint8_t* rdram, std::int32_t slot, std::uint32_
     return recomp::load_s16(rdram, kContactLists + 14 * static_cast<std::uint32_t>(slot) + 2 * entry);
 }
 
-// The next random number, 0..65535.
-inline std::uint32_t random(std::uint8_t* rdram, RegisterContext* ctx) {
-    return game::random_number(rdram, ctx);
-}
 
 // v x k, v + k and v - k in double precision, stored back as a float.
-inline float times(float v, double k) { return recomp::f64_to_f32(recomp::f32_to_f64(v) * k); }
-inline float plus(float v, double k) { return recomp::f64_to_f32(recomp::f32_to_f64(v) + k); }
-inline float minus(float v, double k) { return recomp::f64_to_f32(recomp::f32_to_f64(v) - k); }
 
 // An angle brought into [0, 360) by whole turns (the world's rule: a value a turn no longer
 // changes stays as it is).
@@ -94,13 +87,7 @@ inline std::int32_t nearest(std::uint8_t* rdram, RegisterContext* ctx, std::uint
     return recomp::call<std::int32_t>(rdram, ctx, func_80024CA0, kind, asker, within);
 }
 
-inline void sound_at(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t sound, std::uint32_t channel, std::int32_t slot) {
-    game::play_sound_following(rdram, ctx, sound, channel, slot);
-}
 
-inline void animate(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, std::int32_t animation) {
-    game::set_animation(rdram, ctx, slot, animation);
-}
 inline void install(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, std::uint32_t callback) {
     recomp::call(rdram, ctx, func_80022F20, slot, callback);
 }

@@ -12,6 +12,7 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/world_records.hpp"
+#include "shared/routines.hpp"
 
 namespace cs = game::creature_steps;
 using game::DartingHunterWords;
@@ -43,7 +44,7 @@ void set_up(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const 
     for (std::uint32_t i = 0; i < 3; i++) o.set_vars(kWanderRanges + i, o.vars(kPointB + i));
     o.set_anim_mode(2);
     o.set_anim_bank(kAnimBank);
-    cs::animate(rdram, ctx, slot, kAnimation);
+    game::set_animation(rdram, ctx, slot, kAnimation);
     o.set_state(kRoaming);
 }
 
@@ -52,8 +53,8 @@ void set_up(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const 
 // compares them: a component moving the other way always counts as below).
 void brake(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const GameObject& o, const GameObject& p) {
     const double brake = game::kHunterBrake.load(rdram);
-    o.set_velocity(0, cs::times(o.velocity(0), brake));
-    o.set_velocity(2, cs::times(o.velocity(2), brake));
+    o.set_velocity(0, game::times(o.velocity(0), brake));
+    o.set_velocity(2, game::times(o.velocity(2), brake));
     recomp::call<void>(rdram, ctx, func_800259B4, o.address(), p.pos(1), kChaseRise, kChaseStep);
     const double below = game::kHunterDartBelow.load(rdram);
     if (recomp::f32_to_f64(o.velocity(0)) < below && recomp::f32_to_f64(o.velocity(2)) < below) {
@@ -70,8 +71,8 @@ void dart(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const Ga
     }
     if (w.dart_counter() < kSlowBelow) {
         const double brake = game::kHunterDartBrake.load(rdram);
-        o.set_velocity(0, cs::times(o.velocity(0), brake));
-        o.set_velocity(2, cs::times(o.velocity(2), brake));
+        o.set_velocity(0, game::times(o.velocity(0), brake));
+        o.set_velocity(2, game::times(o.velocity(2), brake));
     }
     cs::move(rdram, ctx, slot);
 }

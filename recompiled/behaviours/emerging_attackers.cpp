@@ -13,6 +13,7 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "shared/object_kinds.hpp"
+#include "shared/routines.hpp"
 
 namespace obj = game::objects;
 namespace cs = game::creature_steps;
@@ -71,7 +72,7 @@ void set_pos(const GameObject& o, float x, float y, float z) {
 // The spray of 16 fragments around the creature; a full kind range only loses that fragment.
 void burst(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o) {
     for (std::uint32_t i = 0; i < kFragments; i++) {
-        const std::uint32_t r1 = cs::random(rdram, ctx), r2 = cs::random(rdram, ctx), r3 = cs::random(rdram, ctx);
+        const std::uint32_t r1 = (game::random_number(rdram, ctx) & 0xFFFF), r2 = (game::random_number(rdram, ctx) & 0xFFFF), r3 = (game::random_number(rdram, ctx) & 0xFFFF);
         const std::int32_t fragment =
             cs::spawn_bare(rdram, ctx, game::kinds::kEffects, game::types::kDust, o.pos(0) + (recomp::u32_to_f32(r1 % 40) - 40.0f),
                            o.pos(1) + recomp::u32_to_f32(r2 % 20), o.pos(2) + (recomp::u32_to_f32(r3 % 40) - 40.0f));
@@ -85,7 +86,7 @@ void burst(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o) {
 // Hidden at its spawn point until the character is near, then to where it wakes.
 void lie_hidden(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const GameObject& o,
                 const EmergingAttackerWords& w, const Member& m, float d) {
-    cs::animate(rdram, ctx, slot, m.hidden_anim);
+    game::set_animation(rdram, ctx, slot, m.hidden_anim);
     o.set_colour(3, 0);
     hide(o);
     if (!(d < m.wake_distance)) {
@@ -95,7 +96,7 @@ void lie_hidden(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, co
     if (&m == &kRiser) {
         set_pos(o, w.home(0), w.home(1) + kWakeRise, w.home(2));
     } else {
-        const std::uint32_t r1 = cs::random(rdram, ctx), r2 = cs::random(rdram, ctx);
+        const std::uint32_t r1 = (game::random_number(rdram, ctx) & 0xFFFF), r2 = (game::random_number(rdram, ctx) & 0xFFFF);
         if (const auto c = cs::character(rdram, m.name)) {
             set_pos(o, c->pos(0) + recomp::u32_to_f32(r1 % 200) - 200.0f, c->pos(1) + kWakeRise,
                     c->pos(2) + recomp::u32_to_f32(r2 % 200) - 200.0f);
@@ -119,7 +120,7 @@ void launch(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const 
         return;
     }
     if (&m == &kRiser) {
-        cs::sound_at(rdram, ctx, kLaunchSound, kChannel, slot);
+        game::play_sound_following(rdram, ctx, kLaunchSound, kChannel, slot);
     }
     recomp::call<void>(rdram, ctx, func_80025638, p->address(), o.address(), yaw - kAimOffset, kLaunchRadius, kLaunchHeight);
     if (&m == &kAppearer) {
@@ -135,7 +136,7 @@ void attack(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const 
             const Member& m) {
     w.set_counter(w.counter() - 1);
     if (w.counter() < 1) {
-        cs::animate(rdram, ctx, slot, m.after_attack_anim);
+        game::set_animation(rdram, ctx, slot, m.after_attack_anim);
         if (&m == &kRiser) {
             w.set_fall_speed(0.0f);
         }
@@ -168,9 +169,9 @@ bool shared_state(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, 
             o.set_state(kTurning);
             return true;
         case kWindingUp:
-            cs::animate(rdram, ctx, slot, m.wind_up_anim);
+            game::set_animation(rdram, ctx, slot, m.wind_up_anim);
             w.set_counter(m.wind_up_frames);
-            w.set_attack_roll(static_cast<std::int32_t>(cs::random(rdram, ctx) & 3));
+            w.set_attack_roll(static_cast<std::int32_t>((game::random_number(rdram, ctx) & 0xFFFF) & 3));
             o.set_state(kAttacking);
             return true;
         case kAttacking:
@@ -206,7 +207,7 @@ void riser_state(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, c
             o.set_velocity(1, w.fall_speed());
             if (cs::walk(rdram, ctx, o)) {
                 o.set_flags(o.flags() & ~obj::kReleased);
-                cs::animate(rdram, ctx, slot, kLandAnimation);
+                game::set_animation(rdram, ctx, slot, kLandAnimation);
                 w.set_counter(kRiserLandFrames);
                 o.set_state(kLanded);
             }
@@ -214,7 +215,7 @@ void riser_state(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, c
         case kLanded:
             w.set_counter(w.counter() - 1);
             if (w.counter() < 1) {
-                cs::animate(rdram, ctx, slot, kRunAnimation);
+                game::set_animation(rdram, ctx, slot, kRunAnimation);
                 w.set_counter(kRiserStandFrames);
                 o.set_state(kStanding);
             }
@@ -226,7 +227,7 @@ void riser_state(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, c
             }
             break;
         case kRetreating: {
-            w.set_fall_speed(cs::plus(w.fall_speed(), game::kAttackerRetreatStep.load(rdram)));
+            w.set_fall_speed(game::plus(w.fall_speed(), game::kAttackerRetreatStep.load(rdram)));
             cs::velocity_from_yaw(rdram, ctx, slot, w.fall_speed(), 0.0f);
             cs::move(rdram, ctx, slot);
             const auto alpha = static_cast<std::uint8_t>(o.colour(3) - 2);

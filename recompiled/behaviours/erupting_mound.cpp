@@ -12,6 +12,7 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "shared/object_kinds.hpp"
+#include "shared/routines.hpp"
 
 namespace cs = game::creature_steps;
 using game::EruptingMoundWords;
@@ -71,17 +72,17 @@ void tremble(const GameObject& o, const EruptingMoundWords& w) {
 void squash(std::uint8_t* rdram, const GameObject& o, const EruptingMoundWords& w, std::uint32_t n) {
     const double width = game::kMoundSquashFactors.load(rdram, 2 * n);
     const double height = n == 3 ? kLastSquashHeight : game::kMoundSquashFactors.load(rdram, 2 * n + 1);
-    o.set_scale(0, cs::times(w.base_scale(), width));
-    o.set_scale(1, cs::times(w.base_scale(), height));
-    o.set_scale(2, cs::times(w.base_scale(), width));
+    o.set_scale(0, game::times(w.base_scale(), width));
+    o.set_scale(1, game::times(w.base_scale(), height));
+    o.set_scale(2, game::times(w.base_scale(), width));
 }
 
 // One frame of the eruption: the wobble, its fading, and a spark.
 void erupt(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const GameObject& o, const EruptingMoundWords& w) {
     const float base = w.base_scale(), amplitude = w.amplitude();
     cs::set_scale(rdram, ctx, slot, w.counter() % 2 == 0 ? base * (1.0f - amplitude) : (amplitude + 1.0f) * base);
-    w.set_amplitude(cs::plus(amplitude, -game::kMoundWobbleFade.load(rdram)));
-    const std::uint32_t kind = (cs::random(rdram, ctx) & 127) < kNearSparkBelow ? game::kinds::kShots : game::kinds::kEffects;
+    w.set_amplitude(game::plus(amplitude, -game::kMoundWobbleFade.load(rdram)));
+    const std::uint32_t kind = ((game::random_number(rdram, ctx) & 0xFFFF) & 127) < kNearSparkBelow ? game::kinds::kShots : game::kinds::kEffects;
     const std::int32_t spark = cs::spawn(rdram, ctx, kind, game::types::kDust, o.pos(0), o.pos(1) + base * kSparkHeight, o.pos(2));
     if (spark != -1 && game::objects::slot_object(rdram, spark, "func_80046238")) {
         cs::set_callback(rdram, ctx, spark, game::address_of::func_8002B8A8);
@@ -133,7 +134,7 @@ void func_80046238(std::uint8_t* rdram, RegisterContext* ctx) {
                 break;
             case kPausing:
                 if (count_down(w)) {
-                    cs::sound_at(rdram, ctx, kEruptionSound, kChannel, slot);
+                    game::play_sound_following(rdram, ctx, kEruptionSound, kChannel, slot);
                     w.set_counter(kEruptionFrames);
                     w.set_amplitude(game::kMoundWobbleStart.load(rdram));
                     o.set_state(kErupting);

@@ -10,6 +10,7 @@
 #include "objects/game_objects.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/behaviours_records.hpp"
+#include "shared/routines.hpp"
 
 namespace obj = game::objects;
 namespace cs = game::creature_steps;
@@ -69,7 +70,7 @@ void func_8004AF68(std::uint8_t* rdram, RegisterContext* ctx) {
                 if (d < kNoticeDistance) {
                     w.set_counter(kAimFrames);
                     w.set_rise(kJumpRise);
-                    cs::sound_at(rdram, ctx, kNoticeSound, kChannel, slot);
+                    game::play_sound_following(rdram, ctx, kNoticeSound, kChannel, slot);
                     pose_legs(rdram, o, 0.0f);
                     o.set_state(kAiming);
                 }
@@ -91,7 +92,7 @@ void func_8004AF68(std::uint8_t* rdram, RegisterContext* ctx) {
                     pose(rdram, o, kBody, kInTheAir);
                     o.set_word08(kJumpingWord);
                     if (landed) {
-                        cs::sound_at(rdram, ctx, kLandSound, kChannel, slot);
+                        game::play_sound_following(rdram, ctx, kLandSound, kChannel, slot);
                         pose(rdram, o, kBody, 0.0f);
                         w.set_counter(kRestFrames);
                         o.set_state(kLanded);

@@ -15,6 +15,7 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/world_records.hpp"
+#include "shared/routines.hpp"
 
 namespace obj = game::objects;
 namespace cs = game::creature_steps;
@@ -196,7 +197,7 @@ void set_up(const Frame& f) {
     }
     f.o.set_anim_mode(2);
     f.o.set_anim_bank(kAnimBank);
-    cs::animate(f.rdram, f.ctx, f.slot, kStandAnimation);
+    game::set_animation(f.rdram, f.ctx, f.slot, kStandAnimation);
     f.o.set_state(kLanding);
 }
 
@@ -259,7 +260,7 @@ void critter_hop(const Frame& f) {
 
 void slide(const Frame& f, std::uint32_t drag, std::uint32_t stop, std::int32_t next) {
     f.w.set_rise(cs::fall(f.rdram, f.w.rise(), 0.5));
-    f.w.set_speed(cs::times(f.w.speed(), recomp::load_f64(f.rdram, drag)));
+    f.w.set_speed(game::times(f.w.speed(), recomp::load_f64(f.rdram, drag)));
     cs::velocity_from_yaw(f.rdram, f.ctx, f.slot, f.w.speed(), f.w.rise());
     const bool floor = cs::walk(f.rdram, f.ctx, f.o);
     if (floor) {
@@ -273,8 +274,8 @@ void slide(const Frame& f, std::uint32_t drag, std::uint32_t stop, std::int32_t 
 void critter_state(const Frame& f) {
     switch (f.o.state()) {
         case kCritterRest:
-            cs::animate(f.rdram, f.ctx, f.slot, kStandAnimation);
-            f.w.set_counter(static_cast<std::int32_t>((cs::random(f.rdram, f.ctx) + 60) & 0x7F));
+            game::set_animation(f.rdram, f.ctx, f.slot, kStandAnimation);
+            f.w.set_counter(static_cast<std::int32_t>(((game::random_number(f.rdram, f.ctx) & 0xFFFF) + 60) & 0x7F));
             f.o.set_state(kCritterWait);
             break;
         case kCritterWait:
@@ -283,7 +284,7 @@ void critter_state(const Frame& f) {
             break;
         case kCritterPick: {
             const auto corner = [&](float home) {
-                const auto r = static_cast<std::int32_t>(cs::random(f.rdram, f.ctx));
+                const auto r = static_cast<std::int32_t>((game::random_number(f.rdram, f.ctx) & 0xFFFF));
                 return home + recomp::s32_to_f32((r & kCornerBit) - kCornerOffset);
             };
             f.w.set_target_x(corner(f.w.home_x()));
@@ -293,12 +294,12 @@ void critter_state(const Frame& f) {
             break;
         }
         case kCritterHopStart: {
-            cs::animate(f.rdram, f.ctx, f.slot, kHopAnimation);
+            game::set_animation(f.rdram, f.ctx, f.slot, kHopAnimation);
             turn_to_target(f, 3.0f);
             const bool low = f.o.pos(1) <= cs::surface_level(f.rdram) + kLevelAbove;
             f.w.set_rise(low ? kHighHopRise : kLowHopRise);
             f.w.set_speed(low ? kHighHopSpeed : kLowHopSpeed);
-            cs::sound_at(f.rdram, f.ctx, kHopSound, kChannel, f.slot);
+            game::play_sound_following(f.rdram, f.ctx, kHopSound, kChannel, f.slot);
             f.o.set_state(kCritterHop);
             break;
         }
@@ -360,7 +361,7 @@ bool watch(const Frame& f) {
 
 void route_hop_start(const Frame& f) {
     const std::int32_t n = f.w.next_entry();
-    cs::animate(f.rdram, f.ctx, f.slot, kHopAnimation);
+    game::set_animation(f.rdram, f.ctx, f.slot, kHopAnimation);
     turn_to_target(f, 1.0f);
     if (mark_of(f.rdram, n - 1) == GuideRouteEntry::kBigJump) {
         f.w.set_speed(kBigJumpSpeed);
@@ -369,7 +370,7 @@ void route_hop_start(const Frame& f) {
         f.w.set_rise(e->rise());
         f.w.set_speed(e->speed());
     }
-    cs::sound_at(f.rdram, f.ctx, kHopSound, kChannel, f.slot);
+    game::play_sound_following(f.rdram, f.ctx, kHopSound, kChannel, f.slot);
     f.o.set_state(kGuideHop);
 }
 
@@ -397,7 +398,7 @@ void route_hop(const Frame& f) {
 
 void route_stop(const Frame& f) {
     f.w.set_rise(f.w.rise() - cs::gravity(f.rdram));
-    f.w.set_speed(cs::times(f.w.speed(), game::kGuideStopDrag.load(f.rdram)));
+    f.w.set_speed(game::times(f.w.speed(), game::kGuideStopDrag.load(f.rdram)));
     cs::velocity_from_yaw(f.rdram, f.ctx, f.slot, f.w.speed(), f.w.rise());
     const bool floor = cs::walk(f.rdram, f.ctx, f.o);
     if (floor) f.w.set_rise(0.0f);
@@ -454,7 +455,7 @@ void lift_scene(const Frame& f, const LiftScene& s) {
             }
             f.w.set_rise(cs::fall(rdram, f.w.rise(), 0.125));
             lifted->set_pos(1, lifted->pos(1) + f.w.rise());
-            const std::uint32_t r1 = cs::random(rdram, ctx), r2 = cs::random(rdram, ctx), r3 = cs::random(rdram, ctx);
+            const std::uint32_t r1 = (game::random_number(rdram, ctx) & 0xFFFF), r2 = (game::random_number(rdram, ctx) & 0xFFFF), r3 = (game::random_number(rdram, ctx) & 0xFFFF);
             recomp::call<void>(rdram, ctx, func_80022528, kLiftLight, std::uint32_t{game::GameLight::kPoint}, lifted->pos(0),
                                lifted->pos(1), lifted->pos(2), recomp::u32_to_f32(r1 & s.light_masks[0]),
                                recomp::u32_to_f32(r2 & s.light_masks[1]), recomp::u32_to_f32(r3 & s.light_masks[2]));
@@ -482,7 +483,7 @@ void lift_scene(const Frame& f, const LiftScene& s) {
 bool guide_state(const Frame& f) {
     switch (f.o.state()) {
         case kGuideGreet:
-            cs::animate(f.rdram, f.ctx, f.slot, kStandAnimation);
+            game::set_animation(f.rdram, f.ctx, f.slot, kStandAnimation);
             f.w.set_frames(0);
             f.w.set_next_entry(0);
             if (f.dist < kTalkDistance) {
@@ -497,7 +498,7 @@ bool guide_state(const Frame& f) {
             }
             break;
         case kGuideStand:
-            cs::animate(f.rdram, f.ctx, f.slot, kStandAnimation);
+            game::set_animation(f.rdram, f.ctx, f.slot, kStandAnimation);
             f.o.set_state(kGuideWatch);
             break;
         case kGuideWatch:

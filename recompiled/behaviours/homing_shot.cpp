@@ -13,6 +13,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
 #include "shared/object_kinds.hpp"
+#include "shared/routines.hpp"
 
 namespace obj = game::objects;
 namespace cr = game::behaviours;
@@ -84,7 +85,7 @@ struct Shot {
         const bool beyond = target->pos(0) > o.pos(0);
         const double s = recomp::load_f64(rdram, beyond ? game::kShotHomingStepAbove : game::kShotHomingStepBelow);
         const auto step = [&](std::uint32_t axis, bool toward) {
-            w.set_direction(axis, toward ? cr::plus(w.direction(axis), s) : cr::minus(w.direction(axis), s));
+            w.set_direction(axis, toward ? game::plus(w.direction(axis), s) : game::minus(w.direction(axis), s));
         };
         step(0, beyond);
         step(1, target->pos(1) + kAimAbove > o.pos(1));

@@ -13,6 +13,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
 #include "shared/object_kinds.hpp"
+#include "shared/routines.hpp"
 
 namespace obj = game::objects;
 namespace cr = game::behaviours;
@@ -82,7 +83,7 @@ struct Thrower {
         o.set_anim_bank(20);
         for (std::uint32_t axis = 0; axis < 3; axis++) {
             w.set_home(axis, o.pos(axis));
-            w.set_centre(axis, cr::times(w.home(axis) + w.second_point(axis), 0.5));
+            w.set_centre(axis, game::times(w.home(axis) + w.second_point(axis), 0.5));
             w.set_saved_scale(axis, o.scale(axis));
         }
         zero_parts();
@@ -102,7 +103,7 @@ struct Thrower {
     void turn_to_target() const {
         if (counted_out()) {
             o.set_anim_mode(2);
-            cr::animate(rdram, ctx, slot, kWalking);
+            game::set_animation(rdram, ctx, slot, kWalking);
             w.set_countdown(60);
             o.set_state(kWalk);
         }
@@ -119,7 +120,7 @@ struct Thrower {
                 const std::int32_t seen = cr::nearest(rdram, ctx, 0, slot, w.sight_range());
                 if (seen != -1 && w.countdown() < 1) {
                     o.set_rotation(1, heading);
-                    cr::animate(rdram, ctx, slot, kSighting);
+                    game::set_animation(rdram, ctx, slot, kSighting);
                     w.set_countdown(41);
                     o.set_state(kFacePlayer);
                 }
@@ -127,7 +128,7 @@ struct Thrower {
         }
         if (cr::distance_to(rdram, ctx, slot, w.target(0), w.target(1), w.target(2)) < kArrival) {
             w.set_countdown(143);
-            cr::animate(rdram, ctx, slot, kStand);
+            game::set_animation(rdram, ctx, slot, kStand);
             o.set_state(kPause);
         }
         face_target(2.0f);
@@ -144,14 +145,14 @@ struct Thrower {
     void face_player() const {
         if (counted_out()) {
             w.set_countdown(76);
-            cr::animate(rdram, ctx, slot, kThrowing);
+            game::set_animation(rdram, ctx, slot, kThrowing);
             o.set_state(kThrow);
         }
     }
 
     void throw_missile() const {
         if (counted_out()) {
-            cr::animate(rdram, ctx, slot, kRunning);
+            game::set_animation(rdram, ctx, slot, kRunning);
             o.set_state(kChase);
         }
         if (w.countdown() != kThrowAt) {
@@ -162,7 +163,7 @@ struct Thrower {
         if (!missile) {
             return;
         }
-        cr::sound_at(rdram, ctx, kThrowSound, kSoundChannel, slot);
+        game::play_sound_following(rdram, ctx, kThrowSound, kSoundChannel, slot);
         cr::velocity_from_yaw(rdram, ctx, missile->slot, 4.0f, 0.0f);
         cr::move(rdram, ctx, missile->slot);
         recomp::call(rdram, ctx, func_800242F0, slot, kMissilePart, 0xFFFF);
@@ -174,7 +175,7 @@ struct Thrower {
         const float from_centre = cr::distance_to(rdram, ctx, slot, w.centre(0), w.centre(1), w.centre(2));
         if (from_centre > w.leash() || cr::contact(rdram, slot, 0) != -1) {
             if (w.missile() == PatrollingThrower::kNoMissile) {
-                cr::animate(rdram, ctx, slot, kGrowing);
+                game::set_animation(rdram, ctx, slot, kGrowing);
                 w.set_countdown(99);
                 o.set_state(kGrowMissile);
             } else {
@@ -206,10 +207,10 @@ struct Thrower {
             o.set_state(kReappear);
         }
         const double across = game::kThrowerFallShrinkAcross.load(rdram);
-        o.set_scale(0, cr::times(o.scale(0), across));
+        o.set_scale(0, game::times(o.scale(0), across));
         o.set_pos(1, o.pos(1) - 3.0f);
-        o.set_scale(1, cr::times(o.scale(1), game::kThrowerFallShrinkUp.load(rdram)));
-        o.set_scale(2, cr::times(o.scale(2), across));
+        o.set_scale(1, game::times(o.scale(1), game::kThrowerFallShrinkUp.load(rdram)));
+        o.set_scale(2, game::times(o.scale(2), across));
         o.set_rotation(1, cr::wrap_degrees(o.rotation(1) + 30.0f));
         o.set_colour(3, static_cast<std::uint8_t>(o.colour(3) - 8));
     }
@@ -220,14 +221,14 @@ struct Thrower {
     }
     void stretch() const {
         o.set_scale(0, o.scale(0) * 10.0f);
-        o.set_scale(1, cr::times(o.scale(1), game::kThrowerReappearHeight.load(rdram)));
+        o.set_scale(1, game::times(o.scale(1), game::kThrowerReappearHeight.load(rdram)));
         o.set_scale(2, o.scale(2) * 10.0f);
         o.set_state(kRestore);
     }
     void restore() const {
         for (std::uint32_t axis = 0; axis < 3; axis++) o.set_scale(axis, w.saved_scale(axis));
         w.set_countdown(143);
-        cr::animate(rdram, ctx, slot, kStand);
+        game::set_animation(rdram, ctx, slot, kStand);
         o.set_flags(o.flags() & ~obj::kDefeatMark);
         o.set_state(kPause);
     }

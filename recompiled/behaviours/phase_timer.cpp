@@ -8,6 +8,7 @@
 #include "objects/game_objects.hpp"
 #include "recompiled/behaviours_records.hpp"
 #include "recompiled/game_functions.hpp"
+#include "shared/routines.hpp"
 
 namespace cs = game::creature_steps;
 using game::GameObject;
@@ -62,7 +63,7 @@ void func_80048BE0(std::uint8_t* rdram, RegisterContext* ctx) {
         if (o.state() == 0) {
             o.set_anim_mode(2);
             o.set_anim_bank(kFigureAnimBank);
-            cs::animate(rdram, ctx, slot, kFigureAnimation);
+            game::set_animation(rdram, ctx, slot, kFigureAnimation);
             o.set_state(1);
         }
     });

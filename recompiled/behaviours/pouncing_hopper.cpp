@@ -10,6 +10,7 @@
 #include "objects/game_objects.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/behaviours_records.hpp"
+#include "shared/routines.hpp"
 
 namespace cs = game::creature_steps;
 using game::GameObject;
@@ -48,14 +49,14 @@ void func_80048970(std::uint8_t* rdram, RegisterContext* ctx) {
                 o.set_word08(kSittingWord);
                 o.set_anim_mode(2);
                 o.set_anim_bank(kAnimBank);
-                cs::animate(rdram, ctx, slot, kSitAnimation);
+                game::set_animation(rdram, ctx, slot, kSitAnimation);
                 o.set_state(kSitting);
                 break;
             case kSitting:
                 if (d < kNoticeDistance) {
                     w.set_counter(kAimFrames);
                     w.set_rise(kLeapRise);
-                    cs::sound_at(rdram, ctx, kNoticeSound, kChannel, slot);
+                    game::play_sound_following(rdram, ctx, kNoticeSound, kChannel, slot);
                     o.set_state(kAiming);
                 }
                 break;
@@ -63,7 +64,7 @@ void func_80048970(std::uint8_t* rdram, RegisterContext* ctx) {
                 w.set_counter(w.counter() - 1);
                 if (w.counter() < 1) {
                     o.set_word08(0);
-                    cs::animate(rdram, ctx, slot, kLeapAnimation);
+                    game::set_animation(rdram, ctx, slot, kLeapAnimation);
                     o.set_state(kLeaping);
                 }
                 if (const auto p = cs::character(rdram, "func_80048970")) {
@@ -74,10 +75,10 @@ void func_80048970(std::uint8_t* rdram, RegisterContext* ctx) {
                 cs::velocity_from_yaw(rdram, ctx, slot, kLeapSpeed, w.rise());
                 w.set_rise(cs::fall(rdram, w.rise(), 0.25));
                 if (cs::walk(rdram, ctx, o)) {
-                    cs::sound_at(rdram, ctx, kLandSound, kChannel, slot);
+                    game::play_sound_following(rdram, ctx, kLandSound, kChannel, slot);
                     w.set_counter(kRestFrames);
                     o.set_word08(kSittingWord);
-                    cs::animate(rdram, ctx, slot, kSitAnimation);
+                    game::set_animation(rdram, ctx, slot, kSitAnimation);
                     o.set_state(kLanded);
                 }
                 break;

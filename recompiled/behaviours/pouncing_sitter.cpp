@@ -12,6 +12,7 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
+#include "shared/routines.hpp"
 
 namespace cr = game::behaviours;
 using game::GameObject;
@@ -49,7 +50,7 @@ struct Sitter {
         o.set_word08(PouncingSitter::kSitting);
         o.set_anim_mode(2);
         o.set_anim_bank(35);
-        cr::animate(rdram, ctx, slot, kSitting);
+        game::set_animation(rdram, ctx, slot, kSitting);
         w.set_countdown(10);
         const std::int32_t spread = recomp::trunc_to_s32(o.pos(0)) % 600;
         w.set_idle_timer(recomp::s32_to_f32(spread < 0 ? -spread : spread));
@@ -59,7 +60,7 @@ struct Sitter {
         if (dist < kNoticeDistance) {
             w.set_countdown(60);
             w.set_leap_speed(4.0f);
-            cr::sound_at(rdram, ctx, kCallSound, kSoundChannel, slot);
+            game::play_sound_following(rdram, ctx, kCallSound, kSoundChannel, slot);
             o.set_state(kTurnToCharacter);
         }
         w.set_idle_timer(w.idle_timer() + 1.0f);
@@ -67,7 +68,7 @@ struct Sitter {
             w.set_countdown(100);
             o.set_word08(0);
             w.set_idle_timer(0.0f);
-            cr::animate(rdram, ctx, slot, kIdling);
+            game::set_animation(rdram, ctx, slot, kIdling);
             o.set_state(kIdleAnimation);
         }
     }
@@ -75,7 +76,7 @@ struct Sitter {
         w.set_countdown(w.countdown() - 1);
         if (w.countdown() < 1) {
             o.set_word08(0);
-            cr::animate(rdram, ctx, slot, kLeaping);
+            game::set_animation(rdram, ctx, slot, kLeaping);
             o.set_state(kLeap);
         }
         if (player) {
@@ -85,12 +86,12 @@ struct Sitter {
     void leap() const {
         cr::velocity_from_yaw(rdram, ctx, slot, 4.0f, w.leap_speed());
         w.set_leap_speed(
-            cr::minus(w.leap_speed(), recomp::f32_to_f64(cr::gravity(rdram)) * game::kSitterLeapGravity.load(rdram)));
+            game::minus(w.leap_speed(), recomp::f32_to_f64(cr::gravity(rdram)) * game::kSitterLeapGravity.load(rdram)));
         recomp::call(rdram, ctx, func_80059760, o.address());
         if (cr::on_floor(rdram)) {
-            cr::sound_at(rdram, ctx, kLandSound, kSoundChannel, slot);
+            game::play_sound_following(rdram, ctx, kLandSound, kSoundChannel, slot);
             w.set_countdown(60);
-            cr::animate(rdram, ctx, slot, kSitting);
+            game::set_animation(rdram, ctx, slot, kSitting);
             o.set_state(kRestAfterLanding);
         }
     }
@@ -104,7 +105,7 @@ struct Sitter {
     void idle_animation() const {
         w.set_countdown(w.countdown() - 1);
         if (w.countdown() <= 0) {
-            cr::animate(rdram, ctx, slot, kSitting);
+            game::set_animation(rdram, ctx, slot, kSitting);
             o.set_word08(PouncingSitter::kSitting);
             o.set_state(kSit);
         }

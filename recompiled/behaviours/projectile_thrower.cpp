@@ -11,6 +11,7 @@
 #include "recompiled/behaviours_records.hpp"
 #include "recompiled/game_functions.hpp"
 #include "shared/object_kinds.hpp"
+#include "shared/routines.hpp"
 
 namespace cs = game::creature_steps;
 using game::GameObject;
@@ -61,7 +62,7 @@ void func_80048CD4(std::uint8_t* rdram, RegisterContext* ctx) {
                 o.set_word08(kRestingWord);
                 o.set_anim_mode(2);
                 o.set_anim_bank(kAnimBank);
-                cs::animate(rdram, ctx, slot, kStandAnimation);
+                game::set_animation(rdram, ctx, slot, kStandAnimation);
                 o.set_state(kWatching);
                 break;
             case kWatching:
@@ -79,7 +80,7 @@ void func_80048CD4(std::uint8_t* rdram, RegisterContext* ctx) {
                         n = 0;
                         w.set_next_throw(0);
                     }
-                    cs::animate(rdram, ctx, slot, static_cast<std::uint32_t>(n));
+                    game::set_animation(rdram, ctx, slot, static_cast<std::uint32_t>(n));
                     w.set_next_throw(n + 1);
                     o.set_state(kThrowing);
                     w.set_counter(kThrowFrames);
@@ -91,9 +92,9 @@ void func_80048CD4(std::uint8_t* rdram, RegisterContext* ctx) {
             case kThrowing:
                 w.set_counter(w.counter() - 1);
                 if (w.counter() < 0) {
-                    cs::sound_at(rdram, ctx, kThrowSound, kChannel, slot);
+                    game::play_sound_following(rdram, ctx, kThrowSound, kChannel, slot);
                     w.set_counter(kRestFrames);
-                    cs::animate(rdram, ctx, slot, kStandAnimation);
+                    game::set_animation(rdram, ctx, slot, kStandAnimation);
                     o.set_state(kResting);
                 }
                 if (w.counter() == kReleaseFrame) {

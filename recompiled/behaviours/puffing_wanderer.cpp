@@ -12,6 +12,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
 #include "recompiled/world_records.hpp"
+#include "shared/routines.hpp"
 
 namespace cr = game::behaviours;
 using game::GameObject;
@@ -33,9 +34,9 @@ constexpr std::uint32_t kSoundChannel = 2;
 void roam(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot) { recomp::call(rdram, ctx, func_80021B90, slot); }
 
 void grow(const GameObject& o, double step) {
-    o.set_scale(0, cr::plus(o.scale(0), step));
-    o.set_scale(2, cr::plus(o.scale(2), step));
-    o.set_scale(1, cr::plus(o.scale(1), step));
+    o.set_scale(0, game::plus(o.scale(0), step));
+    o.set_scale(2, game::plus(o.scale(2), step));
+    o.set_scale(1, game::plus(o.scale(1), step));
 }
 
 }  // namespace puffing_wanderer
@@ -90,7 +91,7 @@ void func_80042758(std::uint8_t* rdram, RegisterContext* ctx) {
             if (cr::nearest(rdram, ctx, 0, slot, kStayWithin) != -1) {
                 roam(rdram, ctx, slot);
             } else {
-                cr::sound_at(rdram, ctx, kDeflateSound, kSoundChannel, slot);
+                game::play_sound_following(rdram, ctx, kDeflateSound, kSoundChannel, slot);
                 w.set_countdown(20);
                 o->set_state(kDeflate);
             }

@@ -13,6 +13,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
 #include "recompiled/world_records.hpp"
+#include "shared/routines.hpp"
 
 namespace cr = game::behaviours;
 using game::GameObject;
@@ -46,7 +47,7 @@ struct Lunger {
     GameObject o;
     RoamingLunger w;
 
-    std::uint32_t random() const { return cr::random(rdram, ctx); }
+    std::uint32_t random() const { return game::random_number(rdram, ctx); }
     // The turn toward home spread over some frames: the angle over 1 to 5.
     float spread_home_turn() const { return w.home_turn() / recomp::u32_to_f32(random() % 5 + 1); }
 
@@ -121,12 +122,12 @@ struct Lunger {
         const float s = w.speed();
         if (w.burst_hold() == 0) {
             if (s > 0.0f) {
-                w.set_speed(cr::minus(s, game::kLungerSpeedDecay.load(rdram)));
+                w.set_speed(game::minus(s, game::kLungerSpeedDecay.load(rdram)));
             }
         } else {
             w.set_burst_hold(w.burst_hold() - 1);
         }
-        cr::velocity_from_yaw(rdram, ctx, slot, cr::minus(s, game::kLungerSpeedOffset.load(rdram)), w.rise());
+        cr::velocity_from_yaw(rdram, ctx, slot, game::minus(s, game::kLungerSpeedOffset.load(rdram)), w.rise());
         collision_step();
     }
 

@@ -13,6 +13,7 @@
 #include "recompiled/shared_records.hpp"
 #include "recompiled/world_records.hpp"
 #include "shared/object_kinds.hpp"
+#include "shared/routines.hpp"
 
 namespace obj = game::objects;
 namespace cr = game::behaviours;
@@ -57,13 +58,13 @@ void move_with_sphere(std::uint8_t* rdram, RegisterContext* ctx, const char* fun
 // One fragment's velocity: a random spread across, a rise scaled by the spray's size.
 void throw_fragment(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& fragment, float size) {
     const double unit = game::kFragmentSpeedUnit.load(rdram);
-    const std::uint32_t r1 = cr::random(rdram, ctx);
-    fragment.set_velocity(0, cr::times(recomp::u32_to_f32(r1 % 100) - 50.0f, unit));
-    const std::uint32_t r2 = cr::random(rdram, ctx);
+    const std::uint32_t r1 = game::random_number(rdram, ctx);
+    fragment.set_velocity(0, game::times(recomp::u32_to_f32(r1 % 100) - 50.0f, unit));
+    const std::uint32_t r2 = game::random_number(rdram, ctx);
     const double rise = recomp::f32_to_f64(size) * kSprayScale * (recomp::f32_to_f64(recomp::u32_to_f32(r2 % 60)) * unit);
     fragment.set_velocity(1, recomp::f64_to_f32(rise));
-    const std::uint32_t r3 = cr::random(rdram, ctx);
-    fragment.set_velocity(2, cr::times(recomp::u32_to_f32(r3 % 100) - 50.0f, unit));
+    const std::uint32_t r3 = game::random_number(rdram, ctx);
+    fragment.set_velocity(2, game::times(recomp::u32_to_f32(r3 % 100) - 50.0f, unit));
 }
 
 }  // namespace shared_movers
@@ -135,7 +136,7 @@ void func_80059A60(std::uint8_t* rdram, RegisterContext* ctx) {
             if (fragment.life() <= 0) {
                 cr::free_slot(rdram, ctx, slot);
             }
-            o->set_velocity(1, cr::minus(o->velocity(1), recomp::f32_to_f64(cr::gravity(rdram)) * kFragmentFall));
+            o->set_velocity(1, game::minus(o->velocity(1), recomp::f32_to_f64(cr::gravity(rdram)) * kFragmentFall));
             cr::move(rdram, ctx, slot);
             break;
         default:

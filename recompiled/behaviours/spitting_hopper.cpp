@@ -16,6 +16,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
 #include "shared/object_kinds.hpp"
+#include "shared/routines.hpp"
 
 namespace cr = game::behaviours;
 using game::GameObject;
@@ -63,7 +64,7 @@ void puff(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, float 
 }
 
 // The falling velocity of a blob: less the quarter fall acceleration.
-float fallen(std::uint8_t* rdram, float v) { return cr::minus(v, recomp::f32_to_f64(cr::gravity(rdram)) * kFall); }
+float fallen(std::uint8_t* rdram, float v) { return game::minus(v, recomp::f32_to_f64(cr::gravity(rdram)) * kFall); }
 
 struct Hopper {
     std::uint8_t* rdram;
@@ -106,7 +107,7 @@ struct Hopper {
         if (cr::on_floor(rdram)) {
             o.set_anim_mode(2);
             o.set_anim_bank(38);
-            cr::animate(rdram, ctx, slot, kIdling);
+            game::set_animation(rdram, ctx, slot, kIdling);
             take_target(0);
             w.set_rise(0.0f);
             w.set_spread(5.0f);
@@ -114,7 +115,7 @@ struct Hopper {
         }
     }
     void start_idle() const {
-        cr::animate(rdram, ctx, slot, kIdling);
+        game::set_animation(rdram, ctx, slot, kIdling);
         w.set_countdown(60);
         puff_smoke();
         o.set_state(kIdle);
@@ -131,7 +132,7 @@ struct Hopper {
         puff_smoke();
     }
     void start_turn() const {
-        cr::animate(rdram, ctx, slot, kTurning);
+        game::set_animation(rdram, ctx, slot, kTurning);
         w.set_countdown(60);
         puff_smoke();
         o.set_state(kTurn);
@@ -145,7 +146,7 @@ struct Hopper {
         puff_smoke();
     }
     void start_run() const {
-        cr::animate(rdram, ctx, slot, kRunning);
+        game::set_animation(rdram, ctx, slot, kRunning);
         w.set_run_speed(0.0f);
         w.set_rise(0.0f);
         puff_smoke();
@@ -155,7 +156,7 @@ struct Hopper {
     // Runs at the player near it or toward its point; hops where something holds it up.
     void run() const {
         if (w.run_speed() < kTopSpeed) {
-            w.set_run_speed(cr::plus(w.run_speed(), game::kHopperSpeedGain.load(rdram)));
+            w.set_run_speed(game::plus(w.run_speed(), game::kHopperSpeedGain.load(rdram)));
         }
         gravity_step();
         cr::velocity_from_yaw(rdram, ctx, slot, w.run_speed(), w.rise());
@@ -170,7 +171,7 @@ struct Hopper {
                     o.set_state(kSpit);
                 }
             } else {
-                w.set_run_speed(cr::times(w.run_speed(), game::kHopperSteeringLoss.load(rdram)));
+                w.set_run_speed(game::times(w.run_speed(), game::kHopperSteeringLoss.load(rdram)));
             }
         } else {
             turn_to_target(16.0f);
@@ -184,7 +185,7 @@ struct Hopper {
             const float moved = std::sqrt(dx * dx + dz * dz);
             if (recomp::f32_to_f64(w.run_speed() - moved) >
                 recomp::f32_to_f64(w.run_speed()) * game::kHopperBlockedRatio.load(rdram)) {
-                cr::sound_at(rdram, ctx, kHopSound, kSoundChannel, slot);
+                game::play_sound_following(rdram, ctx, kHopSound, kSoundChannel, slot);
                 w.set_rise(5.0f);
             }
         }
@@ -193,12 +194,12 @@ struct Hopper {
     void spit() const {
         if (const auto blob = cr::spawn(rdram, ctx, "func_80044ADC", game::kinds::kEffects, game::types::kFlame, o.pos(0), o.pos(1) + kMouth,
                                         o.pos(2), 0.0f, o.rotation(1), 0.0f)) {
-            cr::sound_at(rdram, ctx, kSpitSound, kSoundChannel, slot);
+            game::play_sound_following(rdram, ctx, kSpitSound, kSoundChannel, slot);
             cr::set_scale(rdram, ctx, blob->slot, kSpitScale);
             cr::install(rdram, ctx, blob->slot, game::address_of::func_800453B8);
             cr::velocity_from_yaw(rdram, ctx, blob->slot, w.run_speed(), 2.0f);
         }
-        cr::animate(rdram, ctx, slot, kSpitting);
+        game::set_animation(rdram, ctx, slot, kSpitting);
         gravity_step();
         cr::velocity_from_yaw(rdram, ctx, slot, w.run_speed(), w.rise());
         move();
@@ -212,13 +213,13 @@ struct Hopper {
         }
         if (w.countdown() < 20) {
             const double loss = game::kHopperSlideLoss.load(rdram);
-            o.set_velocity(0, cr::times(o.velocity(0), loss));
-            o.set_velocity(2, cr::times(o.velocity(2), loss));
+            o.set_velocity(0, game::times(o.velocity(0), loss));
+            o.set_velocity(2, game::times(o.velocity(2), loss));
         }
         fall_and_move();
     }
     void start_recover() const {
-        cr::animate(rdram, ctx, slot, kRecovering);
+        game::set_animation(rdram, ctx, slot, kRecovering);
         fall_and_move();
         w.set_countdown(69);
         o.set_state(kRecover);
@@ -333,9 +334,9 @@ void func_80045568(std::uint8_t* rdram, RegisterContext* ctx) {
             if (spot.life() < 1) {
                 cr::free_slot(rdram, ctx, slot);
             }
-            const float ox = recomp::u32_to_f32(cr::random(rdram, ctx) % 20) - 10.0f;
-            const float oy = recomp::u32_to_f32(cr::random(rdram, ctx) % 20) - 10.0f;
-            const float oz = recomp::u32_to_f32(cr::random(rdram, ctx) % 20) - 10.0f;
+            const float ox = recomp::u32_to_f32(game::random_number(rdram, ctx) % 20) - 10.0f;
+            const float oy = recomp::u32_to_f32(game::random_number(rdram, ctx) % 20) - 10.0f;
+            const float oz = recomp::u32_to_f32(game::random_number(rdram, ctx) % 20) - 10.0f;
             if (const auto spark = cr::spawn(rdram, ctx, __func__, game::kinds::kShots, game::types::kFlame, o->pos(0) + ox, o->pos(1) + oy,
                                              o->pos(2) + oz, 0.0f, 0.0f, 0.0f)) {
                 spark->object.set_flags(spark->object.flags() | kSparkFlags);

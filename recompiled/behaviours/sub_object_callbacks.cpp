@@ -68,19 +68,19 @@ void trail_particle(std::uint8_t* rdram, RegisterContext* ctx, const GameObject&
 // The smoke puff's random direction: azimuth 0..359, elevation 0..179, length 0..19.
 void throw_smoke(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o) {
     const auto radians = [&](float degrees, std::uint32_t k) {
-        return cr::times(degrees, game::kSmokeDirectionRadians.load(rdram, k));
+        return game::times(degrees, game::kSmokeDirectionRadians.load(rdram, k));
     };
     const auto sine = [&](float r) { return game::sine(rdram, ctx, r); };
     const auto cosine = [&](float r) { return game::cosine(rdram, ctx, r); };
-    const float azimuth = recomp::u32_to_f32(cr::random(rdram, ctx) % 360);
+    const float azimuth = recomp::u32_to_f32(game::random_number(rdram, ctx) % 360);
     float vx = sine(radians(azimuth, 0));
     float vz = cosine(radians(azimuth, 1));
-    const float elevation = recomp::u32_to_f32(cr::random(rdram, ctx) % 180);
+    const float elevation = recomp::u32_to_f32(game::random_number(rdram, ctx) % 180);
     float vy = sine(radians(elevation, 2));
     const float across = cosine(radians(elevation, 3));
     vx *= across;
     vz *= across;
-    const float length = recomp::u32_to_f32(cr::random(rdram, ctx) % 20);
+    const float length = recomp::u32_to_f32(game::random_number(rdram, ctx) % 20);
     o.set_velocity(0, vx * length);
     o.set_velocity(1, vy * length);
     o.set_velocity(2, vz * length);
@@ -89,7 +89,7 @@ void throw_smoke(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o)
 // The shrinking step of the smoke puff; false when it freed the slot (the frame ends there).
 bool smoke_shrinks(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const game::SmokePuff& puff) {
     if (recomp::f32_to_f64(puff.scale()) > game::kSmokePuffLeast.load(rdram)) {
-        puff.set_scale(cr::minus(puff.scale(), game::kSmokePuffShrink.load(rdram)));
+        puff.set_scale(game::minus(puff.scale(), game::kSmokePuffShrink.load(rdram)));
         cr::set_scale(rdram, ctx, slot, puff.scale());
         return true;
     }
@@ -129,7 +129,7 @@ void func_8004E6A8(std::uint8_t* rdram, RegisterContext* ctx) {
         case kRunning:
             fly_and_test(rdram, ctx, slot, *o, kPuffTrailSpeed);
             cr::move(rdram, ctx, slot);
-            set_colour(*o, 255, static_cast<std::uint8_t>(200 + cr::random(rdram, ctx) % 25), 63, kHalfAlpha);
+            set_colour(*o, 255, static_cast<std::uint8_t>(200 + game::random_number(rdram, ctx) % 25), 63, kHalfAlpha);
             trail_particle(rdram, ctx, *o, game::address_of::func_8004E84C, __func__);
             trail_particle(rdram, ctx, *o, game::address_of::func_8004E948, __func__);
             break;
@@ -162,7 +162,7 @@ void func_8004E84C(std::uint8_t* rdram, RegisterContext* ctx) {
             }
             fade(*o, 3, 15);
             fade(*o, 0, 32);
-            puff.set_puff_scale(cr::plus(puff.puff_scale(), game::kRedPuffGrowth.load(rdram)));
+            puff.set_puff_scale(game::plus(puff.puff_scale(), game::kRedPuffGrowth.load(rdram)));
             cr::set_scale(rdram, ctx, slot, puff.puff_scale());
             break;
         default:
@@ -196,7 +196,7 @@ void func_8004E948(std::uint8_t* rdram, RegisterContext* ctx) {
             cr::velocity_from_yaw(rdram, ctx, slot, 0.0f, spark.rise_speed());
             cr::move(rdram, ctx, slot);
             spark.set_rise_speed(spark.rise_speed() - 1.0f);
-            spark.set_spark_scale(cr::minus(spark.spark_scale(), game::kRisingSparkShrink.load(rdram)));
+            spark.set_spark_scale(game::minus(spark.spark_scale(), game::kRisingSparkShrink.load(rdram)));
             cr::set_scale(rdram, ctx, slot, spark.spark_scale());
             fade(*o, 0, 4);
             fade(*o, 1, 12);
@@ -297,7 +297,7 @@ void func_8004ED68(std::uint8_t* rdram, RegisterContext* ctx) {
                 puff.set_phase_frames(40);
                 o->set_state(kSmokeDrifting);
             }
-            puff.set_scale(cr::plus(puff.scale(), game::kSmokePuffGrowth.load(rdram)));
+            puff.set_scale(game::plus(puff.scale(), game::kSmokePuffGrowth.load(rdram)));
             cr::set_scale(rdram, ctx, slot, puff.scale());
             cr::move(rdram, ctx, slot);
             break;
@@ -308,7 +308,7 @@ void func_8004ED68(std::uint8_t* rdram, RegisterContext* ctx) {
             }
             const double drag = game::kSmokePuffDrag.load(rdram);
             for (std::uint32_t axis = 0; axis < 3; axis++) {
-                o->set_velocity(axis, cr::times(o->velocity(axis), drag));
+                o->set_velocity(axis, game::times(o->velocity(axis), drag));
             }
             cr::move(rdram, ctx, slot);
             if (!smoke_shrinks(rdram, ctx, slot, puff)) {
@@ -354,7 +354,7 @@ void func_8004F0B0(std::uint8_t* rdram, RegisterContext* ctx) {
             const float g = ring.growth();
             ring.set_scale(ring.scale() + g);
             if (recomp::f32_to_f64(g) > game::kRingGrowthFloor.load(rdram)) {
-                ring.set_growth(cr::minus(g, game::kRingGrowthLoss.load(rdram)));
+                ring.set_growth(game::minus(g, game::kRingGrowthLoss.load(rdram)));
             }
             fade(*o, 3, 5);
             if (o->colour(3) < 6) {

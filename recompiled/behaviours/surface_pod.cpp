@@ -13,6 +13,7 @@
 #include "recompiled/shared_records.hpp"
 #include "recompiled/world_records.hpp"
 #include "shared/object_kinds.hpp"
+#include "shared/routines.hpp"
 
 namespace cr = game::behaviours;
 using game::GameObject;
@@ -69,7 +70,7 @@ struct Pod {
                 set_normal(r.normal(0), r.normal(1), r.normal(2));
             }
         }
-        w.set_phase(recomp::u32_to_f32(cr::random(rdram, ctx) % 360));
+        w.set_phase(recomp::u32_to_f32(game::random_number(rdram, ctx) % 360));
         w.set_rest(0);
         w.set_base_scale(o.scale(0));
         o.set_state(kBreathe);
@@ -116,7 +117,7 @@ struct Pod {
         w.set_swell_up(w.swell_across());
         const auto shot = cr::spawn(rdram, ctx, "func_80042A38", game::kinds::kActors, game::types::kPodShot, o.pos(0) + kMuzzle * w.normal(0),
                                     o.pos(1) + kMuzzle * w.normal(1), o.pos(2) + kMuzzle * w.normal(2), 0.0f, 0.0f, 0.0f);
-        cr::sound_at(rdram, ctx, kShotSound, kSoundChannel, slot);
+        game::play_sound_following(rdram, ctx, kShotSound, kSoundChannel, slot);
         if (shot) {
             const game::HomingShot s(rdram, shot->object.address());
             for (std::uint32_t axis = 0; axis < 3; axis++) s.set_direction(axis, w.normal(axis));
@@ -125,7 +126,7 @@ struct Pod {
 
     void swell() const {
         w.set_swell_across(w.swell_across() + w.swell_speed());
-        w.set_swell_speed(cr::minus(w.swell_speed(), at(game::kPodSwellSlowing)));
+        w.set_swell_speed(game::minus(w.swell_speed(), at(game::kPodSwellSlowing)));
         if (w.swell_across() > 1.0f) {
             shoot();
             o.set_state(kShrinkAcross);
@@ -134,7 +135,7 @@ struct Pod {
     }
 
     void shrink_across() const {
-        w.set_swell_across(cr::minus(w.swell_across(), at(game::kPodShrinkAcross)));
+        w.set_swell_across(game::minus(w.swell_across(), at(game::kPodShrinkAcross)));
         if (recomp::f32_to_f64(w.swell_across()) < at(game::kPodShrinkAcrossLeast)) {
             o.set_state(kShrinkUp);
         }
@@ -142,7 +143,7 @@ struct Pod {
     }
 
     void shrink_up() const {
-        w.set_swell_up(cr::minus(w.swell_up(), at(game::kPodShrinkUp)));
+        w.set_swell_up(game::minus(w.swell_up(), at(game::kPodShrinkUp)));
         if (recomp::f32_to_f64(w.swell_up()) < at(game::kPodShrinkUpLeast)) {
             w.set_rest(kRestFrames);
             o.set_state(kBreathe);

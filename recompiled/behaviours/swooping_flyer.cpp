@@ -13,6 +13,7 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "shared/object_kinds.hpp"
+#include "shared/routines.hpp"
 
 namespace obj = game::objects;
 namespace cs = game::creature_steps;
@@ -93,14 +94,14 @@ void loop(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const Ga
 // The wind-up: the drop grows by the speed, the flyer turns toward the character, and the dive
 // begins once the drop would take it below the character.
 void wind_up(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const GameObject& o, const SwoopingFlyerWords& w) {
-    w.set_speed(cs::plus(w.speed(), kSwoopStep));
+    w.set_speed(game::plus(w.speed(), kSwoopStep));
     w.set_drop(w.drop() + w.speed());
     const std::int32_t target = cs::character_slot(rdram);
     const auto side = recomp::call<std::int32_t>(rdram, ctx, func_80025288, slot, target);
     o.set_rotation(1, cs::wrap_degrees_by_remainder(o.rotation(1) + (side < 0 ? kWindUpTurn : -kWindUpTurn)));
     const auto character = cs::character(rdram, "func_80047084");
     if (character && o.pos(1) - w.drop() < character->pos(1)) {
-        cs::sound_at(rdram, ctx, kDiveSound, kChannel, slot);
+        game::play_sound_following(rdram, ctx, kDiveSound, kChannel, slot);
         w.set_reached_speed(w.speed());
         o.set_state(kDiving);
     }
@@ -109,7 +110,7 @@ void wind_up(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const
 void dive(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const GameObject& o, const SwoopingFlyerWords& w) {
     cs::velocity_from_yaw(rdram, ctx, slot, kSwoopSpeed, -w.speed());
     cs::move(rdram, ctx, slot);
-    w.set_speed(cs::plus(w.speed(), -kSwoopStep));
+    w.set_speed(game::plus(w.speed(), -kSwoopStep));
     if (w.speed() == 0.0f) {
         o.set_state(kClimbing);
     }
@@ -118,7 +119,7 @@ void dive(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const Ga
 void climb(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const GameObject& o, const SwoopingFlyerWords& w) {
     cs::velocity_from_yaw(rdram, ctx, slot, kSwoopSpeed, w.speed());
     cs::move(rdram, ctx, slot);
-    w.set_speed(cs::plus(w.speed(), kSwoopStep));
+    w.set_speed(game::plus(w.speed(), kSwoopStep));
     if (w.speed() > w.reached_speed()) {
         w.set_roost(0, recomp::trunc_to_s32(o.pos(0)));
         w.set_roost(2, recomp::trunc_to_s32(o.pos(2)));
@@ -131,7 +132,7 @@ void climb(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const G
 // has no model.
 void flap(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, const SwoopingFlyerWords& w) {
     w.set_wing_phase(cs::wrap_degrees_by_remainder(w.wing_phase() + kWingStep));
-    const float s = game::actors::sine(rdram, ctx, game::actors::radians(rdram, w.wing_phase(), game::kFlyerWingRadians));
+    const float s = game::sine(rdram, ctx, game::actors::radians(rdram, w.wing_phase(), game::kFlyerWingRadians));
     if (o.state() == kSleeping || o.first_entry() == GameObject::kNoEntries) {
         return;
     }

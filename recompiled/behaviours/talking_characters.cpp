@@ -15,6 +15,7 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "shared/object_kinds.hpp"
+#include "shared/routines.hpp"
 
 namespace obj = game::objects;
 namespace cs = game::creature_steps;
@@ -325,7 +326,7 @@ void run(std::uint8_t* rdram, RegisterContext* ctx, Member member, const char* n
                 if (member == Member::kThird) {
                     o.set_anim_mode(2);
                     o.set_anim_bank(30);
-                    cs::animate(rdram, ctx, slot, 0);
+                    game::set_animation(rdram, ctx, slot, 0);
                 }
                 o.set_state(kChoosing);
                 break;

@@ -10,6 +10,7 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
+#include "shared/routines.hpp"
 
 namespace cr = game::behaviours;
 
@@ -41,7 +42,7 @@ void func_80044930(std::uint8_t* rdram, RegisterContext* ctx) {
     } else if (o->state() != kFly) {
         return;
     }
-    w.set_rise(cr::minus(w.rise(), game::kArcShotGravity.load(rdram)));
+    w.set_rise(game::minus(w.rise(), game::kArcShotGravity.load(rdram)));
     cr::velocity_from_yaw(rdram, ctx, slot, kSpeed, w.rise());
     if (cr::segment_test(rdram, ctx, *o) == 0) {
         o->set_rotation(0, cr::wrap_degrees(o->rotation(0) + kTumble));

@@ -13,6 +13,7 @@
 #include "recompiled/behaviours_records.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
+#include "shared/routines.hpp"
 
 namespace cs = game::creature_steps;
 using game::GameObject;
@@ -70,7 +71,7 @@ void fall_step(std::uint8_t* rdram, const WanderingLeaperWords& w) {
 // The vertical speed held near the surface below the level (factor D), then the move.
 void surface_hold(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, const WanderingLeaperWords& w, std::uint32_t hold) {
     if (below_level(rdram, o)) {
-        w.set_vertical_speed(cs::times(w.vertical_speed(), recomp::load_f64(rdram, hold)));
+        w.set_vertical_speed(game::times(w.vertical_speed(), recomp::load_f64(rdram, hold)));
         if (recomp::f32_to_f64(w.vertical_speed()) > -recomp::f32_to_f64(cs::gravity(rdram)) * 0.25) {
             w.set_vertical_speed(0.0f);
         }
@@ -84,7 +85,7 @@ void surface_hold(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o
 void set_up(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const GameObject& o, const WanderingLeaperWords& w) {
     o.set_anim_mode(2);
     o.set_anim_bank(kAnimBank);
-    cs::animate(rdram, ctx, slot, kStandAnimation);
+    game::set_animation(rdram, ctx, slot, kStandAnimation);
     w.set_home_x(o.pos(0));
     w.set_home_z(o.pos(2));
     if (w.form() == 0) {
@@ -105,7 +106,7 @@ void run_to_target(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot,
         o.set_state(kBraking);
     }
     if (distance_to(rdram, ctx, slot, o, w.target_x(), w.target_z()) < kArrival) {
-        cs::animate(rdram, ctx, slot, kArriveAnimation);
+        game::set_animation(rdram, ctx, slot, kArriveAnimation);
         w.set_counter(kArriveFrames);
         o.set_state(kBraking);
     }
@@ -113,13 +114,13 @@ void run_to_target(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot,
     const bool low = below_level(rdram, o);
     const float top = low ? kLowTopSpeed : kHighTopSpeed;
     if (w.forward_speed() < top) {
-        w.set_forward_speed(cs::plus(w.forward_speed(), recomp::load_f64(rdram, low ? game::kLeaperLowGain : game::kLeaperHighGain)));
+        w.set_forward_speed(game::plus(w.forward_speed(), recomp::load_f64(rdram, low ? game::kLeaperLowGain : game::kLeaperHighGain)));
     } else {
         w.set_forward_speed(top);
     }
     fall_step(rdram, w);
     if (low) {
-        w.set_vertical_speed(cs::times(w.vertical_speed(), game::kLeaperLowSink.load(rdram)));
+        w.set_vertical_speed(game::times(w.vertical_speed(), game::kLeaperLowSink.load(rdram)));
     }
     cs::velocity_from_yaw(rdram, ctx, slot, w.forward_speed(), w.vertical_speed());
     w.set_last_x(o.pos(0));
@@ -132,7 +133,7 @@ void run_to_target(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot,
         const float moved = recomp::call<float>(rdram, ctx, func_8008C810, dx * dx + dz * dz);
         const float speed = w.forward_speed();
         if (recomp::f32_to_f64(speed - moved) > recomp::f32_to_f64(speed) * game::kLeaperBlockedShare.load(rdram)) {
-            cs::sound_at(rdram, ctx, kLeapSound, kChannel, slot);
+            game::play_sound_following(rdram, ctx, kLeapSound, kChannel, slot);
             w.set_vertical_speed(kLeapRise);
         }
     }
@@ -142,7 +143,7 @@ void run_to_target(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot,
 void roam(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const GameObject& o, const WanderingLeaperWords& w) {
     switch (o.state()) {
         case kDropStart:
-            cs::animate(rdram, ctx, slot, kStandAnimation);
+            game::set_animation(rdram, ctx, slot, kStandAnimation);
             w.set_counter(kDropFrames);
             o.set_state(kDropping);
             break;
@@ -158,10 +159,10 @@ void roam(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const Ga
             }
             break;
         case kPicking: {
-            cs::animate(rdram, ctx, slot, kRunAnimation);
-            const std::uint32_t r1 = cs::random(rdram, ctx) % kRoamSpan;
+            game::set_animation(rdram, ctx, slot, kRunAnimation);
+            const std::uint32_t r1 = (game::random_number(rdram, ctx) & 0xFFFF) % kRoamSpan;
             w.set_target_x(recomp::u32_to_f32(r1) + w.home_x() - kRoamHalf);
-            const std::uint32_t r2 = cs::random(rdram, ctx) % kRoamSpan;
+            const std::uint32_t r2 = (game::random_number(rdram, ctx) & 0xFFFF) % kRoamSpan;
             w.set_target_z(recomp::u32_to_f32(r2) + w.home_z() - kRoamHalf);
             w.set_counter(kFaceFrames);
             o.set_state(kFacing);
@@ -182,7 +183,7 @@ void roam(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const Ga
         case kBraking:
             w.set_counter(w.counter() - 1);
             if (w.counter() < 1) {
-                cs::animate(rdram, ctx, slot, kRestAnimation);
+                game::set_animation(rdram, ctx, slot, kRestAnimation);
                 w.set_counter(kRestFrames);
                 o.set_velocity(0, 0.0f);
                 o.set_velocity(2, 0.0f);
@@ -190,8 +191,8 @@ void roam(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const Ga
             }
             if (w.counter() < kBrakeBelow) {
                 const double brake = game::kLeaperBrake.load(rdram);
-                o.set_velocity(0, cs::times(o.velocity(0), brake));
-                o.set_velocity(2, cs::times(o.velocity(2), brake));
+                o.set_velocity(0, game::times(o.velocity(0), brake));
+                o.set_velocity(2, game::times(o.velocity(2), brake));
             }
             fall_step(rdram, w);
             surface_hold(rdram, ctx, o, w, game::kLeaperSettleHold);
@@ -221,7 +222,7 @@ void patrol(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const 
             o.set_state(kLegStart);
             break;
         case kLegStart:
-            cs::animate(rdram, ctx, slot, kPatrolAnimation);
+            game::set_animation(rdram, ctx, slot, kPatrolAnimation);
             if (w.leg() == 0) {
                 w.set_patrol_target(0, w.first_point(0));
                 w.set_patrol_target(1, w.first_point(1));
@@ -242,7 +243,7 @@ void patrol(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const 
             break;
         case kWalking:
             if (w.patrol_speed() < kPatrolTopSpeed) {
-                w.set_patrol_speed(cs::plus(w.patrol_speed(), game::kLeaperPatrolGain.load(rdram)));
+                w.set_patrol_speed(game::plus(w.patrol_speed(), game::kLeaperPatrolGain.load(rdram)));
             }
             if (distance_to(rdram, ctx, slot, o, w.patrol_target(0), w.patrol_target(1)) < kPatrolArrival) {
                 o.set_state(kStopping);
@@ -260,8 +261,8 @@ void patrol(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const 
                 o.set_state(kPausing);
             }
             const double brake = game::kLeaperPatrolBrake.load(rdram);
-            o.set_velocity(0, cs::times(o.velocity(0), brake));
-            o.set_velocity(2, cs::times(o.velocity(2), brake));
+            o.set_velocity(0, game::times(o.velocity(0), brake));
+            o.set_velocity(2, game::times(o.velocity(2), brake));
             break;
         }
         case kPausing:

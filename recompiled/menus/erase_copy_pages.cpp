@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "menus/menu_screen.hpp"
+#include "shared/routines.hpp"
 
 namespace {
 namespace erase_copy_pages {
@@ -75,7 +76,7 @@ void give_up(std::uint8_t* rdram, RegisterContext* ctx, bool copy_road, MenuPage
     show_images(rdram, copy_road ? kHiddenByCopy : kHiddenByErase, 1);
     set_page(rdram, next);
     set_page_entry(rdram, 0);
-    sound(rdram, ctx, kSoundChoose);
+    game::play_sound(rdram, ctx, kSoundChoose, 0u);
 }
 
 // Where the copy marks stand on slot s's panel.
@@ -107,7 +108,7 @@ Choice slot_choice(std::uint8_t* rdram, RegisterContext* ctx, MenuText text) {
 void chosen(std::uint8_t* rdram, RegisterContext* ctx, MenuPage next) {
     set_page(rdram, next);
     set_page_entry(rdram, 0);
-    sound(rdram, ctx, kSoundChoose);
+    game::play_sound(rdram, ctx, kSoundChoose, 0u);
 }
 
 // A confirmation page: A goes on to the write page, B back to page 0 with the cursor at 0.
@@ -204,7 +205,7 @@ void func_80086EEC(std::uint8_t* rdram, RegisterContext* ctx) {
         case Choice::a: {
             const std::uint8_t d = cursor(rdram);
             if (d == byte(rdram, game::kCopySource)) {
-                sound(rdram, ctx, kSoundRefused);
+                game::play_sound(rdram, ctx, kSoundRefused, 0u);
                 break;
             }
             place(image(rdram, kDestinationMark), mark_x(d, 34), mark_y(d, 93));

@@ -122,9 +122,6 @@ inline bool take_press(std::uint8_t* rdram, Button b, std::uint16_t lock_bit) {
     return true;
 }
 
-inline void sound(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t id) {
-    game::play_sound(rdram, ctx, id, 0u);
-}
 
 inline MessageWindow window(std::uint8_t* rdram) { return MessageWindow(rdram, kMessageWindow); }
 inline void show_text(std::uint8_t* rdram, MenuText text) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "menus/menu_screen.hpp"
+#include "shared/routines.hpp"
 
 namespace {
 namespace menu_state_machine {
@@ -96,7 +97,7 @@ void func_80088090(std::uint8_t* rdram, RegisterContext* ctx) {
             run_page(rdram, ctx);
             break;
         case kModeLeave:
-            sound(rdram, ctx, kLeaveSound);
+            game::play_sound(rdram, ctx, kLeaveSound, 0u);
             start_fade(rdram, game::ScreenFade::kTowardsCovered, kFadeFrames);
             set_mode(rdram, kModeRelease);
             break;

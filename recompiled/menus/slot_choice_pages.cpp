@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "menus/menu_screen.hpp"
+#include "shared/routines.hpp"
 
 namespace {
 namespace slot_choice_pages {
@@ -78,7 +79,7 @@ void func_80081EEC(std::uint8_t* rdram, RegisterContext* ctx) {
         }
     }
     if (cursor(rdram) != from) {
-        sound(rdram, ctx, kSoundMove);
+        game::play_sound(rdram, ctx, kSoundMove, 0u);
     }
     for (std::uint32_t s = 0; s < kSlots; s++) {
         const std::uint8_t alpha = s == cursor(rdram) ? 0 : 64;
@@ -113,7 +114,7 @@ void func_80083CF4(std::uint8_t* rdram, RegisterContext* ctx) {
         }
         set_page(rdram, b.next);
         set_page_entry(rdram, page_entry(rdram) - 1u);
-        sound(rdram, ctx, kSoundChoose);
+        game::play_sound(rdram, ctx, kSoundChoose, 0u);
         return;
     }
 }
@@ -187,7 +188,7 @@ void func_800846D4(std::uint8_t* rdram, RegisterContext* ctx) {
     if (take_press(rdram, Button::A, kLockA)) {
         w.set_state(game::MessageWindow::kClosed);
         set_page_entry(rdram, 0);
-        sound(rdram, ctx, kSoundChoose);
+        game::play_sound(rdram, ctx, kSoundChoose, 0u);
         if (slot(rdram, cursor(rdram)).started_progress() == 0) {
             set_byte(rdram, game::kOptionsForm, kFormBeforeFirstGame);
             set_page(rdram, kPageOptionsFadeOut);
@@ -204,7 +205,7 @@ void func_800846D4(std::uint8_t* rdram, RegisterContext* ctx) {
         w.set_x(m.saved_window_x());
         w.set_y(m.saved_window_y());
         set_page(rdram, kPagePanelReturn);
-        sound(rdram, ctx, kSoundChoose);
+        game::play_sound(rdram, ctx, kSoundChoose, 0u);
         return;
     }
     bob(rdram, ctx);

@@ -104,9 +104,6 @@ std::uint32_t parts_of(std::int32_t count) {
     return c <= 0 ? 0u : std::min<std::uint32_t>(static_cast<std::uint32_t>(c), zentorik::draw_distance::kPoolElements);
 }
 
-float wrap(std::uint8_t* rdram, RegisterContext* ctx, float degrees) {
-    return game::wrap_angle(rdram, ctx, degrees);
-}
 
 }  // namespace
 
@@ -195,7 +192,7 @@ void func_80074A44(std::uint8_t* rdram, RegisterContext* ctx) {
             e->set_anim_step(i, (recomp::s32_to_f32(pose->translation(i)) - e->anim_translation(i)) / n);
         }
         for (std::uint32_t i = 0; i < 3; i++) {
-            const float a = wrap(rdram, ctx, e->anim_rotation(i));
+            const float a = game::wrap_angle(rdram, ctx, e->anim_rotation(i));
             e->set_anim_rotation(i, a);
             const float d = recomp::call<float>(rdram, ctx, func_80074E68, a, recomp::s32_to_f32(pose->rotation(i)));
             e->set_anim_step(3 + i, d / n);
@@ -215,7 +212,7 @@ void func_80074C38(std::uint8_t* rdram, RegisterContext* ctx) {
         if (const auto e = obj::object_entry(rdram, *o, k)) {
             for (std::uint32_t i = 0; i < 3; i++) {
                 e->set_anim_translation(i, e->anim_translation(i) + e->anim_step(i));
-                e->set_anim_rotation(i, wrap(rdram, ctx, e->anim_rotation(i) + e->anim_step(3 + i)));
+                e->set_anim_rotation(i, game::wrap_angle(rdram, ctx, e->anim_rotation(i) + e->anim_step(3 + i)));
             }
         }
     }

@@ -31,9 +31,6 @@ constexpr std::int32_t kFadeInAge = 128, kHoldAge = 256;
 constexpr float kFullAlpha = 128.0f;
 constexpr std::uint32_t kLightByte = 3;  // the second light's red of the scene light colours
 
-std::uint32_t roll(std::uint8_t* rdram, RegisterContext* ctx) {
-    return game::random_number(rdram, ctx);
-}
 
 // The particles' grey: halfway from 100 towards the scene light byte.
 void set_grey(std::uint8_t* rdram, const GameObject& o) {
@@ -78,9 +75,9 @@ void func_8002B04C(std::uint8_t* rdram, RegisterContext* ctx) {
             if (w.places(k) != 0) {
                 continue;
             }
-            const float x = recomp::u32_to_f32(roll(rdram, ctx) % kBoxWidth) + w.centre(0) - half_width;
-            const float y = recomp::u32_to_f32(roll(rdram, ctx) % kBoxHeight) + w.centre(1) - kBoxHalfHeight;
-            const float z = recomp::u32_to_f32(roll(rdram, ctx) % kBoxWidth) + w.centre(2) - half_width;
+            const float x = recomp::u32_to_f32(game::random_number(rdram, ctx) % kBoxWidth) + w.centre(0) - half_width;
+            const float y = recomp::u32_to_f32(game::random_number(rdram, ctx) % kBoxHeight) + w.centre(1) - kBoxHalfHeight;
+            const float z = recomp::u32_to_f32(game::random_number(rdram, ctx) % kBoxWidth) + w.centre(2) - half_width;
             const auto mote_slot =
                 recomp::call<std::int32_t>(rdram, ctx, func_80023644, game::kinds::kEffects, game::types::kDust, x, y, z, 0.0f, 0.0f, 0.0f);
             if (mote_slot == -1 || !obj::is_slot(mote_slot)) {
@@ -90,11 +87,11 @@ void func_8002B04C(std::uint8_t* rdram, RegisterContext* ctx) {
             const game::MoteWords m(rdram, mote.address());
             mote.set_group(o.group());
             for (std::uint32_t i = 0; i < 3; i++) {
-                mote.set_velocity(i, recomp::f64_to_f32(recomp::u32_to_f64(roll(rdram, ctx) % 99) / 100.0));
+                mote.set_velocity(i, recomp::f64_to_f32(recomp::u32_to_f64(game::random_number(rdram, ctx) % 99) / 100.0));
             }
             m.set_place(static_cast<std::int32_t>(k) + game::MoteSpawner::kFirstPlace);
             m.set_spawner(slot);
-            m.set_extra_life(static_cast<std::int32_t>(roll(rdram, ctx) & 511));
+            m.set_extra_life(static_cast<std::int32_t>(game::random_number(rdram, ctx) & 511));
             w.set_places(k, mote_slot);
         }
     });
@@ -107,7 +104,7 @@ void func_8002B3A8(std::uint8_t* rdram, RegisterContext* ctx) {
     obj::run_behaviour(rdram, ctx, 0x28, __func__, [&](std::int32_t slot, const GameObject& o) {
         const game::MoteWords w(rdram, o.address());
         if (o.state() == 0) {
-            w.set_pulse(recomp::u32_to_f32(roll(rdram, ctx) & 0x168));
+            w.set_pulse(recomp::u32_to_f32(game::random_number(rdram, ctx) & 0x168));
             w.set_age(0);
             w.set_visibility(0.0f);
             o.set_state(1);

@@ -13,6 +13,7 @@
 #include "recompiled/objects_records.hpp"
 #include "recompiled/shared_records.hpp"
 #include "shared/object_kinds.hpp"
+#include "shared/routines.hpp"
 
 namespace obj = game::objects;
 using game::FrameCycleWords;
@@ -27,7 +28,7 @@ constexpr std::uint32_t kGrowFirstFrame = 39;
 constexpr std::int32_t kLastPhase = 3;
 constexpr std::uint8_t kStartAlpha = 127;
 
-float times(float v, double k) { return recomp::f64_to_f32(recomp::f32_to_f64(v) * k); }
+using game::times;
 
 void set_scale(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, float scale) {
     recomp::call(rdram, ctx, func_80024874, slot, scale);

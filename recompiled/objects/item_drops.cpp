@@ -38,7 +38,6 @@ constexpr float kDropLift = 18.0f;
 std::int16_t first_contact(std::uint8_t* rdram, std::int32_t slot) {
     return recomp::load_s16(rdram, game::kContactLists + 14 * static_cast<std::uint32_t>(slot));
 }
-float scaled(float v, double k) { return recomp::f64_to_f32(recomp::f32_to_f64(v) * k); }
 
 // Leaves an item where a container vanished: type 21, or on every eighth retrace one of the item
 // table's types (only its first two with option bit 0x01), running the dropped-pickup behaviour.
@@ -131,7 +130,7 @@ void func_8002D7AC(std::uint8_t* rdram, RegisterContext* ctx) {
         o.set_rotation(1, game::wrap_angle(rdram, ctx, spin + o.rotation(1)));
         const double k = game::kContainerShrinkFactor.load(rdram);
         for (std::uint32_t i = 0; i < 3; i++) {
-            o.set_scale(i, scaled(o.scale(i), k));
+            o.set_scale(i, game::times(o.scale(i), k));
         }
         if (recomp::f32_to_f64(o.scale(0)) < game::kContainerEndScale.load(rdram)) {
             vanish(rdram, ctx, slot, o);
@@ -148,7 +147,7 @@ void func_8002D998(std::uint8_t* rdram, RegisterContext* ctx) {
             case 0:
                 o.set_scale(0, o.scale(0) * 1.5f);
                 o.set_scale(2, o.scale(2) * 1.5f);
-                o.set_scale(1, scaled(o.scale(1), game::kContainerSquashFactor.load(rdram)));
+                o.set_scale(1, game::times(o.scale(1), game::kContainerSquashFactor.load(rdram)));
                 w.set_frames(25);
                 o.set_state(1);
                 break;
@@ -159,8 +158,8 @@ void func_8002D998(std::uint8_t* rdram, RegisterContext* ctx) {
                     break;
                 }
                 const double k = game::kContainerWidenFactor.load(rdram);
-                o.set_scale(0, scaled(o.scale(0), k));
-                o.set_scale(2, scaled(o.scale(2), k));
+                o.set_scale(0, game::times(o.scale(0), k));
+                o.set_scale(2, game::times(o.scale(2), k));
                 break;
             }
             default: break;

@@ -27,13 +27,7 @@ float distance(const GameObject& a, const GameObject& b) {
     return distance(a.pos(0) - b.pos(0), a.pos(1) - b.pos(1), a.pos(2) - b.pos(2));
 }
 
-float game_sin(std::uint8_t* rdram, RegisterContext* ctx, float radians) {
-    return game::sine(rdram, ctx, radians);
-}
 
-float game_cos(std::uint8_t* rdram, RegisterContext* ctx, float radians) {
-    return game::cosine(rdram, ctx, radians);
-}
 
 float scaled_angle(std::uint8_t* rdram, float degrees, std::uint32_t factors) {
     return recomp::f64_to_f32(recomp::f32_to_f64(degrees) * recomp::load_f64(rdram, factors) /
@@ -108,8 +102,8 @@ void turn_towards(std::uint8_t* rdram, RegisterContext* ctx, GameObject& o, floa
 // The velocity along the heading: z from the cosine, x from the sine.
 void set_heading_velocity(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, float speed,
                           std::uint32_t cos_factors, std::uint32_t sin_factors) {
-    o.set_velocity(2, speed * obj::game_cos(rdram, ctx, obj::scaled_angle(rdram, o.rotation(1), cos_factors)));
-    o.set_velocity(0, speed * obj::game_sin(rdram, ctx, obj::scaled_angle(rdram, o.rotation(1), sin_factors)));
+    o.set_velocity(2, speed * game::cosine(rdram, ctx, obj::scaled_angle(rdram, o.rotation(1), cos_factors)));
+    o.set_velocity(0, speed * game::sine(rdram, ctx, obj::scaled_angle(rdram, o.rotation(1), sin_factors)));
 }
 
 // Vertical easing: up when the target is higher, down when lower, then within ±maximum.
@@ -131,9 +125,9 @@ void ease_height(const GameObject& o, float target, float maximum, float acceler
 // The object on a circle of the radius around the centre, at the height offset above it.
 void place_on_circle(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, const GameObject& centre,
                      float radians, float radius, float height) {
-    o.set_pos(0, radius * obj::game_sin(rdram, ctx, radians) + centre.pos(0));
+    o.set_pos(0, radius * game::sine(rdram, ctx, radians) + centre.pos(0));
     o.set_pos(1, centre.pos(1) + height);
-    o.set_pos(2, radius * obj::game_cos(rdram, ctx, radians) + centre.pos(2));
+    o.set_pos(2, radius * game::cosine(rdram, ctx, radians) + centre.pos(2));
 }
 
 }  // namespace

@@ -13,9 +13,7 @@ namespace game::objects {
 float distance(float dx, float dy, float dz);
 float distance(const GameObject& a, const GameObject& b);
 
-// The SDK's sine and cosine of the float angle × k1 / k2 (formed in double precision).
-float game_sin(std::uint8_t* rdram, RegisterContext* ctx, float radians);
-float game_cos(std::uint8_t* rdram, RegisterContext* ctx, float radians);
+// The float angle × k1 / k2 (formed in double precision), the argument of a sine or cosine.
 float scaled_angle(std::uint8_t* rdram, float degrees, std::uint32_t factors);
 
 // Whole-degree heading from one point to another: the arctangent routine over the truncated

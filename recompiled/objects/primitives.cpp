@@ -60,9 +60,6 @@ struct Point {
     float c[3];
 };
 
-std::uint32_t random_value(std::uint8_t* rdram, RegisterContext* ctx) {
-    return game::random_number(rdram, ctx);
-}
 
 void shaded_triangle(std::uint8_t* rdram, RegisterContext* ctx, const Point& a, const Point& m, const Point& b,
                      const std::uint32_t colours[3]) {
@@ -74,7 +71,7 @@ void shaded_triangle(std::uint8_t* rdram, RegisterContext* ctx, const Point& a, 
 Point jittered_midpoint(std::uint8_t* rdram, RegisterContext* ctx, const Point& a, const Point& b) {
     Point m{};
     for (std::uint32_t i = 0; i < 3; i++) {
-        const float offset = recomp::f64_to_f32(recomp::s32_to_f64(static_cast<std::int32_t>(random_value(rdram, ctx) & 7)) - 4.0);
+        const float offset = recomp::f64_to_f32(recomp::s32_to_f64(static_cast<std::int32_t>(game::random_number(rdram, ctx) & 7)) - 4.0);
         m.c[i] = recomp::f64_to_f32(recomp::f32_to_f64(a.c[i] + b.c[i]) * 0.5) + offset;
     }
     return m;
@@ -141,8 +138,8 @@ void func_80027014(std::uint8_t* rdram, RegisterContext* ctx) {
     const std::uint32_t colours[3] = {ca, cb, cc};
     const std::uint32_t range = static_cast<std::uint32_t>(spread) * 2;
     for (int pass = 0; pass < 5; pass++) {
-        const std::int32_t r1 = static_cast<std::int32_t>(random_value(rdram, ctx) & 3) + 1;
-        const std::int32_t r2 = static_cast<std::int32_t>(random_value(rdram, ctx) & 3) + 1;
+        const std::int32_t r1 = static_cast<std::int32_t>(game::random_number(rdram, ctx) & 3) + 1;
+        const std::int32_t r2 = static_cast<std::int32_t>(game::random_number(rdram, ctx) & 3) + 1;
         Point pa{}, pb{};
         for (std::uint32_t i = 0; i < 3; i++) {
             const float d = p2.c[i] - p1.c[i];
@@ -151,7 +148,7 @@ void func_80027014(std::uint8_t* rdram, RegisterContext* ctx) {
         }
         for (Point* p : {&p1, &pa, &pb, &p2}) {
             for (std::uint32_t i = 0; i < 3; i++) {
-                const std::uint32_t jitter = game::console_remainder_u32(random_value(rdram, ctx), range);
+                const std::uint32_t jitter = game::console_remainder_u32(game::random_number(rdram, ctx), range);
                 p->c[i] = p->c[i] + recomp::u32_to_f32(jitter) - recomp::s32_to_f32(spread);
             }
         }

@@ -13,6 +13,7 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/objects_records.hpp"
 #include "shared/character_input.hpp"
+#include "shared/routines.hpp"
 
 namespace obj = game::objects;
 using game::CameraState;
@@ -135,10 +136,10 @@ void func_80025FE8(std::uint8_t* rdram, RegisterContext* ctx) {
     const float mid_z = recomp::f64_to_f32(recomp::f32_to_f64(a->pos(2) + b->pos(2)) * 0.5);
     const float er = radians_by(rdram, eye_angle, game::kFramingEyeRadians);
     const float tr = radians_by(rdram, target_angle, game::kFramingTargetRadians);
-    const float eye[3] = {mid_x + (half + eye_extra) * obj::game_sin(rdram, ctx, er), a->pos(1) + eye_height,
-                          mid_z + (half + eye_extra) * obj::game_cos(rdram, ctx, er)};
-    const float target[3] = {mid_x + (half + target_extra) * obj::game_sin(rdram, ctx, tr), b->pos(1) + target_height,
-                             mid_z + (half + target_extra) * obj::game_cos(rdram, ctx, tr)};
+    const float eye[3] = {mid_x + (half + eye_extra) * game::sine(rdram, ctx, er), a->pos(1) + eye_height,
+                          mid_z + (half + eye_extra) * game::cosine(rdram, ctx, er)};
+    const float target[3] = {mid_x + (half + target_extra) * game::sine(rdram, ctx, tr), b->pos(1) + target_height,
+                             mid_z + (half + target_extra) * game::cosine(rdram, ctx, tr)};
     set_steps(rdram, eye, target, n);
 }
 
@@ -183,13 +184,13 @@ void func_8002646C(std::uint8_t* rdram, RegisterContext* ctx) {
     const float dist = recomp::call<float>(rdram, ctx, func_80024E0C, a0, a1);
     const auto b = obj::slot_object(rdram, obj::slot_argument(a1), __func__);
     const auto cam = camera(rdram);
-    cam.set_target(0, a->pos(0) + dist * obj::game_sin(rdram, ctx, radians_by_pair(rdram, heading, game::kFollowTargetSinFactors)));
-    cam.set_target(2, a->pos(2) + dist * obj::game_cos(rdram, ctx, radians_by_pair(rdram, heading, game::kFollowTargetCosFactors)));
+    cam.set_target(0, a->pos(0) + dist * game::sine(rdram, ctx, radians_by_pair(rdram, heading, game::kFollowTargetSinFactors)));
+    cam.set_target(2, a->pos(2) + dist * game::cosine(rdram, ctx, radians_by_pair(rdram, heading, game::kFollowTargetCosFactors)));
     if (b) {
         cam.set_target(1, b->pos(1) + s.target_height());
     }
-    cam.set_eye(0, a->pos(0) - s.eye_distance() * obj::game_sin(rdram, ctx, radians_by_pair(rdram, heading, game::kFollowEyeSinFactors)));
-    cam.set_eye(2, a->pos(2) - s.eye_distance() * obj::game_cos(rdram, ctx, radians_by_pair(rdram, heading, game::kFollowEyeCosFactors)));
+    cam.set_eye(0, a->pos(0) - s.eye_distance() * game::sine(rdram, ctx, radians_by_pair(rdram, heading, game::kFollowEyeSinFactors)));
+    cam.set_eye(2, a->pos(2) - s.eye_distance() * game::cosine(rdram, ctx, radians_by_pair(rdram, heading, game::kFollowEyeCosFactors)));
     cam.set_eye(1, a->pos(1) + s.eye_height());
 }
 

@@ -33,9 +33,6 @@ constexpr std::int32_t kFadeDistance = 500;
 constexpr std::uint8_t kStartAlpha = 127;
 
 
-std::uint32_t random_value(std::uint8_t* rdram, RegisterContext* ctx) {
-    return game::random_number(rdram, ctx);
-}
 
 // A range of the scenery: the absolute difference as a signed 16-bit value, for the unsigned remainder.
 std::uint32_t range_of(std::int32_t a, std::int32_t b) {
@@ -102,7 +99,7 @@ void skip_finish(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, c
 }
 
 float z_speed(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, float speed, std::uint32_t factors) {
-    return speed * obj::game_cos(rdram, ctx, obj::scaled_angle(rdram, o.rotation(1), factors));
+    return speed * game::cosine(rdram, ctx, obj::scaled_angle(rdram, o.rotation(1), factors));
 }
 
 // A delay counter that fires when it goes below 0.
@@ -155,10 +152,10 @@ void func_80027E80(std::uint8_t* rdram, RegisterContext* ctx) {
             case 0: {
                 o.set_pos(1, recomp::s32_to_f32(w.y()));
                 o.set_pos(2, recomp::s32_to_f32(w.start_z()));
-                const std::uint32_t r1 = random_value(rdram, ctx);
+                const std::uint32_t r1 = game::random_number(rdram, ctx);
                 const auto offset = static_cast<std::int32_t>(game::console_remainder_u32(r1, range_of(w.x_end(), w.x_start())));
                 o.set_pos(0, recomp::s32_to_f32(w.x_start() + offset));
-                const std::uint32_t r2 = random_value(rdram, ctx);
+                const std::uint32_t r2 = game::random_number(rdram, ctx);
                 w.set_delay(static_cast<std::int32_t>(game::console_remainder_u32(r2, static_cast<std::uint32_t>(w.delay_range()))) + 5);
                 o.set_velocity(2, z_speed(rdram, ctx, o, w.speed(), game::kStreamingSceneryCosFactors));
                 o.set_state(1);
@@ -189,21 +186,21 @@ void func_80027B50(std::uint8_t* rdram, RegisterContext* ctx) {
         switch (o.state()) {
             case 0: {
                 o.set_pos(2, recomp::s32_to_f32(w.start_z()));
-                const std::uint32_t r1 = random_value(rdram, ctx);
+                const std::uint32_t r1 = game::random_number(rdram, ctx);
                 std::int32_t x = static_cast<std::int16_t>(
                     (w.x_low() + static_cast<std::int32_t>(game::console_remainder_u32(r1, range_of(w.x_low(), w.x_high())))) & 0xFFFF);
-                const std::uint32_t r2 = random_value(rdram, ctx);
+                const std::uint32_t r2 = game::random_number(rdram, ctx);
                 std::int32_t y = static_cast<std::int16_t>(
                     (w.y_high() - static_cast<std::int32_t>(game::console_remainder_u32(r2, range_of(w.y_high(), w.y_low())))) & 0xFFFF);
                 if (w.x_band_low() < x && x < w.x_band_high()) {
-                    x = (random_value(rdram, ctx) & 1) != 0 ? w.x_low() : w.x_high();
+                    x = (game::random_number(rdram, ctx) & 1) != 0 ? w.x_low() : w.x_high();
                 }
                 if (w.y_band_low() < y && y < w.y_band_high()) {
                     y = w.y_high();
                 }
                 o.set_pos(0, recomp::s32_to_f32(x));
                 o.set_pos(1, recomp::s32_to_f32(y));
-                const std::uint32_t r = random_value(rdram, ctx);
+                const std::uint32_t r = game::random_number(rdram, ctx);
                 w.set_delay(static_cast<std::int32_t>(game::console_remainder_u32(r, static_cast<std::uint32_t>(w.delay_range()))) + 5);
                 o.set_colour(3, kStartAlpha);
                 w.set_fade(127.0f);

@@ -57,11 +57,8 @@ void slide(std::uint8_t* rdram, RegisterContext* ctx, const Slider& s, const cha
     }
 }
 
-std::uint32_t random_value(std::uint8_t* rdram, RegisterContext* ctx) {
-    return game::random_number(rdram, ctx);
-}
 std::int32_t random_below(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t range) {
-    return game::console_remainder_s32(static_cast<std::int32_t>(random_value(rdram, ctx)), range);
+    return game::console_remainder_s32(static_cast<std::int32_t>(game::random_number(rdram, ctx)), range);
 }
 
 }  // namespace scenery_movers

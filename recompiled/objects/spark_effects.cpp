@@ -22,12 +22,9 @@ using game::GameObject;
 
 namespace {
 namespace spark_effects {
-float times(float v, double k) { return recomp::f64_to_f32(recomp::f32_to_f64(v) * k); }
-float plus(float v, double k) { return recomp::f64_to_f32(recomp::f32_to_f64(v) + k); }
+using game::times;
+using game::plus;
 
-std::uint32_t roll(std::uint8_t* rdram, RegisterContext* ctx) {
-    return game::random_number(rdram, ctx);
-}
 void move(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot) { recomp::call(rdram, ctx, func_8002507C, slot); }
 void heading_speed(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, float h, float v) {
     recomp::call(rdram, ctx, func_80024FC8, slot, h, v);
@@ -57,7 +54,7 @@ void run_spark(std::uint8_t* rdram, RegisterContext* ctx, const Spark& spark, co
         if (o.state() == 0) {
             const float s = spark.scale_constant != 0 ? recomp::load_f32(rdram, spark.scale_constant) : spark.scale;
             for (std::uint32_t i = 0; i < 3; i++) o.set_scale(i, s);
-            o.set_rotation(1, recomp::u32_to_f32(roll(rdram, ctx) % 360));
+            o.set_rotation(1, recomp::u32_to_f32(game::random_number(rdram, ctx) % 360));
             heading_speed(rdram, ctx, slot, spark.h, spark.v);
             w.set_frames_left(spark.life);
             if (spark.glow) {
@@ -83,7 +80,7 @@ void run_spark(std::uint8_t* rdram, RegisterContext* ctx, const Spark& spark, co
 // The smoke's random drift: each velocity component in turn plus ((random AND 63) - 32) x k.
 void jitter(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, double k) {
     for (std::uint32_t i = 0; i < 3; i++) {
-        const double d = (recomp::s32_to_f64(static_cast<std::int32_t>(roll(rdram, ctx) & 63)) - 32.0) * k;
+        const double d = (recomp::s32_to_f64(static_cast<std::int32_t>(game::random_number(rdram, ctx) & 63)) - 32.0) * k;
         o.set_velocity(i, plus(o.velocity(i), d));
     }
 }
@@ -199,7 +196,7 @@ void func_8002C0BC(std::uint8_t* rdram, RegisterContext* ctx) {
         if (o.state() == 0) {
             w.set_frames_left(40);
             w.set_scale(game::kRisingPuffScale.load(rdram));
-            w.set_rise(recomp::u32_to_f32(roll(rdram, ctx) % 10));
+            w.set_rise(recomp::u32_to_f32(game::random_number(rdram, ctx) % 10));
             set_scale(rdram, ctx, slot, w.scale());
             heading_speed(rdram, ctx, slot, 0.0f, w.rise());
             o.set_state(1);
@@ -251,7 +248,7 @@ void func_8002C2D0(std::uint8_t* rdram, RegisterContext* ctx) {
         switch (o.state()) {
             case 0:
                 o.set_colour(3, 127);
-                w.set_rise(recomp::f64_to_f32(recomp::s32_to_f64(static_cast<std::int32_t>(roll(rdram, ctx) & 63)) *
+                w.set_rise(recomp::f64_to_f32(recomp::s32_to_f64(static_cast<std::int32_t>(game::random_number(rdram, ctx) & 63)) *
                                                     game::kFadingRiserStep.load(rdram)));
                 o.set_state(1);
                 break;
@@ -274,10 +271,10 @@ void func_8002C3AC(std::uint8_t* rdram, RegisterContext* ctx) {
         const game::ParticleWords w(rdram, o.address());
         switch (o.state()) {
             case 0: {
-                const float speed = 1.0f + 0.5f * recomp::u32_to_f32(roll(rdram, ctx) & 3);
+                const float speed = 1.0f + 0.5f * recomp::u32_to_f32(game::random_number(rdram, ctx) & 3);
                 recomp::call(rdram, ctx, func_80024F20, slot, speed);
-                o.set_velocity(1, (recomp::u32_to_f32(roll(rdram, ctx) & 7) - 3.0f) * 0.5f);
-                w.set_frames_left(static_cast<std::int32_t>((roll(rdram, ctx) + 10) & 63));
+                o.set_velocity(1, (recomp::u32_to_f32(game::random_number(rdram, ctx) & 7) - 3.0f) * 0.5f);
+                w.set_frames_left(static_cast<std::int32_t>((game::random_number(rdram, ctx) + 10) & 63));
                 w.set_scale(game::kSmokeStartScale.load(rdram));
                 recomp::call(rdram, ctx, func_80024158, slot, 0u, 0u, 0u, 255u);
                 o.set_state(1);

@@ -18,6 +18,7 @@
 #include "recompiled/objects_records.hpp"
 #include "recompiled/shared_records.hpp"
 #include "recompiled/world_records.hpp"
+#include "shared/routines.hpp"
 
 namespace obj = game::objects;
 using game::GameObject;
@@ -141,7 +142,7 @@ void func_800290D0(std::uint8_t* rdram, RegisterContext* ctx) {
             }
             case 2: {
                 const double angle = recomp::s32_to_f64(counter) * 0.5 * game::kPlatformBobFactor.load(rdram);
-                o.set_pos(1, base - kBobDepth * obj::game_sin(rdram, ctx, recomp::f64_to_f32(angle)));
+                o.set_pos(1, base - kBobDepth * game::sine(rdram, ctx, recomp::f64_to_f32(angle)));
                 game::kPlatformBobCounter.store(rdram, counter == kBobPeriod ? 0 : counter + 1);
                 if (!switch_on(rdram, game::kPlatformSwitch)) {
                     o.set_state(3);
@@ -192,7 +193,7 @@ void func_80027A44(std::uint8_t* rdram, RegisterContext* ctx) {
             case 0: {
                 w.set_started(1);
                 w.set_done(0);
-                const float c = obj::game_cos(rdram, ctx, obj::scaled_angle(rdram, o.rotation(1), game::kSlideCosFactors));
+                const float c = game::cosine(rdram, ctx, obj::scaled_angle(rdram, o.rotation(1), game::kSlideCosFactors));
                 o.set_velocity(2, recomp::s32_to_f32(w.speed()) * c);
                 o.set_pos(2, o.pos(2) + o.velocity(2));
                 o.set_state(1);

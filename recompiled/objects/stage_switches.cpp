@@ -40,12 +40,6 @@ constexpr float kDoorReach = 150.0f;
 constexpr std::uint16_t kShutFloor = 17;
 constexpr std::uint32_t kPaletteSize = 256, kGreyCount = 112;
 
-void sound(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t id) {
-    game::play_sound(rdram, ctx, id, kSoundChannel);
-}
-void sound_at(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t id, float x, float y, float z) {
-    game::play_sound_at_point(rdram, ctx, id, kSoundChannel, 10000, 0x5FFF, x, y, z);
-}
 
 std::uint32_t stage(std::uint8_t* rdram) { return game::PlayState(rdram, game::kPlayState).stage(); }
 std::uint32_t stage_bits_address(std::uint32_t s) { return game::kStageProgressBits + 2 * s; }
@@ -166,14 +160,14 @@ void func_800295F0(std::uint8_t* rdram, RegisterContext* ctx) {
             if ((rec.flags() & kStruck) != 0) {
                 set_stage_bits(rdram, bit);
                 clear_flags(rec, kHold | kStruck);
-                sound(rdram, ctx, 26);
+                game::play_sound(rdram, ctx, 26, kSoundChannel);
                 o->set_state(2);
             }
             break;
         case 2: {
             if ((rec.flags() & kStruck) != 0) {
                 clear_flags(rec, kStruck);
-                sound(rdram, ctx, 26);
+                game::play_sound(rdram, ctx, 26, kSoundChannel);
             }
             float h = entry->pos(1);
             if (h < kSunkHeight) {
@@ -181,7 +175,7 @@ void func_800295F0(std::uint8_t* rdram, RegisterContext* ctx) {
                 rec.set_counter(0);  // the script's timer: 0.0
                 rec.set_position(6);
                 clear_flags(rec, kStruck);
-                sound(rdram, ctx, 100);
+                game::play_sound(rdram, ctx, 100, kSoundChannel);
                 h = kSunkHeight;
                 o->set_state(3);
             }
@@ -226,7 +220,7 @@ void func_80029A18(std::uint8_t* rdram, RegisterContext* ctx) {
             case 2:
                 if ((rec.flags() & kHold) == 0) {
                     set_stage_bits(rdram, kGateOpened);
-                    sound_at(rdram, ctx, 235, 0.0f, 400.0f, 1000.0f);
+                    game::play_sound_at_point(rdram, ctx, 235, kSoundChannel, 10000, 0x5FFF, 0.0f, 400.0f, 1000.0f);
                     w.set_countdown(300.0f);
                     o.set_state(3);
                 }
@@ -237,7 +231,7 @@ void func_80029A18(std::uint8_t* rdram, RegisterContext* ctx) {
                 w.set_countdown(a - 1.0f);
                 if (w.countdown() < 1.0f) {
                     recomp::call(rdram, ctx, func_800090B0, kSoundChannel);
-                    sound_at(rdram, ctx, 99, 0.0f, 50.0f, 1400.0f);
+                    game::play_sound_at_point(rdram, ctx, 99, kSoundChannel, 10000, 0x5FFF, 0.0f, 50.0f, 1400.0f);
                     set_gate_parts(rdram, o, 0.0f, 225.0f);
                     set_gate_pieces(rdram, true);
                     o.set_state(99);
@@ -284,13 +278,13 @@ void func_80029DCC(std::uint8_t* rdram, RegisterContext* ctx) {
             return;
         }
         if (angle == open) {
-            sound(rdram, ctx, 183);
+            game::play_sound(rdram, ctx, 183, kSoundChannel);
         }
         o->set_rotation(1, angle - step);
         if (o->rotation(1) == 0.0f) {
             set_camera_level_one(rdram, recomp::load_s32(rdram, game::kCameraRecords + 12),
                                  recomp::load_s32(rdram, game::kCameraRecords + 16), recomp::load_s16(rdram, game::kCameraHeights + 2));
-            sound(rdram, ctx, 40);
+            game::play_sound(rdram, ctx, 40, kSoundChannel);
             set_solid(*entry, true);
         }
         return;
@@ -300,7 +294,7 @@ void func_80029DCC(std::uint8_t* rdram, RegisterContext* ctx) {
     }
     if (angle == 0.0f) {
         set_camera_level_one(rdram, 80, 100, 25);
-        sound(rdram, ctx, 183);
+        game::play_sound(rdram, ctx, 183, kSoundChannel);
         set_solid(*entry, false);
     }
     o->set_rotation(1, angle + step);

@@ -66,10 +66,6 @@ void fire(const Frame& f) {
     recomp::call<void>(f.rdram, f.ctx, func_800751DC, f.o.address(), f.slot, f.o.pos(1));
 }
 
-void play_sound(const Frame& f, std::uint32_t table) {
-    game::play_sound(f.rdram, f.ctx, pl::type_sound(f.rdram, table, f.o.type()), kChannel);
-}
-
 void start_land_or_air(const Frame& f) {
     if (!may_start(f)) {
         return;
@@ -102,7 +98,7 @@ void start_in_water(const Frame& f) {
     f.o.set_anim_countdown(0);
     fire(f);
     f.w.set_gravity_step(0.0f);
-    play_sound(f, game::kAttackSounds);
+    pl::play_type_sound(f.rdram, f.ctx, game::kAttackSounds, f.o.type(), kChannel);
     pl::start_sequence(f.w, kAttackSequence);
 }
 
@@ -115,7 +111,7 @@ void start_flying(const Frame& f) {
     f.o.set_anim_id(20);
     f.o.set_anim_frame(0);
     fire(f);
-    play_sound(f, game::kAttackSounds);
+    pl::play_type_sound(f.rdram, f.ctx, game::kAttackSounds, f.o.type(), kChannel);
     pl::start_sequence(f.w, kAttackSequence);
 }
 
@@ -129,7 +125,7 @@ void in_progress(const Frame& f, void (*restart)(const Frame&)) {
         f.w.set_attack_delay(static_cast<std::int16_t>(f.w.attack_delay() - 1));
         if (f.w.attack_delay() == 0) {
             fire(f);
-            play_sound(f, f.o.player_mode() == kAirAttack ? game::kAirAttackSounds : game::kAttackSounds);
+            pl::play_type_sound(f.rdram, f.ctx, f.o.player_mode() == kAirAttack ? game::kAirAttackSounds : game::kAttackSounds, f.o.type(), kChannel);
         }
     }
     if (pl::params(f.rdram, type).attack_repeat() < f.o.anim_frames()) {

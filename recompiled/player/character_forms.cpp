@@ -47,9 +47,6 @@ std::uint32_t bounded(std::uint32_t index, std::uint32_t count, const char* tabl
     return 0;
 }
 
-void play_sound(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t sound, std::uint32_t channel) {
-    game::play_sound(rdram, ctx, sound, channel);
-}
 
 // A word of game data the forms follow, or nothing outside the console's memory (reported once).
 std::optional<std::uint32_t> data_word(std::uint8_t* rdram, std::uint32_t address, const char* what) {
@@ -294,12 +291,12 @@ void func_80076768(std::uint8_t* rdram, RegisterContext* ctx) {
     case cf::kStage2:
         o->set_anim_bank(pl::params(rdram, b).anim_bank());
         recomp::call<void>(rdram, ctx, func_80022F20, static_cast<std::uint32_t>(created), game::address_of::func_8002D3FC);
-        cf::play_sound(rdram, ctx, pl::type_sound(rdram, game::kFormSounds, b), 0);
+        pl::play_type_sound(rdram, ctx, game::kFormSounds, b, 0);
         o->set_texture_override(cf::type_word(rdram, b));
         break;
     case cf::kStage10:
         recomp::call<void>(rdram, ctx, func_8007645C, static_cast<std::uint32_t>(created));
-        cf::play_sound(rdram, ctx, pl::type_sound(rdram, game::kFormSounds, cf::kStage10Form), 0);
+        pl::play_type_sound(rdram, ctx, game::kFormSounds, cf::kStage10Form, 0);
         o->set_texture_override(cf::type_word(rdram, b));
         PlayerObject(rdram, o->address()).set_character(static_cast<std::int16_t>(c));
         return;  // the stage-10 form starts afresh
@@ -317,7 +314,7 @@ void func_80076768(std::uint8_t* rdram, RegisterContext* ctx) {
         if (play.quiet_form() == 1) {
             play.set_quiet_form(0);
         } else {
-            cf::play_sound(rdram, ctx, pl::type_sound(rdram, game::kFormSounds, type), 1);
+            pl::play_type_sound(rdram, ctx, game::kFormSounds, type, 1);
         }
         break;
     }
@@ -403,7 +400,7 @@ void func_800762B0(std::uint8_t* rdram, RegisterContext* ctx) {
             w.set_airborne_frames(0);
             w.set_medium(0);
             o.set_anim_frame(0);
-            cf::play_sound(rdram, ctx, pl::type_sound(rdram, game::kFallOutSounds, o.type()), 0);
+            pl::play_type_sound(rdram, ctx, game::kFallOutSounds, o.type(), 0);
             return;
         }
         const std::int16_t step = t <= cf::kSlowSpinFrames ? static_cast<std::int16_t>(t / cf::kSpinPeriod) : cf::kFastSpin;
@@ -417,7 +414,7 @@ void func_800762B0(std::uint8_t* rdram, RegisterContext* ctx) {
         w.set_spin_turn(static_cast<std::int16_t>(w.spin_turn() + step));
         if (w.spin_turn() > cf::kSpinTurnLimit) {
             w.set_spin_turn(0);
-            cf::play_sound(rdram, ctx, static_cast<std::uint32_t>(std::int32_t{game::kSpinSound.load(rdram)}), 1);
+            game::play_sound(rdram, ctx, static_cast<std::uint32_t>(std::int32_t{game::kSpinSound.load(rdram)}), 1);
         }
     } else if (w.medium() != cf::kFlying && w.grounded() == 1) {
         w.set_flight_time(cf::kFlightFrames);

@@ -37,7 +37,7 @@ void store_health(std::uint8_t* rdram, const game::GameObject& o, std::int32_t v
 void hurt_reaction(const Frame& f) {
     f.p.words.set_damage_cooldown(kCooldown);
     pl::start_sequence(f.p.words, kHurtSequence);
-    game::play_sound(f.rdram, f.ctx, pl::type_sound(f.rdram, game::kHurtSounds, f.p.object.type()), kChannel);
+    pl::play_type_sound(f.rdram, f.ctx, game::kHurtSounds, f.p.object.type(), kChannel);
 }
 
 void enter_hurt(const game::GameObject& o, std::uint16_t mode, std::int16_t animation) {

@@ -45,11 +45,6 @@ void close_camera(std::uint8_t* rdram, std::uint8_t mode) {
     camera.set_mode(mode);
 }
 
-// The current character type's sound of a per-type table.
-void type_sound(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t table) {
-    game::play_sound(rdram, ctx, pl::type_sound(rdram, table, play(rdram).character_type()), kChannel);
-}
-
 // Whether the sequence's timer ran out this frame.
 bool timer_ends(const PlayerObject& w) {
     w.set_sequence_timer(static_cast<std::uint8_t>(w.sequence_timer() - 1));
@@ -76,7 +71,7 @@ void hand_over(std::uint8_t* rdram, std::uint8_t result) {
 void goal(std::uint8_t* rdram, RegisterContext* ctx, const PlayerObject& w) {
     switch (w.sequence_step()) {
     case kStart:
-        type_sound(rdram, ctx, game::kGoalSounds);
+        pl::play_type_sound(rdram, ctx, game::kGoalSounds, play(rdram).character_type(), kChannel);
         w.set_sequence_timer(kGoalSoundFrames);
         w.set_sequence_step(kMusic);
         break;
@@ -112,7 +107,7 @@ void miss(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, const 
         o.set_anim_countdown(0);
         o.set_anim_id(kMissAnimation);
         o.set_anim_frame(0);
-        type_sound(rdram, ctx, game::kFallOutSounds);
+        pl::play_type_sound(rdram, ctx, game::kFallOutSounds, play(rdram).character_type(), kChannel);
         w.set_sequence_step(1);
     } else if (s <= kMissFrames) {
         w.set_sequence_step(static_cast<std::uint8_t>(s + 1));

@@ -29,9 +29,6 @@ constexpr float kFlightLift = 10.0f, kJumpTenths = 10.0f, kRunMagnitude = 40.0f;
 constexpr float kSplashLift = 12.0f;
 constexpr std::uint8_t kSplashLife = 180, kSplashCooldown = 30;
 
-float wrap(std::uint8_t* rdram, RegisterContext* ctx, float degrees) {
-    return game::wrap_angle(rdram, ctx, degrees);
-}
 float radians(std::uint8_t* rdram, float degrees, std::uint32_t pair) {
     return recomp::f64_to_f32(recomp::f32_to_f64(degrees) * recomp::load_f64(rdram, pair) / recomp::load_f64(rdram, pair + 8));
 }
@@ -88,7 +85,7 @@ void func_80073B80(std::uint8_t* rdram, RegisterContext* ctx) {
     }
     b.set_magnitude(static_cast<std::int16_t>(magnitude));
     const float heading = game::CameraState(rdram, game::kCameraState).heading();
-    gm::play(rdram).set_stick_direction(gm::wrap(rdram, ctx, angle + gm::kStickTurn + heading));
+    gm::play(rdram).set_stick_direction(game::wrap_angle(rdram, ctx, angle + gm::kStickTurn + heading));
 }
 
 // Accelerates the player at a0 toward the stick's direction, then slows it by friction.
@@ -142,7 +139,7 @@ void func_8007E570(std::uint8_t* rdram, RegisterContext* ctx) {
     if ((target - heading) * d < 0.0f) {
         heading = target;  // the turn went past the stick's direction
     }
-    p->words.set_heading(gm::wrap(rdram, ctx, heading));
+    p->words.set_heading(game::wrap_angle(rdram, ctx, heading));
 }
 
 // The motion of the player at a0 on the ground and in the air: speeds, jump hold and gravity into
@@ -222,7 +219,7 @@ void func_8007D310(std::uint8_t* rdram, RegisterContext* ctx) {
     o.set_player_mode(gm::kJumpMode);
     o.set_anim_id(5);
     w.set_gravity_step(g);
-    game::play_sound(rdram, ctx, pl::type_sound(rdram, game::kJumpSounds, o.type()), 1u);
+    pl::play_type_sound(rdram, ctx, game::kJumpSounds, o.type(), 1u);
 }
 
 // The ground locomotion mode of the player at a0 from the stick, and its entry into and exit from

@@ -43,10 +43,6 @@ struct Frame {
 game::PlayerPlayState play(std::uint8_t* rdram) { return game::PlayerPlayState(rdram, game::kPlayState); }
 game::GameState game_state(std::uint8_t* rdram) { return game::GameState(rdram, game::kGameState); }
 
-void sound(const Frame& f, std::uint32_t table, std::uint32_t type) {
-    game::play_sound(f.rdram, f.ctx, pl::type_sound(f.rdram, table, type), kChannel);
-}
-
 // The byte of a per-type timer pair (0 the first, 1 the second).
 std::uint8_t timer(const Frame& f, std::uint32_t table, std::uint32_t second) {
     return recomp::load_u8(f.rdram, table + 2 * (f.type < pl::kTypes ? f.type : 0) + second);
@@ -133,7 +129,7 @@ void miss(const Frame& f) {
     if (f.w.sequence_step() == kPose) {
         f.w.set_sequence_timer(static_cast<std::uint8_t>(f.w.sequence_timer() - 1));
         if (f.w.sequence_timer() == 0) {
-            sound(f, game::kMissSounds, f.type);
+            pl::play_type_sound(f.rdram, f.ctx, game::kMissSounds, f.type, kChannel);
             f.w.set_sequence_step(kMusic);
             f.w.set_sequence_timer(timer(f, game::kMissTimers, 1));
         }
@@ -153,7 +149,7 @@ void miss(const Frame& f) {
     case kFallenOut:
         if (f.w.sequence_step() == kStart) {
             close_camera(f, kCameraFallen);
-            sound(f, game::kFallOutSounds, f.type);
+            pl::play_type_sound(f.rdram, f.ctx, game::kFallOutSounds, f.type, kChannel);
             f.w.set_sequence_step(kMusic);
             f.w.set_sequence_timer(timer(f, game::kMissTimers, 1));
         } else if (f.w.sequence_step() == kMusic && step20_ends(f)) {
@@ -197,7 +193,7 @@ void goal(const Frame& f) {
         f.w.set_sequence_timer(static_cast<std::uint8_t>(f.w.sequence_timer() - 1));
         if (f.w.sequence_timer() == 0) {
             const std::uint32_t voice = f.type == kStage2Form ? play(f.rdram).character_type() : f.type;
-            sound(f, game::kGoalSounds, voice);
+            pl::play_type_sound(f.rdram, f.ctx, game::kGoalSounds, voice, kChannel);
             f.w.set_sequence_step(kMusic);
             f.w.set_sequence_timer(timer(f, game::kGoalTimers, 1));
         }

@@ -11,6 +11,7 @@
 #include "recompiled/shared_records.hpp"
 #include "recompiled/world_records.hpp"
 #include "shared/character_input.hpp"
+#include "shared/routines.hpp"
 
 // What the player code shares: the player object behind a slot address, its character's input
 // counters, stick block and collision record, and the per-type tables. Game thread only.
@@ -66,6 +67,12 @@ inline PlayerParams params(std::uint8_t* rdram, std::uint32_t type) {
 // The type's entry of a per-type sound table (type 0's for a type past it).
 inline std::uint32_t type_sound(std::uint8_t* rdram, std::uint32_t table, std::uint32_t type) {
     return static_cast<std::uint32_t>(static_cast<std::int32_t>(recomp::load_s16(rdram, table + 2 * (type < kTypes ? type : 0))));
+}
+
+// Plays the type's sound of a per-type sound table on a channel.
+inline void play_type_sound(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t table, std::uint32_t type,
+                            std::uint32_t channel) {
+    game::play_sound(rdram, ctx, type_sound(rdram, table, type), channel);
 }
 
 inline float gravity(std::uint8_t* rdram) { return kGravity.load(rdram); }

@@ -58,8 +58,6 @@ float radians(std::uint8_t* rdram, float degrees, std::uint32_t pair) {
     return recomp::f64_to_f32(recomp::f32_to_f64(degrees) * recomp::load_f64(rdram, pair) / recomp::load_f64(rdram, pair + 8));
 }
 
-float sine(const Form& f, float r) { return game::sine(f.rdram, f.ctx, r); }
-float cosine(const Form& f, float r) { return game::cosine(f.rdram, f.ctx, r); }
 
 void sound(const Form& f, std::uint32_t table, std::uint32_t channel) {
     const auto number = static_cast<std::uint32_t>(std::int32_t{recomp::load_s16(f.rdram, table)});
@@ -129,8 +127,8 @@ void speed(const Form& f) {
 
 void velocity(const Form& f) {
     const float facing = f.w.heading(), v = f.r.speed();
-    const float s = sine(f, radians(f.rdram, facing, game::kRacingSinRadians));
-    const float c = cosine(f, radians(f.rdram, facing, game::kRacingCosRadians));
+    const float s = game::sine(f.rdram, f.ctx, radians(f.rdram, facing, game::kRacingSinRadians));
+    const float c = game::cosine(f.rdram, f.ctx, radians(f.rdram, facing, game::kRacingCosRadians));
     f.w.set_speed_x((s * v + kLag * f.w.speed_x()) / kLagDivisor);
     f.w.set_speed_z((c * v + kLag * f.w.speed_z()) / kLagDivisor);
     f.w.set_displacement(0, f.w.speed_x());
@@ -172,7 +170,7 @@ void trail(const Form& f) {
     }
     f.r.set_trail_wait(interval);
     const float theta = radians(f.rdram, game::wrap_angle(f.rdram, f.ctx, f.w.heading() + 180.0f), game::kTrailRadians);
-    const float s = sine(f, theta), c = cosine(f, theta);
+    const float s = game::sine(f.rdram, f.ctx, theta), c = game::cosine(f.rdram, f.ctx, theta);
     const float x = f.o.pos(0), y = f.o.pos(1) + kTrailHeight, z = f.o.pos(2);
     const struct {
         float x, z;

@@ -44,14 +44,9 @@ bool ends_motion(std::uint16_t mode) {
     return mode == kMiss || mode == kRewardApproach || mode == kRewardWait || mode == kGoal;
 }
 
-float wrap(std::uint8_t* rdram, RegisterContext* ctx, float degrees) { return game::wrap_angle(rdram, ctx, degrees); }
 
 void store_health(std::uint8_t* rdram, const GameObject& o, std::int32_t value) {
     o.set_hit_points(zentorik::cheats::filter_health_store(rdram, o.hit_points_address(), value));
-}
-
-void hurt_sound(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o) {
-    game::play_sound(rdram, ctx, pl::type_sound(rdram, game::kHurtSounds, o.type()), kChannel);
 }
 
 void enter_hurt(const GameObject& o) {
@@ -162,7 +157,7 @@ void motion(std::uint8_t* rdram, RegisterContext* ctx, const pl::Player& p) {
     if (ends_motion(o.player_mode())) {
         return;
     }
-    const float heading = wrap(rdram, ctx, f.circle_heading() + f.turn_rate());
+    const float heading = game::wrap_angle(rdram, ctx, f.circle_heading() + f.turn_rate());
     f.set_circle_heading(heading);
     float offset = f.height_offset() + f.climb_rate();
     if (offset < -kBand) {
@@ -179,7 +174,7 @@ void motion(std::uint8_t* rdram, RegisterContext* ctx, const pl::Player& p) {
     const float radius = (y - game::kStage10Cone.load(rdram, 0)) * game::kStage10Cone.load(rdram, 1) + kBaseRadius;
     const float x = radius * game::sine(rdram, ctx, h);
     const float z = radius * game::cosine(rdram, ctx, h);
-    f.set_facing(wrap(rdram, ctx, heading + 180.0f));
+    f.set_facing(game::wrap_angle(rdram, ctx, heading + 180.0f));
 
     const game::CollisionResult r = pl::collision_record(rdram, p.character);
     const std::uint32_t stage = game::PlayerPlayState(rdram, game::kPlayState).stage();
@@ -187,7 +182,7 @@ void motion(std::uint8_t* rdram, RegisterContext* ctx, const pl::Player& p) {
                        x - o.pos(0), y - o.pos(1), z - o.pos(2));
     if (o.player_mode() != kGoal && r.hits() != 0) {
         if (o.player_mode() != kHurt) {
-            hurt_sound(rdram, ctx, o);
+            pl::play_type_sound(rdram, ctx, game::kHurtSounds, o.type(), kChannel);
             store_health(rdram, o, o.hit_points() - kWallDamage);
         }
         if (o.hit_points() < 1) {
@@ -258,7 +253,7 @@ std::int32_t follow_path(std::uint8_t* rdram, RegisterContext* ctx, const GameOb
 
 void level_roll(std::uint8_t* rdram, RegisterContext* ctx, const Stage10Form& f) {
     if (f.roll() != 0.0f) {
-        f.set_roll(wrap(rdram, ctx, f.roll() + kRollStep));
+        f.set_roll(game::wrap_angle(rdram, ctx, f.roll() + kRollStep));
     }
 }
 
@@ -393,7 +388,7 @@ void func_80078064(std::uint8_t* rdram, RegisterContext* ctx) {
         o->set_player_mode(s10::kMiss);
         return;
     }
-    s10::hurt_sound(rdram, ctx, *o);
+    pl::play_type_sound(rdram, ctx, game::kHurtSounds, o->type(), s10::kChannel);
     s10::enter_hurt(*o);
     f.set_knockback(s10::kHitByObject);
     f.set_damage_cooldown(s10::kHitCooldown);

@@ -61,7 +61,7 @@ void func_8007DFF4(std::uint8_t* rdram, RegisterContext* ctx) {
     p->words.set_medium(1);
     p->object.set_anim_id(14);
     p->object.set_anim_frame(0);
-    game::play_sound(rdram, ctx, pl::type_sound(rdram, game::kSwimSounds, p->object.type()), 1u);
+    pl::play_type_sound(rdram, ctx, game::kSwimSounds, p->object.type(), 1u);
 }
 
 // The swimming motion of the player at a0: sinking, the stroke's rise damped, steering, bubbles.

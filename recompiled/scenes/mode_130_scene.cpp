@@ -25,11 +25,6 @@ constexpr std::uint16_t kNoBackground = 0x08;
 constexpr std::uint32_t kTumblerSlot = 5;                         // SceneActorVars models[5]
 constexpr std::uint32_t kTumblerSpawnedWord = 2;  // the actor's +0xA8
 
-// value + a step double of the game data, in double precision.
-float plus(std::uint8_t* rdram, float value, std::uint32_t step, double sign = 1.0) {
-    return recomp::f64_to_f32(recomp::f32_to_f64(value) + sign * recomp::load_f64(rdram, step));
-}
-
 void rock(std::uint8_t* rdram, RegisterContext* ctx) {
     if (const auto o = object_of(rdram, vars(rdram).models(0), "func_80033BD0")) {
         advance_angle(rdram, ctx, o->rotation_address(2), vars(rdram).rotation(1));
@@ -68,9 +63,9 @@ void set_up(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& self) {
 
 void glide(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& self) {
     const auto cam = camera(rdram);
-    cam.set_eye(2, plus(rdram, cam.eye(2), game::kMode130EyeZStep, -1.0));
-    cam.set_target(1, plus(rdram, cam.target(1), game::kMode130TargetYStep, -1.0));
-    cam.set_eye(1, plus(rdram, cam.eye(1), game::kMode130EyeYStep));
+    cam.set_eye(2, game::plus(cam.eye(2), -1.0 * game::kMode130EyeZStep.load(rdram)));
+    cam.set_target(1, game::plus(cam.target(1), -1.0 * game::kMode130TargetYStep.load(rdram)));
+    cam.set_eye(1, game::plus(cam.eye(1), game::kMode130EyeYStep.load(rdram)));
     const auto v = vars(rdram);
     const double eye_z = recomp::f32_to_f64(cam.eye(2));
     if (eye_z <= game::kMode130EndMark.load(rdram)) {
@@ -129,7 +124,7 @@ void func_80033BD0(std::uint8_t* rdram, RegisterContext* ctx) {
             case 120: glide(rdram, ctx, self); break;
             case 250: {
                 const auto cam = camera(rdram);
-                cam.set_eye(2, plus(rdram, cam.eye(2), game::kMode130EyeZBackStep, -1.0));
+                cam.set_eye(2, game::plus(cam.eye(2), -1.0 * game::kMode130EyeZBackStep.load(rdram)));
                 rock(rdram, ctx);
                 tumble(rdram, ctx, -0.5);
                 ramp(rdram, ctx, false);

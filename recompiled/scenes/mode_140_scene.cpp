@@ -61,9 +61,6 @@ void turn(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t k, float step
     if (const auto o = model(rdram, k)) advance_angle(rdram, ctx, o->rotation_address(1), step);
 }
 
-void sound(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t id, std::uint32_t channel) {
-    game::play_sound(rdram, ctx, id, channel);
-}
 
 void set_uniform_scale(const GameObject& o, float scale) {
     for (std::uint32_t i = 0; i < 3; i++) o.set_scale(i, scale);
@@ -89,7 +86,7 @@ void spawns(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t own_slot, co
                       {.flags = 0x1203, .channel_a = 5, .fade_out = 1, .music_b = 0xFFFFFFFF, .channel_b = 0, .has_second = true});
     self.set_vars(0, 360);
     set_clear_colour(rdram, game::scenes::kDark);
-    sound(rdram, ctx, kLargeSound, kFigureChannel);
+    game::play_sound(rdram, ctx, kLargeSound, kFigureChannel);
     start_fade(rdram, game::ScreenFade::kTowardsClear, 60);
 }
 
@@ -104,7 +101,7 @@ void show_single(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& se
             o->set_pos(1, at.y);
             o->set_pos(2, at.z);
         }
-        sound(rdram, ctx, kShowSound, kFigureChannel);
+        game::play_sound(rdram, ctx, kShowSound, kFigureChannel);
         self.set_vars(0, 180);
         self.set_state(next);
     }
@@ -119,7 +116,7 @@ void replace_single(std::uint8_t* rdram, RegisterContext* ctx, const GameObject&
         for (std::uint32_t i = 0; i < 3; i++) {
             spawn_figure(rdram, ctx, kFirstScatterer + i, kGroups[group].types[i], kGroups[group].at);
         }
-        sound(rdram, ctx, kFlashSound, kFlashChannel);
+        game::play_sound(rdram, ctx, kFlashSound, kFlashChannel);
         self.set_state(next);
     }
 }
@@ -156,7 +153,7 @@ void cut(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& self, std:
     auto count = static_cast<std::int32_t>(self.vars(0)) + 1;
     self.set_vars(0, static_cast<std::uint32_t>(count));
     if (count == 5) {
-        sound(rdram, ctx, kFlashSound, kFlashChannel);
+        game::play_sound(rdram, ctx, kFlashSound, kFlashChannel);
         set_clear_colour(rdram, kWhite);
         return;
     }
@@ -188,7 +185,7 @@ void cut(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& self, std:
             if (const auto large = model(rdram, kLargeSlot)) set_uniform_scale(*large, 2.5f);
             set_clear_colour(rdram, kWhite);
             self.set_vars(0, 60);
-            sound(rdram, ctx, kHighSound, kFlashChannel);
+            game::play_sound(rdram, ctx, kHighSound, kFlashChannel);
             self.set_state(220);
             break;
     }
@@ -263,7 +260,7 @@ void run_state(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, con
                     large->set_pos(1, 100.0f);
                     recomp::call<std::uint32_t>(rdram, ctx, func_80024198, std::int32_t{vars(rdram).models(kLargeSlot)}, 64u, 32u, 8u, 16u);
                 }
-                sound(rdram, ctx, kLargeSound, kFigureChannel);
+                game::play_sound(rdram, ctx, kLargeSound, kFigureChannel);
                 self.set_vars(0, 180);
                 self.set_state(666);
             }
@@ -279,7 +276,7 @@ void run_state(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, con
                     o->set_anim_bank(13);
                     game::set_animation(rdram, ctx, figure, 0u);
                 }
-                sound(rdram, ctx, kNewFigureSound, kFigureChannel);
+                game::play_sound(rdram, ctx, kNewFigureSound, kFigureChannel);
                 self.set_vars(0, 180);
                 self.set_state(120);
             }
@@ -311,7 +308,7 @@ void run_state(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, con
         case 240:
             set_lights(rdram, kDark);
             if (tick_down(self) < 0) {
-                sound(rdram, ctx, kFlashSound, kFlashChannel);
+                game::play_sound(rdram, ctx, kFlashSound, kFlashChannel);
                 self.set_state(260);
             }
             break;

@@ -13,6 +13,7 @@
 #include "recompiled/stages_records.hpp"
 #include "recompiled/world_records.hpp"
 #include "shared/object_kinds.hpp"
+#include "shared/routines.hpp"
 #include "stages/stage_object_calls.hpp"
 
 namespace obj = game::objects;
@@ -32,9 +33,9 @@ constexpr std::int32_t kFlashFrames = 14;
 void burst(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, const game::CommandedObject& w) {
     w.set_scale_or_angle(game::kBurstStartScale.load(rdram));
     for (std::uint32_t i = 0; i < kSparks; i++) {
-        const float dx = recomp::s32_to_f32(static_cast<std::int32_t>(so::random(rdram, ctx) % 40) - 40);
-        const float dy = recomp::s32_to_f32(static_cast<std::int32_t>(so::random(rdram, ctx) % 20));
-        const float dz = recomp::s32_to_f32(static_cast<std::int32_t>(so::random(rdram, ctx) % 40) - 40);
+        const float dx = recomp::s32_to_f32(static_cast<std::int32_t>((game::random_number(rdram, ctx) & 0xFFFF) % 40) - 40);
+        const float dy = recomp::s32_to_f32(static_cast<std::int32_t>((game::random_number(rdram, ctx) & 0xFFFF) % 20));
+        const float dz = recomp::s32_to_f32(static_cast<std::int32_t>((game::random_number(rdram, ctx) & 0xFFFF) % 40) - 40);
         const std::int32_t spark =
             so::spawn_bare(rdram, ctx, game::kinds::kEffects, game::types::kDust, o.pos(0) + dx, o.pos(1) + dy, o.pos(2) + dz);
         if (spark != GameObject::kNoObject) {

@@ -17,6 +17,7 @@
 #include "recompiled/shared_records.hpp"
 #include "recompiled/stages_records.hpp"
 #include "shared/object_kinds.hpp"
+#include "shared/routines.hpp"
 #include "stages/stage_object_calls.hpp"
 #include "world/angles.hpp"
 
@@ -32,8 +33,8 @@ constexpr float kBaseRadius = 600.0f;
 constexpr std::uint32_t kReleaseClears = obj::kNeverCulled, kReleaseSets = obj::kFreedWhenFar;
 
 // A float word combined with a game-data double, in double precision, stored back as a float.
-float plus(float v, double d) { return recomp::f64_to_f32(static_cast<double>(v) + d); }
-float times(float v, double d) { return recomp::f64_to_f32(static_cast<double>(v) * d); }
+using game::plus;
+using game::times;
 
 // The object leaves the draw range freed, no longer kept from culling.
 void release(const GameObject& o) { o.set_flags((o.flags() & ~kReleaseClears) | kReleaseSets); }
@@ -99,12 +100,12 @@ void func_8006AA00(std::uint8_t* rdram, RegisterContext* ctx) {
     w.set_angle(game::angles::wrap_degrees(w.angle()));
     w.set_spin(game::angles::wrap_degrees(w.spin()));
     const double a = w.angle();
-    const float s = obj::game_sin(rdram, ctx,
-                                  recomp::f64_to_f32(a * game::kConeSinPi.load(rdram) / game::kConeSinHalfTurn.load(rdram)));
+    const float s = game::sine(rdram, ctx,
+                               recomp::f64_to_f32(a * game::kConeSinPi.load(rdram) / game::kConeSinHalfTurn.load(rdram)));
     const float x = ((w.cone_height() - game::kConeSinBaseHeight.load(rdram)) * game::kConeSinSlope.load(rdram) +
                      kBaseRadius + w.radius_offset()) * s;
-    const float c = obj::game_cos(rdram, ctx,
-                                  recomp::f64_to_f32(game::kConeCosPi.load(rdram) * a / game::kConeCosHalfTurn.load(rdram)));
+    const float c = game::cosine(rdram, ctx,
+                                 recomp::f64_to_f32(game::kConeCosPi.load(rdram) * a / game::kConeCosHalfTurn.load(rdram)));
     o->set_pos(1, w.cone_height());
     o->set_rotation(0, 90.0f);
     o->set_rotation(1, w.angle());

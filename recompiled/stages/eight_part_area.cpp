@@ -13,6 +13,7 @@
 #include "recompiled/shared_records.hpp"
 #include "recompiled/stages_records.hpp"
 #include "shared/object_kinds.hpp"
+#include "shared/routines.hpp"
 #include "stages/stage_object_calls.hpp"
 #include "world/angles.hpp"
 
@@ -69,7 +70,7 @@ void set_up(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o) {
             so::set_callback(rdram, ctx, slot, p.callback);
         }
     }
-    so::sound(rdram, ctx, kLoopSound, kLoopChannel);
+    game::play_sound(rdram, ctx, kLoopSound, kLoopChannel);
     if (so::flag_set(rdram, ctx, 50)) {
         const std::int32_t slot =
             so::spawn(rdram, ctx, 8, 129, 4645.0f, 1880.0f, game::kAreaRewardZ.load(rdram), 0.0f, 180.0f, 0.0f);
@@ -147,9 +148,9 @@ float offset(std::uint32_t r, std::uint32_t range, std::int32_t shift) {
 
 void spawn_drifting(std::uint8_t* rdram, RegisterContext* ctx, const game::CameraState& cam) {
     for (int i = 0; i < 3; i++) {
-        const float dx = offset(so::random(rdram, ctx), 300, -150);
-        const float dy = offset(so::random(rdram, ctx), 100, -50);
-        const float dz = offset(so::random(rdram, ctx), 300, -150);
+        const float dx = offset((game::random_number(rdram, ctx) & 0xFFFF), 300, -150);
+        const float dy = offset((game::random_number(rdram, ctx) & 0xFFFF), 100, -50);
+        const float dz = offset((game::random_number(rdram, ctx) & 0xFFFF), 300, -150);
         const std::int32_t slot =
             so::spawn(rdram, ctx, game::kinds::kEffects, game::types::kDust, cam.eye(0) + dx, cam.eye(1) + dy, cam.eye(2) + dz);
         if (slot == GameObject::kNoObject) {
@@ -171,11 +172,11 @@ void spawn_rising(std::uint8_t* rdram, RegisterContext* ctx, const game::CameraS
         const auto dz = recomp::trunc_to_s32(cam.target(2) - cam.eye(2));
         const auto dx = recomp::trunc_to_s32(cam.target(0) - cam.eye(0));
         const float h = recomp::u32_to_f32(recomp::call<std::uint32_t>(rdram, ctx, func_80025C48, dz, dx));
-        const float a = game::angles::wrap_degrees(offset(so::random(rdram, ctx), 120, -60) + h);
-        const float dist = offset(so::random(rdram, ctx), 300, 60);
+        const float a = game::angles::wrap_degrees(offset((game::random_number(rdram, ctx) & 0xFFFF), 120, -60) + h);
+        const float dist = offset((game::random_number(rdram, ctx) & 0xFFFF), 300, 60);
         const float angle = recomp::f64_to_f32(static_cast<double>(a) * radians);
-        const float x = cam.eye(0) + dist * obj::game_sin(rdram, ctx, angle);
-        const float z = cam.eye(2) + dist * obj::game_cos(rdram, ctx, angle);
+        const float x = cam.eye(0) + dist * game::sine(rdram, ctx, angle);
+        const float z = cam.eye(2) + dist * game::cosine(rdram, ctx, angle);
         so::spawn(rdram, ctx, game::kinds::kEffects, game::types::kRiser, x, cam.eye(1) + 300.0f, z);
     }
 }
@@ -308,7 +309,7 @@ void func_8006B9AC(std::uint8_t* rdram, RegisterContext* ctx) {
                 break;
             case 1:
                 if (eye_y == kMarkHeight) {
-                    so::sound(rdram, ctx, kMarkSound, kMarkChannel);
+                    game::play_sound(rdram, ctx, kMarkSound, kMarkChannel);
                 }
                 if (eye_y > kLoopHeight) {
                     recomp::call<void>(rdram, ctx, func_800090B0, kLoopChannel);
@@ -318,7 +319,7 @@ void func_8006B9AC(std::uint8_t* rdram, RegisterContext* ctx) {
                 break;
             case 2:
                 if (eye_y <= kLoopHeight) {
-                    so::sound(rdram, ctx, kLoopSound, kLoopChannel);
+                    game::play_sound(rdram, ctx, kLoopSound, kLoopChannel);
                     o.set_state(1);
                 }
                 w.set_frame_counter(w.frame_counter() + 1);

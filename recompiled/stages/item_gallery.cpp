@@ -55,9 +55,6 @@ std::optional<game::PlayerInput> current_input(std::uint8_t* rdram) {
     return game::character_input(rdram, game::PlayState(rdram, game::kPlayState).current_character() & 3);
 }
 
-float wrap(std::uint8_t* rdram, RegisterContext* ctx, float degrees) {
-    return game::wrap_angle(rdram, ctx, degrees);
-}
 void scale(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, float s) {
     recomp::call<std::uint32_t>(rdram, ctx, func_80024874, slot, s);
 }
@@ -240,8 +237,8 @@ void choose(std::uint8_t* rdram, RegisterContext* ctx, const game::GalleryHost& 
     if (index < 0 || index >= kCells || !item(rdram, h, static_cast<std::uint32_t>(index))) {
         return;
     }
-    so::sound(rdram, ctx, game::kCameraFartherSound.load(rdram), 0);
-    so::sound(rdram, ctx, record(rdram, index).sound(), 2);
+    game::play_sound(rdram, ctx, game::kCameraFartherSound.load(rdram), 0);
+    game::play_sound(rdram, ctx, record(rdram, index).sound(), 2);
     const std::int32_t viewer = so::spawn(rdram, ctx, game::kinds::kGallery, game::types::kGalleryViewer, 0.0f, 60.0f, 0.0f);
     const auto v = viewer != GameObject::kNoObject ? obj::slot_object(rdram, viewer, "func_8007C9A4") : std::nullopt;
     if (!v) {
@@ -261,7 +258,7 @@ void choose(std::uint8_t* rdram, RegisterContext* ctx, const game::GalleryHost& 
 // The turn of a rotation by a stick value (none within -9 to 9), wrapped.
 float turned(std::uint8_t* rdram, RegisterContext* ctx, float angle, std::int16_t stick, std::uint32_t factor) {
     const double step = (stick >= -9 && stick <= 9) ? 0.0 : stick * recomp::load_f64(rdram, factor);
-    return wrap(rdram, ctx, recomp::f64_to_f32(angle + step));
+    return game::wrap_angle(rdram, ctx, recomp::f64_to_f32(angle + step));
 }
 
 }  // namespace item_gallery
@@ -293,7 +290,7 @@ void func_8007CE34(std::uint8_t* rdram, RegisterContext* ctx) {
                     if (const auto in = current_input(rdram); in && in->hold(kBack) == 1) {
                         g.set_mode(GalleryState::kLeaving);
                         start_fade(rdram, 2);
-                        so::sound(rdram, ctx, 173, 0);
+                        game::play_sound(rdram, ctx, 173, 0);
                     } else {
                         recomp::call<void>(rdram, ctx, func_8007C9A4, o.address());
                     }
@@ -363,7 +360,7 @@ void func_8007C9A4(std::uint8_t* rdram, RegisterContext* ctx) {
     g.set_column(static_cast<std::int8_t>(column));
     g.set_row(static_cast<std::int8_t>(row));
     if (cursor(g) != old_cursor || page != old_page) {
-        so::sound(rdram, ctx, 38, 0);
+        game::play_sound(rdram, ctx, 38, 0);
     }
     if (page != old_page) {
         g.set_input_delay(20);
@@ -466,7 +463,7 @@ void func_8007C1BC(std::uint8_t* rdram, RegisterContext* ctx) {
                 recomp::call<void>(rdram, ctx, func_8007C7C8, it->address());
             }
             if (const auto in = current_input(rdram); in && in->hold(kBack) == 1) {
-                so::sound(rdram, ctx, game::kCameraCloserSound.load(rdram), 0);
+                game::play_sound(rdram, ctx, game::kCameraCloserSound.load(rdram), 0);
                 g.set_input_delay(10);
                 g.set_mode(GalleryState::kBrowsing);
                 v.set_countdown(10);
@@ -522,7 +519,7 @@ void func_8007734C(std::uint8_t* rdram, RegisterContext* ctx) {
     }
     for (std::uint32_t j = 0; j < 3; j++) {
         const float d = recomp::call<float>(rdram, ctx, func_80074E68, word(rq + j), word(rp + j));
-        o->set_rotation(j, wrap(rdram, ctx, word(rq + j) + d * t));
+        o->set_rotation(j, game::wrap_angle(rdram, ctx, word(rq + j) + d * t));
     }
 }
 
@@ -577,10 +574,10 @@ void func_8007BC44(std::uint8_t* rdram, RegisterContext* ctx) {
                 o.set_state(1);
                 break;
             case 1: {
-                w.set_phase(recomp::trunc_to_s32(wrap(rdram, ctx, recomp::s32_to_f32(w.phase() + 10))));
+                w.set_phase(recomp::trunc_to_s32(game::wrap_angle(rdram, ctx, recomp::s32_to_f32(w.phase() + 10))));
                 const double k = game::kArrowBobPi.load(rdram);
-                const float s = obj::game_sin(rdram, ctx,
-                                              recomp::f64_to_f32(w.phase() * k / game::kArrowBobHalfTurn.load(rdram)));
+                const float s = game::sine(rdram, ctx,
+                                           recomp::f64_to_f32(w.phase() * k / game::kArrowBobHalfTurn.load(rdram)));
                 o.set_pos(1, w.base_y() + 4.0f * s);
                 break;
             }
@@ -618,7 +615,7 @@ void func_8007CD64(std::uint8_t* rdram, RegisterContext* ctx) {
             continue;
         }
         if (const auto it = obj::slot_object(rdram, slot, __func__)) {
-            it->set_rotation(1, wrap(rdram, ctx, it->rotation(1) + 0.5f));
+            it->set_rotation(1, game::wrap_angle(rdram, ctx, it->rotation(1) + 0.5f));
         }
     }
 }

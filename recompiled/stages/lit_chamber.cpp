@@ -98,13 +98,13 @@ void summon(std::uint8_t* rdram, RegisterContext* ctx, const game::GameObject& s
         case 1:
             if (st::take_control(rdram, ctx)) {
                 w.set_summoning_timer(kSparkFrames);
-                st::play_sound(rdram, ctx, kSummonSound, 2);
+                game::play_sound(rdram, ctx, kSummonSound, 2);
                 w.set_summoning_step(2);
             }
             break;
         case 2: {
             if (w.summoning_timer() == kSparkFrames) {
-                st::play_sound(rdram, ctx, kSummonSound, 3);
+                game::play_sound(rdram, ctx, kSummonSound, 3);
             }
             w.set_summoning_timer(w.summoning_timer() - 1);
             if ((w.summoning_timer() & 1) != 0) {

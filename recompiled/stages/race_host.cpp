@@ -121,11 +121,11 @@ void set_up(const Host& f) {
             words.set_watched_character(so::character_slot(rdram));
             const float a = game::wrap_angle(rdram, ctx, f.o.rotation(1) - 135.0f);
             const double ad = a;
-            words.set_offset(0, 220.0f * obj::game_sin(rdram, ctx, recomp::f64_to_f32(ad * game::kRaceCameraSinPi.load(rdram) /
-                                                                                       game::kRaceCameraSinHalfTurn.load(rdram))));
+            words.set_offset(0, 220.0f * game::sine(rdram, ctx, recomp::f64_to_f32(ad * game::kRaceCameraSinPi.load(rdram) /
+                                                    game::kRaceCameraSinHalfTurn.load(rdram))));
             words.set_offset(1, 25.0f);
-            words.set_offset(2, 220.0f * obj::game_cos(rdram, ctx, recomp::f64_to_f32(ad * game::kRaceCameraCosPi.load(rdram) /
-                                                                                       game::kRaceCameraCosHalfTurn.load(rdram))));
+            words.set_offset(2, 220.0f * game::cosine(rdram, ctx, recomp::f64_to_f32(ad * game::kRaceCameraCosPi.load(rdram) /
+                                                      game::kRaceCameraCosHalfTurn.load(rdram))));
         }
         const game::MessageWindow window(rdram, game::kMessageWindow);
         window.set_y(180);
@@ -204,18 +204,18 @@ void race(const Host& f) {
     racer.set_control_bits(static_cast<std::uint16_t>(racer.control_bits() | game::RacingCharacter::kFinished));
     std::uint8_t colour = kFirstDigit;
     if (f.w.race_time() < p.saved_word()) {
-        if (time_trial) so::sound(rdram, ctx, 162, 0);
+        if (time_trial) game::play_sound(rdram, ctx, 162, 0);
         for (std::uint32_t i = 0; i < 6; i++) {
             game::kRecordDigits.store(rdram, i, game::kRunDigits.load(rdram, i));
         }
         p.set_saved_word(f.w.race_time());
         colour = kFirstDigit + 1;
     } else if (time_trial) {
-        so::sound(rdram, ctx, 161, 0);
+        game::play_sound(rdram, ctx, 161, 0);
     }
     recomp::call<void>(rdram, ctx, func_8007A96C, game::kRunDigits.address, game::kRecordDigits.address, static_cast<std::uint32_t>(colour));
     if (!time_trial) {
-        so::sound(rdram, ctx, f.w.result() == RaceHost::kCharacterFirst ? 160 : 161, 0);
+        game::play_sound(rdram, ctx, f.w.result() == RaceHost::kCharacterFirst ? 160 : 161, 0);
     }
     f.o.set_state(kIdle);
 }
@@ -333,7 +333,7 @@ void display_state(const Host& f, std::int32_t sub) {
                 f.w.set_countdown(60);
                 show(rdram, static_cast<std::uint32_t>(sub - 1), true);
                 if (sub == 4) {
-                    so::sound(rdram, ctx, 188, 0);
+                    game::play_sound(rdram, ctx, 188, 0);
                     if (const auto c = so::character(rdram, "func_800796A0")) {
                         const game::RacingCharacter racer(rdram, c->address());
                         racer.set_control_bits(static_cast<std::uint16_t>(racer.control_bits() & ~game::RacingCharacter::kStopped));
@@ -341,7 +341,7 @@ void display_state(const Host& f, std::int32_t sub) {
                     so::music(rdram, ctx, 10, 0);
                     f.w.set_race_time(0);
                 } else {
-                    so::sound(rdram, ctx, 189, 0);
+                    game::play_sound(rdram, ctx, 189, 0);
                 }
                 f.w.set_display(sub + 1);
             }

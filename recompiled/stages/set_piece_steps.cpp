@@ -108,12 +108,6 @@ void play_music(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t sequenc
     recomp::call<void>(rdram, ctx, func_800073C0, sequence, player);
 }
 
-void play_sound(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t sound, std::uint32_t channel) {
-    game::play_sound(rdram, ctx, sound, channel);
-}
 
-void play_sound_at(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t sound, std::uint32_t channel, std::int32_t slot) {
-    game::play_sound_following(rdram, ctx, sound, channel, slot);
-}
 
 }  // namespace game::stages

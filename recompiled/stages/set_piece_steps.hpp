@@ -83,9 +83,7 @@ void release_character(std::uint8_t* rdram, const char* function);
 // The heading in whole degrees from one object to the current character's, as a float.
 float heading_to_character(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot);
 
-// Sound and music requests.
+// Music requests.
 void play_music(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t sequence, std::uint32_t player);
-void play_sound(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t sound, std::uint32_t channel);
-void play_sound_at(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t sound, std::uint32_t channel, std::int32_t slot);
 
 }  // namespace game::stages

@@ -38,10 +38,6 @@ inline bool flag_set(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t n)
     return recomp::call<std::int32_t>(rdram, ctx, func_80076FA0, n) == 0;
 }
 
-// The next pseudo-random number, 0 to 65535.
-inline std::uint32_t random(std::uint8_t* rdram, RegisterContext* ctx) {
-    return game::random_number(rdram, ctx) & 0xFFFF;
-}
 
 // Spawns with a shadow child (kind, type, position, rotation in degrees); the slot or -1.
 inline std::int32_t spawn(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t kind, std::uint32_t type, float x,
@@ -63,9 +59,6 @@ inline void free_group(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t g
     recomp::call<void>(rdram, ctx, func_800240CC, group);
 }
 
-inline void sound(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t id, std::uint32_t channel) {
-    game::play_sound(rdram, ctx, id, channel);
-}
 
 inline void music(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t sequence, std::uint32_t player) {
     recomp::call<void>(rdram, ctx, func_800073C0, sequence, player);

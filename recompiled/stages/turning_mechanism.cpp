@@ -8,6 +8,7 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/objects_records.hpp"
 #include "recompiled/stages_records.hpp"
+#include "shared/routines.hpp"
 #include "stages/set_piece_steps.hpp"
 
 namespace {
@@ -67,7 +68,7 @@ void func_80068F14(std::uint8_t* rdram, RegisterContext* ctx) {
             const auto c = st::character(rdram, __func__);
             if (c && st::character_distance(rdram, ctx, slot) < 1600.0f && c->pos(1) > 40.0f) {
                 if (w.variant() != 0) {
-                    st::play_sound_at(rdram, ctx, kStartSound, kSoundChannel, slot);
+                    game::play_sound_following(rdram, ctx, kStartSound, kSoundChannel, slot);
                 }
                 self->set_state(2);
             }
@@ -88,7 +89,7 @@ void func_80068F14(std::uint8_t* rdram, RegisterContext* ctx) {
         }
         case 4:
             if (w.variant() != 0) {
-                st::play_sound_at(rdram, ctx, kEndSound, kSoundChannel, slot);
+                game::play_sound_following(rdram, ctx, kEndSound, kSoundChannel, slot);
             }
             pose(rdram, *self, 0.0f, 225.0f);
             self->set_state(5);

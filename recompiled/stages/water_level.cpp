@@ -13,6 +13,7 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/stages_records.hpp"
+#include "shared/routines.hpp"
 #include "stages/set_piece_steps.hpp"
 
 namespace {
@@ -170,7 +171,7 @@ void summon(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& self, s
             puff(rdram, ctx, self);
             if (d < 1200.0f && water(rdram) > kSummonLevel && cy > game::kWaterIdleSoundHeight.load(rdram) &&
                 frames % 16 == 0) {
-                st::play_sound_at(rdram, ctx, kIdleSound, kSoundChannel, slot);
+                game::play_sound_following(rdram, ctx, kIdleSound, kSoundChannel, slot);
             }
             break;
         }
@@ -217,7 +218,7 @@ void summon(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& self, s
                 recomp::call<void>(rdram, ctx, func_8002263C, kOrangeLight);
             }
             if (w.summoning_timer() < 20 || (w.summoning_timer() & 0x4) != 0) {
-                st::play_sound_at(rdram, ctx, kSummonedSound, kSoundChannel, slot);
+                game::play_sound_following(rdram, ctx, kSummonedSound, kSoundChannel, slot);
             }
             puff(rdram, ctx, self);
             if (w.summoning_timer() < 1) {

@@ -52,9 +52,6 @@ float radians(std::uint8_t* rdram, float degrees) {
                               game::kStageDegreesDivisor.load(rdram));
 }
 
-float wrap(std::uint8_t* rdram, RegisterContext* ctx, float degrees) {
-    return game::wrap_angle(rdram, ctx, degrees);
-}
 
 game::CameraRecord range(std::uint8_t* rdram, std::int32_t level) {
     return game::CameraRecord::element(rdram, game::kCameraRecords, static_cast<std::uint32_t>(level));
@@ -100,11 +97,11 @@ void apply_steps(std::uint8_t* rdram, RegisterContext* ctx, const CameraState& c
         cam.set_distance_steps(static_cast<std::int16_t>(cam.distance_steps() - 1));
     }
     if (cam.pitch_steps() != 0) {
-        play.set_camera_pitch(wrap(rdram, ctx, cam.pitch_step() + play.camera_pitch()));
+        play.set_camera_pitch(game::wrap_angle(rdram, ctx, cam.pitch_step() + play.camera_pitch()));
         cam.set_pitch_steps(static_cast<std::int16_t>(cam.pitch_steps() - 1));
     }
     if (cam.heading_steps() != 0) {
-        play.set_camera_heading(wrap(rdram, ctx, cam.heading_step() + play.camera_heading()));
+        play.set_camera_heading(game::wrap_angle(rdram, ctx, cam.heading_step() + play.camera_heading()));
         cam.set_heading_steps(static_cast<std::int16_t>(cam.heading_steps() - 1));
     }
 }
@@ -145,7 +142,7 @@ void func_800040D0(std::uint8_t* rdram, RegisterContext* ctx) {
     }
     float facing = recomp::s32_to_f32(alternative ? entry.alternative_facing() : entry.start_facing());
     if (play.stage() == camera::kStageTurned) {
-        facing = camera::wrap(rdram, ctx, facing + camera::kHalfTurn);
+        facing = game::wrap_angle(rdram, ctx, facing + camera::kHalfTurn);
     }
     play.set_camera_heading(facing);
     cam.set_requested_heading(static_cast<std::int16_t>(recomp::trunc_to_s32(facing)));

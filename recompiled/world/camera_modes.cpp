@@ -52,9 +52,6 @@ constexpr float kCircleTargetDivisor = 50.0f, kCircleEyeDivisor = 35.0f, kCircle
                 kCircleEyeRadius = 220.0f, kCircleTargetRadius = 120.0f, kCircleEyeDrop = 300.0f,
                 kCircleTargetDrop = 100.0f;
 
-float wrap(std::uint8_t* rdram, RegisterContext* ctx, float degrees) {
-    return game::wrap_angle(rdram, ctx, degrees);
-}
 // b - a brought into [-180, 180].
 float diff(std::uint8_t* rdram, RegisterContext* ctx, float a, float b) {
     return recomp::call<float>(rdram, ctx, func_80074E68, a, b);
@@ -68,8 +65,6 @@ float radians(std::uint8_t* rdram, float degrees, std::uint32_t pair) {
     return recomp::f64_to_f32(recomp::f32_to_f64(degrees) * recomp::load_f64(rdram, pair) /
                               recomp::load_f64(rdram, pair + 8));
 }
-float sin(std::uint8_t* rdram, RegisterContext* ctx, float r) { return game::sine(rdram, ctx, r); }
-float cos(std::uint8_t* rdram, RegisterContext* ctx, float r) { return game::cosine(rdram, ctx, r); }
 float sqrt(std::uint8_t* rdram, RegisterContext* ctx, float v) { return recomp::call<float>(rdram, ctx, func_8008C810, v); }
 
 std::optional<GameObject> watched(std::uint8_t* rdram, const CameraState& cam, std::uint32_t which) {
@@ -110,7 +105,7 @@ void heading_one_degree_toward(std::uint8_t* rdram, RegisterContext* ctx, float 
     } else if (d < 0.0f) {
         heading -= 1.0f;
     }
-    play.set_camera_heading(wrap(rdram, ctx, heading));
+    play.set_camera_heading(game::wrap_angle(rdram, ctx, heading));
 }
 
 // Mode 4: the eye on A's side of the focus, looking along the line from A toward B.
@@ -120,7 +115,7 @@ void end_view(std::uint8_t* rdram, RegisterContext* ctx, const CameraState& cam)
     const auto a = watched(rdram, cam, kFirst), b = watched(rdram, cam, kSecond);
     if (a && b) {
         PlayState(rdram, game::kPlayState)
-            .set_camera_heading(wrap(rdram, ctx, dir(rdram, ctx, a->pos(2) - b->pos(2), a->pos(0) - b->pos(0))));
+            .set_camera_heading(game::wrap_angle(rdram, ctx, dir(rdram, ctx, a->pos(2) - b->pos(2), a->pos(0) - b->pos(0))));
     }
 }
 
@@ -140,9 +135,9 @@ void side_view(std::uint8_t* rdram, RegisterContext* ctx, const CameraState& cam
         m[i] = recomp::f64_to_f32(recomp::f32_to_f64(b->pos(i)) + 0.5 * recomp::f32_to_f64(delta[i]));
     }
     const float h2 = dir(rdram, ctx, m[2] - cam.eye(2), m[0] - cam.eye(0));
-    float d = diff(rdram, ctx, h2, wrap(rdram, ctx, h1 + kQuarterTurn));
+    float d = diff(rdram, ctx, h2, game::wrap_angle(rdram, ctx, h1 + kQuarterTurn));
     if (std::fabs(d) > kQuarterTurn) {
-        d = diff(rdram, ctx, h2, wrap(rdram, ctx, h1 - kQuarterTurn));
+        d = diff(rdram, ctx, h2, game::wrap_angle(rdram, ctx, h1 - kQuarterTurn));
     }
     heading_one_degree_toward(rdram, ctx, d);
     play.set_player_pos(0, m[0]);
@@ -171,9 +166,8 @@ void group_view(std::uint8_t* rdram, RegisterContext* ctx, const CameraState& ca
             play.set_player_pos(i, centre->pos(i));
         }
     }
-    play.set_camera_heading(wrap(rdram, ctx,
-                                 recomp::f64_to_f32(recomp::f32_to_f64(play.camera_heading()) +
-                                                    game::kGroupViewHeadingStep.load(rdram))));
+    play.set_camera_heading(game::wrap_angle(rdram, ctx, recomp::f64_to_f32(recomp::f32_to_f64(play.camera_heading()) +
+                                             game::kGroupViewHeadingStep.load(rdram))));
 }
 
 // Mode 7: the distance grows by 5 and the heading by 2 degrees a frame; the pitch goes to 40.
@@ -266,9 +260,9 @@ void func_80003FE0(std::uint8_t* rdram, RegisterContext* ctx) {
     const CameraState cam(rdram, game::kCameraState);
     const float d = cm::dir(rdram, ctx, cam.eye(2) - cam.target(2), cam.eye(0) - cam.target(0));
     if (cm::pressed(rdram, cm::kTurnRight)) {
-        cam.set_requested_heading(static_cast<std::int16_t>(recomp::trunc_to_s32(cm::wrap(rdram, ctx, d - cm::kTurnRequest))));
+        cam.set_requested_heading(static_cast<std::int16_t>(recomp::trunc_to_s32(game::wrap_angle(rdram, ctx, d - cm::kTurnRequest))));
     } else if (cm::pressed(rdram, cm::kTurnLeft)) {
-        cam.set_requested_heading(static_cast<std::int16_t>(recomp::trunc_to_s32(cm::wrap(rdram, ctx, d + cm::kTurnRequest))));
+        cam.set_requested_heading(static_cast<std::int16_t>(recomp::trunc_to_s32(game::wrap_angle(rdram, ctx, d + cm::kTurnRequest))));
     }
 }
 
@@ -295,7 +289,7 @@ void func_800055C4(std::uint8_t* rdram, RegisterContext* ctx) {
         } else if (s < 0.0f && s > -cm::kTurnLeast) {
             s = -cm::kTurnLeast;
         }
-        d = cm::wrap(rdram, ctx, d + s);
+        d = game::wrap_angle(rdram, ctx, d + s);
     }
     const float minimum = recomp::s32_to_f32(cam.minimum_distance()), maximum = recomp::s32_to_f32(cam.maximum_distance());
     float r = hd;
@@ -304,8 +298,8 @@ void func_800055C4(std::uint8_t* rdram, RegisterContext* ctx) {
     } else if (hd < minimum) {
         r = minimum + (minimum - hd) + cm::kRangeSlack;
     }
-    cam.set_requested_eye(0, cam.target(0) + r * cm::sin(rdram, ctx, cm::radians(rdram, d, game::kFollowSinRadians)));
-    cam.set_requested_eye(2, cam.target(2) + r * cm::cos(rdram, ctx, cm::radians(rdram, d, game::kFollowCosRadians)));
+    cam.set_requested_eye(0, cam.target(0) + r * game::sine(rdram, ctx, cm::radians(rdram, d, game::kFollowSinRadians)));
+    cam.set_requested_eye(2, cam.target(2) + r * game::cosine(rdram, ctx, cm::radians(rdram, d, game::kFollowCosRadians)));
 
     const game::CollisionResult wall(rdram, game::kCameraWallResult);
     cam.set_requested_eye(0, cam.requested_eye(0) + cm::kWallPush * wall.normal(0));
@@ -339,7 +333,7 @@ void func_80004A38(std::uint8_t* rdram, RegisterContext* ctx) {
     }
     const PlayState play(rdram, game::kPlayState);
     const float offset = recomp::s32_to_f32(recomp::load_s16(rdram, game::kCameraHeadingOffsets + 2 * (cam.heading_offset() & 7)));
-    const float d = cm::diff(rdram, ctx, cm::wrap(rdram, ctx, play.camera_heading() - offset), o->rotation(1));
+    const float d = cm::diff(rdram, ctx, game::wrap_angle(rdram, ctx, play.camera_heading() - offset), o->rotation(1));
     cm::heading_one_degree_toward(rdram, ctx, d);
 }
 
@@ -393,7 +387,7 @@ void func_80005A34(std::uint8_t* rdram, RegisterContext* ctx) {
     const float base = y - game::kAxisCircleBase.load(rdram);
     const float re = (base * game::kAxisCircleEyeScale.load(rdram) + cm::kCircleRadius) + cm::kCircleEyeRadius;
     const float rt = (base * game::kAxisCircleTargetScale.load(rdram) + cm::kCircleRadius) + cm::kCircleTargetRadius;
-    const float s = cm::sin(rdram, ctx, a), c = cm::cos(rdram, ctx, a);
+    const float s = game::sine(rdram, ctx, a), c = game::cosine(rdram, ctx, a);
     cam.set_requested_eye(0, re * s);
     cam.set_requested_eye(1, y - cm::kCircleEyeDrop);
     cam.set_requested_eye(2, re * c);
@@ -416,14 +410,14 @@ void func_80005CDC(std::uint8_t* rdram, RegisterContext* ctx) {
     const float distance = play.camera_distance();
     const float k = (distance < cm::kFarthestLead ? distance : cm::kFarthestLead) / cm::kLeadDivisor + 1.0f;
     const float y = cm::radians(rdram, o->rotation(1), game::kOrbitRotationRadians);
-    cam.set_requested_target(0, play.player_pos(0) + cm::kLeadDistance * cm::sin(rdram, ctx, y) * k * o->scale(0));
+    cam.set_requested_target(0, play.player_pos(0) + cm::kLeadDistance * game::sine(rdram, ctx, y) * k * o->scale(0));
     cam.set_requested_target(1, play.player_pos(1) + k * o->velocity(1) * o->scale(1));
-    cam.set_requested_target(2, play.player_pos(2) + cm::kLeadDistance * cm::cos(rdram, ctx, y) * k * o->scale(2));
+    cam.set_requested_target(2, play.player_pos(2) + cm::kLeadDistance * game::cosine(rdram, ctx, y) * k * o->scale(2));
     const float h = cm::radians(rdram, play.camera_heading(), game::kOrbitHeadingRadians);
     const float p = o->player_mode() == cm::kBigBounceMode ? game::kOrbitFixedPitch.load(rdram)
                                                            : cm::radians(rdram, play.camera_pitch(), game::kOrbitPitchRadians);
-    const float sin_h = cm::sin(rdram, ctx, h), cos_h = cm::cos(rdram, ctx, h);
-    const float sin_p = cm::sin(rdram, ctx, p), cos_p = cm::cos(rdram, ctx, p);
+    const float sin_h = game::sine(rdram, ctx, h), cos_h = game::cosine(rdram, ctx, h);
+    const float sin_p = game::sine(rdram, ctx, p), cos_p = game::cosine(rdram, ctx, p);
     cam.set_requested_eye(0, play.player_pos(0) + distance * o->scale(0) * sin_h * cos_p);
     cam.set_requested_eye(1, play.player_pos(1) + distance * o->scale(1) * sin_p);
     cam.set_requested_eye(2, play.player_pos(2) + distance * o->scale(2) * cos_h * cos_p);
@@ -436,8 +430,8 @@ void func_80005B78(std::uint8_t* rdram, RegisterContext* ctx) {
     namespace cm = camera_modes;
     const float quotient = step != 0.0f ? a / step : 0.0f;
     const std::uint16_t n = recomp::low_half(static_cast<std::uint32_t>(recomp::trunc_to_s32(quotient)));
-    const float g1 = cm::wrap(rdram, ctx, recomp::u32_to_f32(n) * step);
-    const float g2 = cm::wrap(rdram, ctx, g1 + step);
+    const float g1 = game::wrap_angle(rdram, ctx, recomp::u32_to_f32(n) * step);
+    const float g2 = game::wrap_angle(rdram, ctx, g1 + step);
     const float d1 = cm::diff(rdram, ctx, a, g1), d2 = cm::diff(rdram, ctx, a, g2);
     recomp::set_result(ctx, std::fabs(d1) < std::fabs(d2) ? d1 : d2);
 }

@@ -28,8 +28,6 @@ float random_angle(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t pair
                               recomp::load_f64(rdram, pair + 8));
 }
 
-float sine(std::uint8_t* rdram, RegisterContext* ctx, float a) { return game::sine(rdram, ctx, a); }
-float cosine(std::uint8_t* rdram, RegisterContext* ctx, float a) { return game::cosine(rdram, ctx, a); }
 
 float amplitude(std::uint8_t* rdram, std::uint16_t strength, float factor, std::uint32_t scale) {
     return recomp::f64_to_f32(recomp::f32_to_f64(recomp::s32_to_f32(strength) * factor) * recomp::load_f64(rdram, scale));
@@ -59,15 +57,15 @@ void func_80005FEC(std::uint8_t* rdram, RegisterContext* ctx) {
     const float factor = recomp::s32_to_f32(cam.shake_left()) / recomp::s32_to_f32(cam.shake_length());
     const float h = camera_services::amplitude(rdram, cam.shake_horizontal(), factor, game::kShakeHorizontalScale);
     const float a = camera_services::random_angle(rdram, ctx, game::kShakeRadians);
-    cam.set_eye_shake(0, h * camera_services::sine(rdram, ctx, a));
-    cam.set_target_shake(0, h * camera_services::cosine(rdram, ctx, a));
+    cam.set_eye_shake(0, h * game::sine(rdram, ctx, a));
+    cam.set_target_shake(0, h * game::cosine(rdram, ctx, a));
     const float b = camera_services::random_angle(rdram, ctx, game::kShakeRadians + 16);
-    cam.set_eye_shake(2, h * camera_services::cosine(rdram, ctx, b));
-    cam.set_target_shake(2, h * camera_services::sine(rdram, ctx, b));
+    cam.set_eye_shake(2, h * game::cosine(rdram, ctx, b));
+    cam.set_target_shake(2, h * game::sine(rdram, ctx, b));
     const float v = camera_services::amplitude(rdram, cam.shake_vertical(), factor, game::kShakeVerticalScale);
     const float c = camera_services::random_angle(rdram, ctx, game::kShakeVerticalRadians);
-    cam.set_eye_shake(1, v * camera_services::sine(rdram, ctx, c));
-    cam.set_target_shake(1, v * camera_services::cosine(rdram, ctx, c));
+    cam.set_eye_shake(1, v * game::sine(rdram, ctx, c));
+    cam.set_target_shake(1, v * game::cosine(rdram, ctx, c));
 }
 
 // Saves the camera's target and eye.

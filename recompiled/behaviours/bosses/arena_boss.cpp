@@ -19,6 +19,7 @@
 #include "recompiled/objects_records.hpp"
 #include "recompiled/shared_records.hpp"
 #include "shared/object_kinds.hpp"
+#include "shared/routines.hpp"
 
 namespace {
 namespace arena_boss_frame {
@@ -171,7 +172,7 @@ void walk_start(const Boss& b, const ArenaBoss& w) {
 
 // Walks faster and faster toward the ledge until the ground is gone.
 void walk(const Boss& b, const ArenaBoss& w) {
-    w.set_speed(bs::plus(w.speed(), b.data(game::kArenaWalkAcceleration)));
+    w.set_speed(game::plus(w.speed(), b.data(game::kArenaWalkAcceleration)));
     recomp::call(b.rdram, b.ctx, func_800256CC, b.self.address(), kLedgeX, kLedgeZ, 16.0f);
     b.velocity(w.speed(), -1.0f);
     b.move();
@@ -292,7 +293,7 @@ void damped_glide(const Boss& b, const ArenaBoss& w) {
     const auto camera = scene_camera(b.rdram);
     const double k = b.data(game::kArenaGlideDamping);
     for (std::uint32_t i = 0; i < 3; i++) {
-        camera.set_eye_step(i, bs::times(camera.eye_step(i), k));
+        camera.set_eye_step(i, game::times(camera.eye_step(i), k));
     }
     glide_camera(b);
 }
@@ -325,9 +326,9 @@ void explosions(const Boss& b, const ArenaBoss& w) {
         bs::light_off(b.rdram, b.ctx, kThirdLight);
     }
     if (n < 200 && (n & 7) == 0) {
-        const std::uint32_t r1 = bs::random(b.rdram, b.ctx);
-        const std::uint32_t r2 = bs::random(b.rdram, b.ctx);
-        const std::uint32_t r3 = bs::random(b.rdram, b.ctx);
+        const std::uint32_t r1 = game::random_number(b.rdram, b.ctx);
+        const std::uint32_t r2 = game::random_number(b.rdram, b.ctx);
+        const std::uint32_t r3 = game::random_number(b.rdram, b.ctx);
         const GameObject& o = b.self;
         bs::spawn(b.rdram, b.ctx, game::kinds::kEffects, game::types::kExplosion, o.pos(0) + bs::remainder(r1, 300) - 150.0f,
                   o.pos(1) + bs::remainder(r2, 150), o.pos(2) + bs::remainder(r3, 300) - 150.0f);
@@ -396,8 +397,8 @@ void next_attack(const Boss& b, const ArenaBoss& w) {
 void put_back(const Boss& b, const ArenaBoss& w) {
     const GameObject& o = b.self;
     if (o.pos(1) < w.fall_limit()) {
-        const std::uint32_t r1 = bs::random(b.rdram, b.ctx);
-        const std::uint32_t r2 = bs::random(b.rdram, b.ctx);
+        const std::uint32_t r1 = game::random_number(b.rdram, b.ctx);
+        const std::uint32_t r2 = game::random_number(b.rdram, b.ctx);
         o.set_pos(0, across(r1));
         o.set_pos(1, kPutBackHeight);
         o.set_pos(2, along(r2, game::kArenaBossPutBackZ.load(b.rdram)));
@@ -406,7 +407,7 @@ void put_back(const Boss& b, const ArenaBoss& w) {
     if (p.pos(1) < w.fall_limit()) {
         std::uint32_t r[6];
         for (auto& v : r) {
-            v = bs::random(b.rdram, b.ctx);
+            v = game::random_number(b.rdram, b.ctx);
         }
         p.set_pos(0, across(r[0]));
         p.set_pos(1, kPutBackHeight);
@@ -434,7 +435,7 @@ void end_of_frame(const Boss& b, const ArenaBoss& w) {
         w.set_hum_timer(t - 1);
         if (t - 1 < 1) {
             w.set_hum_timer(kHumPeriod);
-            bs::sound_at(b.rdram, b.ctx, 19, 3, b.slot);
+            game::play_sound_following(b.rdram, b.ctx, 19, 3, b.slot);
         }
     }
     bs::hold_camera(b.rdram, true);

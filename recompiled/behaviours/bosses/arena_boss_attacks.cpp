@@ -15,6 +15,7 @@
 #include "recompiled/objects_records.hpp"
 #include "recompiled/shared_records.hpp"
 #include "shared/object_kinds.hpp"
+#include "shared/routines.hpp"
 
 namespace {
 namespace arena_boss_attacks {
@@ -146,8 +147,8 @@ void fading_chase(const Boss& b, const ArenaBoss& w) {
 void landing(const Boss& b) {
     const GameObject& o = b.self;
     const double k = b.data(game::kArenaLandingDamping);
-    o.set_velocity(0, bs::times(o.velocity(0), k));
-    o.set_velocity(2, bs::times(o.velocity(2), k));
+    o.set_velocity(0, game::times(o.velocity(0), k));
+    o.set_velocity(2, game::times(o.velocity(2), k));
     o.set_velocity(1, o.velocity(1) - game::kGravity.load(b.rdram) / 4.0f);
     b.move();
     if (o.colour(3) != 255) {

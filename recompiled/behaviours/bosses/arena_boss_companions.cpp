@@ -15,6 +15,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
 #include "shared/object_kinds.hpp"
+#include "shared/routines.hpp"
 
 namespace {
 namespace arena_boss_companions {
@@ -72,10 +73,10 @@ void func_8005691C(std::uint8_t* rdram, RegisterContext* ctx) {
         bs::light_off(rdram, ctx, channel + 1);
         return;
     }
-    const float dx = bs::remainder(bs::random(rdram, ctx), 50) - 25.0f;
-    const float dy = bs::remainder(bs::random(rdram, ctx), 50);
-    const float dz = bs::remainder(bs::random(rdram, ctx), 50) - 25.0f;
-    const float c = recomp::u32_to_f32((bs::random(rdram, ctx) & 63) + 191);
+    const float dx = bs::remainder(game::random_number(rdram, ctx), 50) - 25.0f;
+    const float dy = bs::remainder(game::random_number(rdram, ctx), 50);
+    const float dz = bs::remainder(game::random_number(rdram, ctx), 50) - 25.0f;
+    const float c = recomp::u32_to_f32((game::random_number(rdram, ctx) & 63) + 191);
     float colour[3] = {0.0f, 0.0f, 0.0f};
     if (channel < 3) {
         colour[channel] = c;

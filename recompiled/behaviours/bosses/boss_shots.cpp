@@ -12,6 +12,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
 #include "shared/object_kinds.hpp"
+#include "shared/routines.hpp"
 
 namespace {
 namespace boss_shots {
@@ -38,7 +39,7 @@ std::int32_t trail_spark(std::uint8_t* rdram, RegisterContext* ctx, const GameOb
 
 void spin(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const GameObject& o) {
     const game::SparkSpinner w(rdram, o.address());
-    w.set_scale(bs::times(w.scale(), game::kSpinnerShrink.load(rdram)));
+    w.set_scale(game::times(w.scale(), game::kSpinnerShrink.load(rdram)));
     bs::set_scale(rdram, ctx, slot, w.scale());
     if (bs::below(w.scale(), game::kSpinnerSmallestScale.load(rdram))) {
         bs::free_slot(rdram, ctx, slot);
@@ -68,7 +69,7 @@ void home(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const Ga
     }
     bs::steer_toward(rdram, ctx, o, *player, 0.15f, 30.0f);
     bs::clamp_velocity(rdram, ctx, o, 5.0f, 3.0f, 5.0f);
-    w.set_scale(bs::times(w.scale(), game::kHomingShotShrink.load(rdram)));
+    w.set_scale(game::times(w.scale(), game::kHomingShotShrink.load(rdram)));
     bs::set_scale(rdram, ctx, slot, w.scale());
     if (bs::below(w.scale(), game::kHomingShotSmallestScale.load(rdram))) {
         bs::free_slot(rdram, ctx, slot);

@@ -29,19 +29,18 @@ namespace game::boss_steps {
 namespace obj = game::objects;
 
 // ---- the game's arithmetic with its game-data doubles ------------------------------------------
-// v x k, v + k and v - k in double precision, stored back as a float (the creatures' own).
-using game::behaviours::minus;
-using game::behaviours::plus;
-using game::behaviours::times;
+// v x k, v + k and v - k in double precision, stored back as a float (the toolkit's).
+using game::minus;
+using game::plus;
+using game::times;
 // v compared with k, v widened to double.
 inline bool below(float v, double k) { return recomp::f32_to_f64(v) < k; }
 
 // ---- the object system's calls --------------------------------------------------------------------
 
 // The next random number, 0 to 65535, as the routine returns it.
-using game::behaviours::random;
 // The same with only its low 16 bits kept, as the leaping jaw and charging bosses take it.
-inline std::uint32_t random_16_bits(std::uint8_t* rdram, RegisterContext* ctx) { return random(rdram, ctx) & 0xFFFF; }
+inline std::uint32_t random_16_bits(std::uint8_t* rdram, RegisterContext* ctx) { return game::random_number(rdram, ctx) & 0xFFFF; }
 // A random number's unsigned remainder as a float.
 inline float remainder(std::uint32_t r, std::uint32_t n) { return recomp::u32_to_f32(r % n); }
 
@@ -131,15 +130,9 @@ inline void store_hit_points(std::uint8_t* rdram, const GameObject& self, std::i
 
 // ---- sounds --------------------------------------------------------------------------------------
 
-inline void sound(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t number, std::uint32_t channel) {
-    game::play_sound(rdram, ctx, number, channel);
-}
 // The pitch ratio of a sound-effect channel, for the sounds it plays next.
 inline void channel_pitch(std::uint8_t* rdram, RegisterContext* ctx, float ratio, std::uint32_t channel) {
     recomp::call(rdram, ctx, func_8000903C, ratio, channel);
-}
-inline void sound_at(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t number, std::uint32_t channel, std::int32_t slot) {
-    game::play_sound_following(rdram, ctx, number, channel, slot);
 }
 
 // ---- the stage, the camera and the message window --------------------------------------------------
@@ -248,7 +241,7 @@ struct Boss {
     void velocity(float h, float v) const { boss_steps::velocity(rdram, ctx, slot, h, v); }
     void forward(float h) const { boss_steps::forward(rdram, ctx, slot, h); }
     void animate(std::uint32_t n) const { game::set_animation(rdram, ctx, slot, n); }
-    void sound(std::uint32_t n, std::uint32_t channel) const { boss_steps::sound(rdram, ctx, n, channel); }
+    void sound(std::uint32_t n, std::uint32_t channel) const { game::play_sound(rdram, ctx, n, channel); }
     void release_player() const { player.set_flags(player.flags() & ~obj::kSuspended); }
     void suspend_player() const { player.set_flags(player.flags() | obj::kSuspended); }
     double data(std::uint32_t address) const { return recomp::load_f64(rdram, address); }

@@ -15,6 +15,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
 #include "shared/object_kinds.hpp"
+#include "shared/routines.hpp"
 
 namespace {
 namespace brood_boss_frame {
@@ -209,7 +210,7 @@ void charge_run_up(const Frame& f) {
         f.w.set_step_countdown(20);
         f.go(kCharge);
     }
-    f.w.set_charge_speed(bs::plus(f.w.charge_speed(), f.b.data(game::kBroodChargeGain)));
+    f.w.set_charge_speed(game::plus(f.w.charge_speed(), f.b.data(game::kBroodChargeGain)));
     charge_step(f);
 }
 
@@ -237,8 +238,8 @@ void charge(const Frame& f) {
 
 void damp_horizontal(const Frame& f, double k) {
     const GameObject& o = f.self();
-    o.set_velocity(0, bs::times(o.velocity(0), k));
-    o.set_velocity(2, bs::times(o.velocity(2), k));
+    o.set_velocity(0, game::times(o.velocity(0), k));
+    o.set_velocity(2, game::times(o.velocity(2), k));
 }
 bool horizontal_below(const Frame& f, double limit) {
     return bs::below(f.self().velocity(0), limit) && bs::below(f.self().velocity(2), limit);
@@ -304,8 +305,8 @@ void leap_aim(const Frame& f) {
         f.w.set_countdown(74);
         f.w.set_leap_speed(6.0f);
         const float d = f.b.dist;
-        const float s = d > 140.0f ? bs::times(d - 140.0f, f.b.data(game::kBroodLeapFarFactor))
-                                   : bs::times(d, f.b.data(game::kBroodLeapNearFactor));
+        const float s = d > 140.0f ? game::times(d - 140.0f, f.b.data(game::kBroodLeapFarFactor))
+                                   : game::times(d, f.b.data(game::kBroodLeapNearFactor));
         f.b.forward(s);
         f.go(kLeap);
     });
@@ -324,7 +325,7 @@ void leap(const Frame& f) {
     }
     const GameObject& o = f.self();
     o.set_velocity(1, f.w.leap_speed());
-    f.w.set_leap_speed(bs::minus(f.w.leap_speed(), f.b.data(game::kBroodLeapFall)));
+    f.w.set_leap_speed(game::minus(f.w.leap_speed(), f.b.data(game::kBroodLeapFall)));
     f.b.move();
     if (bs::collision(f.b.rdram).recorded() != 0) {
         damp_horizontal(f, f.b.data(game::kBroodLeapLandingDamping));

@@ -15,6 +15,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
 #include "shared/object_kinds.hpp"
+#include "shared/routines.hpp"
 
 namespace {
 namespace brood_boss_defeat {
@@ -196,18 +197,18 @@ void dissolve(const Frame& f) {
     if (f.run_out()) {
         leave_figure(f);
     }
-    const float dx = bs::remainder(bs::random(rdram, ctx), 200) - 100.0f;
-    const float dy = bs::remainder(bs::random(rdram, ctx), 100);
-    const float dz = bs::remainder(bs::random(rdram, ctx), 200) - 100.0f;
-    const std::uint32_t r4 = bs::random(rdram, ctx);
-    const std::uint32_t r5 = bs::random(rdram, ctx);
-    const std::uint32_t r6 = bs::random(rdram, ctx);
+    const float dx = bs::remainder(game::random_number(rdram, ctx), 200) - 100.0f;
+    const float dy = bs::remainder(game::random_number(rdram, ctx), 100);
+    const float dz = bs::remainder(game::random_number(rdram, ctx), 200) - 100.0f;
+    const std::uint32_t r4 = game::random_number(rdram, ctx);
+    const std::uint32_t r5 = game::random_number(rdram, ctx);
+    const std::uint32_t r6 = game::random_number(rdram, ctx);
     bs::light_on(rdram, ctx, kFlickerLight, o.pos(0) + dx, o.pos(1) + dy, o.pos(2) + dz, recomp::u32_to_f32(r4 % 31 + 32),
                  recomp::u32_to_f32(r5 % 27 + 100), recomp::u32_to_f32(r6 % 55 + 200));
     const std::int32_t s = bs::spawn(rdram, ctx, game::kinds::kEffects, game::types::kSpark, o.pos(0) + dx, o.pos(1), o.pos(2) + dz, 0.0f,
                                      o.rotation(1), 0.0f);
     if (const auto smoke = bs::held(rdram, s, kName)) {
-        recomp::call(rdram, ctx, func_800242F0, s, 0u, 76 + bs::random(rdram, ctx) % 3);
+        recomp::call(rdram, ctx, func_800242F0, s, 0u, 76 + game::random_number(rdram, ctx) % 3);
         f.b.sound(27, kEffectChannel);
         recomp::call(rdram, ctx, func_80059F18, s);
         bs::install(rdram, ctx, s, game::address_of::func_80059D3C);
@@ -232,17 +233,17 @@ void dissolve(const Frame& f) {
 void debris_rain(const Frame& f) {
     std::uint8_t* rdram = f.b.rdram;
     RegisterContext* ctx = f.b.ctx;
-    if (bs::random(rdram, ctx) % 100 < 71) {
+    if (game::random_number(rdram, ctx) % 100 < 71) {
         return;
     }
-    const float x = bs::remainder(bs::random(rdram, ctx), 1514) + game::kBroodDebrisCorner.load(rdram, 0);
-    const float z = bs::remainder(bs::random(rdram, ctx), 983) + game::kBroodDebrisCorner.load(rdram, 1);
+    const float x = bs::remainder(game::random_number(rdram, ctx), 1514) + game::kBroodDebrisCorner.load(rdram, 0);
+    const float z = bs::remainder(game::random_number(rdram, ctx), 983) + game::kBroodDebrisCorner.load(rdram, 1);
     const std::int32_t s = bs::spawn(rdram, ctx, game::kinds::kEffects, game::types::kSpark, x, kCeiling, z);
     const auto piece = bs::held(rdram, s, kName);
     if (!piece) {
         return;
     }
-    recomp::call(rdram, ctx, func_800242F0, s, 0u, 76 + bs::random(rdram, ctx) % 3);
+    recomp::call(rdram, ctx, func_800242F0, s, 0u, 76 + game::random_number(rdram, ctx) % 3);
     piece->set_flags(piece->flags() | obj::kNeverCulled | obj::kFreedWhenFar);
     recomp::call(rdram, ctx, func_80059F18, s);
     bs::install(rdram, ctx, s, game::address_of::func_80059DE0);

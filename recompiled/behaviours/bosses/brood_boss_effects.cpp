@@ -12,6 +12,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/objects_records.hpp"
 #include "recompiled/shared_records.hpp"
+#include "shared/routines.hpp"
 
 namespace {
 namespace brood_effects {
@@ -35,7 +36,7 @@ struct Effect {
     void go(std::int32_t s) const { o.set_state(s); }
     void free() const { bs::free_slot(rdram, ctx, slot); }
     bool has_model() const { return o.first_entry() != GameObject::kNoEntries; }
-    std::uint32_t random() const { return bs::random(rdram, ctx); }
+    std::uint32_t random() const { return game::random_number(rdram, ctx); }
     bool run_out() const {
         w.set_countdown(w.countdown() - 1);
         return w.countdown() <= 0;
@@ -62,7 +63,7 @@ void spark_set_up(const Effect& e) {
     const float speed = recomp::f64_to_f32(13.0 + recomp::f32_to_f64(bs::remainder(e.random(), 300)) *
                                                       game::kSparkSpeedFactor.load(e.rdram));
     bs::forward(e.rdram, e.ctx, e.slot, speed);
-    o.set_velocity(1, bs::times(bs::remainder(e.random(), 140) - 100.0f, game::kSparkClimbFactor.load(e.rdram)));
+    o.set_velocity(1, game::times(bs::remainder(e.random(), 140) - 100.0f, game::kSparkClimbFactor.load(e.rdram)));
     if (const auto part = obj::object_entry(e.rdram, o, 0)) {
         part->set_contact_shape(2);
         part->set_contact_size(0, 30.0f);
@@ -84,7 +85,7 @@ void spark_flight(const Effect& e) {
 // ---- the glow sphere
 
 void glow_grow(const Effect& e, std::uint32_t step) {
-    e.w.set_glow_scale(bs::plus(e.w.glow_scale(), recomp::load_f64(e.rdram, step)));
+    e.w.set_glow_scale(game::plus(e.w.glow_scale(), recomp::load_f64(e.rdram, step)));
     bs::set_scale(e.rdram, e.ctx, e.slot, e.w.glow_scale());
 }
 
@@ -106,12 +107,12 @@ void glow_set_up(const Effect& e) {
 // 120 frames of growth with a hum every fifth frame, then a slower growth without end.
 void glow_rise(const Effect& e) {
     if (e.run_out()) {
-        bs::sound(e.rdram, e.ctx, 28, kChannel);
+        game::play_sound(e.rdram, e.ctx, 28, kChannel);
         e.w.set_countdown(30);
         e.go(2);
     }
     if (e.w.countdown() % 5 == 0) {
-        bs::sound(e.rdram, e.ctx, 30, kChannel);
+        game::play_sound(e.rdram, e.ctx, 30, kChannel);
     }
     glow_grow(e, game::kGlowGrowth);
 }

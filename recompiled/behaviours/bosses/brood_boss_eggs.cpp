@@ -18,6 +18,7 @@
 #include "recompiled/objects_records.hpp"
 #include "recompiled/shared_records.hpp"
 #include "shared/object_kinds.hpp"
+#include "shared/routines.hpp"
 
 namespace {
 namespace brood_eggs {
@@ -46,7 +47,7 @@ struct Egg {
     double data(std::uint32_t address) const { return recomp::load_f64(rdram, address); }
     float gravity() const { return game::kGravity.load(rdram); }
     void pitch(std::uint32_t step) const { game::brood_boss::egg_pitch(rdram, ctx, w.laid_hits(), step); }
-    void sound(std::uint32_t n) const { bs::sound(rdram, ctx, n, kChannel); }
+    void sound(std::uint32_t n) const { game::play_sound(rdram, ctx, n, kChannel); }
     // Moves by the velocity through the stage's move test.
     void move() const { recomp::call(rdram, ctx, func_80059760, o.address()); }
     bool met_stage() const { return bs::met_stage(rdram); }
@@ -70,8 +71,8 @@ void egg_set_up(const Egg& e) {
     const GameObject& o = e.o;
     e.w.set_start_hit_points(o.hit_points());
     recomp::call(e.rdram, e.ctx, func_800242F0, e.slot, kEggPart, kEggFrame);
-    o.set_rotation(1, o.rotation(1) + (bs::remainder(bs::random(e.rdram, e.ctx), 90) - 45.0f));
-    o.set_velocity(1, bs::times(bs::remainder(bs::random(e.rdram, e.ctx), 60), e.data(game::kEggClimbFactor)));
+    o.set_rotation(1, o.rotation(1) + (bs::remainder(game::random_number(e.rdram, e.ctx), 90) - 45.0f));
+    o.set_velocity(1, game::times(bs::remainder(game::random_number(e.rdram, e.ctx), 60), e.data(game::kEggClimbFactor)));
     e.move();
     e.w.set_countdown(2);
     const float start = game::kEggStartScale.load(e.rdram);
@@ -86,8 +87,8 @@ void egg_set_up(const Egg& e) {
     const double n = recomp::s32_to_f64(e.w.laid_hits());
     e.w.set_motion(recomp::f64_to_f32(1.0 / (e.data(game::kEggMotionBase) + e.data(game::kEggMotionPerHit) * n)));
     bs::set_scale(e.rdram, e.ctx, e.slot, e.w.scale());
-    const float throw_speed = e.w.motion() * (bs::remainder(bs::random(e.rdram, e.ctx), 60) + 4.0f);
-    bs::forward(e.rdram, e.ctx, e.slot, bs::times(throw_speed, e.data(game::kEggThrowFactor)));
+    const float throw_speed = e.w.motion() * (bs::remainder(game::random_number(e.rdram, e.ctx), 60) + 4.0f);
+    bs::forward(e.rdram, e.ctx, e.slot, game::times(throw_speed, e.data(game::kEggThrowFactor)));
     o.set_state(kEggFlight);
 }
 
@@ -96,7 +97,7 @@ void egg_set_up(const Egg& e) {
 void egg_flight(const Egg& e) {
     const GameObject& o = e.o;
     if (e.w.scale() < e.w.full_scale()) {
-        e.w.set_scale(bs::plus(e.w.scale(), e.data(game::kEggGrowth)));
+        e.w.set_scale(game::plus(e.w.scale(), e.data(game::kEggGrowth)));
         bs::set_scale(e.rdram, e.ctx, e.slot, e.w.scale());
     }
     o.set_velocity(1, o.velocity(1) - e.w.motion() * (e.gravity() * 0.5f));
@@ -113,9 +114,9 @@ void egg_flight(const Egg& e) {
         e.pitch(game::kEggBouncePitch);
         e.sound(7);
         const double k = e.data(game::kEggBounceHorizontal);
-        o.set_velocity(0, bs::times(o.velocity(0), k));
-        o.set_velocity(2, bs::times(o.velocity(2), k));
-        o.set_velocity(1, -bs::times(o.velocity(1), e.data(game::kEggBounceVertical)));
+        o.set_velocity(0, game::times(o.velocity(0), k));
+        o.set_velocity(2, game::times(o.velocity(2), k));
+        o.set_velocity(1, -game::times(o.velocity(1), e.data(game::kEggBounceVertical)));
     } else {
         e.pitch(game::kEggSettlePitch);
         e.sound(7);
@@ -176,7 +177,7 @@ void blob_aim(const Egg& e, std::int32_t player_slot, float dist) {
     }
     e.w.set_countdown(30);
     e.w.set_vertical_speed(6.0f);
-    e.w.set_jump_speed(bs::times(dist, e.data(game::kBlobJumpFactor)));
+    e.w.set_jump_speed(game::times(dist, e.data(game::kBlobJumpFactor)));
     e.o.set_state(kBlobCrouch);
 }
 
@@ -287,11 +288,11 @@ void burst_into_fragments(std::uint8_t* rdram, RegisterContext* ctx, const GameO
         recomp::call(rdram, ctx, func_800242F0, s, 0u, burst.frame);
         recomp::call(rdram, ctx, func_80059F18, s);
         const auto spread = [&] {
-            return bs::times(bs::remainder(bs::random(rdram, ctx), 2 * burst.spread) - recomp::u32_to_f32(burst.spread),
+            return game::times(bs::remainder(game::random_number(rdram, ctx), 2 * burst.spread) - recomp::u32_to_f32(burst.spread),
                              burst.across);
         };
         fragment->set_velocity(0, spread());
-        fragment->set_velocity(1, bs::times(bs::remainder(bs::random(rdram, ctx), 60), burst.up));
+        fragment->set_velocity(1, game::times(bs::remainder(game::random_number(rdram, ctx), 60), burst.up));
         fragment->set_velocity(2, spread());
         if (const auto part = objects::object_entry(rdram, *fragment, 0)) {
             part->set_contact_shape(2);

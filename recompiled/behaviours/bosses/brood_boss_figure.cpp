@@ -14,6 +14,7 @@
 #include "recompiled/objects_records.hpp"
 #include "recompiled/shared_records.hpp"
 #include "shared/object_kinds.hpp"
+#include "shared/routines.hpp"
 
 namespace {
 namespace brood_figure {
@@ -34,11 +35,11 @@ constexpr float kKeepAway = 160.0f;
 void leave_reward(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o) {
     std::int32_t s;
     if (bs::achieved(rdram, ctx, kRewardProgress)) {
-        s = bs::spawn(rdram, ctx, game::kinds::kStageObjects, game::types::kLifePickup, o.pos(0), bs::plus(o.pos(1), game::kFigureRewardHeight.load(rdram)),
+        s = bs::spawn(rdram, ctx, game::kinds::kStageObjects, game::types::kLifePickup, o.pos(0), game::plus(o.pos(1), game::kFigureRewardHeight.load(rdram)),
                       o.pos(2));
     } else {
         s = bs::spawn(rdram, ctx, game::kinds::kStageObjects, game::types::kBonusPickup, o.pos(0),
-                      bs::plus(o.pos(1), game::kFigureFirstRewardHeight.load(rdram)), o.pos(2), 45.0f);
+                      game::plus(o.pos(1), game::kFigureFirstRewardHeight.load(rdram)), o.pos(2), 45.0f);
     }
     if (bs::held(rdram, s, "func_8005AB14")) {
         bs::install(rdram, ctx, s, game::address_of::func_8002D07C);
@@ -52,7 +53,7 @@ void move_parts(std::uint8_t* rdram, const GameObject& o, double k) {
     const auto turn = [&](std::uint32_t part, std::uint32_t axis, bool forward) {
         if (const auto e = obj::object_entry(rdram, o, part)) {
             const float v = e->anim_rotation(axis);
-            e->set_anim_rotation(axis, forward ? bs::plus(v, k) : bs::minus(v, k));
+            e->set_anim_rotation(axis, forward ? game::plus(v, k) : game::minus(v, k));
         }
     };
     turn(2, 0, false);

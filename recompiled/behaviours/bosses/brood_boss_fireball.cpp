@@ -16,6 +16,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/objects_records.hpp"
 #include "recompiled/shared_records.hpp"
+#include "shared/routines.hpp"
 
 namespace {
 namespace brood_fireball {
@@ -49,7 +50,7 @@ struct Fireball {
         }
     }
     void grow(std::uint32_t step) const {
-        w.set_scale(bs::plus(w.scale(), recomp::load_f64(rdram, step)));
+        w.set_scale(game::plus(w.scale(), recomp::load_f64(rdram, step)));
         bs::set_scale(rdram, ctx, slot, w.scale());
     }
     // Light 3 at the fireball; the stage's main lights held at 180.
@@ -69,7 +70,7 @@ void set_up(const Fireball& f) {
         bs::free_slot(f.rdram, f.ctx, f.slot);
         return;
     }
-    bs::sound(f.rdram, f.ctx, 27, kChannel);
+    game::play_sound(f.rdram, f.ctx, 27, kChannel);
     f.w.set_contact_bits(6);
     const auto part = obj::object_entry(f.rdram, f.o, 0);
     if (part) {
@@ -102,7 +103,7 @@ void grow(const Fireball& f) {
 
 void fly(const Fireball& f) {
     if (f.run_out()) {
-        bs::sound(f.rdram, f.ctx, 18, kChannel);
+        game::play_sound(f.rdram, f.ctx, 18, kChannel);
         f.w.set_countdown(10);
         f.o.set_state(kSwell);
     }

@@ -13,6 +13,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
 #include "shared/object_kinds.hpp"
+#include "shared/routines.hpp"
 
 namespace {
 namespace brood_pod {
@@ -29,7 +30,7 @@ constexpr std::int32_t kShakeFrames = 30, kShakeStart = 15;
 
 void set_up(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const GameObject& o, const BroodPod& w) {
     bs::channel_pitch(rdram, ctx, 0.5f, kChannel);
-    bs::sound(rdram, ctx, 51, kChannel);
+    game::play_sound(rdram, ctx, 51, kChannel);
     w.set_scale(1.0f);
     bs::set_scale(rdram, ctx, slot, 1.0f);
     bs::store_hit_points(rdram, o, 255);
@@ -39,7 +40,7 @@ void set_up(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const 
 // Swells to scale 7, then takes a sideways velocity of 5.0 for the shake.
 void swell(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const GameObject& o, const BroodPod& w) {
     if (w.scale() < kFullScale) {
-        w.set_scale(bs::plus(w.scale(), game::kPodGrowth.load(rdram)));
+        w.set_scale(game::plus(w.scale(), game::kPodGrowth.load(rdram)));
     } else {
         w.set_shake(kShakeFrames);
         o.set_rotation(1, o.rotation(1) + 90.0f);
@@ -57,7 +58,7 @@ void shake(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const G
     const std::int32_t c = w.shake();
     if (c < 1) {
         bs::channel_pitch(rdram, ctx, 0.5f, kChannel);
-        bs::sound(rdram, ctx, 53, kChannel);
+        game::play_sound(rdram, ctx, 53, kChannel);
         game::brood_boss::burst_into_fragments(rdram, ctx, o,
                                                {24, game::kinds::kShots, 78, 150, game::kPodFragmentSpread.load(rdram),
                                                 game::kPodFragmentClimb.load(rdram)},

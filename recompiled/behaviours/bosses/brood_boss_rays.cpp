@@ -67,9 +67,9 @@ void draw(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, const 
 // A warm, opaque colour: red and green from 127 up, a little blue.
 void set_up(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, const BroodRay& w) {
     w.set_countdown(100);
-    const std::uint32_t red = bs::random(rdram, ctx) % 127 + 127;
-    const std::uint32_t green = bs::random(rdram, ctx) % 127 + 127;
-    const std::uint32_t blue = bs::random(rdram, ctx) & 0x3F;
+    const std::uint32_t red = game::random_number(rdram, ctx) % 127 + 127;
+    const std::uint32_t green = game::random_number(rdram, ctx) % 127 + 127;
+    const std::uint32_t blue = game::random_number(rdram, ctx) & 0x3F;
     w.set_colour((red << 24) + (green << 16) + (blue << 8) + 0xFF);
     w.set_height(10.0f);
     w.set_reach(0.0f);
@@ -90,7 +90,7 @@ void rise(const GameObject& o, const BroodRay& w) {
     }
     w.set_height(w.height() + 10.0f);
     if (w.countdown() < 11) {
-        w.set_half_opening(bs::plus(w.half_opening(), 0.5));
+        w.set_half_opening(game::plus(w.half_opening(), 0.5));
     }
 }
 

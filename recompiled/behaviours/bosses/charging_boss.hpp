@@ -8,6 +8,7 @@
 #include "recompiled/behaviours/bosses_records.hpp"
 #include "recompiled/shared_records.hpp"
 #include "shared/object_kinds.hpp"
+#include "shared/routines.hpp"
 
 // The charging boss's frame, shared by the files of its state ranges (the body and intro, the
 // fighting states, the rage and defeat). Game thread only.
@@ -87,8 +88,8 @@ struct Boss {
         return w.counter();
     }
     bool calm() const { return self.hit_points() > w.rage_threshold(); }
-    void animate(std::uint32_t n) const { gb::animate(rdram, ctx, slot, n); }
-    void sound(std::uint32_t n, std::uint32_t channel = gb::kSpawnChannel) const { gb::sound(rdram, ctx, n, channel); }
+    void animate(std::uint32_t n) const { game::set_animation(rdram, ctx, slot, n); }
+    void sound(std::uint32_t n, std::uint32_t channel = gb::kSpawnChannel) const { game::play_sound(rdram, ctx, n, channel); }
     void turn_to_player(float divisor) const {
         if (player_object) {
             gb::turn_toward(rdram, ctx, self, *player_object, divisor);
@@ -98,8 +99,8 @@ struct Boss {
     void move() const { recomp::call<void>(rdram, ctx, func_80056894, self.address()); }
     bool met_something() const { return gb::collision(rdram).hits() != 0; }
     void scale_horizontal_velocity(double k) const {
-        self.set_velocity(0, gb::times(self.velocity(0), k));
-        self.set_velocity(2, gb::times(self.velocity(2), k));
+        self.set_velocity(0, game::times(self.velocity(0), k));
+        self.set_velocity(2, game::times(self.velocity(2), k));
     }
     bool horizontal_velocity_below(double limit) const {
         return gb::below(self.velocity(0), limit) && gb::below(self.velocity(2), limit);

@@ -248,7 +248,7 @@ void rising(const Boss& b) {
     if (orb) {
         orb->set_pos(1, b.self.pos(1));
     }
-    w.set_move_speed(gb::times(w.move_speed(), kChargingBossRiseDecay.load(b.rdram)));
+    w.set_move_speed(game::times(w.move_speed(), kChargingBossRiseDecay.load(b.rdram)));
     if (o && o->handshake() == DefeatOrb::kRising && gb::below(w.move_speed(), kChargingBossRiseSlow.load(b.rdram))) {
         std::int32_t c = b.tick();
         if (c <= 0) {
@@ -347,7 +347,7 @@ bool orb_step(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, cons
             self.set_state(kOrbGrowing);
             break;
         case kOrbGrowing:
-            w.set_orb_size(gb::times(w.orb_size(), kDefeatOrbGrowth.load(rdram)));
+            w.set_orb_size(game::times(w.orb_size(), kDefeatOrbGrowth.load(rdram)));
             set_scale(rdram, ctx, slot, w.orb_size());
             if (w.orb_size() > 1.0f) {
                 w.set_handshake(DefeatOrb::kGrown);
@@ -364,7 +364,7 @@ bool orb_step(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, cons
                           : w.orb_size());
             break;
         case kOrbShrinking:
-            w.set_orb_size(gb::times(w.orb_size(), kDefeatOrbShrink.load(rdram)));
+            w.set_orb_size(game::times(w.orb_size(), kDefeatOrbShrink.load(rdram)));
             set_scale(rdram, ctx, slot, w.orb_size());
             if (w.orb_size() < 0.5f) {
                 self.set_flags(self.flags() | objects::kHidden);

@@ -8,6 +8,7 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "shared/object_kinds.hpp"
+#include "shared/routines.hpp"
 
 namespace game::charging_boss {
 
@@ -278,7 +279,7 @@ void lunge(const Boss& b) {
         b.sound(25);
     }
     if (c < 61) {
-        b.w.set_speed(gb::times(b.w.speed(), kChargingBossLungeDamping.load(b.rdram)));
+        b.w.set_speed(game::times(b.w.speed(), kChargingBossLungeDamping.load(b.rdram)));
     } else {
         b.turn_to_player(32.0f);
     }

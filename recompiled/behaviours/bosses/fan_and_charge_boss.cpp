@@ -13,6 +13,7 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "shared/object_kinds.hpp"
+#include "shared/routines.hpp"
 
 namespace {
 namespace fan_and_charge {
@@ -101,8 +102,8 @@ struct Boss {
         return w.timer();
     }
     std::optional<GameObject> player_object() const { return gb::object_of(rdram, player, kName); }
-    void animate(std::uint32_t n) const { gb::animate(rdram, ctx, slot, n); }
-    void sound(std::uint32_t n, std::uint32_t channel) const { gb::sound(rdram, ctx, n, channel); }
+    void animate(std::uint32_t n) const { game::set_animation(rdram, ctx, slot, n); }
+    void sound(std::uint32_t n, std::uint32_t channel) const { game::play_sound(rdram, ctx, n, channel); }
     void turn_to_player(float divisor) const {
         if (const auto p = player_object()) {
             gb::turn_toward(rdram, ctx, self, *p, divisor);
@@ -431,7 +432,7 @@ void camera_settle(const Boss& b) {
     const game::SceneCamera c = gb::scene_camera(b.rdram);
     const double settle = game::kFanBossCameraSettle.load(b.rdram);
     for (std::uint32_t i = 0; i < 3; i++) {
-        c.set_eye_step(i, gb::times(c.eye_step(i), settle));
+        c.set_eye_step(i, game::times(c.eye_step(i), settle));
     }
 }
 

@@ -17,6 +17,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
 #include "shared/object_kinds.hpp"
+#include "shared/routines.hpp"
 
 namespace {
 namespace flying_boss_frame {
@@ -36,8 +37,8 @@ constexpr std::int32_t kHumPeriodStart = 30;
 
 // Spawns a dust or debris puff around the boss; the puff's slot or -1.
 std::int32_t puff(const Boss& b) {
-    const std::uint32_t r1 = bs::random(b.rdram, b.ctx);
-    const std::uint32_t r2 = bs::random(b.rdram, b.ctx);
+    const std::uint32_t r1 = game::random_number(b.rdram, b.ctx);
+    const std::uint32_t r2 = game::random_number(b.rdram, b.ctx);
     const GameObject& o = b.self;
     const std::int32_t p = bs::spawn(b.rdram, b.ctx, game::kinds::kEffects, game::types::kDust, o.pos(0) + bs::remainder(r1, 100) - 50.0f, o.pos(1),
                                      o.pos(2) + bs::remainder(r2, 100) - 50.0f);
@@ -104,7 +105,7 @@ void intro(const Boss& b, const FlyingBoss& w) {
 // the speed falls below the limit.
 void rise(const Boss& b, const FlyingBoss& w) {
     if (bs::run_out(w)) {
-        w.set_speed(bs::times(w.speed(), b.data(game::kFlyingRiseBraking)));
+        w.set_speed(game::times(w.speed(), b.data(game::kFlyingRiseBraking)));
         if (bs::below(w.speed(), b.data(game::kFlyingRiseSpeedLimit))) {
             w.set_frames(120);
             b.self.set_state(kGreeting);
@@ -176,7 +177,7 @@ void recoil_drift(const Boss& b, const FlyingBoss& w) {
         w.set_frames(30);
         b.self.set_state(kCharge);
     }
-    w.set_speed(bs::times(w.speed(), b.data(game::kFlyingRecoilFactor)));
+    w.set_speed(game::times(w.speed(), b.data(game::kFlyingRecoilFactor)));
     b.move();
 }
 
@@ -185,7 +186,7 @@ void charge(const Boss& b, const FlyingBoss& w) {
         b.self.set_state(kChargeBrake);
     }
     b.turn(6.0f);
-    b.self.set_velocity(1, bs::plus(b.self.velocity(1), b.data(game::kFlyingChargeLift)));
+    b.self.set_velocity(1, game::plus(b.self.velocity(1), b.data(game::kFlyingChargeLift)));
     b.move();
 }
 
@@ -198,7 +199,7 @@ void charge_brake(const Boss& b, const FlyingBoss& w) {
     }
     const double k = b.data(game::kFlyingChargeBrake);
     for (std::uint32_t i = 0; i < 3; i++) {
-        o.set_velocity(i, bs::times(o.velocity(i), k));
+        o.set_velocity(i, game::times(o.velocity(i), k));
     }
     b.move();
 }
@@ -226,7 +227,7 @@ void stagger(const Boss& b, const FlyingBoss& w) {
         b.self.set_state(kDefeatPause);
     }
     b.velocity(w.speed(), 0.0f);
-    w.set_speed(bs::times(w.speed(), b.data(game::kFlyingStaggerFactor)));
+    w.set_speed(game::times(w.speed(), b.data(game::kFlyingStaggerFactor)));
     b.move();
 }
 
@@ -246,7 +247,7 @@ void defeat_climb(const Boss& b, const FlyingBoss& w) {
     }
     b.velocity(0.0f, w.speed());
     b.move();
-    w.set_speed(bs::times(w.speed(), b.data(game::kFlyingDefeatClimbFactor)));
+    w.set_speed(game::times(w.speed(), b.data(game::kFlyingDefeatClimbFactor)));
 }
 
 // Falls until it lands (the crash), or until it is 800 below its home height (lost).
@@ -284,7 +285,7 @@ void crash(const Boss& b, const FlyingBoss& w) {
     if (debris == -1) {
         return;
     }
-    const std::uint32_t r3 = bs::random(b.rdram, b.ctx);
+    const std::uint32_t r3 = game::random_number(b.rdram, b.ctx);
     if (w.frames() < 100 && (r3 & 1) != 0) {
         recomp::call(b.rdram, b.ctx, func_800242F0, debris, 0u, 2u);
         b.sound(4, 2);
@@ -298,9 +299,9 @@ void burst(const Boss& b) {
     b.sound(219, 2);
     drop_reward(b, o.pos(0), o.pos(1), o.pos(2), o.pos(0), o.pos(1) + 70.0f, o.pos(2));
     for (int i = 0; i < 32; i++) {
-        const std::uint32_t r1 = bs::random(b.rdram, b.ctx);
-        const std::uint32_t r2 = bs::random(b.rdram, b.ctx);
-        const std::uint32_t r3 = bs::random(b.rdram, b.ctx);
+        const std::uint32_t r1 = game::random_number(b.rdram, b.ctx);
+        const std::uint32_t r2 = game::random_number(b.rdram, b.ctx);
+        const std::uint32_t r3 = game::random_number(b.rdram, b.ctx);
         bs::spawn(b.rdram, b.ctx, game::kinds::kEffects, game::types::kExplosion, o.pos(0) + bs::remainder(r1, 100) - 50.0f,
                   o.pos(1) + bs::remainder(r2, 100), o.pos(2) + bs::remainder(r3, 100) - 50.0f);
     }
@@ -364,7 +365,7 @@ void end_of_frame(const Boss& b, const FlyingBoss& w) {
     w.set_seen_hit_points(o.hit_points());
     if (t == kHumPeriodStart) {
         if (w.hum_on() != 0) {
-            bs::sound_at(b.rdram, b.ctx, 22, 3, b.slot);
+            game::play_sound_following(b.rdram, b.ctx, 22, 3, b.slot);
         }
     } else if (t - 1 < -1) {
         w.set_hum_timer(kHumPeriodStart);

@@ -12,6 +12,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
 #include "shared/object_kinds.hpp"
+#include "shared/routines.hpp"
 
 namespace {
 namespace flying_boss_attacks {
@@ -56,7 +57,7 @@ void hover_climb(const Boss& b, const FlyingBoss& w) {
     const GameObject& o = b.self;
     b.turn(16.0f);
     if (o.pos(1) > w.target_height()) {
-        o.set_velocity(1, bs::times(o.velocity(1), b.data(game::kFlyingClimbDamping)));
+        o.set_velocity(1, game::times(o.velocity(1), b.data(game::kFlyingClimbDamping)));
         if (bs::below(o.velocity(1), b.data(game::kFlyingClimbLimit))) {
             o.set_state(kHoverChoice);
         }
@@ -101,15 +102,15 @@ void swoop(const Boss& b, const FlyingBoss& w) {
     const float heading = recomp::s32_to_f32(recomp::call<std::int32_t>(b.rdram, b.ctx, func_800253B0, b.slot, b.player_slot));
     const float d = recomp::call<float>(b.rdram, b.ctx, func_80074E68, o.rotation(1), heading);
     if (w.speed() < 6.0f) {
-        w.set_speed(bs::plus(w.speed(), b.data(game::kFlyingSwoopAcceleration)));
+        w.set_speed(game::plus(w.speed(), b.data(game::kFlyingSwoopAcceleration)));
     }
     if (o.pos(1) > w.target_height() + 50.0f) {
         bs::climb_toward(b.rdram, b.ctx, o, w.target_height(), 4.0f, 0.5f);
     } else {
-        o.set_velocity(1, bs::times(o.velocity(1), b.data(game::kFlyingSwoopDamping)));
+        o.set_velocity(1, game::times(o.velocity(1), b.data(game::kFlyingSwoopDamping)));
     }
     if (d > 90.0f || d < -90.0f) {
-        const std::uint32_t r = bs::random(b.rdram, b.ctx);
+        const std::uint32_t r = game::random_number(b.rdram, b.ctx);
         if ((r & 100) < 51) {  // the game's AND with 100, not a remainder
             o.set_state(kBrake);
         } else {
@@ -132,9 +133,9 @@ void brake(const Boss& b, const FlyingBoss& w) {
         o.set_state(kSpinnersStart);
     }
     const double h = b.data(game::kFlyingBrakeHorizontal);
-    o.set_velocity(0, bs::times(o.velocity(0), h));
-    o.set_velocity(2, bs::times(o.velocity(2), h));
-    o.set_velocity(1, bs::times(o.velocity(1), b.data(game::kFlyingBrakeVertical)));
+    o.set_velocity(0, game::times(o.velocity(0), h));
+    o.set_velocity(2, game::times(o.velocity(2), h));
+    o.set_velocity(1, game::times(o.velocity(1), b.data(game::kFlyingBrakeVertical)));
     b.turn(16.0f);
     b.move();
 }
@@ -144,7 +145,7 @@ void glide(const Boss& b, const FlyingBoss& w) {
     if (bs::run_out(w)) {
         o.set_state(kBrake);
     }
-    o.set_velocity(1, bs::times(o.velocity(1), b.data(game::kFlyingGlideDamping)));
+    o.set_velocity(1, game::times(o.velocity(1), b.data(game::kFlyingGlideDamping)));
     b.turn(32.0f);
     b.forward(w.speed());
     b.move();
@@ -172,7 +173,7 @@ void follow(const Boss& b, const FlyingBoss& w) {
         bs::climb_toward(b.rdram, b.ctx, o, w.target_height(), 5.0f, 0.4f);
         k = b.data(game::kFlyingFollowClimb);
     } else {
-        o.set_velocity(1, bs::times(o.velocity(1), b.data(game::kFlyingFollowDamping)));
+        o.set_velocity(1, game::times(o.velocity(1), b.data(game::kFlyingFollowDamping)));
         k = b.data(game::kFlyingFollowLimit);
         if (bs::below(o.velocity(1), k) && w.speed() < -1.0f) {
             o.set_state(kFollowEnd);
@@ -180,7 +181,7 @@ void follow(const Boss& b, const FlyingBoss& w) {
     }
     if (b.dist > 200.0f) {
         if (w.speed() < 4.0f) {
-            w.set_speed(bs::plus(w.speed(), k));
+            w.set_speed(game::plus(w.speed(), k));
         }
     } else if (w.speed() > -2.0f) {
         w.set_speed(recomp::f64_to_f32(recomp::f32_to_f64(w.speed()) - b.data(game::kFlyingFollowDeceleration)));
@@ -292,7 +293,7 @@ void descent_settle(const Boss& b) {
     if (bs::below(o.velocity(1), b.data(game::kFlyingDescentLimit))) {
         o.set_state(kReady);
     }
-    o.set_velocity(1, bs::times(o.velocity(1), b.data(game::kFlyingDescentDamping)));
+    o.set_velocity(1, game::times(o.velocity(1), b.data(game::kFlyingDescentDamping)));
     b.turn(16.0f);
     b.move();
 }

@@ -50,7 +50,6 @@ using boss_steps::position;
 using boss_steps::progress;
 using boss_steps::restore_message_window;
 using boss_steps::set_updates;
-using boss_steps::sound;
 using boss_steps::spawn;
 using boss_steps::start_follow;
 using boss_steps::step_position;
@@ -81,9 +80,6 @@ inline void suspend(std::uint8_t* rdram, std::int32_t slot, bool on, const char*
     }
 }
 
-inline void animate(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, std::uint32_t animation) {
-    game::set_animation(rdram, ctx, slot, animation);
-}
 
 // The camera: the boss-scene placement and the glide.
 struct BossShot {

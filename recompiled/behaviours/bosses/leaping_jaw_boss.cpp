@@ -12,6 +12,7 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "shared/object_kinds.hpp"
+#include "shared/routines.hpp"
 
 namespace {
 namespace leaping_jaw {
@@ -90,8 +91,8 @@ struct Boss {
         return w.timer();
     }
     std::optional<GameObject> target_object() const { return gb::object_of(rdram, target, kName); }
-    void animate(std::uint32_t n) const { gb::animate(rdram, ctx, slot, n); }
-    void sound(std::uint32_t n) const { gb::sound(rdram, ctx, n, gb::kSpawnChannel); }
+    void animate(std::uint32_t n) const { game::set_animation(rdram, ctx, slot, n); }
+    void sound(std::uint32_t n) const { game::play_sound(rdram, ctx, n, gb::kSpawnChannel); }
     void turn_to_target(float divisor) const {
         if (const auto q = target_object()) {
             gb::turn_toward(rdram, ctx, self, *q, divisor);
@@ -213,7 +214,7 @@ void fall_in(const Boss& b) {
     if ((word & gb::kBossDefeated) == 0) {
         recomp::call<void>(b.rdram, b.ctx, func_800242F0, b.slot, kHornPart, 0xFFFFu);
     }
-    gb::sound(b.rdram, b.ctx, 8, gb::kSpawnChannel);
+    game::play_sound(b.rdram, b.ctx, 8, gb::kSpawnChannel);
     gb::start_follow(b.rdram);
     b.go(kFalling);
 }
@@ -318,7 +319,7 @@ void lunge(const Boss& b) {
 void lunge_slowing(const Boss& b) {
     if (b.w.speed() >= 0.0f) {
         b.walk();
-        b.w.set_speed(gb::minus(b.w.speed(), game::kJawBossBiteSlowing.load(b.rdram)));
+        b.w.set_speed(game::minus(b.w.speed(), game::kJawBossBiteSlowing.load(b.rdram)));
     } else {
         b.go(kPauseStart);
     }
@@ -477,7 +478,7 @@ void dodge(const Boss& b) {
         b.go(kTargetLeapStart);
     }
     if (b.w.speed() >= 0.0f) {
-        b.w.set_speed(gb::minus(b.w.speed(), game::kJawBossDodgeBrake.load(b.rdram)));
+        b.w.set_speed(game::minus(b.w.speed(), game::kJawBossDodgeBrake.load(b.rdram)));
     }
     if (b.w.speed() < 0.0f) {
         b.w.set_speed(recomp::f64_to_f32(recomp::f32_to_f64(b.w.speed()) + game::kJawBossDodgeRecoil.load(b.rdram)));
@@ -521,7 +522,7 @@ void leap_step(const Boss& b) {
     for (std::uint32_t i = 0; i < 3; i++) {
         b.self.set_pos(i, result.position(i));
     }
-    b.w.set_climb(gb::minus(b.w.climb(), game::kJawBossLeapFall.load(b.rdram)));
+    b.w.set_climb(game::minus(b.w.climb(), game::kJawBossLeapFall.load(b.rdram)));
     if (result.recorded() == 0 && b.w.timer() <= 1) {
         b.w.set_timer(2);
     }
@@ -614,7 +615,7 @@ void smoulder_step(const Boss& b) {
         if (b.w.toggle_countdown() <= 0) {
             b.w.set_toggle_countdown(5);
             b.w.set_smoulder_toggle(1 - b.w.smoulder_toggle());
-            gb::sound(b.rdram, b.ctx, 12, gb::kEffectChannel);
+            game::play_sound(b.rdram, b.ctx, 12, gb::kEffectChannel);
         }
     }
     const float a = recomp::u32_to_f32(gb::random_16_bits(b.rdram, b.ctx) % 160) - 80.0f;

@@ -13,6 +13,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
 #include "shared/object_kinds.hpp"
+#include "shared/routines.hpp"
 
 namespace {
 namespace charging_orbs {
@@ -72,12 +73,12 @@ struct OrbCallback {
 
     // Velocity toward a point 20 above the current character, each axis times the homing factor.
     void launch() const {
-        bs::sound(rdram, ctx, 28, 2);
+        game::play_sound(rdram, ctx, 28, 2);
         if (const auto p = fp::character(rdram, function)) {
             const double h = recomp::load_f64(rdram, orb.homing);
-            o.set_velocity(0, bs::times(p->pos(0) - o.pos(0), h));
-            o.set_velocity(1, bs::times(p->pos(1) - o.pos(1) + 20.0f, h));
-            o.set_velocity(2, bs::times(p->pos(2) - o.pos(2), h));
+            o.set_velocity(0, game::times(p->pos(0) - o.pos(0), h));
+            o.set_velocity(1, game::times(p->pos(1) - o.pos(1) + 20.0f, h));
+            o.set_velocity(2, game::times(p->pos(2) - o.pos(2), h));
         }
         orders.set_scale(recomp::load_f32(rdram, orb.flight_scale));
         bs::set_scale(rdram, ctx, slot, orders.scale());
@@ -98,7 +99,7 @@ struct OrbCallback {
     }
 
     void fly() const {
-        const std::uint32_t r1 = bs::random(rdram, ctx), r2 = bs::random(rdram, ctx);
+        const std::uint32_t r1 = game::random_number(rdram, ctx), r2 = game::random_number(rdram, ctx);
         if (orb.side) {
             fp::light(rdram, ctx, light(), o.pos(0), o.pos(1), o.pos(2), recomp::u32_to_f32(r1 % 20 + 160),
                       recomp::u32_to_f32((r2 & 31) + 32), 0.0f);
@@ -118,7 +119,7 @@ struct OrbCallback {
 
     // The light flares and dims, the orb goes, and ten fragments fan out from where it was.
     void burst() const {
-        bs::sound(rdram, ctx, 32, 2);
+        game::play_sound(rdram, ctx, 32, 2);
         fp::light(rdram, ctx, light(), o.pos(0), o.pos(1), o.pos(2), orb.burst[0], orb.burst[1], orb.burst[2]);
         fp::dim_light(rdram, orders.side() + 1, 4.0f, function);
         bs::free_slot(rdram, ctx, slot);
@@ -173,11 +174,11 @@ void set_up_fragment(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slo
     w.set_step_left(w.step_frames());
     w.set_step(0);
     w.set_base_scale(o.scale(0));
-    w.set_fragment_scale(bs::times(o.scale(0), game::kOrbFragmentFirstScale.load(rdram)));
+    w.set_fragment_scale(game::times(o.scale(0), game::kOrbFragmentFirstScale.load(rdram)));
     w.set_growth(growth_step(rdram, 0));
     bs::set_scale(rdram, ctx, slot, w.fragment_scale());
-    o.set_rotation(1, bs::remainder(bs::random(rdram, ctx), 360));
-    const std::uint32_t r1 = bs::random(rdram, ctx), r2 = bs::random(rdram, ctx);
+    o.set_rotation(1, bs::remainder(game::random_number(rdram, ctx), 360));
+    const std::uint32_t r1 = game::random_number(rdram, ctx), r2 = game::random_number(rdram, ctx);
     bs::velocity(rdram, ctx, slot, recomp::u32_to_f32(r1 & 1) + 2.0f, bs::remainder(r2, 12) + 4.0f);
     o.set_colour(3, kFragmentAlpha);
     o.set_state(kFragmentFalling);
@@ -197,7 +198,7 @@ void fall(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const Ga
         w.set_step_left(w.step_reload());
         fp::part_frame(rdram, ctx, slot, kFragmentFirstFrame + static_cast<std::uint32_t>(w.step()));
     }
-    w.set_growth(bs::times(growth_step(rdram, w.step()) * w.base_scale(), game::kOrbFragmentGrowth.load(rdram)));
+    w.set_growth(game::times(growth_step(rdram, w.step()) * w.base_scale(), game::kOrbFragmentGrowth.load(rdram)));
     w.set_fragment_scale(w.fragment_scale() + w.growth());
     bs::set_scale(rdram, ctx, slot, w.fragment_scale());
     if (o.colour(3) >= 5) {

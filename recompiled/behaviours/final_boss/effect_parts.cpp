@@ -13,6 +13,7 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
+#include "shared/routines.hpp"
 
 namespace {
 namespace effect_parts {
@@ -51,7 +52,7 @@ void func_80060440(std::uint8_t* rdram, RegisterContext* ctx) {
                 w.set_countdown(w.countdown() - 1);
                 if (w.countdown() < kDropFadeBelow) {
                     fp::fade(o, 3, 8);
-                    o.set_velocity(1, bs::times(o.velocity(1), game::kEndingDropSlowing.load(rdram)));
+                    o.set_velocity(1, game::times(o.velocity(1), game::kEndingDropSlowing.load(rdram)));
                 }
                 if (w.countdown() < 1) {
                     bs::free_slot(rdram, ctx, slot);
@@ -134,7 +135,7 @@ void func_80064384(std::uint8_t* rdram, RegisterContext* ctx) {
         const game::TurningRing w(rdram, o.address());
         switch (o.state()) {
             case fp::kSetUp:
-                bs::sound(rdram, ctx, 200, 2);
+                game::play_sound(rdram, ctx, 200, 2);
                 w.set_countdown(kRingSetUp);
                 w.set_ring_scale(game::kTurningRingScale.load(rdram));
                 bs::set_scale(rdram, ctx, slot, w.ring_scale());
@@ -147,11 +148,11 @@ void func_80064384(std::uint8_t* rdram, RegisterContext* ctx) {
                     o.set_state(kRingTurning);
                 }
                 if (w.countdown() < kRingGrowsBelow) {
-                    w.set_ring_scale(bs::plus(w.ring_scale(), game::kTurningRingGrowth.load(rdram)));
+                    w.set_ring_scale(game::plus(w.ring_scale(), game::kTurningRingGrowth.load(rdram)));
                     bs::set_scale(rdram, ctx, slot, w.ring_scale());
                 }
                 if (w.countdown() == kRingChime) {
-                    bs::sound(rdram, ctx, 209, 2);
+                    game::play_sound(rdram, ctx, 209, 2);
                 }
                 break;
             case kRingTurning:
@@ -183,7 +184,7 @@ void func_80064608(std::uint8_t* rdram, RegisterContext* ctx) {
                 bs::set_scale(rdram, ctx, slot, w.debris_scale());
                 o.set_velocity(1, game::creature_steps::fall(rdram, o.velocity(1), 0.25));
                 bs::step_position(rdram, ctx, slot);
-                w.set_debris_scale(cr::minus(w.debris_scale(), game::kDebrisShrink.load(rdram)));
+                w.set_debris_scale(game::minus(w.debris_scale(), game::kDebrisShrink.load(rdram)));
                 break;
             default:
                 break;

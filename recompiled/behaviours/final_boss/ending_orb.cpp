@@ -11,6 +11,7 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
+#include "shared/routines.hpp"
 
 namespace {
 namespace ending_orb {
@@ -45,7 +46,7 @@ struct Orb {
     }
     void wait() const {
         if (tick() <= 0) {
-            bs::sound(rdram, ctx, 8, 3);
+            game::play_sound(rdram, ctx, 8, 3);
             w.set_countdown(60);
             w.set_growth(game::kEndingOrbFirstGrowth.load(rdram));
             go(kSwell);
@@ -58,7 +59,7 @@ struct Orb {
             go(kStill);
         }
         w.set_scale(w.scale() + w.growth());
-        w.set_growth(bs::times(w.growth(), data(game::kEndingOrbGrowthDecay)));
+        w.set_growth(game::times(w.growth(), data(game::kEndingOrbGrowthDecay)));
         scale(w.scale());
     }
     void still() const {
@@ -75,14 +76,14 @@ struct Orb {
             return;
         }
         w.set_pulse(1 - w.pulse());
-        scale(w.pulse() == 0 ? bs::plus(w.scale(), data(game::kEndingOrbPulse)) : w.scale());
+        scale(w.pulse() == 0 ? game::plus(w.scale(), data(game::kEndingOrbPulse)) : w.scale());
     }
     void shrink() const {
         if (tick() < 1) {
             bs::free_slot(rdram, ctx, slot);
             return;
         }
-        w.set_scale(bs::times(w.scale(), data(game::kEndingOrbShrink)));
+        w.set_scale(game::times(w.scale(), data(game::kEndingOrbShrink)));
         scale(w.scale());
     }
 };

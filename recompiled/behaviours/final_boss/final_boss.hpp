@@ -12,6 +12,7 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
+#include "shared/routines.hpp"
 #include "stages/stage_object_calls.hpp"
 
 // The final boss's states and one frame of it, shared by its frame (`final_boss.cpp`: the
@@ -112,10 +113,10 @@ struct Boss : bs::Boss {
     // Velocity x and z times a double of the game's data, in double precision.
     void damp(std::uint32_t factor) const {
         const double k = data(factor);
-        self.set_velocity(0, bs::times(self.velocity(0), k));
-        self.set_velocity(2, bs::times(self.velocity(2), k));
+        self.set_velocity(0, game::times(self.velocity(0), k));
+        self.set_velocity(2, game::times(self.velocity(2), k));
     }
-    std::uint32_t random() const { return bs::random(rdram, ctx); }
+    std::uint32_t random() const { return game::random_number(rdram, ctx); }
     // Spawns with a shadow child, or without one; the slot or -1.
     std::int32_t spawn(std::uint32_t kind, std::uint32_t type, float x, float y, float z, float yaw = 0.0f) const {
         return bs::spawn(rdram, ctx, kind, type, x, y, z, 0.0f, yaw, 0.0f);

@@ -19,6 +19,7 @@
 #include "recompiled/shared_records.hpp"
 #include "scenes/scene_actor.hpp"
 #include "shared/object_kinds.hpp"
+#include "shared/routines.hpp"
 #include "stages/stage_object_calls.hpp"
 
 namespace {
@@ -115,7 +116,7 @@ void first_keepsake(const Boss& b) {
     }
     c.set_eye(1, plus_times(c.eye(1), w.speed(), b.data(game::kFinalBossKeepsakeRise)));
     c.set_eye(2, c.eye(2) - w.speed());
-    w.set_speed(bs::times(w.speed(), b.data(game::kFinalBossKeepsakeDecay)));
+    w.set_speed(game::times(w.speed(), b.data(game::kFinalBossKeepsakeDecay)));
 }
 
 void next_keepsake(const Boss& b, const Keepsake& k, std::int32_t next) {
@@ -181,7 +182,7 @@ void gems_rise(const Boss& b) {
     const CameraState c = b.camera();
     c.set_eye(1, plus_times(c.eye(1), w.speed(), b.data(game::kFinalBossGemRise)));
     c.set_eye(2, recomp::f64_to_f32(recomp::f32_to_f64(c.eye(2)) - recomp::f32_to_f64(w.speed()) * b.data(game::kFinalBossGemRetreat)));
-    w.set_speed(bs::times(w.speed(), b.data(game::kFinalBossGemDecay)));
+    w.set_speed(game::times(w.speed(), b.data(game::kFinalBossGemDecay)));
 }
 
 // The orb at the boss's place; its word holds -1 until its spawn gives a slot.
@@ -344,7 +345,7 @@ void gems_go(const Boss& b) {
 
 void rise_and_retreat(const Boss& b, std::uint32_t rise) {
     const CameraState c = b.camera();
-    c.set_eye(1, bs::plus(c.eye(1), b.data(rise)));
+    c.set_eye(1, game::plus(c.eye(1), b.data(rise)));
     c.set_eye(2, c.eye(2) - 1.0f);
 }
 

@@ -15,6 +15,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
 #include "shared/object_kinds.hpp"
+#include "shared/routines.hpp"
 
 namespace {
 namespace final_boss_moves {
@@ -170,7 +171,7 @@ void charge_run(const Boss& b) {
         b.go(kChargeHold);
     }
     b.turn(32.0f);
-    b.w.set_speed(bs::plus(b.w.speed(), b.data(game::kFinalBossChargeAcceleration)));
+    b.w.set_speed(game::plus(b.w.speed(), b.data(game::kFinalBossChargeAcceleration)));
     b.velocity(b.w.speed(), 0.0f);
     b.move();
 }

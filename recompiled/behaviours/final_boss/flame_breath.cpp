@@ -15,6 +15,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
 #include "shared/object_kinds.hpp"
+#include "shared/routines.hpp"
 
 namespace {
 namespace flame_breath {
@@ -59,7 +60,7 @@ void breathe(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const
         bs::install(rdram, ctx, f->slot, game::address_of::func_80060180);
     }
     if ((w.countdown() & 15) == 0 && w.countdown() > 30) {
-        bs::sound(rdram, ctx, 33, 2);
+        game::play_sound(rdram, ctx, 33, 2);
     }
 }
 
@@ -69,7 +70,7 @@ void light_flame(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, c
     w.set_flame_scale(game::kFlameStartScale.load(rdram));
     fp::part_frame(rdram, ctx, slot, kFlameFirstFrame);
     bs::set_scale(rdram, ctx, slot, w.flame_scale());
-    const std::uint32_t r = bs::random(rdram, ctx);
+    const std::uint32_t r = game::random_number(rdram, ctx);
     o.set_rotation(1, recomp::f64_to_f32(recomp::f32_to_f64(o.rotation(1)) +
                                          (recomp::u32_to_f64(r & 63) - 31.0) * game::kFlameSpread.load(rdram)));
     bs::velocity(rdram, ctx, slot, boss_nearly_beaten(rdram, w) ? 16.0f : 8.0f, -4.0f);
@@ -79,7 +80,7 @@ void light_flame(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, c
 
 void burn(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const GameObject& o, const game::BreathFlame& w) {
     w.set_flame_scale(
-        bs::plus(w.flame_scale(), recomp::load_f64(rdram, boss_nearly_beaten(rdram, w) ? game::kFlameLateGrowth : game::kFlameGrowth)));
+        game::plus(w.flame_scale(), recomp::load_f64(rdram, boss_nearly_beaten(rdram, w) ? game::kFlameLateGrowth : game::kFlameGrowth)));
     bs::set_scale(rdram, ctx, slot, w.flame_scale());
     if (o.colour(3) < kFlameAlphaLeast) {
         bs::free_slot(rdram, ctx, slot);
@@ -89,7 +90,7 @@ void burn(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const Ga
     bs::step_position(rdram, ctx, slot);
     if (o.pos(1) < kBounceBelow) {
         o.set_velocity(1,
-                       recomp::f64_to_f32(recomp::u32_to_f64(bs::random(rdram, ctx) & 31) * game::kFlameBounce.load(rdram)));
+                       recomp::f64_to_f32(recomp::u32_to_f64(game::random_number(rdram, ctx) & 31) * game::kFlameBounce.load(rdram)));
     }
     w.set_frame_left(w.frame_left() - 1);
     if (w.frame_left() <= 0) {

@@ -14,6 +14,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
 #include "shared/object_kinds.hpp"
+#include "shared/routines.hpp"
 
 namespace {
 namespace ground_ring {
@@ -51,12 +52,12 @@ struct Ring {
             const float b = cr::wrap_degrees(a + kBladeWidth);
             const float ra = fp::radians(a, k(game::kRingBladeRadians, 0), k(game::kRingBladeRadians, 1));
             const float rb = fp::radians(b, k(game::kRingBladeRadians, 2), k(game::kRingBladeRadians, 3));
-            const float sa = fp::sine(rdram, ctx, ra) * size * 100.0f;
-            const float ca = fp::cosine(rdram, ctx, ra) * size * 100.0f;
-            const float sb = fp::sine(rdram, ctx, rb) * size * 100.0f;
-            const float cb = fp::cosine(rdram, ctx, rb) * size * 100.0f;
-            const fp::Point tip{x + bs::times(0.5f * (sa + sb), k(game::kRingBladeTipFactors, 0)), size * 30.0f + fp::kGround,
-                                z + bs::times(0.5f * (ca + cb), k(game::kRingBladeTipFactors, 1))};
+            const float sa = game::sine(rdram, ctx, ra) * size * 100.0f;
+            const float ca = game::cosine(rdram, ctx, ra) * size * 100.0f;
+            const float sb = game::sine(rdram, ctx, rb) * size * 100.0f;
+            const float cb = game::cosine(rdram, ctx, rb) * size * 100.0f;
+            const fp::Point tip{x + game::times(0.5f * (sa + sb), k(game::kRingBladeTipFactors, 0)), size * 30.0f + fp::kGround,
+                                z + game::times(0.5f * (ca + cb), k(game::kRingBladeTipFactors, 1))};
             fp::triangle(rdram, ctx, {x + sa, fp::kGround, z + ca}, {x + sb, fp::kGround, z + cb}, tip, 0x30FF30FF, 0x30FF30FF,
                          0xFFFFFFFF);
         }
@@ -68,26 +69,26 @@ struct Ring {
         if ((w.countdown() & 7) != 0) {
             return;
         }
-        const float theta = bs::remainder(bs::random(rdram, ctx), 360);
-        const float d = bs::remainder(bs::random(rdram, ctx), 100);
+        const float theta = bs::remainder(game::random_number(rdram, ctx), 360);
+        const float d = bs::remainder(game::random_number(rdram, ctx), 100);
         const float r = fp::radians(theta, k(game::kRingSparkRadians, 0), k(game::kRingSparkRadians, 1));
-        const float dx = fp::sine(rdram, ctx, r) * w.ring_size() * d * 0.5f * o.scale(0);
-        const float dz = fp::cosine(rdram, ctx, r) * w.ring_size() * d * 0.5f * o.scale(2);
+        const float dx = game::sine(rdram, ctx, r) * w.ring_size() * d * 0.5f * o.scale(0);
+        const float dz = game::cosine(rdram, ctx, r) * w.ring_size() * d * 0.5f * o.scale(2);
         const float x = o.pos(0) + dx, z = o.pos(2) + dz;
-        const std::uint32_t r1 = bs::random(rdram, ctx), r2 = bs::random(rdram, ctx), r3 = bs::random(rdram, ctx);
+        const std::uint32_t r1 = game::random_number(rdram, ctx), r2 = game::random_number(rdram, ctx), r3 = game::random_number(rdram, ctx);
         fp::light(rdram, ctx, 1, x, fp::kGround, z, fp::channel(r1, 32, 63), fp::channel(r2, 192, 63), fp::channel(r3, 0, 63));
         const std::uint32_t kind = o.state() < kThrowing ? 6 : 5;
         const auto s = cr::spawn(rdram, ctx, "func_80063404", kind, game::types::kSpark, x, fp::kGround, z, 0.0f, 0.0f, 0.0f);
         if (!s) {
             return;
         }
-        fp::part_frame(rdram, ctx, s->slot, kSparkFirstFrame + bs::random(rdram, ctx) % 3);
-        bs::sound(rdram, ctx, 27, 3);
+        fp::part_frame(rdram, ctx, s->slot, kSparkFirstFrame + game::random_number(rdram, ctx) % 3);
+        game::play_sound(rdram, ctx, 27, 3);
         recomp::call(rdram, ctx, func_80059F18, s->slot);
         bs::install(rdram, ctx, s->slot, game::address_of::func_80059D3C);
         s->object.set_colour(3, recomp::low_byte(static_cast<std::uint32_t>(w.spark_alpha())));
-        bs::set_scale(rdram, ctx, s->slot, bs::times(dx, game::kRingSparkScale.load(rdram)));
-        const std::uint32_t c1 = bs::random(rdram, ctx), c2 = bs::random(rdram, ctx), c3 = bs::random(rdram, ctx);
+        bs::set_scale(rdram, ctx, s->slot, game::times(dx, game::kRingSparkScale.load(rdram)));
+        const std::uint32_t c1 = game::random_number(rdram, ctx), c2 = game::random_number(rdram, ctx), c3 = game::random_number(rdram, ctx);
         fp::set_colour(rdram, ctx, s->slot, (c1 + 32) & 63, (c2 + 192) & 63, c3 & 63, 255);
     }
 
@@ -107,7 +108,7 @@ struct Ring {
             o.set_state(kThrowing);
         }
         o.set_rotation(1, cr::wrap_degrees(o.rotation(1) + kTurn));
-        w.set_ring_size(bs::plus(w.ring_size(), game::kGroundRingGrowth.load(rdram)));
+        w.set_ring_size(game::plus(w.ring_size(), game::kGroundRingGrowth.load(rdram)));
         bs::set_scale(rdram, ctx, slot, w.ring_size());
         blades();
         tail();
@@ -138,7 +139,7 @@ void cast(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, const 
     w.set_ground(0, p ? p->pos(0) : o.pos(0));
     w.set_ground(2, p ? p->pos(2) : o.pos(2));
     if (const auto r = fp::spawn_bare(rdram, ctx, "func_80063068", game::kinds::kEffects, game::types::kHoleRing, w.ground(0), fp::kGround, w.ground(2))) {
-        bs::sound(rdram, ctx, 30, 2);
+        game::play_sound(rdram, ctx, 30, 2);
         const game::GroundRing ring(rdram, r->object.address());
         ring.set_ring_size(game::kGroundRingStartSize.load(rdram));
         bs::set_scale(rdram, ctx, r->slot, ring.ring_size());

@@ -14,6 +14,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
 #include "shared/object_kinds.hpp"
+#include "shared/routines.hpp"
 
 namespace {
 namespace lightning_strike {
@@ -85,7 +86,7 @@ struct Strike {
     // The scale swells by the flicker at `flicker` on frames whose countdown has bit 1 set.
     void flicker(std::uint32_t flicker) const {
         bs::set_scale(rdram, ctx, slot,
-                      (w.countdown() & 2) != 0 ? bs::plus(orders.scale(), recomp::load_f64(rdram, flicker)) : orders.scale());
+                      (w.countdown() & 2) != 0 ? game::plus(orders.scale(), recomp::load_f64(rdram, flicker)) : orders.scale());
     }
     // The bolt from the part up to the target sphere's place.
     void bolt() const {
@@ -96,7 +97,7 @@ struct Strike {
     void hang() const {
         w.set_countdown(w.countdown() - 1);
         if (w.countdown() <= 0) {
-            bs::sound(rdram, ctx, 32, 2);
+            game::play_sound(rdram, ctx, 32, 2);
             w.set_countdown(kPhaseFrames);
             for (std::uint32_t i = 0; i < 3; i++) {
                 o.set_pos(i, w.ground(i));
@@ -110,7 +111,7 @@ struct Strike {
     }
 
     void strike() const {
-        const std::uint32_t r1 = bs::random(rdram, ctx), r2 = bs::random(rdram, ctx), r3 = bs::random(rdram, ctx);
+        const std::uint32_t r1 = game::random_number(rdram, ctx), r2 = game::random_number(rdram, ctx), r3 = game::random_number(rdram, ctx);
         fp::light(rdram, ctx, 1, w.ground(0), w.ground(1), w.ground(2), fp::channel(r1, 32, 31), fp::channel(r2, 96, 31),
                   fp::channel(r3, 224, 31));
         w.set_countdown(w.countdown() - 1);
@@ -122,7 +123,7 @@ struct Strike {
     }
 
     void fade() const {
-        orders.set_scale(bs::times(orders.scale(), game::kStrikeFade.load(rdram)));
+        orders.set_scale(game::times(orders.scale(), game::kStrikeFade.load(rdram)));
         bs::set_scale(rdram, ctx, slot, orders.scale());
         if (bs::below(orders.scale(), game::kStrikeLeast.load(rdram))) {
             bs::free_slot(rdram, ctx, slot);
@@ -174,11 +175,11 @@ void func_80062508(std::uint8_t* rdram, RegisterContext* ctx) {
                     o.set_state(kSphereShrinking);
                 }
                 if ((w.countdown() & 2) != 0) {
-                    bs::set_scale(rdram, ctx, slot, bs::plus(w.base_scale(), game::kTargetSphereFlicker.load(rdram)));
+                    bs::set_scale(rdram, ctx, slot, game::plus(w.base_scale(), game::kTargetSphereFlicker.load(rdram)));
                 }
                 break;
             case kSphereShrinking:
-                w.set_base_scale(bs::times(w.base_scale(), game::kTargetSphereShrink.load(rdram)));
+                w.set_base_scale(game::times(w.base_scale(), game::kTargetSphereShrink.load(rdram)));
                 bs::set_scale(rdram, ctx, slot, w.base_scale());
                 if (bs::below(w.base_scale(), game::kTargetSphereLeast.load(rdram))) {
                     bs::free_slot(rdram, ctx, slot);

@@ -15,6 +15,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
 #include "shared/object_kinds.hpp"
+#include "shared/routines.hpp"
 
 namespace {
 namespace orbiting_flares {
@@ -58,7 +59,7 @@ struct Flare {
     }
     // The flicker of the light on the flare's side: each channel (r + 200) AND 31.
     void flicker() const {
-        const std::uint32_t r1 = bs::random(rdram, ctx), r2 = bs::random(rdram, ctx), r3 = bs::random(rdram, ctx);
+        const std::uint32_t r1 = game::random_number(rdram, ctx), r2 = game::random_number(rdram, ctx), r3 = game::random_number(rdram, ctx);
         fp::light(rdram, ctx, orders.side() + 1, o.pos(0), o.pos(1), o.pos(2), fp::channel(r1, 200, 31), fp::channel(r2, 200, 31),
                   fp::channel(r3, 200, 31));
     }
@@ -69,14 +70,14 @@ struct Flare {
     // The second flare's colour segment: new steps toward a random colour, `share` of the way a frame.
     void next_segment(double share) const {
         for (std::uint32_t i = 0; i < 3; i++) {
-            const float target = recomp::u32_to_f32(bs::random(rdram, ctx) & 255);
-            w.set_colour_step(i, bs::times(target - w.current_colour(i), share));
+            const float target = recomp::u32_to_f32(game::random_number(rdram, ctx) & 255);
+            w.set_colour_step(i, game::times(target - w.current_colour(i), share));
         }
         w.set_segment_frames(kSegmentFrames);
     }
     void first_segment() const {
         for (std::uint32_t i = 0; i < 3; i++) {
-            w.set_current_colour(i, recomp::u32_to_f32(bs::random(rdram, ctx) & 255));
+            w.set_current_colour(i, recomp::u32_to_f32(game::random_number(rdram, ctx) & 255));
         }
         next_segment(0.125);
     }
@@ -139,12 +140,12 @@ void slow_spark(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, co
             bs::free_slot(rdram, ctx, slot);
             return;
         }
-        o.set_rotation(1, o.rotation(1) + (bs::remainder(bs::random(rdram, ctx), 30) - 15.0f));
+        o.set_rotation(1, o.rotation(1) + (bs::remainder(game::random_number(rdram, ctx), 30) - 15.0f));
         o.set_colour(3, 254);
-        const std::uint32_t r2 = bs::random(rdram, ctx);
+        const std::uint32_t r2 = game::random_number(rdram, ctx);
         bs::forward(rdram, ctx, slot,
                     recomp::f64_to_f32(10.0 + recomp::u32_to_f64(r2 % 200) * game::kFlareSparkSpeedStep.load(rdram)));
-        const std::uint32_t r3 = bs::random(rdram, ctx);
+        const std::uint32_t r3 = game::random_number(rdram, ctx);
         o.set_velocity(1, recomp::f64_to_f32((recomp::u32_to_f64(r3 % 140) - 100.0) * game::kFlareSparkClimb.load(rdram)));
         if (const auto part = game::objects::object_entry(rdram, o, 0)) {
             part->set_contact_shape(2);
@@ -208,7 +209,7 @@ void run_flare(std::uint8_t* rdram, RegisterContext* ctx, const FlareKind& kind,
                 break;
             case kShrinking:
                 if (f.shrinks(kind.shrink, kind.threshold)) {
-                    bs::sound(rdram, ctx, kind.sound, 2);
+                    game::play_sound(rdram, ctx, kind.sound, 2);
                     f.w.set_countdown(kind.countdown);
                     if (kind.drifting) {
                         f.first_segment();

@@ -67,7 +67,7 @@ inline float side_angle(std::int32_t side, float boss_yaw) { return recomp::s32_
 // scale; true once the word is below the threshold at `threshold`.
 inline bool shrink(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const BossPartOrders& orders,
                    std::uint32_t factor, std::uint32_t threshold) {
-    orders.set_scale(bs::times(orders.scale(), recomp::load_f64(rdram, factor)));
+    orders.set_scale(game::times(orders.scale(), recomp::load_f64(rdram, factor)));
     bs::set_scale(rdram, ctx, slot, orders.scale());
     return bs::below(orders.scale(), recomp::load_f64(rdram, threshold));
 }
@@ -158,12 +158,6 @@ inline std::optional<cr::SlotObject> spawn_bare(std::uint8_t* rdram, RegisterCon
 
 // Degrees times p over q (in double precision), as the argument of a sine or cosine.
 inline float radians(float degrees, double p, double q) { return recomp::f64_to_f32(recomp::f32_to_f64(degrees) * p / q); }
-inline float sine(std::uint8_t* rdram, RegisterContext* ctx, float r) {
-    return game::sine(rdram, ctx, r);
-}
-inline float cosine(std::uint8_t* rdram, RegisterContext* ctx, float r) {
-    return game::cosine(rdram, ctx, r);
-}
 
 struct Point {
     float x, y, z;

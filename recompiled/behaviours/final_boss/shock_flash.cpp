@@ -13,6 +13,7 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
+#include "shared/routines.hpp"
 
 namespace {
 namespace shock_flash {
@@ -61,8 +62,8 @@ void grow_gem(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, cons
         o.set_state(kGemBursting);
     }
     if (w.flash() > 2) {
-        w.set_across(bs::plus(w.across(), game::kGemMarkerGrowth.load(rdram)));
-        w.set_up(bs::plus(w.up(), 0.25));
+        w.set_across(game::plus(w.across(), game::kGemMarkerGrowth.load(rdram)));
+        w.set_up(game::plus(w.up(), 0.25));
         set_scale3(rdram, ctx, slot, w.across(), w.up());
     }
     w.set_flash(w.flash() - 1);
@@ -81,12 +82,12 @@ void burst_gem(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, con
     w.set_flash(w.flash() - kGemBurstStep);
     if (w.flash() < kGemLeast) {
         if (w.colour_choice() == 0) {
-            bs::sound(rdram, ctx, 30, 3);
+            game::play_sound(rdram, ctx, 30, 3);
         }
         bs::free_slot(rdram, ctx, slot);
         return;
     }
-    w.set_across(bs::plus(w.across(), game::kGemMarkerBurstGrowth.load(rdram)));
+    w.set_across(game::plus(w.across(), game::kGemMarkerBurstGrowth.load(rdram)));
     set_scale3(rdram, ctx, slot, w.across(), w.up());
 }
 
@@ -96,8 +97,8 @@ void place_blade(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o,
     const float angles[3] = {o.rotation(1), w.side_angle(0), w.side_angle(1)};
     for (std::uint32_t i = 0; i < 3; i++) {
         const float r = fp::radians(angles[i], p, q);
-        w.set_point(2 * i, o.pos(0) + kBladeReach * fp::sine(rdram, ctx, r));
-        w.set_point(2 * i + 1, o.pos(2) + kBladeReach * fp::cosine(rdram, ctx, r));
+        w.set_point(2 * i, o.pos(0) + kBladeReach * game::sine(rdram, ctx, r));
+        w.set_point(2 * i + 1, o.pos(2) + kBladeReach * game::cosine(rdram, ctx, r));
     }
 }
 
@@ -124,7 +125,7 @@ void func_8006325C(std::uint8_t* rdram, RegisterContext* ctx) {
         const game::ShockFlash w(rdram, o.address());
         switch (o.state()) {
             case fp::kSetUp:
-                bs::sound(rdram, ctx, 31, 2);
+                game::play_sound(rdram, ctx, 31, 2);
                 w.set_countdown(kFlashPhase);
                 o.set_state(kFadeIn);
                 break;

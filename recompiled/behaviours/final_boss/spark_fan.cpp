@@ -13,6 +13,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
 #include "shared/object_kinds.hpp"
+#include "shared/routines.hpp"
 
 namespace {
 namespace spark_fan {
@@ -45,7 +46,7 @@ void burst(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const G
         }
         w.set_fan_angle(cr::wrap_degrees(w.fan_angle() + kFanStep));
     }
-    bs::sound(rdram, ctx, 27, 2);
+    game::play_sound(rdram, ctx, 27, 2);
     fp::flash_scene(rdram);
 }
 
@@ -55,7 +56,7 @@ void burst(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const G
 void home(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const GameObject& o) {
     const game::HomingSpark w(rdram, o.address());
     if (w.life() == kSoundAt) {
-        bs::sound(rdram, ctx, 27, 3);
+        game::play_sound(rdram, ctx, 27, 3);
     }
     w.set_life(w.life() - 1);
     if (w.life() <= 0) {
@@ -137,7 +138,7 @@ void func_80061A10(std::uint8_t* rdram, RegisterContext* ctx) {
                 o.set_state(kFlying);
                 break;
             case kFlying:
-                w.set_trail_scale(bs::times(w.trail_scale(), game::kTrailSparkShrink.load(rdram)));
+                w.set_trail_scale(game::times(w.trail_scale(), game::kTrailSparkShrink.load(rdram)));
                 bs::set_scale(rdram, ctx, slot, w.trail_scale());
                 if (bs::below(w.trail_scale(), game::kTrailSparkLeast.load(rdram))) {
                     bs::free_slot(rdram, ctx, slot);

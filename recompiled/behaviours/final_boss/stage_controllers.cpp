@@ -16,6 +16,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
 #include "shared/object_kinds.hpp"
+#include "shared/routines.hpp"
 #include "stages/stage_object_calls.hpp"
 
 namespace {
@@ -86,8 +87,8 @@ void run_timer(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t timer) {
     const StageSoundTimers t(rdram, game::kStageSoundTimers);
     const std::uint32_t mode = t.mode(timer);
     if (mode == 0) {
-        so::sound(rdram, ctx, kTimerSound, kTimerChannels[timer]);
-        t.set_mode(timer, so::random(rdram, ctx) & kModeMask);
+        game::play_sound(rdram, ctx, kTimerSound, kTimerChannels[timer]);
+        t.set_mode(timer, (game::random_number(rdram, ctx) & 0xFFFF) & kModeMask);
         t.set_count(timer, 0);
     } else if (t.count(timer) < pause(timer, mode)) {
         t.set_count(timer, t.count(timer) + 1);

@@ -14,6 +14,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
 #include "shared/object_kinds.hpp"
+#include "shared/routines.hpp"
 
 namespace {
 namespace twin_beams {
@@ -69,9 +70,9 @@ struct Beams {
     void draw(std::uint32_t beam, std::uint32_t factors) const {
         const auto k = [&](std::uint32_t i) { return recomp::load_f64(rdram, factors + 8 * i); };
         const float a = w.angle(beam), d = w.distance();
-        w.set_ground(0, o.pos(0) + d * fp::cosine(rdram, ctx, fp::radians(a, k(0), k(1))));
+        w.set_ground(0, o.pos(0) + d * game::cosine(rdram, ctx, fp::radians(a, k(0), k(1))));
         w.set_ground(1, fp::kGround);
-        w.set_ground(2, o.pos(2) + d * fp::sine(rdram, ctx, fp::radians(a, k(2), k(3))));
+        w.set_ground(2, o.pos(2) + d * game::sine(rdram, ctx, fp::radians(a, k(2), k(3))));
         fp::bolt(rdram, ctx, {w.ground(0), fp::kGround, w.ground(2)}, {w.ground(0), kBeamTop, w.ground(2)}, 20, 0xFFFFFFFF,
                  0xFFFF80FF, 0xFFFF00FF);
         const auto light = static_cast<std::int32_t>(beam + 1);
@@ -85,7 +86,7 @@ struct Beams {
                                      0.0f, 0.0f, 0.0f)) {
             fp::mark(p->object, game::objects::kNeverCulled);
             bs::install(rdram, ctx, p->slot, game::address_of::func_8006009C);
-            bs::sound(rdram, ctx, 35, channel);
+            game::play_sound(rdram, ctx, 35, channel);
         }
     }
 

@@ -18,6 +18,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
 #include "shared/object_kinds.hpp"
+#include "shared/routines.hpp"
 
 namespace {
 namespace weak_point {
@@ -73,7 +74,7 @@ struct Point {
         if (const auto hit = spawn_hit()) {
             fp::mark(hit->object, obj::kNeverCulled);
         }
-        bs::sound(rdram, ctx, 13, 2);
+        game::play_sound(rdram, ctx, 13, 2);
         w.set_countdown(kCooldown);
     }
 
@@ -100,7 +101,7 @@ struct Point {
 
     void ending_wait() const {
         if (ran_out()) {
-            bs::sound(rdram, ctx, 1, 2);
+            game::play_sound(rdram, ctx, 1, 2);
             game::GameLight::element(rdram, game::kLightRecords, 0).set_target_brightness(0.0f);
             game::GameLight::element(rdram, game::kLightRecords, 8).set_target_brightness(0.0f);
             w.set_countdown(kColumnFrames);
@@ -116,10 +117,10 @@ struct Point {
     void random_light() const {
         float offset[3];
         for (float& d : offset) {
-            d = bs::remainder(bs::random(rdram, ctx), 400) - 200.0f;
+            d = bs::remainder(game::random_number(rdram, ctx), 400) - 200.0f;
         }
-        const std::uint32_t r4 = bs::random(rdram, ctx), r5 = bs::random(rdram, ctx), r6 = bs::random(rdram, ctx),
-                            r7 = bs::random(rdram, ctx);
+        const std::uint32_t r4 = game::random_number(rdram, ctx), r5 = game::random_number(rdram, ctx), r6 = game::random_number(rdram, ctx),
+                            r7 = game::random_number(rdram, ctx);
         fp::light(rdram, ctx, static_cast<std::int32_t>(r4 % 3 + 1), o.pos(0) + offset[0], o.pos(1) + offset[1],
                   o.pos(2) + offset[2], fp::channel(r5, 192, 63), fp::channel(r6, 96, 31), fp::channel(r7, 16, 15));
     }
@@ -138,19 +139,19 @@ struct Point {
         column(20);
         const std::int32_t c = w.countdown();
         if (c == 179 || c == 60 || c == 40) {
-            bs::sound(rdram, ctx, 30, 2);
+            game::play_sound(rdram, ctx, 30, 2);
             debris(kFirstDebris);
         }
     }
 
     void debris_burst() const {
         if (ran_out()) {
-            bs::sound(rdram, ctx, 28, 2);
+            game::play_sound(rdram, ctx, 28, 2);
             w.set_countdown(kDarkFrames);
             o.set_state(kDarkening);
         }
         if ((w.countdown() & 15) == 0) {
-            bs::sound(rdram, ctx, 13, 2);
+            game::play_sound(rdram, ctx, 13, 2);
         }
         if ((w.countdown() & 7) == 0) {
             debris(kLaterDebris);
@@ -176,7 +177,7 @@ struct Point {
             o.set_state(kDone);
         }
         if (ran_out()) {
-            bs::sound(rdram, ctx, 2, 2);
+            game::play_sound(rdram, ctx, 2, 2);
             w.set_countdown(kLoop);
         }
     }
