@@ -118,7 +118,7 @@ void func_800383E4(std::uint8_t* rdram, RegisterContext* ctx) {
         }
         case 1:
             if (message_closed(rdram, ctx, __func__)) {
-                pk::restore_message_window(rdram);
+                game::restore_message_window(rdram);
                 pk::fly_to_collector(rdram, ctx, slot, *o);
                 pk::set_play_update(rdram, true);
             }

@@ -325,7 +325,7 @@ void finish(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const 
     if (rig_slot != GameObject::kNoObject && obj::slot_object(rdram, rig_slot, "func_800385C0")) {
         recomp::call<void>(rdram, ctx, func_80023FCC, std::int32_t{rig_slot});
     }
-    pk::restore_message_window(rdram);
+    game::restore_message_window(rdram);
     camera.set_mode(camera.previous_mode());
     camera.set_locked(0);
     camera.set_collision(1);

@@ -51,17 +51,6 @@ inline void place_item_message(std::uint8_t* rdram) {
     w.set_x(32);
 }
 
-// The message window's place and marker as the play screens use them.
-inline void restore_message_window(std::uint8_t* rdram) {
-    const MessageWindow w(rdram, kMessageWindow);
-    w.set_y(183);
-    w.set_x(75);
-    w.set_marker_period(5);
-    w.set_marker_frames(4);
-    w.set_marker_glyph(11);
-    w.set_blit_mode(1);
-    w.set_default_speed(PlayState(rdram, kPlayState).reveal_speed());
-}
 
 // Pauses or resumes the play update of the game loop (while an item message is up).
 inline void set_play_update(std::uint8_t* rdram, bool on) {

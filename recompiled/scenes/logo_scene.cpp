@@ -29,18 +29,7 @@ constexpr std::uint32_t kFiguresBlock = 0x33CB10, kFiguresBlockLength = 0x17760;
 constexpr std::uint32_t kLargeBlock = 0x3C0550, kLargeBlockLength = 0xCF60;
 constexpr std::uint32_t kNextSetAction = 4, kLightsOffAction = 5, kViewerCharacter = 1;
 
-struct Model {
-    std::uint32_t type;
-    Point at;
-    float scale;
-};
-// The seven kind-1 models around the main one; the fourth stands at x 190 in the set-up, 200 in set 0.
-constexpr Model kSurrounding[7] = {
-    {374, {0.0f, 170.0f, -80.0f}, 2.0f},    {374, {-100.0f, 150.0f, -90.0f}, 2.0f},
-    {375, {-220.0f, 160.0f, -100.0f}, 2.0f}, {376, {200.0f, 100.0f, -110.0f}, 2.0f},
-    {377, {100.0f, 150.0f, -120.0f}, 2.0f},  {376, {-150.0f, 100.0f, -110.0f}, 1.5f},
-    {377, {150.0f, 80.0f, -110.0f}, 1.5f},
-};
+// The fourth of the surrounding models stands at x 190 in the set-up, 200 in set 0.
 constexpr float kSetUpFourthX = 190.0f;
 // Set 1's four kind-6 models on the z axis.
 constexpr Model kSetOneModels[4] = {
@@ -66,14 +55,14 @@ void set_uniform_scale(const GameObject& o, float scale) {
 void spawn_surrounding(std::uint8_t* rdram, RegisterContext* ctx, float fourth_x) {
     const auto v = vars(rdram);
     for (std::uint32_t i = 0; i < 7; i++) {
-        Point at = kSurrounding[i].at;
+        Point at = kSurroundingModels[i].at;
         if (i == 3) {
             at.x = fourth_x;
         }
-        const std::int32_t slot = spawn(rdram, ctx, game::kinds::kStageObjects, kSurrounding[i].type, at);
+        const std::int32_t slot = spawn(rdram, ctx, game::kinds::kStageObjects, kSurroundingModels[i].type, at);
         v.set_models(1 + i, static_cast<std::int16_t>(slot));
         if (const auto o = object_of(rdram, slot, "func_800315E4")) {
-            set_uniform_scale(*o, kSurrounding[i].scale);
+            set_uniform_scale(*o, kSurroundingModels[i].scale);
         }
     }
 }
@@ -146,7 +135,7 @@ void change_model_set(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t se
     }
     v.set_extras(1, static_cast<std::int16_t>(main));
     if (set == 0) {
-        spawn_surrounding(rdram, ctx, kSurrounding[3].at.x);
+        spawn_surrounding(rdram, ctx, kSurroundingModels[3].at.x);
     } else if (set == 1) {
         for (std::uint32_t i = 0; i < 4; i++) {
             v.set_models(1 + i, static_cast<std::int16_t>(spawn(rdram, ctx, game::kinds::kEffects, kSetOneModels[i].type, kSetOneModels[i].at)));

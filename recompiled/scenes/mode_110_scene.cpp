@@ -24,18 +24,6 @@ constexpr std::uint32_t kMainChannel = 5, kDrifterChannel = 2;
 constexpr std::uint8_t kClearWindow = 0x02;
 constexpr std::uint16_t kNoBackground = 0x08;
 
-struct Model {
-    std::uint32_t type;
-    Point at;
-    float scale;
-};
-constexpr Model kSurrounding[7] = {
-    {374, {0.0f, 170.0f, -80.0f}, 2.0f},    {374, {-100.0f, 150.0f, -90.0f}, 2.0f},
-    {375, {-220.0f, 160.0f, -100.0f}, 2.0f}, {376, {200.0f, 100.0f, -110.0f}, 2.0f},
-    {377, {100.0f, 150.0f, -120.0f}, 2.0f},  {376, {-150.0f, 100.0f, -110.0f}, 1.5f},
-    {377, {150.0f, 80.0f, -110.0f}, 1.5f},
-};
-
 void turn(std::uint8_t* rdram, RegisterContext* ctx, std::int16_t slot, float step) {
     if (const auto o = object_of(rdram, slot, "func_80032688")) {
         advance_angle(rdram, ctx, o->rotation_address(1), step);
@@ -85,10 +73,10 @@ void spawn_and_start(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t own
         for (std::uint32_t i = 0; i < 3; i++) o->set_rotation(i, v.rotation(i));
     }
     for (std::uint32_t i = 0; i < 7; i++) {
-        const std::int32_t slot = spawn(rdram, ctx, game::kinds::kStageObjects, kSurrounding[i].type, kSurrounding[i].at);
+        const std::int32_t slot = spawn(rdram, ctx, game::kinds::kStageObjects, kSurroundingModels[i].type, kSurroundingModels[i].at);
         v.set_models(1 + i, static_cast<std::int16_t>(slot));
         if (const auto o = object_of(rdram, slot, "func_80032688")) {
-            for (std::uint32_t k = 0; k < 3; k++) o->set_scale(k, kSurrounding[i].scale);
+            for (std::uint32_t k = 0; k < 3; k++) o->set_scale(k, kSurroundingModels[i].scale);
         }
     }
     spawn_skip_object(rdram, ctx, own_slot, {.flags = 0x120A, .channel_a = 5, .music_b = 0xFFFFFFFF, .channel_b = 2, .has_second = true});

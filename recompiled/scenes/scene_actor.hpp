@@ -28,6 +28,21 @@ struct Point {
     float x = 0.0f, y = 0.0f, z = 0.0f;
 };
 
+// A model a scene places: its type, place and uniform scale.
+struct Model {
+    std::uint32_t type;
+    Point at;
+    float scale;
+};
+// The seven kind-1 models that stand around the main one in the viewer scenes (the logo scene's
+// model viewer and mode 110).
+inline constexpr Model kSurroundingModels[7] = {
+    {374, {0.0f, 170.0f, -80.0f}, 2.0f},    {374, {-100.0f, 150.0f, -90.0f}, 2.0f},
+    {375, {-220.0f, 160.0f, -100.0f}, 2.0f}, {376, {200.0f, 100.0f, -110.0f}, 2.0f},
+    {377, {100.0f, 150.0f, -120.0f}, 2.0f},  {376, {-150.0f, 100.0f, -110.0f}, 1.5f},
+    {377, {150.0f, 80.0f, -110.0f}, 1.5f},
+};
+
 inline SceneActorVars vars(std::uint8_t* rdram) { return SceneActorVars(rdram, kSceneActorVars); }
 inline ScreenFade fade(std::uint8_t* rdram) { return ScreenFade(rdram, kScreenFade); }
 inline CameraState camera(std::uint8_t* rdram) { return CameraState(rdram, kCameraState); }

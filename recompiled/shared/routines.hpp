@@ -4,6 +4,8 @@
 
 #include "recomp/game_code.hpp"
 #include "recompiled/game_functions.hpp"
+#include "recompiled/game_symbols.hpp"
+#include "recompiled/shared_records.hpp"
 
 // The game's own routines that game code of more than one folder calls, each called once here by
 // the game's convention (so a test's override of the routine by name replaces it for every
@@ -63,6 +65,21 @@ inline float minus(float v, double k) { return recomp::f64_to_f32(recomp::f32_to
 // Starts animation `animation` of the object in a slot (func_80022F48).
 inline void set_animation(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, std::uint32_t animation) {
     recomp::call<void>(rdram, ctx, func_80022F48, slot, animation);
+}
+
+// ---- the message window (world/message_window.cpp) --------------------------------------------
+
+// The message window's place, marker and blit as the play screens use them, and the play state's
+// reveal speed, given back once a pickup's or a boss's message is read.
+inline void restore_message_window(std::uint8_t* rdram) {
+    const MessageWindow w(rdram, kMessageWindow);
+    w.set_y(183);
+    w.set_x(75);
+    w.set_marker_period(5);
+    w.set_marker_frames(4);
+    w.set_marker_glyph(11);
+    w.set_blit_mode(1);
+    w.set_default_speed(PlayState(rdram, kPlayState).reveal_speed());
 }
 
 }  // namespace game

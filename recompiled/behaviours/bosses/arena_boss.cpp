@@ -148,7 +148,7 @@ void message(const Boss& b, std::uint32_t number, std::int32_t next) {
     if (bs::message_open(b.rdram, b.ctx, kMessageGroup, number)) {
         return;
     }
-    bs::restore_message_window(b.rdram);
+    game::restore_message_window(b.rdram);
     b.release_player();
     b.self.set_state(next);
 }
@@ -278,7 +278,7 @@ void closing_message(const Boss& b, const ArenaBoss& w) {
         return;
     }
     bs::set_updates(b.rdram, false);
-    bs::restore_message_window(b.rdram);
+    game::restore_message_window(b.rdram);
     place_camera(b, 200.0f, 600.0f, -20.0f, 50.0f, 50.0f, 20.0f, 40.0f);
     b.suspend_player();
     w.set_frames(40);

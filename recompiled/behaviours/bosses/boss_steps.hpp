@@ -180,21 +180,12 @@ inline void set_updates(std::uint8_t* rdram, bool on) {
     state.set_callback_bits(static_cast<std::uint8_t>(on ? bits | GameState::kUpdateOn : bits & ~GameState::kUpdateOn));
 }
 
-// The window's place for a boss's message, and the settings it gets back once the message is read.
+// The window's place for a boss's message (game::restore_message_window gives the play screens' back
+// once the message is read).
 inline void place_message_window(std::uint8_t* rdram) {
     const MessageWindow w(rdram, kMessageWindow);
     w.set_y(180);
     w.set_x(28);
-}
-inline void restore_message_window(std::uint8_t* rdram) {
-    const MessageWindow w(rdram, kMessageWindow);
-    w.set_marker_period(5);
-    w.set_marker_frames(4);
-    w.set_marker_glyph(11);
-    w.set_blit_mode(1);
-    w.set_y(183);
-    w.set_x(75);
-    w.set_default_speed(play(rdram).reveal_speed());
 }
 // Shows message `number` of a group; true while it is still open (the boss asks once a frame, and
 // the frame it answers false is the one the message was read and closed).

@@ -74,7 +74,7 @@ void greeting(const Frame& f) {
     if (bs::message_open(f.b.rdram, f.b.ctx, kMessageGroup, static_cast<std::uint32_t>(f.w.encounter()))) {
         return;
     }
-    bs::restore_message_window(f.b.rdram);
+    game::restore_message_window(f.b.rdram);
     f.b.release_player();
     f.w.set_countdown(60);
     f.go(kGreetingRest);

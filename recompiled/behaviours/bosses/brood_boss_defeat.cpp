@@ -105,7 +105,7 @@ void closing_message(const Frame& f) {
         return;
     }
     bs::set_updates(f.b.rdram, false);
-    bs::restore_message_window(f.b.rdram);
+    game::restore_message_window(f.b.rdram);
     f.b.release_player();
     f.w.set_countdown(30);
     f.go(kBurstWait);

@@ -89,7 +89,7 @@ void greeting(const Boss& b) {
     if (gb::message_open(b.rdram, b.ctx, kMessageGroup, static_cast<std::uint32_t>(b.w.greeting()))) {
         return;
     }
-    gb::restore_message_window(b.rdram);
+    game::restore_message_window(b.rdram);
     b.set_player_suspended(false);
     gb::hold_camera(b.rdram, false);
     b.go(kRoarStart);

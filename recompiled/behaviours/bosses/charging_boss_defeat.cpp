@@ -87,7 +87,7 @@ void rage_message(const Boss& b) {
     if (gb::message_open(b.rdram, b.ctx, kMessageGroup, number)) {
         return;
     }
-    gb::restore_message_window(b.rdram);
+    game::restore_message_window(b.rdram);
     b.set_player_suspended(false);
     b.self.set_word08(kOpenBits);
     gb::hold_camera(b.rdram, false);
@@ -178,7 +178,7 @@ void defeat_message(const Boss& b) {
         const auto number = static_cast<std::uint32_t>(6 + (b.w.greeting() & 1));
         if (!gb::message_open(b.rdram, b.ctx, kMessageGroup, number)) {
             gb::set_updates(b.rdram, false);
-            gb::restore_message_window(b.rdram);
+            game::restore_message_window(b.rdram);
             if (raise_orb(b)) {
                 b.w.set_move_speed(0.0f);
                 gb::hold_camera(b.rdram, false);

@@ -323,7 +323,7 @@ void intro_message(const Boss& b) {
     if (gb::message_open(b.rdram, b.ctx, kIntroMessageGroup, static_cast<std::uint32_t>(b.w.message_choice()))) {
         return;
     }
-    gb::restore_message_window(b.rdram);
+    game::restore_message_window(b.rdram);
     gb::suspend(b.rdram, b.player, false, kName);
     b.go(kIntroRoarStart);
 }
@@ -411,7 +411,7 @@ void closing_message(const Boss& b) {
         return;
     }
     gb::set_updates(b.rdram, false);
-    gb::restore_message_window(b.rdram);
+    game::restore_message_window(b.rdram);
     gb::suspend(b.rdram, b.player, true, kName);
     b.go(kPullBack);
 }

@@ -62,7 +62,7 @@ void drop_reward(const Boss& b, float ax, float ay, float az, float bx, float by
 
 // The message is read: the window's settings and the character's callback come back.
 void message_read(const Boss& b) {
-    bs::restore_message_window(b.rdram);
+    game::restore_message_window(b.rdram);
     b.release_player();
 }
 

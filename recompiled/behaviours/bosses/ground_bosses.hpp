@@ -48,7 +48,6 @@ using boss_steps::play;
 using boss_steps::Point;
 using boss_steps::position;
 using boss_steps::progress;
-using boss_steps::restore_message_window;
 using boss_steps::set_updates;
 using boss_steps::spawn;
 using boss_steps::start_follow;

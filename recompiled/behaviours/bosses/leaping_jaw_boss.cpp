@@ -556,7 +556,7 @@ void opening_message(const Boss& b) {
     if (gb::message_open(b.rdram, b.ctx, kMessageGroup, static_cast<std::uint32_t>(b.w.message_choice()))) {
         return;
     }
-    gb::restore_message_window(b.rdram);
+    game::restore_message_window(b.rdram);
     gb::suspend(b.rdram, b.player, false, kName);
     b.go(kPauseStart);
 }
@@ -576,7 +576,7 @@ void closing_message(const Boss& b) {
     }
     gb::suspend(b.rdram, b.target, true, kName);
     gb::set_updates(b.rdram, false);
-    gb::restore_message_window(b.rdram);
+    game::restore_message_window(b.rdram);
     b.go(kDefeat);
 }
 

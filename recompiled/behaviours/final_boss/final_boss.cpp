@@ -273,7 +273,7 @@ void opening_sweep(const Boss& b) {
 
 // A message has been read: the window's settings and the character come back.
 void message_read(const Boss& b) {
-    bs::restore_message_window(b.rdram);
+    game::restore_message_window(b.rdram);
     b.sound(kOpeningSound, kSoundChannel);
     b.release_player();
 }

@@ -138,7 +138,7 @@ struct Boss : bs::Boss {
 inline constexpr std::uint32_t kMessageGroup = 0;
 
 // The message window's place for the boss's messages; released with the usual settings
-// (`boss_steps::restore_message_window`) once a message is read.
+// (`game::restore_message_window`) once a message is read.
 inline void place_message_window(std::uint8_t* rdram) {
     const MessageWindow w(rdram, kMessageWindow);
     w.set_y(183);

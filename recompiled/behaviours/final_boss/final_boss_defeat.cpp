@@ -166,7 +166,7 @@ void defeat_message(const Boss& b) {
     }
     bs::set_updates(b.rdram, false);
     b.suspend_player();
-    bs::restore_message_window(b.rdram);
+    game::restore_message_window(b.rdram);
     b.w.set_countdown(60);
     b.go(kDefeatWait);
 }

@@ -257,7 +257,7 @@ void closing_message(const Boss& b) {
     if (!bs::message_open(b.rdram, b.ctx, kMessageGroup, kClosingMessageNumber)) {
         recomp::call(b.rdram, b.ctx, func_80007520, 255u, 0u);
         bs::set_updates(b.rdram, false);
-        bs::restore_message_window(b.rdram);
+        game::restore_message_window(b.rdram);
         b.suspend_player();
         b.go(kFadeAway);
         c.set_eye(1, 100.0f);
