@@ -80,8 +80,7 @@ void bob(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const Gam
 
 // A small smoke puff in front of the creature.
 void release_smoke(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o) {
-    const auto puff = recomp::call<std::int32_t>(rdram, ctx, func_80023644, game::kinds::kEffects, game::types::kDust, 0.0f, 0.0f, 0.0f, 0.0f,
-                                                 o.rotation(1), 0.0f);
+    const auto puff = game::spawn_slot(rdram, ctx, game::kinds::kEffects, game::types::kDust, {0.0f, 0.0f, 0.0f, 0.0f, o.rotation(1)});
     if (puff == -1) {
         return;
     }

@@ -160,8 +160,7 @@ void func_8002FEC8(std::uint8_t* rdram, RegisterContext* ctx) {
         w.set_angle(0.0f);
         for (std::uint32_t i = 0; i < 3; i++) w.set_centre(i, o->pos(i));
         for (std::uint32_t i = 1; i < kRingMembers; i++) {
-            const auto member = recomp::call<std::int32_t>(rdram, ctx, func_80023644, game::kinds::kEffects, game::types::kRing, 0.0f, 0.0f, 0.0f,
-                                                           0.0f, 0.0f, 0.0f);
+            const auto member = game::spawn_slot(rdram, ctx, game::kinds::kEffects, game::types::kRing, {0.0f, 0.0f, 0.0f});
             if (member == -1 || !obj::is_slot(member)) {
                 continue;
             }

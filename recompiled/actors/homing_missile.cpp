@@ -152,8 +152,7 @@ void func_8002ECD0(std::uint8_t* rdram, RegisterContext* ctx) {
         }
     }
     if (w.frames_left() % 4 == 0) {
-        const auto puff = recomp::call<std::int32_t>(rdram, ctx, func_80023644, game::kinds::kEffects, game::types::kSparkle, o->pos(0), o->pos(1),
-                                                     o->pos(2), 0.0f, o->rotation(1), 0.0f);
+        const auto puff = game::spawn_slot(rdram, ctx, game::kinds::kEffects, game::types::kSparkle, {o->pos(0), o->pos(1), o->pos(2), 0.0f, o->rotation(1)});
         if (puff != -1 && obj::is_slot(puff)) {
             recomp::call(rdram, ctx, func_80022F20, puff, game::address_of::func_8002EC2C);
             recomp::call(rdram, ctx, func_80024874, puff, kPuffScale);

@@ -119,8 +119,7 @@ void start_opening(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot,
     camera.set_collision(0);
     camera.set_previous_mode(camera.mode());
     camera.set_mode(kRigCamera);
-    const auto r = recomp::call<std::int32_t>(rdram, ctx, func_80023498, game::kinds::kSceneActors, game::types::kRig, box.pos(0), box.pos(1), box.pos(2),
-                                              0.0f, 0.0f, 0.0f);
+    const auto r = game::spawn_slot(rdram, ctx, game::kinds::kSceneActors, game::types::kRig, {box.pos(0), box.pos(1), box.pos(2)}, game::ShadowChild::kWithout);
     camera.set_reward_rig(recomp::low_half(static_cast<std::uint32_t>(r)));
     if (r != GameObject::kNoObject) {
         if (const auto o = obj::slot_object(rdram, r, "func_80039254")) {
@@ -151,8 +150,7 @@ void start_opening(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot,
 bool spawn_item(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& box) {
     const std::int16_t type = box.placement_word();
     const auto spawn = [&](std::int32_t t) {
-        return recomp::call<std::int32_t>(rdram, ctx, func_80023498, game::kinds::kStageObjects, t, box.pos(0), box.pos(1), box.pos(2), 0.0f, 0.0f,
-                                          0.0f);
+        return game::spawn_slot(rdram, ctx, game::kinds::kStageObjects, t, {box.pos(0), box.pos(1), box.pos(2)}, game::ShadowChild::kWithout);
     };
     const std::int32_t slot = spawn(type);
     if (slot == GameObject::kNoObject) {

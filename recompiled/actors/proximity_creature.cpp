@@ -41,8 +41,7 @@ enum State : std::int32_t { kSetUp = 0, kWait = 10, kAlert = 11, kAction = 12, k
 // The short flash beside the creature, 50 degrees to the side of its heading.
 void release_flash(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o) {
     const float angle = o.rotation(1) + kFlashAngle;
-    const auto flash = recomp::call<std::int32_t>(rdram, ctx, func_80023644, game::kinds::kShots, game::types::kGlowShot, 0.0f, 0.0f, 0.0f, 0.0f,
-                                                  angle, 0.0f);
+    const auto flash = game::spawn_slot(rdram, ctx, game::kinds::kShots, game::types::kGlowShot, {0.0f, 0.0f, 0.0f, 0.0f, angle});
     if (flash == -1) {
         return;
     }

@@ -162,8 +162,7 @@ void func_8003A138(std::uint8_t* rdram, RegisterContext* ctx) {
     const std::uint16_t type = recomp::load_u16(rdram, game::kFrontSpawnTypes + 2 * index);
     const auto at = [&](std::uint32_t i) { return camera.eye(i) + recomp::load_f32(rdram, view + 4 * i); };
     const float x = at(0), y = at(1), z = at(2);
-    recomp::set_result(ctx, recomp::call<std::int32_t>(rdram, ctx, func_80023498, game::kinds::kStageObjects, std::uint32_t{type}, x, y, z,
-                                                       1.0f, 1.0f, 1.0f));
+    recomp::set_result(ctx, game::spawn_slot(rdram, ctx, game::kinds::kStageObjects, std::uint32_t{type}, {x, y, z, 1.0f, 1.0f, 1.0f}, game::ShadowChild::kWithout));
 }
 
 // The gate NPC's second entry.

@@ -222,9 +222,7 @@ void func_80030E2C(std::uint8_t* rdram, RegisterContext* ctx) {
         return;
     }
     const float back = radians(rdram, game::wrap_angle(rdram, ctx, o->rotation(1) + 180.0f), game::kTorpedoPuffRadians);
-    const auto puff = recomp::call<std::int32_t>(rdram, ctx, func_80023644, game::kinds::kEffects, game::types::kTorpedoPuff,
-                                                 o->pos(0) + kPuffBehind * game::sine(rdram, ctx, back), o->pos(1) + kPuffAbove,
-                                                 o->pos(2) + kPuffBehind * game::cosine(rdram, ctx, back), 0.0f, 0.0f, 0.0f);
+    const auto puff = game::spawn_slot(rdram, ctx, game::kinds::kEffects, game::types::kTorpedoPuff, {o->pos(0) + kPuffBehind * game::sine(rdram, ctx, back), o->pos(1) + kPuffAbove, o->pos(2) + kPuffBehind * game::cosine(rdram, ctx, back)});
     if (puff == -1 || !obj::is_slot(puff)) {
         return;
     }

@@ -23,8 +23,6 @@ namespace game::creature_steps {
 using stage_objects::character_slot;
 using stage_objects::distance;
 using stage_objects::set_callback;
-using stage_objects::spawn;
-using stage_objects::spawn_bare;
 // The same steps as the other creatures' (`creature_support.hpp`): sounds at an object, animations,
 // scale, velocity along the yaw, the free move, the fall acceleration, the mixed float and double
 // arithmetic and the doubles of the game's data.

@@ -22,23 +22,8 @@ namespace game::behaviours {
 
 using objects::behaviour_of;
 
-// An object and its slot number, found through the checked accessor.
-struct SlotObject {
-    std::int32_t slot;
-    GameObject object;
-};
-
-// The object in a slot that a spawn, a search or a word gave: nothing for -1 (none) and for a
-// number outside the 256 slots (reported once under the function's name).
-inline std::optional<SlotObject> found(std::uint8_t* rdram, std::int32_t slot, const char* function) {
-    if (slot == -1) {
-        return std::nullopt;
-    }
-    if (const auto o = objects::slot_object(rdram, slot, function)) {
-        return SlotObject{slot, *o};
-    }
-    return std::nullopt;
-}
+using game::found;
+using game::SlotObject;
 
 // The current character's slot and object (the slot field of its character record); nothing
 // when that record names no slot (reported once).
@@ -57,7 +42,6 @@ inline float gravity(std::uint8_t* rdram) { return kGravity.load(rdram); }
 inline std::int16_t contact(std::uint8_t* rdram, std::int32_t slot, std::uint32_t entry) {
     return recomp::load_s16(rdram, kContactLists + 14 * static_cast<std::uint32_t>(slot) + 2 * entry);
 }
-
 
 // v x k, v + k and v - k in double precision, stored back as a float.
 
@@ -87,7 +71,6 @@ inline std::int32_t nearest(std::uint8_t* rdram, RegisterContext* ctx, std::uint
     return recomp::call<std::int32_t>(rdram, ctx, func_80024CA0, kind, asker, within);
 }
 
-
 inline void install(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, std::uint32_t callback) {
     recomp::call(rdram, ctx, func_80022F20, slot, callback);
 }
@@ -102,14 +85,6 @@ inline void velocity_from_yaw(std::uint8_t* rdram, RegisterContext* ctx, std::in
 }
 inline void move(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot) {
     recomp::call(rdram, ctx, func_8002507C, slot);
-}
-
-// Spawn with a shadow: the new object, or nothing when the kind is full (or the slot it gave is
-// not one of the 256, reported once).
-inline std::optional<SlotObject> spawn(std::uint8_t* rdram, RegisterContext* ctx, const char* function, std::uint32_t kind,
-                                       std::uint32_t type, float x, float y, float z, float rx, float ry, float rz) {
-    const auto slot = recomp::call<std::int32_t>(rdram, ctx, func_80023644, kind, type, x, y, z, rx, ry, rz);
-    return found(rdram, slot, function);
 }
 
 // The segment test from the object's position along its velocity; the number of surfaces met.

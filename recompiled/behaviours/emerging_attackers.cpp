@@ -74,8 +74,7 @@ void burst(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o) {
     for (std::uint32_t i = 0; i < kFragments; i++) {
         const std::uint32_t r1 = (game::random_number(rdram, ctx) & 0xFFFF), r2 = (game::random_number(rdram, ctx) & 0xFFFF), r3 = (game::random_number(rdram, ctx) & 0xFFFF);
         const std::int32_t fragment =
-            cs::spawn_bare(rdram, ctx, game::kinds::kEffects, game::types::kDust, o.pos(0) + (recomp::u32_to_f32(r1 % 40) - 40.0f),
-                           o.pos(1) + recomp::u32_to_f32(r2 % 20), o.pos(2) + (recomp::u32_to_f32(r3 % 40) - 40.0f));
+            game::spawn_slot(rdram, ctx, game::kinds::kEffects, game::types::kDust, {o.pos(0) + (recomp::u32_to_f32(r1 % 40) - 40.0f), o.pos(1) + recomp::u32_to_f32(r2 % 20), o.pos(2) + (recomp::u32_to_f32(r3 % 40) - 40.0f)}, game::ShadowChild::kWithout);
         if (fragment != -1 && obj::slot_object(rdram, fragment, "emerging attackers' burst")) {
             cs::set_callback(rdram, ctx, fragment, game::address_of::func_8002C2D0);
             cs::set_scale(rdram, ctx, fragment, kFragmentScale);
@@ -114,7 +113,7 @@ void turn_toward_character(std::uint8_t* rdram, RegisterContext* ctx, const Game
 // The projectile, on the frame the attack's counter reaches the member's spawn frame.
 void launch(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const GameObject& o, const Member& m) {
     const float yaw = o.rotation(1);
-    const std::int32_t shot = cs::spawn_bare(rdram, ctx, game::kinds::kShots, m.projectile_type, 0.0f, 0.0f, 0.0f, 0.0f, yaw, 0.0f);
+    const std::int32_t shot = game::spawn_slot(rdram, ctx, game::kinds::kShots, m.projectile_type, {0.0f, 0.0f, 0.0f, 0.0f, yaw}, game::ShadowChild::kWithout);
     const auto p = shot == -1 ? std::nullopt : obj::slot_object(rdram, shot, m.name);
     if (!p) {
         return;

@@ -415,8 +415,7 @@ void lift_scene(const Frame& f, const LiftScene& s) {
     const auto light = [&](std::uint32_t n) { return game::GameLight::element(rdram, game::kLightRecords, n); };
     switch (f.o.state() - s.first_state) {
         case 0: {
-            const std::int32_t made = cs::spawn_bare(rdram, ctx, s.kind, s.type, s.spawn[0].get(rdram), s.spawn[1].get(rdram),
-                                                     s.spawn[2].get(rdram), 0.0f, s.spawn_yaw.get(rdram), 0.0f);
+            const std::int32_t made = game::spawn_slot(rdram, ctx, s.kind, s.type, {s.spawn[0].get(rdram), s.spawn[1].get(rdram), s.spawn[2].get(rdram), 0.0f, s.spawn_yaw.get(rdram)}, game::ShadowChild::kWithout);
             const auto m = made == -1 ? std::nullopt : obj::slot_object(rdram, made, "func_80049A10");
             if (!m) {
                 return;

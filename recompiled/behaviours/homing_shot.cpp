@@ -43,7 +43,7 @@ struct Shot {
     HomingShot w;
 
     void burst() const {
-        cr::spawn(rdram, ctx, "func_8004312C", game::kinds::kEffects, game::types::kHitPuff, o.pos(0), o.pos(1), o.pos(2), 0.0f, 0.0f, 0.0f);
+        game::spawn(rdram, ctx, "func_8004312C", game::kinds::kEffects, game::types::kHitPuff, {o.pos(0), o.pos(1), o.pos(2)});
     }
     // Turns the model to the flight direction by one of the two sets of tilt constants.
     void orient(std::uint32_t tilt) const {

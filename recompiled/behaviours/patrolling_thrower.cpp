@@ -158,8 +158,7 @@ struct Thrower {
         if (w.countdown() != kThrowAt) {
             return;
         }
-        const auto missile = cr::spawn(rdram, ctx, "func_800440C0", game::kinds::kShots, game::types::kMissile, o.pos(0), o.pos(1) + 15.0f,
-                                       o.pos(2), 0.0f, o.rotation(1), 0.0f);
+        const auto missile = game::spawn(rdram, ctx, "func_800440C0", game::kinds::kShots, game::types::kMissile, {o.pos(0), o.pos(1) + 15.0f, o.pos(2), 0.0f, o.rotation(1)});
         if (!missile) {
             return;
         }

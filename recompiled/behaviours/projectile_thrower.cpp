@@ -36,7 +36,7 @@ constexpr float kReleaseRadius = 40.0f, kReleaseHeight = 10.0f;
 // The thrown flash, placed 40 ahead along the yaw and 10 up; a full range loses it.
 void release(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o) {
     const float yaw = o.rotation(1);
-    const std::int32_t shot = cs::spawn(rdram, ctx, game::kinds::kShots, game::types::kGlowShot, 0.0f, 0.0f, 0.0f, 0.0f, yaw, 0.0f);
+    const std::int32_t shot = game::spawn_slot(rdram, ctx, game::kinds::kShots, game::types::kGlowShot, {0.0f, 0.0f, 0.0f, 0.0f, yaw});
     const auto p = shot == -1 ? std::nullopt : game::objects::slot_object(rdram, shot, "func_80048CD4");
     if (!p) {
         return;

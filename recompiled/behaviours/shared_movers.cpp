@@ -101,8 +101,7 @@ void func_800597E0(std::uint8_t* rdram, RegisterContext* ctx) {
     }
     const float size = game::Fragment(rdram, source->address()).spray_size();
     for (std::uint16_t i = 0; i < kFragments; i++) {
-        const auto fragment = cr::spawn(rdram, ctx, __func__, game::kinds::kEffects, game::types::kSpark, source->pos(0), source->pos(1),
-                                        source->pos(2), 0.0f, 0.0f, 0.0f);
+        const auto fragment = game::spawn(rdram, ctx, __func__, game::kinds::kEffects, game::types::kSpark, {source->pos(0), source->pos(1), source->pos(2)});
         if (!fragment) {
             continue;
         }

@@ -192,8 +192,7 @@ struct Hopper {
     }
 
     void spit() const {
-        if (const auto blob = cr::spawn(rdram, ctx, "func_80044ADC", game::kinds::kEffects, game::types::kFlame, o.pos(0), o.pos(1) + kMouth,
-                                        o.pos(2), 0.0f, o.rotation(1), 0.0f)) {
+        if (const auto blob = game::spawn(rdram, ctx, "func_80044ADC", game::kinds::kEffects, game::types::kFlame, {o.pos(0), o.pos(1) + kMouth, o.pos(2), 0.0f, o.rotation(1)})) {
             game::play_sound_following(rdram, ctx, kSpitSound, kSoundChannel, slot);
             cr::set_scale(rdram, ctx, blob->slot, kSpitScale);
             cr::install(rdram, ctx, blob->slot, game::address_of::func_800453B8);
@@ -300,8 +299,7 @@ void func_800453B8(std::uint8_t* rdram, RegisterContext* ctx) {
                     cr::free_slot(rdram, ctx, slot);
                 }
                 if (blob.life() % 4 == 0) {
-                    if (const auto spot = cr::spawn(rdram, ctx, __func__, game::kinds::kEffects, game::types::kFlame, o->pos(0), o->pos(1) + kMouth,
-                                                    o->pos(2), 0.0f, o->rotation(1), 0.0f)) {
+                    if (const auto spot = game::spawn(rdram, ctx, __func__, game::kinds::kEffects, game::types::kFlame, {o->pos(0), o->pos(1) + kMouth, o->pos(2), 0.0f, o->rotation(1)})) {
                         cr::set_scale(rdram, ctx, spot->slot, kSpitScale);
                         cr::install(rdram, ctx, spot->slot, game::address_of::func_80045568);
                     }
@@ -337,8 +335,7 @@ void func_80045568(std::uint8_t* rdram, RegisterContext* ctx) {
             const float ox = recomp::u32_to_f32(game::random_number(rdram, ctx) % 20) - 10.0f;
             const float oy = recomp::u32_to_f32(game::random_number(rdram, ctx) % 20) - 10.0f;
             const float oz = recomp::u32_to_f32(game::random_number(rdram, ctx) % 20) - 10.0f;
-            if (const auto spark = cr::spawn(rdram, ctx, __func__, game::kinds::kShots, game::types::kFlame, o->pos(0) + ox, o->pos(1) + oy,
-                                             o->pos(2) + oz, 0.0f, 0.0f, 0.0f)) {
+            if (const auto spark = game::spawn(rdram, ctx, __func__, game::kinds::kShots, game::types::kFlame, {o->pos(0) + ox, o->pos(1) + oy, o->pos(2) + oz})) {
                 spark->object.set_flags(spark->object.flags() | kSparkFlags);
                 cr::set_scale(rdram, ctx, spark->slot, kSparkScale);
                 cr::install(rdram, ctx, spark->slot, game::address_of::func_8002CB3C);

@@ -57,8 +57,7 @@ void fly_and_test(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, 
 // One particle of the puff trail: spawned where the projectile is, its slot kept in +0xA0.
 void trail_particle(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, std::uint32_t callback, const char* function) {
     const game::TrailProjectile words(rdram, o.address());
-    const auto slot = recomp::call<std::int32_t>(rdram, ctx, func_80023644, game::kinds::kEffects, game::types::kGlowShot, o.pos(0), o.pos(1),
-                                                 o.pos(2), 0.0f, 0.0f, 0.0f);
+    const auto slot = game::spawn_slot(rdram, ctx, game::kinds::kEffects, game::types::kGlowShot, {o.pos(0), o.pos(1), o.pos(2)});
     words.set_last_spawn(slot);
     if (const auto particle = cr::found(rdram, slot, function)) {
         cr::install(rdram, ctx, particle->slot, callback);
@@ -253,8 +252,7 @@ void func_8004EB84(std::uint8_t* rdram, RegisterContext* ctx) {
         case kRunning:
             fly_and_test(rdram, ctx, slot, *o, kFlashTrailSpeed);
             for (std::int32_t i = 0; i < 3; i++) {
-                const auto flash = cr::spawn(rdram, ctx, __func__, game::kinds::kEffects, game::types::kGlowShot, o->pos(0), o->pos(1), o->pos(2),
-                                             0.0f, o->rotation(1), 0.0f);
+                const auto flash = game::spawn(rdram, ctx, __func__, game::kinds::kEffects, game::types::kGlowShot, {o->pos(0), o->pos(1), o->pos(2), 0.0f, o->rotation(1)});
                 if (!flash) {
                     continue;
                 }

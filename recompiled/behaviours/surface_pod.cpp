@@ -115,8 +115,7 @@ struct Pod {
     // Shoots along the normal; the sound plays whether or not the shot could be spawned.
     void shoot() const {
         w.set_swell_up(w.swell_across());
-        const auto shot = cr::spawn(rdram, ctx, "func_80042A38", game::kinds::kActors, game::types::kPodShot, o.pos(0) + kMuzzle * w.normal(0),
-                                    o.pos(1) + kMuzzle * w.normal(1), o.pos(2) + kMuzzle * w.normal(2), 0.0f, 0.0f, 0.0f);
+        const auto shot = game::spawn(rdram, ctx, "func_80042A38", game::kinds::kActors, game::types::kPodShot, {o.pos(0) + kMuzzle * w.normal(0), o.pos(1) + kMuzzle * w.normal(1), o.pos(2) + kMuzzle * w.normal(2)});
         game::play_sound_following(rdram, ctx, kShotSound, kSoundChannel, slot);
         if (shot) {
             const game::HomingShot s(rdram, shot->object.address());

@@ -213,8 +213,7 @@ void after_talk(std::uint8_t* rdram, RegisterContext* ctx, const Talker& t) {
                 clear_gate(rdram, kSecondGateRecord);
                 t.o.set_state(kFollowerDone);
             } else if (t.index() == 0) {
-                const std::int32_t follower = cs::spawn(rdram, ctx, game::kinds::kSceneActors, game::types::kFollower, -2338.0f, -117.0f, -960.0f,
-                                                        0.0f, 180.0f, 0.0f);
+                const std::int32_t follower = game::spawn_slot(rdram, ctx, game::kinds::kSceneActors, game::types::kFollower, {-2338.0f, -117.0f, -960.0f, 0.0f, 180.0f});
                 const auto f = follower == -1 ? std::nullopt : obj::slot_object(rdram, follower, t.name());
                 if (f) {
                     game::TalkerWords(rdram, f->address()).set_dialogue(kFollowerIndex);
@@ -259,8 +258,7 @@ void scene_spawn(std::uint8_t* rdram, RegisterContext* ctx, const Talker& t) {
     }
     t.set_counter(t.counter() - 1);
     if (t.counter() < 1 && cs::flag_clear(rdram, ctx, s->flag)) {
-        const std::int32_t made = cs::spawn(rdram, ctx, game::kinds::kSceneActors, game::types::kCarrier, s->spawn[0].get(rdram), s->spawn[1].get(rdram),
-                                            s->spawn[2].get(rdram), 0.0f, s->spawn_yaw, 0.0f);
+        const std::int32_t made = game::spawn_slot(rdram, ctx, game::kinds::kSceneActors, game::types::kCarrier, {s->spawn[0].get(rdram), s->spawn[1].get(rdram), s->spawn[2].get(rdram), 0.0f, s->spawn_yaw});
         const auto m = made == -1 ? std::nullopt : obj::slot_object(rdram, made, t.name());
         if (m) {
             m->set_placement_word(static_cast<std::int16_t>(s->flag));

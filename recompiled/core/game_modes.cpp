@@ -142,7 +142,7 @@ void place_camera(std::uint8_t* rdram, std::uint32_t aspect) {
 
 void spawn_scene_object(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t type) {
     recomp::call(rdram, ctx, func_8001CC70);
-    recomp::call(rdram, ctx, func_80023644, game::kinds::kSceneActors, type, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+    game::spawn_slot(rdram, ctx, game::kinds::kSceneActors, type, {0.0f, 0.0f, 0.0f});
 }
 
 void stop_sound(std::uint8_t* rdram, RegisterContext* ctx, bool music) {

@@ -269,10 +269,7 @@ void Pause::pause_screen() {
         break;
     default: {  // hand over
         set_half(game::kPauseFlagB, 0);
-        const auto slot = recomp::call<std::int32_t>(rdram_, ctx_, func_80023644, game::kinds::kEffects, game::types::kRing,
-                                                     recomp::float_bits(0.0f), recomp::float_bits(kHandOverY),
-                                                     recomp::float_bits(0.0f), recomp::float_bits(0.0f),
-                                                     recomp::float_bits(0.0f), recomp::float_bits(0.0f));
+        const auto slot = game::spawn_slot(rdram_, ctx_, game::kinds::kEffects, game::types::kRing, {0.0f, kHandOverY, 0.0f});
         recomp::store_u16(rdram_, slot_word_, recomp::low_half(static_cast<std::uint32_t>(slot)));
         if (slot < 0) {
             // No free object slot: there is no object to hand over to, so play resumes instead.

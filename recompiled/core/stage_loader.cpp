@@ -35,17 +35,9 @@ game::StageRecord stage_record(std::uint8_t* rdram, std::uint32_t stage) {
     return game::StageRecord::element(rdram, game::kStageRecordsSource, stage);
 }
 
-// The common object spawn (kind, type, x, y and, on the stack, z and three rotations); v0 = slot.
-std::int32_t spawn(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t kind, std::int32_t type, float x, float y,
-                   float z, float rotation_y) {
-    return recomp::call<std::int32_t>(rdram, ctx, func_80023644, kind, type, recomp::float_bits(x),
-                                      recomp::float_bits(y), recomp::float_bits(z), recomp::float_bits(0.0f),
-                                      recomp::float_bits(rotation_y), recomp::float_bits(0.0f));
-}
-
 void spawn_at_placement(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t kind, std::int32_t type,
                         const game::StagePlacement& at) {
-    spawn(rdram, ctx, kind, type, at.pos(0), at.pos(1), at.pos(2), recomp::s32_to_f32(at.rotation()));
+    game::spawn_slot(rdram, ctx, kind, type, {at.pos(0), at.pos(1), at.pos(2), 0.0f, recomp::s32_to_f32(at.rotation())});
 }
 
 }  // namespace stage_loader
@@ -157,17 +149,17 @@ void func_8000D420(std::uint8_t* rdram, RegisterContext* ctx) {
     }
 
     if (mode == 153) {
-        spawn(rdram, ctx, 8, 466, 0.0f, 0.0f, 0.0f, 0.0f);
+        game::spawn_slot(rdram, ctx, 8, 466, {0.0f, 0.0f, 0.0f});
     } else {
         recomp::call<void>(rdram, ctx, func_80023468, game::kStagePlacementLists.load(rdram, stage));
         if (stage == 13 && recomp::call<std::int32_t>(rdram, ctx, func_80076FA0, 32) != 0) {
-            spawn(rdram, ctx, 1, 32, 500.0f, 272.0f, -500.0f, 0.0f);
+            game::spawn_slot(rdram, ctx, 1, 32, {500.0f, 272.0f, -500.0f});
         }
     }
 
     switch (stage) {
     case 6: {
-        const std::int32_t slot = spawn(rdram, ctx, 2, 450, 6005.0f, 50.0f, game::kStage6ObjectZ.load(rdram), 0.0f);
+        const std::int32_t slot = game::spawn_slot(rdram, ctx, 2, 450, {6005.0f, 50.0f, game::kStage6ObjectZ.load(rdram)});
         recomp::call<void>(rdram, ctx, func_80022F20, slot, game::GameObject::kStage6Behaviour);
         // A spawn that found no free slot (-1) leaves no object to mark; the behaviour's set-up
         // has reported it.

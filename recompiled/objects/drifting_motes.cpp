@@ -79,7 +79,7 @@ void func_8002B04C(std::uint8_t* rdram, RegisterContext* ctx) {
             const float y = recomp::u32_to_f32(game::random_number(rdram, ctx) % kBoxHeight) + w.centre(1) - kBoxHalfHeight;
             const float z = recomp::u32_to_f32(game::random_number(rdram, ctx) % kBoxWidth) + w.centre(2) - half_width;
             const auto mote_slot =
-                recomp::call<std::int32_t>(rdram, ctx, func_80023644, game::kinds::kEffects, game::types::kDust, x, y, z, 0.0f, 0.0f, 0.0f);
+                game::spawn_slot(rdram, ctx, game::kinds::kEffects, game::types::kDust, {x, y, z});
             if (mote_slot == -1 || !obj::is_slot(mote_slot)) {
                 continue;
             }

@@ -175,8 +175,7 @@ void func_8002CF48(std::uint8_t* rdram, RegisterContext* ctx) {
     using namespace effect_objects;
     obj::run_behaviour(rdram, ctx, 0x30, __func__, [&](std::int32_t slot, const game::GameObject& o) {
         for (const float heading : {0.0f, 120.0f, 240.0f}) {
-            const auto piece = recomp::call<std::int32_t>(rdram, ctx, func_80023644, game::kinds::kEffects, game::types::kSparkle, o.pos(0), o.pos(1),
-                                                          o.pos(2), 0.0f, 0.0f, 0.0f);
+            const auto piece = game::spawn_slot(rdram, ctx, game::kinds::kEffects, game::types::kSparkle, {o.pos(0), o.pos(1), o.pos(2)});
             if (piece == -1 || !obj::is_slot(piece)) {
                 break;
             }

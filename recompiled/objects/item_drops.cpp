@@ -52,8 +52,7 @@ void drop_item(std::uint8_t* rdram, RegisterContext* ctx, float x, float y, floa
         const std::uint32_t pick = (play.options() & 0x01) != 0 ? r & 1 : r & 7;
         type = game::kDropItemTypes.load(rdram, pick);
     }
-    const auto slot = recomp::call<std::int32_t>(rdram, ctx, func_80023644, game::kinds::kStageObjects, static_cast<std::int32_t>(type), x,
-                                                 y + kDropLift, z, 0.0f, heading, 0.0f);
+    const auto slot = game::spawn_slot(rdram, ctx, game::kinds::kStageObjects, static_cast<std::int32_t>(type), {x, y + kDropLift, z, 0.0f, heading});
     if (slot != -1 && obj::is_slot(slot)) {
         GameObject::element(rdram, game::kGameObjects, static_cast<std::uint32_t>(slot))
             .set_callback(game::address_of::func_80037AE0);

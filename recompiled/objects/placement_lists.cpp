@@ -88,8 +88,7 @@ void func_80022F7C(std::uint8_t* rdram, RegisterContext* ctx) {
                 r = recomp::s32_to_f32(reader.next_s32());
             }
         }
-        const std::int32_t slot = recomp::call<std::int32_t>(rdram, ctx, func_80023644, kind, type, x, y, z,
-                                                             rotation[0], rotation[1], rotation[2]);
+        const std::int32_t slot = game::spawn_slot(rdram, ctx, kind, type, {x, y, z, rotation[0], rotation[1], rotation[2]});
         const bool spawned = slot != -1 && obj::is_slot(slot);
         const GameObject o = GameObject::element(rdram, game::kGameObjects, spawned ? static_cast<std::uint32_t>(slot) : 0);
         if ((header & kHasGroup) != 0) {

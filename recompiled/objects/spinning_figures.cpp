@@ -70,8 +70,7 @@ void spawn_waypoints(std::uint8_t* rdram, RegisterContext* ctx, const GameObject
     for (std::uint32_t i = 0; i < 6; i++) {
         const Leg& leg = kLegs[i];
         const float z = i == 1 ? k1 : leg.z;
-        const auto slot = recomp::call<std::int32_t>(rdram, ctx, func_80023644, game::kinds::kSceneActors, game::types::kSceneHelper, leg.x,
-                                                     leg.y, z, 0.0f, 0.0f, 0.0f);
+        const auto slot = game::spawn_slot(rdram, ctx, game::kinds::kSceneActors, game::types::kSceneHelper, {leg.x, leg.y, z});
         m.set_waypoints(i, slot);
         // A waypoint that found no slot keeps -1: the walk steers at the figure itself there.
         if (const auto waypoint = obj::slot_object(rdram, slot, "func_80036CEC")) {

@@ -143,10 +143,13 @@ struct Spawner {
     const Frame& f;
     float x, y, z, sn, cs;
 
-    std::int32_t spawn(RecompiledFunction* fn, std::uint32_t type, float px, float py, float pz) const {
-        return recomp::call<std::int32_t>(f.rdram, f.ctx, fn, game::kinds::kProjectiles, type, px, py, pz, 0.0f, f.w.heading(), 0.0f);
+    // A projectile facing the character's heading: its slot or -1.
+    std::int32_t spawn(game::ShadowChild shadow, std::uint32_t type, float px, float py, float pz) const {
+        return game::spawn_slot(f.rdram, f.ctx, game::kinds::kProjectiles, type, {px, py, pz, 0.0f, f.w.heading()}, shadow);
     }
-    std::int32_t shadow(std::uint32_t type, float px, float py, float pz) const { return spawn(func_80023644, type, px, py, pz); }
+    std::int32_t shadow(std::uint32_t type, float px, float py, float pz) const {
+        return spawn(game::ShadowChild::kWith, type, px, py, pz);
+    }
     // A shadow spawn at the front point, at height `crouched` in mode 4 and `standing` otherwise.
     std::int32_t front(std::uint32_t type, float crouched, float standing) const {
         const float d = f.o.player_mode() == kCrouchAttack ? crouched : standing;
@@ -223,7 +226,7 @@ void projectile(const Frame& f, float y) {
         }
         break;
     case kType4:
-        slot = s.spawn(func_80023498, 300, s.x, s.y + 20.0f, s.z);
+        slot = s.spawn(game::ShadowChild::kWithout, game::types::kWeapon, s.x, s.y + 20.0f, s.z);
         if (const auto shot = obj::slot_object(f.rdram, slot, "func_800751DC")) {
             s.behaviour(slot, game::address_of::func_8002EA24);
             shot->set_flags(shot->flags() | obj::kHidden);
@@ -237,7 +240,7 @@ void projectile(const Frame& f, float y) {
         }
         break;
     case kStage2Form:
-        if (const std::int32_t shot_slot = s.spawn(func_80023498, 300, s.x, s.y + 20.0f, s.z);
+        if (const std::int32_t shot_slot = s.spawn(game::ShadowChild::kWithout, game::types::kWeapon, s.x, s.y + 20.0f, s.z);
             const auto shot = obj::slot_object(f.rdram, shot_slot, "func_800751DC")) {
             shot->set_flags(shot->flags() | obj::kHidden);
             s.behaviour(shot_slot, game::address_of::func_80078DB0);
@@ -247,7 +250,7 @@ void projectile(const Frame& f, float y) {
     case kStage10Form: {
         const float a = radians(f.rdram, f.w.aim_angle());
         const float asn = game::sine(f.rdram, f.ctx, a), acs = game::cosine(f.rdram, f.ctx, a);
-        slot = s.spawn(func_80023498, 394, s.x + kFront * asn, s.y + 35.0f, s.z + kFront * acs);
+        slot = s.spawn(game::ShadowChild::kWithout, game::types::kFlame, s.x + kFront * asn, s.y + 35.0f, s.z + kFront * acs);
         if (const auto shot = obj::slot_object(f.rdram, slot, "func_800751DC")) {
             recomp::call<void>(f.rdram, f.ctx, func_80024874, static_cast<std::uint32_t>(slot), 0.1f);
             s.behaviour(slot, game::address_of::func_80078BA0);

@@ -309,8 +309,7 @@ void func_80073094(std::uint8_t* rdram, RegisterContext* ctx) {
     if (scheduler.retrace_count() % dp::kRippleEvery != 0 || !(water > y - dp::kRippleBand && water < y + dp::kRippleBand)) {
         return;
     }
-    const std::int32_t slot = recomp::call<std::int32_t>(rdram, ctx, func_80023644, game::kinds::kEffects, game::types::kRipple, o->pos(0),
-                                                         water + dp::kRippleBand, o->pos(2), 0.0f, 0.0f, 0.0f);
+    const std::int32_t slot = game::spawn_slot(rdram, ctx, game::kinds::kEffects, game::types::kRipple, {o->pos(0), water + dp::kRippleBand, o->pos(2)});
     if (slot == -1) {
         return;
     }

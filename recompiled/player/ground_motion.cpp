@@ -279,8 +279,7 @@ void func_80073174(std::uint8_t* rdram, RegisterContext* ctx) {
         w.set_medium(1);
         w.set_gravity_step(g);
         if (game::kSplashCooldown.load(rdram) == 0) {
-            const std::int32_t splash = recomp::call<std::int32_t>(rdram, ctx, func_80023498, game::kinds::kEffects, game::types::kSplash,
-                                                                   o.pos(0), water + gm::kSplashLift, o.pos(2), 0.0f, 0.0f, 0.0f);
+            const std::int32_t splash = game::spawn_slot(rdram, ctx, game::kinds::kEffects, game::types::kSplash, {o.pos(0), water + gm::kSplashLift, o.pos(2)}, game::ShadowChild::kWithout);
             if (splash >= 0) {
                 if (const auto s = game::objects::slot_object(rdram, splash, "func_80073174")) {
                     game::PlayerObject(rdram, s->address()).set_lifetime(gm::kSplashLife);

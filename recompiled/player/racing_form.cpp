@@ -67,7 +67,7 @@ void sound(const Form& f, std::uint32_t table, std::uint32_t channel) {
 // A puff spawned with a shadow and given its behaviour directly (it stays in state 0); nothing
 // when the kind's slots are full.
 std::optional<GameObject> puff(const Form& f, std::uint32_t type, float x, float y, float z, std::uint32_t behaviour) {
-    const std::int32_t slot = recomp::call<std::int32_t>(f.rdram, f.ctx, func_80023644, game::kinds::kEffects, type, x, y, z, 0.0f, 0.0f, 0.0f);
+    const std::int32_t slot = game::spawn_slot(f.rdram, f.ctx, game::kinds::kEffects, type, {x, y, z});
     if (slot == GameObject::kNoObject) {
         return std::nullopt;
     }

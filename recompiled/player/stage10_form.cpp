@@ -98,15 +98,14 @@ void start_reward(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o
     const auto behaviour = [&](std::int32_t slot, std::uint32_t callback) {
         recomp::call<void>(rdram, ctx, func_80022F20, static_cast<std::uint32_t>(slot), callback);
     };
-    const std::int32_t a = recomp::call<std::int32_t>(rdram, ctx, func_80023644, game::kinds::kEffects, game::types::kCarrier, kRewardX, kRewardY, kRewardZ,
-                                                      0.0f, kRewardTurn, 0.0f);
+    const std::int32_t a = game::spawn_slot(rdram, ctx, game::kinds::kEffects, game::types::kCarrier, {kRewardX, kRewardY, kRewardZ, 0.0f, kRewardTurn});
     if (const auto object = followed(rdram, a, "func_800785CC")) {
         behaviour(a, game::address_of::func_80039254);
         const game::RewardObject r(rdram, object->address());
         r.set_signals(kRewardWaiting);
         r.set_reward(reward);
     }
-    const std::int32_t b = recomp::call<std::int32_t>(rdram, ctx, func_80023498, game::kinds::kSceneActors, game::types::kRig, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+    const std::int32_t b = game::spawn_slot(rdram, ctx, game::kinds::kSceneActors, game::types::kRig, {0.0f, 0.0f, 0.0f}, game::ShadowChild::kWithout);
     if (const auto eye = followed(rdram, b, "func_800785CC")) {
         behaviour(b, game::address_of::func_800790FC);
         const game::RewardCamera e(rdram, eye->address());
@@ -118,8 +117,7 @@ void start_reward(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o
     const game::CameraState camera(rdram, game::kCameraState);
     camera.set_collision(0);
     camera.set_mode(kRewardCamera);
-    const std::int32_t r = recomp::call<std::int32_t>(rdram, ctx, func_80023498, game::kinds::kSceneActors, game::types::kRig, o.pos(0), o.pos(1), o.pos(2),
-                                                      0.0f, 0.0f, 0.0f);
+    const std::int32_t r = game::spawn_slot(rdram, ctx, game::kinds::kSceneActors, game::types::kRig, {o.pos(0), o.pos(1), o.pos(2)}, game::ShadowChild::kWithout);
     camera.set_reward_rig(recomp::low_half(static_cast<std::uint32_t>(r)));
     if (const auto rig = followed(rdram, r, "func_800785CC")) {
         behaviour(r, game::address_of::func_800064F0);

@@ -94,8 +94,7 @@ void func_8007E0C8(std::uint8_t* rdram, RegisterContext* ctx) {
     if ((game::random_number(rdram, ctx) & wa::kBubbleChance) != 0) {
         return;
     }
-    const std::int32_t bubble = recomp::call<std::int32_t>(rdram, ctx, func_80023644, game::kinds::kEffects, game::types::kBubble, 0.0f,
-                                                           o.pos(1) + wa::kBubbleLift, 0.0f, 0.0f, 0.0f, 0.0f);
+    const std::int32_t bubble = game::spawn_slot(rdram, ctx, game::kinds::kEffects, game::types::kBubble, {0.0f, o.pos(1) + wa::kBubbleLift, 0.0f});
     if (bubble < 0) {
         return;
     }

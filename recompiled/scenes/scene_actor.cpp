@@ -52,8 +52,8 @@ std::int32_t hold_counter(std::uint8_t* rdram, std::uint32_t character, std::uin
 
 std::int32_t spawn(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t kind, std::uint32_t type, Point at,
                    Point rotation, bool shadow) {
-    return recomp::call<std::int32_t>(rdram, ctx, shadow ? func_80023644 : func_80023498, kind, type, at.x, at.y,
-                                      at.z, rotation.x, rotation.y, rotation.z);
+    return game::spawn_slot(rdram, ctx, kind, type, {at.x, at.y, at.z, rotation.x, rotation.y, rotation.z},
+                            shadow ? game::ShadowChild::kWith : game::ShadowChild::kWithout);
 }
 
 std::optional<GameObject> object_of(std::uint8_t* rdram, std::int32_t slot, const char* function) {

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
+#include "objects/game_objects.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
@@ -61,6 +63,50 @@ inline float plus(float v, double k) { return recomp::f64_to_f32(recomp::f32_to_
 inline float minus(float v, double k) { return recomp::f64_to_f32(recomp::f32_to_f64(v) - k); }
 
 // ---- objects (objects/) ------------------------------------------------------------------------
+
+// An object and its slot number, found through the checked accessor.
+struct SlotObject {
+    std::int32_t slot;
+    GameObject object;
+};
+
+// The object in a slot that a spawn, a search or a word gave: nothing for -1 (none) and for a
+// number outside the 256 slots (reported once under the function's name).
+inline std::optional<SlotObject> found(std::uint8_t* rdram, std::int32_t slot, const char* function) {
+    if (slot == -1) {
+        return std::nullopt;
+    }
+    if (const auto o = objects::slot_object(rdram, slot, function)) {
+        return SlotObject{slot, *o};
+    }
+    return std::nullopt;
+}
+
+// Where a spawn places its object: the position, and the rotation in degrees about x, y and z.
+struct Placement {
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+    float rx = 0.0f, ry = 0.0f, rz = 0.0f;
+};
+// Whether a spawn gives its object the shadow child its type asks for (func_80023644) or none
+// (func_80023498).
+enum class ShadowChild { kWith, kWithout };
+
+// Spawns an object of a kind and type at a placement: its slot as the game keeps it (the low
+// halfword of the result), -1 when the kind has no free slot. For a caller that keeps the number
+// (in a behaviour word, or to test it later); game::spawn hands back the checked object.
+inline std::int32_t spawn_slot(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t kind, std::uint32_t type,
+                               const Placement& at, ShadowChild shadow = ShadowChild::kWith) {
+    return static_cast<std::int16_t>(recomp::call<std::int32_t>(rdram, ctx,
+                                                                shadow == ShadowChild::kWith ? func_80023644 : func_80023498,
+                                                                kind, type, at.x, at.y, at.z, at.rx, at.ry, at.rz));
+}
+
+// The same, as the spawned object: nothing when the kind has no free slot, and nothing (reported
+// once under the function's name) for a slot outside the 256.
+inline std::optional<SlotObject> spawn(std::uint8_t* rdram, RegisterContext* ctx, const char* function, std::uint32_t kind,
+                                       std::uint32_t type, const Placement& at, ShadowChild shadow = ShadowChild::kWith) {
+    return found(rdram, spawn_slot(rdram, ctx, kind, type, at, shadow), function);
+}
 
 // Starts animation `animation` of the object in a slot (func_80022F48).
 inline void set_animation(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, std::uint32_t animation) {

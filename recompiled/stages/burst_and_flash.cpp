@@ -37,7 +37,7 @@ void burst(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, const
         const float dy = recomp::s32_to_f32(static_cast<std::int32_t>((game::random_number(rdram, ctx) & 0xFFFF) % 20));
         const float dz = recomp::s32_to_f32(static_cast<std::int32_t>((game::random_number(rdram, ctx) & 0xFFFF) % 40) - 40);
         const std::int32_t spark =
-            so::spawn_bare(rdram, ctx, game::kinds::kEffects, game::types::kDust, o.pos(0) + dx, o.pos(1) + dy, o.pos(2) + dz);
+            game::spawn_slot(rdram, ctx, game::kinds::kEffects, game::types::kDust, {o.pos(0) + dx, o.pos(1) + dy, o.pos(2) + dz}, game::ShadowChild::kWithout);
         if (spark != GameObject::kNoObject) {
             so::set_callback(rdram, ctx, spark, game::address_of::func_8002C2D0);
             recomp::call<std::uint32_t>(rdram, ctx, func_80024874, spark, kSparkScale);

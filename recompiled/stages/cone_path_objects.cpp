@@ -69,7 +69,7 @@ std::optional<Callback> start(std::uint8_t* rdram, std::uint32_t a0, const char*
 // the kind had no slot.
 bool drop_child(std::uint8_t* rdram, RegisterContext* ctx, const Callback& c, std::int32_t turn) {
     const std::int32_t slot =
-        so::spawn_bare(rdram, ctx, game::kinds::kShots, game::types::kExplosion, c.o.pos(0), c.o.pos(1), c.o.pos(2));
+        game::spawn_slot(rdram, ctx, game::kinds::kShots, game::types::kExplosion, {c.o.pos(0), c.o.pos(1), c.o.pos(2)}, game::ShadowChild::kWithout);
     if (slot == GameObject::kNoObject) {
         return false;
     }

@@ -65,7 +65,7 @@ ZonePlace zone_place(std::uint8_t* rdram, std::int32_t zone) {
 void set_up(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o) {
     for (const Part& p : kParts) {
         const float z = p.z_constant != 0 ? recomp::load_f32(rdram, p.z_constant) : p.z;
-        const std::int32_t slot = so::spawn_bare(rdram, ctx, game::kinds::kSceneActors, game::types::kAreaPart, p.x, p.y, z);
+        const std::int32_t slot = game::spawn_slot(rdram, ctx, game::kinds::kSceneActors, game::types::kAreaPart, {p.x, p.y, z}, game::ShadowChild::kWithout);
         if (slot != GameObject::kNoObject) {
             so::set_callback(rdram, ctx, slot, p.callback);
         }
@@ -73,12 +73,12 @@ void set_up(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o) {
     game::play_sound(rdram, ctx, kLoopSound, kLoopChannel);
     if (so::flag_set(rdram, ctx, 50)) {
         const std::int32_t slot =
-            so::spawn(rdram, ctx, 8, 129, 4645.0f, 1880.0f, game::kAreaRewardZ.load(rdram), 0.0f, 180.0f, 0.0f);
+            game::spawn_slot(rdram, ctx, 8, 129, {4645.0f, 1880.0f, game::kAreaRewardZ.load(rdram), 0.0f, 180.0f});
         if (const auto reward = slot != GameObject::kNoObject ? obj::slot_object(rdram, slot, "func_8006B9AC") : std::nullopt) {
             reward->set_placement_word(59);
         }
     } else {
-        so::spawn(rdram, ctx, 1, 50, 4575.0f, 1497.0f, game::kAreaGuardZ.load(rdram));
+        game::spawn_slot(rdram, ctx, 1, 50, {4575.0f, 1497.0f, game::kAreaGuardZ.load(rdram)});
     }
     std::uint16_t mirror = 0;
     game::kFlagMirrorBits.store(rdram, mirror);
@@ -117,7 +117,7 @@ void follow_zone(std::uint8_t* rdram, RegisterContext* ctx, const game::AreaCont
                 so::free_group(rdram, ctx, entry);
             }
             const ZonePlace at = zone_place(rdram, zone);
-            const std::int32_t slot = so::spawn(rdram, ctx, game::kinds::kEffects, game::types::kZone, at.x, at.y, at.z);
+            const std::int32_t slot = game::spawn_slot(rdram, ctx, game::kinds::kEffects, game::types::kZone, {at.x, at.y, at.z});
             if (slot != GameObject::kNoObject) {
                 if (const auto z = obj::slot_object(rdram, slot, "func_8006B9AC")) {
                     z->set_group(static_cast<std::uint16_t>(zone));
@@ -152,7 +152,7 @@ void spawn_drifting(std::uint8_t* rdram, RegisterContext* ctx, const game::Camer
         const float dy = offset((game::random_number(rdram, ctx) & 0xFFFF), 100, -50);
         const float dz = offset((game::random_number(rdram, ctx) & 0xFFFF), 300, -150);
         const std::int32_t slot =
-            so::spawn(rdram, ctx, game::kinds::kEffects, game::types::kDust, cam.eye(0) + dx, cam.eye(1) + dy, cam.eye(2) + dz);
+            game::spawn_slot(rdram, ctx, game::kinds::kEffects, game::types::kDust, {cam.eye(0) + dx, cam.eye(1) + dy, cam.eye(2) + dz});
         if (slot == GameObject::kNoObject) {
             continue;
         }
@@ -177,7 +177,7 @@ void spawn_rising(std::uint8_t* rdram, RegisterContext* ctx, const game::CameraS
         const float angle = recomp::f64_to_f32(static_cast<double>(a) * radians);
         const float x = cam.eye(0) + dist * game::sine(rdram, ctx, angle);
         const float z = cam.eye(2) + dist * game::cosine(rdram, ctx, angle);
-        so::spawn(rdram, ctx, game::kinds::kEffects, game::types::kRiser, x, cam.eye(1) + 300.0f, z);
+        game::spawn_slot(rdram, ctx, game::kinds::kEffects, game::types::kRiser, {x, cam.eye(1) + 300.0f, z});
     }
 }
 
@@ -224,7 +224,7 @@ void place_part_three_switch(std::uint8_t* rdram, RegisterContext* ctx) {
         if (so::flag_set(rdram, ctx, s.flag)) {
             continue;
         }
-        const std::int32_t slot = so::spawn(rdram, ctx, 8, 99, -1411.0f, -1099.0f, recomp::load_f32(rdram, s.z), 0.0f, 90.0f, 0.0f);
+        const std::int32_t slot = game::spawn_slot(rdram, ctx, 8, 99, {-1411.0f, -1099.0f, recomp::load_f32(rdram, s.z), 0.0f, 90.0f});
         if (const auto o = slot != GameObject::kNoObject ? obj::slot_object(rdram, slot, "func_8006AF54") : std::nullopt) {
             o->set_vars(0, s.number);
             o->set_group(3);
@@ -244,7 +244,7 @@ void check_part_eight_reward(std::uint8_t* rdram, RegisterContext* ctx) {
     }
     so::music(rdram, ctx, 55, 1);
     const std::int32_t slot =
-        so::spawn(rdram, ctx, 8, 129, 3393.0f, 1231.0f, game::kAreaRewardEightZ.load(rdram), 0.0f, 270.0f, 0.0f);
+        game::spawn_slot(rdram, ctx, 8, 129, {3393.0f, 1231.0f, game::kAreaRewardEightZ.load(rdram), 0.0f, 270.0f});
     if (const auto o = slot != GameObject::kNoObject ? obj::slot_object(rdram, slot, "func_8006B738") : std::nullopt) {
         o->set_placement_word(64);
         game::kFlagMirrorBits.store(rdram,

@@ -134,7 +134,7 @@ void set_up(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const 
         float x, rx, ry;
     };
     for (const Arrow a : {Arrow{-380.0f, 180.0f, 168.0f}, Arrow{380.0f, 0.0f, -12.0f}}) {
-        const std::int32_t arrow = so::spawn(rdram, ctx, game::kinds::kGallery, game::types::kGalleryArrow, a.x, 0.0f, -900.0f, a.rx, a.ry, 0.0f);
+        const std::int32_t arrow = game::spawn_slot(rdram, ctx, game::kinds::kGallery, game::types::kGalleryArrow, {a.x, 0.0f, -900.0f, a.rx, a.ry});
         if (const auto ao = arrow != GameObject::kNoObject ? obj::slot_object(rdram, arrow, "func_8007CE34") : std::nullopt) {
             ao->set_group(kArrowGroup);
             so::set_callback(rdram, ctx, arrow, game::address_of::func_8007BC44);
@@ -145,7 +145,7 @@ void set_up(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const 
         const auto at = [&](std::uint32_t k) {
             return recomp::s32_to_f32(recomp::load_s16(rdram, game::kGalleryFrameCells + 2 * (3 * i + k)));
         };
-        const std::int32_t frame_slot = so::spawn(rdram, ctx, game::kinds::kGallery, game::types::kGalleryFrame, at(0), at(1), at(2));
+        const std::int32_t frame_slot = game::spawn_slot(rdram, ctx, game::kinds::kGallery, game::types::kGalleryFrame, {at(0), at(1), at(2)});
         if (const auto f = frame_slot != GameObject::kNoObject ? obj::slot_object(rdram, frame_slot, "func_8007CE34") : std::nullopt) {
             if (const auto part = obj::object_entry(rdram, *f, 0)) {
                 part->set_display_list(static_cast<std::uint16_t>(kFirstFrameDisplayList + i));
@@ -189,7 +189,7 @@ void build_cell(std::uint8_t* rdram, RegisterContext* ctx, const game::GalleryHo
         return;
     }
     const auto cell = [&](std::uint32_t k) { return recomp::s32_to_f32(recomp::load_s16(rdram, game::kGalleryCells + 2 * (3 * i + k))); };
-    const std::int32_t slot = so::spawn_bare(rdram, ctx, game::kinds::kGallery, r.item(), cell(0), cell(1), cell(2));
+    const std::int32_t slot = game::spawn_slot(rdram, ctx, game::kinds::kGallery, r.item(), {cell(0), cell(1), cell(2)}, game::ShadowChild::kWithout);
     h.set_items(i, slot);
     const auto o = slot != GameObject::kNoObject ? obj::slot_object(rdram, slot, "func_8007BE04") : std::nullopt;
     if (!o) {
@@ -207,7 +207,7 @@ void build_cell(std::uint8_t* rdram, RegisterContext* ctx, const game::GalleryHo
         recomp::call<void>(rdram, ctx, func_8002443C, slot, 1, 0.0f, -20.0f, 0.0f);
     }
     if (r.item() == kPairedItem) {
-        const std::int32_t companion = so::spawn_bare(rdram, ctx, game::kinds::kGallery, game::types::kCompanionItem, o->pos(0), o->pos(1), o->pos(2));
+        const std::int32_t companion = game::spawn_slot(rdram, ctx, game::kinds::kGallery, game::types::kCompanionItem, {o->pos(0), o->pos(1), o->pos(2)}, game::ShadowChild::kWithout);
         w.set_companion(companion);
         if (const auto c = companion != GameObject::kNoObject ? obj::slot_object(rdram, companion, "func_8007BE04") : std::nullopt) {
             c->set_group(kItemGroup);
@@ -239,7 +239,7 @@ void choose(std::uint8_t* rdram, RegisterContext* ctx, const game::GalleryHost& 
     }
     game::play_sound(rdram, ctx, game::kCameraFartherSound.load(rdram), 0);
     game::play_sound(rdram, ctx, record(rdram, index).sound(), 2);
-    const std::int32_t viewer = so::spawn(rdram, ctx, game::kinds::kGallery, game::types::kGalleryViewer, 0.0f, 60.0f, 0.0f);
+    const std::int32_t viewer = game::spawn_slot(rdram, ctx, game::kinds::kGallery, game::types::kGalleryViewer, {0.0f, 60.0f, 0.0f});
     const auto v = viewer != GameObject::kNoObject ? obj::slot_object(rdram, viewer, "func_8007C9A4") : std::nullopt;
     if (!v) {
         return;  // no viewer: the gallery stays in browsing rather than waiting for one
@@ -247,7 +247,7 @@ void choose(std::uint8_t* rdram, RegisterContext* ctx, const game::GalleryHost& 
     so::set_callback(rdram, ctx, viewer, game::address_of::func_8007C1BC);
     v->set_group(kViewerGroup);
     g.set_mode(GalleryState::kShowing);
-    const std::int32_t panel = so::spawn(rdram, ctx, game::kinds::kGallery, game::types::kGalleryPanel, 0.0f, 200.0f, -10.7f);
+    const std::int32_t panel = game::spawn_slot(rdram, ctx, game::kinds::kGallery, game::types::kGalleryPanel, {0.0f, 200.0f, -10.7f});
     if (const auto p = panel != GameObject::kNoObject ? obj::slot_object(rdram, panel, "func_8007C9A4") : std::nullopt) {
         p->set_group(kPanelGroup);
         p->set_colour(3, 200);

@@ -27,7 +27,7 @@ float character_distance(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t
 
 std::int32_t spawn(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t kind, std::uint32_t type, Point at,
                    float heading, bool shadow) {
-    return static_cast<std::int16_t>(scenes::spawn(rdram, ctx, kind, type, at, {0.0f, heading, 0.0f}, shadow));
+    return scenes::spawn(rdram, ctx, kind, type, at, {0.0f, heading, 0.0f}, shadow);
 }
 
 std::int32_t spawn_with_word(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t kind, std::uint32_t type, Point at,

@@ -38,19 +38,6 @@ inline bool flag_set(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t n)
     return recomp::call<std::int32_t>(rdram, ctx, func_80076FA0, n) == 0;
 }
 
-
-// Spawns with a shadow child (kind, type, position, rotation in degrees); the slot or -1.
-inline std::int32_t spawn(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t kind, std::uint32_t type, float x,
-                          float y, float z, float rx = 0.0f, float ry = 0.0f, float rz = 0.0f) {
-    return static_cast<std::int16_t>(recomp::call<std::int32_t>(rdram, ctx, func_80023644, kind, type, x, y, z, rx, ry, rz));
-}
-
-// The same without a shadow child.
-inline std::int32_t spawn_bare(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t kind, std::uint32_t type,
-                               float x, float y, float z, float rx = 0.0f, float ry = 0.0f, float rz = 0.0f) {
-    return static_cast<std::int16_t>(recomp::call<std::int32_t>(rdram, ctx, func_80023498, kind, type, x, y, z, rx, ry, rz));
-}
-
 inline void set_callback(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, std::uint32_t callback) {
     recomp::call<std::uint32_t>(rdram, ctx, func_80022F20, slot, callback);
 }
@@ -58,7 +45,6 @@ inline void set_callback(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t
 inline void free_group(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t group) {
     recomp::call<void>(rdram, ctx, func_800240CC, group);
 }
-
 
 inline void music(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t sequence, std::uint32_t player) {
     recomp::call<void>(rdram, ctx, func_800073C0, sequence, player);

@@ -7,6 +7,7 @@
 #include <string>
 #include <tuple>
 #include <type_traits>
+#include <vector>
 
 #include "recomp/game_code.hpp"
 #include "recompiled/core_records.hpp"
@@ -205,6 +206,39 @@ TEST_F(GameToolkitTest, RoutinesHandTheGamesRoutinesTheirArgumentsByItsConventio
                      "sound 9 1 following 20;seed 0;");
     EXPECT_EQ(game::wrap_angle(rdram, &ctx, 9.0f), 4.5f);
     EXPECT_EQ(game::sine(rdram, &ctx, -1.0f), -0.5f);
+}
+
+// A spawn that records what it was asked for and gives the next of a list of results.
+std::vector<std::int32_t> spawn_results;
+void spawns_next(std::uint8_t* rdram, RegisterContext* ctx) {
+    const auto [kind, type, x, y, z, rx, ry, rz] =
+        recomp::args<std::uint32_t, std::uint32_t, float, float, float, float, float, float>(rdram, ctx);
+    heard += "spawn " + std::to_string(kind) + " " + std::to_string(type) + " at " + std::to_string(x) + " " +
+             std::to_string(y) + " " + std::to_string(z) + " turned " + std::to_string(rx) + " " + std::to_string(ry) +
+             " " + std::to_string(rz) + ";";
+    recomp::set_result(ctx, spawn_results.front());
+    spawn_results.erase(spawn_results.begin());
+}
+void spawns_bare(std::uint8_t* rdram, RegisterContext* ctx) {
+    heard += "bare ";
+    spawns_next(rdram, ctx);
+}
+
+TEST_F(GameToolkitTest, SpawnsHandBackTheSlotAsTheGameKeepsItOrTheCheckedObject) {
+    test::GameOverrides fakes{{"func_80023644", spawns_next}, {"func_80023498", spawns_bare}};
+    recomp::Frame frame(&ctx, 0x28);  // the placement's stack words
+    heard.clear();
+    spawn_results = {7, 0x1FFFF, 12, -1, 300};
+    EXPECT_EQ(game::spawn_slot(rdram, &ctx, 6, 393, {1.0f, 2.0f, 3.0f, 0.0f, 90.0f}), 7);
+    EXPECT_EQ(game::spawn_slot(rdram, &ctx, 6, 393, {}, game::ShadowChild::kWithout), -1);  // the low halfword
+    EXPECT_EQ(heard, "spawn 6 393 at 1.000000 2.000000 3.000000 turned 0.000000 90.000000 0.000000;"
+                     "bare spawn 6 393 at 0.000000 0.000000 0.000000 turned 0.000000 0.000000 0.000000;");
+    const auto spawned = game::spawn(rdram, &ctx, "a test", 1, 66, {});
+    ASSERT_TRUE(spawned);
+    EXPECT_EQ(spawned->slot, 12);
+    EXPECT_EQ(spawned->object.address(), game::kGameObjects + game::GameObject::kSize * 12);
+    EXPECT_FALSE(game::spawn(rdram, &ctx, "a test", 1, 66, {}));   // the kind was full
+    EXPECT_FALSE(game::spawn(rdram, &ctx, "a test", 1, 66, {}));   // no slot of the 256: reported
 }
 
 TEST_F(GameToolkitTest, RecordViewsCoverEveryKindOfField) {

@@ -45,7 +45,7 @@ void place_camera(const Boss& b, float a, float c, float d, float e, float f, fl
 void glide_camera(const Boss& b) { recomp::call(b.rdram, b.ctx, func_80026380); }
 
 void flash(const Boss& b) {
-    bs::spawn(b.rdram, b.ctx, game::kinds::kEffects, game::types::kHitPuff, b.self.pos(0), b.self.pos(1) + 30.0f, b.self.pos(2));
+    game::spawn_slot(b.rdram, b.ctx, game::kinds::kEffects, game::types::kHitPuff, {b.self.pos(0), b.self.pos(1) + 30.0f, b.self.pos(2)});
 }
 
 // A random place around the arena's middle, at (r1 mod 500) + 24 - 250 and (r2 mod 500) + depth - 250.
@@ -109,8 +109,7 @@ void fade_in(const Boss& b, const ArenaBoss& w) {
 void send_companions(const Boss& b, const ArenaBoss& w) {
     const GameObject& o = b.self;
     for (std::uint32_t i = 0; i < 2; i++) {
-        const std::int32_t c = bs::spawn(b.rdram, b.ctx, game::kinds::kShots, game::types::kFlame, o.pos(0) - 60.0f + recomp::u32_to_f32(120 * i),
-                                         o.pos(1) + 30.0f, o.pos(2), 0.0f, recomp::u32_to_f32(180 * i), 0.0f);
+        const std::int32_t c = game::spawn_slot(b.rdram, b.ctx, game::kinds::kShots, game::types::kFlame, {o.pos(0) - 60.0f + recomp::u32_to_f32(120 * i), o.pos(1) + 30.0f, o.pos(2), 0.0f, recomp::u32_to_f32(180 * i)});
         w.set_companions(i, c);
         const auto companion = bs::held(b.rdram, c, "func_80054670");
         if (!companion) {
@@ -330,8 +329,7 @@ void explosions(const Boss& b, const ArenaBoss& w) {
         const std::uint32_t r2 = game::random_number(b.rdram, b.ctx);
         const std::uint32_t r3 = game::random_number(b.rdram, b.ctx);
         const GameObject& o = b.self;
-        bs::spawn(b.rdram, b.ctx, game::kinds::kEffects, game::types::kExplosion, o.pos(0) + bs::remainder(r1, 300) - 150.0f,
-                  o.pos(1) + bs::remainder(r2, 150), o.pos(2) + bs::remainder(r3, 300) - 150.0f);
+        game::spawn_slot(b.rdram, b.ctx, game::kinds::kEffects, game::types::kExplosion, {o.pos(0) + bs::remainder(r1, 300) - 150.0f, o.pos(1) + bs::remainder(r2, 150), o.pos(2) + bs::remainder(r3, 300) - 150.0f});
         b.sound(93, 3);
     }
 }
@@ -346,13 +344,13 @@ void finish(const Boss& b) {
     const float x = o.pos(0), y = o.pos(1) + 70.0f, z = o.pos(2);
     if (bs::achieved(b.rdram, b.ctx, kRewardProgress)) {
         bs::light_on(b.rdram, b.ctx, kLeftLight, x, y, z, 180.0f, 80.0f, 50.0f);
-        const std::int32_t reward = bs::spawn(b.rdram, b.ctx, game::kinds::kStageObjects, kRewardAchieved, x, y, z);
+        const std::int32_t reward = game::spawn_slot(b.rdram, b.ctx, game::kinds::kStageObjects, kRewardAchieved, {x, y, z});
         if (bs::held(b.rdram, reward, "func_80054670")) {
             bs::install(b.rdram, b.ctx, reward, game::address_of::func_8002D07C);
         }
     } else {
         bs::light_on(b.rdram, b.ctx, kLeftLight, x, y, z, 50.0f, 80.0f, 180.0f);
-        bs::spawn(b.rdram, b.ctx, game::kinds::kStageObjects, kRewardFirst, x, y, z);
+        game::spawn_slot(b.rdram, b.ctx, game::kinds::kStageObjects, kRewardFirst, {x, y, z});
     }
     b.release_player();
     bs::set_updates(b.rdram, true);
@@ -366,7 +364,7 @@ bool end(const Boss& b, const ArenaBoss& w) {
     }
     if (w.frames() == 7 || w.frames() == 2) {
         const GameObject& o = b.self;
-        const std::int32_t f = bs::spawn(b.rdram, b.ctx, game::kinds::kEffects, game::types::kHitPuff, o.pos(0), o.pos(1), o.pos(2));
+        const std::int32_t f = game::spawn_slot(b.rdram, b.ctx, game::kinds::kEffects, game::types::kHitPuff, {o.pos(0), o.pos(1), o.pos(2)});
         if (bs::held(b.rdram, f, "func_80054670")) {
             bs::install(b.rdram, b.ctx, f, game::address_of::func_8004F0B0);
             b.sound(13, w.frames() == 7 ? 3 : 2);

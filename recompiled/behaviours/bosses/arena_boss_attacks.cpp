@@ -73,7 +73,7 @@ void shots_fire(const Boss& b, const ArenaBoss& w) {
         b.turn(8.0f);
     }
     if (n == kFireFrame && w.shot_attack() == 1) {
-        const std::int32_t s = bs::spawn(b.rdram, b.ctx, game::kinds::kShots, game::types::kGlowShot, 0.0f, 0.0f, 0.0f, 0.0f, b.self.rotation(1), 0.0f);
+        const std::int32_t s = game::spawn_slot(b.rdram, b.ctx, game::kinds::kShots, game::types::kGlowShot, {0.0f, 0.0f, 0.0f, 0.0f, b.self.rotation(1)});
         if (const auto shot = bs::held(b.rdram, s, "func_80054670")) {
             b.sound(18, 2);
             bs::install(b.rdram, b.ctx, s, game::address_of::func_800543A4);
@@ -92,7 +92,7 @@ void flashes(const Boss& b, const ArenaBoss& w) {
     b.sound(8, 2);
     const GameObject& o = b.self;
     for (int i = 0; i < 20; i++) {
-        const std::int32_t f = bs::spawn(b.rdram, b.ctx, game::kinds::kEffects, game::types::kHitPuff, o.pos(0), o.pos(1), o.pos(2));
+        const std::int32_t f = game::spawn_slot(b.rdram, b.ctx, game::kinds::kEffects, game::types::kHitPuff, {o.pos(0), o.pos(1), o.pos(2)});
         if (bs::held(b.rdram, f, "func_80054670")) {
             bs::install(b.rdram, b.ctx, f, game::address_of::func_8004ED68);
         }
@@ -239,7 +239,7 @@ void end_throw(const Boss& b, const ArenaBoss& w, std::int32_t weapon) {
 // The weapon object takes the place of the boss's model part 14, in the boss's hand. False when
 // the spawn failed (tried again next frame).
 bool take_up(const Boss& b, const ArenaBoss& w, const ArenaThrow& t) {
-    t.set_weapon(bs::spawn(b.rdram, b.ctx, game::kinds::kShots, game::types::kArenaWeapon, 0.0f, 0.0f, 0.0f));
+    t.set_weapon(game::spawn_slot(b.rdram, b.ctx, game::kinds::kShots, game::types::kWeapon, {0.0f, 0.0f, 0.0f}));
     const auto weapon = bs::held(b.rdram, t.weapon(), "func_80054670");
     if (!weapon) {
         return false;

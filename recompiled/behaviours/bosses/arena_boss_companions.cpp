@@ -24,7 +24,6 @@ namespace bs = game::boss_steps;
 namespace obj = game::objects;
 using game::GameObject;
 
-
 }  // namespace arena_boss_companions
 }  // namespace
 
@@ -67,7 +66,7 @@ void func_8005691C(std::uint8_t* rdram, RegisterContext* ctx) {
         return;
     }
     const float angle = (boss->rotation(1) + 20.0f) + recomp::u32_to_f32(120 * channel);
-    const std::int32_t s = bs::spawn(rdram, ctx, game::kinds::kEffects, game::types::kFlame, 0.0f, 0.0f, 0.0f, 0.0f, angle, 0.0f);
+    const std::int32_t s = game::spawn_slot(rdram, ctx, game::kinds::kEffects, game::types::kFlame, {0.0f, 0.0f, 0.0f, 0.0f, angle});
     const auto fragment = bs::held(rdram, s, __func__);
     if (!fragment) {
         bs::light_off(rdram, ctx, channel + 1);

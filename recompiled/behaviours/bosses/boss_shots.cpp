@@ -28,7 +28,7 @@ constexpr float kSparkSpeed = 6.0f;
 // its slot, or -1.
 std::int32_t trail_spark(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, float heading, float scale,
                          float speed, const char* function) {
-    const std::int32_t last_spark = bs::spawn(rdram, ctx, game::kinds::kEffects, game::types::kGlowShot, o.pos(0), o.pos(1), o.pos(2), 0.0f, heading, 0.0f);
+    const std::int32_t last_spark = game::spawn_slot(rdram, ctx, game::kinds::kEffects, game::types::kGlowShot, {o.pos(0), o.pos(1), o.pos(2), 0.0f, heading});
     if (const auto spark = bs::held(rdram, last_spark, function)) {
         bs::install(rdram, ctx, last_spark, game::address_of::func_8002C20C);
         bs::set_scale(rdram, ctx, last_spark, scale);

@@ -50,15 +50,10 @@ struct Point {
 inline Point position(const GameObject& o) { return {o.pos(0), o.pos(1), o.pos(2)}; }
 inline Point above(const GameObject& o, float height) { return {o.pos(0), o.pos(1) + height, o.pos(2)}; }
 
-// Spawns with a shadow child (kind, type, place, rotation in degrees); the slot or -1.
-inline std::int32_t spawn(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t kind, std::uint32_t type, float x, float y,
-                          float z, float rx = 0.0f, float ry = 0.0f, float rz = 0.0f) {
-    return static_cast<std::int16_t>(recomp::call<std::int32_t>(rdram, ctx, func_80023644, kind, type, x, y, z, rx, ry, rz));
-}
-// The same at a point, turned by a yaw only.
+// Spawns with a shadow child at a point, turned by a yaw only: the slot or -1 (game::spawn_slot).
 inline std::int32_t spawn(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t kind, std::uint32_t type, Point at,
                           float yaw = 0.0f) {
-    return spawn(rdram, ctx, kind, type, at.x, at.y, at.z, 0.0f, yaw, 0.0f);
+    return game::spawn_slot(rdram, ctx, kind, type, {at.x, at.y, at.z, 0.0f, yaw});
 }
 // The object of a slot a spawn, a behaviour word or a search gave: nothing for a failed spawn's
 // -1, and nothing (reported once under the function's name) for any other value outside the 256.

@@ -263,7 +263,7 @@ void halt_start(const Frame& f) {
 
 // The fireball at the boss's mouth (60 out at yaw + 420, 115 up), with the boss's slot.
 void breathe_fireball(const Frame& f) {
-    const std::int32_t s = bs::spawn(f.b.rdram, f.b.ctx, game::kinds::kShots, game::types::kHitPuff, 0.0f, 0.0f, 0.0f);
+    const std::int32_t s = game::spawn_slot(f.b.rdram, f.b.ctx, game::kinds::kShots, game::types::kHitPuff, {0.0f, 0.0f, 0.0f});
     const auto ball = bs::held(f.b.rdram, s, kName);
     if (!ball) {
         return;

@@ -205,8 +205,7 @@ void dissolve(const Frame& f) {
     const std::uint32_t r6 = game::random_number(rdram, ctx);
     bs::light_on(rdram, ctx, kFlickerLight, o.pos(0) + dx, o.pos(1) + dy, o.pos(2) + dz, recomp::u32_to_f32(r4 % 31 + 32),
                  recomp::u32_to_f32(r5 % 27 + 100), recomp::u32_to_f32(r6 % 55 + 200));
-    const std::int32_t s = bs::spawn(rdram, ctx, game::kinds::kEffects, game::types::kSpark, o.pos(0) + dx, o.pos(1), o.pos(2) + dz, 0.0f,
-                                     o.rotation(1), 0.0f);
+    const std::int32_t s = game::spawn_slot(rdram, ctx, game::kinds::kEffects, game::types::kSpark, {o.pos(0) + dx, o.pos(1), o.pos(2) + dz, 0.0f, o.rotation(1)});
     if (const auto smoke = bs::held(rdram, s, kName)) {
         recomp::call(rdram, ctx, func_800242F0, s, 0u, 76 + game::random_number(rdram, ctx) % 3);
         f.b.sound(27, kEffectChannel);
@@ -223,7 +222,7 @@ void dissolve(const Frame& f) {
             o.set_child(GameObject::kNoObject);
         }
     } else {
-        bs::spawn(rdram, ctx, game::kinds::kEffects, game::types::kExplosion, o.pos(0) + dx, o.pos(1) + dy, o.pos(2) + dz);
+        game::spawn_slot(rdram, ctx, game::kinds::kEffects, game::types::kExplosion, {o.pos(0) + dx, o.pos(1) + dy, o.pos(2) + dz});
         f.b.sound(12, kEffectChannel);
         o.set_colour(3, recomp::low_byte(static_cast<std::uint32_t>(f.w.countdown())));
     }
@@ -238,7 +237,7 @@ void debris_rain(const Frame& f) {
     }
     const float x = bs::remainder(game::random_number(rdram, ctx), 1514) + game::kBroodDebrisCorner.load(rdram, 0);
     const float z = bs::remainder(game::random_number(rdram, ctx), 983) + game::kBroodDebrisCorner.load(rdram, 1);
-    const std::int32_t s = bs::spawn(rdram, ctx, game::kinds::kEffects, game::types::kSpark, x, kCeiling, z);
+    const std::int32_t s = game::spawn_slot(rdram, ctx, game::kinds::kEffects, game::types::kSpark, {x, kCeiling, z});
     const auto piece = bs::held(rdram, s, kName);
     if (!piece) {
         return;

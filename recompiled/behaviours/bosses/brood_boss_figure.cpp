@@ -35,11 +35,9 @@ constexpr float kKeepAway = 160.0f;
 void leave_reward(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o) {
     std::int32_t s;
     if (bs::achieved(rdram, ctx, kRewardProgress)) {
-        s = bs::spawn(rdram, ctx, game::kinds::kStageObjects, game::types::kLifePickup, o.pos(0), game::plus(o.pos(1), game::kFigureRewardHeight.load(rdram)),
-                      o.pos(2));
+        s = game::spawn_slot(rdram, ctx, game::kinds::kStageObjects, game::types::kLifePickup, {o.pos(0), game::plus(o.pos(1), game::kFigureRewardHeight.load(rdram)), o.pos(2)});
     } else {
-        s = bs::spawn(rdram, ctx, game::kinds::kStageObjects, game::types::kBonusPickup, o.pos(0),
-                      game::plus(o.pos(1), game::kFigureFirstRewardHeight.load(rdram)), o.pos(2), 45.0f);
+        s = game::spawn_slot(rdram, ctx, game::kinds::kStageObjects, game::types::kBonusPickup, {o.pos(0), game::plus(o.pos(1), game::kFigureFirstRewardHeight.load(rdram)), o.pos(2), 45.0f});
     }
     if (bs::held(rdram, s, "func_8005AB14")) {
         bs::install(rdram, ctx, s, game::address_of::func_8002D07C);

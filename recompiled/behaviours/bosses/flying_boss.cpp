@@ -40,8 +40,7 @@ std::int32_t puff(const Boss& b) {
     const std::uint32_t r1 = game::random_number(b.rdram, b.ctx);
     const std::uint32_t r2 = game::random_number(b.rdram, b.ctx);
     const GameObject& o = b.self;
-    const std::int32_t p = bs::spawn(b.rdram, b.ctx, game::kinds::kEffects, game::types::kDust, o.pos(0) + bs::remainder(r1, 100) - 50.0f, o.pos(1),
-                                     o.pos(2) + bs::remainder(r2, 100) - 50.0f);
+    const std::int32_t p = game::spawn_slot(b.rdram, b.ctx, game::kinds::kEffects, game::types::kDust, {o.pos(0) + bs::remainder(r1, 100) - 50.0f, o.pos(1), o.pos(2) + bs::remainder(r2, 100) - 50.0f});
     if (bs::held(b.rdram, p, "func_80052250")) {
         bs::install(b.rdram, b.ctx, p, game::address_of::func_8002C0BC);
         return p;
@@ -52,9 +51,9 @@ std::int32_t puff(const Boss& b) {
 // The reward: a base object at a, and above it at b the first reward or, once progress 48 is
 // achieved, the other one.
 void drop_reward(const Boss& b, float ax, float ay, float az, float bx, float by, float bz) {
-    bs::spawn(b.rdram, b.ctx, game::kinds::kStageObjects, kRewardBase, ax, ay, az);
+    game::spawn_slot(b.rdram, b.ctx, game::kinds::kStageObjects, kRewardBase, {ax, ay, az});
     const std::uint32_t type = bs::achieved(b.rdram, b.ctx, kRewardProgress) ? kRewardAchieved : kRewardFirst;
-    const std::int32_t reward = bs::spawn(b.rdram, b.ctx, game::kinds::kStageObjects, type, bx, by, bz);
+    const std::int32_t reward = game::spawn_slot(b.rdram, b.ctx, game::kinds::kStageObjects, type, {bx, by, bz});
     if (bs::held(b.rdram, reward, "func_80052250")) {
         bs::install(b.rdram, b.ctx, reward, game::address_of::func_8002D07C);
     }
@@ -157,7 +156,7 @@ void greeting_shown(const Boss& b, const FlyingBoss& w) {
 
 void recoil(const Boss& b, const FlyingBoss& w) {
     b.animate(4);
-    bs::spawn(b.rdram, b.ctx, game::kinds::kEffects, game::types::kHitPuff, b.self.pos(0), b.self.pos(1) + 30.0f, b.self.pos(2));
+    game::spawn_slot(b.rdram, b.ctx, game::kinds::kEffects, game::types::kHitPuff, {b.self.pos(0), b.self.pos(1) + 30.0f, b.self.pos(2)});
     b.sound(13, 2);
     w.set_selection(kAgitated);
     w.set_hum_on(0);
@@ -261,7 +260,7 @@ void fall(const Boss& b, const FlyingBoss& w) {
         for (const std::uint32_t light : kCrashLights) {
             game::GameLight::element(b.rdram, game::kLightRecords, light).set_brightness(0.0f);
         }
-        const std::int32_t flash = bs::spawn(b.rdram, b.ctx, game::kinds::kEffects, game::types::kHitPuff, o.pos(0), o.pos(1), o.pos(2));
+        const std::int32_t flash = game::spawn_slot(b.rdram, b.ctx, game::kinds::kEffects, game::types::kHitPuff, {o.pos(0), o.pos(1), o.pos(2)});
         if (const auto f = bs::held(b.rdram, flash, "func_80052250")) {
             bs::install(b.rdram, b.ctx, flash, game::address_of::func_8004F0B0);
             f->set_flags(game::objects::kDefaultLights);
@@ -302,8 +301,7 @@ void burst(const Boss& b) {
         const std::uint32_t r1 = game::random_number(b.rdram, b.ctx);
         const std::uint32_t r2 = game::random_number(b.rdram, b.ctx);
         const std::uint32_t r3 = game::random_number(b.rdram, b.ctx);
-        bs::spawn(b.rdram, b.ctx, game::kinds::kEffects, game::types::kExplosion, o.pos(0) + bs::remainder(r1, 100) - 50.0f,
-                  o.pos(1) + bs::remainder(r2, 100), o.pos(2) + bs::remainder(r3, 100) - 50.0f);
+        game::spawn_slot(b.rdram, b.ctx, game::kinds::kEffects, game::types::kExplosion, {o.pos(0) + bs::remainder(r1, 100) - 50.0f, o.pos(1) + bs::remainder(r2, 100), o.pos(2) + bs::remainder(r3, 100) - 50.0f});
     }
     bs::free_slot(b.rdram, b.ctx, b.slot);
     bs::set_updates(b.rdram, true);

@@ -126,8 +126,7 @@ struct OrbCallback {
         const double step = recomp::load_f64(rdram, orb.fragment_yaw_step);
         for (std::uint32_t i = 0; i < kFragments; i++) {
             const float yaw = recomp::f64_to_f32(recomp::u32_to_f64(i) * step);
-            if (const auto f = cr::spawn(rdram, ctx, function, game::kinds::kShots, game::types::kExplosion, o.pos(0), o.pos(1), o.pos(2), 0.0f,
-                                         yaw, 0.0f)) {
+            if (const auto f = game::spawn(rdram, ctx, function, game::kinds::kShots, game::types::kExplosion, {o.pos(0), o.pos(1), o.pos(2), 0.0f, yaw})) {
                 fp::mark(f->object, game::objects::kNeverCulled);
                 bs::install(rdram, ctx, f->slot, game::address_of::func_8005F9C0);
                 game::OrbFragment(rdram, f->object.address()).set_step_frames(kFragmentStepFrames);

@@ -200,7 +200,7 @@ void camera_work(const Boss& b) {
 
 // The companion, the boss's weak point, on a circle around it.
 void make_companion(const Boss& b) {
-    const std::int32_t c = b.spawn(game::kinds::kActors, game::types::kOrb, 0.0f, 0.0f, 0.0f);
+    const std::int32_t c = game::spawn_slot(b.rdram, b.ctx, game::kinds::kActors, game::types::kOrb, {0.0f, 0.0f, 0.0f});
     b.w.set_companion_slot(c);
     const auto companion = b.held(c);
     if (!companion) {

@@ -117,13 +117,6 @@ struct Boss : bs::Boss {
         self.set_velocity(2, game::times(self.velocity(2), k));
     }
     std::uint32_t random() const { return game::random_number(rdram, ctx); }
-    // Spawns with a shadow child, or without one; the slot or -1.
-    std::int32_t spawn(std::uint32_t kind, std::uint32_t type, float x, float y, float z, float yaw = 0.0f) const {
-        return bs::spawn(rdram, ctx, kind, type, x, y, z, 0.0f, yaw, 0.0f);
-    }
-    std::int32_t spawn_bare(std::uint32_t kind, std::uint32_t type, float x, float y, float z, float yaw = 0.0f) const {
-        return stage_objects::spawn_bare(rdram, ctx, kind, type, x, y, z, 0.0f, yaw, 0.0f);
-    }
     // The object of a slot a spawn or a word gave (nothing for -1; reported once for any other
     // value outside the 256).
     std::optional<GameObject> held(std::int32_t s) const { return bs::held(rdram, s, kName); }

@@ -52,7 +52,7 @@ struct Part {
 std::optional<std::int32_t> make_part(const Boss& b, const Part& p, float angle, std::optional<std::int32_t> side,
                                     std::uint32_t light, const float* at) {
     const GameObject& o = b.self;
-    const std::int32_t s = b.spawn(p.kind, game::types::kOrb, o.pos(0), o.pos(1) + 70.0f, o.pos(2), o.rotation(1));
+    const std::int32_t s = game::spawn_slot(b.rdram, b.ctx, p.kind, game::types::kOrb, {o.pos(0), o.pos(1) + 70.0f, o.pos(2), 0.0f, o.rotation(1)});
     const auto part = b.held(s);
     if (!part) {
         return std::nullopt;

@@ -50,7 +50,7 @@ void launch_spark(const Boss& b, std::int32_t s, std::uint32_t callback, std::ui
 // placement adds the boss's height twice: once in the height given, once itself).
 void burst_spark(const Boss& b) {
     const GameObject& o = b.self;
-    const std::int32_t s = b.spawn(game::kinds::kEffects, game::types::kFlame, o.pos(0), o.pos(1), o.pos(2), o.rotation(1));
+    const std::int32_t s = game::spawn_slot(b.rdram, b.ctx, game::kinds::kEffects, game::types::kFlame, {o.pos(0), o.pos(1), o.pos(2), 0.0f, o.rotation(1)});
     const auto spark = b.held(s);
     if (!spark) {
         return;
@@ -72,7 +72,7 @@ void ring_sparks(const Boss& b) {
     const GameObject& o = b.self;
     const std::int32_t c = b.w.countdown();
     for (std::uint32_t i = 0; i < 2; i++) {
-        const std::int32_t s = b.spawn_bare(game::kinds::kEffects, game::types::kFlame, o.pos(0), o.pos(1), o.pos(2));
+        const std::int32_t s = game::spawn_slot(b.rdram, b.ctx, game::kinds::kEffects, game::types::kFlame, {o.pos(0), o.pos(1), o.pos(2)}, game::ShadowChild::kWithout);
         const auto spark = b.held(s);
         if (!spark) {
             continue;

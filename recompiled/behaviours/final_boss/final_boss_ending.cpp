@@ -69,7 +69,7 @@ void sparkle_triple(const Boss& b) {
     const float dx = bs::remainder(r1, 50) - 25.0f, dy = bs::remainder(r2, 50), dz = bs::remainder(r3, 50) - 25.0f;
     const Point at[3] = {{dx - 250.0f, dy + 50.0f, dz + 500.0f}, {dx, dy + 50.0f, dz}, {dx + 250.0f, dy + 50.0f, dz + 500.0f}};
     for (const Point& p : at) {
-        const std::int32_t s = b.spawn(game::kinds::kEffects, game::types::kSparkle, p.x, p.y, p.z);
+        const std::int32_t s = game::spawn_slot(b.rdram, b.ctx, game::kinds::kEffects, game::types::kSparkle, {p.x, p.y, p.z});
         if (b.held(s)) {
             b.install(s, game::address_of::func_80064608);
         }
@@ -88,7 +88,7 @@ constexpr Keepsake kThird{{0.0f, 50.0f, -100.0f}, 47, kMiddlePoint};
 
 void keepsake(const Boss& b, const Keepsake& k) {
     set_eye(b.camera(), k.eye);
-    const std::int32_t s = b.spawn_bare(game::kinds::kSceneActors, k.type, k.at.x, k.at.y, k.at.z);
+    const std::int32_t s = game::spawn_slot(b.rdram, b.ctx, game::kinds::kSceneActors, k.type, {k.at.x, k.at.y, k.at.z}, game::ShadowChild::kWithout);
     if (b.held(s)) {
         b.install(s, game::address_of::func_80064384);
         bs::set_scale(b.rdram, b.ctx, s, 0.01f);
@@ -157,7 +157,7 @@ void gems(const Boss& b) {
     for (std::uint32_t i = 0; i < 3; i++) {
         const Gem& g = all[i];
         b.w.set_gem_slots(i, -1);
-        const std::int32_t s = b.spawn_bare(game::kinds::kEffects, game::types::kGem, g.at.x, g.at.y, g.at.z);
+        const std::int32_t s = game::spawn_slot(b.rdram, b.ctx, game::kinds::kEffects, game::types::kGem, {g.at.x, g.at.y, g.at.z}, game::ShadowChild::kWithout);
         const auto gem = b.held(s);
         if (!gem) {
             continue;
@@ -192,7 +192,7 @@ void orb_comes(const Boss& b) {
         return;
     }
     w.set_orb_slot(-1);
-    const std::int32_t s = b.spawn_bare(game::kinds::kSceneActors, game::types::kOrb, kBossPoint.x, kBossPoint.y, kBossPoint.z);
+    const std::int32_t s = game::spawn_slot(b.rdram, b.ctx, game::kinds::kSceneActors, game::types::kOrb, {kBossPoint.x, kBossPoint.y, kBossPoint.z}, game::ShadowChild::kWithout);
     if (b.held(s)) {
         w.set_orb_slot(s);
         b.install(s, game::address_of::func_80064998);

@@ -51,8 +51,7 @@ void breathe(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const
     w.set_countdown(w.countdown() - 1);
     if (w.countdown() <= 0) {
         bs::free_slot(rdram, ctx, slot);
-    } else if (const auto f = cr::spawn(rdram, ctx, "func_80062D58", (w.countdown() & 3) == 0 ? 5u : 6u, game::types::kFlame, o.pos(0),
-                                        o.pos(1), o.pos(2), 0.0f, o.rotation(1), 0.0f)) {
+    } else if (const auto f = game::spawn(rdram, ctx, "func_80062D58", (w.countdown() & 3) == 0 ? 5u : 6u, game::types::kFlame, {o.pos(0), o.pos(1), o.pos(2), 0.0f, o.rotation(1)})) {
         fp::mark(f->object, game::objects::kNeverCulled);
         orders.set_scale(game::kBreathFlameScale.load(rdram));
         game::BreathFlame(rdram, f->object.address()).set_boss(orders.boss());

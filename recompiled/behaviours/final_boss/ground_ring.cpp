@@ -78,7 +78,7 @@ struct Ring {
         const std::uint32_t r1 = game::random_number(rdram, ctx), r2 = game::random_number(rdram, ctx), r3 = game::random_number(rdram, ctx);
         fp::light(rdram, ctx, 1, x, fp::kGround, z, fp::channel(r1, 32, 63), fp::channel(r2, 192, 63), fp::channel(r3, 0, 63));
         const std::uint32_t kind = o.state() < kThrowing ? 6 : 5;
-        const auto s = cr::spawn(rdram, ctx, "func_80063404", kind, game::types::kSpark, x, fp::kGround, z, 0.0f, 0.0f, 0.0f);
+        const auto s = game::spawn(rdram, ctx, "func_80063404", kind, game::types::kSpark, {x, fp::kGround, z});
         if (!s) {
             return;
         }
@@ -138,7 +138,7 @@ void cast(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, const 
     w.set_ground(1, fp::kGround);
     w.set_ground(0, p ? p->pos(0) : o.pos(0));
     w.set_ground(2, p ? p->pos(2) : o.pos(2));
-    if (const auto r = fp::spawn_bare(rdram, ctx, "func_80063068", game::kinds::kEffects, game::types::kHoleRing, w.ground(0), fp::kGround, w.ground(2))) {
+    if (const auto r = game::spawn(rdram, ctx, "func_80063068", game::kinds::kEffects, game::types::kHoleRing, {w.ground(0), fp::kGround, w.ground(2)}, game::ShadowChild::kWithout)) {
         game::play_sound(rdram, ctx, 30, 2);
         const game::GroundRing ring(rdram, r->object.address());
         ring.set_ring_size(game::kGroundRingStartSize.load(rdram));

@@ -55,7 +55,7 @@ struct Strike {
             w.set_sphere_colour(i, kSphereColour[i]);
         }
         if (const auto s =
-                fp::spawn_bare(rdram, ctx, "func_80061B40", game::kinds::kShots, game::types::kOrb, w.ground(0), kSphereHeight, w.ground(2))) {
+                game::spawn(rdram, ctx, "func_80061B40", game::kinds::kShots, game::types::kOrb, {w.ground(0), kSphereHeight, w.ground(2)}, game::ShadowChild::kWithout)) {
             const GameObject& sphere = s->object;
             const game::TargetSphere sw(rdram, sphere.address());
             sphere.set_default_render_mode(kSphereRenderMode);

@@ -64,7 +64,7 @@ struct Flare {
                   fp::channel(r3, 200, 31));
     }
     std::optional<cr::SlotObject> spark(std::uint32_t kind, const char* function) const {
-        return cr::spawn(rdram, ctx, function, kind, game::types::kSpark, o.pos(0), o.pos(1), o.pos(2), 0.0f, o.rotation(1), 0.0f);
+        return game::spawn(rdram, ctx, function, kind, game::types::kSpark, {o.pos(0), o.pos(1), o.pos(2), 0.0f, o.rotation(1)});
     }
 
     // The second flare's colour segment: new steps toward a random colour, `share` of the way a frame.

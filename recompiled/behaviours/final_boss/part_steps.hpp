@@ -147,13 +147,6 @@ inline void fade(const GameObject& o, std::uint32_t i, std::uint8_t d) {
 }
 inline void mark(const GameObject& o, std::uint32_t bits) { o.set_flags(o.flags() | bits); }
 
-// Spawns without a shadow child: the new object, or nothing when its kind is full (or the slot it
-// gave is not one of the 256, reported once).
-inline std::optional<cr::SlotObject> spawn_bare(std::uint8_t* rdram, RegisterContext* ctx, const char* function,
-                                                std::uint32_t kind, std::uint32_t type, float x, float y, float z) {
-    return cr::found(rdram, stage_objects::spawn_bare(rdram, ctx, kind, type, x, y, z), function);
-}
-
 // ---- sines, bolts and the effect list ---------------------------------------------------------------
 
 // Degrees times p over q (in double precision), as the argument of a sine or cosine.

@@ -37,8 +37,7 @@ void burst(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const G
     bs::free_slot(rdram, ctx, slot);
     w.set_fan_angle(cr::wrap_degrees(o.rotation(1) - kFanHalfWidth));
     for (std::uint32_t i = 0; i < kSparks; i++) {
-        if (const auto s = cr::spawn(rdram, ctx, "func_80061438", game::kinds::kShots, game::types::kSpark, o.pos(0), o.pos(1), o.pos(2), 0.0f,
-                                     w.fan_angle(), 0.0f)) {
+        if (const auto s = game::spawn(rdram, ctx, "func_80061438", game::kinds::kShots, game::types::kSpark, {o.pos(0), o.pos(1), o.pos(2), 0.0f, w.fan_angle()})) {
             fp::mark(s->object, game::objects::kNeverCulled);
             fp::part_frame(rdram, ctx, s->slot, kSparkFrame);
             bs::install(rdram, ctx, s->slot, game::address_of::func_800617D8);
@@ -70,8 +69,7 @@ void home(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const Ga
         }
     }
     if ((w.life() & 1) != 0) {
-        if (const auto t = cr::spawn(rdram, ctx, "func_800617D8", game::kinds::kEffects, game::types::kSpark, o.pos(0), o.pos(1), o.pos(2), 0.0f,
-                                     o.rotation(1) + 180.0f, 0.0f)) {
+        if (const auto t = game::spawn(rdram, ctx, "func_800617D8", game::kinds::kEffects, game::types::kSpark, {o.pos(0), o.pos(1), o.pos(2), 0.0f, o.rotation(1) + 180.0f})) {
             fp::mark(t->object, game::objects::kNeverCulled);
             fp::add_colour(rdram, ctx, t->slot, 0, 0, 0, 255);
             fp::part_frame(rdram, ctx, t->slot, kSparkFrame);

@@ -50,8 +50,7 @@ void load(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, const 
 
 // Tries every frame until the object is placed.
 void place(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, const BlockLoader& w) {
-    const std::int32_t s = so::spawn(rdram, ctx, game::kinds::kActors, game::types::kPlacedFigure, recomp::bits_float(kPlacedXBits), -49.0f,
-                                     game::kBlockLoaderObjectZ.load(rdram), 0.0f, 180.0f, 0.0f);
+    const std::int32_t s = game::spawn_slot(rdram, ctx, game::kinds::kActors, game::types::kPlacedFigure, {recomp::bits_float(kPlacedXBits), -49.0f, game::kBlockLoaderObjectZ.load(rdram), 0.0f, 180.0f});
     w.set_placed_slot(s);
     if (s != -1) {
         o.set_state(kLoaded);

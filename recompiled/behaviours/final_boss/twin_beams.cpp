@@ -82,8 +82,7 @@ struct Beams {
 
     // A rising puff where the beam stands, with its sound on `channel`.
     void puff(std::uint32_t channel) const {
-        if (const auto p = cr::spawn(rdram, ctx, "func_80062610", game::kinds::kShots, game::types::kExplosion, w.ground(0), w.ground(1), w.ground(2),
-                                     0.0f, 0.0f, 0.0f)) {
+        if (const auto p = game::spawn(rdram, ctx, "func_80062610", game::kinds::kShots, game::types::kExplosion, {w.ground(0), w.ground(1), w.ground(2)})) {
             fp::mark(p->object, game::objects::kNeverCulled);
             bs::install(rdram, ctx, p->slot, game::address_of::func_8006009C);
             game::play_sound(rdram, ctx, 35, channel);

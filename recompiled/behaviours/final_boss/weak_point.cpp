@@ -54,7 +54,7 @@ struct Point {
     // Counts word 1 down; true when it ran out (the stored value is 0 or less).
     bool ran_out() const { return bs::run_out(rdram, w.countdown_address()); }
     std::optional<cr::SlotObject> spawn_hit() const {
-        return cr::spawn(rdram, ctx, "func_80063D00", game::kinds::kEffects, game::types::kHitPuff, o.pos(0), o.pos(1), o.pos(2), 0.0f, 0.0f, 0.0f);
+        return game::spawn(rdram, ctx, "func_80063D00", game::kinds::kEffects, game::types::kHitPuff, {o.pos(0), o.pos(1), o.pos(2)});
     }
 
     // What the weak point took since it last rested goes to the boss (never below 0), and a hit
