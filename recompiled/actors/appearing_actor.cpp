@@ -62,7 +62,7 @@ public:
                 break;
             case kWaiting:
                 if (const auto c = character()) {
-                    const float d = recomp::call<float>(rdram_, ctx_, func_80024E0C, slot_, c->slot);
+                    const float d = game::distance_between(rdram_, ctx_, slot_, c->slot);
                     if (kWakeRanges * w_.range() > d) {
                         w_.set_timer(static_cast<std::int32_t>(game::random_number(rdram_, ctx_) % 20));
                         o_.set_state(kAppearing);
@@ -165,7 +165,7 @@ private:
         o_.set_pos(2, spot(home(2)));
         w_.set_sound_countdown(0);
         o_.set_rotation(0, 0.0f);
-        const auto h = recomp::call<std::int16_t>(rdram_, ctx_, func_800253B0, slot_, c->slot);
+        const auto h = static_cast<std::int16_t>(game::heading_between(rdram_, ctx_, slot_, c->slot));
         w_.set_wobble_base(recomp::s32_to_f32(h));
         o_.set_state(kRising);
     }
@@ -242,9 +242,9 @@ private:
             return;
         }
         const GameObject& t = c->object;
-        const auto h = recomp::call<std::uint32_t>(rdram_, ctx_, func_80025C48, recomp::trunc_to_s32(t.pos(2) - o_.pos(2)),
-                                                   recomp::trunc_to_s32(t.pos(0) - o_.pos(0)));
-        const float turn = recomp::call<float>(rdram_, ctx_, func_80074E68, o_.rotation(1), recomp::u32_to_f32(h));
+        const auto h = static_cast<std::uint32_t>(game::vector_heading(rdram_, ctx_, recomp::trunc_to_s32(t.pos(2) - o_.pos(2)),
+                                                                       recomp::trunc_to_s32(t.pos(0) - o_.pos(0))));
+        const float turn = game::heading_difference(rdram_, ctx_, o_.rotation(1), recomp::u32_to_f32(h));
         o_.set_rotation(1, game::actors::wrap_degrees(o_.rotation(1) + turn / kChaseTurnDivisor));
         if (w_.chase_speed() < kChaseTopSpeed) {
             w_.set_chase_speed(game::plus(w_.chase_speed(), game::kAppearChaseAcceleration.load(rdram_)));

@@ -47,7 +47,7 @@ void count_and_burst(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slo
     game::play_sound(rdram, ctx, sound, pk::kEffectChannel);
     const game::PlayState play(rdram, game::kPlayState);
     play.set_items(static_cast<std::uint16_t>(play.items() + 1));
-    recomp::call<void>(rdram, ctx, func_80022F20, slot, game::address_of::func_8002CF48);
+    game::set_behaviour(rdram, ctx, slot, game::address_of::func_8002CF48);
 }
 
 bool touched(std::uint8_t* rdram, std::int32_t slot) { return game::actors::contact(rdram, slot, 0) != GameObject::kNoObject; }
@@ -122,7 +122,7 @@ void func_80038A0C(std::uint8_t* rdram, RegisterContext* ctx) {
     const game::PlayState play(rdram, game::kPlayState);
     play.set_progress_low(play.progress_low() | kBobbingBit);
     game::play_sound(rdram, ctx, game::kSpinnerPickupSound.load(rdram), pk::kEffectChannel);
-    recomp::call<void>(rdram, ctx, func_80023FCC, slot);
+    game::free_object(rdram, ctx, slot);
 }
 
 // Growing pickup: grows out of nothing, falls and bounces, waits 900 frames for a touch (which
@@ -175,7 +175,7 @@ void func_80038BDC(std::uint8_t* rdram, RegisterContext* ctx) {
             o->set_scale(0, game::plus(o->scale(0), -k));
             o->set_scale(1, game::plus(o->scale(1), -k));
             if (recomp::f32_to_f64(o->scale(0)) < game::kGrowingPickupEndScale.load(rdram)) {
-                recomp::call<void>(rdram, ctx, func_80023FCC, slot);
+                game::free_object(rdram, ctx, slot);
                 return;
             }
             break;
@@ -218,7 +218,7 @@ void func_80039B8C(std::uint8_t* rdram, RegisterContext* ctx) {
             recomp::call<void>(rdram, ctx, func_80024FC8, slot, w.speed(), w.climb());
             if (pk::meets_ground(rdram, ctx, *o, w.climb())) {
                 game::play_sound_following(rdram, ctx, kSparkSound, std::uint32_t{kSparkLandChannel}, slot);
-                recomp::call<void>(rdram, ctx, func_80022F20, slot, game::address_of::func_8002CF48);
+                game::set_behaviour(rdram, ctx, slot, game::address_of::func_8002CF48);
                 break;
             }
             recomp::call<void>(rdram, ctx, func_8002507C, slot);
@@ -229,7 +229,7 @@ void func_80039B8C(std::uint8_t* rdram, RegisterContext* ctx) {
             o->set_scale(0, game::plus(o->scale(0), -k));
             o->set_scale(1, game::plus(o->scale(1), -k));
             if (recomp::f32_to_f64(o->scale(0)) < game::kThrownSparkEndScale.load(rdram)) {
-                recomp::call<void>(rdram, ctx, func_80023FCC, slot);
+                game::free_object(rdram, ctx, slot);
                 return;
             }
             spark_contact(rdram, ctx, slot);

@@ -58,21 +58,21 @@ inline void turn_toward(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t
 
 // heading = heading + (the folded difference to `target`) x factor, brought into [0, 360).
 inline void ease_heading(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, float target, float factor) {
-    const float d = recomp::call<float>(rdram, ctx, func_80074E68, o.rotation(1), target);
+    const float d = game::heading_difference(rdram, ctx, o.rotation(1), target);
     o.set_rotation(1, game::wrap_angle(rdram, ctx, o.rotation(1) + d * factor));
 }
 
 // The whole-degree heading of the vector from (x, z) to (to_x, to_z), each difference truncated.
 inline float heading_to(std::uint8_t* rdram, RegisterContext* ctx, float x, float z, float to_x, float to_z) {
-    return recomp::s32_to_f32(recomp::call<std::int32_t>(rdram, ctx, func_80025C48, recomp::trunc_to_s32(to_z - z),
-                                                         recomp::trunc_to_s32(to_x - x)));
+    return recomp::s32_to_f32(game::vector_heading(rdram, ctx, recomp::trunc_to_s32(to_z - z),
+                                                   recomp::trunc_to_s32(to_x - x)));
 }
 
 // The distance to the current character's object; 0.0 while that slot is not in use.
 inline float distance_to_character(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot) {
     const PlayState play(rdram, kPlayState);
     const std::int16_t character = CharacterRecord::element(rdram, kCharacterRecords, play.current_character() & 3).object_slot();
-    return recomp::call<float>(rdram, ctx, func_80024E0C, slot, std::int32_t{character});
+    return game::distance_between(rdram, ctx, slot, std::int32_t{character});
 }
 
 }  // namespace game::actors::creatures

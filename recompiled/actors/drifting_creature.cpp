@@ -89,9 +89,9 @@ void release_smoke(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& 
         return;
     }
     p->set_flags(p->flags() | obj::kFreedWhenFar);
-    recomp::call(rdram, ctx, func_80022F20, puff, game::address_of::func_8002C3AC);
+    game::set_behaviour(rdram, ctx, puff, game::address_of::func_8002C3AC);
     recomp::call(rdram, ctx, func_80025638, p->address(), o.address(), o.rotation(1), kSmokeRadius, kSmokeHeight);
-    recomp::call<std::uint32_t>(rdram, ctx, func_80024874, puff, kSmokeScale);
+    game::set_scale(rdram, ctx, puff, kSmokeScale);
 }
 
 void step(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const GameObject& o, const DriftingCreatureWords& w,

@@ -62,7 +62,7 @@ void start_special_music(std::uint8_t* rdram, RegisterContext* ctx) {
         timers.set_resume_sequence(game::MusicPlayer::element(rdram, game::kMusicPlayers, kMusicPlayer).requested());
     }
     timers.set_special_music(kMusicFrames);
-    recomp::call<void>(rdram, ctx, func_800073C0, kSpecialMusic, kMusicPlayer);
+    game::play_music(rdram, ctx, kSpecialMusic, kMusicPlayer);
 }
 
 // The freeze of the other objects for 900 frames (frozen once; a second pickup restarts the time).
@@ -104,13 +104,13 @@ bool collect(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const
         case game::types::kPlainPickup:
             game::play_sound(rdram, ctx, game::kPlainPickupSound.load(rdram), pk::kEffectChannel);
             play.set_items(static_cast<std::uint16_t>(play.items() + 1));
-            recomp::call<void>(rdram, ctx, func_80022F20, slot, game::address_of::func_8002CF48);
+            game::set_behaviour(rdram, ctx, slot, game::address_of::func_8002CF48);
             return true;
         case game::types::kHealPickup:
             game::play_sound(rdram, ctx, game::kHealPickupSound.load(rdram), pk::kEffectChannel);
             heal(rdram, toucher);
             // Toward the slot its words name (0 after spawning), and without the far-away mark.
-            recomp::call<void>(rdram, ctx, func_80022F20, slot, game::address_of::func_80039000);
+            game::set_behaviour(rdram, ctx, slot, game::address_of::func_80039000);
             return true;
         case game::types::kMusicPickup:
             start_special_music(rdram, ctx);
@@ -130,10 +130,10 @@ bool collect(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const
             play.set_lives(static_cast<std::uint16_t>(zentorik::cheats::filter_lives_store(play.lives_address(), play.lives() + 1)));
             game::play_sound(rdram, ctx, game::kExtraLifeSound.load(rdram), pk::kEffectChannel);
             // Toward the slot its words name (0 after spawning), and without the far-away mark.
-            recomp::call<void>(rdram, ctx, func_80022F20, slot, game::address_of::func_80039000);
+            game::set_behaviour(rdram, ctx, slot, game::address_of::func_80039000);
             return true;
         default:
-            recomp::call<void>(rdram, ctx, func_80023FCC, slot);
+            game::free_object(rdram, ctx, slot);
             return false;
     }
 }
@@ -183,7 +183,7 @@ void func_80037AE0(std::uint8_t* rdram, RegisterContext* ctx) {
         case 3:
             w.set_counter(w.counter() - 1.0f);
             if (w.counter() == 0.0f) {
-                recomp::call<void>(rdram, ctx, func_80023FCC, slot);
+                game::free_object(rdram, ctx, slot);
                 return;
             }
             set_scale(*o, sized(rdram, w, game::kDroppedPickupShrinkFactor));
@@ -231,7 +231,7 @@ void func_800380BC(std::uint8_t* rdram, RegisterContext* ctx) {
     } else if (o->type() == game::types::kFreezePickup) {
         start_freeze(rdram, ctx);
     } else {
-        recomp::call<void>(rdram, ctx, func_80023FCC, slot);
+        game::free_object(rdram, ctx, slot);
         return;
     }
     fly_to(rdram, ctx, slot, *o, toucher);
@@ -249,7 +249,7 @@ void func_80039000(std::uint8_t* rdram, RegisterContext* ctx) {
     const float s = game::times(o->scale(0), game::kCollectedShrinkFactor.load(rdram));
     set_scale(*o, s);
     if (recomp::f32_to_f64(s) < game::kCollectedEndScale.load(rdram)) {
-        recomp::call<void>(rdram, ctx, func_80023FCC, slot);
+        game::free_object(rdram, ctx, slot);
         return;
     }
     const game::DroppedPickupWords w(rdram, o->address());

@@ -94,9 +94,9 @@ void cycle(std::uint8_t* rdram, RegisterContext* ctx, const Cycler& c, const cha
         }
         w.set_type_index(index);
         const float x = object.pos(0), y = object.pos(1), z = object.pos(2);
-        recomp::call(rdram, ctx, func_80023FCC, slot);
+        game::free_object(rdram, ctx, slot);
         recomp::call(rdram, ctx, func_800238B0, slot, c.first_type + static_cast<std::uint32_t>(index), x, y, z, 0.0f, 0.0f, 0.0f);
-        recomp::call(rdram, ctx, func_80022F20, slot, c.behaviour);
+        game::set_behaviour(rdram, ctx, slot, c.behaviour);
         w.set_type_index(index);
     });
 }

@@ -35,7 +35,7 @@ constexpr float kFarCorner = 32768.0f;  // where the centroid's minimum searches
 using game::actors::radians;
 using game::times;
 
-void free_object(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot) { recomp::call(rdram, ctx, func_80023FCC, slot); }
+void free_object(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot) { game::free_object(rdram, ctx, slot); }
 
 // The ring member's colour, turn and place on its circle.
 void circle(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o) {
@@ -164,7 +164,7 @@ void func_8002FEC8(std::uint8_t* rdram, RegisterContext* ctx) {
             if (member == -1 || !obj::is_slot(member)) {
                 continue;
             }
-            recomp::call(rdram, ctx, func_80022F20, member, game::address_of::func_8002FEC8);
+            game::set_behaviour(rdram, ctx, member, game::address_of::func_8002FEC8);
             const auto m = GameObject::element(rdram, game::kGameObjects, static_cast<std::uint32_t>(member));
             m.set_state(1);
             const game::RingMoverWords mw(rdram, m.address());

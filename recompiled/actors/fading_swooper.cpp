@@ -106,7 +106,7 @@ bool step(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const Ga
         w.set_opacity(w.opacity() - kFadeStep);
         if (w.opacity() < 0) {
             w.set_opacity(0);
-            recomp::call(rdram, ctx, func_80023FCC, slot);
+            game::free_object(rdram, ctx, slot);
             return false;
         }
         move(rdram, ctx, slot);
@@ -127,7 +127,7 @@ void func_80042040(std::uint8_t* rdram, RegisterContext* ctx) {
     if (!o || SwooperWords(rdram, o->address()).setup_mark() != 0) {
         return;
     }
-    recomp::call(rdram, ctx, func_80022F20, slot, game::address_of::func_800420A4);
+    game::set_behaviour(rdram, ctx, slot, game::address_of::func_800420A4);
     recomp::call(rdram, ctx, func_800420A4, slot);
 }
 

@@ -54,7 +54,7 @@ void step_with_collision(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t
 
 // Turns by 1/n of the folded difference toward the heading.
 void turn_by_part(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, float heading, float n) {
-    const float d = recomp::call<float>(rdram, ctx, func_80074E68, o.rotation(1), heading);
+    const float d = game::heading_difference(rdram, ctx, o.rotation(1), heading);
     o.set_rotation(1, game::wrap_angle(rdram, ctx, o.rotation(1) + d / n));
 }
 

@@ -42,13 +42,13 @@ using game::actors::contact;
 using game::actors::radians;
 
 float difference(std::uint8_t* rdram, RegisterContext* ctx, float from, float to) {
-    return recomp::call<float>(rdram, ctx, func_80074E68, from, to);
+    return game::heading_difference(rdram, ctx, from, to);
 }
 
 // The whole-degree heading of (x, z), taken as an unsigned value.
 float heading(std::uint8_t* rdram, RegisterContext* ctx, float z, float x) {
     return recomp::u32_to_f32(
-        recomp::call<std::uint32_t>(rdram, ctx, func_80025C48, recomp::trunc_to_s32(z), recomp::trunc_to_s32(x)));
+        static_cast<std::uint32_t>(game::vector_heading(rdram, ctx, recomp::trunc_to_s32(z), recomp::trunc_to_s32(x))));
 }
 
 // Marks the stage's collision record that the sweep met as struck.
@@ -63,7 +63,7 @@ void mark_struck(std::uint8_t* rdram, const game::CollisionResult& r) {
 }
 
 void vanish(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot) {
-    recomp::call(rdram, ctx, func_80022F20, slot, game::address_of::func_8002CDE0);
+    game::set_behaviour(rdram, ctx, slot, game::address_of::func_8002CDE0);
 }
 
 // One frame of flight: steer (after the first 15 frames), set the velocity, sweep the stage and
@@ -154,14 +154,14 @@ void func_8002ECD0(std::uint8_t* rdram, RegisterContext* ctx) {
     if (w.frames_left() % 4 == 0) {
         const auto puff = game::spawn_slot(rdram, ctx, game::kinds::kEffects, game::types::kSparkle, {o->pos(0), o->pos(1), o->pos(2), 0.0f, o->rotation(1)});
         if (puff != -1 && obj::is_slot(puff)) {
-            recomp::call(rdram, ctx, func_80022F20, puff, game::address_of::func_8002EC2C);
-            recomp::call(rdram, ctx, func_80024874, puff, kPuffScale);
+            game::set_behaviour(rdram, ctx, puff, game::address_of::func_8002EC2C);
+            game::set_scale(rdram, ctx, puff, kPuffScale);
         }
     }
     const std::int16_t touched = contact(rdram, slot, kContactEntry);
     if (touched != -1) {
         recomp::call(rdram, ctx, func_80030D0C, std::int32_t{touched}, kDamage, kDamageMask);
-        recomp::call(rdram, ctx, func_80023FCC, slot);
+        game::free_object(rdram, ctx, slot);
     }
 }
 
@@ -179,7 +179,7 @@ void func_8002EC2C(std::uint8_t* rdram, RegisterContext* ctx) {
         o->set_state(1);
     } else if (o->state() == 1) {
         if (game::actors::count_down(w)) {
-            recomp::call(rdram, ctx, func_80023FCC, slot);
+            game::free_object(rdram, ctx, slot);
         } else {
             o->set_pos(1, o->pos(1) - kPuffSink);
         }

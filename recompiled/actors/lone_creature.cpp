@@ -151,7 +151,7 @@ void fly_home(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, cons
     }
     o.set_velocity(1, recomp::f64_to_f32(recomp::f32_to_f64(ratio) * 0.5 * game::kLoneHomeClimb.load(rdram)));
     const float heading = recomp::s32_to_f32(
-        recomp::call<std::int32_t>(rdram, ctx, func_80025C48, recomp::trunc_to_s32(dz), recomp::trunc_to_s32(dx)));
+        game::vector_heading(rdram, ctx, recomp::trunc_to_s32(dz), recomp::trunc_to_s32(dx)));
     float factor;
     if (d < 50.0f) {
         factor = 0.5f;

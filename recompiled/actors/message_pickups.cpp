@@ -30,7 +30,7 @@ constexpr std::uint32_t kCountMessage = 3;
 // characters unlocked (counted after the flag is set), or the count message.
 void grant(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, bool with_count) {
     pk::place_item_message(rdram);
-    recomp::call<void>(rdram, ctx, func_800073C0, kJingle, kJinglePlayer);
+    game::play_music(rdram, ctx, kJingle, kJinglePlayer);
     recomp::call<void>(rdram, ctx, func_80076F2C, std::uint32_t{o.type()});
     recomp::call<void>(rdram, ctx, func_800894B8, pk::kItemSetFirst, pk::kItemSetSecond);
     const std::uint32_t bit = pk::progress_bit(rdram, o.type());
@@ -87,7 +87,7 @@ void func_80038224(std::uint8_t* rdram, RegisterContext* ctx) {
         }
         case 2:
             if (message_closed(rdram, ctx, __func__)) {
-                recomp::call<void>(rdram, ctx, func_80023FCC, slot);
+                game::free_object(rdram, ctx, slot);
             }
             break;
         default:

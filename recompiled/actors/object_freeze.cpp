@@ -9,6 +9,7 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
+#include "shared/routines.hpp"
 
 namespace {
 namespace object_freeze {
@@ -65,5 +66,5 @@ void func_800391A4(std::uint8_t* rdram, RegisterContext* ctx) {
     for (std::uint32_t i = 0; i < 3; i++) {
         d[i] = (b->pos(i) + recomp::load_f32(rdram, offset + 4 * i)) - a->pos(i);
     }
-    recomp::set_result(ctx, recomp::call<float>(rdram, ctx, func_8008C810, (d[0] * d[0] + d[1] * d[1]) + d[2] * d[2]));
+    recomp::set_result(ctx, game::square_root(rdram, ctx, (d[0] * d[0] + d[1] * d[1]) + d[2] * d[2]));
 }

@@ -74,8 +74,8 @@ std::optional<Approach> push_out(std::uint8_t* rdram, RegisterContext* ctx, cons
     }
     const float d = recomp::call<float>(rdram, ctx, func_800391A4, slot, h->slot, at);
     const GameObject& c = h->object;
-    const auto whole = recomp::call<std::uint32_t>(rdram, ctx, func_80025C48, recomp::trunc_to_s32(c.pos(2) - box.pos(2) + off[2]),
-                                                   recomp::trunc_to_s32(c.pos(0) - box.pos(0) + off[0]));
+    const auto whole = static_cast<std::uint32_t>(game::vector_heading(rdram, ctx, recomp::trunc_to_s32(c.pos(2) - box.pos(2) + off[2]),
+                                                                       recomp::trunc_to_s32(c.pos(0) - box.pos(0) + off[0])));
     const float heading = recomp::u32_to_f32(whole);
     const float r = game::actors::radians(rdram, heading, game::kBoxApproachRadians);
     if (d < kPushDistance && (c.flags() & obj::kSuspended) == 0) {
@@ -87,7 +87,7 @@ std::optional<Approach> push_out(std::uint8_t* rdram, RegisterContext* ctx, cons
 }
 
 float difference(std::uint8_t* rdram, RegisterContext* ctx, float a, float b) {
-    return recomp::call<float>(rdram, ctx, func_80074E68, a, b);
+    return game::heading_difference(rdram, ctx, a, b);
 }
 
 // The character stands within 45 units in front of the box, faces it and could be stopped.
@@ -123,7 +123,7 @@ void start_opening(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot,
     camera.set_reward_rig(recomp::low_half(static_cast<std::uint32_t>(r)));
     if (r != GameObject::kNoObject) {
         if (const auto o = obj::slot_object(rdram, r, "func_80039254")) {
-            recomp::call<void>(rdram, ctx, func_80022F20, r, game::address_of::func_800064F0);
+            game::set_behaviour(rdram, ctx, r, game::address_of::func_800064F0);
             const game::CameraRigWords w(rdram, o->address());
             w.set_eye_slot(slot);
             w.set_target_slot(slot);
@@ -165,16 +165,16 @@ bool spawn_item(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& box
         const std::int32_t companion = spawn(game::types::kCompanionItem);
         w.set_companion(companion);
         if (companion != GameObject::kNoObject) {
-            recomp::call<void>(rdram, ctx, func_80024874, companion, 0.0f);
+            game::set_scale(rdram, ctx, companion, 0.0f);
         }
     }
-    recomp::call<void>(rdram, ctx, func_80022F20, slot, game::address_of::func_800385C0);
+    game::set_behaviour(rdram, ctx, slot, game::address_of::func_800385C0);
     w.set_options(OpeningBoxWords(rdram, box.address()).options());
     w.set_full_scale(item->scale(0));
     if (const auto r = rig(rdram, "func_80039254")) {
         r->set_target_slot(slot);
     }
-    recomp::call<void>(rdram, ctx, func_80024874, slot, 0.0f);
+    game::set_scale(rdram, ctx, slot, 0.0f);
     return true;
 }
 
@@ -256,7 +256,7 @@ void func_80039254(std::uint8_t* rdram, RegisterContext* ctx) {
         case kShrinking:
             w.set_shrink_frames(w.shrink_frames() - 1);
             if (w.shrink_frames() == 0) {
-                recomp::call<void>(rdram, ctx, func_80023FCC, slot);
+                game::free_object(rdram, ctx, slot);
                 break;
             }
             {
@@ -321,7 +321,7 @@ void finish(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const 
     const game::CameraState camera(rdram, game::kCameraState);
     const auto rig_slot = static_cast<std::int16_t>(camera.reward_rig());
     if (rig_slot != GameObject::kNoObject && obj::slot_object(rdram, rig_slot, "func_800385C0")) {
-        recomp::call<void>(rdram, ctx, func_80023FCC, std::int32_t{rig_slot});
+        game::free_object(rdram, ctx, std::int32_t{rig_slot});
     }
     game::restore_message_window(rdram);
     camera.set_mode(camera.previous_mode());
@@ -368,7 +368,7 @@ void func_800385C0(std::uint8_t* rdram, RegisterContext* ctx) {
             }
             const float s = recomp::f64_to_f32(recomp::s32_to_f64(kRiseFrames - w.rise_frames()) / kRiseFramesD *
                                                recomp::f32_to_f64(w.full_scale()));
-            recomp::call<void>(rdram, ctx, func_80024874, slot, s);
+            game::set_scale(rdram, ctx, slot, s);
             o->set_pos(1, game::plus(o->pos(1), game::kBoxItemRise.load(rdram)));
             o->set_rotation(1, game::wrap_angle(rdram, ctx, o->rotation(1) + kRiseTurn));
             if (pair) {

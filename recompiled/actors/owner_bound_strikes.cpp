@@ -97,7 +97,7 @@ void func_8002E5F0(std::uint8_t* rdram, RegisterContext* ctx) {
         }
         damage_touching(rdram, ctx, slot, kStrikeDamage, kStrikeImmunity);
         if (phase_ends(w)) {
-            recomp::call(rdram, ctx, func_80023FCC, slot);
+            game::free_object(rdram, ctx, slot);
         }
     });
 }
@@ -130,7 +130,7 @@ void func_8002EA24(std::uint8_t* rdram, RegisterContext* ctx) {
             case 3:
                 scale_by(o, game::kBurstCentreShrink.load(rdram));
                 if (phase_ends(w)) {
-                    recomp::call(rdram, ctx, func_80023FCC, slot);
+                    game::free_object(rdram, ctx, slot);
                 }
                 break;
             default: break;
@@ -168,7 +168,7 @@ void func_8002E7F8(std::uint8_t* rdram, RegisterContext* ctx) {
             case 2:
                 o.set_colour(3, static_cast<std::uint8_t>(o.colour(3) - 4));
                 if (phase_ends(w)) {
-                    recomp::call(rdram, ctx, func_80023FCC, slot);
+                    game::free_object(rdram, ctx, slot);
                     return;
                 }
                 break;

@@ -221,10 +221,10 @@ void func_8003F09C(std::uint8_t* rdram, RegisterContext* ctx) {
     animate(rdram, ctx, slot, *o, kAnimationBank, kRestAnimation);
     w.set_partner(recomp::call<std::int32_t>(rdram, ctx, func_800249E4, kFirstPartnerSlot, game::types::kPartner, slot, kPartnerRange));
     if (w.partner() == -1) {
-        recomp::call(rdram, ctx, func_80022F20, slot, game::address_of::func_8003F990);
+        game::set_behaviour(rdram, ctx, slot, game::address_of::func_8003F990);
         recomp::call(rdram, ctx, func_8003F990, slot);
     } else {
-        recomp::call(rdram, ctx, func_80022F20, slot, game::address_of::func_8003F190);
+        game::set_behaviour(rdram, ctx, slot, game::address_of::func_8003F190);
         recomp::call(rdram, ctx, func_8003F190, slot);
     }
 }

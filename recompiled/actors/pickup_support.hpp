@@ -35,7 +35,7 @@ inline bool meets_ground(std::uint8_t* rdram, RegisterContext* ctx, const GameOb
 // Hands a collected object to the fly-to-collector step (state 0), marked with the far-away flag
 // on its way.
 inline void fly_to_collector(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const GameObject& o) {
-    recomp::call<void>(rdram, ctx, func_80022F20, slot, address_of::func_80039000);
+    game::set_behaviour(rdram, ctx, slot, address_of::func_80039000);
     o.set_flags(o.flags() | objects::kFreedWhenFar);
 }
 

@@ -50,7 +50,7 @@ void release_flash(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& 
         return;
     }
     recomp::call(rdram, ctx, func_800242F0, flash, 0u, kNoDisplayList);
-    recomp::call(rdram, ctx, func_80022F20, flash, game::address_of::func_8004EAC4);
+    game::set_behaviour(rdram, ctx, flash, game::address_of::func_8004EAC4);
     recomp::call(rdram, ctx, func_80025638, f->address(), o.address(), o.rotation(1) + kFlashAngle, kFlashRadius, kFlashHeight);
 }
 

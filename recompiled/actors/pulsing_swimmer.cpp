@@ -101,8 +101,8 @@ void swim(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const Ga
     float forward = 0.0f;
     const std::int32_t seen = nearest_of_kind(rdram, ctx, game::kinds::kCharacters, slot, kSightRange);
     if (seen != -1) {
-        const auto h = static_cast<std::int16_t>(recomp::call<std::int32_t>(rdram, ctx, func_800253B0, slot, seen));
-        const float t = recomp::call<float>(rdram, ctx, func_80074E68, o.rotation(1), recomp::s32_to_f32(h)) / kTurnDivisor;
+        const auto h = static_cast<std::int16_t>(game::heading_between(rdram, ctx, slot, seen));
+        const float t = game::heading_difference(rdram, ctx, o.rotation(1), recomp::s32_to_f32(h)) / kTurnDivisor;
         o.set_rotation(1, game::wrap_angle(rdram, ctx, o.rotation(1) + t));
         if (t < 1.0f && recomp::f32_to_f64(t) > game::kPulseFacingLimit.load(rdram) && w.climb() > 0.0f) {
             forward = kSwimSpeed;

@@ -58,9 +58,9 @@ void func_80039FDC(std::uint8_t* rdram, RegisterContext* ctx) {
         return;
     }
     const GameObject& p = character->object;
-    const float d = recomp::call<float>(rdram, ctx, func_80024E0C, slot, character->slot);
-    const auto h = recomp::call<std::uint32_t>(rdram, ctx, func_80025C48, recomp::trunc_to_s32(p.pos(2) - pusher->pos(2)),
-                                               recomp::trunc_to_s32(p.pos(0) - pusher->pos(0)));
+    const float d = game::distance_between(rdram, ctx, slot, character->slot);
+    const auto h = static_cast<std::uint32_t>(game::vector_heading(rdram, ctx, recomp::trunc_to_s32(p.pos(2) - pusher->pos(2)),
+                                                                   recomp::trunc_to_s32(p.pos(0) - pusher->pos(0))));
     const float r = game::actors::radians(rdram, recomp::u32_to_f32(h), game::kPushRadians);
     if (radius > d && (p.flags() & obj::kSuspended) == 0) {
         const float k = (radius + 1.0f) - d;
@@ -151,7 +151,7 @@ void func_8003A138(std::uint8_t* rdram, RegisterContext* ctx) {
     for (std::uint32_t i = 0; i < 3; i++) {
         recomp::store_f32(rdram, view + 4 * i, camera.target(i) - camera.eye(i));
     }
-    const float length = recomp::call<float>(rdram, ctx, func_8008C810, recomp::call<float>(rdram, ctx, func_800165DC, view, view));
+    const float length = game::square_root(rdram, ctx, recomp::call<float>(rdram, ctx, func_800165DC, view, view));
     // A view of no length has no front: the object goes to the eye instead of a place of NaN.
     if (length != 0.0f) {
         const double s = recomp::f32_to_f64(kFrontDistance) / recomp::f32_to_f64(length);

@@ -93,7 +93,7 @@ void cruise(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const 
     }
     if (w.pending_turn() == 0.0f) {
         const float home = heading_to(rdram, ctx, o.pos(0), o.pos(2), w.home(0), w.home(2));
-        w.set_turn_home(recomp::call<float>(rdram, ctx, func_80074E68, o.rotation(1), home));
+        w.set_turn_home(game::heading_difference(rdram, ctx, o.rotation(1), home));
         w.set_pending_turn(part_of_turn_home(rdram, ctx, w));
     }
     o.set_pos(0, hit.position(0));
@@ -115,8 +115,8 @@ void step(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const Ga
         cruise(rdram, ctx, slot, o, w);
         break;
     case kFace: {
-        const auto h = static_cast<std::int16_t>(recomp::call<std::int32_t>(rdram, ctx, func_800253B0, slot, w.target()));
-        const float t = recomp::call<float>(rdram, ctx, func_80074E68, o.rotation(1), recomp::s32_to_f32(h));
+        const auto h = static_cast<std::int16_t>(game::heading_between(rdram, ctx, slot, w.target()));
+        const float t = game::heading_difference(rdram, ctx, o.rotation(1), recomp::s32_to_f32(h));
         if (-kFacedWithin < t && t < kFacedWithin) {
             o.set_state(kWait);
             w.set_lunge_wait(kLungeWait);

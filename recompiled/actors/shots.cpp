@@ -67,7 +67,7 @@ void mark_struck(std::uint8_t* rdram, const char* function) {
 }
 
 void install(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, std::uint32_t behaviour) {
-    recomp::call(rdram, ctx, func_80022F20, slot, behaviour);
+    game::set_behaviour(rdram, ctx, slot, behaviour);
 }
 
 void damage(std::uint8_t* rdram, RegisterContext* ctx, std::int16_t target, std::int32_t amount, std::uint32_t mask) {
@@ -122,7 +122,7 @@ void run_straight_shot(std::uint8_t* rdram, RegisterContext* ctx, float speed, c
         const std::int16_t target = game::actors::touching(rdram, slot);
         if (target != -1) {
             damage(rdram, ctx, target, kShotDamage, kShotImmunity);
-            recomp::call(rdram, ctx, func_80023FCC, slot);
+            game::free_object(rdram, ctx, slot);
         }
     });
 }
@@ -147,7 +147,7 @@ void burst(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const G
     }
     o.set_model_number(kBlastModel);
     o.set_draw_hook(game::address_of::func_80030CC4);
-    recomp::call(rdram, ctx, func_80023FCC, w.companion());
+    game::free_object(rdram, ctx, w.companion());
 }
 
 }  // namespace shots
@@ -205,7 +205,7 @@ void func_8002E4F8(std::uint8_t* rdram, RegisterContext* ctx) {
             const game::ShotWords w(rdram, o.address());
             w.set_blast_frames(w.blast_frames() - 1.0f);
             if (w.blast_frames() == 0.0f) {
-                recomp::call(rdram, ctx, func_80023FCC, slot);
+                game::free_object(rdram, ctx, slot);
             }
         }
         const std::int16_t target = game::actors::touching(rdram, slot);

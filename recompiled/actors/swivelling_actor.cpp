@@ -150,7 +150,7 @@ private:
             w_.set_sweep_speed(kSweepSpeed);
             return;
         }
-        w_.set_heading(recomp::call<std::int16_t>(rdram_, ctx_, func_800253B0, slot_, c->slot));
+        w_.set_heading(static_cast<std::int16_t>(game::heading_between(rdram_, ctx_, slot_, c->slot)));
         w_.set_direction(side_of(*c));
         w_.set_state(kLiningUp);
     }

@@ -216,7 +216,7 @@ private:
     float leave() const {
         return m_.trigger == Trigger::kDataDistances ? game::kFarTalkDistances.load(rdram_, 1) : m_.leave;
     }
-    float distance() const { return recomp::call<float>(rdram_, ctx_, func_80024E0C, slot_, character_.slot); }
+    float distance() const { return game::distance_between(rdram_, ctx_, slot_, character_.slot); }
     std::uint16_t area() const { return game::PlayState(rdram_, game::kPlayState).area(); }
     bool near(float limit) const {
         return m_.trigger == Trigger::kAreaWord ? area() == kAreaOfTheWordMember : distance() < limit;
@@ -349,7 +349,7 @@ private:
             const game::PlayState play(rdram_, game::kPlayState);
             play.set_progress_low(play.progress_low() | m_.exit_progress);
         }
-        recomp::call<void>(rdram_, ctx_, func_80022F20, slot_, game::address_of::func_80039E90);
+        game::set_behaviour(rdram_, ctx_, slot_, game::address_of::func_80039E90);
         if (m_.stays_close) {
             character_.object.set_flags(character_.object.flags() | obj::kSuspended);
         }
@@ -448,14 +448,14 @@ template <typename Body>
 void with_distance(std::uint8_t* rdram, RegisterContext* ctx, const char* function, Body&& body) {
     obj::run_behaviour(rdram, ctx, 0x20, function, [&](std::int32_t slot, const GameObject& o) {
         if (const auto character = game::actors::character_target(rdram, function)) {
-            body(slot, o, recomp::call<float>(rdram, ctx, func_80024E0C, slot, character->slot));
+            body(slot, o, game::distance_between(rdram, ctx, slot, character->slot));
         }
     });
 }
 
 void install_exit(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const GameObject& o, std::int32_t destination) {
     game::ExitWords(rdram, o.address()).set_destination(destination);
-    recomp::call<void>(rdram, ctx, func_80022F20, slot, game::address_of::func_80039E90);
+    game::set_behaviour(rdram, ctx, slot, game::address_of::func_80039E90);
 }
 
 void suspend_character(std::uint8_t* rdram, const char* function) {

@@ -108,10 +108,10 @@ bool follow(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o) {
             const float dx = p->pos(0) - o.pos(0);
             const float dy = (p->pos(1) + kWaypointLift) - o.pos(1);
             const float dz = p->pos(2) - o.pos(2);
-            w.set_heading(recomp::s32_to_f32(recomp::call<std::int32_t>(rdram, ctx, func_80025C48, recomp::trunc_to_s32(dz),
-                                                                       recomp::trunc_to_s32(dx))));
+            w.set_heading(recomp::s32_to_f32(game::vector_heading(rdram, ctx, recomp::trunc_to_s32(dz),
+                                                                  recomp::trunc_to_s32(dx))));
             const float frames = recomp::s32_to_f32(n);
-            w.set_speed(recomp::call<float>(rdram, ctx, func_8008C810, dx * dx + dz * dz) / frames);
+            w.set_speed(game::square_root(rdram, ctx, dx * dx + dz * dz) / frames);
             w.set_climb(dy / frames);
         }
     }
@@ -119,7 +119,7 @@ bool follow(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o) {
     if (!r) {
         return ended;
     }
-    const float d = recomp::call<float>(rdram, ctx, func_80074E68, o.rotation(1), w.heading());
+    const float d = game::heading_difference(rdram, ctx, o.rotation(1), w.heading());
     o.set_rotation(1, game::wrap_angle(rdram, ctx, recomp::f64_to_f32(recomp::f32_to_f64(o.rotation(1)) +
                                        recomp::f32_to_f64(d) * game::kTorpedoTurnFraction.load(rdram))));
     const float a = radians(rdram, o.rotation(1), game::kTorpedoRadians);
@@ -244,7 +244,7 @@ void func_80030D7C(std::uint8_t* rdram, RegisterContext* ctx) {
         return;
     }
     if (game::actors::count_down(game::TimedWords(rdram, o->address()))) {
-        recomp::call(rdram, ctx, func_80023FCC, slot);
+        game::free_object(rdram, ctx, slot);
         return;
     }
     o->set_pos(1, o->pos(1) + kPuffRise);

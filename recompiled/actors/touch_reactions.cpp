@@ -71,7 +71,7 @@ void func_8002F4C8(std::uint8_t* rdram, RegisterContext* ctx) {
     float x = plus(o->scale(0), game::kInflateStep.load(rdram));
     if (kPopScale < x) {
         x = kPopScale;
-        recomp::call(rdram, ctx, func_80022F20, slot, game::address_of::func_8002D7AC);
+        game::set_behaviour(rdram, ctx, slot, game::address_of::func_8002D7AC);
         game::play_sound(rdram, ctx, kPopSound, kPopChannel);
     }
     set_scale(*o, x);
@@ -96,9 +96,9 @@ void func_8002FAAC(std::uint8_t* rdram, RegisterContext* ctx) {
     }
     const auto dx = static_cast<std::int16_t>(recomp::trunc_to_s32(t->pos(0) - o->pos(0)));
     const auto dz = static_cast<std::int16_t>(recomp::trunc_to_s32(t->pos(2) - o->pos(2)));
-    const auto h = recomp::call<std::int32_t>(rdram, ctx, func_80025C48, std::int32_t{dz}, std::int32_t{dx});
+    const auto h = game::vector_heading(rdram, ctx, std::int32_t{dz}, std::int32_t{dx});
     const float fx = recomp::s32_to_f32(dx), fz = recomp::s32_to_f32(dz);
-    float dist = recomp::call<float>(rdram, ctx, func_8008C810, fx * fx + fz * fz);
+    float dist = game::square_root(rdram, ctx, fx * fx + fz * fz);
     if (dist < kNearest) {
         dist = kNearest;
     }
@@ -124,7 +124,7 @@ void func_8002FC18(std::uint8_t* rdram, RegisterContext* ctx) {
         return;
     }
     const std::uint16_t type = o->type();
-    recomp::call(rdram, ctx, func_80023FCC, slot);
+    game::free_object(rdram, ctx, slot);
     recomp::call(rdram, ctx, func_80076F2C, std::uint32_t{type});
     if (const auto t = obj::slot_object(rdram, toucher, __func__)) {
         t->set_anim_countdown(0);

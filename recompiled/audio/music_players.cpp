@@ -12,6 +12,7 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "shared/character_input.hpp"
+#include "shared/routines.hpp"
 
 using game::MusicPlayer;
 using game::SequencePlayer;
@@ -173,7 +174,7 @@ void func_800075A0(std::uint8_t* rdram, RegisterContext* ctx) {
     using namespace music_players;
     const auto [sequence, frames, player_arg] = recomp::args<std::int16_t, std::uint16_t, std::uint32_t>(rdram, ctx);
     recomp::Frame frame(ctx, 0x18);
-    recomp::call(rdram, ctx, func_800073C0, std::int32_t{sequence}, player_arg);
+    game::play_music(rdram, ctx, std::int32_t{sequence}, player_arg);
     std::uint32_t index = 0;
     if (!player_index(player_arg, index)) {
         return;
@@ -314,7 +315,7 @@ void func_80007A68(std::uint8_t* rdram, RegisterContext* ctx) {
         const MusicPlayer first = player_at(rdram, 0);
         if (input->hold(kDumpKey) != 0) {
             recomp::call(rdram, ctx, func_800067E0, SequencePlayer(rdram, first.sequence_player()).events_address());
-            recomp::call(rdram, ctx, func_80007520, std::uint32_t{kDebugFadeFrames}, 0u);
+            game::fade_out_music(rdram, ctx, std::uint32_t{kDebugFadeFrames}, 0u);
             game::kMusicDebugFadeLatch.store(rdram, 0);
         }
         if (input->hold(kFadeInKey) != 0 && first.state() == MusicPlayer::kIdle &&

@@ -10,6 +10,7 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
+#include "shared/routines.hpp"
 
 using game::SfxChannel;
 
@@ -382,8 +383,8 @@ void func_80008720(std::uint8_t* rdram, RegisterContext* ctx) {
     const std::uint8_t pan = static_cast<std::uint8_t>(turned < 128 ? turned : 127 - (turned - 128));
 
     const float dx = eye_x - x, dy = eye_y - y, dz = eye_z - z;
-    const float flat = recomp::call<float>(rdram, ctx, func_8008C810, dz * dz + dx * dx);
-    const float range = recomp::call<float>(rdram, ctx, func_8008C810, dy * dy + flat * flat);
+    const float flat = game::square_root(rdram, ctx, dz * dz + dx * dx);
+    const float range = game::square_root(rdram, ctx, dy * dy + flat * flat);
     const float audible = recomp::s32_to_f32(distance);
     std::int16_t volume = 0;
     if (range > 0.0f && range < audible) {

@@ -67,7 +67,7 @@ void lurk(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const Ga
         return;
     }
     recomp::call<void>(rdram, ctx, func_800255AC, o.address(), character->address(), angle, kRingRadius);
-    o.set_rotation(1, recomp::s32_to_f32(recomp::call<std::int32_t>(rdram, ctx, func_800253B0, slot, cs::character_slot(rdram))));
+    o.set_rotation(1, recomp::s32_to_f32(game::heading_between(rdram, ctx, slot, cs::character_slot(rdram))));
     o.set_state(kFadingIn);
 }
 

@@ -51,16 +51,16 @@ using game::angles::wrap_degrees;
 
 // b - a wrapped into [-180, 180].
 inline float difference(std::uint8_t* rdram, RegisterContext* ctx, float a, float b) {
-    return recomp::call<float>(rdram, ctx, func_80074E68, a, b);
+    return game::heading_difference(rdram, ctx, a, b);
 }
 
 // The whole-degree heading from one slot to another, as a float.
 inline float heading_to(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t from, std::int32_t to) {
-    return recomp::s32_to_f32(recomp::call<std::int32_t>(rdram, ctx, func_800253B0, from, to));
+    return recomp::s32_to_f32(game::heading_between(rdram, ctx, from, to));
 }
 
 inline float distance(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t a, std::int32_t b) {
-    return recomp::call<float>(rdram, ctx, func_80024E0C, a, b);
+    return game::distance_between(rdram, ctx, a, b);
 }
 inline float distance_to(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, float x, float y, float z) {
     return recomp::call<float>(rdram, ctx, func_80024EA4, slot, x, y, z);
@@ -72,13 +72,13 @@ inline std::int32_t nearest(std::uint8_t* rdram, RegisterContext* ctx, std::uint
 }
 
 inline void install(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, std::uint32_t callback) {
-    recomp::call(rdram, ctx, func_80022F20, slot, callback);
+    game::set_behaviour(rdram, ctx, slot, callback);
 }
 inline void free_slot(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot) {
-    recomp::call(rdram, ctx, func_80023FCC, slot);
+    game::free_object(rdram, ctx, slot);
 }
 inline void set_scale(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, float scale) {
-    recomp::call(rdram, ctx, func_80024874, slot, scale);
+    game::set_scale(rdram, ctx, slot, scale);
 }
 inline void velocity_from_yaw(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, float across, float up) {
     recomp::call(rdram, ctx, func_80024FC8, slot, across, up);
@@ -99,7 +99,7 @@ inline std::uint8_t segment_test(std::uint8_t* rdram, RegisterContext* ctx, cons
 // rotation z from the direction's climb, rotation y from its heading.
 inline void tilt_to(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, float x, float y, float z,
                     std::uint32_t tilt) {
-    const float root = recomp::call<float>(rdram, ctx, func_8008C810, 1.0f - y * y);
+    const float root = game::square_root(rdram, ctx, 1.0f - y * y);
     const float t = recomp::call<float>(rdram, ctx, func_8000AE70, y / root);
     const double k1 = recomp::load_f64(rdram, tilt), k2 = recomp::load_f64(rdram, tilt + 8), k3 = recomp::load_f64(rdram, tilt + 16);
     o.set_rotation(2, recomp::f64_to_f32(-(k1 - recomp::f32_to_f64(t)) * k2));

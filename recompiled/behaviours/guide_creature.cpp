@@ -235,7 +235,7 @@ void critter_hop(const Frame& f) {
     }
     if (wall_met(f.rdram)) {
         const float dx = f.o.pos(0) - f.w.last_x(), dz = f.o.pos(2) - f.w.last_z();
-        const float moved = recomp::call<float>(f.rdram, f.ctx, func_8008C810, dx * dx + dz * dz);
+        const float moved = game::square_root(f.rdram, f.ctx, dx * dx + dz * dz);
         const float speed = f.w.speed();
         if (recomp::f32_to_f64(speed) * game::kGuideWallShare.load(f.rdram) < recomp::f32_to_f64(speed - moved)) {
             f.o.set_rotation(1, cs::wrap_degrees_by_remainder(f.o.rotation(1) + 180.0f));
@@ -606,8 +606,8 @@ void func_80049A10(std::uint8_t* rdram, RegisterContext* ctx) {
     obj::run_behaviour(rdram, ctx, cs::kFrame, __func__, [&](std::int32_t slot, const GameObject& o) {
         const std::int32_t p = cs::character_slot(rdram);
         const float dist = cs::distance(rdram, ctx, slot, p);
-        const float heading = recomp::s32_to_f32(recomp::call<std::int32_t>(rdram, ctx, func_800253B0, slot, p));
-        const float diff = recomp::call<float>(rdram, ctx, func_80074E68, o.rotation(1), heading);
+        const float heading = recomp::s32_to_f32(game::heading_between(rdram, ctx, slot, p));
+        const float diff = game::heading_difference(rdram, ctx, o.rotation(1), heading);
         const Frame f{rdram, ctx, slot, o, GuideCreatureWords(rdram, o.address()), cs::character(rdram, "func_80049A10"), dist, diff};
         bool end_step = true;
         const std::int32_t state = o.state();

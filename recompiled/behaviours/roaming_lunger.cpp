@@ -76,8 +76,8 @@ struct Lunger {
             return;
         }
         if (w.pending_turn() == 0.0f) {
-            const auto home = recomp::call<std::int32_t>(rdram, ctx, func_80025C48, recomp::trunc_to_s32(w.home_z() - o.pos(2)),
-                                                         recomp::trunc_to_s32(w.home_x() - o.pos(0)));
+            const auto home = game::vector_heading(rdram, ctx, recomp::trunc_to_s32(w.home_z() - o.pos(2)),
+                                                   recomp::trunc_to_s32(w.home_x() - o.pos(0)));
             w.set_home_turn(cr::difference(rdram, ctx, o.rotation(1), recomp::s32_to_f32(home)));
             w.set_pending_turn(spread_home_turn());
         }

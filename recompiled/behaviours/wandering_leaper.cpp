@@ -130,7 +130,7 @@ void run_to_target(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot,
     }
     if (w.vertical_speed() <= kLeapBelow && below_level(rdram, o)) {
         const float dx = o.pos(0) - w.last_x(), dz = o.pos(2) - w.last_z();
-        const float moved = recomp::call<float>(rdram, ctx, func_8008C810, dx * dx + dz * dz);
+        const float moved = game::square_root(rdram, ctx, dx * dx + dz * dz);
         const float speed = w.forward_speed();
         if (recomp::f32_to_f64(speed - moved) > recomp::f32_to_f64(speed) * game::kLeaperBlockedShare.load(rdram)) {
             game::play_sound_following(rdram, ctx, kLeapSound, kChannel, slot);

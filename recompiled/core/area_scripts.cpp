@@ -268,8 +268,8 @@ bool ScriptTurn::step(std::uint32_t p) {
         if (recomp::trunc_to_s32(at(p + 1)) == 0) {
             game::kLastSoundKey.store(rdram_, 0);
         }
-        recomp::call<void>(rdram_, ctx_, func_800090B0,
-                           static_cast<std::uint32_t>(recomp::trunc_to_s32(at(p + 2))) & 0xFF);
+        game::stop_sound(rdram_, ctx_,
+                         static_cast<std::uint32_t>(recomp::trunc_to_s32(at(p + 2))) & 0xFF);
         return advance(p + 3);
     case 16:
         return advance(p + 1);

@@ -18,6 +18,7 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
+#include "shared/routines.hpp"
 
 using game::GameLoopContext;
 using game::GameState;
@@ -84,8 +85,8 @@ void func_80001EF0(std::uint8_t* rdram, RegisterContext* ctx) {
 
                 if (state.leave_request() != 0) {
                     state.set_callback_bits(state.callback_bits() & ~GameState::kPreDrawOn);
-                    recomp::call(rdram, ctx, func_80007648, 0);
-                    recomp::call(rdram, ctx, func_800090B0, 0);
+                    game::stop_music(rdram, ctx, 0);
+                    game::stop_sound(rdram, ctx, 0);
                     leave_counter++;
                     if (leave_counter > state.leave_retraces() + 8 &&
                         recomp::call<std::int32_t>(rdram, ctx, func_80006924) == 0) {

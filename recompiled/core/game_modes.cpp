@@ -147,9 +147,9 @@ void spawn_scene_object(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t
 
 void stop_sound(std::uint8_t* rdram, RegisterContext* ctx, bool music) {
     if (music) {
-        recomp::call(rdram, ctx, func_80007648, 0u);
+        game::stop_music(rdram, ctx, 0u);
     }
-    recomp::call(rdram, ctx, func_800090B0, 0u);
+    game::stop_sound(rdram, ctx, 0u);
 }
 
 // The message-window reset with the init's layout words, then its display bytes.

@@ -102,7 +102,7 @@ private:
     }
 
     void sound(std::int32_t number) const { game::play_sound(rdram_, ctx_, number, 0); }
-    void volume(std::int32_t v) const { recomp::call<void>(rdram_, ctx_, func_800076E4, v, 0); }
+    void volume(std::int32_t v) const { game::set_music_volume(rdram_, ctx_, v, 0); }
     void darken(bool with_colour) const {
         if (with_colour) fade_.set_colour(kFadeColour);
         fade_.set_duration(kFadeFrames);
@@ -277,7 +277,7 @@ void Pause::pause_screen() {
             resume_play();
             break;
         }
-        recomp::call<void>(rdram_, ctx_, func_80022F20, slot, game::GameObject::kHandOverBehaviour);
+        game::set_behaviour(rdram_, ctx_, slot, game::GameObject::kHandOverBehaviour);
         game::GameObject::element(rdram_, game::kGameObjects, static_cast<std::uint32_t>(slot))
             .set_group(game::GameObject::kHandOverGroup);
         close_screen();

@@ -9,6 +9,7 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
+#include "shared/routines.hpp"
 
 namespace {
 namespace stage_loader {
@@ -55,8 +56,8 @@ void level_8000C930(std::uint8_t* rdram, RegisterContext* ctx) {
     recomp::store_u32(rdram, stage_word, stage);
     for (std::uint32_t i = 0; i < 3; i++) play.set_unknown_0x6E(i, 0);
 
-    recomp::call<void>(rdram, ctx, func_80007648, 0);
-    for (std::uint32_t c = 0; c < kSoundChannels; c++) recomp::call<void>(rdram, ctx, func_800090B0, c);
+    game::stop_music(rdram, ctx, 0);
+    for (std::uint32_t c = 0; c < kSoundChannels; c++) game::stop_sound(rdram, ctx, c);
     recomp::call<void>(rdram, ctx, func_8001CC70);
     recomp::call<void>(rdram, ctx, func_800815B0);
 
@@ -89,7 +90,7 @@ void level_8000C930(std::uint8_t* rdram, RegisterContext* ctx) {
     recomp::call<void>(rdram, ctx, func_800040D0, stage);
     recomp::call<void>(rdram, ctx, func_8001B788, stage);
     recomp::call<void>(rdram, ctx, func_8007FFB0, game::kStageAssetBanks.load(rdram, stage));
-    recomp::call<void>(rdram, ctx, func_800073C0, game::kStageMusic.load(rdram, stage), 0);
+    game::play_music(rdram, ctx, game::kStageMusic.load(rdram, stage), 0);
     for (std::uint32_t c = 0; c < kSoundChannels; c++) recomp::call<void>(rdram, ctx, func_8000903C, kChannelLevel, c);
     for (std::uint32_t c = 0; c < kSoundChannels; c++) {
         recomp::call<void>(rdram, ctx, func_80009014, game::kStageChannelParameters.load(rdram, stage),
@@ -160,7 +161,7 @@ void func_8000D420(std::uint8_t* rdram, RegisterContext* ctx) {
     switch (stage) {
     case 6: {
         const std::int32_t slot = game::spawn_slot(rdram, ctx, 2, 450, {6005.0f, 50.0f, game::kStage6ObjectZ.load(rdram)});
-        recomp::call<void>(rdram, ctx, func_80022F20, slot, game::GameObject::kStage6Behaviour);
+        game::set_behaviour(rdram, ctx, slot, game::GameObject::kStage6Behaviour);
         // A spawn that found no free slot (-1) leaves no object to mark; the behaviour's set-up
         // has reported it.
         if (slot >= 0 && static_cast<std::uint32_t>(slot) < game::kGameObjects.count()) {

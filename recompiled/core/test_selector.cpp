@@ -130,7 +130,7 @@ void func_80010D28(std::uint8_t* rdram, RegisterContext* ctx) {
                 game::play_sound(rdram, ctx, recomp::load_s16(rdram, game::kSelectorSound + 2), 0);
                 break;
             case 3:
-                recomp::call<void>(rdram, ctx, func_800073C0, recomp::load_s16(rdram, game::kSelectorSequence + 2), 0);
+                game::play_music(rdram, ctx, recomp::load_s16(rdram, game::kSelectorSequence + 2), 0);
                 break;
             default:
                 break;

@@ -143,7 +143,7 @@ void set_up(const Scene& s) {
     }
     if (const auto small = s.slot_object(kSmallActor)) {
         small->set_flags(small->flags() | game::objects::kHidden);
-        recomp::call<void>(rdram, ctx, func_80024874, static_cast<std::uint32_t>(s.self.slots(kSmallActor)), 0.1f);
+        game::set_scale(rdram, ctx, static_cast<std::uint32_t>(s.self.slots(kSmallActor)), 0.1f);
     }
 
     state.set_pre_draw_bits(static_cast<std::uint8_t>(state.pre_draw_bits() | 0x02u));
@@ -161,8 +161,8 @@ void set_up(const Scene& s) {
         cam.set_target_divisors(i, 100.0f);
         cam.set_eye_divisors(i, 100.0f);
     }
-    recomp::call<void>(rdram, ctx, func_800076E4, 20000u, 0u);
-    recomp::call<void>(rdram, ctx, func_800073C0, 20u, 0u);
+    game::set_music_volume(rdram, ctx, 20000u, 0u);
+    game::play_music(rdram, ctx, 20u, 0u);
     s.self.set_state(kWaitForLayout);
 }
 
@@ -341,7 +341,7 @@ void func_80071A10(std::uint8_t* rdram, RegisterContext* ctx) {
         }
         case kFadeOut:
             start_coloured_fade(rdram, scenes::kDark, game::ScreenFade::kTowardsCovered, 180);
-            recomp::call<void>(rdram, ctx, func_80007520, 180u, 0u);
+            game::fade_out_music(rdram, ctx, 180u, 0u);
             s.self.set_state(kLeave);
             break;
         case kLeave:

@@ -7,6 +7,7 @@
 #include "events/event_scene.hpp"
 #include "objects/behaviour_entry.hpp"
 #include "shared/object_kinds.hpp"
+#include "shared/routines.hpp"
 
 namespace {
 namespace display_scene {
@@ -57,7 +58,7 @@ void show_model(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t m) {
     if (!model) {
         return;
     }
-    recomp::call<std::uint32_t>(rdram, ctx, func_80022F20, static_cast<std::uint32_t>(slot), 0u);
+    game::set_behaviour(rdram, ctx, static_cast<std::uint32_t>(slot), 0u);
     model->set_texture_override(type_word(rdram, m));
     const auto textures = game::AnimatedPart::element(rdram, game::kAnimatedParts, m);
     const auto p = params(rdram, m);
@@ -113,8 +114,8 @@ void func_8006FD00(std::uint8_t* rdram, RegisterContext* ctx) {
                 break;
             case kFadeIn:
                 if (f.state() == game::ScreenFade::kIdle) {
-                    recomp::call<void>(rdram, ctx, func_800076E4, kMusicVolume, 0u);
-                    recomp::call<void>(rdram, ctx, func_800073C0, kMusic, 0u);
+                    game::set_music_volume(rdram, ctx, kMusicVolume, 0u);
+                    game::play_music(rdram, ctx, kMusic, 0u);
                     self.set_vars(0, static_cast<std::uint32_t>(kPauseFrames));
                     self.set_state(kPause);
                 }

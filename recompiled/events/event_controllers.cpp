@@ -72,7 +72,7 @@ void open_layout(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t music)
     const auto state = scenes::game_state(rdram);
     state.set_frame_clear_bits(static_cast<std::uint8_t>(state.frame_clear_bits() | 1u));
     start_layout_transition(rdram, game::ScreenWindow::kTowardsB, 10);
-    recomp::call<void>(rdram, ctx, func_800073C0, music, 0u);
+    game::play_music(rdram, ctx, music, 0u);
 }
 
 // The hand-over to the next mode once the fade out is over.
@@ -90,7 +90,7 @@ void hand_over(std::uint8_t* rdram, RegisterContext* ctx, std::int16_t next_mode
 
 void fade_out_with_music(std::uint8_t* rdram, RegisterContext* ctx) {
     scenes::start_fade(rdram, game::ScreenFade::kTowardsCovered, 60);
-    recomp::call<void>(rdram, ctx, func_80007520, 180u, 0u);
+    game::fade_out_music(rdram, ctx, 180u, 0u);
 }
 
 // What a step byte starts: a conversation, a step (with its halfword at 0) or the fade out.
@@ -281,7 +281,7 @@ void run_scene(std::uint8_t* rdram, RegisterContext* ctx, const SceneSetup& s, s
             for (std::uint32_t i = 0; i < s.freed_actors; i++) {
                 free_slot(rdram, ctx, scene(rdram).actors(i));
             }
-            recomp::call<void>(rdram, ctx, func_80007648, 0u);
+            game::stop_music(rdram, ctx, 0u);
             hand_over(rdram, ctx, s.next_mode, 13);
             break;
         case kCheck:
@@ -304,8 +304,8 @@ constexpr std::uint16_t kCommandListFlag = 0x4000;
 
 float trigger_distance(std::uint8_t* rdram, RegisterContext* ctx, const game::FirstSceneController& self) {
     const std::int32_t character = character_slot(rdram, current_character(rdram));
-    return recomp::call<float>(rdram, ctx, func_80024E0C, static_cast<std::uint32_t>(self.trigger()) & 0xFFFF,
-                               static_cast<std::uint32_t>(character));
+    return game::distance_between(rdram, ctx, static_cast<std::uint32_t>(self.trigger()) & 0xFFFF,
+                                  static_cast<std::uint32_t>(character));
 }
 
 void set_up_first_scene(std::uint8_t* rdram, RegisterContext* ctx, const game::FirstSceneController& self,

@@ -23,7 +23,7 @@ std::optional<std::uint32_t> table_index(std::uint32_t index, std::uint32_t coun
 
 void free_slot(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot) {
     if (objects::is_slot(static_cast<std::int16_t>(slot))) {
-        recomp::call<void>(rdram, ctx, func_80023FCC, static_cast<std::uint32_t>(slot));
+        game::free_object(rdram, ctx, static_cast<std::uint32_t>(slot));
     }
 }
 

@@ -235,8 +235,8 @@ void func_8006EFC0(std::uint8_t* rdram, RegisterContext* ctx) {
             break;
         case kAway: {
             const std::int32_t c = character_slot(rdram, current_character(rdram));
-            const float d = recomp::call<float>(rdram, ctx, func_80024E0C, static_cast<std::uint32_t>(own_slot),
-                                                static_cast<std::uint32_t>(c));
+            const float d = game::distance_between(rdram, ctx, static_cast<std::uint32_t>(own_slot),
+                                                   static_cast<std::uint32_t>(c));
             if (recomp::f32_to_f64(d) > kRearmDistance) {
                 self->set_state(kArmed);
             }

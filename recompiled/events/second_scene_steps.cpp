@@ -252,10 +252,10 @@ void func_8006DFA0(std::uint8_t* rdram, RegisterContext* ctx) {
     const auto s = scene(rdram);
     std::uint32_t result = kRunning;
     if (s.step() == kPhaseStart) {
-        recomp::call<void>(rdram, ctx, func_80007648, 0u);
+        game::stop_music(rdram, ctx, 0u);
         s.set_step(kPhase10);
     } else if (s.step() == kPhase10) {
-        recomp::call<void>(rdram, ctx, func_800073C0, 11u, 0u);
+        game::play_music(rdram, ctx, 11u, 0u);
         place_camera(rdram, {219.0f, 159.0f, 350.0f}, {92.0f, 79.0f, 149.0f});
         s.set_effects(kCarriedEffect, static_cast<std::int16_t>(scenes::spawn(rdram, ctx, game::kinds::kEffects, 388, {}, {}, false)));
         const std::int32_t carrier = scenes::spawn(rdram, ctx, game::kinds::kActors, 91, {0.0f, 100.0f, 40.0f}, {}, false);
@@ -281,7 +281,7 @@ void func_8006E158(std::uint8_t* rdram, RegisterContext* ctx) {
     using namespace second_scene_steps;
     recomp::Frame frame(ctx, 0x18);
     one_shot(rdram, ctx, [&] {
-        recomp::call<void>(rdram, ctx, func_800073C0, 43u, 0u);
+        game::play_music(rdram, ctx, 43u, 0u);
         for (std::uint32_t i = 0; i < game::EventSceneState::kEffectsCount; i++) {
             free_slot(rdram, ctx, scene(rdram).effects(i));
         }

@@ -66,7 +66,7 @@ void func_80088090(std::uint8_t* rdram, RegisterContext* ctx) {
             break;
         case kModeStartMusic:
             if (fade.state() == game::ScreenFade::kFinishedCovered) {
-                recomp::call<void>(rdram, ctx, func_800073C0, kMenuMusic, 0u);
+                game::play_music(rdram, ctx, kMenuMusic, 0u);
                 set_mode(rdram, kModeReset);
             }
             break;
@@ -104,7 +104,7 @@ void func_80088090(std::uint8_t* rdram, RegisterContext* ctx) {
         case kModeRelease:
             if (fade.state() == game::ScreenFade::kIdle || fade.state() == game::ScreenFade::kFinishedCovered) {
                 release_menu_images(rdram, ctx);
-                recomp::call<void>(rdram, ctx, func_80007648, 0u);
+                game::stop_music(rdram, ctx, 0u);
                 state.set_leave_request(1);
                 state.set_leave_retraces(kLeaveFrames);
                 set_mode(rdram, kModeDone);

@@ -194,7 +194,7 @@ void func_80074A44(std::uint8_t* rdram, RegisterContext* ctx) {
         for (std::uint32_t i = 0; i < 3; i++) {
             const float a = game::wrap_angle(rdram, ctx, e->anim_rotation(i));
             e->set_anim_rotation(i, a);
-            const float d = recomp::call<float>(rdram, ctx, func_80074E68, a, recomp::s32_to_f32(pose->rotation(i)));
+            const float d = game::heading_difference(rdram, ctx, a, recomp::s32_to_f32(pose->rotation(i)));
             e->set_anim_step(3 + i, d / n);
         }
     }

@@ -135,7 +135,7 @@ void func_8002B3A8(std::uint8_t* rdram, RegisterContext* ctx) {
             w.set_visibility(w.visibility() - 1.0f);
         }
         if (w.visibility() < 1.0f) {
-            recomp::call(rdram, ctx, func_80023FCC, slot);
+            game::free_object(rdram, ctx, slot);
             free_place(rdram, w);
             return;
         }
@@ -167,7 +167,7 @@ void func_8002B6D4(std::uint8_t* rdram, RegisterContext* ctx) {
         o.set_colour(3, recomp::low_byte(static_cast<std::uint32_t>(recomp::trunc_to_s32(alpha))));
         w.set_age(w.age() + 1);
         if (w.age() > w.lifetime()) {
-            recomp::call(rdram, ctx, func_80023FCC, slot);
+            game::free_object(rdram, ctx, slot);
             return;
         }
         for (std::uint32_t i = 0; i < 3; i++) o.set_pos(i, camera.eye(i) + w.offset(i));

@@ -31,12 +31,12 @@ constexpr std::uint8_t kStartAlpha = 127;
 using game::times;
 
 void set_scale(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, float scale) {
-    recomp::call(rdram, ctx, func_80024874, slot, scale);
+    game::set_scale(rdram, ctx, slot, scale);
 }
 void set_part_frame(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, std::uint32_t frame) {
     recomp::call(rdram, ctx, func_800242F0, slot, 0u, frame);
 }
-void free_object(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot) { recomp::call(rdram, ctx, func_80023FCC, slot); }
+void free_object(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot) { game::free_object(rdram, ctx, slot); }
 
 // The common first frame: frame 0 for n + 8 frames.
 void start_cycle(const GameObject& o, const FrameCycleWords& w) {

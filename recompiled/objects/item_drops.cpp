@@ -62,7 +62,7 @@ void drop_item(std::uint8_t* rdram, RegisterContext* ctx, float x, float y, floa
 // Frees the container and drops an item at its last place and heading.
 void vanish(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const GameObject& o) {
     const float x = o.pos(0), y = o.pos(1), z = o.pos(2), heading = o.rotation(1);
-    recomp::call(rdram, ctx, func_80023FCC, slot);
+    game::free_object(rdram, ctx, slot);
     drop_item(rdram, ctx, x, y, z, heading);
 }
 
@@ -97,11 +97,11 @@ void func_8002D07C(std::uint8_t* rdram, RegisterContext* ctx) {
     if (play.stage() == kExitStage && (gate & kExitGateBit) == 0) {
         play.set_alternative_start(1);
         o->set_vars(1, kExitDestination);
-        recomp::call(rdram, ctx, func_80022F20, slot, game::address_of::func_80039E90);
+        game::set_behaviour(rdram, ctx, slot, game::address_of::func_80039E90);
         return;
     }
     const std::uint16_t type = o->type();
-    recomp::call(rdram, ctx, func_80023FCC, slot);
+    game::free_object(rdram, ctx, slot);
     recomp::call(rdram, ctx, func_80076F2C, std::uint32_t{type});
     const auto c = obj::slot_object(rdram, collector, __func__);
     if (c) {

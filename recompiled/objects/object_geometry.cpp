@@ -37,7 +37,7 @@ float scaled_angle(std::uint8_t* rdram, float degrees, std::uint32_t factors) {
 float heading_towards(std::uint8_t* rdram, RegisterContext* ctx, float from_x, float from_z, float to_x, float to_z) {
     const std::int32_t dz = recomp::trunc_to_s32(to_z - from_z);
     const std::int32_t dx = recomp::trunc_to_s32(to_x - from_x);
-    return recomp::s32_to_f32(recomp::call<std::int32_t>(rdram, ctx, func_80025C48, dz, dx));
+    return recomp::s32_to_f32(game::vector_heading(rdram, ctx, dz, dx));
 }
 
 }  // namespace game::objects
@@ -92,7 +92,7 @@ void turn_by(GameObject& o, float d) {
 
 // Turns the object towards a heading by the folded difference, divided when the divisor > 1.
 void turn_towards(std::uint8_t* rdram, RegisterContext* ctx, GameObject& o, float target, float divisor) {
-    float d = recomp::call<float>(rdram, ctx, func_80074E68, o.rotation(1), target);
+    float d = game::heading_difference(rdram, ctx, o.rotation(1), target);
     if (divisor > 1.0f) {
         d = d / divisor;
     }
@@ -319,9 +319,8 @@ void func_800253B0(std::uint8_t* rdram, RegisterContext* ctx) {
     const auto to = obj::slot_object(rdram, slot_argument(b), __func__);
     std::int16_t heading = 0;
     if (from && to) {
-        heading = static_cast<std::int16_t>(recomp::call<std::int32_t>(
-            rdram, ctx, func_80025C48, recomp::trunc_to_s32(to->pos(2) - from->pos(2)),
-            recomp::trunc_to_s32(to->pos(0) - from->pos(0))));
+        heading = static_cast<std::int16_t>(game::vector_heading(rdram, ctx, recomp::trunc_to_s32(to->pos(2) - from->pos(2)),
+                                                                 recomp::trunc_to_s32(to->pos(0) - from->pos(0))));
     }
     recomp::set_result(ctx, heading);
 }
@@ -374,7 +373,7 @@ void func_8002513C(std::uint8_t* rdram, RegisterContext* ctx) {
     if (r > word(kRadius)) {
         bits = 1;
         const float home = obj::heading_towards(rdram, ctx, o->pos(0), o->pos(2), word(kHomeX), word(kHomeZ));
-        recomp::store_f32(rdram, o->vars_address(kTurnHome), recomp::call<float>(rdram, ctx, func_80074E68, o->rotation(1), home));
+        recomp::store_f32(rdram, o->vars_address(kTurnHome), game::heading_difference(rdram, ctx, o->rotation(1), home));
     }
     if (o->pos(1) > word(kBottom) + word(kHeight)) {
         bits |= 2;

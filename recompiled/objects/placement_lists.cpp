@@ -9,6 +9,7 @@
 #include "recomp/game_code.hpp"
 #include "recomp/rdram.hpp"
 #include "recompiled/game_functions.hpp"
+#include "shared/routines.hpp"
 
 namespace obj = game::objects;
 using game::GameObject;

@@ -69,7 +69,7 @@ bool wait_over(std::uint8_t* rdram, RegisterContext* ctx) {
     ScreenFade(rdram, game::kScreenFade).set_colour(1);
     start_fade(rdram, pressed ? 60 : 180);
     if (!pressed) {
-        recomp::call<void>(rdram, ctx, func_80007520, 120u, 0u);
+        game::fade_out_music(rdram, ctx, 120u, 0u);
     }
     return true;
 }
@@ -124,7 +124,7 @@ void func_8008191C(std::uint8_t* rdram, RegisterContext* ctx) {
                 gs.set_requested_mode(kMenuMode);
             } else {
                 gs.set_requested_mode(kAttractMode);
-                recomp::call<void>(rdram, ctx, func_80007648, 0u);
+                game::stop_music(rdram, ctx, 0u);
             }
             gs.set_mode_step(5);
             break;

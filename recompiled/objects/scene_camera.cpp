@@ -129,7 +129,7 @@ void func_80025FE8(std::uint8_t* rdram, RegisterContext* ctx) {
     const float dx = b->pos(0) - a->pos(0), dz = b->pos(2) - a->pos(2);
     const float dist = std::sqrt(dx * dx + dz * dz);
     const float half = recomp::f64_to_f32(recomp::f32_to_f64(dist) * 0.5);
-    const float h = recomp::s32_to_f32(recomp::call<std::int32_t>(rdram, ctx, func_800253B0, a0, a1));
+    const float h = recomp::s32_to_f32(game::heading_between(rdram, ctx, a0, a1));
     const float eye_angle = wrapped(h + 180.0f + eye_offset);
     const float target_angle = wrapped(h + target_offset);
     const float mid_x = recomp::f64_to_f32(recomp::f32_to_f64(a->pos(0) + b->pos(0)) * 0.5);
@@ -168,7 +168,7 @@ void func_8002646C(std::uint8_t* rdram, RegisterContext* ctx) {
         return;
     }
     const auto s = scene(rdram);
-    const float diff = recomp::call<float>(rdram, ctx, func_80074E68, s.follow_heading(), s.desired_heading());
+    const float diff = game::heading_difference(rdram, ctx, s.follow_heading(), s.desired_heading());
     float excess = 0.0f;
     if (diff > dead_zone) {
         excess = diff - dead_zone;
@@ -181,7 +181,7 @@ void func_8002646C(std::uint8_t* rdram, RegisterContext* ctx) {
     const float heading =
         wrapped(recomp::f64_to_f32(recomp::f32_to_f64(s.follow_heading()) + e * (k2 - std::fabs(e) * k1)));
     s.set_follow_heading(heading);
-    const float dist = recomp::call<float>(rdram, ctx, func_80024E0C, a0, a1);
+    const float dist = game::distance_between(rdram, ctx, a0, a1);
     const auto b = obj::slot_object(rdram, obj::slot_argument(a1), __func__);
     const auto cam = camera(rdram);
     cam.set_target(0, a->pos(0) + dist * game::sine(rdram, ctx, radians_by_pair(rdram, heading, game::kFollowTargetSinFactors)));

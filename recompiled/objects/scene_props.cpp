@@ -41,7 +41,7 @@ std::uint32_t range_of(std::int32_t a, std::int32_t b) {
 }
 
 void stop_music(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t player) {
-    recomp::call<void>(rdram, ctx, func_80007648, player & 0xFF);
+    game::stop_music(rdram, ctx, player & 0xFF);
 }
 
 void skip_pressed(std::uint8_t* rdram, RegisterContext* ctx, const game::SkipObject& w) {
@@ -50,18 +50,18 @@ void skip_pressed(std::uint8_t* rdram, RegisterContext* ctx, const game::SkipObj
     if ((flags & kStopMusicA) != 0) {
         stop_music(rdram, ctx, w.music_a());
     } else if ((flags & kFadeMusicA) != 0) {
-        recomp::call<void>(rdram, ctx, func_80007520, fade_out, w.music_a() & 0xFF);
+        game::fade_out_music(rdram, ctx, fade_out, w.music_a() & 0xFF);
     }
     if ((flags & kStopMusicB) != 0) {
         stop_music(rdram, ctx, w.music_b());
     } else if ((flags & kFadeMusicB) != 0) {
-        recomp::call<void>(rdram, ctx, func_80007520, fade_out, w.music_b() & 0xFF);
+        game::fade_out_music(rdram, ctx, fade_out, w.music_b() & 0xFF);
     }
     if ((flags & kStopChannelA) != 0) {
-        recomp::call<void>(rdram, ctx, func_800090B0, w.channel_a() & 0xFF);
+        game::stop_sound(rdram, ctx, w.channel_a() & 0xFF);
     }
     if ((flags & kStopChannelB) != 0) {
-        recomp::call<void>(rdram, ctx, func_800090B0, w.channel_b() & 0xFF);
+        game::stop_sound(rdram, ctx, w.channel_b() & 0xFF);
     }
     if ((flags & kFadeScreen) != 0) {
         const game::ScreenFade fade(rdram, game::kScreenFade);
@@ -73,7 +73,7 @@ void skip_pressed(std::uint8_t* rdram, RegisterContext* ctx, const game::SkipObj
         game::MessageWindow(rdram, game::kMessageWindow).set_state(game::MessageWindow::kClosed);
     }
     if ((flags & kFreeObject) != 0) {
-        recomp::call<void>(rdram, ctx, func_80023FCC, obj::slot_argument(w.freed_slot()));
+        game::free_object(rdram, ctx, obj::slot_argument(w.freed_slot()));
     }
 }
 
@@ -95,7 +95,7 @@ void skip_finish(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, c
     if (w.destination() != kNoDestination) {
         game::PlayState(rdram, game::kPlayState).set_next_stage(recomp::low_half(static_cast<std::uint32_t>(w.destination())));
     }
-    recomp::call<void>(rdram, ctx, func_80023FCC, slot);
+    game::free_object(rdram, ctx, slot);
 }
 
 float z_speed(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, float speed, std::uint32_t factors) {
@@ -129,10 +129,10 @@ void func_80028024(std::uint8_t* rdram, RegisterContext* ctx) {
             case 10:
                 if (game::ScreenFade(rdram, game::kScreenFade).state() == game::ScreenFade::kFinishedCovered) {
                     if ((w.skip_flags() & kFadeMusicA) != 0) {
-                        recomp::call<void>(rdram, ctx, func_800076E4, kRestoredVolume, w.music_a() & 0xFF);
+                        game::set_music_volume(rdram, ctx, kRestoredVolume, w.music_a() & 0xFF);
                     }
                     if ((w.skip_flags() & kFadeMusicB) != 0) {
-                        recomp::call<void>(rdram, ctx, func_800076E4, kRestoredVolume, w.music_b() & 0xFF);
+                        game::set_music_volume(rdram, ctx, kRestoredVolume, w.music_b() & 0xFF);
                     }
                     o.set_state(20);
                 }

@@ -8,6 +8,7 @@
 #include "recomp/game_code.hpp"
 #include "recomp/rdram.hpp"
 #include "recompiled/game_functions.hpp"
+#include "shared/routines.hpp"
 
 namespace obj = game::objects;
 using game::GameObject;
@@ -41,7 +42,7 @@ void func_80028D80(std::uint8_t* rdram, RegisterContext* ctx) {
     }
     const auto parent = obj::slot_object(rdram, static_cast<std::int32_t>(shadow->vars(0)), __func__);
     if (!parent || static_cast<std::int16_t>(parent->in_use()) == 0) {
-        recomp::call<void>(rdram, ctx, func_80023FCC, slot);
+        game::free_object(rdram, ctx, slot);
         return;
     }
     if (moved(*parent)) {

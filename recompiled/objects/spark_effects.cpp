@@ -30,9 +30,9 @@ void heading_speed(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot,
     recomp::call(rdram, ctx, func_80024FC8, slot, h, v);
 }
 void set_scale(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, float s) {
-    recomp::call(rdram, ctx, func_80024874, slot, s);
+    game::set_scale(rdram, ctx, slot, s);
 }
-void free_object(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot) { recomp::call(rdram, ctx, func_80023FCC, slot); }
+void free_object(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot) { game::free_object(rdram, ctx, slot); }
 
 // One member of the spark family: its first scale, launch speeds, life, red factor, alpha step
 // and alpha base.

@@ -73,7 +73,7 @@ std::int32_t set_up(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot
     if ((o.flags() & obj::kNoModel) == 0) {
         recomp::call<std::int32_t>(rdram, ctx, func_80023C04, slot);
         if (o.first_entry() == GameObject::kNoEntries) {
-            recomp::call<void>(rdram, ctx, func_80023FCC, slot);
+            game::free_object(rdram, ctx, slot);
             return -1;
         }
     }
@@ -347,7 +347,7 @@ void func_800240CC(std::uint8_t* rdram, RegisterContext* ctx) {
     for (std::int32_t slot = 0; slot < obj::kSlotCount; slot++) {
         const auto o = GameObject::element(rdram, game::kGameObjects, static_cast<std::uint32_t>(slot));
         if (o.in_use() != 0 && static_cast<std::int16_t>(o.group()) == group) {
-            recomp::call<void>(rdram, ctx, func_80023FCC, slot);
+            game::free_object(rdram, ctx, slot);
         }
     }
 }

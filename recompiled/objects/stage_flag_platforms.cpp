@@ -235,7 +235,7 @@ void func_80028A28(std::uint8_t* rdram, RegisterContext* ctx) {
                 }
                 break;
             }
-            case 10: recomp::call(rdram, ctx, func_80023FCC, slot); break;
+            case 10: game::free_object(rdram, ctx, slot); break;
             default: break;
         }
     });

@@ -230,7 +230,7 @@ void func_80029A18(std::uint8_t* rdram, RegisterContext* ctx) {
                 set_gate_parts(rdram, o, 360.0f - (a * 60.0f) / 300.0f, (28.0f * a) / 300.0f + 225.0f);
                 w.set_countdown(a - 1.0f);
                 if (w.countdown() < 1.0f) {
-                    recomp::call(rdram, ctx, func_800090B0, kSoundChannel);
+                    game::stop_sound(rdram, ctx, kSoundChannel);
                     game::play_sound_at_point(rdram, ctx, 99, kSoundChannel, 10000, 0x5FFF, 0.0f, 50.0f, 1400.0f);
                     set_gate_parts(rdram, o, 0.0f, 225.0f);
                     set_gate_pieces(rdram, true);

@@ -49,7 +49,7 @@ void shot(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, std::u
     if (o.state() == 1) {
         e.set_life(e.life() - 1);
         if (e.life() == 0) {
-            recomp::call<void>(rdram, ctx, func_80022F20, slot, game::address_of::func_8002CDE0);
+            game::set_behaviour(rdram, ctx, slot, game::address_of::func_8002CDE0);
         } else {
             o.set_colour(3, static_cast<std::uint8_t>(o.colour(3) - kShotFade));
             recomp::call<void>(rdram, ctx, func_800242F0, slot, 0u, static_cast<std::uint32_t>(kShotLastFrame - e.life() % kShotFrames));
@@ -65,12 +65,12 @@ void shot(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, std::u
             if (result.hits() == 0) {
                 recomp::call<void>(rdram, ctx, func_8002507C, slot);
             } else {
-                recomp::call<void>(rdram, ctx, func_80022F20, slot, game::address_of::func_8002CDE0);
+                game::set_behaviour(rdram, ctx, slot, game::address_of::func_8002CDE0);
             }
         }
     }
     if (damage_toucher(rdram, ctx, slot)) {
-        recomp::call<void>(rdram, ctx, func_80023FCC, slot);
+        game::free_object(rdram, ctx, slot);
     }
 }
 
@@ -87,7 +87,7 @@ void spin(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, std::u
     } else if (o.state() == 1) {
         e.set_swept_angle(e.swept_angle() + kSpinStep);
         if (e.swept_angle() >= kTurn) {
-            recomp::call<void>(rdram, ctx, func_80023FCC, slot);
+            game::free_object(rdram, ctx, slot);
             return;
         }
     }

@@ -156,7 +156,7 @@ struct Spawner {
         return shadow(type, x + kFront * sn, y + d, z + kFront * cs);
     }
     void behaviour(std::int32_t slot, std::uint32_t callback) const {
-        recomp::call<void>(f.rdram, f.ctx, func_80022F20, static_cast<std::uint32_t>(slot), callback);
+        game::set_behaviour(f.rdram, f.ctx, static_cast<std::uint32_t>(slot), callback);
     }
 };
 
@@ -221,7 +221,7 @@ void projectile(const Frame& f, float y) {
         if (const auto shot = obj::slot_object(f.rdram, slot, "func_800751DC")) {
             s.behaviour(slot, game::address_of::func_8002E5F0);
             shot->set_flags(shot->flags() | obj::kHidden);
-            recomp::call<void>(f.rdram, f.ctx, func_80023FCC, static_cast<std::uint32_t>(std::int32_t{shot->child()}));
+            game::free_object(f.rdram, f.ctx, static_cast<std::uint32_t>(std::int32_t{shot->child()}));
             shot->set_child(-1);
         }
         break;
@@ -252,7 +252,7 @@ void projectile(const Frame& f, float y) {
         const float asn = game::sine(f.rdram, f.ctx, a), acs = game::cosine(f.rdram, f.ctx, a);
         slot = s.spawn(game::ShadowChild::kWithout, game::types::kFlame, s.x + kFront * asn, s.y + 35.0f, s.z + kFront * acs);
         if (const auto shot = obj::slot_object(f.rdram, slot, "func_800751DC")) {
-            recomp::call<void>(f.rdram, f.ctx, func_80024874, static_cast<std::uint32_t>(slot), 0.1f);
+            game::set_scale(f.rdram, f.ctx, static_cast<std::uint32_t>(slot), 0.1f);
             s.behaviour(slot, game::address_of::func_80078BA0);
             const PlayerObject words(f.rdram, shot->address());
             words.set_lifetime(0);
@@ -289,14 +289,14 @@ std::int32_t aim_assist(std::uint8_t* rdram, RegisterContext* ctx, const GameObj
         if ((t.flags() & obj::kCulled) != 0 || t.in_use() == 0) {
             continue;
         }
-        const auto b = recomp::call<std::int32_t>(rdram, ctx, func_80025C48, recomp::trunc_to_s32(t.pos(2) - o.pos(2)),
-                                                  recomp::trunc_to_s32(t.pos(0) - o.pos(0)));
+        const auto b = game::vector_heading(rdram, ctx, recomp::trunc_to_s32(t.pos(2) - o.pos(2)),
+                                            recomp::trunc_to_s32(t.pos(0) - o.pos(0)));
         const float bf = recomp::s32_to_f32(b);
         if ((lo <= bf && bf <= hi) == wrapped) {
             continue;
         }
         const float dy = o.pos(1) - t.pos(1), dx = o.pos(0) - t.pos(0), dz = o.pos(2) - t.pos(2);
-        const float d = recomp::call<float>(rdram, ctx, func_8008C810, dy * dy + dx * dx + dz * dz);
+        const float d = game::square_root(rdram, ctx, dy * dy + dx * dx + dz * dz);
         if (d < best) {
             best = d;
             result = b;

@@ -264,7 +264,7 @@ void func_80076768(std::uint8_t* rdram, RegisterContext* ctx) {
                               {old->pos(0), old->pos(1), old->pos(2)},
                               {old->rotation(0), old->rotation(1), old->rotation(2)},
                               old->anim_id(), ow.medium(), ow.flight_time(), old->player_mode()};
-    recomp::call<void>(rdram, ctx, func_80023FCC, static_cast<std::uint32_t>(s));
+    game::free_object(rdram, ctx, static_cast<std::uint32_t>(s));
     game::kStage11Flag.store(rdram, 0);
     const std::uint32_t b = play.character_type(), stage = play.stage();
     std::uint32_t type = b;
@@ -290,7 +290,7 @@ void func_80076768(std::uint8_t* rdram, RegisterContext* ctx) {
     switch (stage) {
     case cf::kStage2:
         o->set_anim_bank(pl::params(rdram, b).anim_bank());
-        recomp::call<void>(rdram, ctx, func_80022F20, static_cast<std::uint32_t>(created), game::address_of::func_8002D3FC);
+        game::set_behaviour(rdram, ctx, static_cast<std::uint32_t>(created), game::address_of::func_8002D3FC);
         pl::play_type_sound(rdram, ctx, game::kFormSounds, b, 0);
         o->set_texture_override(cf::type_word(rdram, b));
         break;
@@ -302,7 +302,7 @@ void func_80076768(std::uint8_t* rdram, RegisterContext* ctx) {
         return;  // the stage-10 form starts afresh
     case cf::kStage6:
         o->set_anim_bank(pl::params(rdram, b).anim_bank());
-        recomp::call<void>(rdram, ctx, func_80022F20, static_cast<std::uint32_t>(created), game::address_of::func_8002D518);
+        game::set_behaviour(rdram, ctx, static_cast<std::uint32_t>(created), game::address_of::func_8002D518);
         o->set_texture_override(cf::type_word(rdram, b));
         break;
     default:

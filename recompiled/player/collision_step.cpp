@@ -28,7 +28,7 @@ void take_position(const game::GameObject& o, const game::CollisionResult& r) {
 // The horizontal displacement carried into the plane of a slope with normal y n.
 void along_slope(std::uint8_t* rdram, RegisterContext* ctx, const game::CollisionResult& r, float move[3]) {
     const float n = r.normal(1);
-    const float s = recomp::call<float>(rdram, ctx, func_8008C810, 1.0f - n * n);
+    const float s = game::square_root(rdram, ctx, 1.0f - n * n);
     const float t = recomp::call<float>(rdram, ctx, func_8000AE70, s != 0.0f ? n / s : 0.0f);
     const float degrees = recomp::f64_to_f32(recomp::f32_to_f64(t) * 360.0 / game::kSlopeDegreesScale.load(rdram));
     // The matrix above the callees' stack arguments, the transformed point above the matrix.

@@ -79,8 +79,8 @@ void hazard(const Frame& f, std::int32_t hp_left, float hop) {
 void knockback(const Frame& f, const game::GameObject& t) {
     const game::GameObject& o = f.p.object;
     const game::PlayerObject& w = f.p.words;
-    const std::uint32_t a = recomp::call<std::uint32_t>(f.rdram, f.ctx, func_80025C48, recomp::trunc_to_s32((o.pos(2) - t.pos(2)) * 10.0f),
-                                                        recomp::trunc_to_s32((o.pos(0) - t.pos(0)) * 10.0f));
+    const std::uint32_t a = static_cast<std::uint32_t>(game::vector_heading(f.rdram, f.ctx, recomp::trunc_to_s32((o.pos(2) - t.pos(2)) * 10.0f),
+                                                                            recomp::trunc_to_s32((o.pos(0) - t.pos(0)) * 10.0f)));
     const float r = recomp::f64_to_f32(recomp::u32_to_f64(a) * game::kKnockbackRadians.load(f.rdram, 0) /
                                        game::kKnockbackRadians.load(f.rdram, 1));
     const float s = game::sine(f.rdram, f.ctx, r), c = game::cosine(f.rdram, f.ctx, r);

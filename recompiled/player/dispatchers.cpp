@@ -12,6 +12,7 @@
 #include "recompiled/game_functions.hpp"
 #include "shared/character_input.hpp"
 #include "shared/object_kinds.hpp"
+#include "shared/routines.hpp"
 
 namespace pl = game::player;
 using game::GameObject;

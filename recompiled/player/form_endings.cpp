@@ -77,7 +77,7 @@ void goal(std::uint8_t* rdram, RegisterContext* ctx, const PlayerObject& w) {
         break;
     case kMusic:
         if (timer_ends(w)) {
-            recomp::call<void>(rdram, ctx, func_800073C0, kGoalMusic, kMusicPlayer);
+            game::play_music(rdram, ctx, kGoalMusic, kMusicPlayer);
             close_camera(rdram, kGoalCamera);
             w.set_sequence_timer(kGoalMusicFrames);
             w.set_sequence_step(kFade);
@@ -112,8 +112,8 @@ void miss(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, const 
     } else if (s <= kMissFrames) {
         w.set_sequence_step(static_cast<std::uint8_t>(s + 1));
         if (s == kMissFrames) {
-            recomp::call<void>(rdram, ctx, func_800076E4, kFadedVolume, kMusicPlayer);
-            recomp::call<void>(rdram, ctx, func_800073C0, kMissMusic, kMusicPlayer);
+            game::set_music_volume(rdram, ctx, kFadedVolume, kMusicPlayer);
+            game::play_music(rdram, ctx, kMissMusic, kMusicPlayer);
             recomp::call<void>(rdram, ctx, func_8000B120, kMissLayout);
             play(rdram).set_layout_duration(kMissLayoutFrames);
             play(rdram).set_layout_wait(kLayoutWait);

@@ -62,7 +62,7 @@ void func_80073B80(std::uint8_t* rdram, RegisterContext* ctx) {
     b.set_previous_raw(0, x);
     b.set_previous_raw(1, y);
     const float angle = recomp::u32_to_f32(
-        recomp::call<std::uint32_t>(rdram, ctx, func_80025C48, static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)));
+        static_cast<std::uint32_t>(game::vector_heading(rdram, ctx, static_cast<std::int32_t>(x), static_cast<std::int32_t>(y))));
     b.set_angle(angle);
     const float e = recomp::s32_to_f32(recomp::trunc_to_s32(angle) % 90);
     float f = 1.0f;
@@ -79,7 +79,7 @@ void func_80073B80(std::uint8_t* rdram, RegisterContext* ctx) {
     b.set_corrected_size(1, static_cast<std::int16_t>(std::abs(cy)));
     b.set_deflected(std::abs(cx) >= gm::kDeflection || std::abs(cy) >= gm::kDeflection ? 1 : 0);
     std::int32_t magnitude =
-        recomp::trunc_to_s32(recomp::call<float>(rdram, ctx, func_8008C810, recomp::s32_to_f32(cx * cx + cy * cy)));
+        recomp::trunc_to_s32(game::square_root(rdram, ctx, recomp::s32_to_f32(cx * cx + cy * cy)));
     if (magnitude >= gm::kMagnitudeCut) {
         magnitude = gm::kMagnitudeLimit;
     }

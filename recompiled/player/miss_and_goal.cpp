@@ -81,9 +81,9 @@ void sink(const Frame& f) {
 // Step 20 of a miss: the music of the miss and the screen layout it waits for.
 void miss_music(const Frame& f, std::uint16_t layout_frames, bool camera_after, bool faded) {
     if (faded) {
-        recomp::call<void>(f.rdram, f.ctx, func_800076E4, kFadedVolume, kMusicPlayer);
+        game::set_music_volume(f.rdram, f.ctx, kFadedVolume, kMusicPlayer);
     }
-    recomp::call<void>(f.rdram, f.ctx, func_800073C0, kMissMusic, kMusicPlayer);
+    game::play_music(f.rdram, f.ctx, kMissMusic, kMusicPlayer);
     if (camera_after) {
         game::CameraState(f.rdram, game::kCameraState).set_mode(kCameraAfter);
     }
@@ -201,7 +201,7 @@ void goal(const Frame& f) {
     case kMusic:
         f.w.set_sequence_timer(static_cast<std::uint8_t>(f.w.sequence_timer() - 1));
         if (f.w.sequence_timer() == 0) {
-            recomp::call<void>(f.rdram, f.ctx, func_800073C0, kGoalMusic, kMusicPlayer);
+            game::play_music(f.rdram, f.ctx, kGoalMusic, kMusicPlayer);
             game::CameraState(f.rdram, game::kCameraState).set_mode(kCameraAfter);
             f.w.set_sequence_step(kLeave);
             f.w.set_sequence_timer(kGoalTimer);

@@ -136,7 +136,7 @@ void func_800761BC(std::uint8_t* rdram, RegisterContext* ctx) {
             for (std::uint32_t i = 0; i < 3; i++) {
                 d[i] = o.pos(i) - from->pos(i);
             }
-            const float distance = recomp::call<float>(rdram, ctx, func_8008C810, (d[0] * d[0] + d[1] * d[1]) + d[2] * d[2]);
+            const float distance = game::square_root(rdram, ctx, (d[0] * d[0] + d[1] * d[1]) + d[2] * d[2]);
             if (distance < best) {
                 best = distance;
                 nearest = static_cast<std::int32_t>(slot);
@@ -154,7 +154,7 @@ void func_80072EC0(std::uint8_t* rdram, RegisterContext* ctx) {
     if (p.special_music() != 0) {
         p.set_special_music(static_cast<std::uint16_t>(p.special_music() - 1));
         if (p.special_music() == 0) {
-            recomp::call<void>(rdram, ctx, func_800073C0, static_cast<std::uint32_t>(std::int32_t{p.resume_sequence()}), 0u);
+            game::play_music(rdram, ctx, static_cast<std::uint32_t>(std::int32_t{p.resume_sequence()}), 0u);
         }
     }
     if (p.freeze() == 0) {

@@ -137,9 +137,9 @@ void velocity(const Form& f) {
 }
 
 void skid(const Form& f) {
-    const auto direction = recomp::call<std::uint32_t>(f.rdram, f.ctx, func_80025C48, recomp::trunc_to_s32(10.0f * f.w.displacement(2)),
-                                                       recomp::trunc_to_s32(10.0f * f.w.displacement(0)));
-    const float d = std::fabs(recomp::call<float>(f.rdram, f.ctx, func_80074E68, f.w.heading(), recomp::u32_to_f32(direction)));
+    const auto direction = static_cast<std::uint32_t>(game::vector_heading(f.rdram, f.ctx, recomp::trunc_to_s32(10.0f * f.w.displacement(2)),
+                                                                           recomp::trunc_to_s32(10.0f * f.w.displacement(0))));
+    const float d = std::fabs(game::heading_difference(f.rdram, f.ctx, f.w.heading(), recomp::u32_to_f32(direction)));
     if (!(d > kSkidAngle && f.r.speed() > kSkidSpeed)) {
         f.r.set_skid_frames(0);
         return;
@@ -225,7 +225,7 @@ void along_slope(const Form& f, const game::CollisionResult& r, float move[3]) {
         move[1] = 0.0f;
         return;
     }
-    const float s = recomp::call<float>(f.rdram, f.ctx, func_8008C810, 1.0f - n * n);
+    const float s = game::square_root(f.rdram, f.ctx, 1.0f - n * n);
     const float t = recomp::call<float>(f.rdram, f.ctx, func_8000AE70, n / s);
     const float degrees = recomp::f64_to_f32(recomp::f32_to_f64(t) * 360.0 / game::kRacingSlopeDivisor.load(f.rdram));
     // The matrix above the callees' stack arguments, the transformed point above the matrix.
@@ -333,7 +333,7 @@ void run_puff(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t slot_arg,
     effect(rdram, ctx, *o, static_cast<std::uint32_t>(slot), e.life());
     e.set_life(e.life() - 1);
     if (e.life() == 0) {
-        recomp::call<void>(rdram, ctx, func_80023FCC, static_cast<std::uint32_t>(slot));
+        game::free_object(rdram, ctx, static_cast<std::uint32_t>(slot));
     }
 }
 

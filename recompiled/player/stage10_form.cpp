@@ -96,7 +96,7 @@ void turn_and_climb(std::uint8_t* rdram, const pl::Player& p) {
 // character, the camera's reward mode and the rig that frames both.
 void start_reward(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, std::uint16_t reward) {
     const auto behaviour = [&](std::int32_t slot, std::uint32_t callback) {
-        recomp::call<void>(rdram, ctx, func_80022F20, static_cast<std::uint32_t>(slot), callback);
+        game::set_behaviour(rdram, ctx, static_cast<std::uint32_t>(slot), callback);
     };
     const std::int32_t a = game::spawn_slot(rdram, ctx, game::kinds::kEffects, game::types::kCarrier, {kRewardX, kRewardY, kRewardZ, 0.0f, kRewardTurn});
     if (const auto object = followed(rdram, a, "func_800785CC")) {
@@ -188,9 +188,9 @@ void motion(std::uint8_t* rdram, RegisterContext* ctx, const pl::Player& p) {
             o.set_player_mode(kMiss);
         } else {
             enter_hurt(o);
-            const std::uint32_t wall = recomp::call<std::uint32_t>(rdram, ctx, func_80025C48, recomp::trunc_to_s32(100.0f * r.normal(2)),
-                                                                   recomp::trunc_to_s32(100.0f * r.normal(0)));
-            const float d = recomp::call<float>(rdram, ctx, func_80074E68, heading, recomp::u32_to_f32(wall));
+            const std::uint32_t wall = static_cast<std::uint32_t>(game::vector_heading(rdram, ctx, recomp::trunc_to_s32(100.0f * r.normal(2)),
+                                                                                       recomp::trunc_to_s32(100.0f * r.normal(0))));
+            const float d = game::heading_difference(rdram, ctx, heading, recomp::u32_to_f32(wall));
             f.set_knockback(d > 0.0f ? kWallOnLeft : kWallOnRight);
             f.set_damage_cooldown(kWallCooldown);
         }
@@ -235,7 +235,7 @@ std::int32_t follow_path(std::uint8_t* rdram, RegisterContext* ctx, const GameOb
         o.set_pos(i, o.pos(i) + (target - o.pos(i)) / k);
         gap[i] = target - o.pos(i);
     }
-    const float d = recomp::call<float>(rdram, ctx, func_8008C810, gap[0] * gap[0] + gap[1] * gap[1] + gap[2] * gap[2]);
+    const float d = game::square_root(rdram, ctx, gap[0] * gap[0] + gap[1] * gap[1] + gap[2] * gap[2]);
     if (!(d < f.arrival_distance())) {
         return 0;
     }
@@ -261,7 +261,7 @@ void reward_approach(std::uint8_t* rdram, RegisterContext* ctx, const GameObject
     if (recomp::call<std::int32_t>(rdram, ctx, func_80078F78, o.address()) == 0) {
         level_roll(rdram, ctx, f);
         if (rig) {
-            const auto heading = recomp::call<std::int32_t>(rdram, ctx, func_800253B0, slot, static_cast<std::uint32_t>(slot_word(rig->first())));
+            const auto heading = game::heading_between(rdram, ctx, slot, static_cast<std::uint32_t>(slot_word(rig->first())));
             f.set_facing(recomp::s32_to_f32(static_cast<std::int16_t>(heading)));
         }
         return;

@@ -10,6 +10,7 @@
 #include "recompiled/game_functions.hpp"
 #include "scenes/scene_actor.hpp"
 #include "shared/object_kinds.hpp"
+#include "shared/routines.hpp"
 
 namespace {
 namespace logo_scene {
@@ -77,7 +78,7 @@ void copy_rotation_to_main(std::uint8_t* rdram) {
 }
 
 void free_slot(std::uint8_t* rdram, RegisterContext* ctx, std::int16_t slot) {
-    recomp::call<void>(rdram, ctx, func_80023FCC, static_cast<std::int32_t>(slot));
+    game::free_object(rdram, ctx, static_cast<std::int32_t>(slot));
 }
 
 void viewer_set_up(std::uint8_t* rdram, RegisterContext* ctx) {
@@ -227,7 +228,7 @@ void func_800315E4(std::uint8_t* rdram, RegisterContext* ctx) {
                 break;
             case kRequestNext:
                 request_mode(rdram, kNextMode);
-                recomp::call<void>(rdram, ctx, func_80007648, 0u);
+                game::stop_music(rdram, ctx, 0u);
                 break;
             case 10:
                 viewer_set_up(rdram, ctx);
@@ -238,7 +239,7 @@ void func_800315E4(std::uint8_t* rdram, RegisterContext* ctx) {
                 break;
             case 1234:
                 request_mode(rdram, kViewerExitMode);
-                recomp::call<void>(rdram, ctx, func_80007648, 0u);
+                game::stop_music(rdram, ctx, 0u);
                 self.set_state(kWaitForMode);
                 break;
             default:

@@ -112,7 +112,7 @@ void replace_single(std::uint8_t* rdram, RegisterContext* ctx, const GameObject&
     set_lights(rdram, kBright);
     turn(rdram, ctx, kFirstSingle + group, 0.5f);
     if (tick_down(self) < 0) {
-        recomp::call<void>(rdram, ctx, func_80023FCC, std::int32_t{vars(rdram).models(kFirstSingle + group)});
+        game::free_object(rdram, ctx, std::int32_t{vars(rdram).models(kFirstSingle + group)});
         for (std::uint32_t i = 0; i < 3; i++) {
             spawn_figure(rdram, ctx, kFirstScatterer + i, kGroups[group].types[i], kGroups[group].at);
         }
@@ -136,7 +136,7 @@ void scatter(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& self, 
     const auto first = model(rdram, kFirstScatterer);
     if (!first || recomp::f32_to_f64(first->pos(2)) > game::kMode140ScatterEnds.load(rdram, group)) {
         for (std::uint32_t i = 0; i < 3; i++) {
-            recomp::call<void>(rdram, ctx, func_80023FCC, std::int32_t{vars(rdram).models(kFirstScatterer + i)});
+            game::free_object(rdram, ctx, std::int32_t{vars(rdram).models(kFirstScatterer + i)});
         }
         self.set_vars(0, 60);
         self.set_state(next);
@@ -204,7 +204,7 @@ void flicker(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& self) 
         return;
     }
     start_fade(rdram, game::ScreenFade::kTowardsCovered, 180);
-    recomp::call<void>(rdram, ctx, func_80007520, 180u, 0u);
+    game::fade_out_music(rdram, ctx, 180u, 0u);
     self.set_state(500);
 }
 
@@ -213,8 +213,8 @@ void run_state(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, con
     const std::int32_t state = self.state();
     switch (state) {
         case 0:
-            recomp::call<void>(rdram, ctx, func_800076E4, kVolume, 0u);
-            recomp::call<void>(rdram, ctx, func_800073C0, kMusic, 0u);
+            game::set_music_volume(rdram, ctx, kVolume, 0u);
+            game::play_music(rdram, ctx, kMusic, 0u);
             self.set_vars(9, 0);
             darken_at_once(rdram);
             read_scene_block(rdram, ctx, kLargeBlock, kLargeBlockLength);
@@ -326,7 +326,7 @@ void run_state(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, con
         case 500:
             set_lights(rdram, kClosing);
             if (fade(rdram).state() == game::ScreenFade::kFinishedCovered) {
-                recomp::call<void>(rdram, ctx, func_800090B0, kFlashChannel);
+                game::stop_sound(rdram, ctx, kFlashChannel);
                 play(rdram).set_draw_skip(play(rdram).draw_skip() | kNoBackground);
                 game_state(rdram).set_frame_clear_bits(0);
                 self.set_state(kRequestNext);
@@ -334,8 +334,8 @@ void run_state(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, con
             break;
         case kRequestNext:
             request_mode(rdram, kTitleMode);
-            recomp::call<void>(rdram, ctx, func_80007648, 0u);
-            recomp::call<void>(rdram, ctx, func_800076E4, kVolume, 0u);
+            game::stop_music(rdram, ctx, 0u);
+            game::set_music_volume(rdram, ctx, kVolume, 0u);
             self.set_state(kWaitForMode);
             break;
         default: break;

@@ -62,7 +62,7 @@ std::optional<GameObject> object_of(std::uint8_t* rdram, std::int32_t slot, cons
 
 void install(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, std::uint32_t behaviour) {
     if (objects::is_slot(static_cast<std::int16_t>(slot))) {
-        recomp::call<std::uint32_t>(rdram, ctx, func_80022F20, slot, behaviour);
+        game::set_behaviour(rdram, ctx, slot, behaviour);
     }
 }
 
@@ -72,7 +72,7 @@ void spawn_skip_object(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t o
     if (!skip) {
         return;  // no room for it: the scene plays without a skip
     }
-    recomp::call<std::uint32_t>(rdram, ctx, func_80022F20, slot, address_of::func_80028024);
+    game::set_behaviour(rdram, ctx, slot, address_of::func_80028024);
     const SkipObject words(rdram, skip->address());
     words.set_action(kSkipAction);
     words.set_next_mode(static_cast<std::uint32_t>(kTitleMode));
@@ -113,8 +113,8 @@ void close_scene(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& se
     if (fade(rdram).state() != ScreenFade::kFinishedCovered) {
         return;
     }
-    recomp::call<void>(rdram, ctx, func_800090B0, 5u);
-    recomp::call<void>(rdram, ctx, func_800090B0, 2u);
+    game::stop_sound(rdram, ctx, 5u);
+    game::stop_sound(rdram, ctx, 2u);
     play(rdram).set_draw_skip(play(rdram).draw_skip() | PlayState::kSkipBackground);
     self.set_state(kRequestNext);
 }
@@ -122,7 +122,7 @@ void close_scene(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& se
 void request_next(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& self, std::int16_t mode, bool stop_music) {
     request_mode(rdram, mode);
     if (stop_music) {
-        recomp::call<void>(rdram, ctx, func_80007648, 0u);
+        game::stop_music(rdram, ctx, 0u);
     }
     self.set_state(kWaitForMode);
 }
@@ -208,14 +208,14 @@ void func_80031420(std::uint8_t* rdram, RegisterContext* ctx) {
         scene = scene_entry::scene_of_mode(scenes::game_state(rdram).current_mode());
     } else if (state == scene_entry::kTitleRequest) {
         scenes::request_mode(rdram, scenes::kTitleMode);
-        recomp::call<void>(rdram, ctx, func_80007648, 0u);
+        game::stop_music(rdram, ctx, 0u);
         self->set_state(0);
         return;
     } else {
         scene = scene_entry::scene_of_state(state);
     }
     if (scene != 0) {
-        recomp::call<std::uint32_t>(rdram, ctx, func_80022F20, slot, scene);
+        game::set_behaviour(rdram, ctx, slot, scene);
         self->set_state(0);
     }
 }

@@ -51,7 +51,7 @@ void start_up(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& self)
     play(rdram).set_draw_skip(play(rdram).draw_skip() | kNoBackground);
     vars(rdram).set_title_figure(-1);
     vars(rdram).set_press_phase(0);
-    recomp::call<void>(rdram, ctx, func_800076E4, kVolume, 0u);
+    game::set_music_volume(rdram, ctx, kVolume, 0u);
     recomp::call<void>(rdram, ctx, func_80009014, 30u, 0u);
     game::play_sound(rdram, ctx, kOpeningSound, 0u);
     gs.set_title_bits(0);
@@ -123,7 +123,7 @@ void press_handling(std::uint8_t* rdram, RegisterContext* ctx, const GameObject&
     const auto v = vars(rdram);
     if (v.press_phase() < kFigureBack) {
         if (fade(rdram).state() == game::ScreenFade::kFinishedCovered) {
-            recomp::call<void>(rdram, ctx, func_80023FCC, std::int32_t{v.title_figure()});
+            game::free_object(rdram, ctx, std::int32_t{v.title_figure()});
             spawn_title_figure(rdram, ctx, {0.0f, -35.0f, 0.0f}, {0.0f, 180.0f, 0.0f});
             install(rdram, ctx, v.title_figure(), game::address_of::func_8003732C);
             v.set_press_phase(kFigureBack);
@@ -255,7 +255,7 @@ void func_80035CE0(std::uint8_t* rdram, RegisterContext* ctx) {
             }
             if (left < 0) {
                 spawn_opening_model(rdram, ctx, 0, 362, {0.0f, 80.0f, 0.0f});
-                recomp::call<void>(rdram, ctx, func_800073C0, kTitleMusic, 0u);
+                game::play_music(rdram, ctx, kTitleMusic, 0u);
                 self.set_vars(0, 240);
                 self.set_state(20);
             }

@@ -55,7 +55,7 @@ void identity_with(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t floa
 }
 
 float sqrt_of(std::uint8_t* rdram, RegisterContext* ctx, float x) {
-    return recomp::call<float>(rdram, ctx, func_8008C810, x);
+    return game::square_root(rdram, ctx, x);
 }
 
 // (float)(1.0 / (double)√q): the reciprocal in double precision, rounded to single.

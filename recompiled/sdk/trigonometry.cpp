@@ -5,6 +5,7 @@
 #include "recomp/game_code.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
+#include "shared/routines.hpp"
 
 namespace {
 
@@ -110,7 +111,7 @@ void func_8009D850(std::uint8_t* rdram, RegisterContext* ctx) {
     recomp::Frame frame(ctx, 0x18);
     recomp::spill_register_arguments(rdram, ctx, frame, 3);
     const float x = recomp::load_f32(rdram, px), y = recomp::load_f32(rdram, py), z = recomp::load_f32(rdram, pz);
-    const float length = recomp::call<float>(rdram, ctx, func_8008C810, (x * x + y * y) + z * z);
+    const float length = game::square_root(rdram, ctx, (x * x + y * y) + z * z);
     const float k = 1.0f / length;
     recomp::store_f32(rdram, px, recomp::load_f32(rdram, px) * k);
     recomp::store_f32(rdram, py, recomp::load_f32(rdram, py) * k);

@@ -35,6 +35,30 @@ inline void play_sound_following(std::uint8_t* rdram, RegisterContext* ctx, std:
     recomp::call<void>(rdram, ctx, func_80008E10, sound, channel, slot);
 }
 
+// Stops the sound on a channel (func_800090B0).
+inline void stop_sound(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t channel) {
+    recomp::call<void>(rdram, ctx, func_800090B0, channel);
+}
+
+// ---- music (audio/music_players.cpp) ----------------------------------------------------------
+
+// Plays a sequence on a music player; refused for an unknown sequence or player (func_800073C0).
+inline void play_music(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t sequence, std::uint32_t player) {
+    recomp::call<void>(rdram, ctx, func_800073C0, sequence, player);
+}
+// Stops a music player (func_80007648).
+inline void stop_music(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t player) {
+    recomp::call<void>(rdram, ctx, func_80007648, player);
+}
+// Sets a music player's volume (func_800076E4).
+inline void set_music_volume(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t volume, std::uint32_t player) {
+    recomp::call<void>(rdram, ctx, func_800076E4, volume, player);
+}
+// Fades a music player out over some frames; the music stops when the volume is down (func_80007520).
+inline void fade_out_music(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t frames, std::uint32_t player) {
+    recomp::call<void>(rdram, ctx, func_80007520, frames, player);
+}
+
 // ---- numbers and angles ------------------------------------------------------------------------
 
 // The next random number, 0 to 65535 (func_80011528 without a new seed).
@@ -54,6 +78,21 @@ inline float sine(std::uint8_t* rdram, RegisterContext* ctx, float radians) {
 }
 inline float cosine(std::uint8_t* rdram, RegisterContext* ctx, float radians) {
     return recomp::call<float>(rdram, ctx, func_8008C6A0, radians);
+}
+
+// The SDK's square root, correctly rounded (func_8008C810).
+inline float square_root(std::uint8_t* rdram, RegisterContext* ctx, float x) {
+    return recomp::call<float>(rdram, ctx, func_8008C810, x);
+}
+
+// The difference b - a of two headings in degrees, folded into [-180, 180] (func_80074E68).
+inline float heading_difference(std::uint8_t* rdram, RegisterContext* ctx, float a, float b) {
+    return recomp::call<float>(rdram, ctx, func_80074E68, a, b);
+}
+// The whole-degree heading 0..359 of the vector (dx, dz), 0 along +z and 90 along +x; the
+// routine takes dz first (func_80025C48).
+inline std::int32_t vector_heading(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t dz, std::int32_t dx) {
+    return recomp::call<std::int32_t>(rdram, ctx, func_80025C48, dz, dx);
 }
 
 // A float stepped by a double as the game does it: widened, stepped in double precision, and
@@ -106,6 +145,28 @@ inline std::int32_t spawn_slot(std::uint8_t* rdram, RegisterContext* ctx, std::u
 inline std::optional<SlotObject> spawn(std::uint8_t* rdram, RegisterContext* ctx, const char* function, std::uint32_t kind,
                                        std::uint32_t type, const Placement& at, ShadowChild shadow = ShadowChild::kWith) {
     return found(rdram, spawn_slot(rdram, ctx, kind, type, at, shadow), function);
+}
+
+// Gives the object in a slot a new behaviour callback, which starts in state 0; the object's
+// address (func_80022F20).
+inline std::uint32_t set_behaviour(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, std::uint32_t callback) {
+    return recomp::call<std::uint32_t>(rdram, ctx, func_80022F20, slot, callback);
+}
+// Frees the object in a slot (-1: nothing), its draw entries and its child (func_80023FCC).
+inline void free_object(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot) {
+    recomp::call<void>(rdram, ctx, func_80023FCC, slot);
+}
+// Sets the scale of the object in a slot on all three axes; the object's address (func_80024874).
+inline std::uint32_t set_scale(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, float scale) {
+    return recomp::call<std::uint32_t>(rdram, ctx, func_80024874, slot, scale);
+}
+// The distance between the objects in two slots; 0.0 when the second is not in use (func_80024E0C).
+inline float distance_between(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t a, std::int32_t b) {
+    return recomp::call<float>(rdram, ctx, func_80024E0C, a, b);
+}
+// The whole-degree heading from the object in one slot to the object in another (func_800253B0).
+inline std::int32_t heading_between(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t from, std::int32_t to) {
+    return recomp::call<std::int32_t>(rdram, ctx, func_800253B0, from, to);
 }
 
 // Starts animation `animation` of the object in a slot (func_80022F48).

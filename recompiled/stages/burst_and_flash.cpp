@@ -40,7 +40,7 @@ void burst(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, const
             game::spawn_slot(rdram, ctx, game::kinds::kEffects, game::types::kDust, {o.pos(0) + dx, o.pos(1) + dy, o.pos(2) + dz}, game::ShadowChild::kWithout);
         if (spark != GameObject::kNoObject) {
             so::set_callback(rdram, ctx, spark, game::address_of::func_8002C2D0);
-            recomp::call<std::uint32_t>(rdram, ctx, func_80024874, spark, kSparkScale);
+            game::set_scale(rdram, ctx, spark, kSparkScale);
         }
     }
     o.set_flags(o.flags() & ~obj::kHidden);
@@ -51,7 +51,7 @@ void grow(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const Ga
     const double full = game::kBurstFullScale.load(rdram);
     if (static_cast<double>(w.scale_or_angle()) < full) {
         w.set_scale_or_angle(recomp::f64_to_f32(w.scale_or_angle() + game::kBurstScaleStep.load(rdram)));
-        recomp::call<std::uint32_t>(rdram, ctx, func_80024874, slot, w.scale_or_angle());
+        game::set_scale(rdram, ctx, slot, w.scale_or_angle());
     }
     o.set_velocity(1, o.velocity(1) - 0.25f * game::kGravity.load(rdram));
     recomp::call<void>(rdram, ctx, func_80059760, o.address());
@@ -92,7 +92,7 @@ void func_80072718(std::uint8_t* rdram, RegisterContext* ctx) {
                 w.set_command(kNoCommand);
                 break;
             case kFree:
-                recomp::call<void>(rdram, ctx, func_80023FCC, slot);
+                game::free_object(rdram, ctx, slot);
                 break;
             case kBurst:
                 o.set_state(kBursting);
@@ -123,7 +123,7 @@ void func_80077C3C(std::uint8_t* rdram, RegisterContext* ctx) {
     }
     w.set_countdown(w.countdown() - 1);
     if (w.countdown() == 0) {
-        recomp::call<void>(rdram, ctx, func_80023FCC, slot);
+        game::free_object(rdram, ctx, slot);
         return;
     }
     const auto index = static_cast<std::uint32_t>(w.countdown() / 2);

@@ -236,7 +236,7 @@ void func_80069E60(std::uint8_t* rdram, RegisterContext* ctx) {
             c->o.set_hit_points(zentorik::cheats::filter_health_store(rdram, c->o.hit_points_address(), 10));
             w.set_vertical(3.0f);
             w.set_spin(180.0f);
-            recomp::call<std::uint32_t>(rdram, ctx, func_80024874, c->slot, 1.0f);
+            game::set_scale(rdram, ctx, c->slot, 1.0f);
             c->o.set_state(1);
             break;
         case 1:
@@ -315,7 +315,7 @@ void func_8006A294(std::uint8_t* rdram, RegisterContext* ctx) {
     const ConePathObject& w = c->w;
     recomp::call<void>(rdram, ctx, func_800242F0, c->slot, 0, 0xFFFF);
     if (w.cone_height() < c->character_y - 200.0f) {
-        recomp::call<void>(rdram, ctx, func_80023FCC, c->slot);
+        game::free_object(rdram, ctx, c->slot);
     }
     w.set_cone_height(w.cone_height() - 3.0f);
     w.set_angle(recomp::f64_to_f32(w.angle() + static_cast<double>(w.parameter()) * game::kConeChildTurn.load(rdram)));

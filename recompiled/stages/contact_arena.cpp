@@ -14,6 +14,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/stages_records.hpp"
 #include "shared/object_kinds.hpp"
+#include "shared/routines.hpp"
 #include "stages/set_piece_steps.hpp"
 
 namespace {
@@ -95,8 +96,8 @@ void start(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& self) {
     for (const std::int32_t group : kSurroundingGroups) {
         st::free_group(rdram, ctx, group);
     }
-    recomp::call<void>(rdram, ctx, func_80007648, 0u);
-    recomp::call<void>(rdram, ctx, func_800090B0, 0u);
+    game::stop_music(rdram, ctx, 0u);
+    game::stop_sound(rdram, ctx, 0u);
     st::load_data_block(rdram, ctx, kArenaRom, kArenaBytes);
     enable_third_spawner(rdram, a, 0);
     const std::int32_t arena = st::spawn(rdram, ctx, game::kinds::kActors, game::types::kContactArena, {self.pos(0), self.pos(1) + 900.0f, self.pos(2)}, 180.0f);
@@ -207,7 +208,7 @@ void func_800655D0(std::uint8_t* rdram, RegisterContext* ctx) {
         const auto c = st::character(rdram, __func__);
         bool strayed = false;
         if (obj::is_slot(a.arena_object())) {
-            strayed = recomp::call<float>(rdram, ctx, func_80024E0C, a.arena_object(), st::character_slot(rdram)) > 1000.0f;
+            strayed = game::distance_between(rdram, ctx, a.arena_object(), st::character_slot(rdram)) > 1000.0f;
         }
         if (!strayed && c) {
             strayed = c->pos(1) < 400.0f;

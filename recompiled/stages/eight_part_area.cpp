@@ -171,7 +171,7 @@ void spawn_rising(std::uint8_t* rdram, RegisterContext* ctx, const game::CameraS
     for (std::int32_t i = 0; i < n; i++) {
         const auto dz = recomp::trunc_to_s32(cam.target(2) - cam.eye(2));
         const auto dx = recomp::trunc_to_s32(cam.target(0) - cam.eye(0));
-        const float h = recomp::u32_to_f32(recomp::call<std::uint32_t>(rdram, ctx, func_80025C48, dz, dx));
+        const float h = recomp::u32_to_f32(static_cast<std::uint32_t>(game::vector_heading(rdram, ctx, dz, dx)));
         const float a = game::angles::wrap_degrees(offset((game::random_number(rdram, ctx) & 0xFFFF), 120, -60) + h);
         const float dist = offset((game::random_number(rdram, ctx) & 0xFFFF), 300, 60);
         const float angle = recomp::f64_to_f32(static_cast<double>(a) * radians);
@@ -312,7 +312,7 @@ void func_8006B9AC(std::uint8_t* rdram, RegisterContext* ctx) {
                     game::play_sound(rdram, ctx, kMarkSound, kMarkChannel);
                 }
                 if (eye_y > kLoopHeight) {
-                    recomp::call<void>(rdram, ctx, func_800090B0, kLoopChannel);
+                    game::stop_sound(rdram, ctx, kLoopChannel);
                     o.set_state(2);
                 }
                 w.set_frame_counter(w.frame_counter() + 1);

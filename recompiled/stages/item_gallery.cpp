@@ -56,7 +56,7 @@ std::optional<game::PlayerInput> current_input(std::uint8_t* rdram) {
 }
 
 void scale(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, float s) {
-    recomp::call<std::uint32_t>(rdram, ctx, func_80024874, slot, s);
+    game::set_scale(rdram, ctx, slot, s);
 }
 void start_fade(std::uint8_t* rdram, std::uint8_t kind) {
     const game::ScreenFade fade(rdram, game::kScreenFade);
@@ -162,7 +162,7 @@ void leave(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot) {
     for (const std::int32_t group : {kItemGroup, kArrowGroup, kFrameGroup}) {
         so::free_group(rdram, ctx, group);
     }
-    recomp::call<void>(rdram, ctx, func_80023FCC, slot);
+    game::free_object(rdram, ctx, slot);
     const game::MessageWindow window(rdram, game::kMessageWindow);
     window.set_y(183);
     window.set_x(75);
@@ -467,7 +467,7 @@ void func_8007C1BC(std::uint8_t* rdram, RegisterContext* ctx) {
                 g.set_input_delay(10);
                 g.set_mode(GalleryState::kBrowsing);
                 v.set_countdown(10);
-                recomp::call<void>(rdram, ctx, func_80023FCC, v.panel());
+                game::free_object(rdram, ctx, v.panel());
                 window.set_state(game::MessageWindow::kClosed);
                 for (std::uint32_t i = 0; i < kCells; i++) {
                     if (const auto it = item(rdram, *h, i)) {
@@ -484,7 +484,7 @@ void func_8007C1BC(std::uint8_t* rdram, RegisterContext* ctx) {
             move_items(rdram, ctx, 6, 2, v.countdown() - 1, 10);
             v.set_countdown(v.countdown() - 1);
             if (v.countdown() == 0) {
-                recomp::call<void>(rdram, ctx, func_80023FCC, slot);
+                game::free_object(rdram, ctx, slot);
             }
             break;
         default:
@@ -518,7 +518,7 @@ void func_8007734C(std::uint8_t* rdram, RegisterContext* ctx) {
         }
     }
     for (std::uint32_t j = 0; j < 3; j++) {
-        const float d = recomp::call<float>(rdram, ctx, func_80074E68, word(rq + j), word(rp + j));
+        const float d = game::heading_difference(rdram, ctx, word(rq + j), word(rp + j));
         o->set_rotation(j, game::wrap_angle(rdram, ctx, word(rq + j) + d * t));
     }
 }

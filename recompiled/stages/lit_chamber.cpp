@@ -132,7 +132,7 @@ void summon(std::uint8_t* rdram, RegisterContext* ctx, const game::GameObject& s
             if (!o) {
                 break;
             }
-            const float dd = recomp::call<float>(rdram, ctx, func_80024E0C, w.summoned(), st::character_slot(rdram));
+            const float dd = game::distance_between(rdram, ctx, w.summoned(), st::character_slot(rdram));
             if (dd > 2000.0f && o->in_use() != 0 && o->type() == game::types::kSummoned) {
                 st::play_music(rdram, ctx, kLeaveMusic, 0);
                 st::camera(rdram).set_frozen(0);

@@ -13,6 +13,7 @@
 #include "recompiled/shared_records.hpp"
 #include "recompiled/stages_records.hpp"
 #include "shared/object_kinds.hpp"
+#include "shared/routines.hpp"
 #include "stages/stage_object_calls.hpp"
 
 namespace obj = game::objects;

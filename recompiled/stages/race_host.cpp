@@ -106,7 +106,7 @@ void set_up(const Host& f) {
         if (const auto r = rival != GameObject::kNoObject ? obj::slot_object(rdram, rival, "func_800796A0") : std::nullopt) {
             so::set_callback(rdram, ctx, rival, game::address_of::func_80031254);
             const double scale = v.rival_level * game::kRivalScaleStep.load(rdram) + 1.0;
-            recomp::call<std::uint32_t>(rdram, ctx, func_80024874, rival, recomp::f64_to_f32(scale));
+            game::set_scale(rdram, ctx, rival, recomp::f64_to_f32(scale));
             game::RaceRival(rdram, r->address()).set_level(v.rival_level);
         }
         const game::CameraState cam(rdram, game::kCameraState);
@@ -241,7 +241,7 @@ void main_state(const Host& f) {
             const bool heard = (stage_flags(rdram) & kIntroHeard) != 0;
             if (message(f, f.w.message_base() + (heard ? 1 : 0)) == 0) {
                 place_rival(f);
-                recomp::call<void>(rdram, ctx, func_80023FCC, static_cast<std::int32_t>(game::kCameraObjectSlot.load(rdram)));
+                game::free_object(rdram, ctx, static_cast<std::int32_t>(game::kCameraObjectSlot.load(rdram)));
                 const game::CameraState cam(rdram, game::kCameraState);
                 cam.set_mode(cam.previous_mode());
                 set_stage_flags(rdram, static_cast<std::uint16_t>(stage_flags(rdram) | kIntroHeard));

@@ -49,8 +49,8 @@ void release(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t object, fl
     }
     puff->set_flags(puff->flags() | obj::kFreedWhenFar | kOtherDrawLimit);
     const float scale = recomp::f64_to_f32(0.5 * recomp::f32_to_f64(spread) * recomp::load_f64(rdram, scale_factor));
-    recomp::call<std::uint32_t>(rdram, ctx, func_80024874, slot, scale);
-    recomp::call<std::uint32_t>(rdram, ctx, func_80022F20, slot, game::address_of::func_8002CB3C);
+    game::set_scale(rdram, ctx, slot, scale);
+    game::set_behaviour(rdram, ctx, slot, game::address_of::func_8002CB3C);
     recomp::call<void>(rdram, ctx, func_80024FC8, slot, 0.0f, vertical_speed);
 }
 

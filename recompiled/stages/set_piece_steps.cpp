@@ -22,7 +22,7 @@ std::optional<GameObject> character(std::uint8_t* rdram, const char* function) {
 }
 
 float character_distance(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot) {
-    return recomp::call<float>(rdram, ctx, func_80024E0C, slot, character_slot(rdram));
+    return game::distance_between(rdram, ctx, slot, character_slot(rdram));
 }
 
 std::int32_t spawn(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t kind, std::uint32_t type, Point at,
@@ -89,7 +89,7 @@ void free_group(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t group) {
 }
 
 void free_object(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot) {
-    recomp::call<void>(rdram, ctx, func_80023FCC, slot);
+    game::free_object(rdram, ctx, slot);
 }
 
 bool take_control(std::uint8_t* rdram, RegisterContext* ctx) { return recomp::call<std::int32_t>(rdram, ctx, func_80077548) != 0; }
@@ -101,11 +101,11 @@ void release_character(std::uint8_t* rdram, const char* function) {
 }
 
 float heading_to_character(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot) {
-    return recomp::s32_to_f32(static_cast<std::int16_t>(recomp::call<std::int32_t>(rdram, ctx, func_800253B0, slot, character_slot(rdram))));
+    return recomp::s32_to_f32(static_cast<std::int16_t>(game::heading_between(rdram, ctx, slot, character_slot(rdram))));
 }
 
 void play_music(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t sequence, std::uint32_t player) {
-    recomp::call<void>(rdram, ctx, func_800073C0, sequence, player);
+    game::play_music(rdram, ctx, sequence, player);
 }
 
 

@@ -30,7 +30,7 @@ inline std::optional<GameObject> character(std::uint8_t* rdram, const char* func
 
 // The distance from object a to object b (0.0 while b's slot is free).
 inline float distance(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t a, std::int32_t b) {
-    return recomp::call<float>(rdram, ctx, func_80024E0C, a, b);
+    return game::distance_between(rdram, ctx, a, b);
 }
 
 // Whether progress flag n is set (the test answers 0 for a set flag).
@@ -39,7 +39,7 @@ inline bool flag_set(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t n)
 }
 
 inline void set_callback(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, std::uint32_t callback) {
-    recomp::call<std::uint32_t>(rdram, ctx, func_80022F20, slot, callback);
+    game::set_behaviour(rdram, ctx, slot, callback);
 }
 
 inline void free_group(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t group) {
@@ -47,7 +47,7 @@ inline void free_group(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t g
 }
 
 inline void music(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t sequence, std::uint32_t player) {
-    recomp::call<void>(rdram, ctx, func_800073C0, sequence, player);
+    game::play_music(rdram, ctx, sequence, player);
 }
 
 // Whether an in-use object of the group and type exists (all 256 slots are searched).

@@ -13,6 +13,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/objects_records.hpp"
 #include "recompiled/stages_records.hpp"
+#include "shared/routines.hpp"
 #include "stages/set_piece_steps.hpp"
 
 namespace {
@@ -59,7 +60,7 @@ void stream(std::uint8_t* rdram, RegisterContext* ctx, const ZoneStreamer& w, co
         const auto n = static_cast<std::int32_t>(z + 1);
         const game::StreamZone zone = game::StreamZone::element(rdram, game::kStreamZones, z);
         const float dx = zone.centre(0) - c.pos(0), dy = zone.centre(1) - c.pos(1), dz = zone.centre(2) - c.pos(2);
-        const float dist = recomp::call<float>(rdram, ctx, func_8008C810, dx * dx + dy * dy + dz * dz);
+        const float dist = game::square_root(rdram, ctx, dx * dx + dy * dy + dz * dz);
         if (!(dist < zone.radius())) {
             continue;
         }

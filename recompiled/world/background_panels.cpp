@@ -16,6 +16,7 @@
 #include "recompiled/shared_records.hpp"
 #include "recompiled/world_records.hpp"
 #include "shared/gbi.hpp"
+#include "shared/routines.hpp"
 
 namespace gbi = game::gbi;
 
@@ -103,7 +104,7 @@ void func_80080B48(std::uint8_t* rdram, RegisterContext* ctx) {
     }
     const game::CameraState cam(rdram, game::kCameraState);
     const float dx = cam.eye(0) - cam.target(0), dy = cam.eye(1) - cam.target(1), dz = cam.eye(2) - cam.target(2);
-    const float across = recomp::call<float>(rdram, ctx, func_8008C810, dz * dz + dx * dx);
+    const float across = game::square_root(rdram, ctx, dz * dz + dx * dx);
     const double scale = game::kBackgroundAngleScale.load(rdram);
     const float elevation = recomp::call<float>(rdram, ctx, func_8000B038, dy, across);
     float pitch = recomp::f64_to_f32(recomp::f32_to_f64(elevation) * scale + game::kBackgroundPitchOffset.load(rdram));

@@ -231,8 +231,8 @@ void func_80004794(std::uint8_t* rdram, RegisterContext* ctx) {
     recomp::Frame frame(ctx, 0x18);
     const CameraState cam(rdram, game::kCameraState);
     const std::int32_t direction =
-        recomp::call<std::int32_t>(rdram, ctx, func_80025C48, recomp::trunc_to_s32(cam.eye(2) - cam.target(2)),
-                                   recomp::trunc_to_s32(cam.eye(0) - cam.target(0)));
+        game::vector_heading(rdram, ctx, recomp::trunc_to_s32(cam.eye(2) - cam.target(2)),
+                             recomp::trunc_to_s32(cam.eye(0) - cam.target(0)));
     cam.set_heading(recomp::s32_to_f32(direction));
 }
 

@@ -54,18 +54,18 @@ constexpr float kCircleTargetDivisor = 50.0f, kCircleEyeDivisor = 35.0f, kCircle
 
 // b - a brought into [-180, 180].
 float diff(std::uint8_t* rdram, RegisterContext* ctx, float a, float b) {
-    return recomp::call<float>(rdram, ctx, func_80074E68, a, b);
+    return game::heading_difference(rdram, ctx, a, b);
 }
 // The direction of (dx, dz) in whole degrees (0 along +z), the deltas truncated.
 float dir(std::uint8_t* rdram, RegisterContext* ctx, float dz, float dx) {
     return recomp::u32_to_f32(
-        recomp::call<std::uint32_t>(rdram, ctx, func_80025C48, recomp::trunc_to_s32(dz), recomp::trunc_to_s32(dx)));
+        static_cast<std::uint32_t>(game::vector_heading(rdram, ctx, recomp::trunc_to_s32(dz), recomp::trunc_to_s32(dx))));
 }
 float radians(std::uint8_t* rdram, float degrees, std::uint32_t pair) {
     return recomp::f64_to_f32(recomp::f32_to_f64(degrees) * recomp::load_f64(rdram, pair) /
                               recomp::load_f64(rdram, pair + 8));
 }
-float sqrt(std::uint8_t* rdram, RegisterContext* ctx, float v) { return recomp::call<float>(rdram, ctx, func_8008C810, v); }
+float sqrt(std::uint8_t* rdram, RegisterContext* ctx, float v) { return game::square_root(rdram, ctx, v); }
 
 std::optional<GameObject> watched(std::uint8_t* rdram, const CameraState& cam, std::uint32_t which) {
     return game::objects::slot_object(rdram, cam.watched_slots(which), "func_80004BF4");

@@ -107,7 +107,7 @@ void func_800063A0(std::uint8_t* rdram, RegisterContext* ctx) {
         if (recomp::call<std::int32_t>(rdram, ctx, func_80012D40, camera_services::kOpeningGroup,
                                        camera_services::kOpeningEntry, camera_services::kOpeningOptions) == 0) {
             cam.set_frozen(0);
-            recomp::call<void>(rdram, ctx, func_80023FCC, slot);
+            game::free_object(rdram, ctx, slot);
             return;
         }
         if (cam.target(1) < camera_services::kOpeningTop) {

@@ -7,6 +7,7 @@
 #include "recomp/game_code.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
+#include "shared/routines.hpp"
 
 namespace game::collision {
 
@@ -178,8 +179,8 @@ bool scratch_triangle(std::uint8_t* rdram, RegisterContext* ctx, Triangle& t) {
     }
     const float normal[3] = {edge1[1] * edge2[2] - edge1[2] * edge2[1], edge1[2] * edge2[0] - edge1[0] * edge2[2],
                              edge1[0] * edge2[1] - edge1[1] * edge2[0]};
-    const float length = recomp::call<float>(rdram, ctx, func_8008C810,
-                                             (normal[0] * normal[0] + normal[1] * normal[1]) + normal[2] * normal[2]);
+    const float length = game::square_root(rdram, ctx,
+                                           (normal[0] * normal[0] + normal[1] * normal[1]) + normal[2] * normal[2]);
     if (!(length > 0.0f)) {
         return false;
     }

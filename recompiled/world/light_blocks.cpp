@@ -13,7 +13,7 @@ constexpr float kDirectionScale = 64.0f, kPointScale = 120.0f, kFullStrength = 2
 constexpr double kStrengthScale = 256.0, kFallOffScale = 65536.0;
 
 float length_or_one(std::uint8_t* rdram, RegisterContext* ctx, float squared) {
-    const float length = recomp::call<float>(rdram, ctx, func_8008C810, squared);
+    const float length = game::square_root(rdram, ctx, squared);
     return length == 0.0f ? 1.0f : length;
 }
 

@@ -17,6 +17,7 @@
 #include "recompiled/objects_records.hpp"
 #include "recompiled/shared_records.hpp"
 #include "shared/character_input.hpp"
+#include "shared/routines.hpp"
 
 namespace obj = game::objects;
 using game::DrawEntry;
@@ -83,7 +84,7 @@ std::optional<Shape> hit_shape(std::uint8_t* rdram, const GameObject& o) {
 
 bool spheres_touch(std::uint8_t* rdram, RegisterContext* ctx, const Shape& a, const Shape& b) {
     const float dx = b.base[0] - a.base[0], dy = b.base[1] - a.base[1], dz = b.base[2] - a.base[2];
-    const float d = recomp::call<float>(rdram, ctx, func_8008C810, dz * dz + (dy * dy + dx * dx));
+    const float d = game::square_root(rdram, ctx, dz * dz + (dy * dy + dx * dx));
     const float ra = a.entry.contact_size(0) * a.scale[0], rb = b.entry.contact_size(0) * b.scale[0];
     return std::fabs(d) < ra + rb;
 }

@@ -18,6 +18,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
 #include "shared/gbi.hpp"
+#include "shared/routines.hpp"
 #include "world/object_lights.hpp"
 #include "world/object_list.hpp"
 
@@ -105,7 +106,7 @@ View view_of(std::uint8_t* rdram, RegisterContext* ctx) {
         v.eye[i] = camera.eye(i);
         v.d[i] = camera.target(i) - camera.eye(i);
     }
-    v.length = recomp::call<float>(rdram, ctx, func_8008C810, (v.d[0] * v.d[0] + v.d[1] * v.d[1]) + v.d[2] * v.d[2]);
+    v.length = game::square_root(rdram, ctx, (v.d[0] * v.d[0] + v.d[1] * v.d[1]) + v.d[2] * v.d[2]);
     return v;
 }
 

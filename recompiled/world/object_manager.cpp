@@ -16,6 +16,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/objects_records.hpp"
 #include "recompiled/shared_records.hpp"
+#include "shared/routines.hpp"
 #include "world/lights.hpp"
 
 namespace obj = game::objects;
@@ -136,7 +137,7 @@ void measure_slot(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t s) {
     const auto slot = static_cast<std::int32_t>(s);
     const game::CameraState camera(rdram, game::kCameraState);
     const float dx = o.pos(0) - camera.eye(0), dy = o.pos(1) - camera.eye(1), dz = o.pos(2) - camera.eye(2);
-    const float distance = recomp::call<float>(rdram, ctx, func_8008C810, (dy * dy + dx * dx) + dz * dz);
+    const float distance = game::square_root(rdram, ctx, (dy * dy + dx * dx) + dz * dz);
     o.set_camera_distance(distance);
     const float limit = draw_limit(rdram, o, distance);
     if ((o.flags() & obj::kNoModel) != 0) {
@@ -144,7 +145,7 @@ void measure_slot(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t s) {
     }
     if (limit < distance) {
         if ((o.flags() & obj::kFreedWhenFar) != 0) {
-            recomp::call<void>(rdram, ctx, func_80023FCC, slot);
+            game::free_object(rdram, ctx, slot);
         } else if ((o.flags() & obj::kCulled) == 0) {
             o.set_flags(o.flags() | obj::kCulled);
             recomp::call<void>(rdram, ctx, func_8001F878, o.first_entry() & 0xFFFF, obj::entry_count(o) & 0xFFFF);
@@ -220,7 +221,7 @@ void func_8001E6D4(std::uint8_t* rdram, RegisterContext* ctx) {
     const game::CameraState camera(rdram, game::kCameraState);
     const std::int32_t along_z = recomp::trunc_to_s32(camera.eye(2) - camera.target(2));
     const std::int32_t along_x = recomp::trunc_to_s32(camera.eye(0) - camera.target(0));
-    const std::int32_t yaw = recomp::call<std::int32_t>(rdram, ctx, func_80025C48, along_z, along_x);
+    const std::int32_t yaw = game::vector_heading(rdram, ctx, along_z, along_x);
     game::kBillboardYaw.store(rdram, static_cast<std::int16_t>(yaw));
     auto quadrant = static_cast<std::int16_t>(yaw + 45);
     if (quadrant > 359) {
@@ -231,7 +232,7 @@ void func_8001E6D4(std::uint8_t* rdram, RegisterContext* ctx) {
         return;
     }
     const std::int32_t rise = recomp::trunc_to_s32(camera.target(1) - camera.eye(1));
-    const std::int32_t pitch = recomp::call<std::int32_t>(rdram, ctx, func_80025C48, horizontal, rise);
+    const std::int32_t pitch = game::vector_heading(rdram, ctx, horizontal, rise);
     game::kBillboardPitch.store(rdram, static_cast<std::int16_t>(pitch));
 }
 

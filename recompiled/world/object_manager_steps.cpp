@@ -28,7 +28,7 @@ GameObject slot_object(std::uint8_t* rdram, std::uint32_t s) { return GameObject
 
 void defeat(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, std::int32_t sound, std::uint32_t behaviour) {
     game::play_sound(rdram, ctx, sound, kDefeatChannel);
-    recomp::call<void>(rdram, ctx, func_80022F20, slot, behaviour);
+    game::set_behaviour(rdram, ctx, slot, behaviour);
 }
 
 }  // namespace

@@ -140,18 +140,18 @@ void func_80021B90(std::uint8_t* rdram, RegisterContext* ctx) {
             const float vy = object.velocity(1) + m.rise_step();
             object.set_velocity(1, vy > m.max_rise() ? m.max_rise() : vy);
         }
-        const std::int32_t direction = recomp::call<std::int32_t>(rdram, ctx, func_80025C48,
-                                                                  recomp::trunc_to_s32(t.z - object.pos(2)),
-                                                                  recomp::trunc_to_s32(t.x - object.pos(0)));
+        const std::int32_t direction = game::vector_heading(rdram, ctx,
+                                                            recomp::trunc_to_s32(t.z - object.pos(2)),
+                                                            recomp::trunc_to_s32(t.x - object.pos(0)));
         if (m.turn_divisor() == 0.0f) {
             m.set_turn_divisor(1.0f);
         }
         const float heading = object.rotation(1);
-        const float difference = recomp::call<float>(rdram, ctx, func_80074E68, heading, recomp::s32_to_f32(direction));
+        const float difference = game::heading_difference(rdram, ctx, heading, recomp::s32_to_f32(direction));
         const bool on_last_waypoint = m.mode() == motion::kWaypointsOnce && m.step() == motion::kWaypointCount;
         float turned = 0.0f;
         if (on_last_waypoint) {
-            const float to_final = recomp::call<float>(rdram, ctx, func_80074E68, heading, motion::kFinalHeading);
+            const float to_final = game::heading_difference(rdram, ctx, heading, motion::kFinalHeading);
             turned = recomp::f64_to_f32(recomp::f32_to_f64(heading) + motion::kFinalTurn * recomp::f32_to_f64(to_final));
         } else {
             turned = heading + difference / m.turn_divisor();
@@ -165,7 +165,7 @@ void func_80021B90(std::uint8_t* rdram, RegisterContext* ctx) {
         recomp::call<void>(rdram, ctx, func_8002507C, slot);
 
         const float dx = t.x - object.pos(0), dy = t.y - object.pos(1), dz = t.z - object.pos(2);
-        const float distance = recomp::call<float>(rdram, ctx, func_8008C810, dz * dz + (dy * dy + dx * dx));
+        const float distance = game::square_root(rdram, ctx, dz * dz + (dy * dy + dx * dx));
         if (distance < m.arrival()) {
             m.set_step(m.step() + 1);
         }

@@ -16,6 +16,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
 #include "recompiled/world_records.hpp"
+#include "shared/routines.hpp"
 #include "world/collision_walk.hpp"
 
 using game::AreaState;
@@ -130,7 +131,7 @@ void func_8001B914(std::uint8_t* rdram, RegisterContext* ctx) {
         const AreaState record = sp::part(rdram, index);
         const float dx = sp::larger_minus_smaller(record.reference_x(), camera.eye(0));
         const float dz = sp::larger_minus_smaller(record.reference_z(), camera.eye(2));
-        record.set_distance(dx == 0.0f && dz == 0.0f ? 0.0f : recomp::call<float>(rdram, ctx, func_8008C810, dz * dz + dx * dx));
+        record.set_distance(dx == 0.0f && dz == 0.0f ? 0.0f : game::square_root(rdram, ctx, dz * dz + dx * dx));
     }
     if (count != 0) {
         recomp::call<void>(rdram, ctx, func_8001BA68, 0u, count - 1);

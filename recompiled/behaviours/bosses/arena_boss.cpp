@@ -491,7 +491,7 @@ void func_80054670(std::uint8_t* rdram, RegisterContext* ctx) {
         if (!b) {
             return;
         }
-        const std::int32_t h = recomp::call<std::int32_t>(rdram, ctx, func_800253B0, b->player_slot, slot);
+        const std::int32_t h = game::heading_between(rdram, ctx, b->player_slot, slot);
         scene_camera(rdram).set_desired_heading(recomp::s32_to_f32(h));
         const ArenaBoss w(rdram, o.address());
         if (!run_state(*b, w)) {

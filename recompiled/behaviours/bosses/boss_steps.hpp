@@ -105,11 +105,11 @@ inline void climb_toward(std::uint8_t* rdram, RegisterContext* ctx, const GameOb
 using game::behaviours::distance;
 // The heading in whole degrees from slot a to slot b.
 inline std::int32_t heading(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t a, std::int32_t b) {
-    return recomp::call<std::int32_t>(rdram, ctx, func_800253B0, a, b);
+    return game::heading_between(rdram, ctx, a, b);
 }
 // b - a wrapped into [-180, 180].
 inline float angle_difference(std::uint8_t* rdram, RegisterContext* ctx, float a, float b) {
-    return recomp::call<float>(rdram, ctx, func_80074E68, a, b);
+    return game::heading_difference(rdram, ctx, a, b);
 }
 // Turns the object toward another's position by 1/divisor of the wrapped difference.
 inline void turn_toward(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& self, const GameObject& target, float divisor) {

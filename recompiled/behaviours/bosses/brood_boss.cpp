@@ -59,7 +59,7 @@ void await_player(const Frame& f) {
     if (!(f.b.dist < 500.0f)) {
         return;
     }
-    recomp::call(f.b.rdram, f.b.ctx, func_800073C0, kGreetingMusic, 0u);
+    game::play_music(f.b.rdram, f.b.ctx, kGreetingMusic, 0u);
     f.w.set_camera_hold(1);
     bs::start_follow(f.b.rdram);
     f.go(kGreetingStart);

@@ -167,7 +167,7 @@ void rays(const Frame& f) {
 
 void darkness(const Frame& f) {
     if (f.run_out()) {
-        recomp::call(f.b.rdram, f.b.ctx, func_80007520, 255u, 0u);
+        game::fade_out_music(f.b.rdram, f.b.ctx, 255u, 0u);
         f.w.set_countdown(255);
         f.go(kDissolve);
     }

@@ -42,8 +42,8 @@ void leave_reward(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o
     if (bs::held(rdram, s, "func_8005AB14")) {
         bs::install(rdram, ctx, s, game::address_of::func_8002D07C);
     }
-    recomp::call(rdram, ctx, func_800076E4, 20000u, 0u);
-    recomp::call(rdram, ctx, func_800073C0, kVictoryMusic, 0u);
+    game::set_music_volume(rdram, ctx, 20000u, 0u);
+    game::play_music(rdram, ctx, kVictoryMusic, 0u);
 }
 
 // Parts 2, 5 and 6 turn about x and parts 3 and 4 about z, by k either way.

@@ -323,7 +323,7 @@ void exit_wait(const Boss& b) {
 enum OrbState : std::int32_t { kOrbSetUp = 0, kOrbGrowing = 1, kOrbShimmering = 2, kOrbShrinking = 3, kOrbDone = 4 };
 
 void set_scale(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, float size) {
-    recomp::call<void>(rdram, ctx, func_80024874, slot, size);
+    game::set_scale(rdram, ctx, slot, size);
 }
 
 // False while the orb has no model yet (its frame is not counted then).

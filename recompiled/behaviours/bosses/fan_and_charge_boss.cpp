@@ -529,8 +529,8 @@ void attack_selector(const Boss& b) {
             }
             [[fallthrough]];
         case kIntroWait:
-            recomp::call<void>(b.rdram, b.ctx, func_800090B0, 2u);
-            recomp::call<void>(b.rdram, b.ctx, func_800090B0, 3u);
+            game::stop_sound(b.rdram, b.ctx, 2u);
+            game::stop_sound(b.rdram, b.ctx, 3u);
             if (b.state() == kIdle) {
                 b.go(kIntroMessageStart);
                 w.set_selector(kPauseStart);

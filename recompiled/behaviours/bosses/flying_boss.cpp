@@ -113,7 +113,7 @@ void rise(const Boss& b, const FlyingBoss& w) {
     const float y = b.self.pos(1);
     if (y < w.target_height() && y > w.target_height() - 100.0f) {
         b.sound(35, 2);
-        recomp::call(b.rdram, b.ctx, func_800090B0, 3u);
+        game::stop_sound(b.rdram, b.ctx, 3u);
         for (int i = 0; i < 5; i++) {
             puff(b);
         }

@@ -76,7 +76,7 @@ void hover_climb(const Boss& b, const FlyingBoss& w) {
 void hover_choice(const Boss& b, const FlyingBoss& w) {
     const float dx = b.player.pos(0) - b.self.pos(0);
     const float dz = b.player.pos(2) - b.self.pos(2);
-    const float hd = recomp::call<float>(b.rdram, b.ctx, func_8008C810, dx * dx + dz * dz);
+    const float hd = game::square_root(b.rdram, b.ctx, dx * dx + dz * dz);
     if (hd < 150.0f) {
         b.self.set_state(kShotsStart);
     } else if (b.player.pos(1) > w.home_height() + 100.0f) {
@@ -99,8 +99,8 @@ void swoop_start(const Boss& b, const FlyingBoss& w) {
 // the heading, then brakes or glides on (bit 6 of a random number decides).
 void swoop(const Boss& b, const FlyingBoss& w) {
     const GameObject& o = b.self;
-    const float heading = recomp::s32_to_f32(recomp::call<std::int32_t>(b.rdram, b.ctx, func_800253B0, b.slot, b.player_slot));
-    const float d = recomp::call<float>(b.rdram, b.ctx, func_80074E68, o.rotation(1), heading);
+    const float heading = recomp::s32_to_f32(game::heading_between(b.rdram, b.ctx, b.slot, b.player_slot));
+    const float d = game::heading_difference(b.rdram, b.ctx, o.rotation(1), heading);
     if (w.speed() < 6.0f) {
         w.set_speed(game::plus(w.speed(), b.data(game::kFlyingSwoopAcceleration)));
     }

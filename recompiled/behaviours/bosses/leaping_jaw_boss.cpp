@@ -443,7 +443,7 @@ void home_start(const Boss& b) {
 void turn_home(const Boss& b) {
     const std::int32_t dz = recomp::trunc_to_s32(b.w.home_z() - b.self.pos(2));
     const std::int32_t dx = recomp::trunc_to_s32(b.w.home_x() - b.self.pos(0));
-    const float home = recomp::s32_to_f32(recomp::call<std::int32_t>(b.rdram, b.ctx, func_80025C48, dz, dx));
+    const float home = recomp::s32_to_f32(game::vector_heading(b.rdram, b.ctx, dz, dx));
     const float diff = gb::angle_difference(b.rdram, b.ctx, b.self.rotation(1), home);
     b.self.set_rotation(1, gb::wrap_degrees(b.self.rotation(1) + diff * 0.5f));
 }

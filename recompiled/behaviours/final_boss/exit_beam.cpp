@@ -16,6 +16,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
 #include "shared/object_kinds.hpp"
+#include "shared/routines.hpp"
 #include "stages/stage_object_calls.hpp"
 
 namespace {
@@ -65,7 +66,7 @@ void set_up(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const 
     }
     recomp::call(rdram, ctx, func_800248A4, slot, 0.25f, 10.0f, 0.25f);
     if (!complete(w)) {
-        recomp::call(rdram, ctx, func_80023FCC, slot);
+        game::free_object(rdram, ctx, slot);
     }
     colour(rdram, ctx, slot, w.colour(kRed), w.colour(kGreen), w.colour(kBlue));
     o.set_state(kCheck);

@@ -24,6 +24,7 @@
 #include "recompiled/player_records.hpp"
 #include "recompiled/shared_records.hpp"
 #include "shared/object_kinds.hpp"
+#include "shared/routines.hpp"
 #include "stages/stage_object_calls.hpp"
 
 namespace {

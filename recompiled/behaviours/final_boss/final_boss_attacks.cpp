@@ -17,6 +17,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
 #include "shared/object_kinds.hpp"
+#include "shared/routines.hpp"
 
 namespace {
 namespace final_boss_attacks {

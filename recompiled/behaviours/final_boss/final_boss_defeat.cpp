@@ -15,6 +15,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
 #include "shared/object_kinds.hpp"
+#include "shared/routines.hpp"
 
 namespace {
 namespace final_boss_defeat {
@@ -116,7 +117,7 @@ void defeat_still(const Boss& b) {
 // A spark a frame while the countdown is above 10, also in the frame the ring begins.
 void defeat_burst(const Boss& b) {
     if (b.run_out()) {
-        recomp::call(b.rdram, b.ctx, func_80007520, 125u, 0u);
+        game::fade_out_music(b.rdram, b.ctx, 125u, 0u);
         bs::light_off(b.rdram, b.ctx, 1);
         b.w.set_countdown(300);
         b.self.set_anim_mode(0);

@@ -102,7 +102,7 @@ void first_keepsake(const Boss& b) {
     const FinalBoss& w = b.w;
     const CameraState c = b.camera();
     if (b.run_out()) {
-        recomp::call(b.rdram, b.ctx, func_800076E4, kEndingMusicVolume, 0u);
+        game::set_music_volume(b.rdram, b.ctx, kEndingMusicVolume, 0u);
         game::stage_objects::music(b.rdram, b.ctx, kEndingMusic, 0);
         c.set_target(0, kBossPoint.x);
         c.set_target(1, kBossPoint.y);
@@ -255,7 +255,7 @@ void pan(const Boss& b, std::uint32_t step) {
 void closing_message(const Boss& b) {
     const CameraState c = b.camera();
     if (!bs::message_open(b.rdram, b.ctx, kMessageGroup, kClosingMessageNumber)) {
-        recomp::call(b.rdram, b.ctx, func_80007520, 255u, 0u);
+        game::fade_out_music(b.rdram, b.ctx, 255u, 0u);
         bs::set_updates(b.rdram, false);
         game::restore_message_window(b.rdram);
         b.suspend_player();
