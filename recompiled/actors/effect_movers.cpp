@@ -35,7 +35,6 @@ constexpr float kFarCorner = 32768.0f;  // where the centroid's minimum searches
 using game::actors::radians;
 using game::times;
 
-void free_object(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot) { game::free_object(rdram, ctx, slot); }
 
 // The ring member's colour, turn and place on its circle.
 void circle(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o) {
@@ -82,7 +81,7 @@ void func_8002F2F0(std::uint8_t* rdram, RegisterContext* ctx) {
     o->set_pos(0, w.centre_x() + w.radius() * game::sine(rdram, ctx, a));
     o->set_pos(2, w.centre_z() + w.radius() * game::cosine(rdram, ctx, a));
     if (w.radius() > kSpiralEnd) {
-        free_object(rdram, ctx, slot);
+        game::free_object(rdram, ctx, slot);
     }
 }
 
@@ -107,7 +106,7 @@ void func_8002FCE8(std::uint8_t* rdram, RegisterContext* ctx) {
     o->set_scale(1, times(o->scale(1), across));
     o->set_scale(2, times(o->scale(2), game::kRippleDepthFactor.load(rdram)));
     if (game::actors::count_down(w)) {
-        free_object(rdram, ctx, slot);
+        game::free_object(rdram, ctx, slot);
     }
 }
 
@@ -140,7 +139,7 @@ void func_8002FDAC(std::uint8_t* rdram, RegisterContext* ctx) {
     w.set_x_phase((w.x_phase() + 1) & 3);
     w.set_y_phase((w.y_phase() + 1) & 1);
     if (game::kWaterLevel.load(rdram) < o->pos(1)) {
-        free_object(rdram, ctx, slot);
+        game::free_object(rdram, ctx, slot);
     }
 }
 

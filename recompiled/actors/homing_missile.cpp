@@ -41,9 +41,6 @@ constexpr float kPuffSink = 0.5f;
 using game::actors::contact;
 using game::actors::radians;
 
-float difference(std::uint8_t* rdram, RegisterContext* ctx, float from, float to) {
-    return game::heading_difference(rdram, ctx, from, to);
-}
 
 // The whole-degree heading of (x, z), taken as an unsigned value.
 float heading(std::uint8_t* rdram, RegisterContext* ctx, float z, float x) {
@@ -123,10 +120,10 @@ void func_8002EFEC(std::uint8_t* rdram, RegisterContext* ctx) {
     const float dz = t->pos(2) - o->pos(2);
     const float toward = heading(rdram, ctx, dz, dx);
     const float r = radians(rdram, game::wrap_angle(rdram, ctx, 0.0f - toward), game::kMissileTurnRadians);
-    const float dyaw = difference(rdram, ctx, o->rotation(1), toward);
+    const float dyaw = game::heading_difference(rdram, ctx, o->rotation(1), toward);
     const float forward = dz * game::cosine(rdram, ctx, r) - dx * game::sine(rdram, ctx, r);
     const float wanted = heading(rdram, ctx, forward, dy);
-    const float dpitch = difference(rdram, ctx, o->rotation(0), wanted);
+    const float dpitch = game::heading_difference(rdram, ctx, o->rotation(0), wanted);
     o->set_rotation(0, game::wrap_angle(rdram, ctx, o->rotation(0) + dpitch / kTurnDivisor));
     o->set_rotation(1, game::wrap_angle(rdram, ctx, o->rotation(1) + dyaw / kTurnDivisor));
 }

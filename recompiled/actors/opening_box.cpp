@@ -86,15 +86,12 @@ std::optional<Approach> push_out(std::uint8_t* rdram, RegisterContext* ctx, cons
     return Approach{*h, d, heading};
 }
 
-float difference(std::uint8_t* rdram, RegisterContext* ctx, float a, float b) {
-    return game::heading_difference(rdram, ctx, a, b);
-}
 
 // The character stands within 45 units in front of the box, faces it and could be stopped.
 bool character_ready(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& box, const Approach& a) {
     const float heading = box.rotation(1);
-    return a.distance < kOpenDistance && std::fabs(difference(rdram, ctx, heading, a.heading)) < kFacing &&
-           std::fabs(difference(rdram, ctx, heading, game::wrap_angle(rdram, ctx, a.character.object.rotation(1) + 180.0f))) <
+    return a.distance < kOpenDistance && std::fabs(game::heading_difference(rdram, ctx, heading, a.heading)) < kFacing &&
+           std::fabs(game::heading_difference(rdram, ctx, heading, game::wrap_angle(rdram, ctx, a.character.object.rotation(1) + 180.0f))) <
                kFacing &&
            recomp::call<std::int32_t>(rdram, ctx, func_80077548) != 0;
 }

@@ -66,9 +66,6 @@ void mark_struck(std::uint8_t* rdram, const char* function) {
     part.set_flags(static_cast<std::uint16_t>(part.flags() | kStruckByShot));
 }
 
-void install(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, std::uint32_t behaviour) {
-    game::set_behaviour(rdram, ctx, slot, behaviour);
-}
 
 void damage(std::uint8_t* rdram, RegisterContext* ctx, std::int16_t target, std::int32_t amount, std::uint32_t mask) {
     recomp::call(rdram, ctx, func_80030D0C, std::int32_t{target}, amount, mask);
@@ -102,9 +99,9 @@ void run_straight_shot(std::uint8_t* rdram, RegisterContext* ctx, float speed, c
         } else if (o.state() == 1) {
             w.set_frames_left(w.frames_left() - 1);
             if (w.frames_left() == 0) {
-                install(rdram, ctx, slot, game::address_of::func_8002CDE0);
+                game::set_behaviour(rdram, ctx, slot, game::address_of::func_8002CDE0);
             } else if (game::actors::touching(rdram, slot) != -1) {
-                install(rdram, ctx, slot, game::address_of::func_8002CDE0);
+                game::set_behaviour(rdram, ctx, slot, game::address_of::func_8002CDE0);
             } else {
                 bool struck = false;
                 if (game::PlayState(rdram, game::kPlayState).shots_meet_stage() != 0) {
@@ -113,7 +110,7 @@ void run_straight_shot(std::uint8_t* rdram, RegisterContext* ctx, float speed, c
                 }
                 if (struck) {
                     mark_struck(rdram, function);
-                    install(rdram, ctx, slot, game::address_of::func_8002CDE0);
+                    game::set_behaviour(rdram, ctx, slot, game::address_of::func_8002CDE0);
                 } else {
                     recomp::call(rdram, ctx, func_8002507C, slot);
                 }
@@ -139,7 +136,7 @@ void burst(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const G
     const game::ShotWords w(rdram, o.address());
     w.set_blast_frames(kBlastFrames);
     game::play_sound(rdram, ctx, std::int32_t{game::kBurstSound.load(rdram)}, kBurstChannel);
-    install(rdram, ctx, slot, game::address_of::func_8002E4F8);
+    game::set_behaviour(rdram, ctx, slot, game::address_of::func_8002E4F8);
     if (const auto entry = obj::object_entry(rdram, o, 0)) {
         entry->set_contact_shape(kSphere);
         entry->set_contact_size(0, kBlastRadius);

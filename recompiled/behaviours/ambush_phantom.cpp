@@ -122,7 +122,7 @@ void func_80045794(std::uint8_t* rdram, RegisterContext* ctx) {
         const AmbushPhantomWords w(rdram, o.address());
         switch (o.state()) {
             case kSetUp:
-                cs::set_scale(rdram, ctx, slot, kScale);
+                game::set_scale(rdram, ctx, slot, kScale);
                 o.set_colour(3, 0);
                 hide(o);
                 o.set_state(kWaiting);

@@ -21,15 +21,12 @@
 namespace game::creature_steps {
 
 using stage_objects::character_slot;
-using stage_objects::distance;
-using stage_objects::set_callback;
 // The same steps as the other creatures' (`creature_support.hpp`): sounds at an object, animations,
 // scale, velocity along the yaw, the free move, the fall acceleration, the mixed float and double
 // arithmetic and the doubles of the game's data.
 using behaviours::gravity;
 using behaviours::move;
 using game::plus;
-using behaviours::set_scale;
 using game::times;
 using behaviours::velocity_from_yaw;
 

@@ -49,19 +49,12 @@ inline std::int16_t contact(std::uint8_t* rdram, std::int32_t slot, std::uint32_
 // changes stays as it is).
 using game::angles::wrap_degrees;
 
-// b - a wrapped into [-180, 180].
-inline float difference(std::uint8_t* rdram, RegisterContext* ctx, float a, float b) {
-    return game::heading_difference(rdram, ctx, a, b);
-}
 
 // The whole-degree heading from one slot to another, as a float.
 inline float heading_to(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t from, std::int32_t to) {
     return recomp::s32_to_f32(game::heading_between(rdram, ctx, from, to));
 }
 
-inline float distance(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t a, std::int32_t b) {
-    return game::distance_between(rdram, ctx, a, b);
-}
 inline float distance_to(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, float x, float y, float z) {
     return recomp::call<float>(rdram, ctx, func_80024EA4, slot, x, y, z);
 }
@@ -71,15 +64,6 @@ inline std::int32_t nearest(std::uint8_t* rdram, RegisterContext* ctx, std::uint
     return recomp::call<std::int32_t>(rdram, ctx, func_80024CA0, kind, asker, within);
 }
 
-inline void install(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, std::uint32_t callback) {
-    game::set_behaviour(rdram, ctx, slot, callback);
-}
-inline void free_slot(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot) {
-    game::free_object(rdram, ctx, slot);
-}
-inline void set_scale(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, float scale) {
-    game::set_scale(rdram, ctx, slot, scale);
-}
 inline void velocity_from_yaw(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, float across, float up) {
     recomp::call(rdram, ctx, func_80024FC8, slot, across, up);
 }

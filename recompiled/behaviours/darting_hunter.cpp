@@ -85,7 +85,7 @@ void func_800486B4(std::uint8_t* rdram, RegisterContext* ctx) {
     using namespace darting_hunter;
     game::objects::run_behaviour(rdram, ctx, cs::kFrame, __func__, [&](std::int32_t slot, const GameObject& o) {
         const DartingHunterWords w(rdram, o.address());
-        const float d = cs::distance(rdram, ctx, slot, cs::character_slot(rdram));
+        const float d = game::distance_between(rdram, ctx, slot, cs::character_slot(rdram));
         switch (o.state()) {
             case kSetUp:
                 set_up(rdram, ctx, slot, o);

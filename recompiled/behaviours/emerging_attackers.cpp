@@ -76,8 +76,8 @@ void burst(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o) {
         const std::int32_t fragment =
             game::spawn_slot(rdram, ctx, game::kinds::kEffects, game::types::kDust, {o.pos(0) + (recomp::u32_to_f32(r1 % 40) - 40.0f), o.pos(1) + recomp::u32_to_f32(r2 % 20), o.pos(2) + (recomp::u32_to_f32(r3 % 40) - 40.0f)}, game::ShadowChild::kWithout);
         if (fragment != -1 && obj::slot_object(rdram, fragment, "emerging attackers' burst")) {
-            cs::set_callback(rdram, ctx, fragment, game::address_of::func_8002C2D0);
-            cs::set_scale(rdram, ctx, fragment, kFragmentScale);
+            game::set_behaviour(rdram, ctx, fragment, game::address_of::func_8002C2D0);
+            game::set_scale(rdram, ctx, fragment, kFragmentScale);
         }
     }
 }
@@ -125,9 +125,9 @@ void launch(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const 
     if (&m == &kAppearer) {
         recomp::call<void>(rdram, ctx, func_800242F0, shot, 0u, std::uint32_t{kSparkFrame});
     }
-    cs::set_callback(rdram, ctx, shot, m.projectile_callback);
+    game::set_behaviour(rdram, ctx, shot, m.projectile_callback);
     if (&m == &kAppearer) {
-        cs::set_scale(rdram, ctx, shot, kSparkScale);
+        game::set_scale(rdram, ctx, shot, kSparkScale);
     }
 }
 
@@ -310,7 +310,7 @@ template <typename OwnStates>
 void run(std::uint8_t* rdram, RegisterContext* ctx, const Member& m, OwnStates own_state) {
     obj::run_behaviour(rdram, ctx, cs::kFrame, m.name, [&](std::int32_t slot, const GameObject& o) {
         const EmergingAttackerWords w(rdram, o.address());
-        const float d = cs::distance(rdram, ctx, slot, cs::character_slot(rdram));
+        const float d = game::distance_between(rdram, ctx, slot, cs::character_slot(rdram));
         if (!shared_state(rdram, ctx, slot, o, w, m, d)) {
             own_state(rdram, ctx, slot, o, w);
         }

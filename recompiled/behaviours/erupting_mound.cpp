@@ -80,12 +80,12 @@ void squash(std::uint8_t* rdram, const GameObject& o, const EruptingMoundWords& 
 // One frame of the eruption: the wobble, its fading, and a spark.
 void erupt(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const GameObject& o, const EruptingMoundWords& w) {
     const float base = w.base_scale(), amplitude = w.amplitude();
-    cs::set_scale(rdram, ctx, slot, w.counter() % 2 == 0 ? base * (1.0f - amplitude) : (amplitude + 1.0f) * base);
+    game::set_scale(rdram, ctx, slot, w.counter() % 2 == 0 ? base * (1.0f - amplitude) : (amplitude + 1.0f) * base);
     w.set_amplitude(game::plus(amplitude, -game::kMoundWobbleFade.load(rdram)));
     const std::uint32_t kind = ((game::random_number(rdram, ctx) & 0xFFFF) & 127) < kNearSparkBelow ? game::kinds::kShots : game::kinds::kEffects;
     const std::int32_t spark = game::spawn_slot(rdram, ctx, kind, game::types::kDust, {o.pos(0), o.pos(1) + base * kSparkHeight, o.pos(2)});
     if (spark != -1 && game::objects::slot_object(rdram, spark, "func_80046238")) {
-        cs::set_callback(rdram, ctx, spark, game::address_of::func_8002B8A8);
+        game::set_behaviour(rdram, ctx, spark, game::address_of::func_8002B8A8);
     }
 }
 

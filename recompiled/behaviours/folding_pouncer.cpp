@@ -51,7 +51,7 @@ void func_8004AF68(std::uint8_t* rdram, RegisterContext* ctx) {
     using namespace folding_pouncer;
     obj::run_behaviour(rdram, ctx, cs::kFrame, __func__, [&](std::int32_t slot, const GameObject& o) {
         const FoldingPouncerWords w(rdram, o.address());
-        const float d = cs::distance(rdram, ctx, slot, cs::character_slot(rdram));
+        const float d = game::distance_between(rdram, ctx, slot, cs::character_slot(rdram));
         if (o.first_entry() == GameObject::kNoEntries) {
             return;
         }

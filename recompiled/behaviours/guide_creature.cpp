@@ -423,7 +423,7 @@ void lift_scene(const Frame& f, const LiftScene& s) {
             if (&s == &kTalkerScene) {
                 m->set_placement_word(kPropPlacement);
                 if (const auto part = obj::object_entry(rdram, *m, kPropPart)) part->set_anim_rotation(0, kPropAngle);
-                cs::set_callback(rdram, ctx, made, 0);
+                game::set_behaviour(rdram, ctx, made, 0);
             }
             if (f.player) f.player->set_flags(f.player->flags() | obj::kSuspended);
             f.w.set_lifted(made);
@@ -464,7 +464,7 @@ void lift_scene(const Frame& f, const LiftScene& s) {
             f.w.set_counter(f.w.counter() - 1);
             if (f.w.counter() <= 0) {
                 if (&s == &kTalkerScene) {
-                    cs::set_callback(rdram, ctx, f.w.lifted_slot(), game::address_of::func_80039254);
+                    game::set_behaviour(rdram, ctx, f.w.lifted_slot(), game::address_of::func_80039254);
                 }
                 release_player(f);
                 game::CameraState(rdram, game::kCameraState).set_frozen(0);
@@ -605,7 +605,7 @@ void func_80049A10(std::uint8_t* rdram, RegisterContext* ctx) {
     using namespace guide_creature;
     obj::run_behaviour(rdram, ctx, cs::kFrame, __func__, [&](std::int32_t slot, const GameObject& o) {
         const std::int32_t p = cs::character_slot(rdram);
-        const float dist = cs::distance(rdram, ctx, slot, p);
+        const float dist = game::distance_between(rdram, ctx, slot, p);
         const float heading = recomp::s32_to_f32(game::heading_between(rdram, ctx, slot, p));
         const float diff = game::heading_difference(rdram, ctx, o.rotation(1), heading);
         const Frame f{rdram, ctx, slot, o, GuideCreatureWords(rdram, o.address()), cs::character(rdram, "func_80049A10"), dist, diff};

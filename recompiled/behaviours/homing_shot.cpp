@@ -97,7 +97,7 @@ struct Shot {
     void homing() const {
         w.set_lifetime(w.lifetime() - 1);
         if (w.lifetime() == 0) {
-            cr::free_slot(rdram, ctx, slot);
+            game::free_object(rdram, ctx, slot);
             burst();
         } else {
             home_in();
@@ -118,12 +118,12 @@ void func_8004312C(std::uint8_t* rdram, RegisterContext* ctx) {
     }
     const Shot s{rdram, ctx, slot, *o, HomingShot(rdram, o->address())};
     if (cr::contact(rdram, slot, kSpinEntry) != -1) {
-        cr::install(rdram, ctx, slot, game::address_of::func_8002D7AC);
+        game::set_behaviour(rdram, ctx, slot, game::address_of::func_8002D7AC);
         s.burst();
         return;
     }
     if (cr::contact(rdram, slot, kBurstEntry) != -1) {
-        cr::free_slot(rdram, ctx, slot);
+        game::free_object(rdram, ctx, slot);
         s.burst();
         return;
     }

@@ -115,7 +115,7 @@ struct Thrower {
         w.set_countdown(w.countdown() - 1);
         if (const auto player = cr::player(rdram, "func_800440C0")) {
             const float heading = cr::heading_to(rdram, ctx, slot, player->slot);
-            const float d = cr::difference(rdram, ctx, o.rotation(1), heading);
+            const float d = game::heading_difference(rdram, ctx, o.rotation(1), heading);
             if (d < kFacingCone && d > -kFacingCone) {
                 const std::int32_t seen = cr::nearest(rdram, ctx, 0, slot, w.sight_range());
                 if (seen != -1 && w.countdown() < 1) {

@@ -39,7 +39,7 @@ void func_80048970(std::uint8_t* rdram, RegisterContext* ctx) {
     using namespace pouncing_hopper;
     game::objects::run_behaviour(rdram, ctx, cs::kFrame, __func__, [&](std::int32_t slot, const GameObject& o) {
         const PouncingHopperWords w(rdram, o.address());
-        const float d = cs::distance(rdram, ctx, slot, cs::character_slot(rdram));
+        const float d = game::distance_between(rdram, ctx, slot, cs::character_slot(rdram));
         switch (o.state()) {
             case kSetUp:
                 if (w.variant() == PouncingHopperWords::kLarge) {

@@ -124,7 +124,7 @@ void func_80042418(std::uint8_t* rdram, RegisterContext* ctx) {
         return;
     }
     const auto player = cr::player(rdram, __func__);
-    const float dist = player ? cr::distance(rdram, ctx, slot, player->slot) : std::numeric_limits<float>::infinity();
+    const float dist = player ? game::distance_between(rdram, ctx, slot, player->slot) : std::numeric_limits<float>::infinity();
     const Sitter s{rdram, ctx, slot, *o, PouncingSitter(rdram, o->address()), player, dist};
     switch (o->state()) {
         case kSetUp: s.set_up(); break;

@@ -42,7 +42,7 @@ void release(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o) {
         return;
     }
     recomp::call<void>(rdram, ctx, func_800242F0, shot, 0u, kNoFrame);
-    cs::set_callback(rdram, ctx, shot, game::address_of::func_8004EAC4);
+    game::set_behaviour(rdram, ctx, shot, game::address_of::func_8004EAC4);
     recomp::call<void>(rdram, ctx, func_80025638, p->address(), o.address(), yaw, kReleaseRadius, kReleaseHeight);
 }
 
@@ -54,7 +54,7 @@ void func_80048CD4(std::uint8_t* rdram, RegisterContext* ctx) {
     using namespace projectile_thrower;
     game::objects::run_behaviour(rdram, ctx, cs::kFrame, __func__, [&](std::int32_t slot, const GameObject& o) {
         const ProjectileThrowerWords w(rdram, o.address());
-        const float d = cs::distance(rdram, ctx, slot, cs::character_slot(rdram));
+        const float d = game::distance_between(rdram, ctx, slot, cs::character_slot(rdram));
         switch (o.state()) {
             case kSetUp:
                 w.set_next_throw(0);

@@ -78,7 +78,7 @@ struct Lunger {
         if (w.pending_turn() == 0.0f) {
             const auto home = game::vector_heading(rdram, ctx, recomp::trunc_to_s32(w.home_z() - o.pos(2)),
                                                    recomp::trunc_to_s32(w.home_x() - o.pos(0)));
-            w.set_home_turn(cr::difference(rdram, ctx, o.rotation(1), recomp::s32_to_f32(home)));
+            w.set_home_turn(game::heading_difference(rdram, ctx, o.rotation(1), recomp::s32_to_f32(home)));
             w.set_pending_turn(spread_home_turn());
         }
         for (std::uint32_t axis = 0; axis < 3; axis++) o.set_pos(axis, r.position(axis));
@@ -138,7 +138,7 @@ struct Lunger {
             return;
         }
         const float heading = cr::heading_to(rdram, ctx, slot, target->slot);
-        const float d = cr::difference(rdram, ctx, o.rotation(1), heading);
+        const float d = game::heading_difference(rdram, ctx, o.rotation(1), heading);
         if (d > -kFacingWindow && d < kFacingWindow) {
             o.set_state(kHoldBeforeLunge);
             w.set_hold(10);

@@ -111,8 +111,8 @@ void func_800597E0(std::uint8_t* rdram, RegisterContext* ctx) {
             fragment->object.set_velocity(0, fragment->object.velocity(0) + source->velocity(0));
             fragment->object.set_velocity(2, fragment->object.velocity(2) + source->velocity(2));
         }
-        cr::install(rdram, ctx, fragment->slot, game::address_of::func_80059A60);
-        cr::set_scale(rdram, ctx, fragment->slot, recomp::f64_to_f32(recomp::f32_to_f64(size) * kSprayScale));
+        game::set_behaviour(rdram, ctx, fragment->slot, game::address_of::func_80059A60);
+        game::set_scale(rdram, ctx, fragment->slot, recomp::f64_to_f32(recomp::f32_to_f64(size) * kSprayScale));
     }
 }
 
@@ -133,7 +133,7 @@ void func_80059A60(std::uint8_t* rdram, RegisterContext* ctx) {
         case kFragmentFalling:
             fragment.set_life(fragment.life() - 1);
             if (fragment.life() <= 0) {
-                cr::free_slot(rdram, ctx, slot);
+                game::free_object(rdram, ctx, slot);
             }
             o->set_velocity(1, game::minus(o->velocity(1), recomp::f32_to_f64(cr::gravity(rdram)) * kFragmentFall));
             cr::move(rdram, ctx, slot);

@@ -194,8 +194,8 @@ struct Hopper {
     void spit() const {
         if (const auto blob = game::spawn(rdram, ctx, "func_80044ADC", game::kinds::kEffects, game::types::kFlame, {o.pos(0), o.pos(1) + kMouth, o.pos(2), 0.0f, o.rotation(1)})) {
             game::play_sound_following(rdram, ctx, kSpitSound, kSoundChannel, slot);
-            cr::set_scale(rdram, ctx, blob->slot, kSpitScale);
-            cr::install(rdram, ctx, blob->slot, game::address_of::func_800453B8);
+            game::set_scale(rdram, ctx, blob->slot, kSpitScale);
+            game::set_behaviour(rdram, ctx, blob->slot, game::address_of::func_800453B8);
             cr::velocity_from_yaw(rdram, ctx, blob->slot, w.run_speed(), 2.0f);
         }
         game::set_animation(rdram, ctx, slot, kSpitting);
@@ -254,8 +254,8 @@ void func_80044ADC(std::uint8_t* rdram, RegisterContext* ctx) {
     float dist = std::numeric_limits<float>::infinity();
     float facing = 0.0f;
     if (player) {
-        dist = cr::distance(rdram, ctx, slot, player->slot);
-        facing = cr::difference(rdram, ctx, o->rotation(1), cr::heading_to(rdram, ctx, slot, player->slot));
+        dist = game::distance_between(rdram, ctx, slot, player->slot);
+        facing = game::heading_difference(rdram, ctx, o->rotation(1), cr::heading_to(rdram, ctx, slot, player->slot));
     }
     const Hopper h{rdram, ctx, slot, *o, SpittingHopper(rdram, o->address()), player, dist, facing};
     switch (o->state()) {
@@ -296,12 +296,12 @@ void func_800453B8(std::uint8_t* rdram, RegisterContext* ctx) {
             if (cr::met_surface(rdram)) {
                 blob.set_life(blob.life() - 1);
                 if (blob.life() < 1) {
-                    cr::free_slot(rdram, ctx, slot);
+                    game::free_object(rdram, ctx, slot);
                 }
                 if (blob.life() % 4 == 0) {
                     if (const auto spot = game::spawn(rdram, ctx, __func__, game::kinds::kEffects, game::types::kFlame, {o->pos(0), o->pos(1) + kMouth, o->pos(2), 0.0f, o->rotation(1)})) {
-                        cr::set_scale(rdram, ctx, spot->slot, kSpitScale);
-                        cr::install(rdram, ctx, spot->slot, game::address_of::func_80045568);
+                        game::set_scale(rdram, ctx, spot->slot, kSpitScale);
+                        game::set_behaviour(rdram, ctx, spot->slot, game::address_of::func_80045568);
                     }
                 }
             }
@@ -330,15 +330,15 @@ void func_80045568(std::uint8_t* rdram, RegisterContext* ctx) {
         case kSpitActive: {
             spot.set_life(spot.life() - 1);
             if (spot.life() < 1) {
-                cr::free_slot(rdram, ctx, slot);
+                game::free_object(rdram, ctx, slot);
             }
             const float ox = recomp::u32_to_f32(game::random_number(rdram, ctx) % 20) - 10.0f;
             const float oy = recomp::u32_to_f32(game::random_number(rdram, ctx) % 20) - 10.0f;
             const float oz = recomp::u32_to_f32(game::random_number(rdram, ctx) % 20) - 10.0f;
             if (const auto spark = game::spawn(rdram, ctx, __func__, game::kinds::kShots, game::types::kFlame, {o->pos(0) + ox, o->pos(1) + oy, o->pos(2) + oz})) {
                 spark->object.set_flags(spark->object.flags() | kSparkFlags);
-                cr::set_scale(rdram, ctx, spark->slot, kSparkScale);
-                cr::install(rdram, ctx, spark->slot, game::address_of::func_8002CB3C);
+                game::set_scale(rdram, ctx, spark->slot, kSparkScale);
+                game::set_behaviour(rdram, ctx, spark->slot, game::address_of::func_8002CB3C);
                 cr::velocity_from_yaw(rdram, ctx, spark->slot, 0.0f, 3.0f);
             }
             break;

@@ -50,7 +50,7 @@ void fade(const GameObject& o, std::uint32_t i, std::uint8_t d) {
 void fly_and_test(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const GameObject& o, float speed) {
     cr::velocity_from_yaw(rdram, ctx, slot, speed, 0.0f);
     if (cr::segment_test(rdram, ctx, o) != 0) {
-        cr::free_slot(rdram, ctx, slot);
+        game::free_object(rdram, ctx, slot);
     }
 }
 
@@ -60,7 +60,7 @@ void trail_particle(std::uint8_t* rdram, RegisterContext* ctx, const GameObject&
     const auto slot = game::spawn_slot(rdram, ctx, game::kinds::kEffects, game::types::kGlowShot, {o.pos(0), o.pos(1), o.pos(2)});
     words.set_last_spawn(slot);
     if (const auto particle = cr::found(rdram, slot, function)) {
-        cr::install(rdram, ctx, particle->slot, callback);
+        game::set_behaviour(rdram, ctx, particle->slot, callback);
     }
 }
 
@@ -89,10 +89,10 @@ void throw_smoke(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o)
 bool smoke_shrinks(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const game::SmokePuff& puff) {
     if (recomp::f32_to_f64(puff.scale()) > game::kSmokePuffLeast.load(rdram)) {
         puff.set_scale(game::minus(puff.scale(), game::kSmokePuffShrink.load(rdram)));
-        cr::set_scale(rdram, ctx, slot, puff.scale());
+        game::set_scale(rdram, ctx, slot, puff.scale());
         return true;
     }
-    cr::free_slot(rdram, ctx, slot);
+    game::free_object(rdram, ctx, slot);
     return false;
 }
 
@@ -122,7 +122,7 @@ void func_8004E6A8(std::uint8_t* rdram, RegisterContext* ctx) {
     }
     switch (o->state()) {
         case kSetUp:
-            cr::set_scale(rdram, ctx, slot, kProjectileScale);
+            game::set_scale(rdram, ctx, slot, kProjectileScale);
             o->set_state(kRunning);
             break;
         case kRunning:
@@ -150,19 +150,19 @@ void func_8004E84C(std::uint8_t* rdram, RegisterContext* ctx) {
         case kSetUp:
             puff.set_life(5);
             puff.set_puff_scale(0.5f);
-            cr::set_scale(rdram, ctx, slot, 0.5f);
+            game::set_scale(rdram, ctx, slot, 0.5f);
             set_colour(*o, 255, 0, 0, kHalfAlpha);
             o->set_state(kRunning);
             break;
         case kRunning:
             puff.set_life(puff.life() - 1);
             if (puff.life() <= 0) {
-                cr::free_slot(rdram, ctx, slot);
+                game::free_object(rdram, ctx, slot);
             }
             fade(*o, 3, 15);
             fade(*o, 0, 32);
             puff.set_puff_scale(game::plus(puff.puff_scale(), game::kRedPuffGrowth.load(rdram)));
-            cr::set_scale(rdram, ctx, slot, puff.puff_scale());
+            game::set_scale(rdram, ctx, slot, puff.puff_scale());
             break;
         default:
             break;
@@ -183,20 +183,20 @@ void func_8004E948(std::uint8_t* rdram, RegisterContext* ctx) {
             spark.set_life(8);
             spark.set_spark_scale(game::kRisingSparkScale.load(rdram));
             spark.set_rise_speed(6.0f);
-            cr::set_scale(rdram, ctx, slot, spark.spark_scale());
+            game::set_scale(rdram, ctx, slot, spark.spark_scale());
             set_colour(*o, 255, 220, 63, kHalfAlpha);
             o->set_state(kRunning);
             break;
         case kRunning:
             spark.set_life(spark.life() - 1);
             if (spark.life() <= 0) {
-                cr::free_slot(rdram, ctx, slot);
+                game::free_object(rdram, ctx, slot);
             }
             cr::velocity_from_yaw(rdram, ctx, slot, 0.0f, spark.rise_speed());
             cr::move(rdram, ctx, slot);
             spark.set_rise_speed(spark.rise_speed() - 1.0f);
             spark.set_spark_scale(game::minus(spark.spark_scale(), game::kRisingSparkShrink.load(rdram)));
-            cr::set_scale(rdram, ctx, slot, spark.spark_scale());
+            game::set_scale(rdram, ctx, slot, spark.spark_scale());
             fade(*o, 0, 4);
             fade(*o, 1, 12);
             fade(*o, 2, 6);
@@ -225,7 +225,7 @@ void func_8004EAC4(std::uint8_t* rdram, RegisterContext* ctx) {
             const std::int32_t n = flash.life() - 1;
             flash.set_life(n);
             if (n <= 0) {
-                cr::free_slot(rdram, ctx, slot);
+                game::free_object(rdram, ctx, slot);
             }
             const auto u = static_cast<std::uint32_t>(n);
             set_colour(*o, 255, recomp::low_byte(200 + 6 * u), recomp::low_byte(127 + 16 * u), recomp::low_byte(16 * u));
@@ -259,7 +259,7 @@ void func_8004EB84(std::uint8_t* rdram, RegisterContext* ctx) {
                 const double step = recomp::s32_to_f64(i) * game::kFlashTrailStep.load(rdram);
                 cr::velocity_from_yaw(rdram, ctx, slot, recomp::f64_to_f32(step), 0.0f);
                 cr::move(rdram, ctx, slot);
-                cr::install(rdram, ctx, flash->slot, game::address_of::func_8004EAC4);
+                game::set_behaviour(rdram, ctx, flash->slot, game::address_of::func_8004EAC4);
             }
             cr::move(rdram, ctx, slot);
             o->set_colour(3, kHalfAlpha);
@@ -296,7 +296,7 @@ void func_8004ED68(std::uint8_t* rdram, RegisterContext* ctx) {
                 o->set_state(kSmokeDrifting);
             }
             puff.set_scale(game::plus(puff.scale(), game::kSmokePuffGrowth.load(rdram)));
-            cr::set_scale(rdram, ctx, slot, puff.scale());
+            game::set_scale(rdram, ctx, slot, puff.scale());
             cr::move(rdram, ctx, slot);
             break;
         case kSmokeDrifting: {
@@ -337,7 +337,7 @@ void func_8004F0B0(std::uint8_t* rdram, RegisterContext* ctx) {
     switch (o->state()) {
         case kSetUp:
             if (o->model() == GameObject::kNoEntries) {
-                cr::free_slot(rdram, ctx, slot);
+                game::free_object(rdram, ctx, slot);
                 return;
             }
             ring.set_contact_bits(kContactBits);
@@ -345,7 +345,7 @@ void func_8004F0B0(std::uint8_t* rdram, RegisterContext* ctx) {
             set_colour(*o, 255, 200, 64, 255);
             ring.set_scale(game::kRingScale.load(rdram));
             ring.set_growth(0.5f);
-            cr::set_scale(rdram, ctx, slot, ring.scale());
+            game::set_scale(rdram, ctx, slot, ring.scale());
             o->set_state(kRunning);
             break;
         case kRunning: {
@@ -356,9 +356,9 @@ void func_8004F0B0(std::uint8_t* rdram, RegisterContext* ctx) {
             }
             fade(*o, 3, 5);
             if (o->colour(3) < 6) {
-                cr::free_slot(rdram, ctx, slot);
+                game::free_object(rdram, ctx, slot);
             }
-            cr::set_scale(rdram, ctx, slot, ring.scale());
+            game::set_scale(rdram, ctx, slot, ring.scale());
             break;
         }
         default:

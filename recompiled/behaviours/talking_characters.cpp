@@ -312,7 +312,7 @@ void scene_state(std::uint8_t* rdram, RegisterContext* ctx, const Talker& t) {
 
 void run(std::uint8_t* rdram, RegisterContext* ctx, Member member, const char* name) {
     obj::run_behaviour(rdram, ctx, cs::kFrame, name, [&](std::int32_t slot, const GameObject& o) {
-        const float d = cs::distance(rdram, ctx, slot, cs::character_slot(rdram));
+        const float d = game::distance_between(rdram, ctx, slot, cs::character_slot(rdram));
         const auto p = cs::character(rdram, name);
         if (!p) {
             return;

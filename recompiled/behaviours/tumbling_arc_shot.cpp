@@ -48,6 +48,6 @@ void func_80044930(std::uint8_t* rdram, RegisterContext* ctx) {
         o->set_rotation(0, cr::wrap_degrees(o->rotation(0) + kTumble));
         cr::move(rdram, ctx, slot);
     } else {
-        cr::free_slot(rdram, ctx, slot);
+        game::free_object(rdram, ctx, slot);
     }
 }

@@ -30,13 +30,9 @@ constexpr std::uint8_t kStartAlpha = 127;
 
 using game::times;
 
-void set_scale(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, float scale) {
-    game::set_scale(rdram, ctx, slot, scale);
-}
 void set_part_frame(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, std::uint32_t frame) {
     recomp::call(rdram, ctx, func_800242F0, slot, 0u, frame);
 }
-void free_object(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot) { game::free_object(rdram, ctx, slot); }
 
 // The common first frame: frame 0 for n + 8 frames.
 void start_cycle(const GameObject& o, const FrameCycleWords& w) {
@@ -59,7 +55,7 @@ void step_frame(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, co
 // Scale words +0xB0 times k, then on all three axes.
 void shrink(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const FrameCycleWords& w, double k) {
     w.set_scale(times(w.scale(), k));
-    set_scale(rdram, ctx, slot, w.scale());
+    game::set_scale(rdram, ctx, slot, w.scale());
 }
 
 enum class Cycle { Grower, Plain, Fader, Faller };
@@ -79,7 +75,7 @@ void run_cycle(std::uint8_t* rdram, RegisterContext* ctx, Cycle kind, const char
             w.set_base_scale(o->scale(0));
             w.set_scale(times(w.base_scale(), game::kGrowerStartFactor.load(rdram)));
             w.set_growth(game::kGrowthTargets.load(rdram, 0));
-            set_scale(rdram, ctx, slot, w.scale());
+            game::set_scale(rdram, ctx, slot, w.scale());
         } else {
             o->set_colour(3, kStartAlpha);
             if (kind != Cycle::Plain) {
@@ -97,7 +93,7 @@ void run_cycle(std::uint8_t* rdram, RegisterContext* ctx, Cycle kind, const char
             if (w.frames_left() < 1) {
                 w.set_frame(w.frame() + 1);
                 if (w.frame() > kLastPhase) {
-                    free_object(rdram, ctx, slot);
+                    game::free_object(rdram, ctx, slot);
                     return;
                 }
                 w.set_frames_left(w.period());
@@ -106,7 +102,7 @@ void run_cycle(std::uint8_t* rdram, RegisterContext* ctx, Cycle kind, const char
             const float target = recomp::load_f32(rdram, game::kGrowthTargets + 4 * static_cast<std::uint32_t>(w.frame()));
             w.set_growth((w.base_scale() * target) / recomp::s32_to_f32(w.preset() + kPeriodExtra));
             w.set_scale(w.scale() + w.growth());
-            set_scale(rdram, ctx, slot, w.scale());
+            game::set_scale(rdram, ctx, slot, w.scale());
             break;
         }
         case Cycle::Plain: step_frame(rdram, ctx, slot, w); break;
@@ -114,7 +110,7 @@ void run_cycle(std::uint8_t* rdram, RegisterContext* ctx, Cycle kind, const char
             const std::uint8_t alpha = static_cast<std::uint8_t>(o->colour(3) - 4);
             o->set_colour(3, alpha);
             if (alpha < 32) {
-                free_object(rdram, ctx, slot);
+                game::free_object(rdram, ctx, slot);
                 return;
             }
             shrink(rdram, ctx, slot, w, game::kFaderShrinkFactor.load(rdram));
@@ -124,7 +120,7 @@ void run_cycle(std::uint8_t* rdram, RegisterContext* ctx, Cycle kind, const char
         }
         case Cycle::Faller:
             if (recomp::f32_to_f64(o->scale(0)) < game::kFallerEndScale.load(rdram)) {
-                free_object(rdram, ctx, slot);
+                game::free_object(rdram, ctx, slot);
                 return;
             }
             shrink(rdram, ctx, slot, w, game::kFallerShrinkFactor.load(rdram));
@@ -145,7 +141,7 @@ void func_8002CDE0(std::uint8_t* rdram, RegisterContext* ctx) {
         switch (o.state()) {
             case 0:
                 if (o.child() != GameObject::kNoObject) {
-                    free_object(rdram, ctx, o.child());
+                    game::free_object(rdram, ctx, o.child());
                     o.set_child(GameObject::kNoObject);
                 }
                 for (std::uint32_t i = 0; i < 3; i++) o.set_velocity(i, 0.0f);
@@ -163,7 +159,7 @@ void func_8002CDE0(std::uint8_t* rdram, RegisterContext* ctx) {
                 o.set_scale(0, times(o.scale(0), game::kVanishStretchFactors.load(rdram, 1)));
                 o.set_state(3);
                 break;
-            case 3: free_object(rdram, ctx, slot); break;
+            case 3: game::free_object(rdram, ctx, slot); break;
             default: break;
         }
     });
@@ -181,7 +177,7 @@ void func_8002CF48(std::uint8_t* rdram, RegisterContext* ctx) {
             }
             GameObject::element(rdram, game::kGameObjects, static_cast<std::uint32_t>(piece)).set_rotation(1, heading);
         }
-        free_object(rdram, ctx, slot);
+        game::free_object(rdram, ctx, slot);
     });
 }
 

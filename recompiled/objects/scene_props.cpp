@@ -1,3 +1,4 @@
+#pragma GCC diagnostic warning "-Wdeprecated-declarations"
 // What the scene actor hands out or calls: the skip object that ends a scene on one input action,
 // the two streaming-scenery behaviours that glide along z and start over, the sound-level ramps
 // and the angle step. Behaviours are object callbacks (a0 = slot); all run on the game thread.

@@ -29,10 +29,6 @@ void move(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot) { recomp
 void heading_speed(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, float h, float v) {
     recomp::call(rdram, ctx, func_80024FC8, slot, h, v);
 }
-void set_scale(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, float s) {
-    game::set_scale(rdram, ctx, slot, s);
-}
-void free_object(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot) { game::free_object(rdram, ctx, slot); }
 
 // One member of the spark family: its first scale, launch speeds, life, red factor, alpha step
 // and alpha base.
@@ -65,7 +61,7 @@ void run_spark(std::uint8_t* rdram, RegisterContext* ctx, const Spark& spark, co
         move(rdram, ctx, slot);
         w.set_frames_left(w.frames_left() - 1);
         if (w.frames_left() < 1) {
-            free_object(rdram, ctx, slot);
+            game::free_object(rdram, ctx, slot);
             return;
         }
         const std::int32_t k = w.frames_left();
@@ -139,7 +135,7 @@ void func_8002A4F0(std::uint8_t* rdram, RegisterContext* ctx) {
                 w.set_rise_change(plus(w.rise_change(), -game::kPuffChangeStep.load(rdram)));
                 w.set_rise(w.rise() + w.rise_change());
                 if (recomp::f32_to_f64(o.scale(0)) < game::kPuffEndScale.load(rdram)) {
-                    free_object(rdram, ctx, slot);
+                    game::free_object(rdram, ctx, slot);
                 }
                 break;
             }
@@ -180,7 +176,7 @@ void func_8002A6A4(std::uint8_t* rdram, RegisterContext* ctx) {
                 stay();
                 set_width(plus(o.scale(0), -game::kRingShrinkStep.load(rdram)));
                 if (recomp::f32_to_f64(o.scale(0)) < game::kRingEndScale.load(rdram)) {
-                    free_object(rdram, ctx, slot);
+                    game::free_object(rdram, ctx, slot);
                 }
                 break;
             default: break;
@@ -197,7 +193,7 @@ void func_8002C0BC(std::uint8_t* rdram, RegisterContext* ctx) {
             w.set_frames_left(40);
             w.set_scale(game::kRisingPuffScale.load(rdram));
             w.set_rise(recomp::u32_to_f32(game::random_number(rdram, ctx) % 10));
-            set_scale(rdram, ctx, slot, w.scale());
+            game::set_scale(rdram, ctx, slot, w.scale());
             heading_speed(rdram, ctx, slot, 0.0f, w.rise());
             o.set_state(1);
         }
@@ -207,11 +203,11 @@ void func_8002C0BC(std::uint8_t* rdram, RegisterContext* ctx) {
         move(rdram, ctx, slot);
         w.set_frames_left(w.frames_left() - 1);
         if (w.frames_left() < 1) {
-            free_object(rdram, ctx, slot);
+            game::free_object(rdram, ctx, slot);
             return;
         }
         w.set_scale(times(w.scale(), game::kRisingPuffGrowth.load(rdram)));
-        set_scale(rdram, ctx, slot, w.scale());
+        game::set_scale(rdram, ctx, slot, w.scale());
         o.set_colour(3, recomp::low_byte(static_cast<std::uint32_t>(w.frames_left() * 6)));
     });
 }
@@ -229,10 +225,10 @@ void func_8002C20C(std::uint8_t* rdram, RegisterContext* ctx) {
             case 1:
                 w.set_scale(times(w.scale(), game::kShrinkerFactor.load(rdram)));
                 if (recomp::f32_to_f64(w.scale()) < game::kShrinkerEndScale.load(rdram)) {
-                    free_object(rdram, ctx, slot);
+                    game::free_object(rdram, ctx, slot);
                     break;
                 }
-                set_scale(rdram, ctx, slot, w.scale());
+                game::set_scale(rdram, ctx, slot, w.scale());
                 move(rdram, ctx, slot);
                 break;
             default: break;
@@ -254,7 +250,7 @@ void func_8002C2D0(std::uint8_t* rdram, RegisterContext* ctx) {
                 break;
             case 1:
                 if (alpha_less_one(o) == 0) {
-                    free_object(rdram, ctx, slot);
+                    game::free_object(rdram, ctx, slot);
                     break;
                 }
                 o.set_pos(1, o.pos(1) + w.rise());
@@ -286,13 +282,13 @@ void func_8002C3AC(std::uint8_t* rdram, RegisterContext* ctx) {
                     o.set_state(2);
                 }
                 w.set_scale(plus(w.scale(), game::kSmokeGrowth.load(rdram)));
-                set_scale(rdram, ctx, slot, w.scale());
+                game::set_scale(rdram, ctx, slot, w.scale());
                 jitter(rdram, ctx, o, game::kSmokeJitter.load(rdram));
                 move(rdram, ctx, slot);
                 break;
             case 2: {
                 if (alpha_less_one(o) == 0) {
-                    free_object(rdram, ctx, slot);
+                    game::free_object(rdram, ctx, slot);
                     break;
                 }
                 const double drag = game::kSmokeDrag.load(rdram);
@@ -330,7 +326,7 @@ void func_8002C844(std::uint8_t* rdram, RegisterContext* ctx) {
         } else if (o.state() == 1) {
             w.set_frames_left(w.frames_left() - 1);
             if (w.frames_left() < 1) {
-                free_object(rdram, ctx, slot);
+                game::free_object(rdram, ctx, slot);
                 return;
             }
         }

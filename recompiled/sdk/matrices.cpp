@@ -54,13 +54,10 @@ void identity_with(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t floa
     }
 }
 
-float sqrt_of(std::uint8_t* rdram, RegisterContext* ctx, float x) {
-    return game::square_root(rdram, ctx, x);
-}
 
 // (float)(1.0 / (double)√q): the reciprocal in double precision, rounded to single.
 float reciprocal_length(std::uint8_t* rdram, RegisterContext* ctx, float q, double one) {
-    return recomp::f64_to_f32(one / recomp::f32_to_f64(sqrt_of(rdram, ctx, q)));
+    return recomp::f64_to_f32(one / recomp::f32_to_f64(game::square_root(rdram, ctx, q)));
 }
 
 }  // namespace

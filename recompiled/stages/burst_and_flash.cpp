@@ -39,7 +39,7 @@ void burst(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, const
         const std::int32_t spark =
             game::spawn_slot(rdram, ctx, game::kinds::kEffects, game::types::kDust, {o.pos(0) + dx, o.pos(1) + dy, o.pos(2) + dz}, game::ShadowChild::kWithout);
         if (spark != GameObject::kNoObject) {
-            so::set_callback(rdram, ctx, spark, game::address_of::func_8002C2D0);
+            game::set_behaviour(rdram, ctx, spark, game::address_of::func_8002C2D0);
             game::set_scale(rdram, ctx, spark, kSparkScale);
         }
     }

@@ -73,7 +73,7 @@ bool drop_child(std::uint8_t* rdram, RegisterContext* ctx, const Callback& c, st
     if (slot == GameObject::kNoObject) {
         return false;
     }
-    so::set_callback(rdram, ctx, slot, game::address_of::func_8006A294);
+    game::set_behaviour(rdram, ctx, slot, game::address_of::func_8006A294);
     if (const auto child = obj::slot_object(rdram, slot, "func_8006A294")) {
         const ConePathObject w(rdram, child->address());
         w.set_angle(c.w.angle());

@@ -83,7 +83,7 @@ void set_up(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& self) {
 void reset(std::uint8_t* rdram, RegisterContext* ctx, const ArenaController& a) {
     enable_third_spawner(rdram, a, 1);
     a.set_counter(0);
-    st::play_music(rdram, ctx, kStageMusic, 0);
+    game::play_music(rdram, ctx, kStageMusic, 0);
     st::free_group(rdram, ctx, kArenaGroup);
     st::light(rdram, 0).set_target_brightness(255.0f);
     st::light(rdram, 8).set_target_brightness(255.0f);
@@ -108,7 +108,7 @@ void start(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& self) {
             o->set_hit_points(zentorik::cheats::filter_health_store(rdram, o->hit_points_address(), 1));
         }
     }
-    st::play_music(rdram, ctx, kArenaMusic, 0);
+    game::play_music(rdram, ctx, kArenaMusic, 0);
     a.set_counter(ArenaController::kRunning);
     st::play(rdram).set_shots_meet_stage(0);
 }

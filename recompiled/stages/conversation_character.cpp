@@ -165,7 +165,7 @@ void func_8007F250(std::uint8_t* rdram, RegisterContext* ctx) {
             o->set_state(12);
             break;
         case 10: {
-            const float d = so::distance(rdram, ctx, slot, so::character_slot(rdram));
+            const float d = game::distance_between(rdram, ctx, slot, so::character_slot(rdram));
             const float facing = character->rotation(1);
             if (d < kStartDistance && facing > 160.0f && facing < 200.0f) {
                 start(rdram, ctx, *o, *character);
@@ -176,7 +176,7 @@ void func_8007F250(std::uint8_t* rdram, RegisterContext* ctx) {
             run_message(rdram, ctx, *o);
             break;
         case 12: {
-            const float d = so::distance(rdram, ctx, slot, so::character_slot(rdram));
+            const float d = game::distance_between(rdram, ctx, slot, so::character_slot(rdram));
             restore_view(rdram, ctx);
             if (!(d < kRearmDistance)) {
                 o->set_state(10);
@@ -185,12 +185,12 @@ void func_8007F250(std::uint8_t* rdram, RegisterContext* ctx) {
         }
         case 50:
             game::ConversationCharacter(rdram, o->address()).set_changed_mark(13);
-            so::set_callback(rdram, ctx, slot, game::address_of::func_80039E90);
+            game::set_behaviour(rdram, ctx, slot, game::address_of::func_80039E90);
             restore_view(rdram, ctx);
             break;
         case 60:
             recomp::call<void>(rdram, ctx, func_8000767C, 0);
-            so::music(rdram, ctx, 28, 1);
+            game::play_music(rdram, ctx, 28, 1);
             set_confirm_lock(rdram, 1);
             talk.set_interlude_done(1);
             talk.set_interlude_countdown(kInterludeFrames);

@@ -67,7 +67,7 @@ void set_up(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o) {
         const float z = p.z_constant != 0 ? recomp::load_f32(rdram, p.z_constant) : p.z;
         const std::int32_t slot = game::spawn_slot(rdram, ctx, game::kinds::kSceneActors, game::types::kAreaPart, {p.x, p.y, z}, game::ShadowChild::kWithout);
         if (slot != GameObject::kNoObject) {
-            so::set_callback(rdram, ctx, slot, p.callback);
+            game::set_behaviour(rdram, ctx, slot, p.callback);
         }
     }
     game::play_sound(rdram, ctx, kLoopSound, kLoopChannel);
@@ -156,7 +156,7 @@ void spawn_drifting(std::uint8_t* rdram, RegisterContext* ctx, const game::Camer
         if (slot == GameObject::kNoObject) {
             continue;
         }
-        so::set_callback(rdram, ctx, slot, game::address_of::func_8002B6D4);
+        game::set_behaviour(rdram, ctx, slot, game::address_of::func_8002B6D4);
         if (const auto d = obj::slot_object(rdram, slot, "func_8006B9AC")) {
             const game::DriftingObject words(rdram, d->address());
             words.set_offset(0, dx);
@@ -242,7 +242,7 @@ void check_part_eight_reward(std::uint8_t* rdram, RegisterContext* ctx) {
     if (so::group_has_type(rdram, game::kActivePartNumber.load(rdram), 94)) {
         return;
     }
-    so::music(rdram, ctx, 55, 1);
+    game::play_music(rdram, ctx, 55, 1);
     const std::int32_t slot =
         game::spawn_slot(rdram, ctx, 8, 129, {3393.0f, 1231.0f, game::kAreaRewardEightZ.load(rdram), 0.0f, 270.0f});
     if (const auto o = slot != GameObject::kNoObject ? obj::slot_object(rdram, slot, "func_8006B738") : std::nullopt) {
@@ -260,7 +260,7 @@ void run_part(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t a0, std::
     if (!o) {
         return;
     }
-    const float d = so::distance(rdram, ctx, slot, so::character_slot(rdram));
+    const float d = game::distance_between(rdram, ctx, slot, so::character_slot(rdram));
     switch (o->state()) {
         case 0:
             o->set_state(1);

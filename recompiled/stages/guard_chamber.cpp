@@ -13,6 +13,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/stages_records.hpp"
 #include "shared/object_kinds.hpp"
+#include "shared/routines.hpp"
 #include "stages/set_piece_steps.hpp"
 
 namespace {
@@ -54,7 +55,7 @@ void guard(std::uint8_t* rdram, RegisterContext* ctx, const GuardChamber& w) {
     if (s == kRetreatSurfaces[0] || s == kRetreatSurfaces[1]) {
         for (const std::int32_t held : {w.companions(0), w.companions(1), w.companions(2), w.guard()}) {
             if (held != -1 && st::held_object(rdram, held, "func_80068890")) {
-                st::free_object(rdram, ctx, held);
+                game::free_object(rdram, ctx, held);
             }
         }
         w.set_approach_step(kWaiting);

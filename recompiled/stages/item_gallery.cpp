@@ -55,9 +55,6 @@ std::optional<game::PlayerInput> current_input(std::uint8_t* rdram) {
     return game::character_input(rdram, game::PlayState(rdram, game::kPlayState).current_character() & 3);
 }
 
-void scale(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, float s) {
-    game::set_scale(rdram, ctx, slot, s);
-}
 void start_fade(std::uint8_t* rdram, std::uint8_t kind) {
     const game::ScreenFade fade(rdram, game::kScreenFade);
     fade.set_duration(15);
@@ -137,7 +134,7 @@ void set_up(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const 
         const std::int32_t arrow = game::spawn_slot(rdram, ctx, game::kinds::kGallery, game::types::kGalleryArrow, {a.x, 0.0f, -900.0f, a.rx, a.ry});
         if (const auto ao = arrow != GameObject::kNoObject ? obj::slot_object(rdram, arrow, "func_8007CE34") : std::nullopt) {
             ao->set_group(kArrowGroup);
-            so::set_callback(rdram, ctx, arrow, game::address_of::func_8007BC44);
+            game::set_behaviour(rdram, ctx, arrow, game::address_of::func_8007BC44);
         }
     }
     recomp::call<void>(rdram, ctx, func_8007CCFC);
@@ -211,14 +208,14 @@ void build_cell(std::uint8_t* rdram, RegisterContext* ctx, const game::GalleryHo
         w.set_companion(companion);
         if (const auto c = companion != GameObject::kNoObject ? obj::slot_object(rdram, companion, "func_8007BE04") : std::nullopt) {
             c->set_group(kItemGroup);
-            scale(rdram, ctx, companion, 0.0f);
-            so::set_callback(rdram, ctx, companion, 0);
+            game::set_scale(rdram, ctx, companion, 0.0f);
+            game::set_behaviour(rdram, ctx, companion, 0);
         }
     }
     o->set_group(kItemGroup);
-    so::set_callback(rdram, ctx, slot, game::address_of::func_8007BB80);
+    game::set_behaviour(rdram, ctx, slot, game::address_of::func_8007BB80);
     recomp::call<void>(rdram, ctx, func_8002443C, slot, 0, 0.0f, 0.0f, 0.0f);
-    scale(rdram, ctx, slot, 0.0f);
+    game::set_scale(rdram, ctx, slot, 0.0f);
     w.set_grow_countdown(kGrowFrames);
     w.set_display_scale(r.display_scale());
     for (std::uint32_t k = 0; k < 3; k++) {
@@ -244,7 +241,7 @@ void choose(std::uint8_t* rdram, RegisterContext* ctx, const game::GalleryHost& 
     if (!v) {
         return;  // no viewer: the gallery stays in browsing rather than waiting for one
     }
-    so::set_callback(rdram, ctx, viewer, game::address_of::func_8007C1BC);
+    game::set_behaviour(rdram, ctx, viewer, game::address_of::func_8007C1BC);
     v->set_group(kViewerGroup);
     g.set_mode(GalleryState::kShowing);
     const std::int32_t panel = game::spawn_slot(rdram, ctx, game::kinds::kGallery, game::types::kGalleryPanel, {0.0f, 200.0f, -10.7f});
@@ -391,9 +388,9 @@ void func_8007BB80(std::uint8_t* rdram, RegisterContext* ctx) {
         const GalleryItem w(rdram, o.address());
         w.set_grow_countdown(w.grow_countdown() - 1);
         const std::int32_t c = w.grow_countdown();
-        scale(rdram, ctx, slot, recomp::s32_to_f32(kGrowFrames - c) * w.display_scale() / 20.0f);
+        game::set_scale(rdram, ctx, slot, recomp::s32_to_f32(kGrowFrames - c) * w.display_scale() / 20.0f);
         if (c == 0) {
-            so::set_callback(rdram, ctx, slot, 0);
+            game::set_behaviour(rdram, ctx, slot, 0);
         }
         copy_to_companion(rdram, ctx, o);
     });
@@ -442,8 +439,7 @@ void func_8007C1BC(std::uint8_t* rdram, RegisterContext* ctx) {
             break;
         case 1:
             o->set_rotation(2, o->rotation(2) + 36.0f);
-            scale(rdram, ctx, slot,
-                  recomp::f64_to_f32(v.full_scale() - (v.countdown() - 1) * game::kViewerScaleStep.load(rdram)));
+            game::set_scale(rdram, ctx, slot, recomp::f64_to_f32(v.full_scale() - (v.countdown() - 1) * game::kViewerScaleStep.load(rdram)));
             move_items(rdram, ctx, 2, 6, v.countdown() - 1, 20);
             v.set_countdown(v.countdown() - 1);
             if (v.countdown() == 0) {
@@ -480,7 +476,7 @@ void func_8007C1BC(std::uint8_t* rdram, RegisterContext* ctx) {
             break;
         }
         case 3:
-            scale(rdram, ctx, slot, recomp::s32_to_f32(v.countdown() - 1) * v.full_scale() / 10.0f);
+            game::set_scale(rdram, ctx, slot, recomp::s32_to_f32(v.countdown() - 1) * v.full_scale() / 10.0f);
             move_items(rdram, ctx, 6, 2, v.countdown() - 1, 10);
             v.set_countdown(v.countdown() - 1);
             if (v.countdown() == 0) {

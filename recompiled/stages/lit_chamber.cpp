@@ -122,7 +122,7 @@ void summon(std::uint8_t* rdram, RegisterContext* ctx, const game::GameObject& s
         case 3: {
             w.set_summoned(st::spawn_facing_character(rdram, ctx, game::kinds::kActors, game::types::kSummoned, here, 180.0f, "func_80066BC8"));
             if (obj::is_slot(w.summoned())) {
-                st::play_music(rdram, ctx, kSummonMusic, 0);
+                game::play_music(rdram, ctx, kSummonMusic, 0);
                 w.set_summoning_step(4);
             }
             break;
@@ -134,9 +134,9 @@ void summon(std::uint8_t* rdram, RegisterContext* ctx, const game::GameObject& s
             }
             const float dd = game::distance_between(rdram, ctx, w.summoned(), st::character_slot(rdram));
             if (dd > 2000.0f && o->in_use() != 0 && o->type() == game::types::kSummoned) {
-                st::play_music(rdram, ctx, kLeaveMusic, 0);
+                game::play_music(rdram, ctx, kLeaveMusic, 0);
                 st::camera(rdram).set_frozen(0);
-                st::free_object(rdram, ctx, w.summoned());
+                game::free_object(rdram, ctx, w.summoned());
                 w.set_summoning_step(0);
             }
             break;

@@ -32,7 +32,7 @@ constexpr std::int32_t kApproachWaiting = 0, kApproachMusic = 1, kApproachSpawn 
 void set_up(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, const game::PartOneController& w) {
     const std::int32_t talker = game::spawn_slot(rdram, ctx, 8, 461, {903.0f, 351.0f, game::kPartOneTalkerZ.load(rdram)}, game::ShadowChild::kWithout);
     if (talker != GameObject::kNoObject) {
-        so::set_callback(rdram, ctx, talker, game::address_of::func_8006C8C0);
+        game::set_behaviour(rdram, ctx, talker, game::address_of::func_8006C8C0);
     }
     const bool cleared = so::flag_set(rdram, ctx, 57);
     const std::int32_t slot = game::spawn_slot(rdram, ctx, 8, 99, {1277.0f, 200.0f, recomp::load_f32(rdram, cleared ? game::kPartOneSwitchZCleared : game::kPartOneSwitchZ), 0.0f, 225.0f});
@@ -56,7 +56,7 @@ void func_8006CACC(std::uint8_t* rdram, RegisterContext* ctx) {
     using namespace part_one;
     obj::run_behaviour(rdram, ctx, 0x40, __func__, [&](std::int32_t slot, const game::GameObject& o) {
         const game::PartOneController w(rdram, o.address());
-        const float d = so::distance(rdram, ctx, slot, so::character_slot(rdram));
+        const float d = game::distance_between(rdram, ctx, slot, so::character_slot(rdram));
         if (d < 500.0f && w.approach() == kApproachWaiting) {
             w.set_approach(kApproachMusic);
         }
@@ -68,7 +68,7 @@ void func_8006CACC(std::uint8_t* rdram, RegisterContext* ctx) {
         }
         switch (w.approach()) {
             case kApproachMusic:
-                so::music(rdram, ctx, 15, 0);
+                game::play_music(rdram, ctx, 15, 0);
                 w.set_approach(kApproachSpawn);
                 break;
             case kApproachSpawn: {
@@ -90,7 +90,7 @@ void func_8006CACC(std::uint8_t* rdram, RegisterContext* ctx) {
 void func_8006C8C0(std::uint8_t* rdram, RegisterContext* ctx) {
     obj::run_behaviour(rdram, ctx, 0x28, __func__, [&](std::int32_t slot, const game::GameObject& o) {
         const std::int32_t character = so::character_slot(rdram);
-        const float d = so::distance(rdram, ctx, slot, character);
+        const float d = game::distance_between(rdram, ctx, slot, character);
         const auto finish = [&](std::int32_t next) {
             recomp::call<void>(rdram, ctx, func_80089A4C);
             if (const auto c = obj::slot_object(rdram, character, "func_8006C8C0")) {
@@ -113,7 +113,7 @@ void func_8006C8C0(std::uint8_t* rdram, RegisterContext* ctx) {
                     recomp::call<void>(rdram, ctx, func_800894B8, 30, 174);
                     const bool heard = so::flag_set(rdram, ctx, 72);
                     if (heard) {
-                        so::music(rdram, ctx, 55, 1);
+                        game::play_music(rdram, ctx, 55, 1);
                     }
                     o.set_state(heard ? 101 : 100);
                 }

@@ -10,6 +10,7 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
+#include "shared/routines.hpp"
 #include "stages/set_piece_steps.hpp"
 
 namespace {
@@ -76,7 +77,7 @@ void run(std::uint8_t* rdram, RegisterContext* ctx, const Trigger& t, const char
             recomp::call<void>(rdram, ctx, func_800894B8, kPanelLeft, kPanelTop);
             const bool set = st::flag_set(rdram, ctx, t.flag);
             if (set) {
-                st::play_music(rdram, ctx, kFlagSetMusic, kFlagSetMusicPlayer);
+                game::play_music(rdram, ctx, kFlagSetMusic, kFlagSetMusicPlayer);
                 if (t.switches_elements) {
                     st::switch_off(rdram, 34);
                     st::switch_off(rdram, 38);

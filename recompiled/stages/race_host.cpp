@@ -104,7 +104,7 @@ void set_up(const Host& f) {
         const std::int32_t rival = game::spawn_slot(rdram, ctx, 2, 109, {0.0f, 0.0f, 0.0f});
         f.w.set_rival_slot(rival);
         if (const auto r = rival != GameObject::kNoObject ? obj::slot_object(rdram, rival, "func_800796A0") : std::nullopt) {
-            so::set_callback(rdram, ctx, rival, game::address_of::func_80031254);
+            game::set_behaviour(rdram, ctx, rival, game::address_of::func_80031254);
             const double scale = v.rival_level * game::kRivalScaleStep.load(rdram) + 1.0;
             game::set_scale(rdram, ctx, rival, recomp::f64_to_f32(scale));
             game::RaceRival(rdram, r->address()).set_level(v.rival_level);
@@ -115,7 +115,7 @@ void set_up(const Host& f) {
         const std::int32_t camera = game::spawn_slot(rdram, ctx, 8, 450, {f.o.pos(0), f.o.pos(1), f.o.pos(2)}, game::ShadowChild::kWithout);
         game::kCameraObjectSlot.store(rdram, static_cast<std::int16_t>(camera));
         if (const auto c = camera != GameObject::kNoObject ? obj::slot_object(rdram, camera, "func_800796A0") : std::nullopt) {
-            so::set_callback(rdram, ctx, camera, game::address_of::func_800064F0);
+            game::set_behaviour(rdram, ctx, camera, game::address_of::func_800064F0);
             const game::RaceCamera words(rdram, c->address());
             words.set_watched_rival(rival);
             words.set_watched_character(so::character_slot(rdram));
@@ -295,7 +295,7 @@ void main_state(const Host& f) {
                 set_stage_flags(rdram, static_cast<std::uint16_t>(stage_flags(rdram) & ~kIntroHeard));
                 const std::int32_t slot = game::spawn_slot(rdram, ctx, 6, 129, {7341.0f, 500.0f, game::kRacePrizeZ.load(rdram), 0.0f, 180.0f});
                 if (const auto prize = slot != GameObject::kNoObject ? obj::slot_object(rdram, slot, "func_800796A0") : std::nullopt) {
-                    so::set_callback(rdram, ctx, slot, game::address_of::func_80039254);
+                    game::set_behaviour(rdram, ctx, slot, game::address_of::func_80039254);
                     game::RacePrize(rdram, prize->address()).set_kind_word(6);
                     prize->set_placement_word(static_cast<std::int16_t>(f.w.prize()));
                 }
@@ -337,7 +337,7 @@ void display_state(const Host& f, std::int32_t sub) {
                         const game::RacingCharacter racer(rdram, c->address());
                         racer.set_control_bits(static_cast<std::uint16_t>(racer.control_bits() & ~game::RacingCharacter::kStopped));
                     }
-                    so::music(rdram, ctx, 10, 0);
+                    game::play_music(rdram, ctx, 10, 0);
                     f.w.set_race_time(0);
                 } else {
                     game::play_sound(rdram, ctx, 189, 0);

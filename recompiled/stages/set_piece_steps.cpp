@@ -88,9 +88,6 @@ void free_group(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t group) {
     recomp::call<void>(rdram, ctx, func_800240CC, group);
 }
 
-void free_object(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot) {
-    game::free_object(rdram, ctx, slot);
-}
 
 bool take_control(std::uint8_t* rdram, RegisterContext* ctx) { return recomp::call<std::int32_t>(rdram, ctx, func_80077548) != 0; }
 
@@ -104,9 +101,6 @@ float heading_to_character(std::uint8_t* rdram, RegisterContext* ctx, std::int32
     return recomp::s32_to_f32(static_cast<std::int16_t>(game::heading_between(rdram, ctx, slot, character_slot(rdram))));
 }
 
-void play_music(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t sequence, std::uint32_t player) {
-    game::play_music(rdram, ctx, sequence, player);
-}
 
 
 

@@ -28,27 +28,17 @@ inline std::optional<GameObject> character(std::uint8_t* rdram, const char* func
     return objects::slot_object(rdram, character_slot(rdram), function);
 }
 
-// The distance from object a to object b (0.0 while b's slot is free).
-inline float distance(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t a, std::int32_t b) {
-    return game::distance_between(rdram, ctx, a, b);
-}
 
 // Whether progress flag n is set (the test answers 0 for a set flag).
 inline bool flag_set(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t n) {
     return recomp::call<std::int32_t>(rdram, ctx, func_80076FA0, n) == 0;
 }
 
-inline void set_callback(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, std::uint32_t callback) {
-    game::set_behaviour(rdram, ctx, slot, callback);
-}
 
 inline void free_group(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t group) {
     recomp::call<void>(rdram, ctx, func_800240CC, group);
 }
 
-inline void music(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t sequence, std::uint32_t player) {
-    game::play_music(rdram, ctx, sequence, player);
-}
 
 // Whether an in-use object of the group and type exists (all 256 slots are searched).
 inline bool group_has_type(std::uint8_t* rdram, std::uint16_t group, std::uint16_t type) {

@@ -105,7 +105,7 @@ void follow_height(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& 
         case kRisen:
             if (game::kFlagCarrierSlot.load(rdram) != st::kNoSlotHalf &&
                 st::held_object(rdram, carrier_slot(rdram), "func_800678A0")) {
-                st::free_object(rdram, ctx, carrier_slot(rdram));
+                game::free_object(rdram, ctx, carrier_slot(rdram));
             }
             game::kFlagCarrierSlot.store(rdram, st::kNoSlotHalf);
             self.set_state(level <= cy ? kRisenAbove : kRisenBelow);
@@ -179,7 +179,7 @@ void summon(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& self, s
             self.set_state(kLeaveParts);
             if (st::take_control(rdram, ctx)) {
                 puff(rdram, ctx, self);
-                st::play_music(rdram, ctx, kSummonMusic, 0);
+                game::play_music(rdram, ctx, kSummonMusic, 0);
                 w.set_summoning_timer(kSummonFrames);
                 set_light(rdram, ctx, kOrangeLight, 3, self, 255.0f, 160.0f, 50.0f);
                 st::light(rdram, 0).set_target_brightness(64.0f);

@@ -131,7 +131,7 @@ void open_arena(std::uint8_t* rdram, RegisterContext* ctx, const game::GameObjec
                 st::free_group(rdram, ctx, group);
             }
             w.set_pan_frames(kPanFrames);
-            st::play_music(rdram, ctx, kArenaMusic, 0);
+            game::play_music(rdram, ctx, kArenaMusic, 0);
             recomp::call<void>(rdram, ctx, func_80025F18, 0.0f, 0.0f, 0.0f, 1801.0f, 450.0f,
                                game::kStreamPanTargetZ.load(rdram), kPanSteps);
             const game::SceneCamera steps(rdram, game::kSceneCamera);

@@ -52,10 +52,6 @@ constexpr float kCircleTargetDivisor = 50.0f, kCircleEyeDivisor = 35.0f, kCircle
                 kCircleEyeRadius = 220.0f, kCircleTargetRadius = 120.0f, kCircleEyeDrop = 300.0f,
                 kCircleTargetDrop = 100.0f;
 
-// b - a brought into [-180, 180].
-float diff(std::uint8_t* rdram, RegisterContext* ctx, float a, float b) {
-    return game::heading_difference(rdram, ctx, a, b);
-}
 // The direction of (dx, dz) in whole degrees (0 along +z), the deltas truncated.
 float dir(std::uint8_t* rdram, RegisterContext* ctx, float dz, float dx) {
     return recomp::u32_to_f32(
@@ -65,7 +61,6 @@ float radians(std::uint8_t* rdram, float degrees, std::uint32_t pair) {
     return recomp::f64_to_f32(recomp::f32_to_f64(degrees) * recomp::load_f64(rdram, pair) /
                               recomp::load_f64(rdram, pair + 8));
 }
-float sqrt(std::uint8_t* rdram, RegisterContext* ctx, float v) { return game::square_root(rdram, ctx, v); }
 
 std::optional<GameObject> watched(std::uint8_t* rdram, const CameraState& cam, std::uint32_t which) {
     return game::objects::slot_object(rdram, cam.watched_slots(which), "func_80004BF4");
@@ -94,7 +89,7 @@ void distance_toward(std::uint8_t* rdram, const CameraState& cam, std::int8_t le
 void pitch_toward(std::uint8_t* rdram, RegisterContext* ctx, const CameraState& cam, std::int8_t level) {
     const PlayState play(rdram, game::kPlayState);
     const float wanted = recomp::s32_to_f32(recomp::load_s16(rdram, game::kCameraPitchLevels + 2 * (level & 7)));
-    cam.set_pitch_step(diff(rdram, ctx, play.camera_pitch(), wanted) / kLevelFrames);
+    cam.set_pitch_step(game::heading_difference(rdram, ctx, play.camera_pitch(), wanted) / kLevelFrames);
     cam.set_pitch_steps(kLevelSteps);
 }
 void heading_one_degree_toward(std::uint8_t* rdram, RegisterContext* ctx, float d) {
@@ -135,16 +130,16 @@ void side_view(std::uint8_t* rdram, RegisterContext* ctx, const CameraState& cam
         m[i] = recomp::f64_to_f32(recomp::f32_to_f64(b->pos(i)) + 0.5 * recomp::f32_to_f64(delta[i]));
     }
     const float h2 = dir(rdram, ctx, m[2] - cam.eye(2), m[0] - cam.eye(0));
-    float d = diff(rdram, ctx, h2, game::wrap_angle(rdram, ctx, h1 + kQuarterTurn));
+    float d = game::heading_difference(rdram, ctx, h2, game::wrap_angle(rdram, ctx, h1 + kQuarterTurn));
     if (std::fabs(d) > kQuarterTurn) {
-        d = diff(rdram, ctx, h2, game::wrap_angle(rdram, ctx, h1 - kQuarterTurn));
+        d = game::heading_difference(rdram, ctx, h2, game::wrap_angle(rdram, ctx, h1 - kQuarterTurn));
     }
     heading_one_degree_toward(rdram, ctx, d);
     play.set_player_pos(0, m[0]);
     play.set_player_pos(1, m[1] + kSideFocusLift);
     play.set_player_pos(2, m[2]);
     float distance = recomp::f64_to_f32(recomp::f32_to_f64(kSideDistanceScale) *
-                                        recomp::f32_to_f64(sqrt(rdram, ctx, dx * dx + dz * dz)));
+                                        recomp::f32_to_f64(game::square_root(rdram, ctx, dx * dx + dz * dz)));
     const float farthest = game::kSideViewLargestDistance.load(rdram);
     if (distance < kSideNearest) {
         distance = kSideNearest;
@@ -175,7 +170,7 @@ void pull_back(std::uint8_t* rdram, RegisterContext* ctx, const CameraState& cam
     const PlayState play(rdram, game::kPlayState);
     cam.set_distance_step(kPullDistanceStep);
     cam.set_distance_steps(1);
-    cam.set_pitch_step(diff(rdram, ctx, play.camera_pitch(), kPullPitch) / kLevelFrames);
+    cam.set_pitch_step(game::heading_difference(rdram, ctx, play.camera_pitch(), kPullPitch) / kLevelFrames);
     cam.set_pitch_steps(kLevelSteps);
     cam.set_heading_step(kPullHeadingStep);
     cam.set_heading_steps(1);
@@ -277,11 +272,11 @@ void func_800055C4(std::uint8_t* rdram, RegisterContext* ctx) {
     for (std::uint32_t i = 0; i < 3; i++) {
         cam.set_requested_target(i, play.player_pos(i));
     }
-    const float hd = cm::sqrt(rdram, ctx, dz * dz + dx * dx);
+    const float hd = game::square_root(rdram, ctx, dz * dz + dx * dx);
     const float dy = (recomp::s32_to_f32(cam.height_offset()) + cam.requested_target(1)) - cam.eye(1);
     float d = cm::dir(rdram, ctx, dz, dx);
     if (cam.requested_heading() >= 0) {
-        float s = recomp::f64_to_f32(0.5 * recomp::f32_to_f64(cm::diff(rdram, ctx, d, recomp::s32_to_f32(cam.requested_heading()))));
+        float s = recomp::f64_to_f32(0.5 * recomp::f32_to_f64(game::heading_difference(rdram, ctx, d, recomp::s32_to_f32(cam.requested_heading()))));
         if (std::fabs(s) < cm::kTurnEnd) {
             cam.set_requested_heading(cm::kNoTurn);
         } else if (s > 0.0f && s < cm::kTurnLeast) {
@@ -333,7 +328,7 @@ void func_80004A38(std::uint8_t* rdram, RegisterContext* ctx) {
     }
     const PlayState play(rdram, game::kPlayState);
     const float offset = recomp::s32_to_f32(recomp::load_s16(rdram, game::kCameraHeadingOffsets + 2 * (cam.heading_offset() & 7)));
-    const float d = cm::diff(rdram, ctx, game::wrap_angle(rdram, ctx, play.camera_heading() - offset), o->rotation(1));
+    const float d = game::heading_difference(rdram, ctx, game::wrap_angle(rdram, ctx, play.camera_heading() - offset), o->rotation(1));
     cm::heading_one_degree_toward(rdram, ctx, d);
 }
 
@@ -357,7 +352,7 @@ void func_800053CC(std::uint8_t* rdram, RegisterContext* ctx) {
             largest_dz = std::fmax(largest_dz, std::fabs(o->pos(2) - centre->pos(2)));
         }
     }
-    float d = cm::kGroupScale * cm::sqrt(rdram, ctx, largest_dz * largest_dz + largest_dx * largest_dx);
+    float d = cm::kGroupScale * game::square_root(rdram, ctx, largest_dz * largest_dz + largest_dx * largest_dx);
     if (d > cm::kGroupDamped) {
         const double k = game::kGroupViewDamping.load(rdram);
         d = recomp::f64_to_f32((1.0 - recomp::f32_to_f64(d - cm::kGroupDamped) * k) * recomp::f32_to_f64(d));
@@ -432,6 +427,6 @@ void func_80005B78(std::uint8_t* rdram, RegisterContext* ctx) {
     const std::uint16_t n = recomp::low_half(static_cast<std::uint32_t>(recomp::trunc_to_s32(quotient)));
     const float g1 = game::wrap_angle(rdram, ctx, recomp::u32_to_f32(n) * step);
     const float g2 = game::wrap_angle(rdram, ctx, g1 + step);
-    const float d1 = cm::diff(rdram, ctx, a, g1), d2 = cm::diff(rdram, ctx, a, g2);
+    const float d1 = game::heading_difference(rdram, ctx, a, g1), d2 = game::heading_difference(rdram, ctx, a, g2);
     recomp::set_result(ctx, std::fabs(d1) < std::fabs(d2) ? d1 : d2);
 }

@@ -115,8 +115,8 @@ void send_companions(const Boss& b, const ArenaBoss& w) {
         if (!companion) {
             continue;
         }
-        bs::set_scale(b.rdram, b.ctx, c, 0.4f);
-        bs::install(b.rdram, b.ctx, c, game::address_of::func_800567A0);
+        game::set_scale(b.rdram, b.ctx, c, 0.4f);
+        game::set_behaviour(b.rdram, b.ctx, c, game::address_of::func_800567A0);
         bs::velocity(b.rdram, b.ctx, c, 3.0f, recomp::s32_to_f32(60 * static_cast<std::int32_t>(i) - 30));
         companion->set_flags(companion->flags() | 0x20);
         const game::LightCompanion cw(b.rdram, companion->address());
@@ -245,7 +245,7 @@ void defeat(const Boss& b, const ArenaBoss& w) {
     for (std::uint32_t i = 0; i < 2; i++) {
         const std::int32_t c = static_cast<std::int16_t>(w.companions(i) & 0xFFFF);  // the word's low halfword
         if (bs::held(b.rdram, c, "func_80054670")) {
-            bs::free_slot(b.rdram, b.ctx, c);
+            game::free_object(b.rdram, b.ctx, c);
         }
     }
     b.self.set_flags(b.self.flags() | obj::kDefeatMark);
@@ -338,15 +338,15 @@ void explosions(const Boss& b, const ArenaBoss& w) {
 void finish(const Boss& b) {
     const GameObject& o = b.self;
     o.set_state(kGone);
-    bs::free_slot(b.rdram, b.ctx, b.slot);
+    game::free_object(b.rdram, b.ctx, b.slot);
     bs::hold_camera(b.rdram, false);
-    bs::install(b.rdram, b.ctx, b.slot, game::address_of::func_8002D7AC);
+    game::set_behaviour(b.rdram, b.ctx, b.slot, game::address_of::func_8002D7AC);
     const float x = o.pos(0), y = o.pos(1) + 70.0f, z = o.pos(2);
     if (bs::achieved(b.rdram, b.ctx, kRewardProgress)) {
         bs::light_on(b.rdram, b.ctx, kLeftLight, x, y, z, 180.0f, 80.0f, 50.0f);
         const std::int32_t reward = game::spawn_slot(b.rdram, b.ctx, game::kinds::kStageObjects, kRewardAchieved, {x, y, z});
         if (bs::held(b.rdram, reward, "func_80054670")) {
-            bs::install(b.rdram, b.ctx, reward, game::address_of::func_8002D07C);
+            game::set_behaviour(b.rdram, b.ctx, reward, game::address_of::func_8002D07C);
         }
     } else {
         bs::light_on(b.rdram, b.ctx, kLeftLight, x, y, z, 50.0f, 80.0f, 180.0f);
@@ -366,7 +366,7 @@ bool end(const Boss& b, const ArenaBoss& w) {
         const GameObject& o = b.self;
         const std::int32_t f = game::spawn_slot(b.rdram, b.ctx, game::kinds::kEffects, game::types::kHitPuff, {o.pos(0), o.pos(1), o.pos(2)});
         if (bs::held(b.rdram, f, "func_80054670")) {
-            bs::install(b.rdram, b.ctx, f, game::address_of::func_8004F0B0);
+            game::set_behaviour(b.rdram, b.ctx, f, game::address_of::func_8004F0B0);
             b.sound(13, w.frames() == 7 ? 3 : 2);
         }
     }

@@ -76,7 +76,7 @@ void shots_fire(const Boss& b, const ArenaBoss& w) {
         const std::int32_t s = game::spawn_slot(b.rdram, b.ctx, game::kinds::kShots, game::types::kGlowShot, {0.0f, 0.0f, 0.0f, 0.0f, b.self.rotation(1)});
         if (const auto shot = bs::held(b.rdram, s, "func_80054670")) {
             b.sound(18, 2);
-            bs::install(b.rdram, b.ctx, s, game::address_of::func_800543A4);
+            game::set_behaviour(b.rdram, b.ctx, s, game::address_of::func_800543A4);
             bs::place_around(b.rdram, b.ctx, *shot, b.self, 330.0f, 30.0f, 40.0f);
             bs::velocity(b.rdram, b.ctx, s, 1.0f, 0.0f);
         }
@@ -94,7 +94,7 @@ void flashes(const Boss& b, const ArenaBoss& w) {
     for (int i = 0; i < 20; i++) {
         const std::int32_t f = game::spawn_slot(b.rdram, b.ctx, game::kinds::kEffects, game::types::kHitPuff, {o.pos(0), o.pos(1), o.pos(2)});
         if (bs::held(b.rdram, f, "func_80054670")) {
-            bs::install(b.rdram, b.ctx, f, game::address_of::func_8004ED68);
+            game::set_behaviour(b.rdram, b.ctx, f, game::address_of::func_8004ED68);
         }
     }
     o.set_colour(3, 90);
@@ -229,7 +229,7 @@ void throw_start(const Boss& b, const ArenaBoss& w) {
 void end_throw(const Boss& b, const ArenaBoss& w, std::int32_t weapon) {
     b.animate(3);
     if (weapon != ArenaThrow::kNoWeapon) {
-        bs::free_slot(b.rdram, b.ctx, weapon);
+        game::free_object(b.rdram, b.ctx, weapon);
     }
     recomp::call(b.rdram, b.ctx, func_80024348, b.slot, kWeaponPart);
     w.set_frames(59);
@@ -250,7 +250,7 @@ bool take_up(const Boss& b, const ArenaBoss& w, const ArenaThrow& t) {
         return true;  // the push of this frame still acts on the freed slot
     }
     if (bs::held(b.rdram, weapon->child(), "func_80054670")) {
-        bs::set_scale(b.rdram, b.ctx, weapon->child(), 1.0f);
+        game::set_scale(b.rdram, b.ctx, weapon->child(), 1.0f);
     }
     weapon->set_default_render_mode(1);
     weapon->set_model_number(7);
@@ -267,8 +267,8 @@ bool take_up(const Boss& b, const ArenaBoss& w, const ArenaThrow& t) {
         part->set_contact_size(0, 35.0f);
         part->set_contact_size(1, 30.0f);
     }
-    bs::set_scale(b.rdram, b.ctx, t.weapon(), 1.0f);
-    bs::install(b.rdram, b.ctx, t.weapon(), 0);
+    game::set_scale(b.rdram, b.ctx, t.weapon(), 1.0f);
+    game::set_behaviour(b.rdram, b.ctx, t.weapon(), 0);
     bs::place_around(b.rdram, b.ctx, *weapon, b.self, b.self.rotation(1) - 10.0f, 50.0f, 42.0f);
     recomp::call(b.rdram, b.ctx, func_800242F0, b.slot, kWeaponPart, kHidden);
     if (part) {

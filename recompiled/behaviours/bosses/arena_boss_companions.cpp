@@ -80,9 +80,9 @@ void func_8005691C(std::uint8_t* rdram, RegisterContext* ctx) {
     if (channel < 3) {
         colour[channel] = c;
     }
-    bs::install(rdram, ctx, s, game::address_of::func_8002CC70);
+    game::set_behaviour(rdram, ctx, s, game::address_of::func_8002CC70);
     bs::place_around(rdram, ctx, *fragment, *boss, angle, 30.0f, 80.0f);
-    bs::set_scale(rdram, ctx, s, 0.7f);
+    game::set_scale(rdram, ctx, s, 0.7f);
     bs::velocity(rdram, ctx, s, 7.0f, 8.0f);
     const GameObject& f = *fragment;
     bs::light_on(rdram, ctx, channel + 1, f.velocity(0) * 30.0f + boss->pos(0) + dx, f.velocity(1) * 10.0f + boss->pos(1) + dy,

@@ -30,8 +30,8 @@ std::int32_t trail_spark(std::uint8_t* rdram, RegisterContext* ctx, const GameOb
                          float speed, const char* function) {
     const std::int32_t last_spark = game::spawn_slot(rdram, ctx, game::kinds::kEffects, game::types::kGlowShot, {o.pos(0), o.pos(1), o.pos(2), 0.0f, heading});
     if (const auto spark = bs::held(rdram, last_spark, function)) {
-        bs::install(rdram, ctx, last_spark, game::address_of::func_8002C20C);
-        bs::set_scale(rdram, ctx, last_spark, scale);
+        game::set_behaviour(rdram, ctx, last_spark, game::address_of::func_8002C20C);
+        game::set_scale(rdram, ctx, last_spark, scale);
         bs::forward(rdram, ctx, last_spark, speed);
     }
     return last_spark;
@@ -40,9 +40,9 @@ std::int32_t trail_spark(std::uint8_t* rdram, RegisterContext* ctx, const GameOb
 void spin(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const GameObject& o) {
     const game::SparkSpinner w(rdram, o.address());
     w.set_scale(game::times(w.scale(), game::kSpinnerShrink.load(rdram)));
-    bs::set_scale(rdram, ctx, slot, w.scale());
+    game::set_scale(rdram, ctx, slot, w.scale());
     if (bs::below(w.scale(), game::kSpinnerSmallestScale.load(rdram))) {
-        bs::free_slot(rdram, ctx, slot);
+        game::free_object(rdram, ctx, slot);
         return;
     }
     w.set_spiral_angle(bs::wrap_degrees(w.spiral_angle() + kSpiralStep));
@@ -52,7 +52,7 @@ void spin(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const Ga
     bs::climb_toward(rdram, ctx, o, w.hold_height(), 4.0f, 0.3f);
     bs::stage_test(rdram, ctx, o);
     if (bs::met_stage(rdram)) {
-        bs::free_slot(rdram, ctx, slot);  // the rest of the frame still runs on the freed slot
+        game::free_object(rdram, ctx, slot);  // the rest of the frame still runs on the freed slot
     }
     bs::step_position(rdram, ctx, slot);
     for (std::uint32_t i = 0; i < 3; i++) {
@@ -70,14 +70,14 @@ void home(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const Ga
     bs::steer_toward(rdram, ctx, o, *player, 0.15f, 30.0f);
     bs::clamp_velocity(rdram, ctx, o, 5.0f, 3.0f, 5.0f);
     w.set_scale(game::times(w.scale(), game::kHomingShotShrink.load(rdram)));
-    bs::set_scale(rdram, ctx, slot, w.scale());
+    game::set_scale(rdram, ctx, slot, w.scale());
     if (bs::below(w.scale(), game::kHomingShotSmallestScale.load(rdram))) {
-        bs::free_slot(rdram, ctx, slot);
+        game::free_object(rdram, ctx, slot);
         return;
     }
     bs::stage_test(rdram, ctx, o);
     if (bs::met_stage(rdram) || bs::first_contact(rdram, slot) != -1) {
-        bs::free_slot(rdram, ctx, slot);  // the rest of the frame still runs on the freed slot
+        game::free_object(rdram, ctx, slot);  // the rest of the frame still runs on the freed slot
     }
     bs::step_position(rdram, ctx, slot);
     w.set_last_spark(trail_spark(rdram, ctx, o, 0.0f, w.scale(), 0.0f, "func_800543A4"));
@@ -95,7 +95,7 @@ void func_80054070(std::uint8_t* rdram, RegisterContext* ctx) {
         if (o.state() == kStart) {
             w.set_scale(game::kSpinnerStartScale.load(rdram));
             w.set_spiral_angle(0.0f);
-            bs::set_scale(rdram, ctx, slot, w.scale());
+            game::set_scale(rdram, ctx, slot, w.scale());
             o.set_state(kFlying);
         } else if (o.state() == kFlying) {
             spin(rdram, ctx, slot, o);
@@ -111,7 +111,7 @@ void func_800543A4(std::uint8_t* rdram, RegisterContext* ctx) {
         const game::BossHomingShot w(rdram, o.address());
         if (o.state() == kStart) {
             w.set_scale(game::kHomingShotStartScale.load(rdram));
-            bs::set_scale(rdram, ctx, slot, w.scale());
+            game::set_scale(rdram, ctx, slot, w.scale());
             o.set_state(kFlying);
         } else if (o.state() == kFlying) {
             home(rdram, ctx, slot, o);

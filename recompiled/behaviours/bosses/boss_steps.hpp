@@ -65,16 +65,13 @@ inline std::optional<GameObject> held(std::uint8_t* rdram, std::int32_t slot, co
 }
 // A slot's behaviour callback, its release, its scale and the distance between two slots (the
 // creatures' own).
-using game::behaviours::install;
 // The same for a slot straight from a spawn: a failed spawn's -1 (or any value outside the 256)
 // gets nothing.
 inline void install_checked(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, std::uint32_t callback) {
     if (obj::is_slot(slot)) {
-        install(rdram, ctx, slot, callback);
+        game::set_behaviour(rdram, ctx, slot, callback);
     }
 }
-using game::behaviours::free_slot;
-using game::behaviours::set_scale;
 inline void velocity(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, float h, float v) {
     recomp::call(rdram, ctx, func_80024FC8, slot, h, v);
 }
@@ -102,15 +99,6 @@ inline void climb_toward(std::uint8_t* rdram, RegisterContext* ctx, const GameOb
     recomp::call(rdram, ctx, func_800259B4, o.address(), height, most, step);
 }
 
-using game::behaviours::distance;
-// The heading in whole degrees from slot a to slot b.
-inline std::int32_t heading(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t a, std::int32_t b) {
-    return game::heading_between(rdram, ctx, a, b);
-}
-// b - a wrapped into [-180, 180].
-inline float angle_difference(std::uint8_t* rdram, RegisterContext* ctx, float a, float b) {
-    return game::heading_difference(rdram, ctx, a, b);
-}
 // Turns the object toward another's position by 1/divisor of the wrapped difference.
 inline void turn_toward(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& self, const GameObject& target, float divisor) {
     recomp::call(rdram, ctx, func_80025454, self.address(), target.address(), divisor);
@@ -246,7 +234,7 @@ inline std::optional<Boss> open_boss(std::uint8_t* rdram, RegisterContext* ctx, 
     if (!player) {
         return std::nullopt;
     }
-    const float dist = distance(rdram, ctx, slot, player_slot);
+    const float dist = game::distance_between(rdram, ctx, slot, player_slot);
     return Boss{rdram, ctx, slot, self, player_slot, *player, dist, mover};
 }
 

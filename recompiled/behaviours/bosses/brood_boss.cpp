@@ -140,7 +140,7 @@ void lay_egg(const Frame& f) {
     if (s == -1) {
         return;
     }
-    bs::install(f.b.rdram, f.b.ctx, s, game::address_of::func_800589B0);
+    game::set_behaviour(f.b.rdram, f.b.ctx, s, game::address_of::func_800589B0);
     const game::BroodEgg egg(f.b.rdram, obj::slot_address(s));
     egg.set_target(f.w.hit_count() >= kAimAtBoss ? 1 : 0);
     egg.set_laid_hits(f.w.hit_count());
@@ -156,7 +156,7 @@ void spit_spark(const Frame& f) {
     spark.set_flags(spark.flags() | obj::kFreedWhenFar);
     recomp::call(f.b.rdram, f.b.ctx, func_80059F18, s);
     recomp::call(f.b.rdram, f.b.ctx, func_800242F0, s, 0u, 77u);
-    bs::install(f.b.rdram, f.b.ctx, s, game::address_of::func_80059B1C);
+    game::set_behaviour(f.b.rdram, f.b.ctx, s, game::address_of::func_80059B1C);
 }
 
 // 107 frames: two tries at an egg (at 80 and 70 left) and a spark every other frame from 89 to 21.
@@ -275,8 +275,8 @@ void breathe_fireball(const Frame& f) {
     words.set_boss(f.b.slot);
     const float scale = game::kBroodFireballScale.load(f.b.rdram);
     words.set_scale(scale);
-    bs::install(f.b.rdram, f.b.ctx, s, game::address_of::func_8005A7D8);
-    bs::set_scale(f.b.rdram, f.b.ctx, s, scale);
+    game::set_behaviour(f.b.rdram, f.b.ctx, s, game::address_of::func_8005A7D8);
+    game::set_scale(f.b.rdram, f.b.ctx, s, scale);
 }
 
 // Skids to a halt in 58 frames, breathing the fireball 10 frames in.
@@ -420,10 +420,10 @@ void func_80056C20(std::uint8_t* rdram, RegisterContext* ctx) {
         if (!b) {
             return;
         }
-        const std::int32_t to_player = bs::heading(rdram, ctx, slot, b->player_slot);
-        const float diff = bs::angle_difference(rdram, ctx, o.rotation(1), recomp::s32_to_f32(to_player));
+        const std::int32_t to_player = game::heading_between(rdram, ctx, slot, b->player_slot);
+        const float diff = game::heading_difference(rdram, ctx, o.rotation(1), recomp::s32_to_f32(to_player));
         const game::SceneCamera camera(rdram, game::kSceneCamera);
-        camera.set_desired_heading(recomp::s32_to_f32(bs::heading(rdram, ctx, b->player_slot, slot)));
+        camera.set_desired_heading(recomp::s32_to_f32(game::heading_between(rdram, ctx, b->player_slot, slot)));
         const Frame f{*b, game::BroodBoss(rdram, o.address()), diff};
         run_state(f);
         end_of_frame(f);

@@ -55,7 +55,7 @@ void hit_recoil(const Frame& f) {
     const GameObject& o = f.self();
     const std::int32_t pod = bs::spawn(f.b.rdram, f.b.ctx, game::kinds::kActors, game::types::kBlob, bs::position(o), o.rotation(1));
     if (bs::held(f.b.rdram, pod, kName)) {
-        bs::install(f.b.rdram, f.b.ctx, pod, game::address_of::func_80058E04);
+        game::set_behaviour(f.b.rdram, f.b.ctx, pod, game::address_of::func_80058E04);
     }
     f.w.set_countdown(120);
     f.go(kHitRest);
@@ -122,7 +122,7 @@ void burst(const Frame& f) {
             continue;
         }
         ray->set_flags(ray->flags() | obj::kNeverCulled);
-        bs::install(f.b.rdram, f.b.ctx, s, game::address_of::func_80059F3C);
+        game::set_behaviour(f.b.rdram, f.b.ctx, s, game::address_of::func_80059F3C);
         game::BroodRay(f.b.rdram, ray->address()).set_angle(recomp::u32_to_f32(i * 90));
     }
     bs::light_record(f.b.rdram, 0).set_target_brightness(127.0f);
@@ -160,7 +160,7 @@ void rays(const Frame& f) {
     if (f.w.countdown() == 150) {
         const std::int32_t s = bs::spawn(f.b.rdram, f.b.ctx, game::kinds::kEffects, game::types::kHitPuff, bs::above(f.self(), 70.0f));
         if (bs::held(f.b.rdram, s, kName)) {
-            bs::install(f.b.rdram, f.b.ctx, s, game::address_of::func_8005A5F4);
+            game::set_behaviour(f.b.rdram, f.b.ctx, s, game::address_of::func_8005A5F4);
         }
     }
 }
@@ -177,7 +177,7 @@ void darkness(const Frame& f) {
 void leave_figure(const Frame& f) {
     const std::int32_t s = bs::spawn(f.b.rdram, f.b.ctx, game::kinds::kStageObjects, game::types::kVictoryFigure, bs::above(f.self(), 30.0f));
     if (const auto figure = bs::held(f.b.rdram, s, kName)) {
-        bs::install(f.b.rdram, f.b.ctx, s, game::address_of::func_8005AB14);
+        game::set_behaviour(f.b.rdram, f.b.ctx, s, game::address_of::func_8005AB14);
         figure->set_colour(3, 0);
     }
     bs::light_off(f.b.rdram, f.b.ctx, kFlickerLight);
@@ -210,14 +210,14 @@ void dissolve(const Frame& f) {
         recomp::call(rdram, ctx, func_800242F0, s, 0u, 76 + game::random_number(rdram, ctx) % 3);
         f.b.sound(27, kEffectChannel);
         recomp::call(rdram, ctx, func_80059F18, s);
-        bs::install(rdram, ctx, s, game::address_of::func_80059D3C);
+        game::set_behaviour(rdram, ctx, s, game::address_of::func_80059D3C);
         smoke->set_colour(3, recomp::low_byte(static_cast<std::uint32_t>(f.w.countdown())));
     }
     if (f.w.countdown() < 128) {
         o.set_flags(o.flags() | obj::kHidden);
         if (o.child() != GameObject::kNoObject) {
             if (bs::held(rdram, o.child(), kName)) {
-                bs::free_slot(rdram, ctx, o.child());
+                game::free_object(rdram, ctx, o.child());
             }
             o.set_child(GameObject::kNoObject);
         }
@@ -245,7 +245,7 @@ void debris_rain(const Frame& f) {
     recomp::call(rdram, ctx, func_800242F0, s, 0u, 76 + game::random_number(rdram, ctx) % 3);
     piece->set_flags(piece->flags() | obj::kNeverCulled | obj::kFreedWhenFar);
     recomp::call(rdram, ctx, func_80059F18, s);
-    bs::install(rdram, ctx, s, game::address_of::func_80059DE0);
+    game::set_behaviour(rdram, ctx, s, game::address_of::func_80059DE0);
 }
 
 }  // namespace brood_boss_defeat

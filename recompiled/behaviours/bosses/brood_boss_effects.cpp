@@ -34,7 +34,7 @@ struct Effect {
 
     std::int32_t state() const { return o.state(); }
     void go(std::int32_t s) const { o.set_state(s); }
-    void free() const { bs::free_slot(rdram, ctx, slot); }
+    void free() const { game::free_object(rdram, ctx, slot); }
     bool has_model() const { return o.first_entry() != GameObject::kNoEntries; }
     std::uint32_t random() const { return game::random_number(rdram, ctx); }
     bool run_out() const {
@@ -86,7 +86,7 @@ void spark_flight(const Effect& e) {
 
 void glow_grow(const Effect& e, std::uint32_t step) {
     e.w.set_glow_scale(game::plus(e.w.glow_scale(), recomp::load_f64(e.rdram, step)));
-    bs::set_scale(e.rdram, e.ctx, e.slot, e.w.glow_scale());
+    game::set_scale(e.rdram, e.ctx, e.slot, e.w.glow_scale());
 }
 
 void glow_set_up(const Effect& e) {
@@ -100,7 +100,7 @@ void glow_set_up(const Effect& e) {
     }
     e.w.set_countdown(120);
     e.w.set_glow_scale(game::kGlowStartScale.load(e.rdram));
-    bs::set_scale(e.rdram, e.ctx, e.slot, e.w.glow_scale());
+    game::set_scale(e.rdram, e.ctx, e.slot, e.w.glow_scale());
     e.go(1);
 }
 
@@ -147,7 +147,7 @@ void func_80059D3C(std::uint8_t* rdram, RegisterContext* ctx) {
         switch (e.state()) {
             case 0:
                 e.w.set_countdown(30);
-                bs::set_scale(e.rdram, e.ctx, e.slot, 4.0f);
+                game::set_scale(e.rdram, e.ctx, e.slot, 4.0f);
                 e.go(1);
                 break;
             case 1:
@@ -169,7 +169,7 @@ void func_80059DE0(std::uint8_t* rdram, RegisterContext* ctx) {
         const GameObject& o = e.o;
         switch (e.state()) {
             case 0:
-                bs::set_scale(e.rdram, e.ctx, e.slot, 0.5f);
+                game::set_scale(e.rdram, e.ctx, e.slot, 0.5f);
                 e.w.set_column(0, o.pos(0));
                 e.w.set_column(1, o.pos(2));
                 e.go(1);

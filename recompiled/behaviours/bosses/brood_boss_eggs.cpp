@@ -57,7 +57,7 @@ struct Egg {
         pitch(pitch_step);
         sound(53);
         recomp::call(rdram, ctx, func_800597E0, o.address());
-        bs::free_slot(rdram, ctx, slot);
+        game::free_object(rdram, ctx, slot);
     }
     // The boss of the slot's boss word (its low halfword, as the orbit reads it); nothing for a
     // word that names no slot (reported once).
@@ -86,7 +86,7 @@ void egg_set_up(const Egg& e) {
     }
     const double n = recomp::s32_to_f64(e.w.laid_hits());
     e.w.set_motion(recomp::f64_to_f32(1.0 / (e.data(game::kEggMotionBase) + e.data(game::kEggMotionPerHit) * n)));
-    bs::set_scale(e.rdram, e.ctx, e.slot, e.w.scale());
+    game::set_scale(e.rdram, e.ctx, e.slot, e.w.scale());
     const float throw_speed = e.w.motion() * (bs::remainder(game::random_number(e.rdram, e.ctx), 60) + 4.0f);
     bs::forward(e.rdram, e.ctx, e.slot, game::times(throw_speed, e.data(game::kEggThrowFactor)));
     o.set_state(kEggFlight);
@@ -98,7 +98,7 @@ void egg_flight(const Egg& e) {
     const GameObject& o = e.o;
     if (e.w.scale() < e.w.full_scale()) {
         e.w.set_scale(game::plus(e.w.scale(), e.data(game::kEggGrowth)));
-        bs::set_scale(e.rdram, e.ctx, e.slot, e.w.scale());
+        game::set_scale(e.rdram, e.ctx, e.slot, e.w.scale());
     }
     o.set_velocity(1, o.velocity(1) - e.w.motion() * (e.gravity() * 0.5f));
     e.move();
@@ -128,7 +128,7 @@ void egg_flight(const Egg& e) {
 void egg_rest(const Egg& e) {
     e.w.set_countdown(e.w.countdown() - 1);
     if (e.w.countdown() <= 0) {
-        bs::install(e.rdram, e.ctx, e.slot, game::address_of::func_8005848C);
+        game::set_behaviour(e.rdram, e.ctx, e.slot, game::address_of::func_8005848C);
     }
 }
 
@@ -216,8 +216,8 @@ void blob_jump(const Egg& e) {
     if (met) {
         o.set_state(kBlobSetUp);
     } else if (e.boss("func_8005848C") &&
-               bs::distance(e.rdram, e.ctx, e.slot, e.w.boss_halfword()) < 200.0f) {
-        bs::install(e.rdram, e.ctx, e.slot, game::address_of::func_8005925C);
+               game::distance_between(e.rdram, e.ctx, e.slot, e.w.boss_halfword()) < 200.0f) {
+        game::set_behaviour(e.rdram, e.ctx, e.slot, game::address_of::func_8005925C);
     }
 }
 
@@ -225,7 +225,7 @@ void blob_jump(const Egg& e) {
 
 void orbit_set_up(const Egg& e) {
     if (const auto boss = e.boss("func_8005925C")) {
-        e.w.set_angle_offset(recomp::s32_to_f32(bs::heading(e.rdram, e.ctx, e.w.boss_halfword(), e.slot)));
+        e.w.set_angle_offset(recomp::s32_to_f32(game::heading_between(e.rdram, e.ctx, e.w.boss_halfword(), e.slot)));
         e.w.set_orbit_height(e.o.pos(1) - boss->pos(1));
     }
     e.o.set_state(kOrbit);
@@ -246,7 +246,7 @@ void orbit(const Egg& e) {
             e.rdram, e.ctx, o,
             {12, game::kinds::kEffects, 76, 90, e.data(game::kOrbitFragmentSpread), e.data(game::kOrbitFragmentClimb)},
             "func_8005925C");
-        bs::free_slot(e.rdram, e.ctx, e.slot);
+        game::free_object(e.rdram, e.ctx, e.slot);
     }
     o.set_velocity(1, o.velocity(1) - e.gravity() * 0.25f);
     e.w.set_orbit_height(e.w.orbit_height() + o.velocity(1));
@@ -298,8 +298,8 @@ void burst_into_fragments(std::uint8_t* rdram, RegisterContext* ctx, const GameO
             part->set_contact_shape(2);
             part->set_contact_size(0, 30.0f);
         }
-        bs::install(rdram, ctx, s, address_of::func_80059A60);
-        bs::set_scale(rdram, ctx, s, 3.0f);
+        game::set_behaviour(rdram, ctx, s, address_of::func_80059A60);
+        game::set_scale(rdram, ctx, s, 3.0f);
     }
 }
 
@@ -323,7 +323,7 @@ void func_8005848C(std::uint8_t* rdram, RegisterContext* ctx) {
     using namespace brood_eggs;
     run_egg(rdram, ctx, __func__, [](const Egg& e) {
         const std::int32_t player = bs::character_slot(e.rdram);
-        const float dist = bs::distance(e.rdram, e.ctx, e.slot, player);
+        const float dist = game::distance_between(e.rdram, e.ctx, e.slot, player);
         switch (e.o.state()) {
             case kBlobSetUp: blob_set_up(e); break;
             case kBlobHop: blob_hop(e); break;

@@ -40,7 +40,7 @@ void leave_reward(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o
         s = game::spawn_slot(rdram, ctx, game::kinds::kStageObjects, game::types::kBonusPickup, {o.pos(0), game::plus(o.pos(1), game::kFigureFirstRewardHeight.load(rdram)), o.pos(2), 45.0f});
     }
     if (bs::held(rdram, s, "func_8005AB14")) {
-        bs::install(rdram, ctx, s, game::address_of::func_8002D07C);
+        game::set_behaviour(rdram, ctx, s, game::address_of::func_8002D07C);
     }
     game::set_music_volume(rdram, ctx, 20000u, 0u);
     game::play_music(rdram, ctx, kVictoryMusic, 0u);
@@ -99,7 +99,7 @@ void run_state(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, con
         case kFadeOut:
             o.set_colour(3, static_cast<std::uint8_t>(o.colour(3) - 1));
             if (o.colour(3) == 0) {
-                bs::free_slot(rdram, ctx, slot);
+                game::free_object(rdram, ctx, slot);
             }
             break;
         default: break;
@@ -114,7 +114,7 @@ void run_state(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, con
 void func_8005AB14(std::uint8_t* rdram, RegisterContext* ctx) {
     using namespace brood_figure;
     obj::run_behaviour(rdram, ctx, 0x48, __func__, [&](std::int32_t slot, const GameObject& o) {
-        const float dist = bs::distance(rdram, ctx, slot, bs::character_slot(rdram));
+        const float dist = game::distance_between(rdram, ctx, slot, bs::character_slot(rdram));
         run_state(rdram, ctx, slot, o, dist);
         if (o.state() < kFadeOut) {
             recomp::call(rdram, ctx, func_80039FDC, slot, kKeepAway);

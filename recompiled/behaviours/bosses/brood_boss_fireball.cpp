@@ -51,7 +51,7 @@ struct Fireball {
     }
     void grow(std::uint32_t step) const {
         w.set_scale(game::plus(w.scale(), recomp::load_f64(rdram, step)));
-        bs::set_scale(rdram, ctx, slot, w.scale());
+        game::set_scale(rdram, ctx, slot, w.scale());
     }
     // Light 3 at the fireball; the stage's main lights held at 180.
     void light_step() const {
@@ -67,7 +67,7 @@ struct Fireball {
 // A fireball of a type without a model is freed at once.
 void set_up(const Fireball& f) {
     if (f.o.first_entry() == GameObject::kNoEntries) {
-        bs::free_slot(f.rdram, f.ctx, f.slot);
+        game::free_object(f.rdram, f.ctx, f.slot);
         return;
     }
     game::play_sound(f.rdram, f.ctx, 27, kChannel);
@@ -116,7 +116,7 @@ void swell(const Fireball& f) {
     if (f.run_out()) {
         bs::light_record(f.rdram, 0).set_target_brightness(255.0f);
         bs::light_record(f.rdram, 8).set_target_brightness(255.0f);
-        bs::free_slot(f.rdram, f.ctx, f.slot);
+        game::free_object(f.rdram, f.ctx, f.slot);
         bs::light_off(f.rdram, f.ctx, kCarriedLight);
         return;
     }

@@ -32,7 +32,7 @@ void set_up(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const 
     bs::channel_pitch(rdram, ctx, 0.5f, kChannel);
     game::play_sound(rdram, ctx, 51, kChannel);
     w.set_scale(1.0f);
-    bs::set_scale(rdram, ctx, slot, 1.0f);
+    game::set_scale(rdram, ctx, slot, 1.0f);
     bs::store_hit_points(rdram, o, 255);
     o.set_state(kSwell);
 }
@@ -48,7 +48,7 @@ void swell(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const G
         o.set_rotation(1, o.rotation(1) - 90.0f);
         o.set_state(kShake);
     }
-    bs::set_scale(rdram, ctx, slot, w.scale());
+    game::set_scale(rdram, ctx, slot, w.scale());
 }
 
 // Stands still for 14 frames, steps aside, then swings from one side to the other every frame
@@ -63,7 +63,7 @@ void shake(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const G
                                                {24, game::kinds::kShots, 78, 150, game::kPodFragmentSpread.load(rdram),
                                                 game::kPodFragmentClimb.load(rdram)},
                                                "func_80058E04");
-        bs::free_slot(rdram, ctx, slot);
+        game::free_object(rdram, ctx, slot);
     }
     if (c == kShakeStart) {
         for (const std::uint32_t i : {0u, 2u}) {

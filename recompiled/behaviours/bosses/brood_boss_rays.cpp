@@ -104,7 +104,7 @@ void hold(const GameObject& o, const BroodRay& w) {
 // Reaches out 40 and sinks 30 a frame, freed at the end (it still draws in that frame).
 void spread(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const BroodRay& w) {
     if (run_out(w)) {
-        bs::free_slot(rdram, ctx, slot);
+        game::free_object(rdram, ctx, slot);
     }
     w.set_reach(w.reach() + 40.0f);
     w.set_height(w.height() - 30.0f);

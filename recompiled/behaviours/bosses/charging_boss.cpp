@@ -245,7 +245,7 @@ void hit_reaction(const Boss& b) {
             b.animate(9);
             w.set_counter(103);
             const float yaw = b.self.rotation(1);
-            b.self.set_rotation(1, recomp::s32_to_f32(gb::heading(b.rdram, b.ctx, b.player, b.slot)));
+            b.self.set_rotation(1, recomp::s32_to_f32(game::heading_between(b.rdram, b.ctx, b.player, b.slot)));
             gb::velocity(b.rdram, b.ctx, b.slot, 5.0f, 0.0f);
             b.self.set_rotation(1, yaw);
             b.go(kDeathSlide);
@@ -307,9 +307,9 @@ void func_8004F210(std::uint8_t* rdram, RegisterContext* ctx) {
     using namespace game::charging_boss;
     game::objects::run_behaviour(rdram, ctx, 0x70, kName, [&](std::int32_t slot, const game::GameObject& self) {
         const std::int32_t player = gb::character_slot(rdram);
-        const float dist = gb::distance(rdram, ctx, slot, player);
-        const float heading = recomp::s32_to_f32(gb::heading(rdram, ctx, slot, player));
-        const float diff = gb::angle_difference(rdram, ctx, self.rotation(1), heading);
+        const float dist = game::distance_between(rdram, ctx, slot, player);
+        const float heading = recomp::s32_to_f32(game::heading_between(rdram, ctx, slot, player));
+        const float diff = game::heading_difference(rdram, ctx, self.rotation(1), heading);
         const Boss b{rdram, ctx, slot, self, game::ChargingBoss(rdram, self.address()), player,
                      gb::object_of(rdram, player, kName), dist, diff};
         Step step = run_intro_state(b);

@@ -283,7 +283,7 @@ void ending(const Boss& b) {
     }
     gb::install_checked(b.rdram, b.ctx, gb::spawn(b.rdram, b.ctx, game::kinds::kStageObjects, game::types::kLifePickup, gb::position(b.self)), address_of::func_8002D07C);
     gb::set_scene_light(b.rdram, 255.0f);
-    gb::free_slot(b.rdram, b.ctx, b.slot);
+    game::free_object(b.rdram, b.ctx, b.slot);
     gb::hold_camera(b.rdram, false);
     b.set_player_suspended(false);
     gb::set_updates(b.rdram, true);
@@ -322,9 +322,6 @@ void exit_wait(const Boss& b) {
 
 enum OrbState : std::int32_t { kOrbSetUp = 0, kOrbGrowing = 1, kOrbShimmering = 2, kOrbShrinking = 3, kOrbDone = 4 };
 
-void set_scale(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, float size) {
-    game::set_scale(rdram, ctx, slot, size);
-}
 
 // False while the orb has no model yet (its frame is not counted then).
 bool orb_step(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const GameObject& self) {
@@ -343,12 +340,12 @@ bool orb_step(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, cons
             self.set_colour(2, 64);
             self.set_colour(3, 160);
             w.set_orb_size(kDefeatOrbStartSize.load(rdram));
-            set_scale(rdram, ctx, slot, w.orb_size());
+            game::set_scale(rdram, ctx, slot, w.orb_size());
             self.set_state(kOrbGrowing);
             break;
         case kOrbGrowing:
             w.set_orb_size(game::times(w.orb_size(), kDefeatOrbGrowth.load(rdram)));
-            set_scale(rdram, ctx, slot, w.orb_size());
+            game::set_scale(rdram, ctx, slot, w.orb_size());
             if (w.orb_size() > 1.0f) {
                 w.set_handshake(DefeatOrb::kGrown);
                 self.set_state(kOrbShimmering);
@@ -358,14 +355,13 @@ bool orb_step(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, cons
             if (w.handshake() == DefeatOrb::kShrink) {
                 self.set_state(kOrbShrinking);
             }
-            set_scale(rdram, ctx, slot,
-                      w.frames() % 2 == 0
+            game::set_scale(rdram, ctx, slot, w.frames() % 2 == 0
                           ? recomp::f64_to_f32(recomp::f32_to_f64(w.orb_size()) + kDefeatOrbShimmer.load(rdram))
                           : w.orb_size());
             break;
         case kOrbShrinking:
             w.set_orb_size(game::times(w.orb_size(), kDefeatOrbShrink.load(rdram)));
-            set_scale(rdram, ctx, slot, w.orb_size());
+            game::set_scale(rdram, ctx, slot, w.orb_size());
             if (w.orb_size() < 0.5f) {
                 self.set_flags(self.flags() | objects::kHidden);
                 self.set_state(kOrbDone);

@@ -165,7 +165,7 @@ void to_idle(const Boss& b) {
 // ---- the aimed sweep: three steps of 65 frames, each aimed 10 degrees further round
 
 void sweep_start(const Boss& b) {
-    b.w.set_sweep_heading(recomp::s32_to_f32(gb::heading(b.rdram, b.ctx, b.slot, b.player)));
+    b.w.set_sweep_heading(recomp::s32_to_f32(game::heading_between(b.rdram, b.ctx, b.slot, b.player)));
     b.w.set_sweep_step(0);
     b.go(kSweepAim);
 }
@@ -496,7 +496,7 @@ bool blow_apart(const Boss& b) {
                 game::address_of::func_8002D07C);
     gb::hold_camera(b.rdram, false);
     gb::suspend(b.rdram, b.player, false, kName);
-    gb::free_slot(b.rdram, b.ctx, b.slot);
+    game::free_object(b.rdram, b.ctx, b.slot);
     gb::set_updates(b.rdram, true);
     return true;
 }
@@ -648,8 +648,8 @@ void func_8004CD80(std::uint8_t* rdram, RegisterContext* ctx) {
     using namespace fan_and_charge;
     game::objects::run_behaviour(rdram, ctx, 0x68, kName, [&](std::int32_t slot, const GameObject& self) {
         const std::int32_t player = gb::character_slot(rdram);
-        const Boss b{rdram, ctx, slot, self, FanChargeBoss(rdram, self.address()), player, gb::distance(rdram, ctx, slot, player)};
-        gb::scene_camera(rdram).set_desired_heading(recomp::s32_to_f32(gb::heading(rdram, ctx, player, slot)));
+        const Boss b{rdram, ctx, slot, self, FanChargeBoss(rdram, self.address()), player, game::distance_between(rdram, ctx, slot, player)};
+        gb::scene_camera(rdram).set_desired_heading(recomp::s32_to_f32(game::heading_between(rdram, ctx, player, slot)));
         if (run_state(b)) {
             common_end(b);
         }

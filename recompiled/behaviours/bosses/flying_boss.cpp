@@ -42,7 +42,7 @@ std::int32_t puff(const Boss& b) {
     const GameObject& o = b.self;
     const std::int32_t p = game::spawn_slot(b.rdram, b.ctx, game::kinds::kEffects, game::types::kDust, {o.pos(0) + bs::remainder(r1, 100) - 50.0f, o.pos(1), o.pos(2) + bs::remainder(r2, 100) - 50.0f});
     if (bs::held(b.rdram, p, "func_80052250")) {
-        bs::install(b.rdram, b.ctx, p, game::address_of::func_8002C0BC);
+        game::set_behaviour(b.rdram, b.ctx, p, game::address_of::func_8002C0BC);
         return p;
     }
     return -1;
@@ -55,7 +55,7 @@ void drop_reward(const Boss& b, float ax, float ay, float az, float bx, float by
     const std::uint32_t type = bs::achieved(b.rdram, b.ctx, kRewardProgress) ? kRewardAchieved : kRewardFirst;
     const std::int32_t reward = game::spawn_slot(b.rdram, b.ctx, game::kinds::kStageObjects, type, {bx, by, bz});
     if (bs::held(b.rdram, reward, "func_80052250")) {
-        bs::install(b.rdram, b.ctx, reward, game::address_of::func_8002D07C);
+        game::set_behaviour(b.rdram, b.ctx, reward, game::address_of::func_8002D07C);
     }
 }
 
@@ -262,7 +262,7 @@ void fall(const Boss& b, const FlyingBoss& w) {
         }
         const std::int32_t flash = game::spawn_slot(b.rdram, b.ctx, game::kinds::kEffects, game::types::kHitPuff, {o.pos(0), o.pos(1), o.pos(2)});
         if (const auto f = bs::held(b.rdram, flash, "func_80052250")) {
-            bs::install(b.rdram, b.ctx, flash, game::address_of::func_8004F0B0);
+            game::set_behaviour(b.rdram, b.ctx, flash, game::address_of::func_8004F0B0);
             f->set_flags(game::objects::kDefaultLights);
         }
         w.set_frames(200);
@@ -303,7 +303,7 @@ void burst(const Boss& b) {
         const std::uint32_t r3 = game::random_number(b.rdram, b.ctx);
         game::spawn_slot(b.rdram, b.ctx, game::kinds::kEffects, game::types::kExplosion, {o.pos(0) + bs::remainder(r1, 100) - 50.0f, o.pos(1) + bs::remainder(r2, 100), o.pos(2) + bs::remainder(r3, 100) - 50.0f});
     }
-    bs::free_slot(b.rdram, b.ctx, b.slot);
+    game::free_object(b.rdram, b.ctx, b.slot);
     bs::set_updates(b.rdram, true);
 }
 
@@ -341,7 +341,7 @@ void lost_message(const Boss& b) {
     }
     message_read(b);
     bs::hold_camera(b.rdram, false);
-    bs::free_slot(b.rdram, b.ctx, b.slot);
+    game::free_object(b.rdram, b.ctx, b.slot);
     bs::set_updates(b.rdram, true);
 }
 

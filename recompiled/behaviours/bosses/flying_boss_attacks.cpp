@@ -34,7 +34,7 @@ std::int32_t release(const Boss& b, float heading, std::uint32_t behaviour, floa
     if (!shot) {
         return -1;
     }
-    bs::install(b.rdram, b.ctx, s, behaviour);
+    game::set_behaviour(b.rdram, b.ctx, s, behaviour);
     bs::place_around(b.rdram, b.ctx, *shot, b.self, angle, 30.0f, 40.0f);
     return s;
 }

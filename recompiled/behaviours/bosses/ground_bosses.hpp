@@ -26,15 +26,11 @@ namespace obj = objects;
 
 // The steps of every boss.
 using boss_steps::above;
-using boss_steps::angle_difference;
 using boss_steps::below;
 using boss_steps::character_slot;
 using boss_steps::character_waits;
 using boss_steps::collision;
-using boss_steps::distance;
 using boss_steps::follow;
-using boss_steps::free_slot;
-using boss_steps::heading;
 using boss_steps::held;
 using boss_steps::hold_camera;
 using boss_steps::kBossDefeated;

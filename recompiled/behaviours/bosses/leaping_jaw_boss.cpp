@@ -150,7 +150,7 @@ void hit(const Boss& b, std::int32_t shot_slot, const GameObject& shot) {
     if (const auto shooter = shooter_of(b.rdram, shot)) {
         const std::uint16_t t = shooter->type();
         if (t == kPlayerShooter || t == kSecondShooter || t == kThirdShooter) {
-            gb::free_slot(b.rdram, b.ctx, shot_slot);
+            game::free_object(b.rdram, b.ctx, shot_slot);
         }
     }
     b.sound(13);
@@ -161,7 +161,7 @@ void knock_back(const Boss& b, std::int32_t shot_slot, const GameObject& shot, s
     const std::uint32_t r = gb::random_16_bits(b.rdram, b.ctx);
     const float yaw = recomp::u32_to_f32(r % 60) + 150.0f + shot.rotation(1);
     const std::int32_t s = gb::spawn(b.rdram, b.ctx, game::kinds::kProjectiles, type, gb::position(shot), yaw);
-    gb::free_slot(b.rdram, b.ctx, shot_slot);
+    game::free_object(b.rdram, b.ctx, shot_slot);
     if (const auto o = gb::held(b.rdram, s, kName)) {
         o->set_rotation(1, gb::wrap_degrees(o->rotation(1)));
         recomp::call<void>(b.rdram, b.ctx, func_80024F20, s, 10.0f);
@@ -178,7 +178,7 @@ void deflect(const Boss& b, std::int32_t shot_slot, const GameObject& shot) {
         case kPlayerShooter: knock_back(b, shot_slot, shot, 305); break;
         case kSecondShooter: knock_back(b, shot_slot, shot, 300); break;
         case kThirdShooter:
-        case kFourthShooter: gb::free_slot(b.rdram, b.ctx, shot_slot); break;
+        case kFourthShooter: game::free_object(b.rdram, b.ctx, shot_slot); break;
         default: break;  // type 2 and 5 or more: nothing
     }
 }
@@ -192,7 +192,7 @@ void handle_shot(const Boss& b) {
     if (!shot) {
         return;
     }
-    const float diff = gb::angle_difference(b.rdram, b.ctx, b.self.rotation(1), shot->rotation(1));
+    const float diff = game::heading_difference(b.rdram, b.ctx, b.self.rotation(1), shot->rotation(1));
     if ((diff > 135.0f || diff < -135.0f) && b.state() < kHomeStart) {
         hit(b, k, *shot);
     } else {
@@ -444,7 +444,7 @@ void turn_home(const Boss& b) {
     const std::int32_t dz = recomp::trunc_to_s32(b.w.home_z() - b.self.pos(2));
     const std::int32_t dx = recomp::trunc_to_s32(b.w.home_x() - b.self.pos(0));
     const float home = recomp::s32_to_f32(game::vector_heading(b.rdram, b.ctx, dz, dx));
-    const float diff = gb::angle_difference(b.rdram, b.ctx, b.self.rotation(1), home);
+    const float diff = game::heading_difference(b.rdram, b.ctx, b.self.rotation(1), home);
     b.self.set_rotation(1, gb::wrap_degrees(b.self.rotation(1) + diff * 0.5f));
 }
 
@@ -508,7 +508,7 @@ void target_leap_start(const Boss& b) {
     b.w.set_timer(90);
     b.w.set_climb(6.0f);
     b.w.set_speed(b.dq / 90.0f);
-    b.self.set_rotation(1, recomp::s32_to_f32(gb::heading(b.rdram, b.ctx, b.slot, b.target)));
+    b.self.set_rotation(1, recomp::s32_to_f32(game::heading_between(b.rdram, b.ctx, b.slot, b.target)));
     b.go(kLeap);
 }
 
@@ -642,7 +642,7 @@ void leave(const Boss& b) {
         gb::install_checked(b.rdram, b.ctx, s, game::address_of::func_8002D07C);
     }
     gb::light_record(b.rdram, 2).set_kind(game::GameLight::kOff);
-    gb::free_slot(b.rdram, b.ctx, b.slot);
+    game::free_object(b.rdram, b.ctx, b.slot);
     gb::set_scene_light_target(b.rdram, 255.0f);
     gb::hold_camera(b.rdram, false);
     gb::suspend(b.rdram, b.player, false, kName);
@@ -722,8 +722,8 @@ void func_8004B290(std::uint8_t* rdram, RegisterContext* ctx) {
         const LeapingJawBoss w(rdram, self.address());
         const std::int32_t player = gb::character_slot(rdram);
         const std::int32_t target = w.target();
-        const Boss b{rdram, ctx, slot, self, w, player, target, gb::distance(rdram, ctx, slot, target)};
-        gb::scene_camera(rdram).set_desired_heading(recomp::s32_to_f32(gb::heading(rdram, ctx, player, slot)));
+        const Boss b{rdram, ctx, slot, self, w, player, target, game::distance_between(rdram, ctx, slot, target)};
+        gb::scene_camera(rdram).set_desired_heading(recomp::s32_to_f32(game::heading_between(rdram, ctx, player, slot)));
         handle_shot(b);
         if (b.state() >= kPauseStart &&
             recomp::call<std::int32_t>(rdram, ctx, func_80024CA0, game::kinds::kProjectiles, slot, kShotRange) != -1 && b.dq > kFar &&

@@ -81,7 +81,7 @@ struct OrbCallback {
             o.set_velocity(2, game::times(p->pos(2) - o.pos(2), h));
         }
         orders.set_scale(recomp::load_f32(rdram, orb.flight_scale));
-        bs::set_scale(rdram, ctx, slot, orders.scale());
+        game::set_scale(rdram, ctx, slot, orders.scale());
         fp::part_frame(rdram, ctx, slot, fp::kNoFrame);
         o.set_state(kFlying);
     }
@@ -122,13 +122,13 @@ struct OrbCallback {
         game::play_sound(rdram, ctx, 32, 2);
         fp::light(rdram, ctx, light(), o.pos(0), o.pos(1), o.pos(2), orb.burst[0], orb.burst[1], orb.burst[2]);
         fp::dim_light(rdram, orders.side() + 1, 4.0f, function);
-        bs::free_slot(rdram, ctx, slot);
+        game::free_object(rdram, ctx, slot);
         const double step = recomp::load_f64(rdram, orb.fragment_yaw_step);
         for (std::uint32_t i = 0; i < kFragments; i++) {
             const float yaw = recomp::f64_to_f32(recomp::u32_to_f64(i) * step);
             if (const auto f = game::spawn(rdram, ctx, function, game::kinds::kShots, game::types::kExplosion, {o.pos(0), o.pos(1), o.pos(2), 0.0f, yaw})) {
                 fp::mark(f->object, game::objects::kNeverCulled);
-                bs::install(rdram, ctx, f->slot, game::address_of::func_8005F9C0);
+                game::set_behaviour(rdram, ctx, f->slot, game::address_of::func_8005F9C0);
                 game::OrbFragment(rdram, f->object.address()).set_step_frames(kFragmentStepFrames);
             }
         }
@@ -175,7 +175,7 @@ void set_up_fragment(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slo
     w.set_base_scale(o.scale(0));
     w.set_fragment_scale(game::times(o.scale(0), game::kOrbFragmentFirstScale.load(rdram)));
     w.set_growth(growth_step(rdram, 0));
-    bs::set_scale(rdram, ctx, slot, w.fragment_scale());
+    game::set_scale(rdram, ctx, slot, w.fragment_scale());
     o.set_rotation(1, bs::remainder(game::random_number(rdram, ctx), 360));
     const std::uint32_t r1 = game::random_number(rdram, ctx), r2 = game::random_number(rdram, ctx);
     bs::velocity(rdram, ctx, slot, recomp::u32_to_f32(r1 & 1) + 2.0f, bs::remainder(r2, 12) + 4.0f);
@@ -191,7 +191,7 @@ void fall(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const Ga
     if (w.step_left() <= 0) {
         w.set_step(w.step() + 1);
         if (w.step() > static_cast<std::int32_t>(kFragmentLastStep)) {
-            bs::free_slot(rdram, ctx, slot);
+            game::free_object(rdram, ctx, slot);
             return;
         }
         w.set_step_left(w.step_reload());
@@ -199,7 +199,7 @@ void fall(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const Ga
     }
     w.set_growth(game::times(growth_step(rdram, w.step()) * w.base_scale(), game::kOrbFragmentGrowth.load(rdram)));
     w.set_fragment_scale(w.fragment_scale() + w.growth());
-    bs::set_scale(rdram, ctx, slot, w.fragment_scale());
+    game::set_scale(rdram, ctx, slot, w.fragment_scale());
     if (o.colour(3) >= 5) {
         fp::fade(o, 3, 4);
     }

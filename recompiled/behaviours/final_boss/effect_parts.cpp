@@ -55,7 +55,7 @@ void func_80060440(std::uint8_t* rdram, RegisterContext* ctx) {
                     o.set_velocity(1, game::times(o.velocity(1), game::kEndingDropSlowing.load(rdram)));
                 }
                 if (w.countdown() < 1) {
-                    bs::free_slot(rdram, ctx, slot);
+                    game::free_object(rdram, ctx, slot);
                 }
                 bs::step_position(rdram, ctx, slot);
                 break;
@@ -82,7 +82,7 @@ void func_8006051C(std::uint8_t* rdram, RegisterContext* ctx) {
             case kRunning:
                 w.set_life(w.life() - 1);
                 if (w.life() <= 0) {
-                    bs::free_slot(rdram, ctx, slot);
+                    game::free_object(rdram, ctx, slot);
                     return;
                 }
                 w.set_frame_left(w.frame_left() - 1);
@@ -118,7 +118,7 @@ void func_80062FBC(std::uint8_t* rdram, RegisterContext* ctx) {
                 }
                 w.set_life(w.life() - 1);
                 if (w.life() <= 0) {
-                    bs::free_slot(rdram, ctx, slot);
+                    game::free_object(rdram, ctx, slot);
                 }
                 break;
             default:
@@ -138,7 +138,7 @@ void func_80064384(std::uint8_t* rdram, RegisterContext* ctx) {
                 game::play_sound(rdram, ctx, 200, 2);
                 w.set_countdown(kRingSetUp);
                 w.set_ring_scale(game::kTurningRingScale.load(rdram));
-                bs::set_scale(rdram, ctx, slot, w.ring_scale());
+                game::set_scale(rdram, ctx, slot, w.ring_scale());
                 o.set_state(kRingGrowing);
                 break;
             case kRingGrowing:
@@ -149,7 +149,7 @@ void func_80064384(std::uint8_t* rdram, RegisterContext* ctx) {
                 }
                 if (w.countdown() < kRingGrowsBelow) {
                     w.set_ring_scale(game::plus(w.ring_scale(), game::kTurningRingGrowth.load(rdram)));
-                    bs::set_scale(rdram, ctx, slot, w.ring_scale());
+                    game::set_scale(rdram, ctx, slot, w.ring_scale());
                 }
                 if (w.countdown() == kRingChime) {
                     game::play_sound(rdram, ctx, 209, 2);
@@ -172,16 +172,16 @@ void func_80064608(std::uint8_t* rdram, RegisterContext* ctx) {
         switch (o.state()) {
             case fp::kSetUp:
                 w.set_debris_scale(game::kDebrisScale.load(rdram));
-                bs::set_scale(rdram, ctx, slot, w.debris_scale());
+                game::set_scale(rdram, ctx, slot, w.debris_scale());
                 bs::velocity(rdram, ctx, slot, 0.0f, 0.0f);
                 o.set_state(kRunning);
                 break;
             case kRunning:
                 if (bs::below(w.debris_scale(), game::kDebrisLeast.load(rdram))) {
-                    bs::free_slot(rdram, ctx, slot);
+                    game::free_object(rdram, ctx, slot);
                     break;
                 }
-                bs::set_scale(rdram, ctx, slot, w.debris_scale());
+                game::set_scale(rdram, ctx, slot, w.debris_scale());
                 o.set_velocity(1, game::creature_steps::fall(rdram, o.velocity(1), 0.25));
                 bs::step_position(rdram, ctx, slot);
                 w.set_debris_scale(game::minus(w.debris_scale(), game::kDebrisShrink.load(rdram)));

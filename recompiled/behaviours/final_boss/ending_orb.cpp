@@ -36,7 +36,7 @@ struct Orb {
         w.set_countdown(w.countdown() - 1);
         return w.countdown();
     }
-    void scale(float v) const { bs::set_scale(rdram, ctx, slot, v); }
+    void scale(float v) const { game::set_scale(rdram, ctx, slot, v); }
     double data(std::uint32_t address) const { return recomp::load_f64(rdram, address); }
 
     void set_up() const {
@@ -80,7 +80,7 @@ struct Orb {
     }
     void shrink() const {
         if (tick() < 1) {
-            bs::free_slot(rdram, ctx, slot);
+            game::free_object(rdram, ctx, slot);
             return;
         }
         w.set_scale(game::times(w.scale(), data(game::kEndingOrbShrink)));

@@ -101,13 +101,13 @@ void func_80065110(std::uint8_t* rdram, RegisterContext* ctx) {
         }
         const std::int32_t beam = game::spawn_slot(rdram, ctx, game::kinds::kEffects, game::types::kGem, {kBeamX, kBeamY, kBeamZ}, game::ShadowChild::kWithout);
         if (bs::held(rdram, beam, "func_80065110")) {
-            so::set_callback(rdram, ctx, beam, game::address_of::func_80064BC8);
+            game::set_behaviour(rdram, ctx, beam, game::address_of::func_80064BC8);
         }
         if (game::GameState(rdram, game::kGameState).current_mode() == kEventMode) {
             recomp::call(rdram, ctx, func_80023468, game::kExitStagePlacements.address);
             const std::int32_t controller = game::spawn_slot(rdram, ctx, game::kinds::kSceneActors, game::types::kSceneHelper, {0.0f, 0.0f, 0.0f});
             if (bs::held(rdram, controller, "func_80065110")) {
-                so::set_callback(rdram, ctx, controller, game::address_of::func_800701F0);
+                game::set_behaviour(rdram, ctx, controller, game::address_of::func_800701F0);
             }
         }
         o.set_state(1);
@@ -120,7 +120,7 @@ void func_80064BC8(std::uint8_t* rdram, RegisterContext* ctx) {
     game::objects::run_behaviour(rdram, ctx, kBeamFrameSize, __func__, [&](std::int32_t slot, const GameObject& o) {
         // A character record that names no slot leaves the character far away (reported once).
         const std::int32_t player = so::character_slot(rdram);
-        const bool near = so::character(rdram, "func_80064BC8") && so::distance(rdram, ctx, slot, player) < kExitDistance;
+        const bool near = so::character(rdram, "func_80064BC8") && game::distance_between(rdram, ctx, slot, player) < kExitDistance;
         const ExitBeam w(rdram, o.address());
         switch (o.state()) {
             case kSetUp: set_up(rdram, ctx, slot, o, w); break;

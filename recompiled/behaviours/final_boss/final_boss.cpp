@@ -213,7 +213,7 @@ void make_companion(const Boss& b) {
     gb::store_hit_points(b.rdram, *companion, kCompanionHitPoints);
     companion->set_word08(kCompanionBits);
     companion->set_flags(companion->flags() | obj::kNeverCulled);
-    bs::set_scale(b.rdram, b.ctx, c, 0.3f);
+    game::set_scale(b.rdram, b.ctx, c, 0.3f);
     fp::part_frame(b.rdram, b.ctx, c, fp::kNoFrame);
 }
 
@@ -295,7 +295,7 @@ void mid_fight_message(const Boss& b) {
         return;
     }
     message_read(b);
-    game::stage_objects::music(b.rdram, b.ctx, kSecondPhaseMusic, 0);
+    game::play_music(b.rdram, b.ctx, kSecondPhaseMusic, 0);
     b.w.set_pattern_step(kSecondPhase);
     b.go(kToReady);
 }
@@ -400,7 +400,7 @@ void func_8005AF10(std::uint8_t* rdram, RegisterContext* ctx) {
             return;
         }
         const Boss b{{rdram, ctx, slot, o, player_slot, *player, 0.0f, func_80056894}, FinalBoss(rdram, o.address())};
-        gb::scene_camera(rdram).set_desired_heading(recomp::s32_to_f32(gb::heading(rdram, ctx, player_slot, slot)));
+        gb::scene_camera(rdram).set_desired_heading(recomp::s32_to_f32(game::heading_between(rdram, ctx, player_slot, slot)));
         if (run_state(b)) {
             tail(b);
         }

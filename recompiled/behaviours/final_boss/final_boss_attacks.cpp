@@ -69,7 +69,7 @@ std::optional<std::int32_t> make_part(const Boss& b, const Part& p, float angle,
     }
     bs::place_around(b.rdram, b.ctx, *part, o, angle, p.radius, p.height);
     b.install(s, p.callback);
-    bs::set_scale(b.rdram, b.ctx, s, orders.scale());
+    game::set_scale(b.rdram, b.ctx, s, orders.scale());
     const float x = at ? at[0] : part->pos(0), y = at ? at[1] : part->pos(1), z = at ? at[2] : part->pos(2);
     bs::light_on(b.rdram, b.ctx, light, x, y, z, recomp::u32_to_f32(p.light.r), recomp::u32_to_f32(p.light.g),
                  recomp::u32_to_f32(p.light.b));

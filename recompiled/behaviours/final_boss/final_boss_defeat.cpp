@@ -44,7 +44,7 @@ void light_spark(const Boss& b, std::uint32_t record, const GameObject& spark, f
 void launch_spark(const Boss& b, std::int32_t s, std::uint32_t callback, std::uint32_t alpha, float scale) {
     b.install(s, callback);
     b.colour(s, 255, 255, 255, alpha);
-    bs::set_scale(b.rdram, b.ctx, s, scale);
+    game::set_scale(b.rdram, b.ctx, s, scale);
 }
 
 // A spark of the burst, somewhere on a circle of 100 around the boss and up to 255 above it (the

@@ -91,7 +91,7 @@ void keepsake(const Boss& b, const Keepsake& k) {
     const std::int32_t s = game::spawn_slot(b.rdram, b.ctx, game::kinds::kSceneActors, k.type, {k.at.x, k.at.y, k.at.z}, game::ShadowChild::kWithout);
     if (b.held(s)) {
         b.install(s, game::address_of::func_80064384);
-        bs::set_scale(b.rdram, b.ctx, s, 0.01f);
+        game::set_scale(b.rdram, b.ctx, s, 0.01f);
     }
 }
 
@@ -103,7 +103,7 @@ void first_keepsake(const Boss& b) {
     const CameraState c = b.camera();
     if (b.run_out()) {
         game::set_music_volume(b.rdram, b.ctx, kEndingMusicVolume, 0u);
-        game::stage_objects::music(b.rdram, b.ctx, kEndingMusic, 0);
+        game::play_music(b.rdram, b.ctx, kEndingMusic, 0);
         c.set_target(0, kBossPoint.x);
         c.set_target(1, kBossPoint.y);
         c.set_target(2, kBossPoint.z);
@@ -196,7 +196,7 @@ void orb_comes(const Boss& b) {
     if (b.held(s)) {
         w.set_orb_slot(s);
         b.install(s, game::address_of::func_80064998);
-        bs::set_scale(b.rdram, b.ctx, s, 0.01f);
+        game::set_scale(b.rdram, b.ctx, s, 0.01f);
     }
     w.set_countdown(220);
     w.set_sparkle_count(1);
@@ -362,7 +362,7 @@ bool last_fade(const Boss& b) {
     if (game::events::fade_covered(b.rdram)) {
         game::scenes::request_mode(b.rdram, kNextMode);
         game::final_stage::leave_stage(b.rdram, kNextStage);
-        bs::free_slot(b.rdram, b.ctx, b.slot);
+        game::free_object(b.rdram, b.ctx, b.slot);
         return true;
     }
     rise_and_retreat(b, game::kFinalBossLastRise);

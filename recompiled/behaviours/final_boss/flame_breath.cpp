@@ -50,13 +50,13 @@ void breathe(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const
     }
     w.set_countdown(w.countdown() - 1);
     if (w.countdown() <= 0) {
-        bs::free_slot(rdram, ctx, slot);
+        game::free_object(rdram, ctx, slot);
     } else if (const auto f = game::spawn(rdram, ctx, "func_80062D58", (w.countdown() & 3) == 0 ? 5u : 6u, game::types::kFlame, {o.pos(0), o.pos(1), o.pos(2), 0.0f, o.rotation(1)})) {
         fp::mark(f->object, game::objects::kNeverCulled);
         orders.set_scale(game::kBreathFlameScale.load(rdram));
         game::BreathFlame(rdram, f->object.address()).set_boss(orders.boss());
-        bs::set_scale(rdram, ctx, f->slot, orders.scale());
-        bs::install(rdram, ctx, f->slot, game::address_of::func_80060180);
+        game::set_scale(rdram, ctx, f->slot, orders.scale());
+        game::set_behaviour(rdram, ctx, f->slot, game::address_of::func_80060180);
     }
     if ((w.countdown() & 15) == 0 && w.countdown() > 30) {
         game::play_sound(rdram, ctx, 33, 2);
@@ -68,7 +68,7 @@ void light_flame(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, c
     w.set_step(0);
     w.set_flame_scale(game::kFlameStartScale.load(rdram));
     fp::part_frame(rdram, ctx, slot, kFlameFirstFrame);
-    bs::set_scale(rdram, ctx, slot, w.flame_scale());
+    game::set_scale(rdram, ctx, slot, w.flame_scale());
     const std::uint32_t r = game::random_number(rdram, ctx);
     o.set_rotation(1, recomp::f64_to_f32(recomp::f32_to_f64(o.rotation(1)) +
                                          (recomp::u32_to_f64(r & 63) - 31.0) * game::kFlameSpread.load(rdram)));
@@ -80,9 +80,9 @@ void light_flame(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, c
 void burn(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const GameObject& o, const game::BreathFlame& w) {
     w.set_flame_scale(
         game::plus(w.flame_scale(), recomp::load_f64(rdram, boss_nearly_beaten(rdram, w) ? game::kFlameLateGrowth : game::kFlameGrowth)));
-    bs::set_scale(rdram, ctx, slot, w.flame_scale());
+    game::set_scale(rdram, ctx, slot, w.flame_scale());
     if (o.colour(3) < kFlameAlphaLeast) {
-        bs::free_slot(rdram, ctx, slot);
+        game::free_object(rdram, ctx, slot);
         return;
     }
     fp::fade(o, 3, 3);

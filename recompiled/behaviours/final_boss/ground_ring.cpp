@@ -85,9 +85,9 @@ struct Ring {
         fp::part_frame(rdram, ctx, s->slot, kSparkFirstFrame + game::random_number(rdram, ctx) % 3);
         game::play_sound(rdram, ctx, 27, 3);
         recomp::call(rdram, ctx, func_80059F18, s->slot);
-        bs::install(rdram, ctx, s->slot, game::address_of::func_80059D3C);
+        game::set_behaviour(rdram, ctx, s->slot, game::address_of::func_80059D3C);
         s->object.set_colour(3, recomp::low_byte(static_cast<std::uint32_t>(w.spark_alpha())));
-        bs::set_scale(rdram, ctx, s->slot, game::times(dx, game::kRingSparkScale.load(rdram)));
+        game::set_scale(rdram, ctx, s->slot, game::times(dx, game::kRingSparkScale.load(rdram)));
         const std::uint32_t c1 = game::random_number(rdram, ctx), c2 = game::random_number(rdram, ctx), c3 = game::random_number(rdram, ctx);
         fp::set_colour(rdram, ctx, s->slot, (c1 + 32) & 63, (c2 + 192) & 63, c3 & 63, 255);
     }
@@ -109,7 +109,7 @@ struct Ring {
         }
         o.set_rotation(1, cr::wrap_degrees(o.rotation(1) + kTurn));
         w.set_ring_size(game::plus(w.ring_size(), game::kGroundRingGrowth.load(rdram)));
-        bs::set_scale(rdram, ctx, slot, w.ring_size());
+        game::set_scale(rdram, ctx, slot, w.ring_size());
         blades();
         tail();
     }
@@ -126,7 +126,7 @@ struct Ring {
             w.set_spark_alpha(w.spark_alpha() - kFadeStep);
             tail();
         } else {
-            bs::free_slot(rdram, ctx, slot);
+            game::free_object(rdram, ctx, slot);
         }
     }
 };
@@ -142,8 +142,8 @@ void cast(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, const 
         game::play_sound(rdram, ctx, 30, 2);
         const game::GroundRing ring(rdram, r->object.address());
         ring.set_ring_size(game::kGroundRingStartSize.load(rdram));
-        bs::set_scale(rdram, ctx, r->slot, ring.ring_size());
-        bs::install(rdram, ctx, r->slot, game::address_of::func_80063404);
+        game::set_scale(rdram, ctx, r->slot, ring.ring_size());
+        game::set_behaviour(rdram, ctx, r->slot, game::address_of::func_80063404);
         w.set_ring(r->slot);
     }
     w.set_wait(kCasterWait);
@@ -172,7 +172,7 @@ void func_80063068(std::uint8_t* rdram, RegisterContext* ctx) {
             case kWaiting:
                 w.set_wait(w.wait() - 1);
                 if (w.wait() <= 0) {
-                    bs::free_slot(rdram, ctx, slot);
+                    game::free_object(rdram, ctx, slot);
                 }
                 break;
             default:

@@ -63,8 +63,8 @@ struct Strike {
             fp::mark(sphere, game::objects::kNeverCulled);
             sw.set_base_scale(game::kTargetSphereScale.load(rdram));
             sw.set_strike(slot);
-            bs::set_scale(rdram, ctx, s->slot, sw.base_scale());
-            bs::install(rdram, ctx, s->slot, game::address_of::func_80062508);
+            game::set_scale(rdram, ctx, s->slot, sw.base_scale());
+            game::set_behaviour(rdram, ctx, s->slot, game::address_of::func_80062508);
             sw.set_countdown(kSphereFrames);
             const auto byte = [&](std::uint32_t i) {
                 return std::uint32_t{recomp::low_byte(static_cast<std::uint32_t>(w.sphere_colour(i)))};
@@ -72,7 +72,7 @@ struct Strike {
             fp::set_colour(rdram, ctx, s->slot, byte(0), byte(1), byte(2), 255);
         }
         orders.set_scale(game::kStrikeBoltScale.load(rdram));
-        bs::set_scale(rdram, ctx, slot, 0.3f);
+        game::set_scale(rdram, ctx, slot, 0.3f);
     }
 
     void charge() const {
@@ -85,8 +85,7 @@ struct Strike {
 
     // The scale swells by the flicker at `flicker` on frames whose countdown has bit 1 set.
     void flicker(std::uint32_t flicker) const {
-        bs::set_scale(rdram, ctx, slot,
-                      (w.countdown() & 2) != 0 ? game::plus(orders.scale(), recomp::load_f64(rdram, flicker)) : orders.scale());
+        game::set_scale(rdram, ctx, slot, (w.countdown() & 2) != 0 ? game::plus(orders.scale(), recomp::load_f64(rdram, flicker)) : orders.scale());
     }
     // The bolt from the part up to the target sphere's place.
     void bolt() const {
@@ -124,9 +123,9 @@ struct Strike {
 
     void fade() const {
         orders.set_scale(game::times(orders.scale(), game::kStrikeFade.load(rdram)));
-        bs::set_scale(rdram, ctx, slot, orders.scale());
+        game::set_scale(rdram, ctx, slot, orders.scale());
         if (bs::below(orders.scale(), game::kStrikeLeast.load(rdram))) {
-            bs::free_slot(rdram, ctx, slot);
+            game::free_object(rdram, ctx, slot);
         }
     }
 };
@@ -175,14 +174,14 @@ void func_80062508(std::uint8_t* rdram, RegisterContext* ctx) {
                     o.set_state(kSphereShrinking);
                 }
                 if ((w.countdown() & 2) != 0) {
-                    bs::set_scale(rdram, ctx, slot, game::plus(w.base_scale(), game::kTargetSphereFlicker.load(rdram)));
+                    game::set_scale(rdram, ctx, slot, game::plus(w.base_scale(), game::kTargetSphereFlicker.load(rdram)));
                 }
                 break;
             case kSphereShrinking:
                 w.set_base_scale(game::times(w.base_scale(), game::kTargetSphereShrink.load(rdram)));
-                bs::set_scale(rdram, ctx, slot, w.base_scale());
+                game::set_scale(rdram, ctx, slot, w.base_scale());
                 if (bs::below(w.base_scale(), game::kTargetSphereLeast.load(rdram))) {
-                    bs::free_slot(rdram, ctx, slot);
+                    game::free_object(rdram, ctx, slot);
                 }
                 break;
             default:

@@ -93,7 +93,7 @@ void smoke_phase(const Flare& f) {
     f.flicker();
     f.w.set_countdown(f.w.countdown() - 1);
     if (f.w.countdown() <= 0) {
-        bs::free_slot(f.rdram, f.ctx, f.slot);
+        game::free_object(f.rdram, f.ctx, f.slot);
         return;
     }
     if ((f.w.countdown() & 1) == 0) {
@@ -103,7 +103,7 @@ void smoke_phase(const Flare& f) {
         fp::mark(s->object, game::objects::kNeverCulled);
         fp::mark(s->object, game::objects::kFreedWhenFar);
         fp::part_frame(f.rdram, f.ctx, s->slot, kSmokeFrame);
-        bs::install(f.rdram, f.ctx, s->slot, game::address_of::func_80060944);
+        game::set_behaviour(f.rdram, f.ctx, s->slot, game::address_of::func_80060944);
         game::FlareSpark(f.rdram, s->object.address()).set_variant(kSlowSpark);
     }
 }
@@ -116,14 +116,14 @@ void colour_phase(const Flare& f) {
     if (f.w.segment_frames() <= 0) {
         f.w.set_countdown(f.w.countdown() - 1);
         if (f.w.countdown() <= 0) {
-            bs::free_slot(f.rdram, f.ctx, f.slot);
+            game::free_object(f.rdram, f.ctx, f.slot);
             return;
         }
         f.next_segment(0.25);
     }
     if (const auto s = f.spark(f.w.segment_frames() == 3 ? 5 : 6, "func_80060C5C")) {
         fp::mark(s->object, game::objects::kNeverCulled);
-        bs::install(f.rdram, f.ctx, s->slot, game::address_of::func_80060944);
+        game::set_behaviour(f.rdram, f.ctx, s->slot, game::address_of::func_80060944);
         game::FlareSpark(f.rdram, s->object.address()).set_variant(kFastSpark);
         for (std::uint32_t i = 0; i < 3; i++) {
             s->object.set_colour(i, recomp::low_byte(static_cast<std::uint32_t>(recomp::trunc_to_s32(f.w.current_colour(i)))));
@@ -137,7 +137,7 @@ void colour_phase(const Flare& f) {
 void slow_spark(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const GameObject& o) {
     if (o.state() == fp::kSetUp) {
         if (o.model() == GameObject::kNoEntries) {
-            bs::free_slot(rdram, ctx, slot);
+            game::free_object(rdram, ctx, slot);
             return;
         }
         o.set_rotation(1, o.rotation(1) + (bs::remainder(game::random_number(rdram, ctx), 30) - 15.0f));
@@ -154,7 +154,7 @@ void slow_spark(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, co
         o.set_state(kSparkFlying);
     } else if (o.state() == kSparkFlying) {
         if (o.colour(3) < 128) {
-            bs::free_slot(rdram, ctx, slot);
+            game::free_object(rdram, ctx, slot);
         } else {
             fp::fade(o, 3, 5);
         }
@@ -169,13 +169,13 @@ void fast_spark(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, co
         o.set_colour(3, 251);
         w.set_life(16);
         w.set_spark_scale(1.0f);
-        bs::set_scale(rdram, ctx, slot, 1.0f);
+        game::set_scale(rdram, ctx, slot, 1.0f);
         o.set_state(kSparkFlying);
     } else if (o.state() == kSparkFlying) {
         w.set_life(w.life() - 1);
         if (w.life() <= 0) {
             if (o.colour(3) < 2) {
-                bs::free_slot(rdram, ctx, slot);
+                game::free_object(rdram, ctx, slot);
             } else {
                 fp::fade(o, 3, 1);
             }
@@ -184,7 +184,7 @@ void fast_spark(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, co
             w.set_spark_scale(recomp::f64_to_f32(recomp::f32_to_f64(w.spark_scale()) +
                                                  recomp::s32_to_f64(w.life() - 4) * game::kFlareSparkGrowth.load(rdram)));
         }
-        bs::set_scale(rdram, ctx, slot, w.spark_scale());
+        game::set_scale(rdram, ctx, slot, w.spark_scale());
         bs::step_position(rdram, ctx, slot);
     }
 }

@@ -68,7 +68,7 @@ inline float side_angle(std::int32_t side, float boss_yaw) { return recomp::s32_
 inline bool shrink(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const BossPartOrders& orders,
                    std::uint32_t factor, std::uint32_t threshold) {
     orders.set_scale(game::times(orders.scale(), recomp::load_f64(rdram, factor)));
-    bs::set_scale(rdram, ctx, slot, orders.scale());
+    game::set_scale(rdram, ctx, slot, orders.scale());
     return bs::below(orders.scale(), recomp::load_f64(rdram, threshold));
 }
 

@@ -43,7 +43,7 @@ void squash(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const 
     const game::ShockFlash w(rdram, o.address());
     w.set_countdown(w.countdown() - 1);
     if (w.countdown() <= 0) {
-        bs::free_slot(rdram, ctx, slot);
+        game::free_object(rdram, ctx, slot);
     }
     if (w.countdown() == 6) {
         o.set_scale(0, o.scale(0) + o.scale(0));
@@ -84,7 +84,7 @@ void burst_gem(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, con
         if (w.colour_choice() == 0) {
             game::play_sound(rdram, ctx, 30, 3);
         }
-        bs::free_slot(rdram, ctx, slot);
+        game::free_object(rdram, ctx, slot);
         return;
     }
     w.set_across(game::plus(w.across(), game::kGemMarkerBurstGrowth.load(rdram)));
@@ -105,7 +105,7 @@ void place_blade(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o,
 void rise(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const GameObject& o, const game::RisingBlade& w) {
     w.set_life(w.life() - 1);
     if (w.life() <= 0) {
-        bs::free_slot(rdram, ctx, slot);
+        game::free_object(rdram, ctx, slot);
     }
     o.set_pos(1, o.pos(1) + kBladeLift);
     const float y = o.pos(1);

@@ -34,14 +34,14 @@ constexpr std::int32_t kSparkLife = 180, kSoundAt = 175, kHomingBelow = 120;
 void burst(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const GameObject& o, const game::SparkFan& w) {
     fp::light(rdram, ctx, 1, o.pos(0), o.pos(1), o.pos(2), 255.0f, 200.0f, 127.0f);
     fp::dim_light(rdram, 1, 4.0f, "func_80061438");
-    bs::free_slot(rdram, ctx, slot);
+    game::free_object(rdram, ctx, slot);
     w.set_fan_angle(cr::wrap_degrees(o.rotation(1) - kFanHalfWidth));
     for (std::uint32_t i = 0; i < kSparks; i++) {
         if (const auto s = game::spawn(rdram, ctx, "func_80061438", game::kinds::kShots, game::types::kSpark, {o.pos(0), o.pos(1), o.pos(2), 0.0f, w.fan_angle()})) {
             fp::mark(s->object, game::objects::kNeverCulled);
             fp::part_frame(rdram, ctx, s->slot, kSparkFrame);
-            bs::install(rdram, ctx, s->slot, game::address_of::func_800617D8);
-            bs::set_scale(rdram, ctx, s->slot, 3.0f);
+            game::set_behaviour(rdram, ctx, s->slot, game::address_of::func_800617D8);
+            game::set_scale(rdram, ctx, s->slot, 3.0f);
         }
         w.set_fan_angle(cr::wrap_degrees(w.fan_angle() + kFanStep));
     }
@@ -59,7 +59,7 @@ void home(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const Ga
     }
     w.set_life(w.life() - 1);
     if (w.life() <= 0) {
-        bs::free_slot(rdram, ctx, slot);
+        game::free_object(rdram, ctx, slot);
         return;
     }
     if (w.life() < kHomingBelow) {
@@ -73,8 +73,8 @@ void home(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const Ga
             fp::mark(t->object, game::objects::kNeverCulled);
             fp::add_colour(rdram, ctx, t->slot, 0, 0, 0, 255);
             fp::part_frame(rdram, ctx, t->slot, kSparkFrame);
-            bs::set_scale(rdram, ctx, t->slot, 1.0f);
-            bs::install(rdram, ctx, t->slot, game::address_of::func_80061A10);
+            game::set_scale(rdram, ctx, t->slot, 1.0f);
+            game::set_behaviour(rdram, ctx, t->slot, game::address_of::func_80061A10);
         }
     }
     bs::step_position(rdram, ctx, slot);
@@ -137,9 +137,9 @@ void func_80061A10(std::uint8_t* rdram, RegisterContext* ctx) {
                 break;
             case kFlying:
                 w.set_trail_scale(game::times(w.trail_scale(), game::kTrailSparkShrink.load(rdram)));
-                bs::set_scale(rdram, ctx, slot, w.trail_scale());
+                game::set_scale(rdram, ctx, slot, w.trail_scale());
                 if (bs::below(w.trail_scale(), game::kTrailSparkLeast.load(rdram))) {
-                    bs::free_slot(rdram, ctx, slot);
+                    game::free_object(rdram, ctx, slot);
                 }
                 fp::add_colour(rdram, ctx, slot, 0, 0, 0, -8);
                 bs::step_position(rdram, ctx, slot);

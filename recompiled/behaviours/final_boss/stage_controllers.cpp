@@ -39,7 +39,7 @@ constexpr std::uint32_t kPlacedXBits = 0xC1002087;  // -8.00794, the game's own 
 enum LoaderState : std::int32_t { kLoad = 0, kPlace = 1, kLoaded = 2 };
 
 void load(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, const BlockLoader& w) {
-    so::music(rdram, ctx, kLoaderMusic, 0);
+    game::play_music(rdram, ctx, kLoaderMusic, 0);
     game::kRomLoadSize.store(rdram, game::kSceneExtraData.size);
     game::kRomLoadDestination.store(rdram, game::kSceneExtraData);
     recomp::call(rdram, ctx, func_800111F0, kBlockRom, game::kSceneExtraData.address, game::kSceneExtraData.size);

@@ -58,7 +58,7 @@ struct Beams {
         w.set_unknown_0xB8(kUnreadHeight);
         // The distance to the character (0.0 when its slot is not in use, or its record names none).
         const auto p = cr::player(rdram, "func_80062610");
-        w.set_distance(p ? cr::distance(rdram, ctx, slot, p->slot) : 0.0f);
+        w.set_distance(p ? game::distance_between(rdram, ctx, slot, p->slot) : 0.0f);
         w.set_angle(0, cr::wrap_degrees(o.rotation(1) + kStartA));
         w.set_angle(1, cr::wrap_degrees(o.rotation(1) + kStartB));
         w.set_step_frames(kFirstStep);
@@ -84,7 +84,7 @@ struct Beams {
     void puff(std::uint32_t channel) const {
         if (const auto p = game::spawn(rdram, ctx, "func_80062610", game::kinds::kShots, game::types::kExplosion, {w.ground(0), w.ground(1), w.ground(2)})) {
             fp::mark(p->object, game::objects::kNeverCulled);
-            bs::install(rdram, ctx, p->slot, game::address_of::func_8006009C);
+            game::set_behaviour(rdram, ctx, p->slot, game::address_of::func_8006009C);
             game::play_sound(rdram, ctx, 35, channel);
         }
     }
@@ -94,7 +94,7 @@ struct Beams {
         if (w.step_frames() <= 0) {
             w.set_steps_left(w.steps_left() - 1);
             if (w.steps_left() <= 0) {
-                bs::free_slot(rdram, ctx, slot);
+                game::free_object(rdram, ctx, slot);
                 return;
             }
         }
@@ -145,7 +145,7 @@ void func_8006009C(std::uint8_t* rdram, RegisterContext* ctx) {
         switch (o.state()) {
             case fp::kSetUp:
                 bs::velocity(rdram, ctx, slot, 0.0f, 4.0f);
-                bs::set_scale(rdram, ctx, slot, 1.5f);
+                game::set_scale(rdram, ctx, slot, 1.5f);
                 w.set_countdown(3);
                 w.set_step(0);
                 o.set_state(kPuffRising);
@@ -155,7 +155,7 @@ void func_8006009C(std::uint8_t* rdram, RegisterContext* ctx) {
                 if (w.countdown() <= 0) {
                     w.set_step(w.step() + 1);
                     if (w.step() > kPuffLastStep) {
-                        bs::free_slot(rdram, ctx, slot);
+                        game::free_object(rdram, ctx, slot);
                         return;
                     }
                 }

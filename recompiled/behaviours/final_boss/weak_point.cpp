@@ -126,7 +126,7 @@ struct Point {
     }
     void debris(std::uint32_t callback) const {
         if (const auto d = spawn_hit()) {
-            bs::install(rdram, ctx, d->slot, callback);
+            game::set_behaviour(rdram, ctx, d->slot, callback);
         }
     }
 
