@@ -63,7 +63,7 @@ inline void ease_heading(std::uint8_t* rdram, RegisterContext* ctx, const GameOb
 }
 
 // The whole-degree heading of the vector from (x, z) to (to_x, to_z), each difference truncated.
-inline float heading_to(std::uint8_t* rdram, RegisterContext* ctx, float x, float z, float to_x, float to_z) {
+inline float heading_to_point(std::uint8_t* rdram, RegisterContext* ctx, float x, float z, float to_x, float to_z) {
     return recomp::s32_to_f32(game::vector_heading(rdram, ctx, recomp::trunc_to_s32(to_z - z),
                                                    recomp::trunc_to_s32(to_x - x)));
 }

@@ -65,7 +65,7 @@ void flee(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const Ga
         o.set_state(kChoose);
         return;
     }
-    turn_by_part(rdram, ctx, o, heading_to(rdram, ctx, threat->pos(0), threat->pos(2), o.pos(0), o.pos(2)), kRunTurn);
+    turn_by_part(rdram, ctx, o, heading_to_point(rdram, ctx, threat->pos(0), threat->pos(2), o.pos(0), o.pos(2)), kRunTurn);
     const bool close = nearest_of_kind(rdram, ctx, game::kinds::kProjectiles, slot, kDashRange) != -1;
     step_with_collision(rdram, ctx, slot, o, close ? kDashSpeed : kRunSpeed);
     w.set_threat(nearest_of_kind(rdram, ctx, game::kinds::kProjectiles, slot, kLostRange));
@@ -100,7 +100,7 @@ void func_8003EB68(std::uint8_t* rdram, RegisterContext* ctx) {
         o->set_state(kWalk);
         break;
     case kWalk: {
-        turn_by_part(rdram, ctx, *o, heading_to(rdram, ctx, o->pos(0), o->pos(2), w.target_x(), w.target_z()), kWalkTurn);
+        turn_by_part(rdram, ctx, *o, heading_to_point(rdram, ctx, o->pos(0), o->pos(2), w.target_x(), w.target_z()), kWalkTurn);
         step_with_collision(rdram, ctx, slot, *o, kWalkSpeed);
         const float dx = w.target_x() - o->pos(0), dz = w.target_z() - o->pos(2);
         if (std::sqrt(dx * dx + dz * dz) < kArrival) {

@@ -92,7 +92,7 @@ void cruise(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const 
         return;
     }
     if (w.pending_turn() == 0.0f) {
-        const float home = heading_to(rdram, ctx, o.pos(0), o.pos(2), w.home(0), w.home(2));
+        const float home = heading_to_point(rdram, ctx, o.pos(0), o.pos(2), w.home(0), w.home(2));
         w.set_turn_home(game::heading_difference(rdram, ctx, o.rotation(1), home));
         w.set_pending_turn(part_of_turn_home(rdram, ctx, w));
     }

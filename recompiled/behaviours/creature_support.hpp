@@ -51,7 +51,7 @@ using game::angles::wrap_degrees;
 
 
 // The whole-degree heading from one slot to another, as a float.
-inline float heading_to(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t from, std::int32_t to) {
+inline float heading_to_object(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t from, std::int32_t to) {
     return recomp::s32_to_f32(game::heading_between(rdram, ctx, from, to));
 }
 

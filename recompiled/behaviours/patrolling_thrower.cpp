@@ -114,7 +114,7 @@ struct Thrower {
     void walk_to_target() const {
         w.set_countdown(w.countdown() - 1);
         if (const auto player = cr::player(rdram, "func_800440C0")) {
-            const float heading = cr::heading_to(rdram, ctx, slot, player->slot);
+            const float heading = cr::heading_to_object(rdram, ctx, slot, player->slot);
             const float d = game::heading_difference(rdram, ctx, o.rotation(1), heading);
             if (d < kFacingCone && d > -kFacingCone) {
                 const std::int32_t seen = cr::nearest(rdram, ctx, 0, slot, w.sight_range());

@@ -137,7 +137,7 @@ struct Lunger {
             o.set_state(kCruise);
             return;
         }
-        const float heading = cr::heading_to(rdram, ctx, slot, target->slot);
+        const float heading = cr::heading_to_object(rdram, ctx, slot, target->slot);
         const float d = game::heading_difference(rdram, ctx, o.rotation(1), heading);
         if (d > -kFacingWindow && d < kFacingWindow) {
             o.set_state(kHoldBeforeLunge);

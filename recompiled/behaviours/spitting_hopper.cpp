@@ -255,7 +255,7 @@ void func_80044ADC(std::uint8_t* rdram, RegisterContext* ctx) {
     float facing = 0.0f;
     if (player) {
         dist = game::distance_between(rdram, ctx, slot, player->slot);
-        facing = game::heading_difference(rdram, ctx, o->rotation(1), cr::heading_to(rdram, ctx, slot, player->slot));
+        facing = game::heading_difference(rdram, ctx, o->rotation(1), cr::heading_to_object(rdram, ctx, slot, player->slot));
     }
     const Hopper h{rdram, ctx, slot, *o, SpittingHopper(rdram, o->address()), player, dist, facing};
     switch (o->state()) {
