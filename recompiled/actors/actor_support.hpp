@@ -12,23 +12,20 @@
 #include "recompiled/shared_records.hpp"
 #include "shared/routines.hpp"
 
-// What the actors' behaviour callbacks share: their slot argument, angles and trigonometry through
-// the game's own routines, the game's mixed float and double arithmetic, the contact lists and the
-// current character's object. Game thread only.
+// What the actors' behaviour callbacks share: their slot argument, degrees to radians by the game's
+// doubles, the contact lists and the current character's object (the game's routines they call are
+// the toolkit's, shared/routines.hpp). Game thread only.
 namespace game::actors {
 
 // The callback's slot and object (`objects/behaviour_entry.hpp`).
 using objects::Behaviour;
 using objects::behaviour_of;
 
-
 // Degrees to radians by a pair of the game's doubles: degrees x D(factors) / D(factors + 8).
 inline float radians(std::uint8_t* rdram, float degrees, std::uint32_t factors) {
     return recomp::f64_to_f32(recomp::f32_to_f64(degrees) * recomp::load_f64(rdram, factors) /
                               recomp::load_f64(rdram, factors + 8));
 }
-
-// v x k and v + k in double precision, stored back as a float.
 
 // The slot in halfword `entry` (0..6) of the object's contact list, or -1.
 inline std::int16_t contact(std::uint8_t* rdram, std::int32_t slot, std::uint32_t entry) {

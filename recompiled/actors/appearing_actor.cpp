@@ -47,7 +47,6 @@ constexpr std::uint32_t kChaseShortest = 150;  // chases 150 frames, plus up to 
 constexpr float kChaseTurnDivisor = 90.0f, kChaseTopSpeed = 1.0f, kChaseFall = -1.0f;
 constexpr std::int32_t kSinkingFrames = 120;
 
-
 std::uint32_t stage(std::uint8_t* rdram) { return game::PlayState(rdram, game::kPlayState).stage(); }
 
 class Actor {

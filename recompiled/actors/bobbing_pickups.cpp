@@ -41,7 +41,6 @@ constexpr std::int32_t kFlightFrames = 900;
 
 float gravity(std::uint8_t* rdram) { return game::kGravity.load(rdram); }
 
-
 // A counted pickup: one more item and the burst of sparkles.
 void count_and_burst(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, std::int32_t sound) {
     game::play_sound(rdram, ctx, sound, pk::kEffectChannel);

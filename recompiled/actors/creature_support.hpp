@@ -10,17 +10,14 @@
 #include "recompiled/shared_records.hpp"
 #include "shared/routines.hpp"
 
-// What the creatures' behaviour callbacks share: the toolkit calls they make on their own slot
-// (animation, searches, velocity, movement, turning, the wing and call sounds) and the game's
-// random number. Game thread only.
+// What the creatures' behaviour callbacks share: the calls they make on their own slot (searches,
+// velocity, movement, turning) and the channel of their wing and call sounds. Game thread only.
 namespace game::actors::creatures {
 
 // The sound channel of the creatures' calls and wings.
 inline constexpr std::uint32_t kCreatureChannel = 2;
 // Animation mode 2: the object manager runs the animation script.
 inline constexpr std::int16_t kScriptedAnimation = 2;
-
-
 
 // Animation mode 2 with a bank, starting animation `animation`.
 inline void animate(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const GameObject& o, std::int16_t bank,
@@ -35,7 +32,6 @@ inline std::int32_t nearest_of_kind(std::uint8_t* rdram, RegisterContext* ctx, s
                                     float radius) {
     return recomp::call<std::int32_t>(rdram, ctx, func_80024CA0, kind, slot, radius);
 }
-
 
 // Velocity along the heading at a speed, with a vertical speed.
 inline void set_velocity(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, float speed, float vertical) {

@@ -35,7 +35,6 @@ constexpr float kFarCorner = 32768.0f;  // where the centroid's minimum searches
 using game::actors::radians;
 using game::times;
 
-
 // The ring member's colour, turn and place on its circle.
 void circle(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o) {
     const game::RingMoverWords w(rdram, o.address());

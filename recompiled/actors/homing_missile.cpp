@@ -41,7 +41,6 @@ constexpr float kPuffSink = 0.5f;
 using game::actors::contact;
 using game::actors::radians;
 
-
 // The whole-degree heading of (x, z), taken as an unsigned value.
 float heading(std::uint8_t* rdram, RegisterContext* ctx, float z, float x) {
     return recomp::u32_to_f32(

@@ -86,7 +86,6 @@ std::optional<Approach> push_out(std::uint8_t* rdram, RegisterContext* ctx, cons
     return Approach{*h, d, heading};
 }
 
-
 // The character stands within 45 units in front of the box, faces it and could be stopped.
 bool character_ready(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& box, const Approach& a) {
     const float heading = box.rotation(1);

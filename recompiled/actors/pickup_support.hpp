@@ -15,7 +15,7 @@
 
 // What the pickups share: the vertical ground test under them, the hand-over to the
 // fly-to-collector step, the progress-bit number of a type, and the message window's place while
-// an item message is up and its usual set-up afterwards. Game thread only, from behaviour callbacks.
+// an item message is up. Game thread only, from behaviour callbacks.
 namespace game::actors::pickups {
 
 inline constexpr std::uint32_t kItemMessageGroup = 19;
@@ -30,7 +30,6 @@ inline bool meets_ground(std::uint8_t* rdram, RegisterContext* ctx, const GameOb
                        o.pos(0), o.pos(1), o.pos(2), vertical);
     return GroundHit(rdram, kGroundTestResult).hit() != 0;
 }
-
 
 // Hands a collected object to the fly-to-collector step (state 0), marked with the far-away flag
 // on its way.
@@ -50,7 +49,6 @@ inline void place_item_message(std::uint8_t* rdram) {
     w.set_y(176);
     w.set_x(32);
 }
-
 
 // Pauses or resumes the play update of the game loop (while an item message is up).
 inline void set_play_update(std::uint8_t* rdram, bool on) {

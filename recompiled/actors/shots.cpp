@@ -66,7 +66,6 @@ void mark_struck(std::uint8_t* rdram, const char* function) {
     part.set_flags(static_cast<std::uint16_t>(part.flags() | kStruckByShot));
 }
 
-
 void damage(std::uint8_t* rdram, RegisterContext* ctx, std::int16_t target, std::int32_t amount, std::uint32_t mask) {
     recomp::call(rdram, ctx, func_80030D0C, std::int32_t{target}, amount, mask);
 }

@@ -68,7 +68,6 @@ std::int32_t slot_state(std::uint8_t* rdram, RegisterContext* ctx, const SfxChan
     return recomp::call<std::int32_t>(rdram, ctx, func_8008D100, channel.player());
 }
 
-
 // Volume and pan of a sound at (x, y, z) into the two addresses, by the positional rule.
 void place(std::uint8_t* rdram, RegisterContext* ctx, float x, float y, float z, std::int16_t distance,
            std::int16_t max_volume, std::uint32_t pan_addr, std::uint32_t volume_addr) {

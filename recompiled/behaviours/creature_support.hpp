@@ -15,9 +15,8 @@
 #include "world/angles.hpp"
 
 // What the creatures' behaviour callbacks share: the current character's object, the checked way
-// from a slot number (a spawn's, a search's or a behaviour word's) to its object, the random
-// numbers, sounds, moves and stage tests they call, and the game's mixed float and double
-// arithmetic. Game thread only.
+// from a slot number (a spawn's, a search's or a behaviour word's) to its object (the toolkit's),
+// and the moves and stage tests they call. Game thread only.
 namespace game::behaviours {
 
 using objects::behaviour_of;
@@ -43,12 +42,9 @@ inline std::int16_t contact(std::uint8_t* rdram, std::int32_t slot, std::uint32_
     return recomp::load_s16(rdram, kContactLists + 14 * static_cast<std::uint32_t>(slot) + 2 * entry);
 }
 
-// v x k, v + k and v - k in double precision, stored back as a float.
-
 // An angle brought into [0, 360) by whole turns (the world's rule: a value a turn no longer
 // changes stays as it is).
 using game::angles::wrap_degrees;
-
 
 // The whole-degree heading from one slot to another, as a float.
 inline float heading_to_object(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t from, std::int32_t to) {

@@ -1,7 +1,7 @@
 #pragma once
 
 // What the save-slot menu's functions share: the menu bytes, the images of the menu's element
-// pool, the current character's buttons behind the menu's input lock, and the sounds and texts
+// pool, the current character's buttons behind the menu's input lock, and the texts
 // of the pages. Everything runs on the game-loop thread and reads and writes only RDRAM.
 #include <cstdint>
 #include <cstdio>
@@ -121,7 +121,6 @@ inline bool take_press(std::uint8_t* rdram, Button b, std::uint16_t lock_bit) {
     set_input_lock(rdram, input_lock(rdram) | lock_bit);
     return true;
 }
-
 
 inline MessageWindow window(std::uint8_t* rdram) { return MessageWindow(rdram, kMessageWindow); }
 inline void show_text(std::uint8_t* rdram, MenuText text) {

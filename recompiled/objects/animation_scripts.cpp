@@ -104,7 +104,6 @@ std::uint32_t parts_of(std::int32_t count) {
     return c <= 0 ? 0u : std::min<std::uint32_t>(static_cast<std::uint32_t>(c), zentorik::draw_distance::kPoolElements);
 }
 
-
 }  // namespace
 
 // Steps the object's animation script by one frame.

@@ -31,7 +31,6 @@ constexpr std::int32_t kFadeInAge = 128, kHoldAge = 256;
 constexpr float kFullAlpha = 128.0f;
 constexpr std::uint32_t kLightByte = 3;  // the second light's red of the scene light colours
 
-
 // The particles' grey: halfway from 100 towards the scene light byte.
 void set_grey(std::uint8_t* rdram, const GameObject& o) {
     const std::int32_t light = game::kLightColourTriples.load(rdram, kLightByte);

@@ -27,8 +27,6 @@ float distance(const GameObject& a, const GameObject& b) {
     return distance(a.pos(0) - b.pos(0), a.pos(1) - b.pos(1), a.pos(2) - b.pos(2));
 }
 
-
-
 float scaled_angle(std::uint8_t* rdram, float degrees, std::uint32_t factors) {
     return recomp::f64_to_f32(recomp::f32_to_f64(degrees) * recomp::load_f64(rdram, factors) /
                               recomp::load_f64(rdram, factors + 8));

@@ -60,7 +60,6 @@ struct Point {
     float c[3];
 };
 
-
 void shaded_triangle(std::uint8_t* rdram, RegisterContext* ctx, const Point& a, const Point& m, const Point& b,
                      const std::uint32_t colours[3]) {
     recomp::call<void>(rdram, ctx, func_800269EC, a.c[0], a.c[1], a.c[2], m.c[0], m.c[1], m.c[2], b.c[0], b.c[1], b.c[2],

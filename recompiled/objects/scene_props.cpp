@@ -33,8 +33,6 @@ constexpr std::int32_t kNoDestination = -1;
 constexpr std::int32_t kFadeDistance = 500;
 constexpr std::uint8_t kStartAlpha = 127;
 
-
-
 // A range of the scenery: the absolute difference as a signed 16-bit value, for the unsigned remainder.
 std::uint32_t range_of(std::int32_t a, std::int32_t b) {
     const std::int64_t difference = std::llabs(static_cast<std::int64_t>(a) - b);

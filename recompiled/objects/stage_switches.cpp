@@ -40,7 +40,6 @@ constexpr float kDoorReach = 150.0f;
 constexpr std::uint16_t kShutFloor = 17;
 constexpr std::uint32_t kPaletteSize = 256, kGreyCount = 112;
 
-
 std::uint32_t stage(std::uint8_t* rdram) { return game::PlayState(rdram, game::kPlayState).stage(); }
 std::uint32_t stage_bits_address(std::uint32_t s) { return game::kStageProgressBits + 2 * s; }
 std::uint16_t stage_bits(std::uint8_t* rdram) { return recomp::load_u16(rdram, stage_bits_address(stage(rdram))); }

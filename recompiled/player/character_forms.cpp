@@ -47,7 +47,6 @@ std::uint32_t bounded(std::uint32_t index, std::uint32_t count, const char* tabl
     return 0;
 }
 
-
 // A word of game data the forms follow, or nothing outside the console's memory (reported once).
 std::optional<std::uint32_t> data_word(std::uint8_t* rdram, std::uint32_t address, const char* what) {
     if (!recomp::console_memory_range_valid(address, 4)) {

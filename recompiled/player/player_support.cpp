@@ -59,7 +59,6 @@ std::optional<GameObject> current_character(std::uint8_t* rdram, const char* fun
     return obj::slot_object(rdram, slot, function);
 }
 
-
 }  // namespace player_support
 }  // namespace
 

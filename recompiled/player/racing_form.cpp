@@ -58,7 +58,6 @@ float radians(std::uint8_t* rdram, float degrees, std::uint32_t pair) {
     return recomp::f64_to_f32(recomp::f32_to_f64(degrees) * recomp::load_f64(rdram, pair) / recomp::load_f64(rdram, pair + 8));
 }
 
-
 void sound(const Form& f, std::uint32_t table, std::uint32_t channel) {
     const auto number = static_cast<std::uint32_t>(std::int32_t{recomp::load_s16(f.rdram, table)});
     game::play_sound(f.rdram, f.ctx, number, channel);

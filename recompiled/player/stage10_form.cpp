@@ -44,7 +44,6 @@ bool ends_motion(std::uint16_t mode) {
     return mode == kMiss || mode == kRewardApproach || mode == kRewardWait || mode == kGoal;
 }
 
-
 void store_health(std::uint8_t* rdram, const GameObject& o, std::int32_t value) {
     o.set_hit_points(zentorik::cheats::filter_health_store(rdram, o.hit_points_address(), value));
 }

@@ -61,7 +61,6 @@ void turn(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t k, float step
     if (const auto o = model(rdram, k)) advance_angle(rdram, ctx, o->rotation_address(1), step);
 }
 
-
 void set_uniform_scale(const GameObject& o, float scale) {
     for (std::uint32_t i = 0; i < 3; i++) o.set_scale(i, scale);
 }

@@ -54,7 +54,6 @@ void identity_with(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t floa
     }
 }
 
-
 // (float)(1.0 / (double)√q): the reciprocal in double precision, rounded to single.
 float reciprocal_length(std::uint8_t* rdram, RegisterContext* ctx, float q, double one) {
     return recomp::f64_to_f32(one / recomp::f32_to_f64(game::square_root(rdram, ctx, q)));

@@ -181,7 +181,6 @@ void keep_zone(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, con
     }
 }
 
-
 }  // namespace contact_arena
 }  // namespace
 

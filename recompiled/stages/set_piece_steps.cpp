@@ -88,7 +88,6 @@ void free_group(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t group) {
     recomp::call<void>(rdram, ctx, func_800240CC, group);
 }
 
-
 bool take_control(std::uint8_t* rdram, RegisterContext* ctx) { return recomp::call<std::int32_t>(rdram, ctx, func_80077548) != 0; }
 
 void release_character(std::uint8_t* rdram, const char* function) {
@@ -100,8 +99,5 @@ void release_character(std::uint8_t* rdram, const char* function) {
 float heading_to_character(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot) {
     return recomp::s32_to_f32(static_cast<std::int16_t>(game::heading_between(rdram, ctx, slot, character_slot(rdram))));
 }
-
-
-
 
 }  // namespace game::stages

@@ -28,17 +28,14 @@ inline std::optional<GameObject> character(std::uint8_t* rdram, const char* func
     return objects::slot_object(rdram, character_slot(rdram), function);
 }
 
-
 // Whether progress flag n is set (the test answers 0 for a set flag).
 inline bool flag_set(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t n) {
     return recomp::call<std::int32_t>(rdram, ctx, func_80076FA0, n) == 0;
 }
 
-
 inline void free_group(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t group) {
     recomp::call<void>(rdram, ctx, func_800240CC, group);
 }
-
 
 // Whether an in-use object of the group and type exists (all 256 slots are searched).
 inline bool group_has_type(std::uint8_t* rdram, std::uint16_t group, std::uint16_t type) {

@@ -52,7 +52,6 @@ float radians(std::uint8_t* rdram, float degrees) {
                               game::kStageDegreesDivisor.load(rdram));
 }
 
-
 game::CameraRecord range(std::uint8_t* rdram, std::int32_t level) {
     return game::CameraRecord::element(rdram, game::kCameraRecords, static_cast<std::uint32_t>(level));
 }

@@ -19,9 +19,9 @@
 #include "world/lights.hpp"
 
 // The steps every boss of this folder shares, in the game's calls: the frame of a boss (its slot,
-// the current character and the distance to it), turning and moving, spawns whose slot is checked
-// before use, sounds, the message window's settings, the camera hold, the object-update bit, the
-// stage's progress halfword and the game's mixed float and double arithmetic. The ground bosses'
+// the current character and the distance to it), turning and moving, spawns at a point and slots
+// checked before use, the message window's place, the camera hold, the object-update bit and the
+// stage's progress halfword. The ground bosses'
 // own steps (`ground_bosses.hpp`) take these from here. Behaviour callbacks run once per frame
 // from the object manager, on the game thread only.
 namespace game::boss_steps {

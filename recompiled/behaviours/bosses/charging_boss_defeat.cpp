@@ -322,7 +322,6 @@ void exit_wait(const Boss& b) {
 
 enum OrbState : std::int32_t { kOrbSetUp = 0, kOrbGrowing = 1, kOrbShimmering = 2, kOrbShrinking = 3, kOrbDone = 4 };
 
-
 // False while the orb has no model yet (its frame is not counted then).
 bool orb_step(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const GameObject& self) {
     const DefeatOrb w(rdram, self.address());

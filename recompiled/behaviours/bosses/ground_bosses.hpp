@@ -75,7 +75,6 @@ inline void suspend(std::uint8_t* rdram, std::int32_t slot, bool on, const char*
     }
 }
 
-
 // The camera: the boss-scene placement and the glide.
 struct BossShot {
     float a, b, c, d, e, f, g;
