@@ -66,7 +66,7 @@ TEST_F(AppearingActorTest, WakesWithinFourRangesAppearsInItsSquareAndRisesWithAW
     }
     EXPECT_EQ(yaws, (std::vector<float>{4, 4, 4, 4, 356, 356, 356, 356, 4}));
     EXPECT_EQ(until_state_changes(50), 12);  // it meets the floor on its 21st frame of rising
-    EXPECT_EQ(calls(), (Calls{"sound at 67 3 40", "sound at 67 3 40", "sound at 69 2 40"}));
+    EXPECT_EQ(calls(), (Calls{"sound 67 3 at 40", "sound 67 3 at 40", "sound 69 2 at 40"}));
     EXPECT_EQ(std::make_tuple(o.state(), o.pos(1), words().leap_speed(), o.anim_id()), std::make_tuple(4, 91.0f, 5.0f, std::int16_t{3}));
 }
 

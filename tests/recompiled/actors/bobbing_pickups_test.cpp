@@ -132,7 +132,7 @@ TEST_F(BobbingPickupTest, ThrownSparkBurstsWhereItLandsWithoutCounting) {
         run(40);
         frames++;
     }
-    EXPECT_EQ(test::g_scene_calls, (Calls{"positional sound 218 3 40"}));
+    EXPECT_EQ(test::g_scene_calls, (Calls{"sound 218 3 at 40"}));
     EXPECT_EQ(std::make_tuple(o.callback(), o.state(), play().items()), std::make_tuple(game::address_of::func_8002CF48, 0, std::uint16_t{2}));
 }
 

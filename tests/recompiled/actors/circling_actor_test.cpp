@@ -79,7 +79,7 @@ TEST_F(CirclingActorTest, ObjectOfKindZeroWithin300StartsAWindUpDiveAndClimbToAN
     EXPECT_EQ(std::make_tuple(o.state(), words().depth(), calls()), std::make_tuple(6, 49.0f, Calls{}));
     run(kActor);
     EXPECT_EQ(std::make_tuple(o.state(), words().depth(), words().peak_speed(), calls()),
-              std::make_tuple(7, 63.0f, 14.0f, Calls{"sound at 68 2 40"}));
+              std::make_tuple(7, 63.0f, 14.0f, Calls{"sound 68 2 at 40"}));
     frames(kActor, 8);
     EXPECT_EQ(std::make_tuple(o.state(), o.pos(1), words().dive_speed()), std::make_tuple(8, 100.0f - 63.0f, 0.0f));
     frames(kActor, 9);

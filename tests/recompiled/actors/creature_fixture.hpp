@@ -10,6 +10,7 @@
 #include "recompiled/actors_records.hpp"
 #include "recompiled/scenes/scene_fixture.hpp"
 #include "recompiled/world_records.hpp"
+#include "support/game_fakes.hpp"
 
 namespace test {
 
@@ -31,15 +32,6 @@ inline void creature_random(std::uint8_t*, RegisterContext* c) {
         creature_randoms.pop_front();
     }
     recomp::set_result(c, r);
-}
-inline void creature_animation(std::uint8_t*, RegisterContext* c) {
-    g_scene_calls.push_back("animation " + std::to_string(static_cast<std::int16_t>(recomp::arg_u32(c, reg::a0))) + " " +
-                            std::to_string(recomp::arg_u32(c, reg::a1)));
-}
-inline void creature_sound(std::uint8_t*, RegisterContext* c) {
-    g_scene_calls.push_back("sound at " + std::to_string(recomp::arg_u32(c, reg::a0)) + " " +
-                            std::to_string(recomp::arg_u32(c, reg::a1)) + " " +
-                            std::to_string(static_cast<std::int16_t>(recomp::arg_u32(c, reg::a2))));
 }
 inline void creature_collision_test(std::uint8_t* rdram, RegisterContext* c) {
     const auto [record, stage, radius, x, y, z, dx, dy, dz] =
@@ -69,8 +61,8 @@ inline void creature_motion(std::uint8_t*, RegisterContext* c) {
 class CreatureTest : public SceneTest {
 protected:
     GameOverrides creature_callees{{"func_80011528", creature_random},
-                                   {"func_80022F48", creature_animation},
-                                   {"func_80008E10", creature_sound},
+                                   {"func_80022F48", fakes::animation<note_scene_call>},
+                                   {"func_80008E10", fakes::sound_following<note_scene_call>},
                                    {"func_800180F0", creature_collision_test},
                                    {"func_80059760", creature_collision_mover},
                                    {"func_80021B90", creature_motion}};

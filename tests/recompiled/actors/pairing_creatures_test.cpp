@@ -134,13 +134,13 @@ TEST_F(PairingCreaturesTest, ACharacterWithin70OrAProjectileWithin100SendsBothIn
     for (const auto& c : calls()) {
         if (c.rfind("sound", 0) == 0) sounds.push_back(c);
     }
-    EXPECT_EQ(sounds, (Calls{"sound at 71 2 30", "sound at 71 2 30", "sound at 71 2 30", "sound at 71 2 30"}));  // 96, 64, 32, 0
+    EXPECT_EQ(sounds, (Calls{"sound 71 2 at 30", "sound 71 2 at 30", "sound 71 2 at 30", "sound 71 2 at 30"}));  // 96, 64, 32, 0
     EXPECT_FLOAT_EQ(low.pos(1) - start_y, 3.75f + 3.5f + 3.25f + 3.0f + 2.75f + 2.5f + 2.25f + 2.0f + 1.75f + 1.5f + 1.25f +
                                               1.0f + 0.75f + 0.5f + 0.25f);
     EXPECT_EQ(low.flags() & 0x1000, 0x1000u);
     // The final flight: the timer stays 0, so the wing sounds every frame; the climb grows to 4.
     run_frames(30, 3);
-    EXPECT_EQ(calls(), (Calls{"sound at 71 2 30", "sound at 71 2 30", "sound at 71 2 30"}));
+    EXPECT_EQ(calls(), (Calls{"sound 71 2 at 30", "sound 71 2 at 30", "sound 71 2 at 30"}));
     EXPECT_EQ(words(30).climb(), 1.5f);
     EXPECT_EQ(low.state(), 303);
 }

@@ -10,6 +10,7 @@
 #include "recompiled/objects_records.hpp"
 #include "recompiled/player_records.hpp"
 #include "recompiled/scenes/scene_fixture.hpp"
+#include "support/game_fakes.hpp"
 
 // The pickups over synthetic RDRAM: a flat floor that the fake ground test meets, the message
 // routines, the element set, the composer, the character's part update and reset, the stop of the
@@ -75,7 +76,7 @@ protected:
         {"func_80076B64", [](std::uint8_t*, RegisterContext* c) { g_scene_calls.push_back(pickup_words(c, "parts", 1)); }},
         {"func_800770FC", [](std::uint8_t*, RegisterContext*) { g_scene_calls.emplace_back("reset character"); }},
         {"func_80038F4C", [](std::uint8_t*, RegisterContext*) { g_scene_calls.emplace_back("freeze"); }},
-        {"func_80008E10", [](std::uint8_t*, RegisterContext* c) { g_scene_calls.push_back(pickup_words(c, "positional sound", 3)); }}};
+        {"func_80008E10", fakes::sound_following<note_scene_call>}};
 
     static constexpr std::uint32_t kCharacterSlot = 3;
 

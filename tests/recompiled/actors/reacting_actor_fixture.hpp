@@ -11,6 +11,7 @@
 #include "recompiled/player_records.hpp"
 #include "recompiled/scenes/scene_fixture.hpp"
 #include "recompiled/world_records.hpp"
+#include "support/game_fakes.hpp"
 
 namespace test {
 
@@ -30,10 +31,6 @@ inline void reacting_message(std::uint8_t*, RegisterContext* c) {
         g_reacting_pages.pop_front();
     }
     recomp::set_result(c, page);
-}
-inline void reacting_sound_at(std::uint8_t*, RegisterContext* c) {
-    g_scene_calls.push_back("sound at " + std::to_string(recomp::arg_u32(c, reg::a0)) + " " + std::to_string(recomp::arg_u32(c, reg::a1)) +
-                            " " + std::to_string(recomp::arg_s32(c, reg::a2)));
 }
 inline void reacting_random(std::uint8_t*, RegisterContext* c) {
     std::uint32_t v = 0;
@@ -84,7 +81,7 @@ class ReactingActorTest : public SceneTest {
 protected:
     static constexpr std::uint32_t kCharacter = 0;
 
-    GameOverrides reacting_callees{{"func_80012D40", reacting_message},  {"func_80008E10", reacting_sound_at},
+    GameOverrides reacting_callees{{"func_80012D40", reacting_message},  {"func_80008E10", fakes::sound_following<note_scene_call>},
                                    {"func_80011528", reacting_random},   {"func_80016EB8", reacting_segment},
                                    {"func_800180F0", reacting_sphere},   {"func_8001B734", reacting_vertical}};
 

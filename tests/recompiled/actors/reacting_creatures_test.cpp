@@ -47,7 +47,7 @@ TEST_F(ProximityCreatureTest, CallsTurnsActsWithOneFlashAndRests) {
     EXPECT_EQ(o.state(), 10);  // the character is 500 away
     character(0.0f, 0.0f, 99.0f);
     run(kSlot);
-    EXPECT_EQ(calls(), (Calls{"sound at 85 2 40"}));
+    EXPECT_EQ(calls(), (Calls{"sound 85 2 at 40"}));
     EXPECT_EQ(frames_in_state(kSlot, 11), 60);
     EXPECT_NEAR(o.rotation(1), 20.0f * std::pow(23.0f / 24.0f, 60.0f), 1e-3);  // toward heading 0 by 1/24
     EXPECT_EQ(calls(), (Calls{"animation 40 0"}));
@@ -62,7 +62,7 @@ TEST_F(ProximityCreatureTest, CallsTurnsActsWithOneFlashAndRests) {
     EXPECT_NEAR(flash.pos(0), 20.0f * std::sin((yaw + 50.0f) * 3.14159265f / 180.0f), 1e-3);
     EXPECT_EQ(flash.pos(1), 10.0f);
     EXPECT_EQ(frames_in_state(kSlot, 12), 5);
-    EXPECT_EQ(calls(), (Calls{"sound at 23 2 40", "animation 40 2"}));
+    EXPECT_EQ(calls(), (Calls{"sound 23 2 at 40", "animation 40 2"}));
     EXPECT_EQ(frames_in_state(kSlot, 13), 60);
     EXPECT_EQ(o.state(), 10);
     run(kSlot);
@@ -212,7 +212,7 @@ TEST_F(DriftingCreatureTest, TheCharacterWithin300BringsTheCallTheTurnAndTheRetr
     run(kSlot);
     EXPECT_EQ(frames_in_state(kSlot, 11), 30);
     auto seen = calls();
-    EXPECT_EQ(count(seen, "sound at 81 2 40"), 1);
+    EXPECT_EQ(count(seen, "sound 81 2 at 40"), 1);
     EXPECT_EQ(frames_in_state(kSlot, 12), 32);
     seen = calls();
     EXPECT_EQ(count(seen, "spawn 6 387"), 16);

@@ -215,7 +215,7 @@ TEST_F(RockingSwimmerTest, FacesTheTargetWaits50FramesAndLunges) {
     EXPECT_NEAR(o.rotation(1), 45.0f - 45.0f / 32.0f, 1e-4);
     EXPECT_EQ(words().thrust(), 2.0f / 32.0f);
     EXPECT_EQ(frames_in_state(kSlot, 3), 50);
-    EXPECT_EQ(calls(), (Calls{"sound at 83 2 40"}));
+    EXPECT_EQ(calls(), (Calls{"sound 83 2 at 40"}));
     EXPECT_EQ(std::make_tuple(o.state(), words().thrust(), words().thrust_frames(), words().urge()), std::make_tuple(1, 3.0f, 10, 0));
 }
 

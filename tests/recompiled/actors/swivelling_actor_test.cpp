@@ -70,7 +70,7 @@ TEST_F(SwivellingActorTest, ObjectWithin200SetsOffTwoOvershootingSweepsALineUpAn
     calls();
     until_state_changes(100);
     EXPECT_EQ(std::make_tuple(words().state(), o.rotation(1), words().rise(), o.anim_id(), calls()),
-              std::make_tuple(6, 0.0f, 7, std::int16_t{1}, Calls{"sound at 69 2 40"}));
+              std::make_tuple(6, 0.0f, 7, std::int16_t{1}, Calls{"sound 69 2 at 40"}));
     std::vector<float> heights;
     while (words().state() == 6 && heights.size() < 50) {
         run(kActor);

@@ -13,6 +13,7 @@
 #include "objects/game_objects.hpp"
 #include "recompiled/scenes/scene_fixture.hpp"
 #include "recompiled/world_records.hpp"
+#include "support/game_fakes.hpp"
 
 namespace {
 namespace torpedo_race_test {
@@ -43,11 +44,7 @@ protected:
              r.set_position(1, y + dy);
              r.set_position(2, z + dz);
          }},
-        {"func_80008E10", [](std::uint8_t*, RegisterContext* c) {
-             test::g_scene_calls.push_back("sound at " + std::to_string(recomp::arg_u32(c, reg::a0)) + " " +
-                                           std::to_string(recomp::arg_u32(c, reg::a1)) + " " +
-                                           std::to_string(recomp::arg_u32(c, reg::a2)));
-         }}};
+{"func_80008E10", test::fakes::sound_following<test::note_scene_call>}};
 
     TorpedoRaceTest() {
         g_cheats = 0;
@@ -168,7 +165,7 @@ TEST_F(TorpedoRaceTest, SoundEveryHundredTwentyFramesFromTheFirstAndPuffsEveryEi
     for (int frame = 0; frame < 241; frame++) {
         run(kSlot);
         for (const auto& call : calls()) {
-            if (call == "sound at 84 3 50") sounds.push_back(frame);
+            if (call == "sound 84 3 at 50") sounds.push_back(frame);
             if (call.rfind("spawn 6 416", 0) == 0) puffs.push_back(frame);
         }
     }

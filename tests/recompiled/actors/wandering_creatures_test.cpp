@@ -60,14 +60,14 @@ TEST_F(FleeingCreatureTest, RunsFromAProjectileWithin200CryingOutEveryFrame) {
     projectile(0.0f, 0.0f, 150.0f);
     run(kSlot);
     EXPECT_EQ(std::make_tuple(o.state(), words().threat()), std::make_tuple(4, 150));
-    EXPECT_EQ(calls(), (Calls{"sound at 70 2 40"}));
+    EXPECT_EQ(calls(), (Calls{"sound 70 2 at 40"}));
     // Fleeing at 4 (beyond 120), turning away by a thirtieth: away from +z is heading 180.
     o.set_pos(0, 0.0f);
     o.set_pos(2, 0.0f);
     o.set_rotation(1, 0.0f);
     run(kSlot);
     EXPECT_EQ(o.state(), 4);  // back to 1 (still within 250), then the threat check again
-    EXPECT_EQ(calls(), (Calls{"sound at 70 2 40"}));
+    EXPECT_EQ(calls(), (Calls{"sound 70 2 at 40"}));
     EXPECT_NEAR(std::hypot(test::creature_test_move[0], test::creature_test_move[2]), 4.0f, 1e-4);
     EXPECT_EQ(o.rotation(1), 6.0f);  // the folded difference to 180 is 180: a thirtieth
     // Within 120: faster.

@@ -11,6 +11,7 @@
 #include "recompiled/behaviours_records.hpp"
 #include "recompiled/scenes/scene_fixture.hpp"
 #include "recompiled/world_records.hpp"
+#include "support/game_fakes.hpp"
 
 namespace test {
 
@@ -75,10 +76,6 @@ inline void creature_fake_random(std::uint8_t*, RegisterContext* c) {
     }
     recomp::set_result(c, v);
 }
-inline void creature_fake_sound_at(std::uint8_t*, RegisterContext* c) {
-    g_scene_calls.push_back("sound " + std::to_string(recomp::arg_s32(c, reg::a0)) + " " +
-                            std::to_string(recomp::arg_u32(c, reg::a1)) + " at " + std::to_string(recomp::arg_s32(c, reg::a2)));
-}
 inline void creature_fake_puff(std::uint8_t* rdram, RegisterContext* c) {
     const auto [source, spread, height, unused1, unused2, rise] =
         recomp::args<std::uint32_t, float, float, float, float, float>(rdram, c);
@@ -94,7 +91,7 @@ class BehaviourCreatureTest : public SceneTest {
 protected:
     GameOverrides creature_callees{{"func_800180F0", creature_fake_sphere}, {"func_80016EB8", creature_fake_move_test},
                                    {"func_80019F78", creature_fake_segment}, {"func_8001B734", creature_fake_probe},
-                                   {"func_80011528", creature_fake_random},  {"func_80008E10", creature_fake_sound_at},
+                                   {"func_80011528", creature_fake_random},  {"func_80008E10", fakes::sound_following<note_scene_call>},
                                    {"func_8006846C", creature_fake_puff}};
 
     BehaviourCreatureTest() {

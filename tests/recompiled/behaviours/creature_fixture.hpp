@@ -11,6 +11,7 @@
 #include "recompiled/behaviours_records.hpp"
 #include "recompiled/stages/stage_controller_fixture.hpp"
 #include "recompiled/world_records.hpp"
+#include "support/game_fakes.hpp"
 
 // The creatures of the behaviours folder over synthetic RDRAM: the stage-controller fakes (spawns,
 // frees, random numbers, messages, progress flags, the push-out) with a flat floor for the stage's
@@ -49,10 +50,6 @@ inline void creature_move_test(std::uint8_t* rdram, RegisterContext* c) {
     (void)stage;
     finish_move(rdram, x + dx, y + dy, z + dz);
 }
-inline void creature_sound(std::uint8_t*, RegisterContext* c) {
-    g_scene_calls.push_back("sound " + std::to_string(recomp::arg_s32(c, reg::a0)) + " " + std::to_string(recomp::arg_s32(c, reg::a1)) +
-                            " at " + std::to_string(recomp::arg_s32(c, reg::a2)));
-}
 inline void creature_glide(std::uint8_t* rdram, RegisterContext* c) {
     const auto [ex, ey, ez, tx, ty, tz, frames] = recomp::args<float, float, float, float, float, float, float>(rdram, c);
     g_scene_calls.push_back("glide (" + number(ex) + "," + number(ey) + "," + number(ez) + ") to (" + number(tx) + "," +
@@ -66,7 +63,7 @@ inline void creature_roam(std::uint8_t*, RegisterContext* c) {
 class CreatureTest : public StageControllerTest {
 protected:
     GameOverrides creature_callees{{"func_80059760", creature_mover},     {"func_80016EB8", creature_move_test},
-                                   {"func_80008E10", creature_sound},     {"func_80025F18", creature_glide},
+                                   {"func_80008E10", fakes::sound_following<note_scene_call>},     {"func_80025F18", creature_glide},
                                    {"func_80026380", creature_glide_step}, {"func_80021B90", creature_roam}};
 
     CreatureTest() {

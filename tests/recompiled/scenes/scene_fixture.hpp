@@ -19,6 +19,7 @@ namespace test {
 // What the scene functions asked of their callees, in order: "spawn 6 401 (0,0,0)", "stop music 0",
 // "sound 232 5", "free 12" ...
 inline std::vector<std::string> g_scene_calls;
+inline void note_scene_call(const std::string& text) { g_scene_calls.push_back(text); }
 // The slots the fake spawns hand out in turn (-1: the kind is full); once used up, slot 100 and up.
 inline std::vector<std::int32_t> g_spawn_slots;
 inline std::int32_t g_next_free_slot = 100;

@@ -11,6 +11,7 @@
 #include "recompiled/player_records.hpp"
 #include "recompiled/scenes/scene_fixture.hpp"
 #include "recompiled/stages_records.hpp"
+#include "support/game_fakes.hpp"
 
 namespace test {
 
@@ -55,10 +56,6 @@ inline void fake_open_panel(std::uint8_t*, RegisterContext* c) {
 }
 inline void fake_close_panel(std::uint8_t*, RegisterContext*) { note_call("close panel"); }
 inline void fake_placement_list(std::uint8_t*, RegisterContext* c) { note_call("list " + hex(recomp::arg_u32(c, reg::a0))); }
-inline void fake_sound_at(std::uint8_t*, RegisterContext* c) {
-    note_call("sound " + std::to_string(recomp::arg_u32(c, reg::a0)) + " " + std::to_string(recomp::arg_u32(c, reg::a1)) + " at " +
-           std::to_string(recomp::arg_s32(c, reg::a2)));
-}
 inline void fake_puff(std::uint8_t*, RegisterContext* c) {
     note_call("puff " + hex(recomp::arg_u32(c, reg::a0)) + " " + number(recomp::bits_float(recomp::arg_u32(c, reg::a1))) + " " +
            number(recomp::bits_float(recomp::arg_u32(c, reg::a2))));
@@ -74,7 +71,7 @@ protected:
                                     {"func_80077548", fake_take_control}, {"func_80012D40", fake_message},
                                     {"func_80038F4C", fake_suspend},      {"func_80038FA8", fake_resume},
                                     {"func_800894B8", fake_open_panel},   {"func_80089A4C", fake_close_panel},
-                                    {"func_80023468", fake_placement_list}, {"func_80008E10", fake_sound_at}};
+                                    {"func_80023468", fake_placement_list}, {"func_80008E10", fakes::sound_following<note_call>}};
 
     SetPieceTest() {
         g_set_flags.clear();

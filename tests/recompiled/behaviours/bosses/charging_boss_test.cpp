@@ -190,7 +190,7 @@ TEST_P(ChargingBossGait, StepsOnItsPattern) {
     const int period = 15 - static_cast<int>(g.speed);
     for (int i = 0; i < 12 * period; i++) run();
     EXPECT_EQ(w.gait(), g.gait);
-    EXPECT_EQ(count("step sound 24"), g.steps);
+    EXPECT_EQ(count("sound 24 "), g.steps);
     EXPECT_EQ(boss().anim_id(), g.gait) << "the gait's animation";
 }
 

@@ -15,6 +15,7 @@
 #include "recompiled/objects_records.hpp"
 #include "recompiled/scenes/scene_fixture.hpp"
 #include "recompiled/world_records.hpp"
+#include "support/game_fakes.hpp"
 
 // The ground bosses over synthetic RDRAM: the scene recorders (spawns, frees, sounds) plus fakes of
 // the message window, taking control, the cameras, random numbers, the stage's collision tests, the
@@ -90,9 +91,6 @@ inline std::int32_t ground_boss_last_spawn() { return g_next_free_slot - 1; }
 inline void ground_boss_triangle(std::uint8_t*, RegisterContext*) { g_ground_boss_triangles++; }
 inline void ground_boss_shake(std::uint8_t*, RegisterContext*) { g_scene_calls.emplace_back("shake"); }
 inline void ground_boss_progress(std::uint8_t*, RegisterContext* c) { recomp::set_result(c, g_ground_boss_progress); }
-inline void ground_boss_step_sound(std::uint8_t*, RegisterContext* c) {
-    g_scene_calls.push_back("step sound " + std::to_string(recomp::arg_u32(c, reg::a0)));
-}
 
 class GroundBossTest : public SceneTest {
 protected:
@@ -102,7 +100,7 @@ protected:
                                {"func_80011528", ground_boss_random},    {"func_800180F0", ground_boss_sphere_test},
                                {"func_80016EB8", ground_boss_move_test}, {"func_80056894", ground_boss_mover},
                                {"func_800269EC", ground_boss_triangle},  {"func_80005FC4", ground_boss_shake},
-                               {"func_80076FA0", ground_boss_progress},  {"func_80008E10", ground_boss_step_sound},
+                               {"func_80076FA0", ground_boss_progress},  {"func_80008E10", fakes::sound_following<note_scene_call>},
                                {"func_80023644", ground_boss_spawn}};
 
     static constexpr std::uint32_t kBoss = 30, kPlayer = 0;

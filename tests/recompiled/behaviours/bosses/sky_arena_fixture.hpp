@@ -14,6 +14,7 @@
 #include "recompiled/objects_records.hpp"
 #include "recompiled/scenes/scene_fixture.hpp"
 #include "recompiled/world_records.hpp"
+#include "support/game_fakes.hpp"
 
 // The flying and arena bosses, their shots and companions over synthetic RDRAM: the scene
 // recorders (spawns, frees, sounds) plus the callees below, which record what they are asked and
@@ -32,14 +33,6 @@ inline std::set<std::uint32_t> g_sky_arena_achieved;
 inline void sky_arena_note(const std::string& what) { g_scene_calls.push_back(what); }
 inline float sky_arena_f(RegisterContext* c, int r) { return recomp::bits_float(recomp::arg_u32(c, r)); }
 
-inline void sky_arena_random(std::uint8_t*, RegisterContext* c) {
-    std::uint32_t r = 0;
-    if (!g_sky_arena_random.empty()) {
-        r = g_sky_arena_random.front();
-        g_sky_arena_random.pop_front();
-    }
-    recomp::set_result(c, r);
-}
 // The movers: position += velocity, the stage met as the test says.
 inline void sky_arena_move(std::uint8_t* rdram, RegisterContext* c) {
     const game::GameObject o(rdram, recomp::arg_u32(c, reg::a0));
@@ -69,24 +62,6 @@ inline void sky_arena_message(std::uint8_t*, RegisterContext* c) {
 inline void sky_arena_pose(std::uint8_t*, RegisterContext* c) { recomp::set_result(c, g_sky_arena_pose_ready ? 1 : 0); }
 inline void sky_arena_progress(std::uint8_t*, RegisterContext* c) {
     recomp::set_result(c, g_sky_arena_achieved.count(recomp::arg_u32(c, reg::a0)) != 0 ? 0 : 1);
-}
-inline void sky_arena_sound_at(std::uint8_t*, RegisterContext* c) {
-    sky_arena_note("sound " + std::to_string(recomp::arg_u32(c, reg::a0)) + " " + std::to_string(recomp::arg_u32(c, reg::a1)) +
-                   " at " + std::to_string(recomp::arg_s32(c, reg::a2)));
-}
-inline void sky_arena_animation(std::uint8_t*, RegisterContext* c) {
-    sky_arena_note("anim " + std::to_string(recomp::arg_u32(c, reg::a1)));
-}
-inline void sky_arena_install(std::uint8_t* rdram, RegisterContext* c) {
-    const auto slot = static_cast<std::int16_t>(recomp::arg_u32(c, reg::a0));
-    char text[48];
-    std::snprintf(text, sizeof text, "install %d 0x%08X", slot, recomp::arg_u32(c, reg::a1));
-    sky_arena_note(text);
-    if (slot >= 0 && slot < 256) {
-        const auto o = game::GameObject::element(rdram, game::kGameObjects, static_cast<std::uint32_t>(slot));
-        o.set_callback(recomp::arg_u32(c, reg::a1));
-        o.set_state(0);
-    }
 }
 inline void sky_arena_light_on(std::uint8_t* rdram, RegisterContext* c) {
     const auto [record, kind, x, y, z, r, g, b] =
@@ -124,12 +99,12 @@ protected:
     static constexpr std::uint32_t kBoss = 20;
 
     GameOverrides sky_arena_callees{
-        {"func_80011528", sky_arena_random},       {"func_800545DC", sky_arena_move},
+        {"func_80011528", fakes::random_number<&g_sky_arena_random>},       {"func_800545DC", sky_arena_move},
         {"func_80056894", sky_arena_move},         {"func_800180F0", sky_arena_sphere_test},
         {"func_80019F78", sky_arena_stage_test},   {"func_80012D40", sky_arena_message},
         {"func_80077548", sky_arena_pose},         {"func_80076FA0", sky_arena_progress},
-        {"func_80008E10", sky_arena_sound_at},     {"func_80022F48", sky_arena_animation},
-        {"func_80022F20", sky_arena_install},      {"func_80022528", sky_arena_light_on},
+        {"func_80008E10", fakes::sound_following<sky_arena_note>},     {"func_80022F48", fakes::animation<sky_arena_note>},
+        {"func_80022F20", fakes::install<sky_arena_note>},      {"func_80022528", sky_arena_light_on},
         {"func_8002263C", sky_arena_light_off},    {"func_80025FE8", sky_arena_place_camera},
         {"func_80026380", sky_arena_glide},        {"func_8002646C", sky_arena_follow},
         {"func_800242F0", sky_arena_part},         {"func_80024348", sky_arena_restore_part},

@@ -46,7 +46,7 @@ TEST_F(FinalBossAttacks, TheSideAttackReleasesItsPartAtTheHandOfItsSide) {
         const char* animation;
         std::uint32_t frames, release;  // the attack's length and the frame of 151 that releases the part
     };
-    for (const Side& s : {Side{0, "anim 5", 90, 10}, Side{1, "anim 4", 83, 3}}) {
+    for (const Side& s : {Side{0, "animation 20 5", 90, 10}, Side{1, "animation 20 4", 83, 3}}) {
         for (const SidePart& p : parts) {
             SCOPED_TRACE(std::to_string(s.side) + " " + std::to_string(p.variant));
             const GameObject o = fresh(150);
@@ -117,7 +117,7 @@ TEST_F(FinalBossAttacks, TheSideAttackWithoutAPartStillRunsItsCourse) {
     words().set_side(7);
     words().set_countdown(33);
     tick();
-    EXPECT_FALSE(has(calls(), "anim"));
+    EXPECT_FALSE(has(calls(), "animation"));
     EXPECT_EQ(words().countdown(), 33);
 }
 
@@ -160,7 +160,7 @@ TEST_F(FinalBossAttacks, TheFrontAttackReleasesItsPartInItsFirstFrame) {
         o.set_rotation(1, 30.0f);
         words().set_attack_variant(p.variant);
         tick();
-        EXPECT_TRUE(has(calls(), "anim 3"));
+        EXPECT_TRUE(has(calls(), "animation 20 3"));
         EXPECT_EQ(words().countdown(), 120);
         light(1).set_brightness(50.0f);
         tick();

@@ -41,7 +41,7 @@ TEST_F(FinalBossDefeatAndEnding, TheDefeatRunsFromTheVictoryToTheRebuiltScene) {
     EXPECT_EQ(until_change(), 420u);
     auto made = calls();
     EXPECT_TRUE(has(made, "sound 29 3"));
-    EXPECT_TRUE(has(made, "anim 0"));
+    EXPECT_TRUE(has(made, "animation 20 0"));
 
     // The burst: a spark in each frame whose countdown is above 10, and in the last frame.
     o.set_anim_mode(2);

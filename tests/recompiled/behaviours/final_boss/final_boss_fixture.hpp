@@ -16,6 +16,7 @@
 #include "recompiled/objects_records.hpp"
 #include "recompiled/scenes/scene_fixture.hpp"
 #include "recompiled/world_records.hpp"
+#include "support/game_fakes.hpp"
 
 // The final boss, its ending orb, the exit beam and the stage controllers over synthetic RDRAM:
 // the scene recorders (spawns, frees, sounds, music) plus the callees below, which record what
@@ -36,14 +37,6 @@ inline std::int32_t g_final_boss_nearest = -1;
 inline void final_boss_note(const std::string& what) { g_scene_calls.push_back(what); }
 inline std::string final_boss_point(float x, float y, float z) { return "(" + number(x) + "," + number(y) + "," + number(z) + ")"; }
 
-inline void final_boss_random(std::uint8_t*, RegisterContext* c) {
-    std::uint32_t r = 0;
-    if (!g_final_boss_random.empty()) {
-        r = g_final_boss_random.front();
-        g_final_boss_random.pop_front();
-    }
-    recomp::set_result(c, r);
-}
 // The mover with the stage's push-out: position += velocity, no stage met.
 inline void final_boss_mover(std::uint8_t* rdram, RegisterContext* c) {
     const game::GameObject o(rdram, recomp::arg_u32(c, reg::a0));
@@ -67,18 +60,6 @@ inline void final_boss_pose(std::uint8_t*, RegisterContext* c) {
 }
 inline void final_boss_progress(std::uint8_t*, RegisterContext* c) {
     recomp::set_result(c, g_final_boss_flags.count(recomp::arg_u32(c, reg::a0)) != 0 ? 0 : 1);
-}
-inline void final_boss_animation(std::uint8_t*, RegisterContext* c) { final_boss_note("anim " + std::to_string(recomp::arg_u32(c, reg::a1))); }
-inline void final_boss_install(std::uint8_t* rdram, RegisterContext* c) {
-    const auto slot = static_cast<std::int16_t>(recomp::arg_u32(c, reg::a0));
-    char text[48];
-    std::snprintf(text, sizeof text, "install %d 0x%08X", slot, recomp::arg_u32(c, reg::a1));
-    final_boss_note(text);
-    if (slot >= 0 && slot < 256) {
-        const auto o = game::GameObject::element(rdram, game::kGameObjects, static_cast<std::uint32_t>(slot));
-        o.set_callback(recomp::arg_u32(c, reg::a1));
-        o.set_state(0);
-    }
 }
 inline void final_boss_light_on(std::uint8_t* rdram, RegisterContext* c) {
     const auto [record, kind, x, y, z, r, g, b] =
@@ -122,10 +103,10 @@ protected:
     static constexpr std::uint32_t kBoss = 20;
 
     GameOverrides final_boss_callees{
-        {"func_80011528", final_boss_random},     {"func_80056894", final_boss_mover},
+        {"func_80011528", fakes::random_number<&g_final_boss_random>},     {"func_80056894", final_boss_mover},
         {"func_80025454", final_boss_turn},       {"func_80012D40", final_boss_message},
         {"func_80077548", final_boss_pose},       {"func_80076FA0", final_boss_progress},
-        {"func_80022F48", final_boss_animation},  {"func_80022F20", final_boss_install},
+        {"func_80022F48", fakes::animation<final_boss_note>},  {"func_80022F20", fakes::install<final_boss_note>},
         {"func_80022528", final_boss_light_on},   {"func_8002263C", final_boss_light_off},
         {"func_8002646C", final_boss_follow},     {"func_800242F0", final_boss_part_frame},
         {"func_80024CA0", final_boss_nearest},    {"func_80027014", final_boss_bolt},

@@ -21,7 +21,7 @@ TEST_F(FinalBossMoves, TheDiveShakesSinksJumpsShakesRisesAndRests) {
     }
     test::g_final_boss_random.push_back(0x13);
     tick();
-    EXPECT_TRUE(has(calls(), "anim 2"));
+    EXPECT_TRUE(has(calls(), "animation 20 2"));
     EXPECT_EQ(o.state(), 301);
     tick();  // the flash where the boss stands
     auto made = calls();
@@ -111,7 +111,7 @@ TEST_F(FinalBossMoves, TheEvasionTurnsAwayAndFiresItsShotInItsFirstFrame) {
     tick();
     auto made = calls();
     EXPECT_TRUE(has(made, "sound 30 2"));
-    EXPECT_TRUE(has(made, "anim 3"));
+    EXPECT_TRUE(has(made, "animation 20 3"));
     EXPECT_EQ(o.velocity(0), 4.0f);
     EXPECT_EQ(o.state(), 251);
     tick();
@@ -129,7 +129,7 @@ TEST_F(FinalBossMoves, TheChargeGathersSpeedHoldsItAndBrakes) {
     const GameObject o = fresh(350);
     tick();
     auto made = calls();
-    EXPECT_TRUE(has(made, "anim 1"));
+    EXPECT_TRUE(has(made, "animation 20 1"));
     EXPECT_TRUE(has(made, "sound 29 2"));
     EXPECT_EQ(words().speed(), 0.0f);
     EXPECT_EQ(until_change(), 120u);

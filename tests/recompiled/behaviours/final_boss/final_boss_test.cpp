@@ -378,7 +378,7 @@ TEST_F(FinalBossStates, TheStartSetsUpTheBossItsCompanionAndTheStage) {
     EXPECT_EQ(o.anim_mode(), 2);
     EXPECT_EQ(o.anim_bank(), 13);
     EXPECT_EQ(o.word08(), 0x53Fu);
-    EXPECT_TRUE(has(made, "anim 0"));
+    EXPECT_TRUE(has(made, "animation 20 0"));
     // The pattern's first step already acted in the tail of this frame.
     EXPECT_EQ(w.pattern_step(), 1);
     EXPECT_EQ(w.pattern_repeats(), 2);
@@ -448,13 +448,13 @@ TEST_F(FinalBossStates, TheMidFightMessageTurnsThePatternToTheSecondPhaseOnce) {
     frames(3);
     auto made = calls();
     EXPECT_EQ(count(made, "message 0 4"), 3u);  // asked for from the first frame on
-    EXPECT_FALSE(has(made, "anim 0"));
+    EXPECT_FALSE(has(made, "animation 20 0"));
     EXPECT_EQ(window.x(), 0);
     EXPECT_EQ(o.state(), 800);
     player().set_pos(1, -49.0f);
     tick();
     made = calls();
-    EXPECT_TRUE(has(made, "anim 0"));
+    EXPECT_TRUE(has(made, "animation 20 0"));
     EXPECT_EQ(window.x(), 75);
     EXPECT_EQ(o.state(), 801);
     test::g_final_boss_message_open = false;
