@@ -25,14 +25,6 @@ inline float creature_wall[3] = {};
 inline float creature_test_radius = 0.0f;
 inline float creature_test_move[3] = {};
 
-inline void creature_random(std::uint8_t*, RegisterContext* c) {
-    std::uint32_t r = 0;
-    if (!creature_randoms.empty()) {
-        r = creature_randoms.front();
-        creature_randoms.pop_front();
-    }
-    recomp::set_result(c, r);
-}
 inline void creature_collision_test(std::uint8_t* rdram, RegisterContext* c) {
     const auto [record, stage, radius, x, y, z, dx, dy, dz] =
         recomp::args<std::uint32_t, std::uint32_t, float, float, float, float, float, float, float>(rdram, c);
@@ -60,7 +52,7 @@ inline void creature_motion(std::uint8_t*, RegisterContext* c) {
 // the callees.
 class CreatureTest : public SceneTest {
 protected:
-    GameOverrides creature_callees{{"func_80011528", creature_random},
+    GameOverrides creature_callees{{"func_80011528", fakes::random_number<&creature_randoms>},
                                    {"func_80022F48", fakes::animation<note_scene_call>},
                                    {"func_80008E10", fakes::sound_following<note_scene_call>},
                                    {"func_800180F0", creature_collision_test},

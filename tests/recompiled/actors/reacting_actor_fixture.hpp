@@ -32,14 +32,6 @@ inline void reacting_message(std::uint8_t*, RegisterContext* c) {
     }
     recomp::set_result(c, page);
 }
-inline void reacting_random(std::uint8_t*, RegisterContext* c) {
-    std::uint32_t v = 0;
-    if (!g_reacting_randoms.empty()) {
-        v = g_reacting_randoms.front();
-        g_reacting_randoms.pop_front();
-    }
-    recomp::set_result(c, v);
-}
 // A move from (x, y, z) by d against the floor: stops on it (hit) when it would end at or below it.
 inline void reacting_move(std::uint8_t* rdram, std::uint32_t record, float x, float y, float z, float dx, float dy, float dz) {
     const game::CollisionResult r(rdram, record);
@@ -82,7 +74,7 @@ protected:
     static constexpr std::uint32_t kCharacter = 0;
 
     GameOverrides reacting_callees{{"func_80012D40", reacting_message},  {"func_80008E10", fakes::sound_following<note_scene_call>},
-                                   {"func_80011528", reacting_random},   {"func_80016EB8", reacting_segment},
+                                   {"func_80011528", fakes::random_number<&g_reacting_randoms>},   {"func_80016EB8", reacting_segment},
                                    {"func_800180F0", reacting_sphere},   {"func_8001B734", reacting_vertical}};
 
     ReactingActorTest() {

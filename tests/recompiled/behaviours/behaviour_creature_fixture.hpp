@@ -68,14 +68,6 @@ inline void creature_fake_probe(std::uint8_t* rdram, RegisterContext* c) {
     creature_fill_result(rdram, x, y, z, 0.0f, 0.0f, 0.0f);
     game::CollisionResult(rdram, game::kCollisionResult).set_position(1, g_creature_stage.surface_height);
 }
-inline void creature_fake_random(std::uint8_t*, RegisterContext* c) {
-    std::uint32_t v = 0;
-    if (!g_creature_randoms.empty()) {
-        v = g_creature_randoms.front();
-        g_creature_randoms.pop_front();
-    }
-    recomp::set_result(c, v);
-}
 inline void creature_fake_puff(std::uint8_t* rdram, RegisterContext* c) {
     const auto [source, spread, height, unused1, unused2, rise] =
         recomp::args<std::uint32_t, float, float, float, float, float>(rdram, c);
@@ -91,7 +83,7 @@ class BehaviourCreatureTest : public SceneTest {
 protected:
     GameOverrides creature_callees{{"func_800180F0", creature_fake_sphere}, {"func_80016EB8", creature_fake_move_test},
                                    {"func_80019F78", creature_fake_segment}, {"func_8001B734", creature_fake_probe},
-                                   {"func_80011528", creature_fake_random},  {"func_80008E10", fakes::sound_following<note_scene_call>},
+                                   {"func_80011528", fakes::random_number<&g_creature_randoms>},  {"func_80008E10", fakes::sound_following<note_scene_call>},
                                    {"func_8006846C", creature_fake_puff}};
 
     BehaviourCreatureTest() {

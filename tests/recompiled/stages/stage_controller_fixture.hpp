@@ -11,6 +11,7 @@
 
 #include "recompiled/scenes/scene_fixture.hpp"
 #include "recompiled/stages_records.hpp"
+#include "support/game_fakes.hpp"
 
 namespace test {
 
@@ -22,14 +23,6 @@ inline std::deque<std::int32_t> g_message_results;
 
 inline void controller_flag_test(std::uint8_t*, RegisterContext* c) {
     recomp::set_result(c, g_set_flags.count(recomp::arg_u32(c, reg::a0)) != 0 ? 0 : 1);
-}
-inline void fake_random(std::uint8_t*, RegisterContext* c) {
-    std::uint32_t r = 0;
-    if (!g_random.empty()) {
-        r = g_random.front();
-        g_random.pop_front();
-    }
-    recomp::set_result(c, r);
 }
 inline void controller_free_group(std::uint8_t*, RegisterContext* c) {
     g_scene_calls.push_back("free group " + std::to_string(static_cast<std::int16_t>(recomp::arg_u32(c, reg::a0))));
@@ -67,7 +60,7 @@ inline void fake_nothing(std::uint8_t*, RegisterContext*) {}
 class StageControllerTest : public SceneTest {
 protected:
     static constexpr std::uint32_t kCharacterSlot = 0;
-    GameOverrides stage_callees{{"func_80076FA0", controller_flag_test},      {"func_80011528", fake_random},
+    GameOverrides stage_callees{{"func_80076FA0", controller_flag_test},      {"func_80011528", fakes::random_number<&g_random>},
                                 {"func_800240CC", controller_free_group},     {"func_80023468", controller_placement_list},
                                 {"func_80012D40", controller_message},        {"func_800894B8", fake_panel_open},
                                 {"func_80089A4C", fake_panel_close},    {"func_80039FDC", fake_keep_out},

@@ -46,14 +46,6 @@ inline void ground_boss_camera(std::uint8_t*, RegisterContext* c) {
 inline void ground_boss_glide(std::uint8_t*, RegisterContext*) { g_scene_calls.emplace_back("glide"); }
 inline void ground_boss_glide_prepare(std::uint8_t*, RegisterContext*) { g_scene_calls.emplace_back("glide prepare"); }
 inline void ground_boss_follow(std::uint8_t*, RegisterContext*) { g_ground_boss_follows++; }
-inline void ground_boss_random(std::uint8_t*, RegisterContext* c) {
-    std::uint32_t r = 0;
-    if (!g_ground_boss_randoms.empty()) {
-        r = g_ground_boss_randoms.front();
-        g_ground_boss_randoms.pop_front();
-    }
-    recomp::set_result(c, r);
-}
 // Both collision tests: the start plus the displacement is reached, except downward onto a floor.
 inline void ground_boss_collision_result(std::uint8_t* rdram, float x, float y, float z, float dx, float dy, float dz) {
     const game::CollisionResult r(rdram, game::kCollisionResult);
@@ -97,7 +89,7 @@ protected:
     GameOverrides boss_callees{{"func_80012D40", ground_boss_message},   {"func_80077548", ground_boss_take_control},
                                {"func_80025FE8", ground_boss_camera},    {"func_80026380", ground_boss_glide},
                                {"func_80025F18", ground_boss_glide_prepare}, {"func_8002646C", ground_boss_follow},
-                               {"func_80011528", ground_boss_random},    {"func_800180F0", ground_boss_sphere_test},
+                               {"func_80011528", fakes::random_number<&g_ground_boss_randoms>},    {"func_800180F0", ground_boss_sphere_test},
                                {"func_80016EB8", ground_boss_move_test}, {"func_80056894", ground_boss_mover},
                                {"func_800269EC", ground_boss_triangle},  {"func_80005FC4", ground_boss_shake},
                                {"func_80076FA0", ground_boss_progress},  {"func_80008E10", fakes::sound_following<note_scene_call>},

@@ -14,6 +14,7 @@
 #include "recompiled/core_records.hpp"
 #include "recompiled/objects_records.hpp"
 #include "recompiled/scenes/scene_fixture.hpp"
+#include "support/game_fakes.hpp"
 
 // The final boss's attack parts and effects over synthetic RDRAM: the scene recorders (spawns,
 // frees, sounds) plus recorders of the lights switched on, the bolts, the effect list's triangles
@@ -45,14 +46,6 @@ inline std::vector<Light> g_lights;
 inline std::vector<Bolt> g_bolts;
 inline std::vector<Polygon> g_polygons;
 
-inline void random(std::uint8_t*, RegisterContext* c) {
-    std::uint32_t r = 0;
-    if (!g_random.empty()) {
-        r = g_random.front();
-        g_random.pop_front();
-    }
-    recomp::set_result(c, r);
-}
 inline void light_on(std::uint8_t* rdram, RegisterContext* c) {
     const auto [record, kind, x, y, z, r, g, b] =
         recomp::args<std::uint32_t, std::uint32_t, float, float, float, float, float, float>(rdram, c);
@@ -98,7 +91,7 @@ protected:
     static constexpr std::uint32_t kPart = 30;
 
     GameOverrides final_boss_parts_callees{
-        {"func_80011528", final_boss_parts::random}, {"func_80022528", final_boss_parts::light_on},
+        {"func_80011528", fakes::random_number<&final_boss_parts::g_random>}, {"func_80022528", final_boss_parts::light_on},
         {"func_80027014", final_boss_parts::bolt},   {"func_800269EC", final_boss_parts::triangle},
         {"func_80026D50", final_boss_parts::quad},   {"func_800242F0", final_boss_parts::part_frame},
         {"func_80068264", final_boss_parts::puff}};
