@@ -3,13 +3,13 @@
 #include <cstdint>
 #include <optional>
 
-#include "objects/behaviour_entry.hpp"
-#include "objects/game_objects.hpp"
 #include "recomp/game_code.hpp"
 #include "recomp/rdram.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
+#include "shared/behaviour_entry.hpp"
+#include "shared/game_objects.hpp"
 #include "shared/routines.hpp"
 
 // What the actors' behaviour callbacks share: their slot argument, degrees to radians by the game's
@@ -17,7 +17,7 @@
 // the toolkit's, shared/routines.hpp). Game thread only.
 namespace game::actors {
 
-// The callback's slot and object (`objects/behaviour_entry.hpp`).
+// The callback's slot and object (`shared/behaviour_entry.hpp`).
 using objects::Behaviour;
 using objects::behaviour_of;
 

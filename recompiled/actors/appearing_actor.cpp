@@ -7,9 +7,6 @@
 
 #include "actors/actor_support.hpp"
 #include "actors/reacting_actors.hpp"
-#include "core/game_division.hpp"
-#include "objects/behaviour_entry.hpp"
-#include "objects/game_objects.hpp"
 #include "recomp/game_code.hpp"
 #include "recomp/rdram.hpp"
 #include "recompiled/actors_records.hpp"
@@ -17,6 +14,9 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
 #include "recompiled/world_records.hpp"
+#include "shared/behaviour_entry.hpp"
+#include "shared/game_division.hpp"
+#include "shared/game_objects.hpp"
 #include "shared/routines.hpp"
 
 namespace obj = game::objects;

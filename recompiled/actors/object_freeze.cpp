@@ -4,11 +4,11 @@
 // behaviour callbacks the object manager runs.
 #include <bit>
 
-#include "objects/game_objects.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
+#include "shared/game_objects.hpp"
 #include "shared/routines.hpp"
 
 namespace {

@@ -9,7 +9,6 @@
 
 #include "actors/actor_support.hpp"
 #include "actors/pickup_support.hpp"
-#include "objects/game_objects.hpp"
 #include "recomp/game_code.hpp"
 #include "recomp/rdram.hpp"
 #include "recompiled/actors_records.hpp"
@@ -18,6 +17,7 @@
 #include "recompiled/objects_records.hpp"
 #include "recompiled/player_records.hpp"
 #include "recompiled/shared_records.hpp"
+#include "shared/game_objects.hpp"
 #include "shared/object_kinds.hpp"
 #include "shared/routines.hpp"
 

@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <optional>
 
-#include "objects/game_objects.hpp"
 #include "recomp/rdram.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
-#include "world/angles.hpp"
+#include "shared/angles.hpp"
+#include "shared/game_objects.hpp"
 
 // What the actors that react to the current character share: the character as they take it (its
 // slot, for the toolkit's distance and heading routines, with its object) and the world's wrap of a

@@ -7,8 +7,6 @@
 #include <string>
 
 #include "actors/actor_support.hpp"
-#include "objects/behaviour_entry.hpp"
-#include "objects/game_objects.hpp"
 #include "objects/object_geometry.hpp"
 #include "recomp/game_code.hpp"
 #include "recomp/rdram.hpp"
@@ -19,6 +17,8 @@
 #include "recompiled/objects_records.hpp"
 #include "recompiled/shared_records.hpp"
 #include "recompiled/world_records.hpp"
+#include "shared/behaviour_entry.hpp"
+#include "shared/game_objects.hpp"
 #include "shared/gbi.hpp"
 #include "shared/routines.hpp"
 #include "world/object_list.hpp"

@@ -5,7 +5,6 @@
 #include <cstdint>
 
 #include "actors/actor_support.hpp"
-#include "objects/game_objects.hpp"
 #include "recomp/game_code.hpp"
 #include "recomp/rdram.hpp"
 #include "recompiled/actors_records.hpp"
@@ -13,6 +12,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/player_records.hpp"
 #include "recompiled/shared_records.hpp"
+#include "shared/game_objects.hpp"
 #include "shared/routines.hpp"
 
 namespace obj = game::objects;

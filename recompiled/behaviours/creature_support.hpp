@@ -3,16 +3,16 @@
 #include <cstdint>
 #include <optional>
 
-#include "objects/behaviour_entry.hpp"
-#include "objects/game_objects.hpp"
 #include "recomp/game_code.hpp"
 #include "recomp/rdram.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
 #include "recompiled/world_records.hpp"
+#include "shared/angles.hpp"
+#include "shared/behaviour_entry.hpp"
+#include "shared/game_objects.hpp"
 #include "shared/routines.hpp"
-#include "world/angles.hpp"
 
 // What the creatures' behaviour callbacks share: the current character's object, the checked way
 // from a slot number (a spawn's, a search's or a behaviour word's) to its object (the toolkit's),

@@ -4,10 +4,10 @@
 #include <cstdint>
 
 #include "behaviours/creature_steps.hpp"
-#include "objects/behaviour_entry.hpp"
-#include "objects/game_objects.hpp"
 #include "recompiled/behaviours_records.hpp"
 #include "recompiled/game_functions.hpp"
+#include "shared/behaviour_entry.hpp"
+#include "shared/game_objects.hpp"
 #include "shared/routines.hpp"
 
 namespace cs = game::creature_steps;

@@ -5,11 +5,11 @@
 #include <cstdint>
 
 #include "behaviours/creature_steps.hpp"
-#include "objects/behaviour_entry.hpp"
-#include "objects/game_objects.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/behaviours_records.hpp"
 #include "recompiled/game_functions.hpp"
+#include "shared/behaviour_entry.hpp"
+#include "shared/game_objects.hpp"
 #include "shared/object_kinds.hpp"
 #include "shared/routines.hpp"
 

@@ -7,13 +7,13 @@
 #include <string>
 
 #include "behaviours/creature_steps.hpp"
-#include "objects/behaviour_entry.hpp"
-#include "objects/game_objects.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/behaviours_records.hpp"
 #include "recompiled/core_records.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
+#include "shared/behaviour_entry.hpp"
+#include "shared/game_objects.hpp"
 #include "shared/object_kinds.hpp"
 #include "shared/routines.hpp"
 

@@ -1,13 +1,13 @@
 // The frame's display-list build and its small emitters. The game-loop thread builds the list
 // of the GfxFrame it is about to submit; no other thread touches that frame until its task is
 // submitted. Every emitter appends at the write address held in the cursor word it is given.
-#include "core/game_division.hpp"
 #include "hooks/frame_hooks.hpp"
+#include "recomp/game_code.hpp"
 #include "recompiled/core_records.hpp"
+#include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
-#include "recomp/game_code.hpp"
-#include "recompiled/game_functions.hpp"
+#include "shared/game_division.hpp"
 #include "shared/gbi.hpp"
 
 namespace gbi = game::gbi;

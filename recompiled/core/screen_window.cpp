@@ -1,12 +1,12 @@
 // The animated screen window that clips the 3-D picture, used for opening and closing
 // transitions. Game-loop thread only: the mode inits and game code set a layout and start it,
 // the frame's scissor emitter steps it once per build.
-#include "core/game_division.hpp"
+#include "recomp/game_code.hpp"
 #include "recompiled/core_records.hpp"
+#include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
-#include "recomp/game_code.hpp"
-#include "recompiled/game_functions.hpp"
+#include "shared/game_division.hpp"
 
 using game::GameState;
 using game::ScreenWindow;

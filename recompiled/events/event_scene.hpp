@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <optional>
 
-#include "objects/game_objects.hpp"
 #include "recomp/game_code.hpp"
 #include "recomp/rdram.hpp"
 #include "recompiled/core_records.hpp"
@@ -13,6 +12,7 @@
 #include "recompiled/player_records.hpp"
 #include "recompiled/shared_records.hpp"
 #include "scenes/scene_actor.hpp"
+#include "shared/game_objects.hpp"
 
 // What the scripted scenes of play and the scene objects share: the scene's words of the game
 // state, the current character, the screen-layout transition, and the player-character tables

@@ -8,12 +8,12 @@
 #include <string>
 
 #include "hooks/draw_distance_hooks.hpp"
-#include "objects/behaviour_entry.hpp"
 #include "recomp/rdram.hpp"
+#include "shared/behaviour_entry.hpp"
 
-#include "objects/game_objects.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/game_functions.hpp"
+#include "shared/game_objects.hpp"
 #include "shared/routines.hpp"
 
 // Starts an animation of the object's bank from its first entry.

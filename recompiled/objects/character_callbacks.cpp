@@ -4,13 +4,13 @@
 // before a message or scene (idle pose, callback suspended) and the two button-driven scene
 // puppets. Game thread only, inside the object manager's pass.
 #include "hooks/cheat_hooks.hpp"
-#include "objects/game_objects.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/player_records.hpp"
 #include "recompiled/shared_records.hpp"
 #include "shared/character_input.hpp"
+#include "shared/game_objects.hpp"
 #include "shared/routines.hpp"
 
 namespace obj = game::objects;

@@ -5,15 +5,15 @@
 #include <array>
 #include <cstdint>
 
-#include "objects/behaviour_entry.hpp"
-#include "objects/game_objects.hpp"
 #include "recomp/game_code.hpp"
 #include "recomp/rdram.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/objects_records.hpp"
 #include "recompiled/shared_records.hpp"
+#include "shared/behaviour_entry.hpp"
 #include "shared/character_input.hpp"
+#include "shared/game_objects.hpp"
 #include "shared/gbi.hpp"
 #include "world/object_list.hpp"
 

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "objects/game_objects.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/game_functions.hpp"
+#include "shared/game_objects.hpp"
 
 namespace obj = game::objects;
 using game::DrawEntry;

@@ -9,11 +9,11 @@
 #include <initializer_list>
 #include <string>
 
-#include "objects/game_objects.hpp"
 #include "recomp/rdram.hpp"
 #include "recompiled/game_functions.hpp"
+#include "shared/angles.hpp"
+#include "shared/game_objects.hpp"
 #include "shared/routines.hpp"
-#include "world/angles.hpp"
 
 namespace obj = game::objects;
 using game::GameObject;

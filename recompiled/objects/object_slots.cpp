@@ -2,9 +2,9 @@
 // with. Game thread only (the object manager and the behaviours call them).
 #include <cstdint>
 
-#include "objects/game_objects.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/game_functions.hpp"
+#include "shared/game_objects.hpp"
 
 using game::objects::slot_argument;
 

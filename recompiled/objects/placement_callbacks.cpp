@@ -4,11 +4,11 @@
 #include <cmath>
 #include <cstdint>
 
-#include "objects/game_objects.hpp"
 #include "recomp/game_code.hpp"
 #include "recomp/rdram.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/objects_records.hpp"
+#include "shared/game_objects.hpp"
 
 namespace obj = game::objects;
 

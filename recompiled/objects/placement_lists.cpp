@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <string>
 
-#include "objects/game_objects.hpp"
 #include "recomp/game_code.hpp"
 #include "recomp/rdram.hpp"
 #include "recompiled/game_functions.hpp"
+#include "shared/game_objects.hpp"
 #include "shared/routines.hpp"
 
 namespace obj = game::objects;

@@ -6,12 +6,12 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "core/game_division.hpp"
-#include "objects/game_objects.hpp"
 #include "recomp/game_code.hpp"
 #include "recomp/rdram.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/objects_records.hpp"
+#include "shared/game_division.hpp"
+#include "shared/game_objects.hpp"
 #include "shared/gbi.hpp"
 #include "shared/routines.hpp"
 #include "world/object_list.hpp"

@@ -9,13 +9,13 @@
 #include <string>
 
 #include "n64os/sdk_records.hpp"
-#include "objects/game_objects.hpp"
 #include "recomp/game_code.hpp"
 #include "recomp/rdram.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/objects_records.hpp"
 #include "recompiled/player_records.hpp"
 #include "recompiled/world_records.hpp"
+#include "shared/game_objects.hpp"
 
 using game::objects::report_once;
 

@@ -7,10 +7,10 @@
 
 #include "hooks/cheat_hooks.hpp"
 #include "hooks/draw_distance_hooks.hpp"
-#include "objects/game_objects.hpp"
 #include "recomp/game_code.hpp"
 #include "recomp/rdram.hpp"
 #include "recompiled/game_functions.hpp"
+#include "shared/game_objects.hpp"
 #include "shared/object_kinds.hpp"
 #include "shared/routines.hpp"
 

@@ -4,16 +4,16 @@
 #include <cstdint>
 #include <optional>
 
-#include "objects/behaviour_entry.hpp"
-#include "objects/game_objects.hpp"
 #include "recomp/game_code.hpp"
 #include "recomp/rdram.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/objects_records.hpp"
 #include "recompiled/world_records.hpp"
+#include "shared/angles.hpp"
+#include "shared/behaviour_entry.hpp"
+#include "shared/game_objects.hpp"
 #include "shared/object_kinds.hpp"
 #include "shared/routines.hpp"
-#include "world/angles.hpp"
 
 namespace obj = game::objects;
 using game::GameObject;

@@ -6,8 +6,6 @@
 #include <cstdint>
 #include <string>
 
-#include "objects/behaviour_entry.hpp"
-#include "objects/game_objects.hpp"
 #include "objects/object_geometry.hpp"
 #include "recomp/game_code.hpp"
 #include "recomp/rdram.hpp"
@@ -18,6 +16,8 @@
 #include "recompiled/objects_records.hpp"
 #include "recompiled/shared_records.hpp"
 #include "recompiled/world_records.hpp"
+#include "shared/behaviour_entry.hpp"
+#include "shared/game_objects.hpp"
 #include "shared/routines.hpp"
 
 namespace obj = game::objects;

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <optional>
 
-#include "objects/game_objects.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/core_records.hpp"
 #include "recompiled/game_symbols.hpp"
@@ -11,6 +10,7 @@
 #include "recompiled/shared_records.hpp"
 #include "recompiled/world_records.hpp"
 #include "shared/character_input.hpp"
+#include "shared/game_objects.hpp"
 #include "shared/routines.hpp"
 
 // What the player code shares: the player object behind a slot address, its character's input

@@ -6,7 +6,6 @@
 #include <optional>
 #include <string>
 
-#include "objects/game_objects.hpp"
 #include "player/player_common.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/game_functions.hpp"
@@ -14,6 +13,7 @@
 #include "recompiled/player_records.hpp"
 #include "recompiled/shared_records.hpp"
 #include "recompiled/world_records.hpp"
+#include "shared/game_objects.hpp"
 #include "shared/routines.hpp"
 
 namespace obj = game::objects;

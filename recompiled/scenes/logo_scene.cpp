@@ -3,12 +3,12 @@
 // (states 10 and 20) that only an outside write of state 10 reaches. Game thread only.
 #include <cstdint>
 
-#include "core/game_division.hpp"
-#include "objects/behaviour_entry.hpp"
 #include "recomp/rdram.hpp"
 #include "recompiled/core_records.hpp"
 #include "recompiled/game_functions.hpp"
 #include "scenes/scene_actor.hpp"
+#include "shared/behaviour_entry.hpp"
+#include "shared/game_division.hpp"
 #include "shared/object_kinds.hpp"
 #include "shared/routines.hpp"
 

@@ -3,10 +3,10 @@
 // and far enough back the scene fades out and asks for mode 130. Game thread only.
 #include <cstdint>
 
-#include "objects/behaviour_entry.hpp"
 #include "recomp/rdram.hpp"
 #include "recompiled/game_functions.hpp"
 #include "scenes/scene_actor.hpp"
+#include "shared/behaviour_entry.hpp"
 #include "shared/object_kinds.hpp"
 #include "shared/routines.hpp"
 

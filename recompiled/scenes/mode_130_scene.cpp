@@ -3,10 +3,10 @@
 // at the end mark the scene fades out and asks for mode 140. Game thread only.
 #include <cstdint>
 
-#include "objects/behaviour_entry.hpp"
 #include "recomp/rdram.hpp"
 #include "recompiled/game_functions.hpp"
 #include "scenes/scene_actor.hpp"
+#include "shared/behaviour_entry.hpp"
 #include "shared/object_kinds.hpp"
 #include "shared/routines.hpp"
 

@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <optional>
 
-#include "core/game_division.hpp"
 #include "recomp/rdram.hpp"
 #include "recompiled/core_records.hpp"
 #include "recompiled/game_functions.hpp"
 #include "shared/character_input.hpp"
+#include "shared/game_division.hpp"
 #include "shared/object_kinds.hpp"
 #include "shared/routines.hpp"
 

@@ -3,12 +3,12 @@
 #include <cstdint>
 #include <optional>
 
-#include "objects/game_objects.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/core_records.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/scenes_records.hpp"
 #include "recompiled/shared_records.hpp"
+#include "shared/game_objects.hpp"
 
 // What the scene functions of the attract sequence and the title share: their common states, the
 // screen fade, mode requests, spawns whose slots are checked before anything is written through

@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <optional>
 
-#include "objects/game_objects.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
+#include "shared/game_objects.hpp"
 
 // The game's own routines that game code of more than one folder calls, each called once here by
 // the game's convention (so a test's override of the routine by name replaces it for every

@@ -7,8 +7,6 @@
 #include <optional>
 
 #include "hooks/cheat_hooks.hpp"
-#include "objects/behaviour_entry.hpp"
-#include "objects/game_objects.hpp"
 #include "objects/object_geometry.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/game_functions.hpp"
@@ -16,10 +14,12 @@
 #include "recompiled/player_records.hpp"
 #include "recompiled/shared_records.hpp"
 #include "recompiled/stages_records.hpp"
+#include "shared/angles.hpp"
+#include "shared/behaviour_entry.hpp"
+#include "shared/game_objects.hpp"
 #include "shared/object_kinds.hpp"
 #include "shared/routines.hpp"
 #include "stages/stage_object_calls.hpp"
-#include "world/angles.hpp"
 
 namespace obj = game::objects;
 namespace so = game::stage_objects;

@@ -6,13 +6,13 @@
 #include <cstdint>
 
 #include "hooks/cheat_hooks.hpp"
-#include "objects/game_objects.hpp"
 #include "player/player_common.hpp"
 #include "recomp/game_code.hpp"
 #include "recomp/rdram.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/stages_records.hpp"
+#include "shared/game_objects.hpp"
 #include "shared/object_kinds.hpp"
 #include "shared/routines.hpp"
 #include "stages/set_piece_steps.hpp"

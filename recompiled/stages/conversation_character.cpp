@@ -5,13 +5,13 @@
 // helpers, game thread only.
 #include <cstdint>
 
-#include "objects/game_objects.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
 #include "recompiled/stages_records.hpp"
 #include "shared/character_input.hpp"
+#include "shared/game_objects.hpp"
 #include "stages/stage_object_calls.hpp"
 
 namespace obj = game::objects;

@@ -4,12 +4,12 @@
 #include <cstdint>
 #include <string>
 
-#include "objects/game_objects.hpp"
 #include "recomp/game_code.hpp"
 #include "recomp/rdram.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
+#include "shared/game_objects.hpp"
 
 namespace obj = game::objects;
 

@@ -7,8 +7,6 @@
 #include <optional>
 
 #include "menus/menu_screen.hpp"
-#include "objects/behaviour_entry.hpp"
-#include "objects/game_objects.hpp"
 #include "objects/object_geometry.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/core_records.hpp"
@@ -16,7 +14,9 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
 #include "recompiled/stages_records.hpp"
+#include "shared/behaviour_entry.hpp"
 #include "shared/character_input.hpp"
+#include "shared/game_objects.hpp"
 #include "shared/routines.hpp"
 #include "stages/stage_object_calls.hpp"
 

@@ -3,16 +3,16 @@
 // own angle and at a height above the character. Behaviour callback (a0 = slot), game thread only.
 #include <cstdint>
 
-#include "objects/game_objects.hpp"
 #include "player/player_common.hpp"
 #include "recomp/game_code.hpp"
 #include "recomp/rdram.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/stages_records.hpp"
+#include "shared/angles.hpp"
+#include "shared/game_objects.hpp"
 #include "shared/routines.hpp"
 #include "stages/set_piece_steps.hpp"
-#include "world/angles.hpp"
 
 namespace {
 namespace ring_spawner {

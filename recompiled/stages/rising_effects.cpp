@@ -3,12 +3,12 @@
 // the game thread.
 #include <cstdint>
 
-#include "core/game_division.hpp"
-#include "objects/game_objects.hpp"
 #include "recomp/game_code.hpp"
 #include "recomp/rdram.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
+#include "shared/game_division.hpp"
+#include "shared/game_objects.hpp"
 #include "shared/object_kinds.hpp"
 #include "shared/routines.hpp"
 #include "stages/set_piece_steps.hpp"

@@ -3,13 +3,13 @@
 #include <cstdint>
 #include <optional>
 
-#include "objects/game_objects.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/core_records.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
 #include "recompiled/stages_records.hpp"
 #include "scenes/scene_actor.hpp"
+#include "shared/game_objects.hpp"
 
 // The steps the stage set pieces share: the current character, the distance to it, spawns with a
 // behaviour word, the set-piece data block, progress flags and the stage's flag halfword, the

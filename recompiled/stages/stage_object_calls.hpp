@@ -3,12 +3,12 @@
 #include <cstdint>
 #include <optional>
 
-#include "objects/game_objects.hpp"
 #include "recomp/game_code.hpp"
-#include "recompiled/game_functions.hpp"
 #include "recompiled/core_records.hpp"
+#include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
+#include "shared/game_objects.hpp"
 #include "shared/routines.hpp"
 
 // What the area controllers, conversation objects, the race host and the gallery of this folder

@@ -3,11 +3,11 @@
 // for its second variant. Behaviour callback (a0 = slot), game thread only.
 #include <cstdint>
 
-#include "objects/game_objects.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/objects_records.hpp"
 #include "recompiled/stages_records.hpp"
+#include "shared/game_objects.hpp"
 #include "shared/routines.hpp"
 #include "stages/set_piece_steps.hpp"
 

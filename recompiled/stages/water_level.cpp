@@ -7,12 +7,12 @@
 // (a0 = slot), game thread only.
 #include <cstdint>
 
-#include "objects/game_objects.hpp"
 #include "recomp/game_code.hpp"
 #include "recomp/rdram.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/stages_records.hpp"
+#include "shared/game_objects.hpp"
 #include "shared/routines.hpp"
 #include "stages/set_piece_steps.hpp"
 

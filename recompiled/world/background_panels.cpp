@@ -9,12 +9,12 @@
 #include <algorithm>
 
 #include "hooks/widescreen_hooks.hpp"
-#include "objects/game_objects.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
 #include "recompiled/world_records.hpp"
+#include "shared/game_objects.hpp"
 #include "shared/gbi.hpp"
 #include "shared/routines.hpp"
 

@@ -5,7 +5,6 @@
 // stage main, the play modes' update, the frame draw callback and the front-end's free camera).
 #include "hooks/camera_hooks.hpp"
 #include "hooks/cheat_hooks.hpp"
-#include "objects/game_objects.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/core_records.hpp"
 #include "recompiled/game_functions.hpp"
@@ -13,6 +12,7 @@
 #include "recompiled/shared_records.hpp"
 #include "recompiled/world_records.hpp"
 #include "shared/character_input.hpp"
+#include "shared/game_objects.hpp"
 #include "shared/gbi.hpp"
 #include "shared/routines.hpp"
 

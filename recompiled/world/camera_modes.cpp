@@ -8,13 +8,13 @@
 #include <cmath>
 #include <optional>
 
-#include "objects/game_objects.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
 #include "recompiled/world_records.hpp"
 #include "shared/character_input.hpp"
+#include "shared/game_objects.hpp"
 #include "shared/routines.hpp"
 
 using game::CameraState;

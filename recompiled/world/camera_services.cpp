@@ -2,12 +2,12 @@
 // eye and target, and two behaviour callbacks that drive the camera from objects (the opening view
 // held while a conversation runs, and an aim from one object at another). Game-loop thread only:
 // the camera update and the front-end's free camera step the shake, behaviours call the rest.
-#include "objects/behaviour_entry.hpp"
-#include "objects/game_objects.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
+#include "shared/behaviour_entry.hpp"
+#include "shared/game_objects.hpp"
 #include "shared/routines.hpp"
 
 namespace obj = game::objects;

@@ -3,10 +3,10 @@
 
 #include <string>
 
-#include "objects/game_objects.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
+#include "shared/game_objects.hpp"
 #include "shared/routines.hpp"
 
 namespace game::collision {

@@ -3,13 +3,13 @@
 // while its notice runs, and an extra counter), each a sprite layer whose grid the HUD fills from
 // the game state before drawing it. The frame draw callback runs it on the game-loop thread.
 #include "hooks/cheat_hooks.hpp"
-#include "objects/game_objects.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
 #include "recompiled/world_records.hpp"
 #include "shared/character_input.hpp"
+#include "shared/game_objects.hpp"
 
 using game::HudPanel;
 

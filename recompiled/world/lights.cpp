@@ -7,14 +7,14 @@
 
 #include <string>
 
-#include "objects/game_objects.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/core_records.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
 #include "recompiled/world_records.hpp"
-#include "world/angles.hpp"
+#include "shared/angles.hpp"
+#include "shared/game_objects.hpp"
 
 using game::GameLight;
 using game::LightData;

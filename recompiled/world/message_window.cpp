@@ -10,13 +10,13 @@
 #include <algorithm>
 #include <array>
 
-#include "core/game_division.hpp"
 #include "hooks/localization_hooks.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
 #include "recompiled/world_records.hpp"
+#include "shared/game_division.hpp"
 #include "world/message_text.hpp"
 
 using game::GlyphCell;

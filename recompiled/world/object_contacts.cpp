@@ -10,13 +10,13 @@
 #include <iterator>
 #include <optional>
 
-#include "objects/game_objects.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/objects_records.hpp"
 #include "recompiled/shared_records.hpp"
 #include "shared/character_input.hpp"
+#include "shared/game_objects.hpp"
 #include "shared/routines.hpp"
 
 namespace obj = game::objects;

@@ -2,11 +2,11 @@
 // block of a point light for the object of draw index k is its block k.
 #include "world/object_lights.hpp"
 
-#include "objects/game_objects.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/core_records.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
+#include "shared/game_objects.hpp"
 #include "shared/gbi.hpp"
 #include "world/light_blocks.hpp"
 #include "world/lights.hpp"

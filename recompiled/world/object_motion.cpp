@@ -10,15 +10,15 @@
 // of 0 on that axis.
 #include <optional>
 
-#include "objects/behaviour_entry.hpp"
-#include "objects/game_objects.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
 #include "recompiled/world_records.hpp"
+#include "shared/angles.hpp"
+#include "shared/behaviour_entry.hpp"
+#include "shared/game_objects.hpp"
 #include "shared/routines.hpp"
-#include "world/angles.hpp"
 
 namespace obj = game::objects;
 using game::GameObject;

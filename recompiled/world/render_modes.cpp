@@ -4,11 +4,11 @@
 // object behaviour installs; game-loop thread, inside the object display-list build.
 //
 // The record's table indexes are the behaviour's: an entry outside the game's memory reads as 0.
-#include "objects/game_objects.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/world_records.hpp"
+#include "shared/game_objects.hpp"
 #include "shared/gbi.hpp"
 
 namespace gbi = game::gbi;

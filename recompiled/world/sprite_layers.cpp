@@ -7,13 +7,13 @@
 // tile slot or table entry outside the game's memory is skipped, a digit's tile outside it taken
 // as tile 0 (each reported once). A zero tile
 // size ends the process through the break trap, as the game's division does.
-#include "core/game_division.hpp"
-#include "objects/game_objects.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/sdk_records.hpp"
 #include "recompiled/world_records.hpp"
+#include "shared/game_division.hpp"
+#include "shared/game_objects.hpp"
 #include "shared/gbi.hpp"
 
 using game::SpriteGrid;

@@ -9,13 +9,13 @@
 // list is read for at most its 100 entries and only for record indices below 100 (each reported once).
 #include <string>
 
-#include "objects/game_objects.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/core_records.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
 #include "recompiled/world_records.hpp"
+#include "shared/game_objects.hpp"
 #include "shared/routines.hpp"
 #include "world/collision_walk.hpp"
 

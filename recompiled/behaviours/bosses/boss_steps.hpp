@@ -5,7 +5,6 @@
 
 #include "behaviours/creature_support.hpp"
 #include "hooks/cheat_hooks.hpp"
-#include "objects/game_objects.hpp"
 #include "recomp/game_code.hpp"
 #include "recomp/rdram.hpp"
 #include "recompiled/core_records.hpp"
@@ -14,8 +13,9 @@
 #include "recompiled/objects_records.hpp"
 #include "recompiled/shared_records.hpp"
 #include "recompiled/world_records.hpp"
+#include "shared/angles.hpp"
+#include "shared/game_objects.hpp"
 #include "shared/routines.hpp"
-#include "world/angles.hpp"
 #include "world/lights.hpp"
 
 // The steps every boss of this folder shares, in the game's calls: the frame of a boss (its slot,

@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "behaviours/bosses/boss_steps.hpp"
-#include "objects/game_objects.hpp"
 #include "recompiled/behaviours/bosses_records.hpp"
+#include "shared/game_objects.hpp"
 
 // The brood boss's states and one frame of it, shared by its frame and attack cycle
 // (`brood_boss.cpp`) and its hits and defeat (`brood_boss_defeat.cpp`). Game thread only.

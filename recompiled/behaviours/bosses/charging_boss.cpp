@@ -8,9 +8,9 @@
 
 #include <cstdint>
 
-#include "objects/behaviour_entry.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
+#include "shared/behaviour_entry.hpp"
 #include "shared/routines.hpp"
 
 namespace game::charging_boss {

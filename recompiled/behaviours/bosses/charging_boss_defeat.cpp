@@ -8,9 +8,9 @@
 #include <optional>
 
 #include "behaviours/bosses/charging_boss.hpp"
-#include "objects/behaviour_entry.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
+#include "shared/behaviour_entry.hpp"
 #include "shared/object_kinds.hpp"
 #include "shared/routines.hpp"
 

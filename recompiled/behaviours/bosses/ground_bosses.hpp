@@ -4,8 +4,6 @@
 #include <optional>
 
 #include "behaviours/bosses/boss_steps.hpp"
-#include "objects/behaviour_entry.hpp"
-#include "objects/game_objects.hpp"
 #include "recomp/game_code.hpp"
 #include "recomp/rdram.hpp"
 #include "recompiled/core_records.hpp"
@@ -14,6 +12,8 @@
 #include "recompiled/objects_records.hpp"
 #include "recompiled/shared_records.hpp"
 #include "recompiled/world_records.hpp"
+#include "shared/behaviour_entry.hpp"
+#include "shared/game_objects.hpp"
 #include "shared/routines.hpp"
 
 // What the three ground bosses (the fan-and-charge, leaping jaw and charging bosses) share beyond

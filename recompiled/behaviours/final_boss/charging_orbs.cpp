@@ -6,12 +6,12 @@
 #include <string>
 
 #include "behaviours/final_boss/part_steps.hpp"
-#include "objects/behaviour_entry.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/behaviours/final_boss_records.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
+#include "shared/behaviour_entry.hpp"
 #include "shared/object_kinds.hpp"
 #include "shared/routines.hpp"
 

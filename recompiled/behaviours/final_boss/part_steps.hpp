@@ -6,7 +6,6 @@
 
 #include "behaviours/bosses/boss_steps.hpp"
 #include "behaviours/creature_support.hpp"
-#include "objects/game_objects.hpp"
 #include "recomp/game_code.hpp"
 #include "recomp/rdram.hpp"
 #include "recompiled/behaviours/final_boss_records.hpp"
@@ -14,6 +13,7 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
+#include "shared/game_objects.hpp"
 #include "shared/routines.hpp"
 #include "stages/stage_object_calls.hpp"
 

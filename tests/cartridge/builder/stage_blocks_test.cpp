@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include "cartridge_fixture.hpp"
-#include "objects/game_objects.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/core_records.hpp"
 #include "recompiled/game_functions.hpp"
@@ -17,6 +16,7 @@
 #include "recompiled/objects_records.hpp"
 #include "recompiled/shared_records.hpp"
 #include "recompiled/world_records.hpp"
+#include "shared/game_objects.hpp"
 #include "support/cartridge/actor_family_stage.hpp"
 #include "support/cartridge/assets.hpp"
 #include "support/cartridge/creatures.hpp"

@@ -8,9 +8,9 @@
 #include <gtest/gtest.h>
 
 #include "recompiled/core_records.hpp"
-#include "objects/game_objects.hpp"
 #include "recompiled/scenes/scene_fixture.hpp"
 #include "recompiled/world_records.hpp"
+#include "shared/game_objects.hpp"
 
 namespace {
 

@@ -6,11 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include "objects/game_objects.hpp"
 #include "recompiled/actors_records.hpp"
 #include "recompiled/player_records.hpp"
 #include "recompiled/scenes/scene_fixture.hpp"
 #include "recompiled/world_records.hpp"
+#include "shared/game_objects.hpp"
 #include "support/game_fakes.hpp"
 
 namespace test {

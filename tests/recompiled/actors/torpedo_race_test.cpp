@@ -10,9 +10,9 @@
 #include "hooks/game_hooks.hpp"
 #include "recompiled/actors_records.hpp"
 #include "recompiled/player_records.hpp"
-#include "objects/game_objects.hpp"
 #include "recompiled/scenes/scene_fixture.hpp"
 #include "recompiled/world_records.hpp"
+#include "shared/game_objects.hpp"
 #include "support/game_fakes.hpp"
 
 namespace {

@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include "objects/game_objects.hpp"
 #include "recompiled/behaviours_records.hpp"
 #include "recompiled/stages/stage_controller_fixture.hpp"
 #include "recompiled/world_records.hpp"
+#include "shared/game_objects.hpp"
 #include "support/game_fakes.hpp"
 
 // The creatures of the behaviours folder over synthetic RDRAM: the stage-controller fakes (spawns,

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "recompiled/scenes/scene_fixture.hpp"
-#include "recompiled/world/damaged_angles.hpp"
+#include "recompiled/shared/damaged_angles.hpp"
 
 namespace {
 namespace drifting_motes_test {

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "object_fixture.hpp"
-#include "recompiled/world/damaged_angles.hpp"
+#include "recompiled/shared/damaged_angles.hpp"
 
 namespace {
 

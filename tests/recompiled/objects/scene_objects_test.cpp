@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "recompiled/scenes/scene_fixture.hpp"
 #include "recompiled/player_records.hpp"
-#include "recompiled/world/damaged_angles.hpp"
+#include "recompiled/scenes/scene_fixture.hpp"
+#include "recompiled/shared/damaged_angles.hpp"
 #include "recompiled/world_records.hpp"
 #include "support/display_list_decoder.hpp"
 

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "object_fixture.hpp"
-#include "objects/game_objects.hpp"
+#include "shared/game_objects.hpp"
 #include "shared/object_kinds.hpp"
 
 namespace {

@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include "objects/game_objects.hpp"
 #include "recompiled/objects/object_fixture.hpp"
 #include "recompiled/player_records.hpp"
 #include "recompiled/world_records.hpp"
+#include "shared/game_objects.hpp"
 
 namespace {
 namespace player_support_test {

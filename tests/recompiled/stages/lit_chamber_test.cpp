@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "recompiled/shared/damaged_angles.hpp"
 #include "recompiled/stages/set_piece_fixture.hpp"
-#include "recompiled/world/damaged_angles.hpp"
 
 namespace {
 namespace lit_chamber_test {

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "recompiled/shared/damaged_angles.hpp"
 #include "recompiled/stages/set_piece_fixture.hpp"
-#include "recompiled/world/damaged_angles.hpp"
 
 namespace {
 namespace turning_mechanism_test {

@@ -4,13 +4,13 @@
 #include <initializer_list>
 #include <vector>
 
-#include "objects/game_objects.hpp"
 #include "recomp/rdram.hpp"
 #include "recompiled/behaviours_records.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/objects_records.hpp"
 #include "recompiled/world_records.hpp"
+#include "shared/game_objects.hpp"
 
 namespace test::cartridge {
 

@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <iterator>
 
-#include "objects/game_objects.hpp"
 #include "recomp/rdram.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/objects_records.hpp"
+#include "shared/game_objects.hpp"
 #include "support/cartridge/writers.hpp"
 
 namespace test::cartridge {

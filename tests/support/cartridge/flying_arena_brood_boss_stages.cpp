@@ -5,11 +5,11 @@
 #include <string_view>
 #include <vector>
 
-#include "objects/game_objects.hpp"
 #include "recomp/rdram.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/objects_records.hpp"
+#include "shared/game_objects.hpp"
 #include "support/cartridge/boss_stages.hpp"
 #include "support/cartridge/player.hpp"
 #include "support/cartridge/scene_models.hpp"

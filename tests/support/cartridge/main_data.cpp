@@ -5,7 +5,6 @@
 #include <span>
 #include <string_view>
 
-#include "objects/game_objects.hpp"
 #include "recomp/rdram.hpp"
 #include "recompiled/core_records.hpp"
 #include "recompiled/game_functions.hpp"
@@ -13,6 +12,7 @@
 #include "recompiled/objects_records.hpp"
 #include "recompiled/shared_records.hpp"
 #include "recompiled/world_records.hpp"
+#include "shared/game_objects.hpp"
 #include "support/cartridge/assets.hpp"
 #include "support/cartridge/creatures.hpp"
 #include "support/cartridge/data_area.hpp"

@@ -8,11 +8,11 @@
 #include <stdexcept>
 #include <string>
 
-#include "objects/game_objects.hpp"
 #include "recomp/rdram.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/objects_records.hpp"
+#include "shared/game_objects.hpp"
 
 namespace test::cartridge {
 

@@ -4,13 +4,13 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "objects/game_objects.hpp"
 #include "recomp/rdram.hpp"
-#include "recompiled/game_functions.hpp"
 #include "recompiled/actors_records.hpp"
+#include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/objects_records.hpp"
 #include "recompiled/stages_records.hpp"
+#include "shared/game_objects.hpp"
 #include "support/cartridge/data_area.hpp"
 #include "support/cartridge/images.hpp"
 #include "support/cartridge/text_bank.hpp"

@@ -4,11 +4,11 @@
 #include <array>
 #include <stdexcept>
 
-#include "objects/game_objects.hpp"
 #include "recomp/rdram.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/objects_records.hpp"
+#include "shared/game_objects.hpp"
 #include "shared/object_kinds.hpp"
 #include "support/cartridge/data_area.hpp"
 #include "support/cartridge/game_lists.hpp"

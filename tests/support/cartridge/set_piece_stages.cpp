@@ -4,12 +4,12 @@
 #include <cmath>
 #include <numbers>
 
-#include "objects/game_objects.hpp"
 #include "recomp/rdram.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/objects_records.hpp"
 #include "recompiled/stages_records.hpp"
+#include "shared/game_objects.hpp"
 #include "support/cartridge/placement_lists.hpp"
 
 namespace test::cartridge {

@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "core/stage_blocks.hpp"
-#include "objects/game_objects.hpp"
 #include "recomp/rdram.hpp"
 #include "recompiled/core_records.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/world_records.hpp"
+#include "shared/game_objects.hpp"
 #include "support/cartridge/creatures.hpp"
 #include "support/cartridge/data_area.hpp"
 #include "support/cartridge/game_lists.hpp"

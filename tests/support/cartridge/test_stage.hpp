@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "objects/game_objects.hpp"
+#include "shared/game_objects.hpp"
 #include "support/cartridge/cartridge_image.hpp"
 
 // A stage of the cartridge that places the things one test plays with (objects, actors,

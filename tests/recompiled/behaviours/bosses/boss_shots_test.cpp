@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "recompiled/behaviours/bosses/sky_arena_fixture.hpp"
-#include "recompiled/world/damaged_angles.hpp"
+#include "recompiled/shared/damaged_angles.hpp"
 
 namespace {
 

@@ -6,11 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include "objects/game_objects.hpp"
 #include "recompiled/behaviours/bosses/sky_arena_fixture.hpp"
 #include "recompiled/behaviours/bosses_records.hpp"
 #include "recompiled/core_records.hpp"
 #include "recompiled/world_records.hpp"
+#include "shared/game_objects.hpp"
 
 // The brood boss and its objects over synthetic RDRAM: the flying and arena bosses' fixture (the
 // scene recorders, random numbers, the sphere mover, messages, progress, lights, installs and

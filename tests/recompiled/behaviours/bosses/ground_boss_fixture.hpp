@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include "objects/game_objects.hpp"
 #include "recompiled/behaviours/bosses_records.hpp"
 #include "recompiled/core_records.hpp"
 #include "recompiled/game_functions.hpp"
@@ -15,6 +14,7 @@
 #include "recompiled/objects_records.hpp"
 #include "recompiled/scenes/scene_fixture.hpp"
 #include "recompiled/world_records.hpp"
+#include "shared/game_objects.hpp"
 #include "support/game_fakes.hpp"
 
 // The ground bosses over synthetic RDRAM: the scene recorders (spawns, frees, sounds) plus fakes of

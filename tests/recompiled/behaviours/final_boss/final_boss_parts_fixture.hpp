@@ -9,11 +9,11 @@
 
 #include <gtest/gtest.h>
 
-#include "objects/game_objects.hpp"
 #include "recompiled/behaviours/final_boss_records.hpp"
 #include "recompiled/core_records.hpp"
 #include "recompiled/objects_records.hpp"
 #include "recompiled/scenes/scene_fixture.hpp"
+#include "shared/game_objects.hpp"
 #include "support/game_fakes.hpp"
 
 // The final boss's attack parts and effects over synthetic RDRAM: the scene recorders (spawns,

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "world/angles.hpp"
+#include "shared/angles.hpp"
 
 // Angles that damaged words of RDRAM give the game's wraps: the infinities and NaN, values a turn of
 // 360 no longer changes (beyond about 8.6e9), and the ordinary ones just out of the turn. Each

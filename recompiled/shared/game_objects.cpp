@@ -1,6 +1,6 @@
 // The object helpers shared by the object functions: checked slots and the draw entries of an
 // object through the draw pool's address table. Game thread only.
-#include "objects/game_objects.hpp"
+#include "shared/game_objects.hpp"
 
 #include <string>
 

@@ -8,7 +8,7 @@
 #include "actors/reacting_actors.hpp"
 #include "behaviours/bosses/boss_steps.hpp"
 #include "behaviours/creature_support.hpp"
-#include "world/angles.hpp"
+#include "shared/angles.hpp"
 
 namespace {
 

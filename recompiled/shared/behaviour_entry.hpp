@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "objects/game_objects.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/shared_records.hpp"
+#include "shared/game_objects.hpp"
 
 // The opening a behaviour callback shares with the others: its slot from a0 (low halfword,
 // sign-extended), a stack frame of its own for the callees, and its record. Game thread only.
