@@ -39,10 +39,10 @@ void create_and_start(std::uint8_t* rdram, RegisterContext* ctx, const GameThrea
 }
 
 // A wait that only reads a word another (higher-priority) thread has already changed; it lets
-// such a thread run should the word not be ready yet.
+// such a thread run, and the messages in that it waits for, should the word not be ready yet.
 void wait_until_zero(std::uint8_t* rdram, std::uint32_t word) {
     while (recomp::load_u32(rdram, word) != 0) {
-        n64os::yield_if_outranked(rdram);
+        n64os::wait_for_other_threads(rdram);
     }
 }
 

@@ -74,9 +74,10 @@ void func_80001EF0(std::uint8_t* rdram, RegisterContext* ctx) {
                 if (state.retrace_counter() == last_retrace) {
                     break;
                 }
-                // The controller thread, which runs first on every retrace, has set the byte.
+                // The controller thread, which runs first on every retrace, has set the byte; should
+                // it not have yet, the wait lets the messages in that it waits for.
                 while (state.input_ready() == 0) {
-                    n64os::yield_if_outranked(rdram);
+                    n64os::wait_for_other_threads(rdram);
                 }
                 last_retrace = state.retrace_counter();
                 state.set_input_ready(0);

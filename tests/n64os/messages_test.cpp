@@ -188,5 +188,44 @@ TEST(BlockingMessages, TheIdleLoopDeliversAHostMessageToAWaitingThread) {
     EXPECT_THAT(s.events(), ElementsAre("A waits", "A got 44"));
 }
 
+// A game thread that busy-waits on a word (the game loop's wait for the controller's input) lets
+// the host messages in that the thread which changes the word waits for: without them nothing
+// else could ever run, and the wait would spin for good.
+TEST(BlockingMessages, ABusyWaitLetsInTheMessageThatEndsIt) {
+    Scenario s;
+    std::uint8_t* rdram = s.rdram();
+    constexpr std::uint32_t kWord = 0x80240000u;
+    std::atomic<bool> spinning{false};
+    std::thread poster([&] {
+        while (!spinning) {
+            std::this_thread::yield();
+        }
+        n64os::post_host_message(kQueue, 7, false, ExternalEventSource::si);
+    });
+    ostest::run_with_timeout([&] {
+        s.run(0, [&] {
+            ostest::make_queue(rdram, kQueue, kQueueArray, 1);
+            recomp::store_u32(rdram, kWord, 0);
+            s.create(1, 20, [&] {
+                n64os::recv_message(rdram, kQueue, kOut, n64os::kMessageBlock);
+                recomp::store_u32(rdram, kWord, 1);
+                s.log("B set the word");
+                n64os::recv_message(rdram, kQueue, kOut, n64os::kMessageBlock);
+            });
+            s.create(0, 10, [&] {
+                n64os::start_game_thread(rdram, Scenario::thread(1));  // B runs and waits for its message
+                spinning = true;
+                while (recomp::load_u32(rdram, kWord) == 0) {
+                    n64os::wait_for_other_threads(rdram);
+                }
+                s.log("A saw it");
+                s.finish();
+            });
+        });
+    });
+    poster.join();
+    EXPECT_THAT(s.events(), ElementsAre("B set the word", "A saw it"));
+}
+
 }  // namespace messages_test
 }  // namespace

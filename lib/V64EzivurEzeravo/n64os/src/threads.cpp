@@ -419,6 +419,22 @@ void yield_if_outranked(std::uint8_t* rdram) {
     }
 }
 
+void wait_for_other_threads(std::uint8_t* rdram) {
+    flush_host_messages(rdram);
+    const std::uint32_t self = current_thread;
+    if (self == 0) {
+        return;
+    }
+    const bool outranked = !rdram_thread_list_is_empty(rdram, kRunnableQueue) &&
+                           OSThread(rdram, rdram_thread_list_head(rdram, kRunnableQueue)).priority() >
+                               OSThread(rdram, self).priority();
+    if (!outranked) {
+        leave_if_stopping();
+        block_for_host_message(rdram);
+    }
+    yield_if_outranked(rdram);
+}
+
 void make_thread_runnable(std::uint8_t* rdram, std::uint32_t thread) {
     rdram_thread_list_insert(rdram, kRunnableQueue, thread);
     OSThread(rdram, thread).set_state(1);

@@ -48,6 +48,13 @@ void set_game_thread_priority(std::uint8_t* rdram, std::uint32_t thread, std::in
 
 // ---- scheduling --------------------------------------------------------------------------------
 void yield_if_outranked(std::uint8_t* rdram);
+// A busy wait of game code on a word that another thread changes (the game loop's wait for the
+// controller's input, the boot's wait for a word the new threads clear), one step of it: what the
+// console's interrupts would do meanwhile happens here. The host messages waiting are delivered
+// and a higher-priority thread that can run runs; when none can, the caller waits for the next
+// host message (as the idle thread does), so the wait neither spins nor shuts out the messages
+// that would end it.
+void wait_for_other_threads(std::uint8_t* rdram);
 void make_thread_runnable(std::uint8_t* rdram, std::uint32_t thread);
 void hand_over_to_thread(std::uint8_t* rdram, std::uint32_t thread);
 void wake_next_runnable(std::uint8_t* rdram);
