@@ -9,7 +9,7 @@ packages=(
   libconcurrentqueue-dev libxxhash-dev libfmt-dev nlohmann-json3-dev
   libsdl2-dev libx11-dev libstb-dev libimgui-dev libzip-dev libzstd-dev zlib1g-dev
   libvulkan-dev libvulkan-volk-dev mesa-vulkan-drivers vulkan-validationlayers glslang-tools spirv-tools spirv-headers
-  xvfb xauth xfonts-base xxhash libxtst6
+  xvfb xauth xfonts-base xxhash libxtst6 libxtst-dev
   zenity  # the inspector's file dialogs: the desktop's file chooser
   mingw-w64 g++-mingw-w64-x86-64-posix directx-headers-dev wine64
   libasmjit-dev

@@ -3,6 +3,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 #include <algorithm>
@@ -215,6 +216,72 @@ void X11Client::press_key(unsigned long window, unsigned long keysym) const {
     key.type = KeyRelease;
     XSendEvent(display, window, True, KeyReleaseMask, reinterpret_cast<XEvent*>(&key));
     XFlush(display);
+}
+
+namespace {
+
+// How long a person's pointer rests before and after a click, and holds the button.
+constexpr auto kPointerRest = 300ms;
+constexpr auto kButtonHeld = 120ms;
+
+// Gives the window the keyboard focus unless it has it.
+void focus(Display* display, Window window) {
+    Window focused = 0;
+    int revert = 0;
+    XGetInputFocus(display, &focused, &revert);
+    if (focused == window) return;
+    XSetInputFocus(display, window, RevertToParent, CurrentTime);
+    XSync(display, False);
+    std::this_thread::sleep_for(50ms);  // the focus change reaches the program first
+}
+
+void device_key(Display* display, Window window, unsigned long keysym, bool down) {
+    focus(display, window);
+    XTestFakeKeyEvent(display, XKeysymToKeycode(display, static_cast<KeySym>(keysym)), down ? True : False, CurrentTime);
+    XFlush(display);
+}
+
+}  // namespace
+
+bool X11Client::has_device_input() const {
+    int event = 0, error = 0, major = 0, minor = 0;
+    return XTestQueryExtension(as_display(display_), &event, &error, &major, &minor) != 0;
+}
+
+void X11Client::key_down(unsigned long window, unsigned long keysym) const {
+    device_key(as_display(display_), window, keysym, true);
+}
+
+void X11Client::key_up(unsigned long window, unsigned long keysym) const {
+    device_key(as_display(display_), window, keysym, false);
+}
+
+void X11Client::hold_key(unsigned long window, unsigned long keysym, std::chrono::milliseconds held) const {
+    key_down(window, keysym);
+    std::this_thread::sleep_for(held);
+    key_up(window, keysym);
+}
+
+void X11Client::move_pointer(unsigned long window, int x, int y) const {
+    Display* display = as_display(display_);
+    int root_x = 0, root_y = 0;
+    Window child = 0;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &root_x, &root_y, &child);
+    XTestFakeMotionEvent(display, DefaultScreen(display), root_x, root_y, CurrentTime);
+    XFlush(display);
+    std::this_thread::sleep_for(kPointerRest);
+}
+
+void X11Client::click(unsigned long window, int x, int y) const {
+    Display* display = as_display(display_);
+    focus(display, window);
+    move_pointer(window, x, y);
+    XTestFakeButtonEvent(display, Button1, True, CurrentTime);
+    XFlush(display);
+    std::this_thread::sleep_for(kButtonHeld);
+    XTestFakeButtonEvent(display, Button1, False, CurrentTime);
+    XFlush(display);
+    std::this_thread::sleep_for(kPointerRest);
 }
 
 std::optional<WindowImage> X11Client::capture(unsigned long window) const {

@@ -55,6 +55,21 @@ public:
     void request_close(unsigned long window) const;
     // Gives the window the keyboard focus, then presses and releases a key (an X keysym).
     void press_key(unsigned long window, unsigned long keysym) const;
+
+    // A keyboard and a mouse through the XTEST extension: the server makes the events a device
+    // makes (a key reaches the window with the focus, the pointer moves on the screen), so the
+    // program sees a person's input, at the moments the test chooses, between its frames. Each key
+    // first gives the window the focus. False when the server lacks XTEST.
+    bool has_device_input() const;
+    void key_down(unsigned long window, unsigned long keysym) const;
+    void key_up(unsigned long window, unsigned long keysym) const;
+    void hold_key(unsigned long window, unsigned long keysym, std::chrono::milliseconds held) const;
+    // Moves the pointer to (x, y) of the window and lets it rest there, so that the program sees it
+    // over what it will click (a person's hand rests a moment before the button goes down).
+    void move_pointer(unsigned long window, int x, int y) const;
+    // Moves there, then presses and releases the left button.
+    void click(unsigned long window, int x, int y) const;
+
     std::optional<WindowImage> capture(unsigned long window) const;
 
 private:

@@ -32,8 +32,9 @@
 #include <thread>
 #include <vector>
 
-#include "cartridge/stand_ins.hpp"
+#include "cartridge/program/cartridge_program.hpp"
 #include "program/x11_client.hpp"
+#include "support/picture_match.hpp"
 #include "support/png_image.hpp"
 #include "support/rom_files.hpp"
 #include "support/software_driver.hpp"
@@ -86,14 +87,6 @@ constexpr unsigned long kStartKey = XK_Return;
 // full scale.
 constexpr float kAudibleLevel = 0.03f;
 constexpr auto kMusicPlays = 3s;
-// What the program may print on standard error on this platform: the renderer's notes on this
-// platform and on the microcode (the cartridge carries no graphics microcode, so the lists are
-// interpreted as F3D), and the stand-ins' notes.
-const std::vector<std::string> kExpectedErrors = {
-    "The DirectX Shader Compiler is not available on this platform.",
-    "Unable to find a matching GBI in the current database. This game is not supported in HLE.",
-    "Opal: microcode at text 0x09FC30, data 0x0C6F50 is not in the database; interpreting it as F3D."};
-
 std::string read_text(const std::filesystem::path& path) {
     std::ifstream in(path);
     std::stringstream s;
@@ -103,38 +96,14 @@ std::string read_text(const std::filesystem::path& path) {
 
 // How many channels of a picture lie further than the tolerance from the golden (none: the picture
 // shows it; SIZE_MAX: another size, or a brightness outside the fades' range). With `fades`, the
-// golden may also be shown at a lower brightness, as the scene's fades show it: the colour channels
-// are compared with the golden scaled by the one factor that fits them best, which must be at least
-// kLeastFadeLevel (the logo scene's whole length, not only its moment at full brightness, so that
-// a loaded machine's slower frames still show it).
-// A fading picture's brightness follows the fade only in the game's own picture: the framebuffer's
-// columns that the widened picture shows beyond it stay at full scale. So a channel the golden
-// shows at full scale is left out of the fading picture's fit and may lie anywhere between its
-// scaled value and full scale.
+// golden may also be shown at a lower brightness, as the scene's fades show it, at least
+// kLeastFadeLevel of it (the logo scene's whole length, not only its moment at full brightness, so
+// that a loaded machine's slower frames still show it).
 std::size_t channels_off(const std::vector<std::uint8_t>& picture, const std::vector<std::uint8_t>& golden,
-                         bool fades) {
-    if (picture.size() != golden.size()) return SIZE_MAX;
-    const auto fitted = [&](std::size_t i) { return i % 4 != 3 && golden[i] != 255; };
-    double factor = 1.0;
-    if (fades) {
-        double picture_dot_golden = 0.0, golden_dot_golden = 0.0;
-        for (std::size_t i = 0; i < golden.size(); i++) {
-            if (!fitted(i)) continue;
-            picture_dot_golden += double(picture[i]) * golden[i];
-            golden_dot_golden += double(golden[i]) * golden[i];
-        }
-        factor = golden_dot_golden > 0.0 ? picture_dot_golden / golden_dot_golden : 0.0;
-        if (factor < kLeastFadeLevel || factor > 1.0 / kLeastFadeLevel) return SIZE_MAX;
-    }
-    std::size_t off = 0;
-    for (std::size_t i = 0; i < golden.size(); i++) {
-        const double full = golden[i];
-        const double scaled = i % 4 == 3 ? full : std::min(255.0, full * factor);
-        const double value = picture[i];
-        const double nearest = fades && !fitted(i) && i % 4 != 3 ? std::clamp(value, scaled, full) : scaled;
-        off += std::abs(value - nearest) > kPixelTolerance ? 1 : 0;
-    }
-    return off;
+                         std::uint32_t width, std::uint32_t height, bool fades) {
+    const test::PictureDifference d = test::compare_picture(
+        picture, golden, width, height, {.channel = kPixelTolerance, .fades = fades, .least_fade = kLeastFadeLevel});
+    return d.comparable ? d.off : SIZE_MAX;
 }
 
 // The samples SDL's disk driver wrote (the program's output format: stereo float32).
@@ -145,12 +114,7 @@ std::vector<float> read_samples(const std::filesystem::path& path) {
     return samples;
 }
 
-// The exit status once the process has ended, or nothing when it is still running.
-std::optional<int> exited(pid_t pid, int& raw) {
-    const pid_t r = ::waitpid(pid, &raw, WNOHANG);
-    if (r != pid) return std::nullopt;
-    return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-}
+using cartridge_program::exited;
 
 TEST(TheProgramOnTheCartridge, ShowsTheLogoSceneAndOnStartTheTitleWithItsSoundAndEndsWithStatusZeroWhenClosed) {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "DISPLAY is not set: the program's window needs an X server";
@@ -200,16 +164,8 @@ TEST(TheProgramOnTheCartridge, ShowsTheLogoSceneAndOnStartTheTitleWithItsSoundAn
     // `last`: the last start goes on to the title after a logo scene that passed unseen.
     const auto play = [&](bool last) {
         Start start;
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            ::chdir(folder.c_str());
-            std::freopen((folder / "stdout.txt").c_str(), "w", stdout);
-            std::freopen((folder / "stderr.txt").c_str(), "w", stderr);
-            ::setenv("SDL_AUDIODRIVER", "disk", 1);
-            ::setenv("SDL_DISKAUDIOFILE", sound.c_str(), 1);
-            ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-            std::_Exit(127);
-        }
+        const pid_t pid = cartridge_program::start_in_folder(
+            program, folder, {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", sound.string()}});
         if (pid <= 0) return start;
         const auto began = std::chrono::steady_clock::now();
         const auto seconds = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count(); };
@@ -244,7 +200,7 @@ TEST(TheProgramOnTheCartridge, ShowsTheLogoSceneAndOnStartTheTitleWithItsSoundAn
                 auto image = test::window_rgba(display, window, w, h);
                 if (image) {
                     const std::size_t off =
-                        w == golden.width && h == golden.height ? channels_off(*image, *golden.rgba, fades) : SIZE_MAX;
+                        w == golden.width && h == golden.height ? channels_off(*image, *golden.rgba, w, h, fades) : SIZE_MAX;
                     if (off == 0) return true;
                     if (off != SIZE_MAX && !first_other) first_other = std::chrono::steady_clock::now();
                     if (passed != nullptr && first_other && std::chrono::steady_clock::now() - *first_other >= kLogoPassed) {
@@ -322,21 +278,12 @@ TEST(TheProgramOnTheCartridge, ShowsTheLogoSceneAndOnStartTheTitleWithItsSoundAn
     const std::string& nearest = start.nearest;
 
     // Standard error: the expected notes, SDL's disk driver's two, and a stand-in's note for each
-    // listed function reached. Anything else (a function not built that has no stand-in, a bounds
-    // report) is a fault.
-    std::vector<std::string> expected = kExpectedErrors;
-    expected.push_back("CRITICAL: You are using the SDL disk i/o audio driver!");
-    expected.push_back("CRITICAL:  Writing to file [" + sound.string() + "].");
+    // listed function reached.
+    const std::vector<std::string> disk_driver = {"CRITICAL: You are using the SDL disk i/o audio driver!",
+                                                  "CRITICAL:  Writing to file [" + sound.string() + "]."};
     std::istringstream errors(errors_text);
     for (std::string line; std::getline(errors, line);) {
-        const bool stand_in = std::any_of(test::cartridge::kStandIns.begin(), test::cartridge::kStandIns.end(),
-                                          [&](const std::string& name) {
-                                              return line == "Function " + name +
-                                                                 " is not built yet; this test build stands a no-op in for it";
-                                          });
-        if (!stand_in && std::find(expected.begin(), expected.end(), line) == expected.end()) {
-            ADD_FAILURE() << "reported: " << line;
-        }
+        if (!cartridge_program::expected_error(line, disk_driver)) ADD_FAILURE() << "reported: " << line;
     }
     ASSERT_NE(window, Window{0}) << "no window named Zento64 appeared" << output();
     ASSERT_TRUE(status.has_value()) << "the program did not end after its window was closed" << output();

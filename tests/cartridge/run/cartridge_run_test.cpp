@@ -23,6 +23,7 @@
 
 #include "run_plan.hpp"
 #include "support/cartridge/creatures.hpp"
+#include "support/picture_match.hpp"
 #include "support/png_image.hpp"
 #include "support/rom_files.hpp"
 
@@ -337,18 +338,10 @@ TEST_P(CartridgeRun, ScreenshotsMatchTheirReviewedGoldens) {
             if (d > tolerance && shifted && i % 4 != 3) {
                 // The pixel may lie anywhere between the darkest and the brightest of its golden's
                 // 3 x 3 neighbourhood (an edge a fraction of a pixel away blends its two sides).
-                const std::int64_t x = static_cast<std::int64_t>((i / 4) % sw), y = static_cast<std::int64_t>((i / 4) / sw);
-                int lo = 255, hi = 0;
-                for (std::int64_t dy = -1; dy <= 1; dy++) {
-                    for (std::int64_t dx = -1; dx <= 1; dx++) {
-                        if (x + dx < 0 || y + dy < 0 || x + dx >= sw || y + dy >= sh) continue;
-                        const int v = (*want)[static_cast<std::size_t>(((y + dy) * sw + x + dx) * 4) + i % 4];
-                        lo = std::min(lo, v);
-                        hi = std::max(hi, v);
-                    }
-                }
+                const test::ChannelRange range = test::neighbourhood_range(
+                    *want, sw, sh, static_cast<std::int64_t>((i / 4) % sw), static_cast<std::int64_t>((i / 4) / sw), i % 4);
                 const int v = (*got)[i];
-                d = v < lo ? lo - v : v > hi ? v - hi : 0;
+                d = v < range.lo ? range.lo - v : v > range.hi ? v - range.hi : 0;
             }
             worst = std::max(worst, d);
             off += d > tolerance ? 1 : 0;

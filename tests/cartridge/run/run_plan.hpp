@@ -39,6 +39,7 @@
 #include "support/cartridge/menu.hpp"
 #include "support/cartridge/stage.hpp"
 #include "support/cartridge/test_stage.hpp"
+#include "cartridge/run_settings.hpp"
 #include "recomp/rdram.hpp"
 #include "recompiled/core_records.hpp"
 #include "recompiled/game_functions.hpp"
@@ -255,16 +256,11 @@ inline std::string menu_watch(const std::uint8_t* rdram) {
            std::to_string(recomp::load_u8(rdram, game::kSlotCursor));
 }
 
-// The save the road into play starts from: files 1 and 2 played (the first with a few progress
-// flags, its second group done), files 3 and 4 never started. The road erases file 2 and starts a
-// new game in it.
+// The save the road into play starts from (support/cartridge/menu.hpp): files 1 and 2 played,
+// files 3 and 4 never started. The road erases file 2 and starts a new game in it.
+using test::cartridge::kSaveFileBytes;
+using test::cartridge::kStartingSlots;
 using test::cartridge::SlotContents;
-inline constexpr std::size_t kSaveFileBytes = 0x20000;  // the runtime's save image for every save kind
-inline const SlotContents kPlayedFile = {.progress = 1, .health = 20, .lives = 4, .items = 7,
-                                  .flags = (1ull << 36) | (1ull << 33) | 0x15ull, .saved_word = 123456, .options = 0};
-inline const SlotContents kSecondPlayedFile = {.progress = 1, .health = 25, .lives = 3, .items = 1, .flags = 0x3ull,
-                                        .saved_word = 594000, .options = 0x04};
-inline const std::array<SlotContents, 4> kStartingSlots = {kPlayedFile, kSecondPlayedFile, SlotContents{}, SlotContents{}};
 inline constexpr int kErasedSlot = 1;
 
 inline constexpr std::uint32_t kA = 1u << SDL_CONTROLLER_BUTTON_A, kL = 1u << SDL_CONTROLLER_BUTTON_LEFTSHOULDER;
@@ -312,7 +308,7 @@ inline std::vector<ScriptedPress> road_into_play() {
     return road;
 }
 // The save the road starts from, the console's save image.
-inline std::vector<std::uint8_t> road_into_play_save() { return test::cartridge::save_file(kStartingSlots, kSaveFileBytes); }
+inline std::vector<std::uint8_t> road_into_play_save() { return test::cartridge::starting_save_file(); }
 // The road and then a run's own presses.
 inline std::vector<ScriptedPress> road_into_play_then(const std::vector<ScriptedPress>& in_play) {
     std::vector<ScriptedPress> script = road_into_play();
@@ -362,18 +358,7 @@ inline std::string read_text(const std::filesystem::path& path) {
     return s.str();
 }
 
-// The PC settings the runs start with: the first start's choices, but drawn at the console's
-// resolution, frame rate and aspect, in a 640 x 360 window. Lavapipe rasterises on the processor,
-// and at the first start's 1280 x 720 and a frame per display refresh that took most of a run's
-// time (the window's size alone, in which the picture is scaled and framed, took two fifths of the
-// drawn runs' processor time); the game's modes and RDRAM are the same either way. (The cartridge
-// program's test keeps the user's first start.)
-inline std::string run_settings() {
-    return R"({"version":)" + std::to_string(zentorik::settings::kPcSettingsVersion) +
-           R"(,"show_fps":false,"game":{"autosave":true},"camera":{"modern":true},)"
-           R"("graphics":{"frame_rate_mode":"Original","render_resolution":"Original","aspect_ratio":"Original",)"
-           R"("hud_layout":"Full","draw_distance":5.0,"model_lod_distance":5.0,"display_width":640,"display_height":360}})";
-}
+using test::cartridge::run_settings;
 
 inline RunResult play_in_child(const RunPlan& plan) {
     RunResult result;

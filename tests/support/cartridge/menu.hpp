@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -51,5 +52,16 @@ struct SlotContents {
 std::vector<std::uint8_t> save_file(const std::array<SlotContents, 4>& slots, std::size_t file_size);
 // The slot n of a save file (nothing beyond its 80 bytes is read).
 SlotContents slot_of(const std::vector<std::uint8_t>& save_file, std::uint32_t n);
+
+// The save the menu run and the program's play start from: files 1 and 2 played (the first with a
+// few progress flags, its second group done), files 3 and 4 never started, in a save image of the
+// runtime's size for every save kind. make_cartridge writes it beside the cartridge.
+inline constexpr std::size_t kSaveFileBytes = 0x20000;
+inline const SlotContents kPlayedFile = {.progress = 1, .health = 20, .lives = 4, .items = 7,
+                                         .flags = (1ull << 36) | (1ull << 33) | 0x15ull, .saved_word = 123456, .options = 0};
+inline const SlotContents kSecondPlayedFile = {.progress = 1, .health = 25, .lives = 3, .items = 1, .flags = 0x3ull,
+                                               .saved_word = 594000, .options = 0x04};
+inline const std::array<SlotContents, 4> kStartingSlots = {kPlayedFile, kSecondPlayedFile, SlotContents{}, SlotContents{}};
+inline std::vector<std::uint8_t> starting_save_file() { return save_file(kStartingSlots, kSaveFileBytes); }
 
 }  // namespace test::cartridge

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+
+#include "settings/pc_settings.hpp"
+
+namespace test::cartridge {
+
+// The PC settings the drawn runs of the game on the cartridge start with, in process and as the
+// program (its play test): the first start's choices, but drawn at the console's resolution,
+// frame rate and aspect, in a 640 x 360 window. Lavapipe rasterises on the processor, and at the
+// first start's 1280 x 720 and a frame per display refresh that took most of a run's time (the
+// window's size alone, in which the picture is scaled and framed, took two fifths of the drawn
+// runs' processor time); the game's modes and RDRAM are the same either way. (The program's
+// first-start test keeps the user's first start.)
+inline std::string run_settings() {
+    return R"({"version":)" + std::to_string(zentorik::settings::kPcSettingsVersion) +
+           R"(,"show_fps":false,"game":{"autosave":true},"camera":{"modern":true},)"
+           R"("graphics":{"frame_rate_mode":"Original","render_resolution":"Original","aspect_ratio":"Original",)"
+           R"("hud_layout":"Full","draw_distance":5.0,"model_lod_distance":5.0,"display_width":640,"display_height":360}})";
+}
+
+}  // namespace test::cartridge
