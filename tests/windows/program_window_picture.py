@@ -12,25 +12,10 @@ import os
 import sys
 
 from wine_program import WineProgram, open_display, wait_for
+from x11_windows import lit_share, save_ppm
 
 TITLE = b"Zento64"
 XK_ESCAPE = 0xFF1B
-
-
-def lit_share(picture):
-    width, height, pixels = picture
-    if width * height == 0:
-        return 0.0
-    lit = sum(1 for b, g, r in zip(pixels[0::4], pixels[1::4], pixels[2::4]) if b > 16 or g > 16 or r > 16)
-    return lit / (width * height)
-
-
-def save_ppm(picture, path):
-    width, height, pixels = picture
-    rgb = bytearray(width * height * 3)
-    rgb[0::3], rgb[1::3], rgb[2::3] = pixels[2::4], pixels[1::4], pixels[0::4]
-    with open(path, "wb") as out:
-        out.write(b"P6\n%d %d\n255\n" % (width, height) + bytes(rgb))
 
 
 def main():

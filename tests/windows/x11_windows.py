@@ -1,9 +1,28 @@
 """What a user sees and does on the test command's X server, through Xlib and XTest with ctypes:
-the top-level windows by title, a window's pixels, a key press and a title bar's close request.
-No window manager runs there."""
+the top-level windows by title, a window's pixels, a key press and a title bar's close request;
+and what the scripts make of a picture (width, height and B, G, R, X bytes per pixel). No window
+manager runs there."""
 import ctypes
 import ctypes.util
+import os
 import time
+
+
+def lit_share(picture):
+    """The share of a picture's pixels that are not black."""
+    width, height, pixels = picture
+    if width * height == 0:
+        return 0.0
+    lit = sum(1 for b, g, r in zip(pixels[0::4], pixels[1::4], pixels[2::4]) if b > 16 or g > 16 or r > 16)
+    return lit / (width * height)
+
+
+def save_ppm(picture, path):
+    width, height, pixels = picture
+    rgb = bytearray(width * height * 3)
+    rgb[0::3], rgb[1::3], rgb[2::3] = pixels[2::4], pixels[1::4], pixels[0::4]
+    with open(path, "wb") as out:
+        out.write(b"P6\n%d %d\n255\n" % (width, height) + bytes(rgb))
 
 
 class XWindowAttributes(ctypes.Structure):
