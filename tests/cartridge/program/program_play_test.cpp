@@ -72,7 +72,9 @@ using program_play::Tab;
 // ends as soon as what it waits for shows; the limits only bound a run that went wrong.
 constexpr auto kWindowTimeout = 60s;
 constexpr auto kColdStepLimit = 420s;  // a step of the game that meets an empty driver cache
-constexpr auto kStepLimit = 120s;      // a step of any later game
+// A step of any later game: a logo scene that passed unseen is followed by the attract scenes
+// before the title comes (a minute and a half on two busy processors).
+constexpr auto kStepLimit = 300s;
 // A step whose picture has not changed for this long, or has been black this long, waits on a
 // frozen game (the game's own still screens are what a step waits for, so they end the wait).
 constexpr auto kStillLimit = 60s;
@@ -81,7 +83,8 @@ constexpr auto kQuitTimeout = 60s;  // a frame being drawn ends first
 // A screen other than the awaited one that shows this long ends the wait (a frame or two of it on
 // the way does not).
 constexpr auto kWrongFor = 2s;
-constexpr auto kPoll = 40ms;  // between two looks at the window (each takes the test some milliseconds)
+// Between two looks at the window: each takes the test some 5 ms to read and as much to compare.
+constexpr auto kPoll = 100ms;
 
 // ---- a person's hands ----
 
@@ -188,6 +191,8 @@ std::optional<Screen> load_screen(const std::string& name, test::PictureToleranc
 // What the test saw of the run, for its summary and its failures.
 struct Journal {
     std::vector<std::string> lost_presses;  // presses the game did not take (made again)
+    std::vector<std::string> unseen_logos;  // games whose window showed no logo scene before the title
+    int logos_seen = 0;
     std::vector<std::string> games;         // one line per game: where each step ended
     std::vector<std::string> failures;
 };
@@ -466,13 +471,32 @@ private:
 
     // The logo scene, the title, the menu, a file never started, its options and the first scene.
     bool road_to_play() {
-        // The logo at full brightness: its skip object waits once the fade-in is over.
-        if (!wait_for_screen("logo", s_.logo, "the logo scene (mode99_logo)")) return false;
-        // Start skips the logo scene to the title, whose opening model comes in on its 200th frame.
-        run_.press(kStartKey);
-        if (!wait_for_screen("title", s_.opening, "the title's opening model (mode100_opening) after Start on the logo")) {
+        // The logo at full brightness: its skip object waits once the fade-in is over. A machine
+        // too slow to draw it in its three seconds shows the attract scenes and then the title,
+        // whose opening model then stands for the logo (at least one game of the run must show
+        // the logo).
+        const Screen& logo = s_.logo;
+        const Screen& opening = s_.opening;
+        if (!run_.wait_for("logo", "the logo scene (mode99_logo)",
+                           [&logo, &opening](const Picture& p) { return logo.shows(p) || opening.shows(p); }, near(logo))) {
             return false;
         }
+        if (opening.shows(run_.last_picture())) {
+            journal_.unseen_logos.push_back("game " + std::to_string(number_));
+        } else {
+            journal_.logos_seen++;
+            ended("logo");
+            // Start skips the logo scene to the title, whose opening model comes in on its 200th
+            // frame: the logo fades at once (untaken, it would stand for some 3 s more).
+            if (!run_.press_until("logo's Start", kStartKey, "the logo fading out", leaving(logo, kLeftScreen), 1500ms)) {
+                return false;
+            }
+            if (!run_.wait_for("title", "the title's opening model (mode100_opening) after Start on the logo",
+                               showing(opening), near(opening))) {
+                return false;
+            }
+        }
+        ended("title");
         // Start brings in the title's figure; its prompt takes a second Start once the backdrop is
         // built, which no picture tells apart: Start again until the menu shows.
         if (!run_.press_until("title's first Start", kStartKey, "the title's figure coming in", leaving(s_.opening, kLeftScreen))) {
@@ -503,8 +527,14 @@ private:
             return false;
         }
         ended("first scene");
-        // Start skips the first scene into play: the character stands where it starts.
-        run_.press(kStartKey);
+        // Start skips the first scene into play: the character stands where it starts. (Its picture
+        // is compared left of the slope, which moves on its own.)
+        const Picture scene = left_of(run_.last_picture(), kLeftOfTheSlope);
+        if (!run_.press_until("first scene's Start", kStartKey, "the first scene ending", [scene](const Picture& p) {
+                return changed_share(left_of(p, kLeftOfTheSlope), scene) > kLeftScreen;
+            })) {
+            return false;
+        }
         const bool ok = run_.wait_for(
             "play", "play after Start in the first scene: the floor and the character standing (mode500_standing)",
             showing(s_.standing), near(s_.standing), std::nullopt,
@@ -744,6 +774,12 @@ TEST(PlayingTheProgramOnTheCartridge, EachNewGameReachesPlayPausesShowsEveryMenu
                 "the test %.0f)\n", played, games, start_number, cpu(children), cpu(self));
     for (const std::string& line : journal.games) std::printf("  %s\n", line.c_str());
     for (const std::string& line : journal.lost_presses) std::printf("  a press not taken: %s\n", line.c_str());
+    for (const std::string& game : journal.unseen_logos) {
+        std::printf("  %s: the logo scene passed unseen (the title's opening model came first)\n", game.c_str());
+    }
+    if (played > 0 && journal.logos_seen == 0 && !journal.unseen_logos.empty()) {
+        journal.failures.push_back("the window showed the logo scene in none of the games");
+    }
     std::fflush(stdout);
     for (const std::string& failure : journal.failures) ADD_FAILURE() << failure;
     if (!HasFailure()) std::filesystem::remove_all(top);
