@@ -11,13 +11,17 @@ namespace test::cartridge {
 // frame rate and aspect, in a 640 x 360 window. Lavapipe rasterises on the processor, and at the
 // first start's 1280 x 720 and a frame per display refresh that took most of a run's time (the
 // window's size alone, in which the picture is scaled and framed, took two fifths of the drawn
-// runs' processor time); the game's modes and RDRAM are the same either way. (The program's
+// runs' processor time); the game's modes and RDRAM are the same either way. The original camera,
+// draw distance and character detail too: the in-process runs give the game the front-end's
+// reset and autosave hooks alone, so there the game's own camera and distances play whatever the
+// file says, and the program (whose main gives it all of them) shows the same pictures only with
+// these (with the free camera its play framed the stage from farther back). (The program's
 // first-start test keeps the user's first start.)
 inline std::string run_settings() {
     return R"({"version":)" + std::to_string(zentorik::settings::kPcSettingsVersion) +
-           R"(,"show_fps":false,"game":{"autosave":true},"camera":{"modern":true},)"
+           R"(,"show_fps":false,"game":{"autosave":true},"camera":{"modern":false},)"
            R"("graphics":{"frame_rate_mode":"Original","render_resolution":"Original","aspect_ratio":"Original",)"
-           R"("hud_layout":"Full","draw_distance":5.0,"model_lod_distance":5.0,"display_width":640,"display_height":360}})";
+           R"("hud_layout":"Full","draw_distance":1.0,"model_lod_distance":1.0,"display_width":640,"display_height":360}})";
 }
 
 }  // namespace test::cartridge

@@ -11,9 +11,9 @@
 // status 0, having printed nothing unexpected on standard error.
 //
 // The program starts with the in-process runs' settings file (the console's resolution, frame
-// rate and aspect in a 640 x 360 window: cartridge/run_settings.hpp, which make_cartridge writes)
-// and the menu run's save (files 1 and 2 played, 3 and 4 never started), so that the in-process
-// runs' goldens apply to its window, within their tolerance (goldens/). A frozen game, a black window, a screen that
+// rate and aspect in a 640 x 360 window, the game's own camera: cartridge/run_settings.hpp, which
+// make_cartridge writes) and the menu run's save (files 1 and 2 played, 3 and 4 never started), so
+// that the in-process runs' goldens apply to its window, within their tolerance (goldens/). A frozen game, a black window, a screen that
 // never comes and a program that ends early each fail the step that waits, naming it, with the
 // window's last picture written beside the run.
 //
@@ -113,6 +113,8 @@ constexpr int kPixelTolerance = 8;
 // shifted shots (a missing character leaves some 2 %, a missing floor far more).
 constexpr std::uint32_t kLeftOfTheSlope = 430;
 constexpr double kStandingShare = 0.01, kAtTheWallShare = 0.002;
+// The pause screen blinks its cursor's row (some 0.4 % of the channels).
+constexpr double kPausedShare = 0.01;
 constexpr double kBlack = 0.001;  // the lit share of a black window
 // A screen is left when more than this share of its channels change: the menu's page 0 stands
 // still but for the cursor's frame, the options screen blinks its cursor's row (some 0.3 %).
@@ -176,8 +178,7 @@ struct Screen {
     }
 };
 
-// A golden of goldens/ (the in-process runs'), or of goldens/play/ (this test's own: the pause
-// screen, which no in-process run shows).
+// A golden of the in-process runs (goldens/).
 std::optional<Screen> load_screen(const std::string& name, test::PictureTolerance tolerance, std::uint32_t columns = 0,
                                   double share = 0.0) {
     Picture whole;
@@ -403,7 +404,7 @@ std::optional<Screens> load_screens() {
          menu = load_screen("mode300_menu", plain), options = load_screen("mode300_options", plain),
          standing = load_screen("mode500_standing", shifted, kLeftOfTheSlope, kStandingShare),
          at_wall = load_screen("mode500_at_wall", shifted, kLeftOfTheSlope, kAtTheWallShare),
-         paused = load_screen("play/pause_screen", plain);
+         paused = load_screen("mode500_paused", plain, 0, kPausedShare);
     if (!logo || !opening || !menu || !options || !standing || !at_wall || !paused) return std::nullopt;
     return Screens{*logo, *opening, *menu, *options, *standing, *at_wall, *paused};
 }
@@ -580,7 +581,7 @@ private:
         }
         if (!wait_for_screen("landed", s_.at_wall, "the character landed at the wall (mode500_at_wall)")) return false;
         // Start pauses: the pause screen takes the stage's place; Start again resumes play.
-        if (!run_.press_until("pause", kStartKey, "the pause screen (play/pause_screen)", showing(s_.paused))) return false;
+        if (!run_.press_until("pause", kStartKey, "the pause screen (mode500_paused)", showing(s_.paused))) return false;
         ended("paused");
         std::this_thread::sleep_for(1s);  // the pause screen's fade-in
         if (!run_.press_until("resume", kStartKey, "play resumed at the wall (mode500_at_wall)", showing(s_.at_wall))) {
