@@ -583,7 +583,7 @@ private:
         // Start pauses: the pause screen takes the stage's place; Start again resumes play.
         if (!run_.press_until("pause", kStartKey, "the pause screen (mode500_paused)", showing(s_.paused))) return false;
         ended("paused");
-        std::this_thread::sleep_for(1s);  // the pause screen's fade-in
+        std::this_thread::sleep_for(1s);  // a look at the pause screen
         if (!run_.press_until("resume", kStartKey, "play resumed at the wall (mode500_at_wall)", showing(s_.at_wall))) {
             return false;
         }
