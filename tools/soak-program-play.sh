@@ -14,13 +14,8 @@ esac
 
 bash tools/setup-debian.sh
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/zento64-ccache}"
-export CCACHE_BASEDIR="$PWD" CCACHE_SLOPPINESS=pch_defines,time_macros CCACHE_INODECACHE=true CCACHE_DEPEND=true
-# The test command's main build (tools/test.sh), so that each reuses the other's build folder.
-[ -f build/build.ninja ] ||
-  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
-        "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" \
-        -DZENTO_UNIT_TESTS_UNDER_SANITIZERS_ONLY=ON
-cmake --build build --target cartridge_program_play_tests
+# The test command's main build (the main preset), so that each reuses the other's build folder.
+[ -f build/build.ninja ] || cmake --preset main
+cmake --build --preset main --target cartridge_program_play_tests
 ZENTO_PLAY_GAMES="$games" ZENTO_PLAY_KEEP_GOING=1 \
   exec tests/support/own_x_display.sh build/tests/cartridge/cartridge_program_play_tests
