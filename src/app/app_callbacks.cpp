@@ -17,6 +17,7 @@
 #include <csignal>
 #include <cstdio>
 #include <mutex>
+#include <string>
 #include <string_view>
 
 #include "app/error_reports.hpp"
@@ -222,16 +223,28 @@ namespace {
 // named once, on the terminal and in the box: which game threads wait, on which queues, and what
 // those queues and the event sources last saw. While a task of the game is with the Gfx or SP Task
 // Thread (the renderer compiling its first pipelines on a slow machine, say), the game waits for
-// the port, not for itself, and the wait starts over.
+// the port, not for itself: that is named only once the task has stayed far longer.
+std::string seconds_text(std::chrono::nanoseconds limit) {
+    return std::to_string(std::chrono::duration_cast<std::chrono::seconds>(limit).count()) + " s";
+}
+
 void watch_for_a_stopped_game() {
     static StoppedGameWatch watch;
     const std::chrono::nanoseconds now = n64os::host_clock().elapsed();
     const bool watching = recomp::game_entered() && !recomp::quit_requested() && !menu::is_open() &&
-                          !report_box::running() && n64os::rsp_tasks_in_flight() == 0;
-    if (watch.update(n64os::graphics_tasks_done(), now, watching)) {
-        report_to_user("The game has stopped: no new frame for " +
-                       std::to_string(std::chrono::duration_cast<std::chrono::seconds>(StoppedGameWatch::kLimit).count()) +
-                       " s." + n64os::describe_stopped_game(now));
+                          !report_box::running();
+    switch (watch.update(n64os::graphics_tasks_done(), now, watching, n64os::rsp_tasks_in_flight() > 0)) {
+    case StoppedGame::Running:
+        return;
+    case StoppedGame::GameWaits:
+        report_to_user("The game has stopped: no new frame for " + seconds_text(StoppedGameWatch::kLimit) + "." +
+                       n64os::describe_stopped_game(now));
+        return;
+    case StoppedGame::TaskNotFinished:
+        report_to_user("The game has stopped: no new frame for " + seconds_text(StoppedGameWatch::kTaskLimit) +
+                       ", and a task of the game sent to the Gfx or SP Task Thread has not finished." +
+                       n64os::describe_stopped_game(now));
+        return;
     }
 }
 

@@ -2,7 +2,8 @@
 
 namespace zentorik::app {
 
-bool StoppedGameWatch::update(std::uint64_t frames, std::chrono::nanoseconds now, bool watching) {
+StoppedGame StoppedGameWatch::update(std::uint64_t frames, std::chrono::nanoseconds now, bool watching,
+                                     bool task_out) {
     if (!started_ || frames != frames_ || !watching) {
         if (frames != frames_) {
             reported_ = false;
@@ -10,13 +11,24 @@ bool StoppedGameWatch::update(std::uint64_t frames, std::chrono::nanoseconds now
         started_ = true;
         frames_ = frames;
         since_ = now;
-        return false;
+        since_no_task_ = now;
+        return StoppedGame::Running;
     }
-    if (reported_ || now - since_ < limit_) {
-        return false;
+    if (task_out) {
+        since_no_task_ = now;
     }
-    reported_ = true;
-    return true;
+    if (reported_) {
+        return StoppedGame::Running;
+    }
+    if (!task_out && now - since_no_task_ >= limit_) {
+        reported_ = true;
+        return StoppedGame::GameWaits;
+    }
+    if (now - since_ >= task_limit_) {
+        reported_ = true;
+        return StoppedGame::TaskNotFinished;
+    }
+    return StoppedGame::Running;
 }
 
 }  // namespace zentorik::app
