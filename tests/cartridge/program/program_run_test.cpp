@@ -138,8 +138,8 @@ TEST(TheProgramOnTheCartridge, ShowsTheLogoSceneAndOnStartTheTitleWithItsSoundAn
         return g;
     };
     const Golden logo = load_golden(kLogoGolden), title = load_golden(kTitleGolden);
-    ASSERT_TRUE(logo.rgba) << "the logo scene's golden " << kLogoGolden << " is missing; see DEVELOPERS.md (cartridge_program_tests)";
-    ASSERT_TRUE(title.rgba) << "the title's golden " << kTitleGolden << " is missing; see DEVELOPERS.md (cartridge_program_tests)";
+    ASSERT_TRUE(logo.rgba) << "the logo scene's golden " << kLogoGolden << " is missing; see tests/cartridge/README.md, \"Goldens\"";
+    ASSERT_TRUE(title.rgba) << "the title's golden " << kTitleGolden << " is missing; see tests/cartridge/README.md, \"Goldens\"";
 
     const auto output = [&] {
         return "\nstdout:\n" + read_text(folder / "stdout.txt") + "\nstderr:\n" + read_text(folder / "stderr.txt");
