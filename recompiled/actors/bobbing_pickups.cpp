@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "actors/actor_support.hpp"
 #include "actors/pickup_support.hpp"
 #include "recomp/game_code.hpp"
 #include "recomp/rdram.hpp"
@@ -16,6 +15,7 @@
 #include "recompiled/player_records.hpp"
 #include "recompiled/shared_records.hpp"
 #include "recompiled/world_records.hpp"
+#include "shared/actor_support.hpp"
 #include "shared/game_objects.hpp"
 #include "shared/routines.hpp"
 

@@ -6,7 +6,6 @@
 #include <optional>
 #include <string>
 
-#include "actors/actor_support.hpp"
 #include "recomp/game_code.hpp"
 #include "recomp/rdram.hpp"
 #include "recompiled/actors_records.hpp"
@@ -14,6 +13,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/objects_records.hpp"
 #include "recompiled/shared_records.hpp"
+#include "shared/actor_support.hpp"
 #include "shared/game_objects.hpp"
 #include "shared/routines.hpp"
 

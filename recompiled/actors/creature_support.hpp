@@ -2,12 +2,12 @@
 
 #include <cstdint>
 
-#include "actors/actor_support.hpp"
 #include "recomp/game_code.hpp"
 #include "recomp/rdram.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
+#include "shared/actor_support.hpp"
 #include "shared/routines.hpp"
 
 // What the creatures' behaviour callbacks share: the calls they make on their own slot (searches,

@@ -5,13 +5,13 @@
 #include <cstdint>
 #include <string>
 
-#include "actors/actor_support.hpp"
 #include "recomp/game_code.hpp"
 #include "recomp/rdram.hpp"
 #include "recompiled/actors_records.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
+#include "shared/actor_support.hpp"
 #include "shared/game_objects.hpp"
 #include "shared/object_kinds.hpp"
 #include "shared/routines.hpp"

@@ -4,7 +4,6 @@
 // (a0 = slot) and their two geometry routines, game thread only.
 #include <cstdint>
 
-#include "actors/actor_support.hpp"
 #include "recomp/game_code.hpp"
 #include "recomp/rdram.hpp"
 #include "recompiled/actors_records.hpp"
@@ -13,6 +12,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
 #include "recompiled/world_records.hpp"
+#include "shared/actor_support.hpp"
 #include "shared/game_objects.hpp"
 #include "shared/object_kinds.hpp"
 #include "shared/routines.hpp"

@@ -4,7 +4,6 @@
 // callbacks (a0 = slot), game thread only.
 #include <cstdint>
 
-#include "actors/actor_support.hpp"
 #include "actors/pickup_support.hpp"
 #include "recomp/game_code.hpp"
 #include "recomp/rdram.hpp"
@@ -12,6 +11,7 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
+#include "shared/actor_support.hpp"
 #include "shared/game_objects.hpp"
 #include "shared/routines.hpp"
 

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <optional>
 
-#include "actors/actor_support.hpp"
 #include "actors/pickup_support.hpp"
 #include "recomp/game_code.hpp"
 #include "recomp/rdram.hpp"
@@ -17,6 +16,7 @@
 #include "recompiled/objects_records.hpp"
 #include "recompiled/player_records.hpp"
 #include "recompiled/shared_records.hpp"
+#include "shared/actor_support.hpp"
 #include "shared/game_objects.hpp"
 #include "shared/object_kinds.hpp"
 #include "shared/routines.hpp"

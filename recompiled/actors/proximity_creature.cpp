@@ -4,7 +4,6 @@
 // (a0 = slot), game thread only.
 #include <cstdint>
 
-#include "actors/actor_support.hpp"
 #include "actors/creature_support.hpp"
 #include "hooks/cheat_hooks.hpp"
 #include "recomp/game_code.hpp"
@@ -13,6 +12,7 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
+#include "shared/actor_support.hpp"
 #include "shared/game_objects.hpp"
 #include "shared/object_kinds.hpp"
 #include "shared/routines.hpp"

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <string>
 
-#include "actors/actor_support.hpp"
 #include "objects/object_geometry.hpp"
 #include "recomp/game_code.hpp"
 #include "recomp/rdram.hpp"
@@ -17,6 +16,7 @@
 #include "recompiled/objects_records.hpp"
 #include "recompiled/shared_records.hpp"
 #include "recompiled/world_records.hpp"
+#include "shared/actor_support.hpp"
 #include "shared/behaviour_entry.hpp"
 #include "shared/game_objects.hpp"
 #include "shared/gbi.hpp"

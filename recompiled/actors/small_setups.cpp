@@ -3,7 +3,6 @@
 // Behaviour callbacks (a0 = slot), game thread only.
 #include <cstdint>
 
-#include "actors/actor_support.hpp"
 #include "actors/creature_support.hpp"
 #include "recomp/game_code.hpp"
 #include "recomp/rdram.hpp"
@@ -11,6 +10,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
 #include "recompiled/world_records.hpp"
+#include "shared/actor_support.hpp"
 #include "shared/game_objects.hpp"
 
 namespace {

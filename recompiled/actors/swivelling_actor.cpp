@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <optional>
 
-#include "actors/actor_support.hpp"
 #include "actors/reacting_actors.hpp"
 #include "recomp/game_code.hpp"
 #include "recomp/rdram.hpp"
@@ -14,6 +13,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
 #include "recompiled/world_records.hpp"
+#include "shared/actor_support.hpp"
 #include "shared/behaviour_entry.hpp"
 #include "shared/game_objects.hpp"
 #include "shared/object_kinds.hpp"

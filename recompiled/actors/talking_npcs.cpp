@@ -6,7 +6,6 @@
 #include <optional>
 #include <string>
 
-#include "actors/actor_support.hpp"
 #include "actors/reacting_actors.hpp"
 #include "recomp/game_code.hpp"
 #include "recomp/rdram.hpp"
@@ -15,6 +14,7 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
+#include "shared/actor_support.hpp"
 #include "shared/behaviour_entry.hpp"
 #include "shared/character_input.hpp"
 #include "shared/game_objects.hpp"

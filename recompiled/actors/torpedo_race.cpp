@@ -6,7 +6,6 @@
 #include <optional>
 #include <string>
 
-#include "actors/actor_support.hpp"
 #include "hooks/cheat_hooks.hpp"
 #include "recomp/game_code.hpp"
 #include "recomp/rdram.hpp"
@@ -17,6 +16,7 @@
 #include "recompiled/player_records.hpp"
 #include "recompiled/shared_records.hpp"
 #include "recompiled/world_records.hpp"
+#include "shared/actor_support.hpp"
 #include "shared/game_objects.hpp"
 #include "shared/object_kinds.hpp"
 #include "shared/routines.hpp"

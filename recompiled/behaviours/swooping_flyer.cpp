@@ -4,12 +4,12 @@
 // first roost. Its two wings flap all the while. Behaviour callback (a0 = slot), game thread only.
 #include <cstdint>
 
-#include "actors/actor_support.hpp"
 #include "behaviours/creature_steps.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/behaviours_records.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
+#include "shared/actor_support.hpp"
 #include "shared/behaviour_entry.hpp"
 #include "shared/game_objects.hpp"
 #include "shared/object_kinds.hpp"
