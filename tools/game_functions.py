@@ -350,8 +350,8 @@ def record_checks(rec):
 
 def read_all_records(list_dir):
     tables = {}
-    # A folder's table, nested folders included (behaviours/bosses/records.tsv is folder
-    # "behaviours/bosses", whose header is recompiled/behaviours/bosses_records.hpp).
+    # A folder's table, nested folders included (creatures/bosses/records.tsv is folder
+    # "creatures/bosses", whose header is recompiled/creatures/bosses_records.hpp).
     for path in sorted(glob.glob(os.path.join(list_dir, "**", "records.tsv"), recursive=True)):
         folder = os.path.relpath(os.path.dirname(path), list_dir).replace(os.sep, "/")
         if folder == ".":

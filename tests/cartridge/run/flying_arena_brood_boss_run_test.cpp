@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "boss_run.hpp"
-#include "recompiled/behaviours/bosses_records.hpp"
+#include "recompiled/creatures/bosses_records.hpp"
 #include "support/cartridge/flying_arena_brood_boss_stages.hpp"
 
 namespace cartridge_runs {

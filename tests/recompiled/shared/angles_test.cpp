@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "actors/reacting_actors.hpp"
-#include "behaviours/bosses/boss_steps.hpp"
-#include "behaviours/creature_support.hpp"
+#include "creatures/bosses/boss_steps.hpp"
+#include "creatures/creature_support.hpp"
 #include "shared/angles.hpp"
 
 namespace {

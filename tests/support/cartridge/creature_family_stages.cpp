@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "recomp/rdram.hpp"
-#include "recompiled/behaviours_records.hpp"
+#include "recompiled/creatures_records.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/objects_records.hpp"

@@ -3,7 +3,8 @@
 #include <iterator>
 
 #include "recomp/rdram.hpp"
-#include "recompiled/behaviours_records.hpp"
+#include "recompiled/actors_records.hpp"
+#include "recompiled/creatures_records.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/objects_records.hpp"

@@ -1,0 +1,157 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "recompiled/core_records.hpp"
+#include "recompiled/creatures/bosses_records.hpp"
+#include "recompiled/game_functions.hpp"
+#include "recompiled/game_symbols.hpp"
+#include "recompiled/objects_records.hpp"
+#include "recompiled/scenes/scene_fixture.hpp"
+#include "recompiled/world_records.hpp"
+#include "shared/game_objects.hpp"
+#include "support/game_fakes.hpp"
+
+// The ground bosses over synthetic RDRAM: the scene recorders (spawns, frees, sounds) plus fakes of
+// the message window, taking control, the cameras, random numbers, the stage's collision tests, the
+// boss's mover, the effect triangles and the progress flags. The player is slot 0, the current
+// character's object.
+namespace test {
+
+inline std::int32_t g_ground_boss_message_result = 1;   // 0: the message is over
+inline std::int32_t g_ground_boss_take_control = 1;     // 1: the character is in its waiting pose
+inline std::deque<std::uint32_t> g_ground_boss_randoms;  // then 0
+inline std::uint8_t g_ground_boss_ground_hits = 1;       // surfaces the collision tests meet
+inline std::uint8_t g_ground_boss_floor = 1;
+inline std::uint8_t g_ground_boss_wall = 0;               // what the mover meets
+inline std::int32_t g_ground_boss_progress = 1;           // 0: the progress flag is set
+inline std::int32_t g_ground_boss_triangles = 0;
+inline std::int32_t g_ground_boss_follows = 0;
+
+inline void ground_boss_message(std::uint8_t*, RegisterContext* c) {
+    g_scene_calls.push_back("message " + std::to_string(recomp::arg_u32(c, reg::a0)) + " " +
+                            std::to_string(recomp::arg_u32(c, reg::a1)));
+    recomp::set_result(c, g_ground_boss_message_result);
+}
+inline void ground_boss_take_control(std::uint8_t*, RegisterContext* c) { recomp::set_result(c, g_ground_boss_take_control); }
+inline void ground_boss_camera(std::uint8_t*, RegisterContext* c) {
+    g_scene_calls.push_back("boss camera " + number(recomp::bits_float(recomp::arg_u32(c, reg::a2))) + " " +
+                            number(recomp::bits_float(recomp::arg_u32(c, reg::a3))));
+}
+inline void ground_boss_glide(std::uint8_t*, RegisterContext*) { g_scene_calls.emplace_back("glide"); }
+inline void ground_boss_glide_prepare(std::uint8_t*, RegisterContext*) { g_scene_calls.emplace_back("glide prepare"); }
+inline void ground_boss_follow(std::uint8_t*, RegisterContext*) { g_ground_boss_follows++; }
+// Both collision tests: the start plus the displacement is reached, except downward onto a floor.
+inline void ground_boss_collision_result(std::uint8_t* rdram, float x, float y, float z, float dx, float dy, float dz) {
+    const game::CollisionResult r(rdram, game::kCollisionResult);
+    r.set_recorded(g_ground_boss_floor);
+    r.set_hits(g_ground_boss_ground_hits);
+    r.set_position(0, x + dx);
+    r.set_position(1, g_ground_boss_floor != 0 && dy < 0.0f ? y : y + dy);
+    r.set_position(2, z + dz);
+}
+inline void ground_boss_sphere_test(std::uint8_t* rdram, RegisterContext* c) {
+    const auto [result, stage, radius, x, y, z, dx, dy, dz] =
+        recomp::args<std::uint32_t, std::uint32_t, float, float, float, float, float, float, float>(rdram, c);
+    ground_boss_collision_result(rdram, x, y, z, dx, dy, dz);
+}
+inline void ground_boss_move_test(std::uint8_t* rdram, RegisterContext* c) {
+    const auto [result, stage, x, y, z, dx, dy, dz] =
+        recomp::args<std::uint32_t, std::uint32_t, float, float, float, float, float, float>(rdram, c);
+    ground_boss_collision_result(rdram, x, y, z, dx, dy, dz);
+}
+inline void ground_boss_mover(std::uint8_t* rdram, RegisterContext* c) {
+    const game::GameObject o(rdram, recomp::arg_u32(c, reg::a0));
+    for (std::uint32_t i = 0; i < 3; i++) {
+        o.set_pos(i, o.pos(i) + o.velocity(i));
+    }
+    game::CollisionResult(rdram, game::kCollisionResult).set_hits(g_ground_boss_wall);
+}
+// Spawns hand out slots 100 to 199 in turn (the scene recorder's list of slots first).
+inline void ground_boss_spawn(std::uint8_t* rdram, RegisterContext* c) {
+    if (g_next_free_slot >= 200) {
+        g_next_free_slot = 100;
+    }
+    record_spawn(rdram, c, "spawn");
+}
+inline std::int32_t ground_boss_last_spawn() { return g_next_free_slot - 1; }
+inline void ground_boss_triangle(std::uint8_t*, RegisterContext*) { g_ground_boss_triangles++; }
+inline void ground_boss_shake(std::uint8_t*, RegisterContext*) { g_scene_calls.emplace_back("shake"); }
+inline void ground_boss_progress(std::uint8_t*, RegisterContext* c) { recomp::set_result(c, g_ground_boss_progress); }
+
+class GroundBossTest : public SceneTest {
+protected:
+    GameOverrides boss_callees{{"func_80012D40", ground_boss_message},   {"func_80077548", ground_boss_take_control},
+                               {"func_80025FE8", ground_boss_camera},    {"func_80026380", ground_boss_glide},
+                               {"func_80025F18", ground_boss_glide_prepare}, {"func_8002646C", ground_boss_follow},
+                               {"func_80011528", fakes::random_number<&g_ground_boss_randoms>},    {"func_800180F0", ground_boss_sphere_test},
+                               {"func_80016EB8", ground_boss_move_test}, {"func_80056894", ground_boss_mover},
+                               {"func_800269EC", ground_boss_triangle},  {"func_80005FC4", ground_boss_shake},
+                               {"func_80076FA0", ground_boss_progress},  {"func_80008E10", fakes::sound_following<note_scene_call>},
+                               {"func_80023644", ground_boss_spawn}};
+
+    static constexpr std::uint32_t kBoss = 30, kPlayer = 0;
+
+    GroundBossTest() {
+        g_ground_boss_message_result = 1;
+        g_ground_boss_take_control = 1;
+        g_ground_boss_randoms.clear();
+        g_ground_boss_ground_hits = 1;
+        g_ground_boss_floor = 1;
+        g_ground_boss_wall = 0;
+        g_ground_boss_progress = 1;
+        g_ground_boss_triangles = 0;
+        g_ground_boss_follows = 0;
+        set_kind(0, 0, 4);
+        set_kind(4, 40, 60);
+        game::CharacterRecord::element(rdram, game::kCharacterRecords, 0).set_object_slot(kPlayer);
+        const auto p = place(kPlayer, 1, 0.0f, 0.0f, 0.0f);
+        p.set_hit_points(10);
+    }
+
+    game::GameObject boss() const { return object(kBoss); }
+    game::GameObject player() const { return object(kPlayer); }
+    // The boss at a place, facing +z (toward the player when it stands at negative z).
+    game::GameObject place_boss(float x, float y, float z, std::int32_t hit_points) const {
+        const auto o = place(kBoss, 200, x, y, z);
+        o.set_hit_points(hit_points);
+        o.set_first_entry(game::GameObject::kNoEntries);
+        return o;
+    }
+    game::GameLight light(std::uint32_t n) const { return game::GameLight::element(rdram, game::kLightRecords, n); }
+    std::uint16_t boss_word() const { return game::PlayState(rdram, game::kPlayState).saved_values(0); }
+    bool hold_byte() const { return camera().frozen() != 0; }
+
+    void frame(RecompiledFunction* behaviour, std::uint32_t slot = kBoss) { recomp::call<void>(rdram, &ctx, behaviour, slot); }
+    // Runs frames until the boss's state is `state` (or its slot is freed or handed over); the
+    // number of frames run, or -1 after `limit`.
+    int run_until(RecompiledFunction* behaviour, std::int32_t state, int limit) {
+        for (int i = 1; i <= limit; i++) {
+            frame(behaviour);
+            if (boss().state() == state || boss().in_use() == 0) {
+                return i;
+            }
+        }
+        return -1;
+    }
+    bool called(const std::string& what) const {
+        for (const auto& c : g_scene_calls) {
+            if (c == what) return true;
+        }
+        return false;
+    }
+    int count(const std::string& prefix) const {
+        int n = 0;
+        for (const auto& c : g_scene_calls) {
+            if (c.rfind(prefix, 0) == 0) n++;
+        }
+        return n;
+    }
+};
+
+}  // namespace test
