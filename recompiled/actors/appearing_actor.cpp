@@ -11,6 +11,7 @@
 #include "recompiled/actors_records.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
+#include "recompiled/objects_records.hpp"
 #include "recompiled/shared_records.hpp"
 #include "recompiled/world_records.hpp"
 #include "shared/actor_support.hpp"

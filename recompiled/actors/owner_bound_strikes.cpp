@@ -11,7 +11,6 @@
 #include "recompiled/actors_records.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
-#include "recompiled/objects_records.hpp"
 #include "recompiled/shared_records.hpp"
 #include "shared/actor_support.hpp"
 #include "shared/behaviour_entry.hpp"

@@ -7,13 +7,13 @@
 #include <string>
 
 #include "objects/object_geometry.hpp"
+#include "objects/object_list.hpp"
 #include "recomp/game_code.hpp"
 #include "recomp/rdram.hpp"
 #include "recompiled/actors_records.hpp"
 #include "recompiled/core_records.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
-#include "recompiled/objects_records.hpp"
 #include "recompiled/shared_records.hpp"
 #include "recompiled/world_records.hpp"
 #include "shared/actor_support.hpp"
@@ -21,7 +21,6 @@
 #include "shared/game_objects.hpp"
 #include "shared/gbi.hpp"
 #include "shared/routines.hpp"
-#include "world/object_list.hpp"
 
 namespace obj = game::objects;
 using game::CollisionResult;

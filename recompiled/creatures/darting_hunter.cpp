@@ -9,7 +9,7 @@
 #include "recompiled/creatures_records.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
-#include "recompiled/world_records.hpp"
+#include "recompiled/objects_records.hpp"
 #include "shared/behaviour_entry.hpp"
 #include "shared/game_objects.hpp"
 #include "shared/routines.hpp"

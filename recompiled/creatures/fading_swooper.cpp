@@ -11,7 +11,6 @@
 #include "recompiled/creatures_records.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
-#include "recompiled/objects_records.hpp"
 #include "recompiled/shared_records.hpp"
 #include "shared/actor_support.hpp"
 #include "shared/game_objects.hpp"

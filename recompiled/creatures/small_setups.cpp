@@ -8,8 +8,8 @@
 #include "recomp/rdram.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
+#include "recompiled/objects_records.hpp"
 #include "recompiled/shared_records.hpp"
-#include "recompiled/world_records.hpp"
 #include "shared/actor_support.hpp"
 #include "shared/game_objects.hpp"
 

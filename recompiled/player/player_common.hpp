@@ -6,6 +6,7 @@
 #include "recomp/game_code.hpp"
 #include "recompiled/core_records.hpp"
 #include "recompiled/game_symbols.hpp"
+#include "recompiled/objects_records.hpp"
 #include "recompiled/player_records.hpp"
 #include "recompiled/shared_records.hpp"
 #include "recompiled/world_records.hpp"

@@ -8,7 +8,7 @@
 // builders for the fields inside them, and the writer every drawing function appends through. A
 // writer is given the N64 address of the word that holds the list's write address; a command
 // stores its two words there (command word first) and advances the word by 8. Nothing checks the
-// end of the list's buffer (the object drawing's bounded writer, world/object_list.hpp, does).
+// end of the list's buffer (the object drawing's bounded writer, objects/object_list.hpp, does).
 //
 // A builder writes each field at its place, masked to its width, exactly as the game's own code
 // packs it; a value read from game data that is already at its place goes in unchanged.

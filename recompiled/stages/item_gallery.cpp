@@ -10,7 +10,6 @@
 #include "recompiled/core_records.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
-#include "recompiled/objects_records.hpp"
 #include "recompiled/shared_records.hpp"
 #include "recompiled/stages_records.hpp"
 #include "shared/behaviour_entry.hpp"

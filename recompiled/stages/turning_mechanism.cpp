@@ -5,7 +5,6 @@
 
 #include "recomp/game_code.hpp"
 #include "recompiled/game_functions.hpp"
-#include "recompiled/objects_records.hpp"
 #include "recompiled/stages_records.hpp"
 #include "shared/game_objects.hpp"
 #include "shared/routines.hpp"

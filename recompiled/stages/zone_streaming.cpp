@@ -10,7 +10,7 @@
 #include "recomp/rdram.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
-#include "recompiled/objects_records.hpp"
+#include "recompiled/scenes_records.hpp"
 #include "recompiled/stages_records.hpp"
 #include "shared/game_objects.hpp"
 #include "shared/routines.hpp"

@@ -8,6 +8,7 @@
 
 #include "fuzz_rdram.hpp"
 #include "hooks/draw_distance_hooks.hpp"
+#include "objects/object_list.hpp"
 #include "recomp/game_code.hpp"
 #include "recomp/rdram.hpp"
 #include "recompiled/core_records.hpp"
@@ -15,7 +16,6 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/objects_records.hpp"
 #include "recompiled/shared_records.hpp"
-#include "world/object_list.hpp"
 
 namespace {
 

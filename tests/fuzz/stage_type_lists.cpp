@@ -10,7 +10,6 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/objects_records.hpp"
-#include "recompiled/world_records.hpp"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "recompiled/creatures/bosses_records.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
-#include "recompiled/objects_records.hpp"
+#include "recompiled/scenes_records.hpp"
 #include "recompiled/shared_records.hpp"
 #include "shared/behaviour_entry.hpp"
 #include "shared/game_objects.hpp"

@@ -11,7 +11,6 @@
 #include "recompiled/creatures/bosses_records.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
-#include "recompiled/objects_records.hpp"
 #include "recompiled/shared_records.hpp"
 #include "shared/game_objects.hpp"
 #include "shared/object_kinds.hpp"

@@ -18,7 +18,6 @@
 #include "recompiled/creatures/final_boss_records.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
-#include "recompiled/objects_records.hpp"
 #include "recompiled/player_records.hpp"
 #include "recompiled/shared_records.hpp"
 #include "shared/behaviour_entry.hpp"

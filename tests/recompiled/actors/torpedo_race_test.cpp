@@ -9,6 +9,7 @@
 #include "hooks/cheat_hooks.hpp"
 #include "hooks/game_hooks.hpp"
 #include "recompiled/actors_records.hpp"
+#include "recompiled/objects_records.hpp"
 #include "recompiled/player_records.hpp"
 #include "recompiled/scenes/scene_fixture.hpp"
 #include "recompiled/world_records.hpp"

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "recompiled/creatures_records.hpp"
+#include "recompiled/objects_records.hpp"
 #include "recompiled/stages/stage_controller_fixture.hpp"
 #include "recompiled/world_records.hpp"
 #include "shared/game_objects.hpp"

@@ -10,7 +10,6 @@
 
 #include "recompiled/player/form_fixture.hpp"
 #include "recompiled/player_records.hpp"
-#include "recompiled/world_records.hpp"
 
 namespace {
 namespace attacks_test {

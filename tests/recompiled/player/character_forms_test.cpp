@@ -8,9 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "recompiled/objects/object_fixture.hpp"
-#include "recompiled/objects_records.hpp"
 #include "recompiled/player_records.hpp"
-#include "recompiled/world_records.hpp"
 
 namespace {
 namespace character_forms_test {

@@ -12,7 +12,6 @@
 #include "recompiled/core_records.hpp"
 #include "recompiled/player/form_fixture.hpp"
 #include "recompiled/player_records.hpp"
-#include "recompiled/world_records.hpp"
 
 namespace {
 namespace player_frame_test {

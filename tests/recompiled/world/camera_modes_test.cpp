@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include "recompiled/objects/object_fixture.hpp"
-#include "recompiled/world_records.hpp"
 
 namespace {
 namespace camera_modes_test {

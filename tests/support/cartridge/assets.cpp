@@ -2,8 +2,7 @@
 
 #include "recomp/rdram.hpp"
 #include "recompiled/game_symbols.hpp"
-#include "recompiled/objects_records.hpp"
-#include "recompiled/world_records.hpp"
+#include "recompiled/scenes_records.hpp"
 #include "support/adaptive_huffman_encoder.hpp"
 #include "support/cartridge/stage.hpp"
 #include "support/cartridge/text_bank.hpp"

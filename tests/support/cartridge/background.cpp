@@ -2,8 +2,7 @@
 
 #include "recomp/rdram.hpp"
 #include "recompiled/game_symbols.hpp"
-#include "recompiled/objects_records.hpp"
-#include "recompiled/world_records.hpp"
+#include "recompiled/scenes_records.hpp"
 #include "support/cartridge/assets.hpp"
 #include "support/cartridge/game_lists.hpp"
 #include "support/cartridge/images.hpp"

@@ -13,7 +13,6 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/objects_records.hpp"
 #include "recompiled/shared_records.hpp"
-#include "recompiled/world_records.hpp"
 #include "support/cartridge/assets.hpp"
 #include "support/cartridge/background.hpp"
 #include "support/cartridge/creatures.hpp"

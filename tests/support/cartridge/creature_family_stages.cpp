@@ -9,7 +9,6 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/objects_records.hpp"
-#include "recompiled/world_records.hpp"
 #include "shared/game_objects.hpp"
 
 namespace test::cartridge {

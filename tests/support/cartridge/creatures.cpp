@@ -8,7 +8,6 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/objects_records.hpp"
-#include "recompiled/world_records.hpp"
 #include "shared/game_objects.hpp"
 #include "support/cartridge/placement_lists.hpp"
 #include "support/cartridge/writers.hpp"

@@ -7,7 +7,6 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/objects_records.hpp"
-#include "recompiled/world_records.hpp"
 #include "shared/game_objects.hpp"
 #include "support/cartridge/data_area.hpp"
 #include "support/cartridge/images.hpp"

@@ -7,7 +7,6 @@
 #include "recomp/rdram.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
-#include "recompiled/objects_records.hpp"
 #include "shared/game_objects.hpp"
 #include "support/cartridge/writers.hpp"
 

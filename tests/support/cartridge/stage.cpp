@@ -10,6 +10,7 @@
 #include "recompiled/core_records.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
+#include "recompiled/objects_records.hpp"
 #include "recompiled/world_records.hpp"
 #include "shared/game_objects.hpp"
 #include "support/cartridge/creatures.hpp"

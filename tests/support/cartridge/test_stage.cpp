@@ -12,7 +12,6 @@
 #include "recompiled/core_records.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/objects_records.hpp"
-#include "recompiled/world_records.hpp"
 #include "shared/object_kinds.hpp"
 #include "support/cartridge/creatures.hpp"
 #include "support/cartridge/data_area.hpp"

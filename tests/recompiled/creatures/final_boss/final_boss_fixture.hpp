@@ -15,6 +15,7 @@
 #include "recompiled/creatures/final_boss_records.hpp"
 #include "recompiled/objects_records.hpp"
 #include "recompiled/scenes/scene_fixture.hpp"
+#include "recompiled/scenes_records.hpp"
 #include "recompiled/world_records.hpp"
 #include "support/game_fakes.hpp"
 

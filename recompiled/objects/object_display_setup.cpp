@@ -11,9 +11,8 @@
 #include "recomp/rdram.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
-#include "recompiled/shared_records.hpp"
 #include "recompiled/objects_records.hpp"
-#include "recompiled/world_records.hpp"
+#include "recompiled/shared_records.hpp"
 
 namespace {
 
@@ -21,7 +20,6 @@ using game::GameObject;
 using game::GameObjectTypeInfo;
 using game::StageObjectType;
 
-constexpr std::uint32_t kObjectSlots = 256;
 constexpr std::uint32_t kClearedObjectBytes = 0xC0;  // in use, state, position ... the behaviour words
 constexpr std::uint32_t kContactCategories = 7;
 constexpr std::int16_t kNoContact = -1;
@@ -48,7 +46,7 @@ void build_identity_matrix(std::uint8_t* rdram, RegisterContext* ctx, std::uint3
 }
 
 void clear_object_slots(std::uint8_t* rdram) {
-    for (std::uint32_t s = 0; s < kObjectSlots; s++) {
+    for (std::uint32_t s = 0; s < game::kGameObjects.count(); s++) {
         clear_bytes(rdram, GameObject::element(rdram, game::kGameObjects, s).address(), kClearedObjectBytes);
         for (std::uint32_t c = 0; c < kContactCategories; c++) {
             recomp::store_s16(rdram, game::kObjectContactTable + 2 * (kContactCategories * s + c), kNoContact);

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "recompiled/objects/object_fixture.hpp"
-#include "recompiled/world_records.hpp"
+#include "recompiled/objects_records.hpp"
 
 namespace {
 

@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include "recompiled/objects/object_fixture.hpp"
 #include "recompiled/core_records.hpp"
 #include "recompiled/game_symbols.hpp"
-#include "recompiled/world_records.hpp"
+#include "recompiled/objects/object_fixture.hpp"
+#include "recompiled/objects_records.hpp"
 #include "support/display_list_decoder.hpp"
 
 namespace {

@@ -8,7 +8,6 @@
 #include "recomp/rdram.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/objects_records.hpp"
-#include "recompiled/world_records.hpp"
 #include "shared/angles.hpp"
 #include "shared/behaviour_entry.hpp"
 #include "shared/game_objects.hpp"

@@ -12,16 +12,15 @@
 #include <string>
 
 #include "hooks/draw_distance_hooks.hpp"
+#include "objects/object_list.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/core_records.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/objects_records.hpp"
 #include "recompiled/shared_records.hpp"
-#include "recompiled/world_records.hpp"
 #include "shared/game_objects.hpp"
 #include "shared/gbi.hpp"
-#include "world/object_list.hpp"
 
 namespace gbi = game::gbi;
 namespace obj = game::objects;

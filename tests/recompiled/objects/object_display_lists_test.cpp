@@ -8,12 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include "objects/object_list.hpp"
 #include "recomp/sections.hpp"
 #include "recompiled/core_records.hpp"
 #include "recompiled/objects/object_fixture.hpp"
-#include "recompiled/world_records.hpp"
 #include "support/display_list_decoder.hpp"
-#include "world/object_list.hpp"
 
 namespace {
 

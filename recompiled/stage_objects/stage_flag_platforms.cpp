@@ -15,7 +15,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/objects_records.hpp"
 #include "recompiled/shared_records.hpp"
-#include "recompiled/world_records.hpp"
+#include "recompiled/stage_objects_records.hpp"
 #include "shared/behaviour_entry.hpp"
 #include "shared/game_objects.hpp"
 #include "shared/routines.hpp"

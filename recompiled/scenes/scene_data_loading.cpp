@@ -12,8 +12,8 @@
 #include "recomp/game_code.hpp"
 #include "recomp/rdram.hpp"
 #include "recompiled/game_functions.hpp"
-#include "recompiled/objects_records.hpp"
 #include "recompiled/player_records.hpp"
+#include "recompiled/scenes_records.hpp"
 #include "recompiled/world_records.hpp"
 #include "shared/game_objects.hpp"
 

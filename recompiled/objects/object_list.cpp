@@ -1,5 +1,5 @@
 // The bounded appender of the object drawing (see the header). Game-loop thread only.
-#include "world/object_list.hpp"
+#include "objects/object_list.hpp"
 
 #include "recomp/rdram.hpp"
 #include "recompiled/core_records.hpp"

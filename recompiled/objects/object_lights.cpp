@@ -1,7 +1,8 @@
 // The lights of the object drawing (see the header). A light's shared block is its block 0; the
 // block of a point light for the object of draw index k is its block k.
-#include "world/object_lights.hpp"
+#include "objects/object_lights.hpp"
 
+#include "objects/object_list.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/core_records.hpp"
 #include "recompiled/game_functions.hpp"
@@ -10,7 +11,6 @@
 #include "shared/gbi.hpp"
 #include "world/light_blocks.hpp"
 #include "world/lights.hpp"
-#include "world/object_list.hpp"
 
 using game::GameLight;
 using game::GameObject;

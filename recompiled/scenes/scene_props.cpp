@@ -9,7 +9,7 @@
 #include "recomp/game_code.hpp"
 #include "recomp/rdram.hpp"
 #include "recompiled/game_functions.hpp"
-#include "recompiled/objects_records.hpp"
+#include "recompiled/scenes_records.hpp"
 #include "shared/behaviour_entry.hpp"
 #include "shared/character_input.hpp"
 #include "shared/game_division.hpp"

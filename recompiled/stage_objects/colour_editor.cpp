@@ -5,17 +5,17 @@
 #include <array>
 #include <cstdint>
 
+#include "objects/object_list.hpp"
 #include "recomp/game_code.hpp"
 #include "recomp/rdram.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
-#include "recompiled/objects_records.hpp"
 #include "recompiled/shared_records.hpp"
+#include "recompiled/stage_objects_records.hpp"
 #include "shared/behaviour_entry.hpp"
 #include "shared/character_input.hpp"
 #include "shared/game_objects.hpp"
 #include "shared/gbi.hpp"
-#include "world/object_list.hpp"
 
 namespace obj = game::objects;
 using game::GameObject;

@@ -8,6 +8,7 @@
 
 #include "recompiled/scenes/scene_fixture.hpp"
 #include "recompiled/shared/damaged_angles.hpp"
+#include "recompiled/stage_objects_records.hpp"
 
 namespace {
 namespace drifting_motes_test {

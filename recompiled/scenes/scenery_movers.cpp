@@ -8,7 +8,7 @@
 #include "recomp/rdram.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/objects_records.hpp"
-#include "recompiled/world_records.hpp"
+#include "recompiled/scenes_records.hpp"
 #include "shared/behaviour_entry.hpp"
 #include "shared/game_division.hpp"
 #include "shared/game_objects.hpp"

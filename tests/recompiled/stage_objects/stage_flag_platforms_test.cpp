@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "recompiled/scenes/scene_fixture.hpp"
+#include "recompiled/stage_objects_records.hpp"
 
 namespace {
 namespace stage_flag_platforms_test {

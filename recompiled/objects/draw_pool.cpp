@@ -16,7 +16,6 @@ constexpr std::int32_t kPositions = static_cast<std::int32_t>(zentorik::draw_dis
 constexpr std::int32_t kReservedPositions = 32;  // taken only while the game is paused
 constexpr std::uint8_t kPaused = 1;
 constexpr std::int32_t kNoRun = 0xFFFF;
-constexpr std::uint32_t kObjectSlots = 256;
 
 std::int16_t s16_of(std::int32_t v) { return static_cast<std::int16_t>(recomp::low_half(static_cast<std::uint32_t>(v))); }
 
@@ -67,7 +66,7 @@ void func_8001F878(std::uint8_t* rdram, RegisterContext* ctx) {
     const std::uint16_t counter = game::kDrawPoolCounter.load(rdram);
     game::kDrawPoolCounter.store(rdram, recomp::low_half(counter - static_cast<std::uint32_t>(count)));
 
-    for (std::uint32_t s = 0; s < kObjectSlots; s++) {
+    for (std::uint32_t s = 0; s < game::kGameObjects.count(); s++) {
         const GameObject object = GameObject::element(rdram, game::kGameObjects, s);
         const auto run = static_cast<std::int32_t>(object.model());
         if (run >= first && object.in_use() != 0 && run != kNoRun) {

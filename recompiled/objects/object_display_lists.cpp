@@ -4,7 +4,7 @@
 // the triangle effects in batches. The frame draw callback calls it on the game-loop thread while
 // it fills the GfxFrame's list; draw callbacks it runs append at the same cursor word.
 //
-// Bounds: the objects stay within the frame's list (see world/object_list.hpp): an object that no
+// Bounds: the objects stay within the frame's list (see objects/object_list.hpp): an object that no
 // longer fits is taken back out of the list and no further object is drawn that frame (reported
 // once). An object without draw entries (its first entry 0xFFFF, or a position past the pool such
 // as a failed take's -1) gets no model walk; a render mode past the 32 bins is not drawn; the
@@ -12,6 +12,8 @@
 #include <string>
 
 #include "hooks/draw_distance_hooks.hpp"
+#include "objects/object_lights.hpp"
+#include "objects/object_list.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
@@ -19,8 +21,6 @@
 #include "shared/game_objects.hpp"
 #include "shared/gbi.hpp"
 #include "shared/routines.hpp"
-#include "world/object_lights.hpp"
-#include "world/object_list.hpp"
 
 namespace gbi = game::gbi;
 namespace obj = game::objects;

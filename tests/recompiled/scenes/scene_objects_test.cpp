@@ -6,10 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include "recompiled/objects_records.hpp"
 #include "recompiled/player_records.hpp"
 #include "recompiled/scenes/scene_fixture.hpp"
+#include "recompiled/scenes_records.hpp"
 #include "recompiled/shared/damaged_angles.hpp"
-#include "recompiled/world_records.hpp"
 #include "support/display_list_decoder.hpp"
 
 namespace {

@@ -6,15 +6,15 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "objects/object_list.hpp"
 #include "recomp/game_code.hpp"
 #include "recomp/rdram.hpp"
 #include "recompiled/game_functions.hpp"
-#include "recompiled/objects_records.hpp"
+#include "recompiled/scenes_records.hpp"
 #include "shared/game_division.hpp"
 #include "shared/game_objects.hpp"
 #include "shared/gbi.hpp"
 #include "shared/routines.hpp"
-#include "world/object_list.hpp"
 
 namespace obj = game::objects;
 using game::PrimitiveRecord;
