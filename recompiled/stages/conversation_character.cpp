@@ -10,6 +10,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
 #include "recompiled/stages_records.hpp"
+#include "recompiled/world_records.hpp"
 #include "shared/character_input.hpp"
 #include "shared/game_objects.hpp"
 #include "stages/stage_object_calls.hpp"

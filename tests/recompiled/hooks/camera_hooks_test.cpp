@@ -19,6 +19,7 @@
 #include "support/test_rdram.hpp"
 
 namespace {
+namespace camera_hooks_test {
 
 using namespace zentorik::camera;
 using zentorik::game_hooks::CameraInput;
@@ -327,4 +328,5 @@ TEST(FreeCameraClearDistance, HalvesEightTimesAndKeepsAtLeastOneUnit) {
     }
 }
 
+}  // namespace camera_hooks_test
 }  // namespace

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr std::uint32_t kText = 0x80100000;
+constexpr std::uint32_t kString = 0x80100000;
 
 class MemoryTest : public RdramTest {
 protected:
@@ -26,23 +26,23 @@ protected:
 };
 
 TEST_F(MemoryTest, ByteCopyGoesUpwardAndAZeroCountWritesNothing) {
-    test::stage_bytes(rdram, kText, {1, 2, 3, 4, 5, 6});
-    EXPECT_EQ(recomp::call<std::uint32_t>(rdram, &ctx, func_800984C0, kText + 8, kText, 0u), kText + 8);
-    EXPECT_EQ(recomp::load_u8(rdram, kText + 8), 0);
-    recomp::call(rdram, &ctx, func_800984C0, kText + 1, kText, 5u);  // overlapping upward: repeats
-    EXPECT_EQ(test::read_bytes(rdram, kText, 6), (std::vector<std::uint8_t>{1, 1, 1, 1, 1, 1}));
+    test::stage_bytes(rdram, kString, {1, 2, 3, 4, 5, 6});
+    EXPECT_EQ(recomp::call<std::uint32_t>(rdram, &ctx, func_800984C0, kString + 8, kString, 0u), kString + 8);
+    EXPECT_EQ(recomp::load_u8(rdram, kString + 8), 0);
+    recomp::call(rdram, &ctx, func_800984C0, kString + 1, kString, 5u);  // overlapping upward: repeats
+    EXPECT_EQ(test::read_bytes(rdram, kString, 6), (std::vector<std::uint8_t>{1, 1, 1, 1, 1, 1}));
 }
 
 TEST_F(MemoryTest, StringLengthAndSearch) {
-    test::stage_bytes(rdram, kText, {'a', 'b', 'c', 0, 'd'});
-    EXPECT_EQ(recomp::call<std::uint32_t>(rdram, &ctx, func_800984EC, kText), 3u);
-    EXPECT_EQ(recomp::call<std::uint32_t>(rdram, &ctx, func_800984EC, kText + 3), 0u);
+    test::stage_bytes(rdram, kString, {'a', 'b', 'c', 0, 'd'});
+    EXPECT_EQ(recomp::call<std::uint32_t>(rdram, &ctx, func_800984EC, kString), 3u);
+    EXPECT_EQ(recomp::call<std::uint32_t>(rdram, &ctx, func_800984EC, kString + 3), 0u);
     struct Case {
         std::uint32_t byte, found;
     };
-    for (const Case c : {Case{'c', kText + 2}, Case{'a', kText}, Case{'d', 0}, Case{'z', 0}, Case{0, kText + 3},
-                         Case{0x163, kText + 2}}) {
-        EXPECT_EQ(recomp::call<std::uint32_t>(rdram, &ctx, func_80098514, kText, c.byte), c.found) << c.byte;
+    for (const Case c : {Case{'c', kString + 2}, Case{'a', kString}, Case{'d', 0}, Case{'z', 0}, Case{0, kString + 3},
+                         Case{0x163, kString + 2}}) {
+        EXPECT_EQ(recomp::call<std::uint32_t>(rdram, &ctx, func_80098514, kString, c.byte), c.found) << c.byte;
     }
 }
 

@@ -5,14 +5,15 @@
 #include <array>
 #include <vector>
 
-#include "core/stage_blocks.hpp"
 #include "recomp/rdram.hpp"
 #include "recompiled/core_records.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/objects_records.hpp"
+#include "recompiled/stages_records.hpp"
 #include "recompiled/world_records.hpp"
 #include "shared/game_objects.hpp"
+#include "stages/stage_blocks.hpp"
 #include "support/cartridge/creatures.hpp"
 #include "support/cartridge/data_area.hpp"
 #include "support/cartridge/game_lists.hpp"

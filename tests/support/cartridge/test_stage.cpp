@@ -7,12 +7,12 @@
 #include <stdexcept>
 #include <string>
 
-#include "core/stage_blocks.hpp"
 #include "recomp/rdram.hpp"
 #include "recompiled/core_records.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/objects_records.hpp"
 #include "shared/object_kinds.hpp"
+#include "stages/stage_blocks.hpp"
 #include "support/cartridge/creatures.hpp"
 #include "support/cartridge/data_area.hpp"
 #include "support/cartridge/object_kinds.hpp"

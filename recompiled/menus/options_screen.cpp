@@ -1,7 +1,7 @@
 // The game's options screen, one call per frame: a cursor over up to five items, four on/off
 // options set with left and right (their effects apply at once while the cursor rests on them)
 // and an exit item. Entered from the pause screen and from a menu page; game-loop thread only.
-#include "core/stick_repeat.hpp"
+#include "menus/stick_repeat.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"

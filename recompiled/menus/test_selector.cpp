@@ -2,11 +2,11 @@
 // held (the next stage, a value of the game's own, a sound effect and a music sequence to play),
 // its leave of the stage and its text overlay. Only reachable while bit 0x0008 of the debug switch is set.
 // Game-loop thread only.
-#include "core/stick_repeat.hpp"
+#include "menus/stick_repeat.hpp"
 #include "recomp/game_code.hpp"
+#include "recompiled/audio_records.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
-#include "recompiled/audio_records.hpp"
 #include "recompiled/shared_records.hpp"
 #include "shared/character_input.hpp"
 #include "shared/routines.hpp"

@@ -2,14 +2,15 @@
 // data block from ROM and the tables built from it, the camera, collision lists, asset bank and
 // music; then the player's placement, the placed objects and the few stage-particular objects.
 // Game-loop thread only.
-#include "core/stage_blocks.hpp"
 #include "hooks/cheat_hooks.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/core_records.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
+#include "recompiled/stages_records.hpp"
 #include "shared/routines.hpp"
+#include "stages/stage_blocks.hpp"
 
 namespace {
 namespace stage_loader {

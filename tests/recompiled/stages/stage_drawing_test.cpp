@@ -11,6 +11,7 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
+#include "recompiled/stages_records.hpp"
 #include "support/display_list_decoder.hpp"
 #include "support/game_overrides.hpp"
 #include "support/staging.hpp"

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <initializer_list>
 
-#include "core/stick_repeat.hpp"
+#include "menus/stick_repeat.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/core_records.hpp"
 #include "recompiled/game_functions.hpp"
