@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "actors/reacting_actors.hpp"
+#include "objects/draw_entries.hpp"
 #include "recomp/game_code.hpp"
 #include "recomp/rdram.hpp"
 #include "recompiled/actors_records.hpp"

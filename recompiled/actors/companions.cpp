@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "objects/draw_entries.hpp"
 #include "recomp/game_code.hpp"
 #include "recomp/rdram.hpp"
 #include "recompiled/actors_records.hpp"

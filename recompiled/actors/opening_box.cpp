@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "actors/pickup_support.hpp"
+#include "objects/draw_entries.hpp"
 #include "recomp/game_code.hpp"
 #include "recomp/rdram.hpp"
 #include "recompiled/actors_records.hpp"

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "objects/draw_entries.hpp"
 #include "objects/object_geometry.hpp"
 #include "recomp/game_code.hpp"
 #include "recomp/rdram.hpp"

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "objects/draw_entries.hpp"
 #include "objects/object_geometry.hpp"
 #include "objects/object_list.hpp"
 #include "recomp/game_code.hpp"

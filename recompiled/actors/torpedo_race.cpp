@@ -7,6 +7,7 @@
 #include <string>
 
 #include "hooks/cheat_hooks.hpp"
+#include "objects/draw_entries.hpp"
 #include "recomp/game_code.hpp"
 #include "recomp/rdram.hpp"
 #include "recompiled/actors_records.hpp"

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "creatures/creature_moves.hpp"
+#include "objects/draw_entries.hpp"
 #include "recomp/game_code.hpp"
 #include "recomp/rdram.hpp"
 #include "recompiled/creatures_records.hpp"

@@ -6,6 +6,7 @@
 
 #include "creatures/creature_steps.hpp"
 #include "hooks/cheat_hooks.hpp"
+#include "objects/draw_entries.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/creatures_records.hpp"
 #include "shared/behaviour_entry.hpp"

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "creatures/creature_steps.hpp"
+#include "objects/draw_entries.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/core_records.hpp"
 #include "recompiled/creatures_records.hpp"

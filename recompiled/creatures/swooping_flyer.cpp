@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "creatures/creature_steps.hpp"
+#include "objects/draw_entries.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/creatures_records.hpp"
 #include "recompiled/game_functions.hpp"

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "events/event_scene.hpp"
+#include "objects/draw_entries.hpp"
 #include "shared/behaviour_entry.hpp"
 #include "shared/object_kinds.hpp"
 #include "shared/routines.hpp"

@@ -2,8 +2,8 @@
 
 #include "hooks/game_hooks.hpp"
 #include "recomp/rdram.hpp"
-#include "recompiled/core_records.hpp"
 #include "recompiled/game_symbols.hpp"
+#include "recompiled/shared_records.hpp"
 
 namespace zentorik::lights {
 namespace {

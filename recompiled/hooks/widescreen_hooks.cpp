@@ -9,10 +9,9 @@
 #include "hooks/game_hooks.hpp"
 #include "hooks/heap_blocks.hpp"
 #include "recomp/game_code.hpp"
-#include "recompiled/core_records.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
-#include "recompiled/world_records.hpp"
+#include "recompiled/shared_records.hpp"
 #include "shared/gbi.hpp"
 
 namespace zentorik::widescreen {

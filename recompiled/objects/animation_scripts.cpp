@@ -8,6 +8,7 @@
 #include <string>
 
 #include "hooks/draw_distance_hooks.hpp"
+#include "objects/draw_entries.hpp"
 #include "recomp/rdram.hpp"
 #include "shared/behaviour_entry.hpp"
 

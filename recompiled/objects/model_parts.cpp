@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "objects/draw_entries.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/game_functions.hpp"
 #include "shared/game_objects.hpp"

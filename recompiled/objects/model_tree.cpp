@@ -12,6 +12,7 @@
 #include <string>
 
 #include "hooks/draw_distance_hooks.hpp"
+#include "objects/draw_entries.hpp"
 #include "objects/object_list.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/core_records.hpp"

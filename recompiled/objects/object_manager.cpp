@@ -10,6 +10,7 @@
 #include <string>
 
 #include "hooks/draw_distance_hooks.hpp"
+#include "objects/draw_entries.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"

@@ -7,6 +7,7 @@
 
 #include "hooks/cheat_hooks.hpp"
 #include "hooks/draw_distance_hooks.hpp"
+#include "objects/draw_entries.hpp"
 #include "recomp/game_code.hpp"
 #include "recomp/rdram.hpp"
 #include "recompiled/game_functions.hpp"

@@ -2,6 +2,7 @@
 // the form's cone for at most 80 frames, fading and cycling its frames, until it meets the stage
 // or an object; and the spin attack object, which circles its owner once and damages what it
 // touches. Game thread only, called by the object manager once per frame with the slot.
+#include "objects/draw_entries.hpp"
 #include "player/player_common.hpp"
 #include "recompiled/game_functions.hpp"
 #include "shared/routines.hpp"

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "objects/draw_entries.hpp"
 #include "player/player_common.hpp"
 #include "recompiled/game_functions.hpp"
 #include "shared/object_kinds.hpp"

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "hooks/cheat_hooks.hpp"
+#include "objects/draw_entries.hpp"
 #include "player/player_common.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/objects_records.hpp"

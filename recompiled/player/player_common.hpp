@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "objects/draw_entries.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/core_records.hpp"
 #include "recompiled/game_symbols.hpp"

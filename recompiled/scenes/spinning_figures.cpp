@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "objects/draw_entries.hpp"
 #include "recomp/game_code.hpp"
 #include "recomp/rdram.hpp"
 #include "recompiled/game_functions.hpp"

@@ -7,11 +7,10 @@
 #include "recomp/report_once.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
-#include "recompiled/objects_records.hpp"
 #include "recompiled/shared_records.hpp"
 
-// What the object functions share: slot indices and addresses, the flag bits with a system-wide
-// meaning, and the way from an object to its draw entries. Game thread only.
+// What the object functions share: slot indices and addresses and the flag bits with a system-wide
+// meaning (an object's draw entries: objects/draw_entries.hpp). Game thread only.
 namespace game::objects {
 
 inline constexpr std::int32_t kSlotCount = 256;
@@ -59,18 +58,5 @@ std::optional<GameObject> slot_object(std::uint8_t* rdram, std::int32_t slot, co
 // The record at an object address taken as an argument, or nothing (reported once) when the
 // record would lie outside the console's memory.
 std::optional<GameObject> object_at(std::uint8_t* rdram, std::uint32_t address, const char* function);
-
-// The draw entry of a pool index, or nothing when the index is beyond the pool or the pool table
-// names a record outside the memory the runtime maps for the game (RDRAM and its heap, where the
-// program's own pool lies; reported once).
-std::optional<DrawEntry> pool_entry(std::uint8_t* rdram, std::uint32_t index);
-
-// Entry k of the object's run of draw entries; nothing while it holds none (first entry 0xFFFF).
-std::optional<DrawEntry> object_entry(std::uint8_t* rdram, const GameObject& object, std::uint32_t k);
-
-// The object's draw entry count: root entries and model parts.
-inline std::uint32_t entry_count(const GameObject& object) {
-    return static_cast<std::uint32_t>(object.part_count() + object.root_count());
-}
 
 }  // namespace game::objects

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "objects/draw_entries.hpp"
 #include "recomp/game_code.hpp"
 #include "recomp/rdram.hpp"
 #include "recompiled/game_functions.hpp"

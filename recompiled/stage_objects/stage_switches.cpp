@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "objects/draw_entries.hpp"
 #include "objects/object_geometry.hpp"
 #include "recomp/game_code.hpp"
 #include "recomp/rdram.hpp"

@@ -4,6 +4,7 @@
 // thread only.
 #include <cstdint>
 
+#include "objects/draw_entries.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"

@@ -3,6 +3,7 @@
 // for its second variant. Behaviour callback (a0 = slot), game thread only.
 #include <cstdint>
 
+#include "objects/draw_entries.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/stages_records.hpp"

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "creatures/bosses/boss_steps.hpp"
+#include "objects/draw_entries.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/creatures/bosses_records.hpp"
 #include "recompiled/game_functions.hpp"

@@ -9,6 +9,7 @@
 
 #include "creatures/bosses/boss_steps.hpp"
 #include "creatures/bosses/brood_boss.hpp"
+#include "objects/draw_entries.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/creatures/bosses_records.hpp"
 #include "recompiled/game_functions.hpp"

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "creatures/bosses/ground_bosses.hpp"
+#include "objects/draw_entries.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/creatures/bosses_records.hpp"
 #include "recompiled/game_functions.hpp"

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "creatures/final_boss/part_steps.hpp"
+#include "objects/draw_entries.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/creatures/final_boss_records.hpp"
 #include "recompiled/game_functions.hpp"

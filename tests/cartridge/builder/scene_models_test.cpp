@@ -13,6 +13,7 @@
 
 #include "cartridge_fixture.hpp"
 #include "hooks/draw_distance_hooks.hpp"
+#include "objects/draw_entries.hpp"
 #include "recomp/game_code.hpp"
 #include "recomp/game_session.hpp"
 #include "recomp/heap.hpp"

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "boss_run.hpp"
+#include "recompiled/objects_records.hpp"
 #include "support/cartridge/boss_stages.hpp"
 
 namespace cartridge_runs {
