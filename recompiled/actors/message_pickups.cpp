@@ -45,7 +45,7 @@ void grant(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, bool 
 // Steps the message; true on the frame it is found closed (the element set closed and the
 // character resumed).
 bool message_closed(std::uint8_t* rdram, RegisterContext* ctx, const char* function) {
-    if (recomp::call<std::int32_t>(rdram, ctx, func_80012D40, pk::kItemMessageGroup, 0u, 0u) != 0) {
+    if (game::conversation_step(rdram, ctx, pk::kItemMessageGroup, 0u, 0u) != 0) {
         return false;
     }
     recomp::call<void>(rdram, ctx, func_80089A4C);

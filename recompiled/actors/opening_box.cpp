@@ -93,7 +93,7 @@ bool character_ready(std::uint8_t* rdram, RegisterContext* ctx, const GameObject
     return a.distance < kOpenDistance && std::fabs(game::heading_difference(rdram, ctx, heading, a.heading)) < kFacing &&
            std::fabs(game::heading_difference(rdram, ctx, heading, game::wrap_angle(rdram, ctx, a.character.object.rotation(1) + 180.0f))) <
                kFacing &&
-           recomp::call<std::int32_t>(rdram, ctx, func_80077548) != 0;
+           game::stop_character(rdram, ctx);
 }
 
 // The camera rig's slot in the camera record, checked.
@@ -383,7 +383,7 @@ void func_800385C0(std::uint8_t* rdram, RegisterContext* ctx) {
             break;
         case kMessage: {
             const std::uint32_t entry = pk::progress_bit(rdram, o->type()) >= kSecondMessageBit ? 1u : 0u;
-            if (recomp::call<std::int32_t>(rdram, ctx, func_80012D40, pk::kItemMessageGroup, entry, 0u) == 0) {
+            if (game::conversation_step(rdram, ctx, pk::kItemMessageGroup, entry, 0u) == 0) {
                 finish(rdram, ctx, slot, *o);
             }
             break;

@@ -144,7 +144,7 @@ bool message_done(std::uint8_t* rdram, RegisterContext* ctx, const Talker& t) {
         return false;
     }
     const auto entry = game::TalkerMessage::element(rdram, kTables[m], static_cast<std::uint32_t>(n));
-    return recomp::call<std::int32_t>(rdram, ctx, func_80012D40, entry.group(), entry.number(), 1u) == 0;
+    return game::conversation_step(rdram, ctx, entry.group(), entry.number(), 1u) == 0;
 }
 
 bool flag_bit(std::uint8_t* rdram, std::uint32_t address, std::uint16_t bit) { return (recomp::load_u16(rdram, address) & bit) != 0; }

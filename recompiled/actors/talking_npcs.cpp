@@ -228,8 +228,8 @@ private:
     void sound(std::uint32_t id, std::uint32_t channel) const { game::play_sound(rdram_, ctx_, id, channel); }
 
     void step_message() const {
-        const auto page = recomp::call<std::uint32_t>(rdram_, ctx_, func_80012D40, m_.message_base + get(m_.block.result),
-                                                      kMessageEntry, kMessageOptions);
+        const std::uint32_t message = m_.message_base + get(m_.block.result);
+        const auto page = static_cast<std::uint32_t>(game::conversation_step(rdram_, ctx_, message, kMessageEntry, kMessageOptions));
         set(m_.block.page, page);
     }
 
@@ -514,7 +514,8 @@ void func_8003A274(std::uint8_t* rdram, RegisterContext* ctx) {
                 }
                 break;
             case kTalking: {
-                const auto page = recomp::call<std::uint32_t>(rdram, ctx, func_80012D40, kGreetingMessage, kMessageEntry, kMessageOptions);
+                const auto page = static_cast<std::uint32_t>(game::conversation_step(rdram, ctx, kGreetingMessage,
+                                                                                     kMessageEntry, kMessageOptions));
                 game::kGreetingPage.store(rdram, recomp::low_half(page));
                 if (game::kGreetingPage.load(rdram) == 0) {
                     o.set_state(kHeld);
@@ -550,9 +551,8 @@ void func_8003CF2C(std::uint8_t* rdram, RegisterContext* ctx) {
                 }
                 break;
             case kTalking: {
-                const auto page = recomp::call<std::uint32_t>(rdram, ctx, func_80012D40,
-                                                              kFarewellMessage + game::kFarewellResult.load(rdram),
-                                                              kMessageEntry, kMessageOptions);
+                const std::uint32_t message = kFarewellMessage + game::kFarewellResult.load(rdram);
+                const auto page = static_cast<std::uint32_t>(game::conversation_step(rdram, ctx, message, kMessageEntry, kMessageOptions));
                 game::kFarewellPage.store(rdram, recomp::low_half(page));
                 if (game::kFarewellPage.load(rdram) == 0) {
                     o.set_state(kWaitingToLeave);

@@ -172,11 +172,11 @@ constexpr MessageLayout kSceneMessages{75, 183, 0, 2, 2, 8};
 
 void set_up_pool(std::uint8_t* rdram, RegisterContext* ctx, bool scene_pool) {
     if (scene_pool) {
-        recomp::call(rdram, ctx, func_800151B4, game::kSceneImagePool.address, game::kSceneImagePoolElements.address,
-                     game::kSceneImagePoolHandles.address, kPoolCapacity);
+        game::init_pool(rdram, ctx, game::kSceneImagePool.address, game::kSceneImagePoolElements.address,
+                        game::kSceneImagePoolHandles.address, kPoolCapacity);
     } else {
-        recomp::call(rdram, ctx, func_800151B4, game::kImagePool.address, game::kImagePoolElements.address, game::kImagePoolHandles.address,
-                     kPoolCapacity);
+        game::init_pool(rdram, ctx, game::kImagePool.address, game::kImagePoolElements.address,
+                        game::kImagePoolHandles.address, kPoolCapacity);
     }
 }
 

@@ -163,7 +163,7 @@ void place_window(std::uint8_t* rdram) {
     window.set_y(kWindowY);
 }
 bool message_done(const Frame& f, std::uint32_t number) {
-    return recomp::call<std::int32_t>(f.rdram, f.ctx, func_80012D40, kMessageGroup, number, 1u) == 0;
+    return game::conversation_step(f.rdram, f.ctx, kMessageGroup, number, 1u) == 0;
 }
 float distance_to_target(const Frame& f) {
     return recomp::call<float>(f.rdram, f.ctx, func_80024EA4, f.slot, f.w.target_x(), f.o.pos(1), f.w.target_z());

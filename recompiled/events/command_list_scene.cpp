@@ -248,7 +248,7 @@ void converse(const Scene& s) {
     const auto state = scenes::game_state(s.rdram);
     state.set_frame_clear_bits(static_cast<std::uint8_t>(state.frame_clear_bits() | 1u));
     const auto entry = static_cast<std::uint32_t>(static_cast<std::int32_t>(s.peek()));
-    if (recomp::call<std::int32_t>(s.rdram, s.ctx, func_80012D40, kGroup, entry, kMessageOptions) != 0) {
+    if (game::conversation_step(s.rdram, s.ctx, kGroup, entry, kMessageOptions) != 0) {
         return;
     }
     s.next();

@@ -112,8 +112,7 @@ std::int32_t start_step_byte(std::uint8_t* rdram, RegisterContext* ctx, std::uin
 bool conversation_over(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t group, std::int32_t entry) {
     const auto state = scenes::game_state(rdram);
     state.set_frame_clear_bits(static_cast<std::uint8_t>(state.frame_clear_bits() | 1u));
-    return recomp::call<std::int32_t>(rdram, ctx, func_80012D40, group, static_cast<std::uint32_t>(entry),
-                                      kMessageOptions) == 0;
+    return game::conversation_step(rdram, ctx, group, static_cast<std::uint32_t>(entry), kMessageOptions) == 0;
 }
 
 // The two camera calls of the check modes: the camera moves and light 0 turns by the input.
@@ -437,7 +436,7 @@ void func_8006E400(std::uint8_t* rdram, RegisterContext* ctx) {
             }
             break;
         case kTriggerTalk:
-            if (recomp::call<std::int32_t>(rdram, ctx, func_80012D40, kFirstSceneGroup, 0u, 1u) == 0) {
+            if (game::conversation_step(rdram, ctx, kFirstSceneGroup, 0u, 1u) == 0) {
                 self.set_state(kTriggerAway);
             }
             break;

@@ -93,11 +93,12 @@ void open_dialog(std::uint8_t* rdram, RegisterContext* ctx, const game::GameObje
     w.set_default_speed(0);
     w.set_text(game::kSavePointPage.load(rdram));
     w.set_state(game::MessageWindow::kPageRequested);
-    recomp::call<std::uint32_t>(rdram, ctx, func_800151B4, game::kImagePool.address, game::kImagePoolElements.address,
-                                game::kImagePoolHandles.address, game::kImagePoolElements.count());
+    game::init_pool(rdram, ctx, game::kImagePool.address, game::kImagePoolElements.address,
+                    game::kImagePoolHandles.address, game::kImagePoolElements.count());
     for (std::uint32_t i = 0; i < kImages.size(); i++) {
         const std::uint32_t record = recomp::load_u32(rdram, game::kPooledElementRecords + 4 * kImages[i].record);
-        self.set_vars(1 + i, recomp::call<std::uint32_t>(rdram, ctx, func_80015200, game::kImagePool.address, record));
+        self.set_vars(1 + i, static_cast<std::uint32_t>(game::take_pool_handle(rdram, ctx, game::kImagePool.address,
+                                                                               record)));
     }
     for (std::uint32_t i = 0; i < kImages.size(); i++) {
         const auto e = image(rdram, self, i);
@@ -171,7 +172,8 @@ void close_dialog(std::uint8_t* rdram, RegisterContext* ctx, const game::GameObj
     w.set_default_speed(game::scenes::play(rdram).reveal_speed());
     for (std::uint32_t i = 0; i < kImages.size(); i++) {
         if (image(rdram, self, i)) {
-            recomp::call<void>(rdram, ctx, func_80015258, game::kImagePool.address, static_cast<std::uint32_t>(handle(self, i)));
+            game::release_pool_handle(rdram, ctx, game::kImagePool.address,
+                                      static_cast<std::uint32_t>(handle(self, i)));
         }
     }
     set_confirm_counter(rdram, kHeldConfirm);
@@ -197,7 +199,7 @@ void func_8006EFC0(std::uint8_t* rdram, RegisterContext* ctx) {
     switch (self->state()) {
         case kArmed:
             if ((game::scenes::play(rdram).progress_low() & kArmedFlag) != 0 && character(rdram) && inside_rectangle(rdram, *character(rdram)) &&
-                recomp::call<std::int32_t>(rdram, ctx, func_80077548) != 0) {
+                game::stop_character(rdram, ctx)) {
                 self->set_state(kOpen);
                 const auto state = game::scenes::game_state(rdram);
                 state.set_callback_bits(static_cast<std::uint8_t>(state.callback_bits() & ~game::GameState::kUpdateOn));

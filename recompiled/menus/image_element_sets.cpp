@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "menus/menu_screen.hpp"
+#include "shared/routines.hpp"
 
 namespace {
 namespace image_element_sets {
@@ -27,7 +28,7 @@ constexpr std::uint8_t kOptionFormWithoutExit = 3;
 
 void init_pool(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t header, std::uint32_t elements,
                std::uint32_t handles) {
-    recomp::call<std::uint32_t>(rdram, ctx, func_800151B4, header, elements, handles, game::kImagePoolElements.count());
+    game::init_pool(rdram, ctx, header, elements, handles, game::kImagePoolElements.count());
 }
 void init_image_pool(std::uint8_t* rdram, RegisterContext* ctx) {
     init_pool(rdram, ctx, game::kImagePool, game::kImagePoolElements, game::kImagePoolHandles);
@@ -36,7 +37,7 @@ std::uint32_t take(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t pool
     return game::menus::take_record(rdram, ctx, pool, record);
 }
 void release(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t pool, std::uint32_t handle) {
-    recomp::call<void>(rdram, ctx, func_80015258, pool, handle);
+    game::release_pool_handle(rdram, ctx, pool, handle);
 }
 std::uint32_t record_at(const std::uint8_t* rdram, std::uint32_t table, std::uint32_t i) {
     return recomp::load_u32(rdram, table + 4 * i);

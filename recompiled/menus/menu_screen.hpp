@@ -166,7 +166,7 @@ inline std::uint32_t take_record(std::uint8_t* rdram, RegisterContext* ctx, std:
     if (!element_record(rdram, record)) {
         return kNoHandle;
     }
-    return recomp::call<std::uint32_t>(rdram, ctx, func_80015200, header, record);
+    return static_cast<std::uint32_t>(game::take_pool_handle(rdram, ctx, header, record));
 }
 
 // The record of a handle of the pool at header: the element word chosen by the handle byte. A
@@ -247,10 +247,10 @@ inline void bob(std::uint8_t* rdram, RegisterContext* ctx) {
 inline void release_menu_images(std::uint8_t* rdram, RegisterContext* ctx) {
     const std::uint16_t count = kMenuElementCount.load(rdram);
     for (std::uint32_t i = 0; i < count; i++) {
-        recomp::call<void>(rdram, ctx, func_80015258, kImagePool.address, kMenuElements.load(rdram, i));
+        game::release_pool_handle(rdram, ctx, kImagePool.address, kMenuElements.load(rdram, i));
     }
-    recomp::call<void>(rdram, ctx, func_80015258, kImagePool.address, kElementAHandle.load(rdram));
-    recomp::call<void>(rdram, ctx, func_80015258, kImagePool.address, kElementBHandle.load(rdram));
+    game::release_pool_handle(rdram, ctx, kImagePool.address, kElementAHandle.load(rdram));
+    game::release_pool_handle(rdram, ctx, kImagePool.address, kElementBHandle.load(rdram));
 }
 
 inline void start_fade(std::uint8_t* rdram, std::uint8_t direction, std::uint32_t frames) {

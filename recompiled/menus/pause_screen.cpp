@@ -137,7 +137,7 @@ private:
     void close_screen() const {
         place_image(half(game::kPauseImageX), half(game::kPauseImageY));
         recomp::call<void>(rdram_, ctx_, func_800887C4);
-        recomp::call<void>(rdram_, ctx_, func_80015258, game::kImagePool.address, game::kPauseImageHandle.load(rdram_));
+        game::release_pool_handle(rdram_, ctx_, game::kImagePool.address, game::kPauseImageHandle.load(rdram_));
     }
     void restore_draw_skip() const {
         const std::uint8_t stage = play_.stage();
@@ -226,7 +226,8 @@ void Pause::pause_screen() {
         recomp::call<void>(rdram_, ctx_, func_80088640);
         recomp::call<void>(rdram_, ctx_, func_80088844, byte(game::kPauseCursor));
         game::kPauseImageHandle.store(rdram_,
-                          recomp::call<std::uint32_t>(rdram_, ctx_, func_80015200, game::kImagePool.address, game::kPauseImage.address));
+                          static_cast<std::uint32_t>(game::take_pool_handle(rdram_, ctx_, game::kImagePool.address,
+                                                                            game::kPauseImage.address)));
         const game::ImageElement element = image();
         set_half(game::kPauseImageX, element.x());
         set_half(game::kPauseImageY, element.y());

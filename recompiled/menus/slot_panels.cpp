@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "menus/menu_screen.hpp"
+#include "shared/routines.hpp"
 
 namespace {
 namespace slot_panels {
@@ -83,8 +84,8 @@ void func_80082730(std::uint8_t* rdram, RegisterContext* ctx) {
     using namespace slot_panels;
     recomp::Frame frame(ctx, 0x20);
     recomp::call<void>(rdram, ctx, func_80089130, kMenuBackdrop);
-    recomp::call<std::uint32_t>(rdram, ctx, func_800151B4, game::kImagePool.address, game::kImagePoolElements.address,
-                                game::kImagePoolHandles.address, game::kImagePoolElements.count());
+    game::init_pool(rdram, ctx, game::kImagePool.address, game::kImagePoolElements.address,
+                    game::kImagePoolHandles.address, game::kImagePoolElements.count());
     game::kMenuElementCount.store(rdram, 0);
     for (std::uint32_t i = 0; i < game::kMenuElementRecords.count(); i++) {
         const std::uint32_t handle = take(rdram, ctx, game::kMenuElementRecords.load(rdram, i));

@@ -184,10 +184,11 @@ void func_800315E4(std::uint8_t* rdram, RegisterContext* ctx) {
         const auto f = fade(rdram);
         switch (self.state()) {
             case 0:
-                recomp::call<std::uint32_t>(rdram, ctx, func_800151B4, game::kImagePool.address, game::kImagePoolElements.address,
-                                            game::kImagePoolHandles.address, game::kImagePoolElements.count());
+                game::init_pool(rdram, ctx, game::kImagePool.address, game::kImagePoolElements.address,
+                                game::kImagePoolHandles.address, game::kImagePoolElements.count());
                 for (std::uint32_t i = 0; i < kImageCount; i++) {
-                    v.set_image_handles(i, recomp::low_half(recomp::call<std::uint32_t>(rdram, ctx, func_80015200, game::kImagePool.address, logo_image(i))));
+                    const std::int32_t handle = game::take_pool_handle(rdram, ctx, game::kImagePool.address, logo_image(i));
+                    v.set_image_handles(i, recomp::low_half(static_cast<std::uint32_t>(handle)));
                 }
                 set_image_alpha(rdram, kImageHidden);
                 set_clear_colour(rdram, kDark);
@@ -221,7 +222,8 @@ void func_800315E4(std::uint8_t* rdram, RegisterContext* ctx) {
             case 6:
                 if (f.state() == game::ScreenFade::kFinishedCovered) {
                     for (std::uint32_t i = 0; i < kImageCount; i++) {
-                        recomp::call<std::int32_t>(rdram, ctx, func_80015258, game::kImagePool.address, std::uint32_t{v.image_handles(i)});
+                        game::release_pool_handle(rdram, ctx, game::kImagePool.address,
+                                                  std::uint32_t{v.image_handles(i)});
                     }
                     self.set_state(kRequestNext);
                 }

@@ -40,12 +40,13 @@ void start_fade(std::uint8_t* rdram, std::uint32_t frames) {
 }
 
 void take_prompt(std::uint8_t* rdram, RegisterContext* ctx) {
-    recomp::call<std::uint32_t>(rdram, ctx, func_800151B4, game::kImagePool.address, game::kImagePoolElements.address,
-                                game::kImagePoolHandles.address, game::kImagePoolElements.count());
+    game::init_pool(rdram, ctx, game::kImagePool.address, game::kImagePoolElements.address,
+                    game::kImagePoolHandles.address, game::kImagePoolElements.count());
     const std::uint32_t images[2] = {game::kPromptImage, game::kPromptSecondImage};
     for (std::uint32_t i = 0; i < 2; i++) {
         game::kPromptHandles.store(rdram, i,
-                          recomp::call<std::uint32_t>(rdram, ctx, func_80015200, game::kImagePool.address, images[i]));
+                          static_cast<std::uint32_t>(game::take_pool_handle(rdram, ctx, game::kImagePool.address,
+                                                                            images[i])));
     }
 }
 
@@ -109,8 +110,8 @@ void func_8008191C(std::uint8_t* rdram, RegisterContext* ctx) {
         case 3:
             if (ScreenFade(rdram, game::kScreenFade).state() == ScreenFade::kFinishedCovered) {
                 for (std::uint32_t i = 0; i < 2; i++) {
-                    recomp::call<std::int32_t>(rdram, ctx, func_80015258, game::kImagePool.address,
-                                               game::kPromptHandles.load(rdram, i));
+                    game::release_pool_handle(rdram, ctx, game::kImagePool.address,
+                                              game::kPromptHandles.load(rdram, i));
                 }
                 const game::PlayState play(rdram, game::kPlayState);
                 play.set_draw_skip(play.draw_skip() | kNoBackground);

@@ -174,6 +174,45 @@ inline void set_animation(std::uint8_t* rdram, RegisterContext* ctx, std::int32_
     recomp::call<void>(rdram, ctx, func_80022F48, slot, animation);
 }
 
+// ---- element pools (core/element_pool.cpp) -----------------------------------------------------
+
+// Sets up the pool at `header` over an element table and a handle array of `capacity` handles; the
+// capacity (func_800151B4).
+inline std::uint32_t init_pool(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t header, std::uint32_t elements,
+                               std::uint32_t handles, std::uint32_t capacity) {
+    return recomp::call<std::uint32_t>(rdram, ctx, func_800151B4, header, elements, handles, capacity);
+}
+// Takes the pool's next free handle and stores `value` in its element word; the handle, or -1 when
+// every handle is taken (func_80015200).
+inline std::int32_t take_pool_handle(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t header, std::uint32_t value) {
+    return recomp::call<std::int32_t>(rdram, ctx, func_80015200, header, value);
+}
+// Gives a handle back so that it is the next one handed out; its position, or -1 when it was not
+// taken (func_80015258).
+inline std::int32_t release_pool_handle(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t header, std::uint32_t handle) {
+    return recomp::call<std::int32_t>(rdram, ctx, func_80015258, header, handle);
+}
+
+// ---- the current character (player/character_callbacks.cpp) -----------------------------------
+
+// Stops the current character for a message or a scene: true once it stands in its idle pose with
+// its callback suspended, false (nothing changed) while it is in the air or in a miss or goal
+// (func_80077548).
+inline bool stop_character(std::uint8_t* rdram, RegisterContext* ctx) {
+    return recomp::call<std::int32_t>(rdram, ctx, func_80077548) != 0;
+}
+
+// ---- conversations (world/message_conversation.cpp) -------------------------------------------
+
+// One frame of the conversation that shows entry `entry` of message group `group` (func_80012D40):
+// 1 while it cannot start (the character cannot be stopped), 0 in the frame it ends, otherwise the
+// page on show (from 1). Options: the high nibble starts it even when the character cannot be
+// stopped, the low nibble frames it.
+inline std::int32_t conversation_step(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t group, std::uint32_t entry,
+                                      std::uint32_t options) {
+    return recomp::call<std::int32_t>(rdram, ctx, func_80012D40, group, entry, options);
+}
+
 // ---- the message window (world/message_window.cpp) --------------------------------------------
 
 // The message window's place, marker and blit as the play screens use them, and the play state's

@@ -13,6 +13,7 @@
 #include "recompiled/world_records.hpp"
 #include "shared/character_input.hpp"
 #include "shared/game_objects.hpp"
+#include "shared/routines.hpp"
 #include "stages/stage_object_calls.hpp"
 
 namespace obj = game::objects;
@@ -121,14 +122,14 @@ void run_message(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o)
     const std::uint32_t n = talk.number();
     const auto who = static_cast<std::uint32_t>(words.who());
     if (n < 10) {
-        const auto r = recomp::call<std::uint32_t>(rdram, ctx, func_80012D40, who + kFirstGroup, n, 1);
+        const auto r = static_cast<std::uint32_t>(game::conversation_step(rdram, ctx, who + kFirstGroup, n, 1));
         talk.set_last_result(static_cast<std::uint16_t>(r));
         if (r == 0) {
             o.set_state(12);
         }
         return;
     }
-    const auto r = recomp::call<std::uint32_t>(rdram, ctx, func_80012D40, who + kSecondGroup, n - 10, 1);
+    const auto r = static_cast<std::uint32_t>(game::conversation_step(rdram, ctx, who + kSecondGroup, n - 10, 1));
     talk.set_last_result(static_cast<std::uint16_t>(r));
     if (r == 0) {
         o.set_state(n == 15 || n == 16 ? 12 : 50);
@@ -199,8 +200,8 @@ void func_8007F250(std::uint8_t* rdram, RegisterContext* ctx) {
             break;
         case 61: {
             const auto who = static_cast<std::uint32_t>(game::ConversationCharacter(rdram, o->address()).who());
-            const auto r = recomp::call<std::uint32_t>(rdram, ctx, func_80012D40, who + kSecondGroup,
-                                                       static_cast<std::uint32_t>(talk.number()) - 10, 1);
+            const std::uint32_t entry = static_cast<std::uint32_t>(talk.number()) - 10;
+            const auto r = static_cast<std::uint32_t>(game::conversation_step(rdram, ctx, who + kSecondGroup, entry, 1));
             talk.set_last_result(static_cast<std::uint16_t>(r));
             if (talk.interlude_countdown() == 0) {
                 recomp::call<void>(rdram, ctx, func_800076B0, 0);

@@ -96,7 +96,7 @@ void summon(std::uint8_t* rdram, RegisterContext* ctx, const game::GameObject& s
     switch (w.summoning_step()) {
         case 0: break;  // the approach starts it
         case 1:
-            if (st::take_control(rdram, ctx)) {
+            if (game::stop_character(rdram, ctx)) {
                 w.set_summoning_timer(kSparkFrames);
                 game::play_sound(rdram, ctx, kSummonSound, 2);
                 w.set_summoning_step(2);

@@ -119,12 +119,12 @@ void func_8006C8C0(std::uint8_t* rdram, RegisterContext* ctx) {
                 }
                 break;
             case 100:
-                if (d < 30.0f && recomp::call<std::int32_t>(rdram, ctx, func_80012D40, 14, 9, 0) == 0) {
+                if (d < 30.0f && game::conversation_step(rdram, ctx, 14, 9, 0) == 0) {
                     finish(110);
                 }
                 break;
             case 101:
-                if (recomp::call<std::int32_t>(rdram, ctx, func_80012D40, 14, 10, 0) == 0) {
+                if (game::conversation_step(rdram, ctx, 14, 10, 0) == 0) {
                     finish(111);
                 }
                 break;

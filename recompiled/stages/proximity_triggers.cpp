@@ -38,7 +38,7 @@ struct Trigger {
 };
 
 std::int32_t message(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t group, std::uint32_t number) {
-    return recomp::call<std::int32_t>(rdram, ctx, func_80012D40, group, number, 0u);
+    return game::conversation_step(rdram, ctx, group, number, 0u);
 }
 
 void close(std::uint8_t* rdram, RegisterContext* ctx, bool release_first, const char* function) {

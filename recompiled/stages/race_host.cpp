@@ -221,7 +221,7 @@ void race(const Host& f) {
 }
 
 std::int32_t message(const Host& f, std::int32_t number) {
-    return recomp::call<std::int32_t>(f.rdram, f.ctx, func_80012D40, kMessageGroup, number, kMessageMode);
+    return game::conversation_step(f.rdram, f.ctx, kMessageGroup, number, kMessageMode);
 }
 
 void main_state(const Host& f) {

@@ -88,8 +88,6 @@ void free_group(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t group) {
     recomp::call<void>(rdram, ctx, func_800240CC, group);
 }
 
-bool take_control(std::uint8_t* rdram, RegisterContext* ctx) { return recomp::call<std::int32_t>(rdram, ctx, func_80077548) != 0; }
-
 void release_character(std::uint8_t* rdram, const char* function) {
     if (const auto c = character(rdram, function)) {
         c->set_flags(c->flags() & ~obj::kSuspended);

@@ -74,8 +74,6 @@ void area_gate(std::uint8_t* rdram, std::uint16_t part, std::uint16_t type, std:
 
 // Frees every object of a group.
 void free_group(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t group);
-// Takes control of the current character for a scripted moment; true once it succeeded.
-bool take_control(std::uint8_t* rdram, RegisterContext* ctx);
 // Clears the suspended bit of the current character's object.
 void release_character(std::uint8_t* rdram, const char* function);
 // The heading in whole degrees from one object to the current character's, as a float.

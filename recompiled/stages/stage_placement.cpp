@@ -15,6 +15,7 @@
 #include "shared/behaviour_entry.hpp"
 #include "shared/game_objects.hpp"
 #include "shared/object_kinds.hpp"
+#include "shared/routines.hpp"
 #include "stages/set_piece_steps.hpp"
 
 namespace {
@@ -53,7 +54,7 @@ void greet_when_near(std::uint8_t* rdram, const game::GameObject& self, std::int
 
 // A message of the guide's group; once it has closed the character is released.
 void talk(std::uint8_t* rdram, RegisterContext* ctx, const game::GameObject& self, std::uint32_t message, std::int32_t next) {
-    if (recomp::call<std::int32_t>(rdram, ctx, func_80012D40, kGuideGroup, message, 1u) != 0) {
+    if (game::conversation_step(rdram, ctx, kGuideGroup, message, 1u) != 0) {
         return;
     }
     st::release_character(rdram, "func_800662B0");

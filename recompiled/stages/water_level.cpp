@@ -177,7 +177,7 @@ void summon(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& self, s
         }
         case 1:
             self.set_state(kLeaveParts);
-            if (st::take_control(rdram, ctx)) {
+            if (game::stop_character(rdram, ctx)) {
                 puff(rdram, ctx, self);
                 game::play_music(rdram, ctx, kSummonMusic, 0);
                 w.set_summoning_timer(kSummonFrames);

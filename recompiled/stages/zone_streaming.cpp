@@ -124,7 +124,7 @@ void open_arena(std::uint8_t* rdram, RegisterContext* ctx, const game::GameObjec
     switch (w.arena_step()) {
         case 0: break;  // the approach starts it
         case 1: {
-            if (!st::take_control(rdram, ctx)) {
+            if (!game::stop_character(rdram, ctx)) {
                 break;
             }
             for (std::int32_t group = 1; group <= static_cast<std::int32_t>(kZones); group++) {

@@ -103,8 +103,8 @@ void func_800063A0(std::uint8_t* rdram, RegisterContext* ctx) {
         if (object.state() != 1) {
             return;
         }
-        if (recomp::call<std::int32_t>(rdram, ctx, func_80012D40, camera_services::kOpeningGroup,
-                                       camera_services::kOpeningEntry, camera_services::kOpeningOptions) == 0) {
+        if (game::conversation_step(rdram, ctx, camera_services::kOpeningGroup, camera_services::kOpeningEntry,
+                                    camera_services::kOpeningOptions) == 0) {
             cam.set_frozen(0);
             game::free_object(rdram, ctx, slot);
             return;

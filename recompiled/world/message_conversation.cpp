@@ -18,6 +18,7 @@
 #include "recompiled/shared_records.hpp"
 #include "recompiled/world_records.hpp"
 #include "shared/character_input.hpp"
+#include "shared/routines.hpp"
 
 using game::CharacterRecord;
 using game::GameObject;
@@ -97,11 +98,13 @@ struct Conversation {
         return ImageElement(rdram, address);
     }
     std::int32_t take_slot(std::uint32_t record) const {
-        return recomp::call<std::int32_t>(rdram, ctx, func_80015200, game::kImagePool.address, record);
+        return game::take_pool_handle(rdram, ctx, game::kImagePool.address, record);
     }
     void release_slots() const {
-        recomp::call(rdram, ctx, func_80015258, game::kImagePool.address, static_cast<std::uint32_t>(talk.portrait_slot()));
-        recomp::call(rdram, ctx, func_80015258, game::kImagePool.address, static_cast<std::uint32_t>(talk.companion_slot()));
+        game::release_pool_handle(rdram, ctx, game::kImagePool.address,
+                                  static_cast<std::uint32_t>(talk.portrait_slot()));
+        game::release_pool_handle(rdram, ctx, game::kImagePool.address,
+                                  static_cast<std::uint32_t>(talk.companion_slot()));
     }
 
     void open_current_page() const {
@@ -181,8 +184,8 @@ void Conversation::start(std::uint32_t group_number, std::uint32_t entry_index, 
     screen.set_flags(screen.flags() | ScreenWindow::kLeaveGameState);
 
     if ((window.conversation_flags() & MessageWindow::kPoolReady) == 0) {
-        recomp::call(rdram, ctx, func_800151B4, game::kImagePool.address, game::kImagePoolElements.address, game::kImagePoolHandles.address,
-                     kPoolCapacity);
+        game::init_pool(rdram, ctx, game::kImagePool.address, game::kImagePoolElements.address,
+                        game::kImagePoolHandles.address, kPoolCapacity);
     }
     talk.set_portrait_slot(take_slot(game::kPortraitElement));
     if (const auto portrait = element(talk.portrait_slot())) {
@@ -306,7 +309,7 @@ void func_80012D40(std::uint8_t* rdram, RegisterContext* ctx) {
         return;
     }
     const std::uint8_t options = recomp::low_byte(options_word);
-    if ((options & kForceStartNibble) == 0 && recomp::call<std::int32_t>(rdram, ctx, func_80077548) == 0) {
+    if ((options & kForceStartNibble) == 0 && !game::stop_character(rdram, ctx)) {
         recomp::set_result(ctx, 1u);
         return;
     }

@@ -255,7 +255,7 @@ void defeat(const Boss& b, const ArenaBoss& w) {
 }
 
 void defeat_pose(const Boss& b, const ArenaBoss& w) {
-    if (!bs::character_waits(b.rdram, b.ctx)) {
+    if (!game::stop_character(b.rdram, b.ctx)) {
         return;
     }
     place_camera(b, 10.0f, 70.0f, -10.0f, 50.0f, 50.0f, 10.0f, 90.0f);

@@ -173,11 +173,7 @@ inline void place_message_window(std::uint8_t* rdram) {
 // Shows message `number` of a group; true while it is still open (the boss asks once a frame, and
 // the frame it answers false is the one the message was read and closed).
 inline bool message_open(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t group, std::uint32_t number) {
-    return recomp::call<std::int32_t>(rdram, ctx, func_80012D40, group, number, 1u) != 0;
-}
-// Puts the current character into its waiting pose (which suspends it); true once done.
-inline bool character_waits(std::uint8_t* rdram, RegisterContext* ctx) {
-    return recomp::call<std::int32_t>(rdram, ctx, func_80077548) != 0;
+    return game::conversation_step(rdram, ctx, group, number, 1u) != 0;
 }
 // Whether progress number n has been achieved.
 inline bool achieved(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t n) {

@@ -43,7 +43,7 @@ void set_up(const Boss& b) {
 }
 
 void intro_wait(const Boss& b) {
-    if (!gb::character_waits(b.rdram, b.ctx)) {
+    if (!game::stop_character(b.rdram, b.ctx)) {
         return;
     }
     gb::hold_camera(b.rdram, true);

@@ -43,7 +43,7 @@ float random_below(const Boss& b, std::uint32_t n) { return recomp::u32_to_f32(g
 // ---- the rage
 
 void rage_wait(const Boss& b) {
-    if (!gb::character_waits(b.rdram, b.ctx)) {
+    if (!game::stop_character(b.rdram, b.ctx)) {
         return;
     }
     if (b.horizontal_velocity_below(kChargingBossRageRest.load(b.rdram))) {
@@ -97,7 +97,7 @@ void rage_message(const Boss& b) {
 // ---- the defeat
 
 void defeat_wait(const Boss& b) {
-    if (!gb::character_waits(b.rdram, b.ctx)) {
+    if (!game::stop_character(b.rdram, b.ctx)) {
         return;
     }
     gb::mark_progress(b.rdram, gb::kBossDefeated);

@@ -389,7 +389,7 @@ void collapse(const Boss& b) {
 }
 
 void take_control(const Boss& b) {
-    if (!gb::character_waits(b.rdram, b.ctx)) {
+    if (!game::stop_character(b.rdram, b.ctx)) {
         return;
     }
     gb::place_boss_camera(b.rdram, b.ctx, b.player, b.slot, {10.0f, 100.0f, 5.0f, 50.0f, 50.0f, 0.0f, 90.0f});

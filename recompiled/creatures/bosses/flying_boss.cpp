@@ -319,7 +319,7 @@ void burst_countdown(const Boss& b, const FlyingBoss& w) {
 
 // Waits for the character's waiting pose, then opens the window for the message that follows.
 void pose(const Boss& b, std::int32_t next) {
-    if (bs::character_waits(b.rdram, b.ctx)) {
+    if (game::stop_character(b.rdram, b.ctx)) {
         bs::place_message_window(b.rdram);
         b.self.set_state(next);
     }

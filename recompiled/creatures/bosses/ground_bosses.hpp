@@ -27,7 +27,6 @@ namespace obj = objects;
 using boss_steps::above;
 using boss_steps::below;
 using boss_steps::character_slot;
-using boss_steps::character_waits;
 using boss_steps::collision;
 using boss_steps::follow;
 using boss_steps::held;

@@ -205,7 +205,7 @@ void handle_shot(const Boss& b) {
 
 void fall_in(const Boss& b) {
     gb::set_updates(b.rdram, false);
-    if (!gb::character_waits(b.rdram, b.ctx)) {
+    if (!game::stop_character(b.rdram, b.ctx)) {
         return;
     }
     const std::uint16_t word = gb::progress(b.rdram);
@@ -563,7 +563,7 @@ void opening_message(const Boss& b) {
 }
 
 void closing_message_start(const Boss& b) {
-    if (gb::character_waits(b.rdram, b.ctx)) {
+    if (game::stop_character(b.rdram, b.ctx)) {
         speak_pose(b);
         b.go(kClosingMessage);
     }

@@ -155,7 +155,7 @@ void defeat_pose(const Boss& b) {
         return;
     }
     b.w.set_countdown(1);
-    if (bs::character_waits(b.rdram, b.ctx)) {
+    if (game::stop_character(b.rdram, b.ctx)) {
         place_message_window(b.rdram);
         b.go(kDefeatMessage);
     }
