@@ -111,11 +111,15 @@ struct SlotObject {
 
 // The object in a slot that a spawn, a search or a word gave: nothing for -1 (none) and for a
 // number outside the 256 slots (reported once under the function's name).
-inline std::optional<SlotObject> found(std::uint8_t* rdram, std::int32_t slot, const char* function) {
+inline std::optional<GameObject> found_object(std::uint8_t* rdram, std::int32_t slot, const char* function) {
     if (slot == -1) {
         return std::nullopt;
     }
-    if (const auto o = objects::slot_object(rdram, slot, function)) {
+    return objects::slot_object(rdram, slot, function);
+}
+// The same with its slot number.
+inline std::optional<SlotObject> found(std::uint8_t* rdram, std::int32_t slot, const char* function) {
+    if (const auto o = found_object(rdram, slot, function)) {
         return SlotObject{slot, *o};
     }
     return std::nullopt;

@@ -44,7 +44,7 @@ void enable_third_spawner(std::uint8_t* rdram, const ArenaController& a, std::in
     if (a.third_spawner() == -1) {
         return;
     }
-    if (const auto s = st::held_object(rdram, a.third_spawner(), "func_800655D0")) {
+    if (const auto s = game::objects::slot_object(rdram, a.third_spawner(), "func_800655D0")) {
         ZoneSpawner(rdram, s->address()).set_enabled(on);
     }
 }

@@ -54,13 +54,13 @@ void guard(std::uint8_t* rdram, RegisterContext* ctx, const GuardChamber& w) {
     const std::uint16_t s = st::surface(rdram);
     if (s == kRetreatSurfaces[0] || s == kRetreatSurfaces[1]) {
         for (const std::int32_t held : {w.companions(0), w.companions(1), w.companions(2), w.guard()}) {
-            if (held != -1 && st::held_object(rdram, held, "func_80068890")) {
+            if (held != -1 && game::objects::slot_object(rdram, held, "func_80068890")) {
                 game::free_object(rdram, ctx, held);
             }
         }
         w.set_approach_step(kWaiting);
     }
-    const auto leader = st::held_object(rdram, w.guard(), "func_80068890");
+    const auto leader = game::objects::slot_object(rdram, w.guard(), "func_80068890");
     if (!leader || game::SummonedObject(rdram, leader->address()).wake_signal() != 1) {
         return;
     }
@@ -68,7 +68,7 @@ void guard(std::uint8_t* rdram, RegisterContext* ctx, const GuardChamber& w) {
         if (w.companions(i) == -1) {
             continue;
         }
-        if (const auto o = st::held_object(rdram, w.companions(i), "func_80068890")) {
+        if (const auto o = game::objects::slot_object(rdram, w.companions(i), "func_80068890")) {
             o->set_flags(o->flags() & ~kDormant);
             st::install(rdram, ctx, w.companions(i), game::address_of::func_8005848C);
         }

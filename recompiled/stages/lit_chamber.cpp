@@ -128,7 +128,7 @@ void summon(std::uint8_t* rdram, RegisterContext* ctx, const game::GameObject& s
             break;
         }
         case 4: {
-            const auto o = st::held_object(rdram, w.summoned(), "func_80066BC8");
+            const auto o = game::objects::slot_object(rdram, w.summoned(), "func_80066BC8");
             if (!o) {
                 break;
             }

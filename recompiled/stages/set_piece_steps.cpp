@@ -48,10 +48,6 @@ std::int32_t spawn_facing_character(std::uint8_t* rdram, RegisterContext* ctx, s
     return slot;
 }
 
-std::optional<GameObject> held_object(std::uint8_t* rdram, std::int32_t slot, const char* function) {
-    return obj::slot_object(rdram, slot, function);
-}
-
 bool in_use(std::uint8_t* rdram, std::int32_t slot) {
     return obj::is_slot(slot) && GameObject::element(rdram, kGameObjects, static_cast<std::uint32_t>(slot)).in_use() != 0;
 }

@@ -46,9 +46,6 @@ std::int32_t spawn_facing_character(std::uint8_t* rdram, RegisterContext* ctx, s
 inline void install(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, std::uint32_t behaviour) {
     scenes::install(rdram, ctx, slot, behaviour);
 }
-// The object in a slot held in a behaviour word or found by a search; nothing (reported once)
-// for a value outside the 256 slots.
-std::optional<GameObject> held_object(std::uint8_t* rdram, std::int32_t slot, const char* function);
 // Whether the object in such a slot is in use; a value outside the slots holds none.
 bool in_use(std::uint8_t* rdram, std::int32_t slot);
 

@@ -104,7 +104,7 @@ void follow_height(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& 
             break;
         case kRisen:
             if (game::kFlagCarrierSlot.load(rdram) != st::kNoSlotHalf &&
-                st::held_object(rdram, carrier_slot(rdram), "func_800678A0")) {
+                game::objects::slot_object(rdram, carrier_slot(rdram), "func_800678A0")) {
                 game::free_object(rdram, ctx, carrier_slot(rdram));
             }
             game::kFlagCarrierSlot.store(rdram, st::kNoSlotHalf);

@@ -111,7 +111,7 @@ void send_companions(const Boss& b, const ArenaBoss& w) {
     for (std::uint32_t i = 0; i < 2; i++) {
         const std::int32_t c = game::spawn_slot(b.rdram, b.ctx, game::kinds::kShots, game::types::kFlame, {o.pos(0) - 60.0f + recomp::u32_to_f32(120 * i), o.pos(1) + 30.0f, o.pos(2), 0.0f, recomp::u32_to_f32(180 * i)});
         w.set_companions(i, c);
-        const auto companion = bs::held(b.rdram, c, "func_80054670");
+        const auto companion = game::found_object(b.rdram, c, "func_80054670");
         if (!companion) {
             continue;
         }
@@ -244,7 +244,7 @@ void defeat(const Boss& b, const ArenaBoss& w) {
     bs::light_off(b.rdram, b.ctx, kRightLight);
     for (std::uint32_t i = 0; i < 2; i++) {
         const std::int32_t c = static_cast<std::int16_t>(w.companions(i) & 0xFFFF);  // the word's low halfword
-        if (bs::held(b.rdram, c, "func_80054670")) {
+        if (game::found_object(b.rdram, c, "func_80054670")) {
             game::free_object(b.rdram, b.ctx, c);
         }
     }
@@ -345,7 +345,7 @@ void finish(const Boss& b) {
     if (bs::achieved(b.rdram, b.ctx, kRewardProgress)) {
         bs::light_on(b.rdram, b.ctx, kLeftLight, x, y, z, 180.0f, 80.0f, 50.0f);
         const std::int32_t reward = game::spawn_slot(b.rdram, b.ctx, game::kinds::kStageObjects, kRewardAchieved, {x, y, z});
-        if (bs::held(b.rdram, reward, "func_80054670")) {
+        if (game::found_object(b.rdram, reward, "func_80054670")) {
             game::set_behaviour(b.rdram, b.ctx, reward, game::address_of::func_8002D07C);
         }
     } else {
@@ -365,7 +365,7 @@ bool end(const Boss& b, const ArenaBoss& w) {
     if (w.frames() == 7 || w.frames() == 2) {
         const GameObject& o = b.self;
         const std::int32_t f = game::spawn_slot(b.rdram, b.ctx, game::kinds::kEffects, game::types::kHitPuff, {o.pos(0), o.pos(1), o.pos(2)});
-        if (bs::held(b.rdram, f, "func_80054670")) {
+        if (game::found_object(b.rdram, f, "func_80054670")) {
             game::set_behaviour(b.rdram, b.ctx, f, game::address_of::func_8004F0B0);
             b.sound(13, w.frames() == 7 ? 3 : 2);
         }

@@ -74,7 +74,7 @@ void shots_fire(const Boss& b, const ArenaBoss& w) {
     }
     if (n == kFireFrame && w.shot_attack() == 1) {
         const std::int32_t s = game::spawn_slot(b.rdram, b.ctx, game::kinds::kShots, game::types::kGlowShot, {0.0f, 0.0f, 0.0f, 0.0f, b.self.rotation(1)});
-        if (const auto shot = bs::held(b.rdram, s, "func_80054670")) {
+        if (const auto shot = game::found_object(b.rdram, s, "func_80054670")) {
             b.sound(18, 2);
             game::set_behaviour(b.rdram, b.ctx, s, game::address_of::func_800543A4);
             bs::place_around(b.rdram, b.ctx, *shot, b.self, 330.0f, 30.0f, 40.0f);
@@ -93,7 +93,7 @@ void flashes(const Boss& b, const ArenaBoss& w) {
     const GameObject& o = b.self;
     for (int i = 0; i < 20; i++) {
         const std::int32_t f = game::spawn_slot(b.rdram, b.ctx, game::kinds::kEffects, game::types::kHitPuff, {o.pos(0), o.pos(1), o.pos(2)});
-        if (bs::held(b.rdram, f, "func_80054670")) {
+        if (game::found_object(b.rdram, f, "func_80054670")) {
             game::set_behaviour(b.rdram, b.ctx, f, game::address_of::func_8004ED68);
         }
     }
@@ -240,7 +240,7 @@ void end_throw(const Boss& b, const ArenaBoss& w, std::int32_t weapon) {
 // the spawn failed (tried again next frame).
 bool take_up(const Boss& b, const ArenaBoss& w, const ArenaThrow& t) {
     t.set_weapon(game::spawn_slot(b.rdram, b.ctx, game::kinds::kShots, game::types::kWeapon, {0.0f, 0.0f, 0.0f}));
-    const auto weapon = bs::held(b.rdram, t.weapon(), "func_80054670");
+    const auto weapon = game::found_object(b.rdram, t.weapon(), "func_80054670");
     if (!weapon) {
         return false;
     }
@@ -249,7 +249,7 @@ bool take_up(const Boss& b, const ArenaBoss& w, const ArenaThrow& t) {
         end_throw(b, w, t.weapon());
         return true;  // the push of this frame still acts on the freed slot
     }
-    if (bs::held(b.rdram, weapon->child(), "func_80054670")) {
+    if (game::found_object(b.rdram, weapon->child(), "func_80054670")) {
         game::set_scale(b.rdram, b.ctx, weapon->child(), 1.0f);
     }
     weapon->set_default_render_mode(1);
@@ -300,7 +300,8 @@ void push(const Boss& b, const ArenaThrow& t, const GameObject& weapon, bool lon
 
 // The weapon of a throw in flight; nothing when no take-up succeeded (-1) or the word names no
 // slot.
-std::optional<GameObject> thrown(const Boss& b, const ArenaThrow& t) { return bs::held(b.rdram, t.weapon(), "func_80054670"); }
+std::optional<GameObject> thrown(const Boss& b, const ArenaThrow& t) { return game::found_object(b.rdram, t.weapon(),
+                                                                                                 "func_80054670"); }
 
 void take_up_and_push(const Boss& b, const ArenaBoss& w) {
     const ArenaThrow t(b.rdram, b.self.address());

@@ -34,7 +34,7 @@ void func_800567A0(std::uint8_t* rdram, RegisterContext* ctx) {
     obj::run_behaviour(rdram, ctx, 0x28, __func__, [&](std::int32_t slot, const GameObject& o) {
         const game::LightCompanion w(rdram, o.address());
         recomp::call(rdram, ctx, func_80068264, o.address(), 30.0f, 0.0f);
-        if (const auto boss = bs::held(rdram, w.boss(), "func_800567A0")) {
+        if (const auto boss = game::found_object(rdram, w.boss(), "func_800567A0")) {
             bs::steer_toward(rdram, ctx, o, *boss, 0.15f, 40.0f);
         }
         const float limit = w.extra_speed() + 5.0f;
@@ -67,7 +67,7 @@ void func_8005691C(std::uint8_t* rdram, RegisterContext* ctx) {
     }
     const float angle = (boss->rotation(1) + 20.0f) + recomp::u32_to_f32(120 * channel);
     const std::int32_t s = game::spawn_slot(rdram, ctx, game::kinds::kEffects, game::types::kFlame, {0.0f, 0.0f, 0.0f, 0.0f, angle});
-    const auto fragment = bs::held(rdram, s, __func__);
+    const auto fragment = game::found_object(rdram, s, __func__);
     if (!fragment) {
         bs::light_off(rdram, ctx, channel + 1);
         return;

@@ -29,7 +29,7 @@ constexpr float kSparkSpeed = 6.0f;
 std::int32_t trail_spark(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, float heading, float scale,
                          float speed, const char* function) {
     const std::int32_t last_spark = game::spawn_slot(rdram, ctx, game::kinds::kEffects, game::types::kGlowShot, {o.pos(0), o.pos(1), o.pos(2), 0.0f, heading});
-    if (const auto spark = bs::held(rdram, last_spark, function)) {
+    if (const auto spark = game::found_object(rdram, last_spark, function)) {
         game::set_behaviour(rdram, ctx, last_spark, game::address_of::func_8002C20C);
         game::set_scale(rdram, ctx, last_spark, scale);
         bs::forward(rdram, ctx, last_spark, speed);
@@ -63,7 +63,7 @@ void spin(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const Ga
 void home(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const GameObject& o) {
     const game::BossHomingShot w(rdram, o.address());
     const auto record = game::CharacterRecord::element(rdram, game::kCharacterRecords, bs::play(rdram).current_character() & 3);
-    const auto player = bs::held(rdram, record.object_slot(), "func_800543A4");
+    const auto player = game::found_object(rdram, record.object_slot(), "func_800543A4");
     if (!player) {
         return;
     }

@@ -55,14 +55,6 @@ inline std::int32_t spawn(std::uint8_t* rdram, RegisterContext* ctx, std::uint32
                           float yaw = 0.0f) {
     return game::spawn_slot(rdram, ctx, kind, type, {at.x, at.y, at.z, 0.0f, yaw});
 }
-// The object of a slot a spawn, a behaviour word or a search gave: nothing for a failed spawn's
-// -1, and nothing (reported once under the function's name) for any other value outside the 256.
-inline std::optional<GameObject> held(std::uint8_t* rdram, std::int32_t slot, const char* function) {
-    if (slot == -1) {
-        return std::nullopt;
-    }
-    return obj::slot_object(rdram, slot, function);
-}
 // A slot's behaviour callback, its release, its scale and the distance between two slots (the
 // creatures' own).
 // The same for a slot straight from a spawn: a failed spawn's -1 (or any value outside the 256)

@@ -123,7 +123,7 @@ void summon_turn(const Frame& f) {
 std::int32_t spawn_at_mouth(const Frame& f, std::uint32_t kind, std::uint32_t type) {
     const GameObject& o = f.self();
     const std::int32_t s = bs::spawn(f.b.rdram, f.b.ctx, kind, type, bs::position(o), o.rotation(1));
-    const auto spawned = bs::held(f.b.rdram, s, kName);
+    const auto spawned = game::found_object(f.b.rdram, s, kName);
     if (!spawned) {
         return -1;
     }
@@ -264,7 +264,7 @@ void halt_start(const Frame& f) {
 // The fireball at the boss's mouth (60 out at yaw + 420, 115 up), with the boss's slot.
 void breathe_fireball(const Frame& f) {
     const std::int32_t s = game::spawn_slot(f.b.rdram, f.b.ctx, game::kinds::kShots, game::types::kHitPuff, {0.0f, 0.0f, 0.0f});
-    const auto ball = bs::held(f.b.rdram, s, kName);
+    const auto ball = game::found_object(f.b.rdram, s, kName);
     if (!ball) {
         return;
     }

@@ -54,7 +54,7 @@ void hit_recoil(const Frame& f) {
     }
     const GameObject& o = f.self();
     const std::int32_t pod = bs::spawn(f.b.rdram, f.b.ctx, game::kinds::kActors, game::types::kBlob, bs::position(o), o.rotation(1));
-    if (bs::held(f.b.rdram, pod, kName)) {
+    if (game::found_object(f.b.rdram, pod, kName)) {
         game::set_behaviour(f.b.rdram, f.b.ctx, pod, game::address_of::func_80058E04);
     }
     f.w.set_countdown(120);
@@ -117,7 +117,7 @@ void burst(const Frame& f) {
     f.b.sound(8, kOwnChannel);
     for (std::uint32_t i = 0; i < kRayCount; i++) {
         const std::int32_t s = bs::spawn(f.b.rdram, f.b.ctx, game::kinds::kEffects, game::types::kRay, bs::position(f.self()));
-        const auto ray = bs::held(f.b.rdram, s, kName);
+        const auto ray = game::found_object(f.b.rdram, s, kName);
         if (!ray) {
             continue;
         }
@@ -159,7 +159,7 @@ void rays(const Frame& f) {
     }
     if (f.w.countdown() == 150) {
         const std::int32_t s = bs::spawn(f.b.rdram, f.b.ctx, game::kinds::kEffects, game::types::kHitPuff, bs::above(f.self(), 70.0f));
-        if (bs::held(f.b.rdram, s, kName)) {
+        if (game::found_object(f.b.rdram, s, kName)) {
             game::set_behaviour(f.b.rdram, f.b.ctx, s, game::address_of::func_8005A5F4);
         }
     }
@@ -176,7 +176,7 @@ void darkness(const Frame& f) {
 // The figure that brings the reward, 30 above the boss; the camera and the lights come back.
 void leave_figure(const Frame& f) {
     const std::int32_t s = bs::spawn(f.b.rdram, f.b.ctx, game::kinds::kStageObjects, game::types::kVictoryFigure, bs::above(f.self(), 30.0f));
-    if (const auto figure = bs::held(f.b.rdram, s, kName)) {
+    if (const auto figure = game::found_object(f.b.rdram, s, kName)) {
         game::set_behaviour(f.b.rdram, f.b.ctx, s, game::address_of::func_8005AB14);
         figure->set_colour(3, 0);
     }
@@ -206,7 +206,7 @@ void dissolve(const Frame& f) {
     bs::light_on(rdram, ctx, kFlickerLight, o.pos(0) + dx, o.pos(1) + dy, o.pos(2) + dz, recomp::u32_to_f32(r4 % 31 + 32),
                  recomp::u32_to_f32(r5 % 27 + 100), recomp::u32_to_f32(r6 % 55 + 200));
     const std::int32_t s = game::spawn_slot(rdram, ctx, game::kinds::kEffects, game::types::kSpark, {o.pos(0) + dx, o.pos(1), o.pos(2) + dz, 0.0f, o.rotation(1)});
-    if (const auto smoke = bs::held(rdram, s, kName)) {
+    if (const auto smoke = game::found_object(rdram, s, kName)) {
         recomp::call(rdram, ctx, func_800242F0, s, 0u, 76 + game::random_number(rdram, ctx) % 3);
         f.b.sound(27, kEffectChannel);
         recomp::call(rdram, ctx, func_80059F18, s);
@@ -216,7 +216,7 @@ void dissolve(const Frame& f) {
     if (f.w.countdown() < 128) {
         o.set_flags(o.flags() | obj::kHidden);
         if (o.child() != GameObject::kNoObject) {
-            if (bs::held(rdram, o.child(), kName)) {
+            if (game::found_object(rdram, o.child(), kName)) {
                 game::free_object(rdram, ctx, o.child());
             }
             o.set_child(GameObject::kNoObject);
@@ -238,7 +238,7 @@ void debris_rain(const Frame& f) {
     const float x = bs::remainder(game::random_number(rdram, ctx), 1514) + game::kBroodDebrisCorner.load(rdram, 0);
     const float z = bs::remainder(game::random_number(rdram, ctx), 983) + game::kBroodDebrisCorner.load(rdram, 1);
     const std::int32_t s = game::spawn_slot(rdram, ctx, game::kinds::kEffects, game::types::kSpark, {x, kCeiling, z});
-    const auto piece = bs::held(rdram, s, kName);
+    const auto piece = game::found_object(rdram, s, kName);
     if (!piece) {
         return;
     }

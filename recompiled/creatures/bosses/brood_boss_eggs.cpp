@@ -62,7 +62,8 @@ struct Egg {
     }
     // The boss of the slot's boss word (its low halfword, as the orbit reads it); nothing for a
     // word that names no slot (reported once).
-    std::optional<GameObject> boss(const char* function) const { return bs::held(rdram, w.boss_halfword(), function); }
+    std::optional<GameObject> boss(const char* function) const { return game::found_object(rdram, w.boss_halfword(),
+                                                                                           function); }
 };
 
 // ---- the egg -------------------------------------------------------------------------------------
@@ -170,8 +171,8 @@ void blob_hop(const Egg& e) {
 // Takes the point to jump at (the character's or the boss's place) and a jump speed for the
 // distance to the character.
 void blob_aim(const Egg& e, std::int32_t player_slot, float dist) {
-    const auto target = e.w.target() == 0 ? bs::held(e.rdram, player_slot, "func_8005848C")
-                                          : bs::held(e.rdram, e.w.boss(), "func_8005848C");
+    const auto target = e.w.target() == 0 ? game::found_object(e.rdram, player_slot, "func_8005848C")
+                                          : game::found_object(e.rdram, e.w.boss(), "func_8005848C");
     if (target) {
         e.w.set_jump_target(0, target->pos(0));
         e.w.set_jump_target(1, target->pos(2));
@@ -282,7 +283,7 @@ void burst_into_fragments(std::uint8_t* rdram, RegisterContext* ctx, const GameO
     namespace bs = boss_steps;
     for (std::uint32_t i = 0; i < burst.count; i++) {
         const std::int32_t s = bs::spawn(rdram, ctx, burst.kind, game::types::kSpark, bs::position(at));
-        const auto fragment = bs::held(rdram, s, function);
+        const auto fragment = game::found_object(rdram, s, function);
         if (!fragment || fragment->first_entry() == GameObject::kNoEntries) {
             continue;
         }

@@ -39,7 +39,7 @@ void leave_reward(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o
     } else {
         s = game::spawn_slot(rdram, ctx, game::kinds::kStageObjects, game::types::kBonusPickup, {o.pos(0), game::plus(o.pos(1), game::kFigureFirstRewardHeight.load(rdram)), o.pos(2), 45.0f});
     }
-    if (bs::held(rdram, s, "func_8005AB14")) {
+    if (game::found_object(rdram, s, "func_8005AB14")) {
         game::set_behaviour(rdram, ctx, s, game::address_of::func_8002D07C);
     }
     game::set_music_volume(rdram, ctx, 20000u, 0u);

@@ -132,7 +132,7 @@ void func_8005A7D8(std::uint8_t* rdram, RegisterContext* ctx) {
     using namespace brood_fireball;
     obj::run_behaviour(rdram, ctx, 0x58, __func__, [&](std::int32_t slot, const GameObject& o) {
         const BroodFireball w(rdram, o.address());
-        const Fireball f{rdram, ctx, slot, o, w, bs::held(rdram, w.boss(), "func_8005A7D8")};
+        const Fireball f{rdram, ctx, slot, o, w, game::found_object(rdram, w.boss(), "func_8005A7D8")};
         switch (o.state()) {
             case kSetUp: set_up(f); break;
             case kGrow: grow(f); break;

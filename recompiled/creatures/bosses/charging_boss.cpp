@@ -311,7 +311,7 @@ void func_8004F210(std::uint8_t* rdram, RegisterContext* ctx) {
         const float heading = recomp::s32_to_f32(game::heading_between(rdram, ctx, slot, player));
         const float diff = game::heading_difference(rdram, ctx, self.rotation(1), heading);
         const Boss b{rdram, ctx, slot, self, game::ChargingBoss(rdram, self.address()), player,
-                     gb::object_of(rdram, player, kName), dist, diff};
+                     game::objects::slot_object(rdram, player, kName), dist, diff};
         Step step = run_intro_state(b);
         if (step == Step::kNotInRange) {
             step = run_fighting_state(b);

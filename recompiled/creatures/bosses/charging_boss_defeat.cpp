@@ -161,7 +161,7 @@ void spark_flicker(const Boss& b) {
 // Raises the orb at the boss's place; false while its kind is full.
 bool raise_orb(const Boss& b) {
     const std::int32_t s = gb::spawn(b.rdram, b.ctx, game::kinds::kEffects, game::types::kHitPuff, gb::position(b.self));
-    const auto orb = gb::held(b.rdram, s, kName);
+    const auto orb = game::found_object(b.rdram, s, kName);
     if (!orb) {
         b.w.set_orb(kOrbPending);
         return false;
@@ -236,7 +236,7 @@ void rising(const Boss& b) {
     if (b.self.colour(3) != 0) {
         b.self.set_colour(3, static_cast<std::uint8_t>(b.self.colour(3) - 1));
     }
-    const auto orb = gb::object_of(b.rdram, w.orb(), kName);
+    const auto orb = game::objects::slot_object(b.rdram, w.orb(), kName);
     const std::optional<game::DefeatOrb> o = orb ? std::optional(orb_words(*orb)) : std::nullopt;
     if (o && o->handshake() == DefeatOrb::kGrown) {
         o->set_handshake(DefeatOrb::kRising);
@@ -302,7 +302,7 @@ bool burst(const Boss& b) {
     if (c == 10) {
         b.sound(29, gb::kEffectChannel);
     }
-    const auto orb = gb::object_of(b.rdram, b.w.orb(), kName);
+    const auto orb = game::objects::slot_object(b.rdram, b.w.orb(), kName);
     const gb::Point tip = draw_rays(b, kYellowRays, orb ? orb_words(*orb).orb_size() : 0.0f);
     const float red = random_below(b, 50) + 200.0f, green = random_below(b, 50) + 200.0f, blue = random_below(b, 30);
     place_lights(b, tip, red, green, blue);

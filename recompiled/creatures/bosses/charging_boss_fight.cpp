@@ -19,7 +19,7 @@ namespace charging_boss_fight {
 // attacks its part 0 is first hidden.
 void spawn_glow(const Boss& b, float angle, float radius, bool hide_part) {
     const std::int32_t s = gb::spawn(b.rdram, b.ctx, game::kinds::kShots, game::types::kGlowShot, {}, b.self.rotation(1));
-    const auto o = gb::held(b.rdram, s, kName);
+    const auto o = game::found_object(b.rdram, s, kName);
     if (!o) {
         return;  // the object range is full
     }

@@ -101,7 +101,7 @@ struct Boss {
         w.set_timer(w.timer() - 1);
         return w.timer();
     }
-    std::optional<GameObject> player_object() const { return gb::object_of(rdram, player, kName); }
+    std::optional<GameObject> player_object() const { return game::objects::slot_object(rdram, player, kName); }
     void animate(std::uint32_t n) const { game::set_animation(rdram, ctx, slot, n); }
     void sound(std::uint32_t n, std::uint32_t channel) const { game::play_sound(rdram, ctx, n, channel); }
     void turn_to_player(float divisor) const {
@@ -127,7 +127,7 @@ struct Boss {
     // Spawns an effect object with the boss's yaw and installs a behaviour; the slot's object or nothing.
     std::optional<GameObject> spawn_effect(std::uint32_t kind, std::uint32_t behaviour, float yaw) const {
         const std::int32_t s = gb::spawn(rdram, ctx, kind, game::types::kGlowShot, {}, yaw);
-        const auto o = gb::held(rdram, s, kName);
+        const auto o = game::found_object(rdram, s, kName);
         if (o && behaviour != 0) {
             gb::install_checked(rdram, ctx, s, behaviour);
         }
@@ -295,7 +295,7 @@ void charge(const Boss& b) {
             const float angle = b.self.rotation(1) + 160.0f + recomp::s32_to_f32(40 * i);
             for (const std::uint32_t behaviour : {game::address_of::func_8004E84C, game::address_of::func_8004E948}) {
                 const std::int32_t s = gb::spawn(b.rdram, b.ctx, game::kinds::kEffects, game::types::kGlowShot, {});
-                if (const auto o = gb::held(b.rdram, s, kName)) {
+                if (const auto o = game::found_object(b.rdram, s, kName)) {
                     gb::install_checked(b.rdram, b.ctx, s, behaviour);
                     recomp::call<void>(b.rdram, b.ctx, func_800255AC, o->address(), b.self.address(), angle, 30.0f);
                 }

@@ -41,7 +41,7 @@ std::int32_t puff(const Boss& b) {
     const std::uint32_t r2 = game::random_number(b.rdram, b.ctx);
     const GameObject& o = b.self;
     const std::int32_t p = game::spawn_slot(b.rdram, b.ctx, game::kinds::kEffects, game::types::kDust, {o.pos(0) + bs::remainder(r1, 100) - 50.0f, o.pos(1), o.pos(2) + bs::remainder(r2, 100) - 50.0f});
-    if (bs::held(b.rdram, p, "func_80052250")) {
+    if (game::found_object(b.rdram, p, "func_80052250")) {
         game::set_behaviour(b.rdram, b.ctx, p, game::address_of::func_8002C0BC);
         return p;
     }
@@ -54,7 +54,7 @@ void drop_reward(const Boss& b, float ax, float ay, float az, float bx, float by
     game::spawn_slot(b.rdram, b.ctx, game::kinds::kStageObjects, kRewardBase, {ax, ay, az});
     const std::uint32_t type = bs::achieved(b.rdram, b.ctx, kRewardProgress) ? kRewardAchieved : kRewardFirst;
     const std::int32_t reward = game::spawn_slot(b.rdram, b.ctx, game::kinds::kStageObjects, type, {bx, by, bz});
-    if (bs::held(b.rdram, reward, "func_80052250")) {
+    if (game::found_object(b.rdram, reward, "func_80052250")) {
         game::set_behaviour(b.rdram, b.ctx, reward, game::address_of::func_8002D07C);
     }
 }
@@ -261,7 +261,7 @@ void fall(const Boss& b, const FlyingBoss& w) {
             game::GameLight::element(b.rdram, game::kLightRecords, light).set_brightness(0.0f);
         }
         const std::int32_t flash = game::spawn_slot(b.rdram, b.ctx, game::kinds::kEffects, game::types::kHitPuff, {o.pos(0), o.pos(1), o.pos(2)});
-        if (const auto f = bs::held(b.rdram, flash, "func_80052250")) {
+        if (const auto f = game::found_object(b.rdram, flash, "func_80052250")) {
             game::set_behaviour(b.rdram, b.ctx, flash, game::address_of::func_8004F0B0);
             f->set_flags(game::objects::kDefaultLights);
         }

@@ -30,7 +30,7 @@ constexpr std::int32_t kHumPeriodStart = 30;
 // circle of radius 30 at `angle` around the boss, 40 above it; its slot, or -1 for a failed spawn.
 std::int32_t release(const Boss& b, float heading, std::uint32_t behaviour, float angle) {
     const std::int32_t s = game::spawn_slot(b.rdram, b.ctx, game::kinds::kShots, game::types::kGlowShot, {0.0f, 0.0f, 0.0f, 0.0f, heading});
-    const auto shot = bs::held(b.rdram, s, "func_80052250");
+    const auto shot = game::found_object(b.rdram, s, "func_80052250");
     if (!shot) {
         return -1;
     }

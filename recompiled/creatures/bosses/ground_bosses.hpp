@@ -29,7 +29,6 @@ using boss_steps::below;
 using boss_steps::character_slot;
 using boss_steps::collision;
 using boss_steps::follow;
-using boss_steps::held;
 using boss_steps::hold_camera;
 using boss_steps::kBossDefeated;
 using boss_steps::kBossMet;
@@ -62,13 +61,9 @@ inline GameState game_state(std::uint8_t* rdram) { return GameState(rdram, kGame
 inline CameraState camera(std::uint8_t* rdram) { return CameraState(rdram, kCameraState); }
 inline SceneCamera scene_camera(std::uint8_t* rdram) { return SceneCamera(rdram, kSceneCamera); }
 
-// The current character's object through the checked accessor.
-inline std::optional<GameObject> object_of(std::uint8_t* rdram, std::int32_t slot, const char* function) {
-    return obj::slot_object(rdram, slot, function);
-}
 // Sets or clears the suspended bit of the object in a slot (nothing for a slot that names none).
 inline void suspend(std::uint8_t* rdram, std::int32_t slot, bool on, const char* function) {
-    if (const auto o = object_of(rdram, slot, function)) {
+    if (const auto o = obj::slot_object(rdram, slot, function)) {
         o->set_flags(on ? (o->flags() | obj::kSuspended) : (o->flags() & ~obj::kSuspended));
     }
 }

@@ -91,7 +91,7 @@ struct Boss {
         w.set_timer(w.timer() - 1);
         return w.timer();
     }
-    std::optional<GameObject> target_object() const { return gb::object_of(rdram, target, kName); }
+    std::optional<GameObject> target_object() const { return game::objects::slot_object(rdram, target, kName); }
     void animate(std::uint32_t n) const { game::set_animation(rdram, ctx, slot, n); }
     void sound(std::uint32_t n) const { game::play_sound(rdram, ctx, n, gb::kSpawnChannel); }
     void turn_to_target(float divisor) const {
@@ -122,7 +122,7 @@ std::uint32_t stage(std::uint8_t* rdram) { return gb::play(rdram).stage(); }
 
 // The object that fired a shot: the slot in the shot's +0xA4.
 std::optional<GameObject> shooter_of(std::uint8_t* rdram, const GameObject& shot) {
-    return gb::object_of(rdram, static_cast<std::int32_t>(shot.vars(1)), kName);
+    return game::objects::slot_object(rdram, static_cast<std::int32_t>(shot.vars(1)), kName);
 }
 
 enum ShooterType : std::uint16_t { kPlayerShooter = 0, kSecondShooter = 1, kHarmlessShooter = 2, kThirdShooter = 3, kFourthShooter = 4 };
@@ -163,7 +163,7 @@ void knock_back(const Boss& b, std::int32_t shot_slot, const GameObject& shot, s
     const float yaw = recomp::u32_to_f32(r % 60) + 150.0f + shot.rotation(1);
     const std::int32_t s = gb::spawn(b.rdram, b.ctx, game::kinds::kProjectiles, type, gb::position(shot), yaw);
     game::free_object(b.rdram, b.ctx, shot_slot);
-    if (const auto o = gb::held(b.rdram, s, kName)) {
+    if (const auto o = game::found_object(b.rdram, s, kName)) {
         o->set_rotation(1, gb::wrap_degrees(o->rotation(1)));
         recomp::call<void>(b.rdram, b.ctx, func_80024F20, s, 10.0f);
         gb::step_position(b.rdram, b.ctx, s);
@@ -189,7 +189,7 @@ void handle_shot(const Boss& b) {
     if (k == -1) {
         return;
     }
-    const auto shot = gb::object_of(b.rdram, k, kName);
+    const auto shot = game::objects::slot_object(b.rdram, k, kName);
     if (!shot) {
         return;
     }

@@ -100,13 +100,13 @@ void func_80065110(std::uint8_t* rdram, RegisterContext* ctx) {
             return;
         }
         const std::int32_t beam = game::spawn_slot(rdram, ctx, game::kinds::kEffects, game::types::kGem, {kBeamX, kBeamY, kBeamZ}, game::ShadowChild::kWithout);
-        if (bs::held(rdram, beam, "func_80065110")) {
+        if (game::found_object(rdram, beam, "func_80065110")) {
             game::set_behaviour(rdram, ctx, beam, game::address_of::func_80064BC8);
         }
         if (game::GameState(rdram, game::kGameState).current_mode() == kEventMode) {
             recomp::call(rdram, ctx, func_80023468, game::kExitStagePlacements.address);
             const std::int32_t controller = game::spawn_slot(rdram, ctx, game::kinds::kSceneActors, game::types::kSceneHelper, {0.0f, 0.0f, 0.0f});
-            if (bs::held(rdram, controller, "func_80065110")) {
+            if (game::found_object(rdram, controller, "func_80065110")) {
                 game::set_behaviour(rdram, ctx, controller, game::address_of::func_800701F0);
             }
         }

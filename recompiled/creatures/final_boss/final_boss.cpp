@@ -202,7 +202,7 @@ void camera_work(const Boss& b) {
 void make_companion(const Boss& b) {
     const std::int32_t c = game::spawn_slot(b.rdram, b.ctx, game::kinds::kActors, game::types::kOrb, {0.0f, 0.0f, 0.0f});
     b.w.set_companion_slot(c);
-    const auto companion = b.held(c);
+    const auto companion = game::found_object(b.rdram, c, kName);
     if (!companion) {
         return;
     }

@@ -119,7 +119,6 @@ struct Boss : bs::Boss {
     std::uint32_t random() const { return game::random_number(rdram, ctx); }
     // The object of a slot a spawn or a word gave (nothing for -1; reported once for any other
     // value outside the 256).
-    std::optional<GameObject> held(std::int32_t s) const { return bs::held(rdram, s, kName); }
     void install(std::int32_t s, std::uint32_t callback) const { game::set_behaviour(rdram, ctx, s, callback); }
     void colour(std::int32_t s, std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a) const {
         fp::set_colour(rdram, ctx, s, r, g, b, a);

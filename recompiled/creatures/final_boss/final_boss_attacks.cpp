@@ -54,7 +54,7 @@ std::optional<std::int32_t> make_part(const Boss& b, const Part& p, float angle,
                                     std::uint32_t light, const float* at) {
     const GameObject& o = b.self;
     const std::int32_t s = game::spawn_slot(b.rdram, b.ctx, p.kind, game::types::kOrb, {o.pos(0), o.pos(1) + 70.0f, o.pos(2), 0.0f, o.rotation(1)});
-    const auto part = b.held(s);
+    const auto part = game::found_object(b.rdram, s, kName);
     if (!part) {
         return std::nullopt;
     }

@@ -52,7 +52,7 @@ void launch_spark(const Boss& b, std::int32_t s, std::uint32_t callback, std::ui
 void burst_spark(const Boss& b) {
     const GameObject& o = b.self;
     const std::int32_t s = game::spawn_slot(b.rdram, b.ctx, game::kinds::kEffects, game::types::kFlame, {o.pos(0), o.pos(1), o.pos(2), 0.0f, o.rotation(1)});
-    const auto spark = b.held(s);
+    const auto spark = game::found_object(b.rdram, s, kName);
     if (!spark) {
         return;
     }
@@ -74,7 +74,7 @@ void ring_sparks(const Boss& b) {
     const std::int32_t c = b.w.countdown();
     for (std::uint32_t i = 0; i < 2; i++) {
         const std::int32_t s = game::spawn_slot(b.rdram, b.ctx, game::kinds::kEffects, game::types::kFlame, {o.pos(0), o.pos(1), o.pos(2)}, game::ShadowChild::kWithout);
-        const auto spark = b.held(s);
+        const auto spark = game::found_object(b.rdram, s, kName);
         if (!spark) {
             continue;
         }

@@ -70,7 +70,7 @@ void sparkle_triple(const Boss& b) {
     const Point at[3] = {{dx - 250.0f, dy + 50.0f, dz + 500.0f}, {dx, dy + 50.0f, dz}, {dx + 250.0f, dy + 50.0f, dz + 500.0f}};
     for (const Point& p : at) {
         const std::int32_t s = game::spawn_slot(b.rdram, b.ctx, game::kinds::kEffects, game::types::kSparkle, {p.x, p.y, p.z});
-        if (b.held(s)) {
+        if (game::found_object(b.rdram, s, kName)) {
             b.install(s, game::address_of::func_80064608);
         }
     }
@@ -89,7 +89,7 @@ constexpr Keepsake kThird{{0.0f, 50.0f, -100.0f}, 47, kMiddlePoint};
 void keepsake(const Boss& b, const Keepsake& k) {
     set_eye(b.camera(), k.eye);
     const std::int32_t s = game::spawn_slot(b.rdram, b.ctx, game::kinds::kSceneActors, k.type, {k.at.x, k.at.y, k.at.z}, game::ShadowChild::kWithout);
-    if (b.held(s)) {
+    if (game::found_object(b.rdram, s, kName)) {
         b.install(s, game::address_of::func_80064384);
         game::set_scale(b.rdram, b.ctx, s, 0.01f);
     }
@@ -158,7 +158,7 @@ void gems(const Boss& b) {
         const Gem& g = all[i];
         b.w.set_gem_slots(i, -1);
         const std::int32_t s = game::spawn_slot(b.rdram, b.ctx, game::kinds::kEffects, game::types::kGem, {g.at.x, g.at.y, g.at.z}, game::ShadowChild::kWithout);
-        const auto gem = b.held(s);
+        const auto gem = game::found_object(b.rdram, s, kName);
         if (!gem) {
             continue;
         }
@@ -193,7 +193,7 @@ void orb_comes(const Boss& b) {
     }
     w.set_orb_slot(-1);
     const std::int32_t s = game::spawn_slot(b.rdram, b.ctx, game::kinds::kSceneActors, game::types::kOrb, {kBossPoint.x, kBossPoint.y, kBossPoint.z}, game::ShadowChild::kWithout);
-    if (b.held(s)) {
+    if (game::found_object(b.rdram, s, kName)) {
         w.set_orb_slot(s);
         b.install(s, game::address_of::func_80064998);
         game::set_scale(b.rdram, b.ctx, s, 0.01f);
@@ -289,12 +289,12 @@ void flash(const Boss& b, bool first) {
 // The signal to go, stored in the orb or a gem the boss made; a word that names no slot (a failed
 // spawn's -1) gets no store.
 void signal_orb(const Boss& b) {
-    if (const auto o = b.held(b.w.orb_slot())) {
+    if (const auto o = game::found_object(b.rdram, b.w.orb_slot(), kName)) {
         game::EndingOrb(b.rdram, o->address()).set_signal(1);
     }
 }
 void signal_gem(const Boss& b, std::uint32_t i) {
-    if (const auto o = b.held(b.w.gem_slots(i))) {
+    if (const auto o = game::found_object(b.rdram, b.w.gem_slots(i), kName)) {
         game::GemMarker(b.rdram, o->address()).set_signal(1);
     }
 }

@@ -36,7 +36,7 @@ constexpr std::uint32_t kChannel2 = 2, kChannel3 = 3;
 void blade(const Boss& b) {
     const std::uint32_t r = b.random();
     const std::int32_t s = game::spawn_slot(b.rdram, b.ctx, game::kinds::kEffects, game::types::kBlade, {b.self.pos(0), kFloor, b.self.pos(2), 0.0f, recomp::u32_to_f32(r & kBladeYawMask)}, game::ShadowChild::kWithout);
-    if (const auto o = b.held(s)) {
+    if (const auto o = game::found_object(b.rdram, s, kName)) {
         o->set_flags(o->flags() | obj::kNeverCulled);
         b.install(s, game::address_of::func_800620E0);
     }
@@ -46,7 +46,7 @@ void blade(const Boss& b) {
 // 64 frames (state 302). True when it was made.
 bool shock_flash(const Boss& b, float x, float y, float z) {
     const std::int32_t s = game::spawn_slot(b.rdram, b.ctx, game::kinds::kEffects, game::types::kHoleRing, {x, y, z, 0.0f, b.self.rotation(1)}, game::ShadowChild::kWithout);
-    const auto o = b.held(s);
+    const auto o = game::found_object(b.rdram, s, kName);
     if (!o) {
         return false;
     }
@@ -91,7 +91,7 @@ void evade_run(const Boss& b) {
     if (b.w.countdown() == 119) {
         const GameObject& o = b.self;
         const std::int32_t s = game::spawn_slot(b.rdram, b.ctx, game::kinds::kEffects, game::types::kEvasionShot, {o.pos(0), o.pos(1) + 60.0f, o.pos(2)}, game::ShadowChild::kWithout);
-        if (const auto shot = b.held(s)) {
+        if (const auto shot = game::found_object(b.rdram, s, kName)) {
             b.install(s, game::address_of::func_80062FBC);
             game::BossFollower(b.rdram, shot->address()).set_followed(b.slot);
         }
