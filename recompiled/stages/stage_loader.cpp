@@ -8,7 +8,6 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
-#include "recompiled/stages_records.hpp"
 #include "shared/routines.hpp"
 #include "stages/stage_blocks.hpp"
 
