@@ -155,7 +155,7 @@ TEST_F(OpeningBoxTest, OpensOnlyForACloseCharacterFacingItThatCanBeStopped) {
         stand(c.x, c.z, c.heading);
         run(40);
         EXPECT_EQ(o.state(), c.opens ? 10 : 5);
-        EXPECT_EQ(!test::g_scene_calls.empty() && test::g_scene_calls[0] == "stop", c.asked);
+        EXPECT_EQ(!test::g_scene_calls.empty() && test::g_scene_calls[0] == "stop character", c.asked);
     }
 }
 
@@ -165,7 +165,7 @@ TEST_F(OpeningBoxTest, OpeningTurnsTheCameraOntoTheBoxAndTheItemRisesWhenTheLidI
     stand(0.0f, 36.0f, 180.0f);
     test::g_scene_calls.clear();
     run(40);
-    EXPECT_EQ(test::g_scene_calls, (Calls{"stop", "spawn-bare 8 450 (0,51,0)", "sound 85 2"}));
+    EXPECT_EQ(test::g_scene_calls, (Calls{"stop character", "spawn-bare 8 450 (0,51,0)", "sound 85 2"}));
     EXPECT_EQ(std::make_tuple(camera().locked(), camera().collision(), camera().previous_mode(), camera().mode(), camera().reward_rig()),
               std::make_tuple(1, 0, 3, 12, 100));
     EXPECT_EQ(std::make_tuple(object(100).callback(), rig(100).target_slot(), rig(100).eye_slot()),

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -15,14 +16,14 @@
 // The pickups over synthetic RDRAM: a flat floor that the fake ground test meets, the message
 // routines, the element set, the composer, the character's part update and reset, the stop of the
 // character and the random numbers replaced by recorders of their own ("compose 3 1 2",
-// "message 19 0 0", "open set 30 174", "parts 0", "stop" ...). The progress-flag routines of the
+// "message 19 0 0", "open set 30 174", "parts 0", "stop character" ...). The progress-flag routines of the
 // player code run for real over a staged bit table.
 namespace test::pickups {
 
 inline float g_pickup_floor = -1000.0f;                // the floor's height
 inline std::vector<std::int32_t> g_pickup_messages;    // answers of the message step, in turn (then 0)
 inline std::int32_t g_pickup_stop_answer = 1;          // what stopping the character answers
-inline std::vector<std::uint32_t> g_pickup_random;     // random numbers, in turn (then 0)
+inline std::deque<std::uint32_t> g_pickup_random;      // random numbers, in turn (then 0)
 inline int g_pickup_ground_tests = 0;
 
 inline std::string pickup_words(RegisterContext* c, const char* what, int n) {
@@ -41,35 +42,22 @@ inline void pickup_ground(std::uint8_t* rdram, RegisterContext* c) {
     hit.set_hit(met ? 1 : 0);
     hit.set_height(g_pickup_floor);
 }
-inline void pickup_message(std::uint8_t*, RegisterContext* c) {
-    g_scene_calls.push_back(pickup_words(c, "message", 3));
+inline std::int32_t pickup_message() {
     std::int32_t r = 0;
     if (!g_pickup_messages.empty()) {
         r = g_pickup_messages.front();
         g_pickup_messages.erase(g_pickup_messages.begin());
     }
-    recomp::set_result(c, r);
-}
-inline void pickup_stop(std::uint8_t*, RegisterContext* c) {
-    g_scene_calls.emplace_back("stop");
-    recomp::set_result(c, g_pickup_stop_answer);
-}
-inline void pickup_random(std::uint8_t*, RegisterContext* c) {
-    std::uint32_t r = 0;
-    if (!g_pickup_random.empty()) {
-        r = g_pickup_random.front();
-        g_pickup_random.erase(g_pickup_random.begin());
-    }
-    recomp::set_result(c, r);
+    return r;
 }
 
 class PickupTest : public SceneTest {
 protected:
     GameOverrides pickup_fakes{
         {"func_8001B734", pickup_ground},
-        {"func_80012D40", pickup_message},
-        {"func_80077548", pickup_stop},
-        {"func_80011528", pickup_random},
+        {"func_80012D40", fakes::conversation_step<note_scene_call, pickup_message>},
+        {"func_80077548", fakes::stop_character<&g_pickup_stop_answer, note_scene_call>},
+        {"func_80011528", fakes::random_number<&g_pickup_random>},
         {"func_800778C0", [](std::uint8_t*, RegisterContext* c) { g_scene_calls.push_back(pickup_words(c, "compose", 3)); }},
         {"func_800894B8", [](std::uint8_t*, RegisterContext* c) { g_scene_calls.push_back(pickup_words(c, "open set", 2)); }},
         {"func_80089A4C", [](std::uint8_t*, RegisterContext*) { g_scene_calls.emplace_back("close set"); }},

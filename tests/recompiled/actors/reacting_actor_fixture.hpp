@@ -22,15 +22,13 @@ inline std::uint32_t g_reacting_page_after = 1;
 inline std::deque<std::uint32_t> g_reacting_randoms;
 inline float g_reacting_floor = -1.0e9f;
 
-inline void reacting_message(std::uint8_t*, RegisterContext* c) {
-    g_scene_calls.push_back("message " + std::to_string(recomp::arg_u32(c, reg::a0)) + " " + std::to_string(recomp::arg_u32(c, reg::a1)) +
-                            " " + std::to_string(recomp::arg_u32(c, reg::a2)));
+inline std::int32_t reacting_message() {
     std::uint32_t page = g_reacting_page_after;
     if (!g_reacting_pages.empty()) {
         page = g_reacting_pages.front();
         g_reacting_pages.pop_front();
     }
-    recomp::set_result(c, page);
+    return static_cast<std::int32_t>(page);
 }
 // A move from (x, y, z) by d against the floor: stops on it (hit) when it would end at or below it.
 inline void reacting_move(std::uint8_t* rdram, std::uint32_t record, float x, float y, float z, float dx, float dy, float dz) {
@@ -73,7 +71,7 @@ class ReactingActorTest : public SceneTest {
 protected:
     static constexpr std::uint32_t kCharacter = 0;
 
-    GameOverrides reacting_callees{{"func_80012D40", reacting_message},  {"func_80008E10", fakes::sound_following<note_scene_call>},
+    GameOverrides reacting_callees{{"func_80012D40", fakes::conversation_step<note_scene_call, reacting_message>},  {"func_80008E10", fakes::sound_following<note_scene_call>},
                                    {"func_80011528", fakes::random_number<&g_reacting_randoms>},   {"func_80016EB8", reacting_segment},
                                    {"func_800180F0", reacting_sphere},   {"func_8001B734", reacting_vertical}};
 

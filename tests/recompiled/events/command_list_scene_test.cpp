@@ -18,17 +18,13 @@ using Calls = std::vector<std::string>;
 constexpr std::uint32_t kScene = 60, kCharacter = 4;
 
 inline std::int32_t g_message_result = 0;
-void fake_message(std::uint8_t*, RegisterContext* c) {
-    test::g_scene_calls.push_back("message " + std::to_string(recomp::arg_u32(c, reg::a0)) + " " +
-                                  std::to_string(recomp::arg_s32(c, reg::a1)));
-    recomp::set_result(c, g_message_result);
-}
+std::int32_t message_result() { return g_message_result; }
 void fake_enter_saving(std::uint8_t*, RegisterContext*) { test::g_scene_calls.emplace_back("enter saving"); }
 void fake_save_thread(std::uint8_t*, RegisterContext*) { test::g_scene_calls.emplace_back("save thread"); }
 
 class CommandListSceneTest : public test::SceneTest {
 protected:
-    test::GameOverrides more{{"func_80012D40", fake_message},
+    test::GameOverrides more{{"func_80012D40", test::fakes::conversation_step<test::note_scene_call, message_result>},
                              {"func_80002BB8", fake_enter_saving},
                              {"func_80002BF4", fake_save_thread}};
 
@@ -120,7 +116,7 @@ TEST_F(CommandListSceneTest, CommandsRunUntilAWaitOrAConversationAndTheListEndsW
     EXPECT_EQ(self().state(), 150);
     run(kScene);
     EXPECT_EQ(self().state(), 100);
-    EXPECT_EQ(calls(), (Calls{"message 18 5", "message 18 5", "message 18 6"}));
+    EXPECT_EQ(calls(), (Calls{"message 18 5 240", "message 18 5 240", "message 18 6 240"}));
     run(kScene);
     run(kScene);
     EXPECT_EQ(self().state(), 100);  // one conversation, straight back to the loop

@@ -29,20 +29,15 @@ void fake_step(std::uint8_t* rdram, RegisterContext* c) {
     scene.set_step(static_cast<std::int16_t>(scene.step() + 1));
     recomp::set_result(c, scene.step() < g_step_frames ? 1u : 0u);
 }
-// The conversation fake: "message group entry options"; returns what g_message_result holds.
+// What the conversation fake answers.
 inline std::int32_t g_message_result = 0;
-void fake_message(std::uint8_t*, RegisterContext* c) {
-    test::g_scene_calls.push_back("message " + std::to_string(recomp::arg_u32(c, reg::a0)) + " " +
-                                  std::to_string(recomp::arg_u32(c, reg::a1)) + " " +
-                                  std::to_string(recomp::arg_u32(c, reg::a2)));
-    recomp::set_result(c, g_message_result);
-}
+std::int32_t message_result() { return g_message_result; }
 inline float g_distance = 1000.0f;
 void fake_distance(std::uint8_t*, RegisterContext* c) { recomp::set_result(c, g_distance); }
 
 class EventControllerTest : public test::SceneTest {
 protected:
-    test::GameOverrides more{{"func_80012D40", fake_message},
+    test::GameOverrides more{{"func_80012D40", test::fakes::conversation_step<test::note_scene_call, message_result>},
                              {"func_80024E0C", fake_distance}};
 
     EventControllerTest() {

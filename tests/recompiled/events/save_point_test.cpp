@@ -19,10 +19,6 @@ constexpr std::uint32_t kRecords = 0x80440000, kPalettes = 0x80442000, kPage = 0
 
 inline std::int32_t g_stop_result = 1;
 inline float g_distance = 0.0f;
-void fake_stop(std::uint8_t*, RegisterContext* c) {
-    test::g_scene_calls.emplace_back("stop character");
-    recomp::set_result(c, g_stop_result);
-}
 void fake_distance(std::uint8_t*, RegisterContext* c) { recomp::set_result(c, g_distance); }
 void fake_enter_saving(std::uint8_t*, RegisterContext*) { test::g_scene_calls.emplace_back("enter saving"); }
 void fake_leave_saving(std::uint8_t*, RegisterContext*) { test::g_scene_calls.emplace_back("leave saving"); }
@@ -34,7 +30,7 @@ void fake_release(std::uint8_t*, RegisterContext* c) {
 
 class SavePointTest : public test::SceneTest {
 protected:
-    test::GameOverrides more{{"func_80077548", fake_stop},         {"func_80024E0C", fake_distance},
+    test::GameOverrides more{{"func_80077548", test::fakes::stop_character<&g_stop_result, test::note_scene_call>},         {"func_80024E0C", fake_distance},
                              {"func_80002C70", fake_enter_saving}, {"func_80002D08", fake_leave_saving},
                              {"func_80002BF4", fake_save_thread},  {"func_80015258", fake_release}};
 

@@ -65,7 +65,7 @@ TEST_F(ButtonCodes, ACodeMatchesOnItsLastPressAndToggles) {
               std::make_tuple(std::int16_t{2}, std::uint16_t{0x800}, std::uint16_t{0x800}));
     EXPECT_TRUE(calls().empty());
     frame_with(0x0400);
-    EXPECT_EQ(calls(), Calls{"sound 100"});
+    EXPECT_EQ(calls(), Calls{"sound 100 0"});
     EXPECT_EQ(flags(), 0x01);
     for (const std::uint16_t m : {0x0800, 0x0800, 0x0400}) frame_with(m);
     EXPECT_EQ(flags(), 0x00) << "entered again, the code switches its effect off";
@@ -78,7 +78,7 @@ TEST_F(ButtonCodes, TheRingWrapsAndALongCodeComparesAcrossTheWrap) {
     EXPECT_EQ(ring().index(), 13) << "from 15 to 0 and on";
     EXPECT_TRUE(calls().empty()) << "one older press is still in the ring";
     frame_with(0x2000);
-    EXPECT_EQ(calls(), Calls{"sound 106"}) << "sixteen presses fill the ring: the code of eighteen reads them again";
+    EXPECT_EQ(calls(), Calls{"sound 106 0"}) << "sixteen presses fill the ring: the code of eighteen reads them again";
     EXPECT_EQ(play().progress(), ~0ull);
     EXPECT_EQ(flags() & 0x40, 0);
 }

@@ -208,7 +208,7 @@ TEST_F(MenuGuardTest, AButtonCodeOutsideMemoryNeverMatchesAndTheOthersStillDo) {
     recomp::store_u16(rdram, kCodeAt + 4, 0x8000);
     input(0).set_pressed(0x8000);
     recomp::call<void>(rdram, &ctx, func_80077A48);
-    EXPECT_EQ(calls(), Calls{"sound 77"});
+    EXPECT_EQ(calls(), Calls{"sound 77 0"});
     EXPECT_EQ(recomp::load_u16(rdram, game::kButtonCodeFlags), 1u << 2);
 }
 

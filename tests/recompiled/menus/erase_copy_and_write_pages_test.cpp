@@ -97,7 +97,7 @@ TEST_F(EraseAndCopy, AnErasedSlotIsFreshExceptTheBytesTheGameLeavesAndIsWritten)
     pages();
     EXPECT_EQ(page(), kPageEraseWrite);
     EXPECT_EQ(std::make_tuple(element_a().visible(), image(80).alpha(), image(2).visible()), std::make_tuple(0, 64, 1));
-    EXPECT_EQ(calls(), Calls{"sound 173"});
+    EXPECT_EQ(calls(), Calls{"sound 173 0"});
 
     recomp::store_u32(rdram, game::kSaveBusy, 1);
     pages();  // the first frame of page 23 writes the fresh slot and enters saving
@@ -132,7 +132,7 @@ TEST_F(EraseAndCopy, ACopyRefusesItsSourceAndCarriesEveryFieldButTheUnusedBytes)
     calls();
     tap(Button::A);  // the source again
     EXPECT_EQ(page(), kPageCopyDestination);
-    EXPECT_EQ(calls(), Calls{"sound 174"});
+    EXPECT_EQ(calls(), Calls{"sound 174 0"});
     release_all();
     stick(0, -61);
     pages();  // down to slot 2

@@ -14,23 +14,19 @@
 #include "menus/menu_screen.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/game_functions.hpp"
+#include "support/game_fakes.hpp"
 #include "support/game_overrides.hpp"
 #include "support/staging.hpp"
 #include "support/test_rdram.hpp"
 
 namespace test {
 
-// What the menu asked of its callees, in order: "sound 173", "music 9", "rom 0x3FB080 0x801DB800 0x7E0" ...
+// What the menu asked of its callees, in order: "sound 173 0", "music 9 0", "rom 0x3FB080 0x801DB800 0x7E0" ...
 inline std::vector<std::string> g_menu_calls;
 // What the fake options screen returns on its next call (then 0 again).
 inline std::int32_t g_options_result = 0;
 
 inline void record(const std::string& text) { g_menu_calls.push_back(text); }
-inline void menu_sound(std::uint8_t*, RegisterContext* c) { record("sound " + std::to_string(recomp::arg_u32(c, reg::a0))); }
-inline void menu_music(std::uint8_t*, RegisterContext* c) { record("music " + std::to_string(recomp::arg_u32(c, reg::a0))); }
-inline void menu_stop_music(std::uint8_t*, RegisterContext* c) {
-    record("stop music " + std::to_string(recomp::arg_u32(c, reg::a0)));
-}
 inline void menu_channels_restored(std::uint8_t*, RegisterContext*) { record("channels restored"); }
 inline void menu_channels_centred(std::uint8_t*, RegisterContext*) { record("channels centred"); }
 inline void menu_features(std::uint8_t*, RegisterContext* c) {
@@ -61,9 +57,9 @@ protected:
     static constexpr std::uint32_t kTexts = 0x80420000, kPalettes = 0x80430000;
 
     RegisterContext ctx = context_with_stack(kTestStackTop);
-    GameOverrides callees{{"func_80008C6C", menu_sound},
-                          {"func_800073C0", menu_music},
-                          {"func_80007648", menu_stop_music},
+    GameOverrides callees{{"func_80008C6C", fakes::sound<record>},
+                          {"func_800073C0", fakes::music<record>},
+                          {"func_80007648", fakes::stop_music<record>},
                           {"func_8000741C", menu_channels_restored},
                           {"func_800074A8", menu_channels_centred},
                           {"osViSetSpecialFeatures_recomp", menu_features},

@@ -29,7 +29,7 @@ TEST_F(MenuStateMachine, ANormalRunGoesThroughEveryStateInOrder) {
     const Step steps[] = {
         {kModeFadeToBlack, 0, 0, kModeStartMusic, {}},
         {kModeStartMusic, 2, 0, kModeStartMusic, {}},  // the fade still runs
-        {kModeStartMusic, 3, 0, kModeReset, {"music 9"}},
+        {kModeStartMusic, 3, 0, kModeReset, {"music 9 0"}},
         {kModeReset, 3, 0, kModeBuild, {}},
         {kModeBuild, 3, 0, kModeFadeIn, {"rom 0x3FB080 0x801DB800 0x7E0", "rom 0x3FB860 0x801DD780 0x200",
                                          "rom 0x3FB080 0x801DBFE0 0x7E0", "rom 0x3FB860 0x801DD980 0x200",
@@ -38,7 +38,7 @@ TEST_F(MenuStateMachine, ANormalRunGoesThroughEveryStateInOrder) {
         {kModeFadeIn, 0, 3, kModeWaitForMessage, {}},
         {kModeWaitForMessage, 0, 3, kModeWaitForMessage, {}},  // the opening message still shows
         {kModeWaitForMessage, 0, 0, kModePages, {}},
-        {kModeLeave, 0, 0, kModeRelease, {"sound 173"}},
+        {kModeLeave, 0, 0, kModeRelease, {"sound 173 0"}},
         {kModeRelease, 1, 0, kModeRelease, {}},
         {kModeRelease, 2, 0, kModeRelease, {}},
         {kModeRelease, 0, 0, kModeDone, {"stop music 0"}},

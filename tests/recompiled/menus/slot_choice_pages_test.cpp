@@ -43,7 +43,7 @@ TEST_F(SlotChoicePages, TheStickMovesTheCursorOnlyWhenItCrossesTheThreshold) {
         stick(c.x, c.y, c.px, c.py);
         recomp::call<void>(rdram, &ctx, func_80081EEC);
         EXPECT_EQ(cursor(), c.to) << c.name;
-        EXPECT_EQ(calls(), c.to != c.from ? Calls{"sound 38"} : Calls{}) << c.name;
+        EXPECT_EQ(calls(), c.to != c.from ? Calls{"sound 38 0"} : Calls{}) << c.name;
         for (std::uint32_t s = 0; s < 4; s++) {
             EXPECT_EQ(image(72 + 2 * s).alpha(), s == c.to ? 0 : 64) << c.name << " slot " << s;
             EXPECT_EQ(image(73 + 2 * s).alpha(), s == c.to ? 0 : 64) << c.name << " slot " << s;
@@ -89,7 +89,7 @@ TEST_F(SlotChoicePages, PageZeroActsOnTheFirstButtonInItsOrder) {
         EXPECT_EQ(lock(), c.lock_after) << c.name;
         EXPECT_EQ(byte(game::kOptionsForm), c.options_form) << c.name;
         EXPECT_EQ(entry(), c.next_page == kPageSlotChoice ? 1 : 0) << c.name;
-        EXPECT_EQ(calls(), c.next_page == kPageSlotChoice ? Calls{} : Calls{"sound 173"}) << c.name;
+        EXPECT_EQ(calls(), c.next_page == kPageSlotChoice ? Calls{} : Calls{"sound 173 0"}) << c.name;
         EXPECT_EQ(window().text(), kTexts) << c.name;
     }
 }
@@ -99,7 +99,7 @@ TEST_F(SlotChoicePages, ACursorMoveInTheFrameOfAPressIgnoresThePress) {
     stick(61, 0);
     pages();
     EXPECT_EQ(std::make_tuple(page(), cursor(), lock()), std::make_tuple(0, 1, 0));
-    EXPECT_EQ(calls(), Calls{"sound 38"});
+    EXPECT_EQ(calls(), Calls{"sound 38 0"});
 }
 
 TEST_F(SlotChoicePages, TheSlideEndsWithOnlyTheChosenPanelShownAtTheCentre) {
@@ -149,7 +149,7 @@ TEST_F(SlotChoicePages, ThePromptBobsAndBGivesTheChoiceUpThroughTheGlideBack) {
     EXPECT_EQ(page(), kPagePanelReturn);
     EXPECT_EQ(std::make_tuple(window().x(), window().y(), window().state()), std::make_tuple(30, 183, 0));
     EXPECT_EQ(std::make_tuple(element_a().visible(), element_b().visible()), std::make_tuple(0, 0));
-    EXPECT_EQ(calls(), Calls{"sound 173"});
+    EXPECT_EQ(calls(), Calls{"sound 173 0"});
 
     release_all();
     EXPECT_EQ(until_page_changes(), 12);
@@ -173,7 +173,7 @@ TEST_F(SlotChoicePages, AOnThePromptStartsAPlayedSlotAndSendsANewOneToItsOptions
     pages();
     EXPECT_EQ(state().mode_step(), kModeLeave);
     EXPECT_EQ(state().requested_mode(), 500);
-    EXPECT_EQ(calls(), (Calls{"sound 173", "channels restored", "features 0x56"}));
+    EXPECT_EQ(calls(), (Calls{"sound 173 0", "channels restored", "features 0x56"}));
 
     release_all();
     pages();
@@ -185,7 +185,7 @@ TEST_F(SlotChoicePages, AOnThePromptStartsAPlayedSlotAndSendsANewOneToItsOptions
     EXPECT_EQ(state().mode_step(), kModePages);
     EXPECT_EQ(std::make_tuple(page(), byte(game::kOptionsForm), state().requested_mode()),
               std::make_tuple(kPageOptionsFadeOut, kFormBeforeFirstGame, 0));
-    EXPECT_EQ(calls(), Calls{"sound 173"});
+    EXPECT_EQ(calls(), Calls{"sound 173 0"});
 }
 
 }  // namespace

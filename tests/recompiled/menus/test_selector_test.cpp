@@ -9,6 +9,7 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
+#include "support/game_fakes.hpp"
 #include "support/game_overrides.hpp"
 #include "support/staging.hpp"
 #include "support/test_rdram.hpp"
@@ -18,12 +19,7 @@ namespace test_selector_test {
 
 std::vector<std::string> calls;
 
-void record_sound(std::uint8_t*, RegisterContext* ctx) {
-    calls.push_back("sound " + std::to_string(recomp::arg_s32(ctx, reg::a0)));
-}
-void record_music(std::uint8_t*, RegisterContext* ctx) {
-    calls.push_back("music " + std::to_string(recomp::arg_s32(ctx, reg::a0)));
-}
+void note(const std::string& text) { calls.push_back(text); }
 void area_sum(std::uint8_t*, RegisterContext* ctx) { recomp::set_result(ctx, 77); }
 void record_number(std::uint8_t* rdram, RegisterContext* ctx) {
     const auto [group, digits, column, row, value] =
@@ -55,7 +51,7 @@ class TestSelectorTest : public RdramTest {
 protected:
     RegisterContext ctx = test::context_with_stack(kTestStackTop);
     test::GameOverrides overrides{
-        {"func_80008C6C", record_sound},  {"func_800073C0", record_music},  {"func_8001CAA0", area_sum},
+        {"func_80008C6C", test::fakes::sound<note>},  {"func_800073C0", test::fakes::music<note>},  {"func_8001CAA0", area_sum},
         {"func_800810EC", record_number}, {"func_80080FCC", record_text},   {"func_80080F4C", record_begin},
         {"func_80080F10", record_draw}};
     const game::PlayState play{rdram, game::kPlayState};
@@ -109,7 +105,7 @@ TEST_F(TestSelectorTest, RowsWrapAsTheirValuesAllow) {
     EXPECT_EQ(values, (std::vector<std::uint32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 0}));
     tap(-1, 0);
     EXPECT_EQ(recomp::load_u32(rdram, game::kSelectorSound), 9u);
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), "sound 38"), 17);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "sound 38 0"), 17);
 
     // While the game state's leave word is set, single taps do nothing; holds of 20 move.
     game::GameState(rdram, game::kGameState).set_leave_request(1);
@@ -131,16 +127,16 @@ TEST_F(TestSelectorTest, ConfirmPlaysOrLeavesAndTheCombinationNeedsAction13) {
     recomp::store_u32(rdram, game::kSelectorSound, 0x00010007);
     counter(0x3C, 1);
     frame();
-    EXPECT_EQ(calls.back(), "sound 7");
+    EXPECT_EQ(calls.back(), "sound 7 0");
     row(3);
     recomp::store_u32(rdram, game::kSelectorSequence, 2);
     frame();
-    EXPECT_EQ(calls.back(), "music 2");
+    EXPECT_EQ(calls.back(), "music 2 0");
     row(0);
     frame();
     EXPECT_EQ(recomp::load_u8(rdram, game::kPauseScreenState), 99);
     EXPECT_EQ(game::ScreenFade(rdram, game::kScreenFade).direction(), game::ScreenFade::kTowardsCovered);
-    EXPECT_EQ(calls.back(), "sound 173");
+    EXPECT_EQ(calls.back(), "sound 173 0");
     counter(0x3C, 0);
 
     // Actions 0 to 3 together: the leave with the spawn-point selector set, only under action 13.

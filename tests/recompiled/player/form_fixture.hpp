@@ -13,6 +13,7 @@
 #include "recompiled/objects/object_fixture.hpp"
 #include "recompiled/player_records.hpp"
 #include "recompiled/world_records.hpp"
+#include "support/game_fakes.hpp"
 
 namespace test::forms {
 
@@ -50,13 +51,7 @@ void spawn(std::uint8_t* rdram, RegisterContext* c) {
     spawns().push_back({Function, kind, type, x, y, z, ry});
     const std::int32_t slot = next_slot < 0 ? -1 : next_slot++;
     if (slot >= 0) {
-        const auto o = game::GameObject::element(rdram, game::kGameObjects, static_cast<std::uint32_t>(slot));
-        o.set_in_use(1);
-        o.set_type(static_cast<std::uint16_t>(type));
-        o.set_pos(0, x);
-        o.set_pos(1, y);
-        o.set_pos(2, z);
-        o.set_child(-1);
+        fakes::occupy(rdram, slot, type, x, y, z).set_child(-1);
     }
     recomp::set_result(c, slot);
 }

@@ -13,6 +13,7 @@
 #include "recompiled/objects/object_fixture.hpp"
 #include "recompiled/objects_records.hpp"
 #include "recompiled/scenes_records.hpp"
+#include "support/game_fakes.hpp"
 
 namespace test {
 
@@ -26,50 +27,8 @@ inline std::int32_t g_next_free_slot = 100;
 // The progress flags that the stage fixtures' fake flag tests report as set.
 inline std::set<std::uint32_t> g_set_flags;
 
-inline std::string number(float v) {
-    std::string s = std::to_string(v);
-    s.erase(s.find_last_not_of('0') + 1);
-    if (!s.empty() && s.back() == '.') s.pop_back();
-    return s;
-}
+using fakes::number;
 
-inline void record_spawn(std::uint8_t* rdram, RegisterContext* c, const char* what) {
-    const auto [kind, type, x, y, z, rx, ry, rz] =
-        recomp::args<std::uint32_t, std::uint32_t, float, float, float, float, float, float>(rdram, c);
-    std::int32_t slot = g_next_free_slot++;
-    if (!g_spawn_slots.empty()) {
-        slot = g_spawn_slots.front();
-        g_spawn_slots.erase(g_spawn_slots.begin());
-        g_next_free_slot--;
-    }
-    g_scene_calls.push_back(std::string(what) + " " + std::to_string(kind) + " " + std::to_string(type) + " (" +
-                            number(x) + "," + number(y) + "," + number(z) + ")" +
-                            (rx != 0.0f || ry != 0.0f || rz != 0.0f
-                                 ? " rot (" + number(rx) + "," + number(ry) + "," + number(rz) + ")"
-                                 : ""));
-    if (slot >= 0) {
-        const auto o = game::GameObject::element(rdram, game::kGameObjects, static_cast<std::uint32_t>(slot));
-        o.set_in_use(1);
-        o.set_type(static_cast<std::uint16_t>(type));
-        o.set_pos(0, x);
-        o.set_pos(1, y);
-        o.set_pos(2, z);
-        o.set_rotation(0, rx);
-        o.set_rotation(1, ry);
-        o.set_rotation(2, rz);
-    }
-    recomp::set_result(c, slot);
-}
-
-inline void fake_spawn(std::uint8_t* rdram, RegisterContext* c) { record_spawn(rdram, c, "spawn"); }
-inline void fake_spawn_bare(std::uint8_t* rdram, RegisterContext* c) { record_spawn(rdram, c, "spawn-bare"); }
-inline void fake_free(std::uint8_t* rdram, RegisterContext* c) {
-    const auto slot = static_cast<std::int16_t>(recomp::arg_u32(c, reg::a0) & 0xFFFF);
-    g_scene_calls.push_back("free " + std::to_string(slot));
-    if (slot >= 0 && slot < 256) {
-        game::GameObject::element(rdram, game::kGameObjects, static_cast<std::uint32_t>(slot)).set_in_use(0);
-    }
-}
 inline void fake_read_rom(std::uint8_t*, RegisterContext* c) {
     char text[64];
     std::snprintf(text, sizeof text, "rom 0x%X 0x%08X 0x%X", recomp::arg_u32(c, reg::a0), recomp::arg_u32(c, reg::a1),
@@ -80,32 +39,29 @@ inline void two_args(RegisterContext* c, const char* what) {
     g_scene_calls.push_back(std::string(what) + " " + std::to_string(static_cast<std::int16_t>(recomp::arg_u32(c, reg::a0))) +
                             " " + std::to_string(recomp::arg_u32(c, reg::a1) & 0xFF));
 }
-inline void fake_stop_music(std::uint8_t*, RegisterContext* c) {
-    g_scene_calls.push_back("stop music " + std::to_string(recomp::arg_u32(c, reg::a0)));
-}
-inline void fake_fade_music(std::uint8_t*, RegisterContext* c) { two_args(c, "fade music"); }
-inline void fake_music_volume(std::uint8_t*, RegisterContext* c) { two_args(c, "music volume"); }
-inline void fake_play_music(std::uint8_t*, RegisterContext* c) { two_args(c, "music"); }
-inline void fake_sound(std::uint8_t*, RegisterContext* c) { two_args(c, "sound"); }
 inline void fake_channel_volume(std::uint8_t*, RegisterContext* c) { two_args(c, "channel volume"); }
 inline void fake_channel_mix(std::uint8_t*, RegisterContext* c) { two_args(c, "channel mix"); }
-inline void fake_stop_channel(std::uint8_t*, RegisterContext* c) {
-    g_scene_calls.push_back("stop channel " + std::to_string(recomp::arg_u32(c, reg::a0)));
-}
 inline void fake_background_set(std::uint8_t*, RegisterContext* c) {
     g_scene_calls.push_back("background " + std::to_string(recomp::arg_s32(c, reg::a0)));
 }
 
 // Scene functions over synthetic RDRAM: spawns, frees, ROM reads, music and sounds replaced by
-// recorders; the input pointer of each character at its own hold counters.
+// recorders (support/game_fakes.hpp's for the toolkit's routines); the input pointer of each
+// character at its own hold counters.
 class SceneTest : public ObjectTest {
 protected:
-    GameOverrides callees{{"func_80023644", fake_spawn},        {"func_80023498", fake_spawn_bare},
-                          {"func_80023FCC", fake_free},         {"func_800111F0", fake_read_rom},
-                          {"func_80007648", fake_stop_music},   {"func_80007520", fake_fade_music},
-                          {"func_800076E4", fake_music_volume}, {"func_800073C0", fake_play_music},
-                          {"func_80008C6C", fake_sound},        {"func_80009088", fake_channel_volume},
-                          {"func_80009014", fake_channel_mix},  {"func_800090B0", fake_stop_channel},
+    GameOverrides callees{{"func_80023644", fakes::spawn<note_scene_call, &g_spawn_slots, &g_next_free_slot>},
+                          {"func_80023498", fakes::spawn_bare<note_scene_call, &g_spawn_slots, &g_next_free_slot>},
+                          {"func_80023FCC", fakes::free_object<note_scene_call>},
+                          {"func_800111F0", fake_read_rom},
+                          {"func_80007648", fakes::stop_music<note_scene_call>},
+                          {"func_80007520", fakes::fade_out_music<note_scene_call>},
+                          {"func_800076E4", fakes::music_volume<note_scene_call>},
+                          {"func_800073C0", fakes::music<note_scene_call>},
+                          {"func_80008C6C", fakes::sound<note_scene_call>},
+                          {"func_80009088", fake_channel_volume},
+                          {"func_80009014", fake_channel_mix},
+                          {"func_800090B0", fakes::stop_sound<note_scene_call>},
                           {"func_8007FFB0", fake_background_set}};
     static constexpr std::uint32_t kInputs = 0x80400000;
 

@@ -19,9 +19,7 @@ constexpr std::uint32_t kStageRecord = 0x80420000;
 class StageSwitchesTest : public test::SceneTest {
 protected:
     test::GameOverrides more{
-        {"func_80008D24", [](std::uint8_t*, RegisterContext* c) {
-             test::g_scene_calls.push_back("sound at " + std::to_string(recomp::arg_u32(c, reg::a0)));
-         }},
+        {"func_80008D24", test::fakes::sound_at_point<test::note_scene_call>},
         {"func_8007E6B0", [](std::uint8_t*, RegisterContext* c) {
              test::g_scene_calls.push_back("grey " + std::to_string(recomp::arg_u32(c, reg::a2)) + " " +
                                            std::to_string(static_cast<std::int16_t>(recomp::arg_u32(c, reg::a3))));
@@ -126,7 +124,7 @@ TEST_F(StageSwitchesTest, GateSwingsOpenOverThreeHundredFramesOnceItsPieceIsRele
     EXPECT_EQ(frames, 300);
     EXPECT_EQ(std::make_tuple(pool_record(11).anim_rotation(0), pool_record(12).anim_rotation(0)), std::make_tuple(0.0f, 225.0f));
     EXPECT_EQ(std::make_tuple(piece(47).flags() & 1, piece(48).flags() & 1), std::make_tuple(1, 0));
-    EXPECT_EQ(test::g_scene_calls, (Calls{"sound at 235", "stop channel 4", "sound at 99"}));
+    EXPECT_EQ(test::g_scene_calls, (Calls{"sound 235 4 at (0,400,1000)", "stop channel 4", "sound 99 4 at (0,50,1400)"}));
 
     // A later visit builds it open.
     const auto again = with(41, game::address_of::func_80029A18, 0);

@@ -140,10 +140,10 @@ TEST_F(LitChamberTest, InsideTheBoxTheWordIsOne) {
 TEST_F(LitChamberTest, TheSummoningSparksThenSummonsAndStartsOverWhenTheCharacterLeaves) {
     running(0);
     character_at(400.0f, 0.0f, 0.0f);
-    EXPECT_EQ(frame_calls(kChamber), Calls{"take control"});
-    EXPECT_EQ(frame_calls(kChamber), Calls{"take control"});
+    EXPECT_EQ(frame_calls(kChamber), Calls{"stop character"});
+    EXPECT_EQ(frame_calls(kChamber), Calls{"stop character"});
     test::g_control_taken = true;
-    EXPECT_EQ(frame_calls(kChamber), (Calls{"take control", "sound 232 2"}));
+    EXPECT_EQ(frame_calls(kChamber), (Calls{"stop character", "sound 232 2"}));
     EXPECT_EQ(words().summoning_timer(), 300);
     EXPECT_EQ(frame_calls(kChamber), (Calls{"sound 232 3", "spawn 6 387 (0,-30,0)"}));
     EXPECT_EQ(object(100).callback(), game::address_of::func_8002BB54);

@@ -40,15 +40,7 @@ inline void fake_free_group(std::uint8_t* rdram, RegisterContext* c) {
 inline void fake_flag_test(std::uint8_t*, RegisterContext* c) {
     recomp::set_result(c, g_set_flags.count(recomp::arg_u32(c, reg::a0)) != 0 ? 0 : 1);
 }
-inline void fake_take_control(std::uint8_t*, RegisterContext* c) {
-    note_call("take control");
-    recomp::set_result(c, g_control_taken ? 1 : 0);
-}
-inline void fake_message(std::uint8_t*, RegisterContext* c) {
-    note_call("message " + std::to_string(recomp::arg_u32(c, reg::a0)) + " " + std::to_string(recomp::arg_u32(c, reg::a1)) + " " +
-           std::to_string(recomp::arg_u32(c, reg::a2)));
-    recomp::set_result(c, g_message_open);
-}
+inline std::int32_t message_open() { return g_message_open; }
 inline void fake_suspend(std::uint8_t*, RegisterContext*) { note_call("suspend"); }
 inline void fake_resume(std::uint8_t*, RegisterContext*) { note_call("resume"); }
 inline void fake_open_panel(std::uint8_t*, RegisterContext* c) {
@@ -68,7 +60,8 @@ protected:
     static constexpr std::uint32_t kCharacter = 0;
 
     GameOverrides set_piece_callees{{"func_800240CC", fake_free_group},   {"func_80076FA0", fake_flag_test},
-                                    {"func_80077548", fake_take_control}, {"func_80012D40", fake_message},
+                                    {"func_80077548", fakes::stop_character<&g_control_taken, note_call>},
+                                    {"func_80012D40", fakes::conversation_step<note_call, message_open>},
                                     {"func_80038F4C", fake_suspend},      {"func_80038FA8", fake_resume},
                                     {"func_800894B8", fake_open_panel},   {"func_80089A4C", fake_close_panel},
                                     {"func_80023468", fake_placement_list}, {"func_80008E10", fakes::sound_following<note_call>}};

@@ -32,15 +32,13 @@ inline void controller_placement_list(std::uint8_t*, RegisterContext* c) {
     std::snprintf(text, sizeof text, "list 0x%08X", recomp::arg_u32(c, reg::a0));
     g_scene_calls.emplace_back(text);
 }
-inline void controller_message(std::uint8_t*, RegisterContext* c) {
-    g_scene_calls.push_back("message " + std::to_string(recomp::arg_u32(c, reg::a0)) + " " +
-                            std::to_string(recomp::arg_u32(c, reg::a1)) + " " + std::to_string(recomp::arg_u32(c, reg::a2)));
+inline std::int32_t controller_message() {
     std::int32_t r = 0;
     if (!g_message_results.empty()) {
         r = g_message_results.front();
         g_message_results.pop_front();
     }
-    recomp::set_result(c, r);
+    return r;
 }
 inline void named(RegisterContext*, const char* what) { g_scene_calls.emplace_back(what); }
 inline void fake_panel_open(std::uint8_t*, RegisterContext* c) {
@@ -62,7 +60,7 @@ protected:
     static constexpr std::uint32_t kCharacterSlot = 0;
     GameOverrides stage_callees{{"func_80076FA0", controller_flag_test},      {"func_80011528", fakes::random_number<&g_random>},
                                 {"func_800240CC", controller_free_group},     {"func_80023468", controller_placement_list},
-                                {"func_80012D40", controller_message},        {"func_800894B8", fake_panel_open},
+                                {"func_80012D40", fakes::conversation_step<note_scene_call, controller_message>},        {"func_800894B8", fake_panel_open},
                                 {"func_80089A4C", fake_panel_close},    {"func_80039FDC", fake_keep_out},
                                 {"func_8006846C", controller_puff},           {"func_80059760", fake_collision_move},
                                 {"func_80077164", fake_nothing}};

@@ -126,11 +126,11 @@ TEST_F(WaterLevelTest, TheSummoningTakesTheCharacterLightsUpAndSummonsAfter160Fr
     running(12, 4);
     water(150.0f);
     character_at(200.0f, 100.0f, 0.0f);
-    EXPECT_EQ(frame_calls(kController), (Calls{"take control"}));
+    EXPECT_EQ(frame_calls(kController), (Calls{"stop character"}));
     EXPECT_EQ(object(kController).state(), 99);
-    EXPECT_EQ(frame_calls(kController), (Calls{"free group 4", "take control"}));  // freed every frame meanwhile
+    EXPECT_EQ(frame_calls(kController), (Calls{"free group 4", "stop character"}));  // freed every frame meanwhile
     test::g_control_taken = true;
-    EXPECT_EQ(frame_calls(kController), (Calls{"free group 4", "take control", kPuff, "music 32 0"}));
+    EXPECT_EQ(frame_calls(kController), (Calls{"free group 4", "stop character", kPuff, "music 32 0"}));
     EXPECT_EQ(std::make_tuple(light(1).kind(), light(1).pos(1), light(1).colour(1), light(1).target_brightness(), light(1).fade_step()),
               std::make_tuple(std::uint16_t{3}, -10.0f, 160.0f, 255.0f, 3.0f));
     EXPECT_EQ(std::make_tuple(light(0).target_brightness(), light(8).target_brightness()), std::make_tuple(64.0f, 64.0f));

@@ -77,7 +77,7 @@ TEST_F(ZoneStreamingTest, TheApproachEndsTheStreamingAndPansTheCameraToTheArena)
     character_at(1000.0f, 0.0f, 0.0f);
     game::StreamZone::element(rdram, game::kStreamZones, 1).set_radius(1500.0f);  // in zone 2 ...
     object(kController).set_pos(0, 700.0f);  // ... and within 500 units: no streaming any more
-    EXPECT_EQ(frame_calls(kController), Calls{"take control"});
+    EXPECT_EQ(frame_calls(kController), Calls{"stop character"});
     EXPECT_EQ(words().arena_step(), 1);
     const game::CameraState camera(rdram, game::kCameraState);
     for (std::uint32_t i = 0; i < 3; i++) {
@@ -85,7 +85,7 @@ TEST_F(ZoneStreamingTest, TheApproachEndsTheStreamingAndPansTheCameraToTheArena)
         camera.set_target(i, 0.0f);
     }
     test::g_control_taken = true;
-    Calls expected{"take control"};
+    Calls expected{"stop character"};
     for (int group = 1; group <= 7; group++) expected.push_back("free group " + std::to_string(group));
     expected.emplace_back("music 48 0");
     EXPECT_EQ(frame_calls(kController), expected);

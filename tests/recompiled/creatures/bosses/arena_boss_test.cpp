@@ -293,7 +293,7 @@ TEST_F(ArenaBossTest, DefeatRunsThroughTheMessageAndExplosionsToTheReward) {
     EXPECT_EQ(until_change(), 903);
     test::g_sky_arena_message_open = true;
     frames(4);
-    EXPECT_TRUE(has(calls(), "message 9 8"));
+    EXPECT_TRUE(has(calls(), "message 9 8 1"));
     test::g_sky_arena_message_open = false;
     EXPECT_EQ(until_change(), 904);
     EXPECT_TRUE(has(calls(), "camera place 200 600"));

@@ -169,7 +169,7 @@ TEST_F(BroodBossFrameTest, GreetingMarksTheStageHoldsTheCameraAndAlternatesTheAt
     EXPECT_EQ(camera().frozen(), 1);
     EXPECT_EQ(until_change(), 103);
     EXPECT_EQ(until_change(), 104);
-    EXPECT_TRUE(has(calls(), "message 10 1"));
+    EXPECT_TRUE(has(calls(), "message 10 1 1"));
     EXPECT_EQ(player().flags() & game::objects::kSuspended, 0u);
     EXPECT_EQ(until_change(), 50);
     EXPECT_EQ(o.flags() & 0x10u, 0u);
@@ -302,7 +302,7 @@ TEST_F(BroodBossFrameTest, DefeatRunsToTheDebrisRainAndLeavesTheFigure) {
     EXPECT_EQ(until_change(), 903);
     calls();
     EXPECT_EQ(until_change(), 904);
-    EXPECT_TRUE(has(calls(), "message 10 4"));  // a first defeat
+    EXPECT_TRUE(has(calls(), "message 10 4 1"));  // a first defeat
     EXPECT_EQ(player().flags() & game::objects::kSuspended, 0u);
     EXPECT_EQ(until_change(), 905);
     auto made = calls();
@@ -367,7 +367,7 @@ TEST_F(BroodBossFrameTest, ASecondDefeatShowsTheOtherMessage) {
     const GameObject o = brood(903);
     words().set_encounter(3);
     tick();
-    EXPECT_TRUE(has(calls(), "message 10 5"));
+    EXPECT_TRUE(has(calls(), "message 10 5 1"));
     EXPECT_EQ(o.state(), 904);
 }
 

@@ -108,7 +108,7 @@ TEST_F(ChargingBossTest, TheIntroWalksInGreetsAndStartsTheFight) {
     test::g_ground_boss_message_result = 0;
     calls();
     run();
-    EXPECT_EQ(calls().front(), "message 14 0");
+    EXPECT_EQ(calls().front(), "message 14 0 1");
     EXPECT_EQ(boss().state(), 105);
     EXPECT_EQ(player().flags() & game::objects::kSuspended, 0u);
     EXPECT_FALSE(hold_byte());
@@ -290,7 +290,7 @@ TEST_F(ChargingBossTest, TheRageTurnsTheBossAndResumesTheFightAngrier) {
     EXPECT_EQ(boss().state(), 504);
     test::g_ground_boss_message_result = 0;
     run();
-    EXPECT_TRUE(called("message 14 4"));
+    EXPECT_TRUE(called("message 14 4 1"));
     EXPECT_EQ(boss().state(), 50);
     EXPECT_EQ(boss().word08(), 0x101u);
     run();
@@ -328,7 +328,7 @@ TEST_P(ChargingBossDefeat, RunsToItsEnd) {
     test::g_ground_boss_message_result = 0;
     EXPECT_GT(run_defeat(3000), 0);
     EXPECT_EQ(boss_word() & 0x4000, 0x4000);
-    EXPECT_EQ(count("message 14 6"), 1);
+    EXPECT_EQ(count("message 14 6 1"), 1);
     const auto orb = object(100);
     EXPECT_EQ(orb.callback(), game::address_of::func_80052060);
     EXPECT_EQ(orb.state(), 4) << "the orb has shrunk";
@@ -369,7 +369,7 @@ TEST_F(ChargingBossTest, TheDefeatWaitsForItsOrb) {
     run();
     EXPECT_EQ(boss().state(), 903);
     EXPECT_EQ(w.orb(), 100);
-    EXPECT_EQ(count("message 14 6"), 1);
+    EXPECT_EQ(count("message 14 6 1"), 1);
     EXPECT_EQ(count("spawn 6 353"), 3);
     const float player_y = player().pos(1);
     run();

@@ -70,7 +70,7 @@ TEST_F(FanChargeBossTest, SetUpMarksTheBossAndTheFirstIdleFrameStartsTheOpeningM
     test::g_ground_boss_message_result = 0;
     calls();
     run();
-    EXPECT_EQ(calls().front(), "message 6 1");
+    EXPECT_EQ(calls().front(), "message 6 1 1");
     EXPECT_EQ(boss().state(), 602);
     EXPECT_EQ(player().flags() & game::objects::kSuspended, 0u);
     EXPECT_EQ(game::MessageWindow(rdram, game::kMessageWindow).y(), 183);
@@ -224,7 +224,7 @@ TEST_P(FanChargeBossDefeat, RunsToItsEnd) {
     EXPECT_EQ(count("spawn 6 353"), 13) << "ten smoke rings and three flashes";
     EXPECT_EQ(count("spawn 6 393"), 240);
     EXPECT_EQ(count("sound 164 3"), 1);
-    EXPECT_EQ(count("message 6 4"), 1);
+    EXPECT_EQ(count("message 6 4 1"), 1);
     EXPECT_EQ(light(2).kind(), 0);
     EXPECT_EQ(light(0).target_brightness(), 255.0f);
     if (reward) {

@@ -154,7 +154,7 @@ TEST_F(FlyingBossTest, IntroRisesGreetsOpensTheGatesAndStartsTheFirstCycle) {
     test::g_sky_arena_message_open = true;
     frames(3);
     EXPECT_EQ(o.state(), 601);
-    EXPECT_TRUE(has(calls(), "message 11 1"));
+    EXPECT_TRUE(has(calls(), "message 11 1 1"));
     test::g_sky_arena_message_open = false;
     EXPECT_EQ(until_change(), 102);
     for (std::uint32_t i = 32; i < 38; i++) {
@@ -210,7 +210,7 @@ TEST_F(FlyingBossTest, DefeatCrashesShowsTheClosingMessageAndBursts) {
     test::g_sky_arena_message_open = true;
     EXPECT_EQ(until_change(), 1001);
     frames(10);
-    EXPECT_TRUE(has(calls(), "message 11 4"));
+    EXPECT_TRUE(has(calls(), "message 11 4 1"));
     test::g_sky_arena_message_open = false;
     EXPECT_EQ(until_change(), 906);
     calls();
@@ -239,7 +239,7 @@ TEST_F(FlyingBossTest, FallingFarBelowHomeLeavesTheRewardAtTheFixedPlaceAndVanis
     EXPECT_EQ(until_change(), 1101);
     test::g_sky_arena_message_open = false;
     run(kBoss);
-    EXPECT_TRUE(has(calls(), "message 11 6"));
+    EXPECT_TRUE(has(calls(), "message 11 6 1"));
     EXPECT_EQ(object(kBoss).in_use(), 0);
 }
 

@@ -33,12 +33,7 @@ inline std::int32_t g_ground_boss_progress = 1;           // 0: the progress fla
 inline std::int32_t g_ground_boss_triangles = 0;
 inline std::int32_t g_ground_boss_follows = 0;
 
-inline void ground_boss_message(std::uint8_t*, RegisterContext* c) {
-    g_scene_calls.push_back("message " + std::to_string(recomp::arg_u32(c, reg::a0)) + " " +
-                            std::to_string(recomp::arg_u32(c, reg::a1)));
-    recomp::set_result(c, g_ground_boss_message_result);
-}
-inline void ground_boss_take_control(std::uint8_t*, RegisterContext* c) { recomp::set_result(c, g_ground_boss_take_control); }
+inline std::int32_t ground_boss_message() { return g_ground_boss_message_result; }
 inline void ground_boss_camera(std::uint8_t*, RegisterContext* c) {
     g_scene_calls.push_back("boss camera " + number(recomp::bits_float(recomp::arg_u32(c, reg::a2))) + " " +
                             number(recomp::bits_float(recomp::arg_u32(c, reg::a3))));
@@ -77,7 +72,7 @@ inline void ground_boss_spawn(std::uint8_t* rdram, RegisterContext* c) {
     if (g_next_free_slot >= 200) {
         g_next_free_slot = 100;
     }
-    record_spawn(rdram, c, "spawn");
+    fakes::spawn<note_scene_call, &g_spawn_slots, &g_next_free_slot>(rdram, c);
 }
 inline std::int32_t ground_boss_last_spawn() { return g_next_free_slot - 1; }
 inline void ground_boss_triangle(std::uint8_t*, RegisterContext*) { g_ground_boss_triangles++; }
@@ -86,7 +81,8 @@ inline void ground_boss_progress(std::uint8_t*, RegisterContext* c) { recomp::se
 
 class GroundBossTest : public SceneTest {
 protected:
-    GameOverrides boss_callees{{"func_80012D40", ground_boss_message},   {"func_80077548", ground_boss_take_control},
+    GameOverrides boss_callees{{"func_80012D40", fakes::conversation_step<note_scene_call, ground_boss_message>},
+                               {"func_80077548", fakes::stop_character<&g_ground_boss_take_control>},
                                {"func_80025FE8", ground_boss_camera},    {"func_80026380", ground_boss_glide},
                                {"func_80025F18", ground_boss_glide_prepare}, {"func_8002646C", ground_boss_follow},
                                {"func_80011528", fakes::random_number<&g_ground_boss_randoms>},    {"func_800180F0", ground_boss_sphere_test},

@@ -55,11 +55,7 @@ inline void sky_arena_sphere_test(std::uint8_t* rdram, RegisterContext* c) {
 inline void sky_arena_stage_test(std::uint8_t* rdram, RegisterContext*) {
     game::CollisionResult(rdram, game::kCollisionResult).set_hits(g_sky_arena_contact ? 1 : 0);
 }
-inline void sky_arena_message(std::uint8_t*, RegisterContext* c) {
-    sky_arena_note("message " + std::to_string(recomp::arg_u32(c, reg::a0)) + " " + std::to_string(recomp::arg_u32(c, reg::a1)));
-    recomp::set_result(c, g_sky_arena_message_open ? 1 : 0);
-}
-inline void sky_arena_pose(std::uint8_t*, RegisterContext* c) { recomp::set_result(c, g_sky_arena_pose_ready ? 1 : 0); }
+inline std::int32_t sky_arena_message() { return g_sky_arena_message_open ? 1 : 0; }
 inline void sky_arena_progress(std::uint8_t*, RegisterContext* c) {
     recomp::set_result(c, g_sky_arena_achieved.count(recomp::arg_u32(c, reg::a0)) != 0 ? 0 : 1);
 }
@@ -101,8 +97,8 @@ protected:
     GameOverrides sky_arena_callees{
         {"func_80011528", fakes::random_number<&g_sky_arena_random>},       {"func_800545DC", sky_arena_move},
         {"func_80056894", sky_arena_move},         {"func_800180F0", sky_arena_sphere_test},
-        {"func_80019F78", sky_arena_stage_test},   {"func_80012D40", sky_arena_message},
-        {"func_80077548", sky_arena_pose},         {"func_80076FA0", sky_arena_progress},
+        {"func_80019F78", sky_arena_stage_test},   {"func_80012D40", fakes::conversation_step<sky_arena_note, sky_arena_message>},
+        {"func_80077548", fakes::stop_character<&g_sky_arena_pose_ready>},         {"func_80076FA0", sky_arena_progress},
         {"func_80008E10", fakes::sound_following<sky_arena_note>},     {"func_80022F48", fakes::animation<sky_arena_note>},
         {"func_80022F20", fakes::install<sky_arena_note>},      {"func_80022528", sky_arena_light_on},
         {"func_8002263C", sky_arena_light_off},    {"func_80025FE8", sky_arena_place_camera},

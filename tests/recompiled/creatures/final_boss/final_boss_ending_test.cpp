@@ -78,7 +78,7 @@ TEST_F(FinalBossDefeatAndEnding, TheDefeatRunsFromTheVictoryToTheRebuiltScene) {
     test::g_final_boss_pose_ready = false;
     frames(203);
     EXPECT_EQ(o.state(), 904);
-    EXPECT_EQ(count(calls(), "pose"), 4u);
+    EXPECT_EQ(count(calls(), "stop character"), 4u);
     test::g_final_boss_pose_ready = true;
     tick();
     EXPECT_EQ(o.state(), 905);
@@ -91,7 +91,7 @@ TEST_F(FinalBossDefeatAndEnding, TheDefeatRunsFromTheVictoryToTheRebuiltScene) {
     state().set_callback_bits(game::GameState::kUpdateOn);
     tick();
     made = calls();
-    EXPECT_EQ(count(made, "message 0 5"), 3u);
+    EXPECT_EQ(count(made, "message 0 5 1"), 3u);
     EXPECT_FALSE(updates_on());
     EXPECT_NE(player().flags() & 0x4000u, 0u);
     EXPECT_EQ(window.marker_period(), 5);

@@ -51,14 +51,7 @@ inline void final_boss_turn(std::uint8_t* rdram, RegisterContext* c) {
     final_boss_note("turn " + number(k));
     (void)self, (void)target;
 }
-inline void final_boss_message(std::uint8_t*, RegisterContext* c) {
-    final_boss_note("message " + std::to_string(recomp::arg_u32(c, reg::a0)) + " " + std::to_string(recomp::arg_u32(c, reg::a1)));
-    recomp::set_result(c, g_final_boss_message_open ? 1 : 0);
-}
-inline void final_boss_pose(std::uint8_t*, RegisterContext* c) {
-    final_boss_note("pose");
-    recomp::set_result(c, g_final_boss_pose_ready ? 1 : 0);
-}
+inline std::int32_t final_boss_message() { return g_final_boss_message_open ? 1 : 0; }
 inline void final_boss_progress(std::uint8_t*, RegisterContext* c) {
     recomp::set_result(c, g_final_boss_flags.count(recomp::arg_u32(c, reg::a0)) != 0 ? 0 : 1);
 }
@@ -105,8 +98,8 @@ protected:
 
     GameOverrides final_boss_callees{
         {"func_80011528", fakes::random_number<&g_final_boss_random>},     {"func_80056894", final_boss_mover},
-        {"func_80025454", final_boss_turn},       {"func_80012D40", final_boss_message},
-        {"func_80077548", final_boss_pose},       {"func_80076FA0", final_boss_progress},
+        {"func_80025454", final_boss_turn},       {"func_80012D40", fakes::conversation_step<final_boss_note, final_boss_message>},
+        {"func_80077548", fakes::stop_character<&g_final_boss_pose_ready, final_boss_note>},       {"func_80076FA0", final_boss_progress},
         {"func_80022F48", fakes::animation<final_boss_note>},  {"func_80022F20", fakes::install<final_boss_note>},
         {"func_80022528", final_boss_light_on},   {"func_8002263C", final_boss_light_off},
         {"func_8002646C", final_boss_follow},     {"func_800242F0", final_boss_part_frame},

@@ -426,7 +426,7 @@ TEST_F(FinalBossStates, TheOpeningSweepsShowsItsMessageAndHandsOverToTheFight) {
     test::g_final_boss_message_open = true;
     calls();
     frames(3);
-    EXPECT_EQ(count(calls(), "message 0 2"), 3u);
+    EXPECT_EQ(count(calls(), "message 0 2 1"), 3u);
     test::g_final_boss_message_open = false;
     tick();
     const auto made = calls();
@@ -447,7 +447,7 @@ TEST_F(FinalBossStates, TheMidFightMessageTurnsThePatternToTheSecondPhaseOnce) {
     window.set_x(0);
     frames(3);
     auto made = calls();
-    EXPECT_EQ(count(made, "message 0 4"), 3u);  // asked for from the first frame on
+    EXPECT_EQ(count(made, "message 0 4 1"), 3u);  // asked for from the first frame on
     EXPECT_FALSE(has(made, "animation 20 0"));
     EXPECT_EQ(window.x(), 0);
     EXPECT_EQ(o.state(), 800);
