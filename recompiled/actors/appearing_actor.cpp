@@ -222,7 +222,7 @@ private:
             o_.set_pos(1, game::plus(o_.pos(1), game::kAppearLeapLift.load(rdram_)));
             return;
         }
-        recomp::call<void>(rdram_, ctx_, func_80024FC8, slot_, kLeapForward, w_.leap_speed());
+        game::set_velocity(rdram_, ctx_, slot_, kLeapForward, w_.leap_speed());
         w_.set_leap_speed(game::plus(w_.leap_speed(), -game::kAppearLeapFall.load(rdram_)));
         const auto e = obj::object_entry(rdram_, o_, 0);
         spin(e);
@@ -250,7 +250,7 @@ private:
         if (w_.chase_speed() < kChaseTopSpeed) {
             w_.set_chase_speed(game::plus(w_.chase_speed(), game::kAppearChaseAcceleration.load(rdram_)));
         }
-        recomp::call<void>(rdram_, ctx_, func_80024FC8, slot_, w_.chase_speed(), kChaseFall);
+        game::set_velocity(rdram_, ctx_, slot_, w_.chase_speed(), kChaseFall);
         move_against_stage();
         const float r = w_.range();
         const float x = o_.pos(0) + o_.velocity(0), z = o_.pos(2) + o_.velocity(2);

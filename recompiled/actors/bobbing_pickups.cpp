@@ -72,7 +72,7 @@ void fall(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const Ga
     }
     recomp::call<void>(rdram, ctx, func_8002524C, slot, 0.0f, w.applied_speed(), 0.0f);
     if (!pk::meets_ground(rdram, ctx, o, w.applied_speed())) {
-        recomp::call<void>(rdram, ctx, func_8002507C, slot);
+        game::move_by_velocity(rdram, ctx, slot);
     } else if (w.bounces_left() == 0) {
         w.set_falling(0);
     } else if (w.speed() < 0.0f) {
@@ -203,8 +203,8 @@ void func_80039B8C(std::uint8_t* rdram, RegisterContext* ctx) {
             w.set_speed(recomp::u32_to_f32(game::random_number(rdram, ctx) & 1) + 0.5f);
             w.set_frames_left(kFlightFrames);
             o->set_rotation(1, recomp::u32_to_f32(game::random_number(rdram, ctx) % 360));
-            recomp::call<void>(rdram, ctx, func_80024FC8, slot, w.speed(), w.climb());
-            recomp::call<void>(rdram, ctx, func_8002507C, slot);
+            game::set_velocity(rdram, ctx, slot, w.speed(), w.climb());
+            game::move_by_velocity(rdram, ctx, slot);
             o->set_state(1);
             spark_contact(rdram, ctx, slot);  // a touch hands it to the burst, which starts in its state 0
             break;
@@ -214,13 +214,13 @@ void func_80039B8C(std::uint8_t* rdram, RegisterContext* ctx) {
                 o->set_state(2);
             }
             w.set_climb(w.climb() - gravity(rdram) * 0.25f);
-            recomp::call<void>(rdram, ctx, func_80024FC8, slot, w.speed(), w.climb());
+            game::set_velocity(rdram, ctx, slot, w.speed(), w.climb());
             if (pk::meets_ground(rdram, ctx, *o, w.climb())) {
                 game::play_sound_following(rdram, ctx, kSparkSound, std::uint32_t{kSparkLandChannel}, slot);
                 game::set_behaviour(rdram, ctx, slot, game::address_of::func_8002CF48);
                 break;
             }
-            recomp::call<void>(rdram, ctx, func_8002507C, slot);
+            game::move_by_velocity(rdram, ctx, slot);
             spark_contact(rdram, ctx, slot);
             break;
         case 2: {

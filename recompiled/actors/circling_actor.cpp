@@ -101,7 +101,7 @@ public:
 
 private:
     void look() const {
-        if (recomp::call<std::int32_t>(rdram_, ctx_, func_80024CA0, game::kinds::kCharacters, slot_, kNoticeDistance) != -1) {
+        if (game::nearest_of_kind(rdram_, ctx_, game::kinds::kCharacters, slot_, kNoticeDistance) != -1) {
             recomp::call<void>(rdram_, ctx_, func_8002524C, slot_, 0.0f, 0.0f, 0.0f);
             w_.set_dive_speed(0.0f);
             w_.set_peak_speed(0.0f);
@@ -121,8 +121,8 @@ private:
         w_.set_turn_budget(w_.turn_budget() - 6);
         const std::int32_t n = w_.bob();
         w_.set_bob(n - 1);
-        recomp::call<void>(rdram_, ctx_, func_80024FC8, slot_, kLoopSpeed, rising * recomp::s32_to_f32(n));
-        recomp::call<void>(rdram_, ctx_, func_8002507C, slot_);
+        game::set_velocity(rdram_, ctx_, slot_, kLoopSpeed, rising * recomp::s32_to_f32(n));
+        game::move_by_velocity(rdram_, ctx_, slot_);
         if (w_.bob() < 0) {
             w_.set_bob(kBobFrames);
             return true;
@@ -155,8 +155,8 @@ private:
     }
 
     void dive(float vertical) const {
-        recomp::call<void>(rdram_, ctx_, func_80024FC8, slot_, kDiveForward, vertical);
-        recomp::call<void>(rdram_, ctx_, func_8002507C, slot_);
+        game::set_velocity(rdram_, ctx_, slot_, kDiveForward, vertical);
+        game::move_by_velocity(rdram_, ctx_, slot_);
     }
 
     // The two parts swing 40 degrees either way, in opposite senses, over 12 frames.

@@ -80,7 +80,7 @@ void fly(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const Gam
         mark_struck(rdram, r);
         vanish(rdram, ctx, slot);
     } else {
-        recomp::call(rdram, ctx, func_8002507C, slot);
+        game::move_by_velocity(rdram, ctx, slot);
     }
 }
 

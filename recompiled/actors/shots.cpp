@@ -91,7 +91,7 @@ void run_straight_shot(std::uint8_t* rdram, RegisterContext* ctx, float speed, c
     obj::run_behaviour(rdram, ctx, 0x40, function, [&](std::int32_t slot, const GameObject& o) {
         const game::ShotWords w(rdram, o.address());
         if (o.state() == 0) {
-            recomp::call(rdram, ctx, func_80024FC8, slot, speed, 0.0f);
+            game::set_velocity(rdram, ctx, slot, speed, 0.0f);
             o.set_state(1);
             w.set_frames_left(kStraightFrames);
             aim(rdram, ctx, o, function);
@@ -111,7 +111,7 @@ void run_straight_shot(std::uint8_t* rdram, RegisterContext* ctx, float speed, c
                     mark_struck(rdram, function);
                     game::set_behaviour(rdram, ctx, slot, game::address_of::func_8002CDE0);
                 } else {
-                    recomp::call(rdram, ctx, func_8002507C, slot);
+                    game::move_by_velocity(rdram, ctx, slot);
                 }
             }
         }

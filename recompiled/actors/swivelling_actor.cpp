@@ -53,7 +53,7 @@ public:
                 drop();
                 break;
             case kLooking:
-                if (recomp::call<std::int32_t>(rdram_, ctx_, func_80024CA0, game::kinds::kCharacters, slot_, kNoticeDistance) != -1) {
+                if (game::nearest_of_kind(rdram_, ctx_, game::kinds::kCharacters, slot_, kNoticeDistance) != -1) {
                     w_.set_state(kNoticed);
                 } else {
                     w_.set_countdown(kSwivelFrames);
@@ -174,7 +174,7 @@ private:
 
     void leap() const {
         w_.set_rise(w_.rise() - 1);
-        recomp::call<void>(rdram_, ctx_, func_80024FC8, slot_, kLeapForward, recomp::s32_to_f32(w_.rise()));
+        game::set_velocity(rdram_, ctx_, slot_, kLeapForward, recomp::s32_to_f32(w_.rise()));
         recomp::call<void>(rdram_, ctx_, func_800180F0, game::kCollisionResult.address, stage(rdram_), kLeapRadius, o_.pos(0), o_.pos(1),
                            o_.pos(2), o_.velocity(0), o_.velocity(1), o_.velocity(2));
         if (hit()) {

@@ -55,7 +55,7 @@ void lurk(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const Ga
         o.set_colour(3, 0);
         o.set_flags(o.flags() & ~obj::kAlphaCompare);
     }
-    if (cs::nearest(rdram, ctx, game::kinds::kCharacters, slot, kAmbushRadius) == -1) {
+    if (game::nearest_of_kind(rdram, ctx, game::kinds::kCharacters, slot, kAmbushRadius) == -1) {
         return;
     }
     game::play_sound_following(rdram, ctx, kAppearSound, kChannel, slot);
@@ -91,17 +91,17 @@ void charge(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const 
     }
     w.set_counter(w.counter() - 1);
     if (w.counter() <= 0 || game::actors::contact(rdram, slot, 0) != -1 ||
-        cs::nearest(rdram, ctx, game::kinds::kProjectiles, slot, kBlockRadius) != -1) {
+        game::nearest_of_kind(rdram, ctx, game::kinds::kProjectiles, slot, kBlockRadius) != -1) {
         o.set_state(kFadingOut);
         hide(o);
     }
-    cs::velocity_from_yaw(rdram, ctx, slot, w.speed(), 0.0f);
-    cs::move(rdram, ctx, slot);
+    game::set_velocity(rdram, ctx, slot, w.speed(), 0.0f);
+    game::move_by_velocity(rdram, ctx, slot);
 }
 
 void fade_out(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const GameObject& o, const AmbushPhantomWords& w) {
-    cs::velocity_from_yaw(rdram, ctx, slot, w.speed(), 0.0f);
-    cs::move(rdram, ctx, slot);
+    game::set_velocity(rdram, ctx, slot, w.speed(), 0.0f);
+    game::move_by_velocity(rdram, ctx, slot);
     const auto alpha = static_cast<std::uint8_t>(o.colour(3) - kFadeStep);
     o.set_colour(3, alpha);
     if (alpha < 10) {

@@ -10,8 +10,9 @@
 #include "shared/actor_support.hpp"
 #include "shared/routines.hpp"
 
-// What the creatures' behaviour callbacks share: the calls they make on their own slot (searches,
-// velocity, movement, turning) and the channel of their wing and call sounds. Game thread only.
+// What the creatures' behaviour callbacks share: the scripted animation, turning toward an object,
+// a point or a heading, the distance to the current character and the channel of their wing and
+// call sounds (searches, velocity and the free move are the toolkit's). Game thread only.
 namespace game::actors::creatures {
 
 // The sound channel of the creatures' calls and wings.
@@ -25,26 +26,6 @@ inline void animate(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot
     o.set_anim_mode(kScriptedAnimation);
     o.set_anim_bank(bank);
     game::set_animation(rdram, ctx, slot, animation);
-}
-
-// The nearest object of the kind strictly within the radius, this one excluded; -1 for none.
-inline std::int32_t nearest_of_kind(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t kind, std::int32_t slot,
-                                    float radius) {
-    return recomp::call<std::int32_t>(rdram, ctx, func_80024CA0, kind, slot, radius);
-}
-
-// Velocity along the heading at a speed, with a vertical speed.
-inline void set_velocity(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, float speed, float vertical) {
-    recomp::call<std::uint32_t>(rdram, ctx, func_80024FC8, slot, speed, vertical);
-}
-
-// Horizontal velocity along the heading; the vertical speed stays.
-inline void set_heading_velocity(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, float speed) {
-    recomp::call<std::uint32_t>(rdram, ctx, func_80024F20, slot, speed);
-}
-
-inline void move(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot) {
-    recomp::call<std::uint32_t>(rdram, ctx, func_8002507C, slot);
 }
 
 // Turns the object at `from` toward the object at `to` by the difference over the divisor.

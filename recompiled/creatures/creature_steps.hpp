@@ -21,14 +21,11 @@
 namespace game::creature_steps {
 
 using stage_objects::character_slot;
-// The same steps as the other creatures' (`creature_support.hpp`): sounds at an object, animations,
-// scale, velocity along the yaw, the free move, the fall acceleration, the mixed float and double
-// arithmetic and the doubles of the game's data.
+// The same steps as the other creatures' (`creature_support.hpp`): the fall acceleration and the
+// mixed float and double arithmetic.
 using behaviours::gravity;
-using behaviours::move;
 using game::plus;
 using game::times;
-using behaviours::velocity_from_yaw;
 
 inline constexpr float kFarDegrees = 368640.0f;  // 1024 turns
 inline constexpr std::uint32_t kStageCount = 19;
@@ -64,11 +61,6 @@ inline void turn_toward(std::uint8_t* rdram, RegisterContext* ctx, const GameObj
 // The same toward a point (x, z).
 inline void turn_toward_point(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, float x, float z, float divisor) {
     recomp::call<void>(rdram, ctx, func_800256CC, o.address(), x, z, divisor);
-}
-
-// The nearest in-use object of the kind closer than the distance, or -1.
-inline std::int32_t nearest(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t kind, std::int32_t slot, float within) {
-    return static_cast<std::int16_t>(recomp::call<std::int32_t>(rdram, ctx, func_80024CA0, kind, slot, within));
 }
 
 // speed - gravity x share, in double precision, stored as a float.

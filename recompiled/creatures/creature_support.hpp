@@ -9,6 +9,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
 #include "recompiled/world_records.hpp"
+#include "shared/actor_support.hpp"
 #include "shared/angles.hpp"
 #include "shared/behaviour_entry.hpp"
 #include "shared/game_objects.hpp"
@@ -37,10 +38,8 @@ inline std::uint32_t stage(std::uint8_t* rdram) { return PlayState(rdram, kPlayS
 // The game's shared fall acceleration.
 inline float gravity(std::uint8_t* rdram) { return kGravity.load(rdram); }
 
-// The slot in halfword `entry` (0..6) of the object's contact list, or -1.
-inline std::int16_t contact(std::uint8_t* rdram, std::int32_t slot, std::uint32_t entry) {
-    return recomp::load_s16(rdram, kContactLists + 14 * static_cast<std::uint32_t>(slot) + 2 * entry);
-}
+// The slot in halfword `entry` (0..6) of the object's contact list, or -1 (the callbacks' own).
+using actors::contact;
 
 // An angle brought into [0, 360) by whole turns (the world's rule: a value a turn no longer
 // changes stays as it is).
@@ -55,17 +54,6 @@ inline float distance_to(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t
     return recomp::call<float>(rdram, ctx, func_80024EA4, slot, x, y, z);
 }
 
-// The nearest in-use object of a kind within a distance of the asker, or -1.
-inline std::int32_t nearest(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t kind, std::int32_t asker, float within) {
-    return recomp::call<std::int32_t>(rdram, ctx, func_80024CA0, kind, asker, within);
-}
-
-inline void velocity_from_yaw(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, float across, float up) {
-    recomp::call(rdram, ctx, func_80024FC8, slot, across, up);
-}
-inline void move(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot) {
-    recomp::call(rdram, ctx, func_8002507C, slot);
-}
 
 // The segment test from the object's position along its velocity; the number of surfaces met.
 inline std::uint8_t segment_test(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o) {

@@ -61,7 +61,7 @@ void brake(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const G
         o.set_state(kLaunching);
     }
     cs::turn_toward(rdram, ctx, o, p.address(), kTurnStep);
-    cs::move(rdram, ctx, slot);
+    game::move_by_velocity(rdram, ctx, slot);
 }
 
 void dart(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const GameObject& o, const DartingHunterWords& w) {
@@ -74,7 +74,7 @@ void dart(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const Ga
         o.set_velocity(0, game::times(o.velocity(0), brake));
         o.set_velocity(2, game::times(o.velocity(2), brake));
     }
-    cs::move(rdram, ctx, slot);
+    game::move_by_velocity(rdram, ctx, slot);
 }
 
 }  // namespace darting_hunter
@@ -102,7 +102,7 @@ void func_800486B4(std::uint8_t* rdram, RegisterContext* ctx) {
                 }
                 break;
             case kLaunching:
-                cs::velocity_from_yaw(rdram, ctx, slot, kDartSpeed, 0.0f);
+                game::set_velocity(rdram, ctx, slot, kDartSpeed, 0.0f);
                 w.set_dart_counter(kDartFrames);
                 o.set_state(kDarting);
                 break;

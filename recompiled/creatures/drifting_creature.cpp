@@ -73,7 +73,7 @@ void bob(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const Gam
             o.set_state(kBobUp);
         }
     }
-    set_heading_velocity(rdram, ctx, slot, kDriftBacking);
+    game::set_heading_velocity(rdram, ctx, slot, kDriftBacking);
     o.set_velocity(1, w.speed());
     collision_move(rdram, ctx, o);
 }
@@ -135,7 +135,7 @@ void step(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const Ga
             o.set_state(kBackAway);
         }
         face_character(rdram, ctx, o);
-        set_velocity(rdram, ctx, slot, kRetreatBacking, 0.0f);
+        game::set_velocity(rdram, ctx, slot, kRetreatBacking, 0.0f);
         collision_move(rdram, ctx, o);
         if ((w.timer() & 1) != 0) {
             release_smoke(rdram, ctx, o);
@@ -149,7 +149,7 @@ void step(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const Ga
             w.set_speed(0.0f);
         }
         face_character(rdram, ctx, o);
-        set_velocity(rdram, ctx, slot, -w.speed(), 0.0f);
+        game::set_velocity(rdram, ctx, slot, -w.speed(), 0.0f);
         collision_move(rdram, ctx, o);
         if (d < kNoticeRange) {
             w.set_speed(kBackingSpeed);

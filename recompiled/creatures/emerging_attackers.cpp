@@ -227,8 +227,8 @@ void riser_state(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, c
             break;
         case kRetreating: {
             w.set_fall_speed(game::plus(w.fall_speed(), game::kAttackerRetreatStep.load(rdram)));
-            cs::velocity_from_yaw(rdram, ctx, slot, w.fall_speed(), 0.0f);
-            cs::move(rdram, ctx, slot);
+            game::set_velocity(rdram, ctx, slot, w.fall_speed(), 0.0f);
+            game::move_by_velocity(rdram, ctx, slot);
             const auto alpha = static_cast<std::uint8_t>(o.colour(3) - 2);
             o.set_colour(3, alpha);
             if (alpha < 2) {
@@ -289,7 +289,7 @@ void appearer_state(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot
                 o.set_state(kHidden);
             }
             o.set_velocity(1, cs::fall(rdram, o.velocity(1), 0.125));
-            cs::move(rdram, ctx, slot);
+            game::move_by_velocity(rdram, ctx, slot);
             break;
         }
         case kRetreating: {

@@ -44,7 +44,7 @@ void set_up(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const 
     o.set_word08(o.word08() | 1);
     o.set_hit_points(zentorik::cheats::filter_health_store(rdram, o.hit_points_address(), kHitPoints));
     o.set_rotation(1, cs::wrap_degrees_by_remainder(o.rotation(1)));
-    cs::velocity_from_yaw(rdram, ctx, slot, 1.0f, 0.0f);
+    game::set_velocity(rdram, ctx, slot, 1.0f, 0.0f);
     o.set_rotation(1, cs::wrap_degrees_by_remainder(o.rotation(1) - kQuarterTurn));
     w.set_counter(kRestFrames);
     w.set_rest_length(kRestFrames);

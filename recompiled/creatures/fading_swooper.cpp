@@ -73,8 +73,8 @@ bool step(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const Ga
             w.set_timer(kTurnFrames);
             o.set_state(kTurn);
         }
-        set_velocity(rdram, ctx, slot, w.speed(), 0.0f);
-        move(rdram, ctx, slot);
+        game::set_velocity(rdram, ctx, slot, w.speed(), 0.0f);
+        game::move_by_velocity(rdram, ctx, slot);
         break;
     case kTurn: {
         if (expired(w)) {
@@ -98,8 +98,8 @@ bool step(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const Ga
         if (character) {
             recomp::call(rdram, ctx, func_8002592C, o.address(), character->address(), w.climb_limit(), w.climb_step());
         }
-        set_heading_velocity(rdram, ctx, slot, w.speed());
-        move(rdram, ctx, slot);
+        game::set_heading_velocity(rdram, ctx, slot, w.speed());
+        game::move_by_velocity(rdram, ctx, slot);
         break;
     }
     case kFadeOut:
@@ -109,7 +109,7 @@ bool step(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const Ga
             game::free_object(rdram, ctx, slot);
             return false;
         }
-        move(rdram, ctx, slot);
+        game::move_by_velocity(rdram, ctx, slot);
         break;
     default:
         break;

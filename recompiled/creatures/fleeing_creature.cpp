@@ -40,7 +40,7 @@ enum State : std::int32_t { kTakeHome = 0, kChoose = 1, kWalk = 2, kFlee = 4 };
 // A step along the heading at the speed, falling, through the stage collision test: a hit puts
 // the creature where the test leaves it, otherwise it moves by its velocity.
 void step_with_collision(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const GameObject& o, float speed) {
-    set_velocity(rdram, ctx, slot, speed, kFallSpeed);
+    game::set_velocity(rdram, ctx, slot, speed, kFallSpeed);
     const game::CollisionResult hit(rdram, game::kCollisionResult);
     const std::uint32_t stage = game::PlayState(rdram, game::kPlayState).stage();
     recomp::call(rdram, ctx, func_800180F0, hit.address(), stage, kRadius, o.pos(0), o.pos(1), o.pos(2), o.velocity(0),
@@ -48,7 +48,7 @@ void step_with_collision(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t
     if (hit.hits() != 0) {
         for (std::uint32_t i = 0; i < 3; i++) o.set_pos(i, hit.position(i));
     } else {
-        move(rdram, ctx, slot);
+        game::move_by_velocity(rdram, ctx, slot);
     }
 }
 
@@ -66,9 +66,9 @@ void flee(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const Ga
         return;
     }
     turn_by_part(rdram, ctx, o, heading_to_point(rdram, ctx, threat->pos(0), threat->pos(2), o.pos(0), o.pos(2)), kRunTurn);
-    const bool close = nearest_of_kind(rdram, ctx, game::kinds::kProjectiles, slot, kDashRange) != -1;
+    const bool close = game::nearest_of_kind(rdram, ctx, game::kinds::kProjectiles, slot, kDashRange) != -1;
     step_with_collision(rdram, ctx, slot, o, close ? kDashSpeed : kRunSpeed);
-    w.set_threat(nearest_of_kind(rdram, ctx, game::kinds::kProjectiles, slot, kLostRange));
+    w.set_threat(game::nearest_of_kind(rdram, ctx, game::kinds::kProjectiles, slot, kLostRange));
     // As the game has it: the creature wanders again while a projectile is still within 250,
     // and stays fleeing once none is.
     if (w.threat() != -1) {
@@ -114,7 +114,7 @@ void func_8003EB68(std::uint8_t* rdram, RegisterContext* ctx) {
     default:
         break;
     }
-    w.set_threat(nearest_of_kind(rdram, ctx, game::kinds::kProjectiles, slot, kThreatRange));
+    w.set_threat(game::nearest_of_kind(rdram, ctx, game::kinds::kProjectiles, slot, kThreatRange));
     if (w.threat() != -1) {
         game::play_sound_following(rdram, ctx, kCry, game::actors::creatures::kCreatureChannel, slot);
         o->set_state(kFlee);

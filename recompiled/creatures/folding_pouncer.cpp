@@ -86,7 +86,7 @@ void func_8004AF68(std::uint8_t* rdram, RegisterContext* ctx) {
                 }
                 break;
             case kJumping:
-                cs::velocity_from_yaw(rdram, ctx, slot, kJumpSpeed, w.rise());
+                game::set_velocity(rdram, ctx, slot, kJumpSpeed, w.rise());
                 w.set_rise(cs::fall(rdram, w.rise(), 0.25));
                 {
                     const bool landed = cs::walk(rdram, ctx, o);

@@ -225,7 +225,7 @@ void land(const Frame& f) {
 // One frame of a critter hop: the move, a bounce off a wall that stopped it, and on landing the
 // next hop, the turn toward a nearby player, or the slide to rest.
 void critter_hop(const Frame& f) {
-    cs::velocity_from_yaw(f.rdram, f.ctx, f.slot, f.w.speed(), f.w.rise());
+    game::set_velocity(f.rdram, f.ctx, f.slot, f.w.speed(), f.w.rise());
     f.w.set_rise(cs::fall(f.rdram, f.w.rise(), 0.5));
     f.w.set_last_x(f.o.pos(0));
     f.w.set_last_z(f.o.pos(2));
@@ -262,7 +262,7 @@ void critter_hop(const Frame& f) {
 void slide(const Frame& f, std::uint32_t drag, std::uint32_t stop, std::int32_t next) {
     f.w.set_rise(cs::fall(f.rdram, f.w.rise(), 0.5));
     f.w.set_speed(game::times(f.w.speed(), recomp::load_f64(f.rdram, drag)));
-    cs::velocity_from_yaw(f.rdram, f.ctx, f.slot, f.w.speed(), f.w.rise());
+    game::set_velocity(f.rdram, f.ctx, f.slot, f.w.speed(), f.w.rise());
     const bool floor = cs::walk(f.rdram, f.ctx, f.o);
     if (floor) {
         f.w.set_rise(0.0f);
@@ -376,7 +376,7 @@ void route_hop_start(const Frame& f) {
 }
 
 void route_hop(const Frame& f) {
-    cs::velocity_from_yaw(f.rdram, f.ctx, f.slot, f.w.speed(), f.w.rise());
+    game::set_velocity(f.rdram, f.ctx, f.slot, f.w.speed(), f.w.rise());
     f.w.set_rise(f.w.rise() - cs::gravity(f.rdram));
     if (!cs::walk(f.rdram, f.ctx, f.o)) {
         return;
@@ -400,7 +400,7 @@ void route_hop(const Frame& f) {
 void route_stop(const Frame& f) {
     f.w.set_rise(f.w.rise() - cs::gravity(f.rdram));
     f.w.set_speed(game::times(f.w.speed(), game::kGuideStopDrag.load(f.rdram)));
-    cs::velocity_from_yaw(f.rdram, f.ctx, f.slot, f.w.speed(), f.w.rise());
+    game::set_velocity(f.rdram, f.ctx, f.slot, f.w.speed(), f.w.rise());
     const bool floor = cs::walk(f.rdram, f.ctx, f.o);
     if (floor) f.w.set_rise(0.0f);
     if (recomp::f32_to_f64(f.w.speed()) < game::kGuideStopBelow.load(f.rdram) && floor) {

@@ -51,7 +51,7 @@ struct Shot {
     }
     void fly_along_direction() const {
         recomp::call(rdram, ctx, func_8002524C, slot, w.direction(0), w.direction(1), w.direction(2));
-        cr::move(rdram, ctx, slot);
+        game::move_by_velocity(rdram, ctx, slot);
     }
 
     void set_up() const {
@@ -61,20 +61,20 @@ struct Shot {
         o.set_state(kSearch);
     }
     void search() const {
-        w.set_found(cr::nearest(rdram, ctx, 0, slot, kSearchRadius));
+        w.set_found(game::nearest_of_kind(rdram, ctx, 0, slot, kSearchRadius));
         if (const auto target = cr::found(rdram, w.found(), "func_8004312C")) {
             w.set_straight(kStraightFrames);
             w.set_target(target->object.address());
             o.set_state(kStraightAfterLock);
         }
-        cr::move(rdram, ctx, slot);
+        game::move_by_velocity(rdram, ctx, slot);
     }
     void straight_after_lock() const {
         w.set_straight(w.straight() - 1);
         if (w.straight() == 0) {
             o.set_state(kHoming);
         }
-        cr::move(rdram, ctx, slot);
+        game::move_by_velocity(rdram, ctx, slot);
     }
     // One step of the direction toward the target, kept at unit length.
     void home_in() const {

@@ -99,11 +99,11 @@ void chase(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const G
     }
     const auto character = game::actors::current_character(rdram, "func_8003F990");
     face_character(rdram, ctx, o, character);
-    set_heading_velocity(rdram, ctx, slot, kChaseSpeed);
+    game::set_heading_velocity(rdram, ctx, slot, kChaseSpeed);
     if (character) {
         recomp::call(rdram, ctx, func_8002592C, o.address(), character->address(), w.chase_limit(), w.chase_step());
     }
-    move(rdram, ctx, slot);
+    game::move_by_velocity(rdram, ctx, slot);
     flap(rdram, ctx, slot, w, 15);
 }
 
@@ -132,7 +132,7 @@ void climb_away(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, co
     o.set_velocity(0, times(o.velocity(0), damping));
     o.set_velocity(2, times(o.velocity(2), damping));
     face_character(rdram, ctx, o, game::actors::current_character(rdram, "func_8003F990"));
-    move(rdram, ctx, slot);
+    game::move_by_velocity(rdram, ctx, slot);
     flap(rdram, ctx, slot, w, 31);
 }
 
@@ -161,8 +161,8 @@ void fly_home(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, cons
         factor = game::kLoneTurnFar.load(rdram);
     }
     ease_heading(rdram, ctx, o, heading, factor);
-    set_heading_velocity(rdram, ctx, slot, kHomeSpeed);
-    move(rdram, ctx, slot);
+    game::set_heading_velocity(rdram, ctx, slot, kHomeSpeed);
+    game::move_by_velocity(rdram, ctx, slot);
     if (d < kSettleDistance && o.pos(1) > w.home(1)) {
         game::set_animation(rdram, ctx, slot, kFlapAnimation);
         o.set_state(kSettle);
@@ -189,9 +189,9 @@ void step(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const Ga
         break;
     case kWatch:
         if (o.child() != GameObject::kNoObject) {
-            std::int32_t seen = nearest_of_kind(rdram, ctx, game::kinds::kCharacters, slot, kWatchRange);
+            std::int32_t seen = game::nearest_of_kind(rdram, ctx, game::kinds::kCharacters, slot, kWatchRange);
             if (seen == -1) {
-                seen = nearest_of_kind(rdram, ctx, game::kinds::kProjectiles, slot, kWatchRange);
+                seen = game::nearest_of_kind(rdram, ctx, game::kinds::kProjectiles, slot, kWatchRange);
             }
             if (seen != -1) {
                 game::set_animation(rdram, ctx, slot, kFlapAnimation);
@@ -207,8 +207,8 @@ void step(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const Ga
             w.set_counter(0);
             o.set_state(kRise);
         }
-        set_velocity(rdram, ctx, slot, kTakeOffBacking, w.climb());
-        move(rdram, ctx, slot);
+        game::set_velocity(rdram, ctx, slot, kTakeOffBacking, w.climb());
+        game::move_by_velocity(rdram, ctx, slot);
         break;
     case kRise:
         w.set_counter(w.counter() + 1);
@@ -218,8 +218,8 @@ void step(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const Ga
             w.set_counter(kChaseFrames);
             o.set_state(kChase);
         }
-        set_velocity(rdram, ctx, slot, kRiseBacking, w.climb());
-        move(rdram, ctx, slot);
+        game::set_velocity(rdram, ctx, slot, kRiseBacking, w.climb());
+        game::move_by_velocity(rdram, ctx, slot);
         flap(rdram, ctx, slot, w, 31);
         break;
     case kChase:
@@ -238,7 +238,7 @@ void step(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const Ga
             o.set_state(kFlyHome);
         }
         flap(rdram, ctx, slot, w, 31);
-        move(rdram, ctx, slot);
+        game::move_by_velocity(rdram, ctx, slot);
         break;
     case kFlyHome:
         fly_home(rdram, ctx, slot, o, w);
@@ -251,7 +251,7 @@ void step(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const Ga
         if (o.velocity(1) < kSinkLimit) {
             o.set_velocity(1, kSinkLimit);
         }
-        move(rdram, ctx, slot);
+        game::move_by_velocity(rdram, ctx, slot);
         if (o.pos(1) < w.home(1)) {
             o.set_pos(1, w.home(1));
             game::set_animation(rdram, ctx, slot, kRestAnimation);
@@ -261,8 +261,8 @@ void step(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const Ga
         break;
     case kLeave:
         o.set_flags(o.flags() | obj::kFreedWhenFar);
-        set_velocity(rdram, ctx, slot, 2.0f, 2.0f);
-        move(rdram, ctx, slot);
+        game::set_velocity(rdram, ctx, slot, 2.0f, 2.0f);
+        game::move_by_velocity(rdram, ctx, slot);
         break;
     default:
         break;

@@ -180,8 +180,8 @@ void step(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const Ga
         } else {
             w.set_climb(0.0f);
         }
-        set_velocity(rdram, ctx, slot, 0.0f, w.climb());
-        move(rdram, ctx, slot);
+        game::set_velocity(rdram, ctx, slot, 0.0f, w.climb());
+        game::move_by_velocity(rdram, ctx, slot);
         if ((w.timer() & 0x1F) == 0) {
             game::play_sound_following(rdram, ctx, kWingSound, game::actors::creatures::kCreatureChannel, slot);
         }
@@ -191,8 +191,8 @@ void step(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const Ga
         if (w.climb() < kEscapeClimb) {
             w.set_climb(game::plus(w.climb(), game::kPairFlightClimbStep.load(rdram)));
         }
-        set_velocity(rdram, ctx, slot, kFlightSpeed, w.climb());
-        move(rdram, ctx, slot);
+        game::set_velocity(rdram, ctx, slot, kFlightSpeed, w.climb());
+        game::move_by_velocity(rdram, ctx, slot);
         if ((w.timer() & 0xF) == 0) {
             game::play_sound_following(rdram, ctx, kWingSound, game::actors::creatures::kCreatureChannel, slot);
         }
@@ -240,9 +240,9 @@ void func_8003F190(std::uint8_t* rdram, RegisterContext* ctx) {
     }
     step(rdram, ctx, slot, *o);
     if (o->state() < kEscape) {
-        std::int32_t threat = nearest_of_kind(rdram, ctx, game::kinds::kProjectiles, slot, kProjectileRange);
+        std::int32_t threat = game::nearest_of_kind(rdram, ctx, game::kinds::kProjectiles, slot, kProjectileRange);
         if (threat == -1) {
-            threat = nearest_of_kind(rdram, ctx, game::kinds::kCharacters, slot, kCharacterRange);
+            threat = game::nearest_of_kind(rdram, ctx, game::kinds::kCharacters, slot, kCharacterRange);
         }
         if (threat != -1) {
             o->set_state(kEscape);

@@ -61,8 +61,8 @@ struct Thrower {
         recomp::call(rdram, ctx, func_800256CC, o.address(), w.target(0), w.target(2), divisor);
     }
     void walk(float speed) const {
-        cr::velocity_from_yaw(rdram, ctx, slot, speed, 0.0f);
-        cr::move(rdram, ctx, slot);
+        game::set_velocity(rdram, ctx, slot, speed, 0.0f);
+        game::move_by_velocity(rdram, ctx, slot);
     }
     void zero_parts() const { recomp::call(rdram, ctx, func_80025AF4, o.address()); }
     // The leg ends: stand, head for the other point.
@@ -117,7 +117,7 @@ struct Thrower {
             const float heading = cr::heading_to_object(rdram, ctx, slot, player->slot);
             const float d = game::heading_difference(rdram, ctx, o.rotation(1), heading);
             if (d < kFacingCone && d > -kFacingCone) {
-                const std::int32_t seen = cr::nearest(rdram, ctx, 0, slot, w.sight_range());
+                const std::int32_t seen = game::nearest_of_kind(rdram, ctx, 0, slot, w.sight_range());
                 if (seen != -1 && w.countdown() < 1) {
                     o.set_rotation(1, heading);
                     game::set_animation(rdram, ctx, slot, kSighting);
@@ -163,8 +163,8 @@ struct Thrower {
             return;
         }
         game::play_sound_following(rdram, ctx, kThrowSound, kSoundChannel, slot);
-        cr::velocity_from_yaw(rdram, ctx, missile->slot, 4.0f, 0.0f);
-        cr::move(rdram, ctx, missile->slot);
+        game::set_velocity(rdram, ctx, missile->slot, 4.0f, 0.0f);
+        game::move_by_velocity(rdram, ctx, missile->slot);
         recomp::call(rdram, ctx, func_800242F0, slot, kMissilePart, 0xFFFF);
         w.set_missile(PatrollingThrower::kNoMissile);
     }

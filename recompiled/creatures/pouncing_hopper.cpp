@@ -72,7 +72,7 @@ void func_80048970(std::uint8_t* rdram, RegisterContext* ctx) {
                 }
                 break;
             case kLeaping:
-                cs::velocity_from_yaw(rdram, ctx, slot, kLeapSpeed, w.rise());
+                game::set_velocity(rdram, ctx, slot, kLeapSpeed, w.rise());
                 w.set_rise(cs::fall(rdram, w.rise(), 0.25));
                 if (cs::walk(rdram, ctx, o)) {
                     game::play_sound_following(rdram, ctx, kLandSound, kChannel, slot);

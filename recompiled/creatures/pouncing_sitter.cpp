@@ -84,7 +84,7 @@ struct Sitter {
         }
     }
     void leap() const {
-        cr::velocity_from_yaw(rdram, ctx, slot, 4.0f, w.leap_speed());
+        game::set_velocity(rdram, ctx, slot, 4.0f, w.leap_speed());
         w.set_leap_speed(
             game::minus(w.leap_speed(), recomp::f32_to_f64(cr::gravity(rdram)) * game::kSitterLeapGravity.load(rdram)));
         recomp::call(rdram, ctx, func_80059760, o.address());

@@ -73,7 +73,7 @@ void func_80042758(std::uint8_t* rdram, RegisterContext* ctx) {
             if (o->pos(1) + 100.0f > surface + 16.0f) {
                 o->set_pos(1, o->pos(1) - 1.0f);
             }
-            if (cr::nearest(rdram, ctx, 0, slot, kPuffWithin) != -1) {
+            if (game::nearest_of_kind(rdram, ctx, 0, slot, kPuffWithin) != -1) {
                 w.set_countdown(15);
                 o->set_state(kPuffUp);
             }
@@ -89,7 +89,7 @@ void func_80042758(std::uint8_t* rdram, RegisterContext* ctx) {
             }
             break;
         case kStayPuffed:
-            if (cr::nearest(rdram, ctx, 0, slot, kStayWithin) != -1) {
+            if (game::nearest_of_kind(rdram, ctx, 0, slot, kStayWithin) != -1) {
                 roam(rdram, ctx, slot);
             } else {
                 game::play_sound_following(rdram, ctx, kDeflateSound, kSoundChannel, slot);

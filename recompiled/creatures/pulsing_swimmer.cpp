@@ -100,7 +100,7 @@ void pulse_body(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, co
 void swim(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const GameObject& o, const PulsingSwimmerWords& w,
           const Parts& parts) {
     float forward = 0.0f;
-    const std::int32_t seen = nearest_of_kind(rdram, ctx, game::kinds::kCharacters, slot, kSightRange);
+    const std::int32_t seen = game::nearest_of_kind(rdram, ctx, game::kinds::kCharacters, slot, kSightRange);
     if (seen != -1) {
         const auto h = static_cast<std::int16_t>(game::heading_between(rdram, ctx, slot, seen));
         const float t = game::heading_difference(rdram, ctx, o.rotation(1), recomp::s32_to_f32(h)) / kTurnDivisor;
@@ -126,8 +126,8 @@ void swim(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const Ga
         w.set_countdown(impulse_delay(rdram, ctx));
         w.set_climb(w.impulse());
     }
-    set_velocity(rdram, ctx, slot, forward, w.climb());
-    move(rdram, ctx, slot);
+    game::set_velocity(rdram, ctx, slot, forward, w.climb());
+    game::move_by_velocity(rdram, ctx, slot);
 
     recomp::call(rdram, ctx, func_8002513C, o.address());
     switch (w.bounds() & 7) {

@@ -71,7 +71,7 @@ struct Lunger {
         recomp::call(rdram, ctx, func_800180F0, r.address(), cr::stage(rdram), kBodyRadius, o.pos(0), o.pos(1), o.pos(2),
                      o.velocity(0), o.velocity(1), o.velocity(2));
         if (r.hits() == 0) {
-            cr::move(rdram, ctx, slot);
+            game::move_by_velocity(rdram, ctx, slot);
             recomp::call(rdram, ctx, func_8002513C, o.address());
             return;
         }
@@ -91,7 +91,7 @@ struct Lunger {
             o.set_pos(1, o.pos(1) - 1.0f);
         }
         if (w.sight_cooldown() == 0) {
-            w.set_sighted(cr::nearest(rdram, ctx, 0, slot, kSightRadius));
+            w.set_sighted(game::nearest_of_kind(rdram, ctx, 0, slot, kSightRadius));
             if (const auto seen = cr::found(rdram, w.sighted(), "func_800435A0")) {
                 const float y = seen->object.pos(1);
                 if (y > o.pos(1) - 50.0f && y < o.pos(1) + 80.0f) {
@@ -127,7 +127,7 @@ struct Lunger {
         } else {
             w.set_burst_hold(w.burst_hold() - 1);
         }
-        cr::velocity_from_yaw(rdram, ctx, slot, game::minus(s, game::kLungerSpeedOffset.load(rdram)), w.rise());
+        game::set_velocity(rdram, ctx, slot, game::minus(s, game::kLungerSpeedOffset.load(rdram)), w.rise());
         collision_step();
     }
 
@@ -145,7 +145,7 @@ struct Lunger {
         }
         o.set_rotation(1, recomp::f64_to_f32(recomp::f32_to_f64(o.rotation(1)) +
                                              recomp::f32_to_f64(d) * game::kLungerFacingTurn.load(rdram)));
-        cr::velocity_from_yaw(rdram, ctx, slot, w.speed(), w.rise());
+        game::set_velocity(rdram, ctx, slot, w.speed(), w.rise());
         collision_step();
     }
 

@@ -58,7 +58,7 @@ void cruise(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const 
         o.set_pos(1, o.pos(1) - kCeilingSink);
     }
     if (w.search_cooldown() == 0) {
-        w.set_target(nearest_of_kind(rdram, ctx, game::kinds::kCharacters, slot, kSightRange));
+        w.set_target(game::nearest_of_kind(rdram, ctx, game::kinds::kCharacters, slot, kSightRange));
         if (w.target() != -1) {
             if (const auto t = obj::slot_object(rdram, w.target(), "func_80041808");
                 t && t->pos(1) > o.pos(1) - kSightBelow && t->pos(1) < o.pos(1) + kSightAbove) {
@@ -82,13 +82,13 @@ void cruise(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const 
     } else {
         w.set_thrust_frames(w.thrust_frames() - 1);
     }
-    set_velocity(rdram, ctx, slot, plus(w.thrust(), -game::kRockThrustOffset.load(rdram)), 0.0f);
+    game::set_velocity(rdram, ctx, slot, plus(w.thrust(), -game::kRockThrustOffset.load(rdram)), 0.0f);
 
     const game::CollisionResult hit(rdram, game::kCollisionResult);
     recomp::call(rdram, ctx, func_800180F0, hit.address(), stage, kRadius, o.pos(0), o.pos(1), o.pos(2), o.velocity(0), 0.0f,
                  o.velocity(2));
     if (hit.hits() == 0) {
-        move(rdram, ctx, slot);
+        game::move_by_velocity(rdram, ctx, slot);
         return;
     }
     if (w.pending_turn() == 0.0f) {

@@ -136,7 +136,7 @@ void func_80059A60(std::uint8_t* rdram, RegisterContext* ctx) {
                 game::free_object(rdram, ctx, slot);
             }
             o->set_velocity(1, game::minus(o->velocity(1), recomp::f32_to_f64(cr::gravity(rdram)) * kFragmentFall));
-            cr::move(rdram, ctx, slot);
+            game::move_by_velocity(rdram, ctx, slot);
             break;
         default:
             break;

@@ -102,7 +102,7 @@ struct Hopper {
     }
 
     void drop() const {
-        cr::velocity_from_yaw(rdram, ctx, slot, 0.0f, -10.0f);
+        game::set_velocity(rdram, ctx, slot, 0.0f, -10.0f);
         move();
         if (cr::on_floor(rdram)) {
             o.set_anim_mode(2);
@@ -159,7 +159,7 @@ struct Hopper {
             w.set_run_speed(game::plus(w.run_speed(), game::kHopperSpeedGain.load(rdram)));
         }
         gravity_step();
-        cr::velocity_from_yaw(rdram, ctx, slot, w.run_speed(), w.rise());
+        game::set_velocity(rdram, ctx, slot, w.run_speed(), w.rise());
         w.set_before_move(0, o.pos(0));
         w.set_before_move(1, o.pos(2));
         move();
@@ -196,11 +196,11 @@ struct Hopper {
             game::play_sound_following(rdram, ctx, kSpitSound, kSoundChannel, slot);
             game::set_scale(rdram, ctx, blob->slot, kSpitScale);
             game::set_behaviour(rdram, ctx, blob->slot, game::address_of::func_800453B8);
-            cr::velocity_from_yaw(rdram, ctx, blob->slot, w.run_speed(), 2.0f);
+            game::set_velocity(rdram, ctx, blob->slot, w.run_speed(), 2.0f);
         }
         game::set_animation(rdram, ctx, slot, kSpitting);
         gravity_step();
-        cr::velocity_from_yaw(rdram, ctx, slot, w.run_speed(), w.rise());
+        game::set_velocity(rdram, ctx, slot, w.run_speed(), w.rise());
         move();
         w.set_countdown(51);
         o.set_state(kSlide);
@@ -339,7 +339,7 @@ void func_80045568(std::uint8_t* rdram, RegisterContext* ctx) {
                 spark->object.set_flags(spark->object.flags() | kSparkFlags);
                 game::set_scale(rdram, ctx, spark->slot, kSparkScale);
                 game::set_behaviour(rdram, ctx, spark->slot, game::address_of::func_8002CB3C);
-                cr::velocity_from_yaw(rdram, ctx, spark->slot, 0.0f, 3.0f);
+                game::set_velocity(rdram, ctx, spark->slot, 0.0f, 3.0f);
             }
             break;
         }

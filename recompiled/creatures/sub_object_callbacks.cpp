@@ -48,7 +48,7 @@ void fade(const GameObject& o, std::uint32_t i, std::uint8_t d) {
 // The projectiles' stage test along the velocity from the yaw; a hit frees the slot, and the
 // frame goes on.
 void fly_and_test(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const GameObject& o, float speed) {
-    cr::velocity_from_yaw(rdram, ctx, slot, speed, 0.0f);
+    game::set_velocity(rdram, ctx, slot, speed, 0.0f);
     if (cr::segment_test(rdram, ctx, o) != 0) {
         game::free_object(rdram, ctx, slot);
     }
@@ -127,7 +127,7 @@ void func_8004E6A8(std::uint8_t* rdram, RegisterContext* ctx) {
             break;
         case kRunning:
             fly_and_test(rdram, ctx, slot, *o, kPuffTrailSpeed);
-            cr::move(rdram, ctx, slot);
+            game::move_by_velocity(rdram, ctx, slot);
             set_colour(*o, 255, static_cast<std::uint8_t>(200 + game::random_number(rdram, ctx) % 25), 63, kHalfAlpha);
             trail_particle(rdram, ctx, *o, game::address_of::func_8004E84C, __func__);
             trail_particle(rdram, ctx, *o, game::address_of::func_8004E948, __func__);
@@ -192,8 +192,8 @@ void func_8004E948(std::uint8_t* rdram, RegisterContext* ctx) {
             if (spark.life() <= 0) {
                 game::free_object(rdram, ctx, slot);
             }
-            cr::velocity_from_yaw(rdram, ctx, slot, 0.0f, spark.rise_speed());
-            cr::move(rdram, ctx, slot);
+            game::set_velocity(rdram, ctx, slot, 0.0f, spark.rise_speed());
+            game::move_by_velocity(rdram, ctx, slot);
             spark.set_rise_speed(spark.rise_speed() - 1.0f);
             spark.set_spark_scale(game::minus(spark.spark_scale(), game::kRisingSparkShrink.load(rdram)));
             game::set_scale(rdram, ctx, slot, spark.spark_scale());
@@ -257,11 +257,11 @@ void func_8004EB84(std::uint8_t* rdram, RegisterContext* ctx) {
                     continue;
                 }
                 const double step = recomp::s32_to_f64(i) * game::kFlashTrailStep.load(rdram);
-                cr::velocity_from_yaw(rdram, ctx, slot, recomp::f64_to_f32(step), 0.0f);
-                cr::move(rdram, ctx, slot);
+                game::set_velocity(rdram, ctx, slot, recomp::f64_to_f32(step), 0.0f);
+                game::move_by_velocity(rdram, ctx, slot);
                 game::set_behaviour(rdram, ctx, flash->slot, game::address_of::func_8004EAC4);
             }
-            cr::move(rdram, ctx, slot);
+            game::move_by_velocity(rdram, ctx, slot);
             o->set_colour(3, kHalfAlpha);
             break;
         default:
@@ -297,7 +297,7 @@ void func_8004ED68(std::uint8_t* rdram, RegisterContext* ctx) {
             }
             puff.set_scale(game::plus(puff.scale(), game::kSmokePuffGrowth.load(rdram)));
             game::set_scale(rdram, ctx, slot, puff.scale());
-            cr::move(rdram, ctx, slot);
+            game::move_by_velocity(rdram, ctx, slot);
             break;
         case kSmokeDrifting: {
             puff.set_phase_frames(puff.phase_frames() - 1);
@@ -308,7 +308,7 @@ void func_8004ED68(std::uint8_t* rdram, RegisterContext* ctx) {
             for (std::uint32_t axis = 0; axis < 3; axis++) {
                 o->set_velocity(axis, game::times(o->velocity(axis), drag));
             }
-            cr::move(rdram, ctx, slot);
+            game::move_by_velocity(rdram, ctx, slot);
             if (!smoke_shrinks(rdram, ctx, slot, puff)) {
                 return;
             }

@@ -48,7 +48,7 @@ constexpr float kWingStep = 30.0f, kWingSwing = 40.0f;
 constexpr std::uint32_t kLeftWing = 3, kRightWing = 4;
 
 void choose(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const GameObject& o, const SwoopingFlyerWords& w) {
-    if (cs::nearest(rdram, ctx, game::kinds::kCharacters, slot, kSwoopRadius) == -1) {
+    if (game::nearest_of_kind(rdram, ctx, game::kinds::kCharacters, slot, kSwoopRadius) == -1) {
         w.set_loop(kLoopDegrees);
         w.set_bob(kBobFrames);
         o.set_state(kRightRising);
@@ -72,8 +72,8 @@ void loop(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const Ga
     w.set_loop(w.loop() - kLoopStep);
     const std::int32_t bob = w.bob();
     w.set_bob(bob - 1);
-    cs::velocity_from_yaw(rdram, ctx, slot, kLoopSpeed, recomp::s32_to_f32(rising ? bob : -bob));
-    cs::move(rdram, ctx, slot);
+    game::set_velocity(rdram, ctx, slot, kLoopSpeed, recomp::s32_to_f32(rising ? bob : -bob));
+    game::move_by_velocity(rdram, ctx, slot);
     if (w.bob() < 0) {
         w.set_bob(kBobFrames);
         o.set_state(rising ? state + 1 : state - 1);
@@ -109,8 +109,8 @@ void wind_up(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const
 }
 
 void dive(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const GameObject& o, const SwoopingFlyerWords& w) {
-    cs::velocity_from_yaw(rdram, ctx, slot, kSwoopSpeed, -w.speed());
-    cs::move(rdram, ctx, slot);
+    game::set_velocity(rdram, ctx, slot, kSwoopSpeed, -w.speed());
+    game::move_by_velocity(rdram, ctx, slot);
     w.set_speed(game::plus(w.speed(), -kSwoopStep));
     if (w.speed() == 0.0f) {
         o.set_state(kClimbing);
@@ -118,8 +118,8 @@ void dive(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const Ga
 }
 
 void climb(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const GameObject& o, const SwoopingFlyerWords& w) {
-    cs::velocity_from_yaw(rdram, ctx, slot, kSwoopSpeed, w.speed());
-    cs::move(rdram, ctx, slot);
+    game::set_velocity(rdram, ctx, slot, kSwoopSpeed, w.speed());
+    game::move_by_velocity(rdram, ctx, slot);
     w.set_speed(game::plus(w.speed(), kSwoopStep));
     if (w.speed() > w.reached_speed()) {
         w.set_roost(0, recomp::trunc_to_s32(o.pos(0)));
@@ -161,7 +161,7 @@ void func_80047084(std::uint8_t* rdram, RegisterContext* ctx) {
                 o.set_state(kSleeping);
                 break;
             case kSleeping:
-                if (cs::nearest(rdram, ctx, game::kinds::kCharacters, slot, kWakeRadius) != -1) {
+                if (game::nearest_of_kind(rdram, ctx, game::kinds::kCharacters, slot, kWakeRadius) != -1) {
                     o.set_state(kChoosing);
                 }
                 break;

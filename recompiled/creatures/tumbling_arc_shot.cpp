@@ -43,10 +43,10 @@ void func_80044930(std::uint8_t* rdram, RegisterContext* ctx) {
         return;
     }
     w.set_rise(game::minus(w.rise(), game::kArcShotGravity.load(rdram)));
-    cr::velocity_from_yaw(rdram, ctx, slot, kSpeed, w.rise());
+    game::set_velocity(rdram, ctx, slot, kSpeed, w.rise());
     if (cr::segment_test(rdram, ctx, *o) == 0) {
         o->set_rotation(0, cr::wrap_degrees(o->rotation(0) + kTumble));
-        cr::move(rdram, ctx, slot);
+        game::move_by_velocity(rdram, ctx, slot);
     } else {
         game::free_object(rdram, ctx, slot);
     }

@@ -122,7 +122,7 @@ void run_to_target(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot,
     if (low) {
         w.set_vertical_speed(game::times(w.vertical_speed(), game::kLeaperLowSink.load(rdram)));
     }
-    cs::velocity_from_yaw(rdram, ctx, slot, w.forward_speed(), w.vertical_speed());
+    game::set_velocity(rdram, ctx, slot, w.forward_speed(), w.vertical_speed());
     w.set_last_x(o.pos(0));
     w.set_last_z(o.pos(2));
     if (cs::walk(rdram, ctx, o)) {
@@ -249,7 +249,7 @@ void patrol(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const 
                 o.set_state(kStopping);
             }
             cs::turn_toward_point(rdram, ctx, o, w.patrol_target(0), w.patrol_target(1), kPatrolTurn);
-            cs::velocity_from_yaw(rdram, ctx, slot, w.patrol_speed(), kPatrolSink);
+            game::set_velocity(rdram, ctx, slot, w.patrol_speed(), kPatrolSink);
             cs::walk(rdram, ctx, o);
             break;
         case kStopping: {

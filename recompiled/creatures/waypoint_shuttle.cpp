@@ -58,8 +58,8 @@ void fly(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const Gam
         o.set_velocity(1, v > kClimbLimit ? kClimbLimit : v);
     }
     ease_heading(rdram, ctx, o, heading_to_point(rdram, ctx, o.pos(0), o.pos(2), p.x, p.z), kTurnFactor);
-    set_heading_velocity(rdram, ctx, slot, w.speed());
-    move(rdram, ctx, slot);
+    game::set_heading_velocity(rdram, ctx, slot, w.speed());
+    game::move_by_velocity(rdram, ctx, slot);
 }
 
 }  // namespace waypoint_shuttle

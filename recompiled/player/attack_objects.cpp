@@ -64,7 +64,7 @@ void shot(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, std::u
             recomp::call<void>(rdram, ctx, func_80019F78, result.address(), std::uint32_t{game::PlayerPlayState(rdram, game::kPlayState).stage()},
                                o.pos(0), o.pos(1), o.pos(2), o.velocity(0), rise, o.velocity(2));
             if (result.hits() == 0) {
-                recomp::call<void>(rdram, ctx, func_8002507C, slot);
+                game::move_by_velocity(rdram, ctx, slot);
             } else {
                 game::set_behaviour(rdram, ctx, slot, game::address_of::func_8002CDE0);
             }

@@ -86,10 +86,10 @@ void func_800376D4(std::uint8_t* rdram, RegisterContext* ctx) {
                 const float speed = recomp::s32_to_f32(w.speed());
                 if (b < 4) {
                     o.set_rotation(1, recomp::s32_to_f32(a) - 20.0f);
-                    recomp::call<std::uint32_t>(rdram, ctx, func_80024F20, slot, speed);
+                    game::set_heading_velocity(rdram, ctx, slot, speed);
                 } else {
                     o.set_rotation(1, 200.0f - recomp::s32_to_f32(a));
-                    recomp::call<std::uint32_t>(rdram, ctx, func_80024F20, slot, speed);
+                    game::set_heading_velocity(rdram, ctx, slot, speed);
                     o.set_velocity(2, o.velocity(2) * -1.0f);
                 }
                 o.set_pos(1, recomp::s32_to_f32(w.start_y()));

@@ -173,6 +173,26 @@ inline std::int32_t heading_between(std::uint8_t* rdram, RegisterContext* ctx, s
     return recomp::call<std::int32_t>(rdram, ctx, func_800253B0, from, to);
 }
 
+// Sets the velocity of the object in a slot to a speed along its heading and a vertical speed
+// (func_80024FC8).
+inline void set_velocity(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, float speed, float vertical) {
+    recomp::call<std::uint32_t>(rdram, ctx, func_80024FC8, slot, speed, vertical);
+}
+// Sets the horizontal velocity along the heading; the vertical speed stays (func_80024F20).
+inline void set_heading_velocity(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, float speed) {
+    recomp::call<std::uint32_t>(rdram, ctx, func_80024F20, slot, speed);
+}
+// Moves the object in a slot by its velocity, with no stage test (func_8002507C).
+inline void move_by_velocity(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot) {
+    recomp::call<void>(rdram, ctx, func_8002507C, slot);
+}
+// The nearest in-use object of a kind strictly within a distance of the asker, the asker
+// excluded; -1 for none (func_80024CA0).
+inline std::int32_t nearest_of_kind(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t kind, std::int32_t asker,
+                                    float within) {
+    return recomp::call<std::int32_t>(rdram, ctx, func_80024CA0, kind, asker, within);
+}
+
 // Starts animation `animation` of the object in a slot (func_80022F48).
 inline void set_animation(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, std::uint32_t animation) {
     recomp::call<void>(rdram, ctx, func_80022F48, slot, animation);

@@ -139,7 +139,7 @@ void func_8002B3A8(std::uint8_t* rdram, RegisterContext* ctx) {
             free_place(rdram, w);
             return;
         }
-        recomp::call(rdram, ctx, func_8002507C, slot);
+        game::move_by_velocity(rdram, ctx, slot);
         set_grey(rdram, o);
     });
 }

@@ -115,7 +115,7 @@ void run_cycle(std::uint8_t* rdram, RegisterContext* ctx, Cycle kind, const char
             }
             shrink(rdram, ctx, slot, w, game::kFaderShrinkFactor.load(rdram));
             step_frame(rdram, ctx, slot, w);
-            recomp::call(rdram, ctx, func_8002507C, slot);
+            game::move_by_velocity(rdram, ctx, slot);
             break;
         }
         case Cycle::Faller:
@@ -126,7 +126,7 @@ void run_cycle(std::uint8_t* rdram, RegisterContext* ctx, Cycle kind, const char
             shrink(rdram, ctx, slot, w, game::kFallerShrinkFactor.load(rdram));
             step_frame(rdram, ctx, slot, w);
             o->set_velocity(1, o->velocity(1) - 0.25f * game::kGravity.load(rdram));
-            recomp::call(rdram, ctx, func_8002507C, slot);
+            game::move_by_velocity(rdram, ctx, slot);
             break;
     }
 }

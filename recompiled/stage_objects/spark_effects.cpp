@@ -25,10 +25,6 @@ namespace spark_effects {
 using game::times;
 using game::plus;
 
-void move(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot) { recomp::call(rdram, ctx, func_8002507C, slot); }
-void heading_speed(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, float h, float v) {
-    recomp::call(rdram, ctx, func_80024FC8, slot, h, v);
-}
 
 // One member of the spark family: its first scale, launch speeds, life, red factor, alpha step
 // and alpha base.
@@ -51,14 +47,14 @@ void run_spark(std::uint8_t* rdram, RegisterContext* ctx, const Spark& spark, co
             const float s = spark.scale_constant != 0 ? recomp::load_f32(rdram, spark.scale_constant) : spark.scale;
             for (std::uint32_t i = 0; i < 3; i++) o.set_scale(i, s);
             o.set_rotation(1, recomp::u32_to_f32(game::random_number(rdram, ctx) % 360));
-            heading_speed(rdram, ctx, slot, spark.h, spark.v);
+            game::set_velocity(rdram, ctx, slot, spark.h, spark.v);
             w.set_frames_left(spark.life);
             if (spark.glow) {
                 o.set_render_mode(kGlowRenderMode);
             }
             o.set_state(1);
         }
-        move(rdram, ctx, slot);
+        game::move_by_velocity(rdram, ctx, slot);
         w.set_frames_left(w.frames_left() - 1);
         if (w.frames_left() < 1) {
             game::free_object(rdram, ctx, slot);
@@ -124,12 +120,12 @@ void func_8002A4F0(std::uint8_t* rdram, RegisterContext* ctx) {
                 if (w.frames_left() < 1) {
                     o.set_state(2);
                 }
-                heading_speed(rdram, ctx, slot, 0.8f, w.rise());
-                move(rdram, ctx, slot);
+                game::set_velocity(rdram, ctx, slot, 0.8f, w.rise());
+                game::move_by_velocity(rdram, ctx, slot);
                 break;
             case 2: {
-                heading_speed(rdram, ctx, slot, 0.9f, w.rise());
-                move(rdram, ctx, slot);
+                game::set_velocity(rdram, ctx, slot, 0.9f, w.rise());
+                game::move_by_velocity(rdram, ctx, slot);
                 const double grow = game::kPuffGrowFactor.load(rdram);
                 for (std::uint32_t i = 0; i < 3; i++) o.set_scale(i, times(o.scale(i), grow));
                 w.set_rise_change(plus(w.rise_change(), -game::kPuffChangeStep.load(rdram)));
@@ -194,13 +190,13 @@ void func_8002C0BC(std::uint8_t* rdram, RegisterContext* ctx) {
             w.set_scale(game::kRisingPuffScale.load(rdram));
             w.set_rise(recomp::u32_to_f32(game::random_number(rdram, ctx) % 10));
             game::set_scale(rdram, ctx, slot, w.scale());
-            heading_speed(rdram, ctx, slot, 0.0f, w.rise());
+            game::set_velocity(rdram, ctx, slot, 0.0f, w.rise());
             o.set_state(1);
         }
         if (o.state() != 1) {
             return;
         }
-        move(rdram, ctx, slot);
+        game::move_by_velocity(rdram, ctx, slot);
         w.set_frames_left(w.frames_left() - 1);
         if (w.frames_left() < 1) {
             game::free_object(rdram, ctx, slot);
@@ -229,7 +225,7 @@ void func_8002C20C(std::uint8_t* rdram, RegisterContext* ctx) {
                     break;
                 }
                 game::set_scale(rdram, ctx, slot, w.scale());
-                move(rdram, ctx, slot);
+                game::move_by_velocity(rdram, ctx, slot);
                 break;
             default: break;
         }
@@ -268,7 +264,7 @@ void func_8002C3AC(std::uint8_t* rdram, RegisterContext* ctx) {
         switch (o.state()) {
             case 0: {
                 const float speed = 1.0f + 0.5f * recomp::u32_to_f32(game::random_number(rdram, ctx) & 3);
-                recomp::call(rdram, ctx, func_80024F20, slot, speed);
+                game::set_heading_velocity(rdram, ctx, slot, speed);
                 o.set_velocity(1, (recomp::u32_to_f32(game::random_number(rdram, ctx) & 7) - 3.0f) * 0.5f);
                 w.set_frames_left(static_cast<std::int32_t>((game::random_number(rdram, ctx) + 10) & 63));
                 w.set_scale(game::kSmokeStartScale.load(rdram));
@@ -284,7 +280,7 @@ void func_8002C3AC(std::uint8_t* rdram, RegisterContext* ctx) {
                 w.set_scale(plus(w.scale(), game::kSmokeGrowth.load(rdram)));
                 game::set_scale(rdram, ctx, slot, w.scale());
                 jitter(rdram, ctx, o, game::kSmokeJitter.load(rdram));
-                move(rdram, ctx, slot);
+                game::move_by_velocity(rdram, ctx, slot);
                 break;
             case 2: {
                 if (alpha_less_one(o) == 0) {
@@ -294,7 +290,7 @@ void func_8002C3AC(std::uint8_t* rdram, RegisterContext* ctx) {
                 const double drag = game::kSmokeDrag.load(rdram);
                 for (std::uint32_t i = 0; i < 3; i++) o.set_velocity(i, times(o.velocity(i), drag));
                 jitter(rdram, ctx, o, game::kSmokeFadeJitter.load(rdram));
-                move(rdram, ctx, slot);
+                game::move_by_velocity(rdram, ctx, slot);
                 break;
             }
             default: break;
@@ -331,7 +327,7 @@ void func_8002C844(std::uint8_t* rdram, RegisterContext* ctx) {
             }
         }
         recomp::call(rdram, ctx, func_8002524C, slot, 0.0f, -30.0f, 0.0f);
-        move(rdram, ctx, slot);
+        game::move_by_velocity(rdram, ctx, slot);
         recomp::call(rdram, ctx, func_80024158, slot, 0u, 64u, 255u, 128u);
     });
 }

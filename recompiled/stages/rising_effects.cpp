@@ -51,7 +51,7 @@ void release(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t object, fl
     const float scale = recomp::f64_to_f32(0.5 * recomp::f32_to_f64(spread) * recomp::load_f64(rdram, scale_factor));
     game::set_scale(rdram, ctx, slot, scale);
     game::set_behaviour(rdram, ctx, slot, game::address_of::func_8002CB3C);
-    recomp::call<void>(rdram, ctx, func_80024FC8, slot, 0.0f, vertical_speed);
+    game::set_velocity(rdram, ctx, slot, 0.0f, vertical_speed);
 }
 
 }  // namespace rising_effects

@@ -101,7 +101,7 @@ void guide_step(std::uint8_t* rdram, RegisterContext* ctx, const game::GameObjec
         case 101: greet_when_near(rdram, self, 102); break;
         case 102: talk(rdram, ctx, self, 2, 103); break;
         case 103:
-            if (recomp::call<std::int32_t>(rdram, ctx, func_80024CA0, game::kinds::kProjectiles, slot, kDeliveryDistance) != -1) {
+            if (game::nearest_of_kind(rdram, ctx, game::kinds::kProjectiles, slot, kDeliveryDistance) != -1) {
                 st::switch_off(rdram, kDeliveryElement);
                 self.set_state(104);
             }

@@ -62,7 +62,7 @@ void set_up(const Boss& b, const ArenaBoss& w) {
     b.self.set_anim_bank(11);
     w.set_selection(kAgitated);
     b.self.set_colour(3, 0);
-    b.animate(9);
+    game::set_animation(b.rdram, b.ctx, b.slot, 9);
     w.set_attacks_begun(0);
     w.set_seen_hit_points(b.self.hit_points());
     w.set_hum_timer(ArenaBoss::kHumOff);
@@ -80,7 +80,7 @@ void set_up(const Boss& b, const ArenaBoss& w) {
 
 void ready(const Boss& b, const ArenaBoss& w) {
     w.set_selection(kAgitated);
-    b.animate(0);
+    game::set_animation(b.rdram, b.ctx, b.slot, 0);
     const std::int32_t begun = w.attacks_begun() + 1;
     w.set_attacks_begun(begun > 65535 ? 0 : begun);
     b.self.set_state(kChoose);
@@ -88,7 +88,7 @@ void ready(const Boss& b, const ArenaBoss& w) {
 
 void fade_in_start(const Boss& b, const ArenaBoss& w) {
     bs::hold_camera(b.rdram, true);
-    b.animate(9);
+    game::set_animation(b.rdram, b.ctx, b.slot, 9);
     w.set_frames(255);
     b.self.set_state(kFadeIn);
 }
@@ -117,7 +117,7 @@ void send_companions(const Boss& b, const ArenaBoss& w) {
         }
         game::set_scale(b.rdram, b.ctx, c, 0.4f);
         game::set_behaviour(b.rdram, b.ctx, c, game::address_of::func_800567A0);
-        bs::velocity(b.rdram, b.ctx, c, 3.0f, recomp::s32_to_f32(60 * static_cast<std::int32_t>(i) - 30));
+        game::set_velocity(b.rdram, b.ctx, c, 3.0f, recomp::s32_to_f32(60 * static_cast<std::int32_t>(i) - 30));
         companion->set_flags(companion->flags() | 0x20);
         const game::LightCompanion cw(b.rdram, companion->address());
         cw.set_light(static_cast<std::int32_t>(i) + 1);
@@ -132,7 +132,7 @@ void companions(const Boss& b, const ArenaBoss& w) {
     if (bs::run_out(w)) {
         send_companions(b, w);
         b.self.set_colour(3, 255);
-        b.animate(8);
+        game::set_animation(b.rdram, b.ctx, b.slot, 8);
         w.set_frames(1);
         b.self.set_state(kGreeting);
     }
@@ -154,7 +154,7 @@ void message(const Boss& b, std::uint32_t number, std::int32_t next) {
 
 void stand_up(const Boss& b, const ArenaBoss& w) {
     if (bs::run_out(w)) {
-        b.animate(4);
+        game::set_animation(b.rdram, b.ctx, b.slot, 4);
         w.set_hum_timer(kHumPeriod);
         w.set_frames(92);
         b.self.set_state(kWalkStart);
@@ -163,7 +163,7 @@ void stand_up(const Boss& b, const ArenaBoss& w) {
 
 void walk_start(const Boss& b, const ArenaBoss& w) {
     if (bs::run_out(w)) {
-        b.sound(8, 2);
+        game::play_sound(b.rdram, b.ctx, 8, 2);
         w.set_speed(0.0f);
         b.self.set_state(kWalk);
     }
@@ -173,7 +173,7 @@ void walk_start(const Boss& b, const ArenaBoss& w) {
 void walk(const Boss& b, const ArenaBoss& w) {
     w.set_speed(game::plus(w.speed(), b.data(game::kArenaWalkAcceleration)));
     recomp::call(b.rdram, b.ctx, func_800256CC, b.self.address(), kLedgeX, kLedgeZ, 16.0f);
-    b.velocity(w.speed(), -1.0f);
+    game::set_velocity(b.rdram, b.ctx, b.slot, w.speed(), -1.0f);
     b.move();
     if (!bs::met_stage(b.rdram)) {
         b.self.set_state(kDrop);
@@ -188,7 +188,7 @@ void drop(const Boss& b) {
     if (!bs::met_stage(b.rdram)) {
         return;
     }
-    b.sound(7, 2);
+    game::play_sound(b.rdram, b.ctx, 7, 2);
     o.set_velocity(1, o.velocity(1) * -0.5f);
     o.set_velocity(0, o.velocity(0) * 0.75f);
     o.set_velocity(2, o.velocity(2) * 0.75f);
@@ -199,7 +199,7 @@ void drop(const Boss& b) {
 
 void landed(const Boss& b, const ArenaBoss& w) {
     w.set_hum_timer(ArenaBoss::kHumOff);
-    b.animate(0);
+    game::set_animation(b.rdram, b.ctx, b.slot, 0);
     w.set_fall_limit(b.self.pos(1) - 20.0f);
     b.self.set_state(kWaitForPlayer);
 }
@@ -215,10 +215,10 @@ void wait_for_player(const Boss& b) {
 
 void recoil(const Boss& b, const ArenaBoss& w) {
     flash(b);
-    b.sound(13, 2);
+    game::play_sound(b.rdram, b.ctx, 13, 2);
     w.set_selection(kAgitated);
     b.self.set_colour(3, 255);
-    b.animate(6);
+    game::set_animation(b.rdram, b.ctx, b.slot, 6);
     w.set_frames(58);
     w.set_hum_timer(ArenaBoss::kHumOff);
     b.self.set_state(kRecoilPause);
@@ -235,9 +235,9 @@ void recoil_pause(const Boss& b, const ArenaBoss& w) {
 void defeat(const Boss& b, const ArenaBoss& w) {
     bs::mark_progress(b.rdram, bs::kBossDefeated);
     bs::set_updates(b.rdram, false);
-    b.sound(68, 3);
+    game::play_sound(b.rdram, b.ctx, 68, 3);
     flash(b);
-    b.sound(13, 2);
+    game::play_sound(b.rdram, b.ctx, 13, 2);
     b.self.set_colour(3, 255);
     b.self.set_anim_mode(0);
     bs::light_off(b.rdram, b.ctx, kLeftLight);
@@ -308,19 +308,19 @@ void explosions(const Boss& b, const ArenaBoss& w) {
     const auto fragment = [&](std::uint32_t channel) { recomp::call(b.rdram, b.ctx, func_8005691C, b.self.address(), channel); };
     if (((n + 1) & 7) == 0) {
         fragment(0);
-        b.sound(4, 2);
+        game::play_sound(b.rdram, b.ctx, 4, 2);
     } else {
         bs::light_off(b.rdram, b.ctx, kLeftLight);
     }
     if (n < 380 && ((n + 3) & 7) == 0) {
         fragment(1);
-        b.sound(12, 3);
+        game::play_sound(b.rdram, b.ctx, 12, 3);
     } else {
         bs::light_off(b.rdram, b.ctx, kRightLight);
     }
     if (n < 260 && ((n + 5) & 7) == 0) {
         fragment(2);
-        b.sound(13, 2);
+        game::play_sound(b.rdram, b.ctx, 13, 2);
     } else {
         bs::light_off(b.rdram, b.ctx, kThirdLight);
     }
@@ -330,7 +330,7 @@ void explosions(const Boss& b, const ArenaBoss& w) {
         const std::uint32_t r3 = game::random_number(b.rdram, b.ctx);
         const GameObject& o = b.self;
         game::spawn_slot(b.rdram, b.ctx, game::kinds::kEffects, game::types::kExplosion, {o.pos(0) + bs::remainder(r1, 300) - 150.0f, o.pos(1) + bs::remainder(r2, 150), o.pos(2) + bs::remainder(r3, 300) - 150.0f});
-        b.sound(93, 3);
+        game::play_sound(b.rdram, b.ctx, 93, 3);
     }
 }
 
@@ -367,7 +367,7 @@ bool end(const Boss& b, const ArenaBoss& w) {
         const std::int32_t f = game::spawn_slot(b.rdram, b.ctx, game::kinds::kEffects, game::types::kHitPuff, {o.pos(0), o.pos(1), o.pos(2)});
         if (game::found_object(b.rdram, f, "func_80054670")) {
             game::set_behaviour(b.rdram, b.ctx, f, game::address_of::func_8004F0B0);
-            b.sound(13, w.frames() == 7 ? 3 : 2);
+            game::play_sound(b.rdram, b.ctx, 13, w.frames() == 7 ? 3 : 2);
         }
     }
     return false;

@@ -37,7 +37,7 @@ constexpr std::int32_t kLongestPush = 60;
 
 void shots(const Boss& b, const ArenaBoss& w) {
     w.set_selection(kCalm);
-    b.animate(4);
+    game::set_animation(b.rdram, b.ctx, b.slot, 4);
     w.set_hum_timer(kHumPeriod);
     w.set_frames(92);
     const std::int32_t begun = w.attacks_begun();
@@ -50,7 +50,7 @@ void shots_aim(const Boss& b, const ArenaBoss& w) {
     if (bs::run_out(w)) {
         w.set_hum_timer(ArenaBoss::kHumOff);
         w.set_selection(kAgitated);
-        b.animate(1);
+        game::set_animation(b.rdram, b.ctx, b.slot, 1);
         w.set_frames(72);
         b.self.set_state(kShotsFire);
     }
@@ -64,7 +64,7 @@ void shots_fire(const Boss& b, const ArenaBoss& w) {
         if (w.shots_left() < 1) {
             b.self.set_state(kReady);
         } else {
-            b.animate(1);
+            game::set_animation(b.rdram, b.ctx, b.slot, 1);
             w.set_frames(72);
         }
     }
@@ -75,10 +75,10 @@ void shots_fire(const Boss& b, const ArenaBoss& w) {
     if (n == kFireFrame && w.shot_attack() == 1) {
         const std::int32_t s = game::spawn_slot(b.rdram, b.ctx, game::kinds::kShots, game::types::kGlowShot, {0.0f, 0.0f, 0.0f, 0.0f, b.self.rotation(1)});
         if (const auto shot = game::found_object(b.rdram, s, "func_80054670")) {
-            b.sound(18, 2);
+            game::play_sound(b.rdram, b.ctx, 18, 2);
             game::set_behaviour(b.rdram, b.ctx, s, game::address_of::func_800543A4);
             bs::place_around(b.rdram, b.ctx, *shot, b.self, 330.0f, 30.0f, 40.0f);
-            bs::velocity(b.rdram, b.ctx, s, 1.0f, 0.0f);
+            game::set_velocity(b.rdram, b.ctx, s, 1.0f, 0.0f);
         }
     } else if (n == kNextShotFrame && w.shots_left() >= 2) {
         w.set_frames(1);  // the next frame starts the next shot
@@ -88,8 +88,8 @@ void shots_fire(const Boss& b, const ArenaBoss& w) {
 // ---- flashes and chase ------------------------------------------------------------------------------------
 
 void flashes(const Boss& b, const ArenaBoss& w) {
-    b.animate(0);
-    b.sound(8, 2);
+    game::set_animation(b.rdram, b.ctx, b.slot, 0);
+    game::play_sound(b.rdram, b.ctx, 8, 2);
     const GameObject& o = b.self;
     for (int i = 0; i < 20; i++) {
         const std::int32_t f = game::spawn_slot(b.rdram, b.ctx, game::kinds::kEffects, game::types::kHitPuff, {o.pos(0), o.pos(1), o.pos(2)});
@@ -104,7 +104,7 @@ void flashes(const Boss& b, const ArenaBoss& w) {
 
 void flashes_wait(const Boss& b, const ArenaBoss& w) {
     if (bs::run_out(w)) {
-        b.animate(4);
+        game::set_animation(b.rdram, b.ctx, b.slot, 4);
         w.set_hum_timer(kHumPeriod);
         w.set_frames(240);
         b.self.set_state(kChase);
@@ -134,8 +134,8 @@ void fading_chase(const Boss& b, const ArenaBoss& w) {
     }
     if (bs::run_out(w)) {
         w.set_hum_timer(ArenaBoss::kHumOff);
-        b.sound(8, 2);
-        b.animate(0);
+        game::play_sound(b.rdram, b.ctx, 8, 2);
+        game::set_animation(b.rdram, b.ctx, b.slot, 0);
         w.set_selection(kCalm);
         w.set_frames(120);
         o.set_state(kLanding);
@@ -162,7 +162,7 @@ void landing(const Boss& b) {
 // ---- run ----------------------------------------------------------------------------------------------------
 
 void run_start(const Boss& b, const ArenaBoss& w) {
-    b.animate(5);
+    game::set_animation(b.rdram, b.ctx, b.slot, 5);
     w.set_frames(300);
     w.set_previous_rate(0);
     b.self.set_anim_speed(128);
@@ -177,7 +177,7 @@ void run(const Boss& b, const ArenaBoss& w) {
     w.set_previous_rate(o.anim_speed());
     if (over || bs::first_contact(b.rdram, b.slot) != -1) {
         w.set_selection(kCalm);
-        b.animate(4);
+        game::set_animation(b.rdram, b.ctx, b.slot, 4);
         w.set_hum_timer(kHumPeriod);
         w.set_frames(72);
         o.set_state(kRunEnd);
@@ -200,7 +200,7 @@ void run(const Boss& b, const ArenaBoss& w) {
     }
     if (w.speed() > 0.0f) {
         b.turn(8.0f);
-        b.velocity(w.speed(), -1.0f);
+        game::set_velocity(b.rdram, b.ctx, b.slot, w.speed(), -1.0f);
         b.move();
     }
 }
@@ -217,7 +217,7 @@ void run_end(const Boss& b, const ArenaBoss& w) {
 
 void throw_start(const Boss& b, const ArenaBoss& w) {
     const ArenaThrow t(b.rdram, b.self.address());
-    b.animate(2);
+    game::set_animation(b.rdram, b.ctx, b.slot, 2);
     w.set_frames(49);
     t.set_weapon(ArenaThrow::kNoWeapon);
     t.set_flight(0);
@@ -227,7 +227,7 @@ void throw_start(const Boss& b, const ArenaBoss& w) {
 // The weapon is done with: it is freed (when there is one), the boss's model gets its weapon part
 // back and the attack winds down.
 void end_throw(const Boss& b, const ArenaBoss& w, std::int32_t weapon) {
-    b.animate(3);
+    game::set_animation(b.rdram, b.ctx, b.slot, 3);
     if (weapon != ArenaThrow::kNoWeapon) {
         game::free_object(b.rdram, b.ctx, weapon);
     }
@@ -244,7 +244,7 @@ bool take_up(const Boss& b, const ArenaBoss& w, const ArenaThrow& t) {
     if (!weapon) {
         return false;
     }
-    b.sound(17, 2);
+    game::play_sound(b.rdram, b.ctx, 17, 2);
     if (weapon->first_entry() == GameObject::kNoEntries) {
         end_throw(b, w, t.weapon());
         return true;  // the push of this frame still acts on the freed slot
@@ -285,14 +285,14 @@ bool take_up(const Boss& b, const ArenaBoss& w, const ArenaThrow& t) {
 // Straight ahead at 8.0 with a trail until it hits the stage (or, from state 302 on, has flown
 // more than 60 frames); then a burst of puffs and the recall.
 void push(const Boss& b, const ArenaThrow& t, const GameObject& weapon, bool longest) {
-    bs::velocity(b.rdram, b.ctx, t.weapon(), 8.0f, 0.0f);
+    game::set_velocity(b.rdram, b.ctx, t.weapon(), 8.0f, 0.0f);
     recomp::call(b.rdram, b.ctx, b.mover, weapon.address());
     t.set_flight(t.flight() + 1);
     if ((longest && t.flight() > kLongestPush) || bs::met_stage(b.rdram)) {
         for (int i = 0; i < 30; i++) {
             recomp::call(b.rdram, b.ctx, func_80068264, weapon.address(), 50.0f, 0.0f);
         }
-        b.sound(17, 2);
+        game::play_sound(b.rdram, b.ctx, 17, 2);
         b.self.set_state(kRecall);
     }
     recomp::call(b.rdram, b.ctx, func_8006846C, weapon.address(), 15.0f, 0.0f, weapon.rotation(1) + 180.0f, 1.0f, 0.0f);
@@ -337,8 +337,8 @@ void recall(const Boss& b, const ArenaBoss& w) {
         end_throw(b, w, ArenaThrow::kNoWeapon);
         return;
     }
-    bs::velocity(b.rdram, b.ctx, t.weapon(), -8.0f, 0.0f);
-    bs::step_position(b.rdram, b.ctx, t.weapon());
+    game::set_velocity(b.rdram, b.ctx, t.weapon(), -8.0f, 0.0f);
+    game::move_by_velocity(b.rdram, b.ctx, t.weapon());
     t.set_flight(t.flight() - 1);
     if (t.flight() < 1) {
         end_throw(b, w, t.weapon());

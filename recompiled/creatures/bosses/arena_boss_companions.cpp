@@ -39,7 +39,7 @@ void func_800567A0(std::uint8_t* rdram, RegisterContext* ctx) {
         }
         const float limit = w.extra_speed() + 5.0f;
         bs::clamp_velocity(rdram, ctx, o, limit, limit, limit);
-        bs::step_position(rdram, ctx, slot);
+        game::move_by_velocity(rdram, ctx, slot);
         const auto record = static_cast<std::uint32_t>(w.light());
         if (record >= game::kLightRecords.count()) {
             obj::report_once("light companion: a light record outside the 9",
@@ -83,7 +83,7 @@ void func_8005691C(std::uint8_t* rdram, RegisterContext* ctx) {
     game::set_behaviour(rdram, ctx, s, game::address_of::func_8002CC70);
     bs::place_around(rdram, ctx, *fragment, *boss, angle, 30.0f, 80.0f);
     game::set_scale(rdram, ctx, s, 0.7f);
-    bs::velocity(rdram, ctx, s, 7.0f, 8.0f);
+    game::set_velocity(rdram, ctx, s, 7.0f, 8.0f);
     const GameObject& f = *fragment;
     bs::light_on(rdram, ctx, channel + 1, f.velocity(0) * 30.0f + boss->pos(0) + dx, f.velocity(1) * 10.0f + boss->pos(1) + dy,
                  f.velocity(2) * 30.0f + boss->pos(2) + dz, colour[0], colour[1], colour[2]);

@@ -32,7 +32,7 @@ std::int32_t trail_spark(std::uint8_t* rdram, RegisterContext* ctx, const GameOb
     if (const auto spark = game::found_object(rdram, last_spark, function)) {
         game::set_behaviour(rdram, ctx, last_spark, game::address_of::func_8002C20C);
         game::set_scale(rdram, ctx, last_spark, scale);
-        bs::forward(rdram, ctx, last_spark, speed);
+        game::set_heading_velocity(rdram, ctx, last_spark, speed);
     }
     return last_spark;
 }
@@ -48,13 +48,13 @@ void spin(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const Ga
     w.set_spiral_angle(bs::wrap_degrees(w.spiral_angle() + kSpiralStep));
     const float drift =
         recomp::f64_to_f32((game::kSpinnerSpeedBase.load(rdram) - recomp::f32_to_f64(w.scale())) * 10.0);
-    bs::velocity(rdram, ctx, slot, drift, 0.0f);
+    game::set_velocity(rdram, ctx, slot, drift, 0.0f);
     bs::climb_toward(rdram, ctx, o, w.hold_height(), 4.0f, 0.3f);
     bs::stage_test(rdram, ctx, o);
     if (bs::met_stage(rdram)) {
         game::free_object(rdram, ctx, slot);  // the rest of the frame still runs on the freed slot
     }
-    bs::step_position(rdram, ctx, slot);
+    game::move_by_velocity(rdram, ctx, slot);
     for (std::uint32_t i = 0; i < 3; i++) {
         w.set_last_spark(trail_spark(rdram, ctx, o, recomp::u32_to_f32(120 * i) + w.spiral_angle(), w.scale(), kSparkSpeed, "func_80054070"));
     }
@@ -79,7 +79,7 @@ void home(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const Ga
     if (bs::met_stage(rdram) || bs::first_contact(rdram, slot) != -1) {
         game::free_object(rdram, ctx, slot);  // the rest of the frame still runs on the freed slot
     }
-    bs::step_position(rdram, ctx, slot);
+    game::move_by_velocity(rdram, ctx, slot);
     w.set_last_spark(trail_spark(rdram, ctx, o, 0.0f, w.scale(), 0.0f, "func_800543A4"));
 }
 

@@ -64,15 +64,6 @@ inline void install_checked(std::uint8_t* rdram, RegisterContext* ctx, std::int3
         game::set_behaviour(rdram, ctx, slot, callback);
     }
 }
-inline void velocity(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, float h, float v) {
-    recomp::call(rdram, ctx, func_80024FC8, slot, h, v);
-}
-inline void forward(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, float h) {
-    recomp::call(rdram, ctx, func_80024F20, slot, h);
-}
-inline void step_position(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot) {
-    recomp::call(rdram, ctx, func_8002507C, slot);
-}
 // Places an object on a circle around another at a height above its centre.
 inline void place_around(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, const GameObject& centre, float angle,
                          float radius, float height) {
@@ -200,10 +191,6 @@ struct Boss {
     void turn(float k) const { turn_toward(rdram, ctx, self, player, k); }
     // Moves by the velocity with the sphere test.
     void move() const { recomp::call(rdram, ctx, mover, self.address()); }
-    void velocity(float h, float v) const { boss_steps::velocity(rdram, ctx, slot, h, v); }
-    void forward(float h) const { boss_steps::forward(rdram, ctx, slot, h); }
-    void animate(std::uint32_t n) const { game::set_animation(rdram, ctx, slot, n); }
-    void sound(std::uint32_t n, std::uint32_t channel) const { game::play_sound(rdram, ctx, n, channel); }
     void release_player() const { player.set_flags(player.flags() & ~obj::kSuspended); }
     void suspend_player() const { player.set_flags(player.flags() | obj::kSuspended); }
     double data(std::uint32_t address) const { return recomp::load_f64(rdram, address); }

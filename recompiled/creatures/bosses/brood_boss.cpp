@@ -40,7 +40,7 @@ void set_up(const Frame& f) {
     o.set_anim_bank(12);
     f.w.set_selection(BroodBoss::kCalm);
     bs::mark_progress(f.b.rdram, bs::kBossMet);
-    f.b.animate(0);
+    game::set_animation(f.b.rdram, f.b.ctx, f.b.slot, 0);
     f.w.set_seen_hit_points(o.hit_points());
     f.w.set_attack(0);
     f.w.set_hit_count(0);
@@ -50,7 +50,7 @@ void set_up(const Frame& f) {
 }
 
 void intro(const Frame& f) {
-    f.b.animate(0);
+    game::set_animation(f.b.rdram, f.b.ctx, f.b.slot, 0);
     f.go(kAwaitPlayer);
 }
 
@@ -90,7 +90,7 @@ void greeting_rest(const Frame& f) {
 // ---- the cycle -------------------------------------------------------------------------------------
 
 void ready(const Frame& f) {
-    f.b.animate(0);
+    game::set_animation(f.b.rdram, f.b.ctx, f.b.slot, 0);
     f.go(kChoose);
 }
 
@@ -107,13 +107,13 @@ void aim(const Frame& f, float within, Start start) {
 // ---- the summon
 
 void summon_start(const Frame& f) {
-    f.b.animate(1);
+    game::set_animation(f.b.rdram, f.b.ctx, f.b.slot, 1);
     f.go(kSummonTurn);
 }
 
 void summon_turn(const Frame& f) {
     aim(f, 15.0f, [&] {
-        f.b.animate(4);
+        game::set_animation(f.b.rdram, f.b.ctx, f.b.slot, 4);
         f.w.set_countdown(107);
         f.go(kSummon);
     });
@@ -127,7 +127,7 @@ std::int32_t spawn_at_mouth(const Frame& f, std::uint32_t kind, std::uint32_t ty
     if (!spawned) {
         return -1;
     }
-    f.b.sound(16, kOwnChannel);
+    game::play_sound(f.b.rdram, f.b.ctx, 16, kOwnChannel);
     if (kind == game::kinds::kActors) {
         spawned->set_flags(spawned->flags() | obj::kNeverCulled);
     }
@@ -180,14 +180,14 @@ void summon(const Frame& f) {
 // ---- the charge
 
 void charge_start(const Frame& f) {
-    f.b.animate(1);
+    game::set_animation(f.b.rdram, f.b.ctx, f.b.slot, 1);
     f.go(kChargeAim);
 }
 
 void charge_aim(const Frame& f) {
     aim(f, 5.0f, [&] {
-        f.b.sound(10, kOwnChannel);
-        f.b.animate(1);
+        game::play_sound(f.b.rdram, f.b.ctx, 10, kOwnChannel);
+        game::set_animation(f.b.rdram, f.b.ctx, f.b.slot, 1);
         f.w.set_countdown(30);
         f.w.set_charge_speed(0.0f);
         f.w.set_charge_target(0, f.b.player.pos(0));
@@ -199,14 +199,14 @@ void charge_aim(const Frame& f) {
 // Toward the target point at the charge speed, a little downward, through the sphere test.
 void charge_step(const Frame& f) {
     recomp::call(f.b.rdram, f.b.ctx, func_800256CC, f.self().address(), f.w.charge_target(0), f.w.charge_target(1), 16.0f);
-    f.b.velocity(f.w.charge_speed(), -1.0f);
+    game::set_velocity(f.b.rdram, f.b.ctx, f.b.slot, f.w.charge_speed(), -1.0f);
     f.b.move();
 }
 
 void charge_run_up(const Frame& f) {
     if (f.run_out()) {
-        f.b.sound(10, kOwnChannel);
-        f.b.animate(2);
+        game::play_sound(f.b.rdram, f.b.ctx, 10, kOwnChannel);
+        game::set_animation(f.b.rdram, f.b.ctx, f.b.slot, 2);
         f.w.set_step_countdown(20);
         f.go(kCharge);
     }
@@ -222,7 +222,7 @@ void charge(const Frame& f) {
     }
     f.w.set_step_countdown(f.w.step_countdown() - 1);
     if (f.w.step_countdown() <= 0) {
-        f.b.sound(10, kOwnChannel);
+        game::play_sound(f.b.rdram, f.b.ctx, 10, kOwnChannel);
         f.w.set_step_countdown(20);
     }
     charge_step(f);
@@ -255,7 +255,7 @@ void skid(const Frame& f) {
 }
 
 void halt_start(const Frame& f) {
-    f.b.animate(3);
+    game::set_animation(f.b.rdram, f.b.ctx, f.b.slot, 3);
     f.w.set_countdown(58);
     f.b.move();
     f.go(kHalt);
@@ -295,19 +295,19 @@ void halt(const Frame& f) {
 
 void leap_start(const Frame& f) {
     f.w.set_selection(BroodBoss::kAgitated);
-    f.b.animate(1);
+    game::set_animation(f.b.rdram, f.b.ctx, f.b.slot, 1);
     f.go(kLeapAim);
 }
 
 void leap_aim(const Frame& f) {
     aim(f, 15.0f, [&] {
-        f.b.animate(7);
+        game::set_animation(f.b.rdram, f.b.ctx, f.b.slot, 7);
         f.w.set_countdown(74);
         f.w.set_leap_speed(6.0f);
         const float d = f.b.dist;
         const float s = d > 140.0f ? game::times(d - 140.0f, f.b.data(game::kBroodLeapFarFactor))
                                    : game::times(d, f.b.data(game::kBroodLeapNearFactor));
-        f.b.forward(s);
+        game::set_heading_velocity(f.b.rdram, f.b.ctx, f.b.slot, s);
         f.go(kLeap);
     });
 }
@@ -321,7 +321,7 @@ void leap(const Frame& f) {
         f.go(kReady);
     }
     if (f.w.countdown() == 44) {
-        f.b.sound(21, kOwnChannel);
+        game::play_sound(f.b.rdram, f.b.ctx, 21, kOwnChannel);
     }
     const GameObject& o = f.self();
     o.set_velocity(1, f.w.leap_speed());

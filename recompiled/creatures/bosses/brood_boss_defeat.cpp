@@ -36,10 +36,10 @@ void hit(const Frame& f) {
     const GameObject& o = f.self();
     f.w.set_hit_count(f.w.hit_count() + 1);
     bs::spawn(f.b.rdram, f.b.ctx, game::kinds::kEffects, game::types::kHitPuff, bs::above(o, 40.0f));
-    f.b.sound(13, kOwnChannel);
+    game::play_sound(f.b.rdram, f.b.ctx, 13, kOwnChannel);
     if (f.w.hit_count() < kHitsToDefeat) {
         f.w.set_selection(BroodBoss::kAgitated);
-        f.b.animate(5);
+        game::set_animation(f.b.rdram, f.b.ctx, f.b.slot, 5);
         f.w.set_countdown(46);
         f.go(kHitRecoil);
     } else {
@@ -66,7 +66,7 @@ void hit_rest(const Frame& f) {
     if (!f.run_out()) {
         return;
     }
-    const auto near = recomp::call<std::int32_t>(f.b.rdram, f.b.ctx, func_80024CA0, game::kinds::kProjectiles, f.b.slot, 500.0f);
+    const auto near = game::nearest_of_kind(f.b.rdram, f.b.ctx, game::kinds::kProjectiles, f.b.slot, 500.0f);
     if (near == -1) {
         f.w.set_selection(BroodBoss::kCalm);
         f.go(kReady);
@@ -82,7 +82,7 @@ void defeat(const Frame& f) {
     bs::mark_progress(f.b.rdram, bs::kBossDefeated);
     o.set_flags(o.flags() | kOutOfContact);
     bs::set_updates(f.b.rdram, false);
-    f.b.animate(6);
+    game::set_animation(f.b.rdram, f.b.ctx, f.b.slot, 6);
     f.w.set_countdown(68);
     f.go(kDefeatPause);
 }
@@ -114,7 +114,7 @@ void closing_message(const Frame& f) {
 // Eight light rays out of the boss, turned 90 degrees apart, and the stage lights dimmed.
 void burst(const Frame& f) {
     bs::channel_pitch(f.b.rdram, f.b.ctx, 1.0f, kEffectChannel);
-    f.b.sound(8, kOwnChannel);
+    game::play_sound(f.b.rdram, f.b.ctx, 8, kOwnChannel);
     for (std::uint32_t i = 0; i < kRayCount; i++) {
         const std::int32_t s = bs::spawn(f.b.rdram, f.b.ctx, game::kinds::kEffects, game::types::kRay, bs::position(f.self()));
         const auto ray = game::found_object(f.b.rdram, s, kName);
@@ -208,7 +208,7 @@ void dissolve(const Frame& f) {
     const std::int32_t s = game::spawn_slot(rdram, ctx, game::kinds::kEffects, game::types::kSpark, {o.pos(0) + dx, o.pos(1), o.pos(2) + dz, 0.0f, o.rotation(1)});
     if (const auto smoke = game::found_object(rdram, s, kName)) {
         recomp::call(rdram, ctx, func_800242F0, s, 0u, 76 + game::random_number(rdram, ctx) % 3);
-        f.b.sound(27, kEffectChannel);
+        game::play_sound(f.b.rdram, f.b.ctx, 27, kEffectChannel);
         recomp::call(rdram, ctx, func_80059F18, s);
         game::set_behaviour(rdram, ctx, s, game::address_of::func_80059D3C);
         smoke->set_colour(3, recomp::low_byte(static_cast<std::uint32_t>(f.w.countdown())));
@@ -223,7 +223,7 @@ void dissolve(const Frame& f) {
         }
     } else {
         game::spawn_slot(rdram, ctx, game::kinds::kEffects, game::types::kExplosion, {o.pos(0) + dx, o.pos(1) + dy, o.pos(2) + dz});
-        f.b.sound(12, kEffectChannel);
+        game::play_sound(f.b.rdram, f.b.ctx, 12, kEffectChannel);
         o.set_colour(3, recomp::low_byte(static_cast<std::uint32_t>(f.w.countdown())));
     }
 }

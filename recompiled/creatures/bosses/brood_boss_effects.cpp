@@ -62,7 +62,7 @@ void spark_set_up(const Effect& e) {
     o.set_rotation(1, o.rotation(1) + (bs::remainder(e.random(), 50) - 25.0f));
     const float speed = recomp::f64_to_f32(13.0 + recomp::f32_to_f64(bs::remainder(e.random(), 300)) *
                                                       game::kSparkSpeedFactor.load(e.rdram));
-    bs::forward(e.rdram, e.ctx, e.slot, speed);
+    game::set_heading_velocity(e.rdram, e.ctx, e.slot, speed);
     o.set_velocity(1, game::times(bs::remainder(e.random(), 140) - 100.0f, game::kSparkClimbFactor.load(e.rdram)));
     if (const auto part = obj::object_entry(e.rdram, o, 0)) {
         part->set_contact_shape(2);
@@ -79,7 +79,7 @@ void spark_flight(const Effect& e) {
     } else {
         o.set_colour(3, static_cast<std::uint8_t>(o.colour(3) - 10));
     }
-    bs::step_position(e.rdram, e.ctx, e.slot);
+    game::move_by_velocity(e.rdram, e.ctx, e.slot);
 }
 
 // ---- the glow sphere

@@ -90,7 +90,7 @@ void egg_set_up(const Egg& e) {
     e.w.set_motion(recomp::f64_to_f32(1.0 / (e.data(game::kEggMotionBase) + e.data(game::kEggMotionPerHit) * n)));
     game::set_scale(e.rdram, e.ctx, e.slot, e.w.scale());
     const float throw_speed = e.w.motion() * (bs::remainder(game::random_number(e.rdram, e.ctx), 60) + 4.0f);
-    bs::forward(e.rdram, e.ctx, e.slot, game::times(throw_speed, e.data(game::kEggThrowFactor)));
+    game::set_heading_velocity(e.rdram, e.ctx, e.slot, game::times(throw_speed, e.data(game::kEggThrowFactor)));
     o.set_state(kEggFlight);
 }
 
@@ -155,7 +155,7 @@ void blob_set_up(const Egg& e) {
 // Hops in place through the stage test until it meets the stage.
 void blob_hop(const Egg& e) {
     const GameObject& o = e.o;
-    bs::velocity(e.rdram, e.ctx, e.slot, 0.0f, e.w.vertical_speed());
+    game::set_velocity(e.rdram, e.ctx, e.slot, 0.0f, e.w.vertical_speed());
     e.w.set_vertical_speed(e.w.vertical_speed() - e.w.motion() * (e.w.scale() * 0.5f));
     bs::stage_test(e.rdram, e.ctx, o);
     const game::CollisionResult r = bs::collision(e.rdram);
@@ -198,7 +198,7 @@ void blob_crouch(const Egg& e) {
 // again after a low landing.
 void blob_jump(const Egg& e) {
     const GameObject& o = e.o;
-    bs::velocity(e.rdram, e.ctx, e.slot, e.w.jump_speed() * e.w.motion(), e.w.vertical_speed() * 0.5f);
+    game::set_velocity(e.rdram, e.ctx, e.slot, e.w.jump_speed() * e.w.motion(), e.w.vertical_speed() * 0.5f);
     e.w.set_vertical_speed(e.w.vertical_speed() - e.w.motion() * (e.gravity() * 0.25f));
     e.move();
     const bool touched = bs::first_contact(e.rdram, e.slot) != -1;

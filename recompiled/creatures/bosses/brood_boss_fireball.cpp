@@ -107,7 +107,7 @@ void fly(const Fireball& f) {
         f.w.set_countdown(10);
         f.o.set_state(kSwell);
     }
-    bs::step_position(f.rdram, f.ctx, f.slot);
+    game::move_by_velocity(f.rdram, f.ctx, f.slot);
     f.light_step();
 }
 

@@ -44,7 +44,7 @@ void swell(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const G
     } else {
         w.set_shake(kShakeFrames);
         o.set_rotation(1, o.rotation(1) + 90.0f);
-        bs::forward(rdram, ctx, slot, 5.0f);
+        game::set_heading_velocity(rdram, ctx, slot, 5.0f);
         o.set_rotation(1, o.rotation(1) - 90.0f);
         o.set_state(kShake);
     }

@@ -29,7 +29,7 @@ void set_up(const Boss& b) {
     b.self.set_anim_bank(9);
     b.self.set_word08(kGuardedBits);
     gb::mark_progress(b.rdram, gb::kBossMet);
-    b.animate(0);
+    game::set_animation(b.rdram, b.ctx, b.slot, 0);
     b.w.set_step_countdown(0);
     b.w.set_step_period(-1);
     b.w.set_step_bit(1);
@@ -96,7 +96,7 @@ void greeting(const Boss& b) {
 }
 
 void roar_start(const Boss& b) {
-    b.animate(8);
+    game::set_animation(b.rdram, b.ctx, b.slot, 8);
     b.w.set_counter(86);
     b.go(kRoar);
 }
@@ -108,7 +108,7 @@ void roar(const Boss& b) {
 }
 
 void to_fight(const Boss& b) {
-    b.animate(0);
+    game::set_animation(b.rdram, b.ctx, b.slot, 0);
     b.go(kFightChoice);
 }
 
@@ -176,10 +176,10 @@ void locomotion(const Boss& b) {
     }
     w.set_gait(gait);
     if (w.gait() != w.animated_gait()) {
-        b.animate(static_cast<std::uint32_t>(w.gait()));
+        game::set_animation(b.rdram, b.ctx, b.slot, static_cast<std::uint32_t>(w.gait()));
         w.set_animated_gait(w.gait());
     }
-    gb::velocity(b.rdram, b.ctx, b.slot, w.move_speed(), 0.0f);
+    game::set_velocity(b.rdram, b.ctx, b.slot, w.move_speed(), 0.0f);
     b.move();
     if (w.turn_divisor() > 0.0f) {
         b.turn_to_player(w.turn_divisor());
@@ -240,13 +240,13 @@ void hit_reaction(const Boss& b) {
     b.self.set_word08(kOpenBits);
     if (b.self.hit_points() != w.seen_hit_points()) {
         b.spawn_hit_effect();
-        b.sound(13);
+        game::play_sound(b.rdram, b.ctx, 13, gb::kSpawnChannel);
         if (b.self.hit_points() < 1) {
-            b.animate(9);
+            game::set_animation(b.rdram, b.ctx, b.slot, 9);
             w.set_counter(103);
             const float yaw = b.self.rotation(1);
             b.self.set_rotation(1, recomp::s32_to_f32(game::heading_between(b.rdram, b.ctx, b.player, b.slot)));
-            gb::velocity(b.rdram, b.ctx, b.slot, 5.0f, 0.0f);
+            game::set_velocity(b.rdram, b.ctx, b.slot, 5.0f, 0.0f);
             b.self.set_rotation(1, yaw);
             b.go(kDeathSlide);
         } else {

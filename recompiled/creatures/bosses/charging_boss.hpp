@@ -88,8 +88,6 @@ struct Boss {
         return w.counter();
     }
     bool calm() const { return self.hit_points() > w.rage_threshold(); }
-    void animate(std::uint32_t n) const { game::set_animation(rdram, ctx, slot, n); }
-    void sound(std::uint32_t n, std::uint32_t channel = gb::kSpawnChannel) const { game::play_sound(rdram, ctx, n, channel); }
     void turn_to_player(float divisor) const {
         if (player_object) {
             gb::turn_toward(rdram, ctx, self, *player_object, divisor);

@@ -48,7 +48,7 @@ void rage_wait(const Boss& b) {
     }
     if (b.horizontal_velocity_below(kChargingBossRageRest.load(b.rdram))) {
         gb::place_boss_camera(b.rdram, b.ctx, b.player, b.slot, {10.0f, 80.0f, 15.0f, 50.0f, 50.0f, 30.0f, 120.0f});
-        b.animate(1);
+        game::set_animation(b.rdram, b.ctx, b.slot, 1);
         b.w.set_counter(120);
         b.go(kRageStamp);
     }
@@ -72,7 +72,7 @@ void rage_turn(const Boss& b) {
         }
     }
     if (b.self.colour(2) == 128 && b.self.colour(1) == 128 && b.diff > -10.0f && b.diff < 10.0f) {
-        b.animate(0);
+        game::set_animation(b.rdram, b.ctx, b.slot, 0);
         b.go(kRageMessageStart);
     }
 }
@@ -129,7 +129,7 @@ void bolt(const Boss& b) {
     const std::uint32_t n = gb::random_16_bits(b.rdram, b.ctx) % 5 + 13;
     gb::Point s{b.self.pos(0) + dx, b.self.pos(1) + dy, b.self.pos(2) + dz};
     place_lights(b, s, 16.0f, 16.0f, 208.0f);
-    b.sound(30);
+    game::play_sound(b.rdram, b.ctx, 30, gb::kSpawnChannel);
     for (std::uint32_t i = 0; i < n; i++) {
         const float sx = random_below(b, 80) - 40.0f;
         const float sy = random_below(b, 15) + 15.0f;
@@ -242,7 +242,7 @@ void rising(const Boss& b) {
         o->set_handshake(DefeatOrb::kRising);
         w.set_counter(200);
         w.set_move_speed(2.0f);
-        b.sound(8, gb::kEffectChannel);
+        game::play_sound(b.rdram, b.ctx, 8, gb::kEffectChannel);
     }
     b.self.set_pos(1, b.self.pos(1) + w.move_speed());
     if (orb) {
@@ -260,7 +260,7 @@ void rising(const Boss& b) {
             c = 60;
         }
         if (c % 10 == 0) {
-            b.sound(30);
+            game::play_sound(b.rdram, b.ctx, 30, gb::kSpawnChannel);
         }
     }
     const gb::Point tip = draw_rays(b, kGreenRays, o ? o->orb_size() : 0.0f);
@@ -297,10 +297,10 @@ bool burst(const Boss& b) {
         return true;
     }
     if (c % 5 == 0) {
-        b.sound(30);
+        game::play_sound(b.rdram, b.ctx, 30, gb::kSpawnChannel);
     }
     if (c == 10) {
-        b.sound(29, gb::kEffectChannel);
+        game::play_sound(b.rdram, b.ctx, 29, gb::kEffectChannel);
     }
     const auto orb = game::objects::slot_object(b.rdram, b.w.orb(), kName);
     const gb::Point tip = draw_rays(b, kYellowRays, orb ? orb_words(*orb).orb_size() : 0.0f);

@@ -135,7 +135,7 @@ void stalk(const Boss& b) {
 }
 
 void face_start(const Boss& b) {
-    b.animate(1);
+    game::set_animation(b.rdram, b.ctx, b.slot, 1);
     b.go(kFace);
 }
 
@@ -151,17 +151,17 @@ void face(const Boss& b) {
 void stun(const Boss& b) {
     b.self.set_contact_damage(10);
     b.spawn_hit_effect();
-    b.sound(26);
+    game::play_sound(b.rdram, b.ctx, 26, gb::kSpawnChannel);
     gb::store_hit_points(b.rdram, b.self, b.self.hit_points() - 5);
     b.w.set_seen_hit_points(b.self.hit_points());
     b.self.set_velocity(0, -b.self.velocity(0));
     b.self.set_velocity(2, -b.self.velocity(2));
     if (b.self.hit_points() < 1) {
-        b.animate(9);
+        game::set_animation(b.rdram, b.ctx, b.slot, 9);
         b.w.set_counter(103);
         b.go(kDeathSlide);
     } else {
-        b.animate(7);
+        game::set_animation(b.rdram, b.ctx, b.slot, 7);
         b.self.set_velocity(1, 3.0f);
         b.w.set_counter(62);
         b.go(kKnockBack);
@@ -188,7 +188,7 @@ void death_slide(const Boss& b) {
     }
     if (c == 47 || c == 17 || c == 10) {
         b.scale_horizontal_velocity(kChargingBossSlideBump.load(b.rdram));
-        b.sound(13);
+        game::play_sound(b.rdram, b.ctx, 13, gb::kSpawnChannel);
     } else {
         b.scale_horizontal_velocity(recomp::load_f64(b.rdram, c < 17 ? kChargingBossSlideLateDamping : kChargingBossSlideDamping));
     }
@@ -196,7 +196,7 @@ void death_slide(const Boss& b) {
 }
 
 void charge_start(const Boss& b) {
-    b.animate(4);
+    game::set_animation(b.rdram, b.ctx, b.slot, 4);
     b.w.set_counter(75);
     b.go(kCharge);
 }
@@ -218,13 +218,13 @@ void charge(const Boss& b) {
         spawn_glow(b, recomp::f64_to_f32(base - step * recomp::s32_to_f64(c - 41)), 100.0f, false);
     }
     if (c == 50) {
-        b.sound(9);
+        game::play_sound(b.rdram, b.ctx, 9, gb::kSpawnChannel);
     }
     stun_on_contact(b, kChargingBossChargeHeightLimit);
 }
 
 void fight_roar_start(const Boss& b) {
-    b.animate(8);
+    game::set_animation(b.rdram, b.ctx, b.slot, 8);
     b.w.set_counter(86);
     b.go(kFightRoar);
 }
@@ -236,7 +236,7 @@ void fight_roar(const Boss& b) {
 }
 
 void line_start(const Boss& b) {
-    b.animate(5);
+    game::set_animation(b.rdram, b.ctx, b.slot, 5);
     b.w.set_counter(75);
     b.go(kLine);
 }
@@ -252,7 +252,7 @@ void line(const Boss& b) {
         spawn_glow(b, b.self.rotation(1), recomp::s32_to_f32(153 - 3 * c), true);
     }
     if (c == 50) {
-        b.sound(25);
+        game::play_sound(b.rdram, b.ctx, 25, gb::kSpawnChannel);
     }
     if (c > 51) {
         b.turn_to_player(16.0f);
@@ -260,7 +260,7 @@ void line(const Boss& b) {
 }
 
 void lunge_start(const Boss& b) {
-    b.animate(3);
+    game::set_animation(b.rdram, b.ctx, b.slot, 3);
     b.w.set_counter(96);
     b.w.set_speed(5.0f);
     b.go(kLunge);
@@ -276,14 +276,14 @@ void lunge(const Boss& b) {
         spawn_glow(b, b.self.rotation(1), recomp::s32_to_f32(300 - 5 * c), true);
     }
     if (c == 60) {
-        b.sound(25);
+        game::play_sound(b.rdram, b.ctx, 25, gb::kSpawnChannel);
     }
     if (c < 61) {
         b.w.set_speed(game::times(b.w.speed(), kChargingBossLungeDamping.load(b.rdram)));
     } else {
         b.turn_to_player(32.0f);
     }
-    gb::velocity(b.rdram, b.ctx, b.slot, b.w.speed(), 0.0f);
+    game::set_velocity(b.rdram, b.ctx, b.slot, b.w.speed(), 0.0f);
     b.move();
     stun_on_contact(b, kChargingBossLungeHeightLimit);
 }

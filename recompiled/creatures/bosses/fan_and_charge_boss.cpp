@@ -102,16 +102,14 @@ struct Boss {
         return w.timer();
     }
     std::optional<GameObject> player_object() const { return game::objects::slot_object(rdram, player, kName); }
-    void animate(std::uint32_t n) const { game::set_animation(rdram, ctx, slot, n); }
-    void sound(std::uint32_t n, std::uint32_t channel) const { game::play_sound(rdram, ctx, n, channel); }
     void turn_to_player(float divisor) const {
         if (const auto p = player_object()) {
             gb::turn_toward(rdram, ctx, self, *p, divisor);
         }
     }
     void walk(float speed) const {
-        gb::velocity(rdram, ctx, slot, speed, 0.0f);
-        gb::step_position(rdram, ctx, slot);
+        game::set_velocity(rdram, ctx, slot, speed, 0.0f);
+        game::move_by_velocity(rdram, ctx, slot);
     }
     // Steps back out of the arena's walls: z within [150, 1400], x within the state's pair of bounds.
     void keep_in_arena(std::uint32_t pair) const {
@@ -148,7 +146,7 @@ void set_up(const Boss& b) {
     b.self.set_anim_bank(8);
     b.self.set_word08(b.self.word08() | kSetUpBits);
     b.w.set_seen_hit_points(b.self.hit_points());
-    b.animate(0);
+    game::set_animation(b.rdram, b.ctx, b.slot, 0);
     b.w.set_selector(kFirstRow);
     b.w.set_pause(120);
     gb::start_follow(b.rdram);
@@ -157,7 +155,7 @@ void set_up(const Boss& b) {
 }
 
 void to_idle(const Boss& b) {
-    b.animate(0);
+    game::set_animation(b.rdram, b.ctx, b.slot, 0);
     b.self.set_word08(b.self.word08() & ~kBusyBit);
     b.go(kIdle);
 }
@@ -174,7 +172,7 @@ void sweep_aim(const Boss& b) {
     const float yaw = (b.w.sweep_heading() - 10.0f) + recomp::s32_to_f32(10 * b.w.sweep_step());
     b.w.set_sweep_yaw(gb::wrap_degrees(yaw));
     b.w.set_timer(65);
-    b.animate(3);
+    game::set_animation(b.rdram, b.ctx, b.slot, 3);
     b.go(kSweepTurn);
 }
 
@@ -186,7 +184,7 @@ void sweep_turn(const Boss& b) {
         b.go(b.w.sweep_step() < 3 ? kSweepAim : kToIdle);
     }
     if (n == 28) {
-        b.sound(16, gb::kSpawnChannel);
+        game::play_sound(b.rdram, b.ctx, 16, gb::kSpawnChannel);
         if (const auto o = b.spawn_effect(game::kinds::kShots, 0, b.self.rotation(1))) {
             recomp::call<void>(b.rdram, b.ctx, func_800255AC, o->address(), b.self.address(), b.self.rotation(1), 100.0f);
         }
@@ -199,7 +197,7 @@ void fan_start(const Boss& b) { b.go(kFanWindUp); }
 
 void fan_wind_up(const Boss& b) {
     b.w.set_timer(87);
-    b.animate(12);
+    game::set_animation(b.rdram, b.ctx, b.slot, 12);
     b.go(kFan);
 }
 
@@ -221,7 +219,7 @@ void fan(const Boss& b) {
         b.walk(recomp::bits_float(0x400D70A4));  // 2.21
     }
     if (n == 50) {
-        b.sound(9, gb::kSpawnChannel);
+        game::play_sound(b.rdram, b.ctx, 9, gb::kSpawnChannel);
     }
     if (n >= 36 && n <= 49) {
         const double step = game::kFanBossFlashStep.load(b.rdram);
@@ -246,7 +244,7 @@ void fan(const Boss& b) {
 // ---- the slow approach and the back-off (the selector ends both)
 
 void approach_start(const Boss& b) {
-    b.animate(1);
+    game::set_animation(b.rdram, b.ctx, b.slot, 1);
     b.w.set_timer(58);
     b.go(kApproach);
 }
@@ -254,7 +252,7 @@ void approach_start(const Boss& b) {
 void approach(const Boss& b) {
     if (b.tick() <= 0) {
         b.w.set_timer(58);
-        b.sound(10, gb::kSpawnChannel);
+        game::play_sound(b.rdram, b.ctx, 10, gb::kSpawnChannel);
     }
     b.turn_to_player(8.0f);
     b.walk(0.5f);
@@ -262,7 +260,7 @@ void approach(const Boss& b) {
 }
 
 void back_off_start(const Boss& b) {
-    b.animate(4);
+    game::set_animation(b.rdram, b.ctx, b.slot, 4);
     b.go(kBackOff);
 }
 
@@ -275,7 +273,7 @@ void back_off(const Boss& b) {
 // ---- the charge: it aims, rushes at 13.0 leaving two pairs of puffs a frame, then slows
 
 void charge_start(const Boss& b) {
-    b.animate(5);
+    game::set_animation(b.rdram, b.ctx, b.slot, 5);
     b.self.set_word08(b.self.word08() | kBusyBit);
     b.w.set_timer(103);
     b.go(kCharge);
@@ -306,7 +304,7 @@ void charge(const Boss& b) {
         b.turn_to_player(4.0f);
     }
     if (n == 66) {
-        b.sound(15, gb::kSpawnChannel);
+        game::play_sound(b.rdram, b.ctx, 15, gb::kSpawnChannel);
     }
     b.walk(b.w.charge_speed());
     b.keep_in_arena(kChargeBounds);
@@ -329,8 +327,8 @@ void intro_message(const Boss& b) {
 }
 
 void intro_roar_start(const Boss& b) {
-    b.animate(13);
-    b.sound(11, gb::kSpawnChannel);
+    game::set_animation(b.rdram, b.ctx, b.slot, 13);
+    game::play_sound(b.rdram, b.ctx, 11, gb::kSpawnChannel);
     b.w.set_timer(123);
     b.go(kIntroRoar);
 }
@@ -344,8 +342,8 @@ void intro_roar(const Boss& b) {
 // ---- the wait for a new charge and the flinch
 
 void wait_start(const Boss& b) {
-    b.animate(10);
-    b.sound(14, gb::kSpawnChannel);
+    game::set_animation(b.rdram, b.ctx, b.slot, 10);
+    game::play_sound(b.rdram, b.ctx, 14, gb::kSpawnChannel);
     b.go(kWait);
 }
 
@@ -357,9 +355,9 @@ void wait(const Boss& b) {
 
 void flinch_start(const Boss& b) {
     b.self.set_word08(b.self.word08() | kBusyBit);
-    b.animate(6);
+    game::set_animation(b.rdram, b.ctx, b.slot, 6);
     gb::spawn(b.rdram, b.ctx, game::kinds::kEffects, game::types::kHitPuff, gb::above(b.self, 30.0f));
-    b.sound(12, gb::kSpawnChannel);
+    game::play_sound(b.rdram, b.ctx, 12, gb::kSpawnChannel);
     b.w.set_timer(48);
     b.go(kFlinch);
 }
@@ -374,14 +372,14 @@ void flinch(const Boss& b) {
 
 void defeat(const Boss& b) {
     gb::mark_progress(b.rdram, gb::kBossDefeated);
-    b.animate(8);
+    game::set_animation(b.rdram, b.ctx, b.slot, 8);
     b.w.set_timer(67);
     b.go(kCollapse);
 }
 
 void collapse(const Boss& b) {
     if (b.w.timer() == 30) {
-        b.sound(13, gb::kSpawnChannel);
+        game::play_sound(b.rdram, b.ctx, 13, gb::kSpawnChannel);
     }
     if (b.tick() <= 0) {
         b.go(kTakeControl);
@@ -450,7 +448,7 @@ void smoulder_wait(const Boss& b) {
                     game::address_of::func_8004ED68);
     }
     spawn_flash(b);
-    b.sound(164, gb::kEffectChannel);
+    game::play_sound(b.rdram, b.ctx, 164, gb::kEffectChannel);
     b.w.set_timer(240);
     b.go(kExplosions);
 }
@@ -463,7 +461,7 @@ void explode(const Boss& b) {
     const gb::Point at{b.self.pos(0) + a, b.self.pos(1) + h, b.self.pos(2) + c};
     if (gb::random_16_bits(b.rdram, b.ctx) % 100 < 91) {
         gb::spawn(b.rdram, b.ctx, game::kinds::kEffects, game::types::kExplosion, at);
-        b.sound(12, gb::kEffectChannel);
+        game::play_sound(b.rdram, b.ctx, 12, gb::kEffectChannel);
     }
     const std::uint32_t red = gb::random_16_bits(b.rdram, b.ctx), green = gb::random_16_bits(b.rdram, b.ctx), blue = gb::random_16_bits(b.rdram, b.ctx);
     gb::light_explosion(b.rdram, at, game::kFanBossExplosionLightLoss.load(b.rdram), red, green, blue);

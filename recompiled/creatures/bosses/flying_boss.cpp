@@ -74,7 +74,7 @@ void set_up(const Boss& b, const FlyingBoss& w) {
     b.self.set_anim_mode(2);
     b.self.set_anim_bank(10);
     w.set_selection(kCalm);
-    b.animate(2);
+    game::set_animation(b.rdram, b.ctx, b.slot, 2);
     w.set_hum_timer(0);
     w.set_hum_on(0);
     w.set_seen_hit_points(b.self.hit_points());
@@ -82,15 +82,15 @@ void set_up(const Boss& b, const FlyingBoss& w) {
 }
 
 void ready(const Boss& b) {
-    b.animate(2);
+    game::set_animation(b.rdram, b.ctx, b.slot, 2);
     b.self.set_state(kChoose);
 }
 
 void intro(const Boss& b, const FlyingBoss& w) {
     w.set_selection(kAgitated);
-    b.animate(3);
+    game::set_animation(b.rdram, b.ctx, b.slot, 3);
     w.set_hum_timer(kHumPeriodStart);
-    b.sound(232, 3);
+    game::play_sound(b.rdram, b.ctx, 232, 3);
     w.set_frames(40);
     const float top = b.self.pos(1) + 200.0f;
     w.set_home_height(top);
@@ -112,14 +112,14 @@ void rise(const Boss& b, const FlyingBoss& w) {
     }
     const float y = b.self.pos(1);
     if (y < w.target_height() && y > w.target_height() - 100.0f) {
-        b.sound(35, 2);
+        game::play_sound(b.rdram, b.ctx, 35, 2);
         game::stop_sound(b.rdram, b.ctx, 3u);
         for (int i = 0; i < 5; i++) {
             puff(b);
         }
     }
     b.turn(4.0f);
-    b.velocity(0.0f, w.speed());
+    game::set_velocity(b.rdram, b.ctx, b.slot, 0.0f, w.speed());
     b.move();
     bs::hold_camera(b.rdram, true);
 }
@@ -155,9 +155,9 @@ void greeting_shown(const Boss& b, const FlyingBoss& w) {
 // ---- recoil and charge -----------------------------------------------------------------------------
 
 void recoil(const Boss& b, const FlyingBoss& w) {
-    b.animate(4);
+    game::set_animation(b.rdram, b.ctx, b.slot, 4);
     game::spawn_slot(b.rdram, b.ctx, game::kinds::kEffects, game::types::kHitPuff, {b.self.pos(0), b.self.pos(1) + 30.0f, b.self.pos(2)});
-    b.sound(13, 2);
+    game::play_sound(b.rdram, b.ctx, 13, 2);
     w.set_selection(kAgitated);
     w.set_hum_on(0);
     w.set_frames(45);
@@ -166,12 +166,12 @@ void recoil(const Boss& b, const FlyingBoss& w) {
 }
 
 void recoil_drift(const Boss& b, const FlyingBoss& w) {
-    b.velocity(w.speed(), 0.0f);
+    game::set_velocity(b.rdram, b.ctx, b.slot, w.speed(), 0.0f);
     if (bs::run_out(w)) {
-        b.animate(3);
+        game::set_animation(b.rdram, b.ctx, b.slot, 3);
         w.set_hum_on(1);
         w.set_hum_timer(kHumPeriodStart);
-        b.velocity(16.0f, 0.0f);
+        game::set_velocity(b.rdram, b.ctx, b.slot, 16.0f, 0.0f);
         b.move();
         w.set_frames(30);
         b.self.set_state(kCharge);
@@ -208,8 +208,8 @@ void charge_brake(const Boss& b, const FlyingBoss& w) {
 void defeat(const Boss& b, const FlyingBoss& w) {
     bs::mark_progress(b.rdram, bs::kBossDefeated);
     bs::set_updates(b.rdram, false);
-    b.animate(4);
-    b.sound(13, 2);
+    game::set_animation(b.rdram, b.ctx, b.slot, 4);
+    game::play_sound(b.rdram, b.ctx, 13, 2);
     w.set_hum_on(0);
     b.self.set_flags(b.self.flags() | game::objects::kDefeatMark);
     w.set_frames(45);
@@ -219,13 +219,13 @@ void defeat(const Boss& b, const FlyingBoss& w) {
 
 void stagger(const Boss& b, const FlyingBoss& w) {
     if (bs::run_out(w)) {
-        b.animate(3);
+        game::set_animation(b.rdram, b.ctx, b.slot, 3);
         w.set_hum_on(1);
         w.set_hum_timer(kHumPeriodStart);
         w.set_frames(120);
         b.self.set_state(kDefeatPause);
     }
-    b.velocity(w.speed(), 0.0f);
+    game::set_velocity(b.rdram, b.ctx, b.slot, w.speed(), 0.0f);
     w.set_speed(game::times(w.speed(), b.data(game::kFlyingStaggerFactor)));
     b.move();
 }
@@ -239,12 +239,12 @@ void defeat_pause(const Boss& b, const FlyingBoss& w) {
 
 void defeat_climb(const Boss& b, const FlyingBoss& w) {
     if (bs::below(w.speed(), b.data(game::kFlyingDefeatClimbLimit))) {
-        b.animate(5);
-        b.sound(8, 2);
+        game::set_animation(b.rdram, b.ctx, b.slot, 5);
+        game::play_sound(b.rdram, b.ctx, 8, 2);
         w.set_hum_on(0);
         b.self.set_state(kFall);
     }
-    b.velocity(0.0f, w.speed());
+    game::set_velocity(b.rdram, b.ctx, b.slot, 0.0f, w.speed());
     b.move();
     w.set_speed(game::times(w.speed(), b.data(game::kFlyingDefeatClimbFactor)));
 }
@@ -255,8 +255,8 @@ void fall(const Boss& b, const FlyingBoss& w) {
     o.set_velocity(1, o.velocity(1) - game::kGravity.load(b.rdram) / 4.0f);
     b.move();
     if (bs::met_stage(b.rdram)) {
-        b.sound(12, 2);
-        b.animate(6);
+        game::play_sound(b.rdram, b.ctx, 12, 2);
+        game::set_animation(b.rdram, b.ctx, b.slot, 6);
         for (const std::uint32_t light : kCrashLights) {
             game::GameLight::element(b.rdram, game::kLightRecords, light).set_brightness(0.0f);
         }
@@ -287,15 +287,15 @@ void crash(const Boss& b, const FlyingBoss& w) {
     const std::uint32_t r3 = game::random_number(b.rdram, b.ctx);
     if (w.frames() < 100 && (r3 & 1) != 0) {
         recomp::call(b.rdram, b.ctx, func_800242F0, debris, 0u, 2u);
-        b.sound(4, 2);
+        game::play_sound(b.rdram, b.ctx, 4, 2);
     } else {
-        b.sound(12, 2);
+        game::play_sound(b.rdram, b.ctx, 12, 2);
     }
 }
 
 void burst(const Boss& b) {
     const GameObject& o = b.self;
-    b.sound(219, 2);
+    game::play_sound(b.rdram, b.ctx, 219, 2);
     drop_reward(b, o.pos(0), o.pos(1), o.pos(2), o.pos(0), o.pos(1) + 70.0f, o.pos(2));
     for (int i = 0; i < 32; i++) {
         const std::uint32_t r1 = game::random_number(b.rdram, b.ctx);
@@ -313,7 +313,7 @@ void burst_countdown(const Boss& b, const FlyingBoss& w) {
         burst(b);
     }
     if (w.frames() == 2) {
-        b.sound(219, 3);
+        game::play_sound(b.rdram, b.ctx, 219, 3);
     }
 }
 

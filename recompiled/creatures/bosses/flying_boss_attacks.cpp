@@ -43,10 +43,10 @@ std::int32_t release(const Boss& b, float heading, std::uint32_t behaviour, floa
 
 void hover(const Boss& b, const FlyingBoss& w) {
     w.set_selection(kCalm);
-    b.sound(209, 2);
-    b.animate(3);
+    game::play_sound(b.rdram, b.ctx, 209, 2);
+    game::set_animation(b.rdram, b.ctx, b.slot, 3);
     w.set_hum_timer(kHumPeriodStart);
-    b.velocity(0.0f, 0.0f);
+    game::set_velocity(b.rdram, b.ctx, b.slot, 0.0f, 0.0f);
     w.set_target_height(w.home_height() + 110.0f);
     b.self.set_state(kHoverClimb);
 }
@@ -89,7 +89,7 @@ void hover_choice(const Boss& b, const FlyingBoss& w) {
 // ---- the swoop -----------------------------------------------------------------------------------------
 
 void swoop_start(const Boss& b, const FlyingBoss& w) {
-    b.sound(68, 2);
+    game::play_sound(b.rdram, b.ctx, 68, 2);
     w.set_speed(0.0f);
     w.set_target_height(b.player.pos(1));
     b.self.set_state(kSwoop);
@@ -119,9 +119,9 @@ void swoop(const Boss& b, const FlyingBoss& w) {
         }
     }
     if (bs::first_contact(b.rdram, b.slot) != -1) {
-        b.sound(7, 2);
+        game::play_sound(b.rdram, b.ctx, 7, 2);
     }
-    b.forward(w.speed());
+    game::set_heading_velocity(b.rdram, b.ctx, b.slot, w.speed());
     b.move();
 }
 
@@ -147,7 +147,7 @@ void glide(const Boss& b, const FlyingBoss& w) {
     }
     o.set_velocity(1, game::times(o.velocity(1), b.data(game::kFlyingGlideDamping)));
     b.turn(32.0f);
-    b.forward(w.speed());
+    game::set_heading_velocity(b.rdram, b.ctx, b.slot, w.speed());
     b.move();
 }
 
@@ -155,7 +155,7 @@ void glide(const Boss& b, const FlyingBoss& w) {
 
 void follow_start(const Boss& b, const FlyingBoss& w) {
     w.set_target_height(b.player.pos(1));
-    b.animate(3);
+    game::set_animation(b.rdram, b.ctx, b.slot, 3);
     w.set_hum_timer(kHumPeriodStart);
     w.set_frames(240);
     w.set_speed(0.0f);
@@ -187,12 +187,12 @@ void follow(const Boss& b, const FlyingBoss& w) {
         w.set_speed(recomp::f64_to_f32(recomp::f32_to_f64(w.speed()) - b.data(game::kFlyingFollowDeceleration)));
     }
     b.turn(16.0f);
-    b.forward(w.speed());
+    game::set_heading_velocity(b.rdram, b.ctx, b.slot, w.speed());
     b.move();
 }
 
 void lunge_start(const Boss& b, const FlyingBoss& w) {
-    b.animate(0);
+    game::set_animation(b.rdram, b.ctx, b.slot, 0);
     w.set_selection(kCalm);
     w.set_hum_on(0);
     w.set_frames(136);
@@ -209,14 +209,14 @@ void lunge(const Boss& b, const FlyingBoss& w) {
     const std::int32_t n = w.frames();
     if (n >= 101) {
         b.turn(8.0f);
-        b.velocity(0.1f, 0.05f);
+        game::set_velocity(b.rdram, b.ctx, b.slot, 0.1f, 0.05f);
     } else if (n >= 87) {
-        b.velocity(8.0f, -12.0f);
+        game::set_velocity(b.rdram, b.ctx, b.slot, 8.0f, -12.0f);
     } else if (n >= 73) {
-        b.velocity(-1.0f, 1.0f);
+        game::set_velocity(b.rdram, b.ctx, b.slot, -1.0f, 1.0f);
     }
     if (n == 100) {
-        b.sound(23, 2);
+        game::play_sound(b.rdram, b.ctx, 23, 2);
     }
     b.move();
 }
@@ -224,7 +224,7 @@ void lunge(const Boss& b, const FlyingBoss& w) {
 // ---- the releases ----------------------------------------------------------------------------------------
 
 void release_start(const Boss& b, const FlyingBoss& w, std::int32_t next) {
-    b.animate(1);
+    game::set_animation(b.rdram, b.ctx, b.slot, 1);
     w.set_hum_on(0);
     w.set_frames(18);
     b.self.set_state(next);
@@ -239,7 +239,7 @@ void spinners(const Boss& b, const FlyingBoss& w) {
     if (w.frames() != kReleaseFrame) {
         return;
     }
-    b.sound(22, 2);
+    game::play_sound(b.rdram, b.ctx, 22, 2);
     for (std::uint32_t i = 0; i < 2; i++) {
         const float yaw = b.self.rotation(1);
         const std::int32_t spinner =
@@ -260,13 +260,13 @@ void shots(const Boss& b, const FlyingBoss& w) {
     if (w.frames() != kReleaseFrame) {
         return;
     }
-    b.sound(22, 2);
+    game::play_sound(b.rdram, b.ctx, 22, 2);
     for (std::uint32_t i = 0; i < 4; i++) {
         const float yaw = b.self.rotation(1);
         const std::int32_t shot = release(b, yaw - 90.0f + recomp::u32_to_f32(60 * i), game::address_of::func_800543A4,
                                           yaw + 120.0f + recomp::u32_to_f32(120 * i));
         if (shot != -1) {
-            bs::velocity(b.rdram, b.ctx, shot, 1.0f, -0.5f);
+            game::set_velocity(b.rdram, b.ctx, shot, 1.0f, -0.5f);
         }
     }
 }
@@ -274,7 +274,7 @@ void shots(const Boss& b, const FlyingBoss& w) {
 // ---- the descent from high above ------------------------------------------------------------------------
 
 void descent_start(const Boss& b, const FlyingBoss& w) {
-    b.animate(3);
+    game::set_animation(b.rdram, b.ctx, b.slot, 3);
     w.set_hum_timer(kHumPeriodStart);
     b.self.set_state(kDescent);
 }

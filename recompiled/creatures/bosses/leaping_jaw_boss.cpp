@@ -92,8 +92,6 @@ struct Boss {
         return w.timer();
     }
     std::optional<GameObject> target_object() const { return game::objects::slot_object(rdram, target, kName); }
-    void animate(std::uint32_t n) const { game::set_animation(rdram, ctx, slot, n); }
-    void sound(std::uint32_t n) const { game::play_sound(rdram, ctx, n, gb::kSpawnChannel); }
     void turn_to_target(float divisor) const {
         if (const auto q = target_object()) {
             gb::turn_toward(rdram, ctx, self, *q, divisor);
@@ -108,11 +106,11 @@ struct Boss {
     void ground_step() const { recomp::call<void>(rdram, ctx, func_8004CCC4, slot, self.address()); }
     // The walking step: the speed along the yaw with a fall of 10.0, then the ground step.
     void walk() const {
-        gb::velocity(rdram, ctx, slot, w.speed(), -10.0f);
+        game::set_velocity(rdram, ctx, slot, w.speed(), -10.0f);
         ground_step();
     }
     bool shot_near() const {
-        return recomp::call<std::int32_t>(rdram, ctx, func_80024CA0, game::kinds::kProjectiles, slot, kShotRange) != -1;
+        return game::nearest_of_kind(rdram, ctx, game::kinds::kProjectiles, slot, kShotRange) != -1;
     }
 };
 
@@ -136,7 +134,7 @@ void hit(const Boss& b, std::int32_t shot_slot, const GameObject& shot) {
     if (h > 0) {
         b.go(kRecoilStart);
     } else {
-        b.sound(12);
+        game::play_sound(b.rdram, b.ctx, 12, gb::kSpawnChannel);
         b.go(kClosingMessageStart);
     }
     if (const auto q = b.target_object()) {
@@ -154,7 +152,7 @@ void hit(const Boss& b, std::int32_t shot_slot, const GameObject& shot) {
             game::free_object(b.rdram, b.ctx, shot_slot);
         }
     }
-    b.sound(13);
+    game::play_sound(b.rdram, b.ctx, 13, gb::kSpawnChannel);
 }
 
 // Knocks a shot back as a new shot of the type, thrown off to one side of where it came from.
@@ -165,8 +163,8 @@ void knock_back(const Boss& b, std::int32_t shot_slot, const GameObject& shot, s
     game::free_object(b.rdram, b.ctx, shot_slot);
     if (const auto o = game::found_object(b.rdram, s, kName)) {
         o->set_rotation(1, gb::wrap_degrees(o->rotation(1)));
-        recomp::call<void>(b.rdram, b.ctx, func_80024F20, s, 10.0f);
-        gb::step_position(b.rdram, b.ctx, s);
+        game::set_heading_velocity(b.rdram, b.ctx, s, 10.0f);
+        game::move_by_velocity(b.rdram, b.ctx, s);
     }
 }
 
@@ -222,7 +220,7 @@ void fall_in(const Boss& b) {
 
 // The target found at landing: the nearest kind-0 object, or the current character when there is none.
 std::int32_t landing_target(const Boss& b) {
-    const std::int32_t found = recomp::call<std::int32_t>(b.rdram, b.ctx, func_80024CA0, game::kinds::kCharacters, b.slot, 10000.0f);
+    const std::int32_t found = game::nearest_of_kind(b.rdram, b.ctx, game::kinds::kCharacters, b.slot, 10000.0f);
     return found != -1 ? found : b.player;
 }
 
@@ -238,7 +236,7 @@ void falling(const Boss& b) {
         return;
     }
     recomp::call<void>(b.rdram, b.ctx, func_80005FC4, 60, 40, 240);
-    b.sound(7);
+    game::play_sound(b.rdram, b.ctx, 7, gb::kSpawnChannel);
     b.w.set_roars_left(2);
     b.w.set_pause_factor(20);
     b.w.set_speed(0.0f);
@@ -266,7 +264,7 @@ void pause_start(const Boss& b) {
     }
     b.self.set_anim_mode(2);
     b.self.set_anim_bank(5);
-    b.animate(0);
+    game::set_animation(b.rdram, b.ctx, b.slot, 0);
     b.w.set_timer(5 * b.w.pause_factor() + 20);
     b.go(kPause);
 }
@@ -280,7 +278,7 @@ void pause(const Boss& b) {
 // ---- near: back off, then lunge and bite
 
 void back_off_start(const Boss& b) {
-    b.animate(4);
+    game::set_animation(b.rdram, b.ctx, b.slot, 4);
     b.w.set_timer(60);
     b.w.set_speed(-1.0f);
     b.go(kBackOff);
@@ -297,8 +295,8 @@ void back_off(const Boss& b) {
 }
 
 void lunge_start(const Boss& b) {
-    b.animate(12);
-    b.sound(9);
+    game::set_animation(b.rdram, b.ctx, b.slot, 12);
+    game::play_sound(b.rdram, b.ctx, 9, gb::kSpawnChannel);
     b.w.set_timer(30);
     b.go(kLunge);
     b.walk();
@@ -311,7 +309,7 @@ void lunge(const Boss& b) {
     if (b.tick() <= 0) {
         b.set_jaw(kJawAtRest);
         b.go(kLungeSlowing);
-        b.animate(0);
+        game::set_animation(b.rdram, b.ctx, b.slot, 0);
         return;
     }
     b.ground_step();
@@ -329,7 +327,7 @@ void lunge_slowing(const Boss& b) {
 // ---- middle: four snapping advances and a final bite
 
 void snap_start(const Boss& b) {
-    b.animate(3);
+    game::set_animation(b.rdram, b.ctx, b.slot, 3);
     b.w.set_timer(4);
     b.w.set_bite_count(30);
     b.w.set_speed(1.0f);
@@ -345,7 +343,7 @@ void snapping(const Boss& b) {
         }
     }
     if (b.w.bite_count() == 15) {
-        b.sound(9);
+        game::play_sound(b.rdram, b.ctx, 9, gb::kSpawnChannel);
     }
     b.set_jaw(b.w.bite_count() < 15 ? 135.0f : kJawAtRest);
     b.turn_to_target(15.0f);
@@ -353,7 +351,7 @@ void snapping(const Boss& b) {
 }
 
 void final_bite_start(const Boss& b) {
-    b.animate(14);
+    game::set_animation(b.rdram, b.ctx, b.slot, 14);
     b.w.set_timer(30);
     b.w.set_speed(3.0f);
     b.go(kFinalBite);
@@ -392,8 +390,8 @@ void roar_turn(const Boss& b) {
 }
 
 void roar_start(const Boss& b) {
-    b.animate(13);
-    b.sound(11);
+    game::set_animation(b.rdram, b.ctx, b.slot, 13);
+    game::play_sound(b.rdram, b.ctx, 11, gb::kSpawnChannel);
     b.w.set_timer(120);
     recomp::call<void>(b.rdram, b.ctx, func_8002524C, b.slot, 0.0f, 0.0f, 0.0f);
     b.go(kRoar);
@@ -401,23 +399,23 @@ void roar_start(const Boss& b) {
 
 void roar(const Boss& b) {
     if (b.tick() <= 0) {
-        b.sound(11);
+        game::play_sound(b.rdram, b.ctx, 11, gb::kSpawnChannel);
         b.go(kPauseStart);
         b.w.set_roars_left(b.w.roars_left() - 1);
     }
 }
 
 void rush_start(const Boss& b) {
-    b.animate(2);
+    game::set_animation(b.rdram, b.ctx, b.slot, 2);
     b.w.set_timer(15);
     b.w.set_speed(0.0f);
-    gb::velocity(b.rdram, b.ctx, b.slot, 0.0f, -10.0f);
+    game::set_velocity(b.rdram, b.ctx, b.slot, 0.0f, -10.0f);
     b.go(kRush);
 }
 
 void rush(const Boss& b) {
     if (b.tick() <= 0) {
-        b.sound(192);
+        game::play_sound(b.rdram, b.ctx, 192, gb::kSpawnChannel);
         b.w.set_timer(15);
     }
     if (b.w.speed() < 3.0f) {
@@ -434,7 +432,7 @@ void rush(const Boss& b) {
 // ---- lost ground: back home with a leap
 
 void home_start(const Boss& b) {
-    b.animate(8);
+    game::set_animation(b.rdram, b.ctx, b.slot, 8);
     b.w.set_timer(60);
     b.w.set_speed(0.0f);
     b.go(kHomeTurn);
@@ -458,8 +456,8 @@ void home_turn(const Boss& b) {
 }
 
 void home_leap_start(const Boss& b) {
-    b.animate(11);
-    b.sound(118);
+    game::set_animation(b.rdram, b.ctx, b.slot, 11);
+    game::play_sound(b.rdram, b.ctx, 118, gb::kSpawnChannel);
     b.w.set_timer(90);
     b.w.set_climb(6.0f);
     b.w.set_speed(2.5f);
@@ -469,7 +467,7 @@ void home_leap_start(const Boss& b) {
 // ---- dodging shots, recoiling from hits, leaping at the target
 
 void dodge_start(const Boss& b) {
-    b.animate(10);
+    game::set_animation(b.rdram, b.ctx, b.slot, 10);
     b.w.set_timer(120);
     b.go(kDodge);
 }
@@ -491,7 +489,7 @@ void dodge(const Boss& b) {
 }
 
 void recoil_start(const Boss& b) {
-    b.animate(b.self.hit_points() < b.w.landing_hit_points() ? 6 : 7);
+    game::set_animation(b.rdram, b.ctx, b.slot, b.self.hit_points() < b.w.landing_hit_points() ? 6 : 7);
     b.w.set_timer(30);
     b.w.set_speed(-1.0f);
     b.go(kRecoil);
@@ -505,7 +503,7 @@ void recoil(const Boss& b) {
 }
 
 void target_leap_start(const Boss& b) {
-    b.animate(11);
+    game::set_animation(b.rdram, b.ctx, b.slot, 11);
     b.w.set_timer(90);
     b.w.set_climb(6.0f);
     b.w.set_speed(b.dq / 90.0f);
@@ -516,7 +514,7 @@ void target_leap_start(const Boss& b) {
 // One step of a leap: along the yaw with the climb speed through the sphere test; a leap ends
 // only after a step that met a floor.
 void leap_step(const Boss& b) {
-    gb::velocity(b.rdram, b.ctx, b.slot, b.w.speed(), b.w.climb());
+    game::set_velocity(b.rdram, b.ctx, b.slot, b.w.speed(), b.w.climb());
     recomp::call<void>(b.rdram, b.ctx, func_800180F0, game::kCollisionResult.address, stage(b.rdram), kGroundRadius, b.self.pos(0),
                        b.self.pos(1), b.self.pos(2), b.self.velocity(0), b.self.velocity(1), b.self.velocity(2));
     const game::CollisionResult result = gb::collision(b.rdram);
@@ -531,7 +529,7 @@ void leap_step(const Boss& b) {
 
 void leap(const Boss& b) {
     if (b.tick() <= 0) {
-        b.sound(7);
+        game::play_sound(b.rdram, b.ctx, 7, gb::kSpawnChannel);
         b.go(kPauseStart);
     } else {
         leap_step(b);
@@ -543,7 +541,7 @@ void leap(const Boss& b) {
 void speak_pose(const Boss& b) {
     b.self.set_anim_mode(2);
     b.self.set_anim_bank(5);
-    b.animate(0);
+    game::set_animation(b.rdram, b.ctx, b.slot, 0);
     gb::place_message_window(b.rdram);
 }
 
@@ -553,7 +551,7 @@ void opening_message_start(const Boss& b) {
 }
 
 void opening_message(const Boss& b) {
-    b.animate(0);
+    game::set_animation(b.rdram, b.ctx, b.slot, 0);
     if (gb::message_open(b.rdram, b.ctx, kMessageGroup, static_cast<std::uint32_t>(b.w.message_choice()))) {
         return;
     }
@@ -570,7 +568,7 @@ void closing_message_start(const Boss& b) {
 }
 
 void closing_message(const Boss& b) {
-    b.animate(0);
+    game::set_animation(b.rdram, b.ctx, b.slot, 0);
     const auto number = static_cast<std::uint32_t>(4 + (b.w.message_choice() & 1));
     if (gb::message_open(b.rdram, b.ctx, kMessageGroup, number)) {
         return;
@@ -727,7 +725,7 @@ void func_8004B290(std::uint8_t* rdram, RegisterContext* ctx) {
         gb::scene_camera(rdram).set_desired_heading(recomp::s32_to_f32(game::heading_between(rdram, ctx, player, slot)));
         handle_shot(b);
         if (b.state() >= kPauseStart &&
-            recomp::call<std::int32_t>(rdram, ctx, func_80024CA0, game::kinds::kProjectiles, slot, kShotRange) != -1 && b.dq > kFar &&
+            game::nearest_of_kind(rdram, ctx, game::kinds::kProjectiles, slot, kShotRange) != -1 && b.dq > kFar &&
             b.state() < kHomeStart) {
             b.go(kDodgeStart);
         }

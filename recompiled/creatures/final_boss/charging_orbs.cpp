@@ -110,7 +110,7 @@ struct OrbCallback {
         for (std::uint32_t i = 0; i < orb.puffs; i++) {
             recomp::call(rdram, ctx, func_80068264, o.address(), orb.spread, 0.0f);
         }
-        bs::step_position(rdram, ctx, slot);
+        game::move_by_velocity(rdram, ctx, slot);
         w.set_flight(w.flight() - 1);
         if (w.flight() <= 0) {
             burst();
@@ -178,7 +178,7 @@ void set_up_fragment(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slo
     game::set_scale(rdram, ctx, slot, w.fragment_scale());
     o.set_rotation(1, bs::remainder(game::random_number(rdram, ctx), 360));
     const std::uint32_t r1 = game::random_number(rdram, ctx), r2 = game::random_number(rdram, ctx);
-    bs::velocity(rdram, ctx, slot, recomp::u32_to_f32(r1 & 1) + 2.0f, bs::remainder(r2, 12) + 4.0f);
+    game::set_velocity(rdram, ctx, slot, recomp::u32_to_f32(r1 & 1) + 2.0f, bs::remainder(r2, 12) + 4.0f);
     o.set_colour(3, kFragmentAlpha);
     o.set_state(kFragmentFalling);
 }
@@ -186,7 +186,7 @@ void set_up_fragment(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slo
 void fall(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const GameObject& o) {
     const game::OrbFragment w(rdram, o.address());
     o.set_velocity(1, o.velocity(1) - cr::gravity(rdram));
-    bs::step_position(rdram, ctx, slot);
+    game::move_by_velocity(rdram, ctx, slot);
     w.set_step_left(w.step_left() - 1);
     if (w.step_left() <= 0) {
         w.set_step(w.step() + 1);

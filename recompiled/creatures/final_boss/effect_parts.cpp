@@ -44,8 +44,8 @@ void func_80060440(std::uint8_t* rdram, RegisterContext* ctx) {
         const game::EndingDrop w(rdram, o.address());
         switch (o.state()) {
             case fp::kSetUp:
-                bs::velocity(rdram, ctx, slot, 0.0f, -8.0f);
-                bs::step_position(rdram, ctx, slot);
+                game::set_velocity(rdram, ctx, slot, 0.0f, -8.0f);
+                game::move_by_velocity(rdram, ctx, slot);
                 o.set_state(kRunning);
                 break;
             case kRunning:
@@ -57,7 +57,7 @@ void func_80060440(std::uint8_t* rdram, RegisterContext* ctx) {
                 if (w.countdown() < 1) {
                     game::free_object(rdram, ctx, slot);
                 }
-                bs::step_position(rdram, ctx, slot);
+                game::move_by_velocity(rdram, ctx, slot);
                 break;
             default:
                 break;
@@ -72,11 +72,11 @@ void func_8006051C(std::uint8_t* rdram, RegisterContext* ctx) {
         const game::EndingRise w(rdram, o.address());
         switch (o.state()) {
             case fp::kSetUp:
-                bs::velocity(rdram, ctx, slot, 0.0f, 16.0f);
+                game::set_velocity(rdram, ctx, slot, 0.0f, 16.0f);
                 w.set_life(kRiseLife);
                 w.set_frame_left(kRiseFrames);
                 w.set_step(0);
-                bs::step_position(rdram, ctx, slot);
+                game::move_by_velocity(rdram, ctx, slot);
                 o.set_state(kRunning);
                 break;
             case kRunning:
@@ -91,7 +91,7 @@ void func_8006051C(std::uint8_t* rdram, RegisterContext* ctx) {
                     w.set_step(w.step() + 1 < kRiseSteps ? w.step() + 1 : 0);
                 }
                 fp::part_frame(rdram, ctx, slot, kRiseFirstFrame + static_cast<std::uint32_t>(w.step()));
-                bs::step_position(rdram, ctx, slot);
+                game::move_by_velocity(rdram, ctx, slot);
                 break;
             default:
                 break;
@@ -173,7 +173,7 @@ void func_80064608(std::uint8_t* rdram, RegisterContext* ctx) {
             case fp::kSetUp:
                 w.set_debris_scale(game::kDebrisScale.load(rdram));
                 game::set_scale(rdram, ctx, slot, w.debris_scale());
-                bs::velocity(rdram, ctx, slot, 0.0f, 0.0f);
+                game::set_velocity(rdram, ctx, slot, 0.0f, 0.0f);
                 o.set_state(kRunning);
                 break;
             case kRunning:
@@ -183,7 +183,7 @@ void func_80064608(std::uint8_t* rdram, RegisterContext* ctx) {
                 }
                 game::set_scale(rdram, ctx, slot, w.debris_scale());
                 o.set_velocity(1, game::creature_steps::fall(rdram, o.velocity(1), 0.25));
-                bs::step_position(rdram, ctx, slot);
+                game::move_by_velocity(rdram, ctx, slot);
                 w.set_debris_scale(game::minus(w.debris_scale(), game::kDebrisShrink.load(rdram)));
                 break;
             default:

@@ -207,7 +207,7 @@ void make_companion(const Boss& b) {
         return;
     }
     bs::place_around(b.rdram, b.ctx, *companion, b.self, b.self.rotation(1), 50.0f, 90.0f);
-    b.install(c, game::address_of::func_80063D00);
+    game::set_behaviour(b.rdram, b.ctx, c, game::address_of::func_80063D00);
     game::BossPartOrders(b.rdram, companion->address()).set_boss(b.slot);
     gb::store_hit_points(b.rdram, *companion, kCompanionHitPoints);
     companion->set_word08(kCompanionBits);
@@ -230,7 +230,7 @@ void start(const Boss& b) {
     o.set_anim_mode(2);
     o.set_anim_bank(13);
     o.set_word08(kGuardedBits);
-    b.animate(0);
+    game::set_animation(b.rdram, b.ctx, b.slot, 0);
     w.set_seen_hit_points(o.hit_points());
     w.set_pattern_step(0);
     w.set_pattern_repeats(4);
@@ -249,7 +249,7 @@ void start(const Boss& b) {
 }
 
 void to_ready(const Boss& b) {
-    b.animate(0);
+    game::set_animation(b.rdram, b.ctx, b.slot, 0);
     b.go(kReady);
 }
 
@@ -274,7 +274,7 @@ void opening_sweep(const Boss& b) {
 // A message has been read: the window's settings and the character come back.
 void message_read(const Boss& b) {
     game::restore_message_window(b.rdram);
-    b.sound(kOpeningSound, kSoundChannel);
+    game::play_sound(b.rdram, b.ctx, kOpeningSound, kSoundChannel);
     b.release_player();
 }
 
@@ -303,7 +303,7 @@ void mid_fight_message(const Boss& b) {
 // on the arena's floor.
 void mid_fight(const Boss& b) {
     if (b.player.pos(1) <= kFloor) {
-        b.animate(0);
+        game::set_animation(b.rdram, b.ctx, b.slot, 0);
         place_message_window(b.rdram);
         b.go(kMidFightMessage);
     }
@@ -311,7 +311,7 @@ void mid_fight(const Boss& b) {
 }
 
 void stagger(const Boss& b) {
-    b.animate(6);
+    game::set_animation(b.rdram, b.ctx, b.slot, 6);
     b.w.set_countdown(41);
     b.self.set_pos(1, kFloor);
     b.go(kStaggerWait);
@@ -366,7 +366,7 @@ void tail(const Boss& b) {
     }
     w.set_seen_hit_points(o.hit_points());
     if (b.state() >= kCharge && b.state() <= kChargeLast &&
-        recomp::call<std::int32_t>(b.rdram, b.ctx, func_80024CA0, game::kinds::kProjectiles, b.slot, kEvadeDistance) != -1) {
+        game::nearest_of_kind(b.rdram, b.ctx, game::kinds::kProjectiles, b.slot, kEvadeDistance) != -1) {
         b.go(kEvade);
     }
     camera_work(b);

@@ -108,18 +108,12 @@ struct Boss : bs::Boss {
     void go(std::int32_t s) const { self.set_state(s); }
     // Counts the state's countdown down; true when it ran out (below 1).
     bool run_out() const { return bs::run_out(rdram, w.countdown_address()); }
-    // Moves by the velocity alone (no stage test).
-    void step() const { bs::step_position(rdram, ctx, slot); }
     // Velocity x and z times a double of the game's data, in double precision.
     void damp(std::uint32_t factor) const {
         const double k = data(factor);
         self.set_velocity(0, game::times(self.velocity(0), k));
         self.set_velocity(2, game::times(self.velocity(2), k));
     }
-    std::uint32_t random() const { return game::random_number(rdram, ctx); }
-    // The object of a slot a spawn or a word gave (nothing for -1; reported once for any other
-    // value outside the 256).
-    void install(std::int32_t s, std::uint32_t callback) const { game::set_behaviour(rdram, ctx, s, callback); }
     void colour(std::int32_t s, std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a) const {
         fp::set_colour(rdram, ctx, s, r, g, b, a);
     }

@@ -68,7 +68,7 @@ std::optional<std::int32_t> make_part(const Boss& b, const Part& p, float angle,
         orders.set_side(*side);
     }
     bs::place_around(b.rdram, b.ctx, *part, o, angle, p.radius, p.height);
-    b.install(s, p.callback);
+    game::set_behaviour(b.rdram, b.ctx, s, p.callback);
     game::set_scale(b.rdram, b.ctx, s, orders.scale());
     const float x = at ? at[0] : part->pos(0), y = at ? at[1] : part->pos(1), z = at ? at[2] : part->pos(2);
     bs::light_on(b.rdram, b.ctx, light, x, y, z, recomp::u32_to_f32(p.light.r), recomp::u32_to_f32(p.light.g),
@@ -118,11 +118,11 @@ void release_side_part(const Boss& b) {
 void side_attack(const Boss& b) {
     switch (b.w.side()) {
         case 0:
-            b.animate(5);
+            game::set_animation(b.rdram, b.ctx, b.slot, 5);
             b.w.set_countdown(90);
             break;
         case 1:
-            b.animate(4);
+            game::set_animation(b.rdram, b.ctx, b.slot, 4);
             b.w.set_countdown(83);
             break;
         default:
@@ -130,7 +130,7 @@ void side_attack(const Boss& b) {
     }
     b.damp(game::kFinalBossSideStartDamping);
     b.go(kSideAttackRun);
-    b.step();
+    game::move_by_velocity(b.rdram, b.ctx, b.slot);
 }
 
 void side_attack_run(const Boss& b) {
@@ -145,7 +145,7 @@ void side_attack_run(const Boss& b) {
         release_side_part(b);
     }
     b.damp(game::kFinalBossSideDamping);
-    b.step();
+    game::move_by_velocity(b.rdram, b.ctx, b.slot);
 }
 
 // ---- the front attack ----------------------------------------------------------------------------
@@ -187,10 +187,10 @@ void release_front_part(const Boss& b) {
 }
 
 void front_attack(const Boss& b) {
-    b.animate(3);
+    game::set_animation(b.rdram, b.ctx, b.slot, 3);
     b.damp(game::kFinalBossFrontStartDamping);
     b.w.set_countdown(120);
-    b.step();
+    game::move_by_velocity(b.rdram, b.ctx, b.slot);
     b.go(kFrontAttackRun);
 }
 
@@ -210,7 +210,7 @@ void front_attack_run(const Boss& b) {
         b.turn(b.self.hit_points() < kWeakBelow ? 32.0f : 28.0f);
     }
     b.damp(game::kFinalBossFrontDamping);
-    b.step();
+    game::move_by_velocity(b.rdram, b.ctx, b.slot);
 }
 
 }  // namespace final_boss_attacks

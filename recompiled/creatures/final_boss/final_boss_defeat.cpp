@@ -42,7 +42,7 @@ void light_spark(const Boss& b, std::uint32_t record, const GameObject& spark, f
 // What every spark of the defeat gets: its behaviour, colour and scale. Each then takes the boss's
 // countdown in its word 0 (a drop's `boss_countdown`, a rise's `life`).
 void launch_spark(const Boss& b, std::int32_t s, std::uint32_t callback, std::uint32_t alpha, float scale) {
-    b.install(s, callback);
+    game::set_behaviour(b.rdram, b.ctx, s, callback);
     b.colour(s, 255, 255, 255, alpha);
     game::set_scale(b.rdram, b.ctx, s, scale);
 }
@@ -56,12 +56,12 @@ void burst_spark(const Boss& b) {
     if (!spark) {
         return;
     }
-    const std::uint32_t r1 = b.random();
-    const std::uint32_t r2 = b.random();
+    const std::uint32_t r1 = game::random_number(b.rdram, b.ctx);
+    const std::uint32_t r2 = game::random_number(b.rdram, b.ctx);
     bs::place_around(b.rdram, b.ctx, *spark, o, bs::remainder(r1, 360), 100.0f, recomp::u32_to_f32(r2 & 255) + o.pos(1));
-    const std::uint32_t r3 = b.random();
-    const std::uint32_t r4 = b.random();
-    const std::uint32_t r5 = b.random();
+    const std::uint32_t r3 = game::random_number(b.rdram, b.ctx);
+    const std::uint32_t r4 = game::random_number(b.rdram, b.ctx);
+    const std::uint32_t r5 = game::random_number(b.rdram, b.ctx);
     light_spark(b, 1, *spark, light_part(r3, 192, 63), light_part(r4, 96, 31), light_part(r5, 16, 15));
     launch_spark(b, s, game::address_of::func_80060440, 127, 2.0f);
     game::EndingDrop(b.rdram, spark->address()).set_boss_countdown(b.w.countdown());
@@ -82,9 +82,9 @@ void ring_sparks(const Boss& b) {
         const std::int32_t n = i == 0 ? (c & 15) : ((c + 8) & 15);
         const float angle = recomp::f64_to_f32(recomp::s32_to_f64(n) * step);
         recomp::call(b.rdram, b.ctx, func_800255AC, spark->address(), o.address(), angle, b.w.ring_radius());
-        const std::uint32_t r3 = b.random();
-        const std::uint32_t r4 = b.random();
-        const std::uint32_t r5 = b.random();
+        const std::uint32_t r3 = game::random_number(b.rdram, b.ctx);
+        const std::uint32_t r4 = game::random_number(b.rdram, b.ctx);
+        const std::uint32_t r5 = game::random_number(b.rdram, b.ctx);
         if (i == 0) {
             light_spark(b, 1, *spark, light_part(r3, 192, 63), light_part(r4, 32, 31), light_part(r5, 32, 31));
         } else {
@@ -107,8 +107,8 @@ void defeat(const Boss& b) {
 
 void defeat_still(const Boss& b) {
     if (b.run_out()) {
-        b.sound(29, kChannel3);
-        b.animate(0);
+        game::play_sound(b.rdram, b.ctx, 29, kChannel3);
+        game::set_animation(b.rdram, b.ctx, b.slot, 0);
         b.w.set_countdown(30);
         b.go(kDefeatBurst);
     }
@@ -132,7 +132,7 @@ void defeat_burst(const Boss& b) {
 // frame (8-bit, so a low alpha wraps).
 void defeat_ring(const Boss& b) {
     if (b.run_out()) {
-        b.sound(34, kChannel3);
+        game::play_sound(b.rdram, b.ctx, 34, kChannel3);
         bs::light_off(b.rdram, b.ctx, 1);
         bs::light_off(b.rdram, b.ctx, 2);
         b.w.set_countdown(200);
@@ -140,7 +140,7 @@ void defeat_ring(const Boss& b) {
     }
     const std::int32_t c = b.w.countdown();
     if ((c & 31) == 0) {
-        b.sound(172, kChannel2);
+        game::play_sound(b.rdram, b.ctx, 172, kChannel2);
     }
     b.w.set_ring_radius(c < 101 ? recomp::s32_to_f32(c) : 100.0f);
     ring_sparks(b);

@@ -63,15 +63,15 @@ float plus_times(float v, float x, double k) {
 
 // Three sparkles, one at each point, at the same random offset.
 void sparkle_triple(const Boss& b) {
-    const std::uint32_t r1 = b.random();
-    const std::uint32_t r2 = b.random();
-    const std::uint32_t r3 = b.random();
+    const std::uint32_t r1 = game::random_number(b.rdram, b.ctx);
+    const std::uint32_t r2 = game::random_number(b.rdram, b.ctx);
+    const std::uint32_t r3 = game::random_number(b.rdram, b.ctx);
     const float dx = bs::remainder(r1, 50) - 25.0f, dy = bs::remainder(r2, 50), dz = bs::remainder(r3, 50) - 25.0f;
     const Point at[3] = {{dx - 250.0f, dy + 50.0f, dz + 500.0f}, {dx, dy + 50.0f, dz}, {dx + 250.0f, dy + 50.0f, dz + 500.0f}};
     for (const Point& p : at) {
         const std::int32_t s = game::spawn_slot(b.rdram, b.ctx, game::kinds::kEffects, game::types::kSparkle, {p.x, p.y, p.z});
         if (game::found_object(b.rdram, s, kName)) {
-            b.install(s, game::address_of::func_80064608);
+            game::set_behaviour(b.rdram, b.ctx, s, game::address_of::func_80064608);
         }
     }
 }
@@ -90,7 +90,7 @@ void keepsake(const Boss& b, const Keepsake& k) {
     set_eye(b.camera(), k.eye);
     const std::int32_t s = game::spawn_slot(b.rdram, b.ctx, game::kinds::kSceneActors, k.type, {k.at.x, k.at.y, k.at.z}, game::ShadowChild::kWithout);
     if (game::found_object(b.rdram, s, kName)) {
-        b.install(s, game::address_of::func_80064384);
+        game::set_behaviour(b.rdram, b.ctx, s, game::address_of::func_80064384);
         game::set_scale(b.rdram, b.ctx, s, 0.01f);
     }
 }
@@ -165,7 +165,7 @@ void gems(const Boss& b) {
         b.w.set_gem_slots(i, s);
         b.colour(s, g.r, g.g, g.b, 0);
         recomp::call(b.rdram, b.ctx, func_800248A4, s, g.scale, g.scale, g.scale);
-        b.install(s, game::address_of::func_80064730);
+        game::set_behaviour(b.rdram, b.ctx, s, game::address_of::func_80064730);
         game::GemMarker(b.rdram, gem->address()).set_colour_choice(static_cast<std::int32_t>(i));
     }
 }
@@ -174,7 +174,7 @@ void gems(const Boss& b) {
 void gems_rise(const Boss& b) {
     const FinalBoss& w = b.w;
     if (bs::below(w.speed(), b.data(game::kFinalBossGemThreshold))) {
-        b.sound(98, kChannel2);
+        game::play_sound(b.rdram, b.ctx, 98, kChannel2);
         gems(b);
         w.set_countdown(kStepFrames);
         b.go(kOrbComes);
@@ -195,7 +195,7 @@ void orb_comes(const Boss& b) {
     const std::int32_t s = game::spawn_slot(b.rdram, b.ctx, game::kinds::kSceneActors, game::types::kOrb, {kBossPoint.x, kBossPoint.y, kBossPoint.z}, game::ShadowChild::kWithout);
     if (game::found_object(b.rdram, s, kName)) {
         w.set_orb_slot(s);
-        b.install(s, game::address_of::func_80064998);
+        game::set_behaviour(b.rdram, b.ctx, s, game::address_of::func_80064998);
         game::set_scale(b.rdram, b.ctx, s, 0.01f);
     }
     w.set_countdown(220);
@@ -235,7 +235,7 @@ void sparkle_bursts(const Boss& b) {
         b.go(kClosingMessage);
     }
     if (w.countdown() % 18 == 0) {
-        b.sound(30, kChannel2);
+        game::play_sound(b.rdram, b.ctx, 30, kChannel2);
     }
     update_sparkle_count(w);
     for (const Bolt& bolt : kBolts) {
@@ -272,7 +272,7 @@ void closing_message(const Boss& b) {
 // A flash of light: the boss opaque again, the scene's lights dark, light record 1 white at the
 // boss's place.
 void flash(const Boss& b, bool first) {
-    b.sound(29, kChannel2);
+    game::play_sound(b.rdram, b.ctx, 29, kChannel2);
     b.self.set_colour(3, 255);
     b.light(0).set_brightness(0.0f);
     b.light(8).set_brightness(0.0f);
@@ -316,7 +316,7 @@ void flashes(const Boss& b) {
     o.set_colour(3, static_cast<std::uint8_t>(o.colour(3) - 4));
     if (o.colour(3) < 4) {
         if (b.run_out()) {
-            b.sound(34, kChannel2);
+            game::play_sound(b.rdram, b.ctx, 34, kChannel2);
             signal_orb(b);
             bs::light_off(b.rdram, b.ctx, 1);
             b.w.set_countdown(30);

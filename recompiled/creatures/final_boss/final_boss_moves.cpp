@@ -34,11 +34,11 @@ constexpr std::uint32_t kChannel2 = 2, kChannel3 = 3;
 
 // A rising blade beside the boss, at a random one of sixteen yaws.
 void blade(const Boss& b) {
-    const std::uint32_t r = b.random();
+    const std::uint32_t r = game::random_number(b.rdram, b.ctx);
     const std::int32_t s = game::spawn_slot(b.rdram, b.ctx, game::kinds::kEffects, game::types::kBlade, {b.self.pos(0), kFloor, b.self.pos(2), 0.0f, recomp::u32_to_f32(r & kBladeYawMask)}, game::ShadowChild::kWithout);
     if (const auto o = game::found_object(b.rdram, s, kName)) {
         o->set_flags(o->flags() | obj::kNeverCulled);
-        b.install(s, game::address_of::func_800620E0);
+        game::set_behaviour(b.rdram, b.ctx, s, game::address_of::func_800620E0);
     }
 }
 
@@ -51,7 +51,7 @@ bool shock_flash(const Boss& b, float x, float y, float z) {
         return false;
     }
     o->set_flags(o->flags() | obj::kNeverCulled);
-    b.install(s, game::address_of::func_8006325C);
+    game::set_behaviour(b.rdram, b.ctx, s, game::address_of::func_8006325C);
     b.colour(s, 0, 0, 0, 0);
     b.w.set_countdown(kShakeFrames);
     b.go(kDiveShake);
@@ -60,7 +60,7 @@ bool shock_flash(const Boss& b, float x, float y, float z) {
 
 // Underground to a random jump point: the game takes the entry of the x table for both x and z.
 void jump(const Boss& b) {
-    const std::uint32_t r = b.random() & (kJumpPoints - 1);
+    const std::uint32_t r = game::random_number(b.rdram, b.ctx) & (kJumpPoints - 1);
     const float t = game::kFinalBossPointsX.load(b.rdram, r);
     b.self.set_pos(2, t);
     b.self.set_pos(0, t);
@@ -73,11 +73,11 @@ void jump(const Boss& b) {
 // ---- the evasion and its shot ---------------------------------------------------------------------
 
 void evade(const Boss& b) {
-    b.sound(30, kChannel2);
-    b.animate(3);
+    game::play_sound(b.rdram, b.ctx, 30, kChannel2);
+    game::set_animation(b.rdram, b.ctx, b.slot, 3);
     b.damp(game::kFinalBossEvadeStartDamping);
     b.w.set_countdown(120);
-    b.step();
+    game::move_by_velocity(b.rdram, b.ctx, b.slot);
     b.go(kEvadeRun);
 }
 
@@ -87,12 +87,12 @@ void evade_run(const Boss& b) {
         b.go(kDive);
     }
     b.damp(game::kFinalBossEvadeDamping);
-    b.step();
+    game::move_by_velocity(b.rdram, b.ctx, b.slot);
     if (b.w.countdown() == 119) {
         const GameObject& o = b.self;
         const std::int32_t s = game::spawn_slot(b.rdram, b.ctx, game::kinds::kEffects, game::types::kEvasionShot, {o.pos(0), o.pos(1) + 60.0f, o.pos(2)}, game::ShadowChild::kWithout);
         if (const auto shot = game::found_object(b.rdram, s, kName)) {
-            b.install(s, game::address_of::func_80062FBC);
+            game::set_behaviour(b.rdram, b.ctx, s, game::address_of::func_80062FBC);
             game::BossFollower(b.rdram, shot->address()).set_followed(b.slot);
         }
     }
@@ -101,7 +101,7 @@ void evade_run(const Boss& b) {
 // ---- the dive ------------------------------------------------------------------------------------------
 
 void dive(const Boss& b) {
-    b.animate(2);
+    game::set_animation(b.rdram, b.ctx, b.slot, 2);
     b.w.set_countdown(35);
     b.go(kDiveHole);
 }
@@ -111,7 +111,7 @@ void dive_hole(const Boss& b) { shock_flash(b, b.self.pos(0), b.self.pos(1), b.s
 
 void dive_shake(const Boss& b) {
     if (b.run_out()) {
-        b.sound(168, kChannel3);
+        game::play_sound(b.rdram, b.ctx, 168, kChannel3);
         b.w.set_camera_mode(kCameraFollowLow);
         b.w.set_countdown(kSinkFrames);
         b.go(kDiveSink);
@@ -130,7 +130,7 @@ void dive_sink(const Boss& b) {
 
 void dive_underground(const Boss& b) {
     if (b.run_out()) {
-        b.sound(34, kChannel3);
+        game::play_sound(b.rdram, b.ctx, 34, kChannel3);
         b.w.set_camera_mode(kCameraFollowLow);
         b.w.set_countdown(kSinkFrames);
         b.go(kDiveRise);
@@ -157,10 +157,10 @@ void dive_rest(const Boss& b) {
 // ---- the charge ----------------------------------------------------------------------------------------
 
 void charge(const Boss& b) {
-    b.animate(1);
+    game::set_animation(b.rdram, b.ctx, b.slot, 1);
     b.w.set_countdown(120);
     b.w.set_speed(0.0f);
-    b.sound(29, kChannel2);
+    game::play_sound(b.rdram, b.ctx, 29, kChannel2);
     b.go(kChargeRun);
 }
 
@@ -172,7 +172,7 @@ void charge_run(const Boss& b) {
     }
     b.turn(32.0f);
     b.w.set_speed(game::plus(b.w.speed(), b.data(game::kFinalBossChargeAcceleration)));
-    b.velocity(b.w.speed(), 0.0f);
+    game::set_velocity(b.rdram, b.ctx, b.slot, b.w.speed(), 0.0f);
     b.move();
 }
 
@@ -182,7 +182,7 @@ void charge_hold(const Boss& b) {
         b.go(kChargeBrake);
     }
     b.turn(32.0f);
-    b.velocity(b.w.speed(), 0.0f);
+    game::set_velocity(b.rdram, b.ctx, b.slot, b.w.speed(), 0.0f);
     b.move();
 }
 
@@ -192,15 +192,15 @@ void charge_brake(const Boss& b) {
     }
     b.turn(32.0f);
     b.damp(game::kFinalBossChargeBrake);
-    b.step();
+    game::move_by_velocity(b.rdram, b.ctx, b.slot);
 }
 
 // ---- the lunge -----------------------------------------------------------------------------------------
 
 void lunge(const Boss& b) {
-    b.animate(1);
+    game::set_animation(b.rdram, b.ctx, b.slot, 1);
     b.w.set_countdown(60);
-    b.sound(29, kChannel2);
+    game::play_sound(b.rdram, b.ctx, 29, kChannel2);
     b.go(kLungeRun);
 }
 
@@ -210,7 +210,7 @@ void lunge_run(const Boss& b) {
         b.go(kLungeBrake);
     }
     if (b.w.countdown() < 40) {
-        b.velocity(8.0f, 0.0f);
+        game::set_velocity(b.rdram, b.ctx, b.slot, 8.0f, 0.0f);
     }
     b.move();
 }

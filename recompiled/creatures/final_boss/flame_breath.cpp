@@ -72,7 +72,7 @@ void light_flame(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, c
     const std::uint32_t r = game::random_number(rdram, ctx);
     o.set_rotation(1, recomp::f64_to_f32(recomp::f32_to_f64(o.rotation(1)) +
                                          (recomp::u32_to_f64(r & 63) - 31.0) * game::kFlameSpread.load(rdram)));
-    bs::velocity(rdram, ctx, slot, boss_nearly_beaten(rdram, w) ? 16.0f : 8.0f, -4.0f);
+    game::set_velocity(rdram, ctx, slot, boss_nearly_beaten(rdram, w) ? 16.0f : 8.0f, -4.0f);
     o.set_colour(3, 255);
     o.set_state(kBurning);
 }
@@ -86,7 +86,7 @@ void burn(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const Ga
         return;
     }
     fp::fade(o, 3, 3);
-    bs::step_position(rdram, ctx, slot);
+    game::move_by_velocity(rdram, ctx, slot);
     if (o.pos(1) < kBounceBelow) {
         o.set_velocity(1,
                        recomp::f64_to_f32(recomp::u32_to_f64(game::random_number(rdram, ctx) & 31) * game::kFlameBounce.load(rdram)));

@@ -144,7 +144,7 @@ void slow_spark(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, co
         o.set_rotation(1, o.rotation(1) + (bs::remainder(game::random_number(rdram, ctx), 30) - 15.0f));
         o.set_colour(3, 254);
         const std::uint32_t r2 = game::random_number(rdram, ctx);
-        bs::forward(rdram, ctx, slot,
+        game::set_heading_velocity(rdram, ctx, slot,
                     recomp::f64_to_f32(10.0 + recomp::u32_to_f64(r2 % 200) * game::kFlareSparkSpeedStep.load(rdram)));
         const std::uint32_t r3 = game::random_number(rdram, ctx);
         o.set_velocity(1, recomp::f64_to_f32((recomp::u32_to_f64(r3 % 140) - 100.0) * game::kFlareSparkClimb.load(rdram)));
@@ -159,14 +159,14 @@ void slow_spark(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, co
         } else {
             fp::fade(o, 3, 5);
         }
-        bs::step_position(rdram, ctx, slot);
+        game::move_by_velocity(rdram, ctx, slot);
     }
 }
 
 void fast_spark(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const GameObject& o) {
     const game::FlareSpark w(rdram, o.address());
     if (o.state() == fp::kSetUp) {
-        bs::velocity(rdram, ctx, slot, 32.0f, 0.0f);
+        game::set_velocity(rdram, ctx, slot, 32.0f, 0.0f);
         o.set_colour(3, 251);
         w.set_life(16);
         w.set_spark_scale(1.0f);
@@ -186,7 +186,7 @@ void fast_spark(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, co
                                                  recomp::s32_to_f64(w.life() - 4) * game::kFlareSparkGrowth.load(rdram)));
         }
         game::set_scale(rdram, ctx, slot, w.spark_scale());
-        bs::step_position(rdram, ctx, slot);
+        game::move_by_velocity(rdram, ctx, slot);
     }
 }
 

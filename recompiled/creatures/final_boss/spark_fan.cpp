@@ -77,7 +77,7 @@ void home(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const Ga
             game::set_behaviour(rdram, ctx, t->slot, game::address_of::func_80061A10);
         }
     }
-    bs::step_position(rdram, ctx, slot);
+    game::move_by_velocity(rdram, ctx, slot);
 }
 
 }  // namespace spark_fan
@@ -111,7 +111,7 @@ void func_800617D8(std::uint8_t* rdram, RegisterContext* ctx) {
         switch (o.state()) {
             case fp::kSetUp:
                 fp::add_colour(rdram, ctx, slot, 0, 0, 0, 255);
-                bs::velocity(rdram, ctx, slot, 8.0f, 0.0f);
+                game::set_velocity(rdram, ctx, slot, 8.0f, 0.0f);
                 game::HomingSpark(rdram, o.address()).set_life(kSparkLife);
                 o.set_state(kFlying);
                 break;
@@ -132,7 +132,7 @@ void func_80061A10(std::uint8_t* rdram, RegisterContext* ctx) {
         switch (o.state()) {
             case fp::kSetUp:
                 w.set_trail_scale(1.0f);
-                bs::velocity(rdram, ctx, slot, 2.0f, 0.0f);
+                game::set_velocity(rdram, ctx, slot, 2.0f, 0.0f);
                 o.set_state(kFlying);
                 break;
             case kFlying:
@@ -142,7 +142,7 @@ void func_80061A10(std::uint8_t* rdram, RegisterContext* ctx) {
                     game::free_object(rdram, ctx, slot);
                 }
                 fp::add_colour(rdram, ctx, slot, 0, 0, 0, -8);
-                bs::step_position(rdram, ctx, slot);
+                game::move_by_velocity(rdram, ctx, slot);
                 break;
             default:
                 break;

@@ -144,7 +144,7 @@ void func_8006009C(std::uint8_t* rdram, RegisterContext* ctx) {
         const game::BeamPuff w(rdram, o.address());
         switch (o.state()) {
             case fp::kSetUp:
-                bs::velocity(rdram, ctx, slot, 0.0f, 4.0f);
+                game::set_velocity(rdram, ctx, slot, 0.0f, 4.0f);
                 game::set_scale(rdram, ctx, slot, 1.5f);
                 w.set_countdown(3);
                 w.set_step(0);
@@ -160,7 +160,7 @@ void func_8006009C(std::uint8_t* rdram, RegisterContext* ctx) {
                     }
                 }
                 fp::part_frame(rdram, ctx, slot, kPuffFirstFrame + static_cast<std::uint32_t>(w.step()));
-                bs::step_position(rdram, ctx, slot);
+                game::move_by_velocity(rdram, ctx, slot);
                 break;
             default:
                 break;
