@@ -126,7 +126,7 @@ struct Talker {
 };
 
 void turn(std::uint8_t* rdram, RegisterContext* ctx, const Talker& t, float step) {
-    cs::turn_toward(rdram, ctx, t.o, t.p.address(), step);
+    game::turn_toward(rdram, ctx, t.o.address(), t.p.address(), step);
 }
 
 void release(const GameObject& p) { p.set_flags(p.flags() & ~obj::kSuspended); }

@@ -10,9 +10,10 @@
 #include "shared/actor_support.hpp"
 #include "shared/routines.hpp"
 
-// What the creatures' behaviour callbacks share: the scripted animation, turning toward an object,
-// a point or a heading, the distance to the current character and the channel of their wing and
-// call sounds (searches, velocity and the free move are the toolkit's). Game thread only.
+// What the creatures' behaviour callbacks share: the scripted animation, easing toward a heading,
+// the heading to a point, the distance to the current character and the channel of their wing and
+// call sounds (searches, turning toward an object, velocity and the free move are the toolkit's).
+// Game thread only.
 namespace game::actors::creatures {
 
 // The sound channel of the creatures' calls and wings.
@@ -26,11 +27,6 @@ inline void animate(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot
     o.set_anim_mode(kScriptedAnimation);
     o.set_anim_bank(bank);
     game::set_animation(rdram, ctx, slot, animation);
-}
-
-// Turns the object at `from` toward the object at `to` by the difference over the divisor.
-inline void turn_toward(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t from, std::uint32_t to, float divisor) {
-    recomp::call(rdram, ctx, func_80025454, from, to, divisor);
 }
 
 // heading = heading + (the folded difference to `target`) x factor, brought into [0, 360).

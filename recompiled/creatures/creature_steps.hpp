@@ -53,12 +53,7 @@ inline bool walk(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o)
     return CollisionResult(rdram, kCollisionResult).recorded() != 0;
 }
 
-// Turns the yaw toward another object's position, by the difference over the divisor.
-inline void turn_toward(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, std::uint32_t target, float divisor) {
-    recomp::call<void>(rdram, ctx, func_80025454, o.address(), target, divisor);
-}
-
-// The same toward a point (x, z).
+// Turns the yaw toward a point (x, z), by the difference over the divisor.
 inline void turn_toward_point(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, float x, float z, float divisor) {
     recomp::call<void>(rdram, ctx, func_800256CC, o.address(), x, z, divisor);
 }

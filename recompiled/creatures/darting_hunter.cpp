@@ -60,7 +60,7 @@ void brake(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const G
     if (recomp::f32_to_f64(o.velocity(0)) < below && recomp::f32_to_f64(o.velocity(2)) < below) {
         o.set_state(kLaunching);
     }
-    cs::turn_toward(rdram, ctx, o, p.address(), kTurnStep);
+    game::turn_toward(rdram, ctx, o.address(), p.address(), kTurnStep);
     game::move_by_velocity(rdram, ctx, slot);
 }
 

@@ -49,7 +49,7 @@ void collision_move(std::uint8_t* rdram, RegisterContext* ctx, const GameObject&
 
 void face_character(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o) {
     if (const auto character = game::actors::current_character(rdram, "func_80041268")) {
-        turn_toward(rdram, ctx, o.address(), character->address(), kTurnDivisor);
+        game::turn_toward(rdram, ctx, o.address(), character->address(), kTurnDivisor);
     }
 }
 

@@ -106,7 +106,7 @@ void lie_hidden(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, co
 
 void turn_toward_character(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, const Member& m) {
     if (const auto c = cs::character(rdram, m.name)) {
-        cs::turn_toward(rdram, ctx, o, c->address(), kTurnStep);
+        game::turn_toward(rdram, ctx, o.address(), c->address(), kTurnStep);
     }
 }
 

@@ -43,7 +43,7 @@ bool expired(const SwooperWords& w) {
 void face_character(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, const std::optional<GameObject>& character,
                     float divisor) {
     if (character) {
-        turn_toward(rdram, ctx, o.address(), character->address(), divisor);
+        game::turn_toward(rdram, ctx, o.address(), character->address(), divisor);
     }
 }
 

@@ -82,7 +82,7 @@ void func_8004AF68(std::uint8_t* rdram, RegisterContext* ctx) {
                     o.set_state(kJumping);
                 }
                 if (const auto p = cs::character(rdram, "func_8004AF68")) {
-                    cs::turn_toward(rdram, ctx, o, p->address(), kTurnDivisor);
+                    game::turn_toward(rdram, ctx, o.address(), p->address(), kTurnDivisor);
                 }
                 break;
             case kJumping:

@@ -149,7 +149,7 @@ struct Frame {
 };
 
 void turn_to_player(const Frame& f, float divisor) {
-    if (f.player) cs::turn_toward(f.rdram, f.ctx, f.o, f.player->address(), divisor);
+    if (f.player) game::turn_toward(f.rdram, f.ctx, f.o.address(), f.player->address(), divisor);
 }
 void turn_to_target(const Frame& f, float divisor) {
     cs::turn_toward_point(f.rdram, f.ctx, f.o, f.w.target_x(), f.w.target_z(), divisor);

@@ -60,7 +60,7 @@ void flap(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const Lo
 void face_character(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o,
                     const std::optional<GameObject>& character) {
     if (character) {
-        turn_toward(rdram, ctx, o.address(), character->address(), kTurnDivisor);
+        game::turn_toward(rdram, ctx, o.address(), character->address(), kTurnDivisor);
     }
 }
 

@@ -60,7 +60,7 @@ bool expired(const PairingCreatureWords& w) {
 }
 
 void face_partner(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, const PairingCreatureWords& w) {
-    turn_toward(rdram, ctx, o.address(), w.partner_record(), kTurnDivisor);
+    game::turn_toward(rdram, ctx, o.address(), w.partner_record(), kTurnDivisor);
 }
 
 // One paired frame before the threat check.

@@ -182,7 +182,7 @@ struct Thrower {
             }
         }
         if (const auto player = cr::player(rdram, "func_800440C0")) {
-            recomp::call(rdram, ctx, func_80025454, o.address(), player->object.address(), 8.0f);
+            game::turn_toward(rdram, ctx, o.address(), player->object.address(), 8.0f);
         }
         walk(3.0f);
     }

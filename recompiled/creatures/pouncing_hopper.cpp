@@ -68,7 +68,7 @@ void func_80048970(std::uint8_t* rdram, RegisterContext* ctx) {
                     o.set_state(kLeaping);
                 }
                 if (const auto p = cs::character(rdram, "func_80048970")) {
-                    cs::turn_toward(rdram, ctx, o, p->address(), kTurnStep);
+                    game::turn_toward(rdram, ctx, o.address(), p->address(), kTurnStep);
                 }
                 break;
             case kLeaping:

@@ -80,7 +80,7 @@ struct Sitter {
             o.set_state(kLeap);
         }
         if (player) {
-            recomp::call(rdram, ctx, func_80025454, o.address(), player->object.address(), 24.0f);
+            game::turn_toward(rdram, ctx, o.address(), player->object.address(), 24.0f);
         }
     }
     void leap() const {

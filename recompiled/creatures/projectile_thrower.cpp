@@ -86,7 +86,7 @@ void func_80048CD4(std::uint8_t* rdram, RegisterContext* ctx) {
                     w.set_counter(kThrowFrames);
                 }
                 if (const auto p = cs::character(rdram, "func_80048CD4")) {
-                    cs::turn_toward(rdram, ctx, o, p->address(), kTurnStep);
+                    game::turn_toward(rdram, ctx, o.address(), p->address(), kTurnStep);
                 }
                 break;
             case kThrowing:

@@ -92,7 +92,7 @@ void func_800407FC(std::uint8_t* rdram, RegisterContext* ctx) {
             o->set_state(kAction);
         }
         if (const auto character = game::actors::current_character(rdram, __func__)) {
-            turn_toward(rdram, ctx, o->address(), character->address(), kTurnDivisor);
+            game::turn_toward(rdram, ctx, o->address(), character->address(), kTurnDivisor);
         }
         break;
     case kAction:

@@ -165,7 +165,7 @@ struct Hopper {
         move();
         puff_smoke();
         if (dist < kNear && player) {
-            recomp::call(rdram, ctx, func_80025454, o.address(), player->object.address(), 32.0f);
+            game::turn_toward(rdram, ctx, o.address(), player->object.address(), 32.0f);
             if (dist < kClose && facing > -kFacing && facing < kFacing) {
                 if (cr::on_floor(rdram)) {
                     o.set_state(kSpit);

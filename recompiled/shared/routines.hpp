@@ -186,6 +186,11 @@ inline void set_heading_velocity(std::uint8_t* rdram, RegisterContext* ctx, std:
 inline void move_by_velocity(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot) {
     recomp::call<void>(rdram, ctx, func_8002507C, slot);
 }
+// Turns the object at `from` toward the position of the object at `to` by the folded heading
+// difference, divided by the divisor when it is above 1 (func_80025454).
+inline void turn_toward(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t from, std::uint32_t to, float divisor) {
+    recomp::call<void>(rdram, ctx, func_80025454, from, to, divisor);
+}
 // The nearest in-use object of a kind strictly within a distance of the asker, the asker
 // excluded; -1 for none (func_80024CA0).
 inline std::int32_t nearest_of_kind(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t kind, std::int32_t asker,

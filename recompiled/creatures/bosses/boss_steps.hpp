@@ -82,10 +82,6 @@ inline void climb_toward(std::uint8_t* rdram, RegisterContext* ctx, const GameOb
     recomp::call(rdram, ctx, func_800259B4, o.address(), height, most, step);
 }
 
-// Turns the object toward another's position by 1/divisor of the wrapped difference.
-inline void turn_toward(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& self, const GameObject& target, float divisor) {
-    recomp::call(rdram, ctx, func_80025454, self.address(), target.address(), divisor);
-}
 // An angle brought into [0, 360) by whole turns (the world's rule: a value a turn no longer
 // changes stays as it is).
 using game::angles::wrap_degrees;
@@ -188,7 +184,7 @@ struct Boss {
     RecompiledFunction* mover;
 
     // Closes 1/k of the wrapped angle from the yaw to the character.
-    void turn(float k) const { turn_toward(rdram, ctx, self, player, k); }
+    void turn(float k) const { game::turn_toward(rdram, ctx, self.address(), player.address(), k); }
     // Moves by the velocity with the sphere test.
     void move() const { recomp::call(rdram, ctx, mover, self.address()); }
     void release_player() const { player.set_flags(player.flags() & ~obj::kSuspended); }
@@ -243,4 +239,4 @@ inline void react_to_hits(std::uint8_t* rdram, const GameObject& self, const Wor
     }
 }
 
-}  // namespace game::boss_steps
+}  // namespace gam

@@ -90,7 +90,7 @@ struct Boss {
     bool calm() const { return self.hit_points() > w.rage_threshold(); }
     void turn_to_player(float divisor) const {
         if (player_object) {
-            gb::turn_toward(rdram, ctx, self, *player_object, divisor);
+            game::turn_toward(rdram, ctx, self.address(), player_object->address(), divisor);
         }
     }
     // The boss's mover: the velocity with the push-out of the stage's sphere test.

@@ -104,7 +104,7 @@ struct Boss {
     std::optional<GameObject> player_object() const { return game::objects::slot_object(rdram, player, kName); }
     void turn_to_player(float divisor) const {
         if (const auto p = player_object()) {
-            gb::turn_toward(rdram, ctx, self, *p, divisor);
+            game::turn_toward(rdram, ctx, self.address(), p->address(), divisor);
         }
     }
     void walk(float speed) const {

@@ -46,7 +46,6 @@ using boss_steps::spawn;
 using boss_steps::start_follow;
 using boss_steps::store_hit_points;
 using boss_steps::times;
-using boss_steps::turn_toward;
 using boss_steps::wrap_degrees;
 // These bosses keep the low 16 bits of a random number, and install only on a slot of the 256.
 using boss_steps::install_checked;

@@ -94,7 +94,7 @@ struct Boss {
     std::optional<GameObject> target_object() const { return game::objects::slot_object(rdram, target, kName); }
     void turn_to_target(float divisor) const {
         if (const auto q = target_object()) {
-            gb::turn_toward(rdram, ctx, self, *q, divisor);
+            game::turn_toward(rdram, ctx, self.address(), q->address(), divisor);
         }
     }
     // The jaw: the contact size of model part 1 (nothing while the boss has no model).
