@@ -85,7 +85,7 @@ public:
                 if (timer_ends()) {
                     w_.set_timer(static_cast<std::int32_t>(game::random_number(rdram_, ctx_) % kChaseShortest + kChaseShortest));
                     w_.set_chase_speed(0.0f);
-                    animation(2);
+                    game::set_animation(rdram_, ctx_, slot_, 2);
                     o_.set_state(kChasing);
                 }
                 break;
@@ -94,7 +94,7 @@ public:
                 if (timer_ends()) {
                     w_.set_timer(kSinkingFrames);
                     w_.set_wobble_base(o_.rotation(1));
-                    animation(1);
+                    game::set_animation(rdram_, ctx_, slot_, 1);
                     o_.set_state(kSinking);
                 }
                 break;
@@ -110,7 +110,6 @@ private:
     std::optional<game::actors::CharacterTarget> character() const {
         return game::actors::character_target(rdram_, "func_8003D130");
     }
-    void animation(std::uint32_t n) const { game::set_animation(rdram_, ctx_, slot_, n); }
     float home(std::uint32_t i) const { return w_.home(i); }
     bool timer_ends() const {
         w_.set_timer(w_.timer() - 1);
@@ -140,7 +139,7 @@ private:
         o_.set_anim_bank(kAnimBank);
         for (std::uint32_t i = 0; i < 3; i++) w_.set_home(i, o_.pos(i));
         o_.set_pos(1, o_.pos(1) - kFirstWaitDepth);
-        animation(0);
+        game::set_animation(rdram_, ctx_, slot_, 0);
         o_.set_state(kWaiting);
     }
 
@@ -202,7 +201,7 @@ private:
             game::play_sound_following(rdram_, ctx_, kLeapSound, kLeapChannel, slot_);
             w_.set_leap_frames(0);
             w_.set_leap_speed(kLeapStart);
-            animation(3);
+            game::set_animation(rdram_, ctx_, slot_, 3);
             o_.set_state(kLeaping);
         }
     }

@@ -92,7 +92,7 @@ public:
                     w_.set_direction(1);
                     w_.set_state(kLooking);
                 } else if (w_.rest() == kRestStandUp) {
-                    animation(0);
+                    game::set_animation(rdram_, ctx_, slot_, 0);
                 }
                 break;
             default:
@@ -101,7 +101,6 @@ public:
     }
 
 private:
-    void animation(std::uint32_t n) const { game::set_animation(rdram_, ctx_, slot_, n); }
     // yaw -= amount (a direction of 1 turns the yaw down).
     void turn(float amount) const { o_.set_rotation(1, o_.rotation(1) - amount); }
     void take_result_position() const {
@@ -126,7 +125,7 @@ private:
             w_.set_direction(1);
             o_.set_anim_mode(kAnimMode);
             o_.set_anim_bank(kAnimBank);
-            animation(0);
+            game::set_animation(rdram_, ctx_, slot_, 0);
             w_.set_state(kLooking);
         }
         o_.set_pos(1, game::CollisionResult(rdram_, game::kCollisionResult).position(1));
@@ -167,7 +166,7 @@ private:
             o_.set_rotation(1, recomp::s32_to_f32(w_.heading()));
             game::play_sound_following(rdram_, ctx_, kLeapSound, kLeapChannel, slot_);
             w_.set_rise(kLeapRise);
-            animation(1);
+            game::set_animation(rdram_, ctx_, slot_, 1);
             w_.set_state(kLeaping);
         }
     }
@@ -179,7 +178,7 @@ private:
                            o_.pos(2), o_.velocity(0), o_.velocity(1), o_.velocity(2));
         if (hit()) {
             w_.set_rest(kRestFrames);
-            animation(2);
+            game::set_animation(rdram_, ctx_, slot_, 2);
             w_.set_state(kResting);
         }
         take_result_position();

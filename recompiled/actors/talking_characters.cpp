@@ -125,10 +125,6 @@ struct Talker {
     }
 };
 
-void turn(std::uint8_t* rdram, RegisterContext* ctx, const Talker& t, float step) {
-    game::turn_toward(rdram, ctx, t.o.address(), t.p.address(), step);
-}
-
 void release(const GameObject& p) { p.set_flags(p.flags() & ~obj::kSuspended); }
 
 // One frame of the current message; true on the frame it has been read and closed. An index
@@ -173,7 +169,7 @@ std::optional<std::int32_t> path(std::uint8_t* rdram, RegisterContext* ctx, cons
         case Member::kSecond: {
             const auto gated = [&](std::uint16_t bit, std::int32_t next) -> std::optional<std::int32_t> {
                 if (!flag_bit(rdram, game::kFlagMirrorBits, bit)) return next;
-                turn(rdram, ctx, t, kSlowTurn);
+                game::turn_toward(rdram, ctx, t.o.address(), t.p.address(), kSlowTurn);
                 return std::nullopt;
             };
             if (n == 1) return gated(0x1, kSceneStart);
@@ -200,13 +196,13 @@ void after_talk(std::uint8_t* rdram, RegisterContext* ctx, const Talker& t) {
                 else if (t.index() == 6) t.set_index(7);
             }
             if (t.index() == 6) clear_gate(rdram, kFirstGateRecord);
-            turn(rdram, ctx, t, kSlowTurn);
+            game::turn_toward(rdram, ctx, t.o.address(), t.p.address(), kSlowTurn);
             break;
         case Member::kSecond:
             if (away) t.o.set_state(kTalkApproach);
             if (t.index() == 4) t.set_index(5);
             else if (t.index() == 1) t.set_index(6);
-            turn(rdram, ctx, t, kSlowTurn);
+            game::turn_toward(rdram, ctx, t.o.address(), t.p.address(), kSlowTurn);
             break;
         case Member::kThird:
             if (t.index() == 4) {
@@ -223,7 +219,7 @@ void after_talk(std::uint8_t* rdram, RegisterContext* ctx, const Talker& t) {
                 t.o.set_state(kFollowerDone);
             }
             if (away) t.o.set_state(kTalkApproach);
-            turn(rdram, ctx, t, kQuickTurn);
+            game::turn_toward(rdram, ctx, t.o.address(), t.p.address(), kQuickTurn);
             break;
     }
 }
@@ -283,7 +279,7 @@ void scene_state(std::uint8_t* rdram, RegisterContext* ctx, const Talker& t) {
             break;
         case kSceneApproach:
             if (t.d < kTalkDistance) t.o.set_state(kSceneTalk);
-            turn(rdram, ctx, t, kSlowTurn);
+            game::turn_toward(rdram, ctx, t.o.address(), t.p.address(), kSlowTurn);
             break;
         case kSceneTalk:
             if (message_done(rdram, ctx, t)) {
@@ -338,7 +334,7 @@ void run(std::uint8_t* rdram, RegisterContext* ctx, Member member, const char* n
                 break;
             case kTalkApproach:
                 if (d < kTalkDistance) o.set_state(kTalking);
-                turn(rdram, ctx, t, kSlowTurn);
+                game::turn_toward(rdram, ctx, t.o.address(), t.p.address(), kSlowTurn);
                 break;
             case kTalking:
                 if (message_done(rdram, ctx, t)) {
@@ -350,7 +346,7 @@ void run(std::uint8_t* rdram, RegisterContext* ctx, Member member, const char* n
                 after_talk(rdram, ctx, t);
                 break;
             case kFollowerDone:
-                if (member == Member::kThird) turn(rdram, ctx, t, kQuickTurn);
+                if (member == Member::kThird) game::turn_toward(rdram, ctx, t.o.address(), t.p.address(), kQuickTurn);
                 break;
             default:
                 if (member != Member::kThird) scene_state(rdram, ctx, t);

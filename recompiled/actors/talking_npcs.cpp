@@ -163,7 +163,7 @@ public:
             case kEventSounding:
                 step_message();
                 if (!count_down()) {
-                    sound(m_.chain_sound, kChainChannel);
+                    game::play_sound(rdram_, ctx_, m_.chain_sound, kChainChannel);
                     set(m_.block.counter, m_.chain_countdown);
                     o_.set_state(kEventFinishing);
                 }
@@ -225,7 +225,6 @@ private:
         return m_.trigger == Trigger::kAreaWord ? area() != kAreaOfTheWordMember : distance() >= limit;
     }
 
-    void sound(std::uint32_t id, std::uint32_t channel) const { game::play_sound(rdram_, ctx_, id, channel); }
 
     void step_message() const {
         const std::uint32_t message = m_.message_base + get(m_.block.result);
@@ -271,7 +270,7 @@ private:
         if (m_.periodic && (page == 1 || on_page(kPeriodicPageFirst, kPeriodicPageLater))) {
             const std::uint16_t c = get(m_.block.counter);
             if (c == 0) {
-                sound(kPeriodicSound, kPeriodicChannel);
+                game::play_sound(rdram_, ctx_, kPeriodicSound, kPeriodicChannel);
             }
             set(m_.block.counter, c < kPeriodicFrames ? c + 1u : 0u);
         }
@@ -289,7 +288,7 @@ private:
         if (get(m_.block.event) == 0 && on_page(m_.event_page_first, m_.event_page_later)) {
             set(m_.block.event, 1);
             set_input_lock(1);
-            sound(kEventSound, kEventChannel);
+            game::play_sound(rdram_, ctx_, kEventSound, kEventChannel);
             set(m_.block.counter, kEventCountdown);
             o_.set_state(kEventSounding);
         }

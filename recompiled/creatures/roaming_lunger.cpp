@@ -47,19 +47,18 @@ struct Lunger {
     GameObject o;
     RoamingLunger w;
 
-    std::uint32_t random() const { return game::random_number(rdram, ctx); }
     // The turn toward home spread over some frames: the angle over 1 to 5.
-    float spread_home_turn() const { return w.home_turn() / recomp::u32_to_f32(random() % 5 + 1); }
+    float spread_home_turn() const { return w.home_turn() / recomp::u32_to_f32(game::random_number(rdram, ctx) % 5 + 1); }
 
     void set_up() const {
         w.set_bursts(0);
         w.set_burst_hold(0);
         w.set_speed(0.0f);
         w.set_pending_turn(0.0f);
-        random();
-        w.set_turn_countdown(static_cast<std::int32_t>(random() % 400 + 500));
+        game::random_number(rdram, ctx);
+        w.set_turn_countdown(static_cast<std::int32_t>(game::random_number(rdram, ctx) % 400 + 500));
         w.set_climb(game::kLungerClimb.load(rdram));
-        w.set_reversal(static_cast<std::int32_t>(random() % 400 + 100));
+        w.set_reversal(static_cast<std::int32_t>(game::random_number(rdram, ctx) % 400 + 100));
         o.set_state(kCruise);
         w.set_rise(0.0f);
     }
@@ -102,7 +101,7 @@ struct Lunger {
         }
         w.set_reversal(w.reversal() - 1);
         if (w.reversal() < 1) {
-            w.set_reversal(static_cast<std::int32_t>(random() % 400 + 100));
+            w.set_reversal(static_cast<std::int32_t>(game::random_number(rdram, ctx) % 400 + 100));
             w.set_climb(-w.climb());
         }
         w.set_rise(w.rise() + w.climb());
@@ -111,7 +110,7 @@ struct Lunger {
         } else if (w.rise() < -kMaxRise) {
             w.set_rise(-kMaxRise);
         }
-        if (random() % 12 >= 7) {
+        if (game::random_number(rdram, ctx) % 12 >= 7) {
             w.set_bursts(w.bursts() + 1);
         }
         if (w.bursts() > kBurstAfter) {
@@ -183,9 +182,9 @@ struct Lunger {
         }
         w.set_turn_countdown(w.turn_countdown() - 1);
         if (w.turn_countdown() < 1) {
-            w.set_turn_countdown(static_cast<std::int32_t>(random() % 400 + 500));
+            w.set_turn_countdown(static_cast<std::int32_t>(game::random_number(rdram, ctx) % 400 + 500));
             if (w.pending_turn() == 0.0f) {
-                w.set_pending_turn(recomp::u32_to_f32(random() % 180));
+                w.set_pending_turn(recomp::u32_to_f32(game::random_number(rdram, ctx) % 180));
             }
         }
         if (w.pending_turn() != 0.0f) {

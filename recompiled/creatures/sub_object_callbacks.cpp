@@ -69,14 +69,12 @@ void throw_smoke(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o)
     const auto radians = [&](float degrees, std::uint32_t k) {
         return game::times(degrees, game::kSmokeDirectionRadians.load(rdram, k));
     };
-    const auto sine = [&](float r) { return game::sine(rdram, ctx, r); };
-    const auto cosine = [&](float r) { return game::cosine(rdram, ctx, r); };
     const float azimuth = recomp::u32_to_f32(game::random_number(rdram, ctx) % 360);
-    float vx = sine(radians(azimuth, 0));
-    float vz = cosine(radians(azimuth, 1));
+    float vx = game::sine(rdram, ctx, radians(azimuth, 0));
+    float vz = game::cosine(rdram, ctx, radians(azimuth, 1));
     const float elevation = recomp::u32_to_f32(game::random_number(rdram, ctx) % 180);
-    float vy = sine(radians(elevation, 2));
-    const float across = cosine(radians(elevation, 3));
+    float vy = game::sine(rdram, ctx, radians(elevation, 2));
+    const float across = game::cosine(rdram, ctx, radians(elevation, 3));
     vx *= across;
     vz *= across;
     const float length = recomp::u32_to_f32(game::random_number(rdram, ctx) % 20);

@@ -36,9 +36,6 @@ void init_image_pool(std::uint8_t* rdram, RegisterContext* ctx) {
 std::uint32_t take(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t pool, std::uint32_t record) {
     return game::menus::take_record(rdram, ctx, pool, record);
 }
-void release(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t pool, std::uint32_t handle) {
-    game::release_pool_handle(rdram, ctx, pool, handle);
-}
 std::uint32_t record_at(const std::uint8_t* rdram, std::uint32_t table, std::uint32_t i) {
     return recomp::load_u32(rdram, table + 4 * i);
 }
@@ -132,7 +129,7 @@ void func_8008943C(std::uint8_t* rdram, RegisterContext* ctx) {
     recomp::Frame frame(ctx, 0x18);
     const std::int16_t count = game::kBackdropCount.load(rdram);
     for (std::int32_t i = 0; i < count; i++) {
-        release(rdram, ctx, game::kSceneImagePool,
+        game::release_pool_handle(rdram, ctx, game::kSceneImagePool.address,
                 recomp::load_u16(rdram, game::kBackdropHandles + 2 * static_cast<std::uint32_t>(i)));
     }
 }
@@ -177,7 +174,7 @@ void func_800887C4(std::uint8_t* rdram, RegisterContext* ctx) {
     recomp::call<void>(rdram, ctx, func_8008943C);
     const std::uint16_t count = game::kChoicePageCount.load(rdram);
     for (std::uint32_t i = 0; i < count; i++) {
-        release(rdram, ctx, game::kImagePool, game::kChoicePageHandles.load(rdram, i));
+        game::release_pool_handle(rdram, ctx, game::kImagePool.address, game::kChoicePageHandles.load(rdram, i));
     }
 }
 
@@ -223,7 +220,7 @@ void func_80088C64(std::uint8_t* rdram, RegisterContext* ctx) {
     recomp::Frame frame(ctx, 0x18);
     recomp::call<void>(rdram, ctx, func_8008943C);
     for (std::uint32_t i = 0; i < kOptionElements; i++) {
-        release(rdram, ctx, game::kImagePool, game::kOptionPageHandles.load(rdram, i));
+        game::release_pool_handle(rdram, ctx, game::kImagePool.address, game::kOptionPageHandles.load(rdram, i));
     }
 }
 
@@ -266,7 +263,7 @@ void func_80089A4C(std::uint8_t* rdram, RegisterContext* ctx) {
     using namespace image_element_sets;
     recomp::Frame frame(ctx, 0x18);
     for (std::uint32_t i = 0; i < game::kDialoguePanelRecords.count(); i++) {
-        release(rdram, ctx, game::kImagePool, game::kDialoguePanelHandles.load(rdram, i));
+        game::release_pool_handle(rdram, ctx, game::kImagePool.address, game::kDialoguePanelHandles.load(rdram, i));
     }
     const game::MessageWindow w(rdram, game::kMessageWindow);
     w.set_conversation_flags(static_cast<std::uint8_t>(w.conversation_flags() & ~game::MessageWindow::kPoolReady));
@@ -312,7 +309,7 @@ void func_80089C90(std::uint8_t* rdram, RegisterContext* ctx) {
     recomp::Frame frame(ctx, 0x18);
     const std::int16_t count = game::kPromptSetCount.load(rdram);
     for (std::int32_t i = 0; i < count; i++) {
-        release(rdram, ctx, game::kImagePool,
+        game::release_pool_handle(rdram, ctx, game::kImagePool.address,
                 recomp::load_u16(rdram, game::kPromptSetHandles + 2 * static_cast<std::uint32_t>(i)));
     }
 }

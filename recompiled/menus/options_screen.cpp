@@ -56,7 +56,6 @@ void func_80010208(std::uint8_t* rdram, RegisterContext* ctx) {
     const ScreenFade fade(rdram, game::kScreenFade);
     const auto u8 = [&](std::uint32_t symbol) { return recomp::load_u8(rdram, symbol); };
     const auto set_u8 = [&](std::uint32_t symbol, std::uint32_t v) { recomp::store_u8(rdram, symbol, recomp::low_byte(v)); };
-    const auto sound = [&](std::int32_t n) { game::play_sound(rdram, ctx, n, 0); };
     const auto step_set = [&] { recomp::call<void>(rdram, ctx, func_80088CC4, u8(game::kOptionsCursor)); };
     const auto held = [&](std::uint32_t action) {
         const auto input = game::current_character_input(rdram);
@@ -68,7 +67,7 @@ void func_80010208(std::uint8_t* rdram, RegisterContext* ctx) {
     const auto close = [&] {
         set_u8(game::kOptionsState, kClosing);
         start_fade(fade, ScreenFade::kTowardsCovered);
-        sound(kSoundClose);
+        game::play_sound(rdram, ctx, kSoundClose, 0);
     };
     // One state a call; v0 is set once its callees are done (they leave their own v0 behind).
     const auto step = [&]() -> std::uint32_t {
@@ -99,12 +98,12 @@ void func_80010208(std::uint8_t* rdram, RegisterContext* ctx) {
             if (game::stick::fires_forward(stick(game::stick::Axis::kY))) {
                 const std::uint8_t cursor = u8(game::kOptionsCursor);
                 set_u8(game::kOptionsCursor, cursor > lowest ? cursor - 1 : highest);
-                sound(kSoundMove);
+                game::play_sound(rdram, ctx, kSoundMove, 0);
             }
             if (game::stick::fires_back(stick(game::stick::Axis::kY))) {
                 const std::uint8_t cursor = u8(game::kOptionsCursor);
                 set_u8(game::kOptionsCursor, cursor < highest ? cursor + 1 : lowest);
-                sound(kSoundMove);
+                game::play_sound(rdram, ctx, kSoundMove, 0);
             }
             if (kind == kKindWithoutExit) {
                 if (held(kConfirmAction) == 1) game::kOptionsResult.store(rdram, kClosedByConfirm);
@@ -123,11 +122,11 @@ void func_80010208(std::uint8_t* rdram, RegisterContext* ctx) {
             case 3: {
                 const std::uint8_t bit = static_cast<std::uint8_t>(1u << cursor);
                 if (game::stick::fires_forward(stick(game::stick::Axis::kX))) {
-                    sound(kSoundMove);
+                    game::play_sound(rdram, ctx, kSoundMove, 0);
                     play.set_options(play.options() | bit);
                 }
                 if (game::stick::fires_back(stick(game::stick::Axis::kX))) {
-                    sound(kSoundMove);
+                    game::play_sound(rdram, ctx, kSoundMove, 0);
                     play.set_options(static_cast<std::uint8_t>(play.options() & ~bit));
                 }
                 const bool on = (play.options() & bit) != 0;

@@ -101,8 +101,6 @@ private:
         return fired;
     }
 
-    void sound(std::int32_t number) const { game::play_sound(rdram_, ctx_, number, 0); }
-    void volume(std::int32_t v) const { game::set_music_volume(rdram_, ctx_, v, 0); }
     void darken(bool with_colour) const {
         if (with_colour) fade_.set_colour(kFadeColour);
         fade_.set_duration(kFadeFrames);
@@ -181,8 +179,8 @@ void Pause::in_play() {
     case kIdle:
         if (fade_clear() && game::ScreenWindow(rdram_, game::kScreenWindow).kind() == game::ScreenWindow::kIdle) {
             play_.set_pause(1);
-            volume(kQuietVolume);
-            sound(kSoundPause);
+            game::set_music_volume(rdram_, ctx_, kQuietVolume, 0);
+            game::play_sound(rdram_, ctx_, kSoundPause, 0);
             darken(true);
             set_byte(game::kPauseTransition, kDarkening);
             set_half(game::kPauseFlagB, 1);
@@ -292,11 +290,11 @@ void Pause::active() {
     const std::uint32_t current = play_.current_character();
     if (action(current, kSelectorAction) != 0 && (half(game::kDebugSwitch) & kSelectorSwitch) != 0) {
         recomp::call<void>(rdram_, ctx_, func_80010D28);
-        volume(kPlayVolume);
+        game::set_music_volume(rdram_, ctx_, kPlayVolume, 0);
         recomp::call<void>(rdram_, ctx_, func_80008EFC);
         return;
     }
-    volume(kQuietVolume);
+    game::set_music_volume(rdram_, ctx_, kQuietVolume, 0);
     recomp::call<void>(rdram_, ctx_, func_80008EFC);
     recomp::call<void>(rdram_, ctx_, func_8000EE60);
 
@@ -304,12 +302,12 @@ void Pause::active() {
     if (scan(game::stick::Axis::kY, true)) {
         const std::uint8_t cursor = byte(game::kPauseCursor);
         set_byte(game::kPauseCursor, cursor > lowest ? cursor - 1 : kTopCursor);
-        sound(kSoundMove);
+        game::play_sound(rdram_, ctx_, kSoundMove, 0);
     }
     if (scan(game::stick::Axis::kY, false)) {
         const std::uint8_t cursor = byte(game::kPauseCursor);
         set_byte(game::kPauseCursor, cursor < kTopCursor ? cursor + 1 : lowest);
-        sound(kSoundMove);
+        game::play_sound(rdram_, ctx_, kSoundMove, 0);
     }
     const std::uint8_t cursor = byte(game::kPauseCursor);
     if (cursor == 0) {
@@ -317,17 +315,17 @@ void Pause::active() {
         set_half(game::kPauseHighestSelection, highest);
         if (scan(game::stick::Axis::kX, true)) {
             play_.set_progress_index(play_.progress_index() < highest ? play_.progress_index() + 1 : 0);
-            sound(kSoundMove);
+            game::play_sound(rdram_, ctx_, kSoundMove, 0);
         }
         if (scan(game::stick::Axis::kX, false)) {
             play_.set_progress_index(play_.progress_index() > 0 ? play_.progress_index() - 1 : highest);
-            sound(kSoundMove);
+            game::play_sound(rdram_, ctx_, kSoundMove, 0);
         }
     } else {
         const std::uint32_t chooser = first_character([&](std::uint32_t k) { return action(k, kConfirmAction) == 1; });
         if (chooser < kCharacters) {
             play_.set_current_character(static_cast<std::uint8_t>(chooser));
-            sound(kSoundChoose);
+            game::play_sound(rdram_, ctx_, kSoundChoose, 0);
             darken(false);
             set_byte(game::kPauseScreenState, cursor == 1 ? kLeave : cursor == 2 ? kHandOver : kToOptions);
             return;
@@ -341,8 +339,8 @@ void Pause::active() {
             first_character([&](std::uint32_t k) { return action(k, kPauseAction) == 1 || action(k, kConfirmAction) == 1; })));
         set_byte(game::kPauseScreenState, kResume);
         darken(false);
-        sound(kSoundResume);
-        volume(kPlayVolume);
+        game::play_sound(rdram_, ctx_, kSoundResume, 0);
+        game::set_music_volume(rdram_, ctx_, kPlayVolume, 0);
         recomp::call<void>(rdram_, ctx_, func_80008F40);
     }
     recomp::call<void>(rdram_, ctx_, func_80088844, byte(game::kPauseCursor));
@@ -396,7 +394,7 @@ void Pause::leave_stage(bool from_selector) const {
     if (from_selector) {
         play_.set_play_kind(0);
     }
-    volume(kPlayVolume);
+    game::set_music_volume(rdram_, ctx_, kPlayVolume, 0);
     recomp::call<void>(rdram_, ctx_, func_80008F40);
 }
 

@@ -77,13 +77,12 @@ void shot(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, std::u
 
 void spin(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, std::uint32_t slot) {
     const FormEffect e(rdram, o.address());
-    const auto wrap = [&](float degrees) { return game::wrap_angle(rdram, ctx, degrees); };
     if (o.state() == 0) {
         o.set_state(1);
         if (const auto part = obj::object_entry(rdram, o, 0)) {
             part->set_contact_size(0, kSpinSize);
         }
-        e.set_start_angle(wrap(180.0f + o.rotation(1)));
+        e.set_start_angle(game::wrap_angle(rdram, ctx, 180.0f + o.rotation(1)));
         e.set_swept_angle(0.0f);
     } else if (o.state() == 1) {
         e.set_swept_angle(e.swept_angle() + kSpinStep);
@@ -92,7 +91,7 @@ void spin(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, std::u
             return;
         }
     }
-    const float a = radians(rdram, wrap(e.swept_angle() + e.start_angle()), game::kSpinAttackRadians);
+    const float a = radians(rdram, game::wrap_angle(rdram, ctx, e.swept_angle() + e.start_angle()), game::kSpinAttackRadians);
     if (const auto owner = obj::slot_object(rdram, e.owner(), "func_80078DB0")) {
         o.set_pos(0, owner->pos(0) + kSpinRadius * game::sine(rdram, ctx, a));
         o.set_pos(1, owner->pos(1) + kSpinHeight);

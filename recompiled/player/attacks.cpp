@@ -156,9 +156,6 @@ struct Spawner {
         const float d = f.o.player_mode() == kCrouchAttack ? crouched : standing;
         return shadow(type, x + kFront * sn, y + d, z + kFront * cs);
     }
-    void behaviour(std::int32_t slot, std::uint32_t callback) const {
-        game::set_behaviour(f.rdram, f.ctx, static_cast<std::uint32_t>(slot), callback);
-    }
 };
 
 void aim(const Frame& f, float half_width, float range) {
@@ -173,7 +170,7 @@ void pair(const Spawner& s, const GameObject& first, std::int32_t first_slot) {
     const Frame& f = s.f;
     const std::int32_t partner = s.shadow(29, first.pos(0), first.pos(1), first.pos(2));
     first.set_vars(3, static_cast<std::uint32_t>(obj::is_slot(partner) ? partner : -1));
-    s.behaviour(first_slot, game::address_of::func_8002E250);
+    game::set_behaviour(s.f.rdram, s.f.ctx, first_slot, game::address_of::func_8002E250);
     if (const auto entry = obj::object_entry(f.rdram, first, 0)) {
         entry->set_contact_shape(2);
         entry->set_contact_size(0, 30.0f);
@@ -190,7 +187,7 @@ void satellites(const Spawner& s, float heading) {
             sat->set_vars(1, f.slot);
             const float angle = game::wrap_angle(f.rdram, f.ctx, 45.0f + heading + 90.0f * recomp::u32_to_f32(i));
             sat->set_vars(3, recomp::float_bits(angle));
-            s.behaviour(slot, game::address_of::func_8002E7F8);
+            game::set_behaviour(s.f.rdram, s.f.ctx, slot, game::address_of::func_8002E7F8);
         }
     }
 }
@@ -220,7 +217,7 @@ void projectile(const Frame& f, float y) {
     case kType3:
         slot = s.front(300, 12.0f, 15.0f);
         if (const auto shot = obj::slot_object(f.rdram, slot, "func_800751DC")) {
-            s.behaviour(slot, game::address_of::func_8002E5F0);
+            game::set_behaviour(s.f.rdram, s.f.ctx, slot, game::address_of::func_8002E5F0);
             shot->set_flags(shot->flags() | obj::kHidden);
             game::free_object(f.rdram, f.ctx, static_cast<std::uint32_t>(std::int32_t{shot->child()}));
             shot->set_child(-1);
@@ -229,7 +226,7 @@ void projectile(const Frame& f, float y) {
     case kType4:
         slot = s.spawn(game::ShadowChild::kWithout, game::types::kWeapon, s.x, s.y + 20.0f, s.z);
         if (const auto shot = obj::slot_object(f.rdram, slot, "func_800751DC")) {
-            s.behaviour(slot, game::address_of::func_8002EA24);
+            game::set_behaviour(s.f.rdram, s.f.ctx, slot, game::address_of::func_8002EA24);
             shot->set_flags(shot->flags() | obj::kHidden);
             satellites(s, f.w.heading());
         }
@@ -237,14 +234,14 @@ void projectile(const Frame& f, float y) {
     case kType5:
         slot = s.front(306, 20.0f, 25.0f);
         if (obj::is_slot(slot)) {
-            s.behaviour(slot, game::address_of::func_8002ECD0);
+            game::set_behaviour(s.f.rdram, s.f.ctx, slot, game::address_of::func_8002ECD0);
         }
         break;
     case kStage2Form:
         if (const std::int32_t shot_slot = s.spawn(game::ShadowChild::kWithout, game::types::kWeapon, s.x, s.y + 20.0f, s.z);
             const auto shot = obj::slot_object(f.rdram, shot_slot, "func_800751DC")) {
             shot->set_flags(shot->flags() | obj::kHidden);
-            s.behaviour(shot_slot, game::address_of::func_80078DB0);
+            game::set_behaviour(s.f.rdram, s.f.ctx, shot_slot, game::address_of::func_80078DB0);
             shot->set_vars(2, f.slot);
         }
         return;  // its owner word is +0xA8, set above
@@ -254,7 +251,7 @@ void projectile(const Frame& f, float y) {
         slot = s.spawn(game::ShadowChild::kWithout, game::types::kFlame, s.x + kFront * asn, s.y + 35.0f, s.z + kFront * acs);
         if (const auto shot = obj::slot_object(f.rdram, slot, "func_800751DC")) {
             game::set_scale(f.rdram, f.ctx, static_cast<std::uint32_t>(slot), 0.1f);
-            s.behaviour(slot, game::address_of::func_80078BA0);
+            game::set_behaviour(s.f.rdram, s.f.ctx, slot, game::address_of::func_80078BA0);
             const PlayerObject words(f.rdram, shot->address());
             words.set_lifetime(0);
             words.set_aim_angle(f.w.aim_angle());

@@ -63,17 +63,16 @@ void land(std::uint8_t* rdram, RegisterContext* ctx, const pl::Player& p) {
         o.set_player_mode(new_mode);
         o.set_anim_id(animation);
     };
-    const auto sound = [&](std::uint32_t number) { game::play_sound(rdram, ctx, number, kSoundChannel); };
     if (f < kSoundFall) {
         if (mode != kWalk && mode != kRun) {
             restart(0, 0);
         }
     } else if (f < kHardFall) {
         restart(0, 0);
-        sound(static_cast<std::uint32_t>(std::int32_t{game::kLandingSound.load(rdram)}));
+        game::play_sound(rdram, ctx, std::int32_t{game::kLandingSound.load(rdram)}, kSoundChannel);
     } else if (f < kDamagingFall) {
         restart(kHardLanding, 7);
-        sound(static_cast<std::uint32_t>(std::int32_t{game::kLandingSound.load(rdram)}));
+        game::play_sound(rdram, ctx, std::int32_t{game::kLandingSound.load(rdram)}, kSoundChannel);
     } else {
         restart(kHardLanding, 7);
         std::int32_t lost = static_cast<std::uint16_t>(f - kDamagingFall);
@@ -84,7 +83,7 @@ void land(std::uint8_t* rdram, RegisterContext* ctx, const pl::Player& p) {
             o.set_hit_points(zentorik::cheats::filter_health_store(rdram, o.hit_points_address(), 0));
         }
         w.set_damage_cooldown(kFallCooldown);
-        sound(pl::type_sound(rdram, game::kHurtSounds, o.type()));
+        game::play_sound(rdram, ctx, pl::type_sound(rdram, game::kHurtSounds, o.type()), kSoundChannel);
     }
     w.set_airborne_frames(0);
 }

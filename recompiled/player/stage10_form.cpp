@@ -94,19 +94,16 @@ void turn_and_climb(std::uint8_t* rdram, const pl::Player& p) {
 // The start of the reward sequence: the reward object, the camera eye between it and the
 // character, the camera's reward mode and the rig that frames both.
 void start_reward(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, std::uint16_t reward) {
-    const auto behaviour = [&](std::int32_t slot, std::uint32_t callback) {
-        game::set_behaviour(rdram, ctx, static_cast<std::uint32_t>(slot), callback);
-    };
     const std::int32_t a = game::spawn_slot(rdram, ctx, game::kinds::kEffects, game::types::kCarrier, {kRewardX, kRewardY, kRewardZ, 0.0f, kRewardTurn});
     if (const auto object = followed(rdram, a, "func_800785CC")) {
-        behaviour(a, game::address_of::func_80039254);
+        game::set_behaviour(rdram, ctx, a, game::address_of::func_80039254);
         const game::RewardObject r(rdram, object->address());
         r.set_signals(kRewardWaiting);
         r.set_reward(reward);
     }
     const std::int32_t b = game::spawn_slot(rdram, ctx, game::kinds::kSceneActors, game::types::kRig, {0.0f, 0.0f, 0.0f}, game::ShadowChild::kWithout);
     if (const auto eye = followed(rdram, b, "func_800785CC")) {
-        behaviour(b, game::address_of::func_800790FC);
+        game::set_behaviour(rdram, ctx, b, game::address_of::func_800790FC);
         const game::RewardCamera e(rdram, eye->address());
         e.set_first(static_cast<std::uint32_t>(a));
         const game::PlayState play(rdram, game::kPlayState);
@@ -119,7 +116,7 @@ void start_reward(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o
     const std::int32_t r = game::spawn_slot(rdram, ctx, game::kinds::kSceneActors, game::types::kRig, {o.pos(0), o.pos(1), o.pos(2)}, game::ShadowChild::kWithout);
     camera.set_reward_rig(recomp::low_half(static_cast<std::uint32_t>(r)));
     if (const auto rig = followed(rdram, r, "func_800785CC")) {
-        behaviour(r, game::address_of::func_800064F0);
+        game::set_behaviour(rdram, ctx, r, game::address_of::func_800064F0);
         const game::RewardCamera c(rdram, rig->address());
         c.set_first(static_cast<std::uint32_t>(a));
         c.set_second(static_cast<std::uint32_t>(b));

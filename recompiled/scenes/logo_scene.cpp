@@ -77,10 +77,6 @@ void copy_rotation_to_main(std::uint8_t* rdram) {
     }
 }
 
-void free_slot(std::uint8_t* rdram, RegisterContext* ctx, std::int16_t slot) {
-    game::free_object(rdram, ctx, static_cast<std::int32_t>(slot));
-}
-
 void viewer_set_up(std::uint8_t* rdram, RegisterContext* ctx) {
     const auto v = vars(rdram);
     for (std::uint32_t i = 3; i-- > 0;) {
@@ -108,11 +104,11 @@ void viewer_set_up(std::uint8_t* rdram, RegisterContext* ctx) {
 // Frees the models of the set shown so far and spawns those of the new one.
 void change_model_set(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t set) {
     const auto v = vars(rdram);
-    free_slot(rdram, ctx, v.extras(1));
+    game::free_object(rdram, ctx, v.extras(1));
     if (set == 1) {
-        for (std::uint32_t i = 1; i <= 7; i++) free_slot(rdram, ctx, v.models(i));
+        for (std::uint32_t i = 1; i <= 7; i++) game::free_object(rdram, ctx, v.models(i));
     } else if (set == 2) {
-        for (std::uint32_t i = 1; i <= 4; i++) free_slot(rdram, ctx, v.models(i));
+        for (std::uint32_t i = 1; i <= 4; i++) game::free_object(rdram, ctx, v.models(i));
     }
     if (set <= 2) {
         read_scene_block(rdram, ctx, kFiguresBlock, kFiguresBlockLength);

@@ -34,9 +34,7 @@ struct Effect {
 
     std::int32_t state() const { return o.state(); }
     void go(std::int32_t s) const { o.set_state(s); }
-    void free() const { game::free_object(rdram, ctx, slot); }
     bool has_model() const { return o.first_entry() != GameObject::kNoEntries; }
-    std::uint32_t random() const { return game::random_number(rdram, ctx); }
     bool run_out() const {
         w.set_countdown(w.countdown() - 1);
         return w.countdown() <= 0;
@@ -55,15 +53,15 @@ void run_effect(std::uint8_t* rdram, RegisterContext* ctx, const char* function,
 // Thrown out within 25 degrees of its facing, at 13 or a little more, mostly downward.
 void spark_set_up(const Effect& e) {
     if (!e.has_model()) {
-        e.free();
+        game::free_object(e.rdram, e.ctx, e.slot);
         return;
     }
     const GameObject& o = e.o;
-    o.set_rotation(1, o.rotation(1) + (bs::remainder(e.random(), 50) - 25.0f));
-    const float speed = recomp::f64_to_f32(13.0 + recomp::f32_to_f64(bs::remainder(e.random(), 300)) *
+    o.set_rotation(1, o.rotation(1) + (bs::remainder(game::random_number(e.rdram, e.ctx), 50) - 25.0f));
+    const float speed = recomp::f64_to_f32(13.0 + recomp::f32_to_f64(bs::remainder(game::random_number(e.rdram, e.ctx), 300)) *
                                                       game::kSparkSpeedFactor.load(e.rdram));
     game::set_heading_velocity(e.rdram, e.ctx, e.slot, speed);
-    o.set_velocity(1, game::times(bs::remainder(e.random(), 140) - 100.0f, game::kSparkClimbFactor.load(e.rdram)));
+    o.set_velocity(1, game::times(bs::remainder(game::random_number(e.rdram, e.ctx), 140) - 100.0f, game::kSparkClimbFactor.load(e.rdram)));
     if (const auto part = obj::object_entry(e.rdram, o, 0)) {
         part->set_contact_shape(2);
         part->set_contact_size(0, 30.0f);
@@ -75,7 +73,7 @@ void spark_set_up(const Effect& e) {
 void spark_flight(const Effect& e) {
     const GameObject& o = e.o;
     if (o.colour(3) < 11) {
-        e.free();
+        game::free_object(e.rdram, e.ctx, e.slot);
     } else {
         o.set_colour(3, static_cast<std::uint8_t>(o.colour(3) - 10));
     }
@@ -91,7 +89,7 @@ void glow_grow(const Effect& e, std::uint32_t step) {
 
 void glow_set_up(const Effect& e) {
     if (!e.has_model()) {
-        e.free();
+        game::free_object(e.rdram, e.ctx, e.slot);
         return;
     }
     e.w.set_contact_bits(6);
@@ -152,7 +150,7 @@ void func_80059D3C(std::uint8_t* rdram, RegisterContext* ctx) {
                 break;
             case 1:
                 if (e.run_out()) {
-                    e.free();
+                    game::free_object(e.rdram, e.ctx, e.slot);
                 }
                 e.o.set_pos(1, e.o.pos(1) + 30.0f);
                 break;
@@ -176,12 +174,12 @@ void func_80059DE0(std::uint8_t* rdram, RegisterContext* ctx) {
                 break;
             case 1: {
                 if (o.pos(1) < 450.0f) {
-                    e.free();
+                    game::free_object(e.rdram, e.ctx, e.slot);
                 }
                 o.set_pos(1, o.pos(1) - 3.0f);
-                const std::uint32_t r1 = e.random();
+                const std::uint32_t r1 = game::random_number(e.rdram, e.ctx);
                 o.set_pos(0, e.w.column(0) + recomp::u32_to_f32(r1 & 3) - 2.0f);
-                const std::uint32_t r2 = e.random();
+                const std::uint32_t r2 = game::random_number(e.rdram, e.ctx);
                 o.set_pos(2, e.w.column(1) + recomp::u32_to_f32(r2 & 3) - 2.0f);
                 break;
             }
@@ -198,7 +196,7 @@ void func_8005A5F4(std::uint8_t* rdram, RegisterContext* ctx) {
             case 0: glow_set_up(e); break;
             case 1: glow_rise(e); break;
             case 2: glow_hold(e); break;
-            case 3: e.free(); break;
+            case 3: game::free_object(e.rdram, e.ctx, e.slot); break;
             default: break;
         }
     });

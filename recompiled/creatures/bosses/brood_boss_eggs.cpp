@@ -48,7 +48,6 @@ struct Egg {
     double data(std::uint32_t address) const { return recomp::load_f64(rdram, address); }
     float gravity() const { return game::kGravity.load(rdram); }
     void pitch(std::uint32_t step) const { game::brood_boss::egg_pitch(rdram, ctx, w.laid_hits(), step); }
-    void sound(std::uint32_t n) const { game::play_sound(rdram, ctx, n, kChannel); }
     // Moves by the velocity through the stage's move test.
     void move() const { recomp::call(rdram, ctx, func_80059760, o.address()); }
     bool met_stage() const { return bs::met_stage(rdram); }
@@ -56,7 +55,7 @@ struct Egg {
     // Bursts into the shared fragment spray (sized by the scale) after its sound, and is freed.
     void burst(std::uint32_t pitch_step) const {
         pitch(pitch_step);
-        sound(53);
+        game::play_sound(rdram, ctx, 53, kChannel);
         recomp::call(rdram, ctx, func_800597E0, o.address());
         game::free_object(rdram, ctx, slot);
     }
@@ -114,14 +113,14 @@ void egg_flight(const Egg& e) {
     e.w.set_countdown(e.w.countdown() - 1);
     if (e.w.countdown() > 0) {
         e.pitch(game::kEggBouncePitch);
-        e.sound(7);
+        game::play_sound(e.rdram, e.ctx, 7, kChannel);
         const double k = e.data(game::kEggBounceHorizontal);
         o.set_velocity(0, game::times(o.velocity(0), k));
         o.set_velocity(2, game::times(o.velocity(2), k));
         o.set_velocity(1, -game::times(o.velocity(1), e.data(game::kEggBounceVertical)));
     } else {
         e.pitch(game::kEggSettlePitch);
-        e.sound(7);
+        game::play_sound(e.rdram, e.ctx, 7, kChannel);
         e.w.set_countdown(60);
         o.set_state(kEggRest);
     }
@@ -187,7 +186,7 @@ void blob_crouch(const Egg& e) {
     e.w.set_countdown(e.w.countdown() - 1);
     if (e.w.countdown() <= 0) {
         e.pitch(game::kBlobJumpPitch);
-        e.sound(19);
+        game::play_sound(e.rdram, e.ctx, 19, kChannel);
         e.o.set_state(kBlobJump);
     }
     recomp::call(e.rdram, e.ctx, func_800256CC, e.o.address(), e.w.jump_target(0), e.w.jump_target(1), 8.0f);
@@ -214,7 +213,7 @@ void blob_jump(const Egg& e) {
         return;
     }
     e.pitch(game::kBlobBossFlightPitch);
-    e.sound(7);
+    game::play_sound(e.rdram, e.ctx, 7, kChannel);
     if (met) {
         o.set_state(kBlobSetUp);
     } else if (e.boss("func_8005848C") &&
@@ -243,7 +242,7 @@ void orbit(const Egg& e) {
     const GameObject& o = e.o;
     if (game::BroodBoss(e.rdram, boss->address()).hit_count() > kOrbitBurstHits) {
         e.pitch(game::kOrbitBurstPitch);
-        e.sound(53);
+        game::play_sound(e.rdram, e.ctx, 53, kChannel);
         game::brood_boss::burst_into_fragments(
             e.rdram, e.ctx, o,
             {12, game::kinds::kEffects, 76, 90, e.data(game::kOrbitFragmentSpread), e.data(game::kOrbitFragmentClimb)},

@@ -36,7 +36,6 @@ struct Orb {
         w.set_countdown(w.countdown() - 1);
         return w.countdown();
     }
-    void scale(float v) const { game::set_scale(rdram, ctx, slot, v); }
     double data(std::uint32_t address) const { return recomp::load_f64(rdram, address); }
 
     void set_up() const {
@@ -60,7 +59,7 @@ struct Orb {
         }
         w.set_scale(w.scale() + w.growth());
         w.set_growth(game::times(w.growth(), data(game::kEndingOrbGrowthDecay)));
-        scale(w.scale());
+        game::set_scale(rdram, ctx, slot, w.scale());
     }
     void still() const {
         if (tick() <= 0) {
@@ -76,7 +75,7 @@ struct Orb {
             return;
         }
         w.set_pulse(1 - w.pulse());
-        scale(w.pulse() == 0 ? game::plus(w.scale(), data(game::kEndingOrbPulse)) : w.scale());
+        game::set_scale(rdram, ctx, slot, w.pulse() == 0 ? game::plus(w.scale(), data(game::kEndingOrbPulse)) : w.scale());
     }
     void shrink() const {
         if (tick() < 1) {
@@ -84,7 +83,7 @@ struct Orb {
             return;
         }
         w.set_scale(game::times(w.scale(), data(game::kEndingOrbShrink)));
-        scale(w.scale());
+        game::set_scale(rdram, ctx, slot, w.scale());
     }
 };
 
