@@ -61,7 +61,7 @@ struct Shot {
         o.set_state(kSearch);
     }
     void search() const {
-        w.set_found(game::nearest_of_kind(rdram, ctx, 0, slot, kSearchRadius));
+        w.set_found(game::nearest_of_kind(rdram, ctx, game::kinds::kCharacters, slot, kSearchRadius));
         if (const auto target = cr::found(rdram, w.found(), "func_8004312C")) {
             w.set_straight(kStraightFrames);
             w.set_target(target->object.address());

@@ -117,7 +117,7 @@ struct Thrower {
             const float heading = cr::heading_to_object(rdram, ctx, slot, player->slot);
             const float d = game::heading_difference(rdram, ctx, o.rotation(1), heading);
             if (d < kFacingCone && d > -kFacingCone) {
-                const std::int32_t seen = game::nearest_of_kind(rdram, ctx, 0, slot, w.sight_range());
+                const std::int32_t seen = game::nearest_of_kind(rdram, ctx, game::kinds::kCharacters, slot, w.sight_range());
                 if (seen != -1 && w.countdown() < 1) {
                     o.set_rotation(1, heading);
                     game::set_animation(rdram, ctx, slot, kSighting);

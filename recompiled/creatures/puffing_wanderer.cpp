@@ -13,6 +13,7 @@
 #include "recompiled/shared_records.hpp"
 #include "recompiled/world_records.hpp"
 #include "shared/game_objects.hpp"
+#include "shared/object_kinds.hpp"
 #include "shared/routines.hpp"
 
 namespace cr = game::behaviours;
@@ -73,7 +74,7 @@ void func_80042758(std::uint8_t* rdram, RegisterContext* ctx) {
             if (o->pos(1) + 100.0f > surface + 16.0f) {
                 o->set_pos(1, o->pos(1) - 1.0f);
             }
-            if (game::nearest_of_kind(rdram, ctx, 0, slot, kPuffWithin) != -1) {
+            if (game::nearest_of_kind(rdram, ctx, game::kinds::kCharacters, slot, kPuffWithin) != -1) {
                 w.set_countdown(15);
                 o->set_state(kPuffUp);
             }
@@ -89,7 +90,7 @@ void func_80042758(std::uint8_t* rdram, RegisterContext* ctx) {
             }
             break;
         case kStayPuffed:
-            if (game::nearest_of_kind(rdram, ctx, 0, slot, kStayWithin) != -1) {
+            if (game::nearest_of_kind(rdram, ctx, game::kinds::kCharacters, slot, kStayWithin) != -1) {
                 roam(rdram, ctx, slot);
             } else {
                 game::play_sound_following(rdram, ctx, kDeflateSound, kSoundChannel, slot);

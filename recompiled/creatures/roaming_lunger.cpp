@@ -13,6 +13,7 @@
 #include "recompiled/shared_records.hpp"
 #include "recompiled/world_records.hpp"
 #include "shared/game_objects.hpp"
+#include "shared/object_kinds.hpp"
 #include "shared/routines.hpp"
 
 namespace cr = game::behaviours;
@@ -90,7 +91,7 @@ struct Lunger {
             o.set_pos(1, o.pos(1) - 1.0f);
         }
         if (w.sight_cooldown() == 0) {
-            w.set_sighted(game::nearest_of_kind(rdram, ctx, 0, slot, kSightRadius));
+            w.set_sighted(game::nearest_of_kind(rdram, ctx, game::kinds::kCharacters, slot, kSightRadius));
             if (const auto seen = cr::found(rdram, w.sighted(), "func_800435A0")) {
                 const float y = seen->object.pos(1);
                 if (y > o.pos(1) - 50.0f && y < o.pos(1) + 80.0f) {

@@ -97,7 +97,7 @@ struct Pod {
             w.set_rest(w.rest() - 1);
         }
         if (w.rest() == 0) {
-            w.set_found(game::nearest_of_kind(rdram, ctx, 0, slot, kSearchRadius));
+            w.set_found(game::nearest_of_kind(rdram, ctx, game::kinds::kCharacters, slot, kSearchRadius));
             if (w.found() != -1) {
                 w.set_swell_across(0.0f);
                 w.set_swell_up(0.0f);

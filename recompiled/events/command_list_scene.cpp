@@ -128,7 +128,7 @@ void set_up(const Scene& s) {
         dress(s, *a);
         game::set_animation(rdram, ctx, static_cast<std::uint32_t>(s.self.slots(kActor6)), 0u);
     }
-    s.self.set_slots(kHelper, scenes::spawn(rdram, ctx, game::kinds::kActors, 351,
+    s.self.set_slots(kHelper, scenes::spawn(rdram, ctx, game::kinds::kActors, game::types::kGuide,
                                             {-30.0f, 90.0f, game::kSequenceHelperZ.load(rdram)}, {}));
     if (const auto h = s.slot_object(kHelper)) {
         const game::SequenceHelper helper(rdram, h->address());

@@ -170,7 +170,7 @@ SceneSetup third_scene(std::uint8_t* rdram) {
 
 // The second scene's extra object: a dark model scaled by the scene's constant.
 void spawn_extra(std::uint8_t* rdram, RegisterContext* ctx, const char* function) {
-    const std::int32_t slot = scenes::spawn(rdram, ctx, 6, 410, {187.0f, 40.0f, -187.0f}, {}, false);
+    const std::int32_t slot = scenes::spawn(rdram, ctx, game::kinds::kEffects, game::types::kSpark, {187.0f, 40.0f, -187.0f}, {}, false);
     scene(rdram).set_extra(static_cast<std::int16_t>(slot));
     const auto extra = scenes::object_of(rdram, slot, function);
     if (!extra) {
@@ -424,7 +424,7 @@ void func_8006E400(std::uint8_t* rdram, RegisterContext* ctx) {
             self.set_state(state.current_mode() == kFirstSceneMode ? kSetUp : kTriggerSpawn);
             break;
         case kTriggerSpawn: {
-            const std::int32_t slot = scenes::spawn(rdram, ctx, 1, 47, {150.0f, 60.0f, -410.0f}, {});
+            const std::int32_t slot = scenes::spawn(rdram, ctx, game::kinds::kStageObjects, game::types::kTumbler, {150.0f, 60.0f, -410.0f}, {});
             self.set_trigger(slot);
             scenes::install(rdram, ctx, slot, game::address_of::func_80030ADC);
             self.set_state(kTriggerWait);

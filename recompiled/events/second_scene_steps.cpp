@@ -257,7 +257,7 @@ void func_8006DFA0(std::uint8_t* rdram, RegisterContext* ctx) {
     } else if (s.step() == kPhase10) {
         game::play_music(rdram, ctx, 11u, 0u);
         place_camera(rdram, {219.0f, 159.0f, 350.0f}, {92.0f, 79.0f, 149.0f});
-        s.set_effects(kCarriedEffect, static_cast<std::int16_t>(scenes::spawn(rdram, ctx, game::kinds::kEffects, 388, {}, {}, false)));
+        s.set_effects(kCarriedEffect, static_cast<std::int16_t>(scenes::spawn(rdram, ctx, game::kinds::kEffects, game::types::kZone, {}, {}, false)));
         const std::int32_t carrier = scenes::spawn(rdram, ctx, game::kinds::kActors, 91, {0.0f, 100.0f, 40.0f}, {}, false);
         s.set_effects(kCarrier, static_cast<std::int16_t>(carrier));
         scenes::install(rdram, ctx, carrier, game::address_of::func_80028C00);

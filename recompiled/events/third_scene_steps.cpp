@@ -67,7 +67,7 @@ void func_80070920(std::uint8_t* rdram, RegisterContext* ctx) {
     switch (s.step()) {
         case kPhaseStart: {
             const Point at{1150.0f, 95.0f, 290.0f};
-            const std::int32_t guide = scenes::spawn(rdram, ctx, game::kinds::kEffects, 351, at, {}, true);
+            const std::int32_t guide = scenes::spawn(rdram, ctx, game::kinds::kEffects, game::types::kGuide, at, {}, true);
             s.set_step_objects(kGuide, static_cast<std::int16_t>(guide));
             const std::int32_t walker = scenes::spawn(rdram, ctx, game::kinds::kEffects, game::types::kSceneHelper, at, {}, true);
             s.set_step_objects(kWalker, static_cast<std::int16_t>(walker));
@@ -312,7 +312,7 @@ void func_80071580(std::uint8_t* rdram, RegisterContext* ctx) {
     std::uint32_t result = kRunning;
     if (s.step() == kPhaseStart) {
         s.set_extra(static_cast<std::int16_t>(
-            scenes::spawn(rdram, ctx, game::kinds::kStageObjects, 32, {500.0f, 272.0f, -488.0f}, {}, true)));
+            scenes::spawn(rdram, ctx, game::kinds::kStageObjects, game::types::kStage13Item, {500.0f, 272.0f, -488.0f}, {}, true)));
         s.set_step(kPhase10);
     } else if (s.step() == kPhase10) {
         raise_camera(rdram, 0.5f);

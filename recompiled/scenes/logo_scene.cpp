@@ -124,11 +124,11 @@ void change_model_set(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t se
             main = spawn(rdram, ctx, game::kinds::kEffects, type, {});
             break;
         }
-        case 3: main = spawn(rdram, ctx, game::kinds::kLargeFigures, 446, {}); break;
-        case 4: main = spawn(rdram, ctx, game::kinds::kStageObjects, 39, {}); break;
-        case 5: main = spawn(rdram, ctx, game::kinds::kStageObjects, 43, {}); break;
-        case 6: main = spawn(rdram, ctx, game::kinds::kStageObjects, 47, {}); break;
-        default: main = spawn(rdram, ctx, game::kinds::kEffects, 411, {}, {90.0f, 0.0f, 0.0f}, false); break;
+        case 3: main = spawn(rdram, ctx, game::kinds::kLargeFigures, game::types::kPlacedFigure, {}); break;
+        case 4: main = spawn(rdram, ctx, game::kinds::kStageObjects, game::types::kDrifter, {}); break;
+        case 5: main = spawn(rdram, ctx, game::kinds::kStageObjects, game::types::kFlyer, {}); break;
+        case 6: main = spawn(rdram, ctx, game::kinds::kStageObjects, game::types::kTumbler, {}); break;
+        default: main = spawn(rdram, ctx, game::kinds::kEffects, game::types::kHoleRing, {}, {90.0f, 0.0f, 0.0f}, false); break;
     }
     v.set_extras(1, static_cast<std::int16_t>(main));
     if (set == 0) {

@@ -72,15 +72,15 @@ void spawn_figure(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t k, st
 }
 
 void spawns(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t own_slot, const GameObject& self) {
-    const std::int32_t large = spawn(rdram, ctx, game::kinds::kEffects, 411, {}, {90.0f, 0.0f, 0.0f}, false);
+    const std::int32_t large = spawn(rdram, ctx, game::kinds::kEffects, game::types::kHoleRing, {}, {90.0f, 0.0f, 0.0f}, false);
     vars(rdram).set_models(kLargeSlot, static_cast<std::int16_t>(large));
     if (const auto o = object_of(rdram, large, "func_8003435C")) {
         set_uniform_scale(*o, 1.0f);
         recomp::call<std::uint32_t>(rdram, ctx, func_80024198, large, 16u, 16u, 8u, 16u);
     }
-    spawn_figure(rdram, ctx, kFirstSingle, 39, {-30.0f, -20.0f, 150.0f});
-    spawn_figure(rdram, ctx, kFirstSingle + 1, 43, {30.0f, -20.0f, 150.0f});
-    spawn_figure(rdram, ctx, kFirstSingle + 2, 47, {0.0f, 40.0f, 150.0f});
+    spawn_figure(rdram, ctx, kFirstSingle, game::types::kDrifter, {-30.0f, -20.0f, 150.0f});
+    spawn_figure(rdram, ctx, kFirstSingle + 1, game::types::kFlyer, {30.0f, -20.0f, 150.0f});
+    spawn_figure(rdram, ctx, kFirstSingle + 2, game::types::kTumbler, {0.0f, 40.0f, 150.0f});
     spawn_skip_object(rdram, ctx, own_slot,
                       {.flags = 0x1203, .channel_a = 5, .fade_out = 1, .music_b = 0xFFFFFFFF, .channel_b = 0, .has_second = true});
     self.set_vars(0, 360);
@@ -267,7 +267,7 @@ void run_state(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, con
         case 666:
             set_lights(rdram, kDim);
             if (tick_down(self) < 0) {
-                const std::int32_t figure = spawn(rdram, ctx, game::kinds::kLargeFigures, 446, {});
+                const std::int32_t figure = spawn(rdram, ctx, game::kinds::kLargeFigures, game::types::kPlacedFigure, {});
                 vars(rdram).set_models(kNewFigureSlot, static_cast<std::int16_t>(figure));
                 install(rdram, ctx, figure, 0);
                 if (const auto o = object_of(rdram, figure, "func_8003435C")) {

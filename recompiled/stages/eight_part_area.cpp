@@ -73,12 +73,12 @@ void set_up(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o) {
     game::play_sound(rdram, ctx, kLoopSound, kLoopChannel);
     if (so::flag_set(rdram, ctx, 50)) {
         const std::int32_t slot =
-            game::spawn_slot(rdram, ctx, 8, 129, {4645.0f, 1880.0f, game::kAreaRewardZ.load(rdram), 0.0f, 180.0f});
+            game::spawn_slot(rdram, ctx, game::kinds::kSceneActors, game::types::kCarrier, {4645.0f, 1880.0f, game::kAreaRewardZ.load(rdram), 0.0f, 180.0f});
         if (const auto reward = slot != GameObject::kNoObject ? obj::slot_object(rdram, slot, "func_8006B9AC") : std::nullopt) {
             reward->set_placement_word(59);
         }
     } else {
-        game::spawn_slot(rdram, ctx, 1, 50, {4575.0f, 1497.0f, game::kAreaGuardZ.load(rdram)});
+        game::spawn_slot(rdram, ctx, game::kinds::kStageObjects, game::types::kAreaGuard, {4575.0f, 1497.0f, game::kAreaGuardZ.load(rdram)});
     }
     std::uint16_t mirror = 0;
     game::kFlagMirrorBits.store(rdram, mirror);
@@ -224,7 +224,7 @@ void place_part_three_switch(std::uint8_t* rdram, RegisterContext* ctx) {
         if (so::flag_set(rdram, ctx, s.flag)) {
             continue;
         }
-        const std::int32_t slot = game::spawn_slot(rdram, ctx, 8, 99, {-1411.0f, -1099.0f, recomp::load_f32(rdram, s.z), 0.0f, 90.0f});
+        const std::int32_t slot = game::spawn_slot(rdram, ctx, game::kinds::kSceneActors, game::types::kGateSwitch, {-1411.0f, -1099.0f, recomp::load_f32(rdram, s.z), 0.0f, 90.0f});
         if (const auto o = slot != GameObject::kNoObject ? obj::slot_object(rdram, slot, "func_8006AF54") : std::nullopt) {
             o->set_vars(0, s.number);
             o->set_group(3);
@@ -244,7 +244,7 @@ void check_part_eight_reward(std::uint8_t* rdram, RegisterContext* ctx) {
     }
     game::play_music(rdram, ctx, 55, 1);
     const std::int32_t slot =
-        game::spawn_slot(rdram, ctx, 8, 129, {3393.0f, 1231.0f, game::kAreaRewardEightZ.load(rdram), 0.0f, 270.0f});
+        game::spawn_slot(rdram, ctx, game::kinds::kSceneActors, game::types::kCarrier, {3393.0f, 1231.0f, game::kAreaRewardEightZ.load(rdram), 0.0f, 270.0f});
     if (const auto o = slot != GameObject::kNoObject ? obj::slot_object(rdram, slot, "func_8006B738") : std::nullopt) {
         o->set_placement_word(64);
         game::kFlagMirrorBits.store(rdram,

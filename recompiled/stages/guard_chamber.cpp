@@ -89,9 +89,9 @@ void func_80068890(std::uint8_t* rdram, RegisterContext* ctx) {
         }
         if (self.state() == 0) {
             st::install(rdram, ctx,
-                        st::spawn(rdram, ctx, 8, 457, {1978.0f, 450.0f, game::kGuardTriggerZ.load(rdram)}, 0.0f, false),
+                        st::spawn(rdram, ctx, game::kinds::kSceneActors, game::types::kRay, {1978.0f, 450.0f, game::kGuardTriggerZ.load(rdram)}, 0.0f, false),
                         game::address_of::func_80068680);
-            st::spawn_with_word(rdram, ctx, 8, 105, {-75.0f, -330.0f, game::kGuardGateZ.load(rdram)}, 0.0f, 3);
+            st::spawn_with_word(rdram, ctx, game::kinds::kSceneActors, game::types::kFollower, {-75.0f, -330.0f, game::kGuardGateZ.load(rdram)}, 0.0f, 3);
             w.set_approach_step(kWaiting);
             st::load_data_block(rdram, ctx, kRom, kBytes);
             self.set_state(1);

@@ -40,11 +40,11 @@ float clamp_byte_range(float v) { return v < 0.0f ? 0.0f : (v > 255.0f ? 255.0f 
 
 void set_up(std::uint8_t* rdram, RegisterContext* ctx, const game::GameObject& self) {
     const LitChamber w(rdram, self.address());
-    st::install(rdram, ctx, st::spawn(rdram, ctx, 8, 454, {-1024.0f, -499.0f, -1496.0f}, 0.0f, false),
+    st::install(rdram, ctx, st::spawn(rdram, ctx, game::kinds::kSceneActors, game::types::kChamberTrigger, {-1024.0f, -499.0f, -1496.0f}, 0.0f, false),
                 game::address_of::func_800669B0);
     if ((st::stage_flags(rdram) & kStageDoorsOpen) == 0) {
-        st::spawn_with_word(rdram, ctx, 8, 98, {-25.0f, -149.0f, game::kLitChamberGateZ.load(rdram)}, 90.0f, 6);
-        st::spawn_with_word(rdram, ctx, 8, 98, {-53.0f, -149.0f, -596.0f}, 90.0f, 7);
+        st::spawn_with_word(rdram, ctx, game::kinds::kSceneActors, game::types::kDoor, {-25.0f, -149.0f, game::kLitChamberGateZ.load(rdram)}, 90.0f, 6);
+        st::spawn_with_word(rdram, ctx, game::kinds::kSceneActors, game::types::kDoor, {-53.0f, -149.0f, -596.0f}, 90.0f, 7);
     }
     w.set_flicker_angle(0.0f);
     w.set_lighting_mode(kPlain);

@@ -30,12 +30,12 @@ constexpr std::uint16_t kGatePart = 1;
 constexpr std::int32_t kApproachWaiting = 0, kApproachMusic = 1, kApproachSpawn = 2, kApproachDone = 3;
 
 void set_up(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, const game::PartOneController& w) {
-    const std::int32_t talker = game::spawn_slot(rdram, ctx, 8, 461, {903.0f, 351.0f, game::kPartOneTalkerZ.load(rdram)}, game::ShadowChild::kWithout);
+    const std::int32_t talker = game::spawn_slot(rdram, ctx, game::kinds::kSceneActors, game::types::kPartOneTalker, {903.0f, 351.0f, game::kPartOneTalkerZ.load(rdram)}, game::ShadowChild::kWithout);
     if (talker != GameObject::kNoObject) {
         game::set_behaviour(rdram, ctx, talker, game::address_of::func_8006C8C0);
     }
     const bool cleared = so::flag_set(rdram, ctx, 57);
-    const std::int32_t slot = game::spawn_slot(rdram, ctx, 8, 99, {1277.0f, 200.0f, recomp::load_f32(rdram, cleared ? game::kPartOneSwitchZCleared : game::kPartOneSwitchZ), 0.0f, 225.0f});
+    const std::int32_t slot = game::spawn_slot(rdram, ctx, game::kinds::kSceneActors, game::types::kGateSwitch, {1277.0f, 200.0f, recomp::load_f32(rdram, cleared ? game::kPartOneSwitchZCleared : game::kPartOneSwitchZ), 0.0f, 225.0f});
     if (const auto s = slot != GameObject::kNoObject ? obj::slot_object(rdram, slot, "func_8006CACC") : std::nullopt) {
         s->set_vars(0, cleared ? 5u : 4u);
     }
@@ -72,7 +72,7 @@ void func_8006CACC(std::uint8_t* rdram, RegisterContext* ctx) {
                 w.set_approach(kApproachSpawn);
                 break;
             case kApproachSpawn: {
-                const std::int32_t spawned = game::spawn_slot(rdram, ctx, 2, 442, {1099.0f, 551.0f, game::kPartOneVisitorZ.load(rdram), 0.0f, 206.0f});
+                const std::int32_t spawned = game::spawn_slot(rdram, ctx, game::kinds::kActors, game::types::kPartOneVisitor, {1099.0f, 551.0f, game::kPartOneVisitorZ.load(rdram), 0.0f, 206.0f});
                 w.set_spawned_slot(spawned);
                 if (spawned != GameObject::kNoObject) {
                     w.set_approach(kApproachDone);

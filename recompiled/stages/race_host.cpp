@@ -17,6 +17,7 @@
 #include "shared/behaviour_entry.hpp"
 #include "shared/character_input.hpp"
 #include "shared/game_objects.hpp"
+#include "shared/object_kinds.hpp"
 #include "shared/routines.hpp"
 #include "stages/stage_object_calls.hpp"
 
@@ -101,7 +102,7 @@ void set_up(const Host& f) {
         f.w.set_countdown(60);
         f.o.set_state(2);
     } else {
-        const std::int32_t rival = game::spawn_slot(rdram, ctx, 2, 109, {0.0f, 0.0f, 0.0f});
+        const std::int32_t rival = game::spawn_slot(rdram, ctx, game::kinds::kActors, game::types::kRaceRival, {0.0f, 0.0f, 0.0f});
         f.w.set_rival_slot(rival);
         if (const auto r = rival != GameObject::kNoObject ? obj::slot_object(rdram, rival, "func_800796A0") : std::nullopt) {
             game::set_behaviour(rdram, ctx, rival, game::address_of::func_80031254);
@@ -112,7 +113,7 @@ void set_up(const Host& f) {
         const game::CameraState cam(rdram, game::kCameraState);
         cam.set_previous_mode(cam.mode());
         cam.set_mode(kRaceView);
-        const std::int32_t camera = game::spawn_slot(rdram, ctx, 8, 450, {f.o.pos(0), f.o.pos(1), f.o.pos(2)}, game::ShadowChild::kWithout);
+        const std::int32_t camera = game::spawn_slot(rdram, ctx, game::kinds::kSceneActors, game::types::kRig, {f.o.pos(0), f.o.pos(1), f.o.pos(2)}, game::ShadowChild::kWithout);
         game::kCameraObjectSlot.store(rdram, static_cast<std::int16_t>(camera));
         if (const auto c = camera != GameObject::kNoObject ? obj::slot_object(rdram, camera, "func_800796A0") : std::nullopt) {
             game::set_behaviour(rdram, ctx, camera, game::address_of::func_800064F0);
@@ -137,7 +138,7 @@ void set_up(const Host& f) {
     const std::int32_t markers = v.markers;
     for (std::int32_t i = 0; i < markers; i++) {
         const game::CourseMarker m = game::CourseMarker::element(rdram, game::kCourseMarkers, static_cast<std::uint32_t>(i));
-        const std::int32_t slot = game::spawn_slot(rdram, ctx, 1, 56, {m.pos(0), m.pos(1) + 15.0f, m.pos(2)});
+        const std::int32_t slot = game::spawn_slot(rdram, ctx, game::kinds::kStageObjects, game::types::kSpinnerPickup, {m.pos(0), m.pos(1) + 15.0f, m.pos(2)});
         if (const auto marker = slot != GameObject::kNoObject ? obj::slot_object(rdram, slot, "func_800796A0") : std::nullopt) {
             marker->set_flags(marker->flags() | obj::kNoViewCone);
             for (std::uint32_t k = 0; k < 3; k++) {
@@ -293,7 +294,7 @@ void main_state(const Host& f) {
                 }
             } else {
                 set_stage_flags(rdram, static_cast<std::uint16_t>(stage_flags(rdram) & ~kIntroHeard));
-                const std::int32_t slot = game::spawn_slot(rdram, ctx, 6, 129, {7341.0f, 500.0f, game::kRacePrizeZ.load(rdram), 0.0f, 180.0f});
+                const std::int32_t slot = game::spawn_slot(rdram, ctx, game::kinds::kEffects, game::types::kCarrier, {7341.0f, 500.0f, game::kRacePrizeZ.load(rdram), 0.0f, 180.0f});
                 if (const auto prize = slot != GameObject::kNoObject ? obj::slot_object(rdram, slot, "func_800796A0") : std::nullopt) {
                     game::set_behaviour(rdram, ctx, slot, game::address_of::func_80039254);
                     game::RacePrize(rdram, prize->address()).set_kind_word(6);

@@ -8,6 +8,7 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
+#include "shared/object_kinds.hpp"
 #include "shared/routines.hpp"
 #include "stages/stage_blocks.hpp"
 
@@ -150,17 +151,17 @@ void func_8000D420(std::uint8_t* rdram, RegisterContext* ctx) {
     }
 
     if (mode == 153) {
-        game::spawn_slot(rdram, ctx, 8, 466, {0.0f, 0.0f, 0.0f});
+        game::spawn_slot(rdram, ctx, game::kinds::kSceneActors, game::types::kMode153Controller, {0.0f, 0.0f, 0.0f});
     } else {
         recomp::call<void>(rdram, ctx, func_80023468, game::kStagePlacementLists.load(rdram, stage));
         if (stage == 13 && recomp::call<std::int32_t>(rdram, ctx, func_80076FA0, 32) != 0) {
-            game::spawn_slot(rdram, ctx, 1, 32, {500.0f, 272.0f, -500.0f});
+            game::spawn_slot(rdram, ctx, game::kinds::kStageObjects, game::types::kStage13Item, {500.0f, 272.0f, -500.0f});
         }
     }
 
     switch (stage) {
     case 6: {
-        const std::int32_t slot = game::spawn_slot(rdram, ctx, 2, 450, {6005.0f, 50.0f, game::kStage6ObjectZ.load(rdram)});
+        const std::int32_t slot = game::spawn_slot(rdram, ctx, game::kinds::kActors, game::types::kRig, {6005.0f, 50.0f, game::kStage6ObjectZ.load(rdram)});
         game::set_behaviour(rdram, ctx, slot, game::GameObject::kStage6Behaviour);
         // A spawn that found no free slot (-1) leaves no object to mark; the behaviour's set-up
         // has reported it.
@@ -175,12 +176,12 @@ void func_8000D420(std::uint8_t* rdram, RegisterContext* ctx) {
         play.set_unknown_0x6B(0);
         if (!is_scene_mode(mode) && mode != 200 &&
             (static_cast<std::uint32_t>(play.progress() >> 32) & kBossBeatenFlag) == 0) {
-            spawn_at_placement(rdram, ctx, 6, 351, record.placements(0));
+            spawn_at_placement(rdram, ctx, game::kinds::kEffects, game::types::kGuide, record.placements(0));
         }
         break;
     case 14:
         if (mode != 151 && mode != 152) {
-            spawn_at_placement(rdram, ctx, 6, 351, record.placements(0));
+            spawn_at_placement(rdram, ctx, game::kinds::kEffects, game::types::kGuide, record.placements(0));
         }
         play.set_health(kFullHitPoints);
         play.set_unknown_0x6B(0);

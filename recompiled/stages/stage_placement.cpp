@@ -35,7 +35,7 @@ constexpr std::int32_t kFromSurface = 7, kToSurface = 8, kWatchCooldown = 300;
 
 // A flag-carrying type-129 object with its progress flag number.
 void place_carrier(std::uint8_t* rdram, RegisterContext* ctx, st::Point at, float heading, std::uint16_t flag) {
-    const std::int32_t carrier = st::spawn(rdram, ctx, 8, 129, at, heading);
+    const std::int32_t carrier = st::spawn(rdram, ctx, game::kinds::kSceneActors, game::types::kCarrier, at, heading);
     if (const auto o = obj::slot_object(rdram, carrier, "func_800662B0")) {
         o->set_placement_word(static_cast<std::int16_t>(flag));
     }
@@ -82,7 +82,7 @@ void guide_step(std::uint8_t* rdram, RegisterContext* ctx, const game::GameObjec
             break;
         }
         case 50:
-            st::spawn_with_word(rdram, ctx, 8, 98, {3689.0f, 501.0f, game::kGuideGateZ.load(rdram)},
+            st::spawn_with_word(rdram, ctx, game::kinds::kSceneActors, game::types::kDoor, {3689.0f, 501.0f, game::kGuideGateZ.load(rdram)},
                                 game::kGuideGateHeading.load(rdram), 8);
             self.set_state(51);
             break;
@@ -94,7 +94,7 @@ void guide_step(std::uint8_t* rdram, RegisterContext* ctx, const game::GameObjec
             break;
         case 52: talk(rdram, ctx, self, 0, 51); break;
         case 100:
-            st::spawn_with_word(rdram, ctx, 2, 96, {770.0f, 106.0f, game::kGuideFirstFigureZ.load(rdram)},
+            st::spawn_with_word(rdram, ctx, game::kinds::kActors, game::types::kGuideFigure, {770.0f, 106.0f, game::kGuideFirstFigureZ.load(rdram)},
                                 game::kGuideFirstFigureHeading.load(rdram), 1);
             self.set_state(101);
             break;
@@ -107,13 +107,13 @@ void guide_step(std::uint8_t* rdram, RegisterContext* ctx, const game::GameObjec
             }
             break;
         case 150:
-            st::spawn_with_word(rdram, ctx, 2, 96, {3725.0f, 526.0f, game::kGuideSecondFigureZ.load(rdram)},
+            st::spawn_with_word(rdram, ctx, game::kinds::kActors, game::types::kGuideFigure, {3725.0f, 526.0f, game::kGuideSecondFigureZ.load(rdram)},
                                 game::kGuideSecondFigureHeading.load(rdram), 2);
             self.set_state(151);
             break;
         case 200:
             place_carrier(rdram, ctx, {3372.0f, 501.0f, game::kGuideLastCarrierZ.load(rdram)}, 3.0f, 23);
-            st::spawn_with_word(rdram, ctx, 2, 96, {3725.0f, 526.0f, game::kGuideThirdFigureZ.load(rdram)},
+            st::spawn_with_word(rdram, ctx, game::kinds::kActors, game::types::kGuideFigure, {3725.0f, 526.0f, game::kGuideThirdFigureZ.load(rdram)},
                                 game::kGuideThirdFigureHeading.load(rdram), 3);
             self.set_state(201);
             break;
@@ -149,9 +149,9 @@ void func_800668A0(std::uint8_t* rdram, RegisterContext* ctx) {
         return;
     }
     if (!st::flag_set(rdram, ctx, 42)) {
-        st::spawn(rdram, ctx, 1, 42, {1573.0f, 430.0f, -476.0f}, 90.0f);
+        st::spawn(rdram, ctx, game::kinds::kStageObjects, game::types::kFirstPlacerFigure, {1573.0f, 430.0f, -476.0f}, 90.0f);
     }
-    st::spawn_with_word(rdram, ctx, 8, 98, {273.0f, 51.0f, game::kFirstPlacerGateZ.load(rdram)}, 225.0f, 5);
+    st::spawn_with_word(rdram, ctx, game::kinds::kSceneActors, game::types::kDoor, {273.0f, 51.0f, game::kFirstPlacerGateZ.load(rdram)}, 225.0f, 5);
     self->set_state(1);
 }
 
@@ -166,10 +166,10 @@ void func_800676B0(std::uint8_t* rdram, RegisterContext* ctx) {
         return;
     }
     if (!st::flag_set(rdram, ctx, 44)) {
-        st::spawn(rdram, ctx, 1, 44, {480.0f, 630.0f, game::kSecondPlacerFigureZ.load(rdram)}, 90.0f);
+        st::spawn(rdram, ctx, game::kinds::kStageObjects, game::types::kSecondPlacerFigure, {480.0f, 630.0f, game::kSecondPlacerFigureZ.load(rdram)}, 90.0f);
     }
     if ((st::play(rdram).saved_values(kStoneStage) & kStoneBit) == 0) {
-        st::spawn_with_word(rdram, ctx, 8, 105, {-123.0f, -14.0f, game::kSecondPlacerGateZ.load(rdram)}, 180.0f, 0);
+        st::spawn_with_word(rdram, ctx, game::kinds::kSceneActors, game::types::kFollower, {-123.0f, -14.0f, game::kSecondPlacerGateZ.load(rdram)}, 180.0f, 0);
     }
     self->set_state(1);
 }

@@ -13,6 +13,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/stages_records.hpp"
 #include "shared/game_objects.hpp"
+#include "shared/object_kinds.hpp"
 #include "shared/routines.hpp"
 #include "stages/set_piece_steps.hpp"
 
@@ -61,7 +62,7 @@ void change_part(std::uint8_t* rdram, RegisterContext* ctx, std::uint16_t part) 
 
 // The flag carrier (type 129) whose slot the stage keeps in one halfword.
 void place_carrier(std::uint8_t* rdram, RegisterContext* ctx, st::Point at) {
-    const std::int32_t carrier = st::spawn(rdram, ctx, 8, 129, at, 90.0f);
+    const std::int32_t carrier = st::spawn(rdram, ctx, game::kinds::kSceneActors, game::types::kCarrier, at, 90.0f);
     game::kFlagCarrierSlot.store(rdram, recomp::low_half(static_cast<std::uint32_t>(carrier)));
     if (const auto o = obj::slot_object(rdram, carrier, "func_800678A0")) {
         o->set_placement_word(kCarrierFlag);
@@ -73,8 +74,8 @@ std::int32_t carrier_slot(std::uint8_t* rdram) { return recomp::load_s16(rdram, 
 void set_up(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& self) {
     const WaterLevelController w(rdram, self.address());
     game::kCurrentObjectGroup.store(rdram, 0);
-    st::spawn_with_word(rdram, ctx, 8, 105, {-902.0f, -299.0f, -1320.0f}, 45.0f, 2);
-    st::spawn_with_word(rdram, ctx, 8, 105, {-932.0f, -298.0f, game::kWaterGateZ.load(rdram)}, 90.0f, 5);
+    st::spawn_with_word(rdram, ctx, game::kinds::kSceneActors, game::types::kFollower, {-902.0f, -299.0f, -1320.0f}, 45.0f, 2);
+    st::spawn_with_word(rdram, ctx, game::kinds::kSceneActors, game::types::kFollower, {-932.0f, -298.0f, game::kWaterGateZ.load(rdram)}, 90.0f, 5);
     place_carrier(rdram, ctx, {-1346.0f, -39.0f, -980.0f});
     st::load_data_block(rdram, ctx, kRom, kBytes);
     w.set_summoning_step(0);
@@ -196,7 +197,7 @@ void summon(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& self, s
             if (w.summoning_timer() >= 1) {
                 break;
             }
-            w.set_summoned(st::spawn_facing_character(rdram, ctx, 2, 444, {self.pos(0), self.pos(1), self.pos(2)}, 0.0f,
+            w.set_summoned(st::spawn_facing_character(rdram, ctx, game::kinds::kActors, game::types::kWaterSummoned, {self.pos(0), self.pos(1), self.pos(2)}, 0.0f,
                                                       "func_800678A0"));
             if (!obj::is_slot(w.summoned())) {
                 break;  // retried every frame

@@ -13,6 +13,7 @@
 #include "recompiled/scenes_records.hpp"
 #include "recompiled/stages_records.hpp"
 #include "shared/game_objects.hpp"
+#include "shared/object_kinds.hpp"
 #include "shared/routines.hpp"
 #include "stages/set_piece_steps.hpp"
 
@@ -103,7 +104,7 @@ void stream(std::uint8_t* rdram, RegisterContext* ctx, const ZoneStreamer& w, co
 void set_up(std::uint8_t* rdram, RegisterContext* ctx, const game::GameObject& self) {
     const ZoneStreamer w(rdram, self.address());
     if (!st::flag_set(rdram, ctx, kGateFlag)) {
-        st::spawn_with_word(rdram, ctx, 8, 99, {1516.0f, 251.0f, game::kStreamGateZ.load(rdram)}, 225.0f, 0);
+        st::spawn_with_word(rdram, ctx, game::kinds::kSceneActors, game::types::kGateSwitch, {1516.0f, 251.0f, game::kStreamGateZ.load(rdram)}, 225.0f, 0);
     }
     st::load_data_block(rdram, ctx, kRom, kBytes);
     for (std::uint32_t i = 0; i < kSlots; i++) {
@@ -150,7 +151,7 @@ void open_arena(std::uint8_t* rdram, RegisterContext* ctx, const game::GameObjec
             }
             break;
         case 3: {
-            w.set_summoned(st::spawn_facing_character(rdram, ctx, 2, 443, {self.pos(0), self.pos(1) - 200.0f, self.pos(2)}, 0.0f,
+            w.set_summoned(st::spawn_facing_character(rdram, ctx, game::kinds::kActors, game::types::kArenaSummoned, {self.pos(0), self.pos(1) - 200.0f, self.pos(2)}, 0.0f,
                                                       "func_80069220"));
             if (obj::is_slot(w.summoned())) {
                 w.set_arena_step(4);
