@@ -120,7 +120,7 @@ void set_up(const Scene& s) {
         }
     }
 
-    s.self.set_slots(kActor6, scenes::spawn(rdram, ctx, game::kinds::kActors, 11,
+    s.self.set_slots(kActor6, scenes::spawn(rdram, ctx, game::kinds::kActors, game::types::kLeadSceneActor,
                                             {30.0f, 31.0f, game::kSequenceActor6Z.load(rdram)}, {}));
     if (const auto a = s.slot_object(kActor6)) {
         scenes::install(rdram, ctx, s.self.slots(kActor6), kActorBehaviour);

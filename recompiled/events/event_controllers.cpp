@@ -323,10 +323,10 @@ void set_up_first_scene(std::uint8_t* rdram, RegisterContext* ctx, const game::F
     place.set_rotation_x(0, 0.0f);
     place.set_rotation_y(0, 0.0f);
     place.set_rotation_z(0, 0.0f);
-    const std::int32_t first = scenes::spawn(rdram, ctx, game::kinds::kActors, 11, {place.x(0), place.y(0), place.z(0)}, {});
+    const std::int32_t first = scenes::spawn(rdram, ctx, game::kinds::kActors, game::types::kLeadSceneActor, {place.x(0), place.y(0), place.z(0)}, {});
     scene(rdram).set_actors(0, static_cast<std::int16_t>(first));
     const std::int32_t second =
-        scenes::spawn(rdram, ctx, game::kinds::kActors, 5, {place.x(1), place.y(1), place.z(1)}, {0.0f, 180.0f, 0.0f});
+        scenes::spawn(rdram, ctx, game::kinds::kActors, game::types::kSmallSceneActor, {place.x(1), place.y(1), place.z(1)}, {0.0f, 180.0f, 0.0f});
     scene(rdram).set_actors(1, static_cast<std::int16_t>(second));
     scenes::install(rdram, ctx, first, 0);
     scenes::install(rdram, ctx, second, 0);

@@ -17,7 +17,6 @@ using game::GameObject;
 namespace scenes = game::scenes;
 
 constexpr std::uint32_t kSmallActor = 0;  // the object of the leap, in the steps' first object slot
-constexpr std::uint32_t kSmallActorType = 5;
 constexpr std::uint32_t kCarriedEffect = 0, kCarrier = 1, kFollower = 2;  // the set piece's objects
 
 const Point kSideEye{110.0f, 6.0f, 113.0f}, kSideTarget{-288.0f, 66.0f, -97.0f};
@@ -186,13 +185,13 @@ void func_8006DB3C(std::uint8_t* rdram, RegisterContext* ctx) {
     std::uint32_t result = kRunning;
     if (s.step() == kPhaseStart) {
         const std::int32_t slot =
-            scenes::spawn(rdram, ctx, game::kinds::kActors, kSmallActorType, {187.0f, 40.0f, -187.0f}, {}, false);
+            scenes::spawn(rdram, ctx, game::kinds::kActors, game::types::kSmallSceneActor, {187.0f, 40.0f, -187.0f}, {}, false);
         s.set_step_objects(kSmallActor, static_cast<std::int16_t>(slot));
         if (const auto a = scenes::object_of(rdram, slot, __func__)) {
             scenes::install(rdram, ctx, slot, game::address_of::func_8002D6BC);
             a->set_anim_mode(2);
-            a->set_texture_override(type_word(rdram, kSmallActorType));
-            a->set_anim_bank(params(rdram, kSmallActorType).anim_bank());
+            a->set_texture_override(type_word(rdram, game::types::kSmallSceneActor));
+            a->set_anim_bank(params(rdram, game::types::kSmallSceneActor).anim_bank());
             animate(rdram, ctx, slot, 5);
         }
         place_camera(rdram, {260.0f, 62.0f, 104.0f}, {188.0f, 53.0f, -96.0f});
@@ -258,12 +257,12 @@ void func_8006DFA0(std::uint8_t* rdram, RegisterContext* ctx) {
         game::play_music(rdram, ctx, 11u, 0u);
         place_camera(rdram, {219.0f, 159.0f, 350.0f}, {92.0f, 79.0f, 149.0f});
         s.set_effects(kCarriedEffect, static_cast<std::int16_t>(scenes::spawn(rdram, ctx, game::kinds::kEffects, game::types::kZone, {}, {}, false)));
-        const std::int32_t carrier = scenes::spawn(rdram, ctx, game::kinds::kActors, 91, {0.0f, 100.0f, 40.0f}, {}, false);
+        const std::int32_t carrier = scenes::spawn(rdram, ctx, game::kinds::kActors, game::types::kSceneCarrier, {0.0f, 100.0f, 40.0f}, {}, false);
         s.set_effects(kCarrier, static_cast<std::int16_t>(carrier));
         scenes::install(rdram, ctx, carrier, game::address_of::func_80028C00);
         std::int32_t follower = game::GameObject::kNoObject;
         if (const auto c = scenes::object_of(rdram, carrier, __func__)) {
-            follower = scenes::spawn(rdram, ctx, game::kinds::kEffects, 78, position(*c), {}, true);
+            follower = scenes::spawn(rdram, ctx, game::kinds::kEffects, game::types::kSceneCarrierFollower, position(*c), {}, true);
             if (const auto f = scenes::object_of(rdram, follower, __func__)) {
                 f->set_vars(0, static_cast<std::uint32_t>(carrier));
                 scenes::install(rdram, ctx, follower, game::address_of::func_80028CF8);

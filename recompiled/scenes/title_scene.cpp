@@ -171,17 +171,20 @@ void backdrop(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& self)
         std::uint32_t type;
         Point at;
     };
+    constexpr std::uint32_t kLarge = game::types::kFirstTitleLargeFigure;
     const float far_z = game::kTitleFigureZ.load(rdram, 0), farther_z = game::kTitleFigureZ.load(rdram, 1);
-    const Figure figures[5] = {{374, {0.0f, 20.0f, 800.0f}},    {375, {-250.0f, 50.0f, far_z}},
-                               {376, {200.0f, -10.0f, 820.0f}}, {377, {250.0f, 150.0f, farther_z}},
-                               {374, {-50.0f, 100.0f, farther_z}}};
+    const Figure figures[5] = {{kLarge, {0.0f, 20.0f, 800.0f}},
+                               {kLarge + 1, {-250.0f, 50.0f, far_z}},
+                               {kLarge + 2, {200.0f, -10.0f, 820.0f}},
+                               {kLarge + 3, {250.0f, 150.0f, farther_z}},
+                               {kLarge, {-50.0f, 100.0f, farther_z}}};
     for (std::uint32_t i = 0; i < 5; i++) {
         const std::int32_t slot = spawn(rdram, ctx, game::kinds::kStageObjects, figures[i].type, figures[i].at, {0.0f, 180.0f, 0.0f});
         v.set_large_figures(i, static_cast<std::int16_t>(slot));
         if (const auto o = object_of(rdram, slot, "func_80035CE0")) set_uniform_scale(*o, 3.5f);
     }
     for (std::uint32_t i = 0; i < 10; i++) {
-        const std::int32_t slot = spawn(rdram, ctx, game::kinds::kEffects, 373, {0.0f, 0.0f, -200.0f}, {0.0f, 180.0f, 0.0f});
+        const std::int32_t slot = spawn(rdram, ctx, game::kinds::kEffects, game::types::kFadingTitleStreamer, {0.0f, 0.0f, -200.0f}, {0.0f, 180.0f, 0.0f});
         v.set_fading_streamers(i, static_cast<std::int16_t>(slot));
         if (const auto o = object_of(rdram, slot, "func_80035CE0")) {
             set_uniform_scale(*o, 1.0f);
@@ -190,7 +193,7 @@ void backdrop(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& self)
         }
     }
     for (std::uint32_t i = 0; i < 6; i++) {
-        const std::int32_t slot = spawn(rdram, ctx, game::kinds::kStageObjects, 366 + i, {0.0f, -100.0f, -155.0f});
+        const std::int32_t slot = spawn(rdram, ctx, game::kinds::kStageObjects, game::types::kFirstTitleStreamer + i, {0.0f, -100.0f, -155.0f});
         v.set_streamers(i, static_cast<std::int16_t>(slot));
         if (const auto o = object_of(rdram, slot, "func_80035CE0")) {
             set_uniform_scale(*o, 1.5f);
@@ -206,14 +209,14 @@ void backdrop(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& self)
             install(rdram, ctx, slot, game::address_of::func_80027E80);
         }
     }
-    const std::int32_t swimmer = spawn(rdram, ctx, game::kinds::kEffects, 372, {0.0f, -100.0f, -155.0f});
+    const std::int32_t swimmer = spawn(rdram, ctx, game::kinds::kEffects, game::types::kTitleSwimmer, {0.0f, -100.0f, -155.0f});
     v.set_swimmer(static_cast<std::int16_t>(swimmer));
     if (const auto o = object_of(rdram, swimmer, "func_80035CE0")) {
         o->set_default_render_mode(kSceneryRenderMode);
         write_words(*o, 0, {20, -20, -100, -155, 1000, 1, 300});
         install(rdram, ctx, swimmer, game::address_of::func_800376D4);
     }
-    const std::int32_t flyer = spawn(rdram, ctx, game::kinds::kEffects, 365, {});
+    const std::int32_t flyer = spawn(rdram, ctx, game::kinds::kEffects, game::types::kTitleFlyer, {});
     v.set_flyer(static_cast<std::int16_t>(flyer));
     install(rdram, ctx, flyer, game::address_of::func_800379EC);
 }
@@ -254,7 +257,7 @@ void func_80035CE0(std::uint8_t* rdram, RegisterContext* ctx) {
                 self.set_vars(0, 0);
             }
             if (left < 0) {
-                spawn_opening_model(rdram, ctx, 0, 362, {0.0f, 80.0f, 0.0f});
+                spawn_opening_model(rdram, ctx, 0, game::types::kFirstOpeningModel, {0.0f, 80.0f, 0.0f});
                 game::play_music(rdram, ctx, kTitleMusic, 0u);
                 self.set_vars(0, 240);
                 self.set_state(20);
@@ -263,7 +266,7 @@ void func_80035CE0(std::uint8_t* rdram, RegisterContext* ctx) {
         }
         case 20:
             if (countdown(self) < 0 || gs.mode_step() != 0) {
-                spawn_opening_model(rdram, ctx, 1, 363, {0.0f, 20.0f, 1000.0f});
+                spawn_opening_model(rdram, ctx, 1, game::types::kSecondOpeningModel, {0.0f, 20.0f, 1000.0f});
                 self.set_vars(0, 240);
                 self.set_state(30);
             }

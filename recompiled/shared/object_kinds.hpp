@@ -26,6 +26,8 @@ inline constexpr std::uint32_t kGallery = 9;  // slots 240-255: the item gallery
 // comment says what else the code uses it as.
 namespace game::types {
 
+inline constexpr std::uint32_t kSmallSceneActor = 5;  // the scenes' small actor: the second scene's leap, the opening pair's second
+inline constexpr std::uint32_t kLeadSceneActor = 11;  // the opening pair's first actor; the command-list scene's seventh
 inline constexpr std::uint32_t kPlainPickup = 21;  // also plain
 inline constexpr std::uint32_t kHealPickup = 22;  // also heal
 inline constexpr std::uint32_t kPairedItem = 28;  // also paired
@@ -43,11 +45,13 @@ inline constexpr std::uint32_t kFreezePickup = 51;  // also freeze
 inline constexpr std::uint32_t kSpinnerPickup = 56;  // also spinner
 inline constexpr std::uint32_t kBonusPickup = 62;  // also bonus, first reward
 inline constexpr std::uint32_t kLifePickup = 66;  // also life, reward
+inline constexpr std::uint32_t kSceneCarrierFollower = 78;  // the effect that follows the second scene's carrier
 inline constexpr std::uint32_t kGalleryFrame = 79;  // also frame
 inline constexpr std::uint32_t kGalleryViewer = 80;  // also viewer
 inline constexpr std::uint32_t kGalleryPanel = 81;  // also panel
 inline constexpr std::uint32_t kGalleryArrow = 82;  // also arrow
 inline constexpr std::uint32_t kArenaMember = 90;  // also member
+inline constexpr std::uint32_t kSceneCarrier = 91;  // the second scene's carrier
 inline constexpr std::uint32_t kPartner = 94;
 inline constexpr std::uint32_t kGuideFigure = 96;  // the figures the guide's stage placement sets along its way
 inline constexpr std::uint32_t kDoor = 98;
@@ -70,7 +74,14 @@ inline constexpr std::uint32_t kOrb = 354;  // also companion, part, sphere
 inline constexpr std::uint32_t kBubble = 355;
 inline constexpr std::uint32_t kRipple = 358;
 inline constexpr std::uint32_t kTitleFigure = 361;
+inline constexpr std::uint32_t kFirstOpeningModel = 362;
+inline constexpr std::uint32_t kSecondOpeningModel = 363;
 inline constexpr std::uint32_t kTitleTile = 364;  // also tile
+inline constexpr std::uint32_t kTitleFlyer = 365;
+inline constexpr std::uint32_t kFirstTitleStreamer = 366;  // the title's six streamers are types 366 to 371
+inline constexpr std::uint32_t kTitleSwimmer = 372;
+inline constexpr std::uint32_t kFadingTitleStreamer = 373;
+inline constexpr std::uint32_t kFirstTitleLargeFigure = 374;  // the title's large figures are types 374 to 377
 inline constexpr std::uint32_t kDust = 387;  // also drift, fragment, mote, smoke, spark
 inline constexpr std::uint32_t kZone = 388;
 inline constexpr std::uint32_t kRiser = 391;  // also rising
