@@ -262,7 +262,7 @@ void func_8006DFA0(std::uint8_t* rdram, RegisterContext* ctx) {
         scenes::install(rdram, ctx, carrier, game::address_of::func_80028C00);
         std::int32_t follower = game::GameObject::kNoObject;
         if (const auto c = scenes::object_of(rdram, carrier, __func__)) {
-            follower = scenes::spawn(rdram, ctx, game::kinds::kEffects, game::types::kSceneCarrierFollower, position(*c), {}, true);
+            follower = scenes::spawn(rdram, ctx, game::kinds::kEffects, game::types::kFollowingEffect, position(*c), {}, true);
             if (const auto f = scenes::object_of(rdram, follower, __func__)) {
                 f->set_vars(0, static_cast<std::uint32_t>(carrier));
                 scenes::install(rdram, ctx, follower, game::address_of::func_80028CF8);

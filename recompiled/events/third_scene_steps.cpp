@@ -192,7 +192,7 @@ void func_80071030(std::uint8_t* rdram, RegisterContext* ctx) {
     if (s.step() == kPhaseStart) {
         std::int32_t follower = GameObject::kNoObject;
         if (const auto guide = step_object(rdram, kGuide, __func__)) {
-            follower = scenes::spawn(rdram, ctx, game::kinds::kEffects, 78, position(*guide), {}, true);
+            follower = scenes::spawn(rdram, ctx, game::kinds::kEffects, game::types::kFollowingEffect, position(*guide), {}, true);
             if (const auto f = scenes::object_of(rdram, follower, __func__)) {
                 f->set_vars(0, static_cast<std::uint32_t>(s.step_objects(kGuide)));
                 scenes::install(rdram, ctx, follower, game::address_of::func_80028CF8);

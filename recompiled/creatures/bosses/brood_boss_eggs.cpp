@@ -245,7 +245,7 @@ void orbit(const Egg& e) {
         game::play_sound(e.rdram, e.ctx, 53, kChannel);
         game::brood_boss::burst_into_fragments(
             e.rdram, e.ctx, o,
-            {12, game::kinds::kEffects, 76, 90, e.data(game::kOrbitFragmentSpread), e.data(game::kOrbitFragmentClimb)},
+            {12, game::kinds::kEffects, game::types::kOrbitFragment, 90, e.data(game::kOrbitFragmentSpread), e.data(game::kOrbitFragmentClimb)},
             "func_8005925C");
         game::free_object(e.rdram, e.ctx, e.slot);
     }

@@ -60,7 +60,7 @@ void shake(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const G
         bs::channel_pitch(rdram, ctx, 0.5f, kChannel);
         game::play_sound(rdram, ctx, 53, kChannel);
         game::brood_boss::burst_into_fragments(rdram, ctx, o,
-                                               {24, game::kinds::kShots, 78, 150, game::kPodFragmentSpread.load(rdram),
+                                               {24, game::kinds::kShots, game::types::kFollowingEffect, 150, game::kPodFragmentSpread.load(rdram),
                                                 game::kPodFragmentClimb.load(rdram)},
                                                "func_80058E04");
         game::free_object(rdram, ctx, slot);
