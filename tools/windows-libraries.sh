@@ -87,10 +87,13 @@ if [ ! -e "$cache/.key" ]; then
   fi
   source_dir() { find "$sources" -mindepth 1 -maxdepth 1 -type d -name "$1-*" | head -1; }
 
-  cmake_configure() {  # <source dir> <cmake options...>: a static Release build with the project's toolchain
+  # A static Release build with the project's toolchain, at -O2 as Debian builds its own packages
+  # (CMake's Release is -O3, which took a twentieth longer to compile).
+  cmake_configure() {  # <source dir> <cmake options...>
     local src=$1
     shift
     quiet cmake -S "$src" -B "$src/build-windows" -G Ninja -Wno-dev -DCMAKE_BUILD_TYPE=Release \
+          -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
           -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_INSTALL_PREFIX="$staging" \
           -DCMAKE_PREFIX_PATH="$staging" -DCMAKE_FIND_ROOT_PATH="$staging" -DBUILD_SHARED_LIBS=OFF "$@"
   }
@@ -128,7 +131,10 @@ if [ ! -e "$cache/.key" ]; then
   # build a third longer.
   library sdl2 libsdl2 "" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_CCACHE=OFF
   library fmt fmtlib "" -DFMT_TEST=OFF -DFMT_DOC=OFF
-  library asmjit asmjit "" -DASMJIT_STATIC=ON -DASMJIT_TEST=OFF
+  # asmjit: the x86 back end alone (the live recompiler's only target), in CMake's unity batches:
+  # each of its 58 sources reads the same large headers, and in batches it builds in a quarter of
+  # the time (97 processor seconds down to 24).
+  library asmjit asmjit "" -DASMJIT_STATIC=ON -DASMJIT_TEST=OFF -DASMJIT_NO_FOREIGN=ON -DCMAKE_UNITY_BUILD=ON
 
   # xxHash, stb and Dear ImGui through the Makefiles of their Debian packages.
   if ! done_step xxhash; then
