@@ -689,7 +689,7 @@ TEST(PlayingTheProgramOnTheCartridge, EachNewGameReachesPlayPausesShowsEveryMenu
     ASSERT_TRUE(screens) << "a golden of " << ZENTO_CARTRIDGE_GOLDENS << " is missing";
 
     // Drawing dominates at the console's resolution, as in the in-process runs (the driver's
-    // defaults); the first start compiles into a driver cache of the test's own, empty as on a
+    // compiler defaults, drawing on its queue thread); the first start compiles into a driver cache of the test's own, empty as on a
     // fresh machine, which the later starts reuse.
     test::tune_software_driver(test::SoftwareDriverWork::kDrawBound);
     const std::filesystem::path top =
