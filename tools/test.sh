@@ -134,16 +134,25 @@ later() {
     [ "$status" -eq 0 ] || return "$status"
   done
 }
-# joined <build>: waits for the later build <build>, prints its log and returns its status. A
-# foreground that waits has nothing left to give the chain: its processes (every one below it,
-# since ninja starts each compile in a process group of its own) take the normal priority back, as
-# in the idle class on a loaded machine they would get next to no processor.
+# chain_priority <idle|other>: the scheduling class of every process of the chain of later builds
+# (every one below it, since ninja starts each compile in a process group of its own).
 descendants() { local child; echo "$1"; for child in $(ps -o pid= --ppid "$1"); do descendants "$child"; done; }
-joined() {
+chain_priority() {
   local pid
-  if [ ! -f "$work/$1.status" ]; then
-    for pid in $(descendants "$later_pid"); do chrt --other -p 0 "$pid" >/dev/null 2>&1 || true; done
-  fi
+  # none once the chain has ended (its number may be another process's by then)
+  [ "$(ps -o ppid= -p "$later_pid" 2>/dev/null | tr -d ' ')" = "$$" ] || return 0
+  for pid in $(descendants "$later_pid"); do
+    chrt --"$1" -p 0 "$pid" >/dev/null 2>&1 || { [ "$1" = other ] || renice -n 19 -p "$pid" >/dev/null 2>&1; } || true
+  done
+}
+# joined <build>: waits for the later build <build>, prints its log and returns its status. A
+# foreground that waits has nothing left to give the chain: its processes take the normal priority
+# back, as in the idle class on a loaded machine they would get next to no processor. Once the
+# build is done they go back to the idle class, so that the build's tests come first: beside a
+# build at the normal priority the Windows program under wine got a third of two processors, and
+# its logo scene did not show within its test's four minutes.
+joined() {
+  [ -f "$work/$1.status" ] || chain_priority other
   until [ -f "$work/$1.status" ]; do
     if ! kill -0 "$later_pid" 2>/dev/null && [ ! -f "$work/$1.status" ]; then
       cat "$work"/*.log 2>/dev/null || true
@@ -152,6 +161,7 @@ joined() {
     fi
     sleep 1
   done
+  chain_priority idle
   cat "$work/$1.log"
   return "$(cat "$work/$1.status")"
 }
