@@ -128,8 +128,10 @@ if [ ! -e "$cache/.key" ]; then
           -DBUILD_TOOLS=OFF -DBUILD_REGRESS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_DOC=OFF
   # Without ccache, which SDL's build otherwise puts before the compiler by itself: these compiles
   # miss an empty cache anyway, and preprocessing windows.h once more for every source made the
-  # build a third longer.
-  library sdl2 libsdl2 "" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_CCACHE=OFF
+  # build a third longer. Without SDL's render subsystem: the program draws through its own Vulkan
+  # and Direct3D 12 back ends and takes from SDL only its window, events, input and audio; the 2D
+  # renderers were some 14 of the libraries' 240 processor seconds.
+  library sdl2 libsdl2 "" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_CCACHE=OFF -DSDL_RENDER=OFF
   library fmt fmtlib "" -DFMT_TEST=OFF -DFMT_DOC=OFF
   # asmjit: the x86 back end alone (the live recompiler's only target), in CMake's unity batches:
   # each of its 58 sources reads the same large headers, and in batches it builds in a quarter of
