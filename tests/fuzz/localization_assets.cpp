@@ -1,7 +1,8 @@
 // Reading the localization assets: any bytes as the manifest, as one of the four text files or as
 // the font's description or BMP atlas load without a crash, give only well-formed results, and
-// never change the file they came from. Built three times: ZENTO_FUZZ_LOCALIZATION_MANIFEST,
-// _TEXT (the first byte picks the file) and _FONT (the first byte picks description or atlas).
+// never change the file they came from. Compiled once and linked as three programs, each reading
+// one kind of asset, told by its name: localization_manifest_fuzz, localization_text_fuzz (the
+// first byte picks the file) and localization_font_fuzz (the first byte picks description or atlas).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -11,6 +12,8 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "fuzz_scratch_folder.hpp"
 #include "localization/languages.hpp"
@@ -63,20 +66,16 @@ void write_file(const fs::path& file, const std::string& bytes) {
     std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-[[maybe_unused]] void check_entries(const std::vector<loc::TextEntry>& list, std::uint8_t terminator) {
+void check_entries(const std::vector<loc::TextEntry>& list, std::uint8_t terminator) {
     for (const loc::TextEntry& e : list) {
         check(!e.source.empty() && e.source.size() <= 4096, "source bytes out of range");
         check(!e.translated.empty() && e.translated.back() == terminator, "translation without its terminator");
     }
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const test::LocalizationAssets& a = fixture().assets;
-    std::string bytes;
-    fs::path file;
-#if defined(ZENTO_FUZZ_LOCALIZATION_MANIFEST)
+// Each reader writes the input as its file and reads it; false when the input is not one.
+bool read_manifest_input(const test::LocalizationAssets& a, const std::uint8_t* data, std::size_t size, fs::path& file,
+                         std::string& bytes) {
     bytes.assign(reinterpret_cast<const char*>(data), size);
     file = a.folder() / "languages.json";
     write_file(file, bytes);
@@ -87,9 +86,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                   !list[i].name.empty() && !list[i].original,
               "an invalid language was accepted");
     }
-#elif defined(ZENTO_FUZZ_LOCALIZATION_TEXT)
+    return true;
+}
+
+bool read_text_input(const test::LocalizationAssets& a, const std::uint8_t* data, std::size_t size, fs::path& file,
+                     std::string& bytes) {
     if (size == 0) {
-        return 0;
+        return false;
     }
     bytes.assign(reinterpret_cast<const char*>(data + 1), size - 1);
     const fs::path files[] = {a.folder() / "en" / "dialogue.json", a.folder() / "en" / "game_text.json",
@@ -104,9 +107,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check_entries(text.texts.item_descriptions, 0xFF);
     check_entries(text.texts.item_names, 0xFE);
     check_entries(text.texts.item_notifications, 0xFF);
-#else
+    return true;
+}
+
+bool read_font_input(const test::LocalizationAssets& a, const std::uint8_t* data, std::size_t size, fs::path& file,
+                     std::string& bytes) {
     if (size == 0) {
-        return 0;
+        return false;
     }
     bytes.assign(reinterpret_cast<const char*>(data + 1), size - 1);
     file = (data[0] & 1) != 0 ? a.atlas_path() : a.font_path();
@@ -127,7 +134,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
         check(!error.empty(), "a failure without its message");
     }
-#endif
+    return true;
+}
+
+using Reader = bool (*)(const test::LocalizationAssets&, const std::uint8_t*, std::size_t, fs::path&, std::string&);
+Reader reader = nullptr;
+
+}  // namespace
+
+// The reader is the one the program's name says.
+extern "C" int LLVMFuzzerInitialize(int*, char*** argv) {
+    const std::string name = fs::path((*argv)[0]).filename().string();
+    const std::pair<std::string_view, Reader> readers[] = {{"localization_manifest_fuzz", read_manifest_input},
+                                                          {"localization_text_fuzz", read_text_input},
+                                                          {"localization_font_fuzz", read_font_input}};
+    for (const auto& [program, read] : readers) {
+        if (name == program) reader = read;
+    }
+    if (reader == nullptr) {
+        std::fprintf(stderr, "localization fuzz: \"%s\" names no reader (localization_manifest_fuzz, "
+                             "localization_text_fuzz or localization_font_fuzz)\n", name.c_str());
+        std::exit(2);
+    }
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const test::LocalizationAssets& a = fixture().assets;
+    std::string bytes;
+    fs::path file;
+    if (!reader(a, data, size, file, bytes)) return 0;
     check(read_all(file) == bytes, "the input file was changed");
     write_file(file, fixture().originals.at(file));  // the next input starts from the good folder
     return 0;
