@@ -66,12 +66,15 @@ using program_play::Tab;
 
 // ---- the run's limits ----
 
-// The first game of the test's first start draws with an empty driver cache: the renderer's
-// pipelines are compiled as the screens need them, which on two busy processors took minutes
-// before the logo showed (the first-start test's experience, cartridge_program_tests). Every wait
-// ends as soon as what it waits for shows; the limits only bound a run that went wrong.
+// The first game of each start draws while the renderer's pipelines are compiled as the screens
+// need them (on a software device every draw waits for its own pipeline): with the test's empty
+// driver cache in the first start that took minutes on two busy processors before the logo showed
+// (the first-start test's experience, cartridge_program_tests), and the later starts compile again,
+// since the driver's cache keeps what its compiler reads, not what it makes (the first scene of a
+// second start has been black for 30 s beside the test command's builds). Every wait ends as soon
+// as what it waits for shows; the limits only bound a run that went wrong.
 constexpr auto kWindowTimeout = 60s;
-constexpr auto kColdStepLimit = 420s;  // a step of the game that meets an empty driver cache
+constexpr auto kColdStepLimit = 420s;  // a step of the first game of a start
 // A step of any later game: a logo scene that passed unseen is followed by the attract scenes
 // before the title comes (a minute and a half on two busy processors).
 constexpr auto kStepLimit = 300s;
@@ -251,7 +254,7 @@ public:
     }
     const Picture& last_picture() const { return last_; }
 
-    // The limits of the steps that follow: an empty driver cache compiles as the screens come.
+    // The limits of the steps that follow: the first game of a start compiles as the screens come.
     void set_cold(bool cold) { cold_ = cold; }
     void set_context(std::string context) { context_ = std::move(context); }
 
@@ -689,8 +692,8 @@ TEST(PlayingTheProgramOnTheCartridge, EachNewGameReachesPlayPausesShowsEveryMenu
     ASSERT_TRUE(screens) << "a golden of " << ZENTO_CARTRIDGE_GOLDENS << " is missing";
 
     // Drawing dominates at the console's resolution, as in the in-process runs (the driver's
-    // compiler defaults, drawing on its queue thread); the first start compiles into a driver cache of the test's own, empty as on a
-    // fresh machine, which the later starts reuse.
+    // compiler defaults, drawing on its queue thread); the first start compiles into a driver cache
+    // of the test's own, empty as on a fresh machine, which the later starts read.
     test::tune_software_driver(test::SoftwareDriverWork::kDrawBound);
     const std::filesystem::path top =
         std::filesystem::temp_directory_path() / ("zento64-play-" + std::to_string(::getpid()));
@@ -702,7 +705,6 @@ TEST(PlayingTheProgramOnTheCartridge, EachNewGameReachesPlayPausesShowsEveryMenu
     const bool keep_going = std::getenv("ZENTO_PLAY_KEEP_GOING") != nullptr;
     Journal journal;
     int played = 0, failed = 0, start_number = 0;
-    bool cold = true;
     while (played < games && (keep_going || failed == 0)) {
         start_number++;
         const std::filesystem::path folder = top / ("start-" + std::to_string(start_number));
@@ -729,9 +731,8 @@ TEST(PlayingTheProgramOnTheCartridge, EachNewGameReachesPlayPausesShowsEveryMenu
             // The last game of odd starts ends through the menu's Exit, of even ones through the
             // window's close.
             end = g < in_this_start ? GameEnd::Reset : start_number % 2 == 1 ? GameEnd::ExitButton : GameEnd::WindowClose;
-            // The first game meets the empty driver cache on every screen.
-            run.set_cold(cold);
-            cold = false;
+            // The first game of a start compiles the pipelines of every screen.
+            run.set_cold(g == 1);
             start_ok = NewGame(run, *screens, journal, played + 1).play(end);
             played++;
             if (!start_ok) failed++;
