@@ -239,4 +239,4 @@ inline void react_to_hits(std::uint8_t* rdram, const GameObject& self, const Wor
     }
 }
 
-}  // namespace gam
+}  // namespace game::boss_steps
