@@ -49,8 +49,10 @@ finish() {
   fi
   [ -z "${WINEPREFIX:-}" ] || /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true
   [ -z "${xvfb_pid:-}" ] || kill "$xvfb_pid" 2>/dev/null || true
-  [ -z "${scratch:-}" ] || rm -rf "$scratch"
+  # A failed run keeps the scratch folder: a failed test leaves its pictures and logs there.
+  [ -z "${scratch:-}" ] || [ "$status" -ne 0 ] || rm -rf "$scratch"
   print_stage_table
+  [ -z "${scratch:-}" ] || [ ! -d "$scratch" ] || echo "The tests' scratch folder is kept: $scratch"
   rm -rf "$work"
   exit "$status"
 }
