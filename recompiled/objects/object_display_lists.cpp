@@ -17,6 +17,7 @@
 #include "recomp/game_code.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
+#include "recompiled/sdk_records.hpp"
 #include "recompiled/shared_records.hpp"
 #include "shared/game_objects.hpp"
 #include "shared/gbi.hpp"

@@ -11,6 +11,7 @@
 
 #include "recomp/rdram.hpp"
 #include "recompiled/game_functions.hpp"
+#include "recompiled/objects_records.hpp"
 #include "shared/angles.hpp"
 #include "shared/game_objects.hpp"
 #include "shared/routines.hpp"

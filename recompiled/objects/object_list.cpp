@@ -4,6 +4,7 @@
 #include "recomp/rdram.hpp"
 #include "recompiled/core_records.hpp"
 #include "recompiled/game_symbols.hpp"
+#include "recompiled/shared_records.hpp"
 
 namespace game::object_list {
 

@@ -7,6 +7,7 @@
 #include "recomp/game_code.hpp"
 #include "recomp/rdram.hpp"
 #include "recompiled/game_functions.hpp"
+#include "recompiled/objects_records.hpp"
 #include "shared/game_objects.hpp"
 #include "shared/routines.hpp"
 

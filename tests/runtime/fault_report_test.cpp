@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "n64os/callbacks.hpp"
+#include "recomp/cartridge.hpp"
 #include "recomp/fault_report.hpp"
 #include "recomp/game_code.hpp"
 #include "recomp/game_registry.hpp"

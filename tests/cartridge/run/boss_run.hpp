@@ -86,8 +86,9 @@ inline std::vector<ScriptedPress> walk_on_stage(std::uint32_t stage) {
     };
     std::vector<ScriptedPress> walk = {{0, 0, 0, 0, 0, playing_on_stage(stage), "on-stage-" + std::to_string(stage)}};
     for (int leg = 0; leg < kLegs; leg++) {
-        const auto [x, z] = kCorners[leg % 4];
-        const auto [bx, bz] = kCorners[(leg + 3) % 4];
+        // Plain names, not structured bindings: a lambda below captures them (clang 14 cannot).
+        const float x = kCorners[leg % 4][0], z = kCorners[leg % 4][1];
+        const float bx = kCorners[(leg + 3) % 4][0], bz = kCorners[(leg + 3) % 4][1];
         const auto steer = [x, z](const std::uint8_t* rdram) { return stick_toward(rdram, x, z); };
         // The first leg once the character has stood on the stage for a while (a boss that puts
         // it into its waiting pose at its set-up finds it standing).

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "recompiled/creatures/creature_fixture.hpp"
+#include "recompiled/creatures_records.hpp"
 
 namespace {
 

@@ -10,6 +10,8 @@
 
 #include "hooks/cheat_hooks.hpp"
 #include "recompiled/creatures/creature_fixture.hpp"
+#include "recompiled/creatures_records.hpp"
+#include "recompiled/scenes_records.hpp"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "recompiled/creatures/creature_fixture.hpp"
+#include "recompiled/creatures_records.hpp"
 
 namespace {
 namespace swimming_creatures_test {

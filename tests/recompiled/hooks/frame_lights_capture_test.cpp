@@ -10,6 +10,7 @@
 #include "recomp/rdram.hpp"
 #include "recompiled/core_records.hpp"
 #include "recompiled/game_symbols.hpp"
+#include "recompiled/shared_records.hpp"
 #include "support/test_rdram.hpp"
 
 namespace {

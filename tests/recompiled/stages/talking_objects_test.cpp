@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "recompiled/stages/stage_controller_fixture.hpp"
+#include "recompiled/world_records.hpp"
 
 namespace {
 namespace talking_objects_test {

@@ -32,7 +32,7 @@ constexpr std::uint32_t kDigitBytes = 256;
 // Where the parts of the menu block lie: texels below the group icons, which lie at the places
 // the menu's code names; the records behind the icons' last palette; the pages between the
 // element list and the text list.
-constexpr std::uint32_t kIconBytes = 16 * 16 / 2, kIconPaletteBytes = 32;
+constexpr std::uint32_t kIconPaletteBytes = 32;
 constexpr std::uint32_t kMenuBlockEnd = game::kModeData + 0x5CE0;
 
 // The menu's part of the main data block: the backdrops' palettes (their addresses are in the
