@@ -22,14 +22,22 @@ row() {  # <name> <start> <end> <output of times>: a row of the stage table, tab
         for (i = 1; i <= 2; i++) { split($i, t, "m"); c += t[1] * 60 + t[2] }
         printf "%s\t%.1f\t%.1f\t%.1f\n", n, a - r, b - a, c }' "$4"
 }
+# The stage runs in the background and is waited for, so that a signal to the script is taken at
+# once: bash runs a trap only after the foreground command it waits for has ended.
 stage() {
   local name=$1 start=$EPOCHREALTIME status=0 times_file
   shift
   times_file=$(mktemp -p "$work")
-  ( set +e; "$@"; status=$?; times >"$times_file"; exit "$status" ) || status=$?
+  ( set +e; "$@"; status=$?; times >"$times_file"; exit "$status" ) &
+  stage_pid=$!
+  wait "$stage_pid" || status=$?
+  stage_pid=
   row "$name" "$start" "$EPOCHREALTIME" "$times_file" >>"$work/stages"
   return "$status"
 }
+# descendants <pid>: the process and every process below it (ninja starts each compile in a
+# process group of its own, so a group's end does not reach them).
+descendants() { local child; echo "$1"; for child in $(ps -o pid= --ppid "$1"); do descendants "$child"; done; }
 print_stage_table() {
   times >"$work/times"  # in this shell: a pipeline's subshell would count its own children only
   echo
@@ -43,6 +51,10 @@ print_stage_table() {
 # The one clean-up, whatever ended the run: the later builds, wine, the X server, the scratch folder.
 finish() {
   local status=$?
+  if [ -n "${stage_pid:-}" ]; then  # the stage a signal cut short
+    kill $(descendants "$stage_pid") 2>/dev/null || true
+    wait "$stage_pid" 2>/dev/null || true
+  fi
   if [ -n "${later_pid:-}" ]; then
     kill -- -"$later_pid" 2>/dev/null || true
     wait "$later_pid" 2>/dev/null || true
@@ -138,7 +150,6 @@ later() {
 }
 # chain_priority <idle|other>: the scheduling class of every process of the chain of later builds
 # (every one below it, since ninja starts each compile in a process group of its own).
-descendants() { local child; echo "$1"; for child in $(ps -o pid= --ppid "$1"); do descendants "$child"; done; }
 chain_priority() {
   local pid
   # none once the chain has ended (its number may be another process's by then)
