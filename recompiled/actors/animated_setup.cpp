@@ -72,6 +72,6 @@ void func_8002F264(std::uint8_t* rdram, RegisterContext* ctx) {
     o->set_anim_mode(kScriptedAnimation);
     o->set_anim_id(kPropAnimation);
     o->set_anim_bank(type_bank(rdram, *o));
-    o->set_texture_override(recomp::load_u32(rdram, game::kTypeWords + 4 * std::uint32_t{o->type()}));
+    o->set_texture_override(recomp::load_u32(rdram, game::kTypePalettes + 4 * std::uint32_t{o->type()}));
     o->set_state(1);
 }

@@ -211,7 +211,7 @@ void func_80039254(std::uint8_t* rdram, RegisterContext* ctx) {
                 w.set_fall_frames(w.fall_frames() + 1);
                 break;
             }
-            o->set_pos(1, game::plus(game::GroundHit(rdram, game::kGroundTestResult).height(), 1.0));
+            o->set_pos(1, game::plus(game::GroundHit(rdram, game::kCollisionResult).height(), 1.0));
             if (w.fall_frames() > kLoudFall) {
                 game::play_sound(rdram, ctx, kLandSound, pk::kEffectChannel);
             }

@@ -26,9 +26,9 @@ inline constexpr std::uint32_t kEffectChannel = 0;
 // Runs the vertical ground test from the object's position along `vertical`; true when it meets
 // the ground (the result record then holds the height met).
 inline bool meets_ground(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, float vertical) {
-    recomp::call<void>(rdram, ctx, func_8001B734, kGroundTestResult.address, std::uint32_t{PlayState(rdram, kPlayState).stage()},
+    recomp::call<void>(rdram, ctx, func_8001B734, kCollisionResult.address, std::uint32_t{PlayState(rdram, kPlayState).stage()},
                        o.pos(0), o.pos(1), o.pos(2), vertical);
-    return GroundHit(rdram, kGroundTestResult).hit() != 0;
+    return GroundHit(rdram, kCollisionResult).hit() != 0;
 }
 
 // Hands a collected object to the fly-to-collector step (state 0), marked with the far-away flag

@@ -386,7 +386,7 @@ bool Talk::stage_masks_have(std::uint16_t bit) const {
 void Talk::open_stage_gate() const {
     const std::uint32_t stage = game::PlayState(rdram_, game::kPlayState).stage();
     const std::uint32_t record =
-        stage < game::kStagePlacementTable.count() ? game::kStagePlacementTable.load(rdram_, stage) : 0;
+        stage < game::kStageAreaTables.count() ? game::kStageAreaTables.load(rdram_, stage) : 0;
     if (!recomp::console_memory_range_valid(record, game::StageGate::kSize)) {
         obj::report_once(std::string(function_) + ": a stage without a stage record",
                          std::string(function_) + ": stage " + std::to_string(stage) + " has no stage record; its gate stays");

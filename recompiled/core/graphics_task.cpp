@@ -101,7 +101,7 @@ void func_8000A980(std::uint8_t* rdram, RegisterContext* ctx) {
 
     // 19 records of 44 bytes, copied word by word.
     for (std::uint32_t offset = 0; offset < 19 * 44; offset += 4) {
-        recomp::store_u32(rdram, game::kStageRecords + offset, recomp::load_u32(rdram, game::kStageRecordsSource + offset));
+        recomp::store_u32(rdram, game::kStageRecords + offset, recomp::load_u32(rdram, game::kStageEnvironments + offset));
     }
 }
 

@@ -29,8 +29,9 @@ constexpr std::uint32_t kMusicVolume = 20000, kMusic = 25;
 
 // The model index the progress byte of play names, when the player-character tables have it.
 std::optional<std::uint32_t> model_index(std::uint8_t* rdram) {
-    constexpr std::uint32_t kModels = game::kTypeWords.count() < game::kPlayerParams.count() ? game::kTypeWords.count()
-                                                                                        : game::kPlayerParams.count();
+    constexpr std::uint32_t kModels = game::kTypePalettes.count() < game::kPlayerParams.count()
+                                          ? game::kTypePalettes.count()
+                                          : game::kPlayerParams.count();
     static_assert(kModels <= game::kAnimatedParts.count());
     return table_index(scenes::play(rdram).progress_index(), kModels, "the player-character tables", "func_8006FD00");
 }

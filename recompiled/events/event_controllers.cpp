@@ -200,7 +200,7 @@ void set_up_scene(std::uint8_t* rdram, RegisterContext* ctx, const SceneSetup& s
     for (std::uint32_t i = 0; i < kSceneCount; i++) {
         const std::int32_t slot = scene(rdram).actors(i);
         const auto actor = scenes::object_of(rdram, slot, function);
-        const auto type = table_index(recomp::load_u32(rdram, s.actor_types + 4 * i), game::kTypeWords.count(),
+        const auto type = table_index(recomp::load_u32(rdram, s.actor_types + 4 * i), game::kTypePalettes.count(),
                                       "the character type words", function);
         if (!actor || !type) {
             continue;

@@ -56,7 +56,7 @@ std::optional<std::uint32_t> table_index(std::uint32_t index, std::uint32_t coun
 
 // The type word of a player-character type, its animation bank and keyframe.
 inline std::uint32_t type_word(std::uint8_t* rdram, std::uint32_t type) {
-    return kTypeWords.load(rdram, type);
+    return kTypePalettes.load(rdram, type);
 }
 inline PlayerParams params(std::uint8_t* rdram, std::uint32_t type) {
     return PlayerParams::element(rdram, kPlayerParams, type);

@@ -139,7 +139,7 @@ void log_allocation_failure(std::uint8_t* rdram, std::uint32_t object, std::int3
     }
     std::fprintf(file, "ALLOC_FAIL count=%u stage=%u factor=%.2f pool=%u\n", g_failures,
                  unsigned{game::PlayState(rdram, game::kPlayState).stage()}, double{object_factor()},
-                 unsigned{game::kModelPoolNextFree.load(rdram)});
+                 unsigned{game::kDrawPoolCounter.load(rdram)});
     log_object(file, rdram, object);
     std::fflush(file);
 }
@@ -163,8 +163,8 @@ void log_pool_snapshot(std::uint8_t* rdram) {
     std::fprintf(file,
                  "SNAP stage=%d factor=%.2f pool=%u capacity=2048 pause=%d override=%d eye=%.1f,%.1f,%.1f "
                  "player=%.1f,%.1f,%.1f\n",
-                 stage, double{factor}, unsigned{game::kModelPoolNextFree.load(rdram)},
-                 int{static_cast<std::int8_t>(play.pause())}, int{game::kModelPoolOverride.load(rdram)},
+                 stage, double{factor}, unsigned{game::kDrawPoolCounter.load(rdram)},
+                 int{static_cast<std::int8_t>(play.pause())}, int{game::kCullOverride.load(rdram)},
                  double{camera.eye(0)}, double{camera.eye(1)}, double{camera.eye(2)}, double{play.player_pos(0)},
                  double{play.player_pos(1)}, double{play.player_pos(2)});
     for (std::uint32_t i = 0; i < game::kGameObjects.count(); i++) {

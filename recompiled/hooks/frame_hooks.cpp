@@ -22,7 +22,7 @@ void capture_frame_lights(std::uint8_t* rdram, std::uint32_t slot) {
     if (end < start || end > start + game::GfxFrame::kListBytes || end % kCommandBytes != 0) {
         return;
     }
-    publish(slot, start, end, rdram + recomp::rdram_offset(game::kGameLights));
+    publish(slot, start, end, rdram + recomp::rdram_offset(game::kLightRecords));
 }
 
 }  // namespace zentorik::lights

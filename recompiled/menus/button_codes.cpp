@@ -75,21 +75,21 @@ void func_80077AC8(std::uint8_t* rdram, RegisterContext* ctx) {
         const game::ButtonCode code(rdram, game::kButtonCodes.load(rdram, k));
         if (code_in_memory(code) && matches(rdram, ring, code)) {
             game::play_sound(rdram, ctx, static_cast<std::int32_t>(code.sound()), 0u);
-            game::kButtonCodeFlags.store(rdram,
-                              static_cast<std::uint16_t>(game::kButtonCodeFlags.load(rdram) ^ (1u << k)));
+            game::kDebugSwitch.store(rdram,
+                              static_cast<std::uint16_t>(game::kDebugSwitch.load(rdram) ^ (1u << k)));
         }
     }
-    const std::uint16_t flags = game::kButtonCodeFlags.load(rdram);
+    const std::uint16_t flags = game::kDebugSwitch.load(rdram);
     if ((flags & kLeaveForTitle) != 0) {
-        game::kButtonCodeFlags.store(rdram, static_cast<std::uint16_t>(flags & ~kLeaveForTitle));
+        game::kDebugSwitch.store(rdram, static_cast<std::uint16_t>(flags & ~kLeaveForTitle));
         const game::GameState state(rdram, game::kGameState);
         state.set_leave_request(1);
         state.set_leave_retraces(kLeaveFrames);
         state.set_requested_mode(game::GameState::kModeButtonWait);
     }
-    if ((game::kButtonCodeFlags.load(rdram) & kAllProgress) != 0) {
-        game::kButtonCodeFlags.store(rdram,
-                          static_cast<std::uint16_t>(game::kButtonCodeFlags.load(rdram) & ~kAllProgress));
+    if ((game::kDebugSwitch.load(rdram) & kAllProgress) != 0) {
+        game::kDebugSwitch.store(rdram,
+                          static_cast<std::uint16_t>(game::kDebugSwitch.load(rdram) & ~kAllProgress));
         const game::PlayState play(rdram, game::kPlayState);
         play.set_progress_high(0xFFFFFFFFu);
         play.set_progress_low(0xFFFFFFFFu);

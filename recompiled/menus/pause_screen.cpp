@@ -183,8 +183,8 @@ void Pause::in_play() {
             game::play_sound(rdram_, ctx_, kSoundPause, 0);
             darken(true);
             set_byte(game::kPauseTransition, kDarkening);
-            set_half(game::kPauseFlagB, 1);
-            set_half(game::kPauseFlagA, 1);
+            set_half(game::kObjectFreeze, 1);
+            set_half(game::kCullOverride, 1);
             set_half(game::kPauseSavedSelection, play_.progress_index());
             set_half(game::kPauseSavedCharacter, play_.current_character());
         }
@@ -207,8 +207,8 @@ void Pause::in_play() {
             set_byte(game::kPauseTransition, kIdle);
             set_byte(game::kPauseScreenState, kSetUp);
             play_.set_pause(0);
-            set_half(game::kPauseFlagB, 0);
-            set_half(game::kPauseFlagA, 0);
+            set_half(game::kObjectFreeze, 0);
+            set_half(game::kCullOverride, 0);
         }
         break;
     default:
@@ -220,12 +220,12 @@ void Pause::pause_screen() {
     const std::uint8_t state = byte(game::kPauseScreenState);
     if (state == kSetUp) {
         play_.set_draw_skip(static_cast<std::uint16_t>(play_.draw_skip() | kPauseSkipBits));
-        set_half(game::kPauseScreenUp, kScreenUp);
+        set_half(game::kObjectGroupThreshold, kScreenUp);
         recomp::call<void>(rdram_, ctx_, func_80088640);
         recomp::call<void>(rdram_, ctx_, func_80088844, byte(game::kPauseCursor));
         game::kPauseImageHandle.store(rdram_,
                           static_cast<std::uint32_t>(game::take_pool_handle(rdram_, ctx_, game::kImagePool.address,
-                                                                            game::kPauseImage.address)));
+                                                                            game::kPortraitElement.address)));
         const game::ImageElement element = image();
         set_half(game::kPauseImageX, element.x());
         set_half(game::kPauseImageY, element.y());
@@ -239,7 +239,7 @@ void Pause::pause_screen() {
     if (state == kOpening) {
         if (fade_clear()) {
             set_byte(game::kPauseScreenState, kActive);
-            set_half(game::kPauseFlagB, 1);
+            set_half(game::kObjectFreeze, 1);
         }
         return;
     }
@@ -267,7 +267,7 @@ void Pause::pause_screen() {
         leave_stage(state == kSelectorLeave);
         break;
     default: {  // hand over
-        set_half(game::kPauseFlagB, 0);
+        set_half(game::kObjectFreeze, 0);
         const auto slot = game::spawn_slot(rdram_, ctx_, game::kinds::kEffects, game::types::kRing, {0.0f, kHandOverY, 0.0f});
         recomp::store_u16(rdram_, slot_word_, recomp::low_half(static_cast<std::uint32_t>(slot)));
         if (slot < 0) {
@@ -351,7 +351,7 @@ void Pause::resume_play() const {
     recomp::call<void>(rdram_, ctx_, func_800107BC);
     close_screen();
     restore_draw_skip();
-    set_half(game::kPauseScreenUp, 0);
+    set_half(game::kObjectGroupThreshold, 0);
     const std::uint32_t current = play_.current_character();
     if (play_.progress_index() == half(game::kPauseSavedSelection)) {
         const std::uint32_t saved = half(game::kPauseSavedCharacter);
@@ -376,10 +376,10 @@ void Pause::resume_play() const {
 void Pause::leave_stage(bool from_selector) const {
     close_screen();
     restore_draw_skip();
-    set_half(game::kPauseScreenUp, 0);
-    set_half(game::kPauseFlagB, 0);
+    set_half(game::kObjectGroupThreshold, 0);
+    set_half(game::kObjectFreeze, 0);
     if (!from_selector) {
-        set_half(game::kPauseFlagA, 0);
+        set_half(game::kCullOverride, 0);
     }
     set_byte(game::kPauseMode, kInPlay);
     const game::GameState state(rdram_, game::kGameState);

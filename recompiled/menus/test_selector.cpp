@@ -1,5 +1,5 @@
 // The pause screen's test selector: four rows of values worked with the stick while action 13 is
-// held (the next stage, a value of the game's own, a sound effect and a music sequence to play),
+// held (the next stage, the objects' update interval, a sound effect and a music sequence to play),
 // its leave of the stage and its text overlay. Only reachable while bit 0x0008 of the debug switch is set.
 // Game-loop thread only.
 #include "menus/stick_repeat.hpp"
@@ -89,8 +89,8 @@ void func_800109B4(std::uint8_t* rdram, RegisterContext* ctx) {
             break;
         }
         case 1:
-            game::kSelectorValue.store(rdram,
-                              up ? static_cast<std::int16_t>(game::kSelectorValue.load(rdram) + 1) : 0);
+            game::kObjectUpdateInterval.store(rdram,
+                              up ? static_cast<std::int16_t>(game::kObjectUpdateInterval.load(rdram) + 1) : 0);
             break;
         case 2:
             step_bank(game::kSelectorSound, sound_count(rdram), up);
@@ -160,14 +160,14 @@ void func_80010F48(std::uint8_t* rdram, RegisterContext* ctx) {
     }
     const std::uint32_t list = frame.at(0x2C);
     recomp::store_u32(rdram, list, recomp::load_u32(rdram, list_word));
-    const std::uint32_t marker = game::kSelectorMarker.load(rdram);
+    const std::uint32_t marker = game::kHudBlankList.load(rdram);
     recomp::call<void>(rdram, ctx, func_80080F4C, game::kSelectorGroup.address, 0, 40, recomp::load_u16(rdram, marker));
 
     const game::PlayState play(rdram, game::kPlayState);
     // Row r's label is word kLabelWord[r] of the label table.
     constexpr std::uint32_t kLabelWord[] = {0, 1, 6, 7, 2, 3, 4};
     const std::uint32_t values[] = {play.next_stage(),
-                                    static_cast<std::uint32_t>(game::kSelectorValue.load(rdram)),
+                                    static_cast<std::uint32_t>(game::kObjectUpdateInterval.load(rdram)),
                                     game::kSelectorSound.load(rdram),
                                     game::kSelectorSequence.load(rdram),
                                     play.second_area(),
@@ -178,7 +178,7 @@ void func_80010F48(std::uint8_t* rdram, RegisterContext* ctx) {
             continue;
         }
         recomp::call<void>(rdram, ctx, func_800810EC, game::kSelectorGroup.address,
-                           game::kSelectorDigits.load(rdram), 0, r, values[r]);
+                           game::kHudDigitTiles.load(rdram), 0, r, values[r]);
         recomp::call<void>(rdram, ctx, func_80080FCC, game::kSelectorGroup.address,
                            recomp::load_u32(rdram, game::kSelectorLabels + 4 * kLabelWord[r]), 1, r);
     }
@@ -188,7 +188,7 @@ void func_80010F48(std::uint8_t* rdram, RegisterContext* ctx) {
         recomp::call<void>(rdram, ctx, func_80080FCC, game::kSelectorGroup.address, marker, 1,
                            static_cast<std::uint32_t>(game::kSelectorRow.load(rdram)));
     }
-    game::kSelectorGroupImage.store(rdram, game::kSelectorGroupImages + 4032u * play.loop_frame_index());
+    game::kSelectorGroupImage.store(rdram, game::kHudExtraPanelLists + 4032u * play.loop_frame_index());
     recomp::call<void>(rdram, ctx, func_80080F10, list, game::kSelectorGroup.address);
     recomp::store_u32(rdram, list_word, recomp::load_u32(rdram, list));
 }

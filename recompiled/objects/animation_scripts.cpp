@@ -177,7 +177,7 @@ void func_80074A44(std::uint8_t* rdram, RegisterContext* ctx) {
     const float n = recomp::s32_to_f32(o->anim_countdown() == 0 ? 1 : o->anim_countdown());
     std::uint32_t c = parts_of(o->part_count());
     if (o->type() < kShortAimTypes && c > 0 &&
-        static_cast<std::uint16_t>(o->part_count()) == recomp::load_u16(rdram, game::kShortAimPartCounts + 2 * o->type())) {
+        static_cast<std::uint16_t>(o->part_count()) == recomp::load_u16(rdram, game::kSpinningPart + 2 * o->type())) {
         c--;
     } else if (o->type() == kFixedAimType) {
         c = kFixedAimParts;

@@ -44,7 +44,7 @@ struct Shape {
 
 void set_contact(std::uint8_t* rdram, std::uint32_t slot, std::uint32_t category, std::int16_t other) {
     // The table is one flat array: category 8 is the next slot's category 1.
-    recomp::store_s16(rdram, game::kObjectContactTable + 2 * (kCategories * slot + category), other);
+    recomp::store_s16(rdram, game::kContactLists + 2 * (kCategories * slot + category), other);
 }
 
 // The object's hit shape, its base point and its accumulated scale; nothing when it takes no part.

@@ -37,5 +37,5 @@ void func_80030D0C(std::uint8_t* rdram, RegisterContext* ctx) {
         left = 0;
     }
     target->set_hit_points(zentorik::cheats::filter_health_store(rdram, target->hit_points_address(), left));
-    recomp::store_u8(rdram, game::kHitKinds + static_cast<std::uint32_t>(slot), kDefaultDefeat);
+    recomp::store_u8(rdram, game::kDefeatStyles + static_cast<std::uint32_t>(slot), kDefaultDefeat);
 }

@@ -49,7 +49,7 @@ void clear_object_slots(std::uint8_t* rdram) {
     for (std::uint32_t s = 0; s < game::kGameObjects.count(); s++) {
         clear_bytes(rdram, GameObject::element(rdram, game::kGameObjects, s).address(), kClearedObjectBytes);
         for (std::uint32_t c = 0; c < kContactCategories; c++) {
-            recomp::store_s16(rdram, game::kObjectContactTable + 2 * (kContactCategories * s + c), kNoContact);
+            recomp::store_s16(rdram, game::kContactLists + 2 * (kContactCategories * s + c), kNoContact);
         }
     }
 }

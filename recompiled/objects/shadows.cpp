@@ -49,8 +49,8 @@ void func_80028D80(std::uint8_t* rdram, RegisterContext* ctx) {
     if (moved(*parent)) {
         shadow->set_pos(0, parent->pos(0));
         shadow->set_pos(2, parent->pos(2));
-        const game::GroundHit ground(rdram, game::kGroundTestResult);
-        recomp::call<void>(rdram, ctx, func_8001B734, game::kGroundTestResult.address,
+        const game::GroundHit ground(rdram, game::kCollisionResult);
+        recomp::call<void>(rdram, ctx, func_8001B734, game::kCollisionResult.address,
                            game::PlayState(rdram, game::kPlayState).stage(), parent->pos(0),
                            parent->pos(1) + kCastHeight, parent->pos(2), kReach);
         if (ground.hit() != 0) {

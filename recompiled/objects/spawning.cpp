@@ -239,7 +239,7 @@ void func_80023A58(std::uint8_t* rdram, RegisterContext* ctx) {
     for (std::uint32_t i = 0; i < GameObject::kVarsCount; i++) {
         o->set_vars(i, 0);
     }
-    recomp::store_u8(rdram, game::kHitKinds + static_cast<std::uint32_t>(slot), 0);
+    recomp::store_u8(rdram, game::kDefeatStyles + static_cast<std::uint32_t>(slot), 0);
 }
 
 // Gives the object its run of draw entries from the pool: the chained roots, then one entry per

@@ -24,7 +24,7 @@ constexpr std::uint32_t kContactsPerSlot = 7, kFirstContact = 2;
 
 // The first object touching the slot this frame, or -1.
 std::int32_t touching(std::uint8_t* rdram, std::uint32_t slot) {
-    return recomp::load_s16(rdram, game::kObjectContactTable + 2 * (kContactsPerSlot * slot + kFirstContact));
+    return recomp::load_s16(rdram, game::kContactLists + 2 * (kContactsPerSlot * slot + kFirstContact));
 }
 
 bool damage_toucher(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t slot) {

@@ -58,7 +58,7 @@ std::optional<std::uint32_t> data_word(std::uint8_t* rdram, std::uint32_t addres
 }
 
 std::uint32_t type_word(std::uint8_t* rdram, std::uint32_t type) {
-    return recomp::load_u32(rdram, game::kTypeWords + 4 * bounded(type, kTypeWordCount, "the type words"));
+    return recomp::load_u32(rdram, game::kTypePalettes + 4 * bounded(type, kTypeWordCount, "the type words"));
 }
 
 struct Carried {
@@ -90,7 +90,7 @@ void part_state(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t slot, c
     const std::uint32_t mask = play(rdram).progress_low();
     if (type < kSpinningTypes) {
         const bool spinning = game::kStage11Flag.load(rdram) != 0;
-        show_part(rdram, ctx, slot, game::kShortAimPartCounts, type, spinning ? kSpinFrame : kHidden);
+        show_part(rdram, ctx, slot, game::kSpinningPart, type, spinning ? kSpinFrame : kHidden);
     }
     const std::uint32_t first_item = game::kItemParts, second_item = game::kItemParts + 2;
     switch (type) {
@@ -406,7 +406,7 @@ void func_800762B0(std::uint8_t* rdram, RegisterContext* ctx) {
         const std::int16_t step = t <= cf::kSlowSpinFrames ? static_cast<std::int16_t>(t / cf::kSpinPeriod) : cf::kFastSpin;
         const std::uint32_t type = o.type();
         if (type < cf::kSpinningTypes) {
-            const std::uint32_t part = game::kShortAimPartCounts.load(rdram, type);
+            const std::uint32_t part = game::kSpinningPart.load(rdram, type);
             if (const auto entry = obj::object_entry(rdram, o, part)) {
                 entry->set_anim_rotation(1, game::wrap_angle(rdram, ctx, entry->anim_rotation(1) + recomp::s32_to_f32(step)));
             }

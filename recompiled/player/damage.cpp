@@ -130,7 +130,7 @@ void contact(const Frame& f, std::int32_t slot, bool first) {
         } else {
             const std::int32_t left = static_cast<std::int16_t>(t->hit_points() - kStompDamage);
             store_health(f.rdram, *t, left < 0 ? 0 : left);
-            recomp::store_u8(f.rdram, game::kHitKinds + static_cast<std::uint32_t>(slot), kStomped);
+            recomp::store_u8(f.rdram, game::kDefeatStyles + static_cast<std::uint32_t>(slot), kStomped);
         }
         w.set_jump_hold(0);
         w.set_airborne_frames(0);
@@ -196,7 +196,7 @@ void func_80073F28(std::uint8_t* rdram, RegisterContext* ctx) {
         const float factor = pl::params(rdram, o->type()).damage_factor();
         damage::hazard(f, recomp::trunc_to_s32(recomp::s32_to_f32(o->hit_points()) - factor * damage::kLightDamage), damage::kLightHop);
     } else {
-        const std::uint32_t contacts = game::kObjectContactTable + 2 * damage::kContactsPerSlot * static_cast<std::uint32_t>(slot);
+        const std::uint32_t contacts = game::kContactLists + 2 * damage::kContactsPerSlot * static_cast<std::uint32_t>(slot);
         std::int32_t toucher = recomp::load_s16(rdram, contacts + 2 * damage::kFirstContact);
         const bool first = toucher != -1;
         if (!first) {

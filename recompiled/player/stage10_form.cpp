@@ -363,7 +363,7 @@ void func_80078064(std::uint8_t* rdram, RegisterContext* ctx) {
             return;
         }
     }
-    const std::uint32_t contacts = game::kObjectContactTable + 2 * s10::kContactsPerSlot * static_cast<std::uint32_t>(slot);
+    const std::uint32_t contacts = game::kContactLists + 2 * s10::kContactsPerSlot * static_cast<std::uint32_t>(slot);
     std::int32_t toucher = recomp::load_s16(rdram, contacts + 2 * s10::kFirstContact);
     if (toucher == -1) {
         toucher = recomp::load_s16(rdram, contacts + 2 * s10::kSecondContact);

@@ -46,12 +46,12 @@ void func_80028FC4(std::uint8_t* rdram, RegisterContext* ctx) {
         return;
     }
     const std::uint32_t stage = game::PlayState(rdram, game::kPlayState).stage();
-    if (stage >= game::kStagePlacementTable.count()) {
+    if (stage >= game::kStageAreaTables.count()) {
         obj::report_once("func_80028FC4: a stage without a stage record",
                          "func_80028FC4: stage " + std::to_string(stage) + " has no stage record; the object stays");
         return;
     }
-    const std::uint32_t record = game::kStagePlacementTable.load(rdram, stage);
+    const std::uint32_t record = game::kStageAreaTables.load(rdram, stage);
     if (!recomp::rdram_range_valid(record, game::StagePoints::kSize)) {
         obj::report_once("func_80028FC4: the stage record lies outside the game's memory; the object stays");
         return;

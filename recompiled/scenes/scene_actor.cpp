@@ -93,8 +93,8 @@ void spawn_skip_object(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t o
 
 void read_scene_block(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t rom, std::uint32_t length) {
     kRomLoadSize.store(rdram, length);
-    kRomLoadDestination.store(rdram, kSceneDataBlock);
-    recomp::call<void>(rdram, ctx, func_800111F0, rom, kSceneDataBlock.address, length);
+    kRomLoadDestination.store(rdram, kSceneExtraData);
+    recomp::call<void>(rdram, ctx, func_800111F0, rom, kSceneExtraData.address, length);
 }
 
 void advance_angle(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t angle_address, float step) {

@@ -183,7 +183,7 @@ void func_800815E4(std::uint8_t* rdram, RegisterContext* ctx) {
             read_rom(rdram, ctx, rom, game::kAssetStaging, bytes);
             recomp::store_u32(rdram, source_word, game::kAssetStaging);
             recomp::store_u32(rdram, destination_word, destination);
-            recomp::call<std::int32_t>(rdram, ctx, func_80011610, game::kDecompressorState.address, source_word, destination_word);
+            recomp::call<std::int32_t>(rdram, ctx, func_80011610, game::kDecompressorTree.address, source_word, destination_word);
         }
         units += descriptor->length();
         next_free = destination + bytes;

@@ -37,12 +37,12 @@ constexpr Leg kLegs[6] = {
     {0.0f, -25.0f, 100.0f, 4.0f, 0.5f, 32.0f, 100.0f},     {0.0f, -35.0f, -50.0f, 2.0f, 0.5f, 32.0f, 50.0f},
 };
 
-std::uint32_t spinning_part(std::uint8_t* rdram) { return game::kSpinningPart.load(rdram); }
+std::uint32_t spinning_part(std::uint8_t* rdram) { return game::kSpinningPart.load(rdram, 0); }
 
 void start_pose(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const GameObject& o) {
     o.set_anim_mode(2);
     o.set_anim_bank(0);
-    o.set_texture_override(game::kTypeWords.load(rdram, 0));
+    o.set_texture_override(game::kTypePalettes.load(rdram, 0));
     game::set_animation(rdram, ctx, slot, kSpinAnimation);
     recomp::call<void>(rdram, ctx, func_800242F0, slot, spinning_part(rdram), kSpinDisplayList);
 }

@@ -51,14 +51,14 @@ void clear_switch(std::uint8_t* rdram, std::uint32_t word) {
 // The shared level height and the current stage's copy of it.
 void set_level(std::uint8_t* rdram, float level) {
     game::kWaterLevel.store(rdram, level);
-    game::StageRecord::element(rdram, game::kStageRecordsSource, stage(rdram)).set_height(level);
+    game::StageRecord::element(rdram, game::kStageEnvironments, stage(rdram)).set_height(level);
 }
 
 // The platform height of the current stage's record, or nothing (reported once) when the stage
 // has no record inside the game's memory.
 bool platform_height(std::uint8_t* rdram, float& height) {
     const std::uint32_t s = stage(rdram);
-    const std::uint32_t record = s < game::kStagePlacementTable.count() ? game::kStagePlacementTable.load(rdram, s) : 0;
+    const std::uint32_t record = s < game::kStageAreaTables.count() ? game::kStageAreaTables.load(rdram, s) : 0;
     if (!recomp::rdram_range_valid(record, game::StagePlatform::kSize)) {
         obj::report_once("func_800290D0: a stage without a stage record",
                          "func_800290D0: stage " + std::to_string(s) + " has no stage record; the platform stays");

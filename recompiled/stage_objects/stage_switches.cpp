@@ -305,7 +305,7 @@ void func_80029DCC(std::uint8_t* rdram, RegisterContext* ctx) {
 void func_8002A300(std::uint8_t* rdram, RegisterContext* ctx) {
     using namespace stage_switches;
     obj::run_behaviour(rdram, ctx, 0x20, __func__, [&](std::int32_t, const game::GameObject& o) {
-        const std::uint32_t image = recomp::load_u32(rdram, game::kTypeWords + 4 * std::uint32_t{o.type()});
+        const std::uint32_t image = recomp::load_u32(rdram, game::kTypePalettes + 4 * std::uint32_t{o.type()});
         if (o.state() <= 2 && !recomp::rdram_range_valid(image, 2 * kPaletteSize)) {
             obj::report_once("func_8002A300: a type's texture image outside the game's memory",
                              "func_8002A300: the texture image of type " + std::to_string(o.type()) +

@@ -240,7 +240,7 @@ bool ScriptTurn::step(std::uint32_t p) {
         const float low = at(p + 2);
         const float high = at(p + 3);
         const float height = current_character_object(rdram_).height();
-        const std::uint16_t current = game::kCurrentObjectGroup.load(rdram_);
+        const std::uint16_t current = game::kActivePartNumber.load(rdram_);
         if (low <= height && height <= high && current != recomp::low_half(static_cast<std::uint32_t>(group))) {
             if (current != 0) {
                 recomp::call<void>(rdram_, ctx_, func_800240CC, current);
@@ -248,7 +248,7 @@ bool ScriptTurn::step(std::uint32_t p) {
             const std::uint32_t placements = game::kStagePlacementTables.load(rdram_, stage_);
             recomp::call<void>(rdram_, ctx_, func_80023468,
                                recomp::load_u32(rdram_, placements + 4 * static_cast<std::uint32_t>(group)));
-            game::kCurrentObjectGroup.store(rdram_, recomp::low_half(static_cast<std::uint32_t>(group)));
+            game::kActivePartNumber.store(rdram_, recomp::low_half(static_cast<std::uint32_t>(group)));
         }
         return advance(p + 4);
     }
@@ -276,7 +276,7 @@ bool ScriptTurn::step(std::uint32_t p) {
         return advance(p + 1);
     case 17: {
         const float height = at(p + 1);
-        game::StageRecord::element(rdram_, game::kStageRecordsSource, stage_).set_height(height);
+        game::StageRecord::element(rdram_, game::kStageEnvironments, stage_).set_height(height);
         game::CharacterRecord::element(rdram_, game::kCharacterRecords, 0).set_height(height);
         return advance(p + 2);
     }
@@ -311,7 +311,7 @@ bool ScriptTurn::step(std::uint32_t p) {
         state_.set_position(p + 1);
         return false;
     case 43:
-        game::StageRecord::element(rdram_, game::kStageRecordsSource, stage_).set_unknown_0x08(at(p + 1));
+        game::StageRecord::element(rdram_, game::kStageEnvironments, stage_).set_unknown_0x08(at(p + 1));
         return advance(p + 2);
     case 44: {
         AreaState named(rdram_, 0);
@@ -419,7 +419,7 @@ void func_8001C940(std::uint8_t* rdram, RegisterContext*) {
         return;
     }
     if ((settings & StageArea::kCameraByTable) != 0) {
-        camera.set_area_half(recomp::load_u16(rdram, game::kAreaCameraHalves + 2u * (settings & StageArea::kCameraTableIndex)));
+        camera.set_area_half(recomp::load_u16(rdram, game::kCameraHeadingOffsets + 2u * (settings & StageArea::kCameraTableIndex)));
     }
     const std::uint8_t record = static_cast<std::uint8_t>((settings & StageArea::kCameraRecord) >> 4);
     camera.set_pitch_level(record);

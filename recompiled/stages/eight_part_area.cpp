@@ -194,7 +194,7 @@ void colour_lights(std::uint8_t* rdram, float eye_y) {
         colours[3] = colours[4] = colours[5] = recomp::low_byte(static_cast<std::uint32_t>(recomp::trunc_to_s32(60.0f + f)));
     }
     for (std::uint32_t i = 0; i < 6; i++) {
-        game::kSceneLightColours.store(rdram, i, colours[i]);
+        game::kLightColourTriples.store(rdram, i, colours[i]);
     }
 }
 

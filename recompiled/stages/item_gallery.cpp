@@ -419,7 +419,7 @@ void func_8007C1BC(std::uint8_t* rdram, RegisterContext* ctx) {
     const game::MessageWindow window(rdram, game::kMessageWindow);
     switch (o->state()) {
         case 0:
-            o->set_texture_override(game::kSceneDataBlock);
+            o->set_texture_override(game::kSceneExtraData);
             v.set_countdown(20);
             v.set_full_scale(o->scale(0));
             for (std::uint32_t i = 0; i < kCells; i++) {

@@ -61,7 +61,7 @@ std::uint16_t stage_flags(std::uint8_t* rdram);
 // The surface code under the current character (kNoSurface for none).
 std::uint16_t surface(std::uint8_t* rdram);
 // The number of the area part spawned last.
-inline std::uint16_t active_part(std::uint8_t* rdram) { return kCurrentObjectGroup.load(rdram); }
+inline std::uint16_t active_part(std::uint8_t* rdram) { return kActivePartNumber.load(rdram); }
 
 // Switches collision element n off (clears its flag bit 0).
 void switch_off(std::uint8_t* rdram, std::uint32_t element);

@@ -34,7 +34,7 @@ constexpr std::uint32_t kStageRecordCount = 19;
 bool is_scene_mode(std::int16_t mode) { return mode == 151 || mode == 152 || mode == 153; }
 
 game::StageRecord stage_record(std::uint8_t* rdram, std::uint32_t stage) {
-    return game::StageRecord::element(rdram, game::kStageRecordsSource, stage);
+    return game::StageRecord::element(rdram, game::kStageEnvironments, stage);
 }
 
 void spawn_at_placement(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t kind, std::int32_t type,
@@ -67,7 +67,7 @@ void level_8000C930(std::uint8_t* rdram, RegisterContext* ctx) {
     play.set_shots_meet_stage(1);
     play.set_area(kNoArea);
     play.set_second_area(kNoArea);
-    recomp::store_u32(rdram, game::kCurrentObjectGroup, 0);  // the group and the last sound key
+    recomp::store_u32(rdram, game::kActivePartNumber, 0);  // the part and the last sound key
     game::CharacterRecord::element(rdram, game::kCharacterRecords, 0)
         .set_gravity(recomp::bits_float(game::kCharacterStartWord.load(rdram)));
 
@@ -110,7 +110,7 @@ void level_8000C930(std::uint8_t* rdram, RegisterContext* ctx) {
     for (std::uint32_t w = 0; w < 3; w++) camera.set_distances(w, source.words(w));
 
     for (std::uint32_t b = 0; b < kStageRecordCount * game::StageRecord::kSize; b += 4) {
-        recomp::store_u32(rdram, game::kStageRecordsSource + b, recomp::load_u32(rdram, game::kStageRecords + b));
+        recomp::store_u32(rdram, game::kStageEnvironments + b, recomp::load_u32(rdram, game::kStageRecords + b));
     }
     game::CharacterRecord::element(rdram, game::kCharacterRecords, 0).set_height(stage_record(rdram, play.stage()).height());
     play.set_alternative_start(0);

@@ -52,8 +52,8 @@ inline bool group_has_type(std::uint8_t* rdram, std::uint16_t group, std::uint16
 // destination first; returns when the copy is complete.
 inline void load_set_piece_block(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t rom, std::uint32_t bytes) {
     kRomLoadSize.store(rdram, bytes);
-    kRomLoadDestination.store(rdram, kSceneDataBlock);
-    recomp::call<void>(rdram, ctx, func_800111F0, rom, kSceneDataBlock.address, bytes);
+    kRomLoadDestination.store(rdram, kSceneExtraData);
+    recomp::call<void>(rdram, ctx, func_800111F0, rom, kSceneExtraData.address, bytes);
 }
 
 // The gate of an area part: while part p is the active part and no object of type t is left in

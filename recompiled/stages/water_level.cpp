@@ -57,7 +57,7 @@ void change_part(std::uint8_t* rdram, RegisterContext* ctx, std::uint16_t part) 
         st::free_group(rdram, ctx, active);
     }
     recomp::call<void>(rdram, ctx, func_80023468, part_list(part));
-    game::kCurrentObjectGroup.store(rdram, part);
+    game::kActivePartNumber.store(rdram, part);
 }
 
 // The flag carrier (type 129) whose slot the stage keeps in one halfword.
@@ -73,7 +73,7 @@ std::int32_t carrier_slot(std::uint8_t* rdram) { return recomp::load_s16(rdram, 
 
 void set_up(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& self) {
     const WaterLevelController w(rdram, self.address());
-    game::kCurrentObjectGroup.store(rdram, 0);
+    game::kActivePartNumber.store(rdram, 0);
     st::spawn_with_word(rdram, ctx, game::kinds::kSceneActors, game::types::kFollower, {-902.0f, -299.0f, -1320.0f}, 45.0f, 2);
     st::spawn_with_word(rdram, ctx, game::kinds::kSceneActors, game::types::kFollower, {-932.0f, -298.0f, game::kWaterGateZ.load(rdram)}, 90.0f, 5);
     place_carrier(rdram, ctx, {-1346.0f, -39.0f, -980.0f});

@@ -238,12 +238,12 @@ void start_test(std::uint8_t* rdram, const CollisionResult& result, const float 
 
 bool walk(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t stage, Mode mode, const Margins& margins,
           const CollisionResult& result, TriangleAction& action) {
-    if (stage >= kStagePlacementTable.count()) {
+    if (stage >= kStageAreaTables.count()) {
         objects::report_once("stage collision: a stage without a placement list",
                              "stage collision: stage " + std::to_string(stage) + " has no placement list; nothing is tested");
         return false;
     }
-    const std::uint32_t list = kStagePlacementTable.load(rdram, stage);
+    const std::uint32_t list = kStageAreaTables.load(rdram, stage);
     std::uint32_t work = 0;
     for (std::uint32_t k = 0;; k++) {
         if (work > kWalkBudget) {

@@ -66,11 +66,11 @@ void func_8001B788(std::uint8_t* rdram, RegisterContext* ctx) {
     namespace sp = stage_parts;
     const std::uint32_t stage = stage_word & 0xFFFF;
     std::uint32_t count = 0;
-    if (stage >= game::kStagePlacementTable.count()) {
+    if (stage >= game::kStageAreaTables.count()) {
         game::objects::report_once("stage parts: a stage without a placement list",
                                    "stage parts: stage " + std::to_string(stage) + " has no placement list; it has no parts");
     } else {
-        const std::uint32_t list = game::kStagePlacementTable.load(rdram, stage);
+        const std::uint32_t list = game::kStageAreaTables.load(rdram, stage);
         const float shared_centre = game::kUnshapedPartCentre.load(rdram);
         for (;; count++) {
             const std::uint32_t at = list + game::StagePlacementEntry::kSize * count;

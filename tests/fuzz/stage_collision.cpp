@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if ((w >> 24) == 0x81) w = kArea + (w & 0xFFFC);
         recomp::store_u32(memory, kArea + static_cast<std::uint32_t>(i - kHeaderBytes), w);
     }
-    recomp::store_u32(memory, game::kStagePlacementTable + 4 * kStage, kArea);
+    recomp::store_u32(memory, game::kStageAreaTables + 4 * kStage, kArea);
     const game::CameraState camera(memory, game::kCameraState);
     for (std::uint32_t i = 0; i < 3; i++) {
         camera.set_eye(i, coordinate(data + 16 + i));

@@ -33,16 +33,16 @@ constexpr std::uint32_t kLoaderFrameSize = 0x28, kControllerFrameSize = 0x20;
 // ---- the block loader -------------------------------------------------------------------------------
 
 constexpr std::uint32_t kLoaderMusic = 16;
-constexpr std::uint32_t kBlockRom = 0x3C0550;  // the ROM address of the stage's extra data block
+constexpr std::uint32_t kBlockRom = 0x3C0550, kBlockBytes = 0xCF60;  // the stage's extra data block in ROM
 constexpr std::uint32_t kPlacedXBits = 0xC1002087;  // -8.00794, the game's own constant
 
 enum LoaderState : std::int32_t { kLoad = 0, kPlace = 1, kLoaded = 2 };
 
 void load(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, const BlockLoader& w) {
     game::play_music(rdram, ctx, kLoaderMusic, 0);
-    game::kRomLoadSize.store(rdram, game::kSceneExtraData.size);
+    game::kRomLoadSize.store(rdram, kBlockBytes);
     game::kRomLoadDestination.store(rdram, game::kSceneExtraData);
-    recomp::call(rdram, ctx, func_800111F0, kBlockRom, game::kSceneExtraData.address, game::kSceneExtraData.size);
+    recomp::call(rdram, ctx, func_800111F0, kBlockRom, game::kSceneExtraData.address, kBlockBytes);
     w.set_loaded(1);
     w.set_placed_slot(-1);
     o.set_state(kPlace);

@@ -30,7 +30,7 @@ protected:
     AnimatedSetupTest() {
         g_animation = {0, 0, 0};
         game::PlayerParams::element(rdram, game::kPlayerParams, 7).set_anim_bank(33);
-        recomp::store_u32(rdram, game::kTypeWords + 4 * 7, 0x80280000);
+        recomp::store_u32(rdram, game::kTypePalettes + 4 * 7, 0x80280000);
         recomp::store_s16(rdram, game::kCharacterStepSound, 61);
     }
 };

@@ -250,7 +250,7 @@ TEST_F(TalkingNpcsTest, ShrinkingNpcShrinksItsObjectDuringTheTalkAndLeavesItShru
 TEST_F(TalkingNpcsTest, GateNpcOpensTheGateOnItsPageAndPausesTheTalk) {
     play().set_stage(5);
     const std::uint32_t record = 0x80500000;
-    recomp::store_u32(rdram, game::kStagePlacementTable + 4 * 5, record);
+    recomp::store_u32(rdram, game::kStageAreaTables + 4 * 5, record);
     const game::StageGate gate(rdram, record);
     const auto area = game::AreaState::element(rdram, game::kAreaStates, 34);
     area.set_flags(0x0003);
@@ -275,7 +275,7 @@ TEST_F(TalkingNpcsTest, GateNpcOpensTheGateOnItsPageAndPausesTheTalk) {
     frames(kNpc, 2);
     EXPECT_EQ(std::make_tuple(o.state(), gate.flags(), gate.distance(), push()), std::make_tuple(10, std::uint16_t{2}, 300.0f, 31.0f));
     // A stage without a record: the gate stays, the talk goes on.
-    recomp::store_u32(rdram, game::kStagePlacementTable + 4 * 5, 0);
+    recomp::store_u32(rdram, game::kStageAreaTables + 4 * 5, 0);
     gate.set_distance(0.0f);
     o.set_state(0);
     ::testing::internal::CaptureStderr();

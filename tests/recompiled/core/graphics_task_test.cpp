@@ -53,7 +53,7 @@ protected:
 TEST_F(GraphicsTaskTest, TheInitCallbackSetsUpGraphicsTheDispatcherAndTheGlobals) {
     game::PlayState(rdram, game::kPlayState).set_options(0x08);
     for (std::uint32_t i = 0; i < 836; i += 4) {
-        recomp::store_u32(rdram, game::kStageRecordsSource + i, 0x1000 + i);
+        recomp::store_u32(rdram, game::kStageEnvironments + i, 0x1000 + i);
     }
     recomp::store_u32(rdram, game::kStageRecords + 836, 0xAAAAAAAA);
     game::ScreenWindow(rdram, game::kScreenWindow).set_flags(1);

@@ -71,7 +71,7 @@ TEST_F(CommandListSceneTest, TheSetUpStagesEightObjectsAndSkipsWhatNoSpawnGave) 
 TEST_F(CommandListSceneTest, EachActorTakesItsTypesWordAndAnimationBankTypeElevenToo) {
     test::g_spawn_slots = {100, 101, 102, 103, 104, 105, 106, 107};
     for (const std::uint32_t type : {0u, 5u, 11u}) {
-        recomp::store_u32(rdram, game::kTypeWords + 4 * type, 0x80400000u + type);
+        recomp::store_u32(rdram, game::kTypePalettes + 4 * type, 0x80400000u + type);
         game::PlayerParams::element(rdram, game::kPlayerParams, type).set_anim_bank(static_cast<std::int16_t>(40 + type));
     }
     testing::internal::CaptureStderr();

@@ -42,7 +42,7 @@ protected:
 
 TEST_F(DisplaySceneTest, ItShowsTheModelOfTheProgressByteAndLeavesForTheTitleAfterThePauseAndAButton) {
     play().set_progress_index(3);
-    recomp::store_u32(rdram, game::kTypeWords + 12, 0xBEEF);
+    recomp::store_u32(rdram, game::kTypePalettes + 12, 0xBEEF);
     game::PlayerParams::element(rdram, game::kPlayerParams, 3).set_anim_bank(21);
     run(kScene);
     EXPECT_EQ(self().state(), 1);

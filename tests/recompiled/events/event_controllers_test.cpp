@@ -187,7 +187,7 @@ TEST_F(EventControllerTest, TheCommandListFlagHandsTheFirstSceneOverOnTheSameCal
 
 TEST_F(EventControllerTest, TheSetUpDressesItsActorsAndSkipsWhatNoSpawnGave) {
     for (std::uint32_t t = 0; t < 5; t++) {
-        recomp::store_u32(rdram, game::kTypeWords + 4 * t, 0xA000 + t);
+        recomp::store_u32(rdram, game::kTypePalettes + 4 * t, 0xA000 + t);
         game::PlayerParams::element(rdram, game::kPlayerParams, t).set_anim_bank(static_cast<std::int16_t>(40 + t));
     }
     const auto self = controller(game::address_of::func_8006CEB8);

@@ -125,7 +125,7 @@ TEST_F(SecondSceneStepsTest, TheSmallActorLeapsFromTheExtraObjectAndLands) {
     EXPECT_EQ(scene().step_objects(0), kSmallActor);
     EXPECT_EQ(a.callback(), game::address_of::func_8002D6BC);
     EXPECT_EQ(a.anim_mode(), 2);
-    EXPECT_EQ(a.texture_override(), recomp::load_u32(rdram, game::kTypeWords + 4 * 5));
+    EXPECT_EQ(a.texture_override(), recomp::load_u32(rdram, game::kTypePalettes + 4 * 5));
     EXPECT_EQ(a.anim_id(), 0);
     EXPECT_EQ(a.pos(2), -179.0f + 45.0f);
     EXPECT_EQ(a.pos(1), 1.0f);

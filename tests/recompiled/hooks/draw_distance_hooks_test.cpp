@@ -188,7 +188,7 @@ TEST_F(DrawDistanceTest, TheDiagnosticsLogCountsFailuresAndThrottlesSnapshots) {
         object.set_type(0x1A2);
         object.set_pos(0, 3.0f);
         object.set_pos(1, 4.0f);
-        recomp::store_u16(rdram, game::kModelPoolNextFree, 2048);
+        recomp::store_u16(rdram, game::kDrawPoolCounter, 2048);
 
         for (int i = 0; i < 1100; i++) {
             log_allocation_failure(rdram, object.address(), -1);

@@ -20,11 +20,12 @@ struct Published {
     std::uint32_t first_light_word, last_light_word;
 };
 std::optional<Published> g_published;
+constexpr std::uint32_t kLightBytes = game::GameLight::kSize * game::kLightRecords.count();
 
 void record_publish(std::uint32_t slot, std::uint32_t start, std::uint32_t end, const std::uint8_t* lights) {
     std::uint32_t first = 0, last = 0;
     std::memcpy(&first, lights, 4);
-    std::memcpy(&last, lights + game::kGameLights.size - 4, 4);
+    std::memcpy(&last, lights + kLightBytes - 4, 4);
     g_published = Published{slot, start, end, first, last};
 }
 
@@ -33,8 +34,8 @@ protected:
     FrameLightsCaptureTest() {
         g_published.reset();
         zentorik::game_hooks::install_hook_policy({.publish_frame_lights = record_publish});
-        recomp::store_u32(rdram, game::kGameLights, 0x11223344);
-        recomp::store_u32(rdram, game::kGameLights + game::kGameLights.size - 4, 0x55667788);
+        recomp::store_u32(rdram, game::kLightRecords, 0x11223344);
+        recomp::store_u32(rdram, game::kLightRecords + kLightBytes - 4, 0x55667788);
     }
     ~FrameLightsCaptureTest() override { zentorik::game_hooks::install_hook_policy({}); }
     game::GfxFrame frame(std::uint32_t slot) const { return game::GfxFrame::element(rdram, game::kGfxFrames, slot); }

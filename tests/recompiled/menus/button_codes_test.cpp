@@ -33,7 +33,7 @@ protected:
         for (std::uint32_t i = 0; i < masks.size(); i++) recomp::store_u16(rdram, at + 4 + 2 * i, masks[i]);
     }
     game::ButtonCodeRing ring() const { return game::ButtonCodeRing(rdram, game::kButtonCodeRing); }
-    std::uint16_t flags() const { return recomp::load_u16(rdram, game::kButtonCodeFlags); }
+    std::uint16_t flags() const { return recomp::load_u16(rdram, game::kDebugSwitch); }
     void frame_with(std::uint16_t pressed) {
         input(0).set_pressed(pressed);
         recomp::call<void>(rdram, &ctx, func_80077A48);

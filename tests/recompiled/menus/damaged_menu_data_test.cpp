@@ -209,7 +209,7 @@ TEST_F(MenuGuardTest, AButtonCodeOutsideMemoryNeverMatchesAndTheOthersStillDo) {
     input(0).set_pressed(0x8000);
     recomp::call<void>(rdram, &ctx, func_80077A48);
     EXPECT_EQ(calls(), Calls{"sound 77 0"});
-    EXPECT_EQ(recomp::load_u16(rdram, game::kButtonCodeFlags), 1u << 2);
+    EXPECT_EQ(recomp::load_u16(rdram, game::kDebugSwitch), 1u << 2);
 }
 
 }  // namespace

@@ -57,7 +57,7 @@ protected:
                                   {"func_800111F0", record<kRomRead, 3>}};
     const game::PlayState play{rdram, game::kPlayState};
     const game::ScreenFade fade{rdram, game::kScreenFade};
-    const game::ImageElement image{rdram, game::kPauseImage};
+    const game::ImageElement image{rdram, game::kPortraitElement};
 
     PauseScreenTest() {
         calls.clear();
@@ -135,7 +135,7 @@ TEST_F(PauseScreenTest, APauseDarkensOpensAndBrightens) {
     EXPECT_EQ(image.bottom(), 100);
     EXPECT_EQ(recomp::load_u16(rdram, game::kPauseImageX), 10);
     EXPECT_EQ(play.draw_skip(), 0x000B);
-    EXPECT_EQ(recomp::load_u16(rdram, game::kPauseScreenUp), 0x0100);
+    EXPECT_EQ(recomp::load_u16(rdram, game::kObjectGroupThreshold), 0x0100);
     EXPECT_EQ(fade.direction(), game::ScreenFade::kTowardsClear);
     EXPECT_EQ(byte(game::kPauseScreenState), 1);
 }
@@ -286,7 +286,7 @@ TEST_F(PauseScreenTest, LeavingAsksTheGameLoopToEndTheStage) {
         play.set_stage(13);
         play.set_next_stage(4);
         play.set_play_kind(7);
-        recomp::store_u16(rdram, game::kPauseFlagA, 1);
+        recomp::store_u16(rdram, game::kCullOverride, 1);
         open_pause_screen();
         recomp::store_u8(rdram, game::kPauseScreenState, way);
         fade.set_state(game::ScreenFade::kFinishedCovered);
@@ -299,7 +299,7 @@ TEST_F(PauseScreenTest, LeavingAsksTheGameLoopToEndTheStage) {
         EXPECT_EQ(byte(game::kPauseMode), 0);
         EXPECT_EQ(byte(game::kPauseScreenState), 0);
         EXPECT_EQ(play.next_stage(), way == 5 ? 13 : 4);
-        EXPECT_EQ(recomp::load_u16(rdram, game::kPauseFlagA), way == 5 ? 0 : 1);
+        EXPECT_EQ(recomp::load_u16(rdram, game::kCullOverride), way == 5 ? 0 : 1);
         EXPECT_EQ(play.play_kind(), way == 5 ? 7 : 0);
         EXPECT_TRUE(called("volume 20000"));
     }

@@ -90,11 +90,11 @@ TEST_F(TestSelectorTest, RowsWrapAsTheirValuesAllow) {
     EXPECT_EQ(play.next_stage(), 16);
 
     row(1);
-    recomp::store_s16(rdram, game::kSelectorValue, 32767);
+    recomp::store_s16(rdram, game::kObjectUpdateInterval, 32767);
     tap(1, 0);
-    EXPECT_EQ(recomp::load_s16(rdram, game::kSelectorValue), -32768);  // no limit upwards
+    EXPECT_EQ(recomp::load_s16(rdram, game::kObjectUpdateInterval), -32768);  // no limit upwards
     tap(-1, 0);
-    EXPECT_EQ(recomp::load_s16(rdram, game::kSelectorValue), 0);
+    EXPECT_EQ(recomp::load_s16(rdram, game::kObjectUpdateInterval), 0);
 
     row(2);  // ten sound effects: 0..9 both ways
     std::vector<std::uint32_t> values;
@@ -158,7 +158,7 @@ TEST_F(TestSelectorTest, ConfirmPlaysOrLeavesAndTheCombinationNeedsAction13) {
 TEST_F(TestSelectorTest, TheOverlayShowsTheRowsAndABlinkingMarker) {
     const std::uint32_t list_word = 0x80330000;
     recomp::store_u32(rdram, list_word, 0x80340000);
-    recomp::store_u32(rdram, game::kSelectorMarker, 0x80350000);
+    recomp::store_u32(rdram, game::kHudBlankList, 0x80350000);
     recomp::store_u16(rdram, 0x80350000, 12);
     for (std::uint32_t w = 0; w < 8; w++) recomp::store_u32(rdram, game::kSelectorLabels + 4 * w, 0x80360000 + w);
     const auto overlay = [&] {

@@ -19,13 +19,13 @@ protected:
     std::uint32_t next_entry = 0;
 
     ObjectContactsTest() {
-        for (std::uint32_t i = 0; i < 256 * 7; i++) recomp::store_s16(rdram, game::kObjectContactTable + 2 * i, -1);
+        for (std::uint32_t i = 0; i < 256 * 7; i++) recomp::store_s16(rdram, game::kContactLists + 2 * i, -1);
         // The third character's hold counters, for the schedule's last test.
         game::PlayState(rdram, game::kPlayState).set_hold_counters(2, 0x80600000);
     }
 
     std::int16_t contact(std::uint32_t slot, std::uint32_t category) const {
-        return recomp::load_s16(rdram, game::kObjectContactTable + 2 * (7 * slot + category));
+        return recomp::load_s16(rdram, game::kContactLists + 2 * (7 * slot + category));
     }
     // An object with a one-entry run whose entry has the shape (kind, size x, height, size z).
     GameObject shaped(std::uint32_t slot, float x, float y, float z, std::uint16_t kind, float size, float height = 0.0f,
@@ -68,7 +68,7 @@ TEST_F(ObjectContactsTest, SpheresAndBoxesTouchByTheirStrictAndInclusiveEdges) {
     };
     for (const Case& c : cases) {
         next_entry = 0;
-        for (std::uint32_t i = 0; i < 256 * 7; i++) recomp::store_s16(rdram, game::kObjectContactTable + 2 * i, -1);
+        for (std::uint32_t i = 0; i < 256 * 7; i++) recomp::store_s16(rdram, game::kContactLists + 2 * i, -1);
         shaped(0, 0.0f, 0.0f, 0.0f, 2, 5.0f);
         shaped(90, c.bx, c.by, 0.0f, c.kind, c.size, c.height, c.size);
         test_ranges(0, 4, 86, 118, 0, 5);
@@ -94,7 +94,7 @@ TEST_F(ObjectContactsTest, TheShapeIsFoundDownTheFirstChildrenAndExcludedObjects
 
     child.set_first_child(DrawEntry::kNone);
     child.set_contact_shape(0);  // the chain ends before a shape
-    for (std::uint32_t i = 0; i < 256 * 7; i++) recomp::store_s16(rdram, game::kObjectContactTable + 2 * i, -1);
+    for (std::uint32_t i = 0; i < 256 * 7; i++) recomp::store_s16(rdram, game::kContactLists + 2 * i, -1);
     test_ranges(0, 4, 86, 118, 0, 5);
     EXPECT_EQ(contact(90, 0), -1);
 

@@ -22,10 +22,10 @@ protected:
         const auto o = place(slot, 200, 0.0f, 0.0f, 0.0f);
         o.set_immunity(immunity);
         o.set_hit_points(hit_points);
-        recomp::store_u8(rdram, game::kHitKinds + slot, 4);
+        recomp::store_u8(rdram, game::kDefeatStyles + slot, 4);
         const auto address = recomp::call<std::uint32_t>(rdram, &ctx, func_80030D0C, slot, amount, mask);
         EXPECT_EQ(address, o.address());
-        return {o.hit_points(), recomp::load_u8(rdram, game::kHitKinds + slot)};
+        return {o.hit_points(), recomp::load_u8(rdram, game::kDefeatStyles + slot)};
     }
 };
 

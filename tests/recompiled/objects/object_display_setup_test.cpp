@@ -57,7 +57,7 @@ protected:
 TEST_F(ObjectDisplaySetupTest, TheSetUpLeavesEveryTableEmptyAndRunsTheContactAndLightSteps) {
     fill(game::kGameObjects, 256 * GameObject::kSize, 0xAB);
     fill(game::kDrawPoolCounter, 0x10, 0xAB);
-    fill(game::kObjectContactTable, 256 * 14, 0x12);
+    fill(game::kContactLists, 256 * 14, 0x12);
     fill(game::kRenderModeRecords, 96, 0xCD);
     fill(game::kTriangleEffectVertices, 512 * 16, 0xEE);
     fill(game::kOwnerCounts, 12, 0x77);
@@ -73,7 +73,7 @@ TEST_F(ObjectDisplaySetupTest, TheSetUpLeavesEveryTableEmptyAndRunsTheContactAnd
         EXPECT_EQ(recomp::load_u32(rdram, object.address() + 0xBC), 0u) << s;
         EXPECT_EQ(recomp::load_u32(rdram, object.address() + 0xC0), 0xABABABABu) << s;  // kept
         for (std::uint32_t c = 0; c < 7; c++) {
-            EXPECT_EQ(recomp::load_s16(rdram, game::kObjectContactTable + 14 * s + 2 * c), -1) << s << " " << c;
+            EXPECT_EQ(recomp::load_s16(rdram, game::kContactLists + 14 * s + 2 * c), -1) << s << " " << c;
         }
     }
     for (std::uint32_t i : {0u, 1u, 2047u}) {

@@ -22,7 +22,7 @@ std::vector<float> casts, tangents;
 
 void fake_ground(std::uint8_t* rdram, RegisterContext* c) {
     casts.push_back(recomp::bits_float(recomp::arg_u32(c, reg::a3)));
-    const game::GroundHit hit(rdram, game::kGroundTestResult);
+    const game::GroundHit hit(rdram, game::kCollisionResult);
     hit.set_hit(ground_hit ? 1 : 0);
     hit.set_height(ground_height);
     hit.set_normal(0, 0.0f);

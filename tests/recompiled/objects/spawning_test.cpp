@@ -98,7 +98,7 @@ TEST_F(SpawningTest, SpawnTakesTheFirstFreeSlotPastItsCooldownAndInitialisesIt) 
     object(26).set_reuse_cooldown(1);
     object(27).set_anim_id(44);  // left as it was
     object(27).set_vars(23, 5);
-    recomp::store_u8(rdram, game::kHitKinds + 27, 9);
+    recomp::store_u8(rdram, game::kDefeatStyles + 27, 9);
 
     ASSERT_EQ(spawn(func_80023498, kKind, kType), 27);
     const auto o = object(27);
@@ -114,7 +114,7 @@ TEST_F(SpawningTest, SpawnTakesTheFirstFreeSlotPastItsCooldownAndInitialisesIt) 
               std::make_tuple(std::uint8_t{10}, std::uint8_t{2}, std::int16_t{128}, std::int16_t{-1}, std::uint8_t{255}));
     EXPECT_EQ(o.anim_id(), 44);
     EXPECT_EQ(o.vars(23), 0u);
-    EXPECT_EQ(recomp::load_u8(rdram, game::kHitKinds + 27), 0);
+    EXPECT_EQ(recomp::load_u8(rdram, game::kDefeatStyles + 27), 0);
 
     // The run: roots 0 -> 1 -> part 2 (child part 3); entry 0 carries the placement.
     EXPECT_EQ(o.first_entry(), 0u);

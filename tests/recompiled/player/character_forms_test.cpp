@@ -113,7 +113,7 @@ TEST_F(FormsTest, PartStateByTypeAndFlags) {
     const auto o = place(0, 3, 0.0f, 0.0f, 0.0f);
     recomp::store_u16(rdram, game::kItemParts + 2 * 3, 11);
     recomp::store_u16(rdram, game::kItemParts + 2 + 2 * 3, 12);
-    recomp::store_u16(rdram, game::kShortAimPartCounts + 2 * 3, 13);
+    recomp::store_u16(rdram, game::kSpinningPart + 2 * 3, 13);
     recomp::call<void>(rdram, &ctx, func_80076B64, 0u);
     EXPECT_TRUE(part_frames().empty());  // the part state is off
     play.set_parts_shown(1);
@@ -134,7 +134,7 @@ TEST_F(FormsTest, FlightTimeOfStage11) {
     const auto o = place(0, 1, 0.0f, 0.0f, 0.0f);
     const PlayerObject w(rdram, o.address());
     recomp::store_f32(rdram, game::kGravity, 4.0f);
-    recomp::store_u16(rdram, game::kShortAimPartCounts + 2 * 1, 2);
+    recomp::store_u16(rdram, game::kSpinningPart + 2 * 1, 2);
     w.set_medium(0);
     w.set_grounded(1);
     recomp::call<void>(rdram, &ctx, func_800762B0, o.address());

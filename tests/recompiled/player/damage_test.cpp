@@ -33,13 +33,13 @@ protected:
         game::PlayerParams::element(rdram, game::kPlayerParams, kType).set_damage_factor(1.0f);
         o.set_hit_points(100);
         o.set_player_mode(1);
-        for (std::uint32_t c = 0; c < 7; c++) recomp::store_s16(rdram, game::kObjectContactTable + 2 * (7 * kSlot + c), -1);
+        for (std::uint32_t c = 0; c < 7; c++) recomp::store_s16(rdram, game::kContactLists + 2 * (7 * kSlot + c), -1);
     }
     game::CollisionResult record() const {
         return game::CollisionResult(rdram, game::CharacterRecord::element(rdram, game::kCharacterRecords, 1).collision_address());
     }
     void touch(std::uint32_t which, std::int16_t slot) const {
-        recomp::store_s16(rdram, game::kObjectContactTable + 2 * (7 * kSlot + which), slot);
+        recomp::store_s16(rdram, game::kContactLists + 2 * (7 * kSlot + which), slot);
     }
     void step() { recomp::call<void>(rdram, &ctx, func_80073F28, kSlot); }
 };
@@ -81,7 +81,7 @@ TEST_F(DamageTest, StompsAndHurtingContacts) {
     o.set_player_mode(6);
     touch(2, kEnemy);
     step();
-    EXPECT_EQ(std::make_tuple(enemy.hit_points(), recomp::load_u8(rdram, game::kHitKinds + kEnemy), o.player_mode(), o.velocity(1)),
+    EXPECT_EQ(std::make_tuple(enemy.hit_points(), recomp::load_u8(rdram, game::kDefeatStyles + kEnemy), o.player_mode(), o.velocity(1)),
               std::make_tuple(5, std::uint8_t{6}, std::uint16_t{20}, 50.0f));
     EXPECT_EQ(w.damage_cooldown(), 0);  // a stomp starts no cooldown
 

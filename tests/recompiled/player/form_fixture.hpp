@@ -69,14 +69,14 @@ protected:
         next_slot = 50;
         game::PlayState(rdram, game::kPlayState).set_hold_counters(0, kCounters);
         for (std::uint32_t c = 0; c < 7; c++) {
-            recomp::store_s16(rdram, game::kObjectContactTable + 2 * (7 * kSlot + c), -1);
+            recomp::store_s16(rdram, game::kContactLists + 2 * (7 * kSlot + c), -1);
         }
         o.set_hit_points(100);
         o.set_first_entry(game::GameObject::kNoEntries);
     }
     void hold(std::uint32_t action, std::int32_t frames) const { recomp::store_s32(rdram, kCounters + 4 * action, frames); }
     void touch(std::uint32_t slot, std::uint32_t entry, std::int16_t toucher) const {
-        recomp::store_s16(rdram, game::kObjectContactTable + 2 * (7 * slot + entry), toucher);
+        recomp::store_s16(rdram, game::kContactLists + 2 * (7 * slot + entry), toucher);
     }
     game::CollisionResult record() const {
         return game::CollisionResult(rdram, game::CharacterRecord::element(rdram, game::kCharacterRecords, kCharacter).collision_address());

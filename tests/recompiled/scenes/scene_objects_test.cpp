@@ -122,7 +122,7 @@ TEST_F(SceneObjectsTest, PlacementCallbacksNormaliseFollowAndPin) {
     EXPECT_EQ(follower.pos(2), 9.0f);
 
     game::PlayState(rdram, game::kPlayState).set_stage(2);
-    recomp::store_u32(rdram, game::kStagePlacementTable + 8, 0x80510000);
+    recomp::store_u32(rdram, game::kStageAreaTables + 8, 0x80510000);
     const game::StagePoints points(rdram, 0x80510000);
     points.set_second(0, 55.0f);
     points.set_second(1, 66.0f);
@@ -192,7 +192,7 @@ TEST_F(SceneObjectsTest, TheSwimmerHeadsTowardPlusZAndFlipsItsPitchEveryEightyOn
 
 TEST_F(SceneObjectsTest, TheFiguresSpinTheirPartAndTheWalkerSpawnsItsWaypoints) {
     recomp::store_u16(rdram, game::kSpinningPart, 1);
-    recomp::store_u32(rdram, game::kTypeWords, 0x80123450);
+    recomp::store_u32(rdram, game::kTypePalettes, 0x80123450);
     const auto walker = place(30, 361, 0, 0, 0);
     walker.set_first_entry(10);
     walker.set_callback(game::address_of::func_80036CEC);

@@ -26,7 +26,7 @@ protected:
 
     StageFlagObjectsTest() {
         game::PlayState(rdram, game::kPlayState).set_stage(kStage);
-        recomp::store_u32(rdram, game::kStagePlacementTable + 4 * kStage, kStageRecord);
+        recomp::store_u32(rdram, game::kStageAreaTables + 4 * kStage, kStageRecord);
         game::StagePlatform(rdram, kStageRecord).set_height(100.0f);
         recomp::store_f64(rdram, game::kPlatformBobFactor, 3.14159265358979323846 / 180.0);
         recomp::store_f64(rdram, game::kSlideCosFactors, 3.14159265358979323846);
@@ -38,7 +38,7 @@ protected:
     std::uint16_t word(std::uint32_t address) const { return recomp::load_u16(rdram, address); }
     void set_word(std::uint32_t address, std::uint16_t v) const { recomp::store_u16(rdram, address, v); }
     float level() const { return recomp::load_f32(rdram, game::kWaterLevel); }
-    float stage_copy() const { return game::StageRecord::element(rdram, game::kStageRecordsSource, kStage).height(); }
+    float stage_copy() const { return game::StageRecord::element(rdram, game::kStageEnvironments, kStage).height(); }
     game::GameObject with(std::uint32_t slot, std::uint32_t callback) const {
         const auto o = place(slot, 200, 0.0f, 0.0f, 0.0f);
         o.set_callback(callback);
@@ -99,7 +99,7 @@ TEST_F(StageFlagObjectsTest, FloatingPlatformOnAStageWhereItSankSinksFromTheStar
 
 TEST_F(StageFlagObjectsTest, FloatingPlatformOnAStageWithoutARecordStaysWhereItIs) {
     const auto o = with(30, game::address_of::func_800290D0);
-    recomp::store_u32(rdram, game::kStagePlacementTable + 4 * kStage, 0x12345678);
+    recomp::store_u32(rdram, game::kStageAreaTables + 4 * kStage, 0x12345678);
     o.set_pos(1, 7.0f);
     ::testing::internal::CaptureStderr();
     run(30);

@@ -179,7 +179,7 @@ TEST_F(StageSwitchesTest, DoorOpensWhileTheCharacterIsNearAndClosesWhenItLeaves)
 
 TEST_F(StageSwitchesTest, ColourObjectIsGreyUntilItsProgressBitIsSet) {
     constexpr std::uint32_t kImage = 0x80430000;
-    recomp::store_u32(rdram, game::kTypeWords + 4 * 250, kImage);
+    recomp::store_u32(rdram, game::kTypePalettes + 4 * 250, kImage);
     for (std::uint32_t k = 0; k < 256; k++) recomp::store_u16(rdram, kImage + 2 * k, static_cast<std::uint16_t>(k));
     struct Case {
         std::uint32_t index;
@@ -210,7 +210,7 @@ TEST_F(StageSwitchesTest, DamagedTablesAndRecordsAreReportedAndTheObjectWaits) {
     recomp::store_u32(rdram, game::kStageAreaTables + 4 * kStage, 0xDEAD0000);
     run(40);
     const auto colour = with(41, game::address_of::func_8002A300, 0);
-    recomp::store_u32(rdram, game::kTypeWords + 4 * 250, 0x10);
+    recomp::store_u32(rdram, game::kTypePalettes + 4 * 250, 0x10);
     run(41);
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("table index 7"), std::string::npos);

@@ -155,7 +155,7 @@ TEST_F(AreaScriptTest, EachOpcodeActsAndMovesOnAsItsTableSays) {
          none,
          3,
          [&] {
-             EXPECT_EQ(game::StageRecord::element(rdram, game::kStageRecordsSource, kStage).height(), 12.5f);
+             EXPECT_EQ(game::StageRecord::element(rdram, game::kStageEnvironments, kStage).height(), 12.5f);
              EXPECT_EQ(game::CharacterRecord::element(rdram, game::kCharacterRecords, 0).height(), 12.5f);
          }},
         {"18, 19, 40 and 41 set and clear area flags",
@@ -193,7 +193,7 @@ TEST_F(AreaScriptTest, EachOpcodeActsAndMovesOnAsItsTableSays) {
          {43, 7.0f, 42},
          none,
          3,
-         [&] { EXPECT_EQ(game::StageRecord::element(rdram, game::kStageRecordsSource, kStage).unknown_0x08(), 7.0f); }},
+         [&] { EXPECT_EQ(game::StageRecord::element(rdram, game::kStageEnvironments, kStage).unknown_0x08(), 7.0f); }},
         {"44 waits on a named flag", {44, 1, 42}, [&] { state(1).set_flags(1); }, 0, none},
         {"44 passes a clear named flag", {44, 1, 42}, none, 3, none},
     };
@@ -302,7 +302,7 @@ TEST_F(AreaScriptTest, GroupSwitchesFollowTheCharactersHeight) {
     EXPECT_EQ(calls[1].name, "free");
     EXPECT_EQ(calls[1].words[0], 3u);
     EXPECT_EQ(calls[2].words[0], 0x80340000u);
-    EXPECT_EQ(recomp::load_u16(rdram, game::kCurrentObjectGroup), 4);
+    EXPECT_EQ(recomp::load_u16(rdram, game::kActivePartNumber), 4);
 }
 
 TEST_F(AreaScriptTest, RunawayScriptsEndTheirTurnAndReportOnce) {
@@ -351,7 +351,7 @@ TEST_F(AreaScriptTest, TheStageRunsEveryScriptedAreaUpToTheArraysEnd) {
 
 TEST_F(AreaScriptTest, TheCameraTakesEachAreasSettingsOnce) {
     const game::CameraState camera(rdram, game::kCameraState);
-    recomp::store_u16(rdram, game::kAreaCameraHalves + 2 * 5, 0x1234);
+    recomp::store_u16(rdram, game::kCameraHeadingOffsets + 2 * 5, 0x1234);
     const game::CameraRecord record = game::CameraRecord::element(rdram, game::kCameraRecords, 3);
     record.set_words(0, 0xAAAA0000);
     record.set_words(1, 0xBBBB0000);
@@ -390,7 +390,7 @@ TEST_F(AreaScriptTest, TheCameraTakesEachAreasSettingsOnce) {
     apply();
     EXPECT_EQ(camera.area_half(), 0);
     area(1).set_camera(0x80 | 0x08 | 0x05);
-    recomp::store_u16(rdram, game::kAreaCameraHalves + 2 * 13, 0x5678);
+    recomp::store_u16(rdram, game::kCameraHeadingOffsets + 2 * 13, 0x5678);
     apply();
     EXPECT_EQ(camera.area_half(), 0x5678);
 }

@@ -30,7 +30,7 @@ protected:
     game::AreaController words() const { return game::AreaController(rdram, object(kController).address()); }
     std::vector<int> lights() const {
         std::vector<int> out;
-        for (std::uint32_t i = 0; i < 6; i++) out.push_back(recomp::load_u8(rdram, game::kSceneLightColours + i));
+        for (std::uint32_t i = 0; i < 6; i++) out.push_back(recomp::load_u8(rdram, game::kLightColourTriples + i));
         return out;
     }
 };

@@ -78,7 +78,7 @@ protected:
 
     game::GameObject character_at(float x, float y, float z) const { return place(kCharacter, 1, x, y, z); }
     void surface(std::uint16_t code) const { game::PlayerPlayState(rdram, game::kPlayState).set_surface(code); }
-    void part(std::uint16_t n) const { recomp::store_u16(rdram, game::kCurrentObjectGroup, n); }
+    void part(std::uint16_t n) const { recomp::store_u16(rdram, game::kActivePartNumber, n); }
     game::AreaState element(std::uint32_t n) const { return game::AreaState::element(rdram, game::kAreaStates, n); }
     game::GameLight light(std::uint32_t n) const { return game::GameLight::element(rdram, game::kLightRecords, n); }
 

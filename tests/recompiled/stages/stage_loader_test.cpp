@@ -88,7 +88,7 @@ protected:
             saved.placements(1).set_rotation(-45);
             // The live copy holds the same placements (the loader restores it only at its end).
             for (std::uint32_t b = 0; b < game::StageRecord::kSize; b += 4) {
-                recomp::store_u32(rdram, game::kStageRecordsSource + 44 * s + b,
+                recomp::store_u32(rdram, game::kStageEnvironments + 44 * s + b,
                                   recomp::load_u32(rdram, game::kStageRecords + 44 * s + b));
             }
         }
@@ -155,7 +155,7 @@ TEST_F(StageLoaderTest, TheLoaderRunsItsStepsInOrderAndRestoresTheStageRecords) 
     recomp::store_s16(rdram, game::kStageChannelParameters + 2 * 3, 9);
     recomp::store_s16(rdram, game::kStageCameraRecords + 2 * 3, 2);
     game::CameraRecord::element(rdram, game::kCameraRecords, 2).set_words(2, 0xC0FFEE);
-    game::StageRecord::element(rdram, game::kStageRecordsSource, 3).set_height(-1.0f);  // changed during play
+    game::StageRecord::element(rdram, game::kStageEnvironments, 3).set_height(-1.0f);  // changed during play
     state.set_current_mode(500);
     load(3);
     const std::vector<std::string> head(calls.begin(), calls.begin() + 11);
@@ -167,7 +167,7 @@ TEST_F(StageLoaderTest, TheLoaderRunsItsStepsInOrderAndRestoresTheStageRecords) 
     EXPECT_TRUE(called("parameter 9 5"));
     EXPECT_EQ(calls.back(), "players");
     EXPECT_EQ(game::CameraState(rdram, game::kCameraState).distances(2), 0xC0FFEEu);
-    EXPECT_EQ(game::StageRecord::element(rdram, game::kStageRecordsSource, 3).height(), 103.0f);
+    EXPECT_EQ(game::StageRecord::element(rdram, game::kStageEnvironments, 3).height(), 103.0f);
     EXPECT_EQ(game::CharacterRecord::element(rdram, game::kCharacterRecords, 0).height(), 103.0f);
     EXPECT_EQ(play.area(), 0xFFFF);
     EXPECT_EQ(play.alternative_start(), 0);

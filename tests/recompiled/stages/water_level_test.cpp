@@ -46,7 +46,7 @@ TEST_F(WaterLevelTest, TheSetUpPlacesTheGatesAndTheFlagCarrier) {
               (Calls{"spawn 8 105 (-902,-299,-1320) rot (0,45,0)", "spawn 8 105 (-932,-298,21) rot (0,90,0)",
                      "spawn 8 129 (-1346,-39,-980) rot (0,90,0)", "rom 0x3A0350 0x8020C820 0x12FA0", kPuff}));
     EXPECT_EQ(std::make_pair(object(100).vars(0), object(101).vars(0)), std::make_pair(2u, 5u));
-    EXPECT_EQ(std::make_tuple(carrier(), object(102).placement_word(), recomp::load_u16(rdram, game::kCurrentObjectGroup)),
+    EXPECT_EQ(std::make_tuple(carrier(), object(102).placement_word(), recomp::load_u16(rdram, game::kActivePartNumber)),
               std::make_tuple(std::uint16_t{102}, std::int16_t{54}, std::uint16_t{0}));
     EXPECT_EQ(std::make_tuple(object(kController).state(), words().summoned()), std::make_tuple(1, -1));
 }
@@ -85,7 +85,7 @@ TEST_F(WaterLevelTest, ThePartFollowsTheCrossingsBelowTheWaterAndHighAboveIt) {
     running(1, 0);
     character_at(5000.0f, -250.0f, 0.0f);
     run(kController);
-    EXPECT_EQ(recomp::load_u16(rdram, game::kCurrentObjectGroup), 1);
+    EXPECT_EQ(recomp::load_u16(rdram, game::kActivePartNumber), 1);
 }
 
 TEST_F(WaterLevelTest, TheRisenWaterRemovesTheCarrierOnceAndPlacesTheSecondAboveLevel109) {

@@ -74,7 +74,7 @@ protected:
 
     CollisionSweepTest() {
         g_rdram = rdram;
-        recomp::store_u32(rdram, game::kStagePlacementTable + 4 * 3, kPlacements);
+        recomp::store_u32(rdram, game::kStageAreaTables + 4 * 3, kPlacements);
         const game::StagePlacementEntry placement(rdram, kPlacements);
         placement.set_unknown_0x10(1);
         placement.set_shape(kShape);

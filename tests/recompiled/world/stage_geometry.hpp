@@ -22,7 +22,7 @@ public:
     static constexpr std::uint32_t kData = 0x80510000;
 
     StageGeometry(std::uint8_t* rdram, std::uint32_t stage) : rdram_(rdram) {
-        recomp::store_u32(rdram, game::kStagePlacementTable + 4 * stage, kPlacements);
+        recomp::store_u32(rdram, game::kStageAreaTables + 4 * stage, kPlacements);
         end();
     }
 

@@ -267,7 +267,7 @@ void write_animation_bank(std::uint8_t* rdram, DataArea& area, std::uint32_t ban
 
 void write_title_figure_words(std::uint8_t* rdram) {
     recomp::store_u16(rdram, game::kSpinningPart, kTitleFigureSpinningEntry);
-    recomp::store_u32(rdram, game::kTypeWords, 0);
+    recomp::store_u32(rdram, game::kTypePalettes, 0);
 }
 
 // Bank 13, the new figure's: its body moves to each of two keyframes over 40 frames (the second

@@ -263,14 +263,14 @@ void write_stage_tables(std::uint8_t* rdram, DataArea& area) {
     // Placement A in front of the wall, facing it (rotation 180); B beside the slope. The small
     // stage's water lies far below its floor and it has no fall-out within its reach.
     for (std::uint32_t s = 0; s < kStageRecords; s++) {
-        const game::StageRecord record = game::StageRecord::element(rdram, game::kStageRecordsSource, s);
+        const game::StageRecord record = game::StageRecord::element(rdram, game::kStageEnvironments, s);
         record.set_height(is_cartridge_stage(s) ? kSmallStageWater : 0.0f);
         game::StageEnvironment(rdram, record.address()).set_fall_out_height(kSmallStageFallOut);
         const game::StagePlacement a = record.placements(0), b = record.placements(1);
         a.set_pos(0, 0.0f), a.set_pos(1, 0.0f), a.set_pos(2, 120.0f), a.set_rotation(180);
         b.set_pos(0, 100.0f), b.set_pos(1, 0.0f), b.set_pos(2, 60.0f), b.set_rotation(270);
     }
-    static_assert(kStageRecords * game::StageRecord::kSize == game::kStageRecordsSource.size);
+    static_assert(kStageRecords == game::kStageEnvironments.count() && game::StageRecord::kSize == game::StageEnvironment::kSize);
     // Each stage's light colours, four triples: the sun and the ambient light while the camera is
     // above the stage's split height, then both below it (bluer and dimmer).
     constexpr std::uint8_t kColourSet[kColourSetBytes] = {235, 230, 220, 90, 90, 100, 150, 160, 200, 50, 55, 75};
@@ -313,9 +313,9 @@ void write_stage_cameras(std::uint8_t* rdram) {
     // (eight steps of 45 degrees).
     for (std::uint32_t level = 0; level < kCameraLevels; level++) {
         recomp::store_s16(rdram, game::kCameraHeights + 2 * level, static_cast<std::int16_t>(40 + 30 * level));
-        recomp::store_u16(rdram, game::kAreaCameraHalves + 2 * level, static_cast<std::uint16_t>(45 * level));
+        recomp::store_u16(rdram, game::kCameraHeadingOffsets + 2 * level, static_cast<std::uint16_t>(45 * level));
     }
-    static_assert(game::kAreaCameraHalves + 2 * kCameraLevels <= game::kCameraRecords);
+    static_assert(game::kCameraHeadingOffsets + 2 * kCameraLevels <= game::kCameraRecords);
     // The sounds the camera plays when it moves closer and further (sound effects of the bank).
     recomp::store_u16(rdram, game::kCameraCloserSound, 1);
     recomp::store_u16(rdram, game::kCameraFartherSound, 2);
