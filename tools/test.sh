@@ -148,8 +148,7 @@ later() {
     [ "$status" -eq 0 ] || return "$status"
   done
 }
-# chain_priority <idle|other>: the scheduling class of every process of the chain of later builds
-# (every one below it, since ninja starts each compile in a process group of its own).
+# chain_priority <idle|other>: the scheduling class of every process of the chain of later builds.
 chain_priority() {
   local pid
   # none once the chain has ended (its number may be another process's by then)

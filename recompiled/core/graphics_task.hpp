@@ -2,7 +2,6 @@
 
 #include <cstdint>
 
-#include "recompiled/core_records.hpp"
 #include "recompiled/shared_records.hpp"
 
 // What the game loop needs to know of the graphics-task submit: whether a frame is sent to the
