@@ -105,8 +105,11 @@ else
   windows_program=OFF
 fi
 # The wineserver and wine's services, started before any build or test that runs wine so that no
-# test inherits them with its pipes: at the normal priority (a fresh prefix takes some seconds).
-start_wine() { /usr/lib/wine/wineserver -p && /usr/lib/wine/wine64 cmd /c exit; } >/dev/null 2>&1 </dev/null
+# test inherits them with its pipes: at the normal priority (a fresh prefix takes some seconds). The
+# prefix's windows are unmanaged (tests/windows/wine_prefix.sh).
+start_wine() {
+  /usr/lib/wine/wineserver -p && /usr/lib/wine/wine64 cmd /c exit && bash tests/windows/wine_prefix.sh
+} >/dev/null 2>&1 </dev/null
 build_windows() {
   if [ -z "$windows" ]; then
     echo "The mingw-w64 cross compiler (x86_64-w64-mingw32-g++-posix) is missing: Windows cross-build skipped."
