@@ -80,8 +80,12 @@ set(ZENTO_TEST_CODE_OPTIONS "$<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:${ZEN
 # In the build that serves both the sanitizer tests and the fuzz targets, the fuzzer's coverage
 # instrumentation is for the code the fuzz targets reach; the test programs' own code never runs
 # under the fuzzer, and its coverage counters and comparison hooks took an eighth of its compile.
+# The standard library's inline code gets no coverage (fuzzer-coverage-ignorelist.txt; the asan
+# preset has ccache hash the list, ninja does not know it: after a change, build the folder
+# afresh); the test code, whose fuzzer's flags are off, is told that the list is not its.
 if(CMAKE_CXX_FLAGS MATCHES "fuzzer-no-link")
-  list(APPEND ZENTO_TEST_CODE_OPTIONS -fno-sanitize=fuzzer-no-link)
+  list(APPEND ZENTO_TEST_CODE_OPTIONS -fno-sanitize=fuzzer-no-link -Wno-unused-command-line-argument)
+  add_compile_options("$<$<COMPILE_LANGUAGE:C,CXX>:-fsanitize-coverage-ignorelist=${CMAKE_CURRENT_LIST_DIR}/fuzzer-coverage-ignorelist.txt>")
 endif()
 set(ZENTO_GNU_PCH_WARNINGS -Wno-error=invalid-pch -Wno-error=array-bounds -Wno-error=stringop-overflow
     -Wno-error=stringop-overread -Wno-error=restrict)
