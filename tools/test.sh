@@ -106,9 +106,11 @@ else
 fi
 # The wineserver and wine's services, started before any build or test that runs wine so that no
 # test inherits them with its pipes: at the normal priority (a fresh prefix takes some seconds). The
-# prefix's windows are unmanaged (tests/windows/wine_prefix.sh).
+# prefix's windows are unmanaged (tests/windows/wine_prefix.sh). The server starts only in a folder
+# that exists: a fresh prefix's folder is made first.
 start_wine() {
-  /usr/lib/wine/wineserver -p && /usr/lib/wine/wine64 cmd /c exit && bash tests/windows/wine_prefix.sh
+  mkdir -p "$WINEPREFIX" && /usr/lib/wine/wineserver -p && /usr/lib/wine/wine64 cmd /c exit &&
+    bash tests/windows/wine_prefix.sh
 } >/dev/null 2>&1 </dev/null
 build_windows() {
   if [ -z "$windows" ]; then
