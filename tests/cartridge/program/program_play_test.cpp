@@ -40,6 +40,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -95,6 +96,8 @@ constexpr auto kHeld = 120ms;        // a key press
 constexpr auto kReaction = 300ms;    // from seeing a screen to pressing its key
 constexpr auto kTakenWithin = 5s;    // a press the game took shows on the screen by then
 constexpr int kPresses = 3;          // a press that shows nothing is made again, as a person does
+// The attract scenes shown this long: the logo scene passed unseen (it is 3.5 s long with its fades).
+constexpr auto kAttractSeen = 6s;
 // Screens whose readiness the picture does not show (the title's prompt opens for its press once
 // its backdrop is built; the start prompt of the menu after its slide) get a press this often
 // until the next screen shows.
@@ -195,7 +198,7 @@ std::optional<Screen> load_screen(const std::string& name, test::PictureToleranc
 // What the test saw of the run, for its summary and its failures.
 struct Journal {
     std::vector<std::string> lost_presses;  // presses the game did not take (made again)
-    std::vector<std::string> unseen_logos;  // games whose window showed no logo scene before the title
+    std::vector<std::string> unseen_logos;  // games whose window showed no logo scene before the title, and how it came
     int logos_seen = 0;
     std::vector<std::string> games;         // one line per game: where each step ended
     std::vector<std::string> failures;
@@ -455,6 +458,22 @@ private:
     std::function<std::string(const Picture&)> near(const Screen& screen) const {
         return [&screen](const Picture& p) { return screen.nearness(p); };
     }
+    // `shows`, or the attract scenes: a lit picture that is neither the logo nor the title's
+    // opening, shown without a break for kAttractSeen (longer than the whole logo scene with its
+    // fades).
+    std::function<bool(const Picture&)> attract_or(std::function<bool(const Picture&)> shows) const {
+        auto since = std::make_shared<std::optional<Clock::time_point>>();
+        return [shows = std::move(shows), since](const Picture& p) {
+            if (shows(p)) return true;
+            if (program_play::lit_share(p) < kBlack) {
+                since->reset();
+                return false;
+            }
+            const auto now = Clock::now();
+            if (!*since) *since = now;
+            return now - **since >= kAttractSeen;
+        };
+    }
     // The screen left: more than `share` of its channels changed (its own small changes, such as
     // the options screen's blinking cursor row, stay below).
     std::function<bool(const Picture&)> leaving(const Screen& screen, double share) const {
@@ -476,18 +495,29 @@ private:
     // The logo scene, the title, the menu, a file never started, its options and the first scene.
     bool road_to_play() {
         // The logo at full brightness: its skip object waits once the fade-in is over. A machine
-        // too slow to draw it in its three seconds shows the attract scenes and then the title,
-        // whose opening model then stands for the logo (at least one game of the run must show
-        // the logo).
+        // too slow to draw it in its three seconds shows the attract scenes instead (at least one
+        // game of the run must show the logo): once they have shown for kAttractSeen, Start, as a
+        // person presses it there, and each scene's skip object brings the title. A press the
+        // scene did not take (mode 130 spawns its skip object late) leaves the attract scenes to
+        // run on to the title, which comes by itself.
         const Screen& logo = s_.logo;
         const Screen& opening = s_.opening;
-        if (!run_.wait_for("logo", "the logo scene (mode99_logo)",
-                           [&logo, &opening](const Picture& p) { return logo.shows(p) || opening.shows(p); }, near(logo))) {
-            return false;
+        const auto logo_or_opening = [&logo, &opening](const Picture& p) { return logo.shows(p) || opening.shows(p); };
+        const auto unseen = [this](const std::string& how) {
+            journal_.unseen_logos.push_back("game " + std::to_string(number_) + ": the logo scene passed unseen (" + how + ")");
+        };
+        if (!run_.wait_for("logo", "the logo scene (mode99_logo)", attract_or(logo_or_opening), near(logo))) return false;
+        if (!logo_or_opening(run_.last_picture())) {
+            run_.press(kStartKey);
+            if (!run_.wait_for("logo", "the title's opening model (mode100_opening) after Start at the attract scenes",
+                               logo_or_opening, near(opening))) {
+                return false;
+            }
+            if (opening.shows(run_.last_picture())) unseen("Start at the attract scenes brought the title");
+        } else if (opening.shows(run_.last_picture())) {
+            unseen("the title's opening model came first");
         }
-        if (opening.shows(run_.last_picture())) {
-            journal_.unseen_logos.push_back("game " + std::to_string(number_));
-        } else {
+        if (logo.shows(run_.last_picture())) {
             journal_.logos_seen++;
             ended("logo");
             // Start skips the logo scene to the title, whose opening model comes in on its 200th
@@ -776,9 +806,7 @@ TEST(PlayingTheProgramOnTheCartridge, EachNewGameReachesPlayPausesShowsEveryMenu
                 "the test %.0f)\n", played, games, start_number, cpu(children), cpu(self));
     for (const std::string& line : journal.games) std::printf("  %s\n", line.c_str());
     for (const std::string& line : journal.lost_presses) std::printf("  a press not taken: %s\n", line.c_str());
-    for (const std::string& game : journal.unseen_logos) {
-        std::printf("  %s: the logo scene passed unseen (the title's opening model came first)\n", game.c_str());
-    }
+    for (const std::string& line : journal.unseen_logos) std::printf("  %s\n", line.c_str());
     if (played > 0 && journal.logos_seen == 0 && !journal.unseen_logos.empty()) {
         journal.failures.push_back("the window showed the logo scene in none of the games");
     }
