@@ -9,6 +9,14 @@ it best; a channel the golden shows at full white may lie between its scaled val
 as the widened picture's side columns are not faded). Then it closes the window as a title bar's
 close button does and expects status 0. The window's nearest picture is kept as window.ppm in the
 run's folder.
+
+A machine too slow to draw the logo scene in its three seconds (its first frames wait for the
+driver's compiles) shows the attract scenes and then the title, which waits for Start. The test
+then presses Start as a person does there: once when the window has been lit for ATTRACT_SECONDS
+without the logo (an attract scene's skip object takes it to the title), and whenever its picture
+has stood still for STILL_SECONDS (the title waiting for Start; its prompt pulses once taken). The
+title's prompt, left alone, times out into the attract sequence, whose logo scene then shows (its
+pipelines built by then).
 """
 import argparse
 import os
@@ -19,10 +27,16 @@ import zlib
 from wine_program import WineProgram, open_display, wait_for
 from x11_windows import lit_share, save_ppm
 
+XK_RETURN = 0xFF0D  # Start in the default bindings
+
 TITLE = b"Zento64"
 TOLERANCE = 8
 LEAST_FADE = 0.5
-LOGO_SECONDS = 240  # the first frames wait for the driver's compiles; the attract loop brings the logo again
+# The first frames wait for the driver's compiles; when the logo passed unseen, the title's prompt
+# brings it again a minute after its Start.
+LOGO_SECONDS = 420
+ATTRACT_SECONDS = 6  # longer than the logo scene with its fades
+STILL_SECONDS = 12
 
 
 def read_png(path):
@@ -108,10 +122,24 @@ def check_logo(x11, program, golden, folder):
     if not window:
         return fail("no window titled Zento64 appeared")
     nearest = (None, None)  # channels off, picture
-    shown_at = None
+    shown_at = lit_since = None
+    still = (None, None)  # the picture, since when
+    attract_pressed = False
     began = time.monotonic()
     while time.monotonic() - began < LOGO_SECONDS and run.poll() is None:
         picture = x11.capture(window)
+        now = time.monotonic()
+        if picture and picture != still[0]:
+            still = (picture, now)
+        if picture and lit_since is None and lit_share(picture) > 0.001:
+            lit_since = now
+        attract_due = lit_since is not None and not attract_pressed and now - lit_since >= ATTRACT_SECONDS
+        if attract_due or (lit_since is not None and now - still[1] >= STILL_SECONDS):
+            attract_pressed = True
+            print("The logo scene passed unseen: Start at %s, %.1f s after the window opened." %
+                  ("the attract scenes" if attract_due else "a still picture", now - began))
+            x11.press_key(window, XK_RETURN)
+            still = (picture, time.monotonic())
         if picture and lit_share(picture) > 0.5:
             off = channels_off(picture, golden)
             if off is not None and (nearest[0] is None or off < nearest[0]):
