@@ -198,7 +198,7 @@ std::optional<Screen> load_screen(const std::string& name, test::PictureToleranc
 // What the test saw of the run, for its summary and its failures.
 struct Journal {
     std::vector<std::string> lost_presses;  // presses the game did not take (made again)
-    std::vector<std::string> unseen_logos;  // games whose window showed no logo scene before the title, and how it came
+    std::vector<std::string> unseen_logos;  // games that showed no logo scene, and how the title came
     int logos_seen = 0;
     std::vector<std::string> games;         // one line per game: where each step ended
     std::vector<std::string> failures;
