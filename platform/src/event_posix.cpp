@@ -16,11 +16,10 @@ Event::~Event() = default;
 
 bool Event::valid() const { return true; }
 
+// The wake is made under the mutex: the waiter, once it returns, may destroy the event.
 void Event::signal() {
-    {
-        std::lock_guard lock(state_->mutex);
-        state_->set = true;
-    }
+    std::lock_guard lock(state_->mutex);
+    state_->set = true;
     state_->signalled.notify_one();
 }
 

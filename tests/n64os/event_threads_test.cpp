@@ -136,7 +136,7 @@ protected:
     // Returns once the Gfx Thread has handled every action queued so far, from any thread (the
     // reset barrier drains the queue before it is released).
     void flush_gfx_queue() {
-        auto done = std::make_shared<std::binary_semaphore>(0);
+        auto done = std::make_shared<platform::Semaphore>(0);
         n64os::enqueue_gfx_action(n64os::GameResetBarrierAction{done});
         ASSERT_TRUE(done->try_acquire_for(5s));
     }

@@ -2,12 +2,14 @@
 // run under wine against the Win32 implementation).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <thread>
 
 #include "platform/dynamic_library.hpp"
 #include "platform/event.hpp"
+#include "platform/semaphore.hpp"
 #include "platform/text_conversion.hpp"
 #include "platform/thread.hpp"
 #include "platform/virtual_memory.hpp"
@@ -57,6 +59,39 @@ TEST(Events, AutoResetAcrossThreads) {
     std::thread signaller([&event] { event.signal(); });
     event.wait();
     signaller.join();
+}
+
+// Two threads hand the turn to each other through a pair of semaphores, as the runtime's threads
+// hand over the game. A lost release leaves both waiting for good (the test's time limit ends it):
+// libstdc++'s own semaphores lost one within 17,000 hand-overs under wine.
+TEST(Semaphores, EveryReleaseWakesItsWaiter) {
+    constexpr int kHandOvers = 50000;
+    platform::Semaphore ping, pong;
+    std::thread partner([&] {
+        for (int i = 0; i < kHandOvers; i++) {
+            ping.acquire();
+            pong.release();
+        }
+    });
+    for (int i = 0; i < kHandOvers; i++) {
+        ping.release();
+        pong.acquire();
+    }
+    partner.join();
+    EXPECT_FALSE(ping.try_acquire());
+    EXPECT_FALSE(pong.try_acquire());
+}
+
+TEST(Semaphores, CountsAndTimedWaits) {
+    platform::Semaphore semaphore(1);
+    EXPECT_TRUE(semaphore.try_acquire());
+    EXPECT_FALSE(semaphore.try_acquire_for(std::chrono::milliseconds(1)));
+    semaphore.release(3);
+    for (int i = 0; i < 3; i++) EXPECT_TRUE(semaphore.try_acquire_for(std::chrono::seconds(0))) << i;
+    EXPECT_FALSE(semaphore.try_acquire());
+    std::thread releaser([&semaphore] { semaphore.release(); });
+    EXPECT_TRUE(semaphore.try_acquire_for(std::chrono::minutes(5)));
+    releaser.join();
 }
 
 TEST(ThreadPriority, LoweringTheCallerIsAccepted) {

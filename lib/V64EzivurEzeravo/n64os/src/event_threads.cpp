@@ -44,13 +44,13 @@ struct EventThreadState {
 
     // The semaphore the SP Task Thread releases at the reset marker; null outside a reset.
     std::mutex barrier_mutex;
-    std::shared_ptr<std::binary_semaphore> reset_barrier_semaphore;
+    std::shared_ptr<platform::Semaphore> reset_barrier_semaphore;
 
     std::thread gfx_thread;
     std::thread sp_thread;
     // Released by the Gfx Thread as the last thing it does, so that a stop can wait for it with a
     // limit before it joins.
-    std::binary_semaphore gfx_ended{0};
+    platform::Semaphore gfx_ended{0};
 };
 
 EventThreadState& state() {
@@ -61,7 +61,7 @@ EventThreadState& state() {
 bool gfx_should_stop() { return recomp::quit_requested() || state().stop_gfx.load(std::memory_order_acquire); }
 
 // Waits for the semaphore; gives false when a quit ends the wait first.
-bool acquire_unless_quit(std::binary_semaphore& semaphore) {
+bool acquire_unless_quit(platform::Semaphore& semaphore) {
     while (!semaphore.try_acquire_for(1ms)) {
         if (recomp::quit_requested()) {
             return false;
@@ -114,7 +114,7 @@ public:
     void operator()(const GameResetBarrierAction& action) {
         // The queue keeps order per producer only: an action that another thread queued before
         // the barrier may still wait behind it. Everything queued by now is handled first.
-        std::vector<std::shared_ptr<std::binary_semaphore>> barriers{action.done};
+        std::vector<std::shared_ptr<platform::Semaphore>> barriers{action.done};
         GfxAction earlier;
         while (state().gfx_actions.try_dequeue(earlier)) {
             if (auto* other = std::get_if<GameResetBarrierAction>(&earlier)) {
@@ -163,7 +163,7 @@ void dispatch_rsp_task(std::uint8_t* rdram, std::uint32_t task) {
     state().sp_tasks.enqueue(reinterpret_cast<std::uintptr_t>(recomp::rdram_word_address(rdram, task)));
 }
 
-void gfx_thread_main(std::uint8_t* rdram, std::binary_semaphore* started, NativeWindowRef window) {
+void gfx_thread_main(std::uint8_t* rdram, platform::Semaphore* started, NativeWindowRef window) {
     name_host_thread("Gfx Thread");
     check_host_thread_priority(1);
     renderer::GraphicsConfig applied = renderer::current_graphics_config();
@@ -229,7 +229,7 @@ std::uint64_t graphics_tasks_done() { return state().graphics_tasks_done.load(st
 
 std::uint32_t rsp_tasks_in_flight() { return state().tasks_in_flight.load(std::memory_order_acquire); }
 
-void task_thread_func(std::uint8_t* rdram, std::binary_semaphore* started) {
+void task_thread_func(std::uint8_t* rdram, platform::Semaphore* started) {
     name_host_thread("SP Task Thread");
     check_host_thread_priority(1);
     started->release();
@@ -274,8 +274,8 @@ std::int32_t start_event_threads(std::uint8_t* rdram, NativeWindowRef window) {
     s.stop_gfx.store(false, std::memory_order_release);
     s.tasks_in_flight.store(0, std::memory_order_release);
 
-    std::binary_semaphore gfx_started(0);
-    std::binary_semaphore sp_started(0);
+    platform::Semaphore gfx_started(0);
+    platform::Semaphore sp_started(0);
     while (s.gfx_ended.try_acquire()) {
     }
     s.gfx_thread = std::thread([rdram, &gfx_started, window] {
@@ -353,7 +353,7 @@ void hold_for_reset(std::uint8_t* rdram) {
     EventThreadState& s = state();
     s.reset_in_progress.store(true, std::memory_order_release);
 
-    auto sp_barrier = std::make_shared<std::binary_semaphore>(0);
+    auto sp_barrier = std::make_shared<platform::Semaphore>(0);
     {
         std::lock_guard lock(s.barrier_mutex);
         s.reset_barrier_semaphore = sp_barrier;
@@ -365,7 +365,7 @@ void hold_for_reset(std::uint8_t* rdram) {
         s.reset_barrier_semaphore.reset();
     }
 
-    auto gfx_barrier = std::make_shared<std::binary_semaphore>(0);
+    auto gfx_barrier = std::make_shared<platform::Semaphore>(0);
     enqueue_gfx_action(GameResetBarrierAction{gfx_barrier});
     acquire_unless_quit(*gfx_barrier);
 

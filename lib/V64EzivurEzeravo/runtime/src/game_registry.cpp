@@ -110,10 +110,7 @@ void launch_registered_game(const std::string& game_id, const std::string& game_
 
 void request_quit() {
     set_quit_requested();
-    int expected = static_cast<int>(GameStatus::none);
-    game_status_word().compare_exchange_strong(expected, static_cast<int>(GameStatus::quit_before_start),
-                                               std::memory_order_acq_rel);
-    game_status_word().notify_all();
+    replace_game_status(GameStatus::none, GameStatus::quit_before_start);
     std::lock_guard lock(g_current_game_mutex);
     g_current_game_id.reset();
 }

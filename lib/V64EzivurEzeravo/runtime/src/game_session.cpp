@@ -106,7 +106,7 @@ void run_game_thread_entry(std::uint8_t* rdram, std::uint32_t entry_vram, std::u
 }
 
 void trigger_soft_reset(std::uint8_t* rdram) {
-    game_status_word().store(static_cast<int>(GameStatus::resetting), std::memory_order_release);
+    set_game_status(GameStatus::resetting);
     set_reset_requested(true);
     g_services.terminate_all_game_threads(rdram);
     // terminate_all_game_threads unwinds this thread; reaching here is a broken binding.
@@ -171,12 +171,8 @@ bool load_mods_for_session(std::uint8_t* rdram, const GameRegistration& game, st
 }  // namespace
 
 bool run_game_session(std::uint8_t* rdram, RegisterContext& context) {
-    int status = game_status_word().load(std::memory_order_acquire);
-    while (status == static_cast<int>(GameStatus::none)) {
-        game_status_word().wait(status, std::memory_order_acquire);
-        status = game_status_word().load(std::memory_order_acquire);
-    }
-    if (status != static_cast<int>(GameStatus::running) || quit_requested()) {
+    const GameStatus status = wait_while_game_status(GameStatus::none);
+    if (status != GameStatus::running || quit_requested()) {
         return true;
     }
     std::optional<std::string> game_id = current_game_unless_quit();

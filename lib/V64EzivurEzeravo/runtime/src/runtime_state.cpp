@@ -7,7 +7,9 @@
 namespace recomp {
 namespace {
 
-std::atomic<int> g_game_status{static_cast<int>(GameStatus::none)};
+std::atomic<int> g_game_status{static_cast<int>(GameStatus::none)};  // written under g_status_mutex
+std::mutex g_status_mutex;
+std::condition_variable g_status_changed;
 std::atomic<bool> g_quit{false};
 std::atomic<bool> g_reset{false};
 std::atomic<bool> g_run_failed{false};
@@ -20,7 +22,7 @@ std::mutex g_state_mutex;  // guards the configuration folder and the project ve
 std::filesystem::path g_config_path;
 ProjectVersion g_project_version;
 
-std::counting_semaphore<> g_main_loop_exit{0};
+platform::Semaphore g_main_loop_exit{0};
 
 // An unsigned 16-bit decimal number filling exactly [first, last).
 bool parse_u16_field(const char* first, const char* last, std::int32_t& out) {
@@ -43,13 +45,32 @@ bool parse_u16_field(const char* first, const char* last, std::int32_t& out) {
 
 }  // namespace
 
-std::atomic<int>& game_status_word() { return g_game_status; }
-
 GameStatus game_status() { return static_cast<GameStatus>(g_game_status.load(std::memory_order_acquire)); }
 
 void set_game_status(GameStatus status) {
-    g_game_status.store(static_cast<int>(status), std::memory_order_release);
-    g_game_status.notify_all();
+    {
+        std::lock_guard lock(g_status_mutex);
+        g_game_status.store(static_cast<int>(status), std::memory_order_release);
+    }
+    g_status_changed.notify_all();
+}
+
+bool replace_game_status(GameStatus expected, GameStatus desired) {
+    {
+        std::lock_guard lock(g_status_mutex);
+        if (game_status() != expected) {
+            return false;
+        }
+        g_game_status.store(static_cast<int>(desired), std::memory_order_release);
+    }
+    g_status_changed.notify_all();
+    return true;
+}
+
+GameStatus wait_while_game_status(GameStatus status) {
+    std::unique_lock lock(g_status_mutex);
+    g_status_changed.wait(lock, [status] { return game_status() != status; });
+    return game_status();
 }
 
 bool game_started() { return game_status() == GameStatus::running; }
@@ -163,6 +184,6 @@ bool parse_project_version(std::string_view text, ProjectVersion& out) {
     return true;
 }
 
-std::counting_semaphore<>& main_loop_exit_signal() { return g_main_loop_exit; }
+platform::Semaphore& main_loop_exit_signal() { return g_main_loop_exit; }
 
 }  // namespace recomp

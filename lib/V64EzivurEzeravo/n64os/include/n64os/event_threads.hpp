@@ -3,13 +3,13 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
-#include <semaphore>
 #include <string>
 #include <variant>
 
 #include "n64os/callbacks.hpp"
 #include "n64os/sdk_records.hpp"
 #include "n64os/vi_state.hpp"
+#include "platform/semaphore.hpp"
 
 // The Gfx Thread (the only caller of the renderer context) and the SP Task Thread (the only
 // caller of the RSP task runner), their queues, their start and shutdown, and the soft-reset
@@ -46,7 +46,7 @@ struct DummyWorkloadAction {
 };
 struct GameResetBarrierAction {
     // Released once the Gfx Thread has run on_game_reset, or when it ends without doing so.
-    std::shared_ptr<std::binary_semaphore> done;
+    std::shared_ptr<platform::Semaphore> done;
 };
 struct WakeGfxAction {};  // ends the Gfx Thread's wait on its queue (a stop or a quit); nothing else
 using GfxAction = std::variant<SpTaskAction, ScreenUpdateAction, UpdateConfigAction, DummyWorkloadAction,
@@ -113,7 +113,7 @@ std::uint32_t last_refresh_rate();
 ViRegisterSnapshot vi_register_snapshot();
 
 // The Gfx Thread's and the SP Task Thread's bodies, started by start_event_threads.
-void gfx_thread_main(std::uint8_t* rdram, std::binary_semaphore* started, NativeWindowRef window);
-void task_thread_func(std::uint8_t* rdram, std::binary_semaphore* started);
+void gfx_thread_main(std::uint8_t* rdram, platform::Semaphore* started, NativeWindowRef window);
+void task_thread_func(std::uint8_t* rdram, platform::Semaphore* started);
 
 }  // namespace n64os

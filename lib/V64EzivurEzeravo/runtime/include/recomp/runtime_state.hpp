@@ -5,14 +5,15 @@
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
-#include <semaphore>
 #include <string>
+
+#include "platform/semaphore.hpp"
 
 // Runtime-wide state that ties the runtime's threads together. Everything here lives for the
 // whole process.
 namespace recomp {
 
-// The runtime-wide game status, waited on and notified with atomic wait/notify.
+// The runtime-wide game status.
 enum class GameStatus : int {
     none = 0,                // no game requested yet (also after a failed mod load)
     running = 1,             // a game start was requested, or the game runs
@@ -20,11 +21,16 @@ enum class GameStatus : int {
     quit_before_start = 3,   // quit was requested while no game had been requested
 };
 
-// The status word itself, for atomic wait/notify. Any thread, no lock.
-std::atomic<int>& game_status_word();
+// Any thread. The status is changed under its own mutex, which wait_while_game_status sleeps
+// with, so no change is missed.
 GameStatus game_status();
-// Stores the status (release order) and notifies every waiter of the word.
+// Stores the status and wakes every waiter.
 void set_game_status(GameStatus status);
+// Sets desired when the status is expected (and wakes every waiter); false, changing nothing,
+// when it is not.
+bool replace_game_status(GameStatus expected, GameStatus desired);
+// Waits until the status is other than `status` and gives the new one.
+GameStatus wait_while_game_status(GameStatus status);
 // True while the status is running (VI Thread).
 bool game_started();
 
@@ -83,6 +89,6 @@ bool parse_project_version(std::string_view text, ProjectVersion& out);
 
 // Released once by the start routine when its service loop ends; the Gfx Thread waits on it
 // before it releases the renderer.
-std::counting_semaphore<>& main_loop_exit_signal();
+platform::Semaphore& main_loop_exit_signal();
 
 }  // namespace recomp
