@@ -27,8 +27,6 @@ using game::GameObject;
 namespace {
 namespace contacts {
 
-constexpr std::uint32_t kCategories = 7;
-constexpr std::int16_t kNoContact = -1;
 constexpr std::uint16_t kNoShape = 0, kSphere = 2, kBox = 3;
 constexpr std::uint32_t kExcluded = obj::kDefeatMark | obj::kCulled | obj::kNoModel;
 constexpr std::uint32_t kOtherSideExcluded = obj::kDefeatMark | obj::kCulled;
@@ -41,11 +39,6 @@ struct Shape {
     float base[3];
     float scale[3];
 };
-
-void set_contact(std::uint8_t* rdram, std::uint32_t slot, std::uint32_t category, std::int16_t other) {
-    // The table is one flat array: category 8 is the next slot's category 1.
-    recomp::store_s16(rdram, game::kContactLists + 2 * (kCategories * slot + category), other);
-}
 
 // The object's hit shape, its base point and its accumulated scale; nothing when it takes no part.
 std::optional<Shape> hit_shape(std::uint8_t* rdram, const GameObject& o) {
@@ -111,8 +104,8 @@ void func_8001CF5C(std::uint8_t* rdram, RegisterContext*) {
         if (GameObject::element(rdram, game::kGameObjects, s).in_use() == 0) {
             continue;
         }
-        for (std::uint32_t c = 0; c < contacts::kCategories; c++) {
-            contacts::set_contact(rdram, s, c, contacts::kNoContact);
+        for (std::uint32_t c = 0; c < obj::kContactEntries; c++) {
+            obj::set_contact(rdram, static_cast<std::int32_t>(s), c, obj::kNoContact);
         }
     }
 }
@@ -147,8 +140,8 @@ void func_8001D52C(std::uint8_t* rdram, RegisterContext* ctx) {
                 touch = contacts::point_in_box(*shape_a, object_a.pos(1), *shape_b);
             }
             if (touch) {
-                contacts::set_contact(rdram, a, a_category, static_cast<std::int16_t>(b));
-                contacts::set_contact(rdram, b, b_category, static_cast<std::int16_t>(a));
+                obj::set_contact(rdram, a, a_category, static_cast<std::int16_t>(b));
+                obj::set_contact(rdram, b, b_category, static_cast<std::int16_t>(a));
             }
         }
     }

@@ -13,6 +13,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/objects_records.hpp"
 #include "recompiled/shared_records.hpp"
+#include "shared/game_objects.hpp"
 
 namespace {
 
@@ -21,8 +22,6 @@ using game::GameObjectTypeInfo;
 using game::StageObjectType;
 
 constexpr std::uint32_t kClearedObjectBytes = 0xC0;  // in use, state, position ... the behaviour words
-constexpr std::uint32_t kContactCategories = 7;
-constexpr std::int16_t kNoContact = -1;
 constexpr std::uint32_t kRenderModeRecordBytes = 92;
 constexpr std::uint32_t kTriangleEffectVertexCount = 512, kVertexBytes = 16;
 constexpr std::uint32_t kVertexFlag = 6, kVertexTexture = 8;  // halfwords +6, +8 and +10
@@ -48,8 +47,8 @@ void build_identity_matrix(std::uint8_t* rdram, RegisterContext* ctx, std::uint3
 void clear_object_slots(std::uint8_t* rdram) {
     for (std::uint32_t s = 0; s < game::kGameObjects.count(); s++) {
         clear_bytes(rdram, GameObject::element(rdram, game::kGameObjects, s).address(), kClearedObjectBytes);
-        for (std::uint32_t c = 0; c < kContactCategories; c++) {
-            recomp::store_s16(rdram, game::kContactLists + 2 * (kContactCategories * s + c), kNoContact);
+        for (std::uint32_t c = 0; c < game::objects::kContactEntries; c++) {
+            game::objects::set_contact(rdram, static_cast<std::int32_t>(s), c, game::objects::kNoContact);
         }
     }
 }

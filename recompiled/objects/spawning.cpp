@@ -24,8 +24,6 @@ using obj::slot_argument;
 namespace {
 
 constexpr std::uint32_t kFirstAnimatedType = 90, kLastAnimatedType = 126;
-constexpr std::uint32_t kContactListLength = 7;
-constexpr std::uint16_t kNoContact = 0xFFFF;
 // Children freed with their parents: deeper chains (a loop in the links) stop there.
 constexpr std::uint32_t kMaxChildDepth = obj::kSlotCount;
 
@@ -53,9 +51,8 @@ void free_object(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, s
     o->set_in_use(0);
     o->set_flags(obj::kReleased);
     o->set_anim_mode(0);
-    for (std::uint32_t i = 0; i < kContactListLength; i++) {
-        recomp::store_u16(rdram, game::kContactLists + 2 * (kContactListLength * static_cast<std::uint32_t>(slot) + i),
-                          kNoContact);
+    for (std::uint32_t i = 0; i < obj::kContactEntries; i++) {
+        obj::set_contact(rdram, slot, i, obj::kNoContact);
     }
     if (o->child() != GameObject::kNoObject) {
         if (depth + 1 >= kMaxChildDepth || o->child() == slot) {

@@ -5,6 +5,7 @@
 #include "objects/draw_entries.hpp"
 #include "player/player_common.hpp"
 #include "recompiled/game_functions.hpp"
+#include "shared/game_objects.hpp"
 #include "shared/routines.hpp"
 
 namespace pl = game::player;
@@ -20,15 +21,10 @@ constexpr float kShotRise = 8.0f, kBaseRadius = 600.0f, kOutside = 10.0f;
 constexpr std::uint8_t kShotFade = 2;
 constexpr float kSpinSize = 80.0f, kSpinStep = 10.0f, kTurn = 360.0f, kSpinRadius = 50.0f, kSpinHeight = 10.0f;
 constexpr std::uint32_t kDamage = 1, kImmune = 0x2;
-constexpr std::uint32_t kContactsPerSlot = 7, kFirstContact = 2;
-
-// The first object touching the slot this frame, or -1.
-std::int32_t touching(std::uint8_t* rdram, std::uint32_t slot) {
-    return recomp::load_s16(rdram, game::kContactLists + 2 * (kContactsPerSlot * slot + kFirstContact));
-}
+constexpr std::uint32_t kFirstContact = 2;
 
 bool damage_toucher(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t slot) {
-    const std::int32_t target = touching(rdram, slot);
+    const std::int32_t target = obj::contact(rdram, static_cast<std::int32_t>(slot), kFirstContact);
     if (target == -1) {
         return false;
     }

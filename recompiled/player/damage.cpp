@@ -5,6 +5,7 @@
 #include "hooks/cheat_hooks.hpp"
 #include "player/player_common.hpp"
 #include "recompiled/game_functions.hpp"
+#include "shared/game_objects.hpp"
 #include "shared/routines.hpp"
 
 namespace pl = game::player;
@@ -21,7 +22,7 @@ constexpr std::int16_t kCooldown = 70;
 constexpr std::int32_t kStompDamage = 10;
 constexpr std::uint32_t kSoundOnly = 0x01, kBouncy = 0x80, kStompSound = 82, kChannel = 1;
 constexpr std::uint8_t kStomped = 6, kHurtSequence = 2, kMissSequence = 3;
-constexpr std::uint32_t kContactsPerSlot = 7, kFirstContact = 2, kSecondContact = 5;
+constexpr std::uint32_t kFirstContact = 2, kSecondContact = 5;
 
 struct Frame {
     std::uint8_t* rdram;
@@ -196,13 +197,12 @@ void func_80073F28(std::uint8_t* rdram, RegisterContext* ctx) {
         const float factor = pl::params(rdram, o->type()).damage_factor();
         damage::hazard(f, recomp::trunc_to_s32(recomp::s32_to_f32(o->hit_points()) - factor * damage::kLightDamage), damage::kLightHop);
     } else {
-        const std::uint32_t contacts = game::kContactLists + 2 * damage::kContactsPerSlot * static_cast<std::uint32_t>(slot);
-        std::int32_t toucher = recomp::load_s16(rdram, contacts + 2 * damage::kFirstContact);
-        const bool first = toucher != -1;
+        std::int32_t toucher = game::objects::contact(rdram, slot, damage::kFirstContact);
+        const bool first = toucher != game::objects::kNoContact;
         if (!first) {
-            toucher = recomp::load_s16(rdram, contacts + 2 * damage::kSecondContact);
+            toucher = game::objects::contact(rdram, slot, damage::kSecondContact);
         }
-        if (toucher != -1) {
+        if (toucher != game::objects::kNoContact) {
             damage::contact(f, toucher, first);
         }
     }

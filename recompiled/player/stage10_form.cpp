@@ -9,6 +9,7 @@
 #include "hooks/cheat_hooks.hpp"
 #include "player/player_common.hpp"
 #include "recompiled/game_functions.hpp"
+#include "shared/game_objects.hpp"
 #include "shared/character_input.hpp"
 #include "shared/object_kinds.hpp"
 #include "shared/routines.hpp"
@@ -30,7 +31,7 @@ constexpr std::int16_t kHurtAnimation = 10;
 constexpr std::int32_t kWallDamage = 20;
 constexpr float kBand = 50.0f, kRisePerFrame = 1.5f, kBaseRadius = 600.0f, kHurtClimb = -0.5f, kRollStep = 2.0f;
 constexpr float kArrivalDistance = 5.0f, kApproachDivisor = 60.0f;
-constexpr std::uint32_t kChannel = 1, kContactsPerSlot = 7, kFirstContact = 2, kSecondContact = 5;
+constexpr std::uint32_t kChannel = 1, kFirstContact = 2, kSecondContact = 5;
 constexpr std::uint32_t kPathPointBytes = 12;
 // The progress flags that choose the end at the top: the goal, or the reward's value.
 constexpr std::uint32_t kGoalReachedLow = 0x00020000, kBetterRewardHigh = 0x00000400;
@@ -363,12 +364,11 @@ void func_80078064(std::uint8_t* rdram, RegisterContext* ctx) {
             return;
         }
     }
-    const std::uint32_t contacts = game::kContactLists + 2 * s10::kContactsPerSlot * static_cast<std::uint32_t>(slot);
-    std::int32_t toucher = recomp::load_s16(rdram, contacts + 2 * s10::kFirstContact);
-    if (toucher == -1) {
-        toucher = recomp::load_s16(rdram, contacts + 2 * s10::kSecondContact);
+    std::int32_t toucher = obj::contact(rdram, slot, s10::kFirstContact);
+    if (toucher == obj::kNoContact) {
+        toucher = obj::contact(rdram, slot, s10::kSecondContact);
     }
-    if (toucher == -1) {
+    if (toucher == obj::kNoContact) {
         return;
     }
     if (o->hit_points() != 0) {

@@ -27,10 +27,8 @@ inline float radians(std::uint8_t* rdram, float degrees, std::uint32_t factors) 
                               recomp::load_f64(rdram, factors + 8));
 }
 
-// The slot in halfword `entry` (0..6) of the object's contact list, or -1.
-inline std::int16_t contact(std::uint8_t* rdram, std::int32_t slot, std::uint32_t entry) {
-    return recomp::load_s16(rdram, kContactLists + 14 * static_cast<std::uint32_t>(slot) + 2 * entry);
-}
+// The slot in entry `entry` (0..6) of the object's contact list, or kNoContact.
+using objects::contact;
 
 // Steps a frames-left word down by one; true when it was 1 (the frame the effect ends).
 template <typename Words>

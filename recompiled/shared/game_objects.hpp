@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "recomp/rdram.hpp"
 #include "recomp/report_once.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
@@ -50,6 +51,18 @@ inline std::uint32_t slot_address(std::int32_t slot) {
 using recomp::report_once;
 
 inline bool is_slot(std::int32_t slot) { return slot >= 0 && slot < kSlotCount; }
+
+// Each slot's contact list in kContactLists: one halfword for each contact category, the slot of
+// the object that touched it there this frame or kNoContact. One flat array: entry 7 of a slot is
+// the next slot's entry 0.
+inline constexpr std::uint32_t kContactEntries = 7;
+inline constexpr std::int16_t kNoContact = -1;
+inline std::int16_t contact(std::uint8_t* rdram, std::int32_t slot, std::uint32_t entry) {
+    return recomp::load_s16(rdram, kContactLists + 2 * (kContactEntries * static_cast<std::uint32_t>(slot) + entry));
+}
+inline void set_contact(std::uint8_t* rdram, std::int32_t slot, std::uint32_t entry, std::int16_t other) {
+    recomp::store_s16(rdram, kContactLists + 2 * (kContactEntries * static_cast<std::uint32_t>(slot) + entry), other);
+}
 
 // The slot's record, or nothing for an index outside the 256 slots: reported once per function
 // on standard error, the caller then leaves everything as it was.

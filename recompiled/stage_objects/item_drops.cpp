@@ -34,11 +34,6 @@ constexpr std::uint32_t kNoDropStage = 10;
 constexpr std::uint16_t kPlainItem = 21;
 constexpr float kDropLift = 18.0f;
 
-// The slot of the first object that touched this one this frame, or -1.
-std::int16_t first_contact(std::uint8_t* rdram, std::int32_t slot) {
-    return recomp::load_s16(rdram, game::kContactLists + 14 * static_cast<std::uint32_t>(slot));
-}
-
 // Leaves an item where a container vanished: type 21, or on every eighth retrace one of the item
 // table's types (only its first two with option bit 0x01), running the dropped-pickup behaviour.
 void drop_item(std::uint8_t* rdram, RegisterContext* ctx, float x, float y, float z, float heading) {
@@ -82,7 +77,7 @@ void func_8002D07C(std::uint8_t* rdram, RegisterContext* ctx) {
         return;
     }
     o->set_rotation(1, game::wrap_angle(rdram, ctx, o->rotation(1) + 1.0f));
-    const std::int16_t collector = first_contact(rdram, slot);
+    const std::int16_t collector = obj::contact(rdram, slot, 0);
     if (collector == -1) {
         return;
     }

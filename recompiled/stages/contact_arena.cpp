@@ -31,13 +31,11 @@ constexpr std::uint16_t kStageDoorBit = 0x8000;
 constexpr std::int32_t kArenaGroup = 8;
 constexpr std::int32_t kSurroundingGroups[] = {1, 2, 3, 4, 5, 6};
 constexpr std::int32_t kStartFrame = 49;
-constexpr std::uint32_t kContactCategories = 7;
-constexpr std::uint16_t kNoContact = 0xFFFF;
 constexpr std::uint32_t kArenaRom = 0x354270, kArenaBytes = 0x14090;
 constexpr std::uint32_t kArenaMusic = 14, kStageMusic = 0;
 
 bool touched(std::uint8_t* rdram, std::int32_t slot) {
-    return recomp::load_u16(rdram, game::kContactLists + 2 * kContactCategories * static_cast<std::uint32_t>(slot)) != kNoContact;
+    return obj::contact(rdram, slot, 0) != obj::kNoContact;
 }
 
 void enable_third_spawner(std::uint8_t* rdram, const ArenaController& a, std::int32_t on) {

@@ -105,7 +105,7 @@ inline CollisionResult collision(std::uint8_t* rdram) { return CollisionResult(r
 inline bool met_stage(std::uint8_t* rdram) { return collision(rdram).hits() != 0; }
 // The first entry of a slot's contact list (-1: it touches nothing).
 inline std::int16_t first_contact(std::uint8_t* rdram, std::int32_t slot) {
-    return recomp::load_s16(rdram, kContactLists + 14 * static_cast<std::uint32_t>(slot));
+    return obj::contact(rdram, slot, 0);
 }
 // Moves by the velocity through the stage test, leaving the outcome in the collision result.
 inline void stage_test(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o) {

@@ -12,6 +12,7 @@
 #include "recompiled/creatures/bosses_records.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
+#include "shared/game_objects.hpp"
 #include "shared/object_kinds.hpp"
 #include "shared/routines.hpp"
 
@@ -183,8 +184,8 @@ void deflect(const Boss& b, std::int32_t shot_slot, const GameObject& shot) {
 }
 
 void handle_shot(const Boss& b) {
-    const std::int32_t k = recomp::load_s16(b.rdram, game::kContactLists + 14 * static_cast<std::uint32_t>(b.slot) + 2 * kShotEntry);
-    if (k == -1) {
+    const std::int32_t k = game::objects::contact(b.rdram, b.slot, kShotEntry);
+    if (k == game::objects::kNoContact) {
         return;
     }
     const auto shot = game::objects::slot_object(b.rdram, k, kName);

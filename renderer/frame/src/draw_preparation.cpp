@@ -6,15 +6,13 @@ namespace Opal {
 
 namespace {
 
-std::int32_t nearest(double v) { return static_cast<std::int32_t>(std::lround(v)); }
-
 // The anchor of an edge: the centre, or the origin's point moved by ext towards the wide edge.
 double integerAnchor(std::uint32_t fbWidth, std::uint16_t origin, float ext) {
     const std::int32_t half = static_cast<std::int32_t>(fbWidth / 2);
     if (origin >= kNoOrigin) return half;
     const double base = (1.0 - ext) * half;
     const std::uint32_t point = fbWidth * origin / 1024;
-    return nearest(point * static_cast<double>(ext) + base);
+    return nearestPixel(point * static_cast<double>(ext) + base);
 }
 
 double floatAnchor(std::uint32_t fbWidth, std::uint16_t origin, float ext) {
@@ -37,9 +35,9 @@ ScissorRect computeScissorRect(const QuarterPixelRect& rect, const HorizontalPla
     const double aR = integerAnchor(p.fbWidth, originRight, p.ext);
     std::int32_t left = static_cast<std::int32_t>(std::floor(((rect.left(true) - aL) * p.factor + aL) * p.scale[0]));
     std::int32_t right = static_cast<std::int32_t>(std::ceil(((rect.right(true) - aR) * p.factor + aR) * p.scale[0]));
-    const std::int32_t top = nearest(p.scale[1] * (rect.uly / 4.0));
-    const std::int32_t bottom = nearest(p.scale[1] * (rect.lry / 4.0));
-    const std::int32_t step = nearest(p.scale[1]);
+    const std::int32_t top = nearestPixel(p.scale[1] * (rect.uly / 4.0));
+    const std::int32_t bottom = nearestPixel(p.scale[1] * (rect.lry / 4.0));
+    const std::int32_t step = nearestPixel(p.scale[1]);
     if (originLeft < kNoOrigin) left = snapAnchored(left, step, p.offset);
     if (originRight < kNoOrigin) right = snapAnchored(right, step, p.offset);
     return {left, top, right, bottom};
@@ -49,10 +47,10 @@ rhi::Viewport computeViewport(const QuarterPixelRect& rect, const HorizontalPlac
                               std::uint16_t originRight) {
     const double aL = floatAnchor(p.fbWidth, originLeft, p.ext);
     const double aR = floatAnchor(p.fbWidth, originRight, p.ext);
-    double left = nearest(((rect.left(true) - aL) * p.factor + aL) * p.scale[0]);
-    double right = nearest(((rect.right(true) - aR) * p.factor + aR) * p.scale[0]);
-    const double top = nearest(p.scale[1] * (rect.uly / 4.0));
-    const double bottom = nearest(p.scale[1] * (rect.lry / 4.0));
+    double left = nearestPixel(((rect.left(true) - aL) * p.factor + aL) * p.scale[0]);
+    double right = nearestPixel(((rect.right(true) - aR) * p.factor + aR) * p.scale[0]);
+    const double top = nearestPixel(p.scale[1] * (rect.uly / 4.0));
+    const double bottom = nearestPixel(p.scale[1] * (rect.lry / 4.0));
     if (originLeft < kNoOrigin) left -= std::fmod(left, static_cast<double>(p.scale[1])) + p.offset;
     if (originRight < kNoOrigin) right -= std::fmod(right, static_cast<double>(p.scale[1])) + p.offset;
     rhi::Viewport viewport;
@@ -91,7 +89,7 @@ ScissorRect fillClearRect(const FillClear& c, const HorizontalPlacement& placeme
     if (c.wide && c.hasColorTarget && c.firstRectangleProjection && coversMostOf(f, pair) && c.scissor.containsRect(pair)) {
         ScissorRect rect = computeScissorRect(f, unstretched, c.originLeft, c.originRight);
         rect[0] = 0;
-        rect[2] = nearest(nativeWidth);
+        rect[2] = nearestPixel(nativeWidth);
         return rect;
     }
     const bool spansHorizontally = f.ulx <= pair.ulx && f.lrx >= pair.lrx;

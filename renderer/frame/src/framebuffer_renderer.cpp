@@ -14,8 +14,6 @@ namespace Opal {
 
 namespace {
 
-std::int32_t nearest(double v) { return static_cast<std::int32_t>(std::lround(v)); }
-
 bool isFillCycle(const DrawCall& call) { return ((call.otherMode[1] >> 20) & 3u) == 3u; }
 bool isCopyCycle(const DrawCall& call) { return ((call.otherMode[1] >> 20) & 3u) == 2u; }
 bool zCompare(const DrawCall& call) { return (call.otherMode[0] & 0x10u) != 0; }
@@ -172,8 +170,8 @@ std::vector<std::int32_t> tiledBackgroundMatches(const WorkloadDrawData& data, c
 std::array<float, 2> repetitionPlacement(const DrawCommand& c, std::int32_t i, float passWidth) {
     if (c.repeatStep <= 0.0f || passWidth <= 0.0f) return {c.screenScale[0], c.screenOffset[0]};
     const double o = passWidth;
-    const std::int32_t t = nearest((i * static_cast<double>(c.repeatStep) + c.repeatLeft) * c.repeatScale + o / 2);
-    const std::int32_t u = nearest((i * static_cast<double>(c.repeatStep) + c.repeatRight) * c.repeatScale + o / 2);
+    const std::int32_t t = nearestPixel((i * static_cast<double>(c.repeatStep) + c.repeatLeft) * c.repeatScale + o / 2);
+    const std::int32_t u = nearestPixel((i * static_cast<double>(c.repeatStep) + c.repeatRight) * c.repeatScale + o / 2);
     return {static_cast<float>((u - t) / o), static_cast<float>((t + 1 + u - o) / o)};
 }
 
@@ -388,10 +386,10 @@ void FramebufferRenderer::prepareProjection(const PairParams& params, PassResour
             if (4 * t + k < data.viewportClipRatios.size()) r[k] = data.viewportClipRatios[4 * t + k];
         }
         const std::uint16_t o = t < data.viewportOrigins.size() ? data.viewportOrigins[t] : kNoOrigin;
-        const std::int32_t x0 = nearest((v.translate[0] - r[0] * v.scale[0]) * 4);
-        const std::int32_t y0 = nearest((v.translate[1] - r[1] * v.scale[1]) * 4);
-        const std::int32_t x1 = nearest((v.translate[0] - r[2] * v.scale[0]) * 4);
-        const std::int32_t y1 = nearest((v.translate[1] - r[3] * v.scale[1]) * 4);
+        const std::int32_t x0 = nearestPixel((v.translate[0] - r[0] * v.scale[0]) * 4);
+        const std::int32_t y0 = nearestPixel((v.translate[1] - r[1] * v.scale[1]) * 4);
+        const std::int32_t x1 = nearestPixel((v.translate[0] - r[2] * v.scale[0]) * 4);
+        const std::int32_t y1 = nearestPixel((v.translate[1] - r[3] * v.scale[1]) * 4);
         const QuarterPixelRect clip(std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1));
         QuarterPixelRect inside;
         clip.intersection(projection.drawRect, inside);
@@ -418,7 +416,7 @@ void FramebufferRenderer::prepareProjection(const PairParams& params, PassResour
         }
     }
 
-    const std::int32_t fullRight = nearest(W);
+    const std::int32_t fullRight = nearestPixel(W);
     for (std::uint32_t d = 0; d < projection.drawCallCount && d < projection.drawCalls.size(); ++d) {
         if (prepared >= params.maxDrawCalls) return;
         const DrawCall& call = projection.drawCalls[d];

@@ -6,11 +6,11 @@
 
 #include "opal/n64_memory.hpp"
 
+#include "address_ranges.hpp"
+
 namespace Opal {
 
 namespace {
-
-bool overlaps(std::uint64_t a, std::uint64_t b, std::uint64_t c, std::uint64_t d) { return a < d && c < b; }
 
 std::uint32_t roundUp32(std::uint32_t v) { return (v + 31u) & ~31u; }
 
@@ -132,7 +132,7 @@ Framebuffer* FramebufferManager::findFramebuffer(std::uint32_t address) {
 Framebuffer* FramebufferManager::findMostRecentOverlapping(std::uint32_t start, std::uint32_t end) {
     Framebuffer* best = nullptr;
     for (auto& [address, f] : framebuffers) {
-        if (overlaps(f.address, f.addressEnd, start, end) && (best == nullptr || f.lastUseTag >= best->lastUseTag)) {
+        if (rangesOverlap(f.address, f.addressEnd, start, end) && (best == nullptr || f.lastUseTag >= best->lastUseTag)) {
             best = &f;
         }
     }
@@ -141,7 +141,7 @@ Framebuffer* FramebufferManager::findMostRecentOverlapping(std::uint32_t start, 
 
 void FramebufferManager::markOverlapping(const Framebuffer& framebuffer, std::uint32_t start, std::uint32_t end) {
     for (auto& [address, f] : framebuffers) {
-        if (&f != &framebuffer && overlaps(f.address, f.addressEnd, start, end)) {
+        if (&f != &framebuffer && rangesOverlap(f.address, f.addressEnd, start, end)) {
             f.overlapped = true;
         }
     }
@@ -192,7 +192,7 @@ void FramebufferManager::releaseTileRegions(std::uint32_t start, std::uint32_t c
     const std::uint64_t end1 = std::min<std::uint64_t>(first + words, size);
     const std::uint64_t end2 = first + words > size ? first + words - size : 0;
     tileRegions.remove_if([&](const TileRegion& r) {
-        return overlaps(r.tmemStart, r.tmemEnd, first, end1) || overlaps(r.tmemStart, r.tmemEnd, 0, end2);
+        return rangesOverlap(r.tmemStart, r.tmemEnd, first, end1) || rangesOverlap(r.tmemStart, r.tmemEnd, 0, end2);
     });
 }
 
@@ -202,7 +202,7 @@ OverlappingTile FramebufferManager::findOverlappingTile(std::uint32_t tmemStart,
     const bool wide = siz == 3 && fmt == 0;
     OverlappingTile result;
     for (const TileRegion& region : tileRegions) {
-        if (!result.overlap && region.active && overlaps(region.tmemStart, region.tmemEnd, tmemStart, tmemEnd)) {
+        if (!result.overlap && region.active && rangesOverlap(region.tmemStart, region.tmemEnd, tmemStart, tmemEnd)) {
             result.overlap = true;
         }
         const FramebufferTile& t = region.tile;
@@ -257,7 +257,7 @@ OverlappingTile FramebufferManager::findOverlappingTile(std::uint32_t tmemStart,
             end = start + 16;
         }
         for (const TileRegion& region : tileRegions) {
-            if (region.active && overlaps(region.tmemStart, region.tmemEnd, start, end)) {
+            if (region.active && rangesOverlap(region.tmemStart, region.tmemEnd, start, end)) {
                 result.overlap = true;
                 break;
             }

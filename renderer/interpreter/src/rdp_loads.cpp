@@ -7,6 +7,8 @@
 #include "opal/graphics_state.hpp"
 #include "opal/n64_memory.hpp"
 
+#include "address_ranges.hpp"
+
 // TMEM loads. During interpretation a load stores its coordinates, checks whether it reads what
 // the current framebuffer pair drew and is recorded in the frame's load list; the flush replays
 // the records and only then are texels copied from RDRAM into TMEM, laid out as the console's
@@ -195,8 +197,6 @@ void copyLoad(RDP& rdp, LoadKind kind, const TileDescriptor& t, const LoadGeomet
     }
 }
 
-bool overlaps(std::uint64_t a, std::uint64_t b, std::uint64_t c, std::uint64_t d) { return a < d && c < b; }
-
 // A load from the RDRAM of a framebuffer: the TMEM words it fills are recorded as a framebuffer
 // region and, when the range is a rectangle of the framebuffer, a copy of it is made a texture.
 void trackFramebufferLoad(RDP& rdp, std::uint32_t tmem, std::uint32_t words, std::uint32_t mask, std::uint32_t start,
@@ -212,7 +212,7 @@ void trackFramebufferLoad(RDP& rdp, std::uint32_t tmem, std::uint32_t words, std
     const bool rect = check && f->rangeOfAddress(start, end, rowTexels, rows, key);
     std::vector<TileRegion*> touched;
     manager.addTileRegions(f->address, tmem, std::min<std::uint32_t>(words, 512), mask, rgba32,
-                           overlaps(start, end, f->address, f->addressEnd), rect ? &touched : nullptr);
+                           rangesOverlap(start, end, f->address, f->addressEnd), rect ? &touched : nullptr);
     if (!rect) {
         return;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 
 #include <rhi/render_types.hpp>
@@ -17,6 +18,9 @@ namespace Opal {
 // An origin is a position in 1024ths of the framebuffer width (0 left edge, 512 centre, 1024
 // right edge); this value means none.
 inline constexpr std::uint16_t kNoOrigin = 2048;
+
+// A native pixel position rounded to the nearest pixel, halves away from zero.
+inline std::int32_t nearestPixel(double v) { return static_cast<std::int32_t>(std::lround(v)); }
 
 // Left, top, right, bottom in native pixels.
 using ScissorRect = std::array<std::int32_t, 4>;
