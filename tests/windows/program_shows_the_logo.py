@@ -129,9 +129,10 @@ def check_logo(x11, program, golden, folder):
     while time.monotonic() - began < LOGO_SECONDS and run.poll() is None:
         picture = x11.capture(window)
         now = time.monotonic()
+        share = lit_share(picture) if picture else 0.0
         if picture and picture != still[0]:
             still = (picture, now)
-        if picture and lit_since is None and lit_share(picture) > 0.001:
+        if lit_since is None and share > 0.001:
             lit_since = now
         attract_due = lit_since is not None and not attract_pressed and now - lit_since >= ATTRACT_SECONDS
         if attract_due or (lit_since is not None and now - still[1] >= STILL_SECONDS):
@@ -140,7 +141,7 @@ def check_logo(x11, program, golden, folder):
                   ("the attract scenes" if attract_due else "a still picture", now - began))
             x11.press_key(window, XK_RETURN)
             still = (picture, time.monotonic())
-        if picture and lit_share(picture) > 0.5:
+        if share > 0.5:
             off = channels_off(picture, golden)
             if off is not None and (nearest[0] is None or off < nearest[0]):
                 nearest = (off, picture)

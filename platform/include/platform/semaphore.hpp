@@ -10,8 +10,8 @@
 // futex, and its fallback for those waits checks the value and then sleeps on a condition variable
 // whose notifier never takes the mutex: a release between the check and the sleep is lost, and a
 // wait without a limit never ends (two threads handing a pair of std::binary_semaphore back and
-// forth under wine stopped after 1 to 17,000 hand-overs in five runs). Here the count is read and changed under the
-// mutex the waiter sleeps with, so no release is missed.
+// forth under wine stopped after 1 to 17,000 hand-overs in five runs). Here the count is read and
+// changed under the mutex the waiter sleeps with, so no release is missed.
 //
 // Threads: release and acquire from any thread; the owner destroys it once every waiter has
 // returned (a releaser may still be inside release then: it holds the mutex until it is done).
