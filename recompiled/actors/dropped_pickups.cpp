@@ -260,6 +260,6 @@ void func_80039000(std::uint8_t* rdram, RegisterContext* ctx) {
     const double k = game::kCollectedPull.load(rdram);
     const float goal[3] = {t->pos(0), t->pos(1) + kCollectorHeight, t->pos(2)};
     for (std::uint32_t i = 0; i < 3; i++) {
-        o->set_pos(i, recomp::f64_to_f32(recomp::f32_to_f64(o->pos(i)) + recomp::f32_to_f64(goal[i] - o->pos(i)) * k));
+        o->set_pos(i, game::plus_times(o->pos(i), goal[i] - o->pos(i), k));
     }
 }

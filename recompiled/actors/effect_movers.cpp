@@ -134,7 +134,7 @@ void func_8002FDAC(std::uint8_t* rdram, RegisterContext* ctx) {
     const std::uint32_t x_phase = static_cast<std::uint32_t>(w.x_phase()) & 3, y_phase = static_cast<std::uint32_t>(w.y_phase()) & 1;
     o->set_scale(0, w.spawn_scale_x() * game::kBubbleWidthFactors.load(rdram, x_phase));
     o->set_scale(1, w.spawn_scale_y() * game::kBubbleHeightFactors.load(rdram, y_phase));
-    o->set_pos(1, recomp::f64_to_f32(recomp::f32_to_f64(o->pos(1)) + kBubbleRise));
+    o->set_pos(1, game::plus(o->pos(1), kBubbleRise));
     w.set_x_phase((w.x_phase() + 1) & 3);
     w.set_y_phase((w.y_phase() + 1) & 1);
     if (game::kWaterLevel.load(rdram) < o->pos(1)) {

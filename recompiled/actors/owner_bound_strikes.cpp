@@ -174,7 +174,7 @@ void func_8002E7F8(std::uint8_t* rdram, RegisterContext* ctx) {
                 break;
             default: break;
         }
-        w.set_height(recomp::f64_to_f32(recomp::f32_to_f64(w.height()) + game::kBurstSparkRise.load(rdram)));
+        w.set_height(game::plus(w.height(), game::kBurstSparkRise.load(rdram)));
         w.set_radius(w.radius() + kSparkSpread);
         const float angle = obj::scaled_angle(rdram, w.angle(), game::kBurstSparkAngleFactors);
         if (const auto centre = owner(rdram, w, "func_8002E7F8")) {

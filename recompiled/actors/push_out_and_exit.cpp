@@ -156,7 +156,7 @@ void func_8003A138(std::uint8_t* rdram, RegisterContext* ctx) {
     if (length != 0.0f) {
         const double s = recomp::f32_to_f64(kFrontDistance) / recomp::f32_to_f64(length);
         for (std::uint32_t i = 0; i < 3; i++) {
-            recomp::store_f32(rdram, view + 4 * i, recomp::f64_to_f32(recomp::f32_to_f64(recomp::load_f32(rdram, view + 4 * i)) * s));
+            recomp::store_f32(rdram, view + 4 * i, game::times(recomp::load_f32(rdram, view + 4 * i), s));
         }
     }
     const std::uint16_t type = recomp::load_u16(rdram, game::kFrontSpawnTypes + 2 * index);

@@ -183,7 +183,7 @@ void func_8002E250(std::uint8_t* rdram, RegisterContext* ctx) {
                 }
                 const double fall = recomp::f32_to_f64(game::kGravity.load(rdram)) *
                                     game::kBurstShotFallFactor.load(rdram);
-                o.set_velocity(1, recomp::f64_to_f32(recomp::f32_to_f64(o.velocity(1)) - fall));
+                o.set_velocity(1, game::minus(o.velocity(1), fall));
                 return;
             }
         }
@@ -197,7 +197,7 @@ void func_8002E4F8(std::uint8_t* rdram, RegisterContext* ctx) {
     obj::run_behaviour(rdram, ctx, 0x20, __func__, [&](std::int32_t slot, const GameObject& o) {
         if (o.state() == 0) {
             const double growth = game::kBlastGrowth.load(rdram);
-            for (std::uint32_t i = 0; i < 3; i++) o.set_scale(i, recomp::f64_to_f32(recomp::f32_to_f64(o.scale(i)) * growth));
+            for (std::uint32_t i = 0; i < 3; i++) o.set_scale(i, game::times(o.scale(i), growth));
             const game::ShotWords w(rdram, o.address());
             w.set_blast_frames(w.blast_frames() - 1.0f);
             if (w.blast_frames() == 0.0f) {

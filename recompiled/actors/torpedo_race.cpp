@@ -121,8 +121,7 @@ bool follow(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o) {
         return ended;
     }
     const float d = game::heading_difference(rdram, ctx, o.rotation(1), w.heading());
-    o.set_rotation(1, game::wrap_angle(rdram, ctx, recomp::f64_to_f32(recomp::f32_to_f64(o.rotation(1)) +
-                                       recomp::f32_to_f64(d) * game::kTorpedoTurnFraction.load(rdram))));
+    o.set_rotation(1, game::wrap_angle(rdram, ctx, game::plus_times(o.rotation(1), d, game::kTorpedoTurnFraction.load(rdram))));
     const float a = radians(rdram, o.rotation(1), game::kTorpedoRadians);
     const game::CollisionResult hit(rdram, game::kCollisionResult);
     const std::uint32_t stage = game::PlayState(rdram, game::kPlayState).stage();

@@ -12,6 +12,7 @@
 #include "recompiled/audio_records.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
+#include "shared/float_steps.hpp"
 
 using game::AudioEvent;
 using game::CompactSequence;
@@ -386,5 +387,5 @@ void func_8008E760(std::uint8_t* rdram, RegisterContext* ctx) {
     const float usec = recomp::s32_to_f32(ticks) * recomp::u32_to_f32(tempo);
     const double per_second = recomp::f32_to_f64(recomp::u32_to_f32(reader.division())) *
                               game::kCompactTicksToSecondsUsec.load(rdram);
-    recomp::set_result(ctx, recomp::f64_to_f32(recomp::f32_to_f64(usec) / per_second));
+    recomp::set_result(ctx, game::divided_by(usec, per_second));
 }

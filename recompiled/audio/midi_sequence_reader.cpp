@@ -11,6 +11,7 @@
 #include "recompiled/audio_records.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
+#include "shared/float_steps.hpp"
 
 using game::AudioEvent;
 using game::MidiEvent;
@@ -269,5 +270,5 @@ void func_8009D5BC(std::uint8_t* rdram, RegisterContext* ctx) {
     const float product = recomp::s32_to_f32(ticks) * recomp::u32_to_f32(tempo);
     const double division = recomp::s32_to_f64(StandardSequence(rdram, sequence_addr).division());
     const double per_second = division * game::kTicksToSecondsUsec.load(rdram);
-    recomp::set_result(ctx, recomp::f64_to_f32(recomp::f32_to_f64(product) / per_second));
+    recomp::set_result(ctx, game::divided_by(product, per_second));
 }

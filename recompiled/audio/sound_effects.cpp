@@ -364,12 +364,8 @@ void func_80008720(std::uint8_t* rdram, RegisterContext* ctx) {
     const game::CameraState camera(rdram, game::kCameraState);
     const float eye_x = camera.eye(0), eye_y = camera.eye(1), eye_z = camera.eye(2);
 
-    const float camera_heading = recomp::f64_to_f32(
-        recomp::f32_to_f64(recomp::call<float>(rdram, ctx, func_8000B038, eye_x - camera.target(0), eye_z - camera.target(2))) *
-        game::kSfxCameraHeadingScale.load(rdram));
-    const float source_heading = recomp::f64_to_f32(
-        recomp::f32_to_f64(recomp::call<float>(rdram, ctx, func_8000B038, eye_x - x, eye_z - z)) *
-        game::kSfxSourceHeadingScale.load(rdram));
+    const float camera_heading = game::times(recomp::call<float>(rdram, ctx, func_8000B038, eye_x - camera.target(0), eye_z - camera.target(2)), game::kSfxCameraHeadingScale.load(rdram));
+    const float source_heading = game::times(recomp::call<float>(rdram, ctx, func_8000B038, eye_x - x, eye_z - z), game::kSfxSourceHeadingScale.load(rdram));
     std::int32_t angle = 0;
     if (source_heading < camera_heading) {
         angle = recomp::trunc_to_s32(

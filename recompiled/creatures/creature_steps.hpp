@@ -60,7 +60,7 @@ inline void turn_toward_point(std::uint8_t* rdram, RegisterContext* ctx, const G
 
 // speed - gravity x share, in double precision, stored as a float.
 inline float fall(std::uint8_t* rdram, float speed, double share) {
-    return recomp::f64_to_f32(recomp::f32_to_f64(speed) - recomp::f32_to_f64(gravity(rdram)) * share);
+    return game::minus_times(speed, gravity(rdram), share);
 }
 
 // The degrees brought into [0, 360) by whole turns, a value more than 1024 turns out first brought

@@ -72,7 +72,7 @@ inline void tilt_to(std::uint8_t* rdram, RegisterContext* ctx, const GameObject&
     const double k1 = recomp::load_f64(rdram, tilt), k2 = recomp::load_f64(rdram, tilt + 8), k3 = recomp::load_f64(rdram, tilt + 16);
     o.set_rotation(2, recomp::f64_to_f32(-(k1 - recomp::f32_to_f64(t)) * k2));
     const float a = recomp::call<float>(rdram, ctx, func_8000B038, z, x);
-    o.set_rotation(1, recomp::f64_to_f32(recomp::f32_to_f64(-a) * k3));
+    o.set_rotation(1, game::times(-a, k3));
 }
 
 // The floor and contact bytes the last stage test left.

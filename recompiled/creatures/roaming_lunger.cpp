@@ -143,8 +143,7 @@ struct Lunger {
             o.set_state(kHoldBeforeLunge);
             w.set_hold(10);
         }
-        o.set_rotation(1, recomp::f64_to_f32(recomp::f32_to_f64(o.rotation(1)) +
-                                             recomp::f32_to_f64(d) * game::kLungerFacingTurn.load(rdram)));
+        o.set_rotation(1, game::plus_times(o.rotation(1), d, game::kLungerFacingTurn.load(rdram)));
         game::set_velocity(rdram, ctx, slot, w.speed(), w.rise());
         collision_step();
     }

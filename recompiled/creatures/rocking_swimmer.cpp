@@ -121,8 +121,7 @@ void step(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const Ga
             o.set_state(kWait);
             w.set_lunge_wait(kLungeWait);
         }
-        o.set_rotation(1, recomp::f64_to_f32(recomp::f32_to_f64(o.rotation(1)) +
-                                             recomp::f32_to_f64(t) * game::kRockFacingFraction.load(rdram)));
+        o.set_rotation(1, game::plus_times(o.rotation(1), t, game::kRockFacingFraction.load(rdram)));
         w.set_thrust(times(w.thrust(), game::kRockFacingBrake.load(rdram)));
         break;
     }
@@ -157,14 +156,13 @@ void tail(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const Ga
     w.set_phase(game::wrap_angle(rdram, ctx, w.phase() + kPhaseStep));
     if (w.pending_turn() == 0.0f) {
         const float sway = game::sine(rdram, ctx, radians(rdram, w.phase(), game::kRockSwayRadians));
-        o.set_rotation(1, recomp::f64_to_f32(recomp::f32_to_f64(o.rotation(1)) +
-                                             recomp::f32_to_f64(sway) * game::kRockSway.load(rdram)));
+        o.set_rotation(1, game::plus_times(o.rotation(1), sway, game::kRockSway.load(rdram)));
     } else {
         const float left = recomp::call<float>(rdram, ctx, func_80025374, slot, w.pending_turn(), kTurnFraction);
         w.set_pending_turn(-kSmallestTurn < left && left < kSmallestTurn ? 0.0f : left);
     }
     const float bob = game::cosine(rdram, ctx, radians(rdram, w.phase(), game::kRockBobRadians));
-    o.set_pos(1, recomp::f64_to_f32(recomp::f32_to_f64(o.pos(1)) + recomp::f32_to_f64(bob) * game::kRockBob.load(rdram)));
+    o.set_pos(1, game::plus_times(o.pos(1), bob, game::kRockBob.load(rdram)));
     if ((w.bounds() & 7) == kOutsideOnly && w.pending_turn() == 0.0f) {
         w.set_pending_turn(part_of_turn_home(rdram, ctx, w));
     }

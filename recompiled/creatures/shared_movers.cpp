@@ -112,7 +112,7 @@ void func_800597E0(std::uint8_t* rdram, RegisterContext* ctx) {
             fragment->object.set_velocity(2, fragment->object.velocity(2) + source->velocity(2));
         }
         game::set_behaviour(rdram, ctx, fragment->slot, game::address_of::func_80059A60);
-        game::set_scale(rdram, ctx, fragment->slot, recomp::f64_to_f32(recomp::f32_to_f64(size) * kSprayScale));
+        game::set_scale(rdram, ctx, fragment->slot, game::times(size, kSprayScale));
     }
 }
 

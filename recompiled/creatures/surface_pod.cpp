@@ -64,7 +64,7 @@ struct Pod {
                 set_normal(0.0f, floor ? 1.0f : -1.0f, 0.0f);
             } else {
                 const double off = floor ? kStandOff : -kStandOff;
-                o.set_pos(1, recomp::f64_to_f32(recomp::f32_to_f64(r.position(1)) + off));
+                o.set_pos(1, game::plus(r.position(1), off));
                 cr::tilt_to(rdram, ctx, o, r.normal(0), r.normal(1), r.normal(2),
                             floor ? game::kPodFloorTilt : game::kPodCeilingTilt);
                 set_normal(r.normal(0), r.normal(1), r.normal(2));

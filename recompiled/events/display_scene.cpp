@@ -77,7 +77,7 @@ void show_ring(std::uint8_t* rdram, RegisterContext* ctx) {
     for (std::uint32_t i = 0; i < kRingCount; i++) {
         const auto r = game::RingRecord::element(rdram, game::kDisplaySceneRing, i);
         const auto type = static_cast<std::uint32_t>(recomp::trunc_to_s32(r.type()));
-        const float x = recomp::f64_to_f32(recomp::f32_to_f64(r.x_factor()) * scale);
+        const float x = game::times(r.x_factor(), scale);
         const float y = recomp::f64_to_f32(50.0 + recomp::f32_to_f64(r.y_factor()) * scale);
         const std::int32_t slot = scenes::spawn(rdram, ctx, game::kinds::kStageObjects, type, {x, y, 0.0f}, {}, true);
         scenes::install(rdram, ctx, slot, game::address_of::func_80030ADC);

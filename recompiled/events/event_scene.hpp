@@ -12,6 +12,7 @@
 #include "recompiled/player_records.hpp"
 #include "recompiled/shared_records.hpp"
 #include "scenes/scene_actor.hpp"
+#include "shared/float_steps.hpp"
 #include "shared/game_objects.hpp"
 
 // What the scripted scenes of play and the scene objects share: the scene's words of the game
@@ -88,9 +89,6 @@ void one_shot(std::uint8_t* rdram, RegisterContext* ctx, Work&& work) {
     work();
     recomp::set_result(ctx, kFinished);
 }
-
-// A float field moved by a step in double precision and stored back as a float.
-inline float moved(float value, double step) { return recomp::f64_to_f32(recomp::f32_to_f64(value) + step); }
 
 // One call of a countdown: the counter halfword at the address is decremented first; true on the
 // call where it goes negative (a countdown from N lasts N + 1 calls).

@@ -44,7 +44,7 @@ void func_8006EDDC(std::uint8_t* rdram, RegisterContext* ctx) {
     std::uint32_t result = kRunning;
     if (scene(rdram).step() == kPhaseStart) {
         if (const auto a = second_actor(rdram, __func__)) {
-            a->set_pos(2, moved(a->pos(2), -game::kFirstSceneWalkStep.load(rdram)));
+            a->set_pos(2, game::plus(a->pos(2), -game::kFirstSceneWalkStep.load(rdram)));
             if (recomp::f32_to_f64(a->pos(2)) <= -400.0) {
                 animate(rdram, ctx, scene(rdram).actors(1), 0);
                 result = kFinished;
@@ -63,7 +63,7 @@ void func_8006EE74(std::uint8_t* rdram, RegisterContext* ctx) {
     std::uint32_t result = kRunning;
     if (scene(rdram).step() == kPhaseStart) {
         const auto cam = scenes::camera(rdram);
-        cam.set_eye(0, moved(cam.eye(0), -game::kFirstSceneCameraStep.load(rdram)));
+        cam.set_eye(0, game::plus(cam.eye(0), -game::kFirstSceneCameraStep.load(rdram)));
         if (recomp::f32_to_f64(cam.eye(0)) <= 200.0) {
             result = kFinished;
         }
@@ -85,7 +85,7 @@ void func_8006EEE4(std::uint8_t* rdram, RegisterContext* ctx) {
         animate(rdram, ctx, s.actors(1), 1);
         s.set_step(kPhase10);
     } else if (s.step() == kPhase10) {
-        a->set_pos(2, moved(a->pos(2), game::kFirstSceneReturnStep.load(rdram)));
+        a->set_pos(2, game::plus(a->pos(2), game::kFirstSceneReturnStep.load(rdram)));
         if (recomp::f32_to_f64(a->pos(2)) >= game::kFirstSceneReturnEnd.load(rdram)) {
             result = kFinished;
         }

@@ -96,7 +96,7 @@ void func_8006D71C(std::uint8_t* rdram, RegisterContext* ctx) {
         const auto fifth = scene_actor(rdram, 4, __func__);
         for (const auto& a : {fourth, fifth}) {
             if (a) {
-                a->set_pos(2, moved(a->pos(2), -step));
+                a->set_pos(2, game::plus(a->pos(2), -step));
             }
         }
         // Without the fourth actor there is no mark to reach: the walk ends at once.
@@ -163,7 +163,7 @@ void func_8006DA84(std::uint8_t* rdram, RegisterContext* ctx) {
     std::uint32_t result = kRunning;
     if (scene(rdram).step() == kPhaseStart) {
         if (const auto extra = scenes::object_of(rdram, scene(rdram).extra(), __func__)) {
-            const float scale = moved(extra->scale(0), game::kSecondSceneGrowthStep.load(rdram));
+            const float scale = game::plus(extra->scale(0), game::kSecondSceneGrowthStep.load(rdram));
             for (std::uint32_t i = 0; i < 3; i++) {
                 extra->set_scale(i, scale);
             }
@@ -203,7 +203,7 @@ void func_8006DB3C(std::uint8_t* rdram, RegisterContext* ctx) {
             result = kFinished;  // the leap has no actor: the script goes on
         } else if (s.step() == kPhase10) {
             a->set_pos(2, a->pos(2) + 2.0f);
-            a->set_pos(1, moved(a->pos(1), game::kSecondSceneRiseStep.load(rdram)));
+            a->set_pos(1, game::plus(a->pos(1), game::kSecondSceneRiseStep.load(rdram)));
             if (recomp::f32_to_f64(a->pos(2)) > game::kSecondSceneRiseEnd.load(rdram)) {
                 s.set_step(kPhase20);
             }

@@ -149,7 +149,7 @@ void func_80070B94(std::uint8_t* rdram, RegisterContext* ctx) {
                                            game::kThirdSceneMarchSteps.load(rdram, 2), 1.0};
             for (std::uint32_t i = 0; i < kActors; i++) {
                 if (const auto a = scene_actor(rdram, i, __func__)) {
-                    a->set_pos(2, moved(a->pos(2), steps[i]));
+                    a->set_pos(2, game::plus(a->pos(2), steps[i]));
                 }
             }
         }

@@ -24,7 +24,7 @@ std::int32_t grid_x(std::uint32_t s) { return 28 + 136 * static_cast<std::int32_
 std::int32_t grid_y(std::uint32_t s) { return 44 + 68 * (s >= 2 ? 1 : 0); }
 
 // A glide step: (to - from) in single precision, divided by 10.0 in double precision.
-float glide_step(float to, float from) { return recomp::f64_to_f32(recomp::f32_to_f64(to - from) / 10.0); }
+float glide_step(float to, float from) { return game::divided_by(to - from, 10.0); }
 
 void move_panel(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t s, std::int32_t x, std::int32_t y) {
     recomp::call<void>(rdram, ctx, func_80082B88, s, static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y));

@@ -29,8 +29,7 @@ float distance(const GameObject& a, const GameObject& b) {
 }
 
 float scaled_angle(std::uint8_t* rdram, float degrees, std::uint32_t factors) {
-    return recomp::f64_to_f32(recomp::f32_to_f64(degrees) * recomp::load_f64(rdram, factors) /
-                              recomp::load_f64(rdram, factors + 8));
+    return game::times_over(degrees, recomp::load_f64(rdram, factors), recomp::load_f64(rdram, factors + 8));
 }
 
 float heading_towards(std::uint8_t* rdram, RegisterContext* ctx, float from_x, float from_z, float to_x, float to_z) {
@@ -391,7 +390,7 @@ void func_800255AC(std::uint8_t* rdram, RegisterContext* ctx) {
     const auto o = obj::object_at(rdram, a, __func__);
     const auto centre = obj::object_at(rdram, b, __func__);
     if (o && centre) {
-        const float radians = recomp::f64_to_f32(recomp::f32_to_f64(angle) * game::kCircleRadians.load(rdram));
+        const float radians = game::times(angle, game::kCircleRadians.load(rdram));
         place_on_circle(rdram, ctx, *o, *centre, radians, radius, 0.0f);
     }
 }
@@ -405,7 +404,7 @@ void func_80025638(std::uint8_t* rdram, RegisterContext* ctx) {
     const auto centre = obj::object_at(rdram, b, __func__);
     if (o && centre) {
         const float radians =
-            recomp::f64_to_f32(recomp::f32_to_f64(angle) * game::kRaisedCircleRadians.load(rdram));
+            game::times(angle, game::kRaisedCircleRadians.load(rdram));
         place_on_circle(rdram, ctx, *o, *centre, radians, radius, height);
     }
 }

@@ -152,7 +152,7 @@ void func_80021B90(std::uint8_t* rdram, RegisterContext* ctx) {
         float turned = 0.0f;
         if (on_last_waypoint) {
             const float to_final = game::heading_difference(rdram, ctx, heading, motion::kFinalHeading);
-            turned = recomp::f64_to_f32(recomp::f32_to_f64(heading) + motion::kFinalTurn * recomp::f32_to_f64(to_final));
+            turned = game::plus_times(heading, to_final, motion::kFinalTurn);
         } else {
             turned = heading + difference / m.turn_divisor();
         }

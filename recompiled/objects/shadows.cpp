@@ -55,7 +55,7 @@ void func_80028D80(std::uint8_t* rdram, RegisterContext* ctx) {
                            parent->pos(1) + kCastHeight, parent->pos(2), kReach);
         if (ground.hit() != 0) {
             shadow->set_flags(shadow->flags() & ~obj::kHidden);
-            shadow->set_pos(1, recomp::f64_to_f32(recomp::f32_to_f64(ground.height()) + kLift));
+            shadow->set_pos(1, game::plus(ground.height(), kLift));
             const float ny = ground.normal(1);
             const float t = ny / std::sqrt(1.0f - ny * ny);
             const float a = recomp::call<float>(rdram, ctx, func_8000AE70, t);

@@ -33,7 +33,7 @@ bool damage_toucher(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t slo
 }
 
 float radians(std::uint8_t* rdram, float degrees, std::uint32_t pair) {
-    return recomp::f64_to_f32(recomp::f32_to_f64(degrees) * recomp::load_f64(rdram, pair) / recomp::load_f64(rdram, pair + 8));
+    return game::times_over(degrees, recomp::load_f64(rdram, pair), recomp::load_f64(rdram, pair + 8));
 }
 
 void shot(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, std::uint32_t slot) {

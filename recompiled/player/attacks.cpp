@@ -136,8 +136,7 @@ void in_progress(const Frame& f, void (*restart)(const Frame&)) {
 
 // The projectile's angle in radians, from degrees (the game's two constants).
 float radians(std::uint8_t* rdram, float degrees) {
-    return recomp::f64_to_f32(recomp::f32_to_f64(degrees) * game::kProjectileRadians.load(rdram, 0) /
-                              game::kProjectileRadians.load(rdram, 1));
+    return game::times_over(degrees, game::kProjectileRadians.load(rdram, 0), game::kProjectileRadians.load(rdram, 1));
 }
 
 struct Spawner {
@@ -352,7 +351,7 @@ void func_80075E0C(std::uint8_t* rdram, RegisterContext* ctx) {
             f.w.set_gravity_step(f.w.gravity_step() + k);
         }
         f.w.set_displacement(1, f.w.displacement(1) + (f.o.velocity(1) - f.w.gravity_step()) * f.o.scale(1));
-        f.o.set_velocity(1, recomp::f64_to_f32(recomp::f32_to_f64(f.o.velocity(1)) * game::kWaterAttackDamping.load(f.rdram)));
+        f.o.set_velocity(1, game::times(f.o.velocity(1), game::kWaterAttackDamping.load(f.rdram)));
     });
 }
 

@@ -39,7 +39,7 @@ float gravity(std::uint8_t* rdram) { return game::kGravity.load(rdram); }
 void set_up(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, Kind kind) {
     const PlayerObject p(rdram, o.address());
     p.set_gravity_step(gravity(rdram));
-    o.set_velocity(1, recomp::f64_to_f32(recomp::f32_to_f64(gravity(rdram)) / 2.0));
+    o.set_velocity(1, game::divided_by(gravity(rdram), 2.0));
     if (kind != Kind::kTyped) {
         o.set_hit_points(zentorik::cheats::filter_health_store(rdram, o.hit_points_address(), kStartHealth));
     }

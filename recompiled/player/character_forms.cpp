@@ -166,7 +166,7 @@ void stage10_parts(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& 
         if (i == 0) {
             const std::uint32_t root = game::kStage10RootPositions + 12 * bounded(b, kFormTableCount, "the stage-10 roots");
             pos[0] = recomp::load_f32(rdram, root);
-            pos[1] = recomp::f64_to_f32(recomp::f32_to_f64(recomp::load_f32(rdram, root + 4)) - game::kStage10RootDrop.load(rdram));
+            pos[1] = game::minus(recomp::load_f32(rdram, root + 4), game::kStage10RootDrop.load(rdram));
             pos[2] = recomp::load_f32(rdram, root + 8);
         }
         for (std::uint32_t k = 0; k < 3; k++) {

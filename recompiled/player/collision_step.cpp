@@ -30,7 +30,7 @@ void along_slope(std::uint8_t* rdram, RegisterContext* ctx, const game::Collisio
     const float n = r.normal(1);
     const float s = game::square_root(rdram, ctx, 1.0f - n * n);
     const float t = recomp::call<float>(rdram, ctx, func_8000AE70, s != 0.0f ? n / s : 0.0f);
-    const float degrees = recomp::f64_to_f32(recomp::f32_to_f64(t) * 360.0 / game::kSlopeDegreesScale.load(rdram));
+    const float degrees = game::times_over(t, 360.0, game::kSlopeDegreesScale.load(rdram));
     // The matrix above the callees' stack arguments, the transformed point above the matrix.
     recomp::Frame frame(ctx, 0x70);
     const std::uint32_t matrix = frame.at(0x20), out = frame.at(0x60);
@@ -160,7 +160,7 @@ void func_8007D434(std::uint8_t* rdram, RegisterContext* ctx) {
                            o.pos(2) - 2.0f * move[2], 3.0f * move[0], 3.0f * move[1], 3.0f * move[2]);
         if (r.recorded() != 0) {
             for (std::uint32_t i = 0; i < 3; i++) {
-                o.set_pos(i, recomp::f64_to_f32(recomp::f32_to_f64(r.position(i)) + recomp::f32_to_f64(r.normal(i))));
+                o.set_pos(i, game::plus(r.position(i), r.normal(i)));
             }
         }
     }

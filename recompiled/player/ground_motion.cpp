@@ -30,7 +30,7 @@ constexpr float kSplashLift = 12.0f;
 constexpr std::uint8_t kSplashLife = 180, kSplashCooldown = 30;
 
 float radians(std::uint8_t* rdram, float degrees, std::uint32_t pair) {
-    return recomp::f64_to_f32(recomp::f32_to_f64(degrees) * recomp::load_f64(rdram, pair) / recomp::load_f64(rdram, pair + 8));
+    return game::times_over(degrees, recomp::load_f64(rdram, pair), recomp::load_f64(rdram, pair + 8));
 }
 game::PlayerPlayState play(std::uint8_t* rdram) { return game::PlayerPlayState(rdram, game::kPlayState); }
 
@@ -67,10 +67,9 @@ void func_80073B80(std::uint8_t* rdram, RegisterContext* ctx) {
     const float e = recomp::s32_to_f32(recomp::trunc_to_s32(angle) % 90);
     float f = 1.0f;
     if (e > 35.0f && e < 45.0f) {
-        f = 1.0f - recomp::f64_to_f32(recomp::f32_to_f64(e) * game::kStickDiagonalFactors.load(rdram, 0));
+        f = 1.0f - game::times(e, game::kStickDiagonalFactors.load(rdram, 0));
     } else if (e > 45.0f && e < 55.0f) {
-        f = recomp::f64_to_f32(recomp::f32_to_f64(e - 45.0f) * game::kStickDiagonalFactors.load(rdram, 1) +
-                               game::kStickDiagonalFactors.load(rdram, 2));
+        f = game::times_plus(e - 45.0f, game::kStickDiagonalFactors.load(rdram, 1), game::kStickDiagonalFactors.load(rdram, 2));
     }
     const std::int32_t cx = recomp::trunc_to_s32(recomp::s32_to_f32(x) * f), cy = recomp::trunc_to_s32(recomp::s32_to_f32(y) * f);
     b.set_corrected(0, static_cast<std::int16_t>(cx));
@@ -266,9 +265,7 @@ void func_80073174(std::uint8_t* rdram, RegisterContext* ctx) {
             w.set_gravity_step(g);
         } else {
             // A floating character is pulled toward its depth below the surface.
-            w.set_displacement(1, recomp::f64_to_f32(recomp::f32_to_f64(w.displacement(1)) -
-                                                     (recomp::f32_to_f64(y) - (recomp::f32_to_f64(water) -
-                                                                               game::kWaterFloatDepth.load(rdram)))));
+            w.set_displacement(1, game::minus(w.displacement(1), (recomp::f32_to_f64(y) - (recomp::f32_to_f64(water) - game::kWaterFloatDepth.load(rdram)))));
         }
     } else if (w.medium() != 1 && y < water) {
         o.set_player_mode(gm::kSwim);

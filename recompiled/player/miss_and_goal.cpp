@@ -75,7 +75,7 @@ void sink(const Frame& f) {
         f.w.set_gravity_step(f.w.gravity_step() + game::kMissSinkStep.load(f.rdram));
     }
     f.w.set_displacement(1, f.w.displacement(1) + (f.o.velocity(1) - f.w.gravity_step()) * f.o.scale(1));
-    f.o.set_velocity(1, recomp::f64_to_f32(recomp::f32_to_f64(f.o.velocity(1)) * game::kMissSinkDamping.load(f.rdram)));
+    f.o.set_velocity(1, game::times(f.o.velocity(1), game::kMissSinkDamping.load(f.rdram)));
 }
 
 // Step 20 of a miss: the music of the miss and the screen layout it waits for.

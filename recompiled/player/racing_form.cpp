@@ -50,12 +50,12 @@ Form form_of(std::uint8_t* rdram, RegisterContext* ctx, const pl::Player& p) {
 
 // A float scaled by one of the game's double constants, stored back as a float.
 float scaled(std::uint8_t* rdram, float v, std::uint32_t address) {
-    return recomp::f64_to_f32(recomp::f32_to_f64(v) * recomp::load_f64(rdram, address));
+    return game::times(v, recomp::load_f64(rdram, address));
 }
 
 // Degrees to radians by one of the game's factor pairs.
 float radians(std::uint8_t* rdram, float degrees, std::uint32_t pair) {
-    return recomp::f64_to_f32(recomp::f32_to_f64(degrees) * recomp::load_f64(rdram, pair) / recomp::load_f64(rdram, pair + 8));
+    return game::times_over(degrees, recomp::load_f64(rdram, pair), recomp::load_f64(rdram, pair + 8));
 }
 
 void sound(const Form& f, std::uint32_t table, std::uint32_t channel) {
@@ -116,8 +116,7 @@ void speed(const Form& f) {
         }
     }
     if (f.w.grounded() != 1) {
-        f.o.set_velocity(1, recomp::f64_to_f32(recomp::f32_to_f64(f.o.velocity(1)) -
-                                               recomp::f32_to_f64(f.w.gravity_step()) * game::kRacingGravityFactor.load(f.rdram)));
+        f.o.set_velocity(1, game::minus_times(f.o.velocity(1), f.w.gravity_step(), game::kRacingGravityFactor.load(f.rdram)));
     }
     if ((control & RacingForm::kSpeedLocked) == 0) {
         f.r.set_speed(v);
@@ -205,7 +204,7 @@ void racing(const Form& f) {
     for (RecompiledFunction* step : {func_8007B324, func_8007B228, func_8007AF30, func_8007AC28, func_8007B1CC}) {
         recomp::call<void>(f.rdram, f.ctx, step, f.o.address());
     }
-    const float pitch = recomp::f64_to_f32(recomp::f32_to_f64(f.r.speed()) * kPitchPerSpeed + kIdlePitch);
+    const float pitch = game::times_plus(f.r.speed(), kPitchPerSpeed, kIdlePitch);
     recomp::call<void>(f.rdram, f.ctx, func_8000903C, pitch, kEngineChannel);
 }
 
@@ -226,7 +225,7 @@ void along_slope(const Form& f, const game::CollisionResult& r, float move[3]) {
     }
     const float s = game::square_root(f.rdram, f.ctx, 1.0f - n * n);
     const float t = recomp::call<float>(f.rdram, f.ctx, func_8000AE70, n / s);
-    const float degrees = recomp::f64_to_f32(recomp::f32_to_f64(t) * 360.0 / game::kRacingSlopeDivisor.load(f.rdram));
+    const float degrees = game::times_over(t, 360.0, game::kRacingSlopeDivisor.load(f.rdram));
     // The matrix above the callees' stack arguments, the transformed point above the matrix.
     recomp::Frame frame(f.ctx, 0x70);
     const std::uint32_t matrix = frame.at(0x20), out = frame.at(0x60);
@@ -305,7 +304,7 @@ void move(const Form& f) {
                            f.o.pos(2) - 2.0f * d[2], 3.0f * d[0], 3.0f * d[1], 3.0f * d[2]);
         if (r.recorded() != 0) {
             for (std::uint32_t i = 0; i < 3; i++) {
-                f.o.set_pos(i, recomp::f64_to_f32(recomp::f32_to_f64(r.position(i)) + recomp::f32_to_f64(r.normal(i))));
+                f.o.set_pos(i, game::plus(r.position(i), r.normal(i)));
             }
         }
     }
@@ -414,7 +413,7 @@ void func_8007AAC0(std::uint8_t* rdram, RegisterContext* ctx) {
     recomp::Frame frame(ctx, 0x18);
     rf::run_puff(rdram, ctx, slot_arg, "func_8007AAC0", [](std::uint8_t* r, RegisterContext*, const GameObject& o, std::uint32_t, std::int32_t) {
         o.set_colour(3, static_cast<std::uint8_t>(o.colour(3) - rf::kTrailFade));
-        o.set_pos(1, recomp::f64_to_f32(recomp::f32_to_f64(o.pos(1)) + game::kTrailPuffRise.load(r)));
+        o.set_pos(1, game::plus(o.pos(1), game::kTrailPuffRise.load(r)));
         rf::set_scale(o, rf::scaled(r, o.scale(0), game::kTrailPuffGrowth));
     });
 }

@@ -86,7 +86,7 @@ void func_8007E0C8(std::uint8_t* rdram, RegisterContext* ctx) {
     float fx = 0.0f, fz = 0.0f;
     wa::steer(rdram, ctx, *p, 0.4f, fx, fz);
     wa::decrement_jump_hold(w);
-    o.set_velocity(1, recomp::f64_to_f32(recomp::f32_to_f64(o.velocity(1)) * game::kSwimDamping.load(rdram)));
+    o.set_velocity(1, game::times(o.velocity(1), game::kSwimDamping.load(rdram)));
     w.set_airborne_frames(0);
     w.set_displacement(0, w.displacement(0) + speed * o.scale(0) * fx);
     w.set_displacement(1, w.displacement(1) + dv * o.scale(1));
@@ -121,7 +121,7 @@ void func_8007DD6C(std::uint8_t* rdram, RegisterContext* ctx) {
     const float limit = wa::kClimbScale * c;
     const game::GameObject& o = p->object;
     const auto step = [&](std::uint32_t constant, double sign) {
-        o.set_velocity(1, recomp::f64_to_f32(recomp::f32_to_f64(o.velocity(1)) + sign * recomp::load_f64(rdram, constant)));
+        o.set_velocity(1, game::plus(o.velocity(1), sign * recomp::load_f64(rdram, constant)));
     };
     if (pl::hold(rdram, p->character, pl::kJump) != 0) {
         if (o.velocity(1) < limit) {
@@ -132,7 +132,7 @@ void func_8007DD6C(std::uint8_t* rdram, RegisterContext* ctx) {
             step(game::kDescentStep, -1.0);
         }
     } else {
-        o.set_velocity(1, recomp::f64_to_f32(recomp::f32_to_f64(o.velocity(1)) * game::kFlightDamping.load(rdram)));
+        o.set_velocity(1, game::times(o.velocity(1), game::kFlightDamping.load(rdram)));
     }
 }
 
@@ -152,9 +152,9 @@ void func_8007DE64(std::uint8_t* rdram, RegisterContext* ctx) {
     wa::steer(rdram, ctx, *p, 0.6f, fx, fz);
     wa::decrement_jump_hold(w);
     if (w.tilt() > 0.0f) {
-        w.set_tilt(recomp::f64_to_f32(recomp::f32_to_f64(w.tilt()) - game::kTiltDownStep.load(rdram)));
+        w.set_tilt(game::minus(w.tilt(), game::kTiltDownStep.load(rdram)));
     } else if (w.tilt() < 0.0f) {
-        w.set_tilt(recomp::f64_to_f32(recomp::f32_to_f64(w.tilt()) + game::kTiltUpStep.load(rdram)));
+        w.set_tilt(game::plus(w.tilt(), game::kTiltUpStep.load(rdram)));
     }
     w.set_displacement(0, w.displacement(0) + speed * o.scale(0) * fx);
     w.set_displacement(1, w.displacement(1) + vy * o.scale(1));

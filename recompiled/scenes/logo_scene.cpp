@@ -93,7 +93,7 @@ void viewer_set_up(std::uint8_t* rdram, RegisterContext* ctx) {
     }
     cam.set_eye(0, cam.target(0));
     cam.set_eye(1, cam.target(1));
-    cam.set_eye(2, recomp::f64_to_f32(recomp::f32_to_f64(cam.target(2)) + 200.0));
+    cam.set_eye(2, game::plus(cam.target(2), 200.0));
     set_clear_colour(rdram, kDark);
     set_scene_fog(rdram);
     v.set_extras(1, static_cast<std::int16_t>(spawn(rdram, ctx, game::kinds::kEffects, game::types::kSceneMain, {})));

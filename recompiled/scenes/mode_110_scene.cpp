@@ -34,7 +34,7 @@ void drift(std::uint8_t* rdram, RegisterContext* ctx) {
     const std::int16_t slot = vars(rdram).extras(0);
     turn(rdram, ctx, slot, 0.5f);
     if (const auto o = object_of(rdram, slot, "func_80032688")) {
-        o->set_pos(2, recomp::f64_to_f32(recomp::f32_to_f64(o->pos(2)) + 0.5));
+        o->set_pos(2, game::plus(o->pos(2), 0.5));
     }
 }
 

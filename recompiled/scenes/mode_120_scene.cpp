@@ -53,7 +53,7 @@ void common_step(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& se
 void fly(std::uint8_t* rdram, RegisterContext* ctx) {
     if (const auto o = object_of(rdram, vars(rdram).models(kFlyerSlot), "func_80032F3C")) {
         advance_angle(rdram, ctx, o->rotation_address(1), 0.5f);
-        o->set_pos(2, recomp::f64_to_f32(recomp::f32_to_f64(o->pos(2)) + 1.5));
+        o->set_pos(2, game::plus(o->pos(2), 1.5));
     }
 }
 
@@ -150,8 +150,8 @@ void func_80032F3C(std::uint8_t* rdram, RegisterContext* ctx) {
             }
             case 180:
                 common_step(rdram, ctx, self);
-                cam.set_target(1, recomp::f64_to_f32(recomp::f32_to_f64(cam.target(1)) + 0.5));
-                cam.set_eye(1, recomp::f64_to_f32(recomp::f32_to_f64(cam.eye(1)) + 0.5));
+                cam.set_target(1, game::plus(cam.target(1), 0.5));
+                cam.set_eye(1, game::plus(cam.eye(1), 0.5));
                 if (recomp::f32_to_f64(cam.target(1)) >= game::kMode120RiseLimit.load(rdram)) {
                     self.set_state(200);
                 }

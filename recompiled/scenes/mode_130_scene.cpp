@@ -36,7 +36,7 @@ void tumble(std::uint8_t* rdram, RegisterContext* ctx, float drift) {
         advance_angle(rdram, ctx, o->rotation_address(0), 0.4f);
         advance_angle(rdram, ctx, o->rotation_address(1), 0.5f);
         advance_angle(rdram, ctx, o->rotation_address(2), 0.6f);
-        o->set_pos(2, recomp::f64_to_f32(recomp::f32_to_f64(o->pos(2)) + drift));
+        o->set_pos(2, game::plus(o->pos(2), drift));
     }
 }
 

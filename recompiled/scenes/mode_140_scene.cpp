@@ -129,7 +129,7 @@ void scatter(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& self, 
     const std::uint32_t axes[3] = {2, 0, 0};
     for (std::uint32_t i = 0; i < 3; i++) {
         if (const auto o = model(rdram, kFirstScatterer + i)) {
-            o->set_pos(axes[i], recomp::f64_to_f32(recomp::f32_to_f64(o->pos(axes[i])) + moves[i]));
+            o->set_pos(axes[i], game::plus(o->pos(axes[i]), moves[i]));
         }
     }
     const auto first = model(rdram, kFirstScatterer);
@@ -296,7 +296,7 @@ void run_state(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, con
         case 220:
             set_lights(rdram, kDark);
             if (tick_down(self) < 0) {
-                cam.set_target(1, recomp::f64_to_f32(recomp::f32_to_f64(cam.target(1)) - 0.5));
+                cam.set_target(1, game::minus(cam.target(1), 0.5));
                 cam.set_eye(1, cam.target(1));
                 if (cam.target(1) <= 100.0f) {
                     self.set_vars(0, 180);
@@ -313,8 +313,8 @@ void run_state(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, con
             break;
         case 260:
             set_lights(rdram, kDark);
-            cam.set_eye(2, recomp::f64_to_f32(recomp::f32_to_f64(cam.eye(2)) - game::kMode140PullStep.load(rdram)));
-            cam.set_target(1, recomp::f64_to_f32(recomp::f32_to_f64(cam.target(1)) + 4.5));
+            cam.set_eye(2, game::minus(cam.eye(2), game::kMode140PullStep.load(rdram)));
+            cam.set_target(1, game::plus(cam.target(1), 4.5));
             cam.set_eye(1, cam.target(1));
             if (recomp::f32_to_f64(cam.eye(2)) <= game::kMode140PullEnd.load(rdram)) {
                 self.set_vars(0, 0);

@@ -71,7 +71,7 @@ Point jittered_midpoint(std::uint8_t* rdram, RegisterContext* ctx, const Point& 
     Point m{};
     for (std::uint32_t i = 0; i < 3; i++) {
         const float offset = recomp::f64_to_f32(recomp::s32_to_f64(static_cast<std::int32_t>(game::random_number(rdram, ctx) & 7)) - 4.0);
-        m.c[i] = recomp::f64_to_f32(recomp::f32_to_f64(a.c[i] + b.c[i]) * 0.5) + offset;
+        m.c[i] = game::times(a.c[i] + b.c[i], 0.5) + offset;
     }
     return m;
 }
@@ -142,8 +142,8 @@ void func_80027014(std::uint8_t* rdram, RegisterContext* ctx) {
         Point pa{}, pb{};
         for (std::uint32_t i = 0; i < 3; i++) {
             const float d = p2.c[i] - p1.c[i];
-            pa.c[i] = recomp::f64_to_f32(recomp::f32_to_f64(p1.c[i]) + recomp::f32_to_f64(d * recomp::s32_to_f32(r1)) * k);
-            pb.c[i] = recomp::f64_to_f32(recomp::f32_to_f64(p1.c[i]) + recomp::f32_to_f64(d * recomp::s32_to_f32(r1 + r2)) * k);
+            pa.c[i] = game::plus_times(p1.c[i], d * recomp::s32_to_f32(r1), k);
+            pb.c[i] = game::plus_times(p1.c[i], d * recomp::s32_to_f32(r1 + r2), k);
         }
         for (Point* p : {&p1, &pa, &pb, &p2}) {
             for (std::uint32_t i = 0; i < 3; i++) {

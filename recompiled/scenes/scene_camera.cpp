@@ -53,7 +53,7 @@ float radians_by_pair(std::uint8_t* rdram, float degrees, std::uint32_t factors)
     return obj::scaled_angle(rdram, degrees, factors);
 }
 float radians_by(std::uint8_t* rdram, float degrees, std::uint32_t factor) {
-    return recomp::f64_to_f32(recomp::f32_to_f64(degrees) * recomp::load_f64(rdram, factor));
+    return game::times(degrees, recomp::load_f64(rdram, factor));
 }
 
 // The hold counter of an action of a character; the step c with the fast multiplier while action 13 is held.
@@ -128,12 +128,12 @@ void func_80025FE8(std::uint8_t* rdram, RegisterContext* ctx) {
     const float n = frames == 0.0f ? 1.0f : frames;
     const float dx = b->pos(0) - a->pos(0), dz = b->pos(2) - a->pos(2);
     const float dist = std::sqrt(dx * dx + dz * dz);
-    const float half = recomp::f64_to_f32(recomp::f32_to_f64(dist) * 0.5);
+    const float half = game::times(dist, 0.5);
     const float h = recomp::s32_to_f32(game::heading_between(rdram, ctx, a0, a1));
     const float eye_angle = wrapped(h + 180.0f + eye_offset);
     const float target_angle = wrapped(h + target_offset);
-    const float mid_x = recomp::f64_to_f32(recomp::f32_to_f64(a->pos(0) + b->pos(0)) * 0.5);
-    const float mid_z = recomp::f64_to_f32(recomp::f32_to_f64(a->pos(2) + b->pos(2)) * 0.5);
+    const float mid_x = game::times(a->pos(0) + b->pos(0), 0.5);
+    const float mid_z = game::times(a->pos(2) + b->pos(2), 0.5);
     const float er = radians_by(rdram, eye_angle, game::kFramingEyeRadians);
     const float tr = radians_by(rdram, target_angle, game::kFramingTargetRadians);
     const float eye[3] = {mid_x + (half + eye_extra) * game::sine(rdram, ctx, er), a->pos(1) + eye_height,
@@ -179,7 +179,7 @@ void func_8002646C(std::uint8_t* rdram, RegisterContext* ctx) {
     const double k2 = game::kFollowSmoothing.load(rdram, 1);
     const double e = recomp::f32_to_f64(excess);
     const float heading =
-        wrapped(recomp::f64_to_f32(recomp::f32_to_f64(s.follow_heading()) + e * (k2 - std::fabs(e) * k1)));
+        wrapped(game::plus(s.follow_heading(), e * (k2 - std::fabs(e) * k1)));
     s.set_follow_heading(heading);
     const float dist = game::distance_between(rdram, ctx, a0, a1);
     const auto b = obj::slot_object(rdram, obj::slot_argument(a1), __func__);

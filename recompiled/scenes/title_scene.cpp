@@ -154,9 +154,9 @@ void backdrop(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& self)
     for (std::uint32_t row = 0; row < kTileRows; row++) {
         recomp::store_f32(rdram, self.vars_address(x_word), -800.0f);
         recomp::store_f32(rdram, self.vars_address(z_word),
-                          recomp::f64_to_f32(recomp::f32_to_f64(recomp::load_f32(rdram, self.vars_address(z_word))) - 200.0));
+                          game::minus(recomp::load_f32(rdram, self.vars_address(z_word)), 200.0));
         for (std::uint32_t column = 0; column < kTileColumns; column++, k++) {
-            const float x = recomp::f64_to_f32(recomp::f32_to_f64(recomp::load_f32(rdram, self.vars_address(x_word))) + 200.0);
+            const float x = game::plus(recomp::load_f32(rdram, self.vars_address(x_word)), 200.0);
             recomp::store_f32(rdram, self.vars_address(x_word), x);
             const auto slot = static_cast<std::int16_t>(
                 spawn(rdram, ctx, game::kinds::kEffects, game::types::kTitleTile, {x, -100.0f, recomp::load_f32(rdram, self.vars_address(z_word))}));

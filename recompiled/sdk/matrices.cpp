@@ -294,7 +294,7 @@ void func_8008C820(std::uint8_t* rdram, RegisterContext* ctx) {
         recomp::args<std::uint32_t, std::uint32_t, float, float, float, float, float>(rdram, ctx);
     recomp::Frame frame(ctx, 0x30);
     identity(rdram, ctx, pm);
-    const float f = recomp::f64_to_f32(recomp::f32_to_f64(fovy) * game::kPerspectiveDegreesToRadians.load(rdram));
+    const float f = game::times(fovy, game::kPerspectiveDegreesToRadians.load(rdram));
     const float h = f / 2.0f;
     const float c = game::cosine(rdram, ctx, h);
     const float s = game::sine(rdram, ctx, h);

@@ -7,12 +7,13 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
+#include "shared/float_steps.hpp"
 #include "shared/game_objects.hpp"
 
 // The game's own routines that game code of more than one folder calls, each called once here by
 // the game's convention (so a test's override of the routine by name replaces it for every
-// caller), with the types of its arguments and result; and the float steps the game computes in
-// double precision. Game thread only, as the routines are.
+// caller), with the types of its arguments and result (the float steps the game computes in double
+// precision are shared/float_steps.hpp's, included here). Game thread only, as the routines are.
 namespace game {
 
 // ---- sound effects (audio/sound_effects.cpp) ---------------------------------------------------
@@ -94,12 +95,6 @@ inline float heading_difference(std::uint8_t* rdram, RegisterContext* ctx, float
 inline std::int32_t vector_heading(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t dz, std::int32_t dx) {
     return recomp::call<std::int32_t>(rdram, ctx, func_80025C48, dz, dx);
 }
-
-// A float stepped by a double as the game does it: widened, stepped in double precision, and
-// rounded back to a float in the current rounding mode.
-inline float times(float v, double k) { return recomp::f64_to_f32(recomp::f32_to_f64(v) * k); }
-inline float plus(float v, double k) { return recomp::f64_to_f32(recomp::f32_to_f64(v) + k); }
-inline float minus(float v, double k) { return recomp::f64_to_f32(recomp::f32_to_f64(v) - k); }
 
 // ---- objects (objects/) ------------------------------------------------------------------------
 

@@ -112,11 +112,11 @@ void func_8002B3A8(std::uint8_t* rdram, RegisterContext* ctx) {
         } else if (o.state() == 1) {
             const float pulse = game::angles::wrap_degrees(w.pulse() + 1.0f);
             w.set_pulse(pulse);
-            const float radians = recomp::f64_to_f32(recomp::f32_to_f64(pulse) * game::kMotePulseRadians.load(rdram));
+            const float radians = game::times(pulse, game::kMotePulseRadians.load(rdram));
             const float s = game::sine(rdram, ctx, radians);
             if (const auto entry = obj::object_entry(rdram, o, 0)) {
                 const float size =
-                    recomp::f64_to_f32(recomp::f32_to_f64(s) * game::kMotePulseAmplitude.load(rdram) + 1.0);
+                    game::times_plus(s, game::kMotePulseAmplitude.load(rdram), 1.0);
                 for (std::uint32_t i = 0; i < 3; i++) entry->set_part_scale(i, size);
             }
         }

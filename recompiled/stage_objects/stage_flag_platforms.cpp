@@ -70,7 +70,7 @@ bool platform_height(std::uint8_t* rdram, float& height) {
 
 // A rising level: +step a frame (in double precision) until its switch word stops it.
 void rise(std::uint8_t* rdram, const GameObject& o, double step) {
-    const float level = recomp::f64_to_f32(recomp::f32_to_f64(game::kWaterLevel.load(rdram)) + step);
+    const float level = game::plus(game::kWaterLevel.load(rdram), step);
     set_level(rdram, level);
     o.set_pos(1, level + kLevelLift);
 }

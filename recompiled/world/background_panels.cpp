@@ -107,7 +107,7 @@ void func_80080B48(std::uint8_t* rdram, RegisterContext* ctx) {
     const float across = game::square_root(rdram, ctx, dz * dz + dx * dx);
     const double scale = game::kBackgroundAngleScale.load(rdram);
     const float elevation = recomp::call<float>(rdram, ctx, func_8000B038, dy, across);
-    float pitch = recomp::f64_to_f32(recomp::f32_to_f64(elevation) * scale + game::kBackgroundPitchOffset.load(rdram));
+    float pitch = game::times_plus(elevation, scale, game::kBackgroundPitchOffset.load(rdram));
     if (pitch > background::kFullTurn) {
         pitch -= background::kFullTurn;
     }

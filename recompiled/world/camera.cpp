@@ -48,8 +48,7 @@ constexpr std::uint32_t kLoadProjection = gbi::matrix(gbi::kMatrixProjection | g
                         kPerspNorm = gbi::move_word(gbi::kMoveWordPerspNorm, 0);
 
 float radians(std::uint8_t* rdram, float degrees) {
-    return recomp::f64_to_f32(recomp::f32_to_f64(degrees) * game::kStageDegreesScale.load(rdram) /
-                              game::kStageDegreesDivisor.load(rdram));
+    return game::times_over(degrees, game::kStageDegreesScale.load(rdram), game::kStageDegreesDivisor.load(rdram));
 }
 
 game::CameraRecord range(std::uint8_t* rdram, std::int32_t level) {

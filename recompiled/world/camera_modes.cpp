@@ -58,8 +58,7 @@ float dir(std::uint8_t* rdram, RegisterContext* ctx, float dz, float dx) {
         static_cast<std::uint32_t>(game::vector_heading(rdram, ctx, recomp::trunc_to_s32(dz), recomp::trunc_to_s32(dx))));
 }
 float radians(std::uint8_t* rdram, float degrees, std::uint32_t pair) {
-    return recomp::f64_to_f32(recomp::f32_to_f64(degrees) * recomp::load_f64(rdram, pair) /
-                              recomp::load_f64(rdram, pair + 8));
+    return game::times_over(degrees, recomp::load_f64(rdram, pair), recomp::load_f64(rdram, pair + 8));
 }
 
 std::optional<GameObject> watched(std::uint8_t* rdram, const CameraState& cam, std::uint32_t which) {
@@ -127,7 +126,7 @@ void side_view(std::uint8_t* rdram, RegisterContext* ctx, const CameraState& cam
     const float delta[3] = {dx, a->pos(1) - b->pos(1), dz};
     float m[3];
     for (std::uint32_t i = 0; i < 3; i++) {
-        m[i] = recomp::f64_to_f32(recomp::f32_to_f64(b->pos(i)) + 0.5 * recomp::f32_to_f64(delta[i]));
+        m[i] = game::plus_times(b->pos(i), delta[i], 0.5);
     }
     const float h2 = dir(rdram, ctx, m[2] - cam.eye(2), m[0] - cam.eye(0));
     float d = game::heading_difference(rdram, ctx, h2, game::wrap_angle(rdram, ctx, h1 + kQuarterTurn));
@@ -138,8 +137,7 @@ void side_view(std::uint8_t* rdram, RegisterContext* ctx, const CameraState& cam
     play.set_player_pos(0, m[0]);
     play.set_player_pos(1, m[1] + kSideFocusLift);
     play.set_player_pos(2, m[2]);
-    float distance = recomp::f64_to_f32(recomp::f32_to_f64(kSideDistanceScale) *
-                                        recomp::f32_to_f64(game::square_root(rdram, ctx, dx * dx + dz * dz)));
+    float distance = game::times(kSideDistanceScale, game::square_root(rdram, ctx, dx * dx + dz * dz));
     const float farthest = game::kSideViewLargestDistance.load(rdram);
     if (distance < kSideNearest) {
         distance = kSideNearest;
@@ -161,8 +159,7 @@ void group_view(std::uint8_t* rdram, RegisterContext* ctx, const CameraState& ca
             play.set_player_pos(i, centre->pos(i));
         }
     }
-    play.set_camera_heading(game::wrap_angle(rdram, ctx, recomp::f64_to_f32(recomp::f32_to_f64(play.camera_heading()) +
-                                             game::kGroupViewHeadingStep.load(rdram))));
+    play.set_camera_heading(game::wrap_angle(rdram, ctx, game::plus(play.camera_heading(), game::kGroupViewHeadingStep.load(rdram))));
 }
 
 // Mode 7: the distance grows by 5 and the heading by 2 degrees a frame; the pitch goes to 40.
@@ -302,7 +299,7 @@ void func_800055C4(std::uint8_t* rdram, RegisterContext* ctx) {
     cam.set_requested_eye(1, cam.eye(1) + (dy + cm::kWallPush * wall.normal(1)));
     const double decay = game::kWallPushDecay.load(rdram);
     for (std::uint32_t i = 0; i < 3; i++) {
-        wall.set_normal(i, recomp::f64_to_f32(recomp::f32_to_f64(wall.normal(i)) * decay));
+        wall.set_normal(i, game::times(wall.normal(i), decay));
     }
     recomp::call<void>(rdram, ctx, func_8001AAB8, game::kCameraWallResult.address, std::uint32_t{play.stage()}, cam.eye(0),
                        cam.eye(1), cam.eye(2), cam.target(0) - cam.eye(0), cam.target(1) - cam.eye(1),

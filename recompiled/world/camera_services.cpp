@@ -29,7 +29,7 @@ float random_angle(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t pair
 }
 
 float amplitude(std::uint8_t* rdram, std::uint16_t strength, float factor, std::uint32_t scale) {
-    return recomp::f64_to_f32(recomp::f32_to_f64(recomp::s32_to_f32(strength) * factor) * recomp::load_f64(rdram, scale));
+    return game::times(recomp::s32_to_f32(strength) * factor, recomp::load_f64(rdram, scale));
 }
 
 }  // namespace camera_services

@@ -186,7 +186,7 @@ bool scratch_triangle(std::uint8_t* rdram, RegisterContext* ctx, Triangle& t) {
     }
     const double inverse = 1.0 / recomp::f32_to_f64(length);
     for (std::uint32_t i = 0; i < 3; i++) {
-        t.n[i] = recomp::f64_to_f32(recomp::f32_to_f64(normal[i]) * inverse);
+        t.n[i] = game::times(normal[i], inverse);
         s.set_normal(i, t.n[i]);
     }
     return true;
@@ -201,7 +201,7 @@ void push_end(std::uint8_t* rdram, const Triangle& t, float side, double out) {
     const CollisionScratch s = scratch(rdram);
     for (std::uint32_t i = 0; i < 3; i++) {
         const double along = recomp::f32_to_f64(t.n[i]) * out;
-        s.set_end(i, recomp::f64_to_f32(recomp::f32_to_f64(s.end(i)) - (recomp::f32_to_f64(t.n[i] * side) - along)));
+        s.set_end(i, game::minus(s.end(i), (recomp::f32_to_f64(t.n[i] * side) - along)));
     }
 }
 

@@ -20,7 +20,7 @@ float length_or_one(std::uint8_t* rdram, RegisterContext* ctx, float squared) {
 }  // namespace
 
 float strength(const GameLight& light) {
-    return recomp::f64_to_f32(recomp::f32_to_f64(light.brightness()) / kStrengthScale);
+    return game::divided_by(light.brightness(), kStrengthScale);
 }
 
 std::uint32_t fill_colour(const GameLight& light, const LightData& block, float f) {
@@ -42,8 +42,7 @@ void prepare_directional(std::uint8_t* rdram, RegisterContext* ctx, const GameLi
                          std::uint32_t angle_scale, std::uint32_t angle_divisor) {
     if (light.kind() == GameLight::kByHeading) {
         fill_colour(light, block, strength(light));
-        const float angle = recomp::f64_to_f32(recomp::f32_to_f64(light.heading()) * recomp::load_f64(rdram, angle_scale) /
-                                               recomp::load_f64(rdram, angle_divisor));
+        const float angle = game::times_over(light.heading(), recomp::load_f64(rdram, angle_scale), recomp::load_f64(rdram, angle_divisor));
         block.set_direction(0, direction_byte(kDirectionScale * game::sine(rdram, ctx, angle)));
         block.set_direction(1, direction_byte(light.vertical()));
         block.set_direction(2, direction_byte(kDirectionScale * game::cosine(rdram, ctx, angle)));
@@ -72,7 +71,7 @@ bool prepare_point(std::uint8_t* rdram, RegisterContext* ctx, const GameLight& l
                 reach = 0.0f;
             }
         }
-        f = recomp::f64_to_f32(recomp::f32_to_f64(reach * light.brightness()) / kFallOffScale);
+        f = game::divided_by(reach * light.brightness(), kFallOffScale);
     }
     const std::uint32_t sum = fill_colour(light, block, f);
     const float q = kPointScale / distance;

@@ -31,7 +31,7 @@ constexpr float kFootRadius = 20.0f;
 float argument(std::uint8_t* rdram, float degrees, std::uint32_t k) {
     const double p = game::kRayAngleFactors.load(rdram, 2 * k);
     const double q = game::kRayAngleFactors.load(rdram, 2 * k + 1);
-    return recomp::f64_to_f32(recomp::f32_to_f64(degrees) * p / q);
+    return game::times_over(degrees, p, q);
 }
 
 // A point `radius` out from the foot along an angle, `height` above it; the angle's sin takes pair

@@ -125,10 +125,10 @@ float approach(float v, float target, float step) {
 }
 float approach_by_quarter(float v, float target) {
     if (v < target) {
-        v = recomp::f64_to_f32(recomp::f32_to_f64(v) + 0.25);
+        v = game::plus(v, 0.25);
         return v > target ? target : v;
     }
-    v = recomp::f64_to_f32(recomp::f32_to_f64(v) - 0.25);
+    v = game::minus(v, 0.25);
     return v < target ? target : v;
 }
 

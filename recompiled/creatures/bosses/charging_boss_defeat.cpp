@@ -213,8 +213,8 @@ gb::Point draw_rays(const Boss& b, const Rays& rays, float orb_size) {
     const float x = b.self.pos(0), y = b.self.pos(1), z = b.self.pos(2);
     gb::Point tip{x, y, z};
     for (std::uint32_t i = 0; i < rays.count; i++) {
-        const float a = recomp::f64_to_f32(recomp::f32_to_f64(random_below(b, 360)) * k);
-        const float c = recomp::f64_to_f32(recomp::f32_to_f64(random_below(b, 360)) * k);
+        const float a = game::times(random_below(b, 360), k);
+        const float c = game::times(random_below(b, 360), k);
         const float length = rays.random_length ? (random_below(b, 200) + 200.0f) * orb_size : orb_size * 100.0f;
         const float sin_a = game::sine(b.rdram, b.ctx, a);
         const float cos_a = game::cosine(b.rdram, b.ctx, a);
@@ -355,7 +355,7 @@ bool orb_step(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, cons
                 self.set_state(kOrbShrinking);
             }
             game::set_scale(rdram, ctx, slot, w.frames() % 2 == 0
-                          ? recomp::f64_to_f32(recomp::f32_to_f64(w.orb_size()) + kDefeatOrbShimmer.load(rdram))
+                          ? game::plus(w.orb_size(), kDefeatOrbShimmer.load(rdram))
                           : w.orb_size());
             break;
         case kOrbShrinking:

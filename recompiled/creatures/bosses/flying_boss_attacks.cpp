@@ -184,7 +184,7 @@ void follow(const Boss& b, const FlyingBoss& w) {
             w.set_speed(game::plus(w.speed(), k));
         }
     } else if (w.speed() > -2.0f) {
-        w.set_speed(recomp::f64_to_f32(recomp::f32_to_f64(w.speed()) - b.data(game::kFlyingFollowDeceleration)));
+        w.set_speed(game::minus(w.speed(), b.data(game::kFlyingFollowDeceleration)));
     }
     b.turn(16.0f);
     game::set_heading_velocity(b.rdram, b.ctx, b.slot, w.speed());

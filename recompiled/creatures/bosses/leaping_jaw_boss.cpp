@@ -141,7 +141,7 @@ void hit(const Boss& b, std::int32_t shot_slot, const GameObject& shot) {
     if (const auto q = b.target_object()) {
         for (std::uint32_t i = 0; i < 3; i++) {
             const float own = b.self.pos(i);
-            flash.set_pos(i, recomp::f64_to_f32(recomp::f32_to_f64(own) + recomp::f32_to_f64(q->pos(i) - own) * 0.5));
+            flash.set_pos(i, game::plus_times(own, q->pos(i) - own, 0.5));
         }
     }
     flash.set_range(b.dq + 10.0f);
@@ -420,7 +420,7 @@ void rush(const Boss& b) {
         b.w.set_timer(15);
     }
     if (b.w.speed() < 3.0f) {
-        b.w.set_speed(recomp::f64_to_f32(recomp::f32_to_f64(b.w.speed()) + game::kJawBossChargeGain.load(b.rdram)));
+        b.w.set_speed(game::plus(b.w.speed(), game::kJawBossChargeGain.load(b.rdram)));
     }
     if (b.dq < kNear) {
         b.go(kLungeStart);
@@ -481,7 +481,7 @@ void dodge(const Boss& b) {
         b.w.set_speed(game::minus(b.w.speed(), game::kJawBossDodgeBrake.load(b.rdram)));
     }
     if (b.w.speed() < 0.0f) {
-        b.w.set_speed(recomp::f64_to_f32(recomp::f32_to_f64(b.w.speed()) + game::kJawBossDodgeRecoil.load(b.rdram)));
+        b.w.set_speed(game::plus(b.w.speed(), game::kJawBossDodgeRecoil.load(b.rdram)));
     }
     b.walk();
     if (!b.shot_near()) {

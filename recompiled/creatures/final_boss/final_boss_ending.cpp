@@ -56,11 +56,6 @@ void set_eye(const CameraState& c, Point eye) {
     c.set_eye(2, eye.z);
 }
 
-// Camera value v plus x times k, in double precision.
-float plus_times(float v, float x, double k) {
-    return recomp::f64_to_f32(recomp::f32_to_f64(v) + recomp::f32_to_f64(x) * k);
-}
-
 // Three sparkles, one at each point, at the same random offset.
 void sparkle_triple(const Boss& b) {
     const std::uint32_t r1 = game::random_number(b.rdram, b.ctx);
@@ -114,7 +109,7 @@ void first_keepsake(const Boss& b) {
     if (w.countdown() < kStepFrames && w.countdown() % 4 == 0) {
         sparkle_triple(b);
     }
-    c.set_eye(1, plus_times(c.eye(1), w.speed(), b.data(game::kFinalBossKeepsakeRise)));
+    c.set_eye(1, game::plus_times(c.eye(1), w.speed(), b.data(game::kFinalBossKeepsakeRise)));
     c.set_eye(2, c.eye(2) - w.speed());
     w.set_speed(game::times(w.speed(), b.data(game::kFinalBossKeepsakeDecay)));
 }
@@ -180,8 +175,8 @@ void gems_rise(const Boss& b) {
         b.go(kOrbComes);
     }
     const CameraState c = b.camera();
-    c.set_eye(1, plus_times(c.eye(1), w.speed(), b.data(game::kFinalBossGemRise)));
-    c.set_eye(2, recomp::f64_to_f32(recomp::f32_to_f64(c.eye(2)) - recomp::f32_to_f64(w.speed()) * b.data(game::kFinalBossGemRetreat)));
+    c.set_eye(1, game::plus_times(c.eye(1), w.speed(), b.data(game::kFinalBossGemRise)));
+    c.set_eye(2, game::minus_times(c.eye(2), w.speed(), b.data(game::kFinalBossGemRetreat)));
     w.set_speed(game::times(w.speed(), b.data(game::kFinalBossGemDecay)));
 }
 
@@ -249,7 +244,7 @@ void sparkle_bursts(const Boss& b) {
 // The camera's eye x less a double of the game's data, in double precision.
 void pan(const Boss& b, std::uint32_t step) {
     const CameraState c = b.camera();
-    c.set_eye(0, recomp::f64_to_f32(recomp::f32_to_f64(c.eye(0)) - b.data(step)));
+    c.set_eye(0, game::minus(c.eye(0), b.data(step)));
 }
 
 void closing_message(const Boss& b) {

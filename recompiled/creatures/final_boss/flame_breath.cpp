@@ -70,8 +70,7 @@ void light_flame(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, c
     fp::part_frame(rdram, ctx, slot, kFlameFirstFrame);
     game::set_scale(rdram, ctx, slot, w.flame_scale());
     const std::uint32_t r = game::random_number(rdram, ctx);
-    o.set_rotation(1, recomp::f64_to_f32(recomp::f32_to_f64(o.rotation(1)) +
-                                         (recomp::u32_to_f64(r & 63) - 31.0) * game::kFlameSpread.load(rdram)));
+    o.set_rotation(1, game::plus(o.rotation(1), (recomp::u32_to_f64(r & 63) - 31.0) * game::kFlameSpread.load(rdram)));
     game::set_velocity(rdram, ctx, slot, boss_nearly_beaten(rdram, w) ? 16.0f : 8.0f, -4.0f);
     o.set_colour(3, 255);
     o.set_state(kBurning);

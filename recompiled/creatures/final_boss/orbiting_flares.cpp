@@ -182,8 +182,7 @@ void fast_spark(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, co
             }
         }
         if (w.life() > 4) {
-            w.set_spark_scale(recomp::f64_to_f32(recomp::f32_to_f64(w.spark_scale()) +
-                                                 recomp::s32_to_f64(w.life() - 4) * game::kFlareSparkGrowth.load(rdram)));
+            w.set_spark_scale(game::plus(w.spark_scale(), recomp::s32_to_f64(w.life() - 4) * game::kFlareSparkGrowth.load(rdram)));
         }
         game::set_scale(rdram, ctx, slot, w.spark_scale());
         game::move_by_velocity(rdram, ctx, slot);
