@@ -106,7 +106,7 @@ void func_80038A0C(std::uint8_t* rdram, RegisterContext* ctx) {
     }
     if (o->state() == 1) {
         w.set_phase(game::wrap_angle(rdram, ctx, w.phase() + kBobPhaseStep));
-        const float a = game::actors::radians(rdram, w.phase(), game::kBobbingRadians);
+        const float a = game::radians(rdram, w.phase(), game::kBobbingRadians);
         o->set_pos(1, w.rest_height() + kBobHeight * game::sine(rdram, ctx, a));
     }
     o->set_rotation(1, game::wrap_angle(rdram, ctx, o->rotation(1) + kBobTurn));

@@ -162,7 +162,7 @@ private:
     // The two parts swing 40 degrees either way, in opposite senses, over 12 frames.
     void swing_parts() const {
         w_.set_swing(game::actors::wrap_degrees(w_.swing() + kSwingStep));
-        const float s = game::sine(rdram_, ctx_, game::actors::radians(rdram_, w_.swing(), game::kSwingRadians));
+        const float s = game::sine(rdram_, ctx_, game::radians(rdram_, w_.swing(), game::kSwingRadians));
         if (o_.first_entry() == GameObject::kNoEntries) {
             return;
         }

@@ -32,7 +32,7 @@ constexpr float kRingStep = 1.0f, kRingRadius = 25.0f, kRingSpacing = 45.0f;
 constexpr std::uint8_t kRingColour[4] = {0, 0, 255, 80};
 constexpr float kFarCorner = 32768.0f;  // where the centroid's minimum searches start
 
-using game::actors::radians;
+using game::radians;
 using game::times;
 
 // The ring member's colour, turn and place on its circle.

@@ -39,7 +39,7 @@ constexpr std::int32_t kPuffFrames = 40;
 constexpr float kPuffSink = 0.5f;
 
 using game::actors::contact;
-using game::actors::radians;
+using game::radians;
 
 // The whole-degree heading of (x, z), taken as an unsigned value.
 float heading(std::uint8_t* rdram, RegisterContext* ctx, float z, float x) {

@@ -67,7 +67,7 @@ std::optional<Approach> push_out(std::uint8_t* rdram, RegisterContext* ctx, cons
     if (!h) {
         return std::nullopt;
     }
-    const float a = game::actors::radians(rdram, box.rotation(1), game::kBoxPushRadians);
+    const float a = game::radians(rdram, box.rotation(1), game::kBoxPushRadians);
     const float off[3] = {kPushReach * game::sine(rdram, ctx, a), 0.0f, kPushReach * game::cosine(rdram, ctx, a)};
     const std::uint32_t at = frame.at(kOffsetInFrame);
     for (std::uint32_t i = 0; i < 3; i++) {
@@ -78,7 +78,7 @@ std::optional<Approach> push_out(std::uint8_t* rdram, RegisterContext* ctx, cons
     const auto whole = static_cast<std::uint32_t>(game::vector_heading(rdram, ctx, recomp::trunc_to_s32(c.pos(2) - box.pos(2) + off[2]),
                                                                        recomp::trunc_to_s32(c.pos(0) - box.pos(0) + off[0])));
     const float heading = recomp::u32_to_f32(whole);
-    const float r = game::actors::radians(rdram, heading, game::kBoxApproachRadians);
+    const float r = game::radians(rdram, heading, game::kBoxApproachRadians);
     if (d < kPushDistance && (c.flags() & obj::kSuspended) == 0) {
         const game::PlayerObject p(rdram, c.address());
         p.set_displacement(0, p.displacement(0) + (kPushStrength - d) * game::sine(rdram, ctx, r));
@@ -125,7 +125,7 @@ void start_opening(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot,
             w.set_eye_slot(slot);
             w.set_target_slot(slot);
             if (turned) {
-                const float b = game::actors::radians(rdram, game::wrap_angle(rdram, ctx, box.rotation(1) + kEyeTurn),
+                const float b = game::radians(rdram, game::wrap_angle(rdram, ctx, box.rotation(1) + kEyeTurn),
                                                       game::kBoxEyeRadians);
                 w.set_eye_offset(0, kEyeDistance * game::sine(rdram, ctx, b));
                 w.set_eye_offset(1, kEyeHeight);

@@ -76,7 +76,7 @@ void func_8002E5F0(std::uint8_t* rdram, RegisterContext* ctx) {
         const OwnerBoundWords w(rdram, o.address());
         if (o.state() == 0) {
             set_contact_radius(rdram, o);
-            const float angle = obj::scaled_angle(rdram, o.rotation(1), game::kStrikeAngleFactors);
+            const float angle = game::radians(rdram, o.rotation(1), game::kStrikeAngleFactors);
             o.set_velocity(0, times(game::sine(rdram, ctx, angle), kStrikeDrift));
             o.set_velocity(2, times(game::cosine(rdram, ctx, angle), kStrikeDrift));
             o.set_state(1);
@@ -176,7 +176,7 @@ void func_8002E7F8(std::uint8_t* rdram, RegisterContext* ctx) {
         }
         w.set_height(game::plus(w.height(), game::kBurstSparkRise.load(rdram)));
         w.set_radius(w.radius() + kSparkSpread);
-        const float angle = obj::scaled_angle(rdram, w.angle(), game::kBurstSparkAngleFactors);
+        const float angle = game::radians(rdram, w.angle(), game::kBurstSparkAngleFactors);
         if (const auto centre = owner(rdram, w, "func_8002E7F8")) {
             o.set_pos(0, centre->pos(0) + w.radius() * game::sine(rdram, ctx, angle));
             o.set_pos(1, centre->pos(1) + w.height());

@@ -61,7 +61,7 @@ void func_80039FDC(std::uint8_t* rdram, RegisterContext* ctx) {
     const float d = game::distance_between(rdram, ctx, slot, character->slot);
     const auto h = static_cast<std::uint32_t>(game::vector_heading(rdram, ctx, recomp::trunc_to_s32(p.pos(2) - pusher->pos(2)),
                                                                    recomp::trunc_to_s32(p.pos(0) - pusher->pos(0))));
-    const float r = game::actors::radians(rdram, recomp::u32_to_f32(h), game::kPushRadians);
+    const float r = game::radians(rdram, recomp::u32_to_f32(h), game::kPushRadians);
     if (radius > d && (p.flags() & obj::kSuspended) == 0) {
         const float k = (radius + 1.0f) - d;
         const game::PlayerObject pushed(rdram, p.address());

@@ -163,7 +163,7 @@ void func_8002E250(std::uint8_t* rdram, RegisterContext* ctx) {
         const game::ShotWords w(rdram, o.address());
         if (o.state() == 0) {
             w.set_frames_left(kBurstFrames);
-            const float angle = obj::scaled_angle(rdram, o.rotation(1), game::kBurstShotAngleFactors);
+            const float angle = game::radians(rdram, o.rotation(1), game::kBurstShotAngleFactors);
             o.set_velocity(0, kBurstSpeed * game::sine(rdram, ctx, angle));
             o.set_velocity(2, kBurstSpeed * game::cosine(rdram, ctx, angle));
             o.set_state(1);

@@ -42,7 +42,7 @@ constexpr float kFinishSpin = 3.0f;
 
 enum State : std::int32_t { kStart = 0, kFirstRun = 10, kFacingCamera = 18, kWaiting = 20, kRacing = 25, kFinished = 30 };
 
-using game::actors::radians;
+using game::radians;
 using game::times;
 
 // The waypoint i of a path, or nothing when the path index is outside the table or the table names

@@ -29,7 +29,7 @@ namespace pulsing_swimmer {
 
 using namespace game::actors::creatures;
 using game::plus;
-using game::actors::radians;
+using game::radians;
 using game::times;
 
 constexpr std::uint32_t kFirstPulsingEntry = 2, kPulsingEntries = 3;

@@ -26,7 +26,7 @@ namespace rocking_swimmer {
 
 using namespace game::actors::creatures;
 using game::plus;
-using game::actors::radians;
+using game::radians;
 using game::times;
 
 constexpr float kCeilingRoom = 100.0f, kCeilingMargin = 16.0f, kCeilingSink = 1.0f;

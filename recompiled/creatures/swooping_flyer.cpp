@@ -133,7 +133,7 @@ void climb(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const G
 // has no model.
 void flap(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, const SwoopingFlyerWords& w) {
     w.set_wing_phase(cs::wrap_degrees_by_remainder(w.wing_phase() + kWingStep));
-    const float s = game::sine(rdram, ctx, game::actors::radians(rdram, w.wing_phase(), game::kFlyerWingRadians));
+    const float s = game::sine(rdram, ctx, game::radians(rdram, w.wing_phase(), game::kFlyerWingRadians));
     if (o.state() == kSleeping || o.first_entry() == GameObject::kNoEntries) {
         return;
     }

@@ -28,10 +28,6 @@ float distance(const GameObject& a, const GameObject& b) {
     return distance(a.pos(0) - b.pos(0), a.pos(1) - b.pos(1), a.pos(2) - b.pos(2));
 }
 
-float scaled_angle(std::uint8_t* rdram, float degrees, std::uint32_t factors) {
-    return game::times_over(degrees, recomp::load_f64(rdram, factors), recomp::load_f64(rdram, factors + 8));
-}
-
 float heading_towards(std::uint8_t* rdram, RegisterContext* ctx, float from_x, float from_z, float to_x, float to_z) {
     const std::int32_t dz = recomp::trunc_to_s32(to_z - from_z);
     const std::int32_t dx = recomp::trunc_to_s32(to_x - from_x);
@@ -100,8 +96,8 @@ void turn_towards(std::uint8_t* rdram, RegisterContext* ctx, GameObject& o, floa
 // The velocity along the heading: z from the cosine, x from the sine.
 void set_heading_velocity(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, float speed,
                           std::uint32_t cos_factors, std::uint32_t sin_factors) {
-    o.set_velocity(2, speed * game::cosine(rdram, ctx, obj::scaled_angle(rdram, o.rotation(1), cos_factors)));
-    o.set_velocity(0, speed * game::sine(rdram, ctx, obj::scaled_angle(rdram, o.rotation(1), sin_factors)));
+    o.set_velocity(2, speed * game::cosine(rdram, ctx, game::radians(rdram, o.rotation(1), cos_factors)));
+    o.set_velocity(0, speed * game::sine(rdram, ctx, game::radians(rdram, o.rotation(1), sin_factors)));
 }
 
 // Vertical easing: up when the target is higher, down when lower, then within ±maximum.

@@ -13,9 +13,6 @@ namespace game::objects {
 float distance(float dx, float dy, float dz);
 float distance(const GameObject& a, const GameObject& b);
 
-// The float angle × k1 / k2 (formed in double precision), the argument of a sine or cosine.
-float scaled_angle(std::uint8_t* rdram, float degrees, std::uint32_t factors);
-
 // Whole-degree heading from one point to another: the arctangent routine over the truncated
 // differences (target minus origin), as a float.
 float heading_towards(std::uint8_t* rdram, RegisterContext* ctx, float from_x, float from_z, float to_x, float to_z);

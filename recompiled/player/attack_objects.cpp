@@ -32,10 +32,6 @@ bool damage_toucher(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t slo
     return true;
 }
 
-float radians(std::uint8_t* rdram, float degrees, std::uint32_t pair) {
-    return game::times_over(degrees, recomp::load_f64(rdram, pair), recomp::load_f64(rdram, pair + 8));
-}
-
 void shot(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, std::uint32_t slot) {
     const FormEffect e(rdram, o.address());
     if (o.state() == 0) {
@@ -53,7 +49,7 @@ void shot(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, std::u
             const float rise = o.velocity(1);
             const float y = o.pos(1) + rise;
             const float r = (y - game::kShotCone.load(rdram, 0)) * game::kShotCone.load(rdram, 1) + kBaseRadius + kOutside;
-            const float h = radians(rdram, e.circle_heading(), game::kShotRadians);
+            const float h = game::radians(rdram, e.circle_heading(), game::kShotRadians);
             o.set_velocity(0, r * game::sine(rdram, ctx, h) - o.pos(0));
             o.set_velocity(2, r * game::cosine(rdram, ctx, h) - o.pos(2));
             const game::CollisionResult result(rdram, game::kCollisionResult);
@@ -87,7 +83,7 @@ void spin(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, std::u
             return;
         }
     }
-    const float a = radians(rdram, game::wrap_angle(rdram, ctx, e.swept_angle() + e.start_angle()), game::kSpinAttackRadians);
+    const float a = game::radians(rdram, game::wrap_angle(rdram, ctx, e.swept_angle() + e.start_angle()), game::kSpinAttackRadians);
     if (const auto owner = obj::slot_object(rdram, e.owner(), "func_80078DB0")) {
         o.set_pos(0, owner->pos(0) + kSpinRadius * game::sine(rdram, ctx, a));
         o.set_pos(1, owner->pos(1) + kSpinHeight);

@@ -134,11 +134,6 @@ void in_progress(const Frame& f, void (*restart)(const Frame&)) {
     }
 }
 
-// The projectile's angle in radians, from degrees (the game's two constants).
-float radians(std::uint8_t* rdram, float degrees) {
-    return game::times_over(degrees, game::kProjectileRadians.load(rdram, 0), game::kProjectileRadians.load(rdram, 1));
-}
-
 struct Spawner {
     const Frame& f;
     float x, y, z, sn, cs;
@@ -193,7 +188,7 @@ void satellites(const Spawner& s, float heading) {
 
 void projectile(const Frame& f, float y) {
     const float h0 = f.w.heading();
-    const float r = radians(f.rdram, h0);
+    const float r = game::radians(f.rdram, h0, game::kProjectileRadians);
     const float sn = game::sine(f.rdram, f.ctx, r), cs = game::cosine(f.rdram, f.ctx, r);
     const Spawner s{f, f.o.pos(0), y, f.o.pos(2), sn, cs};
     const std::uint32_t type = f.o.type();
@@ -245,7 +240,7 @@ void projectile(const Frame& f, float y) {
         }
         return;  // its owner word is +0xA8, set above
     case kStage10Form: {
-        const float a = radians(f.rdram, f.w.aim_angle());
+        const float a = game::radians(f.rdram, f.w.aim_angle(), game::kProjectileRadians);
         const float asn = game::sine(f.rdram, f.ctx, a), acs = game::cosine(f.rdram, f.ctx, a);
         slot = s.spawn(game::ShadowChild::kWithout, game::types::kFlame, s.x + kFront * asn, s.y + 35.0f, s.z + kFront * acs);
         if (const auto shot = obj::slot_object(f.rdram, slot, "func_800751DC")) {

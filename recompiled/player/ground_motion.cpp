@@ -29,9 +29,6 @@ constexpr float kFlightLift = 10.0f, kJumpTenths = 10.0f, kRunMagnitude = 40.0f;
 constexpr float kSplashLift = 12.0f;
 constexpr std::uint8_t kSplashLife = 180, kSplashCooldown = 30;
 
-float radians(std::uint8_t* rdram, float degrees, std::uint32_t pair) {
-    return game::times_over(degrees, recomp::load_f64(rdram, pair), recomp::load_f64(rdram, pair + 8));
-}
 game::PlayerPlayState play(std::uint8_t* rdram) { return game::PlayerPlayState(rdram, game::kPlayState); }
 
 void restart_animation(const game::GameObject& o) {
@@ -100,8 +97,8 @@ void func_8007E370(std::uint8_t* rdram, RegisterContext* ctx) {
     const bool grounded = p->words.grounded() != 0;
     if (b.deflected() != 0 && mode != gm::kCrouchAttack && mode != gm::kAttack && mode != gm::kWaterAttack) {
         const float d = gm::play(rdram).stick_direction(), m = recomp::s32_to_f32(b.magnitude());
-        float ax = m * game::sine(rdram, ctx, gm::radians(rdram, d, game::kStickSinRadians));
-        float az = m * game::cosine(rdram, ctx, gm::radians(rdram, d, game::kStickCosRadians));
+        float ax = m * game::sine(rdram, ctx, game::radians(rdram, d, game::kStickSinRadians));
+        float az = m * game::cosine(rdram, ctx, game::radians(rdram, d, game::kStickCosRadians));
         if (!grounded) {
             ax *= gm::kAirborneShare;
             az *= gm::kAirborneShare;

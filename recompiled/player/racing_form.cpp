@@ -53,10 +53,6 @@ float scaled(std::uint8_t* rdram, float v, std::uint32_t address) {
     return game::times(v, recomp::load_f64(rdram, address));
 }
 
-// Degrees to radians by one of the game's factor pairs.
-float radians(std::uint8_t* rdram, float degrees, std::uint32_t pair) {
-    return game::times_over(degrees, recomp::load_f64(rdram, pair), recomp::load_f64(rdram, pair + 8));
-}
 
 void sound(const Form& f, std::uint32_t table, std::uint32_t channel) {
     const auto number = static_cast<std::uint32_t>(std::int32_t{recomp::load_s16(f.rdram, table)});
@@ -125,8 +121,8 @@ void speed(const Form& f) {
 
 void velocity(const Form& f) {
     const float facing = f.w.heading(), v = f.r.speed();
-    const float s = game::sine(f.rdram, f.ctx, radians(f.rdram, facing, game::kRacingSinRadians));
-    const float c = game::cosine(f.rdram, f.ctx, radians(f.rdram, facing, game::kRacingCosRadians));
+    const float s = game::sine(f.rdram, f.ctx, game::radians(f.rdram, facing, game::kRacingSinRadians));
+    const float c = game::cosine(f.rdram, f.ctx, game::radians(f.rdram, facing, game::kRacingCosRadians));
     f.w.set_speed_x((s * v + kLag * f.w.speed_x()) / kLagDivisor);
     f.w.set_speed_z((c * v + kLag * f.w.speed_z()) / kLagDivisor);
     f.w.set_displacement(0, f.w.speed_x());
@@ -167,7 +163,7 @@ void trail(const Form& f) {
         life = 20;
     }
     f.r.set_trail_wait(interval);
-    const float theta = radians(f.rdram, game::wrap_angle(f.rdram, f.ctx, f.w.heading() + 180.0f), game::kTrailRadians);
+    const float theta = game::radians(f.rdram, game::wrap_angle(f.rdram, f.ctx, f.w.heading() + 180.0f), game::kTrailRadians);
     const float s = game::sine(f.rdram, f.ctx, theta), c = game::cosine(f.rdram, f.ctx, theta);
     const float x = f.o.pos(0), y = f.o.pos(1) + kTrailHeight, z = f.o.pos(2);
     const struct {

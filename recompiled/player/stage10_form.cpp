@@ -164,7 +164,7 @@ void motion(std::uint8_t* rdram, RegisterContext* ctx, const pl::Player& p) {
     f.set_height_offset(offset);
     f.set_base_height(game::plus(f.base_height(), kRisePerFrame));
     const float y = f.height_offset() + f.base_height();
-    const float h = game::times_over(heading, game::kStage10Radians.load(rdram, 0), game::kStage10Radians.load(rdram, 1));
+    const float h = game::radians(rdram, heading, game::kStage10Radians);
     const float radius = (y - game::kStage10Cone.load(rdram, 0)) * game::kStage10Cone.load(rdram, 1) + kBaseRadius;
     const float x = radius * game::sine(rdram, ctx, h);
     const float z = radius * game::cosine(rdram, ctx, h);

@@ -48,10 +48,6 @@ void set_steps(std::uint8_t* rdram, const float eye[3], const float target[3], f
     }
 }
 
-// The angle in degrees through a pair of game-data doubles (× first ÷ second).
-float radians_by_pair(std::uint8_t* rdram, float degrees, std::uint32_t factors) {
-    return obj::scaled_angle(rdram, degrees, factors);
-}
 float radians_by(std::uint8_t* rdram, float degrees, std::uint32_t factor) {
     return game::times(degrees, recomp::load_f64(rdram, factor));
 }
@@ -184,13 +180,13 @@ void func_8002646C(std::uint8_t* rdram, RegisterContext* ctx) {
     const float dist = game::distance_between(rdram, ctx, a0, a1);
     const auto b = obj::slot_object(rdram, obj::slot_argument(a1), __func__);
     const auto cam = camera(rdram);
-    cam.set_target(0, a->pos(0) + dist * game::sine(rdram, ctx, radians_by_pair(rdram, heading, game::kFollowTargetSinFactors)));
-    cam.set_target(2, a->pos(2) + dist * game::cosine(rdram, ctx, radians_by_pair(rdram, heading, game::kFollowTargetCosFactors)));
+    cam.set_target(0, a->pos(0) + dist * game::sine(rdram, ctx, game::radians(rdram, heading, game::kFollowTargetSinFactors)));
+    cam.set_target(2, a->pos(2) + dist * game::cosine(rdram, ctx, game::radians(rdram, heading, game::kFollowTargetCosFactors)));
     if (b) {
         cam.set_target(1, b->pos(1) + s.target_height());
     }
-    cam.set_eye(0, a->pos(0) - s.eye_distance() * game::sine(rdram, ctx, radians_by_pair(rdram, heading, game::kFollowEyeSinFactors)));
-    cam.set_eye(2, a->pos(2) - s.eye_distance() * game::cosine(rdram, ctx, radians_by_pair(rdram, heading, game::kFollowEyeCosFactors)));
+    cam.set_eye(0, a->pos(0) - s.eye_distance() * game::sine(rdram, ctx, game::radians(rdram, heading, game::kFollowEyeSinFactors)));
+    cam.set_eye(2, a->pos(2) - s.eye_distance() * game::cosine(rdram, ctx, game::radians(rdram, heading, game::kFollowEyeCosFactors)));
     cam.set_eye(1, a->pos(1) + s.eye_height());
 }
 

@@ -98,7 +98,7 @@ void skip_finish(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, c
 }
 
 float z_speed(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, float speed, std::uint32_t factors) {
-    return speed * game::cosine(rdram, ctx, obj::scaled_angle(rdram, o.rotation(1), factors));
+    return speed * game::cosine(rdram, ctx, game::radians(rdram, o.rotation(1), factors));
 }
 
 // A delay counter that fires when it goes below 0.

@@ -12,20 +12,14 @@
 #include "shared/game_objects.hpp"
 #include "shared/routines.hpp"
 
-// What the actors' behaviour callbacks share: their slot argument, degrees to radians by the game's
-// doubles, the contact lists and the current character's object (the game's routines they call are
-// the toolkit's, shared/routines.hpp). Game thread only.
+// What the actors' behaviour callbacks share: their slot argument, the contact lists and the current
+// character's object (the game's routines they call and its float steps are the toolkit's,
+// shared/routines.hpp). Game thread only.
 namespace game::actors {
 
 // The callback's slot and object (`shared/behaviour_entry.hpp`).
 using objects::Behaviour;
 using objects::behaviour_of;
-
-// Degrees to radians by a pair of the game's doubles: degrees x D(factors) / D(factors + 8).
-inline float radians(std::uint8_t* rdram, float degrees, std::uint32_t factors) {
-    return recomp::f64_to_f32(recomp::f32_to_f64(degrees) * recomp::load_f64(rdram, factors) /
-                              recomp::load_f64(rdram, factors + 8));
-}
 
 // The slot in entry `entry` (0..6) of the object's contact list, or kNoContact.
 using objects::contact;

@@ -193,7 +193,7 @@ void func_80027A44(std::uint8_t* rdram, RegisterContext* ctx) {
             case 0: {
                 w.set_started(1);
                 w.set_done(0);
-                const float c = game::cosine(rdram, ctx, obj::scaled_angle(rdram, o.rotation(1), game::kSlideCosFactors));
+                const float c = game::cosine(rdram, ctx, game::radians(rdram, o.rotation(1), game::kSlideCosFactors));
                 o.set_velocity(2, recomp::s32_to_f32(w.speed()) * c);
                 o.set_pos(2, o.pos(2) + o.velocity(2));
                 o.set_state(1);

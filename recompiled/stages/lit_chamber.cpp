@@ -73,7 +73,7 @@ void flicker(std::uint8_t* rdram, RegisterContext* ctx, const LitChamber& w) {
     const GameLight l = st::light(rdram, kFlickerLight);
     l.set_kind(GameLight::kByVector);
     l.set_target_brightness(k + 20.0f);
-    const float radians = game::times_over(angle, game::kFlickerRadians.load(rdram, 0), game::kFlickerRadians.load(rdram, 1));
+    const float radians = game::radians(rdram, angle, game::kFlickerRadians);
     l.set_colour(0, clamp_byte_range(165.0f + 90.0f * game::sine(rdram, ctx, radians)));
     l.set_colour(1, recomp::f64_to_f32(0.25 * recomp::f32_to_f64(k)));
     l.set_colour(2, 0.0f);

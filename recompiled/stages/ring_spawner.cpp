@@ -33,7 +33,7 @@ void place(std::uint8_t* rdram, RegisterContext* ctx, const RingSpawnEntry& r, c
     o->set_flags((o->flags() & ~kClearedFlags) | kSetFlags);
     st::install(rdram, ctx, slot, r.behaviour());
     const float a = game::angles::wrap_degrees(r.angle() + game::PlayerObject(rdram, c.address()).aim_angle());
-    const float radians = game::times_over(a, game::kRingRadians.load(rdram, 0), game::kRingRadians.load(rdram, 1));
+    const float radians = game::radians(rdram, a, game::kRingRadians);
     o->set_pos(0, game::sine(rdram, ctx, radians) * r.radius());
     o->set_pos(2, game::cosine(rdram, ctx, radians) * r.radius());
     o->set_pos(1, r.height() + c.pos(1));

@@ -57,9 +57,6 @@ float dir(std::uint8_t* rdram, RegisterContext* ctx, float dz, float dx) {
     return recomp::u32_to_f32(
         static_cast<std::uint32_t>(game::vector_heading(rdram, ctx, recomp::trunc_to_s32(dz), recomp::trunc_to_s32(dx))));
 }
-float radians(std::uint8_t* rdram, float degrees, std::uint32_t pair) {
-    return game::times_over(degrees, recomp::load_f64(rdram, pair), recomp::load_f64(rdram, pair + 8));
-}
 
 std::optional<GameObject> watched(std::uint8_t* rdram, const CameraState& cam, std::uint32_t which) {
     return game::objects::slot_object(rdram, cam.watched_slots(which), "func_80004BF4");
@@ -290,8 +287,8 @@ void func_800055C4(std::uint8_t* rdram, RegisterContext* ctx) {
     } else if (hd < minimum) {
         r = minimum + (minimum - hd) + cm::kRangeSlack;
     }
-    cam.set_requested_eye(0, cam.target(0) + r * game::sine(rdram, ctx, cm::radians(rdram, d, game::kFollowSinRadians)));
-    cam.set_requested_eye(2, cam.target(2) + r * game::cosine(rdram, ctx, cm::radians(rdram, d, game::kFollowCosRadians)));
+    cam.set_requested_eye(0, cam.target(0) + r * game::sine(rdram, ctx, game::radians(rdram, d, game::kFollowSinRadians)));
+    cam.set_requested_eye(2, cam.target(2) + r * game::cosine(rdram, ctx, game::radians(rdram, d, game::kFollowCosRadians)));
 
     const game::CollisionResult wall(rdram, game::kCameraWallResult);
     cam.set_requested_eye(0, cam.requested_eye(0) + cm::kWallPush * wall.normal(0));
@@ -370,7 +367,7 @@ void func_80005A34(std::uint8_t* rdram, RegisterContext* ctx) {
         return;
     }
     const game::CircledObject circled(rdram, o->address());
-    const float a = cm::radians(rdram, circled.angle(), game::kAxisCircleRadians);
+    const float a = game::radians(rdram, circled.angle(), game::kAxisCircleRadians);
     const float y = circled.height();
     cam.set_target_divisors(0, cm::kCircleTargetDivisor);
     cam.set_target_divisors(2, cm::kCircleTargetDivisor);
@@ -401,13 +398,13 @@ void func_80005CDC(std::uint8_t* rdram, RegisterContext* ctx) {
     }
     const float distance = play.camera_distance();
     const float k = (distance < cm::kFarthestLead ? distance : cm::kFarthestLead) / cm::kLeadDivisor + 1.0f;
-    const float y = cm::radians(rdram, o->rotation(1), game::kOrbitRotationRadians);
+    const float y = game::radians(rdram, o->rotation(1), game::kOrbitRotationRadians);
     cam.set_requested_target(0, play.player_pos(0) + cm::kLeadDistance * game::sine(rdram, ctx, y) * k * o->scale(0));
     cam.set_requested_target(1, play.player_pos(1) + k * o->velocity(1) * o->scale(1));
     cam.set_requested_target(2, play.player_pos(2) + cm::kLeadDistance * game::cosine(rdram, ctx, y) * k * o->scale(2));
-    const float h = cm::radians(rdram, play.camera_heading(), game::kOrbitHeadingRadians);
+    const float h = game::radians(rdram, play.camera_heading(), game::kOrbitHeadingRadians);
     const float p = o->player_mode() == cm::kBigBounceMode ? game::kOrbitFixedPitch.load(rdram)
-                                                           : cm::radians(rdram, play.camera_pitch(), game::kOrbitPitchRadians);
+                                                           : game::radians(rdram, play.camera_pitch(), game::kOrbitPitchRadians);
     const float sin_h = game::sine(rdram, ctx, h), cos_h = game::cosine(rdram, ctx, h);
     const float sin_p = game::sine(rdram, ctx, p), cos_p = game::cosine(rdram, ctx, p);
     cam.set_requested_eye(0, play.player_pos(0) + distance * o->scale(0) * sin_h * cos_p);

@@ -26,20 +26,12 @@ enum State : std::int32_t { kSetUp = 0, kRise = 1, kHold = 2, kSpread = 3 };
 constexpr std::uint32_t kWhite = 0xFFFFFFFF;
 constexpr float kFootRadius = 20.0f;
 
-// The game's way from an angle in degrees to the argument of sin or cos: angle x P / Q with pair k
-// (0 to 7) of its doubles, in double precision, passed as a float.
-float argument(std::uint8_t* rdram, float degrees, std::uint32_t k) {
-    const double p = game::kRayAngleFactors.load(rdram, 2 * k);
-    const double q = game::kRayAngleFactors.load(rdram, 2 * k + 1);
-    return game::times_over(degrees, p, q);
-}
-
 // A point `radius` out from the foot along an angle, `height` above it; the angle's sin takes pair
 // k of the doubles and its cos pair k + 1.
 bs::Point out_along(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, float degrees, std::uint32_t k,
                     float radius, float height) {
-    const float s = game::sine(rdram, ctx, argument(rdram, degrees, k));
-    const float c = game::cosine(rdram, ctx, argument(rdram, degrees, k + 1));
+    const float s = game::sine(rdram, ctx, game::radians(rdram, degrees, game::kRayAngleFactors.element_address(2 * k)));
+    const float c = game::cosine(rdram, ctx, game::radians(rdram, degrees, game::kRayAngleFactors.element_address(2 * k + 2)));
     return {o.pos(0) + radius * s, o.pos(1) + height, o.pos(2) + radius * c};
 }
 

@@ -50,8 +50,8 @@ struct Ring {
         for (std::uint32_t i = 0; i < kBlades; i++) {
             const float a = cr::wrap_degrees(recomp::u32_to_f32(i) * kBladeSpacing + o.rotation(1));
             const float b = cr::wrap_degrees(a + kBladeWidth);
-            const float ra = fp::radians(a, k(game::kRingBladeRadians, 0), k(game::kRingBladeRadians, 1));
-            const float rb = fp::radians(b, k(game::kRingBladeRadians, 2), k(game::kRingBladeRadians, 3));
+            const float ra = game::radians(rdram, a, game::kRingBladeRadians);
+            const float rb = game::radians(rdram, b, game::kRingBladeRadians.element_address(2));
             const float sa = game::sine(rdram, ctx, ra) * size * 100.0f;
             const float ca = game::cosine(rdram, ctx, ra) * size * 100.0f;
             const float sb = game::sine(rdram, ctx, rb) * size * 100.0f;
@@ -71,7 +71,7 @@ struct Ring {
         }
         const float theta = bs::remainder(game::random_number(rdram, ctx), 360);
         const float d = bs::remainder(game::random_number(rdram, ctx), 100);
-        const float r = fp::radians(theta, k(game::kRingSparkRadians, 0), k(game::kRingSparkRadians, 1));
+        const float r = game::radians(rdram, theta, game::kRingSparkRadians);
         const float dx = game::sine(rdram, ctx, r) * w.ring_size() * d * 0.5f * o.scale(0);
         const float dz = game::cosine(rdram, ctx, r) * w.ring_size() * d * 0.5f * o.scale(2);
         const float x = o.pos(0) + dx, z = o.pos(2) + dz;

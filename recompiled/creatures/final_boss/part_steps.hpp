@@ -149,9 +149,6 @@ inline void mark(const GameObject& o, std::uint32_t bits) { o.set_flags(o.flags(
 
 // ---- sines, bolts and the effect list ---------------------------------------------------------------
 
-// Degrees times p over q (in double precision), as the argument of a sine or cosine.
-inline float radians(float degrees, double p, double q) { return game::times_over(degrees, p, q); }
-
 struct Point {
     float x, y, z;
 };

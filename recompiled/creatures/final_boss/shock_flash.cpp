@@ -96,7 +96,7 @@ void place_blade(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o,
     const double p = game::kBladeRadians.load(rdram, 0), q = game::kBladeRadians.load(rdram, 1);
     const float angles[3] = {o.rotation(1), w.side_angle(0), w.side_angle(1)};
     for (std::uint32_t i = 0; i < 3; i++) {
-        const float r = fp::radians(angles[i], p, q);
+        const float r = game::times_over(angles[i], p, q);
         w.set_point(2 * i, o.pos(0) + kBladeReach * game::sine(rdram, ctx, r));
         w.set_point(2 * i + 1, o.pos(2) + kBladeReach * game::cosine(rdram, ctx, r));
     }

@@ -68,11 +68,10 @@ struct Beams {
 
     // Beam `beam`'s ground point at its angle, its bolt up to 400 and its light (record beam + 1).
     void draw(std::uint32_t beam, std::uint32_t factors) const {
-        const auto k = [&](std::uint32_t i) { return recomp::load_f64(rdram, factors + 8 * i); };
         const float a = w.angle(beam), d = w.distance();
-        w.set_ground(0, o.pos(0) + d * game::cosine(rdram, ctx, fp::radians(a, k(0), k(1))));
+        w.set_ground(0, o.pos(0) + d * game::cosine(rdram, ctx, game::radians(rdram, a, factors)));
         w.set_ground(1, fp::kGround);
-        w.set_ground(2, o.pos(2) + d * game::sine(rdram, ctx, fp::radians(a, k(2), k(3))));
+        w.set_ground(2, o.pos(2) + d * game::sine(rdram, ctx, game::radians(rdram, a, factors + 16)));
         fp::bolt(rdram, ctx, {w.ground(0), fp::kGround, w.ground(2)}, {w.ground(0), kBeamTop, w.ground(2)}, 20, 0xFFFFFFFF,
                  0xFFFF80FF, 0xFFFF00FF);
         const auto light = static_cast<std::int32_t>(beam + 1);
