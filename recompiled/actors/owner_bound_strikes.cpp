@@ -6,7 +6,6 @@
 #include <optional>
 
 #include "objects/draw_entries.hpp"
-#include "objects/object_geometry.hpp"
 #include "recomp/game_code.hpp"
 #include "recomp/rdram.hpp"
 #include "recompiled/actors_records.hpp"

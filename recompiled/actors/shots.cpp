@@ -7,7 +7,6 @@
 #include <string>
 
 #include "objects/draw_entries.hpp"
-#include "objects/object_geometry.hpp"
 #include "objects/object_list.hpp"
 #include "recomp/game_code.hpp"
 #include "recomp/rdram.hpp"

@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <optional>
 
-#include "objects/object_geometry.hpp"
 #include "recomp/game_code.hpp"
 #include "recomp/rdram.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/scenes_records.hpp"
+#include "shared/angles.hpp"
 #include "shared/character_input.hpp"
 #include "shared/game_objects.hpp"
 #include "shared/routines.hpp"
@@ -27,13 +27,6 @@ constexpr std::uint32_t kFastAction = 13;
 
 CameraState camera(std::uint8_t* rdram) { return CameraState(rdram, game::kCameraState); }
 SceneCamera scene(std::uint8_t* rdram) { return SceneCamera(rdram, game::kSceneCamera); }
-
-float wrapped(float angle) {
-    // Repeated steps of 360 (a value so large that a step changes nothing is left as it is).
-    while (angle >= 360.0f && angle - 360.0f != angle) angle -= 360.0f;
-    while (angle < 0.0f && angle + 360.0f != angle) angle += 360.0f;
-    return angle;
-}
 
 // The glide steps from the camera's eye and target to the destination over n frames.
 void set_steps(std::uint8_t* rdram, const float eye[3], const float target[3], float n) {
@@ -126,8 +119,8 @@ void func_80025FE8(std::uint8_t* rdram, RegisterContext* ctx) {
     const float dist = std::sqrt(dx * dx + dz * dz);
     const float half = game::times(dist, 0.5);
     const float h = recomp::s32_to_f32(game::heading_between(rdram, ctx, a0, a1));
-    const float eye_angle = wrapped(h + 180.0f + eye_offset);
-    const float target_angle = wrapped(h + target_offset);
+    const float eye_angle = game::angles::wrap_degrees(h + 180.0f + eye_offset);
+    const float target_angle = game::angles::wrap_degrees(h + target_offset);
     const float mid_x = game::times(a->pos(0) + b->pos(0), 0.5);
     const float mid_z = game::times(a->pos(2) + b->pos(2), 0.5);
     const float er = radians_by(rdram, eye_angle, game::kFramingEyeRadians);
@@ -175,7 +168,7 @@ void func_8002646C(std::uint8_t* rdram, RegisterContext* ctx) {
     const double k2 = game::kFollowSmoothing.load(rdram, 1);
     const double e = recomp::f32_to_f64(excess);
     const float heading =
-        wrapped(game::plus(s.follow_heading(), e * (k2 - std::fabs(e) * k1)));
+        game::angles::wrap_degrees(game::plus(s.follow_heading(), e * (k2 - std::fabs(e) * k1)));
     s.set_follow_heading(heading);
     const float dist = game::distance_between(rdram, ctx, a0, a1);
     const auto b = obj::slot_object(rdram, obj::slot_argument(a1), __func__);

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "objects/object_geometry.hpp"
 #include "recomp/game_code.hpp"
 #include "recomp/rdram.hpp"
 #include "recompiled/game_functions.hpp"

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <string>
 
-#include "objects/object_geometry.hpp"
 #include "recomp/game_code.hpp"
 #include "recomp/rdram.hpp"
 #include "recomp/replacements.hpp"
