@@ -65,7 +65,7 @@ public:
                 if (const auto c = character()) {
                     const float d = game::distance_between(rdram_, ctx_, slot_, c->slot);
                     if (kWakeRanges * w_.range() > d) {
-                        w_.set_timer(static_cast<std::int32_t>(game::random_number(rdram_, ctx_) % 20));
+                        w_.set_timer(static_cast<std::int32_t>(game::random_below(rdram_, ctx_, 20)));
                         o_.set_state(kAppearing);
                     }
                 }
@@ -83,7 +83,7 @@ public:
                 flip_wobble();
                 o_.set_rotation(1, game::actors::wrap_degrees(o_.rotation(1)));
                 if (timer_ends()) {
-                    w_.set_timer(static_cast<std::int32_t>(game::random_number(rdram_, ctx_) % kChaseShortest + kChaseShortest));
+                    w_.set_timer(static_cast<std::int32_t>(game::random_below(rdram_, ctx_, kChaseShortest) + kChaseShortest));
                     w_.set_chase_speed(0.0f);
                     game::set_animation(rdram_, ctx_, slot_, 2);
                     o_.set_state(kChasing);

@@ -199,10 +199,10 @@ void func_80039B8C(std::uint8_t* rdram, RegisterContext* ctx) {
     const game::ThrownSparkWords w(rdram, o->address());
     switch (o->state()) {
         case 0:
-            w.set_climb(recomp::u32_to_f32(game::random_number(rdram, ctx) % 7) + 2.5f);
+            w.set_climb(game::random_float_below(rdram, ctx, 7) + 2.5f);
             w.set_speed(recomp::u32_to_f32(game::random_number(rdram, ctx) & 1) + 0.5f);
             w.set_frames_left(kFlightFrames);
-            o->set_rotation(1, recomp::u32_to_f32(game::random_number(rdram, ctx) % 360));
+            o->set_rotation(1, game::random_float_below(rdram, ctx, 360));
             game::set_velocity(rdram, ctx, slot, w.speed(), w.climb());
             game::move_by_velocity(rdram, ctx, slot);
             o->set_state(1);

@@ -48,7 +48,7 @@ void hide(const GameObject& o) { o.set_flags(o.flags() | cs::kIntangible); }
 // One frame of lurking: now and then a glimpse of the hidden phantom; when something of kind 0
 // comes near, it takes its place on the ring around the current character, facing it.
 void lurk(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const GameObject& o) {
-    if ((game::random_number(rdram, ctx) & 0xFFFF) % 100 < kGlimpsePercent) {
+    if (game::random_below(rdram, ctx, 100) < kGlimpsePercent) {
         o.set_colour(3, kGlimpseAlpha);
         o.set_flags(o.flags() | obj::kAlphaCompare);
     } else {
@@ -61,7 +61,7 @@ void lurk(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const Ga
     game::play_sound_following(rdram, ctx, kAppearSound, kChannel, slot);
     o.set_colour(3, 0);
     o.set_flags(o.flags() & ~obj::kAlphaCompare);
-    const float angle = recomp::u32_to_f32((game::random_number(rdram, ctx) & 0xFFFF) % 360);
+    const float angle = game::random_float_below(rdram, ctx, 360);
     const auto character = cs::character(rdram, "func_80045794");
     if (!character) {
         return;

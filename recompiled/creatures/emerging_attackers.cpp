@@ -72,7 +72,7 @@ void set_pos(const GameObject& o, float x, float y, float z) {
 // The spray of 16 fragments around the creature; a full kind range only loses that fragment.
 void burst(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o) {
     for (std::uint32_t i = 0; i < kFragments; i++) {
-        const std::uint32_t r1 = (game::random_number(rdram, ctx) & 0xFFFF), r2 = (game::random_number(rdram, ctx) & 0xFFFF), r3 = (game::random_number(rdram, ctx) & 0xFFFF);
+        const std::uint32_t r1 = game::random_number(rdram, ctx), r2 = game::random_number(rdram, ctx), r3 = game::random_number(rdram, ctx);
         const std::int32_t fragment =
             game::spawn_slot(rdram, ctx, game::kinds::kEffects, game::types::kDust, {o.pos(0) + (recomp::u32_to_f32(r1 % 40) - 40.0f), o.pos(1) + recomp::u32_to_f32(r2 % 20), o.pos(2) + (recomp::u32_to_f32(r3 % 40) - 40.0f)}, game::ShadowChild::kWithout);
         if (fragment != -1 && obj::slot_object(rdram, fragment, "emerging attackers' burst")) {
@@ -95,7 +95,7 @@ void lie_hidden(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, co
     if (&m == &kRiser) {
         set_pos(o, w.home(0), w.home(1) + kWakeRise, w.home(2));
     } else {
-        const std::uint32_t r1 = (game::random_number(rdram, ctx) & 0xFFFF), r2 = (game::random_number(rdram, ctx) & 0xFFFF);
+        const std::uint32_t r1 = game::random_number(rdram, ctx), r2 = game::random_number(rdram, ctx);
         if (const auto c = cs::character(rdram, m.name)) {
             set_pos(o, c->pos(0) + recomp::u32_to_f32(r1 % 200) - 200.0f, c->pos(1) + kWakeRise,
                     c->pos(2) + recomp::u32_to_f32(r2 % 200) - 200.0f);
@@ -170,7 +170,7 @@ bool shared_state(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, 
         case kWindingUp:
             game::set_animation(rdram, ctx, slot, m.wind_up_anim);
             w.set_counter(m.wind_up_frames);
-            w.set_attack_roll(static_cast<std::int32_t>((game::random_number(rdram, ctx) & 0xFFFF) & 3));
+            w.set_attack_roll(static_cast<std::int32_t>(game::random_number(rdram, ctx) & 3));
             o.set_state(kAttacking);
             return true;
         case kAttacking:

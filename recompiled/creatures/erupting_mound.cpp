@@ -82,7 +82,7 @@ void erupt(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const G
     const float base = w.base_scale(), amplitude = w.amplitude();
     game::set_scale(rdram, ctx, slot, w.counter() % 2 == 0 ? base * (1.0f - amplitude) : (amplitude + 1.0f) * base);
     w.set_amplitude(game::plus(amplitude, -game::kMoundWobbleFade.load(rdram)));
-    const std::uint32_t kind = ((game::random_number(rdram, ctx) & 0xFFFF) & 127) < kNearSparkBelow ? game::kinds::kShots : game::kinds::kEffects;
+    const std::uint32_t kind = (game::random_number(rdram, ctx) & 127) < kNearSparkBelow ? game::kinds::kShots : game::kinds::kEffects;
     const std::int32_t spark = game::spawn_slot(rdram, ctx, kind, game::types::kDust, {o.pos(0), o.pos(1) + base * kSparkHeight, o.pos(2)});
     if (spark != -1 && game::objects::slot_object(rdram, spark, "func_80046238")) {
         game::set_behaviour(rdram, ctx, spark, game::address_of::func_8002B8A8);

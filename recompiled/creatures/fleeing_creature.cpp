@@ -95,8 +95,8 @@ void func_8003EB68(std::uint8_t* rdram, RegisterContext* ctx) {
         o->set_state(kChoose);
         break;
     case kChoose:
-        w.set_target_x((recomp::u32_to_f32(game::random_number(rdram, ctx) % kWanderSpan) + w.home_x()) - kWanderHalf);
-        w.set_target_z((recomp::u32_to_f32(game::random_number(rdram, ctx) % kWanderSpan) + w.home_z()) - kWanderHalf);
+        w.set_target_x((game::random_float_below(rdram, ctx, kWanderSpan) + w.home_x()) - kWanderHalf);
+        w.set_target_z((game::random_float_below(rdram, ctx, kWanderSpan) + w.home_z()) - kWanderHalf);
         o->set_state(kWalk);
         break;
     case kWalk: {

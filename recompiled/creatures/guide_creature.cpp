@@ -276,7 +276,7 @@ void critter_state(const Frame& f) {
     switch (f.o.state()) {
         case kCritterRest:
             game::set_animation(f.rdram, f.ctx, f.slot, kStandAnimation);
-            f.w.set_counter(static_cast<std::int32_t>(((game::random_number(f.rdram, f.ctx) & 0xFFFF) + 60) & 0x7F));
+            f.w.set_counter(static_cast<std::int32_t>((game::random_number(f.rdram, f.ctx) + 60) & 0x7F));
             f.o.set_state(kCritterWait);
             break;
         case kCritterWait:
@@ -285,7 +285,7 @@ void critter_state(const Frame& f) {
             break;
         case kCritterPick: {
             const auto corner = [&](float home) {
-                const auto r = static_cast<std::int32_t>((game::random_number(f.rdram, f.ctx) & 0xFFFF));
+                const auto r = static_cast<std::int32_t>(game::random_number(f.rdram, f.ctx));
                 return home + recomp::s32_to_f32((r & kCornerBit) - kCornerOffset);
             };
             f.w.set_target_x(corner(f.w.home_x()));
@@ -455,7 +455,7 @@ void lift_scene(const Frame& f, const LiftScene& s) {
             }
             f.w.set_rise(cs::fall(rdram, f.w.rise(), 0.125));
             lifted->set_pos(1, lifted->pos(1) + f.w.rise());
-            const std::uint32_t r1 = (game::random_number(rdram, ctx) & 0xFFFF), r2 = (game::random_number(rdram, ctx) & 0xFFFF), r3 = (game::random_number(rdram, ctx) & 0xFFFF);
+            const std::uint32_t r1 = game::random_number(rdram, ctx), r2 = game::random_number(rdram, ctx), r3 = game::random_number(rdram, ctx);
             recomp::call<void>(rdram, ctx, func_80022528, kLiftLight, std::uint32_t{game::GameLight::kPoint}, lifted->pos(0),
                                lifted->pos(1), lifted->pos(2), recomp::u32_to_f32(r1 & s.light_masks[0]),
                                recomp::u32_to_f32(r2 & s.light_masks[1]), recomp::u32_to_f32(r3 & s.light_masks[2]));

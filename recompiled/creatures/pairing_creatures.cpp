@@ -126,7 +126,7 @@ void step(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const Ga
         break;
     case kLeaderDelay:
         if (expired(w)) {
-            w.set_timer(500 + static_cast<std::int32_t>(game::random_number(rdram, ctx) % 400));
+            w.set_timer(500 + static_cast<std::int32_t>(game::random_below(rdram, ctx, 400)));
             send(rdram, w, kTurnStart);
             game::set_animation(rdram, ctx, slot, kFacingAnimation);
             o.set_state(kLeaderFacing);

@@ -47,7 +47,7 @@ float pulse(double v, double d) { return recomp::f64_to_f32(v * d + 1.0); }
 
 // The next impulse in 120 to 239 frames.
 std::int32_t impulse_delay(std::uint8_t* rdram, RegisterContext* ctx) {
-    return 120 + static_cast<std::int32_t>(game::random_number(rdram, ctx) % 120);
+    return 120 + static_cast<std::int32_t>(game::random_below(rdram, ctx, 120));
 }
 
 void set_up(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, const PulsingSwimmerWords& w) {
@@ -55,7 +55,7 @@ void set_up(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, cons
     w.set_impulse(recomp::s32_to_f32(w.placed_impulse()));
     w.set_sink_limit(
         recomp::f64_to_f32(-recomp::f32_to_f64(recomp::s32_to_f32(w.placed_sink())) * game::kPulseSinkScale.load(rdram)));
-    w.set_phase(recomp::u32_to_f32(game::random_number(rdram, ctx) % 360));
+    w.set_phase(game::random_float_below(rdram, ctx, 360));
     w.set_climb(0.0f);
     w.set_countdown(kFirstImpulseFrames);
     w.set_count_step(-1);

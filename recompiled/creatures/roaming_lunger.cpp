@@ -49,7 +49,7 @@ struct Lunger {
     RoamingLunger w;
 
     // The turn toward home spread over some frames: the angle over 1 to 5.
-    float spread_home_turn() const { return w.home_turn() / recomp::u32_to_f32(game::random_number(rdram, ctx) % 5 + 1); }
+    float spread_home_turn() const { return w.home_turn() / recomp::u32_to_f32(game::random_below(rdram, ctx, 5) + 1); }
 
     void set_up() const {
         w.set_bursts(0);
@@ -57,9 +57,9 @@ struct Lunger {
         w.set_speed(0.0f);
         w.set_pending_turn(0.0f);
         game::random_number(rdram, ctx);
-        w.set_turn_countdown(static_cast<std::int32_t>(game::random_number(rdram, ctx) % 400 + 500));
+        w.set_turn_countdown(static_cast<std::int32_t>(game::random_below(rdram, ctx, 400) + 500));
         w.set_climb(game::kLungerClimb.load(rdram));
-        w.set_reversal(static_cast<std::int32_t>(game::random_number(rdram, ctx) % 400 + 100));
+        w.set_reversal(static_cast<std::int32_t>(game::random_below(rdram, ctx, 400) + 100));
         o.set_state(kCruise);
         w.set_rise(0.0f);
     }
@@ -102,7 +102,7 @@ struct Lunger {
         }
         w.set_reversal(w.reversal() - 1);
         if (w.reversal() < 1) {
-            w.set_reversal(static_cast<std::int32_t>(game::random_number(rdram, ctx) % 400 + 100));
+            w.set_reversal(static_cast<std::int32_t>(game::random_below(rdram, ctx, 400) + 100));
             w.set_climb(-w.climb());
         }
         w.set_rise(w.rise() + w.climb());
@@ -111,7 +111,7 @@ struct Lunger {
         } else if (w.rise() < -kMaxRise) {
             w.set_rise(-kMaxRise);
         }
-        if (game::random_number(rdram, ctx) % 12 >= 7) {
+        if (game::random_below(rdram, ctx, 12) >= 7) {
             w.set_bursts(w.bursts() + 1);
         }
         if (w.bursts() > kBurstAfter) {
@@ -182,9 +182,9 @@ struct Lunger {
         }
         w.set_turn_countdown(w.turn_countdown() - 1);
         if (w.turn_countdown() < 1) {
-            w.set_turn_countdown(static_cast<std::int32_t>(game::random_number(rdram, ctx) % 400 + 500));
+            w.set_turn_countdown(static_cast<std::int32_t>(game::random_below(rdram, ctx, 400) + 500));
             if (w.pending_turn() == 0.0f) {
-                w.set_pending_turn(recomp::u32_to_f32(game::random_number(rdram, ctx) % 180));
+                w.set_pending_turn(game::random_float_below(rdram, ctx, 180));
             }
         }
         if (w.pending_turn() != 0.0f) {

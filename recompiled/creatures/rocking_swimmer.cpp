@@ -43,12 +43,12 @@ constexpr std::int32_t kOutsideOnly = 1;  // the home-area bits: outside the rad
 
 // Some 500 to 899 frames.
 std::int32_t turn_delay(std::uint8_t* rdram, RegisterContext* ctx) {
-    return 500 + static_cast<std::int32_t>(game::random_number(rdram, ctx) % 400);
+    return 500 + static_cast<std::int32_t>(game::random_below(rdram, ctx, 400));
 }
 
 // A part of the turn home: the turn over 1 to 5.
 float part_of_turn_home(std::uint8_t* rdram, RegisterContext* ctx, const RockingSwimmerWords& w) {
-    return w.turn_home() / recomp::u32_to_f32(1 + game::random_number(rdram, ctx) % 5);
+    return w.turn_home() / recomp::u32_to_f32(1 + game::random_below(rdram, ctx, 5));
 }
 
 void cruise(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const GameObject& o, const RockingSwimmerWords& w) {
@@ -67,7 +67,7 @@ void cruise(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const 
             }
         }
     }
-    if (static_cast<std::int32_t>(game::random_number(rdram, ctx) % 12) - 6 > 0) {
+    if (static_cast<std::int32_t>(game::random_below(rdram, ctx, 12)) - 6 > 0) {
         w.set_urge(w.urge() + 1);
     }
     if (w.urge() > kUrgeLimit) {
@@ -107,7 +107,7 @@ void step(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const Ga
         w.set_thrust_frames(0);
         w.set_thrust(0.0f);
         w.set_pending_turn(0.0f);
-        w.set_phase(recomp::u32_to_f32(game::random_number(rdram, ctx) % 360));
+        w.set_phase(game::random_float_below(rdram, ctx, 360));
         w.set_turn_countdown(turn_delay(rdram, ctx));
         o.set_state(kCruise);
         break;
@@ -150,7 +150,7 @@ void tail(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const Ga
     if (w.turn_countdown() <= 0) {
         w.set_turn_countdown(turn_delay(rdram, ctx));
         if (w.pending_turn() == 0.0f) {
-            w.set_pending_turn(recomp::u32_to_f32(game::random_number(rdram, ctx) % 180));
+            w.set_pending_turn(game::random_float_below(rdram, ctx, 180));
         }
     }
     w.set_phase(game::wrap_angle(rdram, ctx, w.phase() + kPhaseStep));

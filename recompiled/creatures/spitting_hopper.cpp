@@ -332,9 +332,9 @@ void func_80045568(std::uint8_t* rdram, RegisterContext* ctx) {
             if (spot.life() < 1) {
                 game::free_object(rdram, ctx, slot);
             }
-            const float ox = recomp::u32_to_f32(game::random_number(rdram, ctx) % 20) - 10.0f;
-            const float oy = recomp::u32_to_f32(game::random_number(rdram, ctx) % 20) - 10.0f;
-            const float oz = recomp::u32_to_f32(game::random_number(rdram, ctx) % 20) - 10.0f;
+            const float ox = game::random_float_below(rdram, ctx, 20) - 10.0f;
+            const float oy = game::random_float_below(rdram, ctx, 20) - 10.0f;
+            const float oz = game::random_float_below(rdram, ctx, 20) - 10.0f;
             if (const auto spark = game::spawn(rdram, ctx, __func__, game::kinds::kShots, game::types::kFlame, {o->pos(0) + ox, o->pos(1) + oy, o->pos(2) + oz})) {
                 spark->object.set_flags(spark->object.flags() | kSparkFlags);
                 game::set_scale(rdram, ctx, spark->slot, kSparkScale);

@@ -69,15 +69,15 @@ void throw_smoke(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o)
     const auto radians = [&](float degrees, std::uint32_t k) {
         return game::times(degrees, game::kSmokeDirectionRadians.load(rdram, k));
     };
-    const float azimuth = recomp::u32_to_f32(game::random_number(rdram, ctx) % 360);
+    const float azimuth = game::random_float_below(rdram, ctx, 360);
     float vx = game::sine(rdram, ctx, radians(azimuth, 0));
     float vz = game::cosine(rdram, ctx, radians(azimuth, 1));
-    const float elevation = recomp::u32_to_f32(game::random_number(rdram, ctx) % 180);
+    const float elevation = game::random_float_below(rdram, ctx, 180);
     float vy = game::sine(rdram, ctx, radians(elevation, 2));
     const float across = game::cosine(rdram, ctx, radians(elevation, 3));
     vx *= across;
     vz *= across;
-    const float length = recomp::u32_to_f32(game::random_number(rdram, ctx) % 20);
+    const float length = game::random_float_below(rdram, ctx, 20);
     o.set_velocity(0, vx * length);
     o.set_velocity(1, vy * length);
     o.set_velocity(2, vz * length);
@@ -126,7 +126,7 @@ void func_8004E6A8(std::uint8_t* rdram, RegisterContext* ctx) {
         case kRunning:
             fly_and_test(rdram, ctx, slot, *o, kPuffTrailSpeed);
             game::move_by_velocity(rdram, ctx, slot);
-            set_colour(*o, 255, static_cast<std::uint8_t>(200 + game::random_number(rdram, ctx) % 25), 63, kHalfAlpha);
+            set_colour(*o, 255, static_cast<std::uint8_t>(200 + game::random_below(rdram, ctx, 25)), 63, kHalfAlpha);
             trail_particle(rdram, ctx, *o, game::address_of::func_8004E84C, __func__);
             trail_particle(rdram, ctx, *o, game::address_of::func_8004E948, __func__);
             break;

@@ -70,7 +70,7 @@ struct Pod {
                 set_normal(r.normal(0), r.normal(1), r.normal(2));
             }
         }
-        w.set_phase(recomp::u32_to_f32(game::random_number(rdram, ctx) % 360));
+        w.set_phase(game::random_float_below(rdram, ctx, 360));
         w.set_rest(0);
         w.set_base_scale(o.scale(0));
         o.set_state(kBreathe);

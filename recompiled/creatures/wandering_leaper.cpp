@@ -160,9 +160,9 @@ void roam(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const Ga
             break;
         case kPicking: {
             game::set_animation(rdram, ctx, slot, kRunAnimation);
-            const std::uint32_t r1 = (game::random_number(rdram, ctx) & 0xFFFF) % kRoamSpan;
+            const std::uint32_t r1 = game::random_below(rdram, ctx, kRoamSpan);
             w.set_target_x(recomp::u32_to_f32(r1) + w.home_x() - kRoamHalf);
-            const std::uint32_t r2 = (game::random_number(rdram, ctx) & 0xFFFF) % kRoamSpan;
+            const std::uint32_t r2 = game::random_below(rdram, ctx, kRoamSpan);
             w.set_target_z(recomp::u32_to_f32(r2) + w.home_z() - kRoamHalf);
             w.set_counter(kFaceFrames);
             o.set_state(kFacing);

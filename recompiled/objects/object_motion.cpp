@@ -41,14 +41,15 @@ struct Target {
     float x, y, z;
 };
 
-// A random offset in [0, span) of a random number, span = trunc(extent); 0 for a span below 1.
+// A random offset in [0, span), span = trunc(extent); 0 for a span below 1, for which the number is
+// drawn all the same.
 float random_offset(std::uint8_t* rdram, RegisterContext* ctx, float extent) {
-    const auto r = game::random_number(rdram, ctx);
     const std::int32_t span = recomp::trunc_to_s32(extent);
     if (span < 1) {
+        game::random_number(rdram, ctx);
         return 0.0f;
     }
-    return recomp::u32_to_f32(r % static_cast<std::uint32_t>(span));
+    return game::random_float_below(rdram, ctx, static_cast<std::uint32_t>(span));
 }
 
 Target wander_target(std::uint8_t* rdram, RegisterContext* ctx, const ObjectMover& m) {

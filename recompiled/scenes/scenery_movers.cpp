@@ -57,7 +57,9 @@ void slide(std::uint8_t* rdram, RegisterContext* ctx, const Slider& s, const cha
     }
 }
 
-std::int32_t random_below(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t range) {
+// A random number's remainder by a range of the scene's data, signed and by the console's divide
+// unit: a range of 0 gives the number itself, where game::random_below's would trap.
+std::int32_t random_within(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t range) {
     return game::console_remainder_s32(static_cast<std::int32_t>(game::random_number(rdram, ctx)), range);
 }
 
@@ -81,8 +83,8 @@ void func_800376D4(std::uint8_t* rdram, RegisterContext* ctx) {
         const game::SwimmerWords w(rdram, o.address());
         switch (o.state()) {
             case 0: {
-                const std::int32_t a = random_below(rdram, ctx, 40);
-                const std::int32_t b = random_below(rdram, ctx, 10);
+                const std::int32_t a = random_within(rdram, ctx, 40);
+                const std::int32_t b = random_within(rdram, ctx, 10);
                 const float speed = recomp::s32_to_f32(w.speed());
                 if (b < 4) {
                     o.set_rotation(1, recomp::s32_to_f32(a) - 20.0f);
@@ -95,8 +97,8 @@ void func_800376D4(std::uint8_t* rdram, RegisterContext* ctx) {
                 o.set_pos(1, recomp::s32_to_f32(w.start_y()));
                 o.set_pos(2, recomp::s32_to_f32(w.start_z()));
                 const auto band = static_cast<std::int16_t>(std::abs(w.x_end() - w.x_start()) & 0xFFFF);
-                o.set_pos(0, recomp::s32_to_f32(w.x_start() + random_below(rdram, ctx, band)));
-                w.set_wait(random_below(rdram, ctx, w.wait_range()) + 5);
+                o.set_pos(0, recomp::s32_to_f32(w.x_start() + random_within(rdram, ctx, band)));
+                w.set_wait(random_within(rdram, ctx, w.wait_range()) + 5);
                 w.set_pitch_falling(0);
                 w.set_pitch_frames(0);
                 o.set_rotation(0, 0.0f);
@@ -104,7 +106,7 @@ void func_800376D4(std::uint8_t* rdram, RegisterContext* ctx) {
                 break;
             }
             case 1:
-                if (random_below(rdram, ctx, 100) >= 71) {
+                if (random_within(rdram, ctx, 100) >= 71) {
                     o.set_state(2);
                 }
                 break;

@@ -67,6 +67,15 @@ inline std::uint32_t random_number(std::uint8_t* rdram, RegisterContext* ctx) {
     return recomp::call<std::uint32_t>(rdram, ctx, func_80011528, 0u);
 }
 
+// A random number below n (n above 0): the next random number's unsigned remainder by n.
+inline std::uint32_t random_below(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t n) {
+    return random_number(rdram, ctx) % n;
+}
+// The same as a float, by the game's unsigned conversion.
+inline float random_float_below(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t n) {
+    return recomp::u32_to_f32(random_below(rdram, ctx, n));
+}
+
 // An angle in degrees brought into [0, 360) by the game's routine (func_8000ADE0);
 // game::angles::wrap_degrees is the same rule for code that computes an angle without the call.
 inline float wrap_angle(std::uint8_t* rdram, RegisterContext* ctx, float degrees) {

@@ -75,9 +75,9 @@ void func_8002B04C(std::uint8_t* rdram, RegisterContext* ctx) {
             if (w.places(k) != 0) {
                 continue;
             }
-            const float x = recomp::u32_to_f32(game::random_number(rdram, ctx) % kBoxWidth) + w.centre(0) - half_width;
-            const float y = recomp::u32_to_f32(game::random_number(rdram, ctx) % kBoxHeight) + w.centre(1) - kBoxHalfHeight;
-            const float z = recomp::u32_to_f32(game::random_number(rdram, ctx) % kBoxWidth) + w.centre(2) - half_width;
+            const float x = game::random_float_below(rdram, ctx, kBoxWidth) + w.centre(0) - half_width;
+            const float y = game::random_float_below(rdram, ctx, kBoxHeight) + w.centre(1) - kBoxHalfHeight;
+            const float z = game::random_float_below(rdram, ctx, kBoxWidth) + w.centre(2) - half_width;
             const auto mote_slot =
                 game::spawn_slot(rdram, ctx, game::kinds::kEffects, game::types::kDust, {x, y, z});
             if (mote_slot == -1 || !obj::is_slot(mote_slot)) {
@@ -87,7 +87,7 @@ void func_8002B04C(std::uint8_t* rdram, RegisterContext* ctx) {
             const game::MoteWords m(rdram, mote.address());
             mote.set_group(o.group());
             for (std::uint32_t i = 0; i < 3; i++) {
-                mote.set_velocity(i, recomp::f64_to_f32(recomp::u32_to_f64(game::random_number(rdram, ctx) % 99) / 100.0));
+                mote.set_velocity(i, recomp::f64_to_f32(recomp::u32_to_f64(game::random_below(rdram, ctx, 99)) / 100.0));
             }
             m.set_place(static_cast<std::int32_t>(k) + game::MoteSpawner::kFirstPlace);
             m.set_spawner(slot);

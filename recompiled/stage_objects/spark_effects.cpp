@@ -46,7 +46,7 @@ void run_spark(std::uint8_t* rdram, RegisterContext* ctx, const Spark& spark, co
         if (o.state() == 0) {
             const float s = spark.scale_constant != 0 ? recomp::load_f32(rdram, spark.scale_constant) : spark.scale;
             for (std::uint32_t i = 0; i < 3; i++) o.set_scale(i, s);
-            o.set_rotation(1, recomp::u32_to_f32(game::random_number(rdram, ctx) % 360));
+            o.set_rotation(1, game::random_float_below(rdram, ctx, 360));
             game::set_velocity(rdram, ctx, slot, spark.h, spark.v);
             w.set_frames_left(spark.life);
             if (spark.glow) {
@@ -188,7 +188,7 @@ void func_8002C0BC(std::uint8_t* rdram, RegisterContext* ctx) {
         if (o.state() == 0) {
             w.set_frames_left(40);
             w.set_scale(game::kRisingPuffScale.load(rdram));
-            w.set_rise(recomp::u32_to_f32(game::random_number(rdram, ctx) % 10));
+            w.set_rise(game::random_float_below(rdram, ctx, 10));
             game::set_scale(rdram, ctx, slot, w.scale());
             game::set_velocity(rdram, ctx, slot, 0.0f, w.rise());
             o.set_state(1);

@@ -34,9 +34,9 @@ constexpr std::int32_t kFlashFrames = 14;
 void burst(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, const game::CommandedObject& w) {
     w.set_scale_or_angle(game::kBurstStartScale.load(rdram));
     for (std::uint32_t i = 0; i < kSparks; i++) {
-        const float dx = recomp::s32_to_f32(static_cast<std::int32_t>((game::random_number(rdram, ctx) & 0xFFFF) % 40) - 40);
-        const float dy = recomp::s32_to_f32(static_cast<std::int32_t>((game::random_number(rdram, ctx) & 0xFFFF) % 20));
-        const float dz = recomp::s32_to_f32(static_cast<std::int32_t>((game::random_number(rdram, ctx) & 0xFFFF) % 40) - 40);
+        const float dx = recomp::s32_to_f32(static_cast<std::int32_t>(game::random_below(rdram, ctx, 40)) - 40);
+        const float dy = recomp::s32_to_f32(static_cast<std::int32_t>(game::random_below(rdram, ctx, 20)));
+        const float dz = recomp::s32_to_f32(static_cast<std::int32_t>(game::random_below(rdram, ctx, 40)) - 40);
         const std::int32_t spark =
             game::spawn_slot(rdram, ctx, game::kinds::kEffects, game::types::kDust, {o.pos(0) + dx, o.pos(1) + dy, o.pos(2) + dz}, game::ShadowChild::kWithout);
         if (spark != GameObject::kNoObject) {

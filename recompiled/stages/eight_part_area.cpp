@@ -142,15 +142,16 @@ void check_entries(std::uint8_t* rdram, const game::AreaController& w) {
     }
 }
 
-float offset(std::uint32_t r, std::uint32_t range, std::int32_t shift) {
-    return recomp::s32_to_f32(static_cast<std::int32_t>(r % range) + shift);
+// A random number below `range`, shifted, as a float.
+float offset(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t range, std::int32_t shift) {
+    return recomp::s32_to_f32(static_cast<std::int32_t>(game::random_below(rdram, ctx, range)) + shift);
 }
 
 void spawn_drifting(std::uint8_t* rdram, RegisterContext* ctx, const game::CameraState& cam) {
     for (int i = 0; i < 3; i++) {
-        const float dx = offset((game::random_number(rdram, ctx) & 0xFFFF), 300, -150);
-        const float dy = offset((game::random_number(rdram, ctx) & 0xFFFF), 100, -50);
-        const float dz = offset((game::random_number(rdram, ctx) & 0xFFFF), 300, -150);
+        const float dx = offset(rdram, ctx, 300, -150);
+        const float dy = offset(rdram, ctx, 100, -50);
+        const float dz = offset(rdram, ctx, 300, -150);
         const std::int32_t slot =
             game::spawn_slot(rdram, ctx, game::kinds::kEffects, game::types::kDust, {cam.eye(0) + dx, cam.eye(1) + dy, cam.eye(2) + dz});
         if (slot == GameObject::kNoObject) {
@@ -172,8 +173,8 @@ void spawn_rising(std::uint8_t* rdram, RegisterContext* ctx, const game::CameraS
         const auto dz = recomp::trunc_to_s32(cam.target(2) - cam.eye(2));
         const auto dx = recomp::trunc_to_s32(cam.target(0) - cam.eye(0));
         const float h = recomp::u32_to_f32(static_cast<std::uint32_t>(game::vector_heading(rdram, ctx, dz, dx)));
-        const float a = game::angles::wrap_degrees(offset((game::random_number(rdram, ctx) & 0xFFFF), 120, -60) + h);
-        const float dist = offset((game::random_number(rdram, ctx) & 0xFFFF), 300, 60);
+        const float a = game::angles::wrap_degrees(offset(rdram, ctx, 120, -60) + h);
+        const float dist = offset(rdram, ctx, 300, 60);
         const float angle = recomp::f64_to_f32(static_cast<double>(a) * radians);
         const float x = cam.eye(0) + dist * game::sine(rdram, ctx, angle);
         const float z = cam.eye(2) + dist * game::cosine(rdram, ctx, angle);

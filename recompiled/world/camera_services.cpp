@@ -23,9 +23,7 @@ constexpr std::int32_t kOpeningGroup = 12, kOpeningEntry = 0, kOpeningOptions = 
 
 // A random whole-degree angle in radians by the constant pair at pair (multiplier, divisor).
 float random_angle(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t pair) {
-    const auto degrees = game::random_number(rdram, ctx) % kDegrees;
-    return recomp::f64_to_f32(recomp::u32_to_f64(degrees) * recomp::load_f64(rdram, pair) /
-                              recomp::load_f64(rdram, pair + 8));
+    return game::radians(rdram, game::random_float_below(rdram, ctx, kDegrees), pair);
 }
 
 float amplitude(std::uint8_t* rdram, std::uint16_t strength, float factor, std::uint32_t scale) {

@@ -72,9 +72,9 @@ void func_8005691C(std::uint8_t* rdram, RegisterContext* ctx) {
         bs::light_off(rdram, ctx, channel + 1);
         return;
     }
-    const float dx = bs::remainder(game::random_number(rdram, ctx), 50) - 25.0f;
-    const float dy = bs::remainder(game::random_number(rdram, ctx), 50);
-    const float dz = bs::remainder(game::random_number(rdram, ctx), 50) - 25.0f;
+    const float dx = game::random_float_below(rdram, ctx, 50) - 25.0f;
+    const float dy = game::random_float_below(rdram, ctx, 50);
+    const float dz = game::random_float_below(rdram, ctx, 50) - 25.0f;
     const float c = recomp::u32_to_f32((game::random_number(rdram, ctx) & 63) + 191);
     float colour[3] = {0.0f, 0.0f, 0.0f};
     if (channel < 3) {

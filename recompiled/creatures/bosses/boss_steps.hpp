@@ -38,10 +38,8 @@ inline bool below(float v, double k) { return recomp::f32_to_f64(v) < k; }
 
 // ---- the object system's calls --------------------------------------------------------------------
 
-// The next random number, 0 to 65535, as the routine returns it.
-// The same with only its low 16 bits kept, as the leaping jaw and charging bosses take it.
-inline std::uint32_t random_16_bits(std::uint8_t* rdram, RegisterContext* ctx) { return game::random_number(rdram, ctx) & 0xFFFF; }
-// A random number's unsigned remainder as a float.
+// A random number drawn before its use: its unsigned remainder as a float (game::random_float_below
+// draws and takes it in one).
 inline float remainder(std::uint32_t r, std::uint32_t n) { return recomp::u32_to_f32(r % n); }
 
 struct Point {

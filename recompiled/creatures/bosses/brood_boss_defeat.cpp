@@ -197,9 +197,9 @@ void dissolve(const Frame& f) {
     if (f.run_out()) {
         leave_figure(f);
     }
-    const float dx = bs::remainder(game::random_number(rdram, ctx), 200) - 100.0f;
-    const float dy = bs::remainder(game::random_number(rdram, ctx), 100);
-    const float dz = bs::remainder(game::random_number(rdram, ctx), 200) - 100.0f;
+    const float dx = game::random_float_below(rdram, ctx, 200) - 100.0f;
+    const float dy = game::random_float_below(rdram, ctx, 100);
+    const float dz = game::random_float_below(rdram, ctx, 200) - 100.0f;
     const std::uint32_t r4 = game::random_number(rdram, ctx);
     const std::uint32_t r5 = game::random_number(rdram, ctx);
     const std::uint32_t r6 = game::random_number(rdram, ctx);
@@ -207,7 +207,7 @@ void dissolve(const Frame& f) {
                  recomp::u32_to_f32(r5 % 27 + 100), recomp::u32_to_f32(r6 % 55 + 200));
     const std::int32_t s = game::spawn_slot(rdram, ctx, game::kinds::kEffects, game::types::kSpark, {o.pos(0) + dx, o.pos(1), o.pos(2) + dz, 0.0f, o.rotation(1)});
     if (const auto smoke = game::found_object(rdram, s, kName)) {
-        recomp::call(rdram, ctx, func_800242F0, s, 0u, 76 + game::random_number(rdram, ctx) % 3);
+        recomp::call(rdram, ctx, func_800242F0, s, 0u, 76 + game::random_below(rdram, ctx, 3));
         game::play_sound(f.b.rdram, f.b.ctx, 27, kEffectChannel);
         recomp::call(rdram, ctx, func_80059F18, s);
         game::set_behaviour(rdram, ctx, s, game::address_of::func_80059D3C);
@@ -232,17 +232,17 @@ void dissolve(const Frame& f) {
 void debris_rain(const Frame& f) {
     std::uint8_t* rdram = f.b.rdram;
     RegisterContext* ctx = f.b.ctx;
-    if (game::random_number(rdram, ctx) % 100 < 71) {
+    if (game::random_below(rdram, ctx, 100) < 71) {
         return;
     }
-    const float x = bs::remainder(game::random_number(rdram, ctx), 1514) + game::kBroodDebrisCorner.load(rdram, 0);
-    const float z = bs::remainder(game::random_number(rdram, ctx), 983) + game::kBroodDebrisCorner.load(rdram, 1);
+    const float x = game::random_float_below(rdram, ctx, 1514) + game::kBroodDebrisCorner.load(rdram, 0);
+    const float z = game::random_float_below(rdram, ctx, 983) + game::kBroodDebrisCorner.load(rdram, 1);
     const std::int32_t s = game::spawn_slot(rdram, ctx, game::kinds::kEffects, game::types::kSpark, {x, kCeiling, z});
     const auto piece = game::found_object(rdram, s, kName);
     if (!piece) {
         return;
     }
-    recomp::call(rdram, ctx, func_800242F0, s, 0u, 76 + game::random_number(rdram, ctx) % 3);
+    recomp::call(rdram, ctx, func_800242F0, s, 0u, 76 + game::random_below(rdram, ctx, 3));
     piece->set_flags(piece->flags() | obj::kNeverCulled | obj::kFreedWhenFar);
     recomp::call(rdram, ctx, func_80059F18, s);
     game::set_behaviour(rdram, ctx, s, game::address_of::func_80059DE0);

@@ -57,11 +57,11 @@ void spark_set_up(const Effect& e) {
         return;
     }
     const GameObject& o = e.o;
-    o.set_rotation(1, o.rotation(1) + (bs::remainder(game::random_number(e.rdram, e.ctx), 50) - 25.0f));
-    const float speed = recomp::f64_to_f32(13.0 + recomp::f32_to_f64(bs::remainder(game::random_number(e.rdram, e.ctx), 300)) *
+    o.set_rotation(1, o.rotation(1) + (game::random_float_below(e.rdram, e.ctx, 50) - 25.0f));
+    const float speed = recomp::f64_to_f32(13.0 + recomp::f32_to_f64(game::random_float_below(e.rdram, e.ctx, 300)) *
                                                       game::kSparkSpeedFactor.load(e.rdram));
     game::set_heading_velocity(e.rdram, e.ctx, e.slot, speed);
-    o.set_velocity(1, game::times(bs::remainder(game::random_number(e.rdram, e.ctx), 140) - 100.0f, game::kSparkClimbFactor.load(e.rdram)));
+    o.set_velocity(1, game::times(game::random_float_below(e.rdram, e.ctx, 140) - 100.0f, game::kSparkClimbFactor.load(e.rdram)));
     if (const auto part = obj::object_entry(e.rdram, o, 0)) {
         part->set_contact_shape(2);
         part->set_contact_size(0, 30.0f);

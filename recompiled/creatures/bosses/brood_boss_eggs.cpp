@@ -72,8 +72,8 @@ void egg_set_up(const Egg& e) {
     const GameObject& o = e.o;
     e.w.set_start_hit_points(o.hit_points());
     recomp::call(e.rdram, e.ctx, func_800242F0, e.slot, kEggPart, kEggFrame);
-    o.set_rotation(1, o.rotation(1) + (bs::remainder(game::random_number(e.rdram, e.ctx), 90) - 45.0f));
-    o.set_velocity(1, game::times(bs::remainder(game::random_number(e.rdram, e.ctx), 60), e.data(game::kEggClimbFactor)));
+    o.set_rotation(1, o.rotation(1) + (game::random_float_below(e.rdram, e.ctx, 90) - 45.0f));
+    o.set_velocity(1, game::times(game::random_float_below(e.rdram, e.ctx, 60), e.data(game::kEggClimbFactor)));
     e.move();
     e.w.set_countdown(2);
     const float start = game::kEggStartScale.load(e.rdram);
@@ -88,7 +88,7 @@ void egg_set_up(const Egg& e) {
     const double n = recomp::s32_to_f64(e.w.laid_hits());
     e.w.set_motion(recomp::f64_to_f32(1.0 / (e.data(game::kEggMotionBase) + e.data(game::kEggMotionPerHit) * n)));
     game::set_scale(e.rdram, e.ctx, e.slot, e.w.scale());
-    const float throw_speed = e.w.motion() * (bs::remainder(game::random_number(e.rdram, e.ctx), 60) + 4.0f);
+    const float throw_speed = e.w.motion() * (game::random_float_below(e.rdram, e.ctx, 60) + 4.0f);
     game::set_heading_velocity(e.rdram, e.ctx, e.slot, game::times(throw_speed, e.data(game::kEggThrowFactor)));
     o.set_state(kEggFlight);
 }
@@ -289,11 +289,11 @@ void burst_into_fragments(std::uint8_t* rdram, RegisterContext* ctx, const GameO
         recomp::call(rdram, ctx, func_800242F0, s, 0u, burst.frame);
         recomp::call(rdram, ctx, func_80059F18, s);
         const auto spread = [&] {
-            return game::times(bs::remainder(game::random_number(rdram, ctx), 2 * burst.spread) - recomp::u32_to_f32(burst.spread),
+            return game::times(game::random_float_below(rdram, ctx, 2 * burst.spread) - recomp::u32_to_f32(burst.spread),
                              burst.across);
         };
         fragment->set_velocity(0, spread());
-        fragment->set_velocity(1, game::times(bs::remainder(game::random_number(rdram, ctx), 60), burst.up));
+        fragment->set_velocity(1, game::times(game::random_float_below(rdram, ctx, 60), burst.up));
         fragment->set_velocity(2, spread());
         if (const auto part = objects::object_entry(rdram, *fragment, 0)) {
             part->set_contact_shape(2);

@@ -59,8 +59,8 @@ void draw(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, const 
 // A warm, opaque colour: red and green from 127 up, a little blue.
 void set_up(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, const BroodRay& w) {
     w.set_countdown(100);
-    const std::uint32_t red = game::random_number(rdram, ctx) % 127 + 127;
-    const std::uint32_t green = game::random_number(rdram, ctx) % 127 + 127;
+    const std::uint32_t red = game::random_below(rdram, ctx, 127) + 127;
+    const std::uint32_t green = game::random_below(rdram, ctx, 127) + 127;
     const std::uint32_t blue = game::random_number(rdram, ctx) & 0x3F;
     w.set_colour((red << 24) + (green << 16) + (blue << 8) + 0xFF);
     w.set_height(10.0f);

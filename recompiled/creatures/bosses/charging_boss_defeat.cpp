@@ -38,7 +38,6 @@ void triangle(const Boss& b, gb::Point p1, gb::Point p2, gb::Point p3, std::uint
     recomp::call<void>(b.rdram, b.ctx, func_800269EC, p1.x, p1.y, p1.z, p2.x, p2.y, p2.z, p3.x, p3.y, p3.z, c1, c2, c3);
 }
 
-float random_below(const Boss& b, std::uint32_t n) { return recomp::u32_to_f32(gb::random_16_bits(b.rdram, b.ctx) % n); }
 
 // ---- the rage
 
@@ -123,17 +122,17 @@ void defeat_glide(const Boss& b) {
 
 // A blue bolt climbing from a random point near the boss as a chain of thin triangles, lit by light 1.
 void bolt(const Boss& b) {
-    const float dx = random_below(b, 40) - 20.0f;
-    const float dy = random_below(b, 20);
-    const float dz = random_below(b, 40) - 20.0f;
-    const std::uint32_t n = gb::random_16_bits(b.rdram, b.ctx) % 5 + 13;
+    const float dx = game::random_float_below(b.rdram, b.ctx, 40) - 20.0f;
+    const float dy = game::random_float_below(b.rdram, b.ctx, 20);
+    const float dz = game::random_float_below(b.rdram, b.ctx, 40) - 20.0f;
+    const std::uint32_t n = game::random_below(b.rdram, b.ctx, 5) + 13;
     gb::Point s{b.self.pos(0) + dx, b.self.pos(1) + dy, b.self.pos(2) + dz};
     place_lights(b, s, 16.0f, 16.0f, 208.0f);
     game::play_sound(b.rdram, b.ctx, 30, gb::kSpawnChannel);
     for (std::uint32_t i = 0; i < n; i++) {
-        const float sx = random_below(b, 80) - 40.0f;
-        const float sy = random_below(b, 15) + 15.0f;
-        const float sz = random_below(b, 80) - 40.0f;
+        const float sx = game::random_float_below(b.rdram, b.ctx, 80) - 40.0f;
+        const float sy = game::random_float_below(b.rdram, b.ctx, 15) + 15.0f;
+        const float sz = game::random_float_below(b.rdram, b.ctx, 80) - 40.0f;
         const gb::Point tip{s.x + sx, s.y + sy, s.z + sz};
         triangle(b, {s.x + 1.0f, s.y + 1.0f, s.z + 1.0f}, s, tip, 0x9090D0FF, 0x9090D0FF, 0x1010D0FF);
         s = tip;
@@ -143,8 +142,8 @@ void bolt(const Boss& b) {
 // The bolt every frame, broken by dark pauses of up to 18 frames.
 void spark_flicker(const Boss& b) {
     const ChargingBoss& w = b.w;
-    if ((gb::random_16_bits(b.rdram, b.ctx) & 0x1FF) < 40 && w.spark_pause() == 0) {
-        w.set_spark_pause(static_cast<std::int32_t>(gb::random_16_bits(b.rdram, b.ctx) % 20));
+    if ((game::random_number(b.rdram, b.ctx) & 0x1FF) < 40 && w.spark_pause() == 0) {
+        w.set_spark_pause(static_cast<std::int32_t>(game::random_below(b.rdram, b.ctx, 20)));
     }
     if (w.spark_pause() == 0) {
         bolt(b);
@@ -213,16 +212,16 @@ gb::Point draw_rays(const Boss& b, const Rays& rays, float orb_size) {
     const float x = b.self.pos(0), y = b.self.pos(1), z = b.self.pos(2);
     gb::Point tip{x, y, z};
     for (std::uint32_t i = 0; i < rays.count; i++) {
-        const float a = game::times(random_below(b, 360), k);
-        const float c = game::times(random_below(b, 360), k);
-        const float length = rays.random_length ? (random_below(b, 200) + 200.0f) * orb_size : orb_size * 100.0f;
+        const float a = game::times(game::random_float_below(b.rdram, b.ctx, 360), k);
+        const float c = game::times(game::random_float_below(b.rdram, b.ctx, 360), k);
+        const float length = rays.random_length ? (game::random_float_below(b.rdram, b.ctx, 200) + 200.0f) * orb_size : orb_size * 100.0f;
         const float sin_a = game::sine(b.rdram, b.ctx, a);
         const float cos_a = game::cosine(b.rdram, b.ctx, a);
         const float sin_b = game::sine(b.rdram, b.ctx, c);
         const float cos_b = game::cosine(b.rdram, b.ctx, c);
         float j[6];
         for (float& v : j) {
-            v = random_below(b, rays.jitter);
+            v = game::random_float_below(b.rdram, b.ctx, rays.jitter);
         }
         tip = {x + sin_a * cos_b * length, y + sin_b * length, z + cos_a * cos_b * length};
         triangle(b, {x + j[0], y + j[1], z + j[2]}, {x - j[3], y - j[4], z - j[5]}, tip, rays.base_colour, rays.base_colour,
@@ -264,7 +263,7 @@ void rising(const Boss& b) {
         }
     }
     const gb::Point tip = draw_rays(b, kGreenRays, o ? o->orb_size() : 0.0f);
-    const float red = random_below(b, 30), green = random_below(b, 50) + 200.0f, blue = random_below(b, 30);
+    const float red = game::random_float_below(b.rdram, b.ctx, 30), green = game::random_float_below(b.rdram, b.ctx, 50) + 200.0f, blue = game::random_float_below(b.rdram, b.ctx, 30);
     place_lights(b, tip, red, green, blue);
     b.set_player_suspended(true);
     gb::hold_camera(b.rdram, true);
@@ -304,7 +303,7 @@ bool burst(const Boss& b) {
     }
     const auto orb = game::objects::slot_object(b.rdram, b.w.orb(), kName);
     const gb::Point tip = draw_rays(b, kYellowRays, orb ? orb_words(*orb).orb_size() : 0.0f);
-    const float red = random_below(b, 50) + 200.0f, green = random_below(b, 50) + 200.0f, blue = random_below(b, 30);
+    const float red = game::random_float_below(b.rdram, b.ctx, 50) + 200.0f, green = game::random_float_below(b.rdram, b.ctx, 50) + 200.0f, blue = game::random_float_below(b.rdram, b.ctx, 30);
     place_lights(b, tip, red, green, blue);
     gb::hold_camera(b.rdram, true);
     b.set_player_suspended(true);

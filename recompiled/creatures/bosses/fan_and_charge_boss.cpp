@@ -455,15 +455,15 @@ void smoulder_wait(const Boss& b) {
 
 // One random explosion around the boss, lit by light 2.
 void explode(const Boss& b) {
-    const float a = recomp::u32_to_f32(gb::random_16_bits(b.rdram, b.ctx) % 200) - 100.0f;
-    const float h = recomp::u32_to_f32(gb::random_16_bits(b.rdram, b.ctx) % 120);
-    const float c = recomp::u32_to_f32(gb::random_16_bits(b.rdram, b.ctx) % 200) - 100.0f;
+    const float a = game::random_float_below(b.rdram, b.ctx, 200) - 100.0f;
+    const float h = game::random_float_below(b.rdram, b.ctx, 120);
+    const float c = game::random_float_below(b.rdram, b.ctx, 200) - 100.0f;
     const gb::Point at{b.self.pos(0) + a, b.self.pos(1) + h, b.self.pos(2) + c};
-    if (gb::random_16_bits(b.rdram, b.ctx) % 100 < 91) {
+    if (game::random_below(b.rdram, b.ctx, 100) < 91) {
         gb::spawn(b.rdram, b.ctx, game::kinds::kEffects, game::types::kExplosion, at);
         game::play_sound(b.rdram, b.ctx, 12, gb::kEffectChannel);
     }
-    const std::uint32_t red = gb::random_16_bits(b.rdram, b.ctx), green = gb::random_16_bits(b.rdram, b.ctx), blue = gb::random_16_bits(b.rdram, b.ctx);
+    const std::uint32_t red = game::random_number(b.rdram, b.ctx), green = game::random_number(b.rdram, b.ctx), blue = game::random_number(b.rdram, b.ctx);
     gb::light_explosion(b.rdram, at, game::kFanBossExplosionLightLoss.load(b.rdram), red, green, blue);
 }
 

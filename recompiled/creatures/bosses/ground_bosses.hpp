@@ -49,7 +49,6 @@ using boss_steps::times;
 using boss_steps::wrap_degrees;
 // These bosses keep the low 16 bits of a random number, and install only on a slot of the 256.
 using boss_steps::install_checked;
-using boss_steps::random_16_bits;
 
 inline constexpr std::uint32_t kSpawnChannel = 2;  // the bosses' own sound channel
 inline constexpr std::uint32_t kEffectChannel = 3;

@@ -158,7 +158,7 @@ void hit(const Boss& b, std::int32_t shot_slot, const GameObject& shot) {
 
 // Knocks a shot back as a new shot of the type, thrown off to one side of where it came from.
 void knock_back(const Boss& b, std::int32_t shot_slot, const GameObject& shot, std::uint32_t type) {
-    const std::uint32_t r = gb::random_16_bits(b.rdram, b.ctx);
+    const std::uint32_t r = game::random_number(b.rdram, b.ctx);
     const float yaw = recomp::u32_to_f32(r % 60) + 150.0f + shot.rotation(1);
     const std::int32_t s = gb::spawn(b.rdram, b.ctx, game::kinds::kProjectiles, type, gb::position(shot), yaw);
     game::free_object(b.rdram, b.ctx, shot_slot);
@@ -607,7 +607,7 @@ void smoulder_wait(const Boss& b) {
 
 // On about 91 frames in 100: the toggle, one explosion around the boss and the light there.
 void smoulder_step(const Boss& b) {
-    if (gb::random_16_bits(b.rdram, b.ctx) % 100 >= 91) {
+    if (game::random_below(b.rdram, b.ctx, 100) >= 91) {
         return;
     }
     if (b.w.toggle_countdown() != 0) {
@@ -618,12 +618,12 @@ void smoulder_step(const Boss& b) {
             game::play_sound(b.rdram, b.ctx, 12, gb::kEffectChannel);
         }
     }
-    const float a = recomp::u32_to_f32(gb::random_16_bits(b.rdram, b.ctx) % 160) - 80.0f;
-    const float h = recomp::u32_to_f32(gb::random_16_bits(b.rdram, b.ctx) % 80);
-    const float c = recomp::u32_to_f32(gb::random_16_bits(b.rdram, b.ctx) % 160) - 80.0f;
+    const float a = game::random_float_below(b.rdram, b.ctx, 160) - 80.0f;
+    const float h = game::random_float_below(b.rdram, b.ctx, 80);
+    const float c = game::random_float_below(b.rdram, b.ctx, 160) - 80.0f;
     const gb::Point at{b.self.pos(0) + a, b.self.pos(1) + h, b.self.pos(2) + c};
     gb::spawn(b.rdram, b.ctx, game::kinds::kEffects, game::types::kExplosion, at);
-    const std::uint32_t red = gb::random_16_bits(b.rdram, b.ctx), green = gb::random_16_bits(b.rdram, b.ctx), blue = gb::random_16_bits(b.rdram, b.ctx);
+    const std::uint32_t red = game::random_number(b.rdram, b.ctx), green = game::random_number(b.rdram, b.ctx), blue = game::random_number(b.rdram, b.ctx);
     gb::light_explosion(b.rdram, at, game::kJawBossSmoulderLightLoss.load(b.rdram), red, green, blue);
 }
 

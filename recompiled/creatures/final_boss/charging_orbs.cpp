@@ -176,7 +176,7 @@ void set_up_fragment(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slo
     w.set_fragment_scale(game::times(o.scale(0), game::kOrbFragmentFirstScale.load(rdram)));
     w.set_growth(growth_step(rdram, 0));
     game::set_scale(rdram, ctx, slot, w.fragment_scale());
-    o.set_rotation(1, bs::remainder(game::random_number(rdram, ctx), 360));
+    o.set_rotation(1, game::random_float_below(rdram, ctx, 360));
     const std::uint32_t r1 = game::random_number(rdram, ctx), r2 = game::random_number(rdram, ctx);
     game::set_velocity(rdram, ctx, slot, recomp::u32_to_f32(r1 & 1) + 2.0f, bs::remainder(r2, 12) + 4.0f);
     o.set_colour(3, kFragmentAlpha);

@@ -69,8 +69,8 @@ struct Ring {
         if ((w.countdown() & 7) != 0) {
             return;
         }
-        const float theta = bs::remainder(game::random_number(rdram, ctx), 360);
-        const float d = bs::remainder(game::random_number(rdram, ctx), 100);
+        const float theta = game::random_float_below(rdram, ctx, 360);
+        const float d = game::random_float_below(rdram, ctx, 100);
         const float r = game::radians(rdram, theta, game::kRingSparkRadians);
         const float dx = game::sine(rdram, ctx, r) * w.ring_size() * d * 0.5f * o.scale(0);
         const float dz = game::cosine(rdram, ctx, r) * w.ring_size() * d * 0.5f * o.scale(2);
@@ -82,7 +82,7 @@ struct Ring {
         if (!s) {
             return;
         }
-        fp::part_frame(rdram, ctx, s->slot, kSparkFirstFrame + game::random_number(rdram, ctx) % 3);
+        fp::part_frame(rdram, ctx, s->slot, kSparkFirstFrame + game::random_below(rdram, ctx, 3));
         game::play_sound(rdram, ctx, 27, 3);
         recomp::call(rdram, ctx, func_80059F18, s->slot);
         game::set_behaviour(rdram, ctx, s->slot, game::address_of::func_80059D3C);

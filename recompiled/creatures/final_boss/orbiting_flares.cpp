@@ -141,7 +141,7 @@ void slow_spark(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, co
             game::free_object(rdram, ctx, slot);
             return;
         }
-        o.set_rotation(1, o.rotation(1) + (bs::remainder(game::random_number(rdram, ctx), 30) - 15.0f));
+        o.set_rotation(1, o.rotation(1) + (game::random_float_below(rdram, ctx, 30) - 15.0f));
         o.set_colour(3, 254);
         const std::uint32_t r2 = game::random_number(rdram, ctx);
         game::set_heading_velocity(rdram, ctx, slot,

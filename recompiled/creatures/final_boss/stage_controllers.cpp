@@ -87,7 +87,7 @@ void run_timer(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t timer) {
     const std::uint32_t mode = t.mode(timer);
     if (mode == 0) {
         game::play_sound(rdram, ctx, kTimerSound, kTimerChannels[timer]);
-        t.set_mode(timer, (game::random_number(rdram, ctx) & 0xFFFF) & kModeMask);
+        t.set_mode(timer, game::random_number(rdram, ctx) & kModeMask);
         t.set_count(timer, 0);
     } else if (t.count(timer) < pause(timer, mode)) {
         t.set_count(timer, t.count(timer) + 1);

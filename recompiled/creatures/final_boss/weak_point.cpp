@@ -117,7 +117,7 @@ struct Point {
     void random_light() const {
         float offset[3];
         for (float& d : offset) {
-            d = bs::remainder(game::random_number(rdram, ctx), 400) - 200.0f;
+            d = game::random_float_below(rdram, ctx, 400) - 200.0f;
         }
         const std::uint32_t r4 = game::random_number(rdram, ctx), r5 = game::random_number(rdram, ctx), r6 = game::random_number(rdram, ctx),
                             r7 = game::random_number(rdram, ctx);
