@@ -36,9 +36,7 @@ struct Band {
 constexpr Band kBands[] = {{200.0f, 2.0f}, {300.0f, 4.5f}, {400.0f, 6.5f}, {500.0f, 8.0f}};
 constexpr float kSwitchDistance = 100.0f;
 
-struct Point {
-    float x, y, z;
-};
+using game::Point;
 
 // The waypoint the selector names: A for 0, B otherwise.
 Point waypoint(const ShuttleWords& w) {

@@ -98,14 +98,14 @@ void set_up(const Scene& s) {
                              {25.0f, 31.0f, -380.0f}, {50.0f, 31.0f, -390.0f},  {-30.0f, 31.0f, small_z}};
     for (std::uint32_t k = 0; k < 6; k++) {
         const Point rotation{0.0f, k < kSmallActor ? 180.0f : 0.0f, 0.0f};
-        s.self.set_slots(k, scenes::spawn(rdram, ctx, game::kinds::kActors, k, places[k], rotation));
+        s.self.set_slots(k, game::spawn_slot(rdram, ctx, game::kinds::kActors, k, {places[k], rotation}));
     }
     // Each pass gives full hit points to the object of the pass before it: the first to the
     // current character, so the small actor keeps the hit points it was spawned with.
     std::int32_t hit_points_of = character_slot(rdram, current_character(rdram));
     for (std::uint32_t k = 0; k < 6; k++) {
         const std::int32_t slot = s.self.slots(k);
-        scenes::install(rdram, ctx, slot, kActorBehaviour);
+        game::install(rdram, ctx, slot, kActorBehaviour);
         if (const auto previous = scenes::object_of(rdram, hit_points_of, "func_80071A10")) {
             give_hit_points(rdram, *previous);
         }
@@ -120,16 +120,14 @@ void set_up(const Scene& s) {
         }
     }
 
-    s.self.set_slots(kActor6, scenes::spawn(rdram, ctx, game::kinds::kActors, game::types::kLeadSceneActor,
-                                            {30.0f, 31.0f, game::kSequenceActor6Z.load(rdram)}, {}));
+    s.self.set_slots(kActor6, game::spawn_slot(rdram, ctx, game::kinds::kActors, game::types::kLeadSceneActor, {30.0f, 31.0f, game::kSequenceActor6Z.load(rdram)}));
     if (const auto a = s.slot_object(kActor6)) {
-        scenes::install(rdram, ctx, s.self.slots(kActor6), kActorBehaviour);
+        game::install(rdram, ctx, s.self.slots(kActor6), kActorBehaviour);
         give_hit_points(rdram, *a);
         dress(s, *a);
         game::set_animation(rdram, ctx, static_cast<std::uint32_t>(s.self.slots(kActor6)), 0u);
     }
-    s.self.set_slots(kHelper, scenes::spawn(rdram, ctx, game::kinds::kActors, game::types::kGuide,
-                                            {-30.0f, 90.0f, game::kSequenceHelperZ.load(rdram)}, {}));
+    s.self.set_slots(kHelper, game::spawn_slot(rdram, ctx, game::kinds::kActors, game::types::kGuide, {-30.0f, 90.0f, game::kSequenceHelperZ.load(rdram)}));
     if (const auto h = s.slot_object(kHelper)) {
         const game::SequenceHelper helper(rdram, h->address());
         helper.set_followed(s.self.slots(kSmallActor));

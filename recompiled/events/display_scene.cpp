@@ -55,7 +55,7 @@ void light_scene(std::uint8_t* rdram, RegisterContext* ctx) {
 
 // The model of index m, dressed with its type word, textures, animation bank and keyframe.
 void show_model(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t m) {
-    const std::int32_t slot = scenes::spawn(rdram, ctx, game::kinds::kCharacters, m, {32.0f, -35.0f, 380.0f}, {}, false);
+    const std::int32_t slot = game::spawn_slot(rdram, ctx, game::kinds::kCharacters, m, {32.0f, -35.0f, 380.0f}, game::ShadowChild::kWithout);
     const auto model = scenes::object_of(rdram, slot, "func_8006FD00");
     if (!model) {
         return;
@@ -79,8 +79,8 @@ void show_ring(std::uint8_t* rdram, RegisterContext* ctx) {
         const auto type = static_cast<std::uint32_t>(recomp::trunc_to_s32(r.type()));
         const float x = game::times(r.x_factor(), scale);
         const float y = recomp::f64_to_f32(50.0 + recomp::f32_to_f64(r.y_factor()) * scale);
-        const std::int32_t slot = scenes::spawn(rdram, ctx, game::kinds::kStageObjects, type, {x, y, 0.0f}, {}, true);
-        scenes::install(rdram, ctx, slot, game::address_of::func_80030ADC);
+        const std::int32_t slot = game::spawn_slot(rdram, ctx, game::kinds::kStageObjects, type, {x, y, 0.0f});
+        game::install(rdram, ctx, slot, game::address_of::func_80030ADC);
     }
 }
 

@@ -39,13 +39,13 @@ bool run_step(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t table, st
 // The scene character that ends the scene with a request for play (500) when the player skips.
 void spawn_scene_character(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t slot_word, std::int32_t own_slot,
                            const char* function) {
-    const std::int32_t slot = scenes::spawn(rdram, ctx, game::kinds::kSceneActors, game::types::kSceneHelper, {}, {}, true);
+    const std::int32_t slot = game::spawn_slot(rdram, ctx, game::kinds::kSceneActors, game::types::kSceneHelper, {});
     recomp::store_s32(rdram, slot_word, slot);
     const auto character = scenes::object_of(rdram, slot, function);
     if (!character) {
         return;
     }
-    scenes::install(rdram, ctx, slot, game::address_of::func_80028024);
+    game::install(rdram, ctx, slot, game::address_of::func_80028024);
     const game::SkipObject skip(rdram, character->address());
     skip.set_action(12);
     skip.set_next_mode(500);
@@ -170,7 +170,7 @@ SceneSetup third_scene(std::uint8_t* rdram) {
 
 // The second scene's extra object: a dark model scaled by the scene's constant.
 void spawn_extra(std::uint8_t* rdram, RegisterContext* ctx, const char* function) {
-    const std::int32_t slot = scenes::spawn(rdram, ctx, game::kinds::kEffects, game::types::kSpark, {187.0f, 40.0f, -187.0f}, {}, false);
+    const std::int32_t slot = game::spawn_slot(rdram, ctx, game::kinds::kEffects, game::types::kSpark, {187.0f, 40.0f, -187.0f}, game::ShadowChild::kWithout);
     scene(rdram).set_extra(static_cast<std::int16_t>(slot));
     const auto extra = scenes::object_of(rdram, slot, function);
     if (!extra) {
@@ -191,7 +191,7 @@ void set_up_scene(std::uint8_t* rdram, RegisterContext* ctx, const SceneSetup& s
     game::kLightAboveHeading.store(rdram, 0.0f);
     for (std::uint32_t i = 0; i < kSceneCount; i++) {
         const Actor& a = s.actors[i];
-        const std::int32_t slot = scenes::spawn(rdram, ctx, game::kinds::kActors, a.type, a.at, {0.0f, a.rotation_y, 0.0f}, false);
+        const std::int32_t slot = game::spawn_slot(rdram, ctx, game::kinds::kActors, a.type, {a.at, a.rotation_y}, game::ShadowChild::kWithout);
         scene(rdram).set_actors(i, static_cast<std::int16_t>(slot));
     }
     if (!s.second_scene) {
@@ -206,7 +206,7 @@ void set_up_scene(std::uint8_t* rdram, RegisterContext* ctx, const SceneSetup& s
             continue;
         }
         actor->set_texture_override(type_word(rdram, *type));
-        scenes::install(rdram, ctx, slot, kActorBehaviour);
+        game::install(rdram, ctx, slot, kActorBehaviour);
         actor->set_anim_mode(kWalkingAnimation);
         actor->set_anim_bank(params(rdram, *type).anim_bank());
         game::set_animation(rdram, ctx, static_cast<std::uint32_t>(slot), 0u);
@@ -323,13 +323,13 @@ void set_up_first_scene(std::uint8_t* rdram, RegisterContext* ctx, const game::F
     place.set_rotation_x(0, 0.0f);
     place.set_rotation_y(0, 0.0f);
     place.set_rotation_z(0, 0.0f);
-    const std::int32_t first = scenes::spawn(rdram, ctx, game::kinds::kActors, game::types::kLeadSceneActor, {place.x(0), place.y(0), place.z(0)}, {});
+    const std::int32_t first = game::spawn_slot(rdram, ctx, game::kinds::kActors, game::types::kLeadSceneActor, {place.x(0), place.y(0), place.z(0)});
     scene(rdram).set_actors(0, static_cast<std::int16_t>(first));
     const std::int32_t second =
-        scenes::spawn(rdram, ctx, game::kinds::kActors, game::types::kSmallSceneActor, {place.x(1), place.y(1), place.z(1)}, {0.0f, 180.0f, 0.0f});
+        game::spawn_slot(rdram, ctx, game::kinds::kActors, game::types::kSmallSceneActor, {{place.x(1), place.y(1), place.z(1)}, 180.0f});
     scene(rdram).set_actors(1, static_cast<std::int16_t>(second));
-    scenes::install(rdram, ctx, first, 0);
-    scenes::install(rdram, ctx, second, 0);
+    game::install(rdram, ctx, first, 0);
+    game::install(rdram, ctx, second, 0);
     if (const auto a = scenes::object_of(rdram, first, "func_8006E400")) {
         a->set_anim_mode(kWalkingAnimation);
         a->set_anim_bank(55);
@@ -415,7 +415,7 @@ void func_8006E400(std::uint8_t* rdram, RegisterContext* ctx) {
     const auto state = scenes::game_state(rdram);
     if ((scenes::play(rdram).saved_values(0) & kCommandListFlag) != 0 || state.requested_mode() == kCommandListMode) {
         state.set_requested_mode(kCommandListMode);
-        scenes::install(rdram, ctx, own_slot, game::address_of::func_80071A10);
+        game::install(rdram, ctx, own_slot, game::address_of::func_80071A10);
         return;
     }
     const game::FirstSceneController self(rdram, object->address());
@@ -424,9 +424,9 @@ void func_8006E400(std::uint8_t* rdram, RegisterContext* ctx) {
             self.set_state(state.current_mode() == kFirstSceneMode ? kSetUp : kTriggerSpawn);
             break;
         case kTriggerSpawn: {
-            const std::int32_t slot = scenes::spawn(rdram, ctx, game::kinds::kStageObjects, game::types::kTumbler, {150.0f, 60.0f, -410.0f}, {});
+            const std::int32_t slot = game::spawn_slot(rdram, ctx, game::kinds::kStageObjects, game::types::kTumbler, {150.0f, 60.0f, -410.0f});
             self.set_trigger(slot);
-            scenes::install(rdram, ctx, slot, game::address_of::func_80030ADC);
+            game::install(rdram, ctx, slot, game::address_of::func_80030ADC);
             self.set_state(kTriggerWait);
             break;
         }

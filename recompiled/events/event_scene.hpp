@@ -21,7 +21,7 @@
 // manager's frame pass.
 namespace game::events {
 
-using scenes::Point;
+using game::Point;
 
 inline EventSceneState scene(std::uint8_t* rdram) { return EventSceneState(rdram, kEventScene); }
 

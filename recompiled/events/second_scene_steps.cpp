@@ -185,10 +185,10 @@ void func_8006DB3C(std::uint8_t* rdram, RegisterContext* ctx) {
     std::uint32_t result = kRunning;
     if (s.step() == kPhaseStart) {
         const std::int32_t slot =
-            scenes::spawn(rdram, ctx, game::kinds::kActors, game::types::kSmallSceneActor, {187.0f, 40.0f, -187.0f}, {}, false);
+            game::spawn_slot(rdram, ctx, game::kinds::kActors, game::types::kSmallSceneActor, {187.0f, 40.0f, -187.0f}, game::ShadowChild::kWithout);
         s.set_step_objects(kSmallActor, static_cast<std::int16_t>(slot));
         if (const auto a = scenes::object_of(rdram, slot, __func__)) {
-            scenes::install(rdram, ctx, slot, game::address_of::func_8002D6BC);
+            game::install(rdram, ctx, slot, game::address_of::func_8002D6BC);
             a->set_anim_mode(2);
             a->set_texture_override(type_word(rdram, game::types::kSmallSceneActor));
             a->set_anim_bank(params(rdram, game::types::kSmallSceneActor).anim_bank());
@@ -256,16 +256,16 @@ void func_8006DFA0(std::uint8_t* rdram, RegisterContext* ctx) {
     } else if (s.step() == kPhase10) {
         game::play_music(rdram, ctx, 11u, 0u);
         place_camera(rdram, {219.0f, 159.0f, 350.0f}, {92.0f, 79.0f, 149.0f});
-        s.set_effects(kCarriedEffect, static_cast<std::int16_t>(scenes::spawn(rdram, ctx, game::kinds::kEffects, game::types::kZone, {}, {}, false)));
-        const std::int32_t carrier = scenes::spawn(rdram, ctx, game::kinds::kActors, game::types::kSceneCarrier, {0.0f, 100.0f, 40.0f}, {}, false);
+        s.set_effects(kCarriedEffect, static_cast<std::int16_t>(game::spawn_slot(rdram, ctx, game::kinds::kEffects, game::types::kZone, {}, game::ShadowChild::kWithout)));
+        const std::int32_t carrier = game::spawn_slot(rdram, ctx, game::kinds::kActors, game::types::kSceneCarrier, {0.0f, 100.0f, 40.0f}, game::ShadowChild::kWithout);
         s.set_effects(kCarrier, static_cast<std::int16_t>(carrier));
-        scenes::install(rdram, ctx, carrier, game::address_of::func_80028C00);
+        game::install(rdram, ctx, carrier, game::address_of::func_80028C00);
         std::int32_t follower = game::GameObject::kNoObject;
         if (const auto c = scenes::object_of(rdram, carrier, __func__)) {
-            follower = scenes::spawn(rdram, ctx, game::kinds::kEffects, game::types::kFollowingEffect, position(*c), {}, true);
+            follower = game::spawn_slot(rdram, ctx, game::kinds::kEffects, game::types::kFollowingEffect, position(*c));
             if (const auto f = scenes::object_of(rdram, follower, __func__)) {
                 f->set_vars(0, static_cast<std::uint32_t>(carrier));
-                scenes::install(rdram, ctx, follower, game::address_of::func_80028CF8);
+                game::install(rdram, ctx, follower, game::address_of::func_80028CF8);
             }
         }
         s.set_effects(kFollower, static_cast<std::int16_t>(follower));

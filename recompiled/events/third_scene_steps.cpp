@@ -67,16 +67,16 @@ void func_80070920(std::uint8_t* rdram, RegisterContext* ctx) {
     switch (s.step()) {
         case kPhaseStart: {
             const Point at{1150.0f, 95.0f, 290.0f};
-            const std::int32_t guide = scenes::spawn(rdram, ctx, game::kinds::kEffects, game::types::kGuide, at, {}, true);
+            const std::int32_t guide = game::spawn_slot(rdram, ctx, game::kinds::kEffects, game::types::kGuide, at);
             s.set_step_objects(kGuide, static_cast<std::int16_t>(guide));
-            const std::int32_t walker = scenes::spawn(rdram, ctx, game::kinds::kEffects, game::types::kSceneHelper, at, {}, true);
+            const std::int32_t walker = game::spawn_slot(rdram, ctx, game::kinds::kEffects, game::types::kSceneHelper, at);
             s.set_step_objects(kWalker, static_cast<std::int16_t>(walker));
             if (game::objects::is_slot(walker)) {
                 game::CharacterRecord::element(rdram, game::kCharacterRecords,
                                                current_character(rdram) % game::kCharacterRecords.count())
                     .set_object_slot(static_cast<std::int16_t>(walker));
             }
-            scenes::install(rdram, ctx, guide, game::address_of::func_8002F820);
+            game::install(rdram, ctx, guide, game::address_of::func_8002F820);
             const float x = game::kThirdSceneLookX.load(rdram);
             place_camera(rdram, {x, 146.0f, -96.0f}, {x, 146.0f, 104.0f});
             s.set_frames(120);
@@ -192,10 +192,10 @@ void func_80071030(std::uint8_t* rdram, RegisterContext* ctx) {
     if (s.step() == kPhaseStart) {
         std::int32_t follower = GameObject::kNoObject;
         if (const auto guide = step_object(rdram, kGuide, __func__)) {
-            follower = scenes::spawn(rdram, ctx, game::kinds::kEffects, game::types::kFollowingEffect, position(*guide), {}, true);
+            follower = game::spawn_slot(rdram, ctx, game::kinds::kEffects, game::types::kFollowingEffect, position(*guide));
             if (const auto f = scenes::object_of(rdram, follower, __func__)) {
                 f->set_vars(0, static_cast<std::uint32_t>(s.step_objects(kGuide)));
-                scenes::install(rdram, ctx, follower, game::address_of::func_80028CF8);
+                game::install(rdram, ctx, follower, game::address_of::func_80028CF8);
             }
         }
         s.set_step_objects(kFollower, static_cast<std::int16_t>(follower));
@@ -312,7 +312,7 @@ void func_80071580(std::uint8_t* rdram, RegisterContext* ctx) {
     std::uint32_t result = kRunning;
     if (s.step() == kPhaseStart) {
         s.set_extra(static_cast<std::int16_t>(
-            scenes::spawn(rdram, ctx, game::kinds::kStageObjects, game::types::kStage13Item, {500.0f, 272.0f, -488.0f}, {}, true)));
+            game::spawn_slot(rdram, ctx, game::kinds::kStageObjects, game::types::kStage13Item, {500.0f, 272.0f, -488.0f})));
         s.set_step(kPhase10);
     } else if (s.step() == kPhase10) {
         raise_camera(rdram, 0.5f);

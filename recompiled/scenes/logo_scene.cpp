@@ -16,6 +16,7 @@ namespace {
 namespace logo_scene {
 
 using namespace game::scenes;
+using game::Point;
 using game::GameObject;
 
 constexpr std::int16_t kNextMode = 110, kViewerExitMode = 500;
@@ -60,7 +61,7 @@ void spawn_surrounding(std::uint8_t* rdram, RegisterContext* ctx, float fourth_x
         if (i == 3) {
             at.x = fourth_x;
         }
-        const std::int32_t slot = spawn(rdram, ctx, game::kinds::kStageObjects, kSurroundingModels[i].type, at);
+        const std::int32_t slot = game::spawn_slot(rdram, ctx, game::kinds::kStageObjects, kSurroundingModels[i].type, at);
         v.set_models(1 + i, static_cast<std::int16_t>(slot));
         if (const auto o = object_of(rdram, slot, "func_800315E4")) {
             set_uniform_scale(*o, kSurroundingModels[i].scale);
@@ -96,7 +97,7 @@ void viewer_set_up(std::uint8_t* rdram, RegisterContext* ctx) {
     cam.set_eye(2, game::plus(cam.target(2), 200.0));
     set_clear_colour(rdram, kDark);
     set_scene_fog(rdram);
-    v.set_extras(1, static_cast<std::int16_t>(spawn(rdram, ctx, game::kinds::kEffects, game::types::kSceneMain, {})));
+    v.set_extras(1, static_cast<std::int16_t>(game::spawn_slot(rdram, ctx, game::kinds::kEffects, game::types::kSceneMain, {})));
     copy_rotation_to_main(rdram);
     spawn_surrounding(rdram, ctx, kSetUpFourthX);
 }
@@ -121,24 +122,24 @@ void change_model_set(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t se
         case 1:
         case 2: {
             const auto type = recomp::low_half(recomp::load_u32(rdram, game::kViewerModelTypes + 4 * static_cast<std::uint32_t>(set)));
-            main = spawn(rdram, ctx, game::kinds::kEffects, type, {});
+            main = game::spawn_slot(rdram, ctx, game::kinds::kEffects, type, {});
             break;
         }
-        case 3: main = spawn(rdram, ctx, game::kinds::kLargeFigures, game::types::kPlacedFigure, {}); break;
-        case 4: main = spawn(rdram, ctx, game::kinds::kStageObjects, game::types::kDrifter, {}); break;
-        case 5: main = spawn(rdram, ctx, game::kinds::kStageObjects, game::types::kFlyer, {}); break;
-        case 6: main = spawn(rdram, ctx, game::kinds::kStageObjects, game::types::kTumbler, {}); break;
-        default: main = spawn(rdram, ctx, game::kinds::kEffects, game::types::kHoleRing, {}, {90.0f, 0.0f, 0.0f}, false); break;
+        case 3: main = game::spawn_slot(rdram, ctx, game::kinds::kLargeFigures, game::types::kPlacedFigure, {}); break;
+        case 4: main = game::spawn_slot(rdram, ctx, game::kinds::kStageObjects, game::types::kDrifter, {}); break;
+        case 5: main = game::spawn_slot(rdram, ctx, game::kinds::kStageObjects, game::types::kFlyer, {}); break;
+        case 6: main = game::spawn_slot(rdram, ctx, game::kinds::kStageObjects, game::types::kTumbler, {}); break;
+        default: main = game::spawn_slot(rdram, ctx, game::kinds::kEffects, game::types::kHoleRing, {{}, {90.0f, 0.0f, 0.0f}}, game::ShadowChild::kWithout); break;
     }
     v.set_extras(1, static_cast<std::int16_t>(main));
     if (set == 0) {
         spawn_surrounding(rdram, ctx, kSurroundingModels[3].at.x);
     } else if (set == 1) {
         for (std::uint32_t i = 0; i < 4; i++) {
-            v.set_models(1 + i, static_cast<std::int16_t>(spawn(rdram, ctx, game::kinds::kEffects, kSetOneModels[i].type, kSetOneModels[i].at)));
+            v.set_models(1 + i, static_cast<std::int16_t>(game::spawn_slot(rdram, ctx, game::kinds::kEffects, kSetOneModels[i].type, kSetOneModels[i].at)));
         }
     } else if (set >= 3) {
-        install(rdram, ctx, main, 0);
+        game::install(rdram, ctx, main, 0);
         if (set == 7) {
             if (object_of(rdram, main, "func_800315E4")) {
                 recomp::call<std::uint32_t>(rdram, ctx, func_80024198, main, 255u, 255u, 255u, 255u);

@@ -67,13 +67,13 @@ void set_up(std::uint8_t* rdram, RegisterContext* ctx) {
 
 void spawn_and_start(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t own_slot) {
     const auto v = vars(rdram);
-    const std::int32_t main = spawn(rdram, ctx, game::kinds::kEffects, game::types::kSceneMain, {});
+    const std::int32_t main = game::spawn_slot(rdram, ctx, game::kinds::kEffects, game::types::kSceneMain, {});
     v.set_models(0, static_cast<std::int16_t>(main));
     if (const auto o = object_of(rdram, main, "func_80032688")) {
         for (std::uint32_t i = 0; i < 3; i++) o->set_rotation(i, v.rotation(i));
     }
     for (std::uint32_t i = 0; i < 7; i++) {
-        const std::int32_t slot = spawn(rdram, ctx, game::kinds::kStageObjects, kSurroundingModels[i].type, kSurroundingModels[i].at);
+        const std::int32_t slot = game::spawn_slot(rdram, ctx, game::kinds::kStageObjects, kSurroundingModels[i].type, kSurroundingModels[i].at);
         v.set_models(1 + i, static_cast<std::int16_t>(slot));
         if (const auto o = object_of(rdram, slot, "func_80032688")) {
             for (std::uint32_t k = 0; k < 3; k++) o->set_scale(k, kSurroundingModels[i].scale);
@@ -102,9 +102,9 @@ void running(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& self) 
         return;
     }
     if (left == kDrifterMark) {
-        const std::int32_t slot = spawn(rdram, ctx, game::kinds::kStageObjects, game::types::kDrifter, {0.0f, 38.0f, 0.0f});
+        const std::int32_t slot = game::spawn_slot(rdram, ctx, game::kinds::kStageObjects, game::types::kDrifter, {0.0f, 38.0f, 0.0f});
         v.set_extras(0, static_cast<std::int16_t>(slot));
-        install(rdram, ctx, slot, 0);
+        game::install(rdram, ctx, slot, 0);
         game::play_sound(rdram, ctx, kDrifterSound, kDrifterChannel);
         v.set_ramp_b_step(game::kMode110SecondSoundRise.load(rdram));
         v.set_ramp_b_level(0.0f);

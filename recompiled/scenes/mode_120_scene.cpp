@@ -80,7 +80,7 @@ void set_up(std::uint8_t* rdram, RegisterContext* ctx) {
 void spawn_and_start(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t own_slot, const GameObject& self) {
     for (std::uint32_t i = 0; i < 5; i++) {
         const Turner& t = kTurners[i];
-        vars(rdram).set_models(i, static_cast<std::int16_t>(spawn(rdram, ctx, game::kinds::kEffects, t.type, {0.0f, 0.0f, t.z}, {0.0f, t.heading, 0.0f})));
+        vars(rdram).set_models(i, static_cast<std::int16_t>(game::spawn_slot(rdram, ctx, game::kinds::kEffects, t.type, {{0.0f, 0.0f, t.z}, t.heading})));
     }
     spawn_skip_object(rdram, ctx, own_slot, {.flags = 0x120A, .channel_a = 5, .music_b = 0xFFFFFFFF, .channel_b = 2, .has_second = true});
     recomp::call<void>(rdram, ctx, func_80009014, 60u, kSoundChannel);
@@ -103,9 +103,9 @@ void pull_back(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& self
         self.set_state(250);
     }
     if (cam.eye(2) == 400.0f) {
-        const std::int32_t slot = spawn(rdram, ctx, game::kinds::kStageObjects, game::types::kFlyer, {0.0f, 100.0f, 50.0f});
+        const std::int32_t slot = game::spawn_slot(rdram, ctx, game::kinds::kStageObjects, game::types::kFlyer, {0.0f, 100.0f, 50.0f});
         v.set_models(kFlyerSlot, static_cast<std::int16_t>(slot));
-        install(rdram, ctx, slot, 0);
+        game::install(rdram, ctx, slot, 0);
         game::play_sound(rdram, ctx, kFlyerSound, kFlyerChannel);
         v.set_ramp_b_step(game::kMode120SoundRise.load(rdram));
         v.set_ramp_b_level(0.0f);

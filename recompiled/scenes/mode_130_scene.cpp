@@ -77,9 +77,9 @@ void glide(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& self) {
         self.set_state(250);
     } else if (eye_z < game::kMode130SecondMark.load(rdram)) {
         if (self.vars(kTumblerSpawnedWord) == 0) {
-            const std::int32_t slot = spawn(rdram, ctx, game::kinds::kStageObjects, game::types::kTumbler, {0.0f, 100.0f, 50.0f});
+            const std::int32_t slot = game::spawn_slot(rdram, ctx, game::kinds::kStageObjects, game::types::kTumbler, {0.0f, 100.0f, 50.0f});
             v.set_models(kTumblerSlot, static_cast<std::int16_t>(slot));
-            install(rdram, ctx, slot, 0);
+            game::install(rdram, ctx, slot, 0);
             game::play_sound(rdram, ctx, kTumblerSound, kTumblerChannel);
             v.set_ramp_b_step(game::kMode130SoundRise.load(rdram));
             v.set_ramp_b_level(0.0f);
@@ -115,7 +115,7 @@ void func_80033BD0(std::uint8_t* rdram, RegisterContext* ctx) {
                 }
                 break;
             case 110:
-                vars(rdram).set_models(0, static_cast<std::int16_t>(spawn(rdram, ctx, game::kinds::kEffects, game::types::kRocker, {})));
+                vars(rdram).set_models(0, static_cast<std::int16_t>(game::spawn_slot(rdram, ctx, game::kinds::kEffects, game::types::kRocker, {})));
                 spawn_skip_object(rdram, ctx, slot, {.flags = 0x120A, .channel_a = 5, .music_b = 0xFFFFFFFF, .channel_b = 2, .has_second = true});
                 game::play_sound(rdram, ctx, kRandomSound, kSoundChannel);
                 start_fade(rdram, game::ScreenFade::kTowardsClear, 180);

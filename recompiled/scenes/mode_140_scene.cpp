@@ -15,6 +15,7 @@ namespace {
 namespace mode_140_scene {
 
 using namespace game::scenes;
+using game::Point;
 using game::GameObject;
 
 constexpr std::uint32_t kLargeBlock = 0x3C0550, kLargeBlockLength = 0xCF60;
@@ -66,13 +67,13 @@ void set_uniform_scale(const GameObject& o, float scale) {
 }
 
 void spawn_figure(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t k, std::uint32_t type, Point at) {
-    const std::int32_t slot = spawn(rdram, ctx, game::kinds::kStageObjects, type, at);
+    const std::int32_t slot = game::spawn_slot(rdram, ctx, game::kinds::kStageObjects, type, at);
     vars(rdram).set_models(k, static_cast<std::int16_t>(slot));
-    install(rdram, ctx, slot, 0);
+    game::install(rdram, ctx, slot, 0);
 }
 
 void spawns(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t own_slot, const GameObject& self) {
-    const std::int32_t large = spawn(rdram, ctx, game::kinds::kEffects, game::types::kHoleRing, {}, {90.0f, 0.0f, 0.0f}, false);
+    const std::int32_t large = game::spawn_slot(rdram, ctx, game::kinds::kEffects, game::types::kHoleRing, {{}, {90.0f, 0.0f, 0.0f}}, game::ShadowChild::kWithout);
     vars(rdram).set_models(kLargeSlot, static_cast<std::int16_t>(large));
     if (const auto o = object_of(rdram, large, "func_8003435C")) {
         set_uniform_scale(*o, 1.0f);
@@ -267,9 +268,9 @@ void run_state(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, con
         case 666:
             set_lights(rdram, kDim);
             if (tick_down(self) < 0) {
-                const std::int32_t figure = spawn(rdram, ctx, game::kinds::kLargeFigures, game::types::kPlacedFigure, {});
+                const std::int32_t figure = game::spawn_slot(rdram, ctx, game::kinds::kLargeFigures, game::types::kPlacedFigure, {});
                 vars(rdram).set_models(kNewFigureSlot, static_cast<std::int16_t>(figure));
-                install(rdram, ctx, figure, 0);
+                game::install(rdram, ctx, figure, 0);
                 if (const auto o = object_of(rdram, figure, "func_8003435C")) {
                     o->set_anim_mode(2);
                     o->set_anim_bank(13);

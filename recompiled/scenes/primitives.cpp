@@ -56,19 +56,19 @@ void add(std::uint8_t* rdram, std::uint8_t kind, std::initializer_list<Vertex> v
     }
 }
 
-struct Point {
+struct Corner {
     float c[3];
 };
 
-void shaded_triangle(std::uint8_t* rdram, RegisterContext* ctx, const Point& a, const Point& m, const Point& b,
+void shaded_triangle(std::uint8_t* rdram, RegisterContext* ctx, const Corner& a, const Corner& m, const Corner& b,
                      const std::uint32_t colours[3]) {
     recomp::call<void>(rdram, ctx, func_800269EC, a.c[0], a.c[1], a.c[2], m.c[0], m.c[1], m.c[2], b.c[0], b.c[1], b.c[2],
                        colours[0], colours[1], colours[2]);
 }
 
 // The midpoint of two points, moved by three fresh draws of -4 to 3.
-Point jittered_midpoint(std::uint8_t* rdram, RegisterContext* ctx, const Point& a, const Point& b) {
-    Point m{};
+Corner jittered_midpoint(std::uint8_t* rdram, RegisterContext* ctx, const Corner& a, const Corner& b) {
+    Corner m{};
     for (std::uint32_t i = 0; i < 3; i++) {
         const float offset = recomp::f64_to_f32(recomp::s32_to_f64(static_cast<std::int32_t>(game::random_number(rdram, ctx) & 7)) - 4.0);
         m.c[i] = game::times(a.c[i] + b.c[i], 0.5) + offset;
@@ -132,20 +132,20 @@ void func_80027014(std::uint8_t* rdram, RegisterContext* ctx) {
     const auto [x1, y1, z1, x2, y2, z2, spread, ca, cb, cc] =
         recomp::args<float, float, float, float, float, float, std::int32_t, std::uint32_t, std::uint32_t, std::uint32_t>(rdram, ctx);
     recomp::Frame frame(ctx, 0x90);
-    Point p1{{x1, y1, z1}}, p2{{x2, y2, z2}};
+    Corner p1{{x1, y1, z1}}, p2{{x2, y2, z2}};
     const double k = game::kJaggedBandStep.load(rdram);
     const std::uint32_t colours[3] = {ca, cb, cc};
     const std::uint32_t range = static_cast<std::uint32_t>(spread) * 2;
     for (int pass = 0; pass < 5; pass++) {
         const std::int32_t r1 = static_cast<std::int32_t>(game::random_number(rdram, ctx) & 3) + 1;
         const std::int32_t r2 = static_cast<std::int32_t>(game::random_number(rdram, ctx) & 3) + 1;
-        Point pa{}, pb{};
+        Corner pa{}, pb{};
         for (std::uint32_t i = 0; i < 3; i++) {
             const float d = p2.c[i] - p1.c[i];
             pa.c[i] = game::plus_times(p1.c[i], d * recomp::s32_to_f32(r1), k);
             pb.c[i] = game::plus_times(p1.c[i], d * recomp::s32_to_f32(r1 + r2), k);
         }
-        for (Point* p : {&p1, &pa, &pb, &p2}) {
+        for (Corner* p : {&p1, &pa, &pb, &p2}) {
             for (std::uint32_t i = 0; i < 3; i++) {
                 const std::uint32_t jitter = game::console_remainder_u32(game::random_number(rdram, ctx), range);
                 p->c[i] = p->c[i] + recomp::u32_to_f32(jitter) - recomp::s32_to_f32(spread);

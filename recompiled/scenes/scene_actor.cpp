@@ -50,24 +50,12 @@ std::int32_t hold_counter(std::uint8_t* rdram, std::uint32_t character, std::uin
     return input ? input->hold(action) : 0;
 }
 
-std::int32_t spawn(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t kind, std::uint32_t type, Point at,
-                   Point rotation, bool shadow) {
-    return game::spawn_slot(rdram, ctx, kind, type, {at.x, at.y, at.z, rotation.x, rotation.y, rotation.z},
-                            shadow ? game::ShadowChild::kWith : game::ShadowChild::kWithout);
-}
-
 std::optional<GameObject> object_of(std::uint8_t* rdram, std::int32_t slot, const char* function) {
     return objects::slot_object(rdram, static_cast<std::int16_t>(slot), function);
 }
 
-void install(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, std::uint32_t behaviour) {
-    if (objects::is_slot(static_cast<std::int16_t>(slot))) {
-        game::set_behaviour(rdram, ctx, slot, behaviour);
-    }
-}
-
 void spawn_skip_object(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t own_slot, const SkipSetup& setup) {
-    const std::int32_t slot = spawn(rdram, ctx, game::kinds::kSceneActors, game::types::kSceneHelper, {});
+    const std::int32_t slot = game::spawn_slot(rdram, ctx, game::kinds::kSceneActors, game::types::kSceneHelper, {});
     const auto skip = object_of(rdram, slot, "scene actor: skip object");
     if (!skip) {
         return;  // no room for it: the scene plays without a skip

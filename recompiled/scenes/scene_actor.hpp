@@ -9,6 +9,7 @@
 #include "recompiled/scenes_records.hpp"
 #include "recompiled/shared_records.hpp"
 #include "shared/game_objects.hpp"
+#include "shared/routines.hpp"
 
 // What the scene functions of the attract sequence and the title share: their common states, the
 // screen fade, mode requests, spawns whose slots are checked before anything is written through
@@ -23,10 +24,6 @@ inline constexpr std::int32_t kSkipAction = 12;
 inline constexpr std::int16_t kTitleMode = 100;
 inline constexpr std::uint16_t kDark = 1, kWhite = 0xFFFF;  // clear and fade colours (RGBA 5551)
 inline constexpr float kLightAngle = 330.0f;
-
-struct Point {
-    float x = 0.0f, y = 0.0f, z = 0.0f;
-};
 
 // A model a scene places: its type, place and uniform scale.
 struct Model {
@@ -68,16 +65,9 @@ inline bool pressed(std::uint8_t* rdram, std::uint32_t character, std::uint32_t 
     return hold_counter(rdram, character, action) == 1;
 }
 
-// Spawns an object at a place (with its shadow unless told otherwise) and returns its slot, -1
-// when the kind had no room.
-std::int32_t spawn(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t kind, std::uint32_t type, Point at,
-                   Point rotation = {}, bool shadow = true);
 // The object of a slot the scene took from a spawn or from its variables; nothing for a failed
 // spawn's -1 or any value outside the 256 slots, and the scene then leaves that object's part out.
 std::optional<GameObject> object_of(std::uint8_t* rdram, std::int32_t slot, const char* function);
-
-// Installs a behaviour (0 for none) on a slot the scene holds; a failed spawn's slot is skipped.
-void install(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, std::uint32_t behaviour);
 
 // The skip object's parameters that differ between the scenes.
 struct SkipSetup {

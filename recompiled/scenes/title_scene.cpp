@@ -15,6 +15,7 @@ namespace {
 namespace title_scene {
 
 using namespace game::scenes;
+using game::Point;
 using game::GameObject;
 
 constexpr std::uint32_t kTimerEntries = 16;
@@ -71,7 +72,7 @@ std::int32_t countdown(const GameObject& self) {
 }
 
 void spawn_opening_model(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t k, std::uint32_t type, Point at) {
-    const std::int32_t slot = spawn(rdram, ctx, game::kinds::kEffects, type, at, {0.0f, 180.0f, 0.0f});
+    const std::int32_t slot = game::spawn_slot(rdram, ctx, game::kinds::kEffects, type, {at, 180.0f});
     vars(rdram).set_opening_models(k, static_cast<std::int16_t>(slot));
     if (const auto o = object_of(rdram, slot, "func_80035CE0")) {
         o->set_default_render_mode(kOpeningRenderMode);
@@ -80,7 +81,7 @@ void spawn_opening_model(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_
 }
 
 void spawn_title_figure(std::uint8_t* rdram, RegisterContext* ctx, Point at, Point rotation) {
-    const auto slot = static_cast<std::int16_t>(spawn(rdram, ctx, game::kinds::kEffects, game::types::kTitleFigure, at, rotation));
+    const auto slot = static_cast<std::int16_t>(game::spawn_slot(rdram, ctx, game::kinds::kEffects, game::types::kTitleFigure, {at, rotation}));
     vars(rdram).set_title_figure(slot);
     vars(rdram).set_figure_copy(slot);
 }
@@ -125,7 +126,7 @@ void press_handling(std::uint8_t* rdram, RegisterContext* ctx, const GameObject&
         if (fade(rdram).state() == game::ScreenFade::kFinishedCovered) {
             game::free_object(rdram, ctx, std::int32_t{v.title_figure()});
             spawn_title_figure(rdram, ctx, {0.0f, -35.0f, 0.0f}, {0.0f, 180.0f, 0.0f});
-            install(rdram, ctx, v.title_figure(), game::address_of::func_8003732C);
+            game::install(rdram, ctx, v.title_figure(), game::address_of::func_8003732C);
             v.set_press_phase(kFigureBack);
         }
     } else if (v.press_phase() == kFigureBack) {
@@ -159,7 +160,7 @@ void backdrop(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& self)
             const float x = game::plus(recomp::load_f32(rdram, self.vars_address(x_word)), 200.0);
             recomp::store_f32(rdram, self.vars_address(x_word), x);
             const auto slot = static_cast<std::int16_t>(
-                spawn(rdram, ctx, game::kinds::kEffects, game::types::kTitleTile, {x, -100.0f, recomp::load_f32(rdram, self.vars_address(z_word))}));
+                game::spawn_slot(rdram, ctx, game::kinds::kEffects, game::types::kTitleTile, {x, -100.0f, recomp::load_f32(rdram, self.vars_address(z_word))}));
             v.set_tiles(k, slot);
             v.set_tiles_again(k, slot);
             if (const auto tile = object_of(rdram, slot, "func_80035CE0")) {
@@ -179,21 +180,21 @@ void backdrop(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& self)
                                {kLarge + 3, {250.0f, 150.0f, farther_z}},
                                {kLarge, {-50.0f, 100.0f, farther_z}}};
     for (std::uint32_t i = 0; i < 5; i++) {
-        const std::int32_t slot = spawn(rdram, ctx, game::kinds::kStageObjects, figures[i].type, figures[i].at, {0.0f, 180.0f, 0.0f});
+        const std::int32_t slot = game::spawn_slot(rdram, ctx, game::kinds::kStageObjects, figures[i].type, {figures[i].at, 180.0f});
         v.set_large_figures(i, static_cast<std::int16_t>(slot));
         if (const auto o = object_of(rdram, slot, "func_80035CE0")) set_uniform_scale(*o, 3.5f);
     }
     for (std::uint32_t i = 0; i < 10; i++) {
-        const std::int32_t slot = spawn(rdram, ctx, game::kinds::kEffects, game::types::kFadingTitleStreamer, {0.0f, 0.0f, -200.0f}, {0.0f, 180.0f, 0.0f});
+        const std::int32_t slot = game::spawn_slot(rdram, ctx, game::kinds::kEffects, game::types::kFadingTitleStreamer, {{0.0f, 0.0f, -200.0f}, 180.0f});
         v.set_fading_streamers(i, static_cast<std::int16_t>(slot));
         if (const auto o = object_of(rdram, slot, "func_80035CE0")) {
             set_uniform_scale(*o, 1.0f);
             write_words(*o, 0, {-150, 250, 150, 0, -50, 10, 50, 0, -155, 1000, -2, 300});
-            install(rdram, ctx, slot, game::address_of::func_80027B50);
+            game::install(rdram, ctx, slot, game::address_of::func_80027B50);
         }
     }
     for (std::uint32_t i = 0; i < 6; i++) {
-        const std::int32_t slot = spawn(rdram, ctx, game::kinds::kStageObjects, game::types::kFirstTitleStreamer + i, {0.0f, -100.0f, -155.0f});
+        const std::int32_t slot = game::spawn_slot(rdram, ctx, game::kinds::kStageObjects, game::types::kFirstTitleStreamer + i, {0.0f, -100.0f, -155.0f});
         v.set_streamers(i, static_cast<std::int16_t>(slot));
         if (const auto o = object_of(rdram, slot, "func_80035CE0")) {
             set_uniform_scale(*o, 1.5f);
@@ -206,19 +207,19 @@ void backdrop(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& self)
             w.set_end_z(1000);
             w.set_delay_range(960);
             w.set_speed(0.5f);
-            install(rdram, ctx, slot, game::address_of::func_80027E80);
+            game::install(rdram, ctx, slot, game::address_of::func_80027E80);
         }
     }
-    const std::int32_t swimmer = spawn(rdram, ctx, game::kinds::kEffects, game::types::kTitleSwimmer, {0.0f, -100.0f, -155.0f});
+    const std::int32_t swimmer = game::spawn_slot(rdram, ctx, game::kinds::kEffects, game::types::kTitleSwimmer, {0.0f, -100.0f, -155.0f});
     v.set_swimmer(static_cast<std::int16_t>(swimmer));
     if (const auto o = object_of(rdram, swimmer, "func_80035CE0")) {
         o->set_default_render_mode(kSceneryRenderMode);
         write_words(*o, 0, {20, -20, -100, -155, 1000, 1, 300});
-        install(rdram, ctx, swimmer, game::address_of::func_800376D4);
+        game::install(rdram, ctx, swimmer, game::address_of::func_800376D4);
     }
-    const std::int32_t flyer = spawn(rdram, ctx, game::kinds::kEffects, game::types::kTitleFlyer, {});
+    const std::int32_t flyer = game::spawn_slot(rdram, ctx, game::kinds::kEffects, game::types::kTitleFlyer, {});
     v.set_flyer(static_cast<std::int16_t>(flyer));
-    install(rdram, ctx, flyer, game::address_of::func_800379EC);
+    game::install(rdram, ctx, flyer, game::address_of::func_800379EC);
 }
 
 void recycle_tiles(std::uint8_t* rdram) {

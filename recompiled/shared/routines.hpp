@@ -129,10 +129,24 @@ inline std::optional<SlotObject> found(std::uint8_t* rdram, std::int32_t slot, c
     return std::nullopt;
 }
 
-// Where a spawn places its object: the position, and the rotation in degrees about x, y and z.
+// A point in the world.
+struct Point {
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+};
+
+// Where a spawn places its object: the position, and the rotation in degrees about x, y and z; from
+// its six numbers, or from a point with a heading (the rotation about y) or with all three rotations.
 struct Placement {
     float x = 0.0f, y = 0.0f, z = 0.0f;
     float rx = 0.0f, ry = 0.0f, rz = 0.0f;
+
+    constexpr Placement() = default;
+    constexpr Placement(float px, float py, float pz, float rotation_x = 0.0f, float rotation_y = 0.0f,
+                        float rotation_z = 0.0f)
+        : x(px), y(py), z(pz), rx(rotation_x), ry(rotation_y), rz(rotation_z) {}
+    constexpr Placement(const Point& at, float heading = 0.0f) : x(at.x), y(at.y), z(at.z), ry(heading) {}
+    constexpr Placement(const Point& at, const Point& rotation)
+        : x(at.x), y(at.y), z(at.z), rx(rotation.x), ry(rotation.y), rz(rotation.z) {}
 };
 // Whether a spawn gives its object the shadow child its type asks for (func_80023644) or none
 // (func_80023498).
@@ -159,6 +173,13 @@ inline std::optional<SlotObject> spawn(std::uint8_t* rdram, RegisterContext* ctx
 // address (func_80022F20).
 inline std::uint32_t set_behaviour(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, std::uint32_t callback) {
     return recomp::call<std::uint32_t>(rdram, ctx, func_80022F20, slot, callback);
+}
+// Gives the object in a slot that a spawn returned a behaviour callback (0 for none); nothing for a
+// failed spawn's -1 or any other value outside the 256 slots.
+inline void install(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, std::uint32_t callback) {
+    if (objects::is_slot(static_cast<std::int16_t>(slot))) {
+        set_behaviour(rdram, ctx, slot, callback);
+    }
 }
 // Frees the object in a slot (-1: nothing), its draw entries and its child (func_80023FCC).
 inline void free_object(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot) {

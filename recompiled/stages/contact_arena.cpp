@@ -67,12 +67,12 @@ void set_up(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& self) {
         st::spawn_with_word(rdram, ctx, game::kinds::kSceneActors, game::types::kDoor, {-1194.0f, 121.0f, 972.0f}, 0.0f, 1);
         st::spawn_with_word(rdram, ctx, game::kinds::kSceneActors, game::types::kDoor, {-1476.0f, 92.0f, gate_z(0)}, 0.0f, 4);
     }
-    st::install(rdram, ctx, st::spawn(rdram, ctx, game::kinds::kSceneActors, game::types::kRig, {}), game::address_of::func_80065C70);
-    st::install(rdram, ctx, st::spawn(rdram, ctx, game::kinds::kSceneActors, game::types::kRig, {}), game::address_of::func_80065E7C);
-    const std::int32_t third = st::spawn(rdram, ctx, game::kinds::kSceneActors, game::types::kRig, {});
+    game::install(rdram, ctx, game::spawn_slot(rdram, ctx, game::kinds::kSceneActors, game::types::kRig, {}), game::address_of::func_80065C70);
+    game::install(rdram, ctx, game::spawn_slot(rdram, ctx, game::kinds::kSceneActors, game::types::kRig, {}), game::address_of::func_80065E7C);
+    const std::int32_t third = game::spawn_slot(rdram, ctx, game::kinds::kSceneActors, game::types::kRig, {});
     a.set_third_spawner(third);
     if (third != -1) {
-        st::install(rdram, ctx, third, game::address_of::func_80066088);
+        game::install(rdram, ctx, third, game::address_of::func_80066088);
         enable_third_spawner(rdram, a, 1);
     }
 }
@@ -98,7 +98,7 @@ void start(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& self) {
     game::stop_sound(rdram, ctx, 0u);
     st::load_data_block(rdram, ctx, kArenaRom, kArenaBytes);
     enable_third_spawner(rdram, a, 0);
-    const std::int32_t arena = st::spawn(rdram, ctx, game::kinds::kActors, game::types::kContactArena, {self.pos(0), self.pos(1) + 900.0f, self.pos(2)}, 180.0f);
+    const std::int32_t arena = game::spawn_slot(rdram, ctx, game::kinds::kActors, game::types::kContactArena, {{self.pos(0), self.pos(1) + 900.0f, self.pos(2)}, 180.0f});
     a.set_arena_object(arena);
     if (const auto o = obj::slot_object(rdram, arena, "func_800655D0")) {
         o->set_group(static_cast<std::uint16_t>(kArenaGroup));
@@ -119,7 +119,7 @@ struct Zone {
     std::uint32_t members;
     float member_word;
     bool (*inside)(std::uint8_t* rdram, float x, float y, float z);
-    st::Point (*spawn_point)(std::uint8_t* rdram);
+    game::Point (*spawn_point)(std::uint8_t* rdram);
 };
 
 constexpr Zone kWestZone{0, 4, 4, 150.0f,
@@ -127,18 +127,18 @@ constexpr Zone kWestZone{0, 4, 4, 150.0f,
                              return z < -250.0f && z > game::kFirstZoneFarZ.load(rdram) && x < -400.0f;
                          },
                          [](std::uint8_t* rdram) {
-                             return st::Point{game::kFirstZoneSpawnX.load(rdram), 60.0f, game::kFirstZoneSpawnZ.load(rdram)};
+                             return game::Point{game::kFirstZoneSpawnX.load(rdram), 60.0f, game::kFirstZoneSpawnZ.load(rdram)};
                          }};
 constexpr Zone kMiddleZone{1, 5, 4, 100.0f,
                            [](std::uint8_t* rdram, float x, float, float z) {
                                return z < game::kSecondZoneFarZ.load(rdram) && z > -100.0f && x < 600.0f;
                            },
                            [](std::uint8_t* rdram) {
-                               return st::Point{game::kSecondZoneSpawnX.load(rdram), 50.0f, game::kSecondZoneSpawnZ.load(rdram)};
+                               return game::Point{game::kSecondZoneSpawnX.load(rdram), 50.0f, game::kSecondZoneSpawnZ.load(rdram)};
                            }};
 constexpr Zone kArenaZone{2, 6, 2, 300.0f,
                           [](std::uint8_t*, float, float y, float z) { return y < 340.0f && z > 700.0f; },
-                          [](std::uint8_t* rdram) { return st::Point{game::kThirdZoneSpawnX.load(rdram), 60.0f, 1224.0f}; }};
+                          [](std::uint8_t* rdram) { return game::Point{game::kThirdZoneSpawnX.load(rdram), 60.0f, 1224.0f}; }};
 
 void clear_members(const ZoneSpawner& z, const Zone& zone) {
     for (std::uint32_t i = 0; i < zone.members; i++) {
@@ -167,7 +167,7 @@ void keep_zone(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, con
     }
     for (std::uint32_t i = 0; i < zone.members; i++) {
         if (z.members(i) == -1) {
-            const std::int32_t member = st::spawn(rdram, ctx, game::kinds::kActors, game::types::kArenaMember, zone.spawn_point(rdram));
+            const std::int32_t member = game::spawn_slot(rdram, ctx, game::kinds::kActors, game::types::kArenaMember, zone.spawn_point(rdram));
             z.set_members(i, member);
             if (const auto o = obj::slot_object(rdram, member, function)) {
                 o->set_group(static_cast<std::uint16_t>(zone.group));

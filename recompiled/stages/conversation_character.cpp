@@ -34,11 +34,11 @@ constexpr std::uint32_t kSaidEntry = 16;              // the halfword that recor
 constexpr std::uint32_t kInterludeFrames = 200;
 constexpr std::uint32_t kConfirm = 15;  // the action whose input is locked during the interlude
 // The interlude point of the conversations of each character: conversation and message result.
-struct Point {
+struct Interlude {
     std::uint32_t number, result;
 };
-constexpr Point kLongPoints[5] = {{10, 27}, {12, 27}, {14, 6}, {18, 27}, {19, 6}};  // character 2
-constexpr Point kShortPoints[5] = {{10, 18}, {12, 18}, {14, 6}, {18, 18}, {19, 6}};  // characters 0 and 1
+constexpr Interlude kLongPoints[5] = {{10, 27}, {12, 27}, {14, 6}, {18, 27}, {19, 6}};  // character 2
+constexpr Interlude kShortPoints[5] = {{10, 18}, {12, 18}, {14, 6}, {18, 18}, {19, 6}};  // characters 0 and 1
 
 struct Roles {
     std::uint16_t first_talk, after_clear, done;
@@ -104,7 +104,7 @@ void restore_view(std::uint8_t* rdram, RegisterContext* ctx) {
 }
 
 bool interlude_point(std::int32_t who, std::uint32_t n, std::uint32_t r) {
-    const Point* points = who == 2 ? kLongPoints : (who == 0 || who == 1) ? kShortPoints : nullptr;
+    const Interlude* points = who == 2 ? kLongPoints : (who == 0 || who == 1) ? kShortPoints : nullptr;
     if (points == nullptr) {
         return false;
     }

@@ -31,7 +31,7 @@ constexpr float kFacing = 270.0f;
 
 void spawn_guards(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, const GuardChamber& w) {
     const auto z = [rdram](std::uint32_t address) { return recomp::load_f32(rdram, address); };
-    const std::int32_t guard = st::spawn(rdram, ctx, game::kinds::kActors, game::types::kGuard, {3319.0f, 451.0f, z(game::kGuardLeaderZ)}, kFacing);
+    const std::int32_t guard = game::spawn_slot(rdram, ctx, game::kinds::kActors, game::types::kGuard, {{3319.0f, 451.0f, z(game::kGuardLeaderZ)}, kFacing});
     w.set_guard(guard);
     const auto leader = obj::slot_object(rdram, guard, "func_80068890");
     if (!leader) {
@@ -39,8 +39,7 @@ void spawn_guards(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, 
     }
     const float companion_x[3] = {3319.0f, 3314.0f, 3065.0f};
     for (std::uint32_t i = 0; i < 3; i++) {
-        const std::int32_t companion = st::spawn(rdram, ctx, game::kinds::kActors, game::types::kBlob,
-                                                 {companion_x[i], 451.0f, z(game::kGuardCompanionZ + 4 * i)}, kFacing);
+        const std::int32_t companion = game::spawn_slot(rdram, ctx, game::kinds::kActors, game::types::kBlob, {{companion_x[i], 451.0f, z(game::kGuardCompanionZ + 4 * i)}, kFacing});
         w.set_companions(i, companion);
         if (const auto o = obj::slot_object(rdram, companion, "func_80068890")) {
             o->set_flags(o->flags() | kDormant);
@@ -70,7 +69,7 @@ void guard(std::uint8_t* rdram, RegisterContext* ctx, const GuardChamber& w) {
         }
         if (const auto o = game::objects::slot_object(rdram, w.companions(i), "func_80068890")) {
             o->set_flags(o->flags() & ~kDormant);
-            st::install(rdram, ctx, w.companions(i), game::address_of::func_8005848C);
+            game::install(rdram, ctx, w.companions(i), game::address_of::func_8005848C);
         }
     }
     w.set_approach_step(kWoken);
@@ -88,8 +87,8 @@ void func_80068890(std::uint8_t* rdram, RegisterContext* ctx) {
             w.set_approach_step(kSpawning);
         }
         if (self.state() == 0) {
-            st::install(rdram, ctx,
-                        st::spawn(rdram, ctx, game::kinds::kSceneActors, game::types::kRay, {1978.0f, 450.0f, game::kGuardTriggerZ.load(rdram)}, 0.0f, false),
+            game::install(rdram, ctx,
+                        game::spawn_slot(rdram, ctx, game::kinds::kSceneActors, game::types::kRay, {1978.0f, 450.0f, game::kGuardTriggerZ.load(rdram)}, game::ShadowChild::kWithout),
                         game::address_of::func_80068680);
             st::spawn_with_word(rdram, ctx, game::kinds::kSceneActors, game::types::kFollower, {-75.0f, -330.0f, game::kGuardGateZ.load(rdram)}, 0.0f, 3);
             w.set_approach_step(kWaiting);

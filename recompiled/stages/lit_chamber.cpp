@@ -40,7 +40,7 @@ float clamp_byte_range(float v) { return v < 0.0f ? 0.0f : (v > 255.0f ? 255.0f 
 
 void set_up(std::uint8_t* rdram, RegisterContext* ctx, const game::GameObject& self) {
     const LitChamber w(rdram, self.address());
-    st::install(rdram, ctx, st::spawn(rdram, ctx, game::kinds::kSceneActors, game::types::kChamberTrigger, {-1024.0f, -499.0f, -1496.0f}, 0.0f, false),
+    game::install(rdram, ctx, game::spawn_slot(rdram, ctx, game::kinds::kSceneActors, game::types::kChamberTrigger, {-1024.0f, -499.0f, -1496.0f}, game::ShadowChild::kWithout),
                 game::address_of::func_800669B0);
     if ((st::stage_flags(rdram) & kStageDoorsOpen) == 0) {
         st::spawn_with_word(rdram, ctx, game::kinds::kSceneActors, game::types::kDoor, {-25.0f, -149.0f, game::kLitChamberGateZ.load(rdram)}, 90.0f, 6);
@@ -91,7 +91,7 @@ void flicker(std::uint8_t* rdram, RegisterContext* ctx, const LitChamber& w) {
 
 void summon(std::uint8_t* rdram, RegisterContext* ctx, const game::GameObject& self) {
     const LitChamber w(rdram, self.address());
-    const st::Point here{self.pos(0), self.pos(1), self.pos(2)};
+    const game::Point here{self.pos(0), self.pos(1), self.pos(2)};
     switch (w.summoning_step()) {
         case 0: break;  // the approach starts it
         case 1:
@@ -107,10 +107,10 @@ void summon(std::uint8_t* rdram, RegisterContext* ctx, const game::GameObject& s
             }
             w.set_summoning_timer(w.summoning_timer() - 1);
             if ((w.summoning_timer() & 1) != 0) {
-                const st::Point below{here.x, here.y - 30.0f, here.z};
-                st::install(rdram, ctx, st::spawn(rdram, ctx, game::kinds::kEffects, game::types::kDust, below), game::address_of::func_8002BB54);
+                const game::Point below{here.x, here.y - 30.0f, here.z};
+                game::install(rdram, ctx, game::spawn_slot(rdram, ctx, game::kinds::kEffects, game::types::kDust, below), game::address_of::func_8002BB54);
                 if (w.summoning_timer() < kSecondSparksBelow) {
-                    st::install(rdram, ctx, st::spawn(rdram, ctx, game::kinds::kEffects, game::types::kDust, below), game::address_of::func_8002BE04);
+                    game::install(rdram, ctx, game::spawn_slot(rdram, ctx, game::kinds::kEffects, game::types::kDust, below), game::address_of::func_8002BE04);
                 }
             }
             if (w.summoning_timer() < 1) {

@@ -25,13 +25,13 @@ constexpr std::uint32_t kClearedFlags = 0x200 | 0x400 | 0x800;
 constexpr std::uint32_t kSetFlags = 0x40600;  // no damage, 0x400, never culled
 
 void place(std::uint8_t* rdram, RegisterContext* ctx, const RingSpawnEntry& r, const game::GameObject& c) {
-    const std::int32_t slot = st::spawn(rdram, ctx, r.kind(), r.type(), {}, 0.0f, false);
+    const std::int32_t slot = game::spawn_slot(rdram, ctx, r.kind(), r.type(), {}, game::ShadowChild::kWithout);
     const auto o = obj::slot_object(rdram, slot, "func_80069880");
     if (!o) {
         return;
     }
     o->set_flags((o->flags() & ~kClearedFlags) | kSetFlags);
-    st::install(rdram, ctx, slot, r.behaviour());
+    game::install(rdram, ctx, slot, r.behaviour());
     const float a = game::angles::wrap_degrees(r.angle() + game::PlayerObject(rdram, c.address()).aim_angle());
     const float radians = game::radians(rdram, a, game::kRingRadians);
     o->set_pos(0, game::sine(rdram, ctx, radians) * r.radius());

@@ -38,8 +38,7 @@ void release(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t object, fl
         const auto r = game::random_number(rdram, ctx);
         d = recomp::u32_to_f32(game::console_remainder_u32(r, divisor)) - spread / 2.0f;
     }
-    const std::int32_t slot = game::stages::spawn(
-        rdram, ctx, game::kinds::kEffects, game::types::kFlame, {o->pos(0) + offset[0], o->pos(1) + height + offset[1], o->pos(2) + offset[2]});
+    const std::int32_t slot = game::spawn_slot(rdram, ctx, game::kinds::kEffects, game::types::kFlame, {o->pos(0) + offset[0], o->pos(1) + height + offset[1], o->pos(2) + offset[2]});
     if (slot == -1) {
         return;  // no room: no puff this time, and nothing to report
     }

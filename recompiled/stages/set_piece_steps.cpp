@@ -25,14 +25,9 @@ float character_distance(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t
     return game::distance_between(rdram, ctx, slot, character_slot(rdram));
 }
 
-std::int32_t spawn(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t kind, std::uint32_t type, Point at,
-                   float heading, bool shadow) {
-    return scenes::spawn(rdram, ctx, kind, type, at, {0.0f, heading, 0.0f}, shadow);
-}
-
 std::int32_t spawn_with_word(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t kind, std::uint32_t type, Point at,
                              float heading, std::int32_t word) {
-    const std::int32_t slot = spawn(rdram, ctx, kind, type, at, heading);
+    const std::int32_t slot = game::spawn_slot(rdram, ctx, kind, type, {at, heading});
     if (obj::is_slot(slot)) {
         GameObject::element(rdram, kGameObjects, static_cast<std::uint32_t>(slot)).set_vars(0, static_cast<std::uint32_t>(word));
     }
@@ -41,7 +36,7 @@ std::int32_t spawn_with_word(std::uint8_t* rdram, RegisterContext* ctx, std::uin
 
 std::int32_t spawn_facing_character(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t kind, std::uint32_t type, Point at,
                                     float heading, const char* function) {
-    const std::int32_t slot = spawn(rdram, ctx, kind, type, at, heading);
+    const std::int32_t slot = game::spawn_slot(rdram, ctx, kind, type, {at, heading});
     if (const auto o = obj::slot_object(rdram, slot, function)) {
         o->set_rotation(1, heading_to_character(rdram, ctx, slot));
     }

@@ -17,8 +17,6 @@
 // the object manager, on the game thread only.
 namespace game::stages {
 
-using scenes::Point;
-
 inline constexpr std::uint16_t kNoSurface = 0xFFFF;
 inline constexpr std::uint16_t kNoSlotHalf = 0xFFFF;  // a slot halfword that names no object
 
@@ -33,19 +31,13 @@ std::optional<GameObject> character(std::uint8_t* rdram, const char* function);
 // The 3-D distance from an object to the current character.
 float character_distance(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot);
 
-// Spawns an object (kind, type, place, rotation y in degrees) with its shadow or without; the
-// slot or -1. With word: the new object's first behaviour word.
-std::int32_t spawn(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t kind, std::uint32_t type, Point at,
-                   float heading = 0.0f, bool shadow = true);
+// Spawns an object (kind, type, place, rotation y in degrees) with its shadow, its first behaviour
+// word set; the slot or -1.
 std::int32_t spawn_with_word(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t kind, std::uint32_t type, Point at,
                              float heading, std::int32_t word);
 // Spawns an object that faces the current character once placed; its slot or -1.
 std::int32_t spawn_facing_character(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t kind, std::uint32_t type, Point at,
                                     float heading, const char* function);
-// Installs a behaviour on a slot a spawn returned; nothing for a failed spawn's -1.
-inline void install(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, std::uint32_t behaviour) {
-    scenes::install(rdram, ctx, slot, behaviour);
-}
 // Whether the object in such a slot is in use; a value outside the slots holds none.
 bool in_use(std::uint8_t* rdram, std::int32_t slot);
 

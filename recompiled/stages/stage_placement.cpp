@@ -34,8 +34,8 @@ constexpr std::uint16_t kStoneBit = 0x0001;
 constexpr std::int32_t kFromSurface = 7, kToSurface = 8, kWatchCooldown = 300;
 
 // A flag-carrying type-129 object with its progress flag number.
-void place_carrier(std::uint8_t* rdram, RegisterContext* ctx, st::Point at, float heading, std::uint16_t flag) {
-    const std::int32_t carrier = st::spawn(rdram, ctx, game::kinds::kSceneActors, game::types::kCarrier, at, heading);
+void place_carrier(std::uint8_t* rdram, RegisterContext* ctx, game::Point at, float heading, std::uint16_t flag) {
+    const std::int32_t carrier = game::spawn_slot(rdram, ctx, game::kinds::kSceneActors, game::types::kCarrier, {at, heading});
     if (const auto o = obj::slot_object(rdram, carrier, "func_800662B0")) {
         o->set_placement_word(static_cast<std::int16_t>(flag));
     }
@@ -149,7 +149,7 @@ void func_800668A0(std::uint8_t* rdram, RegisterContext* ctx) {
         return;
     }
     if (!st::flag_set(rdram, ctx, 42)) {
-        st::spawn(rdram, ctx, game::kinds::kStageObjects, game::types::kFirstPlacerFigure, {1573.0f, 430.0f, -476.0f}, 90.0f);
+        game::spawn_slot(rdram, ctx, game::kinds::kStageObjects, game::types::kFirstPlacerFigure, {{1573.0f, 430.0f, -476.0f}, 90.0f});
     }
     st::spawn_with_word(rdram, ctx, game::kinds::kSceneActors, game::types::kDoor, {273.0f, 51.0f, game::kFirstPlacerGateZ.load(rdram)}, 225.0f, 5);
     self->set_state(1);
@@ -166,7 +166,7 @@ void func_800676B0(std::uint8_t* rdram, RegisterContext* ctx) {
         return;
     }
     if (!st::flag_set(rdram, ctx, 44)) {
-        st::spawn(rdram, ctx, game::kinds::kStageObjects, game::types::kSecondPlacerFigure, {480.0f, 630.0f, game::kSecondPlacerFigureZ.load(rdram)}, 90.0f);
+        game::spawn_slot(rdram, ctx, game::kinds::kStageObjects, game::types::kSecondPlacerFigure, {{480.0f, 630.0f, game::kSecondPlacerFigureZ.load(rdram)}, 90.0f});
     }
     if ((st::play(rdram).saved_values(kStoneStage) & kStoneBit) == 0) {
         st::spawn_with_word(rdram, ctx, game::kinds::kSceneActors, game::types::kFollower, {-123.0f, -14.0f, game::kSecondPlacerGateZ.load(rdram)}, 180.0f, 0);

@@ -61,8 +61,8 @@ void change_part(std::uint8_t* rdram, RegisterContext* ctx, std::uint16_t part) 
 }
 
 // The flag carrier (type 129) whose slot the stage keeps in one halfword.
-void place_carrier(std::uint8_t* rdram, RegisterContext* ctx, st::Point at) {
-    const std::int32_t carrier = st::spawn(rdram, ctx, game::kinds::kSceneActors, game::types::kCarrier, at, 90.0f);
+void place_carrier(std::uint8_t* rdram, RegisterContext* ctx, game::Point at) {
+    const std::int32_t carrier = game::spawn_slot(rdram, ctx, game::kinds::kSceneActors, game::types::kCarrier, {at, 90.0f});
     game::kFlagCarrierSlot.store(rdram, recomp::low_half(static_cast<std::uint32_t>(carrier)));
     if (const auto o = obj::slot_object(rdram, carrier, "func_800678A0")) {
         o->set_placement_word(kCarrierFlag);

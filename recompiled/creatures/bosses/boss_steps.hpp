@@ -42,26 +42,11 @@ inline bool below(float v, double k) { return recomp::f32_to_f64(v) < k; }
 // draws and takes it in one).
 inline float remainder(std::uint32_t r, std::uint32_t n) { return recomp::u32_to_f32(r % n); }
 
-struct Point {
-    float x = 0.0f, y = 0.0f, z = 0.0f;
-};
+// An object's position, and the point a height above it (a spawn's place: game::spawn_slot takes a
+// point, with a heading or not).
 inline Point position(const GameObject& o) { return {o.pos(0), o.pos(1), o.pos(2)}; }
 inline Point above(const GameObject& o, float height) { return {o.pos(0), o.pos(1) + height, o.pos(2)}; }
 
-// Spawns with a shadow child at a point, turned by a yaw only: the slot or -1 (game::spawn_slot).
-inline std::int32_t spawn(std::uint8_t* rdram, RegisterContext* ctx, std::uint32_t kind, std::uint32_t type, Point at,
-                          float yaw = 0.0f) {
-    return game::spawn_slot(rdram, ctx, kind, type, {at.x, at.y, at.z, 0.0f, yaw});
-}
-// A slot's behaviour callback, its release, its scale and the distance between two slots (the
-// creatures' own).
-// The same for a slot straight from a spawn: a failed spawn's -1 (or any value outside the 256)
-// gets nothing.
-inline void install_checked(std::uint8_t* rdram, RegisterContext* ctx, std::int32_t slot, std::uint32_t callback) {
-    if (obj::is_slot(slot)) {
-        game::set_behaviour(rdram, ctx, slot, callback);
-    }
-}
 // Places an object on a circle around another at a height above its centre.
 inline void place_around(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, const GameObject& centre, float angle,
                          float radius, float height) {

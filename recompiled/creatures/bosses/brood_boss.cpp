@@ -122,7 +122,7 @@ void summon_turn(const Frame& f) {
 // A spawn at the boss, turned as it is, placed at its mouth (80 out at yaw + 320, 135 up).
 std::int32_t spawn_at_mouth(const Frame& f, std::uint32_t kind, std::uint32_t type) {
     const GameObject& o = f.self();
-    const std::int32_t s = bs::spawn(f.b.rdram, f.b.ctx, kind, type, bs::position(o), o.rotation(1));
+    const std::int32_t s = game::spawn_slot(f.b.rdram, f.b.ctx, kind, type, {bs::position(o), o.rotation(1)});
     const auto spawned = game::found_object(f.b.rdram, s, kName);
     if (!spawned) {
         return -1;

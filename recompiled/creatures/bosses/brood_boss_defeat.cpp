@@ -35,7 +35,7 @@ constexpr float kCeiling = 995.0f;
 void hit(const Frame& f) {
     const GameObject& o = f.self();
     f.w.set_hit_count(f.w.hit_count() + 1);
-    bs::spawn(f.b.rdram, f.b.ctx, game::kinds::kEffects, game::types::kHitPuff, bs::above(o, 40.0f));
+    game::spawn_slot(f.b.rdram, f.b.ctx, game::kinds::kEffects, game::types::kHitPuff, bs::above(o, 40.0f));
     game::play_sound(f.b.rdram, f.b.ctx, 13, kOwnChannel);
     if (f.w.hit_count() < kHitsToDefeat) {
         f.w.set_selection(BroodBoss::kAgitated);
@@ -53,7 +53,7 @@ void hit_recoil(const Frame& f) {
         return;
     }
     const GameObject& o = f.self();
-    const std::int32_t pod = bs::spawn(f.b.rdram, f.b.ctx, game::kinds::kActors, game::types::kBlob, bs::position(o), o.rotation(1));
+    const std::int32_t pod = game::spawn_slot(f.b.rdram, f.b.ctx, game::kinds::kActors, game::types::kBlob, {bs::position(o), o.rotation(1)});
     if (game::found_object(f.b.rdram, pod, kName)) {
         game::set_behaviour(f.b.rdram, f.b.ctx, pod, game::address_of::func_80058E04);
     }
@@ -116,7 +116,7 @@ void burst(const Frame& f) {
     bs::channel_pitch(f.b.rdram, f.b.ctx, 1.0f, kEffectChannel);
     game::play_sound(f.b.rdram, f.b.ctx, 8, kOwnChannel);
     for (std::uint32_t i = 0; i < kRayCount; i++) {
-        const std::int32_t s = bs::spawn(f.b.rdram, f.b.ctx, game::kinds::kEffects, game::types::kRay, bs::position(f.self()));
+        const std::int32_t s = game::spawn_slot(f.b.rdram, f.b.ctx, game::kinds::kEffects, game::types::kRay, bs::position(f.self()));
         const auto ray = game::found_object(f.b.rdram, s, kName);
         if (!ray) {
             continue;
@@ -158,7 +158,7 @@ void rays(const Frame& f) {
         f.go(kDarkness);
     }
     if (f.w.countdown() == 150) {
-        const std::int32_t s = bs::spawn(f.b.rdram, f.b.ctx, game::kinds::kEffects, game::types::kHitPuff, bs::above(f.self(), 70.0f));
+        const std::int32_t s = game::spawn_slot(f.b.rdram, f.b.ctx, game::kinds::kEffects, game::types::kHitPuff, bs::above(f.self(), 70.0f));
         if (game::found_object(f.b.rdram, s, kName)) {
             game::set_behaviour(f.b.rdram, f.b.ctx, s, game::address_of::func_8005A5F4);
         }
@@ -175,7 +175,7 @@ void darkness(const Frame& f) {
 
 // The figure that brings the reward, 30 above the boss; the camera and the lights come back.
 void leave_figure(const Frame& f) {
-    const std::int32_t s = bs::spawn(f.b.rdram, f.b.ctx, game::kinds::kStageObjects, game::types::kVictoryFigure, bs::above(f.self(), 30.0f));
+    const std::int32_t s = game::spawn_slot(f.b.rdram, f.b.ctx, game::kinds::kStageObjects, game::types::kVictoryFigure, bs::above(f.self(), 30.0f));
     if (const auto figure = game::found_object(f.b.rdram, s, kName)) {
         game::set_behaviour(f.b.rdram, f.b.ctx, s, game::address_of::func_8005AB14);
         figure->set_colour(3, 0);

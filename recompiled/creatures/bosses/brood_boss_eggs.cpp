@@ -281,7 +281,7 @@ void burst_into_fragments(std::uint8_t* rdram, RegisterContext* ctx, const GameO
                           const char* function) {
     namespace bs = boss_steps;
     for (std::uint32_t i = 0; i < burst.count; i++) {
-        const std::int32_t s = bs::spawn(rdram, ctx, burst.kind, game::types::kSpark, bs::position(at));
+        const std::int32_t s = game::spawn_slot(rdram, ctx, burst.kind, game::types::kSpark, bs::position(at));
         const auto fragment = game::found_object(rdram, s, function);
         if (!fragment || fragment->first_entry() == GameObject::kNoEntries) {
             continue;

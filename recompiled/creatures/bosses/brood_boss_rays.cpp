@@ -28,14 +28,14 @@ constexpr float kFootRadius = 20.0f;
 
 // A point `radius` out from the foot along an angle, `height` above it; the angle's sin takes pair
 // k of the doubles and its cos pair k + 1.
-bs::Point out_along(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, float degrees, std::uint32_t k,
+game::Point out_along(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, float degrees, std::uint32_t k,
                     float radius, float height) {
     const float s = game::sine(rdram, ctx, game::radians(rdram, degrees, game::kRayAngleFactors.element_address(2 * k)));
     const float c = game::cosine(rdram, ctx, game::radians(rdram, degrees, game::kRayAngleFactors.element_address(2 * k + 2)));
     return {o.pos(0) + radius * s, o.pos(1) + height, o.pos(2) + radius * c};
 }
 
-void triangle(std::uint8_t* rdram, RegisterContext* ctx, bs::Point a, bs::Point b, bs::Point c, std::uint32_t ca,
+void triangle(std::uint8_t* rdram, RegisterContext* ctx, game::Point a, game::Point b, game::Point c, std::uint32_t ca,
               std::uint32_t cb, std::uint32_t cc) {
     recomp::call(rdram, ctx, func_800269EC, a.x, a.y, a.z, b.x, b.y, b.z, c.x, c.y, c.z, ca, cb, cc);
 }
@@ -45,13 +45,13 @@ void triangle(std::uint8_t* rdram, RegisterContext* ctx, bs::Point a, bs::Point 
 void draw(std::uint8_t* rdram, RegisterContext* ctx, const GameObject& o, const BroodRay& w) {
     const float a = bs::wrap_degrees(w.angle() + 3.0f);
     w.set_angle(a);
-    const bs::Point near = out_along(rdram, ctx, o, a, 0, kFootRadius, 0.0f);
+    const game::Point near = out_along(rdram, ctx, o, a, 0, kFootRadius, 0.0f);
     const float reach = w.reach() + kFootRadius;
-    const bs::Point middle = out_along(rdram, ctx, o, a, 2, reach, w.height());
+    const game::Point middle = out_along(rdram, ctx, o, a, 2, reach, w.height());
     w.set_side_angle(bs::wrap_degrees(a + w.half_opening()));
-    const bs::Point side1 = out_along(rdram, ctx, o, w.side_angle(), 4, reach, w.height());
+    const game::Point side1 = out_along(rdram, ctx, o, w.side_angle(), 4, reach, w.height());
     w.set_side_angle(bs::wrap_degrees(a - w.half_opening()));
-    const bs::Point side2 = out_along(rdram, ctx, o, w.side_angle(), 6, reach, w.height());
+    const game::Point side2 = out_along(rdram, ctx, o, w.side_angle(), 6, reach, w.height());
     triangle(rdram, ctx, near, middle, side1, w.colour(), kWhite, w.colour());
     triangle(rdram, ctx, near, side2, middle, w.colour(), w.colour(), kWhite);
 }

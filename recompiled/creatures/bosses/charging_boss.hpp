@@ -103,7 +103,7 @@ struct Boss {
     bool horizontal_velocity_below(double limit) const {
         return gb::below(self.velocity(0), limit) && gb::below(self.velocity(2), limit);
     }
-    void spawn_hit_effect() const { gb::spawn(rdram, ctx, game::kinds::kEffects, game::types::kHitPuff, gb::above(self, 30.0f)); }
+    void spawn_hit_effect() const { game::spawn_slot(rdram, ctx, game::kinds::kEffects, game::types::kHitPuff, gb::above(self, 30.0f)); }
     void set_player_suspended(bool on) const { gb::suspend(rdram, gb::character_slot(rdram), on, kName); }
 };
 

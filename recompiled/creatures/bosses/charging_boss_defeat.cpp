@@ -28,13 +28,13 @@ constexpr std::int32_t kOrbPending = -1;
 
 game::DefeatOrb orb_words(const GameObject& orb) { return game::DefeatOrb(orb.rdram(), orb.address()); }
 
-void place_lights(const Boss& b, gb::Point at, float red, float green, float blue) {
+void place_lights(const Boss& b, game::Point at, float red, float green, float blue) {
     recomp::call<void>(b.rdram, b.ctx, func_80022528, 1u, static_cast<std::uint32_t>(GameLight::kPoint), at.x, at.y, at.z, red, green,
                        blue);
 }
 void light_off(const Boss& b) { recomp::call<void>(b.rdram, b.ctx, func_8002263C, 1u); }
 
-void triangle(const Boss& b, gb::Point p1, gb::Point p2, gb::Point p3, std::uint32_t c1, std::uint32_t c2, std::uint32_t c3) {
+void triangle(const Boss& b, game::Point p1, game::Point p2, game::Point p3, std::uint32_t c1, std::uint32_t c2, std::uint32_t c3) {
     recomp::call<void>(b.rdram, b.ctx, func_800269EC, p1.x, p1.y, p1.z, p2.x, p2.y, p2.z, p3.x, p3.y, p3.z, c1, c2, c3);
 }
 
@@ -126,14 +126,14 @@ void bolt(const Boss& b) {
     const float dy = game::random_float_below(b.rdram, b.ctx, 20);
     const float dz = game::random_float_below(b.rdram, b.ctx, 40) - 20.0f;
     const std::uint32_t n = game::random_below(b.rdram, b.ctx, 5) + 13;
-    gb::Point s{b.self.pos(0) + dx, b.self.pos(1) + dy, b.self.pos(2) + dz};
+    game::Point s{b.self.pos(0) + dx, b.self.pos(1) + dy, b.self.pos(2) + dz};
     place_lights(b, s, 16.0f, 16.0f, 208.0f);
     game::play_sound(b.rdram, b.ctx, 30, gb::kSpawnChannel);
     for (std::uint32_t i = 0; i < n; i++) {
         const float sx = game::random_float_below(b.rdram, b.ctx, 80) - 40.0f;
         const float sy = game::random_float_below(b.rdram, b.ctx, 15) + 15.0f;
         const float sz = game::random_float_below(b.rdram, b.ctx, 80) - 40.0f;
-        const gb::Point tip{s.x + sx, s.y + sy, s.z + sz};
+        const game::Point tip{s.x + sx, s.y + sy, s.z + sz};
         triangle(b, {s.x + 1.0f, s.y + 1.0f, s.z + 1.0f}, s, tip, 0x9090D0FF, 0x9090D0FF, 0x1010D0FF);
         s = tip;
     }
@@ -159,13 +159,13 @@ void spark_flicker(const Boss& b) {
 
 // Raises the orb at the boss's place; false while its kind is full.
 bool raise_orb(const Boss& b) {
-    const std::int32_t s = gb::spawn(b.rdram, b.ctx, game::kinds::kEffects, game::types::kHitPuff, gb::position(b.self));
+    const std::int32_t s = game::spawn_slot(b.rdram, b.ctx, game::kinds::kEffects, game::types::kHitPuff, gb::position(b.self));
     const auto orb = game::found_object(b.rdram, s, kName);
     if (!orb) {
         b.w.set_orb(kOrbPending);
         return false;
     }
-    gb::install_checked(b.rdram, b.ctx, s, address_of::func_80052060);
+    game::install(b.rdram, b.ctx, s, address_of::func_80052060);
     b.w.set_orb(s);
     orb_words(*orb).set_orb_size(kChargingBossOrbStartSize.load(b.rdram));
     return true;
@@ -207,10 +207,10 @@ struct Rays {
 constexpr Rays kGreenRays{30, kChargingBossGreenRayDegrees, false, 5, 0x90D090FF, 0x20D020FF};
 constexpr Rays kYellowRays{50, kChargingBossYellowRayDegrees, true, 30, 0xD0D090FF, 0xD0D020FF};
 
-gb::Point draw_rays(const Boss& b, const Rays& rays, float orb_size) {
+game::Point draw_rays(const Boss& b, const Rays& rays, float orb_size) {
     const double k = recomp::load_f64(b.rdram, rays.degrees);
     const float x = b.self.pos(0), y = b.self.pos(1), z = b.self.pos(2);
-    gb::Point tip{x, y, z};
+    game::Point tip{x, y, z};
     for (std::uint32_t i = 0; i < rays.count; i++) {
         const float a = game::times(game::random_float_below(b.rdram, b.ctx, 360), k);
         const float c = game::times(game::random_float_below(b.rdram, b.ctx, 360), k);
@@ -262,7 +262,7 @@ void rising(const Boss& b) {
             game::play_sound(b.rdram, b.ctx, 30, gb::kSpawnChannel);
         }
     }
-    const gb::Point tip = draw_rays(b, kGreenRays, o ? o->orb_size() : 0.0f);
+    const game::Point tip = draw_rays(b, kGreenRays, o ? o->orb_size() : 0.0f);
     const float red = game::random_float_below(b.rdram, b.ctx, 30), green = game::random_float_below(b.rdram, b.ctx, 50) + 200.0f, blue = game::random_float_below(b.rdram, b.ctx, 30);
     place_lights(b, tip, red, green, blue);
     b.set_player_suspended(true);
@@ -271,7 +271,7 @@ void rising(const Boss& b) {
 
 // The end of the burst: the flash, then the scene exit's wait or the reward.
 void ending(const Boss& b) {
-    gb::install_checked(b.rdram, b.ctx, gb::spawn(b.rdram, b.ctx, game::kinds::kEffects, game::types::kHitPuff, gb::position(b.self)), address_of::func_8004F0B0);
+    game::install(b.rdram, b.ctx, game::spawn_slot(b.rdram, b.ctx, game::kinds::kEffects, game::types::kHitPuff, gb::position(b.self)), address_of::func_8004F0B0);
     const PlayState play = gb::play(b.rdram);
     if ((play.saved_values(kEndingSwitches) & kRewardEnding) == 0) {
         play.set_alternative_start(1);
@@ -280,7 +280,7 @@ void ending(const Boss& b) {
         b.go(kExitWait);
         return;
     }
-    gb::install_checked(b.rdram, b.ctx, gb::spawn(b.rdram, b.ctx, game::kinds::kStageObjects, game::types::kLifePickup, gb::position(b.self)), address_of::func_8002D07C);
+    game::install(b.rdram, b.ctx, game::spawn_slot(b.rdram, b.ctx, game::kinds::kStageObjects, game::types::kLifePickup, gb::position(b.self)), address_of::func_8002D07C);
     gb::set_scene_light(b.rdram, 255.0f);
     game::free_object(b.rdram, b.ctx, b.slot);
     gb::hold_camera(b.rdram, false);
@@ -302,7 +302,7 @@ bool burst(const Boss& b) {
         game::play_sound(b.rdram, b.ctx, 29, gb::kEffectChannel);
     }
     const auto orb = game::objects::slot_object(b.rdram, b.w.orb(), kName);
-    const gb::Point tip = draw_rays(b, kYellowRays, orb ? orb_words(*orb).orb_size() : 0.0f);
+    const game::Point tip = draw_rays(b, kYellowRays, orb ? orb_words(*orb).orb_size() : 0.0f);
     const float red = game::random_float_below(b.rdram, b.ctx, 50) + 200.0f, green = game::random_float_below(b.rdram, b.ctx, 50) + 200.0f, blue = game::random_float_below(b.rdram, b.ctx, 30);
     place_lights(b, tip, red, green, blue);
     gb::hold_camera(b.rdram, true);
@@ -313,7 +313,7 @@ bool burst(const Boss& b) {
 void exit_wait(const Boss& b) {
     if (b.tick() <= 0) {
         b.w.set_exit_number(kExitNumber);
-        gb::install_checked(b.rdram, b.ctx, b.slot, address_of::func_80039E90);
+        game::install(b.rdram, b.ctx, b.slot, address_of::func_80039E90);
     }
 }
 

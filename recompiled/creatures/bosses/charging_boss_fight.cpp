@@ -18,7 +18,7 @@ namespace charging_boss_fight {
 // A glow object of the line attacks: on a circle around the boss at 20 above it; in the line
 // attacks its part 0 is first hidden.
 void spawn_glow(const Boss& b, float angle, float radius, bool hide_part) {
-    const std::int32_t s = gb::spawn(b.rdram, b.ctx, game::kinds::kShots, game::types::kGlowShot, {}, b.self.rotation(1));
+    const std::int32_t s = game::spawn_slot(b.rdram, b.ctx, game::kinds::kShots, game::types::kGlowShot, {{}, b.self.rotation(1)});
     const auto o = game::found_object(b.rdram, s, kName);
     if (!o) {
         return;  // the object range is full
@@ -26,7 +26,7 @@ void spawn_glow(const Boss& b, float angle, float radius, bool hide_part) {
     if (hide_part) {
         recomp::call<void>(b.rdram, b.ctx, func_800242F0, s, 0u, 0xFFFFu);
     }
-    gb::install_checked(b.rdram, b.ctx, s, address_of::func_8004EAC4);
+    game::install(b.rdram, b.ctx, s, address_of::func_8004EAC4);
     recomp::call<void>(b.rdram, b.ctx, func_80025638, o->address(), b.self.address(), angle, radius, 20.0f);
 }
 

@@ -124,10 +124,10 @@ struct Boss {
     }
     // Spawns an effect object with the boss's yaw and installs a behaviour; the slot's object or nothing.
     std::optional<GameObject> spawn_effect(std::uint32_t kind, std::uint32_t behaviour, float yaw) const {
-        const std::int32_t s = gb::spawn(rdram, ctx, kind, game::types::kGlowShot, {}, yaw);
+        const std::int32_t s = game::spawn_slot(rdram, ctx, kind, game::types::kGlowShot, {{}, yaw});
         const auto o = game::found_object(rdram, s, kName);
         if (o && behaviour != 0) {
-            gb::install_checked(rdram, ctx, s, behaviour);
+            game::install(rdram, ctx, s, behaviour);
         }
         return o;
     }
@@ -292,9 +292,9 @@ void charge(const Boss& b) {
         for (std::int32_t i = 0; i < 2; i++) {
             const float angle = b.self.rotation(1) + 160.0f + recomp::s32_to_f32(40 * i);
             for (const std::uint32_t behaviour : {game::address_of::func_8004E84C, game::address_of::func_8004E948}) {
-                const std::int32_t s = gb::spawn(b.rdram, b.ctx, game::kinds::kEffects, game::types::kGlowShot, {});
+                const std::int32_t s = game::spawn_slot(b.rdram, b.ctx, game::kinds::kEffects, game::types::kGlowShot, {});
                 if (const auto o = game::found_object(b.rdram, s, kName)) {
-                    gb::install_checked(b.rdram, b.ctx, s, behaviour);
+                    game::install(b.rdram, b.ctx, s, behaviour);
                     recomp::call<void>(b.rdram, b.ctx, func_800255AC, o->address(), b.self.address(), angle, 30.0f);
                 }
             }
@@ -356,7 +356,7 @@ void wait(const Boss& b) {
 void flinch_start(const Boss& b) {
     b.self.set_word08(b.self.word08() | kBusyBit);
     game::set_animation(b.rdram, b.ctx, b.slot, 6);
-    gb::spawn(b.rdram, b.ctx, game::kinds::kEffects, game::types::kHitPuff, gb::above(b.self, 30.0f));
+    game::spawn_slot(b.rdram, b.ctx, game::kinds::kEffects, game::types::kHitPuff, gb::above(b.self, 30.0f));
     game::play_sound(b.rdram, b.ctx, 12, gb::kSpawnChannel);
     b.w.set_timer(48);
     b.go(kFlinch);
@@ -435,7 +435,7 @@ void camera_settle(const Boss& b) {
 }
 
 void spawn_flash(const Boss& b) {
-    gb::install_checked(b.rdram, b.ctx, gb::spawn(b.rdram, b.ctx, game::kinds::kEffects, game::types::kHitPuff, gb::position(b.self)),
+    game::install(b.rdram, b.ctx, game::spawn_slot(b.rdram, b.ctx, game::kinds::kEffects, game::types::kHitPuff, gb::position(b.self)),
                 game::address_of::func_8004F0B0);
 }
 
@@ -444,7 +444,7 @@ void smoulder_wait(const Boss& b) {
         return;
     }
     for (std::int32_t i = 0; i < 10; i++) {
-        gb::install_checked(b.rdram, b.ctx, gb::spawn(b.rdram, b.ctx, game::kinds::kEffects, game::types::kHitPuff, gb::position(b.self)),
+        game::install(b.rdram, b.ctx, game::spawn_slot(b.rdram, b.ctx, game::kinds::kEffects, game::types::kHitPuff, gb::position(b.self)),
                     game::address_of::func_8004ED68);
     }
     spawn_flash(b);
@@ -458,9 +458,9 @@ void explode(const Boss& b) {
     const float a = game::random_float_below(b.rdram, b.ctx, 200) - 100.0f;
     const float h = game::random_float_below(b.rdram, b.ctx, 120);
     const float c = game::random_float_below(b.rdram, b.ctx, 200) - 100.0f;
-    const gb::Point at{b.self.pos(0) + a, b.self.pos(1) + h, b.self.pos(2) + c};
+    const game::Point at{b.self.pos(0) + a, b.self.pos(1) + h, b.self.pos(2) + c};
     if (game::random_below(b.rdram, b.ctx, 100) < 91) {
-        gb::spawn(b.rdram, b.ctx, game::kinds::kEffects, game::types::kExplosion, at);
+        game::spawn_slot(b.rdram, b.ctx, game::kinds::kEffects, game::types::kExplosion, at);
         game::play_sound(b.rdram, b.ctx, 12, gb::kEffectChannel);
     }
     const std::uint32_t red = game::random_number(b.rdram, b.ctx), green = game::random_number(b.rdram, b.ctx), blue = game::random_number(b.rdram, b.ctx);
@@ -490,7 +490,7 @@ bool blow_apart(const Boss& b) {
         b.go(kExitWait);
         return false;
     }
-    gb::install_checked(b.rdram, b.ctx, gb::spawn(b.rdram, b.ctx, game::kinds::kStageObjects, game::types::kLifePickup, gb::above(b.self, 70.0f)),
+    game::install(b.rdram, b.ctx, game::spawn_slot(b.rdram, b.ctx, game::kinds::kStageObjects, game::types::kLifePickup, gb::above(b.self, 70.0f)),
                 game::address_of::func_8002D07C);
     gb::hold_camera(b.rdram, false);
     gb::suspend(b.rdram, b.player, false, kName);
@@ -505,7 +505,7 @@ bool exit_wait(const Boss& b) {
         return false;
     }
     b.w.set_exit_number(kExitNumber);
-    gb::install_checked(b.rdram, b.ctx, b.slot, game::address_of::func_80039E90);
+    game::install(b.rdram, b.ctx, b.slot, game::address_of::func_80039E90);
     return true;
 }
 

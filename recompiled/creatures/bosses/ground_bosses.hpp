@@ -38,17 +38,15 @@ using boss_steps::message_open;
 using boss_steps::minus;
 using boss_steps::place_message_window;
 using boss_steps::play;
-using boss_steps::Point;
+using game::Point;
 using boss_steps::position;
 using boss_steps::progress;
 using boss_steps::set_updates;
-using boss_steps::spawn;
 using boss_steps::start_follow;
 using boss_steps::store_hit_points;
 using boss_steps::times;
 using boss_steps::wrap_degrees;
 // These bosses keep the low 16 bits of a random number, and install only on a slot of the 256.
-using boss_steps::install_checked;
 
 inline constexpr std::uint32_t kSpawnChannel = 2;  // the bosses' own sound channel
 inline constexpr std::uint32_t kEffectChannel = 3;

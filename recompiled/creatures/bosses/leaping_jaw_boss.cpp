@@ -146,7 +146,7 @@ void hit(const Boss& b, std::int32_t shot_slot, const GameObject& shot) {
     }
     flash.set_range(b.dq + 10.0f);
     flash.set_loss(game::kJawBossHitLightLoss.load(b.rdram));
-    gb::spawn(b.rdram, b.ctx, game::kinds::kEffects, game::types::kHitPuff, gb::position(shot));
+    game::spawn_slot(b.rdram, b.ctx, game::kinds::kEffects, game::types::kHitPuff, gb::position(shot));
     if (const auto shooter = shooter_of(b.rdram, shot)) {
         const std::uint16_t t = shooter->type();
         if (t == kPlayerShooter || t == kSecondShooter || t == kThirdShooter) {
@@ -160,7 +160,7 @@ void hit(const Boss& b, std::int32_t shot_slot, const GameObject& shot) {
 void knock_back(const Boss& b, std::int32_t shot_slot, const GameObject& shot, std::uint32_t type) {
     const std::uint32_t r = game::random_number(b.rdram, b.ctx);
     const float yaw = recomp::u32_to_f32(r % 60) + 150.0f + shot.rotation(1);
-    const std::int32_t s = gb::spawn(b.rdram, b.ctx, game::kinds::kProjectiles, type, gb::position(shot), yaw);
+    const std::int32_t s = game::spawn_slot(b.rdram, b.ctx, game::kinds::kProjectiles, type, {gb::position(shot), yaw});
     game::free_object(b.rdram, b.ctx, shot_slot);
     if (const auto o = game::found_object(b.rdram, s, kName)) {
         o->set_rotation(1, gb::wrap_degrees(o->rotation(1)));
@@ -621,8 +621,8 @@ void smoulder_step(const Boss& b) {
     const float a = game::random_float_below(b.rdram, b.ctx, 160) - 80.0f;
     const float h = game::random_float_below(b.rdram, b.ctx, 80);
     const float c = game::random_float_below(b.rdram, b.ctx, 160) - 80.0f;
-    const gb::Point at{b.self.pos(0) + a, b.self.pos(1) + h, b.self.pos(2) + c};
-    gb::spawn(b.rdram, b.ctx, game::kinds::kEffects, game::types::kExplosion, at);
+    const game::Point at{b.self.pos(0) + a, b.self.pos(1) + h, b.self.pos(2) + c};
+    game::spawn_slot(b.rdram, b.ctx, game::kinds::kEffects, game::types::kExplosion, at);
     const std::uint32_t red = game::random_number(b.rdram, b.ctx), green = game::random_number(b.rdram, b.ctx), blue = game::random_number(b.rdram, b.ctx);
     gb::light_explosion(b.rdram, at, game::kJawBossSmoulderLightLoss.load(b.rdram), red, green, blue);
 }
@@ -637,9 +637,9 @@ void smoulder(const Boss& b) {
 
 void leave(const Boss& b) {
     const bool reward = recomp::call<std::int32_t>(b.rdram, b.ctx, func_80076FA0, kRewardFlag) == 0;
-    const std::int32_t s = gb::spawn(b.rdram, b.ctx, game::kinds::kStageObjects, reward ? game::types::kLifePickup : game::types::kLesserReward, gb::above(b.self, 70.0f));
+    const std::int32_t s = game::spawn_slot(b.rdram, b.ctx, game::kinds::kStageObjects, reward ? game::types::kLifePickup : game::types::kLesserReward, gb::above(b.self, 70.0f));
     if (reward) {
-        gb::install_checked(b.rdram, b.ctx, s, game::address_of::func_8002D07C);
+        game::install(b.rdram, b.ctx, s, game::address_of::func_8002D07C);
     }
     gb::light_record(b.rdram, 2).set_kind(game::GameLight::kOff);
     game::free_object(b.rdram, b.ctx, b.slot);

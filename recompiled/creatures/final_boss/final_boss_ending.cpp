@@ -43,9 +43,7 @@ constexpr std::uint16_t kNextStage = 16;
 constexpr std::int32_t kStepFrames = 60;
 constexpr std::int32_t kSparkleMost = 25, kSparkleLeast = 5;
 
-struct Point {
-    float x, y, z;
-};
+using game::Point;
 // The three points of the arena where the keepsakes come and the gems rise.
 constexpr Point kLeftPoint{-250.0f, 50.0f, 500.0f}, kRightPoint{250.0f, 50.0f, 500.0f}, kMiddlePoint{0.0f, 50.0f, 0.0f};
 constexpr Point kBossPoint{0.0f, 50.0f, 250.0f};

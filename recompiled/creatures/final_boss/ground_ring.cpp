@@ -56,7 +56,7 @@ struct Ring {
             const float ca = game::cosine(rdram, ctx, ra) * size * 100.0f;
             const float sb = game::sine(rdram, ctx, rb) * size * 100.0f;
             const float cb = game::cosine(rdram, ctx, rb) * size * 100.0f;
-            const fp::Point tip{x + game::times(0.5f * (sa + sb), k(game::kRingBladeTipFactors, 0)), size * 30.0f + fp::kGround,
+            const game::Point tip{x + game::times(0.5f * (sa + sb), k(game::kRingBladeTipFactors, 0)), size * 30.0f + fp::kGround,
                                 z + game::times(0.5f * (ca + cb), k(game::kRingBladeTipFactors, 1))};
             fp::triangle(rdram, ctx, {x + sa, fp::kGround, z + ca}, {x + sb, fp::kGround, z + cb}, tip, 0x30FF30FF, 0x30FF30FF,
                          0xFFFFFFFF);

@@ -40,7 +40,7 @@ struct Strike {
     game::BossPartOrders orders;
     game::LightningStrike w;
 
-    fp::Point ground() const { return {w.ground(0), w.ground(1), w.ground(2)}; }
+    game::Point ground() const { return {w.ground(0), w.ground(1), w.ground(2)}; }
 
     // The ground point under the character (under the part itself when the character's record names
     // no slot) and the target sphere above it; the part then shrinks to the bolt's size.

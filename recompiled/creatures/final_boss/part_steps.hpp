@@ -149,9 +149,6 @@ inline void mark(const GameObject& o, std::uint32_t bits) { o.set_flags(o.flags(
 
 // ---- sines, bolts and the effect list ---------------------------------------------------------------
 
-struct Point {
-    float x, y, z;
-};
 
 // A bolt of particles from a to b with a jitter and three colour words.
 inline void bolt(std::uint8_t* rdram, RegisterContext* ctx, Point a, Point b, std::int32_t jitter, std::uint32_t c1,

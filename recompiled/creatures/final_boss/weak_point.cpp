@@ -40,7 +40,7 @@ constexpr std::int32_t kEndingWaitFrames = 180, kColumnFrames = 180, kDebrisFram
 constexpr float kColumnHeight = 500.0f;
 constexpr std::int32_t kBossEndingFrom = 900, kBossEndingTo = 950, kBossLastAct = 908;
 
-struct Point {
+struct WeakSpot {
     std::uint8_t* rdram;
     RegisterContext* ctx;
     std::int32_t slot;
@@ -192,7 +192,7 @@ void func_80063D00(std::uint8_t* rdram, RegisterContext* ctx) {
     using namespace weak_point;
     game::objects::run_behaviour(rdram, ctx, fp::kFrame, __func__, [&](std::int32_t slot, const GameObject& o) {
         fp::part_frame(rdram, ctx, slot, fp::kNoFrame);
-        const Point p{rdram, ctx, slot, o, WeakPoint(rdram, o.address())};
+        const WeakSpot p{rdram, ctx, slot, o, WeakPoint(rdram, o.address())};
         // The boss is needed only by the watch and the sound loop; a word naming no slot leaves
         // those states waiting (reported once).
         const auto boss = [&] { return fp::kept(rdram, game::BossPartOrders(rdram, o.address()).boss(), "func_80063D00"); };
