@@ -469,7 +469,7 @@ def generate_symbols(out_dir, symbols, owner, tables):
     lines = ["// Generated from recompiled/symbols.tsv: do not edit.", "#pragma once", "", "#include <cstdint>", "",
              '#include "shared/symbol.hpp"', "",
              "// The game's fixed RDRAM addresses, by name, each a handle of its type (shared/symbol.hpp): a",
-             "// scalar's load and store, an array's count and elements, a record's view, a block's size.",
+             "// scalar's load and store, an array's count and elements, a record's address, a block's size.",
              "namespace game {", ""]
     lines += [f"class {r};" for r in records]
     folder = None

@@ -8,7 +8,8 @@
 // The handles of the game's fixed RDRAM addresses that recompiled/game_symbols.hpp declares from
 // symbols.tsv: each carries its symbol's type, so that a read or a write of it is written once by
 // its type (`game::kFallScale.load(rdram)`, `game::kPauseMode.store(rdram, 2)`,
-// `game::kGameState.view(rdram)`). A handle is its N64 address where an address is wanted (a
+// `game::GameState(rdram, game::kGameState)` for a record, `Record::element(rdram, kArray, i)` for
+// one of an array of records). A handle is its N64 address where an address is wanted (a
 // record view's base, an argument handed to a game function as `.address`).
 namespace game {
 
@@ -79,13 +80,13 @@ struct SymbolArray {
     }
 };
 
-// A record of a records.tsv (its view type, complete where view() is called).
+// A record of a records.tsv, its view type named; the view is that type's own
+// (`GameState(rdram, game::kGameState)`).
 template <typename Record>
 struct RecordSymbol {
     std::uint32_t address;
 
     constexpr operator std::uint32_t() const { return address; }
-    Record view(std::uint8_t* rdram) const { return Record(rdram, address); }
 };
 
 // An array of count records.
@@ -95,7 +96,6 @@ struct RecordSymbolArray {
 
     constexpr operator std::uint32_t() const { return address; }
     static constexpr std::uint32_t count() { return N; }
-    Record view(std::uint8_t* rdram, std::uint32_t i) const { return Record::element(rdram, address, i); }
 };
 
 // A block of bytes reached by address only; size is 0 where no list gives it.

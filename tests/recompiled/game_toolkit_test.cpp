@@ -164,8 +164,8 @@ TEST_F(GameToolkitTest, SymbolsReadAndWriteAsTheirListedTypes) {
     EXPECT_EQ(game::kRomLoadDestination.load(rdram), 0x80400000u);
     static_assert(std::is_same_v<decltype(game::kRomLoadDestination.load(rdram)), std::uint32_t>);
 
-    EXPECT_EQ(game::kFrameFog.view(rdram).address(), game::kFrameFog.address);  // a record
-    EXPECT_EQ(game::kGfxFrames.view(rdram, 1).address(), game::kGfxFrames + game::GfxFrame::kSize);
+    EXPECT_EQ(game::FrameFog(rdram, game::kFrameFog).address(), game::kFrameFog.address);  // a record
+    EXPECT_EQ(game::GfxFrame::element(rdram, game::kGfxFrames, 1).address(), game::kGfxFrames + game::GfxFrame::kSize);
     static_assert(game::kGfxMicrocodeBoot.size == 0xD0 && game::kGfxMicrocode0.size == 0);  // sized and not
 }
 
