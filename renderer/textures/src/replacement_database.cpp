@@ -5,11 +5,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <ostream>
+#include <string>
 #include <unordered_map>
 
 #include <nlohmann/json.hpp>
 
 #include "opal/textures/file_system.hpp"
+#include "platform/json_number.hpp"
 
 namespace Opal {
 
@@ -60,10 +62,21 @@ std::string readString(const json& object, const char* key, const std::string& m
     return found == object.end() ? missing : found->get_ref<const std::string&>();
 }
 
-template <typename Value>
-Value readValue(const json& object, const char* key, Value missing) {
+bool readBoolean(const json& object, const char* key, bool missing) {
     auto found = object.find(key);
-    return found == object.end() ? missing : found->template get<Value>();
+    return found == object.end() ? missing : found->get<bool>();
+}
+
+// An unsigned 32-bit field of "configuration": a value that is not a whole number from 0 to
+// 4294967295 fails the read with the key named (the JSON library's out_of_range error).
+std::uint32_t readConfigurationNumber(const json& object, const char* key, std::uint32_t missing) {
+    auto found = object.find(key);
+    if (found == object.end()) return missing;
+    if (const auto number = platform::whole_json_number<std::uint32_t>(*found)) return *number;
+    throw json::out_of_range::create(406,
+                                     std::string("\"configuration\".\"") + key + "\" must be a whole number from 0 to " +
+                                         std::to_string(UINT32_MAX) + ", not " + found->dump(),
+                                     &*found);
 }
 
 const json::array_t* readArray(const json& object, const char* key) {
@@ -79,15 +92,15 @@ const json& requireObject(const json& value) {
 ReplacementConfiguration readConfiguration(const json& object) {
     ReplacementConfiguration configuration;
     configuration.autoPath = readEnum(object, "autoPath", ReplacementAutoPath::Opal, autoPathNames);
-    configuration.configurationVersion = readValue<std::uint32_t>(object, "configurationVersion", 1);
+    configuration.configurationVersion = readConfigurationNumber(object, "configurationVersion", 1);
     configuration.defaultOperation =
         readEnum(object, "defaultOperation", ReplacementOperation::Stream, operationNames);
     configuration.defaultShift = readEnum(object, "defaultShift",
                                           configuration.configurationVersion >= 3 ? ReplacementShift::Half
                                                                                    : ReplacementShift::None,
                                           shiftNames);
-    configuration.forceNearestFiltering = readValue<bool>(object, "forceNearestFiltering", false);
-    configuration.hashVersion = readValue<std::uint32_t>(object, "hashVersion", 1);
+    configuration.forceNearestFiltering = readBoolean(object, "forceNearestFiltering", false);
+    configuration.hashVersion = readConfigurationNumber(object, "hashVersion", 1);
     return configuration;
 }
 

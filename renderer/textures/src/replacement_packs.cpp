@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <system_error>
 #include <unordered_map>
 
@@ -21,6 +22,14 @@ std::optional<std::vector<std::uint8_t>> readPackFile(FileSystem& fileSystem, co
     std::vector<std::uint8_t> bytes;
     if (!readWholeFile(fileSystem, path, bytes)) return std::nullopt;
     return bytes;
+}
+
+// The source as a message names it: its path, and the folder inside a zip that is the pack's root.
+std::string packName(const ReplacementSource& source) {
+    const std::u8string path = source.path.u8string();
+    std::string name(path.begin(), path.end());
+    if (!source.basePath.empty()) name += " (folder " + source.basePath + ")";
+    return name;
 }
 
 }  // namespace
@@ -74,7 +83,8 @@ bool ReplacementPacks::loadReplacements(const std::vector<ReplacementSource>& so
             try {
                 database.fromJson(nlohmann::json::parse(*bytes));
             } catch (const std::exception& error) {
-                std::fprintf(stderr, "JSON parsing error: %s\n", error.what());
+                std::fprintf(stderr, "JSON parsing error: %s (opal.json of the pack %s)\n", error.what(),
+                             packName(sources[n]).c_str());
                 read = false;
             }
             if (read && database.configuration.hashVersion <= newestReplacementHashVersion) {

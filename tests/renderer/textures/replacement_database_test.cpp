@@ -3,6 +3,8 @@
 
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <string>
+#include <utility>
 
 #include "opal/textures/file_system.hpp"
 #include "opal/textures/replacement_database.hpp"
@@ -90,6 +92,34 @@ TEST(ReplacementDatabaseTest, WrongTypesFailTheWholeReadAndKeepTheDatabase) {
         ReplacementDatabase database = read(R"({"textures": [{"path": "kept", "hashes": {"opal": "1"}}]})");
         EXPECT_THROW(database.fromJson(json::parse(text)), json::exception);
         EXPECT_EQ(database.findTexture(1).path, "kept");
+    }
+}
+
+// The two version numbers are unsigned 32-bit: a whole value in that range reads (a float that is
+// whole too), anything else fails the read with the key named and the database kept.
+TEST(ReplacementDatabaseTest, VersionNumbersMustBeWholeUnsigned32BitValues) {
+    for (const char* key : {"configurationVersion", "hashVersion"}) {
+        SCOPED_TRACE(key);
+        for (const auto& [number, value] : {std::pair{"4", 4u}, {"4.0", 4u}, {"0", 0u}, {"4294967295", 4294967295u}}) {
+            SCOPED_TRACE(number);
+            const std::string text = std::string(R"({"configuration": {")") + key + "\": " + number + "}}";
+            ReplacementDatabase database = read(text.c_str());
+            if (std::string(key) == "hashVersion") EXPECT_EQ(database.configuration.hashVersion, value);
+            else EXPECT_EQ(database.configuration.defaultShift, value >= 3 ? ReplacementShift::Half : ReplacementShift::None);
+        }
+        for (const char* number : {"-9.2", "-2.5", "5e9", "2.5", "-1", "4294967296", "-0.5", "1e300"}) {
+            SCOPED_TRACE(number);
+            const std::string text = std::string(R"({"configuration": {")") + key + "\": " + number + "}}";
+            ReplacementDatabase database = read(R"({"textures": [{"path": "kept", "hashes": {"opal": "1"}}]})");
+            try {
+                database.fromJson(json::parse(text));
+                ADD_FAILURE() << "read";
+            } catch (const json::exception& error) {
+                EXPECT_THAT(error.what(), ::testing::HasSubstr(std::string("\"configuration\".\"") + key + "\""));
+                EXPECT_THAT(error.what(), ::testing::HasSubstr("whole number from 0 to 4294967295"));
+            }
+            EXPECT_EQ(database.findTexture(1).path, "kept");
+        }
     }
 }
 

@@ -151,14 +151,22 @@ TEST_F(ReplacementPacksTest, DatabasesThatCannotBeUsedLeaveTheirPackWithoutRepla
     appendLowMip(lowMips, rgbaLowMip("a.png", 4, 4, 1));
     auto newer = pack("newer", R"({"configuration": {"hashVersion": 6}, "textures": [{"path": "a", "hashes": {"opal": "1"}}]})", lowMips);
     auto invalid = pack("invalid", R"({"textures": 5})");
+    auto fraction = pack("fraction", R"({"configuration": {"hashVersion": -9.2}, "textures": [{"path": "a", "hashes": {"opal": "1"}}]})");
     image(newer, "a.png");
     image(invalid, "a.png");
+    image(fraction, "a.png");
     testing::internal::CaptureStderr();
-    ASSERT_TRUE(packs.loadReplacements({{invalid, ""}, {newer, ""}}));
-    EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr("JSON parsing error: "));
+    ASSERT_TRUE(packs.loadReplacements({{invalid, ""}, {newer, ""}, {fraction, ""}}));
+    const std::string messages = testing::internal::GetCapturedStderr();
+    EXPECT_THAT(messages, HasSubstr("JSON parsing error: "));
+    EXPECT_THAT(messages, HasSubstr("(opal.json of the pack " + invalid.string() + ")\n"));
+    // A version that is no whole unsigned 32-bit value refuses the pack's database, named with its key.
+    EXPECT_THAT(messages, HasSubstr("\"configuration\".\"hashVersion\" must be a whole number from 0 to 4294967295, not "
+                                    "-9.2 (opal.json of the pack " + fraction.string() + ")\n"));
     EXPECT_EQ(packs.findReplacement(1), nullptr);
     EXPECT_EQ(packs.packHashVersion(0), 0u);
     EXPECT_EQ(packs.packHashVersion(1), 0u);
+    EXPECT_EQ(packs.packHashVersion(2), 0u);
     ASSERT_EQ(cache.lowMips.size(), 1u);
     EXPECT_EQ(packs.inUseBytes(), 64u);
 }

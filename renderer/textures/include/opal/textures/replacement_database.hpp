@@ -82,7 +82,9 @@ struct ReplacementDatabase {
     std::unordered_map<std::uint64_t, std::uint32_t> textureIndex;
 
     // Replaces the whole database with the document's content. Throws the JSON library's error
-    // when a key holds a value of the wrong type or the document is not an object.
+    // when a key holds a value of the wrong type ("configurationVersion" and "hashVersion": any
+    // value that is not a whole number from 0 to 4294967295, naming the key) or the document is
+    // not an object; the database is then left as it was.
     void fromJson(const nlohmann::json& document);
     nlohmann::json toJson() const;
 
