@@ -10,6 +10,7 @@
 
 #include "localization/languages.hpp"
 #include "localization/localized_text.hpp"
+#include "platform/json_number.hpp"
 #include "recomp/rdram.hpp"
 
 namespace zentorik::localization {
@@ -24,32 +25,21 @@ constexpr int kGlyphsPerRow = kAtlasSide / kTile;
 
 std::string shown(const fs::path& path) { return reinterpret_cast<const char*>(path.u8string().c_str()); }
 
-// A layout value outside its range (or of a non-integer number) says nothing more than that.
+// A layout value that is not a whole number within its range says nothing more than that.
 struct LayoutError {};
 
-// The integer at key; a missing key or a non-number throws the JSON library's error.
+// The whole number at key, lo..hi; a missing key throws the JSON library's error, any other value
+// the layout error.
 std::int64_t integer_at(const json& root, const char* key, std::int64_t lo, std::int64_t hi) {
-    const json& v = root.at(key);
-    if (v.is_number_float() || (v.is_number_unsigned() && v.get<std::uint64_t>() > static_cast<std::uint64_t>(hi))) {
+    const std::optional<std::int64_t> n = platform::whole_json_number<std::int64_t>(root.at(key), lo, hi);
+    if (!n) {
         throw LayoutError{};
     }
-    const std::int64_t n = v.get<std::int64_t>();
-    if (n < lo || n > hi) {
-        throw LayoutError{};
-    }
-    return n;
+    return *n;
 }
 
-// A JSON integer 0..255.
-std::optional<std::uint8_t> byte_value(const json& v) {
-    if (v.is_number_unsigned() && v.get<std::uint64_t>() <= 255) {
-        return static_cast<std::uint8_t>(v.get<std::uint64_t>());
-    }
-    if (v.is_number_integer() && v.get<std::int64_t>() >= 0 && v.get<std::int64_t>() <= 255) {
-        return static_cast<std::uint8_t>(v.get<std::int64_t>());
-    }
-    return std::nullopt;
-}
+// A glyph byte: a whole number 0..255.
+std::optional<std::uint8_t> byte_value(const json& v) { return platform::whole_json_number<std::uint8_t>(v); }
 
 bool equals(const json& root, const char* key, int value) { return root.contains(key) && root.at(key) == value; }
 

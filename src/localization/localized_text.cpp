@@ -5,9 +5,11 @@
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <stdexcept>
 
 #include "localization/languages.hpp"
+#include "platform/json_number.hpp"
 #include "recomp/cartridge.hpp"
 
 namespace zentorik::localization {
@@ -323,7 +325,8 @@ bool read_source_bytes(const json& entry, std::uint8_t terminator, std::vector<s
     }
     const json& id = entry.at("id");
     const json& length_value = entry.at("byte_length");
-    if (!id.is_string() || !length_value.is_number_integer() || length_value.get<std::int64_t>() < 0) {
+    const std::optional<std::uint64_t> length = platform::whole_json_number<std::uint64_t>(length_value, 2, 4096);
+    if (!id.is_string() || !length) {
         return false;
     }
     const std::string digits = id.get<std::string>();
@@ -337,12 +340,11 @@ bool read_source_bytes(const json& entry, std::uint8_t terminator, std::vector<s
         }
         offset = offset * 16 + hex_value(static_cast<unsigned char>(c));
     }
-    const std::uint64_t length = length_value.get<std::uint64_t>();
     const std::span<const std::uint8_t> rom = recomp::rom_image_span();
-    if (length < 2 || length > 4096 || offset + length > rom.size() || rom[offset + length - 1] != terminator) {
+    if (offset + *length > rom.size() || rom[offset + *length - 1] != terminator) {
         return false;
     }
-    out.assign(rom.begin() + static_cast<std::ptrdiff_t>(offset), rom.begin() + static_cast<std::ptrdiff_t>(offset + length));
+    out.assign(rom.begin() + static_cast<std::ptrdiff_t>(offset), rom.begin() + static_cast<std::ptrdiff_t>(offset + *length));
     return true;
 }
 
