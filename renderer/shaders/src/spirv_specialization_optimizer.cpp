@@ -375,6 +375,20 @@ bool sortInstructions(SpirvShader& s) {
     return true;
 }
 
+// The OpLabels that no branch or merge instruction names, each function's first block aside.
+void findUnreachableBlocks(SpirvShader& s) {
+    bool first = false;
+    for (uint32_t i = 0; i < s.instructions.size(); i++) {
+        const uint32_t op = opcodeOf(s.words[s.instructions[i].wordIndex]);
+        if (op == spv::OpFunction) {
+            first = true;
+        } else if (op == spv::OpLabel) {
+            if (!first && s.inDegrees[i] == 0) s.unreachableBlocks.push_back(i);
+            first = false;
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Run
 
@@ -397,6 +411,10 @@ public:
     }
 
     bool patch(const SpirvSpecialization* entries, uint32_t entryCount);
+    // Removes the blocks that no branch reaches (a function's first block aside) with what only
+    // they use, and drops their references to the blocks they lead to, so that the folds remove a
+    // block once no reachable block leads to it (with the definitions its successors use).
+    void leaveOutUnreachableBlocks();
     bool resolve();
     void removeDeadDecorations();
     bool fixAllPhis();
@@ -431,6 +449,12 @@ private:
 
     void evaluate(uint32_t instruction);
     void fold(uint32_t instruction);
+    // Removes the block whose OpLabel is `block`, up to and with its terminator: the labels its
+    // instructions name go on the label list, their id operands on the operand list.
+    void removeBlock(uint32_t block);
+    // Drops one reference to each label on the label list; a block whose last reference goes is
+    // removed, and so on for the labels it names. Then releases the operands of everything removed.
+    void dropLabelReferences();
     void dropLabelReference(uint32_t label);
     void releaseUses(std::vector<uint32_t>& ids);
     void releaseUse(uint32_t id) {
@@ -569,12 +593,24 @@ void Specializer::releaseUses(std::vector<uint32_t>& ids) {
     }
 }
 
-void Specializer::dropLabelReference(uint32_t label) {
+void Specializer::removeBlock(uint32_t block) {
+    for (uint32_t i = block; i < s_.instructions.size(); i++) {
+        if (removed(i)) continue;
+        const uint32_t* in = at(i);
+        const uint32_t count = wordCountOf(in[0]);
+        const uint32_t op = opcodeOf(in[0]);
+        forEachLabel(in, count, [&](uint32_t target) { k_->labelList.push_back(target); });
+        forEachOperand(in, count, [&](uint32_t position) {
+            k_->operandList.push_back(in[position]);
+            return true;
+        });
+        remove(i);
+        if (isTerminator(op)) break;
+    }
+}
+
+void Specializer::dropLabelReferences() {
     std::vector<uint32_t>& labels = k_->labelList;
-    std::vector<uint32_t>& operands = k_->operandList;
-    labels.clear();
-    operands.clear();
-    labels.push_back(label);
     while (!labels.empty()) {
         const uint32_t id = labels.back();
         labels.pop_back();
@@ -584,21 +620,24 @@ void Specializer::dropLabelReference(uint32_t label) {
         if (references == 0) continue;
         if (--references > 0) continue;
         if (removed(block)) continue;
-        for (uint32_t i = block; i < s_.instructions.size(); i++) {
-            if (removed(i)) continue;
-            const uint32_t* in = at(i);
-            const uint32_t count = wordCountOf(in[0]);
-            const uint32_t op = opcodeOf(in[0]);
-            forEachLabel(in, count, [&](uint32_t target) { labels.push_back(target); });
-            forEachOperand(in, count, [&](uint32_t position) {
-                operands.push_back(in[position]);
-                return true;
-            });
-            remove(i);
-            if (isTerminator(op)) break;
-        }
+        removeBlock(block);
     }
-    releaseUses(operands);
+    releaseUses(k_->operandList);
+}
+
+void Specializer::dropLabelReference(uint32_t label) {
+    k_->labelList.assign(1, label);
+    k_->operandList.clear();
+    dropLabelReferences();
+}
+
+void Specializer::leaveOutUnreachableBlocks() {
+    k_->labelList.clear();
+    k_->operandList.clear();
+    for (uint32_t block : s_.unreachableBlocks) {
+        if (!removed(block)) removeBlock(block);
+    }
+    dropLabelReferences();
 }
 
 void Specializer::fold(uint32_t instruction) {
@@ -802,7 +841,9 @@ bool parse(SpirvShader& shader, const void* data, size_t size) {
                 kMaxVersion);
         return false;
     }
-    return indexInstructions(shader) && buildGraph(shader) && sortInstructions(shader);
+    if (!indexInstructions(shader) || !buildGraph(shader) || !sortInstructions(shader)) return false;
+    findUnreachableBlocks(shader);
+    return true;
 }
 
 bool run(const SpirvShader& shader, const SpirvSpecialization* entries, uint32_t entryCount,
@@ -815,6 +856,7 @@ bool run(const SpirvShader& shader, const SpirvSpecialization* entries, uint32_t
     Specializer specializer(shader, output);
     if (!specializer.patch(entries, entryCount)) return false;
     if (optimize) {
+        specializer.leaveOutUnreachableBlocks();
         if (!specializer.resolve()) return false;
         specializer.removeDeadDecorations();
     }

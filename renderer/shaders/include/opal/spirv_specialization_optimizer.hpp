@@ -3,7 +3,8 @@
 // Specialisation of loop-free SPIR-V modules for one set of specialisation-constant values:
 // the constants become plain constants, integer and boolean expressions over constants decide
 // the branches and switches they feed, and the blocks and instructions that can no longer run
-// are removed.
+// are removed. Blocks that no branch reaches are removed first, so that a valid module gives a
+// valid one whatever blocks it holds.
 //
 // Threads: `parse` runs once per module on the thread that sets the modules up; `run` may run on
 // any number of threads at once over the same record, which it only reads. Each thread keeps its
@@ -47,6 +48,7 @@ struct SpirvShader {
     std::vector<Specialization> specializations;  // by specialisation id
     std::vector<uint32_t> decorations;  // OpDecorate and OpMemberDecorate
     std::vector<uint32_t> phis;
+    std::vector<uint32_t> unreachableBlocks;  // OpLabels no branch names, not a function's first
     std::vector<Edge> edges;
     uint32_t defaultSwitchConstant = kNone;  // first 32-bit-or-other integer OpConstant
 

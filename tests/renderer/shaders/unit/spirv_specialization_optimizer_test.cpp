@@ -441,6 +441,51 @@ OpReturn)", "OpDecorate %8 SpecId 0"));
     EXPECT_EQ(validationErrors(output), "");
 }
 
+TEST(SpirvSpecialization, BlocksThatNoBranchReachesGoFirst) {
+    // if (c == 0) {} else { x = c + 1; join: y = x + phi(x from else, 1 + 1 from %14) }, where
+    // block %14 also branches to the join but no branch leads to it. Kept, it kept the join
+    // alive after the else block and its x were gone.
+    const Words module = assemble(fragment("%8 = OpSpecConstant %4 0", R"(%11 = OpIEqual %5 %8 %6
+OpSelectionMerge %16 None
+OpBranchConditional %11 %12 %13
+%12 = OpLabel
+OpBranch %16
+%13 = OpLabel
+%17 = OpIAdd %4 %8 %7
+OpBranch %15
+%14 = OpLabel
+%18 = OpIAdd %4 %7 %7
+OpBranch %15
+%15 = OpLabel
+%19 = OpPhi %4 %17 %13 %18 %14
+%20 = OpIAdd %4 %17 %19
+OpStore %31 %20
+OpBranch %16
+%16 = OpLabel
+OpReturn)", "OpDecorate %8 SpecId 0"));
+    ASSERT_EQ(validationErrors(module), "");
+    SpirvShader shader;
+    ASSERT_TRUE(parseQuietly(shader, module));
+    for (uint32_t value : {0u, 1u}) {
+        SCOPED_TRACE(value);
+        Words output;
+        ASSERT_TRUE(runQuietly(shader, {{0, {value}}}, output, true));
+        const std::string text = disassemble(output);
+        EXPECT_EQ(validationErrors(output), "") << text;
+        EXPECT_EQ(text.find("%14 = OpLabel"), std::string::npos) << text;
+        EXPECT_EQ(text.find("%18 = OpIAdd"), std::string::npos) << "used only by the unreachable block\n" << text;
+        if (value == 0) {
+            EXPECT_EQ(text.find("%15 = OpLabel"), std::string::npos) << "reached only from the removed blocks\n" << text;
+        } else {
+            EXPECT_NE(text.find("OpPhi %4 %17 %13\n"), std::string::npos) << text;
+        }
+    }
+    // Without optimisation every block stays.
+    Words output;
+    ASSERT_TRUE(runQuietly(shader, {{0, {0}}}, output, false));
+    EXPECT_NE(disassemble(output).find("%14 = OpLabel"), std::string::npos);
+}
+
 TEST(SpirvSpecialization, KnownSwitchKeepsOnlyTheMatchingCaseAsDefault) {
     const Words module = assemble(fragment(R"(%8 = OpSpecConstant %4 0
 %40 = OpConstant %4 40
