@@ -176,9 +176,7 @@ bool draw_display_choice() {
 }
 
 void draw_bind_popup() {
-    const ImGuiViewport* vp = ImGui::GetMainViewport();
-    ImGui::SetNextWindowPos(vp->GetCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
-    if (!ImGui::BeginPopupModal("Bind control", nullptr, ImGuiWindowFlags_AlwaysAutoResize)) {
+    if (!begin_dialog("Bind control")) {
         return;
     }
     const float s = ui_scale();

@@ -39,6 +39,10 @@ const ImVec4 kOverlayBackground{0.025f, 0.03f, 0.04f, 1.0f};
 const ImVec4 kOverlayText{0.72f, 1.0f, 0.76f, 1.0f};
 const ImVec4 kPopupBackground{0.05f, 0.075f, 0.11f, 1.0f};
 constexpr float kOverlayInset = 12.0f;
+// The margins of the menu window and of its dialogs, and the margin above and below a combo list's
+// entries.
+const ImVec2 kWindowMargins{22.0f, 18.0f};
+constexpr float kListMargin = 4.0f;
 
 void cancel_capture_and_bind_popup() {
     input::cancel_binding_capture();
@@ -75,9 +79,7 @@ bool button(const char* label, ImVec2 size) {
 }
 
 void confirm_popup(const char* name, const char* question, const char* note, const char* yes, void (*on_yes)()) {
-    const ImGuiViewport* vp = ImGui::GetMainViewport();
-    ImGui::SetNextWindowPos(vp->GetCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
-    if (!ImGui::BeginPopupModal(name, nullptr, ImGuiWindowFlags_AlwaysAutoResize)) {
+    if (!begin_dialog(name)) {
         return;
     }
     ImGui::TextUnformatted(question);
@@ -131,7 +133,7 @@ void draw_menu_window() {
     ImGui::SetNextWindowPos(vp->GetWorkCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
     ImGui::SetNextWindowSize(ImVec2(size.width, size.height), ImGuiCond_Always);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 10.0f * g_scale);
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(22.0f * g_scale, 18.0f * g_scale));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(kWindowMargins.x * g_scale, kWindowMargins.y * g_scale));
     ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 5.0f * g_scale);
     ImGui::PushStyleVar(ImGuiStyleVar_TabRounding, 5.0f * g_scale);
     ImGui::PushStyleColor(ImGuiCol_WindowBg, ImVec4(0.025f, 0.035f, 0.055f, 0.98f));
@@ -145,6 +147,9 @@ void draw_menu_window() {
                                         ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoScrollbar |
                                         ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings;
     if (ImGui::Begin("##ZentorikPcMenu", nullptr, kFlags)) {
+        // The window has taken its margins; a combo list it opens has a row's spacing above and
+        // below its entries (it takes the window padding's height), the dialogs their own.
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(8.0f * g_scale, kListMargin * g_scale));
         ImGui::SetWindowFontScale(1.18f);
         ImGui::TextUnformatted("Zento64");
         ImGui::SetWindowFontScale(1.0f);
@@ -196,6 +201,7 @@ void draw_menu_window() {
         confirm_popup("Reset game?", "Return to the opening screen?", "Unsaved progress will be lost.", "Reset",
                       reset_game);
         confirm_popup("Exit game?", "Exit Zento64?", nullptr, "Exit", exit_game);
+        ImGui::PopStyleVar();
     }
     ImGui::End();
     ImGui::PopStyleColor(6);
@@ -270,6 +276,16 @@ std::string fps_text(std::optional<float> rate) {
 float ui_scale() {
     using namespace pc_menu;
     return g_scale;
+}
+
+bool begin_dialog(const char* name) {
+    using namespace pc_menu;
+    const ImGuiViewport* vp = ImGui::GetMainViewport();
+    ImGui::SetNextWindowPos(vp->GetCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(kWindowMargins.x * g_scale, kWindowMargins.y * g_scale));
+    const bool open = ImGui::BeginPopupModal(name, nullptr, ImGuiWindowFlags_AlwaysAutoResize);
+    ImGui::PopStyleVar();
+    return open;
 }
 
 Size menu_window_size(float work_width, float work_height, float s) {

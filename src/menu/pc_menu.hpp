@@ -57,6 +57,9 @@ struct Rect {
 };
 std::optional<Rect> control_rect(const std::string& label);
 void note_control(const std::string& label);  // after the control was submitted
+// Begins the modal popup name centred in the viewport, with a dialog's margins (the menu window's
+// popups take a combo list's); true when it is open (then EndPopup).
+bool begin_dialog(const char* name);
 
 // The action shown by the "Bind control" popup (20 when none) and its column.
 std::uint8_t bind_popup_action();

@@ -374,7 +374,7 @@ SetupResult Application::setup(std::uint32_t threadId) {
     std::vector<std::uint32_t>* drawn = &recentlyDrawn;
     presentSetup.targets.recentlyDrawn = [drawn] { return *drawn; };
     presentSetup.frameProgress = &frameProgress;
-    presentSetup.sampleCount = multisampling.sampleCount;
+    presentSetup.multisampling = multisampling.description();
     ApplicationWorkloadRenderer* generatedFrames = workloadRenderer.get();
     presentSetup.interpolationTarget = [generatedFrames](std::uint32_t k) {
         return generatedFrames->interpolationTarget(k);
@@ -601,30 +601,37 @@ void Application::pushUserConfiguration(bool resetTargets) {
 
 void Application::updateMultisampling() {
     if (device == nullptr || workloadQueue == nullptr || presentQueue == nullptr) return;
-    // The threads finish what the graphics state handed them, then stay idle while the shared
-    // pipelines and targets are rebuilt (both wait on the Gfx Thread, the only producer).
+    // The threads finish what the graphics state handed them (the Gfx Thread, here, is their only
+    // producer), then are held between a workload and a record while the pipelines, the targets
+    // and every object made for the old sample count are made again: nothing draws with one of
+    // them meanwhile, and no frame in flight still names one (both threads wait for their frames).
     workloadQueue->waitForWorkloadId(graphicsState->workloadId);
     presentQueue->waitForPresentId(graphicsState->presentCounter);
-    workloadQueue->waitForIdle();
-    presentQueue->waitForIdle();
-    rasterShaderCache->discardQueue();
-    rasterShaderCache->clear();
-
-    // An unsupported count falls back to one sample, as at set-up. A device without custom sample
-    // locations is rebuilt with the default positions rather than left on the old count.
-    userConfig.antialiasing = supportedAntialiasing(userConfig.antialiasing,
-                                                    device->get_sample_counts(colorFormatCode(highPrecisionColor)),
-                                                    device->get_sample_counts(kDepthFormat));
-    multisampling = multisamplingFor(userConfig.antialiasing, device->get_capabilities());
-    shaderLibrary->setupMultisampled(*renderInterface, *device, multisampling);
-    rasterShaderCache->setupUber(*device, renderInterface->get_capabilities().shaderFormat, *shaderLibrary, multisampling);
-    frameProgress.finish();
     {
-        std::lock_guard<std::mutex> lock(sharedResources->presentMutex);
-        renderTargets->clear();
-        renderTargets->setMultisampling(multisampling.description());
+        const std::unique_lock<std::mutex> workloads = workloadQueue->holdBetweenWorkloads();
+        const std::unique_lock<std::mutex> presents = presentQueue->holdBetweenRecords();
+        rasterShaderCache->discardQueue();
+        rasterShaderCache->clear();
+
+        // An unsupported count falls back to one sample, as at set-up. A device without custom
+        // sample locations is rebuilt with the default positions rather than left on the old count.
+        userConfig.antialiasing = supportedAntialiasing(userConfig.antialiasing,
+                                                        device->get_sample_counts(colorFormatCode(highPrecisionColor)),
+                                                        device->get_sample_counts(kDepthFormat));
+        multisampling = multisamplingFor(userConfig.antialiasing, device->get_capabilities());
+        shaderLibrary->setupMultisampled(*renderInterface, *device, multisampling);
+        rasterShaderCache->setupUber(*device, renderInterface->get_capabilities().shaderFormat, *shaderLibrary,
+                                     multisampling);
+        frameProgress.finish();
+        workloadRenderer->resetTargets();
+        {
+            std::lock_guard<std::mutex> lock(sharedResources->presentMutex);
+            renderTargets->setMultisampling(multisampling.description());
+        }
+        workloadQueue->setSampleCount(multisampling.sampleCount);
+        presentQueue->setMultisampling(multisampling.description());
+        sharedResources->setUserConfiguration(userConfig, false);
     }
-    sharedResources->setUserConfiguration(userConfig, true);
     if (renderToRAMRenderer != nullptr) renderToRAMRenderer->setMultisampling(multisampling.description());
     graphicsState->setSampleCount(multisampling.sampleCount);
     if (rasterShaderCache->uber() != nullptr) rasterShaderCache->uber()->join();

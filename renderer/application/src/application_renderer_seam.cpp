@@ -20,6 +20,7 @@ public:
         recentlyDrawn = frame.rendered.addresses;
     }
     BufferUploadSink* velocityUploader() override { return processor.velocityUploader(); }
+    void resetTargets() override { processor.resetTargets(); }
     RenderTarget* interpolationTarget(std::uint32_t index) const override { return processor.interpolationTarget(index); }
 
 private:

@@ -134,6 +134,11 @@ VideoInterfaceSource PresentFramebuffers::prepareFromRam(RenderWorker& worker, S
     return source;
 }
 
+void PresentFramebuffers::setMultisampling(const rhi::MultisamplingDescription& multisampling) {
+    ownTargets.clear();
+    ownTargets.setMultisampling(multisampling);
+}
+
 void PresentFramebuffers::release() {
     ownTargets.clear();
     ramFramebuffer.ramTransfer.reset();

@@ -40,6 +40,7 @@ void PresentQueue::setup(const PresentQueueSetup& setup) {
     fence = setup.device->create_command_fence();
     worker = std::make_unique<RenderWorker>(*setup.device, *setup.queue, *commandList, *fence, "Present Graphics");
     shownFramebuffers.setup(setup.targets);
+    shownFramebuffers.setMultisampling(setup.multisampling);
     if (setup.frameProgress != nullptr) setup.frameProgress->restart();
     running = true;
     presentThread = std::thread([this] { threadLoop(); });
@@ -66,6 +67,13 @@ void PresentQueue::waitForPresentId(std::uint64_t id) {
 }
 
 void PresentQueue::waitForIdle() { std::lock_guard<std::mutex> lock(presentMutex); }
+
+std::unique_lock<std::mutex> PresentQueue::holdBetweenRecords() { return std::unique_lock<std::mutex>(presentMutex); }
+
+void PresentQueue::setMultisampling(const rhi::MultisamplingDescription& multisampling) {
+    setupRecord.multisampling = multisampling;
+    shownFramebuffers.setMultisampling(multisampling);
+}
 
 std::uint64_t PresentQueue::presentedId() {
     std::lock_guard<std::mutex> lock(presentedMutex);
@@ -286,7 +294,7 @@ void PresentQueue::presentGenerated(const PresentRecord& record, std::uint32_t r
                                     const PresentRates& rates, const VideoInterfaceFilter& filter) {
     FrameProgressRecords& progress = *setupRecord.frameProgress;
     for (std::uint32_t i = 1; i < frames && running; ++i) {
-        const std::uint32_t target = setupRecord.sampleCount >= 2 ? i : i - 1;
+        const std::uint32_t target = setupRecord.multisampling.sampleCount >= 2 ? i : i - 1;
         if (!progress.waitForFrame(recordIndex, target)) break;
         std::unique_lock<std::mutex> targetLock;
         if (shownFramebuffers.hasSharedLock()) targetLock = std::unique_lock<std::mutex>(*shownFramebuffers.renderTargetLock());

@@ -78,6 +78,8 @@ void WorkloadProcessor::resetTargets() {
     setupRecord.renderTargets->clear();
     *setupRecord.framebuffers = FramebufferManager();
     interpolationTargets.clear();
+    pairPasses = PairTargetPasses();
+    renderer->releaseDummies();
 }
 
 RenderTarget* WorkloadProcessor::colorTargetOf(std::uint32_t address, std::uint32_t width, std::uint32_t siz) {

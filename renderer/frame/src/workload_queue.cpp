@@ -131,6 +131,8 @@ void WorkloadQueue::idleLoop() {
 
 void WorkloadQueue::waitForIdle() { std::lock_guard<std::mutex> lock(processingMutex); }
 
+std::unique_lock<std::mutex> WorkloadQueue::holdBetweenWorkloads() { return std::unique_lock<std::mutex>(processingMutex); }
+
 std::uint64_t WorkloadQueue::processedWorkloadId() {
     std::lock_guard<std::mutex> lock(processedMutex);
     return processedId;

@@ -52,6 +52,9 @@ public:
     static constexpr std::uint32_t kMaxRamImageSide = 16384;
 
     void setup(const PresentTargetsSetup& targets) { setupRecord = targets; }
+    // The RDRAM images' targets are drawn with the library's target pipelines, which are built for
+    // the render targets' multisampling: they are made again with it.
+    void setMultisampling(const rhi::MultisamplingDescription& multisampling);
     bool hasSharedLock() const { return setupRecord.renderTargetLock != nullptr; }
     std::mutex* renderTargetLock() const { return setupRecord.renderTargetLock; }
 

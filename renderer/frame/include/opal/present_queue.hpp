@@ -64,10 +64,11 @@ struct PresentQueueSetup {
     // records carry none).
     ScreenFramebufferUploads* screenUploads = nullptr;
     // Generated frames: the hand-over with the workload thread (null: one frame per record), the
-    // render targets' sample count, and interpolation target k (under the render-target lock when
-    // there is one; null or empty shows nothing but the draw hook).
+    // render targets' multisampling (the RDRAM images' targets take it too), and interpolation
+    // target k (under the render-target lock when there is one; null or empty shows nothing but
+    // the draw hook).
     FrameProgressRecords* frameProgress = nullptr;
-    std::uint32_t sampleCount = 1;
+    rhi::MultisamplingDescription multisampling;
     std::function<RenderTarget*(std::uint32_t target)> interpolationTarget;
     // Called on the present thread after each frame of a record was presented (frame 0 is the
     // workload's own frame); a test may inspect the window there.
@@ -128,6 +129,14 @@ public:
     void waitForPresentId(std::uint64_t id) override;
     // Any thread: returns when no record is being presented.
     void waitForIdle();
+    // Any thread but the present thread: the present thread stays between two records until the
+    // lock is released. Taken after the workload queue's hold (holdBetweenWorkloads), once every
+    // record the caller needs shown is presented.
+    [[nodiscard]] std::unique_lock<std::mutex> holdBetweenRecords();
+    // The render targets' multisampling: the generated frames' targets follow its sample count,
+    // and the RDRAM images' targets are made again with it. Only while the present thread is held
+    // (holdBetweenRecords) or before setup.
+    void setMultisampling(const rhi::MultisamplingDescription& multisampling);
     std::uint64_t presentedId();
 
     void stop();

@@ -87,7 +87,8 @@ struct WorkloadFrame {
     bool ubershadersVisible = false;
 };
 
-// The frame renderer's side of the workload thread. Called on "Opal Workload" only.
+// The frame renderer's side of the workload thread. Called on "Opal Workload", or on another
+// thread while it holds the workload thread between workloads (WorkloadQueue::holdBetweenWorkloads).
 class WorkloadRenderer {
 public:
     virtual ~WorkloadRenderer() = default;
@@ -96,9 +97,11 @@ public:
     // Where the game-frame matching hands the velocity uploads of a workload; the renderer waits
     // for it in the workload's first frame when the match says it submitted. Null: none.
     virtual BufferUploadSink* velocityUploader() { return nullptr; }
-    // Forgets every render target, framebuffer record and interpolation target; called between
-    // workloads once the present thread has shown every generated frame.
-    virtual void resetTargets() {}
+    // Forgets every render target, framebuffer record and interpolation target, and every object
+    // made for them (framebuffer objects, descriptor sets, the spare depth target, the dummies);
+    // called between workloads once the present thread has shown every generated frame. Every
+    // renderer answers it: one that only wraps another forwards it.
+    virtual void resetTargets() = 0;
 };
 
 struct WorkloadQueueSetup {
@@ -157,6 +160,14 @@ public:
     void waitForWorkloadId(std::uint64_t id);
     // Any thread: returns when no workload is being handled.
     void waitForIdle();
+    // Any thread but the workload thread: the workload thread stays between two workloads until
+    // the lock is released. The caller first waits until every workload it needs handled is
+    // (waitForWorkloadId), and does not wait for the present queue's records while holding it
+    // only when the present queue is held too (the workload thread waits for presents).
+    [[nodiscard]] std::unique_lock<std::mutex> holdBetweenWorkloads();
+    // The render targets' sample count, which decides the generated frames' targets; only while
+    // the workload thread is held (holdBetweenWorkloads) or before setup.
+    void setSampleCount(std::uint32_t count) { setupRecord.sampleCount = count; }
     std::uint64_t processedWorkloadId();
 
     // Any thread: turns the idle GPU work on or off and wakes the idle thread (never on once the

@@ -26,6 +26,7 @@ namespace {
 class CountingRenderer final : public WorkloadRenderer {
 public:
     void renderFrame(const WorkloadFrame&) override { ++frames; }
+    void resetTargets() override {}
     std::atomic<std::uint32_t> frames{0};
 };
 
