@@ -31,6 +31,7 @@
 #include "n64os/host_clock.hpp"
 #include "n64os/sdk_records.hpp"
 #include "n64os/stopped_game_report.hpp"
+#include "recomp/fault_report.hpp"
 #include "recomp/game_registry.hpp"
 #include "recomp/runtime_state.hpp"
 #include "rsp/asp_main.hpp"
@@ -52,10 +53,15 @@ static_assert(std::atomic<int>::is_always_lock_free);
 // made by install_quit_signals before it installs the handler.
 HANDLE g_quit_event = nullptr;
 
+// Wakes the wait that watches for a quit (quit_signal_wake).
+void wake_quit_waits() {
+    if (g_quit_event != nullptr) SetEvent(g_quit_event);
+}
+
 // Counts a quit request and wakes the wait that watches for one.
 int count_quit_request() {
     const int before = g_quit_signals.fetch_add(1);
-    if (g_quit_event != nullptr) SetEvent(g_quit_event);
+    wake_quit_waits();
     return before;
 }
 
@@ -84,18 +90,23 @@ BOOL WINAPI on_console_control(DWORD event) {
 int g_wake_write = -1;
 int g_wake_read = -1;
 
-void on_quit_signal(int signal_number) {
-    if (g_quit_signals.fetch_add(1) > 0) {
-        // A second request while the first is handled: end at once.
-        std::signal(signal_number, SIG_DFL);
-        std::raise(signal_number);
-    }
+// Wakes the wait that watches for a quit (quit_signal_wake). Async-signal-safe.
+void wake_quit_waits() {
     const int saved = errno;
     if (g_wake_write >= 0) {
         const char byte = 1;
         [[maybe_unused]] const ssize_t written = write(g_wake_write, &byte, 1);  // a full pipe is awake already
     }
     errno = saved;
+}
+
+void on_quit_signal(int signal_number) {
+    if (g_quit_signals.fetch_add(1) > 0) {
+        // A second request while the first is handled: end at once.
+        std::signal(signal_number, SIG_DFL);
+        std::raise(signal_number);
+    }
+    wake_quit_waits();
 }
 #endif
 
@@ -231,8 +242,11 @@ std::string seconds_text(std::chrono::nanoseconds limit) {
 void watch_for_a_stopped_game() {
     static StoppedGameWatch watch;
     const std::chrono::nanoseconds now = n64os::host_clock().elapsed();
-    const bool watching = recomp::game_entered() && !recomp::quit_requested() && !menu::is_open() &&
-                          !report_box::running();
+    const bool watching = watches({.game_entered = recomp::game_entered(),
+                                   .quit_requested = recomp::quit_requested(),
+                                   .menu_open = menu::is_open(),
+                                   .box_up = report_box::running(),
+                                   .crash_reported = recomp::crash_reported()});
     switch (watch.update(n64os::graphics_tasks_done(), now, watching, n64os::rsp_tasks_in_flight() > 0)) {
     case StoppedGame::Running:
         return;
@@ -269,6 +283,10 @@ void pump_events(std::uintptr_t) {
 }
 
 void install_quit_signals() {
+    // A quit requested in any other way (the window's close, the menu's Exit game) wakes the
+    // waits too.
+    static std::once_flag listener_added;
+    std::call_once(listener_added, [] { recomp::add_quit_listener(wake_quit_waits); });
 #if defined(_WIN32)
     if (g_quit_event == nullptr) g_quit_event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     SetConsoleCtrlHandler(on_console_control, TRUE);

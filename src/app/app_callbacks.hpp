@@ -40,9 +40,10 @@ void install_quit_signals();
 bool quit_signal_received();
 // The quit signals received so far. Any thread.
 int quit_signal_count();
-// What each quit signal wakes, so that a wait that must end at a quit can watch it
-// (report_box::wait_for_end): POSIX, the read end of a pipe (non-blocking) that it makes readable;
-// Windows, an auto-reset event that it sets. -1 or null before install_quit_signals.
+// What each quit signal, and each quit request made in another way (the window's close), wakes,
+// so that a wait that must end at a quit can watch it (report_box::wait_for_end): POSIX, the read
+// end of a pipe (non-blocking) that it makes readable; Windows, an auto-reset event that it sets.
+// -1 or null before install_quit_signals.
 report_box::Wake quit_signal_wake();
 
 // VI Thread, after every video interrupt: the first call runs start_game_once, later calls

@@ -196,8 +196,15 @@ void show_fatal_error(const char* text) {
         presenter(kTitle, wrapped.c_str());
         return;
     }
+    // A quit that comes while the box is up (a quit signal, the window's close) ends the box, and
+    // with it the program. One requested before the crash leaves the box to the user.
+    const int signals_before = quit_signal_count();
+    const bool quitting_before = recomp::quit_requested();
+    const auto quit_came = [signals_before, quitting_before] {
+        return quit_signal_count() > signals_before || (!quitting_before && recomp::quit_requested());
+    };
     std::string reason;
-    if (display_for_box() && !report_box::show_and_wait(wrapped, reason)) {
+    if (display_for_box() && !report_box::show_and_wait(wrapped, reason, quit_signal_wake(), quit_came)) {
         report_box_failure(reason);
     }
 }

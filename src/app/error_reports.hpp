@@ -37,7 +37,9 @@ void show_error_box_now(const std::string& text);
 
 // The runtime's present_fatal_error: the crash report in a box of its own (a box process, as the
 // box that does not wait), waited for on the calling thread (the runtime's fault reporter) while
-// the window and the other threads go on; the process ends once it returns. Any thread.
+// the window and the other threads go on, until the user closes it or a quit comes (a quit signal,
+// the window's close: the box is ended); the process ends with status 1 once it returns. Any
+// thread.
 void show_fatal_error(const char* text);
 
 // Main thread, once SDL's video is up: boxes may be shown from now on (without a display, the

@@ -35,9 +35,10 @@ using Wake = int;
 bool wait_for_end(Wake wake, const std::function<bool()>& stop);
 
 // A box process of its own with the text, apart from the one start shows: returns once the user has
-// closed it, false with the system's reason when it cannot be started. Any thread (the crash
-// report's, while the program's other threads go on); the box ends with the program too.
-bool show_and_wait(const std::string& text, std::string& reason);
+// closed it, or once stop() has said to end it (asked as wait_for_end asks it, and the box is then
+// ended); false with the system's reason when it cannot be started. Any thread (the crash report's,
+// while the program's other threads go on); the box ends with the program too.
+bool show_and_wait(const std::string& text, std::string& reason, Wake wake, const std::function<bool()>& stop);
 
 // In main, first: whether this process is the box. When it is, sets it up to end with the program,
 // clears the variable and returns the text in text (empty when the program has already ended).

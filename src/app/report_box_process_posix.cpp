@@ -135,15 +135,51 @@ bool start(const std::string& text, std::string& reason) {
     return true;
 }
 
+namespace {
+
+// Waits until the box of the group, whose life pipe's read end is life, has ended (true: collected),
+// or until stop() says to end it (false, once it has been ended and collected). stop is asked at
+// the start and each time wake wakes the wait.
+bool wait_for_box(pid_t group, int life, Wake wake, const std::function<bool()>& stop) {
+    const auto end_group = [group] {
+        kill(-group, SIGTERM);
+        collect(group);
+    };
+    for (;;) {
+        if (stop()) {
+            end_group();
+            return false;
+        }
+        pollfd watched[2] = {{life, POLLIN, 0}, {wake, POLLIN, 0}};
+        const int ready = poll(watched, wake >= 0 ? 2 : 1, -1);
+        if (ready < 0 && errno != EINTR) {
+            end_group();  // nothing left to wait with: the box goes, as at a quit
+            return true;
+        }
+        if (ready > 0 && watched[0].revents != 0) {
+            // The box and its helper have closed their end: the box has ended.
+            collect(group);
+            return true;
+        }
+        if (ready > 0 && (watched[1].revents & POLLIN) != 0) {
+            char drained[64];
+            while (read(wake, drained, sizeof drained) > 0) {
+            }
+        }
+    }
+}
+
+}  // namespace
+
 // The box's parent-death signal is tied to the spawning thread, which waits here until the box ends.
-bool show_and_wait(const std::string& text, std::string& reason) {
+bool show_and_wait(const std::string& text, std::string& reason, Wake wake, const std::function<bool()>& stop) {
     int life = -1;
     const pid_t pid = spawn(text, life, reason);
     if (pid == 0) {
         return false;
     }
+    wait_for_box(pid, life, wake, stop);
     close(life);
-    collect(pid);
     return true;
 }
 
@@ -171,34 +207,18 @@ void end() {
 }
 
 bool wait_for_end(Wake wake, const std::function<bool()>& stop) {
-    for (;;) {
+    const pid_t group = g_group.load();
+    if (group <= 0 || g_life < 0) {
         if (stop()) {
             end();
             return false;
         }
-        const pid_t group = g_group.load();
-        if (group <= 0 || g_life < 0) {
-            return true;
-        }
-        pollfd watched[2] = {{g_life, POLLIN, 0}, {wake, POLLIN, 0}};
-        const int ready = poll(watched, wake >= 0 ? 2 : 1, -1);
-        if (ready < 0 && errno != EINTR) {
-            end();  // nothing left to wait with: the box goes, as at a quit
-            return true;
-        }
-        if (ready > 0 && watched[0].revents != 0) {
-            // The box and its helper have closed their end: the box has ended.
-            g_group.store(0);
-            collect(group);
-            close_life();
-            return true;
-        }
-        if (ready > 0 && (watched[1].revents & POLLIN) != 0) {
-            char drained[64];
-            while (read(wake, drained, sizeof drained) > 0) {
-            }
-        }
+        return true;
     }
+    const bool closed = wait_for_box(group, g_life, wake, stop);
+    g_group.store(0);
+    close_life();
+    return closed;
 }
 
 void end_now() {

@@ -155,12 +155,40 @@ bool start(const std::string& text, std::string& reason) {
     return true;
 }
 
-bool show_and_wait(const std::string& text, std::string& reason) {
+namespace {
+
+// Waits until the box's process has ended (true), or until stop() says to end it (false, once the
+// job has been ended). stop is asked at the start and each time wake wakes the wait.
+bool wait_for_box(HANDLE process, HANDLE job, Wake wake, const std::function<bool()>& stop) {
+    const auto end_job = [&] {
+        TerminateJobObject(job, 0);
+        WaitForSingleObject(process, INFINITE);
+    };
+    for (;;) {
+        if (stop()) {
+            end_job();
+            return false;
+        }
+        const HANDLE watched[2] = {process, static_cast<HANDLE>(wake)};
+        const DWORD woken = WaitForMultipleObjects(wake != nullptr ? 2 : 1, watched, FALSE, INFINITE);
+        if (woken == WAIT_OBJECT_0) {
+            return true;  // the box has ended
+        }
+        if (woken != WAIT_OBJECT_0 + 1) {
+            end_job();  // nothing left to wait with: the box goes, as at a quit
+            return true;
+        }
+    }
+}
+
+}  // namespace
+
+bool show_and_wait(const std::string& text, std::string& reason, Wake wake, const std::function<bool()>& stop) {
     Box box;
     if (!spawn(text, box, reason)) {
         return false;
     }
-    WaitForSingleObject(box.process, INFINITE);
+    wait_for_box(box.process, box.job, wake, stop);
     CloseHandle(box.process);
     CloseHandle(box.job);
     return true;
@@ -186,25 +214,17 @@ void end() {
 }
 
 bool wait_for_end(Wake wake, const std::function<bool()>& stop) {
-    for (;;) {
+    const HANDLE job = g_job.load();
+    if (g_process == nullptr || job == nullptr) {
         if (stop()) {
             end();
             return false;
         }
-        if (g_process == nullptr) {
-            return true;
-        }
-        const HANDLE watched[2] = {g_process, static_cast<HANDLE>(wake)};
-        const DWORD woken = WaitForMultipleObjects(wake != nullptr ? 2 : 1, watched, FALSE, INFINITE);
-        if (woken == WAIT_OBJECT_0) {
-            close_box_handles();  // the box has ended
-            return true;
-        }
-        if (woken != WAIT_OBJECT_0 + 1) {
-            end();  // nothing left to wait with: the box goes, as at a quit
-            return true;
-        }
+        return true;
     }
+    const bool closed = wait_for_box(g_process, job, wake, stop);
+    close_box_handles();
+    return closed;
 }
 
 void end_now() {

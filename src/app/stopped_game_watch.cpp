@@ -2,6 +2,11 @@
 
 namespace zentorik::app {
 
+bool watches(const WatchedProgram& program) {
+    return program.game_entered && !program.quit_requested && !program.menu_open && !program.box_up &&
+           !program.crash_reported;
+}
+
 StoppedGame StoppedGameWatch::update(std::uint64_t frames, std::chrono::nanoseconds now, bool watching,
                                      bool task_out) {
     if (!started_ || frames != frames_ || !watching) {

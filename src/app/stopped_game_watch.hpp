@@ -19,6 +19,18 @@ enum class StoppedGame {
     TaskNotFinished  // no frame for kTaskLimit while a task was out: the port holds it
 };
 
+// What the event pump reads of the program for the watch's `watching`.
+struct WatchedProgram {
+    bool game_entered = false;
+    bool quit_requested = false;
+    bool menu_open = false;
+    bool box_up = false;          // the box of reports that the game does not wait for
+    bool crash_reported = false;  // a crash's box is up, or coming, and the program ends after it
+};
+// Whether the watch watches: the game runs and neither the PC menu nor a box holds its frames, and
+// no crash is reported (its frames have stopped for good).
+bool watches(const WatchedProgram& program);
+
 class StoppedGameWatch {
 public:
     static constexpr std::chrono::nanoseconds kLimit = std::chrono::seconds(10);

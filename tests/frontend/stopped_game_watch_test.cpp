@@ -11,6 +11,7 @@ namespace {
 using namespace std::chrono_literals;
 using zentorik::app::StoppedGame;
 using zentorik::app::StoppedGameWatch;
+using zentorik::app::WatchedProgram;
 
 constexpr StoppedGame kNone = StoppedGame::Running;
 constexpr StoppedGame kWaits = StoppedGame::GameWaits;
@@ -61,6 +62,21 @@ TEST(StoppedGameWatch, ATaskOutIsNamedOnlyAtTheLongLimit) {
     // The PC menu's time counts for neither.
     expect_reports({{0s, 1, true, kNone, true}, {50s, 1, false, kNone, true}, {100s, 1, false, kNone, true},
                     {159s, 1, true, kNone, true}, {160s, 1, true, kTask, true}});
+}
+
+// The watch watches only a game that runs with nothing of the port over it; a crash being reported
+// has stopped the frames for good, and its box is not a game that hangs.
+TEST(StoppedGameWatch, WatchesOnlyARunningGameThatNothingHoldsAndNeverOnceACrashIsReported) {
+    using zentorik::app::watches;
+    const WatchedProgram running{.game_entered = true};
+    EXPECT_TRUE(watches(running));
+    for (bool WatchedProgram::*held : {&WatchedProgram::quit_requested, &WatchedProgram::menu_open,
+                                       &WatchedProgram::box_up, &WatchedProgram::crash_reported}) {
+        WatchedProgram p = running;
+        p.*held = true;
+        EXPECT_FALSE(watches(p));
+    }
+    EXPECT_FALSE(watches(WatchedProgram{}));
 }
 
 }  // namespace

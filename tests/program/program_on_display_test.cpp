@@ -2,18 +2,22 @@
 // whose game runs its first mode's frames until it is quit: start after start into the running
 // game; quits by window close, SIGINT and SIGTERM at random moments; the PC menu and the inspector
 // over the running game; a damaged save reported in one box that the game does not wait for; the
-// settings files across starts; a quit signal while the no-ROM box waits.
+// settings files across starts; a quit signal while the no-ROM box waits; a quit while a crash's
+// box is up.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
 #include <X11/keysym.h>
 #include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <memory>
 #include <random>
@@ -410,6 +414,18 @@ TEST_F(ProgramOnTheDisplay, SettingsFilesAcrossStartsAndADamagedOneKeepsEveryVal
     EXPECT_EQ(nlohmann::json::parse(program::read_text(input)), input_now);
 }
 
+// Once the program has ended: the box's window goes (the X server drops it a moment later) and no
+// process of the run is left (the box's helper included).
+void expect_gone_with_the_program(const program::X11Client& x11, unsigned long box,
+                                  const std::filesystem::path& folder) {
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while ((x11.window_exists(box) || !processes_in(folder).empty()) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_FALSE(x11.window_exists(box)) << "the box outlived the program";
+    EXPECT_TRUE(processes_in(folder).empty()) << "the box or its helper outlived the program";
+}
+
 // Without a ROM the program shows its box and waits for it; a quit signal meanwhile ends the
 // program with the box's status, 1, and takes the box and its helper with it.
 TEST_F(ProgramOnTheDisplay, AQuitSignalWhileTheNoRomBoxIsUpEndsTheProgramWithStatusOne) {
@@ -425,13 +441,54 @@ TEST_F(ProgramOnTheDisplay, AQuitSignalWhileTheNoRomBoxIsUpEndsTheProgramWithSta
         run.send_signal(signal_number);
         ASSERT_EQ(run.wait_exit(10s), Outcome::exited) << run.output();
         EXPECT_EQ(run.exit_code(), 1) << run.output();
-        const auto deadline = std::chrono::steady_clock::now() + 5s;
-        while ((x11.window_exists(box->id) || !processes_in(folder.path()).empty()) &&
-               std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(50ms);
+        expect_gone_with_the_program(x11, box->id, folder.path());
+    }
+}
+
+// The thread of the process with that name (from /proc), or 0.
+pid_t thread_named(pid_t pid, const std::string& name) {
+    const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(tasks, ec)) {
+        std::ifstream comm(entry.path() / "comm");
+        std::string line;
+        if (std::getline(comm, line) && line == name) {
+            return static_cast<pid_t>(std::stol(entry.path().filename().string()));
         }
-        EXPECT_FALSE(x11.window_exists(box->id)) << "the box outlived the program";
-        EXPECT_TRUE(processes_in(folder.path()).empty()) << "the box or its helper outlived the program";
+    }
+    return 0;
+}
+
+// A crash (the memory fault's signal, sent to the VI Thread as the kernel sends it to a thread that
+// makes a bad access) shows its report in a box that waits for the user, after the saves; a quit
+// while the box is up (SIGTERM, SIGINT, the window's close) ends the program at once with status 1
+// and takes the box with it.
+TEST_F(ProgramOnTheDisplay, AQuitWhileTheCrashBoxIsUpEndsTheProgramAtOnceWithStatusOne) {
+    for (QuitBy by : {QuitBy::sigterm, QuitBy::sigint, QuitBy::window_close}) {
+        const QuitCase c{by, Moment::while_running};
+        SCOPED_TRACE(c.name());
+        RunFolder folder(std::to_string(static_cast<int>(by)));
+        const std::filesystem::path program = folder.place_program(program::real_program());
+        ProgramRun run(program);
+        const auto window = x11.wait_for_window(run.pid(), kTitle, kSetUpLimit);
+        ASSERT_TRUE(window) << run.output();
+        ASSERT_TRUE(run.wait_for(kGameStarted, kSetUpLimit)) << run.output();
+        const pid_t vi = thread_named(run.pid(), "VI Thread");
+        ASSERT_NE(vi, 0) << run.output();
+        ASSERT_EQ(syscall(SYS_tgkill, run.pid(), vi, SIGSEGV), 0);
+        ASSERT_TRUE(run.wait_for("on the thread \"VI Thread\". The saves are written, then the program ends.\n", kQuitLimit))
+            << run.output();
+        const auto box = x11.wait_for_other_window(kTitle, {window->id}, 20s);
+        ASSERT_TRUE(box) << "no crash box on the display:\n" << run.output();
+        switch (by) {
+            case QuitBy::window_close: x11.request_close(window->id); break;
+            case QuitBy::sigint: run.send_signal(SIGINT); break;
+            case QuitBy::sigterm: run.send_signal(SIGTERM); break;
+        }
+        ASSERT_EQ(run.wait_exit(10s), Outcome::exited) << run.output();
+        EXPECT_EQ(run.exit_code(), 1) << run.output();
+        EXPECT_EQ(run.output().find("The renderer was still busy"), std::string::npos) << run.output();
+        expect_gone_with_the_program(x11, box->id, folder.path());
     }
 }
 

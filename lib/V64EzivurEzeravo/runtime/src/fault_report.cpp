@@ -166,6 +166,8 @@ void reporter_main(FaultReport::Reporter* reporter) {
 
 }  // namespace
 
+bool crash_reported() { return g_reporting.load(std::memory_order_acquire); }
+
 FaultReport::FaultReport(std::uint8_t* rdram) : reporter_(new Reporter) {
     if (!reporter_->wake.valid() || !reporter_->drained.valid()) {
         std::fprintf(stderr, "The crash report could not be prepared: memory faults end the program without it.\n");

@@ -39,4 +39,8 @@ private:
     bool active_ = false;
 };
 
+// True from the moment a memory fault's report begins (its box, then the end, follow): what watches
+// the game's progress says nothing more. Any thread; async-signal-safe.
+bool crash_reported();
+
 }  // namespace recomp
