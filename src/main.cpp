@@ -29,6 +29,7 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_tables.hpp"
 #include "renderer/opal_context.hpp"
+#include "settings/settings_file.hpp"
 #include "widescreen/widescreen.hpp"
 
 // The digest of the one supported ROM image, set when the program is configured.
@@ -211,6 +212,11 @@ int main(int argc, char** argv) {
     recomp::bind_emulated_os_services();
     recomp::run_recomp_runtime(app::launch_params());
 
+    // A settings file whose last write failed gets its last chance; one that still fails is lost,
+    // which the box below says and the status shows.
+    if (!settings::write_pending_settings_files()) {
+        recomp::set_run_failed();
+    }
     // The box of reports is closed (or, after a failure, what it never showed is shown now)
     // while the window still exists.
     app::end_error_reports();

@@ -4,7 +4,8 @@
 #include <fstream>
 #include <limits>
 #include <mutex>
-#include <set>
+#include <map>
+#include <span>
 #include <stdexcept>
 
 #include <nlohmann/json.hpp>
@@ -20,10 +21,22 @@ namespace {
     throw std::runtime_error(std::string(key) + " must be " + wanted + ", not " + value.type_name());
 }
 
+// A settings file whose last write failed: what it was to hold, for the last chance at the quit.
+struct FailedWrite {
+    std::string text;
+    std::string what;
+};
+
 // The settings files whose last write failed: the box hears of the first failure of each run
 // of failures. Written by every writer of a settings file.
 std::mutex g_failing_mutex;
-std::set<std::filesystem::path> g_failing;  // guarded by g_failing_mutex
+std::map<std::filesystem::path, FailedWrite> g_failing;  // guarded by g_failing_mutex
+
+// Writes text durably to path; false with the system's reason.
+bool write_text(const std::filesystem::path& path, const std::string& text, std::string& reason) {
+    std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    return platform::write_file_durably(path, bytes, &reason);
+}
 
 }  // namespace
 
@@ -31,10 +44,10 @@ std::string settings_text(const nlohmann::json& root) { return root.dump(4) + "\
 
 bool write_settings_file(const std::filesystem::path& path, const nlohmann::json& root, const char* what) {
     std::string reason;
+    std::string text;
     try {
-        std::string text = settings_text(root);
-        std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-        if (platform::write_file_durably(path, bytes, &reason)) {
+        text = settings_text(root);
+        if (write_text(path, text, reason)) {
             std::lock_guard lock(g_failing_mutex);
             g_failing.erase(path);
             return true;
@@ -42,19 +55,45 @@ bool write_settings_file(const std::filesystem::path& path, const nlohmann::json
     } catch (const std::exception& e) {
         reason = e.what();
     }
-    const std::string text = "Unable to save " + std::string(what) + ": " + reason;
+    const std::string message = "Unable to save " + std::string(what) + ": " + reason;
     bool first_failure = false;
     {
         std::lock_guard lock(g_failing_mutex);
-        first_failure = g_failing.insert(path).second;
+        first_failure = g_failing.find(path) == g_failing.end();
+        g_failing[path] = {std::move(text), what};
     }
     if (first_failure) {
-        app::report_to_user(text + "\nThe change is kept for this run and the file is written again at the next change.");
+        app::report_to_user(message + "\nThe change is kept for this run and the file is written again at the next "
+                                      "change and when the game quits.");
     } else {
-        std::fprintf(stderr, "%s\n", text.c_str());
+        std::fprintf(stderr, "%s\n", message.c_str());
         std::fflush(stderr);
     }
     return false;
+}
+
+bool write_pending_settings_files() {
+    std::map<std::filesystem::path, FailedWrite> failing;
+    {
+        std::lock_guard lock(g_failing_mutex);
+        failing.swap(g_failing);
+    }
+    bool kept = true;
+    for (const auto& [path, write] : failing) {
+        std::string reason;
+        if (!write.text.empty() && write_text(path, write.text, reason)) {
+            continue;
+        }
+        if (write.text.empty()) {
+            reason = "its settings could not be put into text";
+        }
+        // Each path on a line of its own, so that a box can show it whole.
+        app::report_to_user("Unable to save " + write.what + ": the file\n" + path.string() +
+                            "\ncould not be written (the last attempt, at the quit: " + reason +
+                            "); the settings changed in this run are lost.");
+        kept = false;
+    }
+    return kept;
 }
 
 bool settings_file_exists(const std::filesystem::path& path) {

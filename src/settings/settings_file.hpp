@@ -20,6 +20,12 @@ std::string settings_text(const nlohmann::json& root);
 // the error reports' box too; returns false. The in-memory settings are the caller's and stay.
 bool write_settings_file(const std::filesystem::path& path, const nlohmann::json& root, const char* what);
 
+// Main thread, once the game has quit: writes each settings file whose last write failed once
+// more; one that still fails is reported as lost ("Unable to save <what>: the file <path> could
+// not be written (... <reason>) ...", on standard error and in the error reports' box). False when
+// any was lost: the program then ends with a failure status.
+bool write_pending_settings_files();
+
 // True when path names an existing entry, or when its status cannot be read for a reason other
 // than its absence.
 bool settings_file_exists(const std::filesystem::path& path);

@@ -15,6 +15,7 @@
 #include "recomp/runtime_state.hpp"
 #include "settings/displays.hpp"
 #include "settings/pc_settings.hpp"
+#include "settings/settings_file.hpp"
 #include "support/child_process.hpp"
 #include "support/durable_temporaries.hpp"
 #include "support/rom_files.hpp"
@@ -273,16 +274,23 @@ TEST_F(PcSettingsFile, AFailedSaveIsReported) {
 std::vector<std::string> g_boxes;
 void record_box(const char*, const char* text) { g_boxes.emplace_back(text); }
 
+// In a child process: the boxes recorded, the game booted, and the path of a configuration folder
+// that runs through a regular file (as a read-only folder refuses files to a user).
+std::filesystem::path boxes_and_a_file_for_a_folder(const std::filesystem::path& folder) {
+    zentorik::app::set_error_dialog_presenter(record_box);
+    zentorik::app::enable_error_boxes();
+    recomp::set_game_entered();
+    const std::filesystem::path not_a_folder = folder / "not-a-folder";
+    test::write_text(not_a_folder, "a file");
+    return not_a_folder;
+}
+
 // A configuration folder that cannot hold files (its path runs through a regular file, as a
 // read-only folder would refuse them to a user): the system's reason is printed at every failure
 // and shown in the box once for each run of failures. The error reports are process-wide.
 TEST_F(PcSettingsFile, AFailedSaveIsShownInTheBoxWithTheSystemsReason) {
     test::expect_in_child_process([&] {
-        zentorik::app::set_error_dialog_presenter(record_box);
-        zentorik::app::enable_error_boxes();
-        recomp::set_game_entered();
-        const std::filesystem::path not_a_folder = folder_ / "not-a-folder";
-        test::write_text(not_a_folder, "a file");
+        const std::filesystem::path not_a_folder = boxes_and_a_file_for_a_folder(folder_.path());
         testing::internal::CaptureStderr();
         settings::init(not_a_folder);  // a first start: it writes the file
         settings::save();
@@ -308,6 +316,50 @@ TEST_F(PcSettingsFile, AFailedSaveIsShownInTheBoxWithTheSystemsReason) {
         testing::internal::GetCapturedStderr();
         zentorik::app::service_error_reports();
         EXPECT_EQ(g_boxes.size(), 2u);
+        zentorik::app::set_error_dialog_presenter(nullptr);
+    });
+}
+
+// At the quit a file whose last write failed is written once more: one that lands is kept with
+// the run's last values; one that still fails is said to be lost, with its path and the system's
+// reason, on the terminal and in the box, and the quit reports the loss.
+TEST_F(PcSettingsFile, AFileThatCouldNotBeWrittenIsWrittenAtTheQuitOrSaidToBeLost) {
+    test::expect_in_child_process([&] {
+        const std::filesystem::path not_a_folder = boxes_and_a_file_for_a_folder(folder_.path());
+        const std::filesystem::path file = not_a_folder / "zentorik_pc_settings.json";
+        testing::internal::CaptureStderr();
+        settings::init(not_a_folder);
+        settings::pc_settings().show_fps = true;
+        settings::save();
+        testing::internal::GetCapturedStderr();
+        zentorik::app::service_error_reports();
+        ASSERT_EQ(g_boxes.size(), 1u);
+        EXPECT_NE(g_boxes[0].find("written again at the next change and when the game quits"), std::string::npos)
+            << g_boxes[0];
+
+        // The folder can hold files by the quit: the last values land.
+        std::filesystem::remove(not_a_folder);
+        std::filesystem::create_directory(not_a_folder);
+        EXPECT_TRUE(settings::write_pending_settings_files());
+        EXPECT_EQ(nlohmann::json::parse(test::read_text(file))["show_fps"], true);
+        EXPECT_TRUE(settings::write_pending_settings_files()) << "nothing is pending any more";
+
+        // It cannot: the loss is said, once, where the person looks.
+        std::filesystem::remove_all(not_a_folder);
+        test::write_text(not_a_folder, "a file again");
+        testing::internal::CaptureStderr();
+        settings::save();
+        EXPECT_FALSE(settings::write_pending_settings_files());
+        const std::string err = testing::internal::GetCapturedStderr();
+        const std::string lost = "Unable to save PC settings: the file\n" + file.string() +
+                                 "\ncould not be written (the last attempt, at the quit: create ";
+        EXPECT_NE(err.find(lost), std::string::npos) << err;
+        zentorik::app::service_error_reports();
+        ASSERT_EQ(g_boxes.size(), 2u);
+        EXPECT_NE(g_boxes[1].find("Not a directory); the settings changed in this run are lost."), std::string::npos)
+            << g_boxes[1];
+        EXPECT_NE(g_boxes[1].find(not_a_folder.string()), std::string::npos) << g_boxes[1];
+        EXPECT_TRUE(settings::write_pending_settings_files()) << "a loss is said once";
         zentorik::app::set_error_dialog_presenter(nullptr);
     });
 }

@@ -13,6 +13,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -490,6 +491,65 @@ TEST_F(ProgramOnTheDisplay, AQuitWhileTheCrashBoxIsUpEndsTheProgramAtOnceWithSta
         EXPECT_EQ(run.output().find("The renderer was still busy"), std::string::npos) << run.output();
         expect_gone_with_the_program(x11, box->id, folder.path());
     }
+}
+
+// A configuration folder that refuses files (read-only): the settings files cannot be written at
+// the first start, nor the save the game's boot writes (each shown in the box that does not wait);
+// they get their last chance at the quit and are then said to be lost, with the folder and the
+// reason, in a box that the program waits for before it ends with status 1.
+TEST_F(ProgramOnTheDisplay, SavesAndSettingsThatCouldNotBeWrittenByTheQuitAreSaidToBeLostInABoxAndTheStatusIsOne) {
+    namespace fs = std::filesystem;
+    RunFolder folder;
+    const fs::path program = folder.place_program(program::real_program());
+    fs::permissions(folder.path(), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    struct Writable {  // the folder is the run's to remove again
+        fs::path path;
+        ~Writable() { fs::permissions(path, fs::perms::owner_write, fs::perm_options::add); }
+    } writable{folder.path()};
+    ProgramRun run(program, {.arguments = {}, .display = true, .bound_by_permissions = true});
+    const auto window = x11.wait_for_window(run.pid(), kTitle, kSetUpLimit);
+    ASSERT_TRUE(window) << run.output();
+    ASSERT_TRUE(run.wait_for("Unable to save PC settings: ", kSetUpLimit)) << run.output();
+    ASSERT_TRUE(run.wait_for(kGameStarted, kSetUpLimit)) << run.output();
+    ASSERT_TRUE(run.wait_for("Failed to write to the save file.", kSetUpLimit)) << run.output();
+    ASSERT_TRUE(x11.wait_for_other_window(kTitle, {window->id}, 20s)) << "the failed writes are not in a box:\n"
+                                                                      << run.output();
+    const std::vector<pid_t> first_box = run.children();
+
+    run.send_signal(SIGTERM);
+    for (const char* file : {"zentorik_pc_settings.json", "zentorik_input_settings.json"}) {
+        const std::string lost = "the file\n" + (folder / file).string() +
+                                 "\ncould not be written (the last attempt, at the quit: ";
+        EXPECT_TRUE(run.wait_for(lost, kQuitLimit)) << lost << " missing from\n" << run.output();
+    }
+    EXPECT_TRUE(run.wait_for("); the settings changed in this run are lost.", kQuitLimit)) << run.output();
+    EXPECT_TRUE(run.wait_for("The save file\n" + (folder / "saves" / "zentorik.n64.jp.bin").string() +
+                                 "\ncould not be written (",
+                             kQuitLimit))
+        << run.output();
+    EXPECT_TRUE(run.wait_for("); the progress since the last save that was written is lost.", kQuitLimit))
+        << run.output();
+    // The box of the loss is a box process of its own, which the program waits for (the X server
+    // may give its window the first box's id).
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    std::vector<pid_t> box;
+    while (std::chrono::steady_clock::now() < deadline) {
+        box = run.children();
+        if (!box.empty() && std::find(first_box.begin(), first_box.end(), box.front()) == first_box.end()) break;
+        box.clear();
+        std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_FALSE(box.empty()) << "the loss is not in a box:\n" << run.output();
+    EXPECT_TRUE(program::process_alive(run.pid())) << "the program waits for the box:\n" << run.output();
+    // Closed as a person closes it, once it shows.
+    const auto close_deadline = std::chrono::steady_clock::now() + kQuitLimit;
+    while (run.runs_after(100ms) && std::chrono::steady_clock::now() < close_deadline) {
+        if (const auto shown = x11.wait_for_other_window(kTitle, {window->id}, 1s)) x11.request_close(shown->id);
+    }
+    ASSERT_EQ(run.wait_exit(kQuitLimit), Outcome::exited) << run.output();
+    EXPECT_EQ(run.exit_code(), 1) << run.output();
+    EXPECT_FALSE(fs::exists(folder / "zentorik_pc_settings.json"));
 }
 
 }  // namespace

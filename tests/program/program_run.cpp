@@ -123,6 +123,9 @@ ProgramRun::ProgramRun(const std::filesystem::path& program, const RunOptions& o
     }
     env.push_back(nullptr);
     std::vector<std::string> arguments{program.string()};
+    if (options.bound_by_permissions && geteuid() == 0) {
+        arguments = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--", program.string()};
+    }
     arguments.insert(arguments.end(), options.arguments.begin(), options.arguments.end());
     std::vector<char*> argv;
     for (std::string& argument : arguments) {

@@ -44,6 +44,9 @@ private:
 struct RunOptions {
     std::vector<std::string> arguments;
     bool display = true;  // the test command's X server (DISPLAY), or none
+    // As a user whom the permissions of the run's files bind: when the tests run as root, whom no
+    // folder refuses, the program runs as nobody (65534) through setpriv.
+    bool bound_by_permissions = false;
 };
 
 enum class Outcome { exited, signalled, timed_out };

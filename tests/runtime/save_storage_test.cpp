@@ -300,9 +300,10 @@ TEST_F(SaveStorage, ASaveThatCouldNotBeWrittenIsWrittenAgainUntilItLands) {
     }
 }
 
-// A save that never lands is written at every chance and then said to be lost; a later run of
+// A save that never lands is written at every chance and then said to be lost, in the box too with
+// its path and the reason, and the run has failed (the program ends with status 1); a later run of
 // failures is shown in the box again.
-TEST_F(SaveStorage, ASaveThatNeverLandsIsSaidToBeLostAndEachRunOfFailuresIsShown) {
+TEST_F(SaveStorage, ASaveThatNeverLandsIsSaidToBeLostInTheBoxAndFailsTheRunAndEachRunOfFailuresIsShown) {
     in_fresh_process([&] {
         recomp::set_save_file_writer(full_disk_writer);
         recomp::set_save_retry_delay(1h);
@@ -322,9 +323,14 @@ TEST_F(SaveStorage, ASaveThatNeverLandsIsSaidToBeLostAndEachRunOfFailuresIsShown
         recomp::stop_save_writer();
         testing::internal::GetCapturedStdout();
         const std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(g_errors.size(), 2u) << "two runs of failures";
-        EXPECT_NE(err.find("could not be written (3 attempts, the last: write "), std::string::npos) << err;
-        EXPECT_NE(err.find("the progress since the last save that was written is lost."), std::string::npos) << err;
+        ASSERT_EQ(g_errors.size(), 3u) << "two runs of failures and the loss";
+        const std::string& lost = g_errors[2];
+        EXPECT_EQ(lost.find("The save file\n" + save_path().string() + "\ncould not be written (3 attempts, the last: write "),
+                  0u) << lost;
+        EXPECT_NE(lost.find("No space left on device"), std::string::npos) << lost;
+        EXPECT_NE(lost.find("the progress since the last save that was written is lost."), std::string::npos) << lost;
+        EXPECT_NE(err.find(lost), std::string::npos) << "on the terminal too:\n" << err;
+        EXPECT_TRUE(recomp::run_failed());
         EXPECT_EQ(recomp::save_file_commit_count(), 1u);
         recomp::set_save_file_writer(nullptr);
     });

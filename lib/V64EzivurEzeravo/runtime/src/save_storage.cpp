@@ -108,16 +108,18 @@ void write_save_file() {
     }
 }
 
-// A save that never landed, at the end or at a switch of the save file: said to be lost, and no
-// longer pending. The owner of g_failure.
+// A save that never landed, at the end or at a switch of the save file: said to be lost, on the
+// terminal and in the box, and no longer pending; the run has failed, so the program ends with
+// status 1 (after the box shows it). The owner of g_failure.
 void give_up_pending_failure() {
     if (g_failure.attempts == 0) {
         return;
     }
-    std::fprintf(stderr, "The save file %s could not be written (%d attempts, the last: %s); the progress since the "
-                         "last save that was written is lost.\n",
-                 current_save_path().string().c_str(), g_failure.attempts, g_failure.reason.c_str());
-    std::fflush(stderr);
+    n64os::report_error("The save file\n" + current_save_path().string() + "\ncould not be written (" +
+                        std::to_string(g_failure.attempts) + (g_failure.attempts == 1 ? " attempt" : " attempts") +
+                        ", the last: " + g_failure.reason +
+                        "); the progress since the last save that was written is lost.");
+    set_run_failed();
     g_failure = {};
 }
 
