@@ -7,6 +7,7 @@
 
 #include "app/app_callbacks.hpp"
 #include "app/error_reports.hpp"
+#include "app/folder_in_use.hpp"
 #include "app/rom_search.hpp"
 #include "app/start_settings.hpp"
 #include "audio/audio.hpp"
@@ -22,6 +23,7 @@
 #include "localization/localized_text.hpp"
 #include "lights/frame_lights.hpp"
 #include "n64os/graphics_config.hpp"
+#include "platform/file_lock.hpp"
 #include "recomp/game_registry.hpp"
 #include "recomp/runtime_start.hpp"
 #include "recomp/runtime_state.hpp"
@@ -191,6 +193,12 @@ int main(int argc, char** argv) {
     // Without a display the run ends here, before the settings are read or written: a first start
     // leaves no files behind and an existing file stays as it is.
     if (!app::display_available()) {
+        SDL_Quit();
+        return 1;
+    }
+    // One copy at a time on the folder, from before its first file is read to the end of the process.
+    platform::FileLock folder_lock;
+    if (!app::take_config_folder(config, folder_lock)) {
         SDL_Quit();
         return 1;
     }

@@ -493,6 +493,15 @@ TEST_F(ProgramOnTheDisplay, AQuitWhileTheCrashBoxIsUpEndsTheProgramAtOnceWithSta
     }
 }
 
+// Closes each box the run shows (a window titled as the program's, other than the known ones) as a
+// person closes it, until the program ends or the quit limit has passed.
+void close_boxes_until_the_end(const program::X11Client& x11, ProgramRun& run, const std::vector<unsigned long>& known) {
+    const auto deadline = std::chrono::steady_clock::now() + kQuitLimit;
+    while (run.runs_after(100ms) && std::chrono::steady_clock::now() < deadline) {
+        if (const auto shown = x11.wait_for_other_window(kTitle, known, 1s)) x11.request_close(shown->id);
+    }
+}
+
 // A configuration folder that refuses files (read-only): the settings files cannot be written at
 // the first start, nor the save the game's boot writes (each shown in the box that does not wait);
 // they get their last chance at the quit and are then said to be lost, with the folder and the
@@ -542,14 +551,45 @@ TEST_F(ProgramOnTheDisplay, SavesAndSettingsThatCouldNotBeWrittenByTheQuitAreSai
     }
     ASSERT_FALSE(box.empty()) << "the loss is not in a box:\n" << run.output();
     EXPECT_TRUE(program::process_alive(run.pid())) << "the program waits for the box:\n" << run.output();
-    // Closed as a person closes it, once it shows.
-    const auto close_deadline = std::chrono::steady_clock::now() + kQuitLimit;
-    while (run.runs_after(100ms) && std::chrono::steady_clock::now() < close_deadline) {
-        if (const auto shown = x11.wait_for_other_window(kTitle, {window->id}, 1s)) x11.request_close(shown->id);
-    }
+    close_boxes_until_the_end(x11, run, {window->id});
     ASSERT_EQ(run.wait_exit(kQuitLimit), Outcome::exited) << run.output();
     EXPECT_EQ(run.exit_code(), 1) << run.output();
     EXPECT_FALSE(fs::exists(folder / "zentorik_pc_settings.json"));
+}
+
+// A second copy started on a folder in use says so, naming the first's process, in a box, and ends
+// with status 1 once it is closed, before it reads or writes any file of the folder; the first goes
+// on. A copy that was killed leaves its lock file, and the next start runs all the same.
+TEST_F(ProgramOnTheDisplay, ASecondCopyOnAFolderInUseSaysSoAndEndsWithStatusOneAndAKilledCopyBlocksNothing) {
+    RunFolder folder;
+    const std::filesystem::path program = folder.place_program(program::real_program());
+    ProgramRun first(program);
+    const auto window = x11.wait_for_window(first.pid(), kTitle, kSetUpLimit);
+    ASSERT_TRUE(window) << first.output();
+    ASSERT_TRUE(first.wait_for(kGameStarted, kSetUpLimit)) << first.output();
+    const std::string settings = program::read_text(folder / "zentorik_pc_settings.json");
+    {
+        ProgramRun second(program);
+        const std::string in_use = "Zento64 is already running with this folder (process " +
+                                   std::to_string(first.pid()) + ").\n\nConfiguration folder:\n" +
+                                   folder.path().string() + "\n";
+        ASSERT_TRUE(second.wait_for(in_use, kQuitLimit)) << second.output();
+        close_boxes_until_the_end(x11, second, {window->id});
+        ASSERT_EQ(second.wait_exit(kQuitLimit), Outcome::exited) << second.output();
+        EXPECT_EQ(second.exit_code(), 1) << second.output();
+        EXPECT_EQ(second.output().find("Opal renderer initialized"), std::string::npos) << second.output();
+    }
+    EXPECT_EQ(program::read_text(folder / "zentorik_pc_settings.json"), settings);
+    ASSERT_TRUE(first.runs_after(0ms)) << first.output();
+    first.send_signal(SIGKILL);
+    EXPECT_EQ(first.wait_exit(kQuitLimit), Outcome::signalled);
+    ASSERT_TRUE(std::filesystem::exists(folder / "zento64.lock"));
+
+    ProgramRun next(program);
+    ASSERT_TRUE(next.wait_for(kGameStarted, kSetUpLimit)) << next.output();
+    next.send_signal(SIGTERM);
+    EXPECT_EQ(next.wait_exit(kQuitLimit), Outcome::exited) << next.output();
+    EXPECT_EQ(next.exit_code(), 0) << next.output();
 }
 
 }  // namespace

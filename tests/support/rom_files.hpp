@@ -12,6 +12,7 @@
 
 #include "recomp/game_registry.hpp"
 #include "recomp/register_context.hpp"
+#include "support/scratch_folder.hpp"
 
 // Files of the start-up and save tests: a private temporary folder and synthetic ROM images.
 namespace test {
@@ -27,32 +28,22 @@ inline long test_owner_process() {
 #endif
 }
 
-// A fresh folder under the system's temporary folder, removed with everything in it.
-class TempFolder {
+// A fresh folder under the system's temporary folder, removed with everything in it, named after
+// the owner process and the running test.
+class TempFolder : public ScratchFolder {
 public:
-    TempFolder() {
+    TempFolder() : ScratchFolder(folder_name()) {}
+
+private:
+    static std::string folder_name() {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         std::string name = "zento64-" + std::to_string(test_owner_process()) + "-" +
                            (info ? std::string(info->test_suite_name()) + "." + info->name() : std::string("test"));
         for (char& c : name) {
             if (c == '/') c = '_';
         }
-        path_ = std::filesystem::temp_directory_path() / name;
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directories(path_);
+        return name;
     }
-    ~TempFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
-private:
-    std::filesystem::path path_;
 };
 
 // An 8 MiB image whose byte i is a pattern of i and seed; byte 0x1000 + k is the boot copy's k.

@@ -13,28 +13,14 @@
 #include <gtest/gtest.h>
 
 #include "platform/durable_file.hpp"
+#include "support/scratch_folder.hpp"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-class Folder {
-public:
-    Folder() : path_(std::filesystem::temp_directory_path() / "zento64-durable-win32") {
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directories(path_);
-    }
-    ~Folder() {
-        std::error_code error;
-        std::filesystem::remove_all(path_, error);
-    }
-    std::filesystem::path operator/(const char* name) const { return path_ / name; }
-    std::size_t entries() const {
-        return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(path_), {}));
-    }
-
-private:
-    std::filesystem::path path_;
+struct Folder : test::ScratchFolder {
+    Folder() : ScratchFolder("zento64-durable-win32") {}
 };
 
 Bytes read(const std::filesystem::path& path) {
