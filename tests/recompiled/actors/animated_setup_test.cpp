@@ -20,7 +20,7 @@ protected:
     test::GameOverrides update{{"func_80077DF0", [](std::uint8_t* rdram, RegisterContext* c) {
                                     const auto slot = recomp::arg_u32(c, reg::a0);
                                     const auto o = game::GameObject::element(rdram, game::kGameObjects, slot);
-                                    test::g_scene_calls.push_back("update " + std::to_string(slot) + " bank " +
+                                    test::note("update " + std::to_string(slot) + " bank " +
                                                                   std::to_string(o.anim_bank()));
                                     o.set_anim_id(std::get<0>(g_animation));
                                     o.set_anim_frame(std::get<1>(g_animation));
@@ -44,7 +44,7 @@ TEST_F(AnimatedSetupTest, TheCharacterIsSetUpAndUpdatedOnItsFirstFrameAndStepsOn
               std::make_tuple(1, std::int16_t{2}, std::int16_t{33}, 270.0f));
     EXPECT_EQ(std::make_tuple(player.form_turn(), player.aim_angle(), player.form_height(), player.form_scale()),
               std::make_tuple(1000.0f, 0.0f, 42.0f, 0.0f));
-    EXPECT_EQ(test::g_scene_calls, (Calls{"update 0 bank 33"}));
+    EXPECT_EQ(fakes.notes, (Calls{"update 0 bank 33"}));
 
     struct Step {
         std::tuple<std::int16_t, std::int16_t, std::int16_t> animation;
@@ -52,18 +52,18 @@ TEST_F(AnimatedSetupTest, TheCharacterIsSetUpAndUpdatedOnItsFirstFrameAndStepsOn
     };
     const Step steps[] = {{{0, 2, 0}, true}, {{0, 2, 1}, false}, {{0, 3, 0}, false}, {{1, 2, 0}, false}};
     for (const Step& s : steps) {
-        test::g_scene_calls.clear();
+        fakes.notes.clear();
         g_animation = s.animation;
         run(0);
         Calls expected{"update 0 bank 33"};
         if (s.sound) expected.push_back("sound 61 1");
-        EXPECT_EQ(test::g_scene_calls, expected);
+        EXPECT_EQ(fakes.notes, expected);
     }
 
-    test::g_scene_calls.clear();
+    fakes.notes.clear();
     o.set_state(2);  // parked by the player code
     run(0);
-    EXPECT_TRUE(test::g_scene_calls.empty());
+    EXPECT_TRUE(fakes.notes.empty());
 }
 
 TEST_F(AnimatedSetupTest, ThePropTakesItsTypesBankAndTextureOnce) {
@@ -75,7 +75,7 @@ TEST_F(AnimatedSetupTest, ThePropTakesItsTypesBankAndTextureOnce) {
     o.set_anim_id(5);
     run(40);
     EXPECT_EQ(o.anim_id(), 5);
-    EXPECT_TRUE(test::g_scene_calls.empty());
+    EXPECT_TRUE(fakes.notes.empty());
 }
 
 }  // namespace

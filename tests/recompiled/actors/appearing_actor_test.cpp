@@ -50,7 +50,7 @@ TEST_F(AppearingActorTest, WakesWithinFourRangesAppearsInItsSquareAndRisesWithAW
     run(kActor);  // exactly four ranges away: nothing
     EXPECT_EQ(o.state(), 1);
     character_at(1699.0f, 50.0f, 200.0f);
-    test::g_reacting_randoms = {27, 300, 500};
+    fakes.randoms = {27, 300, 500};
     run(kActor);
     EXPECT_EQ(std::make_tuple(o.state(), words().timer()), std::make_tuple(2, 7));
     character_at(0.0f, 50.0f, 1000.0f);
@@ -82,7 +82,7 @@ TEST_F(AppearingActorTest, LeapWaitsLiftsThenFliesSpinningUntilItLands) {
     EXPECT_EQ(until_state_changes(100), 22);
     EXPECT_EQ(std::make_tuple(o.state(), o.pos(1), words().timer(), pool_record(10).anim_rotation(0)),
               std::make_tuple(5, 100.0f, 60, 12.0f * 22 + 12.0f));
-    test::g_reacting_randoms = {170};
+    fakes.randoms = {170};
     EXPECT_EQ(until_state_changes(100), 60);
     EXPECT_EQ(std::make_tuple(o.state(), words().timer(), words().chase_speed(), o.anim_id()), std::make_tuple(6, 170, 0.0f, std::int16_t{2}));
 }

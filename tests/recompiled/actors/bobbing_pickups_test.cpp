@@ -57,7 +57,7 @@ TEST_F(BobbingPickupTest, BobbingPickupStaysInItsBandAndRaisesTheCharactersValue
     touch(40, 0);
     run(40);
     EXPECT_EQ(std::make_tuple(p.form_height(), p.form_counter(), play().progress_low()), std::make_tuple(24.0f, std::uint16_t{12}, 0x20u));
-    EXPECT_EQ(test::g_scene_calls, (Calls{"sound 182 0", "free 40"}));
+    EXPECT_EQ(fakes.notes, (Calls{"sound 182 0", "free 40"}));
 }
 
 TEST_F(BobbingPickupTest, GrowingPickupCountsWhenTouchedAndOtherwiseShrinksAwayAfter900Frames) {
@@ -73,15 +73,15 @@ TEST_F(BobbingPickupTest, GrowingPickupCountsWhenTouchedAndOtherwiseShrinksAwayA
     run(40);
     EXPECT_EQ(o.state(), 3);
     EXPECT_EQ(frames_until_freed(40), 3);  // 0.75, 0.5, then below 0.3
-    EXPECT_EQ(test::g_scene_calls, (Calls{"free 40"}));
+    EXPECT_EQ(fakes.notes, (Calls{"free 40"}));
     EXPECT_EQ(play().items(), 2);
 
     const auto t = pickup(41, 21, game::address_of::func_80038BDC);
     for (int k = 0; k < 10; k++) run(41);
-    test::g_scene_calls.clear();
+    fakes.notes.clear();
     touch(41, 0);
     run(41);
-    EXPECT_EQ(test::g_scene_calls, (Calls{"sound 219 0"}));
+    EXPECT_EQ(fakes.notes, (Calls{"sound 219 0"}));
     EXPECT_EQ(std::make_tuple(play().items(), t.callback(), t.state()), std::make_tuple(std::uint16_t{3}, game::address_of::func_8002CF48, 0));
 }
 
@@ -121,7 +121,7 @@ TEST_F(BobbingPickupTest, GrowingPickupFallsAtHalfSpeedNearItsStageLevelAndRests
 
 TEST_F(BobbingPickupTest, ThrownSparkBurstsWhereItLandsWithoutCounting) {
     g_pickup_floor = 90.0f;
-    test::pickups::g_pickup_random = {7 * 3 + 4, 1, 365};  // climb 6.5, speed 1.5, heading 5
+    fakes.randoms = {7 * 3 + 4, 1, 365};  // climb 6.5, speed 1.5, heading 5
     const auto o = pickup(40, 60, game::address_of::func_80039B8C);
     run(40);
     const game::ThrownSparkWords w(rdram, o.address());
@@ -132,7 +132,7 @@ TEST_F(BobbingPickupTest, ThrownSparkBurstsWhereItLandsWithoutCounting) {
         run(40);
         frames++;
     }
-    EXPECT_EQ(test::g_scene_calls, (Calls{"sound 218 3 at 40"}));
+    EXPECT_EQ(fakes.notes, (Calls{"sound 218 3 at 40"}));
     EXPECT_EQ(std::make_tuple(o.callback(), o.state(), play().items()), std::make_tuple(game::address_of::func_8002CF48, 0, std::uint16_t{2}));
 }
 
@@ -140,7 +140,7 @@ TEST_F(BobbingPickupTest, ThrownSparkCountsWhenTouchedInTheAirAndShrinksAfter900
     const auto o = pickup(40, 60, game::address_of::func_80039B8C);
     touch(40, 0);
     run(40);
-    EXPECT_EQ(test::g_scene_calls, (Calls{"sound 218 0"}));
+    EXPECT_EQ(fakes.notes, (Calls{"sound 218 0"}));
     EXPECT_EQ(std::make_tuple(play().items(), o.callback(), o.state()), std::make_tuple(std::uint16_t{3}, game::address_of::func_8002CF48, 0));
 
     const auto s = pickup(41, 60, game::address_of::func_80039B8C);
@@ -151,12 +151,12 @@ TEST_F(BobbingPickupTest, ThrownSparkCountsWhenTouchedInTheAirAndShrinksAfter900
     run(41);
     EXPECT_EQ(s.state(), 2);
     const float y = s.pos(1);
-    test::g_scene_calls.clear();
+    fakes.notes.clear();
     run(41);
     EXPECT_EQ(std::make_tuple(s.pos(1), s.scale(0), s.scale(2)), std::make_tuple(y, 0.75f, 1.0f));
     touch(41, 0);
     run(41);
-    EXPECT_EQ(test::g_scene_calls, (Calls{"sound 218 0"}));
+    EXPECT_EQ(fakes.notes, (Calls{"sound 218 0"}));
     EXPECT_EQ(play().items(), 4);
     s.set_callback(game::address_of::func_80039B8C);
     s.set_state(2);

@@ -54,7 +54,7 @@ TEST_F(DroppedPickupTest, LivesThroughItsSizeStatesAndIsFreedAfter762Frames) {
     run(40);
     EXPECT_FLOAT_EQ(o.scale(0), 29.0f * 2.0f * 0.03125f);
     EXPECT_EQ(frames_until_freed(40), 29);  // 1 + 10 + 721 + 30 frames in all
-    EXPECT_EQ(test::g_scene_calls, (Calls{"free 40"}));
+    EXPECT_EQ(fakes.notes, (Calls{"free 40"}));
 }
 
 TEST_F(DroppedPickupTest, BouncesThreeTimesAtHalfTheSpeedAndRestsAtTheFourthGroundContact) {
@@ -97,7 +97,7 @@ TEST_F(DroppedPickupTest, TouchAppliesTheEffectOfItsTypeEvenInTheFrameItAppears)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
-        test::g_scene_calls.clear();
+        fakes.notes.clear();
         play().set_progress_low(0);
         timers().set_special_music(0);
         timers().set_freeze(0);
@@ -106,7 +106,7 @@ TEST_F(DroppedPickupTest, TouchAppliesTheEffectOfItsTypeEvenInTheFrameItAppears)
         words(40).set_collector(0);
         touch(40, 5);
         run(40);
-        EXPECT_EQ(test::g_scene_calls, c.calls);
+        EXPECT_EQ(fakes.notes, c.calls);
         EXPECT_EQ(play().progress_low(), c.low_bits);
         if (c.collector < 0) continue;
         EXPECT_EQ(std::make_tuple(o.callback(), o.state(), words(40).collector()), std::make_tuple(c.callback, 0, c.collector));
@@ -136,8 +136,8 @@ TEST_F(DroppedPickupTest, ASecondMusicOrFreezePickupRestartsTheTimerButKeepsWhat
         game::MusicPlayer::element(rdram, game::kMusicPlayers, 0).set_requested(31);
         timers().set_special_music(400);
     }
-    EXPECT_EQ(test::g_scene_calls, (Calls{"music 31 0", "music 31 0"}));
-    test::g_scene_calls.clear();
+    EXPECT_EQ(fakes.notes, (Calls{"music 31 0", "music 31 0"}));
+    fakes.notes.clear();
     for (int n = 0; n < 2; n++) {
         timers().set_tick_timer(9);
         pickup(40, 51, game::address_of::func_800380BC);
@@ -147,7 +147,7 @@ TEST_F(DroppedPickupTest, ASecondMusicOrFreezePickupRestartsTheTimerButKeepsWhat
                   std::make_tuple(std::uint16_t{900}, std::int8_t{0}, std::uint8_t{0}));
         timers().set_freeze(100);
     }
-    EXPECT_EQ(test::g_scene_calls, (Calls{"freeze"}));
+    EXPECT_EQ(fakes.notes, (Calls{"freeze"}));
 }
 
 TEST_F(DroppedPickupTest, SpinningPickupTurnsUntilTouchedAndOnlyTheMusicAndFreezeTypesHaveAnEffect) {
@@ -180,7 +180,7 @@ TEST_F(DroppedPickupTest, CollectedObjectShrinksWhileDriftingTowardItsCollectorA
     run(40);
     EXPECT_EQ(o.in_use(), 1);  // 0.125
     run(40);
-    EXPECT_EQ(test::g_scene_calls, (Calls{"free 40"}));
+    EXPECT_EQ(fakes.notes, (Calls{"free 40"}));
 }
 
 TEST_F(DroppedPickupTest, CollectorSlotOutsideTheSlotsOnlyShrinks) {

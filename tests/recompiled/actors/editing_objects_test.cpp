@@ -24,7 +24,7 @@ protected:
     test::GameOverrides respawn{{"func_800238B0", [](std::uint8_t* rdram, RegisterContext* c) {
                                      const auto [slot, type, x, y, z, rx, ry, rz] =
                                          recomp::args<std::int32_t, std::uint32_t, float, float, float, float, float, float>(rdram, c);
-                                     test::g_scene_calls.push_back("respawn " + std::to_string(slot) + " " + std::to_string(type) +
+                                     test::note("respawn " + std::to_string(slot) + " " + std::to_string(type) +
                                                                    " (" + test::number(x) + "," + test::number(y) + "," +
                                                                    test::number(z) + ")");
                                      const auto o = game::GameObject::element(rdram, game::kGameObjects, static_cast<std::uint32_t>(slot));
@@ -80,17 +80,17 @@ TEST_F(EditingObjectsTest, TypeCyclersStepOnTheFirstFrameOnlyAndWrapAtBothEnds) 
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.callback << std::dec << " index " << c.index);
-        test::g_scene_calls.clear();
+        fakes.notes.clear();
         const auto o = edited(c.callback);
         words().set_type_index(c.index);
         hold({{c.action, c.hold}});
         run(40);
         if (c.new_index == -1) {
-            EXPECT_TRUE(test::g_scene_calls.empty());
+            EXPECT_TRUE(fakes.notes.empty());
             EXPECT_EQ(words().type_index(), c.index);
             continue;
         }
-        EXPECT_EQ(test::g_scene_calls, (Calls{"free 40", "respawn 40 " + std::to_string(c.type) + " (1,2,3)"}));
+        EXPECT_EQ(fakes.notes, (Calls{"free 40", "respawn 40 " + std::to_string(c.type) + " (1,2,3)"}));
         EXPECT_EQ(std::make_tuple(words().type_index(), o.callback(), o.state()), std::make_tuple(c.new_index, c.callback, 0));
     }
 }

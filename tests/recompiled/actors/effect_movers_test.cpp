@@ -50,7 +50,7 @@ protected:
 TEST_F(EffectMoversTest, SpiralWindsOutAndIsFreedOnItsHundredthFrameAtRadius101) {
     const auto o = mover(40, game::address_of::func_8002F2F0, 10.0f, 7.0f, 20.0f);
     run(40);
-    EXPECT_EQ(test::g_scene_calls, (Calls{"sound 4 1"}));
+    EXPECT_EQ(fakes.notes, (Calls{"sound 4 1"}));
     EXPECT_EQ(o.scale(0), 2.5f);  // five times, then the first shrink
     EXPECT_NEAR(o.pos(0), 10.0f + 2.0f * std::sin(10.0f * kPi / 180.0f), 1e-4);
     EXPECT_NEAR(o.pos(2), 20.0f + 2.0f * std::cos(10.0f * kPi / 180.0f), 1e-4);
@@ -87,10 +87,10 @@ TEST_F(EffectMoversTest, BubbleCyclesItsScalesAndIsFreedOnceAboveTheSurface) {
 }
 
 TEST_F(EffectMoversTest, RingLeaderSpawnsSevenMembers45DegreesApartAndAFailedSpawnLeavesAGap) {
-    test::g_spawn_slots = {110, -1, 112, 113, 114, 115, 116};
+    fakes.spawn_slots = {110, -1, 112, 113, 114, 115, 116};
     const auto leader = mover(40, game::address_of::func_8002FEC8, 100.0f, 30.0f, -50.0f);
     run(40);
-    EXPECT_EQ(test::g_scene_calls.size(), 7u);
+    EXPECT_EQ(fakes.notes.size(), 7u);
     EXPECT_EQ(std::make_tuple(leader.colour(0), leader.colour(2), leader.colour(3), leader.rotation(1)),
               std::make_tuple(0, 255, 80, 1.0f));
     EXPECT_NEAR(leader.pos(0), 100.0f + 25.0f * std::sin(kPi / 180.0f), 1e-3);

@@ -22,7 +22,7 @@ std::uint16_t g_sweep_record = 0;
 
 class HomingMissileTest : public test::SceneTest {
 protected:
-    test::GameOverrides fakes{
+    test::GameOverrides missile_callees{
         {"func_80019F78",
          [](std::uint8_t* rdram, RegisterContext*) {
              const game::CollisionResult r(rdram, game::kCollisionResult);
@@ -33,7 +33,7 @@ protected:
              char text[48];
              std::snprintf(text, sizeof text, "damage %d %d 0x%X", recomp::arg_s32(c, reg::a0), recomp::arg_s32(c, reg::a1),
                            recomp::arg_u32(c, reg::a2));
-             test::g_scene_calls.emplace_back(text);
+             test::note(text);
          }}};
 
     HomingMissileTest() {
@@ -62,14 +62,14 @@ TEST_F(HomingMissileTest, FliesStraightFor179FramesWithAPuffEveryFourthThenVanis
     const auto o = missile(5);
     int frames = 0, puffs = 0;
     while (o.callback() == game::address_of::func_8002ECD0 && frames < 300) {
-        const int before = static_cast<int>(test::g_scene_calls.size());
+        const int before = static_cast<int>(fakes.notes.size());
         run(5);
         frames++;
-        for (std::size_t i = static_cast<std::size_t>(before); i < test::g_scene_calls.size(); i++) {
-            puffs += test::g_scene_calls[i].rfind("spawn 6 352", 0) == 0 ? 1 : 0;
+        for (std::size_t i = static_cast<std::size_t>(before); i < fakes.notes.size(); i++) {
+            puffs += fakes.notes[i].rfind("spawn 6 352", 0) == 0 ? 1 : 0;
         }
         if (frames == 1) {
-            EXPECT_EQ(test::g_scene_calls, (Calls{"spawn 6 352 (0,50,0) rot (0,90,0)"}));  // not moved yet
+            EXPECT_EQ(fakes.notes, (Calls{"spawn 6 352 (0,50,0) rot (0,90,0)"}));  // not moved yet
             EXPECT_EQ(object(100).callback(), game::address_of::func_8002EC2C);
             EXPECT_FLOAT_EQ(object(100).scale(0), 0.08f);
         }
@@ -156,10 +156,10 @@ TEST_F(HomingMissileTest, StageHitMarksTheStruckRecordAndVanishesWithoutMoving) 
 TEST_F(HomingMissileTest, TouchDamagesByTenWithItsMaskAndFreesTheMissile) {
     const auto o = missile(5);
     run(5);
-    test::g_scene_calls.clear();
+    fakes.notes.clear();
     recomp::store_s16(rdram, game::kContactLists + 14 * 5 + 4, 30);
     run(5);
-    EXPECT_EQ(test::g_scene_calls, (Calls{"damage 30 10 0x400", "free 5"}));
+    EXPECT_EQ(fakes.notes, (Calls{"damage 30 10 0x400", "free 5"}));
     EXPECT_EQ(o.in_use(), 0);
 }
 

@@ -33,22 +33,22 @@ TEST_F(MessagePickupTest, TiltedPickupTurnsInPlaceUntilTouchedThenShowsItsMessag
     EXPECT_EQ(std::make_tuple(o.velocity(0), o.rotation(2), o.state()), std::make_tuple(0.0f, 45.0f, 1));
     for (int k = 0; k < 30; k++) run(40);
     EXPECT_EQ(std::make_tuple(o.rotation(1), o.pos(0), o.pos(1), o.pos(2)), std::make_tuple(30.0f, 10.0f, 100.0f, 30.0f));
-    EXPECT_TRUE(test::g_scene_calls.empty());
+    EXPECT_TRUE(fakes.notes.empty());
     place(7, 90, 0.0f, 0.0f, 0.0f);  // any object: no test of its kind or type
     touch(40, 7);
     run(40);
     // The count of unlocks is taken after the flag is set: bits 0 and 2.
-    EXPECT_EQ(test::g_scene_calls, (Calls{"music 37 1", "open set 30 174", "compose 2 1 2", "parts 7"}));
+    EXPECT_EQ(fakes.notes, (Calls{"music 37 1", "open set 30 174", "compose 2 1 2", "parts 7"}));
     EXPECT_EQ(std::make_tuple(o.state(), game::MessagePickupWords(rdram, o.address()).toucher(), play().progress_low()),
               std::make_tuple(2, 7, 0x5u));
     EXPECT_EQ(std::make_tuple(window().x(), window().y(), state().callback_bits()), std::make_tuple(32, 176, std::uint8_t{0x21}));
-    test::g_scene_calls.clear();
-    test::pickups::g_pickup_messages = {3, 0};
+    fakes.notes.clear();
+    fakes.pages = {3, 0};
     const float heading = o.rotation(1);
     run(40);
     EXPECT_EQ(std::make_tuple(o.in_use(), o.rotation(1), character().flags()), std::make_tuple(1, heading, 0x4000u));
     run(40);
-    EXPECT_EQ(test::g_scene_calls, (Calls{"message 19 0 0", "message 19 0 0", "close set", "free 40"}));
+    EXPECT_EQ(fakes.notes, (Calls{"message 19 0 0", "message 19 0 0", "close set", "free 40"}));
     EXPECT_EQ(character().flags(), 0u);
     EXPECT_EQ(window().y(), 176);  // the window is not set back
 }
@@ -59,11 +59,11 @@ TEST_F(MessagePickupTest, StillPickupPausesThePlayUpdateShowsTheCountAndFliesToI
     EXPECT_EQ(std::make_tuple(o.state(), o.rotation(1)), std::make_tuple(0, 0.0f));
     touch(40, 7);
     run(40);
-    EXPECT_EQ(test::g_scene_calls, (Calls{"music 37 1", "open set 30 174", "compose 2 3 6"}));
+    EXPECT_EQ(fakes.notes, (Calls{"music 37 1", "open set 30 174", "compose 2 3 6"}));
     EXPECT_EQ(std::make_tuple(o.state(), state().callback_bits(), play().progress_low()), std::make_tuple(1, std::uint8_t{0x20}, 0x5u));
-    test::g_scene_calls.clear();
+    fakes.notes.clear();
     run(40);
-    EXPECT_EQ(test::g_scene_calls, (Calls{"message 19 0 0", "close set"}));
+    EXPECT_EQ(fakes.notes, (Calls{"message 19 0 0", "close set"}));
     EXPECT_EQ(std::make_tuple(window().x(), window().y(), window().blit_mode(), window().marker_glyph(), window().marker_frames(),
                               window().marker_period(), window().default_speed()),
               std::make_tuple(75, 183, 1, 11, 4, 5, 4));

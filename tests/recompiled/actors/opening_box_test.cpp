@@ -82,7 +82,7 @@ TEST_F(OpeningBoxTest, BoxWhoseItemIsCollectedStartsOpenAndEmptyAndNeverOpens) {
     stand(0.0f, 36.0f, 180.0f);
     for (int k = 0; k < 5; k++) run(40);
     EXPECT_EQ(o.state(), 99);
-    EXPECT_EQ(test::g_scene_calls, (Calls{"sound 7 0"}));
+    EXPECT_EQ(fakes.notes, (Calls{"sound 7 0"}));
 }
 
 TEST_F(OpeningBoxTest, TypeWithoutProgressBitStartsClosedAndHoldsItsItem) {
@@ -94,12 +94,12 @@ TEST_F(OpeningBoxTest, TypeWithoutProgressBitStartsClosedAndHoldsItsItem) {
 TEST_F(OpeningBoxTest, LandingIsHeardOnlyAfterMoreThanTenFramesOfFalling) {
     for (const auto& [floor, frames, heard] : {std::tuple{99.0f, 3, false}, std::tuple{50.0f, 15, true}}) {
         SCOPED_TRACE(floor);
-        test::g_scene_calls.clear();
+        fakes.notes.clear();
         g_pickup_floor = floor;
         box(kItem);
         EXPECT_EQ(land(), frames);
         EXPECT_EQ(object(40).pos(1), floor + 1.0f);
-        EXPECT_EQ(test::g_scene_calls, heard ? Calls{"sound 7 0"} : Calls{});
+        EXPECT_EQ(fakes.notes, heard ? Calls{"sound 7 0"} : Calls{});
     }
 }
 
@@ -150,12 +150,12 @@ TEST_F(OpeningBoxTest, OpensOnlyForACloseCharacterFacingItThatCanBeStopped) {
         SCOPED_TRACE(std::to_string(c.x) + " " + std::to_string(c.z) + " " + std::to_string(c.heading));
         const auto o = box(kItem);
         land();
-        test::g_scene_calls.clear();
-        test::pickups::g_pickup_stop_answer = c.stop_answer;
+        fakes.notes.clear();
+        fakes.stop_answer = c.stop_answer;
         stand(c.x, c.z, c.heading);
         run(40);
         EXPECT_EQ(o.state(), c.opens ? 10 : 5);
-        EXPECT_EQ(!test::g_scene_calls.empty() && test::g_scene_calls[0] == "stop character", c.asked);
+        EXPECT_EQ(!fakes.notes.empty() && fakes.notes[0] == "stop character", c.asked);
     }
 }
 
@@ -163,9 +163,9 @@ TEST_F(OpeningBoxTest, OpeningTurnsTheCameraOntoTheBoxAndTheItemRisesWhenTheLidI
     box(kItem);
     land();
     stand(0.0f, 36.0f, 180.0f);
-    test::g_scene_calls.clear();
+    fakes.notes.clear();
     run(40);
-    EXPECT_EQ(test::g_scene_calls, (Calls{"stop character", "spawn-bare 8 450 (0,51,0)", "sound 85 2"}));
+    EXPECT_EQ(fakes.notes, (Calls{"stop character", "spawn-bare 8 450 (0,51,0)", "sound 85 2"}));
     EXPECT_EQ(std::make_tuple(camera().locked(), camera().collision(), camera().previous_mode(), camera().mode(), camera().reward_rig()),
               std::make_tuple(1, 0, 3, 12, 100));
     EXPECT_EQ(std::make_tuple(object(100).callback(), rig(100).target_slot(), rig(100).eye_slot()),
@@ -173,13 +173,13 @@ TEST_F(OpeningBoxTest, OpeningTurnsTheCameraOntoTheBoxAndTheItemRisesWhenTheLidI
     EXPECT_NEAR(rig(100).eye_offset(0), 110.0f * std::sin(kPi / 4), 1e-3);
     EXPECT_EQ(rig(100).eye_offset(1), 25.0f);
     EXPECT_NEAR(rig(100).eye_offset(2), 110.0f * std::cos(kPi / 4), 1e-3);
-    test::g_scene_calls.clear();
+    fakes.notes.clear();
     object(101).set_scale(0, 2.0f);
     for (int k = 0; k < 44; k++) run(40);
-    EXPECT_EQ(std::make_tuple(lid(), test::g_scene_calls.empty()), std::make_tuple(2.0f, true));
+    EXPECT_EQ(std::make_tuple(lid(), fakes.notes.empty()), std::make_tuple(2.0f, true));
     run(40);
     EXPECT_EQ(std::make_tuple(lid(), object(40).state()), std::make_tuple(0.0f, 15));
-    EXPECT_EQ(test::g_scene_calls, (Calls{"spawn-bare 1 70 (0,51,0)"}));
+    EXPECT_EQ(fakes.notes, (Calls{"spawn-bare 1 70 (0,51,0)"}));
     const auto item = object(101);
     EXPECT_EQ(std::make_tuple(item.callback(), item.scale(0), game::BoxItemWords(rdram, item.address()).full_scale(), rig(100).target_slot()),
               std::make_tuple(game::address_of::func_800385C0, 0.0f, 2.0f, 101));
@@ -193,27 +193,27 @@ TEST_F(OpeningBoxTest, BoxThatOpensByItselfLooksFromTheFixedOffset) {
         play().set_stage(static_cast<std::uint8_t>(stage));
         const auto o = box(kItem, 0x2);
         land();
-        test::g_scene_calls.clear();
+        fakes.notes.clear();
         object(100).set_vars(5, 0);
         run(40);
         EXPECT_EQ(o.state(), 8);
         run(40);
         EXPECT_EQ(o.state(), 10);
-        EXPECT_EQ(test::g_scene_calls, (Calls{"spawn-bare 8 450 (0,51,0)", "sound 85 2"}));
+        EXPECT_EQ(fakes.notes, (Calls{"spawn-bare 8 450 (0,51,0)", "sound 85 2"}));
         EXPECT_EQ(std::make_tuple(rig(100).eye_offset(0), rig(100).eye_offset(1), rig(100).eye_offset(2)),
                   std::make_tuple(0.0f, height, back));
-        test::g_next_free_slot = 100;
+        fakes.next_slot = 100;
     }
 }
 
 TEST_F(OpeningBoxTest, BoxThatShrinksAwayStartsTheFrameAfterTheSpawnAndIsFreedOnTheSixtieth) {
     open(kItem, 0x1);
-    test::g_scene_calls.clear();
+    fakes.notes.clear();
     for (int k = 1; k <= 59; k++) run(40);
     EXPECT_FLOAT_EQ(object(40).scale(0), std::pow(0.5f, 59));
-    EXPECT_TRUE(test::g_scene_calls.empty());
+    EXPECT_TRUE(fakes.notes.empty());
     run(40);
-    EXPECT_EQ(test::g_scene_calls, (Calls{"free 40"}));
+    EXPECT_EQ(fakes.notes, (Calls{"free 40"}));
 }
 
 TEST_F(OpeningBoxTest, ItemRisesGrantsItsFlagShowsItsMessageAndGivesTheCameraBack) {
@@ -222,9 +222,9 @@ TEST_F(OpeningBoxTest, ItemRisesGrantsItsFlagShowsItsMessageAndGivesTheCameraBac
     const game::GameState state(rdram, game::kGameState);
     state.set_callback_bits(0x21);
     character().set_flags(0x4000);
-    test::g_scene_calls.clear();
+    fakes.notes.clear();
     run(101);
-    EXPECT_EQ(test::g_scene_calls, (Calls{"sound 159 0"}));
+    EXPECT_EQ(fakes.notes, (Calls{"sound 159 0"}));
     std::vector<float> scales;
     for (int k = 0; k < 60; k++) {
         run(101);
@@ -233,18 +233,18 @@ TEST_F(OpeningBoxTest, ItemRisesGrantsItsFlagShowsItsMessageAndGivesTheCameraBac
     EXPECT_FLOAT_EQ(scales[0], 2.0f / 60.0f);
     EXPECT_FLOAT_EQ(scales[59], 2.0f);
     EXPECT_EQ(std::make_tuple(item.state(), item.pos(1), item.rotation(1)), std::make_tuple(10, 51.0f + 120.0f, std::fmod(61.0f + 60 * 17.0f, 360.0f)));
-    test::g_scene_calls.clear();
-    test::pickups::g_pickup_messages = {2, 0};
+    fakes.notes.clear();
+    fakes.pages = {2, 0};
     run(101);
-    EXPECT_EQ(test::g_scene_calls, (Calls{"open set 30 174", "compose 3 1 1", "parts 3"}));
+    EXPECT_EQ(fakes.notes, (Calls{"open set 30 174", "compose 3 1 1", "parts 3"}));
     EXPECT_EQ(std::make_tuple(play().progress_low(), state.callback_bits()), std::make_tuple(1u << 3, std::uint8_t{0x20}));
     const game::MessageWindow window(rdram, game::kMessageWindow);
     EXPECT_EQ(std::make_tuple(window.x(), window.y()), std::make_tuple(32, 176));
-    test::g_scene_calls.clear();
+    fakes.notes.clear();
     run(101);
     EXPECT_EQ(camera().mode(), 12);
     run(101);
-    EXPECT_EQ(test::g_scene_calls, (Calls{"message 19 0 0", "message 19 0 0", "close set", "free 100", "reset character"}));
+    EXPECT_EQ(fakes.notes, (Calls{"message 19 0 0", "message 19 0 0", "close set", "free 100", "reset character"}));
     EXPECT_EQ(std::make_tuple(camera().mode(), camera().locked(), camera().collision()), std::make_tuple(3, 0, 1));
     EXPECT_EQ(std::make_tuple(window.x(), window.y(), window.default_speed(), window.marker_glyph()), std::make_tuple(75, 183, 7, 11));
     EXPECT_EQ(std::make_tuple(item.callback(), item.flags() & 0x1000u, character().flags(), state.callback_bits()),
@@ -264,17 +264,17 @@ TEST_F(OpeningBoxTest, LaterProgressBitsComposeTheCountMessageOfTheirRange) {
         item.set_callback(game::address_of::func_800385C0);
         set_progress_bit(kItem, c.bit);
         item.set_state(10);
-        test::g_scene_calls.clear();
-        test::pickups::g_pickup_messages = {1};
+        fakes.notes.clear();
+        fakes.pages = {1};
         run(101);
         run(101);
-        EXPECT_EQ(test::g_scene_calls, (Calls{"open set 30 174", c.compose, c.message}));
+        EXPECT_EQ(fakes.notes, (Calls{"open set 30 174", c.compose, c.message}));
     }
 }
 
 TEST_F(OpeningBoxTest, PairedItemBringsACompanionThatFollowsItUntilBothFlyOff) {
     open(28, 0);
-    EXPECT_EQ(test::g_scene_calls.back(), "spawn-bare 1 29 (0,51,0)");
+    EXPECT_EQ(fakes.notes.back(), "spawn-bare 1 29 (0,51,0)");
     const auto item = object(101), companion = object(102);
     EXPECT_EQ(std::make_tuple(game::BoxItemWords(rdram, item.address()).companion(), companion.scale(0)), std::make_tuple(102, 0.0f));
     for (int k = 0; k < 10; k++) run(101);

@@ -15,15 +15,12 @@
 
 // The pickups over synthetic RDRAM: a flat floor that the fake ground test meets, the message
 // routines, the element set, the composer, the character's part update and reset, the stop of the
-// character and the random numbers replaced by recorders of their own ("compose 3 1 2",
+// character and the random numbers replaced by recorders ("compose 3 1 2",
 // "message 19 0 0", "open set 30 174", "parts 0", "stop character" ...). The progress-flag routines of the
 // player code run for real over a staged bit table.
 namespace test::pickups {
 
 inline float g_pickup_floor = -1000.0f;                // the floor's height
-inline std::vector<std::int32_t> g_pickup_messages;    // answers of the message step, in turn (then 0)
-inline std::int32_t g_pickup_stop_answer = 1;          // what stopping the character answers
-inline std::deque<std::uint32_t> g_pickup_random;      // random numbers, in turn (then 0)
 inline int g_pickup_ground_tests = 0;
 
 inline std::string pickup_words(RegisterContext* c, const char* what, int n) {
@@ -42,37 +39,24 @@ inline void pickup_ground(std::uint8_t* rdram, RegisterContext* c) {
     hit.set_hit(met ? 1 : 0);
     hit.set_height(g_pickup_floor);
 }
-inline std::int32_t pickup_message() {
-    std::int32_t r = 0;
-    if (!g_pickup_messages.empty()) {
-        r = g_pickup_messages.front();
-        g_pickup_messages.erase(g_pickup_messages.begin());
-    }
-    return r;
-}
 
 class PickupTest : public SceneTest {
 protected:
     GameOverrides pickup_fakes{
         {"func_8001B734", pickup_ground},
-        {"func_80012D40", fakes::conversation_step<note_scene_call, pickup_message>},
-        {"func_80077548", fakes::stop_character<&g_pickup_stop_answer, note_scene_call>},
-        {"func_80011528", fakes::random_number<&g_pickup_random>},
-        {"func_800778C0", [](std::uint8_t*, RegisterContext* c) { g_scene_calls.push_back(pickup_words(c, "compose", 3)); }},
-        {"func_800894B8", [](std::uint8_t*, RegisterContext* c) { g_scene_calls.push_back(pickup_words(c, "open set", 2)); }},
-        {"func_80089A4C", [](std::uint8_t*, RegisterContext*) { g_scene_calls.emplace_back("close set"); }},
-        {"func_80076B64", [](std::uint8_t*, RegisterContext* c) { g_scene_calls.push_back(pickup_words(c, "parts", 1)); }},
-        {"func_800770FC", [](std::uint8_t*, RegisterContext*) { g_scene_calls.emplace_back("reset character"); }},
-        {"func_80038F4C", [](std::uint8_t*, RegisterContext*) { g_scene_calls.emplace_back("freeze"); }},
-        {"func_80008E10", fakes::sound_following<note_scene_call>}};
+        {"func_800778C0", [](std::uint8_t*, RegisterContext* c) { note(pickup_words(c, "compose", 3)); }},
+        {"func_800894B8", [](std::uint8_t*, RegisterContext* c) { note(pickup_words(c, "open set", 2)); }},
+        {"func_80089A4C", [](std::uint8_t*, RegisterContext*) { note("close set"); }},
+        {"func_80076B64", [](std::uint8_t*, RegisterContext* c) { note(pickup_words(c, "parts", 1)); }},
+        {"func_800770FC", [](std::uint8_t*, RegisterContext*) { note("reset character"); }},
+        {"func_80038F4C", [](std::uint8_t*, RegisterContext*) { note("freeze"); }}};
 
     static constexpr std::uint32_t kCharacterSlot = 3;
 
     PickupTest() {
         g_pickup_floor = -1000.0f;
-        g_pickup_messages.clear();
-        g_pickup_stop_answer = 1;
-        g_pickup_random.clear();
+        fakes.install({Routine::kConversationStep, Routine::kStopCharacter, Routine::kRandomNumber,
+                       Routine::kPlaySoundFollowing});
         g_pickup_ground_tests = 0;
         for (std::uint32_t slot = 0; slot < 256; slot++) touch(slot, -1);
         recomp::store_f32(rdram, game::kGravity, 1.0f);

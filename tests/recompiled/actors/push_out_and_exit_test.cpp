@@ -132,12 +132,12 @@ TEST_F(PushOutAndExitTest, CameraFrontSpawnPlacesTheTablesType100UnitsInFrontOfT
         camera().set_target(i, 10.0f * static_cast<float>(i + 1));
     }
     camera().set_target(2, 30.0f - 400.0f);
-    test::g_spawn_slots = {57};
+    fakes.spawn_slots = {57};
     EXPECT_EQ(recomp::call<std::int32_t>(rdram, &ctx, func_8003A138, 3u), 57);
     camera().set_target(0, 10.0f + 300.0f);
     camera().set_target(1, 20.0f + 400.0f);
     camera().set_target(2, 30.0f);
-    test::g_spawn_slots = {-1};
+    fakes.spawn_slots = {-1};
     EXPECT_EQ(recomp::call<std::int32_t>(rdram, &ctx, func_8003A138, 3u), -1);
     EXPECT_EQ(calls(), (Calls{"spawn-bare 1 321 (10,20,-70) rot (1,1,1)", "spawn-bare 1 321 (70,100,30) rot (1,1,1)"}));
 }

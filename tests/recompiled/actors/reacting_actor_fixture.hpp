@@ -15,21 +15,9 @@
 
 namespace test {
 
-// What the message step answers in turn (then g_reacting_page_after), the random numbers in turn
-// (then 0), and the floor of the stage fakes: a level floor at this height (none below -1e9).
-inline std::deque<std::uint32_t> g_reacting_pages;
-inline std::uint32_t g_reacting_page_after = 1;
-inline std::deque<std::uint32_t> g_reacting_randoms;
+// The floor of the stage fakes: a level floor at this height (none below -1e9).
 inline float g_reacting_floor = -1.0e9f;
 
-inline std::int32_t reacting_message() {
-    std::uint32_t page = g_reacting_page_after;
-    if (!g_reacting_pages.empty()) {
-        page = g_reacting_pages.front();
-        g_reacting_pages.pop_front();
-    }
-    return static_cast<std::int32_t>(page);
-}
 // A move from (x, y, z) by d against the floor: stops on it (hit) when it would end at or below it.
 inline void reacting_move(std::uint8_t* rdram, std::uint32_t record, float x, float y, float z, float dx, float dy, float dz) {
     const game::CollisionResult r(rdram, record);
@@ -50,7 +38,7 @@ inline void reacting_segment(std::uint8_t* rdram, RegisterContext* c) {
 inline void reacting_sphere(std::uint8_t* rdram, RegisterContext* c) {
     const auto [record, stage, radius, x, y, z, dx, dy, dz] =
         recomp::args<std::uint32_t, std::uint32_t, float, float, float, float, float, float, float>(rdram, c);
-    g_scene_calls.push_back("sphere " + number(radius));
+    note("sphere " + number(radius));
     reacting_move(rdram, record, x, y, z, dx, dy, dz);
 }
 // The vertical test: crosses the floor when it lies within the segment.
@@ -64,21 +52,20 @@ inline void reacting_vertical(std::uint8_t* rdram, RegisterContext* c) {
 }
 
 // Actors that react to the current character, over synthetic RDRAM: character 0 in slot 0 (kind 0
-// holds slots 0 to 19), the message step, positional sounds and random numbers replaced by the
-// recorders above, the stage tests by a level floor, the push's degree conversion, and the talks'
+// holds slots 0 to 19), the message step (answering fakes.pages, then 1), positional sounds and
+// random numbers (fakes.randoms) replaced by the fixture's fakes, the stage tests by a level floor, the push's degree conversion, and the talks'
 // tables: talk i's bit is 1 << i and its condition the low progress bit i.
 class ReactingActorTest : public SceneTest {
 protected:
     static constexpr std::uint32_t kCharacter = 0;
 
-    GameOverrides reacting_callees{{"func_80012D40", fakes::conversation_step<note_scene_call, reacting_message>},  {"func_80008E10", fakes::sound_following<note_scene_call>},
-                                   {"func_80011528", fakes::random_number<&g_reacting_randoms>},   {"func_80016EB8", reacting_segment},
-                                   {"func_800180F0", reacting_sphere},   {"func_8001B734", reacting_vertical}};
+    GameOverrides reacting_callees{{"func_80016EB8", reacting_segment},
+                                   {"func_800180F0", reacting_sphere},
+                                   {"func_8001B734", reacting_vertical}};
 
     ReactingActorTest() {
-        g_reacting_pages.clear();
-        g_reacting_page_after = 1;
-        g_reacting_randoms.clear();
+        fakes.install({Routine::kConversationStep, Routine::kPlaySoundFollowing, Routine::kRandomNumber});
+        fakes.page_after = 1;
         g_reacting_floor = -1.0e9f;
         constexpr double kPi = 3.14159265358979323846;
         recomp::store_f64(rdram, game::kPushRadians, kPi);

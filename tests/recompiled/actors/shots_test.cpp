@@ -23,7 +23,7 @@ inline std::uint16_t g_body = 0;
 void fake_segment(std::uint8_t* rdram, RegisterContext* c, const char* what) {
     const auto [record, stage, x, y, z, dx, dy, dz] =
         recomp::args<std::uint32_t, std::uint32_t, float, float, float, float, float, float>(rdram, c);
-    test::g_scene_calls.push_back(std::string(what) + " " + std::to_string(stage) + " (" + test::number(x) + "," +
+    test::note(std::string(what) + " " + std::to_string(stage) + " (" + test::number(x) + "," +
                                   test::number(y) + "," + test::number(z) + ") by (" + test::number(dx) + "," +
                                   test::number(dy) + "," + test::number(dz) + ")");
     const game::CollisionResult r(rdram, record);
@@ -82,13 +82,13 @@ protected:
 TEST_F(ShotsTest, AStraightShotAimsAtTheCharactersHeightWhereTheProbeMeetsTheStage) {
     for (const bool meets : {false, true}) {
         SCOPED_TRACE(meets);
-        test::g_scene_calls.clear();
+        fakes.notes.clear();
         g_meets = meets;
         const auto o = shot(40, game::address_of::func_8002DB90);
         o.set_state(0);
         run(40);
         // d = 10 - 4: from (100, 4 - 36, 0 + 2 x 9) down 45.
-        EXPECT_EQ(test::g_scene_calls, (Calls{"probe 3 (100,-32,18) by (0,45,0)"}));
+        EXPECT_EQ(fakes.notes, (Calls{"probe 3 (100,-32,18) by (0,45,0)"}));
         EXPECT_EQ(std::make_tuple(o.state(), words(o).frames_left(), o.velocity(2)), std::make_tuple(1, 90, 9.0f));
         EXPECT_EQ(o.velocity(1), meets ? 0.5f * (13.0f - 10.0f) : 0.0f);
         EXPECT_EQ(o.pos(2), 0.0f);  // the first frame does not move
@@ -120,11 +120,11 @@ TEST_F(ShotsTest, AStraightShotDamagesWhatItTouchesAndIsFreed) {
     run(41);
     words(late).set_frames_left(1);
     touch(41, 50);
-    test::g_scene_calls.clear();
+    fakes.notes.clear();
     run(41);
     EXPECT_EQ(std::make_tuple(victim.hit_points(), late.callback(), late.in_use()),
               std::make_tuple(10, game::address_of::func_8002CDE0, 0));
-    EXPECT_EQ(test::g_scene_calls, (Calls{"free 41"}));
+    EXPECT_EQ(fakes.notes, (Calls{"free 41"}));
 
     // An immune object is not damaged, but the shot still ends.
     victim.set_immunity(0x2);
@@ -139,13 +139,13 @@ TEST_F(ShotsTest, AStraightShotMeetsTheStageOnlyWhileTheStageTestIsOn) {
     run(40);
     g_meets = true;
     g_body = 7;
-    test::g_scene_calls.clear();
+    fakes.notes.clear();
     run(40);  // passes through: no sweep
-    EXPECT_EQ(std::make_tuple(test::g_scene_calls.empty(), o.pos(2)), std::make_tuple(true, 9.0f));
+    EXPECT_EQ(std::make_tuple(fakes.notes.empty(), o.pos(2)), std::make_tuple(true, 9.0f));
 
     play().set_shots_meet_stage(1);
     run(40);
-    EXPECT_EQ(test::g_scene_calls, (Calls{"sweep 3 (100,4,9) by (0,0,9)"}));
+    EXPECT_EQ(fakes.notes, (Calls{"sweep 3 (100,4,9) by (0,0,9)"}));
     EXPECT_EQ(std::make_tuple(o.callback(), o.pos(2)), std::make_tuple(game::address_of::func_8002CDE0, 9.0f));
     EXPECT_EQ(game::AreaState::element(rdram, game::kAreaStates, 7).flags(), 0x04);
 
@@ -192,7 +192,7 @@ TEST_F(ShotsTest, TheBurstingShotBurstsIntoABlastWhereItMeetsTheStage) {
     EXPECT_EQ(std::make_tuple(pool_record(20).contact_shape(), pool_record(20).contact_size(0), pool_record(20).display_list()),
               std::make_tuple(std::uint16_t{2}, 180.0f, std::uint16_t{4}));
     EXPECT_EQ(game::AreaState::element(rdram, game::kAreaStates, 9).flags(), 0x04);
-    EXPECT_EQ(test::g_scene_calls, (Calls{"sweep 3 (100,4,0) by (0,0,8)", "sound 88 1", "free 60"}));
+    EXPECT_EQ(fakes.notes, (Calls{"sweep 3 (100,4,0) by (0,0,8)", "sound 88 1", "free 60"}));
     EXPECT_EQ(o.pos(2), 0.0f);
 }
 

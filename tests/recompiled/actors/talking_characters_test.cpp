@@ -92,7 +92,7 @@ TEST_F(TalkingCharactersTest, TheFirstTalksThenItsSceneGlidesSpawnsAndEnds) {
     run(kTalker);
     EXPECT_EQ(o.state(), 402);
     character().set_flags(0x4000);
-    test::g_message_results = {1, 0};
+    fakes.pages = {1, 0};
     calls();
     run(kTalker);
     run(kTalker);
@@ -106,7 +106,7 @@ TEST_F(TalkingCharactersTest, TheFirstTalksThenItsSceneGlidesSpawnsAndEnds) {
     frames(kTalker, 130);
     EXPECT_EQ(o.state(), 405);
     test::g_set_flags.clear();
-    test::g_spawn_slots = {-1};  // a full range: retried next frame
+    fakes.spawn_slots = {-1};  // a full range: retried next frame
     run(kTalker);
     EXPECT_EQ(o.state(), 405);
     calls();

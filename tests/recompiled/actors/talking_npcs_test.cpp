@@ -63,8 +63,8 @@ TEST_F(TalkingNpcsTest, FirstNpcTalksRunsItsEventChainOnceThenBecomesTheExitWith
     run(kNpc);
     EXPECT_EQ(std::make_tuple(o.state(), block(game::kTalkBlock2).result(), push()), std::make_tuple(11, std::uint16_t{0}, 31.0f));
 
-    test::g_reacting_pages = {1, 2, 5};
-    test::g_reacting_page_after = 6;
+    fakes.pages = {1, 2, 5};
+    fakes.page_after = 6;
     calls();
     run(kNpc);
     EXPECT_EQ(calls(), (Calls{"message 28 0 1", "sound 195 4"}));
@@ -78,7 +78,7 @@ TEST_F(TalkingNpcsTest, FirstNpcTalksRunsItsEventChainOnceThenBecomesTheExitWith
     run(kNpc);
     EXPECT_EQ(std::make_tuple(o.state(), lock()), std::make_tuple(11, std::uint8_t{0}));
 
-    test::g_reacting_pages = {5, 0};
+    fakes.pages = {5, 0};
     EXPECT_EQ(sounds_of(1), Calls{});  // the event fires once
     character_away(400.0f);
     run(kNpc);  // the message ends: the condition was met
@@ -95,7 +95,7 @@ TEST_F(TalkingNpcsTest, TalkWithItsConditionUnmetHoldsTheCharacterUntilItStepsAw
     character_away(400.0f);
     frames(kNpc, 2);
     EXPECT_EQ(std::make_tuple(o.state(), block(game::kTalkBlock2).result()), std::make_tuple(11, std::uint16_t{1}));
-    test::g_reacting_pages = {5, 0};
+    fakes.pages = {5, 0};
     calls();
     frames(kNpc, 2);
     EXPECT_EQ(calls(), (Calls{"message 29 0 1", "message 29 0 1"}));  // no event on a result of 1
@@ -110,7 +110,7 @@ TEST_F(TalkingNpcsTest, TalkWithItsConditionUnmetHoldsTheCharacterUntilItStepsAw
     run(kNpc);
     EXPECT_EQ(o.state(), 10);
     character_away(400.0f);
-    test::g_reacting_pages = {0};
+    fakes.pages = {0};
     frames(kNpc, 2);
     EXPECT_EQ(std::make_tuple(block(game::kTalkBlock2).result(), o.state()), std::make_tuple(std::uint16_t{3}, 12));
 
@@ -120,7 +120,7 @@ TEST_F(TalkingNpcsTest, TalkWithItsConditionUnmetHoldsTheCharacterUntilItStepsAw
     character_away(400.0f);
     run(kNpc);
     EXPECT_EQ(block(game::kTalkBlock2).result(), 2);
-    test::g_reacting_pages = {3};
+    fakes.pages = {3};
     EXPECT_EQ(sounds_of(1), (Calls{"sound 121 0"}));
 }
 
@@ -176,7 +176,7 @@ TEST_F(TalkingNpcsTest, EachMemberTalksItsMessagesRunsItsChainAndLeavesForItsDes
         run(kNpc);
         EXPECT_EQ(std::make_tuple(o.state(), push()), std::make_tuple(11, 2.0f));
 
-        test::g_reacting_pages = {c.event_page};
+        fakes.pages = {c.event_page};
         calls();
         run(kNpc);
         EXPECT_EQ(calls(), (Calls{"message " + std::to_string(c.message) + " 0 1", "sound 121 0"}));
@@ -187,7 +187,7 @@ TEST_F(TalkingNpcsTest, EachMemberTalksItsMessagesRunsItsChainAndLeavesForItsDes
         run(kNpc);
         EXPECT_EQ(std::make_tuple(o.state(), lock()), std::make_tuple(11, std::uint8_t{0}));
 
-        test::g_reacting_pages = {0};
+        fakes.pages = {0};
         character_away(c.enter - 1.0f);
         run(kNpc);
         EXPECT_EQ(std::make_tuple(o.state(), push()), std::make_tuple(1, c.stays_close ? 2.0f : 0.0f));
@@ -212,8 +212,8 @@ TEST_F(TalkingNpcsTest, ShrinkingNpcShrinksItsObjectDuringTheTalkAndLeavesItShru
     character_away(100.0f);
     frames(kNpc, 2);
     EXPECT_EQ(std::make_tuple(o.state(), b.shrink_countdown()), std::make_tuple(11, std::uint16_t{100}));
-    test::g_reacting_pages = {5};
-    test::g_reacting_page_after = 6;
+    fakes.pages = {5};
+    fakes.page_after = 6;
     run(kNpc);
     EXPECT_EQ(std::make_tuple(o.state(), lock()), std::make_tuple(14, std::uint8_t{1}));
     calls();
@@ -223,7 +223,7 @@ TEST_F(TalkingNpcsTest, ShrinkingNpcShrinksItsObjectDuringTheTalkAndLeavesItShru
     EXPECT_EQ(std::make_tuple(o.state(), b.shrink_countdown(), lock()), std::make_tuple(14, std::uint16_t{0}, std::uint8_t{1}));
     run(kNpc);
     EXPECT_EQ(std::make_tuple(o.state(), lock()), std::make_tuple(11, std::uint8_t{0}));
-    test::g_reacting_pages = {5};
+    fakes.pages = {5};
     run(kNpc);
     EXPECT_EQ(o.state(), 11);  // shrunk once
 
@@ -241,7 +241,7 @@ TEST_F(TalkingNpcsTest, ShrinkingNpcShrinksItsObjectDuringTheTalkAndLeavesItShru
     shrunk.set_in_use(0);
     o.set_state(0);
     stage_masks(0);
-    test::g_reacting_pages = {5};
+    fakes.pages = {5};
     frames(kNpc, 3);
     frames(kNpc, 101);
     EXPECT_EQ(o.state(), 11);
@@ -258,7 +258,7 @@ TEST_F(TalkingNpcsTest, GateNpcOpensTheGateOnItsPageAndPausesTheTalk) {
     condition(10, true);
     character_away(100.0f);
     frames(kNpc, 2);
-    test::g_reacting_pages = {5};
+    fakes.pages = {5};
     run(kNpc);
     EXPECT_EQ(std::make_tuple(o.state(), area.flags(), recomp::load_u16(rdram, game::kGateFlag)),
               std::make_tuple(14, std::uint16_t{0x0002}, std::uint16_t{1}));
@@ -291,7 +291,7 @@ TEST_F(TalkingNpcsTest, AreaWordNpcTalksInArea41AndNeverPushes) {
     frames(kNpc, 3);
     EXPECT_EQ(std::make_tuple(o.state(), push()), std::make_tuple(10, 0.0f));
     play().set_area(41);
-    test::g_reacting_pages = {0};
+    fakes.pages = {0};
     calls();
     frames(kNpc, 2);
     EXPECT_EQ(calls(), (Calls{"message 48 0 1"}));
@@ -316,7 +316,7 @@ TEST_F(TalkingNpcsTest, NinthNpcTakesItsDistancesFromTheDataAndFallsSilentOnceIt
     EXPECT_EQ(std::make_tuple(o.state(), push()), std::make_tuple(10, 1151.0f - 600.0f));
     character_away(599.0f);
     run(kNpc);
-    test::g_reacting_pages = {0};
+    fakes.pages = {0};
     run(kNpc);
     character_away(10.0f);
     frames(kNpc, 5);
@@ -332,7 +332,7 @@ TEST_F(TalkingNpcsTest, GreetingNpcRepeatsItsMessageUntilProgressBit19LetsItLeav
     character_away(349.0f);
     frames(kNpc, 2);
     EXPECT_EQ(std::make_tuple(o.state(), push()), std::make_tuple(11, 4.0f));
-    test::g_reacting_pages = {2, 0};
+    fakes.pages = {2, 0};
     calls();
     frames(kNpc, 2);
     EXPECT_EQ(calls(), (Calls{"message 24 0 1", "message 24 0 1"}));
@@ -348,7 +348,7 @@ TEST_F(TalkingNpcsTest, GreetingNpcRepeatsItsMessageUntilProgressBit19LetsItLeav
 TEST_F(TalkingNpcsTest, FarewellNpcAlwaysOpensMessage80AndLeavesSuspendingTheCharacter) {
     const auto o = npc(game::address_of::func_8003CF2C);
     character_away(229.0f);
-    test::g_reacting_pages = {0};
+    fakes.pages = {0};
     calls();
     frames(kNpc, 3);
     EXPECT_EQ(calls(), (Calls{"message 80 0 1"}));

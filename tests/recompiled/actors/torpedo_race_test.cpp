@@ -31,7 +31,7 @@ constexpr std::uint32_t kPaths = 0x80300000;  // path p's waypoints at kPaths + 
 
 class TorpedoRaceTest : public test::SceneTest {
 protected:
-    test::GameOverrides fakes{
+    test::GameOverrides sweep{
         {"func_800180F0",
          [](std::uint8_t* rdram, RegisterContext* c) {
              const auto [record, stage, radius, x, y, z, dx, dy, dz] =
@@ -44,10 +44,10 @@ protected:
              r.set_position(0, x + dx);
              r.set_position(1, y + dy);
              r.set_position(2, z + dz);
-         }},
-{"func_80008E10", test::fakes::sound_following<test::note_scene_call>}};
+         }}};
 
     TorpedoRaceTest() {
+        fakes.install({test::Routine::kPlaySoundFollowing});
         g_cheats = 0;
         zentorik::game_hooks::install_hook_policy({.cheat_flags = [] { return g_cheats; }});
         zentorik::cheats::reset();

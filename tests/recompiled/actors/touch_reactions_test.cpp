@@ -17,7 +17,7 @@ using Calls = std::vector<std::string>;
 class TouchReactionsTest : public test::SceneTest {
 protected:
     test::GameOverrides recorders{{"func_80076F2C", [](std::uint8_t*, RegisterContext* c) {
-                                       test::g_scene_calls.push_back("flag " + std::to_string(recomp::arg_u32(c, reg::a0)));
+                                       test::note("flag " + std::to_string(recomp::arg_u32(c, reg::a0)));
                                    }}};
 
     TouchReactionsTest() {
@@ -61,7 +61,7 @@ TEST_F(TouchReactionsTest, InflatingObjectPopsOnTheStepPastFour) {
     run(40);
     EXPECT_EQ(std::make_tuple(o.scale(0), o.scale(2), o.callback(), o.state()),
               std::make_tuple(4.0f, 4.0f, game::address_of::func_8002D7AC, 0));
-    EXPECT_EQ(test::g_scene_calls, (Calls{"sound 227 3"}));
+    EXPECT_EQ(fakes.notes, (Calls{"sound 227 3"}));
 }
 
 TEST_F(TouchReactionsTest, RepellingObjectPushesItsToucherAwayAsHardAsAt120Within120Units) {
@@ -108,7 +108,7 @@ TEST_F(TouchReactionsTest, PickupSpinsUntilTouchedThenSetsItsTypesFlagAndPutsThe
     t.set_anim_countdown(2);
     touch(40, 0, 0);
     run(40);
-    EXPECT_EQ(test::g_scene_calls, (Calls{"free 40", "flag 70"}));
+    EXPECT_EQ(fakes.notes, (Calls{"free 40", "flag 70"}));
     EXPECT_EQ(std::make_tuple(t.anim_id(), t.anim_frame(), t.anim_countdown(), t.player_mode()), std::make_tuple(0, 0, 0, 15));
 }
 

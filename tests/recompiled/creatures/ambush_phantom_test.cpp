@@ -30,16 +30,16 @@ TEST_F(AmbushPhantomTest, LurksHiddenWithGlimpsesThenAmbushesOnTheRingFacingTheC
     run(kPhantom);  // the spawn left the counter at 0: on at once
     EXPECT_EQ(phantom().state(), 11);
 
-    test::g_random = {5};  // below 10 of 100: a glimpse
+    fakes.randoms = {5};  // below 10 of 100: a glimpse
     run(kPhantom);
     EXPECT_EQ(std::make_tuple(int{phantom().colour(3)}, phantom().flags()), std::make_tuple(127, 0x2010u));
-    test::g_random = {10};
+    fakes.randoms = {10};
     run(kPhantom);
     EXPECT_EQ(std::make_tuple(int{phantom().colour(3)}, phantom().flags(), phantom().state()), std::make_tuple(0, 0x10u, 11));
     calls();
 
     character().set_pos(0, 100.0f);  // within 300 of the phantom
-    test::g_random = {5, 90};         // a glimpse first, then the angle
+    fakes.randoms = {5, 90};         // a glimpse first, then the angle
     run(kPhantom);
     EXPECT_EQ(calls(), Calls{"sound 90 2 at 40"});
     EXPECT_EQ(std::make_tuple(phantom().state(), int{phantom().colour(3)}, phantom().flags()), std::make_tuple(20, 0, 0x10u));

@@ -28,8 +28,6 @@ struct CreatureStage {
     std::vector<std::string> tests;  // "sphere 13 (x,y,z)+(dx,dy,dz)", "move ...", "segment ...", "probe (x,y,z) reach"
 };
 inline CreatureStage g_creature_stage;
-// The random numbers the fake hands out in turn; 0 once they are used up.
-inline std::deque<std::uint32_t> g_creature_randoms;
 
 inline std::string creature_point(float x, float y, float z) {
     return "(" + number(x) + "," + number(y) + "," + number(z) + ")";
@@ -72,23 +70,22 @@ inline void creature_fake_puff(std::uint8_t* rdram, RegisterContext* c) {
     const auto [source, spread, height, unused1, unused2, rise] =
         recomp::args<std::uint32_t, float, float, float, float, float>(rdram, c);
     const std::uint32_t slot = (source - game::kGameObjects) / game::GameObject::kSize;
-    g_scene_calls.push_back("puff " + std::to_string(slot) + " " + number(spread) + " " + number(height) + " " + number(rise));
+    note("puff " + std::to_string(slot) + " " + number(spread) + " " + number(height) + " " + number(rise));
 }
 
 // The creatures over synthetic RDRAM: the scene recorders (spawns, frees, sounds), the stage
-// tests, the random numbers and the puff spawner replaced by fakes of their own; the current
+// tests and the puff spawner replaced by fakes of their own, random numbers from fakes.randoms; the current
 // character is character 0 in slot 0 (kind 0 is slots 0 to 3), placed at `player_at`; the fall
 // acceleration is 1.0 and the degrees-to-radians doubles are pi and 180.
 class BehaviourCreatureTest : public SceneTest {
 protected:
     GameOverrides creature_callees{{"func_800180F0", creature_fake_sphere}, {"func_80016EB8", creature_fake_move_test},
                                    {"func_80019F78", creature_fake_segment}, {"func_8001B734", creature_fake_probe},
-                                   {"func_80011528", fakes::random_number<&g_creature_randoms>},  {"func_80008E10", fakes::sound_following<note_scene_call>},
                                    {"func_8006846C", creature_fake_puff}};
 
     BehaviourCreatureTest() {
         g_creature_stage = CreatureStage{};
-        g_creature_randoms.clear();
+        fakes.install({Routine::kRandomNumber, Routine::kPlaySoundFollowing});
         set_kind(0, 0, 4);
         set_kind(2, 40, 60);
         set_kind(5, 60, 100);

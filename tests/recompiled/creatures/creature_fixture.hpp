@@ -14,11 +14,10 @@
 
 namespace test {
 
-// The creatures' callees as recorders: random numbers from a queue (0 once it is empty), the
+// The creatures' callees as recorders: random numbers from the fixture's queue (fakes.randoms), the
 // animation starts, positional sounds, the stage collision test (a hit puts the object at
 // creature_wall when creature_hits is set, otherwise the test leaves the moved position), the
 // collision mover (moves by the velocity) and the motion routine.
-inline std::deque<std::uint32_t> creature_randoms;
 inline bool creature_hits = false;
 inline float creature_wall[3] = {};
 // The last collision test's radius and displacement.
@@ -41,10 +40,10 @@ inline void creature_collision_test(std::uint8_t* rdram, RegisterContext* c) {
 inline void creature_collision_mover(std::uint8_t* rdram, RegisterContext* c) {
     const auto o = game::GameObject(rdram, recomp::arg_u32(c, reg::a0));
     for (std::uint32_t i = 0; i < 3; i++) o.set_pos(i, o.pos(i) + o.velocity(i));
-    g_scene_calls.push_back("collision move");
+    note("collision move");
 }
 inline void creature_motion(std::uint8_t*, RegisterContext* c) {
-    g_scene_calls.push_back("motion " + std::to_string(static_cast<std::int16_t>(recomp::arg_u32(c, reg::a0))));
+    note("motion " + std::to_string(static_cast<std::int16_t>(recomp::arg_u32(c, reg::a0))));
 }
 
 // Creatures over synthetic RDRAM: the current character (0) is the object in slot 0; kind 0 is
@@ -52,15 +51,12 @@ inline void creature_motion(std::uint8_t*, RegisterContext* c) {
 // the callees.
 class CreatureTest : public SceneTest {
 protected:
-    GameOverrides creature_callees{{"func_80011528", fakes::random_number<&creature_randoms>},
-                                   {"func_80022F48", fakes::animation<note_scene_call>},
-                                   {"func_80008E10", fakes::sound_following<note_scene_call>},
-                                   {"func_800180F0", creature_collision_test},
+    GameOverrides creature_callees{{"func_800180F0", creature_collision_test},
                                    {"func_80059760", creature_collision_mover},
                                    {"func_80021B90", creature_motion}};
 
     CreatureTest() {
-        creature_randoms.clear();
+        fakes.install({Routine::kRandomNumber, Routine::kSetAnimation, Routine::kPlaySoundFollowing});
         creature_hits = false;
         set_kind(0, 0, 20);
         set_kind(4, 150, 170);

@@ -53,21 +53,22 @@ inline void creature_move_test(std::uint8_t* rdram, RegisterContext* c) {
 }
 inline void creature_glide(std::uint8_t* rdram, RegisterContext* c) {
     const auto [ex, ey, ez, tx, ty, tz, frames] = recomp::args<float, float, float, float, float, float, float>(rdram, c);
-    g_scene_calls.push_back("glide (" + number(ex) + "," + number(ey) + "," + number(ez) + ") to (" + number(tx) + "," +
+    note("glide (" + number(ex) + "," + number(ey) + "," + number(ez) + ") to (" + number(tx) + "," +
                             number(ty) + "," + number(tz) + ") in " + number(frames));
 }
-inline void creature_glide_step(std::uint8_t*, RegisterContext*) { g_scene_calls.emplace_back("glide step"); }
+inline void creature_glide_step(std::uint8_t*, RegisterContext*) { note("glide step"); }
 inline void creature_roam(std::uint8_t*, RegisterContext* c) {
-    g_scene_calls.push_back("roam " + std::to_string(recomp::arg_s32(c, reg::a0)));
+    note("roam " + std::to_string(recomp::arg_s32(c, reg::a0)));
 }
 
 class CreatureTest : public StageControllerTest {
 protected:
     GameOverrides creature_callees{{"func_80059760", creature_mover},     {"func_80016EB8", creature_move_test},
-                                   {"func_80008E10", fakes::sound_following<note_scene_call>},     {"func_80025F18", creature_glide},
+                                   {"func_80025F18", creature_glide},
                                    {"func_80026380", creature_glide_step}, {"func_80021B90", creature_roam}};
 
     CreatureTest() {
+        fakes.install({Routine::kPlaySoundFollowing});
         g_floor = -10000.0f;
         g_wall = false;
         g_blocked = false;

@@ -55,7 +55,7 @@ TEST_F(EmergingAttackersTest, TheRiserWakesBurstsDropsAttacksRetreatsAndRests) {
     frames(kAttacker, 65);
     EXPECT_TRUE(prefixed(calls(), "spawn").empty());
     run(kAttacker);  // the 66th frame: counter 15
-    const std::int32_t shot = test::g_next_free_slot - 1;
+    const std::int32_t shot = fakes.next_slot - 1;
     const Calls launched = calls();
     ASSERT_EQ(launched.size(), 2u);
     EXPECT_EQ(launched[0].substr(0, 33), "spawn-bare 5 387 (0,0,0) rot (0,8");  // turned toward the character
@@ -76,7 +76,7 @@ TEST_F(EmergingAttackersTest, TheAppearerWakesBesideTheCharacterAndFadesOutWhenI
     character().set_pos(0, 100.0f);
     character().set_pos(2, 50.0f);
     run(kAttacker);
-    test::g_random = {199, 0};
+    fakes.randoms = {199, 0};
     run(kAttacker);
     EXPECT_EQ(o.state(), 100);
     EXPECT_EQ(std::make_tuple(o.pos(0), o.pos(1), o.pos(2)), std::make_tuple(99.0f, 50.0f, -150.0f));
@@ -105,7 +105,7 @@ TEST_F(EmergingAttackersTest, TheAppearerLandsAttacksWithAHomingSparkAndFadesWhe
     const Calls spawned = prefixed(calls(), "spawn");
     ASSERT_EQ(spawned.size(), 1u);
     EXPECT_EQ(spawned[0], "spawn-bare 5 410 (0,0,0)");
-    const auto spark = object(static_cast<std::uint32_t>(test::g_next_free_slot - 1));
+    const auto spark = object(static_cast<std::uint32_t>(fakes.next_slot - 1));
     EXPECT_EQ(std::make_tuple(spark.callback(), spark.scale(0)), std::make_tuple(game::address_of::func_800617D8, 3.0f));
     frames(kAttacker, 10);
     EXPECT_EQ(std::make_tuple(o.state(), o.anim_id()), std::make_tuple(200, 1));

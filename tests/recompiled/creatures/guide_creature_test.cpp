@@ -60,11 +60,11 @@ TEST_F(GuideCreatureTest, SetUpAndLandingPickEachRolesFirstState) {
 TEST_F(GuideCreatureTest, TheCritterHopsToACornerBouncesOffAWallAndRestsAgain) {
     const auto o = guide(0, 0.0f);
     frames(kGuide, 2);
-    test::g_random = {8};  // the wait: (8 + 60) AND 127
+    fakes.randoms = {8};  // the wait: (8 + 60) AND 127
     run(kGuide);
     EXPECT_EQ(std::make_tuple(o.state(), words().counter()), std::make_tuple(101, 68));
     EXPECT_EQ(until_state_changes(kGuide), 68);
-    test::g_random = {0x200, 0};
+    fakes.randoms = {0x200, 0};
     run(kGuide);
     EXPECT_EQ(std::make_tuple(words().target_x(), words().target_z(), words().counter()), std::make_tuple(256.0f, -256.0f, 10));
     calls();
@@ -95,7 +95,7 @@ TEST_F(GuideCreatureTest, TheGuideLeadsToItsWaitingPointAndLiftsTheObjectAtTheRo
     route(1, -1, -1, 1, 2.0f, 10.0f);     // the end, whose floats give the hop to entry 0
     const auto o = guide(1, 0.0f);
     character().set_pos(0, 199.0f);
-    test::g_message_results = {0, 0};
+    fakes.pages = {0, 0};
     frames(kGuide, 3);
     EXPECT_EQ(o.state(), 201);
     run(kGuide);
@@ -122,7 +122,7 @@ TEST_F(GuideCreatureTest, TheGuideLeadsToItsWaitingPointAndLiftsTheObjectAtTheRo
 
     run(kGuide);  // the farewell is read
     EXPECT_EQ(o.state(), 351);
-    test::g_spawn_slots = {-1};
+    fakes.spawn_slots = {-1};
     run(kGuide);
     EXPECT_EQ(o.state(), 351);  // retried
     calls();

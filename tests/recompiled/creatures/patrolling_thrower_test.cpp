@@ -87,7 +87,7 @@ TEST_F(PatrollingThrowerTest, AFailedThrowLeavesTheMissileAndTheChaseEndsInThePa
     player_at(130.0f, 0.0f, 0.0f);
     const auto o = thrower();
     until_state(20);
-    test::g_spawn_slots = {-1};
+    fakes.spawn_slots = {-1};
     until_state(30);
     EXPECT_EQ(words(o).missile(), 2);
     touch(30, 0, 0);

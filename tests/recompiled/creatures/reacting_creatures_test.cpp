@@ -40,7 +40,7 @@ protected:
 TEST_F(ProximityCreatureTest, CallsTurnsActsWithOneFlashAndRests) {
     const auto o = watcher();
     o.set_rotation(1, 20.0f);
-    test::g_spawn_slots = {110};
+    fakes.spawn_slots = {110};
     run(kSlot);
     EXPECT_EQ(std::make_tuple(o.state(), o.anim_bank(), words().timer(), o.scale(0), o.hit_points()),
               std::make_tuple(10, 41, 10, 1.0f, 4));
@@ -91,7 +91,7 @@ TEST_F(ProximityCreatureTest, AFreeCharacterSlotCountsAsDistance0AndAFailedFlash
     EXPECT_EQ(o.state(), 11);
     o.set_state(12);
     words().set_timer(6);
-    test::g_spawn_slots = {-1};
+    fakes.spawn_slots = {-1};
     calls();
     run(kSlot);
     EXPECT_EQ(calls(), (Calls{"spawn 5 321 (0,0,0) rot (0,50,0)"}));
@@ -182,11 +182,11 @@ protected:
 
 TEST_F(DriftingCreatureTest, DriftsOnHeadingsOfTheRandomNumberAnd360AndBobs) {
     const auto o = drifter();
-    test::creature_randoms = {0xFFFF};
+    fakes.randoms = {0xFFFF};
     run_frames(kSlot, 2);
     EXPECT_EQ(std::make_tuple(o.state(), o.anim_bank(), words().timer(), words().heading()), std::make_tuple(2, 31, 100, 360.0f));
     for (const std::uint32_t r : {0x0001u, 0x0008u, 0x0128u, 0x0097u}) {
-        test::creature_randoms = {r, 0};
+        fakes.randoms = {r, 0};
         words().set_timer(1);
         run(kSlot);
         EXPECT_EQ(words().heading(), static_cast<float>(r & 360));

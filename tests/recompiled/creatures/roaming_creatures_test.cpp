@@ -134,7 +134,7 @@ TEST_F(RoamingCreaturesTest, TheSmallLeaperDropsPicksATargetRunsAndLeapsOutWhenB
     EXPECT_EQ(std::make_tuple(o.state(), o.anim_bank()), std::make_tuple(50, 39));
     run(kCreature);
     EXPECT_EQ(until_state_changes(kCreature), 60);
-    test::g_random = {399, 0};
+    fakes.randoms = {399, 0};
     run(kCreature);
     const game::WanderingLeaperWords w(rdram, o.address());
     EXPECT_EQ(std::make_tuple(o.state(), w.target_x(), w.target_z()), std::make_tuple(101, 249.0f, -200.0f));

@@ -10,7 +10,6 @@
 namespace {
 
 using Calls = std::vector<std::string>;
-using test::g_creature_randoms;
 using test::g_creature_stage;
 
 class RoamingLungerTest : public test::BehaviourCreatureTest {
@@ -37,7 +36,7 @@ TEST_F(RoamingLungerTest, SetsUpSightsALevelObjectFacesItHoldsAndLunges) {
     player_at(0.0f, 500.0f, 300.0f);  // too high to be sighted
     const auto o = lunger();
     const game::RoamingLunger w(rdram, o.address());
-    g_creature_randoms = {7, 100, 50};
+    fakes.randoms = {7, 100, 50};
     run(30);
     EXPECT_EQ(std::make_tuple(o.state(), w.turn_countdown(), w.reversal(), w.climb(), w.rise()),
               std::make_tuple(1, 599, 150, 0.01f, 0.0f));
@@ -66,7 +65,7 @@ TEST_F(RoamingLungerTest, BumpWithNoTurnPendingAimsHomeAndTakesThePushedOutPlace
     run(30);
     g_creature_stage.hits = 1;
     reach(1.0f, 2.0f, 3.0f);
-    g_creature_randoms = {0, 1};  // the burst draw, then the divisor 1 + 1
+    fakes.randoms = {0, 1};  // the burst draw, then the divisor 1 + 1
     run(30);
     EXPECT_EQ(std::make_tuple(o.pos(0), o.pos(1), o.pos(2)), std::make_tuple(1.0f, 2.0f, 3.0f));
     EXPECT_EQ(w.home_turn(), 90.0f);

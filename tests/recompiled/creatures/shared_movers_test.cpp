@@ -10,7 +10,6 @@
 namespace {
 
 using Calls = std::vector<std::string>;
-using test::g_creature_randoms;
 using test::g_creature_stage;
 
 class SharedMoversTest : public test::BehaviourCreatureTest {
@@ -49,7 +48,7 @@ TEST_F(SharedMoversTest, SprayThrowsTwelveFragmentsTheSecondSixWithTheSourcesMot
     source.set_velocity(0, 100.0f);
     source.set_velocity(2, -100.0f);
     for (int i = 0; i < 12; i++) {
-        g_creature_randoms.insert(g_creature_randoms.end(), {170u, 59u, 0u});  // 70, 59, 0
+        fakes.randoms.insert(fakes.randoms.end(), {170u, 59u, 0u});  // 70, 59, 0
     }
     recomp::call<void>(rdram, &ctx, func_800597E0, source.address());
     const Calls spawns = calls();
@@ -72,7 +71,7 @@ TEST_F(SharedMoversTest, SprayThrowsTwelveFragmentsTheSecondSixWithTheSourcesMot
 
 TEST_F(SharedMoversTest, SprayDropsOnlyTheFragmentsWhoseSpawnFailed) {
     const auto source = place(30, 200, 0.0f, 0.0f, 0.0f);
-    test::g_spawn_slots = {-1, -1, -1};  // then 100 onward
+    fakes.spawn_slots = {-1, -1, -1};  // then 100 onward
     recomp::call<void>(rdram, &ctx, func_800597E0, source.address());
     EXPECT_EQ(calls().size(), 12u);
     for (std::uint32_t slot = 100; slot < 109; slot++) {

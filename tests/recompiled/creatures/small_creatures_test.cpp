@@ -14,7 +14,7 @@ using Calls = std::vector<std::string>;
 using test::g_creature_stage;
 
 void small_creatures_fake_roam(std::uint8_t*, RegisterContext* c) {
-    test::g_scene_calls.push_back("roam " + std::to_string(recomp::arg_s32(c, reg::a0)));
+    test::note("roam " + std::to_string(recomp::arg_s32(c, reg::a0)));
 }
 
 class SmallCreaturesTest : public test::BehaviourCreatureTest {

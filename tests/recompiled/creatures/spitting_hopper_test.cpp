@@ -10,7 +10,6 @@
 namespace {
 
 using Calls = std::vector<std::string>;
-using test::g_creature_randoms;
 using test::g_creature_stage;
 
 class SpittingHopperTest : public test::BehaviourCreatureTest {
@@ -102,7 +101,7 @@ TEST_F(SpittingHopperTest, SpotThrowsASparkAFrameForThirtyFrames) {
     const auto spot = creature(150, game::address_of::func_80045568, 10.0f, 20.0f, 30.0f);
     run(150);
     calls();
-    g_creature_randoms = {15, 0, 10};
+    fakes.randoms = {15, 0, 10};
     run(150);
     EXPECT_EQ(calls(), (Calls{"spawn 5 394 (15,10,30)"}));
     const auto spark = object(100);

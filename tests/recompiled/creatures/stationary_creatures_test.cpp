@@ -40,7 +40,7 @@ TEST_F(StationaryCreaturesTest, TheMoundRestsTremblesSquashesAndErupts) {
     calls();
     EXPECT_EQ(until_state_changes(kCreature), 8);
     EXPECT_EQ(calls(), Calls{"sound 92 2 at 40"});
-    test::g_random = {81};  // the first spark goes to kind 6, the rest (0) to kind 5
+    fakes.randoms = {81};  // the first spark goes to kind 6, the rest (0) to kind 5
     run(kCreature);
     const Calls first = calls();
     EXPECT_EQ(first, Calls{"spawn 6 387 (99,8,50)"});
@@ -99,7 +99,7 @@ TEST_F(StationaryCreaturesTest, TheThrowerTurnsThrowsTheNextAnimationAndRests) {
         const Calls thrown = prefixed(calls(), "spawn");
         ASSERT_EQ(thrown.size(), 1u);
         EXPECT_EQ(thrown[0], "spawn 5 321 (0,0,0)");
-        const auto shot = object(static_cast<std::uint32_t>(test::g_next_free_slot - 1));
+        const auto shot = object(static_cast<std::uint32_t>(fakes.next_slot - 1));
         EXPECT_EQ(shot.callback(), game::address_of::func_8004EAC4);
         EXPECT_NEAR(shot.pos(2), 40.0f, 1e-4);  // 40 ahead along yaw 0, 10 up
         EXPECT_NEAR(shot.pos(1), 10.0f, 1e-4);

@@ -10,7 +10,6 @@
 namespace {
 
 using Calls = std::vector<std::string>;
-using test::g_creature_randoms;
 using test::g_creature_stage;
 
 // The frame the model shows, as the real routine stores it (kept here by a fake).
@@ -62,7 +61,7 @@ TEST_F(SubObjectCallbacksTest, PuffTrailProjectileFliesAtEightAndLeavesAPuffAndA
     run(70);
     EXPECT_FLOAT_EQ(p.scale(0), 0.3f);
     EXPECT_EQ(p.state(), 1);
-    g_creature_randoms = {24};
+    fakes.randoms = {24};
     run(70);
     EXPECT_EQ(stage_tests(), (Calls{"segment (0,10,0)+(0,0,8)"}));
     EXPECT_NEAR(p.pos(2), 8.0f, 1e-5);
@@ -82,7 +81,7 @@ TEST_F(SubObjectCallbacksTest, PuffTrailProjectileFliesAtEightAndLeavesAPuffAndA
 TEST_F(SubObjectCallbacksTest, PuffTrailWithAFullTableKeepsFlyingWithNoTrail) {
     const auto p = creature(70, game::address_of::func_8004E6A8, 0.0f, 0.0f, 0.0f);
     run(70);
-    test::g_spawn_slots = {-1, -1};
+    fakes.spawn_slots = {-1, -1};
     run(70);
     EXPECT_EQ(game::TrailProjectile(rdram, p.address()).last_spawn(), -1);
     EXPECT_EQ(object(100).callback(), 0u);
@@ -138,14 +137,14 @@ TEST_F(SubObjectCallbacksTest, FlashTrailProjectileLeavesThreeFlashesAndMovesFiv
     for (std::uint32_t slot = 100; slot < 103; slot++) EXPECT_EQ(object(slot).callback(), game::address_of::func_8004EAC4);
     EXPECT_EQ(p.colour(3), 127);
 
-    test::g_spawn_slots = {-1, -1, -1};
+    fakes.spawn_slots = {-1, -1, -1};
     run(70);
     EXPECT_NEAR(p.pos(2), 26.0f, 1e-5);  // no flash: the flight's own 16
 }
 
 TEST_F(SubObjectCallbacksTest, SmokePuffGrowsDriftsShrinksAndStepsItsModelFrames) {
     const auto s = creature(120, game::address_of::func_8004ED68, 0.0f, 0.0f, 0.0f);
-    g_creature_randoms = {90, 0, 10};  // along +x, level, length 10
+    fakes.randoms = {90, 0, 10};  // along +x, level, length 10
     run(120);
     EXPECT_EQ(game::SmokePuff(rdram, s.address()).contact_bits(), 6);
     EXPECT_NEAR(s.velocity(0), 10.0f, 1e-4);

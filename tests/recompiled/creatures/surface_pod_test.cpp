@@ -11,7 +11,6 @@
 namespace {
 
 using Calls = std::vector<std::string>;
-using test::g_creature_randoms;
 using test::g_creature_stage;
 
 class SurfacePodTest : public test::BehaviourCreatureTest {
@@ -42,7 +41,7 @@ TEST_F(SurfacePodTest, StandsOnTheFloorSwellsShootsAlongTheNormalAndRests) {
     const game::SurfacePod w(rdram, o.address());
     g_creature_stage.floor = true;
     g_creature_stage.surface_height = 10.0f;
-    g_creature_randoms = {365};
+    fakes.randoms = {365};
     run(30);
     EXPECT_EQ(stage_tests(), (Calls{"probe (0,25,0) -300"}));
     EXPECT_EQ(o.pos(1), 10.5f);
@@ -73,7 +72,7 @@ TEST_F(SurfacePodTest, CeilingPodWithoutASurfaceKeepsItsPlaceAndShootsDownEvenWh
     EXPECT_EQ(std::make_tuple(o.pos(1), o.rotation(2)), std::make_tuple(20.0f, 7.0f));
     EXPECT_EQ(game::SurfacePod(rdram, o.address()).normal(1), -1.0f);
     player_at(0.0f, 0.0f, 0.0f);
-    test::g_spawn_slots = {-1};
+    fakes.spawn_slots = {-1};
     until_state(3);
     EXPECT_EQ(calls(), (Calls{"spawn 2 112 (0,10,0)", "sound 84 2 at 30"}));
 }

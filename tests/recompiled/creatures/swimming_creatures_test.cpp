@@ -58,7 +58,7 @@ TEST_F(PulsingSwimmerTest, TheSetUpTakesThePlacedImpulseAndSinkingLimitAndThePul
     const auto o = swimmer(0.0f, 50.0f, 0.0f);
     words().set_placed_impulse(3);
     words().set_placed_sink(4);
-    test::creature_randoms = {400};
+    fakes.randoms = {400};
     run(kSlot);
     EXPECT_EQ(std::make_tuple(o.state(), o.colour(3), words().impulse(), words().sink_limit(), words().phase()),
               std::make_tuple(1, 100, 3.0f, -2.0f, 40.0f));
@@ -97,7 +97,7 @@ TEST_F(PulsingSwimmerTest, SinksToItsLimitRisesOnEachImpulseAndNeverMovesSideway
     }
     EXPECT_EQ(climbs, (std::vector<float>{-0.25f, -0.25f, -0.25f}));
     words().set_countdown(1);
-    test::creature_randoms = {5};
+    fakes.randoms = {5};
     run(kSlot);
     EXPECT_EQ(std::make_tuple(words().climb(), words().countdown(), o.pos(0), o.pos(2)), std::make_tuple(3.0f, 125, 0.0f, 0.0f));
     run(kSlot);
@@ -172,7 +172,7 @@ protected:
 TEST_F(RockingSwimmerTest, SetsUpThenCruisesRockingAndBobbingWithThePhase) {
     const auto o = swimmer(0.0f, 10.0f, 0.0f);
     o.set_state(0);
-    test::creature_randoms = {400, 1000};
+    fakes.randoms = {400, 1000};
     run(kSlot);
     EXPECT_EQ(std::make_tuple(o.state(), words().phase(), words().turn_countdown(), words().thrust()),
               std::make_tuple(1, 43.0f, 699, 0.0f));
@@ -227,7 +227,7 @@ TEST_F(RockingSwimmerTest, AWallHitKeepsTheTestsXAndZAndStartsAnEasedTurnHome) {
     test::creature_wall[0] = 1.0f;
     test::creature_wall[1] = 2.0f;
     test::creature_wall[2] = 3.0f;
-    test::creature_randoms = {0, 1};  // the urge, then the divisor 1 + (1 mod 5)
+    fakes.randoms = {0, 1};  // the urge, then the divisor 1 + (1 mod 5)
     run(kSlot);
     EXPECT_EQ(std::make_tuple(test::creature_test_radius, test::creature_test_move[1]), std::make_tuple(30.0f, 0.0f));
     EXPECT_EQ(std::make_tuple(o.pos(0), o.pos(1), o.pos(2)), std::make_tuple(1.0f, 20.0f, 3.0f));

@@ -26,7 +26,7 @@ protected:
 
 TEST_F(FleeingCreatureTest, WandersToRandomPointsWithin50OfHomeThroughTheCollisionTest) {
     const auto o = wanderer(100.0f, 200.0f);
-    test::creature_randoms = {0, 99};
+    fakes.randoms = {0, 99};
     run(kSlot);
     run(kSlot);
     EXPECT_EQ(std::make_tuple(words().home_x(), words().home_z(), words().target_x(), words().target_z(), o.state()),

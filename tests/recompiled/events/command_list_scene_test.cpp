@@ -17,19 +17,16 @@ namespace command_list_scene_test {
 using Calls = std::vector<std::string>;
 constexpr std::uint32_t kScene = 60, kCharacter = 4;
 
-inline std::int32_t g_message_result = 0;
-std::int32_t message_result() { return g_message_result; }
-void fake_enter_saving(std::uint8_t*, RegisterContext*) { test::g_scene_calls.emplace_back("enter saving"); }
-void fake_save_thread(std::uint8_t*, RegisterContext*) { test::g_scene_calls.emplace_back("save thread"); }
+void fake_enter_saving(std::uint8_t*, RegisterContext*) { test::note("enter saving"); }
+void fake_save_thread(std::uint8_t*, RegisterContext*) { test::note("save thread"); }
 
 class CommandListSceneTest : public test::SceneTest {
 protected:
-    test::GameOverrides more{{"func_80012D40", test::fakes::conversation_step<test::note_scene_call, message_result>},
-                             {"func_80002BB8", fake_enter_saving},
+    test::GameOverrides more{{"func_80002BB8", fake_enter_saving},
                              {"func_80002BF4", fake_save_thread}};
 
     CommandListSceneTest() {
-        g_message_result = 0;
+        fakes.install({test::Routine::kConversationStep});
         actor(kScene, game::address_of::func_80071A10);
         game::CharacterRecord::element(rdram, game::kCharacterRecords, 0).set_object_slot(kCharacter);
         place(kCharacter, 1, 0.0f, 0.0f, 0.0f);
@@ -45,7 +42,7 @@ protected:
 };
 
 TEST_F(CommandListSceneTest, TheSetUpStagesEightObjectsAndSkipsWhatNoSpawnGave) {
-    test::g_spawn_slots = {100, 101, 102, 103, 104, 105, -1, 107};
+    fakes.spawn_slots = {100, 101, 102, 103, 104, 105, -1, 107};
     run(kScene);
     const Calls seen = calls();
     EXPECT_EQ(seen[0], "spawn 2 0 (0,31,-370) rot (0,180,0)");
@@ -69,7 +66,7 @@ TEST_F(CommandListSceneTest, TheSetUpStagesEightObjectsAndSkipsWhatNoSpawnGave) 
 // Every actor takes its type's word and animation bank, type 11 (the actor behind the five and the
 // small one) from the entries behind the eight characters', as the game reads them; no warning.
 TEST_F(CommandListSceneTest, EachActorTakesItsTypesWordAndAnimationBankTypeElevenToo) {
-    test::g_spawn_slots = {100, 101, 102, 103, 104, 105, 106, 107};
+    fakes.spawn_slots = {100, 101, 102, 103, 104, 105, 106, 107};
     for (const std::uint32_t type : {0u, 5u, 11u}) {
         recomp::store_u32(rdram, game::kTypePalettes + 4 * type, 0x80400000u + type);
         game::PlayerParams::element(rdram, game::kPlayerParams, type).set_anim_bank(static_cast<std::int16_t>(40 + type));
@@ -106,9 +103,9 @@ TEST_F(CommandListSceneTest, CommandsRunUntilAWaitOrAConversationAndTheListEndsW
     EXPECT_EQ(self().state(), 100);
     run(kScene);
     EXPECT_EQ(self().state(), 150);
-    g_message_result = 1;
+    fakes.page_after = 1;
     run(kScene);
-    g_message_result = 0;
+    fakes.page_after = 0;
     run(kScene);  // entry 5 over: two frames to entry 6
     EXPECT_EQ(self().state(), 151);
     run(kScene);

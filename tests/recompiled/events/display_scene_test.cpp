@@ -18,7 +18,7 @@ using Calls = std::vector<std::string>;
 constexpr std::uint32_t kScene = 50;
 
 void fake_backdrop(std::uint8_t*, RegisterContext* c) {
-    test::g_scene_calls.push_back("backdrop " + std::to_string(recomp::arg_u32(c, reg::a0)));
+    test::note("backdrop " + std::to_string(recomp::arg_u32(c, reg::a0)));
 }
 
 class DisplaySceneTest : public test::SceneTest {

@@ -25,25 +25,21 @@ inline std::vector<std::int16_t> g_step_halfwords;
 void fake_step(std::uint8_t* rdram, RegisterContext* c) {
     const game::EventSceneState scene(rdram, game::kEventScene);
     g_step_halfwords.push_back(scene.step());
-    test::g_scene_calls.push_back("step a0 " + std::to_string(recomp::arg_u32(c, reg::a0)));
+    test::note("step a0 " + std::to_string(recomp::arg_u32(c, reg::a0)));
     scene.set_step(static_cast<std::int16_t>(scene.step() + 1));
     recomp::set_result(c, scene.step() < g_step_frames ? 1u : 0u);
 }
-// What the conversation fake answers.
-inline std::int32_t g_message_result = 0;
-std::int32_t message_result() { return g_message_result; }
 inline float g_distance = 1000.0f;
 void fake_distance(std::uint8_t*, RegisterContext* c) { recomp::set_result(c, g_distance); }
 
 class EventControllerTest : public test::SceneTest {
 protected:
-    test::GameOverrides more{{"func_80012D40", test::fakes::conversation_step<test::note_scene_call, message_result>},
-                             {"func_80024E0C", fake_distance}};
+    test::GameOverrides more{{"func_80024E0C", fake_distance}};
 
     EventControllerTest() {
         g_step_frames = 1;
         g_step_halfwords.clear();
-        g_message_result = 0;
+        fakes.install({test::Routine::kConversationStep});
         g_distance = 1000.0f;
         recomp::reset_function_map();
         recomp::map_function_at_vram(static_cast<std::int32_t>(game::address_of::func_8006ED78), fake_step);
@@ -128,12 +124,12 @@ TEST_F(EventControllerTest, AConversationStillRunningKeepsTheScriptWaiting) {
     script(game::kThirdSceneSteps, {255, 0});
     self.set_state(200);
     run(kController);
-    g_message_result = 1;
+    fakes.page_after = 1;
     run(kController);
     run(kController);
     EXPECT_EQ(self.state(), 250);
     EXPECT_EQ(calls(), (Calls{"message 90 0 240", "message 90 0 240"}));
-    g_message_result = 0;
+    fakes.page_after = 0;
     run(kController);
     EXPECT_EQ(self.state(), 200);
     EXPECT_EQ(self.message(), 1);
@@ -163,7 +159,7 @@ TEST_F(EventControllerTest, TheFirstSceneOutsideItsModeTalksNearItsTriggerAndAga
     EXPECT_EQ(self.state(), 10);
     g_distance = 49.0f;
     run(kController);
-    g_message_result = 0;
+    fakes.page_after = 0;
     run(kController);
     EXPECT_EQ(calls(), (Calls{"message 18 0 1"}));
     EXPECT_EQ(self.state(), 20);
@@ -192,7 +188,7 @@ TEST_F(EventControllerTest, TheSetUpDressesItsActorsAndSkipsWhatNoSpawnGave) {
     }
     const auto self = controller(game::address_of::func_8006CEB8);
     self.set_state(100);
-    test::g_spawn_slots = {-1, 101, -1, 103, 104, 105, -1};  // character, actors 0-4, extra object
+    fakes.spawn_slots = {-1, 101, -1, 103, 104, 105, -1};  // character, actors 0-4, extra object
     run(kController);
     const Calls seen = calls();
     ASSERT_GE(seen.size(), 7u);

@@ -17,25 +17,24 @@ using Calls = std::vector<std::string>;
 constexpr std::uint32_t kPoint = 40, kCharacter = 3;
 constexpr std::uint32_t kRecords = 0x80440000, kPalettes = 0x80442000, kPage = 0x80443000;
 
-inline std::int32_t g_stop_result = 1;
 inline float g_distance = 0.0f;
 void fake_distance(std::uint8_t*, RegisterContext* c) { recomp::set_result(c, g_distance); }
-void fake_enter_saving(std::uint8_t*, RegisterContext*) { test::g_scene_calls.emplace_back("enter saving"); }
-void fake_leave_saving(std::uint8_t*, RegisterContext*) { test::g_scene_calls.emplace_back("leave saving"); }
-void fake_save_thread(std::uint8_t*, RegisterContext*) { test::g_scene_calls.emplace_back("save thread"); }
+void fake_enter_saving(std::uint8_t*, RegisterContext*) { test::note("enter saving"); }
+void fake_leave_saving(std::uint8_t*, RegisterContext*) { test::note("leave saving"); }
+void fake_save_thread(std::uint8_t*, RegisterContext*) { test::note("save thread"); }
 void fake_full_take(std::uint8_t*, RegisterContext* c) { recomp::set_result(c, -1); }
 void fake_release(std::uint8_t*, RegisterContext* c) {
-    test::g_scene_calls.push_back("release " + std::to_string(recomp::arg_s32(c, reg::a1)));
+    test::note("release " + std::to_string(recomp::arg_s32(c, reg::a1)));
 }
 
 class SavePointTest : public test::SceneTest {
 protected:
-    test::GameOverrides more{{"func_80077548", test::fakes::stop_character<&g_stop_result, test::note_scene_call>},         {"func_80024E0C", fake_distance},
+    test::GameOverrides more{{"func_80024E0C", fake_distance},
                              {"func_80002C70", fake_enter_saving}, {"func_80002D08", fake_leave_saving},
                              {"func_80002BF4", fake_save_thread},  {"func_80015258", fake_release}};
 
     SavePointTest() {
-        g_stop_result = 1;
+        fakes.install({test::Routine::kStopCharacter});
         g_distance = 0.0f;
         recomp::store_f64(rdram, game::kSavePointLeftX, -100.0);
         recomp::store_f64(rdram, game::kSavePointRightX, 100.0);
@@ -82,7 +81,7 @@ TEST_F(SavePointTest, ItOpensOnlyWithItsFlagStrictlyInsideItsRectangleAndWhenThe
         play().set_progress_low(c.flags);
         object(kCharacter).set_pos(0, c.x);
         object(kCharacter).set_pos(2, c.z);
-        g_stop_result = c.stop;
+        fakes.stop_answer = c.stop;
         run(kPoint);
         EXPECT_EQ(point().state(), c.state) << c.x << " " << c.z;
         EXPECT_EQ(state().callback_bits() & 0x01, c.state == 1 ? 0 : 1);

@@ -118,7 +118,7 @@ TEST_F(SecondSceneStepsTest, TheExtraObjectGrowsUntilItsScaleReaches3Point5) {
 }
 
 TEST_F(SecondSceneStepsTest, TheSmallActorLeapsFromTheExtraObjectAndLands) {
-    test::g_spawn_slots = {kSmallActor};
+    fakes.spawn_slots = {kSmallActor};
     EXPECT_EQ(calls_until_finished(func_8006DB3C), 50);  // the spawn, 4 frames rising, 45 falling
     EXPECT_EQ(calls(), (Calls{"spawn-bare 2 5 (187,40,-187)", "sound 48 1", "sound 166 1"}));
     const auto a = object(kSmallActor);
@@ -133,7 +133,7 @@ TEST_F(SecondSceneStepsTest, TheSmallActorLeapsFromTheExtraObjectAndLands) {
 }
 
 TEST_F(SecondSceneStepsTest, TheSetPieceSpawnsItsThreeObjectsAndItsEndFreesThem) {
-    test::g_spawn_slots = {130, 131, 132};
+    fakes.spawn_slots = {130, 131, 132};
     EXPECT_EQ(calls_until_finished(func_8006DFA0), 2);
     EXPECT_EQ(calls(), (Calls{"stop music 0", "music 11 0", "spawn-bare 6 388 (0,0,0)", "spawn-bare 2 91 (0,100,40)",
                               "spawn 6 78 (0,100,40)"}));
@@ -149,7 +149,7 @@ TEST_F(SecondSceneStepsTest, TheSetPieceSpawnsItsThreeObjectsAndItsEndFreesThem)
 }
 
 TEST_F(SecondSceneStepsTest, TheSetPieceWithoutItsCarrierSpawnsNoFollower) {
-    test::g_spawn_slots = {130, -1};
+    fakes.spawn_slots = {130, -1};
     EXPECT_EQ(calls_until_finished(func_8006DFA0), 2);
     EXPECT_EQ(calls(), (Calls{"stop music 0", "music 11 0", "spawn-bare 6 388 (0,0,0)", "spawn-bare 2 91 (0,100,40)"}));
     EXPECT_EQ(scene().effects(2), -1);

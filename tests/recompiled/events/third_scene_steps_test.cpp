@@ -53,7 +53,7 @@ protected:
 TEST_F(ThirdSceneStepsTest, TheWaitLasts121Calls) { EXPECT_EQ(calls_until_finished(func_800708C0), 121); }
 
 TEST_F(ThirdSceneStepsTest, TheGuideAndTheWalkerAppearAndTheWalkerBecomesTheCharacter) {
-    test::g_spawn_slots = {kGuide, kWalker};
+    fakes.spawn_slots = {kGuide, kWalker};
     character_record().set_object_slot(7);
     EXPECT_EQ(step(func_80070920), 1u);
     EXPECT_EQ(calls(), (Calls{"spawn 6 351 (1150,95,290)", "spawn 6 482 (1150,95,290)"}));
@@ -79,7 +79,7 @@ TEST_F(ThirdSceneStepsTest, APhaseOutsideTheTableOrWithoutACaseKeepsTheSwitchSte
 }
 
 TEST_F(ThirdSceneStepsTest, AWalkerThatFoundNoRoomLeavesTheCharacterAsItWas) {
-    test::g_spawn_slots = {kGuide, -1};
+    fakes.spawn_slots = {kGuide, -1};
     character_record().set_object_slot(7);
     EXPECT_EQ(step(func_80070920), 1u);
     EXPECT_EQ(scene().step_objects(1), -1);
@@ -125,7 +125,7 @@ TEST_F(ThirdSceneStepsTest, TheLineUpClearsTheScreenOnTheActorsAndTheWalker) {
 
 TEST_F(ThirdSceneStepsTest, TheFollowerStaysOnTheGuideUntilTheCloseUpFreesIt) {
     step_objects_in_place();
-    test::g_spawn_slots = {kFollower};
+    fakes.spawn_slots = {kFollower};
     EXPECT_EQ(calls_until_finished(func_80071030), 62);  // the spawn, then a countdown of 60
     EXPECT_EQ(calls(), (Calls{"spawn 6 78 (1150,95,290)"}));
     EXPECT_EQ(object(kFollower).vars(0), kGuide);
@@ -161,7 +161,7 @@ TEST_F(ThirdSceneStepsTest, TheWalkEndsOnlyWhenBothLimitsHoldWithTheCameraOnTheG
 }
 
 TEST_F(ThirdSceneStepsTest, TheCameraClimbsToTheFigureAndSinksBack) {
-    test::g_spawn_slots = {140};
+    fakes.spawn_slots = {140};
     camera().set_target(1, 130.0f);
     camera().set_eye(1, 150.0f);
     EXPECT_EQ(calls_until_finished(func_80071580), 11);  // the spawn, then 10 half steps
@@ -207,7 +207,7 @@ TEST_F(ThirdSceneStepsTest, EveryStepFinishesWithoutItsObjects) {
         func_80071264, func_800712D0, func_80071580, func_8007166C, func_800716EC};
     for (std::size_t i = 0; i < std::size(steps); i++) {
         RecompiledFunction* const fn = steps[i];
-        test::g_spawn_slots.assign(8, -1);
+        fakes.spawn_slots.assign(8, -1);
         fade().set_state(game::ScreenFade::kFinishedCovered);
         camera().set_target(1, 132.0f);
         scene().set_step(0);

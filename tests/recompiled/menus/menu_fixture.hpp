@@ -21,29 +21,26 @@
 
 namespace test {
 
-// What the menu asked of its callees, in order: "sound 173 0", "music 9 0", "rom 0x3FB080 0x801DB800 0x7E0" ...
-inline std::vector<std::string> g_menu_calls;
 // What the fake options screen returns on its next call (then 0 again).
 inline std::int32_t g_options_result = 0;
 
-inline void record(const std::string& text) { g_menu_calls.push_back(text); }
-inline void menu_channels_restored(std::uint8_t*, RegisterContext*) { record("channels restored"); }
-inline void menu_channels_centred(std::uint8_t*, RegisterContext*) { record("channels centred"); }
+inline void menu_channels_restored(std::uint8_t*, RegisterContext*) { note("channels restored"); }
+inline void menu_channels_centred(std::uint8_t*, RegisterContext*) { note("channels centred"); }
 inline void menu_features(std::uint8_t*, RegisterContext* c) {
     char text[32];
     std::snprintf(text, sizeof text, "features 0x%X", recomp::arg_u32(c, reg::a0));
-    record(text);
+    note(text);
 }
 inline void menu_read_rom(std::uint8_t*, RegisterContext* c) {
     char text[64];
     std::snprintf(text, sizeof text, "rom 0x%X 0x%08X 0x%X", recomp::arg_u32(c, reg::a0), recomp::arg_u32(c, reg::a1),
                   recomp::arg_u32(c, reg::a2));
-    record(text);
+    note(text);
 }
-inline void menu_save_thread(std::uint8_t*, RegisterContext*) { record("save thread"); }
-inline void menu_wipe_thread(std::uint8_t*, RegisterContext*) { record("wipe thread"); }
+inline void menu_save_thread(std::uint8_t*, RegisterContext*) { note("save thread"); }
+inline void menu_wipe_thread(std::uint8_t*, RegisterContext*) { note("wipe thread"); }
 inline void menu_options_screen(std::uint8_t*, RegisterContext* c) {
-    record("options screen " + std::to_string(recomp::arg_u32(c, reg::a0)));
+    note("options screen " + std::to_string(recomp::arg_u32(c, reg::a0)));
     recomp::set_result(c, g_options_result);
     g_options_result = 0;
 }
@@ -57,10 +54,9 @@ protected:
     static constexpr std::uint32_t kTexts = 0x80420000, kPalettes = 0x80430000;
 
     RegisterContext ctx = context_with_stack(kTestStackTop);
-    GameOverrides callees{{"func_80008C6C", fakes::sound<record>},
-                          {"func_800073C0", fakes::music<record>},
-                          {"func_80007648", fakes::stop_music<record>},
-                          {"func_8000741C", menu_channels_restored},
+    // What the menu asked of its callees, in order: "sound 173 0", "music 9 0", "rom 0x3FB080 0x801DB800 0x7E0" ...
+    GameFakes fakes{Routine::kPlaySound, Routine::kPlayMusic, Routine::kStopMusic};
+    GameOverrides callees{{"func_8000741C", menu_channels_restored},
                           {"func_800074A8", menu_channels_centred},
                           {"osViSetSpecialFeatures_recomp", menu_features},
                           {"func_800111F0", menu_read_rom},
@@ -69,7 +65,6 @@ protected:
                           {"func_80010208", menu_options_screen}};
 
     MenuTest() {
-        g_menu_calls.clear();
         g_options_result = 0;
         for (std::uint32_t c = 0; c < 4; c++) {
             game::PlayState(rdram, game::kPlayState).set_hold_counters(c, input(c).hold_address(0));
@@ -148,7 +143,7 @@ protected:
     // The menu's set-up, as MenuMode 4 runs it.
     void build_menu() {
         recomp::call<void>(rdram, &ctx, func_80082730);
-        g_menu_calls.clear();
+        fakes.notes.clear();
     }
     // One frame of the menu's update callback.
     void frame() { recomp::call<void>(rdram, &ctx, func_80088090); }
@@ -168,9 +163,7 @@ protected:
         return n;
     }
     Calls calls() {
-        auto out = g_menu_calls;
-        g_menu_calls.clear();
-        return out;
+        return fakes.take_notes();
     }
 };
 

@@ -17,9 +17,6 @@
 namespace {
 namespace test_selector_test {
 
-std::vector<std::string> calls;
-
-void note(const std::string& text) { calls.push_back(text); }
 void area_sum(std::uint8_t*, RegisterContext* ctx) { recomp::set_result(ctx, 77); }
 void record_number(std::uint8_t* rdram, RegisterContext* ctx) {
     const auto [group, digits, column, row, value] =
@@ -27,20 +24,20 @@ void record_number(std::uint8_t* rdram, RegisterContext* ctx) {
     (void)group;
     (void)digits;
     (void)column;
-    calls.push_back("number " + std::to_string(row) + " " + std::to_string(value));
+    test::note("number " + std::to_string(row) + " " + std::to_string(value));
 }
 void record_text(std::uint8_t*, RegisterContext* ctx) {
-    calls.push_back("text " + std::to_string(recomp::arg_u32(ctx, reg::a1)) + " " +
+    test::note("text " + std::to_string(recomp::arg_u32(ctx, reg::a1)) + " " +
                     std::to_string(recomp::arg_u32(ctx, reg::a3)));
 }
 void record_begin(std::uint8_t*, RegisterContext* ctx) {
-    calls.push_back("begin " + std::to_string(recomp::arg_u32(ctx, reg::a3)));
+    test::note("begin " + std::to_string(recomp::arg_u32(ctx, reg::a3)));
 }
 // Appends one command's worth: the pointer word at a0 moves on by 8.
 void record_draw(std::uint8_t* rdram, RegisterContext* ctx) {
     const std::uint32_t word = recomp::arg_u32(ctx, reg::a0);
     recomp::store_u32(rdram, word, recomp::load_u32(rdram, word) + 8);
-    calls.push_back("draw");
+    test::note("draw");
 }
 
 constexpr std::uint32_t kHoldCounters = 0x80300000;
@@ -50,14 +47,14 @@ constexpr std::uint32_t kSequenceBankHeader = 0x80320000;
 class TestSelectorTest : public RdramTest {
 protected:
     RegisterContext ctx = test::context_with_stack(kTestStackTop);
-    test::GameOverrides overrides{
-        {"func_80008C6C", test::fakes::sound<note>},  {"func_800073C0", test::fakes::music<note>},  {"func_8001CAA0", area_sum},
-        {"func_800810EC", record_number}, {"func_80080FCC", record_text},   {"func_80080F4C", record_begin},
-        {"func_80080F10", record_draw}};
+    // What the selector asked of its callees, in order: "sound 38 0", "begin 12", "number 0 4" ...
+    test::GameFakes fakes{test::Routine::kPlaySound, test::Routine::kPlayMusic};
+    test::GameOverrides overrides{{"func_8001CAA0", area_sum},        {"func_800810EC", record_number},
+                                  {"func_80080FCC", record_text},   {"func_80080F4C", record_begin},
+                                  {"func_80080F10", record_draw}};
     const game::PlayState play{rdram, game::kPlayState};
 
     TestSelectorTest() {
-        calls.clear();
         play.set_hold_counters(0, kHoldCounters);
         play.set_area(0xFFFF);
         recomp::store_u32(rdram, game::kSoundBank, kSoundBankHeader);
@@ -105,7 +102,7 @@ TEST_F(TestSelectorTest, RowsWrapAsTheirValuesAllow) {
     EXPECT_EQ(values, (std::vector<std::uint32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 0}));
     tap(-1, 0);
     EXPECT_EQ(recomp::load_u32(rdram, game::kSelectorSound), 9u);
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), "sound 38 0"), 17);
+    EXPECT_EQ(std::count(fakes.notes.begin(), fakes.notes.end(), "sound 38 0"), 17);
 
     // While the game state's leave word is set, single taps do nothing; holds of 20 move.
     game::GameState(rdram, game::kGameState).set_leave_request(1);
@@ -127,16 +124,16 @@ TEST_F(TestSelectorTest, ConfirmPlaysOrLeavesAndTheCombinationNeedsAction13) {
     recomp::store_u32(rdram, game::kSelectorSound, 0x00010007);
     counter(0x3C, 1);
     frame();
-    EXPECT_EQ(calls.back(), "sound 7 0");
+    EXPECT_EQ(fakes.notes.back(), "sound 7 0");
     row(3);
     recomp::store_u32(rdram, game::kSelectorSequence, 2);
     frame();
-    EXPECT_EQ(calls.back(), "music 2 0");
+    EXPECT_EQ(fakes.notes.back(), "music 2 0");
     row(0);
     frame();
     EXPECT_EQ(recomp::load_u8(rdram, game::kPauseScreenState), 99);
     EXPECT_EQ(game::ScreenFade(rdram, game::kScreenFade).direction(), game::ScreenFade::kTowardsCovered);
-    EXPECT_EQ(calls.back(), "sound 173 0");
+    EXPECT_EQ(fakes.notes.back(), "sound 173 0");
     counter(0x3C, 0);
 
     // Actions 0 to 3 together: the leave with the spawn-point selector set, only under action 13.
@@ -162,19 +159,19 @@ TEST_F(TestSelectorTest, TheOverlayShowsTheRowsAndABlinkingMarker) {
     recomp::store_u16(rdram, 0x80350000, 12);
     for (std::uint32_t w = 0; w < 8; w++) recomp::store_u32(rdram, game::kSelectorLabels + 4 * w, 0x80360000 + w);
     const auto overlay = [&] {
-        calls.clear();
+        fakes.notes.clear();
         recomp::call<void>(rdram, &ctx, func_80010F48, list_word);
         ASSERT_EQ(static_cast<std::uint32_t>(ctx.r[reg::sp]), kTestStackTop);
     };
     overlay();
-    EXPECT_TRUE(calls.empty());  // only on the active pause screen
+    EXPECT_TRUE(fakes.notes.empty());  // only on the active pause screen
     recomp::store_u8(rdram, game::kPauseMode, 1);
     recomp::store_u8(rdram, game::kPauseScreenState, 2);
     play.set_next_stage(4);
     play.set_second_area(0xFFFF);
     row(2);
     overlay();
-    EXPECT_EQ(calls, (std::vector<std::string>{"begin 12", "number 0 4", "text " + std::to_string(0x80360000) + " 0",
+    EXPECT_EQ(fakes.notes, (std::vector<std::string>{"begin 12", "number 0 4", "text " + std::to_string(0x80360000) + " 0",
                                                "number 1 0", "text " + std::to_string(0x80360001) + " 1",
                                                "number 2 0", "text " + std::to_string(0x80360006) + " 2",
                                                "number 3 0", "text " + std::to_string(0x80360007) + " 3",
@@ -183,8 +180,8 @@ TEST_F(TestSelectorTest, TheOverlayShowsTheRowsAndABlinkingMarker) {
     play.set_area(5);
     recomp::store_u32(rdram, game::kSelectorBlink, 15);  // the 16th frame: the marker hides
     overlay();
-    EXPECT_NE(std::find(calls.begin(), calls.end(), "number 6 0"), calls.end());
-    EXPECT_EQ(calls[calls.size() - 2], "text " + std::to_string(0x80360004) + " 6");
+    EXPECT_NE(std::find(fakes.notes.begin(), fakes.notes.end(), "number 6 0"), fakes.notes.end());
+    EXPECT_EQ(fakes.notes[fakes.notes.size() - 2], "text " + std::to_string(0x80360004) + " 6");
 }
 
 }  // namespace test_selector_test

@@ -195,7 +195,7 @@ TEST_F(AttractScenesTest, ModeOneFortyScattersItsGroupsAndAFailedGroupDoesNotSta
 
     o.set_state(440);
     o.set_vars(0, 0);
-    test::g_spawn_slots = {-1, -1, -1};
+    fakes.spawn_slots = {-1, -1, -1};
     run(kActor);
     EXPECT_EQ(o.state(), 450);
     run(kActor);

@@ -80,7 +80,7 @@ TEST_F(LogoSceneTest, TheLogoRoadShowsTheImagesFadesAndAsksForModeOneHundredTen)
     run(kActor);
     EXPECT_EQ(scene.state(), 2);
     fade().set_state(0);
-    test::g_spawn_slots = {150};
+    fakes.spawn_slots = {150};
     run(kActor);
     EXPECT_EQ(calls(), Calls{"spawn 8 482 (0,0,0)"});
     const game::SkipObject skip(rdram, object(150).address());
@@ -114,7 +114,7 @@ TEST_F(LogoSceneTest, TheLogoRoadShowsTheImagesFadesAndAsksForModeOneHundredTen)
 
 TEST_F(LogoSceneTest, AFailedSkipSpawnWritesNothingAndTheLogoGoesOn) {
     scene.set_state(2);
-    test::g_spawn_slots = {-1};
+    fakes.spawn_slots = {-1};
     const auto before = object(255).address();
     recomp::store_u32(rdram, before + game::GameObject::kSize + 0xA0, 0x5A5A5A5A);  // just past the table
     recomp::store_u32(rdram, game::kGameObjects - 0x100 + 0xA0, 0x5A5A5A5A);       // just before it

@@ -17,13 +17,6 @@
 
 namespace test {
 
-// What the scene functions asked of their callees, in order: "spawn 6 401 (0,0,0)", "stop music 0",
-// "sound 232 5", "free 12" ...
-inline std::vector<std::string> g_scene_calls;
-inline void note_scene_call(const std::string& text) { g_scene_calls.push_back(text); }
-// The slots the fake spawns hand out in turn (-1: the kind is full); once used up, slot 100 and up.
-inline std::vector<std::int32_t> g_spawn_slots;
-inline std::int32_t g_next_free_slot = 100;
 // The progress flags that the stage fixtures' fake flag tests report as set.
 inline std::set<std::uint32_t> g_set_flags;
 
@@ -33,42 +26,37 @@ inline void fake_read_rom(std::uint8_t*, RegisterContext* c) {
     char text[64];
     std::snprintf(text, sizeof text, "rom 0x%X 0x%08X 0x%X", recomp::arg_u32(c, reg::a0), recomp::arg_u32(c, reg::a1),
                   recomp::arg_u32(c, reg::a2));
-    g_scene_calls.emplace_back(text);
+    note(text);
 }
 inline void two_args(RegisterContext* c, const char* what) {
-    g_scene_calls.push_back(std::string(what) + " " + std::to_string(static_cast<std::int16_t>(recomp::arg_u32(c, reg::a0))) +
+    note(std::string(what) + " " + std::to_string(static_cast<std::int16_t>(recomp::arg_u32(c, reg::a0))) +
                             " " + std::to_string(recomp::arg_u32(c, reg::a1) & 0xFF));
 }
 inline void fake_channel_volume(std::uint8_t*, RegisterContext* c) { two_args(c, "channel volume"); }
 inline void fake_channel_mix(std::uint8_t*, RegisterContext* c) { two_args(c, "channel mix"); }
 inline void fake_background_set(std::uint8_t*, RegisterContext* c) {
-    g_scene_calls.push_back("background " + std::to_string(recomp::arg_s32(c, reg::a0)));
+    note("background " + std::to_string(recomp::arg_s32(c, reg::a0)));
 }
 
 // Scene functions over synthetic RDRAM: spawns, frees, ROM reads, music and sounds replaced by
-// recorders (support/game_fakes.hpp's for the toolkit's routines); the input pointer of each
-// character at its own hold counters.
+// recorders (the fixture's set of the toolkit's fakes, whose spawns hand out slot 100 and up, and
+// its own fakes noting into the same list: "spawn 6 401 (0,0,0)", "stop music 0", "sound 232 5",
+// "free 12", "rom 0x3FB080 0x801DB800 0x7E0" ...); the input pointer of each character at its own
+// hold counters.
 class SceneTest : public ObjectTest {
+public:
+    GameFakes fakes{Routine::kSpawn,     Routine::kSpawnBare,    Routine::kFreeObject,      Routine::kStopMusic,
+                    Routine::kFadeOutMusic, Routine::kSetMusicVolume, Routine::kPlayMusic, Routine::kPlaySound,
+                    Routine::kStopSound};
+
 protected:
-    GameOverrides callees{{"func_80023644", fakes::spawn<note_scene_call, &g_spawn_slots, &g_next_free_slot>},
-                          {"func_80023498", fakes::spawn_bare<note_scene_call, &g_spawn_slots, &g_next_free_slot>},
-                          {"func_80023FCC", fakes::free_object<note_scene_call>},
-                          {"func_800111F0", fake_read_rom},
-                          {"func_80007648", fakes::stop_music<note_scene_call>},
-                          {"func_80007520", fakes::fade_out_music<note_scene_call>},
-                          {"func_800076E4", fakes::music_volume<note_scene_call>},
-                          {"func_800073C0", fakes::music<note_scene_call>},
-                          {"func_80008C6C", fakes::sound<note_scene_call>},
+    GameOverrides callees{{"func_800111F0", fake_read_rom},
                           {"func_80009088", fake_channel_volume},
                           {"func_80009014", fake_channel_mix},
-                          {"func_800090B0", fakes::stop_sound<note_scene_call>},
                           {"func_8007FFB0", fake_background_set}};
     static constexpr std::uint32_t kInputs = 0x80400000;
 
     SceneTest() {
-        g_scene_calls.clear();
-        g_spawn_slots.clear();
-        g_next_free_slot = 100;
         for (std::uint32_t c = 0; c < 4; c++) {
             game::PlayState(rdram, game::kPlayState).set_hold_counters(c, input(c).hold_address(0));
         }
@@ -97,11 +85,8 @@ protected:
         o.set_callback(callback);
         return o;
     }
-    std::vector<std::string> calls() {
-        auto out = g_scene_calls;
-        g_scene_calls.clear();
-        return out;
-    }
+    // The notes so far, which are cleared.
+    std::vector<std::string> calls() { return fakes.take_notes(); }
 };
 
 }  // namespace test

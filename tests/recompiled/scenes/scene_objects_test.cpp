@@ -200,7 +200,7 @@ TEST_F(SceneObjectsTest, TheFiguresSpinTheirPartAndTheWalkerSpawnsItsWaypoints) 
                                   game::ObjectMover(r, game::GameObject::element(r, game::kGameObjects, recomp::arg_u32(c, reg::a0)).address())
                                       .set_step(6);
                               }}};
-    test::g_spawn_slots = {-1};  // the first waypoint finds no slot
+    fakes.spawn_slots = {-1};  // the first waypoint finds no slot
     run(30);
     EXPECT_EQ(calls().size(), 6u);
     const game::ObjectMover m(rdram, walker.address());

@@ -117,13 +117,13 @@ TEST_F(TitleSceneTest, AnEarlyPressSkipsTheFirstFigureAndFailedSpawnsWriteNothin
     EXPECT_TRUE(calls().empty());
     vars().set_title_figure(-1);
     fade().set_state(3);
-    test::g_spawn_slots = {-1};
+    fakes.spawn_slots = {-1};
     run(kActor);  // the respawn fails: nothing is installed, the ramp goes on
     EXPECT_EQ(calls(), (Calls{"free -1", "spawn 6 361 (0,-35,0) rot (0,180,0)"}));
     EXPECT_EQ(vars().press_phase(), 3);
 
     scene.set_state(60);
-    test::g_spawn_slots.assign(100, -1);
+    fakes.spawn_slots.assign(100, -1);
     run(kActor);
     EXPECT_EQ(scene.state(), 70);
     run(kActor);  // recycling skips the missing tiles

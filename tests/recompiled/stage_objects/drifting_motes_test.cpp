@@ -53,23 +53,23 @@ TEST_F(DriftingMotesTest, ANewSpawnerFillsItsSixteenPlacesOnItsSecondFrameAndRef
     s.set_callback(game::address_of::func_8002B04C);
     s.set_group(5);
     run(30);
-    EXPECT_TRUE(test::g_scene_calls.empty());
+    EXPECT_TRUE(fakes.notes.empty());
     run(30);
-    ASSERT_EQ(test::g_scene_calls.size(), 16u);
-    EXPECT_EQ(test::g_scene_calls[0], "spawn 6 387 (725,150,-775)");
+    ASSERT_EQ(fakes.notes.size(), 16u);
+    EXPECT_EQ(fakes.notes[0], "spawn 6 387 (725,150,-775)");
     for (std::uint32_t k = 0; k < 16; k++) EXPECT_EQ(spawner(30).places(k), static_cast<std::int32_t>(100 + k));
     const auto first = mote_words(100);
     EXPECT_EQ(std::make_tuple(object(100).group(), object(100).velocity(1), first.place(), first.spawner(), first.extra_life()),
               std::make_tuple(std::uint16_t{5}, 0.07f, 4, 30, 188));
     EXPECT_EQ(mote_words(115).place(), 19);
 
-    test::g_scene_calls.clear();
+    fakes.notes.clear();
     spawner(30).set_places(3, 0);
-    test::g_spawn_slots = {-1};  // the kind is full: the place stays empty for the next frame
+    fakes.spawn_slots = {-1};  // the kind is full: the place stays empty for the next frame
     run(30);
     EXPECT_EQ(spawner(30).places(3), 0);
     run(30);
-    EXPECT_EQ(test::g_scene_calls.size(), 2u);
+    EXPECT_EQ(fakes.notes.size(), 2u);
     EXPECT_EQ(spawner(30).places(3), 116);
 }
 

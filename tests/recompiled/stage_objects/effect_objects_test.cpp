@@ -40,7 +40,7 @@ protected:
 TEST_F(EffectObjectsTest, VanishSquashesAndStretchesForThreeFramesThenFreesItselfAndItsShadow) {
     for (const std::int16_t shadow : {std::int16_t{-1}, std::int16_t{77}}) {
         SCOPED_TRACE(shadow);
-        test::g_scene_calls.clear();
+        fakes.notes.clear();
         const auto o = effect(40, game::address_of::func_8002CDE0, 0);
         o.set_state(0);
         o.set_child(shadow);
@@ -57,21 +57,21 @@ TEST_F(EffectObjectsTest, VanishSquashesAndStretchesForThreeFramesThenFreesItsel
         Calls expected;
         if (shadow != -1) expected.push_back("free 77");
         expected.push_back("free 40");
-        EXPECT_EQ(test::g_scene_calls, expected);
+        EXPECT_EQ(fakes.notes, expected);
     }
 }
 
 TEST_F(EffectObjectsTest, BurstMakesUpToThreePiecesAndStopsAtTheFirstFailedSpawn) {
     const auto o = effect(40, game::address_of::func_8002CF48, 0);
     run(40);
-    EXPECT_EQ(test::g_scene_calls, (Calls{"spawn 6 352 (1,2,3)", "spawn 6 352 (1,2,3)", "spawn 6 352 (1,2,3)", "free 40"}));
+    EXPECT_EQ(fakes.notes, (Calls{"spawn 6 352 (1,2,3)", "spawn 6 352 (1,2,3)", "spawn 6 352 (1,2,3)", "free 40"}));
     EXPECT_EQ(std::make_tuple(object(100).rotation(1), object(101).rotation(1), object(102).rotation(1)),
               std::make_tuple(0.0f, 120.0f, 240.0f));
-    test::g_scene_calls.clear();
-    test::g_spawn_slots = {110, -1};
+    fakes.notes.clear();
+    fakes.spawn_slots = {110, -1};
     const auto again = effect(41, game::address_of::func_8002CF48, 0);
     run(41);
-    EXPECT_EQ(test::g_scene_calls, (Calls{"spawn 6 352 (1,2,3)", "spawn 6 352 (1,2,3)", "free 41"}));
+    EXPECT_EQ(fakes.notes, (Calls{"spawn 6 352 (1,2,3)", "spawn 6 352 (1,2,3)", "free 41"}));
     EXPECT_EQ(std::make_tuple(o.in_use(), again.in_use()), std::make_tuple(0, 0));
 }
 

@@ -16,10 +16,10 @@ class ItemDropsTest : public test::SceneTest {
 protected:
     test::GameOverrides recorders{
         {"func_80076F2C", [](std::uint8_t*, RegisterContext* c) {
-             test::g_scene_calls.push_back("flag " + std::to_string(recomp::arg_u32(c, reg::a0)));
+             test::note("flag " + std::to_string(recomp::arg_u32(c, reg::a0)));
          }},
         {"func_80011528", [](std::uint8_t*, RegisterContext* c) {
-             test::g_scene_calls.push_back("random");
+             test::note("random");
              recomp::set_result(c, 0x2Du);  // AND 7 = 5, AND 1 = 1
          }}};
 
@@ -55,7 +55,7 @@ TEST_F(ItemDropsTest, UntouchedCollectibleTurnsADegreeAFrameRoundToWhereItStarte
     for (int i = 0; i < 360; i++) run(40);
     EXPECT_EQ(o.rotation(1), 90.0f);
     EXPECT_EQ(o.in_use(), 1);
-    EXPECT_TRUE(test::g_scene_calls.empty());
+    EXPECT_TRUE(fakes.notes.empty());
 }
 
 TEST_F(ItemDropsTest, TouchedCollectibleGivesItsRewardAndPutsTheCollectorIntoCollecting) {
@@ -66,7 +66,7 @@ TEST_F(ItemDropsTest, TouchedCollectibleGivesItsRewardAndPutsTheCollectorIntoCol
     };
     for (const Case c : {Case{66, 5, 0x40000000u}, Case{62, 4, 0x04000000u}, Case{70, 4, 0u}}) {
         SCOPED_TRACE(c.type);
-        test::g_scene_calls.clear();
+        fakes.notes.clear();
         play().set_lives(4);
         play().set_progress_low(0);
         const auto collector = place(0, 1, 0.0f, 0.0f, 0.0f);
@@ -78,7 +78,7 @@ TEST_F(ItemDropsTest, TouchedCollectibleGivesItsRewardAndPutsTheCollectorIntoCol
         touch(40, 0);
         run(40);
         EXPECT_EQ(std::make_tuple(play().lives(), play().progress_low()), std::make_tuple(c.lives, c.low_bits));
-        EXPECT_EQ(test::g_scene_calls, (Calls{"free 40", "flag " + std::to_string(c.type)}));
+        EXPECT_EQ(fakes.notes, (Calls{"free 40", "flag " + std::to_string(c.type)}));
         EXPECT_EQ(o.in_use(), 0);
         EXPECT_EQ(std::make_tuple(collector.anim_id(), collector.anim_frame(), collector.anim_countdown(), collector.player_mode()),
                   std::make_tuple(0, 0, 0, 15));
@@ -95,13 +95,13 @@ TEST_F(ItemDropsTest, CollectibleInStageEightBecomesTheExitUntilStageSixteensBit
               std::make_tuple(5, 0x40000000u, 1));
     EXPECT_EQ(std::make_tuple(o.in_use(), o.vars(1), o.callback(), o.state()),
               std::make_tuple(1, 8u, game::address_of::func_80039E90, 0));
-    EXPECT_TRUE(test::g_scene_calls.empty());
+    EXPECT_TRUE(fakes.notes.empty());
 
     recomp::store_u16(rdram, game::kStageProgressBits + 2 * 16, 0x200);
     const auto again = item(41, 62, game::address_of::func_8002D07C);
     touch(41, 0);
     run(41);
-    EXPECT_EQ(test::g_scene_calls, (Calls{"free 41", "flag 62"}));
+    EXPECT_EQ(fakes.notes, (Calls{"free 41", "flag 62"}));
     EXPECT_EQ(again.in_use(), 0);
 }
 
@@ -126,7 +126,7 @@ TEST_F(ItemDropsTest, ContainersVanishAndDropAnItemWhereTheyWere) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.callback << " stage " << std::dec << c.stage);
-        test::g_scene_calls.clear();
+        fakes.notes.clear();
         play().set_stage(c.stage);
         play().set_options(c.options);
         set_retraces(c.retraces);
@@ -140,11 +140,11 @@ TEST_F(ItemDropsTest, ContainersVanishAndDropAnItemWhereTheyWere) {
         EXPECT_EQ(frames, c.frames);
         Calls expected{"free 40"};
         expected.insert(expected.end(), c.drop.begin(), c.drop.end());
-        EXPECT_EQ(test::g_scene_calls, expected);
+        EXPECT_EQ(fakes.notes, expected);
         if (!c.drop.empty()) {
             EXPECT_EQ(object(100).callback(), game::address_of::func_80037AE0);
         }
-        test::g_next_free_slot = 100;
+        fakes.next_slot = 100;
     }
 }
 
@@ -157,12 +157,12 @@ TEST_F(ItemDropsTest, SquashingContainerFlattensThenNarrows) {
 }
 
 TEST_F(ItemDropsTest, AFullKindDropsNothingButTheContainerIsGone) {
-    test::g_spawn_slots = {-1};
+    fakes.spawn_slots = {-1};
     set_retraces(17);
     const auto o = item(40, 300, game::address_of::func_8002D7AC);
     for (int i = 0; i < 3; i++) run(40);
     EXPECT_EQ(o.in_use(), 0);
-    EXPECT_EQ(test::g_scene_calls, (Calls{"free 40", "spawn 1 21 (10,38,30) rot (0,102,0)"}));
+    EXPECT_EQ(fakes.notes, (Calls{"free 40", "spawn 1 21 (10,38,30) rot (0,102,0)"}));
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ constexpr std::uint32_t kStageRecord = 0x80410000;
 class StageFlagObjectsTest : public test::SceneTest {
 protected:
     test::GameOverrides blank{{"osViSetBlank_recomp", [](std::uint8_t*, RegisterContext* c) {
-                                   test::g_scene_calls.push_back("blank " + std::to_string(recomp::arg_u32(c, reg::a0)));
+                                   test::note("blank " + std::to_string(recomp::arg_u32(c, reg::a0)));
                                }}};
 
     StageFlagObjectsTest() {
@@ -178,12 +178,12 @@ TEST_F(StageFlagObjectsTest, FadeStarterWaitsForAFinishedFadeThenEndsTheBlanking
     run(33);
     run(33);
     EXPECT_EQ(o.state(), 1);
-    EXPECT_TRUE(test::g_scene_calls.empty());
+    EXPECT_TRUE(fakes.notes.empty());
     run(33);
     EXPECT_EQ(std::make_tuple(o.state(), fade().state(), fade().direction(), fade().duration()),
               std::make_tuple(10, game::ScreenFade::kStartRequested, game::ScreenFade::kTowardsClear, 60u));
     run(33);
-    EXPECT_EQ(test::g_scene_calls, (Calls{"blank 0", "free 33"}));
+    EXPECT_EQ(fakes.notes, (Calls{"blank 0", "free 33"}));
 }
 
 TEST_F(StageFlagObjectsTest, SteppingRiserAddsTheStepperPositionEveryFrame) {

@@ -19,16 +19,16 @@ constexpr std::uint32_t kStageRecord = 0x80420000;
 class StageSwitchesTest : public test::SceneTest {
 protected:
     test::GameOverrides more{
-        {"func_80008D24", test::fakes::sound_at_point<test::note_scene_call>},
         {"func_8007E6B0", [](std::uint8_t*, RegisterContext* c) {
-             test::g_scene_calls.push_back("grey " + std::to_string(recomp::arg_u32(c, reg::a2)) + " " +
+             test::note("grey " + std::to_string(recomp::arg_u32(c, reg::a2)) + " " +
                                            std::to_string(static_cast<std::int16_t>(recomp::arg_u32(c, reg::a3))));
          }},
         {"func_8007E7D0", [](std::uint8_t*, RegisterContext* c) {
-             test::g_scene_calls.push_back("blend " + std::to_string(recomp::arg_u32(c, reg::a3)));
+             test::note("blend " + std::to_string(recomp::arg_u32(c, reg::a3)));
          }}};
 
     StageSwitchesTest() {
+        fakes.install({test::Routine::kPlaySoundAtPoint});
         play().set_stage(kStage);
         recomp::store_u32(rdram, game::kStageAreaTables + 4 * kStage, kStageRecord);
         for (std::uint32_t i = 0; i < 3; i++) {
@@ -81,7 +81,7 @@ TEST_F(StageSwitchesTest, StruckSwitchesSinkAndTheThirdReleasesTheFastLevel) {
     run(40);
     EXPECT_EQ(std::make_tuple(a.state(), a.pos(1), piece(20).pos(1), rec(20).position(), rec(20).counter()),
               std::make_tuple(3, -185.0f, -185.0f, 6u, 0u));
-    EXPECT_EQ(test::g_scene_calls, (Calls{"sound 26 4", "sound 26 4", "sound 100 4"}));
+    EXPECT_EQ(fakes.notes, (Calls{"sound 26 4", "sound 26 4", "sound 100 4"}));
 
     // Switch 1 pressed and sunk too: nothing more.
     rec(21).set_flags(0x04);
@@ -124,7 +124,7 @@ TEST_F(StageSwitchesTest, GateSwingsOpenOverThreeHundredFramesOnceItsPieceIsRele
     EXPECT_EQ(frames, 300);
     EXPECT_EQ(std::make_tuple(pool_record(11).anim_rotation(0), pool_record(12).anim_rotation(0)), std::make_tuple(0.0f, 225.0f));
     EXPECT_EQ(std::make_tuple(piece(47).flags() & 1, piece(48).flags() & 1), std::make_tuple(1, 0));
-    EXPECT_EQ(test::g_scene_calls, (Calls{"sound 235 4 at (0,400,1000)", "stop channel 4", "sound 99 4 at (0,50,1400)"}));
+    EXPECT_EQ(fakes.notes, (Calls{"sound 235 4 at (0,400,1000)", "stop channel 4", "sound 99 4 at (0,50,1400)"}));
 
     // A later visit builds it open.
     const auto again = with(41, game::address_of::func_80029A18, 0);
@@ -174,7 +174,7 @@ TEST_F(StageSwitchesTest, DoorOpensWhileTheCharacterIsNearAndClosesWhenItLeaves)
                               camera.height_offset(), camera.distance_level()),
               std::make_tuple(0.0f, 1, 111, 222, 33, 1));
     run(40);
-    EXPECT_EQ(test::g_scene_calls, (Calls{"sound 183 4", "sound 183 4", "sound 40 4"}));
+    EXPECT_EQ(fakes.notes, (Calls{"sound 183 4", "sound 183 4", "sound 40 4"}));
 }
 
 TEST_F(StageSwitchesTest, ColourObjectIsGreyUntilItsProgressBitIsSet) {
@@ -191,12 +191,12 @@ TEST_F(StageSwitchesTest, ColourObjectIsGreyUntilItsProgressBitIsSet) {
     for (const Case& c : {Case{1, 8, {"grey 112 -6", "blend 256"}, 55}, Case{0, 4, {"grey 112 -6", "blend 0"}, 0},
                           Case{3, 0, {"grey 112 -6", "blend 0"}, 0}}) {
         SCOPED_TRACE(c.index);
-        test::g_scene_calls.clear();
+        fakes.notes.clear();
         const auto o = with(40, game::address_of::func_8002A300, c.index);
         o.set_state(0);
         o.set_anim_bank(0);
         for (int k = 0; k < 4; k++) run(40);
-        EXPECT_EQ(test::g_scene_calls, c.calls);
+        EXPECT_EQ(fakes.notes, c.calls);
         EXPECT_EQ(std::make_tuple(o.state(), o.texture_override(), o.anim_bank()), std::make_tuple(3, game::kShownPalette, c.bank));
         EXPECT_EQ(recomp::load_u16(rdram, game::kGreyPalette + 2 * 200), 200);
     }

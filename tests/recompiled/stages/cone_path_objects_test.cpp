@@ -84,7 +84,7 @@ TEST_F(ConePathTest, AFailedChildSpawnOfTheChaserStillUsesADrop) {
     w.set_timer(0);
     w.set_parameter(3);
     game::PlayerObject(rdram, character().address()).set_aim_angle(0.0f);
-    test::g_spawn_slots = {-1};
+    fakes.spawn_slots = {-1};
     run(kSlot);
     EXPECT_EQ(std::make_tuple(w.parameter(), w.timer()), std::make_tuple(2, 0));
     run(kSlot);

@@ -56,7 +56,7 @@ TEST_F(ContactArenaTest, TheSetUpPlacesTheDoorsByTheFlagsAndStartsThreeZoneSpawn
     };
     for (const Case& c : cases) {
         test::g_set_flags = c.flags;
-        test::g_next_free_slot = 100;
+        fakes.next_slot = 100;
         game::PlayState(rdram, game::kPlayState).set_stage(3);
         recomp::store_u16(rdram, game::kPlayState + game::PlayState::kSavedValues + 2 * 3, c.stage_bit ? 0x8000 : 0x7FFF);
         const auto o = controller(kController, game::address_of::func_800655D0);
@@ -138,7 +138,7 @@ TEST_F(ContactArenaTest, TheArenaIsClearedOnceItsObjectIsGoneAndAFailedSpawnClea
 
     object(kController).set_state(1);
     arena().set_counter(48);
-    test::g_spawn_slots = {-1};
+    fakes.spawn_slots = {-1};
     run(kController);
     EXPECT_EQ(std::make_pair(object(kController).state(), arena().counter()), std::make_pair(2, 51));
 }

@@ -45,10 +45,10 @@ TEST_F(GuardChamberTest, TheSetUpPlacesTheTriggerAndGateAndForgetsTheFirstFrames
 
 TEST_F(GuardChamberTest, TheGuardsComeOnTheApproachAndWakeAtTheSignal) {
     approached();
-    test::g_spawn_slots = {-1};
+    fakes.spawn_slots = {-1};
     EXPECT_EQ(frame_calls(kChamber), Calls{guard_spawns()[0]});  // no guard yet: tried again
     EXPECT_EQ(words().approach_step(), 1);
-    test::g_spawn_slots = {100, 101, -1, 102};
+    fakes.spawn_slots = {100, 101, -1, 102};
     EXPECT_EQ(frame_calls(kChamber), guard_spawns());
     EXPECT_EQ(words().approach_step(), 2);
     EXPECT_EQ(std::make_tuple(words().guard(), words().companions(0), words().companions(1), words().companions(2)),
@@ -71,7 +71,7 @@ TEST_F(GuardChamberTest, TheGuardsComeOnTheApproachAndWakeAtTheSignal) {
 TEST_F(GuardChamberTest, SteppingOntoSurfaceFourteenOrFifteenRemovesThemAndTheApproachStartsOver) {
     approached();
     surface(15);  // before the guards exist: nothing to remove
-    test::g_spawn_slots = {100, 101, -1, 102};
+    fakes.spawn_slots = {100, 101, -1, 102};
     EXPECT_EQ(frame_calls(kChamber), guard_spawns());
     EXPECT_EQ(frame_calls(kChamber), (Calls{"free 101", "free 102", "free 100"}));
     EXPECT_EQ(words().approach_step(), 0);

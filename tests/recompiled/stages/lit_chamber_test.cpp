@@ -142,21 +142,21 @@ TEST_F(LitChamberTest, TheSummoningSparksThenSummonsAndStartsOverWhenTheCharacte
     character_at(400.0f, 0.0f, 0.0f);
     EXPECT_EQ(frame_calls(kChamber), Calls{"stop character"});
     EXPECT_EQ(frame_calls(kChamber), Calls{"stop character"});
-    test::g_control_taken = true;
+    fakes.stop_answer = 1;
     EXPECT_EQ(frame_calls(kChamber), (Calls{"stop character", "sound 232 2"}));
     EXPECT_EQ(words().summoning_timer(), 300);
     EXPECT_EQ(frame_calls(kChamber), (Calls{"sound 232 3", "spawn 6 387 (0,-30,0)"}));
     EXPECT_EQ(object(100).callback(), game::address_of::func_8002BB54);
     int first = 1, second = 0;
     for (int frame = 0; frame < 299; frame++) {
-        test::g_next_free_slot = 100;
+        fakes.next_slot = 100;
         for (const std::string& call : frame_calls(kChamber)) EXPECT_EQ(call, "spawn 6 387 (0,-30,0)");
-        for (std::int32_t slot = 100; slot < test::g_next_free_slot; slot++) {
+        for (std::int32_t slot = 100; slot < fakes.next_slot; slot++) {
             object(slot).callback() == game::address_of::func_8002BE04 ? second++ : first++;
         }
     }
     EXPECT_EQ(std::make_tuple(first, second, words().summoning_step(), words().summoning_timer()), std::make_tuple(150, 100, 3, 0));
-    test::g_next_free_slot = 120;
+    fakes.next_slot = 120;
     EXPECT_EQ(frame_calls(kChamber), (Calls{"spawn 2 441 (0,0,0) rot (0,180,0)", "music 15 0"}));
     EXPECT_EQ(std::make_pair(words().summoning_step(), words().summoned()), std::make_pair(4, 120));
     EXPECT_EQ(object(120).rotation(1), 90.0f);  // facing the character along +x
@@ -172,7 +172,7 @@ TEST_F(LitChamberTest, TheSummoningSparksThenSummonsAndStartsOverWhenTheCharacte
 TEST_F(LitChamberTest, AFailedSummonIsRetriedAndAVanishedOneKeepsTheLastStep) {
     running(0);
     words().set_summoning_step(3);
-    test::g_spawn_slots = {-1};
+    fakes.spawn_slots = {-1};
     EXPECT_EQ(frame_calls(kChamber), Calls{"spawn 2 441 (0,0,0) rot (0,180,0)"});
     EXPECT_EQ(words().summoning_step(), 3);
     run(kChamber);

@@ -95,7 +95,7 @@ TEST_F(PaletteAndFlashTest, TheCommandedObjectTurnsBurstsGrowsAndLands) {
     w.set_command(9);
     run(30);
     EXPECT_EQ(o.state(), 100);
-    test::g_random = {79, 19, 0};  // the first spark's offsets: -1, 19, -40
+    fakes.randoms = {79, 19, 0};  // the first spark's offsets: -1, 19, -40
     run(30);
     const Calls sparks = matching_prefix("spawn-bare 6 387");
     ASSERT_EQ(sparks.size(), 16u);

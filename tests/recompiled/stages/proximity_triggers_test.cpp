@@ -37,10 +37,10 @@ TEST_F(ProximityTriggersTest, TheFlagClearMessageOpensNearbyAndReArmsBeyondItsDi
         EXPECT_EQ(frame_calls(kTrigger), (Calls{"suspend", "panel 30 174"}));
         EXPECT_EQ(std::make_tuple(state(), window().x(), window().y()), std::make_tuple(100, 32, 176));
         character_at(10.0f, 0.0f, 0.0f);
-        test::g_message_open = 1;
+        fakes.page_after = 1;
         EXPECT_EQ(frame_calls(kTrigger), Calls{m.message});
         object(0).set_flags(0x4000);
-        test::g_message_open = 0;
+        fakes.page_after = 0;
         EXPECT_EQ(frame_calls(kTrigger), (Calls{m.message, "close panel", "resume"}));
         EXPECT_EQ(std::make_pair(state(), object(0).flags()), std::make_pair(110, 0u));
         character_at(m.rearm, 0.0f, 0.0f);
@@ -63,7 +63,7 @@ TEST_F(ProximityTriggersTest, WithTheFlagSetTheSecondMessageRunsToItsEndOnce) {
     EXPECT_EQ(std::make_tuple(state(), element(34).flags(), element(38).flags()), std::make_tuple(101, 0x0100, 0x0000));
     character_at(5000.0f, 0.0f, 0.0f);  // whatever the distance
     EXPECT_EQ(frame_calls(kTrigger), Calls{"message 6 9 0"});
-    test::g_message_open = 0;
+    fakes.page_after = 0;
     EXPECT_EQ(frame_calls(kTrigger), (Calls{"message 6 9 0", "close panel", "resume"}));
     character_at(5.0f, 0.0f, 0.0f);
     EXPECT_TRUE(frame_calls(kTrigger).empty());

@@ -16,15 +16,15 @@ constexpr std::uint32_t kHost = 30;
 constexpr std::uint32_t kElements = 0x80520000, kElementStride = 0x40;
 
 void fake_prompt_open(std::uint8_t* rdram, RegisterContext* c) {
-    test::g_scene_calls.push_back("prompt " + std::to_string(recomp::arg_u32(c, reg::a0)));
+    test::note("prompt " + std::to_string(recomp::arg_u32(c, reg::a0)));
     for (std::uint32_t k = 0; k < 4; k++) recomp::store_u16(rdram, game::kPromptSetHandles + 2 * k, static_cast<std::uint16_t>(k));
 }
 void fake_prompt_close(std::uint8_t*, RegisterContext* c) { test::named(c, "prompt closed"); }
 void fake_result_message(std::uint8_t*, RegisterContext* c) {
-    test::g_scene_calls.push_back("result message " + std::to_string(recomp::arg_u32(c, reg::a2)));
+    test::note("result message " + std::to_string(recomp::arg_u32(c, reg::a2)));
 }
 void fake_backdrop(std::uint8_t*, RegisterContext* c) {
-    test::g_scene_calls.push_back("backdrop " + std::to_string(recomp::arg_u32(c, reg::a0)));
+    test::note("backdrop " + std::to_string(recomp::arg_u32(c, reg::a0)));
 }
 
 class RaceAndGalleryTest : public test::StageControllerTest {

@@ -58,7 +58,7 @@ TEST_F(RisingEffectsTest, APuffRisesFromARandomPointOfTheSpread) {
         EXPECT_NEAR(puff.velocity(0), 0.0f, 1e-6f);
         EXPECT_NEAR(puff.velocity(2), 0.0f, 1e-6f);
         puff.set_in_use(0);
-        test::g_next_free_slot = 100;
+        fakes.next_slot = 100;
     }
     // Offsets of spread 60 lie in [-30, 29] in steps of 1.
     for (std::uint32_t seed = 1; seed < 200; seed++) {
@@ -69,7 +69,7 @@ TEST_F(RisingEffectsTest, APuffRisesFromARandomPointOfTheSpread) {
         EXPECT_LE(dx, 29.0f);
         EXPECT_EQ(dx, static_cast<float>(static_cast<int>(dx)));
         object(100).set_in_use(0);
-        test::g_next_free_slot = 100;
+        fakes.next_slot = 100;
     }
 }
 
@@ -87,7 +87,7 @@ TEST_F(RisingEffectsTest, TheSecondSpawnerIgnoresItsFourthAndFifthArgumentsAndTa
             EXPECT_EQ(seen, first);
         }
         puff.set_in_use(0);
-        test::g_next_free_slot = 100;
+        fakes.next_slot = 100;
     }
     EXPECT_FLOAT_EQ(first[3], static_cast<float>(0.5 * 20.0 * 0.125));
     EXPECT_FLOAT_EQ(first[4], 1.5f);
@@ -96,7 +96,7 @@ TEST_F(RisingEffectsTest, TheSecondSpawnerIgnoresItsFourthAndFifthArgumentsAndTa
 // A full kind range (the spawn's -1) is skipped silently: puffs are released every frame, and
 // no room for one is no fault.
 TEST_F(RisingEffectsTest, AFailedSpawnIsSkipped) {
-    test::g_spawn_slots = {-1, -1};
+    fakes.spawn_slots = {-1, -1};
     ::testing::internal::CaptureStderr();
     recomp::call<void>(rdram, &ctx, func_80068264, object(kSource).address(), 60.0f, 0.0f);
     recomp::call<void>(rdram, &ctx, func_8006846C, object(kSource).address(), 60.0f, 0.0f, 0u, 0u, 1.0f);

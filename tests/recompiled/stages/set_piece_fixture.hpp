@@ -15,12 +15,7 @@
 
 namespace test {
 
-// Whether the current character can be taken over, and what the message routine answers (non-zero
-// while the message runs); the progress flags that read as set are g_set_flags (scene_fixture.hpp).
-inline bool g_control_taken = false;
-inline std::int32_t g_message_open = 1;
-
-inline void note_call(const std::string& what) { g_scene_calls.push_back(what); }
+// The progress flags that read as set are g_set_flags (scene_fixture.hpp).
 inline std::string hex(std::uint32_t v) {
     char text[16];
     std::snprintf(text, sizeof text, "0x%08X", v);
@@ -29,7 +24,7 @@ inline std::string hex(std::uint32_t v) {
 
 inline void fake_free_group(std::uint8_t* rdram, RegisterContext* c) {
     const auto group = static_cast<std::int16_t>(recomp::arg_u32(c, reg::a0) & 0xFFFF);
-    note_call("free group " + std::to_string(group));
+    note("free group " + std::to_string(group));
     for (std::uint32_t slot = 0; slot < 256; slot++) {
         const auto o = game::GameObject::element(rdram, game::kGameObjects, slot);
         if (o.in_use() != 0 && static_cast<std::int16_t>(o.group()) == group) {
@@ -40,36 +35,36 @@ inline void fake_free_group(std::uint8_t* rdram, RegisterContext* c) {
 inline void fake_flag_test(std::uint8_t*, RegisterContext* c) {
     recomp::set_result(c, g_set_flags.count(recomp::arg_u32(c, reg::a0)) != 0 ? 0 : 1);
 }
-inline std::int32_t message_open() { return g_message_open; }
-inline void fake_suspend(std::uint8_t*, RegisterContext*) { note_call("suspend"); }
-inline void fake_resume(std::uint8_t*, RegisterContext*) { note_call("resume"); }
+inline void fake_suspend(std::uint8_t*, RegisterContext*) { note("suspend"); }
+inline void fake_resume(std::uint8_t*, RegisterContext*) { note("resume"); }
 inline void fake_open_panel(std::uint8_t*, RegisterContext* c) {
-    note_call("panel " + std::to_string(recomp::arg_u32(c, reg::a0)) + " " + std::to_string(recomp::arg_u32(c, reg::a1)));
+    note("panel " + std::to_string(recomp::arg_u32(c, reg::a0)) + " " + std::to_string(recomp::arg_u32(c, reg::a1)));
 }
-inline void fake_close_panel(std::uint8_t*, RegisterContext*) { note_call("close panel"); }
-inline void fake_placement_list(std::uint8_t*, RegisterContext* c) { note_call("list " + hex(recomp::arg_u32(c, reg::a0))); }
+inline void fake_close_panel(std::uint8_t*, RegisterContext*) { note("close panel"); }
+inline void fake_placement_list(std::uint8_t*, RegisterContext* c) { note("list " + hex(recomp::arg_u32(c, reg::a0))); }
 inline void fake_puff(std::uint8_t*, RegisterContext* c) {
-    note_call("puff " + hex(recomp::arg_u32(c, reg::a0)) + " " + number(recomp::bits_float(recomp::arg_u32(c, reg::a1))) + " " +
+    note("puff " + hex(recomp::arg_u32(c, reg::a0)) + " " + number(recomp::bits_float(recomp::arg_u32(c, reg::a1))) + " " +
            number(recomp::bits_float(recomp::arg_u32(c, reg::a2))));
 }
 
 // Set pieces over synthetic RDRAM: the scene recorders, the callees above replaced, and the
-// current character 0 in slot 0 standing at a place of the test's choosing.
+// current character 0 in slot 0 standing at a place of the test's choosing. Taking over the
+// character fails (fakes.stop_answer 0) and the message routine answers 1 (fakes.page_after: the
+// message runs) unless a test says otherwise.
 class SetPieceTest : public SceneTest {
 protected:
     static constexpr std::uint32_t kCharacter = 0;
 
-    GameOverrides set_piece_callees{{"func_800240CC", fake_free_group},   {"func_80076FA0", fake_flag_test},
-                                    {"func_80077548", fakes::stop_character<&g_control_taken, note_call>},
-                                    {"func_80012D40", fakes::conversation_step<note_call, message_open>},
-                                    {"func_80038F4C", fake_suspend},      {"func_80038FA8", fake_resume},
-                                    {"func_800894B8", fake_open_panel},   {"func_80089A4C", fake_close_panel},
-                                    {"func_80023468", fake_placement_list}, {"func_80008E10", fakes::sound_following<note_call>}};
+    GameOverrides set_piece_callees{{"func_800240CC", fake_free_group},     {"func_80076FA0", fake_flag_test},
+                                    {"func_80038F4C", fake_suspend},        {"func_80038FA8", fake_resume},
+                                    {"func_800894B8", fake_open_panel},     {"func_80089A4C", fake_close_panel},
+                                    {"func_80023468", fake_placement_list}};
 
     SetPieceTest() {
+        fakes.install({Routine::kStopCharacter, Routine::kConversationStep, Routine::kPlaySoundFollowing});
+        fakes.stop_answer = 0;
+        fakes.page_after = 1;
         g_set_flags.clear();
-        g_control_taken = false;
-        g_message_open = 1;
         game::PlayState(rdram, game::kPlayState).set_current_character(0);
         game::CharacterRecord::element(rdram, game::kCharacterRecords, 0).set_object_slot(kCharacter);
         character_at(0.0f, 0.0f, 0.0f);

@@ -15,60 +15,47 @@
 
 namespace test {
 
-// The random numbers the fake generator hands out (0 once used up), and the results the fake
-// message step returns (0 once used up); the progress flags the fake flag test reports as set are
-// g_set_flags (scene_fixture.hpp).
-inline std::deque<std::uint32_t> g_random;
-inline std::deque<std::int32_t> g_message_results;
+// The progress flags the fake flag test reports as set are g_set_flags (scene_fixture.hpp).
 
 inline void controller_flag_test(std::uint8_t*, RegisterContext* c) {
     recomp::set_result(c, g_set_flags.count(recomp::arg_u32(c, reg::a0)) != 0 ? 0 : 1);
 }
 inline void controller_free_group(std::uint8_t*, RegisterContext* c) {
-    g_scene_calls.push_back("free group " + std::to_string(static_cast<std::int16_t>(recomp::arg_u32(c, reg::a0))));
+    note("free group " + std::to_string(static_cast<std::int16_t>(recomp::arg_u32(c, reg::a0))));
 }
 inline void controller_placement_list(std::uint8_t*, RegisterContext* c) {
     char text[32];
     std::snprintf(text, sizeof text, "list 0x%08X", recomp::arg_u32(c, reg::a0));
-    g_scene_calls.emplace_back(text);
+    note(text);
 }
-inline std::int32_t controller_message() {
-    std::int32_t r = 0;
-    if (!g_message_results.empty()) {
-        r = g_message_results.front();
-        g_message_results.pop_front();
-    }
-    return r;
-}
-inline void named(RegisterContext*, const char* what) { g_scene_calls.emplace_back(what); }
+inline void named(RegisterContext*, const char* what) { note(what); }
 inline void fake_panel_open(std::uint8_t*, RegisterContext* c) {
-    g_scene_calls.push_back("panel " + std::to_string(recomp::arg_s32(c, reg::a0)) + " " + std::to_string(recomp::arg_s32(c, reg::a1)));
+    note("panel " + std::to_string(recomp::arg_s32(c, reg::a0)) + " " + std::to_string(recomp::arg_s32(c, reg::a1)));
 }
 inline void fake_panel_close(std::uint8_t*, RegisterContext* c) { named(c, "panel closed"); }
 inline void fake_keep_out(std::uint8_t*, RegisterContext* c) {
-    g_scene_calls.push_back("keep out " + std::to_string(recomp::arg_s32(c, reg::a0)));
+    note("keep out " + std::to_string(recomp::arg_s32(c, reg::a0)));
 }
 inline void controller_puff(std::uint8_t*, RegisterContext* c) { named(c, "puff"); }
 inline void fake_collision_move(std::uint8_t*, RegisterContext* c) { named(c, "collision move"); }
 inline void fake_nothing(std::uint8_t*, RegisterContext*) {}
 
 // Stage controllers over synthetic RDRAM: the scene fakes, plus fake progress flags, random
-// numbers, group frees, placement lists, message steps, the dialogue panel and the callees built
-// elsewhere; the current character is character 0 in slot 0.
+// numbers (fakes.randoms), group frees, placement lists, message steps (answering fakes.pages, then
+// 0), the dialogue panel and the callees built elsewhere; the current character is character 0 in
+// slot 0.
 class StageControllerTest : public SceneTest {
 protected:
     static constexpr std::uint32_t kCharacterSlot = 0;
-    GameOverrides stage_callees{{"func_80076FA0", controller_flag_test},      {"func_80011528", fakes::random_number<&g_random>},
-                                {"func_800240CC", controller_free_group},     {"func_80023468", controller_placement_list},
-                                {"func_80012D40", fakes::conversation_step<note_scene_call, controller_message>},        {"func_800894B8", fake_panel_open},
-                                {"func_80089A4C", fake_panel_close},    {"func_80039FDC", fake_keep_out},
+    GameOverrides stage_callees{{"func_80076FA0", controller_flag_test},      {"func_800240CC", controller_free_group},
+                                {"func_80023468", controller_placement_list}, {"func_800894B8", fake_panel_open},
+                                {"func_80089A4C", fake_panel_close},          {"func_80039FDC", fake_keep_out},
                                 {"func_8006846C", controller_puff},           {"func_80059760", fake_collision_move},
                                 {"func_80077164", fake_nothing}};
 
     StageControllerTest() {
+        fakes.install({Routine::kRandomNumber, Routine::kConversationStep});
         g_set_flags.clear();
-        g_random.clear();
-        g_message_results.clear();
         game::PlayState(rdram, game::kPlayState).set_current_character(0);
         game::CharacterRecord::element(rdram, game::kCharacterRecords, 0).set_object_slot(kCharacterSlot);
         place(kCharacterSlot, 1, 0.0f, 0.0f, 0.0f);

@@ -46,7 +46,7 @@ TEST_F(StagePlacementTest, TheGuideChoosesItsChapterByTheFlags) {
     };
     for (const Case& c : cases) {
         test::g_set_flags = c.flags;
-        test::g_next_free_slot = 100;
+        fakes.next_slot = 100;
         const auto o = guide(0);
         o.set_pos(0, 0.0f);
         EXPECT_EQ(frame_calls(kGuide), Calls{"spawn 8 129 (3511,531,11) rot (0,356,0)"});
@@ -71,7 +71,7 @@ TEST_F(StagePlacementTest, TheGuideTalksOnTheFirstFrameOfEachApproach) {
     EXPECT_EQ(std::make_tuple(state(), window.x(), window.y()), std::make_tuple(52, 75, 183));
     object(0).set_flags(0x4000);
     EXPECT_EQ(frame_calls(kGuide), Calls{"message 4 0 1"});
-    test::g_message_open = 0;
+    fakes.page_after = 0;
     EXPECT_EQ(frame_calls(kGuide), Calls{"message 4 0 1"});
     EXPECT_EQ(std::make_pair(state(), object(0).flags()), std::make_pair(51, 0u));
     EXPECT_TRUE(frame_calls(kGuide).empty());  // staying near does not repeat it
@@ -99,7 +99,7 @@ TEST_F(StagePlacementTest, TheGuideOpensItsElementOnceAKindFourObjectIsBroughtNe
     game::GuidePlacer(rdram, object(kGuide).address()).set_proximity(1);
     run(kGuide);
     EXPECT_EQ(state(), 102);
-    test::g_message_open = 0;
+    fakes.page_after = 0;
     EXPECT_EQ(frame_calls(kGuide), Calls{"message 4 2 1"});
     EXPECT_EQ(state(), 103);
     set_kind(4, 60, 70);

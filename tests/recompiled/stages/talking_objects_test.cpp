@@ -52,7 +52,7 @@ TEST_F(TalkingObjectsTest, PartOneControllerSetsUpGatesTheElementsAndStartsTheVi
     character().set_pos(0, 0.0f);
     run(kController);
     EXPECT_EQ(calls(), Calls{"music 15 0"});
-    test::g_spawn_slots = {-1};
+    fakes.spawn_slots = {-1};
     run(kController);
     EXPECT_EQ(w.approach(), 2);
     run(kController);
@@ -74,7 +74,7 @@ TEST_F(TalkingObjectsTest, TheTalkingObjectShowsMessageNineAgainAndMessageTenOnc
     EXPECT_TRUE(calls().empty());
     character().set_pos(0, 29.0f);
     character().set_flags(0x4000);
-    test::g_message_results = {3, 0};
+    fakes.pages = {3, 0};
     run(kTalker);
     run(kTalker);
     EXPECT_EQ(calls(), (Calls{"message 14 9 0", "message 14 9 0", "panel closed"}));
@@ -164,19 +164,19 @@ TEST_F(TalkingObjectsTest, TheConversationStartsInFrontAndFacingRunsTheInterlude
     EXPECT_EQ(talk.number(), 10);
     EXPECT_EQ(object(20).flags() & 0x4008u, 0u);  // slot 20 not in use: untouched
     calls();
-    test::g_message_results = {18};
+    fakes.pages = {18};
     run(kTalker);
     EXPECT_EQ(o.state(), 60);
     run(kTalker);
     EXPECT_EQ(o.state(), 61);
     int frames = 0;
     while (o.state() == 61 && frames < 300) {
-        test::g_message_results = {18};
+        fakes.pages = {18};
         run(kTalker);
         frames++;
     }
     EXPECT_EQ(frames, 201);
-    test::g_message_results = {18, 0};
+    fakes.pages = {18, 0};
     run(kTalker);
     EXPECT_EQ(o.state(), 11);  // the interlude does not start twice
     run(kTalker);

@@ -130,7 +130,7 @@ TEST_F(TurningMechanismTest, TheRingSpawnerPlacesItsScriptAroundTheCharacter) {
     ring().set_next_entry(0);
     entry(0).set_frame(0);
     entry(1).set_frame(static_cast<std::int16_t>(0x8000));
-    test::g_spawn_slots = {-1};
+    fakes.spawn_slots = {-1};
     run(kSpawner);
     EXPECT_EQ(ring().next_entry(), 1);
     for (int i = 0; i < 40000; i++) run(kSpawner);
@@ -157,7 +157,7 @@ TEST_F(TurningMechanismTest, ADamagedScriptAngleEndsTheRingSpawnersFrameWrapped)
         ring().set_frames(0);
         ring().set_next_entry(0);
         entry(0).set_angle(angle);
-        test::g_spawn_slots = {100};
+        fakes.spawn_slots = {100};
         run(kSpawner);
         EXPECT_EQ(ring().next_entry(), 1);
         test::expect_wrapped(game::RingMember(rdram, object(100).address()).angle(), angle + 0.0f);

@@ -97,7 +97,7 @@ TEST_F(WaterLevelTest, TheRisenWaterRemovesTheCarrierOnceAndPlacesTheSecondAbove
     EXPECT_EQ(frame_calls(kController), (Calls{"free 50", kPuff}));
     EXPECT_EQ(std::make_pair(object(kController).state(), carrier()), std::make_pair(11, std::uint16_t{0xFFFF}));
     water(109.0f);
-    test::g_spawn_slots = {-1};
+    fakes.spawn_slots = {-1};
     EXPECT_EQ(frame_calls(kController), (Calls{"free group 1", "list 0x801E44D0", "spawn 8 129 (-1412,151,-1000) rot (0,90,0)", kPuff}));
     EXPECT_EQ(carrier(), 0xFFFF);  // tried again on the next frame
     EXPECT_EQ(frame_calls(kController), (Calls{"spawn 8 129 (-1412,151,-1000) rot (0,90,0)", kPuff}));
@@ -129,7 +129,7 @@ TEST_F(WaterLevelTest, TheSummoningTakesTheCharacterLightsUpAndSummonsAfter160Fr
     EXPECT_EQ(frame_calls(kController), (Calls{"stop character"}));
     EXPECT_EQ(object(kController).state(), 99);
     EXPECT_EQ(frame_calls(kController), (Calls{"free group 4", "stop character"}));  // freed every frame meanwhile
-    test::g_control_taken = true;
+    fakes.stop_answer = 1;
     EXPECT_EQ(frame_calls(kController), (Calls{"free group 4", "stop character", kPuff, "music 32 0"}));
     EXPECT_EQ(std::make_tuple(light(1).kind(), light(1).pos(1), light(1).colour(1), light(1).target_brightness(), light(1).fade_step()),
               std::make_tuple(std::uint16_t{3}, -10.0f, 160.0f, 255.0f, 3.0f));
@@ -143,7 +143,7 @@ TEST_F(WaterLevelTest, TheSummoningTakesTheCharacterLightsUpAndSummonsAfter160Fr
     }
     EXPECT_EQ(frame_calls(kController), (Calls{"free group 4", kPuff}));  // the last free of the parts
     for (int i = 0; i < 158; i++) EXPECT_EQ(frame_calls(kController), Calls{kPuff});
-    test::g_next_free_slot = 120;
+    fakes.next_slot = 120;
     EXPECT_EQ(frame_calls(kController), (Calls{kPuff, "spawn 2 444 (0,0,0)"}));
     EXPECT_EQ(std::make_tuple(words().summoning_step(), words().summoning_timer(), words().summoned(), object(120).rotation(1)),
               std::make_tuple(3, 300, 120, 90.0f));

@@ -84,7 +84,7 @@ TEST_F(ZoneStreamingTest, TheApproachEndsTheStreamingAndPansTheCameraToTheArena)
         camera.set_eye(i, 5.0f);
         camera.set_target(i, 0.0f);
     }
-    test::g_control_taken = true;
+    fakes.stop_answer = 1;
     Calls expected{"stop character"};
     for (int group = 1; group <= 7; group++) expected.push_back("free group " + std::to_string(group));
     expected.emplace_back("music 48 0");
@@ -100,7 +100,7 @@ TEST_F(ZoneStreamingTest, TheApproachEndsTheStreamingAndPansTheCameraToTheArena)
     EXPECT_NEAR(camera.target(1), 450.0f, 0.05f);
     EXPECT_NEAR(camera.target(2), 900.0f, 0.05f);
     EXPECT_EQ(camera.eye(0), 5.0f);  // only the target moved
-    test::g_next_free_slot = 120;
+    fakes.next_slot = 120;
     EXPECT_EQ(frame_calls(kController), Calls{"spawn 2 443 (700,-200,0)"});
     EXPECT_EQ(std::make_tuple(words().arena_step(), words().summoned()), std::make_tuple(4, 120));
     EXPECT_TRUE(frame_calls(kController).empty());

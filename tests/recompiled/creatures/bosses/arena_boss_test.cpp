@@ -74,7 +74,7 @@ TEST_F(ArenaBossTest, EachStateLeadsWhereItsConditionSays) {
         {"fade-in over", 101, [](auto&, auto&, auto& w) { counter_at(w, 1); }, 102, {}},
         {"companions", 102, [](auto&, auto&, auto& w) { counter_at(w, 1); }, 1000, {{"spawn 5 394", 2}}},
         {"greeting", 1000, none, 1001, {}},
-        {"greeting open", 1001, [](auto&, auto&, auto&) { test::g_sky_arena_message_open = true; }, 1001, {}},
+        {"greeting open", 1001, [](auto& t, auto&, auto&) { t.fakes.page_after = 1; }, 1001, {}},
         {"greeting read", 1001, none, 103, {}},
         {"stand up", 103, [](auto&, auto&, auto& w) { counter_at(w, 1); }, 104, {}},
         {"walk start", 104, [](auto&, auto&, auto& w) { counter_at(w, 1); }, 105, {}},
@@ -119,22 +119,13 @@ TEST_F(ArenaBossTest, EachStateLeadsWhereItsConditionSays) {
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
-        test::g_sky_arena_message_open = false;
+        fakes.page_after = 0;
         test::g_sky_arena_contact = false;
         recomp::store_s16(rdram, game::kContactLists + 14 * kBoss, -1);
         place(90, 300, 0.0f, 0.0f, 0.0f);
         const GameObject o = fresh(step.state);
         step.given(*this, o, words());
-        calls();
-        tick();
-        EXPECT_EQ(o.state(), step.next);
-        const auto made = calls();
-        for (const auto& [prefix, n] : step.spawns) {
-            EXPECT_EQ(count(made, prefix), n) << prefix;
-        }
-        if (step.spawns.empty()) {
-            EXPECT_EQ(count(made, "spawn"), 0u);
-        }
+        expect_frame(o, step.next, step.spawns);
     }
 }
 
@@ -165,14 +156,14 @@ TEST_F(ArenaBossTest, TheShotCountGrowsWithTheAttacksBegun) {
     words().set_shots_left(3);
     words().set_shot_attack(1);
     calls();
-    EXPECT_EQ(until_change(400), 50);
+    EXPECT_EQ(until_change(400).state, 50);
     EXPECT_EQ(count(calls(), "spawn 5 321"), 3u);
 }
 
 TEST_F(ArenaBossTest, CompanionsKeepTheirSlotsAndAFailedSpawnKeepsMinusOne) {
     const GameObject o = fresh(102);
     words().set_frames(1);
-    test::g_spawn_slots = {-1, 40};
+    fakes.spawn_slots = {-1, 40};
     tick();
     EXPECT_EQ(words().companions(0), -1);
     EXPECT_EQ(words().companions(1), 40);
@@ -208,10 +199,10 @@ TEST_F(ArenaBossTest, ADefeatBeforeTheCompanionsFreesNone) {
 
 TEST_F(ArenaBossTest, AThrowWhoseWeaponNeverCameEndsAsTheRecallDoes) {
     const GameObject o = fresh(300);
-    test::g_spawn_slots = std::vector<std::int32_t>(20, -1);
-    EXPECT_EQ(until_change(), 301);
+    fakes.spawn_slots = std::vector<std::int32_t>(20, -1);
+    EXPECT_EQ(until_change().state, 301);
     calls();
-    EXPECT_EQ(until_change(), 302);
+    EXPECT_EQ(until_change().state, 302);
     EXPECT_EQ(count(calls(), "spawn 5 300"), 12u);  // counter 11 down to 0
     EXPECT_EQ(throw_words().weapon(), -1);
     tick();
@@ -220,13 +211,13 @@ TEST_F(ArenaBossTest, AThrowWhoseWeaponNeverCameEndsAsTheRecallDoes) {
     EXPECT_EQ(words().frames(), 59);
     EXPECT_FALSE(has(ended, "free"));
     EXPECT_FALSE(has(ended, "trail"));
-    EXPECT_EQ(until_change(), 50);
+    EXPECT_EQ(until_change().state, 50);
 }
 
 TEST_F(ArenaBossTest, TheWeaponLeavesTheModelFliesHitsTheStageAndComesBack) {
     const GameObject o = fresh(300);
     o.set_rotation(1, 90.0f);
-    EXPECT_EQ(until_change(), 301);
+    EXPECT_EQ(until_change().state, 301);
     frames(37);  // the counter reaches 12
     calls();
     tick();
@@ -263,7 +254,7 @@ TEST_F(ArenaBossTest, FallingBelowTheFloorPutsTheBossAndTheCharacterBack) {
     words().set_fall_limit(0.0f);
     o.set_pos(1, -1.0f);
     player().set_pos(1, -1.0f);
-    test::g_sky_arena_random = {10, 20, 30, 40, 50, 60, 70, 80};
+    fakes.randoms = {10, 20, 30, 40, 50, 60, 70, 80};
     tick();
     EXPECT_FLOAT_EQ(o.pos(0), 10.0f + 24.0f - 250.0f);
     EXPECT_FLOAT_EQ(o.pos(1), 700.0f);
@@ -280,27 +271,27 @@ TEST_F(ArenaBossTest, DefeatRunsThroughTheMessageAndExplosionsToTheReward) {
     o.set_hit_points(0);
     tick();
     ASSERT_EQ(o.state(), 900);
-    EXPECT_EQ(until_change(), 901);
+    EXPECT_EQ(until_change().state, 901);
     EXPECT_EQ(progress() & 0x4000, 0x4000);
     EXPECT_NE(o.flags() & 0x10, 0u);
-    test::g_sky_arena_pose_ready = false;
+    fakes.stop_answer = 0;
     frames(5);
     EXPECT_EQ(o.state(), 901);
-    test::g_sky_arena_pose_ready = true;
+    fakes.stop_answer = 1;
     calls();
-    EXPECT_EQ(until_change(), 902);
+    EXPECT_EQ(until_change().state, 902);
     EXPECT_TRUE(has(calls(), "camera place 10 70"));
-    EXPECT_EQ(until_change(), 903);
-    test::g_sky_arena_message_open = true;
+    EXPECT_EQ(until_change().state, 903);
+    fakes.page_after = 1;
     frames(4);
     EXPECT_TRUE(has(calls(), "message 9 8 1"));
-    test::g_sky_arena_message_open = false;
-    EXPECT_EQ(until_change(), 904);
+    fakes.page_after = 0;
+    EXPECT_EQ(until_change().state, 904);
     EXPECT_TRUE(has(calls(), "camera place 200 600"));
     EXPECT_NE(player().flags() & 0x4000, 0u);
-    EXPECT_EQ(until_change(), 905);
+    EXPECT_EQ(until_change().state, 905);
     calls();
-    EXPECT_EQ(until_change(), 906);
+    EXPECT_EQ(until_change().state, 906);
     const auto explosions = calls();
     // Channel 0 every 8 frames of the 500; channel 1 below 380, channel 2 below 260.
     EXPECT_EQ(count(explosions, "fragment 0"), 62u);
@@ -308,7 +299,7 @@ TEST_F(ArenaBossTest, DefeatRunsThroughTheMessageAndExplosionsToTheReward) {
     EXPECT_EQ(count(explosions, "fragment 2"), 33u);
     EXPECT_EQ(count(explosions, "spawn 6 393"), 25u);
     // State 907, then the light keeper installed in the freed slot sets its state to 0.
-    EXPECT_EQ(until_change(), 0);
+    EXPECT_EQ(until_change().state, 0);
     EXPECT_EQ(o.in_use(), 0);
     EXPECT_EQ(o.callback(), game::address_of::func_8002D7AC);
     const auto end = calls();
@@ -347,7 +338,7 @@ TEST_F(ArenaCompanionTest, FragmentsLightTheirChannelWhereTheyHeadAndAFailedSpaw
     const GameObject b = boss(game::address_of::func_80054670, 905);
     const std::uint32_t address = b.address();
     for (std::uint32_t channel = 0; channel < 3; channel++) {
-        test::g_sky_arena_random = {25, 0, 25, 63};
+        fakes.randoms = {25, 0, 25, 63};
         calls();
         recomp::call<void>(rdram, &ctx, game_function_named("func_8005691C"), address, channel);
         const auto made = calls();
@@ -356,13 +347,13 @@ TEST_F(ArenaCompanionTest, FragmentsLightTheirChannelWhereTheyHeadAndAFailedSpaw
         const GameObject f = object(100 + channel);
         EXPECT_FLOAT_EQ(f.rotation(1), 20.0f + 120.0f * channel);
         EXPECT_EQ(f.callback(), game::address_of::func_8002CC70);
-        EXPECT_TRUE(test::g_sky_arena_random.empty());
+        EXPECT_TRUE(fakes.randoms.empty());
     }
-    test::g_spawn_slots = {-1};
-    test::g_sky_arena_random = {1, 2, 3, 4};
+    fakes.spawn_slots = {-1};
+    fakes.randoms = {1, 2, 3, 4};
     recomp::call<void>(rdram, &ctx, game_function_named("func_8005691C"), address, 1u);
     EXPECT_TRUE(has(calls(), "light off 2"));
-    EXPECT_EQ(test::g_sky_arena_random.size(), 4u);  // no random numbers drawn
+    EXPECT_EQ(fakes.randoms.size(), 4u);  // no random numbers drawn
 }
 
 }  // namespace

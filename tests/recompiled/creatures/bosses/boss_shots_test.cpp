@@ -81,7 +81,7 @@ TEST_F(BossShotTest, OnTheFrameContactFreesItTheSpinnerStillMovesAndSparks) {
     const GameObject o = shot(game::address_of::func_80054070);
     run(kShot);
     test::g_sky_arena_contact = true;
-    test::g_spawn_slots = {-1, 60, -1};
+    fakes.spawn_slots = {-1, 60, -1};
     calls();
     run(kShot);
     const auto made = calls();

@@ -61,7 +61,7 @@ TEST_F(BroodEffectTest, PodSwellsShakesAndBurstsIntoTwentyFourFragments) {
     EXPECT_NEAR(std::hypot(o.velocity(0), o.velocity(2)), 5.0f, 1e-5f);
     // 14 frames still, a step aside at 15, then 5.0 to one side and the other every frame.
     std::vector<float> off;
-    test::g_spawn_slots = {-1};  // one fragment fails: skipped
+    fakes.spawn_slots = {-1};  // one fragment fails: skipped
     for (int i = 0; i < 30; i++) {
         step(kSlot);
         off.push_back(std::hypot(o.pos(0) - 10.0f, o.pos(2) - 20.0f));
@@ -181,7 +181,7 @@ TEST_F(BroodEffectTest, EffectLifetimes) {
 TEST_F(BroodEffectTest, SparkIsThrownOutAndFadesAsItFlies) {
     const GameObject o = effect(game::address_of::func_80059B1C);
     o.set_colour(3, 170);
-    test::g_sky_arena_random = {0, 100, 139};
+    fakes.randoms = {0, 100, 139};
     step(kSlot);
     EXPECT_FLOAT_EQ(o.rotation(1), -25.0f);  // 0 mod 50 - 25
     EXPECT_NEAR(std::hypot(o.velocity(0), o.velocity(2)), 14.0f, 1e-5f);
@@ -203,7 +203,7 @@ TEST_F(BroodEffectTest, SmokeRisesAndDebrisJittersAroundItsColumn) {
     step(kSlot);
     EXPECT_FLOAT_EQ(piece.scale(0), 0.5f);
     for (const auto& [r1, r2, dx, dz] : {std::tuple{0u, 3u, -2.0f, 1.0f}, std::tuple{6u, 5u, 0.0f, -1.0f}}) {
-        test::g_sky_arena_random = {r1, r2};
+        fakes.randoms = {r1, r2};
         step(kSlot);
         EXPECT_FLOAT_EQ(piece.pos(0), 100.0f + dx);
         EXPECT_FLOAT_EQ(piece.pos(2), 200.0f + dz);
@@ -238,7 +238,7 @@ TEST_F(BroodEffectTest, GlowGrowsHumsAndNeverEnds) {
 TEST_F(BroodEffectTest, RayRisesHoldsSpreadsAndDrawsTwoTrianglesEveryFrame) {
     const GameObject o = effect(game::address_of::func_80059F3C);
     const game::BroodRay w(rdram, o.address());
-    test::g_sky_arena_random = {10, 20, 0x45};
+    fakes.randoms = {10, 20, 0x45};
     step(kSlot);
     EXPECT_EQ(w.colour(), (137u << 24) | (147u << 16) | (5u << 8) | 0xFFu);
     step(kSlot, 100);
@@ -302,7 +302,7 @@ TEST_F(BroodEffectTest, FigureFadesInLeavesTheRewardMovesItsPartsAndFadesOut) {
         EXPECT_TRUE(has(made, "install 100 0x8002D07C"));
         EXPECT_TRUE(has(made, "music volume 20000 0"));
         EXPECT_TRUE(has(made, "music 33 0"));
-        test::g_next_free_slot = 100;
+        fakes.next_slot = 100;
     }
     const GameObject o = object(kSlot);
     step(kSlot, 3);
@@ -328,7 +328,7 @@ TEST_F(BroodEffectTest, FigureFadesInLeavesTheRewardMovesItsPartsAndFadesOut) {
 TEST_F(BroodEffectTest, FigureStartsTheMusicEvenWhenTheRewardCannotBeSpawned) {
     const GameObject o = effect(game::address_of::func_8005AB14);
     o.set_colour(3, 255);
-    test::g_spawn_slots = {-1};
+    fakes.spawn_slots = {-1};
     step(kSlot);
     const auto made = calls();
     EXPECT_FALSE(has(made, "install"));

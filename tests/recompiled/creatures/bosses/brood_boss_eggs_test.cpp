@@ -58,7 +58,7 @@ TEST_F(BroodEggTest, SetUpScalesALaterEggUpAndSlowsIt) {
     for (const Case& c : {Case{0, 0.5f, 0.5f}, Case{3, 1.25f, 0.25f}}) {
         const GameObject o = egg(game::address_of::func_800589B0, 0);
         words().set_laid_hits(c.hits);
-        test::g_sky_arena_random = {45, 10, 56};
+        fakes.randoms = {45, 10, 56};
         step(kEgg);
         EXPECT_EQ(o.state(), 1) << c.hits;
         EXPECT_EQ(words().laid_hits(), c.hits == 0 ? 1 : c.hits);
@@ -257,7 +257,7 @@ TEST_F(BroodEggTest, TheBossTenthHitBurstsAnOrbitingBlobIntoTwelveFragments) {
     brood_at(0.0f, 500.0f, 10);
     const GameObject o = egg(game::address_of::func_8005925C, 1, 80.0f);
     object(101).set_first_entry(game::GameObject::kNoEntries);  // the second fragment has no model
-    test::g_sky_arena_random = {0, 59, 179};
+    fakes.randoms = {0, 59, 179};
     step(kEgg);
     const auto made = calls();
     EXPECT_EQ(count(made, "pitch 0.91 3"), 1u);

@@ -50,17 +50,17 @@ inline void brood_segment_test(std::uint8_t* rdram, RegisterContext* c) {
 }
 inline void brood_pitch(std::uint8_t* rdram, RegisterContext* c) {
     const auto [ratio, channel] = recomp::args<float, std::uint32_t>(rdram, c);
-    sky_arena_note("pitch " + number(ratio) + " " + std::to_string(channel));
+    note("pitch " + number(ratio) + " " + std::to_string(channel));
 }
-inline void brood_spray(std::uint8_t*, RegisterContext*) { sky_arena_note("spray"); }
+inline void brood_spray(std::uint8_t*, RegisterContext*) { note("spray"); }
 inline void brood_eggs_in_use(std::uint8_t*, RegisterContext* c) { recomp::set_result(c, g_brood_eggs_in_use); }
 inline void brood_leap_target(std::uint8_t*, RegisterContext* c) {
-    sky_arena_note("search " + std::to_string(recomp::arg_u32(c, reg::a0)));
+    note("search " + std::to_string(recomp::arg_u32(c, reg::a0)));
     recomp::set_result(c, g_brood_leap_target);
 }
 inline void brood_push_out(std::uint8_t* rdram, RegisterContext* c) {
     const auto [slot, radius] = recomp::args<std::uint32_t, float>(rdram, c);
-    sky_arena_note("push out " + std::to_string(slot) + " " + number(radius));
+    note("push out " + std::to_string(slot) + " " + number(radius));
 }
 inline void brood_triangle(std::uint8_t* rdram, RegisterContext* c) {
     const auto [x1, y1, z1, x2, y2, z2, x3, y3, z3, c1, c2, c3] =

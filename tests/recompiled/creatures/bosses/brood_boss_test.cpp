@@ -69,7 +69,7 @@ TEST_F(BroodBossFrameTest, EachStateLeadsWhereItsConditionSays) {
         {"the character 500 away", 101, none, 101, {}},
         {"the character within 500", 101, [](auto&, auto& o, auto&) { o.set_pos(2, 499.0f); }, 102, {}},
         {"greeting start", 102, none, 103, {}},
-        {"greeting open", 103, [](auto&, auto&, auto&) { test::g_sky_arena_message_open = true; }, 103, {}},
+        {"greeting open", 103, [](auto& t, auto&, auto&) { t.fakes.page_after = 1; }, 103, {}},
         {"greeting read", 103, none, 104, {}},
         {"greeting rest", 104, countdown(1), 50, {}},
         {"ready", 50, none, 51, {}},
@@ -113,7 +113,7 @@ TEST_F(BroodBossFrameTest, EachStateLeadsWhereItsConditionSays) {
         {"defeat", 900, none, 901, {}},
         {"defeat pause", 901, countdown(1), 902, {}},
         {"closing start", 902, none, 903, {}},
-        {"closing open", 903, [](auto&, auto&, auto&) { test::g_sky_arena_message_open = true; }, 903, {}},
+        {"closing open", 903, [](auto& t, auto&, auto&) { t.fakes.page_after = 1; }, 903, {}},
         {"closing read", 903, none, 904, {}},
         {"burst", 904, countdown(1), 905, {{"spawn 6 457 (0,0,500)", 8}}},
         {"the glow at 150", 905, countdown(151), 905, {{"spawn 6 353 (0,70,500)", 1}}},
@@ -121,8 +121,8 @@ TEST_F(BroodBossFrameTest, EachStateLeadsWhereItsConditionSays) {
         {"darkness over", 906, countdown(1), 907, {}},
         {"dissolving", 907, countdown(200), 907, {{"spawn 6 410", 1}, {"spawn 6 393", 1}}},
         {"dissolved", 907, countdown(1), 908, {{"spawn 1 412 (0,30,500)", 1}, {"spawn 6 410", 1}}},
-        {"debris: no drop below 71", 908, [](auto&, auto&, auto&) { test::g_sky_arena_random = {70}; }, 908, {}},
-        {"debris: a drop from 71", 908, [](auto&, auto&, auto&) { test::g_sky_arena_random = {71, 1514, 983}; }, 908,
+        {"debris: no drop below 71", 908, [](auto& t, auto&, auto&) { t.fakes.randoms = {70}; }, 908, {}},
+        {"debris: a drop from 71", 908, [](auto& t, auto&, auto&) { t.fakes.randoms = {71, 1514, 983}; }, 908,
          {{"spawn 6 410 (-700,995,-400)", 1}}},
         {"a hit during the greeting", 104, [](auto&, auto& o, auto& w) { w.set_countdown(50); o.set_hit_points(19); }, 850, {}},
         {"a hit during the defeat restarts it", 907,
@@ -132,23 +132,14 @@ TEST_F(BroodBossFrameTest, EachStateLeadsWhereItsConditionSays) {
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
-        test::g_sky_arena_message_open = false;
-        test::g_sky_arena_random.clear();
+        fakes.page_after = 0;
+        fakes.randoms.clear();
         test::g_brood_eggs_in_use = 0;
         test::g_brood_leap_target = -1;
         const GameObject o = brood(step.state);
         step.given(*this, o, words());
-        calls();
-        tick();
-        EXPECT_EQ(o.state(), step.next);
+        expect_frame(o, step.next, step.spawns);
         EXPECT_EQ(o.hit_points(), 20);  // restored after any change
-        const auto made = calls();
-        for (const auto& [prefix, n] : step.spawns) {
-            EXPECT_EQ(count(made, prefix), n) << prefix;
-        }
-        if (step.spawns.empty()) {
-            EXPECT_EQ(count(made, "spawn"), 0u);
-        }
     }
 }
 
@@ -161,19 +152,19 @@ TEST_F(BroodBossFrameTest, GreetingMarksTheStageHoldsTheCameraAndAlternatesTheAt
     EXPECT_EQ(words().encounter(), 1);
     EXPECT_EQ(words().selection(), BroodBoss::kCalm);
     EXPECT_NE(o.flags() & 0x10u, 0u);
-    EXPECT_EQ(until_change(), 101);
+    EXPECT_EQ(until_change().state, 101);
     calls();
-    EXPECT_EQ(until_change(), 102);  // already within 500
+    EXPECT_EQ(until_change().state, 102);  // already within 500
     EXPECT_TRUE(has(calls(), "music 7 0"));
     EXPECT_EQ(words().camera_hold(), 1);
     EXPECT_EQ(camera().frozen(), 1);
-    EXPECT_EQ(until_change(), 103);
-    EXPECT_EQ(until_change(), 104);
+    EXPECT_EQ(until_change().state, 103);
+    EXPECT_EQ(until_change().state, 104);
     EXPECT_TRUE(has(calls(), "message 10 1 1"));
     EXPECT_EQ(player().flags() & game::objects::kSuspended, 0u);
-    EXPECT_EQ(until_change(), 50);
+    EXPECT_EQ(until_change().state, 50);
     EXPECT_EQ(o.flags() & 0x10u, 0u);
-    EXPECT_EQ(until_change(), 51);
+    EXPECT_EQ(until_change().state, 51);
     EXPECT_EQ(words().attack(), 1);  // the first choice waits a frame
     // Then the summon, the charge and the summon again, each time the cycle comes back to 51.
     std::vector<std::int32_t> attacks;
@@ -193,7 +184,7 @@ TEST_F(BroodBossFrameTest, SummonLaysTwoEggsAndSpitsThirtyFiveSparks) {
     const GameObject o = brood(152);
     words().set_countdown(107);
     words().set_hit_count(6);
-    test::g_spawn_slots = {-1};  // the first spark's spawn fails: only that spark is skipped
+    fakes.spawn_slots = {-1};  // the first spark's spawn fails: only that spark is skipped
     std::vector<std::string> made;
     for (int i = 0; i < 107 && o.state() == 152; i++) {
         tick();
@@ -298,13 +289,13 @@ TEST_F(BroodBossFrameTest, DefeatRunsToTheDebrisRainAndLeavesTheFigure) {
     tick();
     EXPECT_EQ(progress(), 0xC000);
     EXPECT_EQ(state().callback_bits() & game::GameState::kUpdateOn, 0);
-    EXPECT_EQ(until_change(), 902);
-    EXPECT_EQ(until_change(), 903);
+    EXPECT_EQ(until_change().state, 902);
+    EXPECT_EQ(until_change().state, 903);
     calls();
-    EXPECT_EQ(until_change(), 904);
+    EXPECT_EQ(until_change().state, 904);
     EXPECT_TRUE(has(calls(), "message 10 4 1"));  // a first defeat
     EXPECT_EQ(player().flags() & game::objects::kSuspended, 0u);
-    EXPECT_EQ(until_change(), 905);
+    EXPECT_EQ(until_change().state, 905);
     auto made = calls();
     EXPECT_TRUE(has(made, "pitch 1 3"));
     EXPECT_TRUE(has(made, "sound 8 2"));
@@ -317,14 +308,14 @@ TEST_F(BroodBossFrameTest, DefeatRunsToTheDebrisRainAndLeavesTheFigure) {
     EXPECT_FLOAT_EQ(light_target(8), 127.0f);
     frames(100);
     EXPECT_TRUE(has(calls(), "install 109 0x8005A5F4"));  // the glow, 100 frames in
-    EXPECT_EQ(until_change(), 906);
+    EXPECT_EQ(until_change().state, 906);
     EXPECT_TRUE(has(calls(), "light on 1 (255,127,63)"));
     EXPECT_FLOAT_EQ(light_level(0), 0.0f);
     EXPECT_FLOAT_EQ(light_level(8), 63.0f);
     EXPECT_FLOAT_EQ(light_target(0), 0.0f);
     EXPECT_FLOAT_EQ(light_target(8), 63.0f);
     EXPECT_EQ(o.colour(0) | o.colour(1) | o.colour(2), 0);
-    EXPECT_EQ(until_change(), 907);
+    EXPECT_EQ(until_change().state, 907);
     EXPECT_TRUE(has(calls(), "fade music 255 0"));
     made.clear();
     std::vector<std::uint8_t> alphas;
@@ -355,7 +346,7 @@ TEST_F(BroodBossFrameTest, DefeatRunsToTheDebrisRainAndLeavesTheFigure) {
     EXPECT_FLOAT_EQ(light_target(0), 255.0f);
     EXPECT_FLOAT_EQ(light_target(8), 255.0f);
     // The rain goes on for ever.
-    test::g_sky_arena_random = {99, 0, 0, 2};
+    fakes.randoms = {99, 0, 0, 2};
     tick();
     made = calls();
     EXPECT_TRUE(has(made, "spawn 6 410 (-700,995,-400)"));
@@ -388,7 +379,7 @@ TEST_F(BroodBossFrameTest, FailedSpawnsInTheDefeatSkipOnlyTheirObject) {
     const GameObject o = brood(907);
     words().set_countdown(1);
     words().set_camera_hold(1);
-    test::g_spawn_slots = {-1, -1};  // the figure and the smoke
+    fakes.spawn_slots = {-1, -1};  // the figure and the smoke
     tick();
     const auto made = calls();
     EXPECT_EQ(o.state(), 908);
@@ -398,7 +389,7 @@ TEST_F(BroodBossFrameTest, FailedSpawnsInTheDefeatSkipOnlyTheirObject) {
     // The burst with every ray's spawn failing still dims the lights and goes on.
     const GameObject b = brood(904);
     words().set_countdown(1);
-    test::g_spawn_slots = {-1, -1, -1, -1, -1, -1, -1, -1};
+    fakes.spawn_slots = {-1, -1, -1, -1, -1, -1, -1, -1};
     tick();
     EXPECT_EQ(b.state(), 905);
     EXPECT_FALSE(has(calls(), "install"));

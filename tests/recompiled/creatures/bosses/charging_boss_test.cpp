@@ -90,10 +90,10 @@ TEST_F(ChargingBossTest, SetUpTakesItsThresholdAndGreeting) {
 TEST_F(ChargingBossTest, TheIntroWalksInGreetsAndStartsTheFight) {
     boss_in(100);
     player_at(500.0f, 0.0f);
-    test::g_ground_boss_take_control = 0;
+    fakes.stop_answer = 0;
     run();
     EXPECT_EQ(boss().state(), 100) << "waits for the character's waiting pose";
-    test::g_ground_boss_take_control = 1;
+    fakes.stop_answer = 1;
     run();
     EXPECT_EQ(boss().state(), 101);
     EXPECT_TRUE(called("glide prepare"));
@@ -105,7 +105,7 @@ TEST_F(ChargingBossTest, TheIntroWalksInGreetsAndStartsTheFight) {
     run();
     EXPECT_EQ(boss().state(), 104);
     EXPECT_NE(player().flags() & game::objects::kSuspended, 0u);
-    test::g_ground_boss_message_result = 0;
+    fakes.page_after = 0;
     calls();
     run();
     EXPECT_EQ(calls().front(), "message 14 0 1");
@@ -288,7 +288,7 @@ TEST_F(ChargingBossTest, TheRageTurnsTheBossAndResumesTheFightAngrier) {
     EXPECT_EQ(boss().colour(2), 128);
     run();
     EXPECT_EQ(boss().state(), 504);
-    test::g_ground_boss_message_result = 0;
+    fakes.page_after = 0;
     run();
     EXPECT_TRUE(called("message 14 4 1"));
     EXPECT_EQ(boss().state(), 50);
@@ -325,7 +325,7 @@ TEST_P(ChargingBossDefeat, RunsToItsEnd) {
     const ChargingBoss w = boss_in(900, 0);
     w.set_counter(60);
     player_at(300.0f, 0.0f);
-    test::g_ground_boss_message_result = 0;
+    fakes.page_after = 0;
     EXPECT_GT(run_defeat(3000), 0);
     EXPECT_EQ(boss_word() & 0x4000, 0x4000);
     EXPECT_EQ(count("message 14 6 1"), 1);
@@ -359,8 +359,8 @@ INSTANTIATE_TEST_SUITE_P(Endings, ChargingBossDefeat, ::testing::Bool());
 TEST_F(ChargingBossTest, TheDefeatWaitsForItsOrb) {
     const ChargingBoss w = boss_in(902, 0);
     player_at(300.0f, 0.0f);
-    test::g_ground_boss_message_result = 0;
-    test::g_spawn_slots = {-1, -1};
+    fakes.page_after = 0;
+    fakes.spawn_slots = {-1, -1};
     run();
     EXPECT_EQ(boss().state(), 902);
     EXPECT_EQ(w.orb(), -1) << "never the player's slot 0";

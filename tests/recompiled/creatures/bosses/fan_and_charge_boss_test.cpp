@@ -67,7 +67,7 @@ TEST_F(FanChargeBossTest, SetUpMarksTheBossAndTheFirstIdleFrameStartsTheOpeningM
     player().set_flags(game::objects::kSuspended);
     run();
     EXPECT_EQ(boss().state(), 601) << "the message is still on screen";
-    test::g_ground_boss_message_result = 0;
+    fakes.page_after = 0;
     calls();
     run();
     EXPECT_EQ(calls().front(), "message 6 1 1");
@@ -132,7 +132,7 @@ TEST_F(FanChargeBossTest, TheFanSpawnsFortyTwoFlashesAndOneProjectile) {
 
 TEST_F(FanChargeBossTest, AFullObjectTableLeavesTheFanWithoutFlashes) {
     boss_at_distance(150.0f, 201);
-    test::g_spawn_slots.assign(64, -1);
+    fakes.spawn_slots.assign(64, -1);
     EXPECT_EQ(run_until(50, 100), 88) << "the timer, sounds and movement still run";
     EXPECT_TRUE(called("sound 9 2"));
     EXPECT_EQ(object(100).in_use(), 0);
@@ -207,7 +207,7 @@ TEST_P(FanChargeBossDefeat, RunsToItsEnd) {
     const game::PlayState play(rdram, game::kPlayState);
     play.set_saved_values(16, reward ? 0x100 : 0);
     const FanChargeBoss w = boss_at_distance(300.0f, 51, 0);
-    test::g_ground_boss_message_result = 0;
+    fakes.page_after = 0;
     game::GameState(rdram, game::kGameState).set_callback_bits(game::GameState::kUpdateOn);
     int frames = 0;
     for (; frames < 2000; frames++) {

@@ -75,7 +75,7 @@ TEST_F(FlyingBossTest, EachStateLeadsWhereItsConditionSays) {
         {"charge braked", 453, none, 50, {}},
         {"charge still fast", 453, [](auto&, auto& o, auto&) { o.set_velocity(0, 3.0f); }, 453, {}},
         {"greeting", 600, none, 601, {}},
-        {"greeting open", 601, [](auto&, auto&, auto&) { test::g_sky_arena_message_open = true; }, 601, {}},
+        {"greeting open", 601, [](auto& t, auto&, auto&) { t.fakes.page_after = 1; }, 601, {}},
         {"greeting read", 601, none, 102, {}},
         {"hover", 150, none, 151, {}},
         {"hover climb settled", 151, [](auto&, auto& o, auto& w) { w.set_target_height(o.pos(1) - 10.0f); }, 152, {}},
@@ -88,9 +88,9 @@ TEST_F(FlyingBossTest, EachStateLeadsWhereItsConditionSays) {
         {"far, the character low", 152, none, 200, {}},
         {"swoop start", 200, none, 201, {}},
         {"swoop past the character, bit 6 clear", 201,
-         [](auto&, auto& o, auto&) { o.set_rotation(1, 180.0f); o.set_pos(2, -500.0f); test::g_sky_arena_random = {0x3B}; }, 202, {}},
+         [](auto& t, auto& o, auto&) { o.set_rotation(1, 180.0f); o.set_pos(2, -500.0f); t.fakes.randoms = {0x3B}; }, 202, {}},
         {"swoop past the character, bit 6 set", 201,
-         [](auto&, auto& o, auto&) { o.set_rotation(1, 180.0f); o.set_pos(2, -500.0f); test::g_sky_arena_random = {0x40}; }, 203, {}},
+         [](auto& t, auto& o, auto&) { o.set_rotation(1, 180.0f); o.set_pos(2, -500.0f); t.fakes.randoms = {0x40}; }, 203, {}},
         {"swoop toward the character", 201, [](auto&, auto& o, auto&) { o.set_pos(2, -500.0f); o.set_rotation(1, 0.0f); }, 201, {}},
         {"brake", 202, none, 350, {}},
         {"glide", 203, [](auto&, auto&, auto& w) { w.set_frames(1); }, 202, {}},
@@ -116,21 +116,12 @@ TEST_F(FlyingBossTest, EachStateLeadsWhereItsConditionSays) {
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
-        test::g_sky_arena_message_open = false;
-        test::g_sky_arena_random.clear();
+        fakes.page_after = 0;
+        fakes.randoms.clear();
         player().set_pos(1, 0.0f);
         const GameObject o = fresh(step.state);
         step.given(*this, o, words());
-        calls();
-        tick();
-        EXPECT_EQ(o.state(), step.next);
-        const auto made = calls();
-        for (const auto& [prefix, n] : step.spawns) {
-            EXPECT_EQ(count(made, prefix), n) << prefix;
-        }
-        if (step.spawns.empty()) {
-            EXPECT_EQ(count(made, "spawn"), 0u);
-        }
+        expect_frame(o, step.next, step.spawns);
     }
 }
 
@@ -140,30 +131,30 @@ TEST_F(FlyingBossTest, IntroRisesGreetsOpensTheGatesAndStartsTheFirstCycle) {
     for (std::uint32_t i = 32; i < 38; i++) {
         game::AreaState::element(rdram, game::kAreaStates, i).set_flags(1);
     }
-    EXPECT_EQ(until_change(), 50);
+    EXPECT_EQ(until_change().state, 50);
     EXPECT_EQ(progress(), 0xC000);
     EXPECT_EQ(words().greeting(), 1);
-    EXPECT_EQ(until_change(), 100);  // 51, and the end of the same frame chooses the intro
-    EXPECT_EQ(until_change(), 101);
+    EXPECT_EQ(until_change().state, 100);  // 51, and the end of the same frame chooses the intro
+    EXPECT_EQ(until_change().state, 101);
     EXPECT_FLOAT_EQ(words().home_height(), 200.0f);
     calls();
-    EXPECT_EQ(until_change(), 600);
+    EXPECT_EQ(until_change().state, 600);
     const auto rise = calls();
     EXPECT_GT(count(rise, "spawn 6 387"), 0u);
     EXPECT_EQ(count(rise, "spawn 6 387") % 5, 0u);
-    test::g_sky_arena_message_open = true;
+    fakes.page_after = 1;
     frames(3);
     EXPECT_EQ(o.state(), 601);
     EXPECT_TRUE(has(calls(), "message 11 1 1"));
-    test::g_sky_arena_message_open = false;
-    EXPECT_EQ(until_change(), 102);
+    fakes.page_after = 0;
+    EXPECT_EQ(until_change().state, 102);
     for (std::uint32_t i = 32; i < 38; i++) {
         EXPECT_EQ(game::AreaState::element(rdram, game::kAreaStates, i).flags(), 0) << i;
     }
     EXPECT_EQ(game::CameraState(rdram, game::kCameraState).frozen(), 0);
-    EXPECT_EQ(until_change(), 50);
+    EXPECT_EQ(until_change().state, 50);
     EXPECT_EQ(words().hum_on(), 1);
-    EXPECT_EQ(until_change(), 150);  // 51, then the first attack cycle in the same frame
+    EXPECT_EQ(until_change().state, 150);  // 51, then the first attack cycle in the same frame
 }
 
 TEST_F(FlyingBossTest, TheHumPlaysEvery32FramesWhileOn) {
@@ -186,33 +177,33 @@ TEST_F(FlyingBossTest, DefeatCrashesShowsTheClosingMessageAndBursts) {
     run(kBoss);
     ASSERT_EQ(o.state(), 900);
     EXPECT_EQ(o.hit_points(), 0);
-    EXPECT_EQ(until_change(), 901);
+    EXPECT_EQ(until_change().state, 901);
     EXPECT_EQ(progress() & 0x4000, 0x4000);
     EXPECT_EQ(game::GameState(rdram, game::kGameState).callback_bits() & 1, 0);
     EXPECT_NE(o.flags() & 0x10, 0u);
-    EXPECT_EQ(until_change(), 902);
-    EXPECT_EQ(until_change(), 903);
-    EXPECT_EQ(until_change(), 904);
+    EXPECT_EQ(until_change().state, 902);
+    EXPECT_EQ(until_change().state, 903);
+    EXPECT_EQ(until_change().state, 904);
     frames(5);
     EXPECT_EQ(o.state(), 904);
     test::g_sky_arena_contact = true;
     calls();
-    EXPECT_EQ(until_change(), 905);
+    EXPECT_EQ(until_change().state, 905);
     const auto crash = calls();
     EXPECT_TRUE(has(crash, "spawn 6 353"));
     EXPECT_TRUE(has(crash, "install 100 0x8004F0B0"));
     EXPECT_EQ(object(100).flags(), 0x20000u);
-    test::g_sky_arena_random = std::deque<std::uint32_t>(600, 1);  // odd: the later puffs show frame 2
-    EXPECT_EQ(until_change(), 1000);
+    fakes.randoms = std::deque<std::uint32_t>(600, 1);  // odd: the later puffs show frame 2
+    EXPECT_EQ(until_change().state, 1000);
     const auto debris = calls();
     EXPECT_EQ(count(debris, "spawn 6 387"), 200u);
     EXPECT_EQ(count(debris, "part "), 99u);
-    test::g_sky_arena_message_open = true;
-    EXPECT_EQ(until_change(), 1001);
+    fakes.page_after = 1;
+    EXPECT_EQ(until_change().state, 1001);
     frames(10);
     EXPECT_TRUE(has(calls(), "message 11 4 1"));
-    test::g_sky_arena_message_open = false;
-    EXPECT_EQ(until_change(), 906);
+    fakes.page_after = 0;
+    EXPECT_EQ(until_change().state, 906);
     calls();
     frames(119);
     EXPECT_TRUE(has(calls(), "sound 219 3"));
@@ -232,12 +223,12 @@ TEST_F(FlyingBossTest, FallingFarBelowHomeLeavesTheRewardAtTheFixedPlaceAndVanis
     words().set_home_height(200.0f);
     o.set_pos(1, -590.0f);
     o.set_velocity(1, -20.0f);
-    EXPECT_EQ(until_change(), 1100);
+    EXPECT_EQ(until_change().state, 1100);
     const auto fell = calls();
     EXPECT_TRUE(has(fell, "spawn 1 21 (1808,401,836)"));
     EXPECT_TRUE(has(fell, "spawn 1 66 (1808,471,836)"));
-    EXPECT_EQ(until_change(), 1101);
-    test::g_sky_arena_message_open = false;
+    EXPECT_EQ(until_change().state, 1101);
+    fakes.page_after = 0;
     run(kBoss);
     EXPECT_TRUE(has(calls(), "message 11 6 1"));
     EXPECT_EQ(object(kBoss).in_use(), 0);

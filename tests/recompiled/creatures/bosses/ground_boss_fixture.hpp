@@ -18,14 +18,13 @@
 #include "support/game_fakes.hpp"
 
 // The ground bosses over synthetic RDRAM: the scene recorders (spawns, frees, sounds) plus fakes of
-// the message window, taking control, the cameras, random numbers, the stage's collision tests, the
-// boss's mover, the effect triangles and the progress flags. The player is slot 0, the current
+// the message window (fakes.page_after 1 until the message is over), taking control
+// (fakes.stop_answer 1: the character is in its waiting pose; not noted), the cameras, random
+// numbers (fakes.randoms), the stage's collision tests, the boss's mover, the effect triangles and
+// the progress flags. The player is slot 0, the current
 // character's object.
 namespace test {
 
-inline std::int32_t g_ground_boss_message_result = 1;   // 0: the message is over
-inline std::int32_t g_ground_boss_take_control = 1;     // 1: the character is in its waiting pose
-inline std::deque<std::uint32_t> g_ground_boss_randoms;  // then 0
 inline std::uint8_t g_ground_boss_ground_hits = 1;       // surfaces the collision tests meet
 inline std::uint8_t g_ground_boss_floor = 1;
 inline std::uint8_t g_ground_boss_wall = 0;               // what the mover meets
@@ -33,13 +32,12 @@ inline std::int32_t g_ground_boss_progress = 1;           // 0: the progress fla
 inline std::int32_t g_ground_boss_triangles = 0;
 inline std::int32_t g_ground_boss_follows = 0;
 
-inline std::int32_t ground_boss_message() { return g_ground_boss_message_result; }
 inline void ground_boss_camera(std::uint8_t*, RegisterContext* c) {
-    g_scene_calls.push_back("boss camera " + number(recomp::bits_float(recomp::arg_u32(c, reg::a2))) + " " +
+    note("boss camera " + number(recomp::bits_float(recomp::arg_u32(c, reg::a2))) + " " +
                             number(recomp::bits_float(recomp::arg_u32(c, reg::a3))));
 }
-inline void ground_boss_glide(std::uint8_t*, RegisterContext*) { g_scene_calls.emplace_back("glide"); }
-inline void ground_boss_glide_prepare(std::uint8_t*, RegisterContext*) { g_scene_calls.emplace_back("glide prepare"); }
+inline void ground_boss_glide(std::uint8_t*, RegisterContext*) { note("glide"); }
+inline void ground_boss_glide_prepare(std::uint8_t*, RegisterContext*) { note("glide prepare"); }
 inline void ground_boss_follow(std::uint8_t*, RegisterContext*) { g_ground_boss_follows++; }
 // Both collision tests: the start plus the displacement is reached, except downward onto a floor.
 inline void ground_boss_collision_result(std::uint8_t* rdram, float x, float y, float z, float dx, float dy, float dz) {
@@ -69,34 +67,32 @@ inline void ground_boss_mover(std::uint8_t* rdram, RegisterContext* c) {
 }
 // Spawns hand out slots 100 to 199 in turn (the scene recorder's list of slots first).
 inline void ground_boss_spawn(std::uint8_t* rdram, RegisterContext* c) {
-    if (g_next_free_slot >= 200) {
-        g_next_free_slot = 100;
+    GameFakes& f = GameFakes::current();
+    if (f.next_slot >= 200) {
+        f.next_slot = 100;
     }
-    fakes::spawn<note_scene_call, &g_spawn_slots, &g_next_free_slot>(rdram, c);
+    GameFakes::fake(Routine::kSpawn)(rdram, c);
 }
-inline std::int32_t ground_boss_last_spawn() { return g_next_free_slot - 1; }
 inline void ground_boss_triangle(std::uint8_t*, RegisterContext*) { g_ground_boss_triangles++; }
-inline void ground_boss_shake(std::uint8_t*, RegisterContext*) { g_scene_calls.emplace_back("shake"); }
+inline void ground_boss_shake(std::uint8_t*, RegisterContext*) { note("shake"); }
 inline void ground_boss_progress(std::uint8_t*, RegisterContext* c) { recomp::set_result(c, g_ground_boss_progress); }
 
 class GroundBossTest : public SceneTest {
 protected:
-    GameOverrides boss_callees{{"func_80012D40", fakes::conversation_step<note_scene_call, ground_boss_message>},
-                               {"func_80077548", fakes::stop_character<&g_ground_boss_take_control>},
-                               {"func_80025FE8", ground_boss_camera},    {"func_80026380", ground_boss_glide},
+    GameOverrides boss_callees{{"func_80025FE8", ground_boss_camera},    {"func_80026380", ground_boss_glide},
                                {"func_80025F18", ground_boss_glide_prepare}, {"func_8002646C", ground_boss_follow},
-                               {"func_80011528", fakes::random_number<&g_ground_boss_randoms>},    {"func_800180F0", ground_boss_sphere_test},
-                               {"func_80016EB8", ground_boss_move_test}, {"func_80056894", ground_boss_mover},
-                               {"func_800269EC", ground_boss_triangle},  {"func_80005FC4", ground_boss_shake},
-                               {"func_80076FA0", ground_boss_progress},  {"func_80008E10", fakes::sound_following<note_scene_call>},
+                               {"func_800180F0", ground_boss_sphere_test},   {"func_80016EB8", ground_boss_move_test},
+                               {"func_80056894", ground_boss_mover},     {"func_800269EC", ground_boss_triangle},
+                               {"func_80005FC4", ground_boss_shake},     {"func_80076FA0", ground_boss_progress},
                                {"func_80023644", ground_boss_spawn}};
 
     static constexpr std::uint32_t kBoss = 30, kPlayer = 0;
 
     GroundBossTest() {
-        g_ground_boss_message_result = 1;
-        g_ground_boss_take_control = 1;
-        g_ground_boss_randoms.clear();
+        fakes.install({Routine::kConversationStep, Routine::kStopCharacter, Routine::kRandomNumber,
+                       Routine::kPlaySoundFollowing});
+        fakes.page_after = 1;
+        fakes.notes_character_stop = false;
         g_ground_boss_ground_hits = 1;
         g_ground_boss_floor = 1;
         g_ground_boss_wall = 0;
@@ -111,6 +107,8 @@ protected:
     }
 
     game::GameObject boss() const { return object(kBoss); }
+    // The slot of the last spawn.
+    std::int32_t last_spawn() const { return fakes.next_slot - 1; }
     game::GameObject player() const { return object(kPlayer); }
     // The boss at a place, facing +z (toward the player when it stands at negative z).
     game::GameObject place_boss(float x, float y, float z, std::int32_t hit_points) const {
@@ -136,14 +134,14 @@ protected:
         return -1;
     }
     bool called(const std::string& what) const {
-        for (const auto& c : g_scene_calls) {
+        for (const auto& c : fakes.notes) {
             if (c == what) return true;
         }
         return false;
     }
     int count(const std::string& prefix) const {
         int n = 0;
-        for (const auto& c : g_scene_calls) {
+        for (const auto& c : fakes.notes) {
             if (c.rfind(prefix, 0) == 0) n++;
         }
         return n;

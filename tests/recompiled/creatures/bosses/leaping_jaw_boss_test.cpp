@@ -70,7 +70,7 @@ TEST_F(LeapingJawBossTest, FallsInUntilItLandsThenSpeaks) {
     EXPECT_EQ(light(2).brightness(), 255.0f);
     run();
     EXPECT_EQ(boss().state(), 601);
-    test::g_ground_boss_message_result = 0;
+    fakes.page_after = 0;
     run();
     EXPECT_EQ(boss().state(), 10);
     EXPECT_EQ(player().flags() & game::objects::kSuspended, 0u);
@@ -201,7 +201,7 @@ TEST_P(LeapingJawBossShot, IsHandled) {
     EXPECT_EQ(boss().state(), s.state_after);
     EXPECT_EQ(called("free 40"), s.freed);
     std::string first;
-    for (const auto& c : test::g_scene_calls) {
+    for (const auto& c : fakes.notes) {
         if (c.rfind("spawn", 0) == 0) {
             first = c;
             break;
@@ -256,7 +256,7 @@ class LeapingJawBossDefeat : public LeapingJawBossTest, public ::testing::WithPa
 TEST_P(LeapingJawBossDefeat, RunsToItsEnd) {
     const bool flag_set = GetParam();
     test::g_ground_boss_progress = flag_set ? 0 : 1;
-    test::g_ground_boss_message_result = 0;
+    fakes.page_after = 0;
     boss_with_target(150.0f, 700, -1);
     EXPECT_EQ(run_until(900, 10), 2);
     EXPECT_NE(player().flags() & game::objects::kSuspended, 0u) << "the target is suspended";
@@ -266,7 +266,7 @@ TEST_P(LeapingJawBossDefeat, RunsToItsEnd) {
     EXPECT_EQ(boss_word() & 0x4000, 0x4000);
     EXPECT_EQ(count("spawn 6 393"), 300);
     EXPECT_TRUE(called(flag_set ? "spawn 1 66 (0,70,0)" : "spawn 1 40 (0,70,0)"));
-    EXPECT_EQ(object(test::ground_boss_last_spawn()).callback() == game::address_of::func_8002D07C, flag_set);
+    EXPECT_EQ(object(last_spawn()).callback() == game::address_of::func_8002D07C, flag_set);
     EXPECT_EQ(light(2).kind(), 0);
     EXPECT_EQ(light(8).target_brightness(), 255.0f);
     EXPECT_FALSE(hold_byte());

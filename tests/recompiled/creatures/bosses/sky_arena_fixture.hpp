@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <deque>
 #include <set>
 #include <string>
 #include <vector>
@@ -12,7 +11,7 @@
 #include "recompiled/core_records.hpp"
 #include "recompiled/creatures/bosses_records.hpp"
 #include "recompiled/objects_records.hpp"
-#include "recompiled/scenes/scene_fixture.hpp"
+#include "recompiled/creatures/boss_fixture.hpp"
 #include "recompiled/world_records.hpp"
 #include "support/game_fakes.hpp"
 
@@ -21,16 +20,10 @@
 // answer as the test says.
 namespace test {
 
-// Random numbers handed out in turn (0 once used up); whether the movers and stage tests meet
-// the stage; whether the message routine still shows its message; whether the character is in
-// its waiting pose; the progress numbers that count as achieved.
-inline std::deque<std::uint32_t> g_sky_arena_random;
+// Whether the movers and stage tests meet the stage; the progress numbers that count as achieved.
 inline bool g_sky_arena_contact = false;
-inline bool g_sky_arena_message_open = false;
-inline bool g_sky_arena_pose_ready = true;
 inline std::set<std::uint32_t> g_sky_arena_achieved;
 
-inline void sky_arena_note(const std::string& what) { g_scene_calls.push_back(what); }
 inline float sky_arena_f(RegisterContext* c, int r) { return recomp::bits_float(recomp::arg_u32(c, r)); }
 
 // The movers: position += velocity, the stage met as the test says.
@@ -50,67 +43,63 @@ inline void sky_arena_sphere_test(std::uint8_t* rdram, RegisterContext* c) {
     r.set_position(1, y + vy);
     r.set_position(2, z + vz);
     r.set_hits(g_sky_arena_contact ? 1 : 0);
-    sky_arena_note("sphere test " + number(radius));
+    note("sphere test " + number(radius));
 }
 inline void sky_arena_stage_test(std::uint8_t* rdram, RegisterContext*) {
     game::CollisionResult(rdram, game::kCollisionResult).set_hits(g_sky_arena_contact ? 1 : 0);
 }
-inline std::int32_t sky_arena_message() { return g_sky_arena_message_open ? 1 : 0; }
 inline void sky_arena_progress(std::uint8_t*, RegisterContext* c) {
     recomp::set_result(c, g_sky_arena_achieved.count(recomp::arg_u32(c, reg::a0)) != 0 ? 0 : 1);
 }
 inline void sky_arena_light_on(std::uint8_t* rdram, RegisterContext* c) {
     const auto [record, kind, x, y, z, r, g, b] =
         recomp::args<std::uint32_t, std::uint32_t, float, float, float, float, float, float>(rdram, c);
-    sky_arena_note("light on " + std::to_string(record) + " (" + number(r) + "," + number(g) + "," + number(b) + ")");
+    note("light on " + std::to_string(record) + " (" + number(r) + "," + number(g) + "," + number(b) + ")");
     (void)kind, (void)x, (void)y, (void)z;
 }
 inline void sky_arena_light_off(std::uint8_t*, RegisterContext* c) {
-    sky_arena_note("light off " + std::to_string(recomp::arg_u32(c, reg::a0)));
+    note("light off " + std::to_string(recomp::arg_u32(c, reg::a0)));
 }
 inline void sky_arena_place_camera(std::uint8_t* rdram, RegisterContext* c) {
     const auto [player, boss, a, b] = recomp::args<std::uint32_t, std::uint32_t, float, float>(rdram, c);
-    sky_arena_note("camera place " + number(a) + " " + number(b));
+    note("camera place " + number(a) + " " + number(b));
     (void)player, (void)boss;
 }
-inline void sky_arena_glide(std::uint8_t*, RegisterContext*) { sky_arena_note("camera glide"); }
+inline void sky_arena_glide(std::uint8_t*, RegisterContext*) { note("camera glide"); }
 inline void sky_arena_follow(std::uint8_t*, RegisterContext*) {}
 inline void sky_arena_part(std::uint8_t*, RegisterContext* c) {
-    sky_arena_note("part " + std::to_string(recomp::arg_s32(c, reg::a0)) + " " + std::to_string(recomp::arg_u32(c, reg::a1)) + " " +
+    note("part " + std::to_string(recomp::arg_s32(c, reg::a0)) + " " + std::to_string(recomp::arg_u32(c, reg::a1)) + " " +
                    std::to_string(recomp::arg_u32(c, reg::a2)));
 }
 inline void sky_arena_restore_part(std::uint8_t*, RegisterContext* c) {
-    sky_arena_note("restore part " + std::to_string(recomp::arg_s32(c, reg::a0)) + " " +
+    note("restore part " + std::to_string(recomp::arg_s32(c, reg::a0)) + " " +
                    std::to_string(recomp::arg_u32(c, reg::a1)));
 }
-inline void sky_arena_puff(std::uint8_t*, RegisterContext*) { sky_arena_note("puff"); }
-inline void sky_arena_trail(std::uint8_t*, RegisterContext*) { sky_arena_note("trail"); }
+inline void sky_arena_puff(std::uint8_t*, RegisterContext*) { note("puff"); }
+inline void sky_arena_trail(std::uint8_t*, RegisterContext*) { note("trail"); }
 inline void sky_arena_fragment(std::uint8_t*, RegisterContext* c) {
-    sky_arena_note("fragment " + std::to_string(recomp::arg_u32(c, reg::a1)));
+    note("fragment " + std::to_string(recomp::arg_u32(c, reg::a1)));
 }
 
-class SkyArenaTest : public SceneTest {
+// The boss fixture's set of fakes also answers random numbers (fakes.randoms), the message
+// routine (fakes.page_after 1 while the message shows) and the character's stop (fakes.stop_answer,
+// not noted: whether the character is in its waiting pose), and records animations and installs.
+class SkyArenaTest : public BossTest {
 protected:
-    static constexpr std::uint32_t kPlayer = 0;  // character 0's slot (its record holds 0)
-    static constexpr std::uint32_t kBoss = 20;
-
     GameOverrides sky_arena_callees{
-        {"func_80011528", fakes::random_number<&g_sky_arena_random>},       {"func_800545DC", sky_arena_move},
-        {"func_80056894", sky_arena_move},         {"func_800180F0", sky_arena_sphere_test},
-        {"func_80019F78", sky_arena_stage_test},   {"func_80012D40", fakes::conversation_step<sky_arena_note, sky_arena_message>},
-        {"func_80077548", fakes::stop_character<&g_sky_arena_pose_ready>},         {"func_80076FA0", sky_arena_progress},
-        {"func_80008E10", fakes::sound_following<sky_arena_note>},     {"func_80022F48", fakes::animation<sky_arena_note>},
-        {"func_80022F20", fakes::install<sky_arena_note>},      {"func_80022528", sky_arena_light_on},
+        {"func_800545DC", sky_arena_move},         {"func_80056894", sky_arena_move},
+        {"func_800180F0", sky_arena_sphere_test},  {"func_80019F78", sky_arena_stage_test},
+        {"func_80076FA0", sky_arena_progress},     {"func_80022528", sky_arena_light_on},
         {"func_8002263C", sky_arena_light_off},    {"func_80025FE8", sky_arena_place_camera},
         {"func_80026380", sky_arena_glide},        {"func_8002646C", sky_arena_follow},
         {"func_800242F0", sky_arena_part},         {"func_80024348", sky_arena_restore_part},
         {"func_80068264", sky_arena_puff},         {"func_8006846C", sky_arena_trail}};
 
     SkyArenaTest() {
-        g_sky_arena_random.clear();
+        fakes.install({Routine::kRandomNumber, Routine::kConversationStep, Routine::kStopCharacter,
+                       Routine::kPlaySoundFollowing, Routine::kSetAnimation, Routine::kSetBehaviour});
+        fakes.notes_character_stop = false;
         g_sky_arena_contact = false;
-        g_sky_arena_message_open = false;
-        g_sky_arena_pose_ready = true;
         g_sky_arena_achieved.clear();
         recomp::store_f32(rdram, game::kGravity, 4.0f);
         for (std::uint32_t i = 0; i < 7; i++) {
@@ -119,10 +108,6 @@ protected:
         place(kPlayer, 1, 0.0f, 0.0f, 0.0f).set_hit_points(10);
     }
 
-public:
-    game::GameObject player() const { return object(kPlayer); }
-
-protected:
     game::GameObject boss(std::uint32_t callback, std::int32_t state, float x = 0.0f, float y = 0.0f, float z = 500.0f) const {
         const auto o = place(kBoss, 300, x, y, z);
         o.set_callback(callback);
@@ -130,33 +115,6 @@ protected:
         o.set_hit_points(20);
         return o;
     }
-    // Runs the boss's frame once; the spawn recorder's slots start again from 100 once past 200
-    // (long sequences spawn hundreds of effects).
-    void tick() {
-        if (g_next_free_slot > 200) {
-            g_next_free_slot = 100;
-        }
-        run(kBoss);
-    }
-    // Runs the boss's frame n times.
-    void frames(std::uint32_t n) {
-        for (std::uint32_t i = 0; i < n; i++) {
-            tick();
-        }
-    }
-    // Runs frames until the state changes (at most limit); the new state.
-    std::int32_t until_change(std::uint32_t limit = 2000) {
-        const std::int32_t from = object(kBoss).state();
-        for (std::uint32_t i = 0; i < limit && object(kBoss).state() == from && object(kBoss).in_use() != 0; i++) {
-            tick();
-        }
-        return object(kBoss).state();
-    }
-    static std::size_t count(const std::vector<std::string>& calls, const std::string& prefix) {
-        return static_cast<std::size_t>(std::count_if(calls.begin(), calls.end(),
-                                                      [&](const std::string& s) { return s.rfind(prefix, 0) == 0; }));
-    }
-    static bool has(const std::vector<std::string>& calls, const std::string& prefix) { return count(calls, prefix) != 0; }
     void progress_halfword(std::uint16_t v) const { game::PlayState(rdram, game::kPlayState).set_saved_values(0, v); }
     std::uint16_t progress() const { return game::PlayState(rdram, game::kPlayState).saved_values(0); }
 };

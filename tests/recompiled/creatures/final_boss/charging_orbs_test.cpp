@@ -26,7 +26,7 @@ protected:
     }
     // Runs an orb to its first flight frame (set-up, two charging frames).
     void launch() {
-        frames(kPart, 3);
+        frames(3, kPart);
         ASSERT_EQ(object(kPart).state(), 2);
     }
 };
@@ -84,7 +84,7 @@ TEST_F(FinalBossPartsOrbTest, AnOrbAlreadySmallEnoughLaunchesOnItsFirstChargingF
     boss();
     const GameObject o = orb(game::address_of::func_8005F53C);
     game::BossPartOrders(rdram, o.address()).set_scale(0.5f);
-    frames(kPart, 2);
+    frames(2, kPart);
     EXPECT_EQ(o.state(), 2);
     EXPECT_EQ(game::ChargingOrb(rdram, o.address()).flight(), 60);
 }
@@ -152,11 +152,11 @@ TEST_F(FinalBossPartsOrbTest, AnOrbFliesSixtyFramesLitAndBurstsIntoTenFragments)
         auto made = calls();
         EXPECT_EQ(count(made, c.puff), c.puffs);
         EXPECT_EQ(made.size(), c.puffs + 1);
-        frames(kPart, 58);
+        frames(58, kPart);
         EXPECT_EQ(o.in_use(), 1);
         calls();
         lights().clear();
-        test::g_spawn_slots = {-1, 101, 102, -1};
+        fakes.spawn_slots = {-1, 101, 102, -1};
         run(kPart);  // the 60th flight frame
         made = calls();
         EXPECT_EQ(count(made, c.puff), c.puffs);
@@ -185,7 +185,7 @@ TEST_F(FinalBossPartsOrbTest, AnOrbFliesSixtyFramesLitAndBurstsIntoTenFragments)
         for (std::uint32_t slot = 100; slot < 110; slot++) {
             object(slot).set_in_use(0);
         }
-        test::g_next_free_slot = 100;
+        fakes.next_slot = 100;
     }
 }
 
@@ -197,7 +197,7 @@ TEST_F(FinalBossPartsOrbTest, ABurstOnASideOutsideTheLightRecordsWritesNoRecord)
         light_record(n).set_target_brightness(255.0f);
         light_record(n).set_fade_step(1.0f);
     }
-    frames(kPart, 60);
+    frames(60, kPart);
     EXPECT_EQ(o.in_use(), 0);
     for (std::uint32_t n = 1; n < 9; n++) {
         EXPECT_EQ(light_record(n).target_brightness(), 255.0f) << n;

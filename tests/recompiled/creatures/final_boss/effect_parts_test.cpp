@@ -92,7 +92,7 @@ TEST_F(FinalBossPartsEffectTest, TheTurningRingGrowsInTheLast31FramesOfItsSetUpT
     EXPECT_EQ(made, (std::vector<std::string>{"30: sound 209 2"}));
     EXPECT_EQ(o.state(), 2);
     EXPECT_FLOAT_EQ(o.scale(0), 0.5f + 31 * 0.25f);
-    frames(kPart, 100);
+    frames(100, kPart);
     EXPECT_EQ(o.state(), 2);
     EXPECT_FLOAT_EQ(o.rotation(1), 119.0f);  // 359 + 160 turns of 3, wrapped
     EXPECT_FLOAT_EQ(o.scale(0), 0.5f + 31 * 0.25f);

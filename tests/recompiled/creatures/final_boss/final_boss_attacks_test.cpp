@@ -90,7 +90,7 @@ TEST_F(FinalBossAttacks, TheSideAttackReleasesItsPartAtTheHandOfItsSide) {
             } else {
                 EXPECT_EQ(part.colour(3), 0);
             }
-            EXPECT_EQ(until_change(), s.frames - s.release);
+            EXPECT_EQ(until_change().frames, s.frames - s.release);
             EXPECT_EQ(o.state(), 50);
         }
     }
@@ -102,10 +102,10 @@ TEST_F(FinalBossAttacks, TheSideAttackWithoutAPartStillRunsItsCourse) {
         const GameObject o = fresh(150);
         words().set_attack_variant(full ? 0 : 3);
         if (full) {
-            test::g_spawn_slots = {-1};
+            fakes.spawn_slots = {-1};
         }
         tick();
-        EXPECT_EQ(until_change(), 90u);
+        EXPECT_EQ(until_change().frames, 90u);
         EXPECT_EQ(o.state(), 50);
         const auto made = calls();
         EXPECT_EQ(count(made, "spawn"), full ? 1u : 0u);
@@ -179,7 +179,7 @@ TEST_F(FinalBossAttacks, TheFrontAttackReleasesItsPartInItsFirstFrame) {
         EXPECT_EQ(light(1).brightness(), 0.0f);
         EXPECT_EQ(light(1).target_brightness(), 255.0f);
         EXPECT_EQ(light(1).fade_step(), 7.0f);
-        EXPECT_EQ(until_change(), 119u);
+        EXPECT_EQ(until_change().frames, 119u);
         EXPECT_EQ(o.state(), 50);
     }
     fresh(201);

@@ -38,15 +38,15 @@ TEST_F(FinalBossDefeatAndEnding, TheDefeatRunsFromTheVictoryToTheRebuiltScene) {
     EXPECT_FALSE(updates_on());
     EXPECT_EQ(o.state(), 901);
 
-    EXPECT_EQ(until_change(), 420u);
+    EXPECT_EQ(until_change().frames, 420u);
     auto made = calls();
     EXPECT_TRUE(has(made, "sound 29 3"));
     EXPECT_TRUE(has(made, "animation 20 0"));
 
     // The burst: a spark in each frame whose countdown is above 10, and in the last frame.
     o.set_anim_mode(2);
-    test::g_final_boss_random = {90, 0x1FF, 10, 1, 1};
-    EXPECT_EQ(until_change(), 30u);
+    fakes.randoms = {90, 0x1FF, 10, 1, 1};
+    EXPECT_EQ(until_change().frames, 30u);
     made = calls();
     EXPECT_EQ(count(made, "spawn 6 394"), 20u);
     EXPECT_EQ(first(made, "light on").rfind("light on 1 at", 0), 0u);
@@ -65,7 +65,7 @@ TEST_F(FinalBossDefeatAndEnding, TheDefeatRunsFromTheVictoryToTheRebuiltScene) {
     EXPECT_EQ(words().countdown(), 300);
 
     // The ring: two sparks a frame for 300 frames, the boss fading every second frame.
-    EXPECT_EQ(until_change(), 300u);
+    EXPECT_EQ(until_change().frames, 300u);
     made = calls();
     EXPECT_EQ(count(made, "spawn-bare 6 394"), 600u);
     EXPECT_EQ(count(made, "sound 172 2"), 9u);
@@ -75,19 +75,19 @@ TEST_F(FinalBossDefeatAndEnding, TheDefeatRunsFromTheVictoryToTheRebuiltScene) {
     EXPECT_TRUE(has(made, "light off 2"));
 
     // 200 frames, then the pose is asked for every frame until the character can be posed.
-    test::g_final_boss_pose_ready = false;
+    fakes.stop_answer = 0;
     frames(203);
     EXPECT_EQ(o.state(), 904);
     EXPECT_EQ(count(calls(), "stop character"), 4u);
-    test::g_final_boss_pose_ready = true;
+    fakes.stop_answer = 1;
     tick();
     EXPECT_EQ(o.state(), 905);
     const game::MessageWindow window(rdram, game::kMessageWindow);
     EXPECT_EQ(window.y(), 183);
 
-    test::g_final_boss_message_open = true;
+    fakes.page_after = 1;
     frames(2);
-    test::g_final_boss_message_open = false;
+    fakes.page_after = 0;
     state().set_callback_bits(game::GameState::kUpdateOn);
     tick();
     made = calls();
@@ -97,7 +97,7 @@ TEST_F(FinalBossDefeatAndEnding, TheDefeatRunsFromTheVictoryToTheRebuiltScene) {
     EXPECT_EQ(window.marker_period(), 5);
     EXPECT_EQ(o.state(), 906);
 
-    EXPECT_EQ(until_change(), 60u);
+    EXPECT_EQ(until_change().frames, 60u);
     EXPECT_EQ(fade().colour(), 1);
     EXPECT_EQ(fade().direction(), ScreenFade::kTowardsCovered);
     EXPECT_EQ(fade().duration(), 20u);
@@ -133,7 +133,7 @@ TEST_F(FinalBossDefeatAndEnding, TheDefeatRunsFromTheVictoryToTheRebuiltScene) {
 TEST_F(FinalBossDefeatAndEnding, TheRingsSparksCircleTheBossAtSixteenAnglesAndItsRadiusDrawsIn) {
     const GameObject o = fresh(903);
     words().set_countdown(100);
-    test::g_final_boss_random = {1, 2, 3, 4, 5, 6};
+    fakes.randoms = {1, 2, 3, 4, 5, 6};
     tick();
     auto made = calls();
     EXPECT_EQ(words().ring_radius(), 99.0f);
@@ -166,7 +166,7 @@ TEST_F(FinalBossDefeatAndEnding, TheRingsSparksCircleTheBossAtSixteenAnglesAndIt
     EXPECT_TRUE(has(calls(), "sound 172 2"));
     EXPECT_EQ(o.colour(3), 255);  // 96 is even
     // A full table skips the sparks and their lights.
-    test::g_spawn_slots = {-1, -1};
+    fakes.spawn_slots = {-1, -1};
     tick();
     made = calls();
     EXPECT_FALSE(has(made, "light on"));
@@ -183,7 +183,7 @@ TEST_F(FinalBossDefeatAndEnding, TheEndingRunsFromTheKeepsakesToTheNextGameMode)
     camera().set_frozen(1);
 
     // The keepsakes, with sparkle triples at the three points.
-    EXPECT_EQ(until_change(), 90u);
+    EXPECT_EQ(until_change().frames, 90u);
     auto made = calls();
     EXPECT_EQ(count(made, "spawn 6 352"), 42u);
     EXPECT_TRUE(has(made, "spawn-bare 8 39 (-250,50,500)"));
@@ -194,18 +194,18 @@ TEST_F(FinalBossDefeatAndEnding, TheEndingRunsFromTheKeepsakesToTheNextGameMode)
     EXPECT_NEAR(camera().eye(2), 600.0f, 1e-4f);
     EXPECT_EQ(camera().target(2), 250.0f);
     for (const auto& [keepsake, eye_x] : {std::pair{"spawn-bare 8 43 (250,50,500)", 350.0f}, std::pair{"spawn-bare 8 47 (0,50,0)", 0.0f}}) {
-        EXPECT_EQ(until_change(), 60u);
+        EXPECT_EQ(until_change().frames, 60u);
         made = calls();
         EXPECT_EQ(count(made, "spawn 6 352"), 45u);  // also in the frame the countdown is 60 again
         EXPECT_TRUE(has(made, keepsake));
         EXPECT_EQ(camera().eye(0), eye_x);
     }
-    EXPECT_EQ(until_change(), 60u);
+    EXPECT_EQ(until_change().frames, 60u);
     EXPECT_EQ(count(calls(), "spawn 6 352"), 45u);
     EXPECT_EQ(o.state(), 912);
 
     // The gems once the drift has slowed below the threshold.
-    EXPECT_EQ(until_change(), 5u);
+    EXPECT_EQ(until_change().frames, 5u);
     made = calls();
     EXPECT_TRUE(has(made, "sound 98 2"));
     const char* gems[3] = {"spawn-bare 6 417 (-250,-49,500)", "spawn-bare 6 417 (0,-49,0)", "spawn-bare 6 417 (250,-49,500)"};
@@ -226,7 +226,7 @@ TEST_F(FinalBossDefeatAndEnding, TheEndingRunsFromTheKeepsakesToTheNextGameMode)
     }
 
     // The orb, 60 frames later.
-    EXPECT_EQ(until_change(), 60u);
+    EXPECT_EQ(until_change().frames, 60u);
     made = calls();
     EXPECT_TRUE(has(made, "spawn-bare 8 354 (0,50,250)"));
     const auto orb = static_cast<std::uint32_t>(words().orb_slot());
@@ -259,10 +259,10 @@ TEST_F(FinalBossDefeatAndEnding, TheEndingRunsFromTheKeepsakesToTheNextGameMode)
     EXPECT_EQ(camera().eye(1), -10.0f);
 
     // The closing message; the eye x steps while it is above -50.
-    test::g_final_boss_message_open = true;
+    fakes.page_after = 1;
     frames(2);
     EXPECT_EQ(camera().eye(0), 48.0f);
-    test::g_final_boss_message_open = false;
+    fakes.page_after = 0;
     state().set_callback_bits(game::GameState::kUpdateOn);
     tick();
     made = calls();
@@ -276,7 +276,7 @@ TEST_F(FinalBossDefeatAndEnding, TheEndingRunsFromTheKeepsakesToTheNextGameMode)
 
     // The fade and the two flashes; then the orb is told to go.
     light(0).set_fade_step(9.0f);
-    EXPECT_EQ(until_change(), 10u);
+    EXPECT_EQ(until_change().frames, 10u);
     made = calls();
     EXPECT_EQ(count(made, "sound 29 2"), 1u);
     EXPECT_EQ(o.colour(3), 255);
@@ -287,7 +287,7 @@ TEST_F(FinalBossDefeatAndEnding, TheEndingRunsFromTheKeepsakesToTheNextGameMode)
     EXPECT_EQ(light(1).fade_step(), 4.0f);
     EXPECT_EQ(camera().eye(0), 24.0f);
     light(0).set_fade_step(9.0f);
-    EXPECT_EQ(until_change(), 126u);
+    EXPECT_EQ(until_change().frames, 126u);
     made = calls();
     EXPECT_EQ(count(made, "sound 29 2"), 1u);
     EXPECT_EQ(light(0).fade_step(), 9.0f);  // the second flash leaves the fade steps
@@ -296,14 +296,14 @@ TEST_F(FinalBossDefeatAndEnding, TheEndingRunsFromTheKeepsakesToTheNextGameMode)
     EXPECT_EQ(signal_of(orb), 1u);
     EXPECT_EQ(o.state(), 918);
 
-    EXPECT_EQ(until_change(), 30u);
+    EXPECT_EQ(until_change().frames, 30u);
     for (std::uint32_t i = 0; i < 3; i++) {
         EXPECT_EQ(signal_of(static_cast<std::uint32_t>(words().gem_slots(i))), 1u);
     }
     EXPECT_EQ(camera().eye(0), -2.0f);
     EXPECT_EQ(camera().eye(1), 10.0f);
 
-    EXPECT_EQ(until_change(), 300u);
+    EXPECT_EQ(until_change().frames, 300u);
     EXPECT_EQ(fade().colour(), 0xFFFF);
     EXPECT_EQ(fade().duration(), 180u);
     EXPECT_EQ(fade().state(), ScreenFade::kStartRequested);
@@ -335,14 +335,14 @@ TEST_F(FinalBossDefeatAndEnding, AnOrbOrGemThatWasNeverMadeIsNeverSignalled) {
     // The spawns fail; the boss's words held 0 (a fresh slot's word, and the character's slot).
     const GameObject o = fresh(912);
     words().set_speed(0.5f);
-    test::g_spawn_slots = {-1, 101, -1};
+    fakes.spawn_slots = {-1, 101, -1};
     tick();
     EXPECT_EQ(words().gem_slots(0), -1);
     EXPECT_EQ(words().gem_slots(1), 101);
     EXPECT_EQ(words().gem_slots(2), -1);
     o.set_state(913);
     words().set_countdown(1);
-    test::g_spawn_slots = {-1};
+    fakes.spawn_slots = {-1};
     calls();
     tick();
     EXPECT_EQ(words().orb_slot(), -1);

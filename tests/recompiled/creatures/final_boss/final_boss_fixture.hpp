@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <deque>
 #include <set>
 #include <string>
 #include <utility>
@@ -14,7 +13,7 @@
 #include "recompiled/core_records.hpp"
 #include "recompiled/creatures/final_boss_records.hpp"
 #include "recompiled/objects_records.hpp"
-#include "recompiled/scenes/scene_fixture.hpp"
+#include "recompiled/creatures/boss_fixture.hpp"
 #include "recompiled/scenes_records.hpp"
 #include "recompiled/world_records.hpp"
 #include "support/game_fakes.hpp"
@@ -26,16 +25,10 @@
 // scales, velocity and moves by it, headings, distances) run for real.
 namespace test {
 
-// Random numbers handed out in turn (0 once used up); whether the message routine still shows its
-// message; whether the character can be posed; the progress flags that are set; what the search
-// for the nearest object of a kind answers.
-inline std::deque<std::uint32_t> g_final_boss_random;
-inline bool g_final_boss_message_open = false;
-inline bool g_final_boss_pose_ready = true;
+// The progress flags that are set; what the search for the nearest object of a kind answers.
 inline std::set<std::uint32_t> g_final_boss_flags;
 inline std::int32_t g_final_boss_nearest = -1;
 
-inline void final_boss_note(const std::string& what) { g_scene_calls.push_back(what); }
 inline std::string final_boss_point(float x, float y, float z) { return "(" + number(x) + "," + number(y) + "," + number(z) + ")"; }
 
 // The mover with the stage's push-out: position += velocity, no stage met.
@@ -44,34 +37,33 @@ inline void final_boss_mover(std::uint8_t* rdram, RegisterContext* c) {
     for (std::uint32_t i = 0; i < 3; i++) {
         o.set_pos(i, o.pos(i) + o.velocity(i));
     }
-    final_boss_note("mover");
+    note("mover");
 }
 inline void final_boss_turn(std::uint8_t* rdram, RegisterContext* c) {
     const auto [self, target, k] = recomp::args<std::uint32_t, std::uint32_t, float>(rdram, c);
-    final_boss_note("turn " + number(k));
+    note("turn " + number(k));
     (void)self, (void)target;
 }
-inline std::int32_t final_boss_message() { return g_final_boss_message_open ? 1 : 0; }
 inline void final_boss_progress(std::uint8_t*, RegisterContext* c) {
     recomp::set_result(c, g_final_boss_flags.count(recomp::arg_u32(c, reg::a0)) != 0 ? 0 : 1);
 }
 inline void final_boss_light_on(std::uint8_t* rdram, RegisterContext* c) {
     const auto [record, kind, x, y, z, r, g, b] =
         recomp::args<std::uint32_t, std::uint32_t, float, float, float, float, float, float>(rdram, c);
-    final_boss_note("light on " + std::to_string(record) + " at " + final_boss_point(x, y, z) + " " + final_boss_point(r, g, b));
+    note("light on " + std::to_string(record) + " at " + final_boss_point(x, y, z) + " " + final_boss_point(r, g, b));
     (void)kind;
 }
-inline void final_boss_light_off(std::uint8_t*, RegisterContext* c) { final_boss_note("light off " + std::to_string(recomp::arg_u32(c, reg::a0))); }
+inline void final_boss_light_off(std::uint8_t*, RegisterContext* c) { note("light off " + std::to_string(recomp::arg_u32(c, reg::a0))); }
 inline void final_boss_follow(std::uint8_t*, RegisterContext* c) {
-    final_boss_note("follow " + std::to_string(recomp::arg_s32(c, reg::a0)) + " " + std::to_string(recomp::arg_s32(c, reg::a1)));
+    note("follow " + std::to_string(recomp::arg_s32(c, reg::a0)) + " " + std::to_string(recomp::arg_s32(c, reg::a1)));
 }
 inline void final_boss_part_frame(std::uint8_t*, RegisterContext* c) {
-    final_boss_note("part frame " + std::to_string(recomp::arg_s32(c, reg::a0)) + " " + std::to_string(recomp::arg_u32(c, reg::a1)) +
+    note("part frame " + std::to_string(recomp::arg_s32(c, reg::a0)) + " " + std::to_string(recomp::arg_u32(c, reg::a1)) +
                     " " + std::to_string(recomp::arg_u32(c, reg::a2)));
 }
 inline void final_boss_nearest(std::uint8_t* rdram, RegisterContext* c) {
     const auto [kind, asker, within] = recomp::args<std::uint32_t, std::uint32_t, float>(rdram, c);
-    final_boss_note("nearest " + std::to_string(kind) + " within " + number(within));
+    note("nearest " + std::to_string(kind) + " within " + number(within));
     (void)asker;
     recomp::set_result(c, g_final_boss_nearest);
 }
@@ -80,36 +72,33 @@ inline void final_boss_bolt(std::uint8_t* rdram, RegisterContext* c) {
         recomp::args<float, float, float, float, float, float, std::int32_t, std::uint32_t, std::uint32_t, std::uint32_t>(rdram, c);
     char colours[40];
     std::snprintf(colours, sizeof colours, " 0x%08X 0x%08X 0x%08X", c1, c2, c3);
-    final_boss_note("bolt " + final_boss_point(x, y, z) + " to " + final_boss_point(ex, ey, ez) + " " + std::to_string(jitter) + colours);
+    note("bolt " + final_boss_point(x, y, z) + " to " + final_boss_point(ex, ey, ez) + " " + std::to_string(jitter) + colours);
 }
 inline void final_boss_channel_setting(std::uint8_t*, RegisterContext* c) {
-    final_boss_note("channel " + std::to_string(recomp::arg_u32(c, reg::a1)) + " " + number(c->f[12].fl));
+    note("channel " + std::to_string(recomp::arg_u32(c, reg::a1)) + " " + number(c->f[12].fl));
 }
 inline void final_boss_placements(std::uint8_t*, RegisterContext* c) {
     char text[32];
     std::snprintf(text, sizeof text, "placements 0x%08X", recomp::arg_u32(c, reg::a0));
-    final_boss_note(text);
+    note(text);
 }
 
-class FinalBossTest : public SceneTest {
+// The boss fixture's set of fakes also answers random numbers (fakes.randoms), the message routine
+// (fakes.page_after 1 while the message shows) and the character's stop (fakes.stop_answer:
+// whether the character can be posed), and records animations and installs.
+class FinalBossTest : public BossTest {
 protected:
-    static constexpr std::uint32_t kPlayer = 0;  // character 0's slot (its record holds 0)
-    static constexpr std::uint32_t kBoss = 20;
-
     GameOverrides final_boss_callees{
-        {"func_80011528", fakes::random_number<&g_final_boss_random>},     {"func_80056894", final_boss_mover},
-        {"func_80025454", final_boss_turn},       {"func_80012D40", fakes::conversation_step<final_boss_note, final_boss_message>},
-        {"func_80077548", fakes::stop_character<&g_final_boss_pose_ready, final_boss_note>},       {"func_80076FA0", final_boss_progress},
-        {"func_80022F48", fakes::animation<final_boss_note>},  {"func_80022F20", fakes::install<final_boss_note>},
+        {"func_80056894", final_boss_mover},      {"func_80025454", final_boss_turn},
+        {"func_80076FA0", final_boss_progress},
         {"func_80022528", final_boss_light_on},   {"func_8002263C", final_boss_light_off},
         {"func_8002646C", final_boss_follow},     {"func_800242F0", final_boss_part_frame},
         {"func_80024CA0", final_boss_nearest},    {"func_80027014", final_boss_bolt},
         {"func_8000903C", final_boss_channel_setting}, {"func_80023468", final_boss_placements}};
 
     FinalBossTest() {
-        g_final_boss_random.clear();
-        g_final_boss_message_open = false;
-        g_final_boss_pose_ready = true;
+        fakes.install({Routine::kRandomNumber, Routine::kConversationStep, Routine::kStopCharacter, Routine::kSetAnimation,
+                       Routine::kSetBehaviour});
         g_final_boss_flags.clear();
         g_final_boss_nearest = -1;
         const std::pair<std::uint32_t, double> doubles[] = {
@@ -144,19 +133,18 @@ protected:
         place(kPlayer, 1, 0.0f, -49.0f, 0.0f).set_hit_points(10);
     }
 
-    game::GameObject player() const { return object(kPlayer); }
     game::FinalBoss words() const { return game::FinalBoss(rdram, object(kBoss).address()); }
 
     // The boss in a state with its words cleared at (0, -49, 300), its hit points seen; the pattern
     // on a step outside the table so that no attack starts unless a test asks for one. The spawn
     // recorder hands out slot 100 and up again, cleared.
-    game::GameObject fresh(std::int32_t state, std::int32_t hit_points = 200) const {
+    game::GameObject fresh(std::int32_t state, std::int32_t hit_points = 200) {
         for (const std::uint32_t slot : {kBoss, 100u, 101u, 102u, 103u, 104u}) {
             for (std::uint32_t offset = 0; offset < game::GameObject::kSize; offset += 4) {
                 recomp::store_u32(rdram, game::kGameObjects + slot * game::GameObject::kSize + offset, 0);
             }
         }
-        g_next_free_slot = 100;
+        fakes.next_slot = 100;
         const auto o = place(kBoss, 300, 0.0f, -49.0f, 300.0f);
         o.set_callback(game::address_of::func_8005AF10);
         o.set_state(state);
@@ -168,34 +156,6 @@ protected:
         return o;
     }
 
-    // Runs the boss's frame once; the spawn recorder's slots start again from 100 once past 200
-    // (long sequences spawn hundreds of effects).
-    void tick() {
-        if (g_next_free_slot > 200) {
-            g_next_free_slot = 100;
-        }
-        run(kBoss);
-    }
-    void frames(std::uint32_t n) {
-        for (std::uint32_t i = 0; i < n; i++) {
-            tick();
-        }
-    }
-    // Runs frames until the state changes (at most limit); the frames it took.
-    std::uint32_t until_change(std::uint32_t limit = 2000) {
-        const std::int32_t from = object(kBoss).state();
-        std::uint32_t n = 0;
-        for (; n < limit && object(kBoss).state() == from && object(kBoss).in_use() != 0; n++) {
-            tick();
-        }
-        return n;
-    }
-
-    static std::size_t count(const std::vector<std::string>& calls, const std::string& prefix) {
-        return static_cast<std::size_t>(
-            std::count_if(calls.begin(), calls.end(), [&](const std::string& s) { return s.rfind(prefix, 0) == 0; }));
-    }
-    static bool has(const std::vector<std::string>& calls, const std::string& prefix) { return count(calls, prefix) != 0; }
     // The first call that starts with the prefix ("" when none).
     static std::string first(const std::vector<std::string>& calls, const std::string& prefix) {
         for (const auto& s : calls) {

@@ -17,9 +17,9 @@ TEST_F(FinalBossMoves, TheDiveShakesSinksJumpsShakesRisesAndRests) {
     recomp::store_f32(rdram, game::kFinalBossPointsX + 4 * 3, 130.0f);
     // 64 blades while shaking and 31 while sinking draw zeros; then the jump draws 0x13 (point 3).
     for (int i = 0; i < 95; i++) {
-        test::g_final_boss_random.push_back(0);
+        fakes.randoms.push_back(0);
     }
-    test::g_final_boss_random.push_back(0x13);
+    fakes.randoms.push_back(0x13);
     tick();
     EXPECT_TRUE(has(calls(), "animation 20 2"));
     EXPECT_EQ(o.state(), 301);
@@ -42,7 +42,7 @@ TEST_F(FinalBossMoves, TheDiveShakesSinksJumpsShakesRisesAndRests) {
     for (const Phase& p : phases) {
         SCOPED_TRACE(p.state);
         EXPECT_EQ(o.state(), p.state);
-        EXPECT_EQ(until_change(), p.frames);
+        EXPECT_EQ(until_change().frames, p.frames);
         EXPECT_EQ(words().camera_mode(), p.camera_after);
         made = calls();
         const bool shaking = p.state >= 302 && p.state <= 305;
@@ -78,7 +78,7 @@ TEST_F(FinalBossMoves, TheBladesFaceOneOfSixteenYawsAndTheJumpIsClampedIntoTheAr
                            Blade{0x00A5, "spawn-bare 6 486 (0,-49,300) rot (0,32,0)"}}) {
         fresh(302);
         words().set_countdown(10);
-        test::g_final_boss_random = {b.random};
+        fakes.randoms = {b.random};
         tick();
         EXPECT_EQ(first(calls(), "spawn"), b.spawn);
     }
@@ -86,7 +86,7 @@ TEST_F(FinalBossMoves, TheBladesFaceOneOfSixteenYawsAndTheJumpIsClampedIntoTheAr
     const GameObject o = fresh(303);
     recomp::store_f32(rdram, game::kFinalBossPointsX + 4 * 5, 500.0f);
     words().set_countdown(1);
-    test::g_final_boss_random = {5};
+    fakes.randoms = {5};
     tick();
     EXPECT_EQ(o.pos(0), 420.0f);
     EXPECT_EQ(o.pos(2), 500.0f);
@@ -95,7 +95,7 @@ TEST_F(FinalBossMoves, TheBladesFaceOneOfSixteenYawsAndTheJumpIsClampedIntoTheAr
 TEST_F(FinalBossMoves, AJumpWithoutItsFlashRisesAtOnce) {
     const GameObject o = fresh(303);
     words().set_countdown(1);
-    test::g_spawn_slots = {-1};
+    fakes.spawn_slots = {-1};
     tick();
     EXPECT_EQ(o.state(), 304);
     EXPECT_EQ(words().countdown(), 0);
@@ -120,7 +120,7 @@ TEST_F(FinalBossMoves, TheEvasionTurnsAwayAndFiresItsShotInItsFirstFrame) {
     EXPECT_TRUE(has(made, "install 100 0x80062FBC"));
     EXPECT_EQ(game::BossFollower(rdram, object(100).address()).followed(), 20);
     EXPECT_TRUE(has(made, "turn 16"));
-    EXPECT_EQ(until_change(), 119u);
+    EXPECT_EQ(until_change().frames, 119u);
     EXPECT_EQ(o.state(), 300);
     EXPECT_EQ(count(calls(), "spawn"), 0u);
 }
@@ -132,17 +132,17 @@ TEST_F(FinalBossMoves, TheChargeGathersSpeedHoldsItAndBrakes) {
     EXPECT_TRUE(has(made, "animation 20 1"));
     EXPECT_TRUE(has(made, "sound 29 2"));
     EXPECT_EQ(words().speed(), 0.0f);
-    EXPECT_EQ(until_change(), 120u);
+    EXPECT_EQ(until_change().frames, 120u);
     EXPECT_EQ(words().speed(), 15.0f);  // 120 steps of 0.125
     made = calls();
     EXPECT_EQ(count(made, "mover"), 120u);
     EXPECT_EQ(count(made, "turn 32"), 120u);
     EXPECT_EQ(o.velocity(2), 15.0f);  // facing +z
-    EXPECT_EQ(until_change(), 60u);
+    EXPECT_EQ(until_change().frames, 60u);
     EXPECT_EQ(words().speed(), 15.0f);
     EXPECT_EQ(count(calls(), "mover"), 60u);
     EXPECT_EQ(o.state(), 353);
-    EXPECT_EQ(until_change(), 60u);
+    EXPECT_EQ(until_change().frames, 60u);
     made = calls();
     EXPECT_EQ(count(made, "mover"), 0u);  // the brake moves by the velocity alone
     EXPECT_EQ(count(made, "turn 32"), 60u);
@@ -161,7 +161,7 @@ TEST_F(FinalBossMoves, TheLungeMovesEveryFrameAndSetsItsSpeedInItsLast40) {
     tick();
     EXPECT_NEAR(o.velocity(0), 0.0f, 1e-5f);
     EXPECT_EQ(o.velocity(2), 8.0f);
-    EXPECT_EQ(until_change(), 39u);
+    EXPECT_EQ(until_change().frames, 39u);
     EXPECT_EQ(o.state(), 402);
     // Braking ends once both components are below 3.0, which any velocity away from +x and +z is.
     o.set_velocity(0, -50.0f);

@@ -12,13 +12,13 @@
 #include "recompiled/core_records.hpp"
 #include "recompiled/creatures/final_boss_records.hpp"
 #include "recompiled/objects_records.hpp"
-#include "recompiled/scenes/scene_fixture.hpp"
+#include "recompiled/creatures/boss_fixture.hpp"
 #include "shared/game_objects.hpp"
 #include "support/game_fakes.hpp"
 
 // The final boss's attack parts and effects over synthetic RDRAM: the scene recorders (spawns,
 // frees, sounds) plus recorders of the lights switched on, the bolts, the effect list's triangles
-// and quadrilaterals, the model frames and the puff spawner, random numbers from a queue, and
+// and quadrilaterals, the model frames and the puff spawner, random numbers from fakes.randoms, and
 // game-data constants of round values (shrink factors 0.5 against thresholds 0.3, so a part at
 // scale 1.0 passes its threshold on its second charging frame).
 namespace test {
@@ -41,7 +41,6 @@ struct Polygon {
     std::vector<std::uint32_t> colours;
 };
 
-inline std::deque<std::uint32_t> g_random;
 inline std::vector<Light> g_lights;
 inline std::vector<Bolt> g_bolts;
 inline std::vector<Polygon> g_polygons;
@@ -50,54 +49,52 @@ inline void light_on(std::uint8_t* rdram, RegisterContext* c) {
     const auto [record, kind, x, y, z, r, g, b] =
         recomp::args<std::uint32_t, std::uint32_t, float, float, float, float, float, float>(rdram, c);
     g_lights.push_back({record, kind, x, y, z, r, g, b});
-    g_scene_calls.push_back("light " + std::to_string(record));
+    note("light " + std::to_string(record));
 }
 inline void bolt(std::uint8_t* rdram, RegisterContext* c) {
     const auto [x0, y0, z0, x1, y1, z1, jitter, c1, c2, c3] =
         recomp::args<float, float, float, float, float, float, std::int32_t, std::uint32_t, std::uint32_t, std::uint32_t>(rdram,
                                                                                                                           c);
     g_bolts.push_back({{x0, y0, z0}, {x1, y1, z1}, jitter, {c1, c2, c3}});
-    g_scene_calls.push_back("bolt");
+    note("bolt");
 }
 inline void triangle(std::uint8_t* rdram, RegisterContext* c) {
     const auto [x0, y0, z0, x1, y1, z1, x2, y2, z2, c1, c2, c3] =
         recomp::args<float, float, float, float, float, float, float, float, float, std::uint32_t, std::uint32_t, std::uint32_t>(
             rdram, c);
     g_polygons.push_back({{x0, y0, z0, x1, y1, z1, x2, y2, z2}, {c1, c2, c3}});
-    g_scene_calls.push_back("triangle");
+    note("triangle");
 }
 inline void quad(std::uint8_t* rdram, RegisterContext* c) {
     const auto [x0, y0, z0, x1, y1, z1, x2, y2, z2, x3, y3, z3, c1, c2, c3, c4] =
         recomp::args<float, float, float, float, float, float, float, float, float, float, float, float, std::uint32_t,
                      std::uint32_t, std::uint32_t, std::uint32_t>(rdram, c);
     g_polygons.push_back({{x0, y0, z0, x1, y1, z1, x2, y2, z2, x3, y3, z3}, {c1, c2, c3, c4}});
-    g_scene_calls.push_back("quad");
+    note("quad");
 }
 inline void part_frame(std::uint8_t*, RegisterContext* c) {
-    g_scene_calls.push_back("frame " + std::to_string(static_cast<std::int16_t>(recomp::arg_u32(c, reg::a0))) + " " +
+    note("frame " + std::to_string(static_cast<std::int16_t>(recomp::arg_u32(c, reg::a0))) + " " +
                             std::to_string(recomp::arg_u32(c, reg::a1)) + " " + std::to_string(recomp::arg_u32(c, reg::a2)));
 }
 // The puff spawner: a0 = the source's address, a1 = the spread (float bits).
 inline void puff(std::uint8_t*, RegisterContext* c) {
-    g_scene_calls.push_back("puff " + number(recomp::bits_float(recomp::arg_u32(c, reg::a1))));
+    note("puff " + number(recomp::bits_float(recomp::arg_u32(c, reg::a1))));
 }
 
 }  // namespace final_boss_parts
 
-class FinalBossPartsTest : public SceneTest {
+class FinalBossPartsTest : public BossTest {
 protected:
-    static constexpr std::uint32_t kPlayer = 0;  // character 0's slot (its record holds 0)
-    static constexpr std::uint32_t kBoss = 20;
     static constexpr std::uint32_t kPart = 30;
 
     GameOverrides final_boss_parts_callees{
-        {"func_80011528", fakes::random_number<&final_boss_parts::g_random>}, {"func_80022528", final_boss_parts::light_on},
+        {"func_80022528", final_boss_parts::light_on},
         {"func_80027014", final_boss_parts::bolt},   {"func_800269EC", final_boss_parts::triangle},
         {"func_80026D50", final_boss_parts::quad},   {"func_800242F0", final_boss_parts::part_frame},
         {"func_80068264", final_boss_parts::puff}};
 
     FinalBossPartsTest() {
-        final_boss_parts::g_random.clear();
+        fakes.install({Routine::kRandomNumber});
         final_boss_parts::g_lights.clear();
         final_boss_parts::g_bolts.clear();
         final_boss_parts::g_polygons.clear();
@@ -165,7 +162,6 @@ protected:
         place(kPlayer, 1, 0.0f, 0.0f, 0.0f).set_hit_points(10);
     }
 
-    game::GameObject player() const { return object(kPlayer); }
     game::GameObject boss(float yaw = 0.0f, float x = 0.0f, float y = 0.0f, float z = 500.0f) const {
         const auto o = place(kBoss, 300, x, y, z);
         o.set_rotation(1, yaw);
@@ -184,12 +180,6 @@ protected:
         o.set_scale(2, 1.0f);
         return o;
     }
-    // Runs the slot's behaviour n times.
-    void frames(std::uint32_t slot, std::uint32_t n) {
-        for (std::uint32_t i = 0; i < n; i++) {
-            run(slot);
-        }
-    }
     // Runs the slot's behaviour until its slot is freed (at most limit frames); the frames run.
     std::uint32_t until_freed(std::uint32_t slot, std::uint32_t limit = 1000) {
         std::uint32_t n = 0;
@@ -199,14 +189,7 @@ protected:
         }
         return n;
     }
-    void queue_random(std::initializer_list<std::uint32_t> values) const {
-        final_boss_parts::g_random.insert(final_boss_parts::g_random.end(), values);
-    }
-    static std::size_t count(const std::vector<std::string>& calls, const std::string& prefix) {
-        return static_cast<std::size_t>(
-            std::count_if(calls.begin(), calls.end(), [&](const std::string& s) { return s.rfind(prefix, 0) == 0; }));
-    }
-    static bool has(const std::vector<std::string>& calls, const std::string& prefix) { return count(calls, prefix) != 0; }
+    void queue_random(std::initializer_list<std::uint32_t> values) { fakes.randoms.insert(fakes.randoms.end(), values); }
     game::GameLight light_record(std::uint32_t n) const { return game::GameLight::element(rdram, game::kLightRecords, n); }
     static std::vector<final_boss_parts::Light>& lights() { return final_boss_parts::g_lights; }
     static std::vector<final_boss_parts::Bolt>& bolts() { return final_boss_parts::g_bolts; }

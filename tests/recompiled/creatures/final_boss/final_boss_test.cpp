@@ -19,7 +19,7 @@ using game::GameObject;
 
 class FinalBossStates : public test::FinalBossTest {
 public:
-    void full_table() const { test::g_spawn_slots = {-1, -1, -1}; }
+    void full_table() { fakes.spawn_slots = {-1, -1, -1}; }
     void fade_done() const { fade().set_state(game::ScreenFade::kFinishedCovered); }
     void player_at(float y) const { player().set_pos(1, y); }
 };
@@ -39,7 +39,7 @@ void none(FinalBossStates&, const GameObject&, const FinalBoss&) {}
 Given countdown(std::int32_t n) {
     return [n](FinalBossStates&, const GameObject&, const FinalBoss& w) { w.set_countdown(n); };
 }
-Given message_open = [](FinalBossStates&, const GameObject&, const FinalBoss&) { test::g_final_boss_message_open = true; };
+Given message_open = [](FinalBossStates& t, const GameObject&, const FinalBoss&) { t.fakes.page_after = 1; };
 
 TEST_F(FinalBossStates, EachStateLeadsWhereItsConditionSays) {
     const std::vector<Step> steps = {
@@ -54,7 +54,7 @@ TEST_F(FinalBossStates, EachStateLeadsWhereItsConditionSays) {
         {"opening message open", 102, message_open, 102, {}},
         {"opening message read", 102, none, 50, {}},
         {"mid-fight, character above the floor", 800,
-         [](auto& t, auto&, auto&) { t.player_at(0.0f); test::g_final_boss_message_open = true; }, 800, {}},
+         [](auto& t, auto&, auto&) { t.player_at(0.0f); t.fakes.page_after = 1; }, 800, {}},
         {"mid-fight, character on the floor", 800, message_open, 801, {}},
         {"mid-fight message read at once", 800, [](auto& t, auto&, auto&) { t.player_at(0.0f); }, 50, {}},
         {"mid-fight message open", 801, message_open, 801, {}},
@@ -104,7 +104,7 @@ TEST_F(FinalBossStates, EachStateLeadsWhereItsConditionSays) {
         {"burst over", 902, countdown(1), 903, {{"spawn 6 394", 1}}},
         {"ring over", 903, countdown(1), 904, {{"spawn-bare 6 394", 2}}},
         {"pose", 904, countdown(1), 905, {}},
-        {"pose not yet", 904, [](auto&, auto&, auto& w) { w.set_countdown(1); test::g_final_boss_pose_ready = false; }, 904, {}},
+        {"pose not yet", 904, [](auto& t, auto&, auto& w) { w.set_countdown(1); t.fakes.stop_answer = 0; }, 904, {}},
         {"closing message open", 905, message_open, 905, {}},
         {"closing message read", 905, none, 906, {}},
         {"wait over", 906, countdown(1), 907, {}},
@@ -136,24 +136,15 @@ TEST_F(FinalBossStates, EachStateLeadsWhereItsConditionSays) {
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
-        test::g_final_boss_message_open = false;
-        test::g_final_boss_pose_ready = true;
+        fakes.page_after = 0;
+        fakes.stop_answer = 1;
         test::g_final_boss_nearest = -1;
-        test::g_spawn_slots.clear();
+        fakes.spawn_slots.clear();
         fade().set_state(game::ScreenFade::kRunning);
         player_at(-49.0f);
         const GameObject o = fresh(step.state);
         step.given(*this, o, words());
-        calls();
-        tick();
-        EXPECT_EQ(o.state(), step.next);
-        const auto made = calls();
-        for (const auto& [prefix, n] : step.spawns) {
-            EXPECT_EQ(count(made, prefix), n) << prefix;
-        }
-        if (step.spawns.empty()) {
-            EXPECT_EQ(count(made, "spawn"), 0u);
-        }
+        expect_frame(o, step.next, step.spawns);
     }
 }
 
@@ -395,7 +386,7 @@ TEST_F(FinalBossStates, TheStartSetsUpTheBossItsCompanionAndTheStage) {
 TEST_F(FinalBossStates, AFreshStageGivesMessageZeroAndAFullTableNoCompanion) {
     const GameObject o = fresh(0);
     set_progress(0);
-    test::g_spawn_slots = {-1};
+    fakes.spawn_slots = {-1};
     tick();
     EXPECT_EQ(words().opening_message(), 0);
     EXPECT_EQ(progress(), 0x8000);
@@ -418,16 +409,16 @@ TEST_F(FinalBossStates, TheOpeningSweepsShowsItsMessageAndHandsOverToTheFight) {
     EXPECT_EQ(words().countdown(), 120);
     EXPECT_FLOAT_EQ(camera().eye(0), -50.0f);  // -100, then halfway back toward 0 in the tail
     EXPECT_FLOAT_EQ(camera().target(0), 50.0f);
-    EXPECT_EQ(until_change(), 120u);
+    EXPECT_EQ(until_change().frames, 120u);
     EXPECT_EQ(o.state(), 102);
     const game::MessageWindow window(rdram, game::kMessageWindow);
     EXPECT_EQ(window.y(), 183);
     EXPECT_EQ(window.x(), 75);
-    test::g_final_boss_message_open = true;
+    fakes.page_after = 1;
     calls();
     frames(3);
     EXPECT_EQ(count(calls(), "message 0 2 1"), 3u);
-    test::g_final_boss_message_open = false;
+    fakes.page_after = 0;
     tick();
     const auto made = calls();
     EXPECT_EQ(o.state(), 50);
@@ -442,7 +433,7 @@ TEST_F(FinalBossStates, TheOpeningSweepsShowsItsMessageAndHandsOverToTheFight) {
 TEST_F(FinalBossStates, TheMidFightMessageTurnsThePatternToTheSecondPhaseOnce) {
     const GameObject o = fresh(800);
     player().set_pos(1, 0.0f);
-    test::g_final_boss_message_open = true;
+    fakes.page_after = 1;
     const game::MessageWindow window(rdram, game::kMessageWindow);
     window.set_x(0);
     frames(3);
@@ -457,7 +448,7 @@ TEST_F(FinalBossStates, TheMidFightMessageTurnsThePatternToTheSecondPhaseOnce) {
     EXPECT_TRUE(has(made, "animation 20 0"));
     EXPECT_EQ(window.x(), 75);
     EXPECT_EQ(o.state(), 801);
-    test::g_final_boss_message_open = false;
+    fakes.page_after = 0;
     tick();
     made = calls();
     EXPECT_TRUE(has(made, "music 16 0"));

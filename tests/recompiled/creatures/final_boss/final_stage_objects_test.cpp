@@ -26,15 +26,7 @@ protected:
         return o;
     }
     void step() { run(kSelf); }
-    std::uint32_t until_change(std::uint32_t limit = 1000) {
-        const GameObject o = object(kSelf);
-        const std::int32_t from = o.state();
-        std::uint32_t n = 0;
-        for (; n < limit && o.state() == from && o.in_use() != 0; n++) {
-            step();
-        }
-        return n;
-    }
+    Change until_change(std::uint32_t limit = 1000) { return FinalBossTest::until_change(limit, kSelf); }
     void set_flags(std::set<std::uint32_t> flags) const { test::g_final_boss_flags = std::move(flags); }
 };
 
@@ -47,7 +39,7 @@ TEST_F(FinalStageObjects, TheOrbWaitsSwellsPulsesUntilItsSignalAndShrinksAway) {
     step();
     EXPECT_EQ(o.state(), 1);
     EXPECT_EQ(w.scale(), 0.01f);
-    EXPECT_EQ(until_change(), 100u);
+    EXPECT_EQ(until_change().frames, 100u);
     EXPECT_TRUE(has(calls(), "sound 8 3"));
     EXPECT_EQ(o.scale(0), 0.01f);  // the boss's scale until the swelling begins
     // The step is added before it decays: 0.01 + 0.5, then + 0.25 ...
@@ -56,16 +48,16 @@ TEST_F(FinalStageObjects, TheOrbWaitsSwellsPulsesUntilItsSignalAndShrinksAway) {
     w.set_signal(1);  // early: acted on once the orb pulses
     step();
     EXPECT_FLOAT_EQ(o.scale(0), 0.76f);
-    EXPECT_EQ(until_change(), 58u);
+    EXPECT_EQ(until_change().frames, 58u);
     EXPECT_EQ(o.state(), 3);
     const float full = w.scale();
     EXPECT_NEAR(full, 1.01f, 1e-5f);
-    EXPECT_EQ(until_change(), 60u);  // still, whatever the signal says
+    EXPECT_EQ(until_change().frames, 60u);  // still, whatever the signal says
     EXPECT_EQ(o.state(), 4);
     step();
     EXPECT_EQ(o.state(), 5);
     calls();
-    EXPECT_EQ(until_change(), 30u);
+    EXPECT_EQ(until_change().frames, 30u);
     EXPECT_TRUE(has(calls(), "free 30"));
     EXPECT_FLOAT_EQ(w.scale(), full / static_cast<float>(1u << 29));
 }
@@ -103,8 +95,8 @@ TEST_F(FinalStageObjects, ThePlacerPlacesTheBeamAndInModeOneFiftyThreeTheEventOb
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
         state().set_current_mode(c.mode);
-        test::g_spawn_slots = c.slots;
-        test::g_next_free_slot = 100;
+        fakes.spawn_slots = c.slots;
+        fakes.next_slot = 100;
         const GameObject o = object_with(game::address_of::func_80065110);
         calls();
         step();
@@ -206,7 +198,7 @@ TEST_F(FinalStageObjects, TheBlockLoaderLoadsItsBlockThenPlacesItsObject) {
     EXPECT_EQ(w.placed_slot(), -1);
     EXPECT_EQ(ctx.r[reg::v0], 1u);
     // A full table: tried again next frame.
-    test::g_spawn_slots = {-1};
+    fakes.spawn_slots = {-1};
     step();
     EXPECT_EQ(o.state(), 1);
     EXPECT_EQ(w.placed_slot(), -1);
@@ -237,7 +229,7 @@ protected:
         timers().set_count(0, -100000);
         timers().set_count(1, -100000);
         timers().set_mode(timer, 0);
-        test::g_final_boss_random = {mode};
+        fakes.randoms = {mode};
         const std::string sound = "sound 2 " + std::to_string(4 + timer);
         calls();
         step();
@@ -274,7 +266,7 @@ TEST_F(FinalStageSounds, BothChannelsSoundInTheFirstFrameAndAFallLeavesTheStage)
     EXPECT_EQ(o.state(), 1);
     EXPECT_EQ(timers().mode(0), 0u);
     EXPECT_EQ(timers().count(0), 77);
-    test::g_final_boss_random = {0x0B, 0x0E};
+    fakes.randoms = {0x0B, 0x0E};
     calls();
     step();
     auto made = calls();

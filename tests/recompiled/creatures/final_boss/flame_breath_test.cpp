@@ -29,13 +29,13 @@ TEST_F(FinalBossPartsBreathTest, TheEmitterBreathes119FlamesBeforeTheBossHeadAnd
     const game::BossPartOrders orders(rdram, o.address());
     const game::BreathEmitter w(rdram, o.address());
     orders.set_scale(1.0f);
-    frames(kPart, 3);
+    frames(3, kPart);
     ASSERT_EQ(o.state(), 2);
     EXPECT_EQ(w.countdown(), 120);
     EXPECT_NEAR(o.pos(0), 60.0f, 1e-4);  // radius 60 the boss's way, 110 up
     EXPECT_FLOAT_EQ(o.pos(1), 110.0f);
     calls();
-    test::g_spawn_slots = {-1};
+    fakes.spawn_slots = {-1};
     run(kPart);
     EXPECT_FLOAT_EQ(orders.scale(), 0.25f);  // a failed spawn leaves the word
     std::vector<std::string> made = calls();

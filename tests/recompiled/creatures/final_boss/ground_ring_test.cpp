@@ -14,7 +14,7 @@ using game::GameObject;
 using test::final_boss_parts::kDegree;
 
 void half_clear(std::uint8_t*, RegisterContext* c) {
-    test::g_scene_calls.push_back("half clear " + std::to_string(static_cast<std::int16_t>(recomp::arg_u32(c, reg::a0))));
+    test::note("half clear " + std::to_string(static_cast<std::int16_t>(recomp::arg_u32(c, reg::a0))));
 }
 
 class FinalBossPartsRingTest : public test::FinalBossPartsTest {
@@ -39,9 +39,9 @@ TEST_F(FinalBossPartsRingTest, TheCasterMarksTheGroundUnderTheCharacterAndWaits1
         const game::RingCaster w(rdram, o.address());
         game::BossPartOrders(rdram, o.address()).set_scale(1.0f);
         w.set_ring(-5);
-        frames(kPart, 2);
+        frames(2, kPart);
         calls();
-        test::g_spawn_slots = {ring_fails ? -1 : 100};
+        fakes.spawn_slots = {ring_fails ? -1 : 100};
         run(kPart);
         EXPECT_EQ(o.state(), 2);
         EXPECT_EQ(w.wait(), 120);
@@ -143,7 +143,7 @@ TEST_F(FinalBossPartsRingTest, ASparkLightsTheGroundWhereItAppearsAndTakesItsSid
         const GameObject o = ring();
         o.set_pos(0, 100.0f);
         o.set_scale(0, 2.0f);
-        test::g_spawn_slots = {101};
+        fakes.spawn_slots = {101};
         queue_random({c.theta, 50, 0xFFFF, 0, 7, 5, 1, 2, 3});
         lights().clear();
         run(kPart);

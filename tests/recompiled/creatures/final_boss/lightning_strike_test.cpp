@@ -25,7 +25,7 @@ TEST_F(FinalBossPartsStrikeTest, TheStrikeBoltsThirtyFramesJumpsToTheGroundStrik
     player().set_pos(2, -60.0f);
     const GameObject o = strike();
     const game::LightningStrike w(rdram, o.address());
-    frames(kPart, 2);
+    frames(2, kPart);
     EXPECT_EQ(w.countdown(), 30);
     calls();
     run(kPart);  // the launch
@@ -117,8 +117,8 @@ TEST_F(FinalBossPartsStrikeTest, WithoutASphereOrACharacterTheStrikeStillRunsIts
         game::CharacterRecord::element(rdram, game::kCharacterRecords, 0).set_object_slot(c.no_character ? 300 : 0);
         const GameObject o = strike();
         const game::LightningStrike w(rdram, o.address());
-        frames(kPart, 2);
-        test::g_spawn_slots = {c.sphere_fails ? -1 : 100};
+        frames(2, kPart);
+        fakes.spawn_slots = {c.sphere_fails ? -1 : 100};
         bolts().clear();
         run(kPart);
         EXPECT_EQ(o.state(), 2);
@@ -163,7 +163,7 @@ TEST_F(FinalBossPartsStrikeTest, TheSpherePulsesKeepingItsSwellThenShrinksAway) 
     run(kPart);  // 57: bit 1 clear, the scale left as it is
     EXPECT_FLOAT_EQ(s.scale(0), 2.5f);
     EXPECT_FLOAT_EQ(w.base_scale(), 2.0f);
-    frames(kPart, 57);
+    frames(57, kPart);
     EXPECT_EQ(s.state(), 1);
     EXPECT_EQ(until_freed(kPart), 3u);  // 1.0, 0.5, 0.25
 }

@@ -33,7 +33,7 @@ TEST_F(FinalBossPartsFlareTest, FlareAThrowsThirtySlowSparksOnItsSideThenGoes) {
     boss(10.0f);
     const GameObject o = flare(game::address_of::func_80060624, 1);
     const game::OrbitingFlare w(rdram, o.address());
-    frames(kPart, 2);
+    frames(2, kPart);
     EXPECT_EQ(o.state(), 1);
     EXPECT_NEAR(o.pos(0), std::sin(410.0 * kDegree) * 80.0, 1e-3);  // 80 x 1 + 320 + 10
     calls();
@@ -73,7 +73,7 @@ TEST_F(FinalBossPartsFlareTest, FlareBThrowsFifteenSparksInAColourThatDrifts) {
     boss();
     const GameObject o = flare(game::address_of::func_80060C5C);
     const game::OrbitingFlare w(rdram, o.address());
-    frames(kPart, 2);
+    frames(2, kPart);
     calls();
     // The first segment: the colour (100, 200, 0) with steps an eighth of the way to (180, 40, 255).
     queue_random({100, 200, 256, 180, 40, 255});
@@ -89,7 +89,7 @@ TEST_F(FinalBossPartsFlareTest, FlareBThrowsFifteenSparksInAColourThatDrifts) {
     std::vector<std::vector<int>> colours;
     std::uint32_t n = 0;
     while (o.in_use() != 0 && n < 100) {
-        test::g_next_free_slot = 100 + n;
+        fakes.next_slot = 100 + n;
         run(kPart);
         n++;
         const auto frame = calls();
@@ -163,7 +163,7 @@ TEST_F(FinalBossPartsFlareTest, AFastSparkGrowsElevenFramesThenFadesByOne) {
 TEST_F(FinalBossPartsFlareTest, ASparkOfAnotherVariantDoesNothing) {
     const GameObject s = spark(2);
     s.set_colour(3, 9);
-    frames(kPart, 3);
+    frames(3, kPart);
     EXPECT_EQ(s.state(), 0);
     EXPECT_EQ(s.colour(3), 9);
     EXPECT_TRUE(calls().empty());

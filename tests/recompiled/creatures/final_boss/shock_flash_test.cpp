@@ -27,13 +27,13 @@ TEST_F(FinalBossPartsFlashTest, TheFlashFadesInBrightensThenSquashesFlatAndGoes)
     const GameObject o = part(game::address_of::func_8006325C);
     run(kPart);
     EXPECT_EQ(calls(), (std::vector<std::string>{"sound 31 2"}));
-    frames(kPart, 31);
+    frames(31, kPart);
     EXPECT_EQ(o.state(), 1);
     EXPECT_EQ(o.colour(3), 248);
     run(kPart);
     EXPECT_EQ(o.state(), 2);
     EXPECT_EQ(colour(o), (std::vector<int>{0, 0, 0, 255}));  // the last step clamped
-    frames(kPart, 32);
+    frames(32, kPart);
     EXPECT_EQ(o.state(), 3);
     EXPECT_EQ(colour(o), (std::vector<int>{255, 96, 32, 255}));
     std::vector<std::string> scales;

@@ -24,11 +24,11 @@ TEST_F(FinalBossPartsSparkFanTest, TheFanBurstsIntoFiveSparksFromSixtyLeftToSixt
     boss(30.0f);
     const GameObject o = part(game::address_of::func_80061438);
     game::BossPartOrders(rdram, o.address()).set_scale(1.0f);
-    frames(kPart, 2);
+    frames(2, kPart);
     EXPECT_EQ(o.in_use(), 1);
     calls();
     light_record(1).set_target_brightness(255.0f);
-    test::g_spawn_slots = {101, -1, 103, 104, 105};
+    fakes.spawn_slots = {101, -1, 103, 104, 105};
     run(kPart);
     const auto made = calls();
     std::vector<std::string> spawns;
@@ -107,7 +107,7 @@ TEST_F(FinalBossPartsSparkFanTest, AHomingSparkFliesStraightSixtyFramesThenHomes
 TEST_F(FinalBossPartsSparkFanTest, AHomingSparkWithoutACharacterKeepsItsCourse) {
     const GameObject o = homing_spark(0.0f);
     game::CharacterRecord::element(rdram, game::kCharacterRecords, 0).set_object_slot(300);
-    frames(kPart, 80);
+    frames(80, kPart);
     EXPECT_NEAR(o.velocity(2), 8.0f, 1e-5);
     EXPECT_FLOAT_EQ(o.velocity(1), 0.0f);
 }

@@ -27,7 +27,7 @@ TEST_F(FinalBossPartsBeamsTest, TheBeamsSweepSevenStepsApartAroundThePartFor71Fr
     player().set_pos(0, 300.0f);
     const GameObject o = beams();
     const game::TwinBeams w(rdram, o.address());
-    frames(kPart, 3);
+    frames(3, kPart);
     ASSERT_EQ(o.state(), 2);
     EXPECT_FLOAT_EQ(w.angle(0), 30.0f);   // 100 + 290, wrapped
     EXPECT_FLOAT_EQ(w.angle(1), 350.0f);  // 100 + 250
@@ -92,7 +92,7 @@ TEST_F(FinalBossPartsBeamsTest, ACharacterNotInUseLeavesBothBeamsOnThePart) {
     player().set_pos(0, 300.0f);
     player().set_in_use(0);
     const GameObject o = beams();
-    frames(kPart, 4);
+    frames(4, kPart);
     ASSERT_EQ(bolts().size(), 2u);
     for (const auto& b : bolts()) {
         EXPECT_FLOAT_EQ(b.from[0], o.pos(0));

@@ -44,7 +44,7 @@ TEST_F(FinalBossPartsWeakPointTest, DamageItTakesPassesToTheBossNeverBelowZero) 
         object(kBoss).set_hit_points(c.boss_before);
         player().set_flags(0);
         o.set_hit_points(70);
-        test::g_spawn_slots = {c.hit_effect};
+        fakes.spawn_slots = {c.hit_effect};
         object(100).set_flags(0);
         run(kPart);
         EXPECT_EQ(object(kBoss).hit_points(), c.boss_after);
@@ -112,7 +112,7 @@ TEST_F(FinalBossPartsWeakPointTest, TheFinaleRunsItsColumnDebrisDarkeningAndSoun
     const auto phase = [&](std::int32_t state, std::vector<std::string>& made) {
         std::uint32_t n = 0;
         while (o.state() == state && n < 2000) {
-            test::g_next_free_slot = 100;
+            fakes.next_slot = 100;
             run(kPart);
             n++;
             for (auto& c : calls()) {
@@ -130,7 +130,7 @@ TEST_F(FinalBossPartsWeakPointTest, TheFinaleRunsItsColumnDebrisDarkeningAndSoun
 
     made.clear();
     queue_random({0, 399, 200, 5, 0xFFFF, 0, 0});
-    test::g_spawn_slots = {-1};
+    fakes.spawn_slots = {-1};
     EXPECT_EQ(phase(3, made), 180u);
     // Debris at 179, 60 and 40 and on the last frame (60 again); the first spawn failed.
     EXPECT_EQ(count(made, "1: spawn 6 353 (0,90,550)"), 1u);
@@ -187,7 +187,7 @@ TEST_F(FinalBossPartsWeakPointTest, TheFinaleRunsItsColumnDebrisDarkeningAndSoun
     object(kBoss).set_state(908);
     run(kPart);
     EXPECT_EQ(o.state(), 7);
-    frames(kPart, 400);  // nothing more
+    frames(400, kPart);  // nothing more
     EXPECT_EQ(calls(), std::vector<std::string>(401, "frame 30 0 65535"));
 }
 
@@ -203,7 +203,7 @@ TEST_F(FinalBossPartsWeakPointTest, StatesOutsideItsTableAndABossWordNamingNoSlo
     const GameObject o = weak_point();
     o.set_vars(0, 0x4000);
     o.set_hit_points(40);
-    frames(kPart, 3);
+    frames(3, kPart);
     EXPECT_EQ(o.hit_points(), 40);
     EXPECT_EQ(object(kBoss).hit_points(), 300);
     EXPECT_EQ(calls(), std::vector<std::string>(3, "frame 30 0 65535"));
