@@ -138,6 +138,14 @@ public:
     void note(std::string text) { notes.push_back(std::move(text)); }
     // The notes so far, which are cleared.
     std::vector<std::string> take_notes() { return std::exchange(notes, {}); }
+    // The notes that start with the prefix ("sound ", "spawn "), in order.
+    std::vector<std::string> noted(const std::string& prefix) const {
+        std::vector<std::string> out;
+        for (const auto& n : notes) {
+            if (n.rfind(prefix, 0) == 0) out.push_back(n);
+        }
+        return out;
+    }
 
     // What the fakes were asked, in order, with the fixture's own notes.
     std::vector<std::string> notes;

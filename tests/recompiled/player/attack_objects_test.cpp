@@ -41,10 +41,10 @@ void probe(std::uint8_t* rdram, RegisterContext* c) { game::CollisionResult(rdra
 class AttackObjectTest : public FormTest {
 protected:
     const game::GameObject shot = place(kShot, 394, 0.0f, 100.0f, 0.0f);
-    test::GameOverrides fakes{{"func_80030D0C", damage}, {"func_800242F0", part_frame}, {"func_80019F78", probe},
-                              FORM_RECORDED(func_80023FCC)};
+    test::GameOverrides callees{{"func_80030D0C", damage}, {"func_800242F0", part_frame}, {"func_80019F78", probe}};
 
     AttackObjectTest() : FormTest(6) {
+        fakes.install({test::Routine::kFreeObject});
         damages().clear();
         frames().clear();
         crossings = 0;
@@ -95,7 +95,7 @@ TEST_F(AttackObjectTest, ShotEndsAtTheStageOrOnAnObjectItDamages) {
     shot_frame();
     ASSERT_EQ(damages().size(), 1u);
     EXPECT_EQ(std::make_tuple(damages()[0].target, damages()[0].amount, damages()[0].mask, calls()),
-              std::make_tuple(std::int32_t{kEnemy}, 1u, 2u, std::vector<std::string>{"func_80023FCC"}));
+              std::make_tuple(std::int32_t{kEnemy}, 1u, 2u, std::vector<std::string>{"free " + std::to_string(kShot)}));
 }
 
 TEST_F(AttackObjectTest, SpinAttackMakesOneTurnAroundItsOwner) {

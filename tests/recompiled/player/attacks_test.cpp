@@ -34,14 +34,13 @@ protected:
     const game::GameObject o = place(kSlot, 0, 0.0f, 0.0f, 0.0f);
     const PlayerObject w{rdram, o.address()};
     const game::PlayerPlayState play{rdram, game::kPlayState};
-    test::GameOverrides fakes{{"func_80023644", test::forms::spawn<0x80023644>}, {"func_80023498", test::forms::spawn<0x80023498>},
-                              {"func_80008C6C", quiet}, {"func_8007E570", quiet}, {"func_80022F20", quiet},
-                              {"func_80023FCC", quiet}, {"func_8000ADE0", wrap_degrees}, {"func_8008C810", host_sqrt},
-                              {"func_80025C48", bearing}, {"func_80024874", quiet}};
+    test::GameFakes fakes{test::Routine::kSpawn,        test::Routine::kSpawnBare, test::Routine::kPlaySound,
+                          test::Routine::kSetBehaviour, test::Routine::kFreeObject};
+    test::GameOverrides callees{{"func_8007E570", quiet},        {"func_8000ADE0", wrap_degrees}, {"func_8008C810", host_sqrt},
+                                {"func_80025C48", bearing},      {"func_80024874", quiet}};
 
     AttackTest() {
-        test::forms::spawns().clear();
-        test::forms::next_slot = 50;
+        test::forms::form_fakes(fakes);
         game::PlayState(rdram, game::kPlayState).set_hold_counters(0, kCounters);
         recomp::store_f64(rdram, game::kProjectileRadians, kPi);
         recomp::store_f64(rdram, game::kProjectileRadians + 8, 180.0);
@@ -89,11 +88,11 @@ TEST_F(AttackTest, APressStartsOneAttackAndTheProjectileLeavesAfterTheDelay) {
     // Frames of the attack: the projectile on the third; a new press repeats only past the threshold.
     press(1);
     for (int n = 0; n < 3; n++) {
-        EXPECT_TRUE(test::forms::spawns().empty()) << n;
+        EXPECT_TRUE(fakes.spawned.empty()) << n;
         o.set_anim_frames(static_cast<std::int16_t>(n));
         recomp::call<void>(rdram, &ctx, func_80075BD8, o.address(), kSlot);
     }
-    ASSERT_EQ(test::forms::spawns().size(), 1u);
+    ASSERT_EQ(fakes.spawned.size(), 1u);
     EXPECT_EQ(w.attack_delay(), 0);
     o.set_anim_frames(6);
     recomp::call<void>(rdram, &ctx, func_80075BD8, o.address(), kSlot);
@@ -113,18 +112,18 @@ TEST_F(AttackTest, ProjectilesOfTheTypes) {
     w.set_heading(90.0f);
     o.set_type(1);  // the front point at 25 above the given height, 10 ahead
     recomp::call<void>(rdram, &ctx, func_800751DC, o.address(), kSlot, 100.0f);
-    ASSERT_EQ(test::forms::spawns().size(), 1u);
-    EXPECT_EQ(std::make_tuple(test::forms::spawns()[0].function, test::forms::spawns()[0].type, test::forms::spawns()[0].y), std::make_tuple(0x80023644u, 300u, 125.0f));
-    EXPECT_NEAR(test::forms::spawns()[0].x, 10.0f, 1e-4);
+    ASSERT_EQ(fakes.spawned.size(), 1u);
+    EXPECT_EQ(std::make_tuple(fakes.spawned[0].shadow, fakes.spawned[0].type, fakes.spawned[0].at.y), std::make_tuple(game::ShadowChild::kWith, 300u, 125.0f));
+    EXPECT_NEAR(fakes.spawned[0].at.x, 10.0f, 1e-4);
     EXPECT_EQ(game::GameObject::element(rdram, game::kGameObjects, 50).vars(1), kSlot);
 
     // Type 4: the central object and four satellites at 45, 135, 225 and 315 degrees off the heading.
-    test::forms::spawns().clear();
+    fakes.spawned.clear();
     o.set_type(4);
     w.set_heading(0.0f);
     recomp::call<void>(rdram, &ctx, func_800751DC, o.address(), kSlot, 0.0f);
-    ASSERT_EQ(test::forms::spawns().size(), 5u);
-    EXPECT_EQ(test::forms::spawns()[0].function, 0x80023498u);
+    ASSERT_EQ(fakes.spawned.size(), 5u);
+    EXPECT_EQ(fakes.spawned[0].shadow, game::ShadowChild::kWithout);
     for (std::uint32_t i = 0; i < 4; i++) {
         const auto sat = game::GameObject::element(rdram, game::kGameObjects, 52 + i);  // after the type-1 shot (50) and the centre (51)
         EXPECT_EQ(std::make_tuple(sat.type(), sat.vars(1), recomp::bits_float(sat.vars(3))),
@@ -132,15 +131,10 @@ TEST_F(AttackTest, ProjectilesOfTheTypes) {
     }
 
     // Type 2: a failed partner leaves -1 with the first object.
-    test::forms::spawns().clear();
+    fakes.spawned.clear();
     o.set_type(2);
-    test::forms::next_slot = 60;
-    test::GameOverrides once{{"func_80023644", [](std::uint8_t* r, RegisterContext* c) {
-        if (test::forms::spawns().size() == 1) { test::forms::spawns().push_back({}); recomp::set_result(c, -1); return; }
-        test::forms::spawn<0x80023644>(r, c);
-    }}};
-    once.add("func_80022F20", quiet);
-    once.add("func_80008C6C", quiet);
+    fakes.spawn_slots = {60, -1};  // the partner's spawn fails
+    fakes.next_slot = 61;
     recomp::call<void>(rdram, &ctx, func_800751DC, o.address(), kSlot, 0.0f);
     EXPECT_EQ(game::GameObject::element(rdram, game::kGameObjects, 60).vars(3), 0xFFFFFFFFu);
 }

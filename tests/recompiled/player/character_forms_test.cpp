@@ -9,6 +9,7 @@
 
 #include "recompiled/objects/object_fixture.hpp"
 #include "recompiled/player_records.hpp"
+#include "support/game_fakes.hpp"
 
 namespace {
 namespace character_forms_test {
@@ -30,9 +31,6 @@ void record_part_frame(std::uint8_t* rdram, RegisterContext* c) {
     part_frames().push_back({part, frame});
 }
 void quiet(std::uint8_t*, RegisterContext*) {}
-void free_object(std::uint8_t* rdram, RegisterContext* c) {
-    game::GameObject::element(rdram, game::kGameObjects, c->r[4] & 0xFF).set_in_use(0);
-}
 // Creates a fresh object of the type in the given slot, at the place and rotation given.
 void create_in_slot(std::uint8_t* rdram, RegisterContext* c) {
     const auto [slot, type, x, y, z, rx, ry, rz] =
@@ -53,8 +51,9 @@ void wrap_degrees(std::uint8_t*, RegisterContext* c) { recomp::set_result(c, c->
 class FormsTest : public test::ObjectTest {
 protected:
     const game::PlayerPlayState play{rdram, game::kPlayState};
-    test::GameOverrides fakes{{"func_80008C6C", quiet}, {"func_800242F0", record_part_frame}, {"func_800247E8", quiet},
-                              {"func_8002443C", quiet}, {"func_8000ADE0", wrap_degrees}};
+    test::GameFakes fakes{test::Routine::kPlaySound};
+    test::GameOverrides callees{{"func_800242F0", record_part_frame}, {"func_800247E8", quiet}, {"func_8002443C", quiet},
+                                {"func_8000ADE0", wrap_degrees}};
 
     FormsTest() { part_frames().clear(); }
 
@@ -156,10 +155,9 @@ TEST_F(FormsTest, FlightTimeOfStage11) {
 }
 
 TEST_F(FormsTest, RecreationCarriesTheCharacterOverExceptOnStage10) {
-    test::GameOverrides more{{"func_80076B64", quiet}, {"func_80077164", quiet}, {"func_8007645C", quiet}, {"func_80022F20", quiet},
-                             {"func_80023FCC", free_object}, {"func_800238B0", create_in_slot}};
-    more.add("func_80008C6C", quiet);
-    more.add("func_800242F0", quiet);
+    fakes.install({test::Routine::kSetBehaviour, test::Routine::kFreeObject});
+    test::GameOverrides more{{"func_80076B64", quiet}, {"func_80077164", quiet}, {"func_8007645C", quiet},
+                             {"func_800238B0", create_in_slot}, {"func_800242F0", quiet}};
     const auto carried = [&] {
         const auto o = place(0, 2, 5.0f, 6.0f, 7.0f);
         const PlayerObject w(rdram, o.address());

@@ -8,6 +8,7 @@
 #include "recompiled/objects/object_fixture.hpp"
 #include "recompiled/player_records.hpp"
 #include "recompiled/world_records.hpp"
+#include "support/game_fakes.hpp"
 
 namespace {
 namespace damage_test {
@@ -17,13 +18,11 @@ using game::PlayerObject;
 constexpr std::uint32_t kSlot = 2, kType = 3, kEnemy = 30;
 constexpr double kPi = 3.14159265358979323846;
 
-void no_sound(std::uint8_t*, RegisterContext*) {}
-
 class DamageTest : public test::ObjectTest {
 protected:
     const game::GameObject o = place(kSlot, kType, 0.0f, 0.0f, 0.0f);
     const PlayerObject w{rdram, o.address()};
-    test::GameOverrides fakes{{"func_80008C6C", no_sound}};
+    test::GameFakes fakes{test::Routine::kPlaySound};
 
     DamageTest() {
         w.set_character(1);

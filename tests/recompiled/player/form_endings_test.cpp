@@ -24,10 +24,12 @@ protected:
     const game::PlayerPlayState play{rdram, game::kPlayState};
     const game::CameraState camera{rdram, game::kCameraState};
     const game::ScreenFade fade{rdram, game::kScreenFade};
-    test::GameOverrides fakes{FORM_RECORDED(func_80008C6C), FORM_RECORDED(func_800073C0), FORM_RECORDED(func_8000B120),
-                              FORM_RECORDED(func_800076E4), {"func_80006924", audio_state}};
+    test::GameOverrides callees{FORM_RECORDED(func_8000B120), {"func_80006924", audio_state}};
 
-    EndingTest() : FormTest(7) { audio_busy = 0; }
+    EndingTest() : FormTest(7) {
+        fakes.install({test::Routine::kPlaySound, test::Routine::kPlayMusic, test::Routine::kSetMusicVolume});
+        audio_busy = 0;
+    }
     void run(RecompiledFunction* fn, int frames = 1) {
         for (int n = 0; n < frames; n++) recomp::call<void>(rdram, &ctx, fn, o.address());
     }
@@ -54,10 +56,10 @@ protected:
 TEST_F(EndingTest, Stage10GoalSoundMusicFadeAndHandOver) {
     play.set_character_type(3);
     EXPECT_EQ(frames_until_step(func_800781E0, 20), 1);
-    EXPECT_EQ(calls(), std::vector<std::string>{"func_80008C6C"});
+    EXPECT_EQ(calls(), std::vector<std::string>{"sound 0 1"});
     EXPECT_EQ(frames_until_step(func_800781E0, 10), 20);
     EXPECT_EQ(std::make_tuple(calls().back(), camera.mode(), camera.locked(), w.sequence_timer()),
-              std::make_tuple(std::string("func_800073C0"), std::uint8_t{7}, std::uint8_t{1}, std::uint8_t{120}));
+              std::make_tuple(std::string("music 23 0"), std::uint8_t{7}, std::uint8_t{1}, std::uint8_t{120}));
     EXPECT_EQ(frames_until_step(func_800781E0, 30), 120);
     EXPECT_EQ(std::make_tuple(fade.state(), fade.direction(), fade.duration(), fade.colour()),
               std::make_tuple(std::uint8_t{1}, std::uint8_t{2}, 60u, std::uint16_t{0xFFFF}));
@@ -74,11 +76,11 @@ TEST_F(EndingTest, Stage10MissSinksThenTakesALifeOrEndsTheGame) {
     o.set_pos(1, 1000.0f);
     run(func_8007835C);
     EXPECT_EQ(std::make_tuple(camera.mode(), o.anim_id(), calls(), w.sequence_step()),
-              std::make_tuple(std::uint8_t{9}, std::int16_t{11}, std::vector<std::string>{"func_80008C6C"}, std::uint8_t{1}));
+              std::make_tuple(std::uint8_t{9}, std::int16_t{11}, std::vector<std::string>{"sound 0 1"}, std::uint8_t{1}));
     run(func_8007835C, 149);
     EXPECT_EQ(calls().size(), 1u);  // 150 frames in: nothing yet
     run(func_8007835C);              // frame 151: the music and the layout
-    EXPECT_EQ(calls(), (std::vector<std::string>{"func_80008C6C", "func_800076E4", "func_800073C0", "func_8000B120"}));
+    EXPECT_EQ(calls(), (std::vector<std::string>{"sound 0 1", "music volume 20000 0", "music 24 0", "func_8000B120"}));
     EXPECT_EQ(std::make_tuple(play.layout_duration(), play.layout_wait(), o.pos(1)), std::make_tuple(std::uint16_t{150}, std::uint8_t{6}, 1000.0f - 151 * 4.0f));
 
     play.set_lives(3);

@@ -30,7 +30,8 @@ class DispatcherTest : public test::ObjectTest {
 protected:
     const game::GameObject o = place(kSlot, kType, 10.0f, 20.0f, 30.0f);
     const PlayerObject w{rdram, o.address()};
-    test::GameOverrides fakes{
+    test::GameFakes fakes;
+    test::GameOverrides recorded{
         RECORDED(func_80073B80), RECORDED(func_80073F28), RECORDED(func_8007E370), RECORDED(func_80074594),
         RECORDED(func_800762B0), RECORDED(func_80073E80), RECORDED(func_80072EC0), RECORDED(func_80077164),
         RECORDED(func_80073174), RECORDED(func_8007D310), RECORDED(func_8007DB14), RECORDED(func_80074EE0),
@@ -40,7 +41,6 @@ protected:
         RECORDED(func_80073094), RECORDED(func_8007D434), RECORDED(func_80072FB0), RECORDED(func_800770FC)};
 
     DispatcherTest() {
-        calls().clear();
         game::PlayState(rdram, game::kPlayState).set_hold_counters(0, kCounters);
         o.set_scale(1, 0.5f);
         o.set_hit_points(100);
@@ -126,15 +126,6 @@ TEST_F(DispatcherTest, DebugControlsAndOneShot) {
               std::make_tuple(std::uint16_t{11}, std::uint8_t{3}, std::uint8_t{3}, std::uint16_t{0}, 1, std::uint16_t{1}));
 }
 
-std::uint32_t ripple_type = 0;
-float ripple_height = 0.0f;
-void spawn_ripple(std::uint8_t* rdram, RegisterContext* c) {
-    const auto [kind, type, x, y] = recomp::args<std::uint32_t, std::uint32_t, float, float>(rdram, c);
-    (void)kind, (void)x;
-    ripple_type = type;
-    ripple_height = y;
-    recomp::set_result(c, 40);
-}
 std::uint32_t detail_offset = 0;
 void frame_offset(std::uint8_t*, RegisterContext* c) { detail_offset = c->r[5]; }
 
@@ -142,8 +133,9 @@ class FrameStepTest : public test::ObjectTest {
 protected:
     const game::GameObject o = place(kSlot, kType, 10.0f, 20.0f, 30.0f);
     const PlayerObject w{rdram, o.address()};
-    test::GameOverrides more{{"func_80023644", spawn_ripple}, {"func_8002439C", frame_offset}, {"func_80076B64", record<"func_80076B64">}};
-    FrameStepTest() { calls().clear(); }
+    test::GameFakes fakes{test::Routine::kSpawn};
+    test::GameOverrides more{{"func_8002439C", frame_offset}, {"func_80076B64", record<"func_80076B64">}};
+    FrameStepTest() { fakes.next_slot = 40; }
 };
 
 TEST_F(FrameStepTest, RipplesAndTheLevelOfDetail) {
@@ -151,11 +143,13 @@ TEST_F(FrameStepTest, RipplesAndTheLevelOfDetail) {
     const game::GameScheduler scheduler(rdram, game::kGameScheduler);
     scheduler.set_retrace_count(9);
     recomp::call<void>(rdram, &ctx, func_80073094, o.address());
-    EXPECT_EQ(ripple_type, 0u);  // not on a multiple of 8
+    EXPECT_TRUE(fakes.spawned.empty());  // not on a multiple of 8
     scheduler.set_retrace_count(16);
     recomp::call<void>(rdram, &ctx, func_80073094, o.address());
-    EXPECT_EQ(std::make_tuple(ripple_type, ripple_height, object(40).scale(1), object(40).callback()),
+    ASSERT_EQ(fakes.spawned.size(), 1u);
+    EXPECT_EQ(std::make_tuple(fakes.spawned[0].type, fakes.spawned[0].at.y, object(40).scale(1), object(40).callback()),
               std::make_tuple(358u, 46.0f, 0.25f, game::address_of::func_8002FCE8));
+    fakes.notes.clear();  // the ripple's spawn
 
     recomp::store_u8(rdram, game::kDetailFrameOffsets + 2 * kType + 1, 7);
     const float far = zentorik::draw_distance::scale_character_lod(300.0f);  // the port's scaled distance
@@ -175,11 +169,10 @@ protected:
     const PlayerObject w{rdram, o.address()};
     const game::GameState g{rdram, game::kGameState};
     const game::PlayerPlayState play{rdram, game::kPlayState};
-    test::GameOverrides fakes{RECORDED(func_80008C6C), RECORDED(func_800073C0), RECORDED(func_8000B120), RECORDED(func_800076E4),
-                              {"func_80006924", nothing_playing}};
+    test::GameFakes fakes{test::Routine::kPlaySound, test::Routine::kPlayMusic, test::Routine::kSetMusicVolume};
+    test::GameOverrides callees{RECORDED(func_8000B120), {"func_80006924", nothing_playing}};
 
     SequenceTest() {
-        calls().clear();
         recomp::store_u8(rdram, game::kMissTimers + 2 * kType, 3);
         recomp::store_u8(rdram, game::kMissTimers + 2 * kType + 1, 3);
         recomp::store_u8(rdram, game::kGoalTimers + 2 * kType, 2);
@@ -209,7 +202,7 @@ TEST_F(SequenceTest, MissOnLandTakesALifeOrEndsTheGame) {
     EXPECT_EQ(frames_until_step(func_80073440, 20), 3);  // timer T0 = 3, then the miss sound
     // Step 20's timer (T1 = 3) counts from the frame step 10 ends; then the music and the layout.
     EXPECT_EQ(frames_until_step(func_80073440, 30), 2);
-    EXPECT_EQ(calls(), (std::vector<std::string>{"func_80008C6C", "func_800076E4", "func_800073C0", "func_8000B120"}));
+    EXPECT_EQ(calls(), (std::vector<std::string>{"sound 0 1", "music volume 20000 0", "music 24 0", "func_8000B120"}));
     EXPECT_EQ(std::make_tuple(play.layout_wait(), play.layout_duration()), std::make_tuple(std::uint8_t{6}, std::uint16_t{100}));
 
     // Step 30 waits for the layout.

@@ -13,24 +13,18 @@
 #include "recompiled/player_records.hpp"
 #include "recompiled/world/stage_geometry.hpp"
 #include "recompiled/world_records.hpp"
+#include "support/game_fakes.hpp"
 
 namespace {
 namespace player_motion_test {
 
 using game::PlayerObject;
 using game::PlayerPlayState;
+using Calls = std::vector<std::string>;
 
 constexpr std::uint32_t kInput = 0x80530000, kSlot = 2, kType = 3, kStage = 4;
 constexpr double kPi = 3.14159265358979323846;
 
-std::vector<std::uint32_t> g_sounds;
-std::vector<std::uint32_t> g_spawns;
-void fake_sound(std::uint8_t*, RegisterContext* c) { g_sounds.push_back(recomp::arg_u32(c, reg::a0)); }
-void fake_spawn(std::uint8_t* rdram, RegisterContext* c) {
-    g_spawns.push_back(recomp::arg_u32(c, reg::a1));
-    game::GameObject::element(rdram, game::kGameObjects, 50).set_in_use(1);
-    recomp::set_result(c, 50);
-}
 
 class PlayerMotionTest : public test::ObjectTest {
 protected:
@@ -38,11 +32,10 @@ protected:
     const game::GameObject o = place(kSlot, kType, 0.0f, 0.0f, 0.0f);
     const PlayerObject w{rdram, o.address()};
     const game::PlayerInput input{rdram, kInput};
-    test::GameOverrides fakes{{"func_80008C6C", fake_sound}, {"func_80023498", fake_spawn}, {"func_80023644", fake_spawn}};
+    test::GameFakes fakes{test::Routine::kPlaySound, test::Routine::kSpawnBare, test::Routine::kSpawn};
 
     PlayerMotionTest() {
-        g_sounds.clear();
-        g_spawns.clear();
+        fakes.next_slot = 50;
         w.set_character(1);
         game::CharacterRecord::element(rdram, game::kCharacterRecords, 1).set_object_slot(kSlot);
         game::PlayState(rdram, game::kPlayState).set_hold_counters(1, input.hold_address(0));
@@ -134,7 +127,7 @@ TEST_F(PlayerMotionTest, WalkingJumpingAndFalling) {
     run(func_8007D310);
     EXPECT_EQ(std::make_tuple(w.grounded(), o.player_mode(), o.velocity(1), w.jump_hold(), w.gravity_step()),
               std::make_tuple(std::int16_t{0}, std::uint16_t{6}, 22.0f, std::int16_t{16}, 4.0f));
-    EXPECT_EQ(g_sounds, (std::vector<std::uint32_t>{44}));
+    EXPECT_EQ(fakes.noted("sound "), (Calls{"sound 44 1"}));
     // Holding the jump keeps the rise; letting go ends the hold and gravity starts.
     run(func_8007DB14);
     EXPECT_EQ(std::make_tuple(w.jump_hold(), o.velocity(1), w.airborne_frames()), std::make_tuple(std::int16_t{15}, 22.0f, std::int16_t{1}));
@@ -163,7 +156,8 @@ TEST_F(PlayerMotionTest, LocomotionModesAndTheWater) {
     recomp::store_s16(rdram, game::kSplashSound, 77);
     run(func_80073174);
     EXPECT_EQ(std::make_tuple(o.player_mode(), w.medium()), std::make_tuple(std::uint16_t{12}, std::int16_t{1}));
-    EXPECT_EQ(std::make_tuple(g_sounds, g_spawns), std::make_tuple(std::vector<std::uint32_t>{77}, std::vector<std::uint32_t>{408}));
+    EXPECT_EQ(std::make_tuple(fakes.noted("sound "), fakes.spawned.size(), fakes.spawned.at(0).type),
+              std::make_tuple(Calls{"sound 77 0"}, std::size_t{1}, 408u));
     EXPECT_EQ(PlayerObject(rdram, object(50).address()).lifetime(), 180);
     // Leaving and entering again within the cooldown: the sound, no splash.
     o.set_pos(1, 20.0f);
@@ -172,7 +166,7 @@ TEST_F(PlayerMotionTest, LocomotionModesAndTheWater) {
     EXPECT_EQ(std::make_tuple(w.medium(), w.grounded()), std::make_tuple(std::int16_t{0}, std::int16_t{0}));
     o.set_pos(1, 0.0f);
     run(func_80073174);
-    EXPECT_EQ(std::make_tuple(g_sounds.size(), g_spawns.size()), std::make_tuple(std::size_t{2}, std::size_t{1}));
+    EXPECT_EQ(std::make_tuple(fakes.noted("sound ").size(), fakes.spawned.size()), std::make_tuple(std::size_t{2}, std::size_t{1}));
 }
 
 TEST_F(PlayerMotionTest, SwimStrokesAndTheClimbLimit) {
@@ -240,14 +234,14 @@ TEST_F(PlayerCollisionTest, LandingsByTheLengthOfTheFall) {
         std::int32_t hit_points;
     } cases[] = {{28, 0, 0, 200}, {29, 0, 1, 200}, {44, 9, 1, 200}, {90, 9, 1, 190}, {200, 9, 1, 90}};
     for (const Case& c : cases) {
-        g_sounds.clear();
+        fakes.notes.clear();
         land_after(c.frames);
-        EXPECT_EQ(std::make_tuple(w.grounded(), o.player_mode(), g_sounds.size(), o.hit_points(), w.airborne_frames()),
+        EXPECT_EQ(std::make_tuple(w.grounded(), o.player_mode(), fakes.noted("sound ").size(), o.hit_points(), w.airborne_frames()),
                   std::make_tuple(std::int16_t{1}, c.mode, c.sounds, c.hit_points, std::int16_t{0}))
             << c.frames;
         EXPECT_NEAR(o.pos(1), 1.0f, 1e-4) << c.frames;
     }
-    g_sounds.clear();
+    fakes.notes.clear();
     o.set_hit_points(200);
     o.set_player_mode(15);
     w.set_grounded(0);

@@ -11,33 +11,32 @@
 #include "recompiled/player_records.hpp"
 #include "recompiled/world_records.hpp"
 #include "shared/game_objects.hpp"
+#include "support/game_fakes.hpp"
 
 namespace {
 namespace player_support_test {
 
 using game::PlayerObject;
 using game::PlayerPlayState;
+using Calls = std::vector<std::string>;
 
 constexpr std::uint32_t kInputs = 0x80530000, kStepFrames = 0x80531000;
 
-std::vector<std::uint32_t> g_calls;  // the sounds and music the fakes were asked for
-void fake_sound(std::uint8_t*, RegisterContext* c) { g_calls.push_back(recomp::arg_u32(c, reg::a0)); }
-void fake_music(std::uint8_t*, RegisterContext* c) { g_calls.push_back(0x10000 | recomp::arg_u32(c, reg::a0)); }
 void fake_dispatcher(std::uint8_t* rdram, RegisterContext* c) {
     game::GameObject::element(rdram, game::kGameObjects, recomp::arg_u32(c, reg::a0)).set_anim_frame(3);
-    g_calls.push_back(0x20000 | recomp::arg_u32(c, reg::a0));
+    test::note("dispatch " + std::to_string(recomp::arg_u32(c, reg::a0)));
 }
-void fake_sequencer(std::uint8_t*, RegisterContext* c) { g_calls.push_back(0x30000 | recomp::arg_u32(c, reg::a1)); }
+void fake_sequencer(std::uint8_t*, RegisterContext* c) { test::note("sequence " + std::to_string(recomp::arg_u32(c, reg::a1))); }
 
 class PlayerSupportTest : public test::ObjectTest {
 protected:
     const PlayerPlayState play{rdram, game::kPlayState};
-    test::GameOverrides fakes{{"func_80008C6C", fake_sound},      {"func_800073C0", fake_music},
-                              {"func_80072A60", fake_dispatcher}, {"func_8007461C", fake_dispatcher},
-                              {"func_80079180", fake_dispatcher}, {"func_80077164", fake_sequencer}};
+    // The sounds and music the fakes were asked for, and the dispatchers and sequencer run.
+    test::GameFakes fakes{test::Routine::kPlaySound, test::Routine::kPlayMusic};
+    test::GameOverrides callees{{"func_80072A60", fake_dispatcher}, {"func_8007461C", fake_dispatcher},
+                                {"func_80079180", fake_dispatcher}, {"func_80077164", fake_sequencer}};
 
     PlayerSupportTest() {
-        g_calls.clear();
         play.set_current_character(1);
         game::CharacterRecord::element(rdram, game::kCharacterRecords, 1).set_object_slot(2);
         game::PlayState(rdram, game::kPlayState).set_hold_counters(0, kInputs);
@@ -96,8 +95,8 @@ TEST_F(PlayerSupportTest, TheFreezeTicksAndEnds) {
     std::vector<std::uint32_t> ticks;
     for (int frame = 0; frame < 182; frame++) {
         recomp::call<void>(rdram, &ctx, func_80072EC0, object(2).address());
-        if (!g_calls.empty()) ticks.push_back(static_cast<std::uint32_t>(frame));
-        g_calls.clear();
+        if (!fakes.notes.empty()) ticks.push_back(static_cast<std::uint32_t>(frame));
+        fakes.notes.clear();
     }
     // Reloaded with 20 while more than 180 frames are left, then with 10.
     EXPECT_EQ((std::vector<std::uint32_t>(ticks.begin(), ticks.begin() + 3)), (std::vector<std::uint32_t>{0, 21, 32}));
@@ -109,7 +108,7 @@ TEST_F(PlayerSupportTest, TheFreezeTicksAndEnds) {
     play.set_special_music(1);
     play.set_resume_sequence(7);
     recomp::call<void>(rdram, &ctx, func_80072EC0, object(2).address());
-    EXPECT_EQ(g_calls, (std::vector<std::uint32_t>{0x10007}));
+    EXPECT_EQ(fakes.notes, (Calls{"music 7 0"}));
 }
 
 TEST_F(PlayerSupportTest, TheModeByteAndTheFallOut) {
@@ -150,38 +149,38 @@ TEST_F(PlayerSupportTest, TheCallbacksSetUpAndHandOverWithStepSounds) {
     call_slot(func_8002D250, 2);
     EXPECT_EQ(std::make_tuple(o.state(), o.anim_bank(), o.velocity(1), player(2).gravity_step(), o.hit_points()),
               std::make_tuple(1, std::int16_t{33}, 3.0f, 6.0f, 99));
-    EXPECT_EQ(g_calls, (std::vector<std::uint32_t>{0x20002}));  // in the air: no step
-    g_calls.clear();
+    EXPECT_EQ(fakes.notes, (Calls{"dispatch 2"}));  // in the air: no step
+    fakes.notes.clear();
     player(2).set_grounded(1);
     call_slot(func_8002D250, 2);
-    EXPECT_EQ(g_calls, (std::vector<std::uint32_t>{0x20002, 73}));
-    g_calls.clear();
+    EXPECT_EQ(fakes.notes, (Calls{"dispatch 2", "sound 73 1"}));
+    fakes.notes.clear();
     o.set_player_mode(2);
     call_slot(func_8002D250, 2);
-    EXPECT_EQ(g_calls, (std::vector<std::uint32_t>{0x20002, 83}));
-    g_calls.clear();
+    EXPECT_EQ(fakes.notes, (Calls{"dispatch 2", "sound 83 1"}));
+    fakes.notes.clear();
     o.set_player_mode(3);
     call_slot(func_8002D250, 2);
-    EXPECT_EQ(g_calls, (std::vector<std::uint32_t>{0x20002}));
+    EXPECT_EQ(fakes.notes, (Calls{"dispatch 2"}));
 
     // The stage-2 form: the first type's sounds whatever its type, also in the air.
     const auto b = place(4, 3, 0, 0, 0);
     b.set_player_mode(1);
-    g_calls.clear();
+    fakes.notes.clear();
     call_slot(func_8002D3FC, 4);
-    EXPECT_EQ(g_calls, (std::vector<std::uint32_t>{0x20004, 70}));
+    EXPECT_EQ(fakes.notes, (Calls{"dispatch 4", "sound 70 1"}));
     EXPECT_EQ(std::make_tuple(b.anim_bank(), b.hit_points()), std::make_tuple(std::int16_t{6}, 250));
 
     // Another state: nothing at all; the set-up-only variant never hands over.
     b.set_state(2);
-    g_calls.clear();
+    fakes.notes.clear();
     call_slot(func_8002D3FC, 4);
-    EXPECT_TRUE(g_calls.empty());
+    EXPECT_TRUE(fakes.notes.empty());
     const auto c = place(5, 3, 0, 0, 0);
     call_slot(func_8002D394, 5);
     call_slot(func_8002D394, 5);
     EXPECT_EQ(std::make_tuple(c.state(), c.hit_points()), std::make_tuple(0, 250));
-    EXPECT_TRUE(g_calls.empty());
+    EXPECT_TRUE(fakes.notes.empty());
 }
 
 TEST_F(PlayerSupportTest, StoppingTheCharacterAndThePuppets) {
@@ -210,7 +209,7 @@ TEST_F(PlayerSupportTest, StoppingTheCharacterAndThePuppets) {
     EXPECT_EQ(player(8).anim_sequence(), 0);  // the first frame only sets up
     call_slot(func_8002D6BC, 8);
     EXPECT_EQ(std::make_tuple(player(8).anim_sequence(), sequenced.state()), std::make_tuple(std::uint8_t{3}, 1));
-    EXPECT_EQ(g_calls, (std::vector<std::uint32_t>{0x30008, 0x30008}));
+    EXPECT_EQ(fakes.notes, (Calls{"sequence 8", "sequence 8"}));
 }
 
 }  // namespace player_support_test

@@ -60,10 +60,11 @@ class RacingTest : public FormTest {
 protected:
     const RacingForm r{rdram, o.address()};
     const game::PlayerPlayState play{rdram, game::kPlayState};
-    test::GameOverrides fakes{FORM_RECORDED(func_80008C6C), {"func_8000903C", engine}, {"func_80023644", spawn<>},
-                              {"func_800180F0", push_out}, {"func_80019F78", probe}, {"func_800242F0", set_part_frame}};
+    test::GameOverrides callees{{"func_8000903C", engine}, {"func_800180F0", push_out}, {"func_80019F78", probe},
+                                {"func_800242F0", set_part_frame}};
 
     RacingTest() : FormTest(kRacingType) {
+        fakes.install({test::Routine::kPlaySound, test::Routine::kSpawn});
         stage = {};
         const struct {
             std::uint32_t address;
@@ -91,7 +92,10 @@ protected:
         record().set_normal(1, 1.0f);
     }
     void run(RecompiledFunction* fn) { recomp::call<void>(rdram, &ctx, fn, o.address()); }
-    int sounds(std::size_t from = 0) const { return static_cast<int>(std::count(calls().begin() + from, calls().end(), "func_80008C6C")); }
+    int sounds(std::size_t from = 0) const {
+        return static_cast<int>(std::count_if(calls().begin() + static_cast<std::ptrdiff_t>(from), calls().end(),
+                                              [](const std::string& c) { return c.rfind("sound ", 0) == 0; }));
+    }
 };
 
 TEST_F(RacingTest, DispatcherRunsTheModeHandlerInsideItsChain) {
@@ -181,10 +185,10 @@ TEST_F(RacingTest, SkidsMakeAPuffEveryFifthFrame) {
     w.set_displacement(0, 1.0f);  // moving along x, facing along z: 90 degrees apart
     r.set_speed(10.0f);
     for (int n = 0; n < 4; n++) run(func_8007AF30);
-    EXPECT_EQ(std::make_tuple(r.skid_frames(), spawns().size(), sounds()), std::make_tuple(std::int16_t{4}, std::size_t{0}, 0));
+    EXPECT_EQ(std::make_tuple(r.skid_frames(), fakes.spawned.size(), sounds()), std::make_tuple(std::int16_t{4}, std::size_t{0}, 0));
     run(func_8007AF30);
-    ASSERT_EQ(spawns().size(), 1u);
-    EXPECT_EQ(std::make_tuple(r.skid_frames(), sounds(), spawns()[0].type, spawns()[0].y), std::make_tuple(std::int16_t{0}, 1, 400u, 5.0f));
+    ASSERT_EQ(fakes.spawned.size(), 1u);
+    EXPECT_EQ(std::make_tuple(r.skid_frames(), sounds(), fakes.spawned[0].type, fakes.spawned[0].at.y), std::make_tuple(std::int16_t{0}, 1, 400u, 5.0f));
     const game::GameObject puff = object(50);
     EXPECT_EQ(std::make_tuple(puff.callback(), game::FormEffect(rdram, puff.address()).life(), puff.scale(2)),
               std::make_tuple(game::address_of::func_8007AB6C, 15, 0.4f));
@@ -201,27 +205,27 @@ TEST_F(RacingTest, TrailIntervalsShortenWithSpeedAndEachMakesTwoPuffs) {
         std::int32_t life;
     } cases[] = {{24.0f * 0.7f, 4.0f, 15}, {24.0f * 0.5f, 5.0f, 20}, {0.0f, 7.0f, 25}};
     for (const auto& c : cases) {
-        spawns().clear();
-        next_slot = 50;
+        fakes.spawned.clear();
+        fakes.next_slot = 50;
         r.set_speed(c.speed);
         r.set_trail_wait(0.0f);
         o.set_pos(0, 100.0f);
         run(func_8007AC28);
         EXPECT_EQ(r.trail_wait(), c.interval);
-        ASSERT_EQ(spawns().size(), 2u);
+        ASSERT_EQ(fakes.spawned.size(), 2u);
         // Facing +z: both puffs 50 behind it and 10 to either side, 20 up.
-        EXPECT_EQ(std::make_tuple(spawns()[0].type, spawns()[0].y, object(50).colour(3), game::FormEffect(rdram, object(51).address()).life()),
+        EXPECT_EQ(std::make_tuple(fakes.spawned[0].type, fakes.spawned[0].at.y, object(50).colour(3), game::FormEffect(rdram, object(51).address()).life()),
                   std::make_tuple(394u, 20.0f, std::uint8_t{128}, c.life));
-        EXPECT_NEAR(spawns()[0].x, 110.0f, 1e-3);
-        EXPECT_NEAR(spawns()[1].x, 90.0f, 1e-3);
-        EXPECT_NEAR(spawns()[0].z, -50.0f, 1e-3);
+        EXPECT_NEAR(fakes.spawned[0].at.x, 110.0f, 1e-3);
+        EXPECT_NEAR(fakes.spawned[1].at.x, 90.0f, 1e-3);
+        EXPECT_NEAR(fakes.spawned[0].at.z, -50.0f, 1e-3);
         EXPECT_EQ(std::make_tuple(object(50).scale(0), object(51).scale(0), object(51).callback()),
                   std::make_tuple(0.2f, 0.3f, game::address_of::func_8007AAC0));
         int frames = 0;
         do {
             run(func_8007AC28);
             frames++;
-        } while (spawns().size() == 2 && frames < 20);
+        } while (fakes.spawned.size() == 2 && frames < 20);
         EXPECT_EQ(frames, static_cast<int>(c.interval) + 1) << "speed " << c.speed;
     }
 }
@@ -273,8 +277,8 @@ TEST_F(RacingTest, LandingAndWallBumpsInTheAir) {
         std::int16_t medium_after, airborne_after;
     } cases[] = {{2, 0, 0, 9}, {1, 0, 1, 0}, {2, 15, 2, 9}};
     for (const auto& c : cases) {
-        spawns().clear();
-        next_slot = 50;
+        fakes.spawned.clear();
+        fakes.next_slot = 50;
         w.set_grounded(0);
         w.set_medium(c.medium);
         w.set_airborne_frames(9);
@@ -282,8 +286,8 @@ TEST_F(RacingTest, LandingAndWallBumpsInTheAir) {
         stage.ground = 1;
         calls().clear();
         run(func_8007B4C4);
-        ASSERT_EQ(spawns().size(), 1u);
-        EXPECT_EQ(std::make_tuple(w.grounded(), o.velocity(1), spawns()[0].type, object(50).scale(0), sounds()),
+        ASSERT_EQ(fakes.spawned.size(), 1u);
+        EXPECT_EQ(std::make_tuple(w.grounded(), o.velocity(1), fakes.spawned[0].type, object(50).scale(0), sounds()),
                   std::make_tuple(std::int16_t{1}, 0.0f, 400u, 0.5f, 1));
         EXPECT_EQ(std::make_tuple(w.medium(), w.airborne_frames()), std::make_tuple(c.medium_after, c.airborne_after)) << c.medium;
     }
@@ -299,7 +303,7 @@ TEST_F(RacingTest, LandingAndWallBumpsInTheAir) {
 }
 
 TEST_F(RacingTest, PuffsFadeGrowAndEndWithTheirLife) {
-    test::GameOverrides more{FORM_RECORDED(func_80023FCC)};
+    fakes.install({test::Routine::kFreeObject});
     const auto trail = place(60, 394, 0.0f, 10.0f, 0.0f);
     trail.set_colour(3, 128);
     trail.set_scale(0, 2.0f);
@@ -308,7 +312,7 @@ TEST_F(RacingTest, PuffsFadeGrowAndEndWithTheirLife) {
     EXPECT_EQ(std::make_tuple(trail.colour(3), trail.pos(1), trail.scale(1), game::FormEffect(rdram, trail.address()).life(), calls().size()),
               std::make_tuple(std::uint8_t{123}, 12.0f, 3.0f, 1, std::size_t{0}));
     recomp::call<void>(rdram, &ctx, func_8007AAC0, 60);
-    EXPECT_EQ(calls(), std::vector<std::string>{"func_80023FCC"});
+    EXPECT_EQ(calls(), std::vector<std::string>{"free 60"});
 
     const auto skid = place(61, 400, 0.0f, 0.0f, 0.0f);
     skid.set_colour(3, 5);

@@ -47,9 +47,10 @@ protected:
     const Stage10Form f{rdram, o.address()};
     const game::PlayerPlayState play{rdram, game::kPlayState};
     const game::CameraState camera{rdram, game::kCameraState};
-    test::GameOverrides fakes{{"func_80008C6C", quiet}, {"func_80019058", sweep}};
+    test::GameOverrides callees{{"func_80019058", sweep}};
 
     Stage10Test() : FormTest(kStage10Type) {
+        fakes.install({test::Routine::kPlaySound});
         sweep_hits = 0;
         recomp::store_f64(rdram, game::kStage10Radians, kPi);
         recomp::store_f64(rdram, game::kStage10Radians + 8, 180.0);
@@ -216,14 +217,14 @@ TEST_F(Stage10Test, WallContactsHurtKnockBackAndEndInTheMiss) {
 }
 
 TEST_F(Stage10Test, TheTopEndsInTheGoalOrStartsTheRewardSequence) {
-    test::GameOverrides spawning{{"func_80023644", spawn<>}, {"func_80023498", spawn<>}};
+    fakes.install({test::Routine::kSpawn, test::Routine::kSpawnBare});
     const struct {
         std::uint32_t low, high;
         std::uint16_t mode, reward;
     } cases[] = {{0x00020000, 0x400, 15, 0}, {0, 0x400, 12, 38}, {0, 0, 12, 49}};
     for (const auto& c : cases) {
-        spawns().clear();
-        next_slot = 50;
+        fakes.spawned.clear();
+        fakes.next_slot = 50;
         play.set_progress_low(c.low);
         play.set_progress_high(c.high);
         o.set_player_mode(0);
@@ -233,11 +234,11 @@ TEST_F(Stage10Test, TheTopEndsInTheGoalOrStartsTheRewardSequence) {
         EXPECT_EQ(std::make_tuple(o.player_mode(), f.reward_started(), f.path(), f.path_point(), f.arrival_distance(), f.approach_divisor()),
                   std::make_tuple(c.mode, std::int16_t{c.reward != 0}, 0, 0, 5.0f, 60.0f));
         if (c.reward == 0) {
-            EXPECT_TRUE(spawns().empty());
+            EXPECT_TRUE(fakes.spawned.empty());
             continue;
         }
-        ASSERT_EQ(spawns().size(), 3u);
-        EXPECT_EQ(std::make_tuple(spawns()[0].kind, spawns()[0].type, spawns()[0].y, spawns()[0].rotation_y, spawns()[2].y),
+        ASSERT_EQ(fakes.spawned.size(), 3u);
+        EXPECT_EQ(std::make_tuple(fakes.spawned[0].kind, fakes.spawned[0].type, fakes.spawned[0].at.y, fakes.spawned[0].at.ry, fakes.spawned[2].at.y),
                   std::make_tuple(6u, 129u, 6623.0f, 30.0f, o.pos(1)));
         const game::RewardObject reward(rdram, object(50).address());
         const game::RewardCamera eye(rdram, object(51).address()), rig(rdram, object(52).address());
@@ -250,7 +251,7 @@ TEST_F(Stage10Test, TheTopEndsInTheGoalOrStartsTheRewardSequence) {
     }
 
     // A full slot range gives -1 for every spawn: nothing is written through it.
-    next_slot = -1;
+    fakes.next_slot = -1;
     o.set_player_mode(0);
     f.set_base_height(1000.0f);
     motion();
