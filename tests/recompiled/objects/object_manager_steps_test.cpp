@@ -1,6 +1,7 @@
 // The manager's later steps: the triangle effect list's reset, the owner counts and the defeat
 // switch.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
+#include "support/game_fakes.hpp"
 #include "support/game_overrides.hpp"
 #include "support/staging.hpp"
 #include "support/test_rdram.hpp"
@@ -19,20 +21,11 @@ namespace object_manager_steps_test {
 
 using game::GameObject;
 
-std::vector<std::vector<std::uint32_t>> g_calls;
-void record_sound(std::uint8_t*, RegisterContext* ctx) {
-    g_calls.push_back({0, recomp::arg_u32(ctx, reg::a0), recomp::arg_u32(ctx, reg::a1)});
-}
-void record_behaviour(std::uint8_t*, RegisterContext* ctx) {
-    g_calls.push_back({1, recomp::arg_u32(ctx, reg::a0), recomp::arg_u32(ctx, reg::a1)});
-}
-
 class ObjectManagerStepsTest : public RdramTest {
 protected:
     RegisterContext ctx = test::context_with_stack(kTestStackTop);
-    test::GameOverrides overrides{{"func_80008C6C", record_sound}, {"func_80022F20", record_behaviour}};
+    test::GameFakes fakes{test::Routine::kPlaySound, test::Routine::kSetBehaviour};
 
-    ObjectManagerStepsTest() { g_calls.clear(); }
     GameObject object(std::uint32_t s) { return GameObject::element(rdram, game::kGameObjects, s); }
     void run(RecompiledFunction* fn) { recomp::call<void>(rdram, &ctx, fn); }
 };
@@ -99,8 +92,8 @@ TEST_F(ObjectManagerStepsTest, TheDefeatSwitchTakesObjectsOutOfHitPointsOnceByTh
         EXPECT_EQ(object(c.slot).flags(), expected) << c.slot;
     }
     EXPECT_EQ(object(21).flags(), 0u);
-    EXPECT_EQ(g_calls, (std::vector<std::vector<std::uint32_t>>{{0, 227, 3}, {1, 20, 0x8002D7AC}, {0, 227, 3},
-                                                                {1, 25, 0x8002D7AC}, {0, 222, 3}, {1, 30, 0x8002D998}}));
+    EXPECT_EQ(fakes.notes, (std::vector<std::string>{"sound 227 3", "install 20 0x8002D7AC", "sound 227 3",
+                                                     "install 25 0x8002D7AC", "sound 222 3", "install 30 0x8002D998"}));
 }
 
 }  // namespace object_manager_steps_test

@@ -10,6 +10,7 @@
 #include "recompiled/objects/object_fixture.hpp"
 #include "recompiled/world_records.hpp"
 #include "support/child_process.hpp"
+#include "support/game_fakes.hpp"
 
 namespace {
 namespace object_manager_test {
@@ -17,11 +18,10 @@ namespace object_manager_test {
 using game::GameObject;
 
 constexpr std::uint32_t kBehaviour = 0x80456000, kOtherBehaviour = 0x80456100;
-std::vector<std::string> g_log;
 std::uint8_t* g_rdram = nullptr;
 
 void log_call(const std::string& what, RegisterContext* c) {
-    g_log.push_back(what + " " + std::to_string(static_cast<std::int32_t>(recomp::arg_u32(c, reg::a0))));
+    test::note(what + " " + std::to_string(static_cast<std::int32_t>(recomp::arg_u32(c, reg::a0))));
 }
 void behaviour(std::uint8_t*, RegisterContext* c) { log_call("behaviour", c); }
 // A behaviour that frees its object (as the callback may) and tints it.
@@ -38,23 +38,23 @@ void entries(std::uint8_t*, RegisterContext* c) {
     o.set_flags(o.flags() & ~0x100u);
 }
 void release(std::uint8_t*, RegisterContext* c) {
-    g_log.push_back("release " + std::to_string(recomp::arg_u32(c, reg::a0)) + " " + std::to_string(recomp::arg_u32(c, reg::a1)));
+    test::note("release " + std::to_string(recomp::arg_u32(c, reg::a0)) + " " + std::to_string(recomp::arg_u32(c, reg::a1)));
 }
-void free_object(std::uint8_t*, RegisterContext* c) { log_call("free", c); }
 void shadow(std::uint8_t*, RegisterContext* c) { log_call("shadow", c); }
-void contacts_reset(std::uint8_t*, RegisterContext*) { g_log.push_back("contacts reset"); }
-void contacts(std::uint8_t*, RegisterContext*) { g_log.push_back("contacts"); }
+void contacts_reset(std::uint8_t*, RegisterContext*) { test::note("contacts reset"); }
+void contacts(std::uint8_t*, RegisterContext*) { test::note("contacts"); }
 void nothing(std::uint8_t*, RegisterContext*) {}
 
 class ObjectManagerTest : public test::ObjectTest {
 protected:
-    test::GameOverrides fakes{{"func_80074840", animation_step}, {"func_80023C04", entries},
-                              {"func_8001F878", release},        {"func_80023FCC", free_object},
-                              {"func_80028D80", shadow},         {"func_8001CF5C", contacts_reset},
-                              {"func_8001D400", contacts},       {"func_8001E2C0", nothing}};
+    // What the manager asked of its callees, in order ("contacts reset", "behaviour 11", "free 2" ...).
+    test::GameFakes fakes{test::Routine::kFreeObject};
+    test::GameOverrides callees{{"func_80074840", animation_step}, {"func_80023C04", entries},
+                                {"func_8001F878", release},        {"func_80028D80", shadow},
+                                {"func_8001CF5C", contacts_reset}, {"func_8001D400", contacts},
+                                {"func_8001E2C0", nothing}};
 
     ObjectManagerTest() {
-        g_log.clear();
         g_rdram = rdram;
         recomp::map_function_at_vram(static_cast<std::int32_t>(kBehaviour), behaviour);
         recomp::map_function_at_vram(static_cast<std::int32_t>(kOtherBehaviour), freeing_behaviour);
@@ -87,7 +87,7 @@ TEST_F(ObjectManagerTest, TheManagerRunsOnEveryIntervalthFrameAndNotWhileFrozen)
     recomp::store_s16(rdram, game::kObjectFreeze, 1);
     object(1).set_reuse_cooldown(3);
     run();
-    EXPECT_TRUE(g_log.empty());
+    EXPECT_TRUE(fakes.notes.empty());
     EXPECT_EQ(object(1).reuse_cooldown(), 3);
     EXPECT_EQ(object(0).camera_distance(), 0.0f);
 
@@ -98,7 +98,7 @@ TEST_F(ObjectManagerTest, TheManagerRunsOnEveryIntervalthFrameAndNotWhileFrozen)
     for (int frame = 0; frame < 6; frame++) {
         run();
         countdowns.push_back(recomp::load_s16(rdram, game::kObjectUpdateCountdown));
-        updates.push_back(g_log.size());
+        updates.push_back(fakes.notes.size());
     }
     EXPECT_EQ(countdowns, (std::vector<std::int16_t>{3, 2, 1, 3, 2, 1}));
     EXPECT_EQ(updates, (std::vector<std::size_t>{3, 3, 3, 6, 6, 6}));  // contacts reset, contacts, behaviour
@@ -120,7 +120,7 @@ TEST_F(ObjectManagerTest, TheUpdatePassFollowsTheKindOrderAndSkipsCulledAndUnlis
     live(0, 10.0f).set_group(0xFFFE);  // below the threshold: neither updated nor measured
     recomp::store_s16(rdram, game::kObjectGroupThreshold, -1);
     run();
-    EXPECT_EQ(g_log, (std::vector<std::string>{"contacts reset", "contacts", "freeing 10", "behaviour 11", "behaviour 1",
+    EXPECT_EQ(fakes.notes, (std::vector<std::string>{"contacts reset", "contacts", "freeing 10", "behaviour 11", "behaviour 1",
                                                "behaviour 2", "entries 1", "entries 3"}));
     EXPECT_EQ(object(0).camera_distance(), 0.0f);
     EXPECT_EQ(object(2).previous_pos(2), 10.0f);
@@ -179,22 +179,22 @@ TEST_F(ObjectManagerTest, TheDistancePassCullsBeyondTheLimitAndGivesTheEntriesBa
     test::GameOverrides quiet{{"func_8001CF5C", nothing}, {"func_8001D400", nothing}};
     recomp::map_function_at_vram(static_cast<std::int32_t>(game::address_of::func_80028D80), nothing);
     for (const Case& c : cases) {
-        g_log.clear();
+        fakes.notes.clear();
         const GameObject o = live(2, c.z, c.callback);
         o.set_callback(0);
         o.set_flags(c.flags);
         if ((c.flags & 0x100) != 0) o.set_first_entry(GameObject::kNoEntries);
         o.set_callback(c.callback == kBehaviour ? 0 : c.callback);
         run();
-        EXPECT_EQ(g_log, c.log) << c.z << " " << c.flags;
+        EXPECT_EQ(fakes.notes, c.log) << c.z << " " << c.flags;
         EXPECT_EQ(std::make_pair(o.flags(), o.first_entry()), std::make_pair(c.flags_after, c.first_after)) << c.z;
         EXPECT_EQ(o.camera_distance(), c.z);
     }
     recomp::store_s16(rdram, game::kCullOverride, 1);
-    g_log.clear();
+    fakes.notes.clear();
     live(2, 99999.0f).set_callback(0);
     run();
-    EXPECT_TRUE(g_log.empty());
+    EXPECT_TRUE(fakes.notes.empty());
 }
 
 TEST_F(ObjectManagerTest, BillboardAnglesFollowTheViewQuadrant) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "object_fixture.hpp"
+#include "support/game_fakes.hpp"
 
 namespace {
 namespace placement_lists_test {
@@ -14,30 +15,11 @@ namespace placement_lists_test {
 using game::GameObject;
 
 constexpr std::uint32_t kList = 0x80500000;
-constexpr std::uint32_t kFailingType = 0x77;
-
-struct Spawned {
-    std::uint32_t kind, type;
-    float x, y, z, rx, ry, rz;
-};
-std::vector<Spawned> spawns;
-std::int32_t next_slot = 0;
-
-void fake_spawn(std::uint8_t* rdram, RegisterContext* c) {
-    const auto [kind, type, x, y, z, rx, ry, rz] =
-        recomp::args<std::uint32_t, std::uint32_t, float, float, float, float, float, float>(rdram, c);
-    spawns.push_back({kind, type, x, y, z, rx, ry, rz});
-    recomp::set_result(c, type == kFailingType ? -1 : next_slot++);
-}
-
 class PlacementListTest : public test::ObjectTest {
 protected:
-    test::GameOverrides fakes{{"func_80023644", fake_spawn}};
+    test::GameFakes fakes{test::Routine::kSpawn};
 
-    PlacementListTest() {
-        spawns.clear();
-        next_slot = 40;
-    }
+    PlacementListTest() { fakes.next_slot = 40; }
     void list(std::initializer_list<std::uint32_t> words, std::uint32_t at = kList) {
         for (const std::uint32_t w : words) {
             recomp::store_u32(rdram, at, w);
@@ -52,13 +34,13 @@ TEST_F(PlacementListTest, LongAndShortEntriesWithGroupsAndWords) {
           0x04400010, 7, 8, 9, 0xEEEE,                                                   // short, kind 1, one word
           0xFFFFFFFF});
     recomp::call<void>(rdram, &ctx, func_80022F7C, kList, 0.5f, 0.0f, -1.0f);
-    ASSERT_EQ(spawns.size(), 3u);
-    EXPECT_EQ(std::make_tuple(spawns[0].kind, spawns[0].type, spawns[0].x, spawns[0].z, spawns[0].ry),
+    ASSERT_EQ(fakes.spawned.size(), 3u);
+    EXPECT_EQ(std::make_tuple(fakes.spawned[0].kind, fakes.spawned[0].type, fakes.spawned[0].at.x, fakes.spawned[0].at.z, fakes.spawned[0].at.ry),
               std::make_tuple(3u, 100u, 10.5f, -31.0f, 2.0f));
     EXPECT_EQ(std::make_pair(object(40).vars(0), object(40).vars(1)), std::make_pair(0xAAAAu, 0xBBBBu));
     EXPECT_EQ(object(41).group(), 9);
     EXPECT_EQ(std::make_pair(object(41).vars(0), object(41).vars(1)), std::make_pair(0xCCCCu, 0xDDDDu));
-    EXPECT_EQ(std::make_tuple(spawns[2].kind, spawns[2].type, spawns[2].y, spawns[2].rx), std::make_tuple(1u, 0x10u, 8.0f, 0.0f));
+    EXPECT_EQ(std::make_tuple(fakes.spawned[2].kind, fakes.spawned[2].type, fakes.spawned[2].at.y, fakes.spawned[2].at.rx), std::make_tuple(1u, 0x10u, 8.0f, 0.0f));
     EXPECT_EQ(object(42).vars(0), 0xEEEEu);
 }
 
@@ -75,16 +57,17 @@ TEST_F(PlacementListTest, ModifierBlockAndItsSkippedWords) {
     EXPECT_EQ(o.vars(2), recomp::float_bits(7.0f));
     EXPECT_EQ(o.draw_hook(), 0x80012340u);
     EXPECT_EQ(o.placement_word(), 0x21);
-    EXPECT_EQ(spawns.size(), 1u);
+    EXPECT_EQ(fakes.spawned.size(), 1u);
 }
 
 TEST_F(PlacementListTest, FailedSpawnConsumesItsWordsAndTheListGoesOn) {
     list({0x04200077, 0, 0, 0, 3, 0xAAAA, 0x00100001, 0x00040005,  // fails: group, word and block skipped
           0x00400011, 1, 1, 1,
           0xFFFFFFFF});
+    fakes.spawn_slots = {-1};  // the first, of type 0x77
     recomp::call<void>(rdram, &ctx, func_80023468, kList);
-    ASSERT_EQ(spawns.size(), 2u);
-    EXPECT_EQ(spawns[1].type, 0x11u);
+    ASSERT_EQ(fakes.spawned.size(), 2u);
+    EXPECT_EQ(fakes.spawned[1].type, 0x11u);
     EXPECT_EQ(object(40).vars(0), 0u);
     EXPECT_EQ(object(40).placement_word(), 0);
 }
@@ -106,16 +89,16 @@ TEST_F(PlacementListTest, MoreThan24WordsAndAListThatRunsOutOfMemory) {
     }
     object(40).set_vars(23, 0);
     recomp::call<void>(rdram, &ctx, func_80023468, kList);
-    ASSERT_EQ(spawns.size(), 2u);
+    ASSERT_EQ(fakes.spawned.size(), 2u);
     EXPECT_EQ(object(40).vars(23), 123u);
-    EXPECT_EQ(spawns[1].type, 6u);
+    EXPECT_EQ(fakes.spawned[1].type, 6u);
 
     // An entry at the very end of the console's memory: the list ends there.
-    spawns.clear();
+    fakes.spawned.clear();
     const std::uint32_t last = 0x80800000 - 8;
     list({0x00400011, 1}, last);
     recomp::call<void>(rdram, &ctx, func_80023468, last);
-    EXPECT_EQ(spawns.size(), 1u);
+    EXPECT_EQ(fakes.spawned.size(), 1u);
 }
 
 }  // namespace placement_lists_test

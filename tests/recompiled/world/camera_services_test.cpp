@@ -1,32 +1,23 @@
 // The camera's shake, saved view, opening view and aim from one object at another.
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "recompiled/objects/object_fixture.hpp"
+#include "support/game_fakes.hpp"
 
 namespace {
 
 using game::CameraState;
-
-std::int32_t g_conversation_result = 1;
-std::vector<std::uint32_t> g_freed;
-void conversation(std::uint8_t*, RegisterContext* c) {
-    EXPECT_EQ(std::make_tuple(recomp::arg_u32(c, reg::a0), recomp::arg_u32(c, reg::a1), recomp::arg_u32(c, reg::a2)),
-              std::make_tuple(12u, 0u, 1u));
-    recomp::set_result(c, g_conversation_result);
-}
-void free_object(std::uint8_t*, RegisterContext* c) { g_freed.push_back(recomp::arg_u32(c, reg::a0)); }
 
 class CameraServicesTest : public test::ObjectTest {
 protected:
     const CameraState cam{rdram, game::kCameraState};
 
     CameraServicesTest() {
-        g_freed.clear();
-        g_conversation_result = 1;
         constexpr double kPi = 3.14159265358979323846;
         for (std::uint32_t pair = 0; pair < 2; pair++) {
             recomp::store_f64(rdram, game::kShakeRadians + 16 * pair, kPi);
@@ -100,7 +91,8 @@ TEST_F(CameraServicesTest, TheSavedViewComesBackAndTheAimPlacesTheRequestedPosit
 }
 
 TEST_F(CameraServicesTest, TheOpeningViewRisesWhileTheConversationRunsAndReleasesTheCamera) {
-    test::GameOverrides fakes{{"func_80012D40", conversation}, {"func_80023FCC", free_object}};
+    test::GameFakes fakes{test::Routine::kConversationStep, test::Routine::kFreeObject};
+    fakes.page_after = 1;
     recomp::store_f32(rdram, game::kOpeningEyeY, -2000.0f);
     recomp::store_f32(rdram, game::kOpeningEyeZ, 400.0f);
     recomp::store_f32(rdram, game::kOpeningFastHeight, -2790.0f);
@@ -115,10 +107,11 @@ TEST_F(CameraServicesTest, TheOpeningViewRisesWhileTheConversationRunsAndRelease
     EXPECT_EQ(cam.target(1), 507.0f);
     recomp::call<void>(rdram, &ctx, func_800063A0, 9u);  // at the top: held
     EXPECT_EQ(cam.target(1), 507.0f);
-    g_conversation_result = 0;
+    fakes.page_after = 0;
     recomp::call<void>(rdram, &ctx, func_800063A0, 9u);
     EXPECT_EQ(cam.frozen(), 0);
-    EXPECT_EQ(g_freed, std::vector<std::uint32_t>{9});
+    EXPECT_EQ(fakes.noted("free "), std::vector<std::string>{"free 9"});
+    EXPECT_EQ(fakes.noted("message "), std::vector<std::string>(5, "message 12 0 1"));  // one a frame
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "recompiled/objects/object_fixture.hpp"
 #include "recompiled/world_records.hpp"
 #include "support/display_list_decoder.hpp"
+#include "support/game_fakes.hpp"
 #include "support/staging.hpp"
 
 namespace {
@@ -19,16 +20,14 @@ namespace camera_test {
 using game::CameraState;
 using game::PlayState;
 
-std::vector<std::string> g_calls;
-void mode_machine(std::uint8_t*, RegisterContext*) { g_calls.push_back("modes"); }
-void shake(std::uint8_t*, RegisterContext*) { g_calls.push_back("shake"); }
-void area(std::uint8_t*, RegisterContext*) { g_calls.push_back("area"); }
-void approach(std::uint8_t*, RegisterContext*) { g_calls.push_back("approach"); }
-void heading(std::uint8_t*, RegisterContext*) { g_calls.push_back("heading"); }
-void sound(std::uint8_t*, RegisterContext* c) { g_calls.push_back("sound " + std::to_string(recomp::arg_u32(c, reg::a0))); }
+void mode_machine(std::uint8_t*, RegisterContext*) { test::note("modes"); }
+void shake(std::uint8_t*, RegisterContext*) { test::note("shake"); }
+void area(std::uint8_t*, RegisterContext*) { test::note("area"); }
+void approach(std::uint8_t*, RegisterContext*) { test::note("approach"); }
+void heading(std::uint8_t*, RegisterContext*) { test::note("heading"); }
 // The sweep stops the eye at (1, 2, 3) with a hit.
 void sweep(std::uint8_t* rdram, RegisterContext* c) {
-    g_calls.push_back("sweep " + std::to_string(recomp::bits_float(recomp::arg_u32(c, reg::a2))) + " " +
+    test::note("sweep " + std::to_string(recomp::bits_float(recomp::arg_u32(c, reg::a2))) + " " +
                       std::to_string(recomp::bits_float(recomp::stack_word(rdram, c, 0x18))));
     const game::CollisionResult result(rdram, recomp::arg_u32(c, reg::a0));
     for (std::uint32_t i = 0; i < 3; i++) result.set_position(i, static_cast<float>(i + 1));
@@ -40,9 +39,10 @@ protected:
     const CameraState cam{rdram, game::kCameraState};
     const PlayState play{rdram, game::kPlayState};
     const game::PlayerInput input{rdram, game::kPlayerInputs};
+    // What the camera asked of its callees, in order ("shake", "sound 21 0", "area" ...).
+    test::GameFakes fakes;
 
     CameraTest() {
-        g_calls.clear();
         constexpr double kPi = 3.14159265358979323846;
         recomp::store_f64(rdram, game::kStageDegreesScale, kPi);
         recomp::store_f64(rdram, game::kStageDegreesDivisor, 180.0);
@@ -58,7 +58,7 @@ protected:
 };
 
 TEST_F(CameraTest, TheStageSetUpPlacesTheCameraBehindTheStartFacing) {
-    test::GameOverrides fakes{{"func_80004BF4", mode_machine}};
+    test::GameOverrides callees{{"func_80004BF4", mode_machine}};
     const game::StageEnvironment entry = game::StageEnvironment::element(rdram, game::kStageEnvironments, 2);
     entry.set_start_position(0, 10.0f);
     entry.set_start_position(2, 20.0f);
@@ -84,7 +84,7 @@ TEST_F(CameraTest, TheStageSetUpPlacesTheCameraBehindTheStartFacing) {
               std::make_tuple(200, -1, std::uint8_t{1}, std::uint8_t{1}));
     EXPECT_EQ(std::make_tuple(cam.target_divisors(1), cam.eye_divisors(1), cam.up(1)), std::make_tuple(18.0f, 25.0f, 1.0f));
     EXPECT_EQ(recomp::load_u16(rdram, game::kCameraMachineHalf), 0);
-    EXPECT_EQ(g_calls, (std::vector<std::string>{"modes"}));
+    EXPECT_EQ(fakes.notes, (std::vector<std::string>{"modes"}));
 
     play.set_alternative_start(1);  // the alternative start, on stage 6: turned round and fixed
     play.set_stage(6);
@@ -99,8 +99,9 @@ TEST_F(CameraTest, TheStageSetUpPlacesTheCameraBehindTheStartFacing) {
 }
 
 TEST_F(CameraTest, ThePlayersInputSwitchesTheModeAndMovesTheLevels) {
-    test::GameOverrides fakes{{"func_80004BF4", mode_machine}, {"func_80005FEC", shake}, {"func_8001C940", area},
-                              {"func_80004804", approach},     {"func_80004794", heading}, {"func_80008C6C", sound}};
+    test::GameOverrides callees{{"func_80004BF4", mode_machine}, {"func_80005FEC", shake}, {"func_8001C940", area},
+                              {"func_80004804", approach},     {"func_80004794", heading}};
+    fakes.install({test::Routine::kPlaySound});
     struct Case {
         std::uint32_t action;
         std::uint16_t buttons;
@@ -113,7 +114,7 @@ TEST_F(CameraTest, ThePlayersInputSwitchesTheModeAndMovesTheLevels) {
     const Case cases[] = {
         {4, 0, 0, 2, 1, 2, 4, {"shake", "area", "modes", "approach", "heading"}},
         {4, 0, 1, 2, 0, 2, 4, {"shake", "area", "modes", "approach", "heading"}},
-        {3, 0x4, 3, 2, 3, 1, 4, {"shake", "sound 21", "area", "modes", "approach", "heading"}},
+        {3, 0x4, 3, 2, 3, 1, 4, {"shake", "sound 21 0", "area", "modes", "approach", "heading"}},
         {2, 0x4, 3, 5, 3, 5, 4, {"shake", "area", "approach", "heading"}},  // farthest already; mode 3 unchanged
         {3, 0x4, 3, 0, 3, 0, 4, {"shake", "area", "approach", "heading"}},
         {0, 0x1, 3, 2, 3, 2, 5, {"shake", "area", "modes", "approach", "heading"}},
@@ -121,7 +122,7 @@ TEST_F(CameraTest, ThePlayersInputSwitchesTheModeAndMovesTheLevels) {
         {1, 0x1, 3, 2, 3, 2, 3, {"shake", "area", "modes", "approach", "heading"}},
     };
     for (const Case& c : cases) {
-        g_calls.clear();
+        fakes.notes.clear();
         for (std::uint32_t a = 0; a < 16; a++) input.set_hold(a, a == c.action ? 1 : 2);
         input.set_buttons(c.buttons);
         cam.set_mode(c.mode);
@@ -132,20 +133,20 @@ TEST_F(CameraTest, ThePlayersInputSwitchesTheModeAndMovesTheLevels) {
         EXPECT_EQ(std::make_tuple(cam.mode(), cam.distance_level(), cam.heading_offset()),
                   std::make_tuple(c.mode_after, c.level_after, c.offset_after))
             << c.action << " " << int{c.mode};
-        EXPECT_EQ(g_calls, c.calls) << c.action << " " << int{c.mode};
+        EXPECT_EQ(fakes.notes, c.calls) << c.action << " " << int{c.mode};
     }
     EXPECT_EQ(play.follow_mode(), 0);
     EXPECT_EQ(recomp::load_s32(rdram, game::kCameraNoticeFrames), 100);
     EXPECT_EQ(std::make_pair(cam.minimum_distance(), cam.maximum_distance()), std::make_pair(100, 150));
 
-    g_calls.clear();  // frozen: the shake and the heading only
+    fakes.notes.clear();  // frozen: the shake and the heading only
     cam.set_frozen(1);
     recomp::call<void>(rdram, &ctx, func_80004408);
-    EXPECT_EQ(g_calls, (std::vector<std::string>{"shake", "heading"}));
+    EXPECT_EQ(fakes.notes, (std::vector<std::string>{"shake", "heading"}));
 }
 
 TEST_F(CameraTest, PendingStepsApproachSnapAndTheSweptEye) {
-    test::GameOverrides fakes{{"func_80004BF4", mode_machine}, {"func_80005FEC", shake}, {"func_8001C940", area},
+    test::GameOverrides callees{{"func_80004BF4", mode_machine}, {"func_80005FEC", shake}, {"func_8001C940", area},
                               {"func_80019058", sweep}};
     cam.set_locked(1);
     cam.set_mode(3);
@@ -178,7 +179,7 @@ TEST_F(CameraTest, PendingStepsApproachSnapAndTheSweptEye) {
     recomp::call<void>(rdram, &ctx, func_80004804);
     EXPECT_EQ(cam.target(1), 8.0f);
     EXPECT_EQ(std::make_tuple(cam.eye(0), cam.eye(2), cam.blocked_frames()), std::make_tuple(1.0f, 3.0f, std::uint16_t{1}));
-    EXPECT_EQ(g_calls.back(), "sweep 15.000000 5.000000");  // radius, and the eye's whole step in x
+    EXPECT_EQ(fakes.notes.back(), "sweep 15.000000 5.000000");  // radius, and the eye's whole step in x
     object(4).set_camera_distance(150.5f);  // farther than the maximum plus 100
     recomp::call<void>(rdram, &ctx, func_80004804);
     EXPECT_EQ(std::make_tuple(cam.eye(0), cam.blocked_frames()), std::make_tuple(10.0f, std::uint16_t{0}));

@@ -9,6 +9,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
 #include "recompiled/world_records.hpp"
+#include "support/game_fakes.hpp"
 #include "support/game_overrides.hpp"
 #include "support/staging.hpp"
 #include "support/test_rdram.hpp"
@@ -27,19 +28,14 @@ constexpr std::uint8_t kCharacter = 1;
 constexpr std::int16_t kObjectSlot = 5;
 constexpr std::uint8_t kRevealSpeed = 3;
 
-std::int32_t g_character_stops = 1;
-int g_stop_calls = 0;
 std::vector<std::uint32_t> g_layouts;
-void fake_stop_character(std::uint8_t*, RegisterContext* ctx) {
-    g_stop_calls++;
-    recomp::set_result(ctx, g_character_stops);
-}
 void record_layout(std::uint8_t*, RegisterContext* ctx) { g_layouts.push_back(recomp::arg_u32(ctx, reg::a0)); }
 
 class MessageConversationTest : public RdramTest {
 protected:
     RegisterContext ctx = test::context_with_stack(kTestStackTop);
-    test::GameOverrides overrides{{"func_80077548", fake_stop_character}, {"func_8000B120", record_layout}};
+    test::GameFakes fakes{test::Routine::kStopCharacter};
+    test::GameOverrides overrides{{"func_8000B120", record_layout}};
     const MessageWindow window{rdram, game::kMessageWindow};
     const MessageConversation talk{rdram, game::kMessageConversation};
     const game::GameState state{rdram, game::kGameState};
@@ -50,8 +46,6 @@ protected:
     const game::GamePool pool{rdram, game::kImagePool};
 
     MessageConversationTest() {
-        g_character_stops = 1;
-        g_stop_calls = 0;
         g_layouts.clear();
         recomp::store_u32(rdram, game::kMessageGroupTable + 4 * 3, kGroup);
         const game::MessageEntry entry(rdram, kGroup + 2 * game::MessageEntry::kSize);
@@ -149,21 +143,21 @@ TEST_F(MessageConversationTest, APlainConversationLocksTheCharacterShowsItsPages
     EXPECT_EQ(state.frame_clear_bits(), 0x02);
     EXPECT_EQ(screen.flags() & game::ScreenWindow::kLeaveGameState, 0);
     EXPECT_EQ(pool.in_use(), 0);
-    EXPECT_EQ(g_stop_calls, 1);
+    EXPECT_EQ(fakes.noted("stop character").size(), 1u);
     EXPECT_TRUE(g_layouts.empty());
 }
 
 TEST_F(MessageConversationTest, ACharacterThatCannotStopKeepsItWaitingUnlessTheHighNibbleForcesTheStart) {
-    g_character_stops = 0;
+    fakes.stop_answer = 0;
     EXPECT_EQ(step(), 1u);
     EXPECT_EQ(step(), 1u);
     EXPECT_FALSE(running());
     EXPECT_EQ(locks(), locked(0));
     EXPECT_EQ(window.state(), 0);
-    EXPECT_EQ(g_stop_calls, 2);
+    EXPECT_EQ(fakes.noted("stop character").size(), 2u);
 
     EXPECT_EQ(step(0x10), 1u);
-    EXPECT_EQ(g_stop_calls, 2);
+    EXPECT_EQ(fakes.noted("stop character").size(), 2u);
     EXPECT_TRUE(running());
     EXPECT_EQ(window.state(), MessageWindow::kPageRequested);
 }
