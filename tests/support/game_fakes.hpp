@@ -25,7 +25,7 @@
 // goes. Each fake reads its arguments as the routine does and notes one line, in one form for every
 // fixture:
 //   kPlaySound            "sound <sound> <channel>"
-//   kPlaySoundAtPoint     "sound <sound> <channel> at (<x>,<y>,<z>)"
+//   kPlaySoundAtPoint     "sound <sound> <channel> at (<x>,<y>,<z>) within <distance> volume <volume>"
 //   kPlaySoundFollowing   "sound <sound> <channel> at <slot>"
 //   kStopSound            "stop channel <channel>"
 //   kPlayMusic            "music <sequence> <player>"
@@ -39,7 +39,7 @@
 //   kSetBehaviour         "install <slot> 0x<callback>"                (the object takes the callback, in state 0)
 //   kConversationStep     "message <group> <entry> <options>"          (one frame of a conversation)
 //   kStopCharacter        "stop character"                             (unless the fixture leaves it out)
-//   kRandomNumber         nothing
+//   kRandomNumber         "random"                                     (when the fixture asks for it)
 // (a channel or player is its low byte, as the routines take it, but a following sound's channel
 // is written whole; a float in its shortest decimal). A fixture's own fakes note through
 // test::note into the same list, in the order the game called them.
@@ -152,9 +152,11 @@ public:
     // Every spawn, in order (kSpawn and kSpawnBare).
     std::vector<Spawned> spawned;
 
-    // What the fakes answer. The random numbers are handed out in turn, then random_after.
+    // What the fakes answer. The random numbers are handed out in turn, then random_after; each is
+    // noted when notes_randoms is true.
     std::deque<std::uint32_t> randoms;
     std::uint32_t random_after = 0;
+    bool notes_randoms = false;
     // The spawns hand out the slots of spawn_slots in turn (-1: the kind is full), then next_slot and
     // on; a negative next_slot: every kind is full. A slot handed out is in use with the spawn's type
     // and placement, and its child is spawned_child when that is given.
@@ -209,8 +211,8 @@ private:
     static void play_sound_at_point(std::uint8_t* rdram, RegisterContext* ctx) {
         const auto [sound, channel, distance, volume, x, y, z] =
             recomp::args<std::int16_t, std::uint32_t, std::int16_t, std::int16_t, float, float, float>(rdram, ctx);
-        (void)distance, (void)volume;
-        current().note("sound " + std::to_string(sound) + " " + fakes::low_byte(channel) + " at " + fakes::point(x, y, z));
+        current().note("sound " + std::to_string(sound) + " " + fakes::low_byte(channel) + " at " + fakes::point(x, y, z) +
+                       " within " + std::to_string(distance) + " volume " + std::to_string(volume));
     }
     static void play_sound_following(std::uint8_t* rdram, RegisterContext* ctx) {
         const auto [sound, channel, slot] = recomp::args<std::int16_t, std::uint32_t, std::int16_t>(rdram, ctx);
@@ -294,6 +296,7 @@ private:
     }
     static void random_number(std::uint8_t*, RegisterContext* ctx) {
         GameFakes& f = current();
+        if (f.notes_randoms) f.note("random");
         std::uint32_t r = f.random_after;
         if (!f.randoms.empty()) {
             r = f.randoms.front();

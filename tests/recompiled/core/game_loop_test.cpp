@@ -12,6 +12,7 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
+#include "support/game_fakes.hpp"
 #include "support/game_overrides.hpp"
 #include "support/staging.hpp"
 #include "support/test_rdram.hpp"
@@ -25,7 +26,6 @@ namespace game_loop_test {
 // Ends the loop from inside a fake: the thread function never returns on its own.
 struct LoopStopped {};
 
-std::vector<std::string> g_log;
 std::vector<std::uint32_t> g_retrace_script;  // GameState +0x10 for each retrace message
 std::size_t g_retrace_index = 0;
 int g_dispatches = 0;
@@ -43,7 +43,7 @@ constexpr std::uint32_t kBits = GameState::kUpdateOn | GameState::kPreDrawOn | G
 GameLoopContext context(std::uint8_t* rdram) { return GameLoopContext(rdram, game::kGameLoopContext); }
 
 void log_frame(const char* what, std::uint8_t* rdram) {
-    g_log.push_back(std::string(what) + ":" + std::to_string(context(rdram).frame_index()));
+    test::note(std::string(what) + ":" + std::to_string(context(rdram).frame_index()));
 }
 
 // Every retrace message takes the next retrace counter of the script; a retrace beyond the
@@ -52,23 +52,21 @@ void fake_music_step(std::uint8_t* rdram, RegisterContext*) {
     if (g_retrace_index >= g_retrace_script.size()) {
         throw LoopStopped{};
     }
-    g_log.push_back("music");
+    test::note("music");
     GameState(rdram, game::kGameState).set_retrace_counter(g_retrace_script[g_retrace_index++]);
 }
 void fake_sound_step(std::uint8_t* rdram, RegisterContext*) {
-    g_log.push_back("sound");
+    test::note("sound");
     GameState(rdram, game::kGameState).set_input_ready(1);  // the controller thread's read of this retrace
 }
-void fake_music_stop(std::uint8_t*, RegisterContext*) { g_log.push_back("music-stop"); }
-void fake_sound_stop(std::uint8_t*, RegisterContext*) { g_log.push_back("sound-stop"); }
 void fake_stop_all(std::uint8_t*, RegisterContext* ctx) {
-    g_log.push_back("stop-all");
+    test::note("stop-all");
     const std::size_t call = g_stop_calls++;
     recomp::set_return(ctx, call < g_sounds_playing.size() ? g_sounds_playing[call] : 0);
 }
 
 void init_cb(std::uint8_t* rdram, RegisterContext*) {
-    g_log.push_back("init");
+    test::note("init");
     recomp::store_u32(rdram, game::kGameLoopContext + GameLoopContext::kDispatcher, kDispatcher);
 }
 void dispatcher_cb(std::uint8_t* rdram, RegisterContext* ctx) {
@@ -78,7 +76,7 @@ void dispatcher_cb(std::uint8_t* rdram, RegisterContext* ctx) {
     if (g_dispatches++ >= g_modes) {
         throw LoopStopped{};
     }
-    g_log.push_back("dispatch");
+    test::note("dispatch");
     const GameLoopContext glc = context(rdram);
     if (g_dispatches > 1) {
         return;  // later dispatches start no mode
@@ -101,7 +99,7 @@ void update_cb(std::uint8_t* rdram, RegisterContext*) { log_frame("update", rdra
 void pre_draw_cb(std::uint8_t* rdram, RegisterContext*) { log_frame("pre-draw", rdram); }
 void build_cb(std::uint8_t* rdram, RegisterContext*) { log_frame("build", rdram); }
 void submit_cb(std::uint8_t* rdram, RegisterContext*) { log_frame("submit", rdram); }
-void leave_cb(std::uint8_t*, RegisterContext*) { g_log.push_back("leave"); }
+void leave_cb(std::uint8_t*, RegisterContext*) { test::note("leave"); }
 
 class GameLoopTest : public RdramTest {
 protected:
@@ -110,7 +108,6 @@ protected:
 
     GameLoopTest() {
         g_submit = kSubmit;
-        g_log.clear();
         g_retrace_script.clear();
         g_retrace_index = 0;
         g_dispatches = 0;
@@ -127,8 +124,6 @@ protected:
         }
         test::override_game_function("func_80007A68", fake_music_step);
         test::override_game_function("func_80009240", fake_sound_step);
-        test::override_game_function("func_80007648", fake_music_stop);
-        test::override_game_function("func_800090B0", fake_sound_stop);
         test::override_game_function("func_80006924", fake_stop_all);
 
         recomp::store_u16(rdram, kRetrace, game::message_type::kRetrace);
@@ -155,25 +150,17 @@ protected:
         EXPECT_THROW(recomp::call(rdram, &ctx, func_80001EF0, game::kGameLoopContext.address), LoopStopped);
     }
 
+    // What the loop and its callbacks did, in order ("init", "update:1", "stop music 0" ...).
+    test::GameFakes fakes{test::Routine::kStopMusic, test::Routine::kStopSound};
     RegisterContext ctx = test::context_with_stack(kTestStackTop);
     GameLoopContext glc{rdram, game::kGameLoopContext};
     GameState state{rdram, game::kGameState};
 };
 
-std::vector<std::string> entries(const char* prefix) {
-    std::vector<std::string> out;
-    for (const std::string& e : g_log) {
-        if (e.rfind(prefix, 0) == 0) {
-            out.push_back(e);
-        }
-    }
-    return out;
-}
-
 TEST_F(GameLoopTest, OneRetraceRunsTheCallbacksInOrder) {
     g_retrace_script = {1};
     run({kRetrace, kRetrace});
-    EXPECT_EQ(g_log, (std::vector<std::string>{"init", "dispatch", "music", "sound", "update:0", "pre-draw:0",
+    EXPECT_EQ(fakes.notes, (std::vector<std::string>{"init", "dispatch", "music", "sound", "update:0", "pre-draw:0",
                                                "build:0", "submit:0"}));
     EXPECT_EQ(glc.in_flight(), 1);
     EXPECT_EQ(glc.frame_index(), 1);
@@ -189,15 +176,15 @@ TEST_F(GameLoopTest, OneRetraceRunsTheCallbacksInOrder) {
 TEST_F(GameLoopTest, RepeatedRetraceCounterOnlyRunsTheSoundSteps) {
     g_retrace_script = {1, 1};
     run({kRetrace, kRetrace, kRetrace});
-    EXPECT_EQ(std::vector<std::string>(g_log.begin() + 8, g_log.end()), (std::vector<std::string>{"music", "sound"}));
+    EXPECT_EQ(std::vector<std::string>(fakes.notes.begin() + 8, fakes.notes.end()), (std::vector<std::string>{"music", "sound"}));
 }
 
 TEST_F(GameLoopTest, AtMostTwoFramesInFlight) {
     g_retrace_script = {1, 2, 3, 4, 5};
     run({kRetrace, kRetrace, kRetrace, kReply0, kRetrace, kPreNmi, kRetrace, kRetrace});
-    EXPECT_EQ(entries("submit"), (std::vector<std::string>{"submit:0", "submit:1", "submit:0"}));
-    EXPECT_EQ(entries("build"), (std::vector<std::string>{"build:0", "build:1", "build:0"}));
-    EXPECT_EQ(entries("update").size(), 5u);
+    EXPECT_EQ(fakes.noted("submit"), (std::vector<std::string>{"submit:0", "submit:1", "submit:0"}));
+    EXPECT_EQ(fakes.noted("build"), (std::vector<std::string>{"build:0", "build:1", "build:0"}));
+    EXPECT_EQ(fakes.noted("update").size(), 5u);
     EXPECT_EQ(glc.in_flight(), 4);  // two after the last submit, two more from the pre-NMI
     EXPECT_EQ(glc.frame_index(), 1);
 }
@@ -237,16 +224,16 @@ TEST_F(GameLoopTest, LeaveRequestStopsUpdatesAndEndsOnceTheSoundIsSilent) {
     std::vector<std::uint32_t> messages(12, kRetrace);
     messages.insert(messages.end(), {kReply1, kReply0});
     run(messages);
-    EXPECT_TRUE(entries("update").empty());
-    EXPECT_TRUE(entries("pre-draw").empty());
-    EXPECT_EQ(entries("music-stop").size(), 10u);
-    EXPECT_EQ(entries("stop-all").size(), 2u);
-    EXPECT_EQ(entries("submit").size(), 2u);  // build and submit go on up to two in flight
+    EXPECT_TRUE(fakes.noted("update").empty());
+    EXPECT_TRUE(fakes.noted("pre-draw").empty());
+    EXPECT_EQ(fakes.noted("stop music ").size(), 10u);
+    EXPECT_EQ(fakes.noted("stop-all").size(), 2u);
+    EXPECT_EQ(fakes.noted("submit").size(), 2u);  // build and submit go on up to two in flight
     EXPECT_EQ(state.callback_bits() & GameState::kPreDrawOn, 0);
     EXPECT_EQ(glc.running(), 0);
     // The mode ended: its two frames in flight were answered (the two retraces queued before
     // their done messages dropped), then leave, then the next dispatch (no mode: leave again).
-    EXPECT_EQ(std::vector<std::string>(g_log.end() - 3, g_log.end()),
+    EXPECT_EQ(std::vector<std::string>(fakes.notes.end() - 3, fakes.notes.end()),
               (std::vector<std::string>{"leave", "dispatch", "leave"}));
     EXPECT_EQ(n64os::OSMesgQueue(rdram, glc.queue_address()).valid_count(), 0);
     EXPECT_EQ(g_retrace_index, 10u);
@@ -267,12 +254,12 @@ TEST_F(GameLoopTest, AModesLastFramesAreAnsweredBeforeItsLeave) {
     std::vector<std::uint32_t> messages(10, kRetrace);
     messages.insert(messages.end(), {kRetrace, kReply1, kPreNmi, kReply0});
     run(messages);
-    EXPECT_EQ(entries("submit").size(), 2u);
+    EXPECT_EQ(fakes.noted("submit").size(), 2u);
     EXPECT_EQ(g_retrace_index, 10u);
     EXPECT_EQ(glc.in_flight(), 0);
     EXPECT_EQ(recomp::load_u8(rdram, state.frame_busy_address(0)), 0);
     EXPECT_EQ(recomp::load_u8(rdram, state.frame_busy_address(1)), 0);
-    EXPECT_EQ(std::vector<std::string>(g_log.end() - 3, g_log.end()),
+    EXPECT_EQ(std::vector<std::string>(fakes.notes.end() - 3, fakes.notes.end()),
               (std::vector<std::string>{"leave", "dispatch", "leave"}));
 }
 
@@ -285,7 +272,7 @@ TEST_F(GameLoopTest, AFrameTheSubmitDoesNotSendIsNotInFlight) {
     frame0.set_cursor(frame0.display_list_address() - 8);  // outside its list
     g_retrace_script = {1, 2, 3, 4};
     run({kRetrace, kRetrace, kRetrace, kRetrace, kRetrace});
-    EXPECT_EQ(entries("submit"), (std::vector<std::string>{"submit:0", "submit:0", "submit:0", "submit:0"}));
+    EXPECT_EQ(fakes.noted("submit"), (std::vector<std::string>{"submit:0", "submit:0", "submit:0", "submit:0"}));
     EXPECT_EQ(glc.in_flight(), 0);
     EXPECT_EQ(recomp::load_u8(rdram, state.frame_busy_address(0)), 0);
 

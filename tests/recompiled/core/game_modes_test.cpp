@@ -11,6 +11,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
 #include "support/game_overrides.hpp"
+#include "support/game_fakes.hpp"
 #include "support/staging.hpp"
 #include "support/test_rdram.hpp"
 
@@ -22,10 +23,9 @@ using Log = std::vector<std::string>;
 namespace {
 namespace game_modes_test {
 
-Log g_log;
 template <const char* Name>
 void log_name(std::uint8_t*, RegisterContext*) {
-    g_log.push_back(Name);
+    test::note(Name);
 }
 constexpr char kScene[] = "scene", kButtonWait[] = "button-wait", kPlay[] = "play", kMenu[] = "menu",
                kEnding[] = "ending", kSaveMessage[] = "save-message";
@@ -34,6 +34,7 @@ TEST(ModeDispatcher, EachModeReachesItsInit) {
     TestRdram memory;
     std::uint8_t* rdram = memory.base();
     RegisterContext ctx = test::context_with_stack(0x80700000);
+    test::GameFakes fakes;
     test::GameOverrides overrides{{"func_8000E320", log_name<kScene>},      {"func_8000DF50", log_name<kButtonWait>},
                                   {"func_8000DAD0", log_name<kPlay>},       {"func_8000E72C", log_name<kMenu>},
                                   {"func_8000E9E8", log_name<kEnding>},     {"func_8000ED00", log_name<kSaveMessage>}};
@@ -46,11 +47,11 @@ TEST(ModeDispatcher, EachModeReachesItsInit) {
                  {999, kEnding}, {2000, kSaveMessage}, {98, ""},  {-1, ""}};
     const GameState state(rdram, game::kGameState);
     for (const Case& c : cases) {
-        g_log.clear();
+        fakes.notes.clear();
         state.set_requested_mode(c.mode);
         recomp::call(rdram, &ctx, func_8000D9B0, game::kGameLoopContext.address);
         EXPECT_EQ(state.current_mode(), c.mode);
-        EXPECT_EQ(g_log, std::string(c.init).empty() ? Log{} : Log{c.init}) << "mode " << c.mode;
+        EXPECT_EQ(fakes.notes, std::string(c.init).empty() ? Log{} : Log{c.init}) << "mode " << c.mode;
     }
 }
 
@@ -62,25 +63,20 @@ std::string words(RegisterContext* ctx, std::uint8_t* rdram, int stack_words) {
     }
     return s;
 }
-void rom_read(std::uint8_t*, RegisterContext* ctx) { g_log.push_back("rom " + std::to_string(recomp::arg_u32(ctx, reg::a1))); }
-void spawn(std::uint8_t*, RegisterContext* ctx) {
-    g_log.push_back("spawn " + std::to_string(recomp::arg_u32(ctx, reg::a0)) + " " + std::to_string(recomp::arg_u32(ctx, reg::a1)));
-}
-void message_reset(std::uint8_t* rdram, RegisterContext* ctx) { g_log.push_back("message " + words(ctx, rdram, 5)); }
-void music_stop(std::uint8_t*, RegisterContext*) { g_log.push_back("music-stop"); }
-void sound_stop(std::uint8_t*, RegisterContext*) { g_log.push_back("sound-stop"); }
-void sound(std::uint8_t*, RegisterContext* ctx) { g_log.push_back("sound " + std::to_string(recomp::arg_u32(ctx, reg::a0))); }
-void stage_loader(std::uint8_t*, RegisterContext* ctx) { g_log.push_back("stage " + std::to_string(recomp::arg_u32(ctx, reg::a0))); }
-void scale(std::uint8_t*, RegisterContext* ctx) { g_log.push_back("scale " + std::to_string(ctx->f[12].fl)); }
+void rom_read(std::uint8_t*, RegisterContext* ctx) { test::note("rom " + std::to_string(recomp::arg_u32(ctx, reg::a1))); }
+void message_reset(std::uint8_t* rdram, RegisterContext* ctx) { test::note("message " + words(ctx, rdram, 5)); }
+void stage_loader(std::uint8_t*, RegisterContext* ctx) { test::note("stage " + std::to_string(recomp::arg_u32(ctx, reg::a0))); }
+void scale(std::uint8_t*, RegisterContext* ctx) { test::note("scale " + std::to_string(ctx->f[12].fl)); }
 void nothing(std::uint8_t*, RegisterContext*) {}
 
 class ModeInitTest : public RdramTest {
 protected:
     RegisterContext ctx = test::context_with_stack(kTestStackTop);
-    test::GameOverrides overrides{{"func_800111F0", rom_read},     {"func_8001CC70", nothing},
-                                  {"func_80023644", spawn},        {"func_80012C24", message_reset},
-                                  {"func_80007648", music_stop},   {"func_800090B0", sound_stop},
-                                  {"func_80008C6C", sound},        {"level_8000C930", stage_loader},
+    // What the inits asked of the services, in order ("rom 2149580800", "stop music 0" ...).
+    test::GameFakes fakes{test::Routine::kSpawn, test::Routine::kStopMusic, test::Routine::kStopSound,
+                          test::Routine::kPlaySound};
+    test::GameOverrides overrides{{"func_800111F0", rom_read},        {"func_8001CC70", nothing},
+                                  {"func_80012C24", message_reset},   {"level_8000C930", stage_loader},
                                   {"func_80077D90", scale}};
     const GameLoopContext glc{rdram, game::kGameLoopContext};
     const GameState state{rdram, game::kGameState};
@@ -88,7 +84,6 @@ protected:
     static constexpr std::uint32_t kInputs = 0x80600000;
 
     ModeInitTest() {
-        g_log.clear();
         play.set_hold_counters(0, kInputs);
         recomp::store_f32(rdram, game::kAspectScene, 1.25f);
         recomp::store_f32(rdram, game::kAspectButtonWait, 1.5f);
@@ -122,23 +117,25 @@ TEST_F(ModeInitTest, SceneInitsInstallTheirCallbacksAndResetTheServices) {
         std::uint8_t stage;
     } cases[] = {
         {99, func_8000E320,
-         {g1, g2, g3, rom(game::kModeData), rom(game::kSceneExtraData), rom(game::kSceneData), "spawn 8 484",
-          "music-stop", "sound-stop", scene_msg},
+         {g1, g2, g3, rom(game::kModeData), rom(game::kSceneExtraData), rom(game::kSceneData), "spawn 8 484 (0,0,0)",
+          "stop music 0", "stop channel 0", scene_msg},
          0, 0x8001DAC8, 3, 0x70, 3, 9, true, true, 1.25f, 1},
         {110, func_8000E320,
-         {g1, g2, g3, rom(game::kModeData), rom(game::kSceneData), "spawn 8 484", "music-stop", "sound-stop", scene_msg},
+         {g1, g2, g3, rom(game::kModeData), rom(game::kSceneData), "spawn 8 484 (0,0,0)", "stop music 0", "stop channel 0",
+          scene_msg},
          0, 0x8001DAC8, 3, 0x70, 3, 9, true, true, 1.25f, 1},
         {100, func_8000DF50,
-         {g1, g2, g3, rom(game::kModeData), rom(game::kSceneData), "spawn 8 481", "music-stop", "sound-stop", scene_msg},
+         {g1, g2, g3, rom(game::kModeData), rom(game::kSceneData), "spawn 8 481 (0,0,0)", "stop music 0", "stop channel 0",
+          scene_msg},
          0x8008191C, 0x8001DAC8, 3, 0x71, 3, 0, true, true, 1.5f, 1},
         {999, func_8000E9E8,
-         {g1, g2, g3, rom(game::kSceneData), "spawn 8 485", "music-stop", "sound-stop", scene_msg},
+         {g1, g2, g3, rom(game::kSceneData), "spawn 8 485 (0,0,0)", "stop music 0", "stop channel 0", scene_msg},
          0, 0x8001DAC8, 5, 0x70, 3, 9, false, false, 2.0f, 1},
-        {300, func_8000E72C, {g1, g2, g3, rom(game::kModeData), "sound-stop", "message 30 183 0 2 2 0"},
+        {300, func_8000E72C, {g1, g2, g3, rom(game::kModeData), "stop channel 0", "message 30 183 0 2 2 0"},
          0x80088090, 0, 4, 0x61, 1, 0, false, false, 1.75f, 6},
     };
     for (const Case& c : cases) {
-        g_log.clear();
+        fakes.notes.clear();
         state.set_mode_step(9);
         play.set_stage(6);
         play.set_draw_skip(0x01);
@@ -148,7 +145,7 @@ TEST_F(ModeInitTest, SceneInitsInstallTheirCallbacksAndResetTheServices) {
         recomp::store_u32(rdram, game::kSceneSegmentBase, 0);
         enter(c.mode, c.init);
         const std::string at = "mode " + std::to_string(c.mode);
-        EXPECT_EQ(g_log, c.log) << at;
+        EXPECT_EQ(fakes.notes, c.log) << at;
         EXPECT_EQ(glc.update(), c.update) << at;
         EXPECT_EQ(glc.pre_draw(), c.pre_draw) << at;
         EXPECT_EQ(glc.build(), 0x8000BDE0u) << at;
@@ -182,7 +179,7 @@ TEST_F(ModeInitTest, ThePlayInitLoadsTheStageAndStartsTheOpening) {
     play.set_next_stage(0x0107);
     play.set_reveal_speed(3);
     enter(200, func_8000DAD0);
-    EXPECT_EQ(g_log, (Log{rom(game::kGameData1), rom(game::kGameData2), rom(game::kGameData3), rom(game::kSceneData),
+    EXPECT_EQ(fakes.notes, (Log{rom(game::kGameData1), rom(game::kGameData2), rom(game::kGameData3), rom(game::kSceneData),
                           "stage 0", "scale 1.000000", "message 75 183 0 2 2 3"}));
     EXPECT_EQ(play.stage(), 7);
     EXPECT_EQ(state.callback_bits(), 0x71);
@@ -232,15 +229,15 @@ TEST_F(ModeInitTest, ScaledRecordsWhenTheOptionIsOn) {
     play.set_options(0x01);
     recomp::store_f32(rdram, game::kPlayRecordScale, 0.5f);
     enter(151, func_8000DAD0);
-    EXPECT_EQ(g_log[5], "scale 0.500000");
+    EXPECT_EQ(fakes.notes[5], "scale 0.500000");
 }
 
 TEST_F(ModeInitTest, TheSaveMessageShowsTheTextForWhatAnsweredAtBoot) {
     for (std::uint8_t present : {1, 0}) {
-        g_log.clear();
+        fakes.notes.clear();
         recomp::store_u8(rdram, game::kEepromPresent, present);
         enter(2000, func_8000ED00);
-        EXPECT_EQ(g_log, (Log{"music-stop", "sound-stop", "message 43 96 1 4 1 0", "sound 55"}));
+        EXPECT_EQ(fakes.notes, (Log{"stop music 0", "stop channel 0", "message 43 96 1 4 1 0", "sound 55 0"}));
         const game::MessageWindow window(rdram, game::kMessageWindow);
         EXPECT_EQ(window.state(), 2);
         EXPECT_EQ(window.text(), present ? game::kSaveMessageWithEeprom : game::kSaveMessageWithoutEeprom);

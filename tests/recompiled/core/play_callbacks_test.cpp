@@ -13,24 +13,21 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
+#include "support/game_fakes.hpp"
 #include "support/game_overrides.hpp"
 #include "support/staging.hpp"
 #include "support/test_rdram.hpp"
 
 namespace {
 
-std::vector<std::string> calls;
 std::uint32_t cheat_flags = 0;
 int gate_reports = 0;
 
-void record_pause(std::uint8_t*, RegisterContext*) { calls.push_back("pause"); }
-void record_sound(std::uint8_t*, RegisterContext* ctx) {
-    calls.push_back("sound " + std::to_string(recomp::arg_s32(ctx, reg::a0)));
-}
-void record_objects(std::uint8_t*, RegisterContext*) { calls.push_back("objects"); }
-void record_camera(std::uint8_t*, RegisterContext*) { calls.push_back("camera"); }
+void record_pause(std::uint8_t*, RegisterContext*) { test::note("pause"); }
+void record_objects(std::uint8_t*, RegisterContext*) { test::note("objects"); }
+void record_camera(std::uint8_t*, RegisterContext*) { test::note("camera"); }
 void record_areas(std::uint8_t*, RegisterContext* ctx) {
-    calls.push_back("areas " + std::to_string(recomp::arg_u32(ctx, reg::a0)));
+    test::note("areas " + std::to_string(recomp::arg_u32(ctx, reg::a0)));
 }
 
 constexpr std::uint32_t kHoldCounters = 0x80300000;  // four characters, 0x100 apart
@@ -38,8 +35,9 @@ constexpr std::uint32_t kHoldCounters = 0x80300000;  // four characters, 0x100 a
 class PlayCallbacksTest : public RdramTest {
 protected:
     RegisterContext ctx = test::context_with_stack(kTestStackTop);
+    // What the callbacks asked of their callees, in order ("pause", "sound 77 0", "objects" ...).
+    test::GameFakes fakes{test::Routine::kPlaySound};
     test::GameOverrides overrides{{"func_8000EF48", record_pause},
-                                  {"func_80008C6C", record_sound},
                                   {"func_8001DAC8", record_objects},
                                   {"func_80004408", record_camera},
                                   {"func_8001BC08", record_areas}};
@@ -47,7 +45,6 @@ protected:
     const game::GameState state{rdram, game::kGameState};
 
     PlayCallbacksTest() {
-        calls.clear();
         cheat_flags = 0;
         gate_reports = 0;
         zentorik::game_hooks::install_hook_policy({.cheat_flags = [] { return cheat_flags; },
@@ -71,7 +68,7 @@ TEST_F(PlayCallbacksTest, EveryHundredItemsGiveALifeAndLivesStayAtTen) {
     EXPECT_EQ(play.items(), 150);
     EXPECT_EQ(play.lives(), 4);
     EXPECT_EQ(play.progress(), 0x40000000u);
-    EXPECT_EQ(calls, (std::vector<std::string>{"sound 77"}));
+    EXPECT_EQ(fakes.notes, (std::vector<std::string>{"sound 77 0"}));
     update();
     EXPECT_EQ(play.items(), 50);
     EXPECT_EQ(play.lives(), 5);
@@ -107,12 +104,12 @@ TEST_F(PlayCallbacksTest, ThePauseScreenRunsWhilePausedOrOnANewPress) {
     };
     play.set_current_character(2);
     for (const Case& c : cases) {
-        calls.clear();
+        fakes.notes.clear();
         play.set_pause(c.pause);
         game::ScreenWindow(rdram, game::kScreenWindow).set_kind(c.window);
         press(2, 12, c.pause_counter);
         update();
-        EXPECT_EQ(calls == std::vector<std::string>{"pause"}, c.runs) << c.what;
+        EXPECT_EQ(fakes.notes == std::vector<std::string>{"pause"}, c.runs) << c.what;
     }
     EXPECT_EQ(recomp::load_u32(rdram, kTestStackTop), game::kGameLoopContext);  // a0 in its home slot
 }
@@ -142,11 +139,11 @@ TEST_F(PlayCallbacksTest, PreDrawRunsWhatTheGameStatesBitsAsk) {
         {0x00, 0, {}},
     };
     for (const Case& c : cases) {
-        calls.clear();
+        fakes.notes.clear();
         state.set_pre_draw_bits(c.bits);
         play.set_pause(c.pause);
         recomp::call<void>(rdram, &ctx, func_8000AD54, game::kGameLoopContext.address);
-        EXPECT_EQ(calls, c.calls) << int{c.bits} << " paused " << int{c.pause};
+        EXPECT_EQ(fakes.notes, c.calls) << int{c.bits} << " paused " << int{c.pause};
     }
     // The cheats' frame hook runs first (character 0 plays the object in slot 0).
     game::GameObject::element(rdram, game::kGameObjects, 0).set_in_use(game::GameObject::kInUseMark);

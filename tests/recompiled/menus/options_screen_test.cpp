@@ -9,6 +9,7 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
+#include "support/game_fakes.hpp"
 #include "support/game_overrides.hpp"
 #include "support/staging.hpp"
 #include "support/test_rdram.hpp"
@@ -16,13 +17,11 @@
 namespace {
 namespace options_screen_test {
 
-std::vector<std::string> calls;
-
 template <const char* Name>
 void record(std::uint8_t*, RegisterContext* ctx) {
-    calls.push_back(std::string(Name) + " " + std::to_string(recomp::arg_s32(ctx, reg::a0)));
+    test::note(std::string(Name) + " " + std::to_string(recomp::arg_s32(ctx, reg::a0)));
 }
-constexpr char kSound[] = "sound", kOpen[] = "open", kStep[] = "step", kClose[] = "close",
+constexpr char kOpen[] = "open", kStep[] = "step", kClose[] = "close",
                kRestore[] = "restore", kFlatten[] = "flatten", kFeatures[] = "features";
 
 constexpr std::uint32_t kHoldCounters = 0x80300000;
@@ -30,7 +29,9 @@ constexpr std::uint32_t kHoldCounters = 0x80300000;
 class OptionsScreenTest : public RdramTest {
 protected:
     RegisterContext ctx = test::context_with_stack(kTestStackTop);
-    test::GameOverrides overrides{{"func_80008C6C", record<kSound>},     {"func_80088A80", record<kOpen>},
+    // What the screen asked of its callees, in order ("sound 38 0", "step 1" ...).
+    test::GameFakes fakes{test::Routine::kPlaySound};
+    test::GameOverrides overrides{{"func_80088A80", record<kOpen>},
                                   {"func_80088CC4", record<kStep>},      {"func_80088C64", record<kClose>},
                                   {"func_8000741C", record<kRestore>},   {"func_800074A8", record<kFlatten>},
                                   {"osViSetSpecialFeatures_recomp", record<kFeatures>}};
@@ -38,7 +39,6 @@ protected:
     const game::ScreenFade fade{rdram, game::kScreenFade};
 
     OptionsScreenTest() {
-        calls.clear();
         play.set_current_character(2);
         for (std::uint32_t k = 0; k < 4; k++) play.set_hold_counters(k, k == 2 ? kHoldCounters : kHoldCounters + 0x1000);
     }
@@ -55,7 +55,7 @@ protected:
         fade.set_state(game::ScreenFade::kIdle);
         frame(kind);
         ASSERT_EQ(recomp::load_u8(rdram, game::kOptionsState), 2);
-        calls.clear();
+        fakes.notes.clear();
     }
     // One frame with the stick at (x, y) for that frame only.
     std::int32_t tap(std::uint32_t kind, std::int32_t x, std::int32_t y) {
@@ -66,7 +66,7 @@ protected:
         counter(0xC4, 0);
         return v0;
     }
-    bool called(const std::string& c) const { return std::find(calls.begin(), calls.end(), c) != calls.end(); }
+    bool called(const std::string& c) const { return std::find(fakes.notes.begin(), fakes.notes.end(), c) != fakes.notes.end(); }
 };
 
 TEST_F(OptionsScreenTest, CursorsRunOverTheKindsItems) {
@@ -99,10 +99,10 @@ TEST_F(OptionsScreenTest, OptionsTakeEffectWhileTheCursorRestsOnThem) {
     recomp::store_u32(rdram, game::kMusicChannelsRestored, 1);
     tap(0, 1, 0);
     EXPECT_EQ(play.options(), 0x02);
-    EXPECT_TRUE(called("flatten 0") && called("sound 38"));
-    calls.clear();
+    EXPECT_TRUE(called("flatten 0") && called("sound 38 0"));
+    fakes.notes.clear();
     tap(0, 1, 0);  // already on: the sound again, nothing else
-    EXPECT_EQ(calls, (std::vector<std::string>{"sound 38", "step 1"}));
+    EXPECT_EQ(fakes.notes, (std::vector<std::string>{"sound 38 0", "step 1"}));
     tap(0, -1, 0);
     EXPECT_EQ(play.options(), 0);
     EXPECT_TRUE(called("restore 0"));
@@ -114,10 +114,10 @@ TEST_F(OptionsScreenTest, OptionsTakeEffectWhileTheCursorRestsOnThem) {
     EXPECT_EQ(play.reveal_speed(), 10);
 
     tap(0, 0, -1);  // item 3: the video features every frame
-    calls.clear();
+    fakes.notes.clear();
     frame(0);
     frame(0);
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), "features 86"), 2);
+    EXPECT_EQ(std::count(fakes.notes.begin(), fakes.notes.end(), "features 86"), 2);
     tap(0, 1, 0);
     EXPECT_TRUE(called("features 85"));
 }
@@ -144,12 +144,12 @@ TEST_F(OptionsScreenTest, ClosingReturnsItsResultOnceTheFadeCovers) {
         const bool closing = recomp::load_u8(rdram, game::kOptionsState) == 3;
         EXPECT_EQ(closing, c.result != 0) << c.kind << " action " << c.action;
         if (!closing) continue;
-        EXPECT_TRUE(called("sound 173"));
+        EXPECT_TRUE(called("sound 173 0"));
         EXPECT_EQ(fade.direction(), game::ScreenFade::kTowardsCovered);
         EXPECT_EQ(frame(c.kind), 0);  // not covered yet
         fade.set_state(game::ScreenFade::kFinishedCovered);
         EXPECT_EQ(frame(c.kind), c.result);
-        EXPECT_EQ(calls.back().rfind("close", 0), 0u);
+        EXPECT_EQ(fakes.notes.back().rfind("close", 0), 0u);
     }
 }
 

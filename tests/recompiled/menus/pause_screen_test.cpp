@@ -10,6 +10,7 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
+#include "support/game_fakes.hpp"
 #include "support/game_overrides.hpp"
 #include "support/staging.hpp"
 #include "support/test_rdram.hpp"
@@ -17,8 +18,6 @@
 namespace {
 namespace pause_screen_test {
 
-std::vector<std::string> calls;
-std::int32_t spawned_slot = 17;
 
 std::string args(RegisterContext* ctx, int count) {
     std::string text;
@@ -27,14 +26,10 @@ std::string args(RegisterContext* ctx, int count) {
 }
 template <const char* Name, int Args>
 void record(std::uint8_t*, RegisterContext* ctx) {
-    calls.push_back(Name + args(ctx, Args));
+    test::note(Name + args(ctx, Args));
 }
-void spawn(std::uint8_t*, RegisterContext* ctx) {
-    calls.push_back("spawn" + args(ctx, 2));
-    recomp::set_result(ctx, spawned_slot);
-}
-constexpr char kSound[] = "sound", kVolume[] = "volume", kPicture[] = "picture", kOpen[] = "open",
-               kStep[] = "step", kClose[] = "close", kRespawn[] = "respawn", kBehaviour[] = "behaviour",
+constexpr char kPicture[] = "picture", kOpen[] = "open",
+               kStep[] = "step", kClose[] = "close", kRespawn[] = "respawn",
                kSelector[] = "selector", kRomRead[] = "rom", kChannelsQuiet[] = "quiet", kChannelsBack[] = "back";
 
 constexpr std::uint32_t kHoldCounters = 0x80300000;  // four characters, 0x100 apart
@@ -42,17 +37,17 @@ constexpr std::uint32_t kHoldCounters = 0x80300000;  // four characters, 0x100 a
 class PauseScreenTest : public RdramTest {
 protected:
     RegisterContext ctx = test::context_with_stack(kTestStackTop);
-    test::GameOverrides overrides{{"func_80008C6C", record<kSound, 1>},
-                                  {"func_800076E4", record<kVolume, 1>},
-                                  {"func_80008EFC", record<kChannelsQuiet, 0>},
+    // What the screen asked of its callees, in order ("music volume 12000 0", "sound 186 0" ...); its
+    // spawns hand out slot 17.
+    test::GameFakes fakes{test::Routine::kPlaySound, test::Routine::kSetMusicVolume, test::Routine::kSpawn,
+                          test::Routine::kSetBehaviour};
+    test::GameOverrides overrides{{"func_80008EFC", record<kChannelsQuiet, 0>},
                                   {"func_80008F40", record<kChannelsBack, 0>},
                                   {"func_8001392C", record<kPicture, 1>},
                                   {"func_80088640", record<kOpen, 0>},
                                   {"func_80088844", record<kStep, 1>},
                                   {"func_800887C4", record<kClose, 0>},
                                   {"func_80076768", record<kRespawn, 0>},
-                                  {"func_80023644", spawn},
-                                  {"func_80022F20", record<kBehaviour, 2>},
                                   {"func_80010D28", record<kSelector, 0>},
                                   {"func_800111F0", record<kRomRead, 3>}};
     const game::PlayState play{rdram, game::kPlayState};
@@ -60,8 +55,7 @@ protected:
     const game::ImageElement image{rdram, game::kPortraitElement};
 
     PauseScreenTest() {
-        calls.clear();
-        spawned_slot = 17;
+        fakes.next_slot = 17;
         for (std::uint32_t k = 0; k < 4; k++) play.set_hold_counters(k, kHoldCounters + 0x100 * k);
         recomp::call<void>(rdram, &ctx, func_800151B4, game::kImagePool.address, game::kImagePoolElements.address,
                            game::kImagePoolHandles.address, 88);
@@ -86,7 +80,9 @@ protected:
         recomp::call<void>(rdram, &ctx, func_8000EF48);
         ASSERT_EQ(static_cast<std::uint32_t>(ctx.r[reg::sp]), kTestStackTop);
     }
-    bool called(const std::string& call) const { return std::find(calls.begin(), calls.end(), call) != calls.end(); }
+    bool called(const std::string& call) const {
+        return std::find(fakes.notes.begin(), fakes.notes.end(), call) != fakes.notes.end();
+    }
 
     // From play to the active pause screen: darken, open, brighten.
     void open_pause_screen() {
@@ -98,7 +94,7 @@ protected:
         fade.set_state(game::ScreenFade::kIdle);
         pause();  // active
         ASSERT_EQ(byte(game::kPauseScreenState), 2);
-        calls.clear();
+        fakes.notes.clear();
     }
 };
 
@@ -106,14 +102,14 @@ TEST_F(PauseScreenTest, APauseDarkensOpensAndBrightens) {
     game::ScreenWindow(rdram, game::kScreenWindow).set_kind(5);
     pause();
     EXPECT_EQ(play.pause(), 0);  // no pause while a window animation runs
-    EXPECT_TRUE(calls.empty());
+    EXPECT_TRUE(fakes.notes.empty());
 
     game::ScreenWindow(rdram, game::kScreenWindow).set_kind(0);
     play.set_progress_index(2);
     play.set_current_character(1);
     pause();
     EXPECT_EQ(play.pause(), 1);
-    EXPECT_EQ(calls, (std::vector<std::string>{"volume 12000", "sound 186"}));
+    EXPECT_EQ(fakes.notes, (std::vector<std::string>{"music volume 12000 0", "sound 186 0"}));
     EXPECT_EQ(fade.colour(), 1);
     EXPECT_EQ(fade.direction(), game::ScreenFade::kTowardsCovered);
     EXPECT_EQ(fade.state(), 1);
@@ -126,9 +122,9 @@ TEST_F(PauseScreenTest, APauseDarkensOpensAndBrightens) {
     pause();
     EXPECT_EQ(byte(game::kPauseMode), 1);
 
-    calls.clear();
+    fakes.notes.clear();
     pause();
-    EXPECT_EQ(calls, (std::vector<std::string>{"open", "step 2", "picture 52"}));
+    EXPECT_EQ(fakes.notes, (std::vector<std::string>{"open", "step 2", "picture 52"}));
     EXPECT_EQ(image.x(), 136);
     EXPECT_EQ(image.y(), 84);
     EXPECT_EQ(image.right(), 184);
@@ -159,7 +155,7 @@ TEST_F(PauseScreenTest, TheCursorWrapsAndHeldSticksRepeatEveryElevenCounts) {
     set_counter(3, 0xC4, 1);  // up from the lowest position wraps to 3
     pause();
     EXPECT_EQ(byte(game::kPauseCursor), 3);
-    EXPECT_TRUE(called("sound 38"));
+    EXPECT_TRUE(called("sound 38 0"));
     set_counter(3, 0xC4, -1);  // down from 3 wraps to the lowest
     pause();
     EXPECT_EQ(byte(game::kPauseCursor), 1);
@@ -222,11 +218,11 @@ TEST_F(PauseScreenTest, TheLowestConfirmingControllerChoosesTheWayOut) {
         release_all();
         press(3, 15);
         press(2, 15);
-        calls.clear();
+        fakes.notes.clear();
         pause();
         EXPECT_EQ(play.current_character(), 2) << int{c.cursor};
         EXPECT_EQ(byte(game::kPauseScreenState), c.state);
-        EXPECT_TRUE(called("sound 173"));
+        EXPECT_TRUE(called("sound 173 0"));
         EXPECT_FALSE(called("step " + std::to_string(c.cursor)));  // nothing else this frame
     }
 }
@@ -244,12 +240,12 @@ TEST_F(PauseScreenTest, ResumingReloadsTheStageAndCopiesAChangedCharacter) {
     pause();
     EXPECT_EQ(byte(game::kPauseScreenState), 3);
     EXPECT_EQ(play.current_character(), 3);
-    EXPECT_TRUE(called("sound 185") && called("volume 20000") && called("back"));
+    EXPECT_TRUE(called("sound 185 0") && called("music volume 20000 0") && called("back"));
 
-    calls.clear();
+    fakes.notes.clear();
     fade.set_state(game::ScreenFade::kFinishedCovered);
     pause();
-    EXPECT_EQ(calls[0], "rom 3572480 -2145335264 93856");  // 0x368300 to 0x8020C820, 0x16EA0 bytes
+    EXPECT_EQ(fakes.notes[0], "rom 3572480 -2145335264 93856");  // 0x368300 to 0x8020C820, 0x16EA0 bytes
     EXPECT_TRUE(called("close"));
     EXPECT_FALSE(called("respawn"));
     for (std::uint32_t b = 0; b < 104; b += 4) EXPECT_EQ(recomp::load_u32(rdram, block3 + b), recomp::load_u32(rdram, block0 + b));
@@ -275,10 +271,10 @@ TEST_F(PauseScreenTest, ResumingReloadsTheStageAndCopiesAChangedCharacter) {
     press(0, 12);
     pause();
     fade.set_state(game::ScreenFade::kFinishedCovered);
-    calls.clear();
+    fakes.notes.clear();
     pause();
     EXPECT_TRUE(called("respawn"));
-    EXPECT_FALSE(calls.empty() || calls[0].rfind("rom", 0) == 0);
+    EXPECT_FALSE(fakes.notes.empty() || fakes.notes[0].rfind("rom", 0) == 0);
 }
 
 TEST_F(PauseScreenTest, LeavingAsksTheGameLoopToEndTheStage) {
@@ -301,7 +297,7 @@ TEST_F(PauseScreenTest, LeavingAsksTheGameLoopToEndTheStage) {
         EXPECT_EQ(play.next_stage(), way == 5 ? 13 : 4);
         EXPECT_EQ(recomp::load_u16(rdram, game::kCullOverride), way == 5 ? 0 : 1);
         EXPECT_EQ(play.play_kind(), way == 5 ? 7 : 0);
-        EXPECT_TRUE(called("volume 20000"));
+        EXPECT_TRUE(called("music volume 20000 0"));
     }
 }
 
@@ -310,15 +306,16 @@ TEST_F(PauseScreenTest, TheHandOverSpawnsItsObjectOrResumesWithoutASlot) {
     recomp::store_u8(rdram, game::kPauseScreenState, 6);
     fade.set_state(game::ScreenFade::kFinishedCovered);
     pause();
-    EXPECT_TRUE(called("spawn 6 395"));
-    EXPECT_TRUE(called("behaviour 17 " + std::to_string(static_cast<std::int32_t>(0x8007CE34))));
+    ASSERT_EQ(fakes.spawned.size(), 1u);
+    EXPECT_EQ(std::make_tuple(fakes.spawned[0].kind, fakes.spawned[0].type), std::make_tuple(6u, 395u));
+    EXPECT_TRUE(called("install 17 0x8007CE34"));
     EXPECT_EQ(game::GameObject::element(rdram, game::kGameObjects, 17).group(), 310);
     EXPECT_EQ(byte(game::kPauseMode), 2);
-    calls.clear();
+    fakes.notes.clear();
     pause();
-    EXPECT_TRUE(calls.empty());  // handed over: other code moves on
+    EXPECT_TRUE(fakes.notes.empty());  // handed over: other code moves on
 
-    spawned_slot = -1;
+    fakes.next_slot = -1;
     recomp::store_u8(rdram, game::kPauseMode, 0);
     recomp::store_u8(rdram, game::kPauseTransition, 0);
     recomp::store_u8(rdram, game::kPauseScreenState, 0);
@@ -328,7 +325,7 @@ TEST_F(PauseScreenTest, TheHandOverSpawnsItsObjectOrResumesWithoutASlot) {
     testing::internal::CaptureStderr();
     pause();
     EXPECT_NE(testing::internal::GetCapturedStderr().find("no free object slot"), std::string::npos);
-    EXPECT_FALSE(called("behaviour -1 " + std::to_string(static_cast<std::int32_t>(0x8007CE34))));
+    EXPECT_FALSE(called("install -1 0x8007CE34"));
     EXPECT_EQ(byte(game::kPauseMode), 0);
     EXPECT_EQ(byte(game::kPauseTransition), 2);
 }
@@ -337,11 +334,11 @@ TEST_F(PauseScreenTest, TheTestSelectorTakesTheFrameWhileItsActionIsHeld) {
     open_pause_screen();
     press(0, 13);
     pause();
-    EXPECT_TRUE(calls.empty() || !called("selector"));
+    EXPECT_TRUE(fakes.notes.empty() || !called("selector"));
     recomp::store_u16(rdram, game::kDebugSwitch, 0x0008);
-    calls.clear();
+    fakes.notes.clear();
     pause();
-    EXPECT_EQ(calls, (std::vector<std::string>{"selector", "volume 20000", "quiet"}));
+    EXPECT_EQ(fakes.notes, (std::vector<std::string>{"selector", "music volume 20000 0", "quiet"}));
 }
 
 }  // namespace pause_screen_test

@@ -14,14 +14,13 @@ namespace {
 namespace drifting_motes_test {
 
 using Calls = std::vector<std::string>;
-inline std::uint32_t g_random = 0;
 
 class DriftingMotesTest : public test::SceneTest {
 protected:
-    test::GameOverrides random{{"func_80011528", [](std::uint8_t*, RegisterContext* c) { recomp::set_result(c, g_random); }}};
 
     DriftingMotesTest() {
-        g_random = 700;  // % 650 = 50, % 300 = 100, % 99 = 7, AND 511 = 188, AND 0x168 = 0x28
+        fakes.install({test::Routine::kRandomNumber});
+        fakes.random_after = 700;  // % 650 = 50, % 300 = 100, % 99 = 7, AND 511 = 188, AND 0x168 = 0x28
         recomp::store_f32(rdram, game::kMoteBoxHalfWidth, 325.0f);
         recomp::store_f32(rdram, game::kMoteCameraDistance, 10.0f);
         recomp::store_f64(rdram, game::kMotePulseRadians, 3.14159265358979323846 / 180.0);

@@ -14,14 +14,9 @@ using Calls = std::vector<std::string>;
 
 class ItemDropsTest : public test::SceneTest {
 protected:
-    test::GameOverrides recorders{
-        {"func_80076F2C", [](std::uint8_t*, RegisterContext* c) {
-             test::note("flag " + std::to_string(recomp::arg_u32(c, reg::a0)));
-         }},
-        {"func_80011528", [](std::uint8_t*, RegisterContext* c) {
-             test::note("random");
-             recomp::set_result(c, 0x2Du);  // AND 7 = 5, AND 1 = 1
-         }}};
+    test::GameOverrides recorders{{"func_80076F2C", [](std::uint8_t*, RegisterContext* c) {
+                                       test::note("flag " + std::to_string(recomp::arg_u32(c, reg::a0)));
+                                   }}};
 
     game::PlayState play() const { return game::PlayState(rdram, game::kPlayState); }
     void touch(std::uint32_t slot, std::int16_t by) const {
@@ -37,6 +32,9 @@ protected:
     }
 
     ItemDropsTest() {
+        fakes.install({test::Routine::kRandomNumber});
+        fakes.notes_randoms = true;
+        fakes.random_after = 0x2D;  // AND 7 = 5, AND 1 = 1
         for (std::uint32_t i = 0; i < 8; i++) {
             recomp::store_s16(rdram, game::kDropItemTypes + 2 * i, static_cast<std::int16_t>(100 + i));
         }

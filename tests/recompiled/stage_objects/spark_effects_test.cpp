@@ -11,14 +11,12 @@
 namespace {
 namespace spark_effects_test {
 
-inline std::uint32_t g_random = 0;
-
 class SparkEffectsTest : public test::SceneTest {
 protected:
-    test::GameOverrides random{{"func_80011528", [](std::uint8_t*, RegisterContext* c) { recomp::set_result(c, g_random); }}};
 
     SparkEffectsTest() {
-        g_random = 90;
+        fakes.install({test::Routine::kRandomNumber});
+        fakes.random_after = 90;
         recomp::store_f64(rdram, game::kSmallSparkRed, 3.5);
         recomp::store_f64(rdram, game::kWideSparkRed, 2.0);
         recomp::store_f32(rdram, game::kGlowSparkScale, 1.25f);
@@ -122,7 +120,7 @@ TEST_F(SparkEffectsTest, RingStaysAtItsAnchorGrowingWhileItsGrowthLastsThenShrin
 }
 
 TEST_F(SparkEffectsTest, RisingPuffShrinkerAndRiserEndWhenTheirCountOrScaleRunsOut) {
-    g_random = 63;  // rising puff: 63 % 10 = 3 up a frame; riser: 63 x 0.5
+    fakes.random_after = 63;  // rising puff: 63 % 10 = 3 up a frame; riser: 63 x 0.5
     const auto puff = effect(40, game::address_of::func_8002C0BC);
     run(40);
     EXPECT_EQ(std::make_tuple(puff.pos(1), puff.colour(3)), std::make_tuple(103.0f, 39 * 6));
@@ -145,7 +143,7 @@ TEST_F(SparkEffectsTest, RisingPuffShrinkerAndRiserEndWhenTheirCountOrScaleRunsO
 }
 
 TEST_F(SparkEffectsTest, SmokeDriftsItsFramesThenFadesFromOpaqueBlack) {
-    g_random = 60000;  // AND 3 = 0, AND 7 = 0, (60000 + 10) AND 63 = 42
+    fakes.random_after = 60000;  // AND 3 = 0, AND 7 = 0, (60000 + 10) AND 63 = 42
     const auto o = effect(40, game::address_of::func_8002C3AC);
     o.set_rotation(1, 0.0f);
     run(40);

@@ -124,7 +124,8 @@ TEST_F(StageSwitchesTest, GateSwingsOpenOverThreeHundredFramesOnceItsPieceIsRele
     EXPECT_EQ(frames, 300);
     EXPECT_EQ(std::make_tuple(pool_record(11).anim_rotation(0), pool_record(12).anim_rotation(0)), std::make_tuple(0.0f, 225.0f));
     EXPECT_EQ(std::make_tuple(piece(47).flags() & 1, piece(48).flags() & 1), std::make_tuple(1, 0));
-    EXPECT_EQ(fakes.notes, (Calls{"sound 235 4 at (0,400,1000)", "stop channel 4", "sound 99 4 at (0,50,1400)"}));
+    EXPECT_EQ(fakes.notes, (Calls{"sound 235 4 at (0,400,1000) within 10000 volume 24575", "stop channel 4",
+                                  "sound 99 4 at (0,50,1400) within 10000 volume 24575"}));
 
     // A later visit builds it open.
     const auto again = with(41, game::address_of::func_80029A18, 0);

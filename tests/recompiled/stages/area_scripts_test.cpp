@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
 #include "recompiled/stages_records.hpp"
+#include "support/game_fakes.hpp"
 #include "support/game_overrides.hpp"
 #include "support/staging.hpp"
 #include "support/test_rdram.hpp"
@@ -27,39 +29,26 @@ constexpr std::uint32_t kPlacements = 0x80320000;
 constexpr std::uint32_t kAreas = 3;
 constexpr float kEnd = 65535.0f;
 
-struct Call {
-    std::string name;
-    std::vector<std::uint32_t> words;
-};
-std::vector<Call> calls;
+using Calls = std::vector<std::string>;
 
 void record_group_free(std::uint8_t*, RegisterContext* ctx) {
-    calls.push_back({"free", {recomp::arg_u32(ctx, reg::a0)}});
+    test::note("free group " + std::to_string(recomp::arg_u32(ctx, reg::a0)));
 }
 void record_group_spawn(std::uint8_t*, RegisterContext* ctx) {
-    calls.push_back({"spawn", {recomp::arg_u32(ctx, reg::a0)}});
-}
-void record_sound(std::uint8_t* rdram, RegisterContext* ctx) {
-    const auto [number, channel, p2, p3, x, y, z] =
-        recomp::args<std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t,
-                     std::uint32_t>(rdram, ctx);
-    calls.push_back({"sound", {number, channel, p2, p3, x, y, z}});
-}
-void record_sound_stop(std::uint8_t*, RegisterContext* ctx) {
-    calls.push_back({"stop", {recomp::arg_u32(ctx, reg::a0)}});
+    char text[32];
+    std::snprintf(text, sizeof text, "list 0x%08X", recomp::arg_u32(ctx, reg::a0));
+    test::note(text);
 }
 
 class AreaScriptTest : public RdramTest {
 protected:
     RegisterContext ctx = test::context_with_stack(kTestStackTop);
-    test::GameOverrides overrides{{"func_800240CC", record_group_free},
-                                  {"func_80023468", record_group_spawn},
-                                  {"func_80008D24", record_sound},
-                                  {"func_800090B0", record_sound_stop}};
+    // What the scripts asked of their callees, in order ("list 0x80330000", "free group 3", "stop channel 4" ...).
+    test::GameFakes fakes{test::Routine::kPlaySoundAtPoint, test::Routine::kStopSound};
+    test::GameOverrides overrides{{"func_800240CC", record_group_free}, {"func_80023468", record_group_spawn}};
     const game::PlayState play{rdram, game::kPlayState};
 
     AreaScriptTest() {
-        calls.clear();
         recomp::store_u32(rdram, game::kStageAreaTables + 4 * kStage, kArray);
         recomp::store_u32(rdram, game::kStagePlacementTables + 4 * kStage, kPlacements);
         for (std::uint32_t i = 0; i < kAreas; i++) {
@@ -277,14 +266,9 @@ TEST_F(AreaScriptTest, SoundsRepeatOnlyForKey99OrAfterAReset) {
     script({14, 5, 300, 2, 7, 8, 1.0f, 2.0f, 3.0f, 14, 5, 301, 2, 0, 0, 0, 0, 0, 14, 99, 302, 1, 0, 0, 0, 0, 0,
             14, 99, 303, 1, 0, 0, 0, 0, 0, 15, 0, 4, 14, 5, 304, 0, 0, 0, 0, 0, 0, 42});
     frame();
-    ASSERT_EQ(calls.size(), 5u);
-    EXPECT_EQ(calls[0].words, (std::vector<std::uint32_t>{300, 2, 7, 8, recomp::float_bits(1.0f),
-                                                          recomp::float_bits(2.0f), recomp::float_bits(3.0f)}));
-    EXPECT_EQ(calls[1].words[0], 302u);
-    EXPECT_EQ(calls[2].words[0], 303u);
-    EXPECT_EQ(calls[3].name, "stop");
-    EXPECT_EQ(calls[3].words[0], 4u);
-    EXPECT_EQ(calls[4].words[0], 304u);
+    EXPECT_EQ(fakes.notes, (Calls{"sound 300 2 at (1,2,3) within 7 volume 8", "sound 302 1 at (0,0,0) within 0 volume 0",
+                                  "sound 303 1 at (0,0,0) within 0 volume 0", "stop channel 4",
+                                  "sound 304 0 at (0,0,0) within 0 volume 0"}));
     EXPECT_EQ(recomp::load_u16(rdram, game::kLastSoundKey), 5);
 }
 
@@ -296,12 +280,7 @@ TEST_F(AreaScriptTest, GroupSwitchesFollowTheCharactersHeight) {
     // then a switch that frees the old group.
     script({13, 3, 6, 9, 13, 3, 0, 10, 13, 3, 0, 10, 13, 4, 5, 5, 42});
     frame();
-    ASSERT_EQ(calls.size(), 3u);
-    EXPECT_EQ(calls[0].name, "spawn");
-    EXPECT_EQ(calls[0].words[0], 0x80330000u);
-    EXPECT_EQ(calls[1].name, "free");
-    EXPECT_EQ(calls[1].words[0], 3u);
-    EXPECT_EQ(calls[2].words[0], 0x80340000u);
+    EXPECT_EQ(fakes.notes, (Calls{"list 0x80330000", "free group 3", "list 0x80340000"}));
     EXPECT_EQ(recomp::load_u16(rdram, game::kActivePartNumber), 4);
 }
 

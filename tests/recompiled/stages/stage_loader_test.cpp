@@ -12,6 +12,7 @@
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
+#include "support/game_fakes.hpp"
 #include "support/game_overrides.hpp"
 #include "support/staging.hpp"
 #include "support/test_rdram.hpp"
@@ -19,63 +20,52 @@
 namespace {
 namespace stage_loader_test {
 
-std::vector<std::string> calls;
 std::uint32_t cheat_flags = 0;
-std::int32_t spawn_result = 21;  // the slot the fake spawn gives (-1: every slot of the kind taken)
 
 template <const char* Name, int Args>
 void record(std::uint8_t*, RegisterContext* ctx) {
     std::string text = Name;
     for (int r = 0; r < Args; r++) text += " " + std::to_string(recomp::arg_u32(ctx, reg::a0 + r));
-    calls.push_back(text);
-}
-void spawn(std::uint8_t* rdram, RegisterContext* ctx) {
-    const auto [kind, type, x, y, z, rx, ry, rz] =
-        recomp::args<std::int32_t, std::int32_t, float, float, float, float, float, float>(rdram, ctx);
-    (void)rx;
-    (void)rz;
-    calls.push_back("spawn " + std::to_string(kind) + " " + std::to_string(type) + " " + std::to_string(int(x)) + " " +
-                    std::to_string(int(y)) + " " + std::to_string(int(z)) + " " + std::to_string(int(ry)));
-    recomp::set_result(ctx, spawn_result);
+    test::note(text);
 }
 void place(std::uint8_t* rdram, RegisterContext* ctx) {
     const auto [slot, type, x, y, z, rx, ry, rz] =
         recomp::args<std::int32_t, std::int32_t, float, float, float, float, float, float>(rdram, ctx);
     (void)rx;
     (void)rz;
-    calls.push_back("place " + std::to_string(slot) + " " + std::to_string(type) + " " + std::to_string(int(x)) + " " +
+    test::note("place " + std::to_string(slot) + " " + std::to_string(type) + " " + std::to_string(int(x)) + " " +
                     std::to_string(int(y)) + " " + std::to_string(int(z)) + " " + std::to_string(int(ry)));
     recomp::set_result(ctx, 12);
 }
 void progress_test(std::uint8_t*, RegisterContext* ctx) { recomp::set_result(ctx, 1); }
 
-constexpr char kMusicStop[] = "music-stop", kSoundStop[] = "sound-stop", kDisplay[] = "display",
+constexpr char kDisplay[] = "display",
                kSprites[] = "sprites", kRom[] = "rom", kTypes[] = "types", kAssets[] = "assets", kData[] = "data",
-               kCamera[] = "camera", kCollision[] = "collision", kBank[] = "bank", kMusic[] = "music",
-               kLevel[] = "level", kParameter[] = "parameter", kPlayers[] = "players", kList[] = "list",
-               kBehaviour[] = "behaviour";
+               kCamera[] = "camera", kCollision[] = "collision", kBank[] = "bank",
+               kLevel[] = "level", kParameter[] = "parameter", kPlayers[] = "players", kList[] = "list";
 
 class StageLoaderTest : public RdramTest {
 protected:
     RegisterContext ctx = test::context_with_stack(kTestStackTop);
+    // What the loader asked of its callees, in order ("stop music 0", "display", "spawn 2 450 (6005,50,0)" ...);
+    // its spawns hand out slot 21 and up.
+    test::GameFakes fakes{test::Routine::kStopMusic, test::Routine::kStopSound, test::Routine::kPlayMusic,
+                          test::Routine::kSpawn, test::Routine::kSetBehaviour};
     test::GameOverrides overrides{
-        {"func_80007648", record<kMusicStop, 1>}, {"func_800090B0", record<kSoundStop, 1>},
         {"func_8001CC70", record<kDisplay, 0>},   {"func_800815B0", record<kSprites, 0>},
         {"func_800111F0", record<kRom, 3>},       {"func_8001CFD0", record<kTypes, 2>},
         {"func_800815E4", record<kAssets, 1>},    {"func_80077744", record<kData, 1>},
         {"func_800040D0", record<kCamera, 1>},    {"func_8001B788", record<kCollision, 1>},
-        {"func_8007FFB0", record<kBank, 1>},      {"func_800073C0", record<kMusic, 2>},
-        {"func_8000903C", record<kLevel, 2>},     {"func_80009014", record<kParameter, 2>},
-        {"func_80076768", record<kPlayers, 0>},   {"func_80023468", record<kList, 1>},
-        {"func_80023644", spawn},                 {"func_800238B0", place},
-        {"func_80022F20", record<kBehaviour, 2>}, {"func_80076FA0", progress_test}};
+        {"func_8007FFB0", record<kBank, 1>},      {"func_8000903C", record<kLevel, 2>},
+        {"func_80009014", record<kParameter, 2>}, {"func_80076768", record<kPlayers, 0>},
+        {"func_80023468", record<kList, 1>},      {"func_800238B0", place},
+        {"func_80076FA0", progress_test}};
     const game::PlayState play{rdram, game::kPlayState};
     const game::GameState state{rdram, game::kGameState};
 
     StageLoaderTest() {
-        calls.clear();
         cheat_flags = 0;
-        spawn_result = 21;
+        fakes.next_slot = 21;
         zentorik::game_hooks::install_hook_policy({.cheat_flags = [] { return cheat_flags; }});
         for (std::uint32_t s = 0; s < 19; s++) {
             const game::StageRecord saved = game::StageRecord::element(rdram, game::kStageRecords, s);
@@ -97,14 +87,14 @@ protected:
     ~StageLoaderTest() override { zentorik::game_hooks::install_hook_policy({}); }
 
     void load(std::uint8_t stage) {
-        calls.clear();
+        fakes.notes.clear();
         play.set_stage(stage);
         recomp::call<void>(rdram, &ctx, level_8000C930, 0);
         ASSERT_EQ(static_cast<std::uint32_t>(ctx.r[reg::sp]), kTestStackTop);
     }
-    bool called(const std::string& c) const { return std::find(calls.begin(), calls.end(), c) != calls.end(); }
+    bool called(const std::string& c) const { return std::find(fakes.notes.begin(), fakes.notes.end(), c) != fakes.notes.end(); }
     std::string first_with(const std::string& prefix) const {
-        for (const std::string& c : calls) {
+        for (const std::string& c : fakes.notes) {
             if (c.rfind(prefix, 0) == 0) return c;
         }
         return "";
@@ -158,14 +148,14 @@ TEST_F(StageLoaderTest, TheLoaderRunsItsStepsInOrderAndRestoresTheStageRecords) 
     game::StageRecord::element(rdram, game::kStageEnvironments, 3).set_height(-1.0f);  // changed during play
     state.set_current_mode(500);
     load(3);
-    const std::vector<std::string> head(calls.begin(), calls.begin() + 11);
-    EXPECT_EQ(head, (std::vector<std::string>{"music-stop 0", "sound-stop 0", "sound-stop 1", "sound-stop 2",
-                                               "sound-stop 3", "sound-stop 4", "sound-stop 5", "display", "sprites",
+    const std::vector<std::string> head(fakes.notes.begin(), fakes.notes.begin() + 11);
+    EXPECT_EQ(head, (std::vector<std::string>{"stop music 0", "stop channel 0", "stop channel 1", "stop channel 2",
+                                               "stop channel 3", "stop channel 4", "stop channel 5", "display", "sprites",
                                                first_with("rom"), first_with("types")}));
-    const std::vector<std::string> tail(calls.begin() + 12, calls.begin() + 17);
+    const std::vector<std::string> tail(fakes.notes.begin() + 12, fakes.notes.begin() + 17);
     EXPECT_EQ(tail, (std::vector<std::string>{"data 3", "camera 3", "collision 3", "bank 44", "music 7 0"}));
     EXPECT_TRUE(called("parameter 9 5"));
-    EXPECT_EQ(calls.back(), "players");
+    EXPECT_EQ(fakes.notes.back(), "players");
     EXPECT_EQ(game::CameraState(rdram, game::kCameraState).distances(2), 0xC0FFEEu);
     EXPECT_EQ(game::StageRecord::element(rdram, game::kStageEnvironments, 3).height(), 103.0f);
     EXPECT_EQ(game::CharacterRecord::element(rdram, game::kCharacterRecords, 0).height(), 103.0f);
@@ -190,7 +180,7 @@ TEST_F(StageLoaderTest, TheSetUpPlacesThePlayerAndGivesItsHitPoints) {
         {"a scene of another stage", 152, 2, 0, "place 0 4 10 20 30 90"},
     };
     for (const Case& c : cases) {
-        calls.clear();
+        fakes.notes.clear();
         state.set_current_mode(c.mode);
         state.set_pre_draw_bits(0x07);
         play.set_progress_index(4);
@@ -222,41 +212,41 @@ TEST_F(StageLoaderTest, TheSetUpPlacesThePlayerAndGivesItsHitPoints) {
 TEST_F(StageLoaderTest, SomeStagesSpawnObjectsOfTheirOwn) {
     state.set_current_mode(500);
     const auto set_up = [&](std::uint32_t stage) {
-        calls.clear();
+        fakes.notes.clear();
         recomp::store_u32(rdram, game::kStagePlacementLists + 4 * stage, 0x80250000 + stage);
         recomp::store_u32(rdram, 0x80200000, stage);
         recomp::call<void>(rdram, &ctx, func_8000D420, 0x80200000u);
     };
     set_up(6);
     EXPECT_TRUE(called("list " + std::to_string(0x80250006u)));
-    EXPECT_EQ(first_with("spawn"), "spawn 2 450 6005 50 0 0");
-    EXPECT_TRUE(called("behaviour 21 " + std::to_string(0x800796A0u)));
+    EXPECT_EQ(first_with("spawn"), "spawn 2 450 (6005,50,0)");
+    EXPECT_TRUE(called("install 21 0x800796A0"));
     EXPECT_EQ(game::GameObject::element(rdram, game::kGameObjects, 21).word08() & 0x100, 0x100u);
 
     // A spawn that finds no free slot: the object before the first slot is not written through -1.
-    spawn_result = -1;
+    fakes.next_slot = -1;
     const std::uint32_t before_first = game::kGameObjects - game::GameObject::kSize;
     for (std::uint32_t b = 0; b < game::GameObject::kSize; b += 4) recomp::store_u32(rdram, before_first + b, 0);
     set_up(6);
     for (std::uint32_t b = 0; b < game::GameObject::kSize; b += 4) {
         EXPECT_EQ(recomp::load_u32(rdram, before_first + b), 0u) << "byte " << b << " before the first slot written";
     }
-    EXPECT_TRUE(called("behaviour " + std::to_string(0xFFFFFFFFu) + " " + std::to_string(0x800796A0u)));
-    spawn_result = 21;
+    EXPECT_TRUE(called("install -1 0x800796A0"));
+    fakes.next_slot = 21;
 
     set_up(13);  // the progress object, then the stage's own at placement A, full hit points
-    EXPECT_EQ(calls[calls.size() - 2], "spawn 1 32 500 272 -500 0");
-    EXPECT_EQ(calls.back(), "spawn 6 351 10 20 30 90");
+    EXPECT_EQ(fakes.notes[fakes.notes.size() - 2], "spawn 1 32 (500,272,-500)");
+    EXPECT_EQ(fakes.notes.back(), "spawn 6 351 (10,20,30) rot (0,90,0)");
     EXPECT_EQ(play.health(), 250);
     EXPECT_EQ(play.unknown_0x6B(), 0);
     play.set_progress(std::uint64_t{0x1000} << 32);
     set_up(13);
-    EXPECT_EQ(calls.back(), "spawn 1 32 500 272 -500 0");
+    EXPECT_EQ(fakes.notes.back(), "spawn 1 32 (500,272,-500)");
 
     state.set_current_mode(153);  // a scene: one scene object and no placement list
     set_up(2);
     EXPECT_EQ(first_with("list"), "");
-    EXPECT_EQ(first_with("spawn"), "spawn 8 466 0 0 0 0");
+    EXPECT_EQ(first_with("spawn"), "spawn 8 466 (0,0,0)");
     state.set_current_mode(151);
     set_up(14);
     EXPECT_EQ(first_with("spawn"), "");
