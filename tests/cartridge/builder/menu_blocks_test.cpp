@@ -20,6 +20,7 @@
 #include "support/cartridge/pause.hpp"
 #include "support/cartridge/rom_map.hpp"
 #include "support/display_list_decoder.hpp"
+#include "support/game_fakes.hpp"
 #include "support/game_overrides.hpp"
 
 namespace {
@@ -37,11 +38,11 @@ void read_cartridge(std::uint8_t* rdram, RegisterContext* ctx) {
     ASSERT_NE(block, nullptr) << "a ROM read outside the cartridge's blocks at " << rom;
     ASSERT_TRUE(recomp::copy_to_rdram(rdram, to, shared_cartridge().bytes().data() + rom, size));
 }
-void no_sound(std::uint8_t*, RegisterContext*) {}
 
 class MenuBlocksTest : public CartridgeBlocksTest {
 protected:
-    test::GameOverrides overrides{{"func_800111F0", read_cartridge}, {"func_80008C6C", no_sound}};
+    test::GameFakes fakes{test::Routine::kPlaySound};
+    test::GameOverrides overrides{{"func_800111F0", read_cartridge}};
 
     void SetUp() override {
         load(boot_segment());

@@ -25,6 +25,7 @@
 #include "support/cartridge/stage.hpp"
 #include "support/cartridge/test_stage.hpp"
 #include "support/display_list_decoder.hpp"
+#include "support/game_fakes.hpp"
 #include "support/game_overrides.hpp"
 
 namespace {
@@ -124,22 +125,9 @@ TEST_F(StageBlocksTest, TheStagesTypesAndPlacementsSpawnItsObjects) {
     const std::size_t creatures = placed_creatures().size();
     const Case cases[] = {{&kSmallStageBlock, kSmallStage, kSmallStageWordList, kSmallStageTypeList, 2},
                           {&kPlayStageBlock, kPlayStage, kPlayStageWordList, kPlayStageTypeList, 1 + creatures}};
-    // The spawn is the object system's: here it only records what the list asks for.
-    struct Spawn {
-        std::uint32_t kind, type;
-        float x, y, z;
-        std::uint32_t slot;
-    };
-    static std::vector<Spawn> spawns;
-    test::GameOverrides overrides{{"func_80023644", [](std::uint8_t* memory, RegisterContext* c) {
-                                       const auto [kind, t, x, y, z] =
-                                           recomp::args<std::uint32_t, std::uint32_t, float, float, float>(memory, c);
-                                       // Each spawn gets a slot of kind 1 of its own, so the list's
-                                       // words land in it.
-                                       const auto slot = static_cast<std::uint32_t>(4 + spawns.size());
-                                       spawns.push_back({kind, t, x, y, z, slot});
-                                       recomp::set_result(c, slot);
-                                   }}};
+    // The spawn is the object system's: here the fake records what the list asks for, each spawn in
+    // a slot of its own from 4, so the list's words land in it.
+    test::GameFakes fakes{test::Routine::kSpawn};
     for (const Case& c : cases) {
         load(*c.block);
         const std::uint32_t block = c.block->destination;
@@ -152,32 +140,33 @@ TEST_F(StageBlocksTest, TheStagesTypesAndPlacementsSpawnItsObjects) {
             game::GameObjectTypeInfo::element(rdram, game::kGameObjectTypes, kSceneControllerType);
         EXPECT_EQ(controller.callback(), game::address_of::func_8006E400) << c.stage;
 
-        spawns.clear();
+        fakes.spawned.clear();
+        fakes.next_slot = 4;
         recomp::call(rdram, &ctx, func_80023468, recomp::load_u32(rdram, game::kStagePlacementLists + 4 * c.stage));
-        ASSERT_EQ(spawns.size(), c.placed) << c.stage;
-        EXPECT_EQ(spawns[0].kind, kSmallStageObjectKind);
-        EXPECT_EQ(spawns[0].type, kSmallStageType);
-        EXPECT_EQ(spawns[0].x, -120.0f);
-        EXPECT_EQ(spawns[0].y, 0.0f);
-        EXPECT_EQ(spawns[0].z, 60.0f);
+        ASSERT_EQ(fakes.spawned.size(), c.placed) << c.stage;
+        EXPECT_EQ(fakes.spawned[0].kind, kSmallStageObjectKind);
+        EXPECT_EQ(fakes.spawned[0].type, kSmallStageType);
+        EXPECT_EQ(fakes.spawned[0].at.x, -120.0f);
+        EXPECT_EQ(fakes.spawned[0].at.y, 0.0f);
+        EXPECT_EQ(fakes.spawned[0].at.z, 60.0f);
         if (c.stage == kSmallStage) {
-            EXPECT_EQ(spawns[1].kind, kSceneControllerKind);
-            EXPECT_EQ(spawns[1].type, kSceneControllerType);
+            EXPECT_EQ(fakes.spawned[1].kind, kSceneControllerKind);
+            EXPECT_EQ(fakes.spawned[1].type, kSceneControllerType);
             continue;
         }
         for (std::size_t i = 0; i < creatures; i++) {
             const PlacedCreature& creature = placed_creatures()[i];
-            const Spawn& spawn = spawns[1 + i];
+            const test::Spawned& spawn = fakes.spawned[1 + i];
             EXPECT_EQ(spawn.type, creature.type) << creature.name;
-            EXPECT_EQ(spawn.x, static_cast<float>(creature.x)) << creature.name;
-            EXPECT_EQ(spawn.z, static_cast<float>(creature.z)) << creature.name;
+            EXPECT_EQ(spawn.at.x, static_cast<float>(creature.x)) << creature.name;
+            EXPECT_EQ(spawn.at.z, static_cast<float>(creature.z)) << creature.name;
             // Away from the character's walk along x = 0 (beyond any creature's notice distance).
-            EXPECT_GT(std::abs(spawn.x), 100.0f) << creature.name;
+            EXPECT_GT(std::abs(spawn.at.x), 100.0f) << creature.name;
             const game::GameObjectTypeInfo type =
                 game::GameObjectTypeInfo::element(rdram, game::kGameObjectTypes, creature.type);
             EXPECT_EQ(type.callback(), creature.callback) << creature.name;
             if (creature.word_field != 0) {
-                const auto o = game::GameObject::element(rdram, game::kGameObjects, spawn.slot);
+                const auto o = game::GameObject::element(rdram, game::kGameObjects, static_cast<std::uint32_t>(spawn.slot));
                 EXPECT_EQ(recomp::load_u32(rdram, o.address() + creature.word_field), creature.word_value) << creature.name;
             }
         }
@@ -190,28 +179,18 @@ TEST_F(StageBlocksTest, TheStagesTypesAndPlacementsSpawnItsObjects) {
 TEST_F(StageBlocksTest, TheActorFamiliesPlacementsGiveEachThingItsTypeWordsAndPlacementWord) {
     const TestStage& stage = *find_test_stage(kActorFamilyStage);
     load(test_stage_block(stage));
-    struct Spawn {
-        std::uint32_t kind, type;
-        float x, y, z;
-    };
-    static std::vector<Spawn> spawns;
-    spawns.clear();
-    test::GameOverrides overrides{{"func_80023644", [](std::uint8_t* memory, RegisterContext* c) {
-                                       const auto [kind, t, x, y, z] =
-                                           recomp::args<std::uint32_t, std::uint32_t, float, float, float>(memory, c);
-                                       spawns.push_back({kind, t, x, y, z});
-                                       recomp::set_result(c, static_cast<std::uint32_t>(spawns.size()));  // slots 1, 2, ...
-                                   }}};
+    test::GameFakes fakes{test::Routine::kSpawn};
+    fakes.next_slot = 1;  // slots 1, 2, ...
     recomp::call(rdram, &ctx, func_80023468, test_stage_placement_list(stage));
-    ASSERT_EQ(spawns.size(), stage.things.size());
+    ASSERT_EQ(fakes.spawned.size(), stage.things.size());
     for (std::size_t i = 0; i < stage.things.size(); i++) {
         const StageThing& thing = stage.things[i];
         SCOPED_TRACE(std::string(thing.name));
-        EXPECT_EQ(spawns[i].kind, thing.kind);
-        EXPECT_EQ(spawns[i].type, test_stage_thing_type(stage, i));
-        EXPECT_EQ(spawns[i].x, static_cast<float>(thing.x));
-        EXPECT_EQ(spawns[i].y, static_cast<float>(thing.y));
-        EXPECT_EQ(spawns[i].z, static_cast<float>(thing.z));
+        EXPECT_EQ(fakes.spawned[i].kind, thing.kind);
+        EXPECT_EQ(fakes.spawned[i].type, test_stage_thing_type(stage, i));
+        EXPECT_EQ(fakes.spawned[i].at.x, static_cast<float>(thing.x));
+        EXPECT_EQ(fakes.spawned[i].at.y, static_cast<float>(thing.y));
+        EXPECT_EQ(fakes.spawned[i].at.z, static_cast<float>(thing.z));
         const auto o = game::GameObject::element(rdram, game::kGameObjects, static_cast<std::uint32_t>(i + 1));
         for (const auto& [field, value] : thing.words) EXPECT_EQ(recomp::load_u32(rdram, o.address() + field), value);
         if (thing.word_field != 0) {
