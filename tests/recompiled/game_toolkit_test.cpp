@@ -16,6 +16,7 @@
 #include "recompiled/sample_records.hpp"
 #include "shared/routines.hpp"
 #include "support/child_process.hpp"
+#include "support/game_fakes.hpp"
 #include "support/game_overrides.hpp"
 #include "support/staging.hpp"
 #include "support/test_rdram.hpp"
@@ -169,70 +170,35 @@ TEST_F(GameToolkitTest, SymbolsReadAndWriteAsTheirListedTypes) {
     static_assert(game::kGfxMicrocodeBoot.size == 0xD0 && game::kGfxMicrocode0.size == 0);  // sized and not
 }
 
-// What the game's routines were handed, read as each routine reads its arguments.
-std::string heard;
-void hears_sound(std::uint8_t* rdram, RegisterContext* ctx) {
-    const auto [sound, channel] = recomp::args<std::int16_t, std::uint32_t>(rdram, ctx);
-    heard += "sound " + std::to_string(sound) + " " + std::to_string(channel) + ";";
-}
-void hears_sound_at_point(std::uint8_t* rdram, RegisterContext* ctx) {
-    const auto [sound, channel, distance, volume, x, y, z] =
-        recomp::args<std::int16_t, std::uint32_t, std::int16_t, std::int16_t, float, float, float>(rdram, ctx);
-    heard += "sound " + std::to_string(sound) + " " + std::to_string(channel) + " within " + std::to_string(distance) +
-             " at most " + std::to_string(volume) + " at " + std::to_string(x) + " " + std::to_string(y) + " " +
-             std::to_string(z) + ";";
-}
-void hears_sound_following(std::uint8_t* rdram, RegisterContext* ctx) {
-    const auto [sound, channel, slot] = recomp::args<std::int16_t, std::uint32_t, std::int16_t>(rdram, ctx);
-    heard += "sound " + std::to_string(sound) + " " + std::to_string(channel) + " following " + std::to_string(slot) + ";";
-}
-void draws_with_seed(std::uint8_t* rdram, RegisterContext* ctx) {
-    heard += "seed " + std::to_string(std::get<0>(recomp::args<std::uint32_t>(rdram, ctx))) + ";";
-    recomp::set_result(ctx, 0x1234u);
-}
+// What the game's routines were handed is what the shared fakes note, read as each routine reads
+// its arguments.
 void halves(std::uint8_t* rdram, RegisterContext* ctx) { recomp::set_result(ctx, std::get<0>(recomp::args<float>(rdram, ctx)) / 2); }
 
 TEST_F(GameToolkitTest, RoutinesHandTheGamesRoutinesTheirArgumentsByItsConvention) {
-    test::GameOverrides fakes{{"func_80008C6C", hears_sound},  {"func_80008D24", hears_sound_at_point},
-                              {"func_80008E10", hears_sound_following}, {"func_80011528", draws_with_seed},
-                              {"func_8000ADE0", halves},       {"func_8008C4E0", halves}};
+    test::GameFakes fakes{test::Routine::kPlaySound, test::Routine::kPlaySoundAtPoint, test::Routine::kPlaySoundFollowing,
+                          test::Routine::kRandomNumber};
+    fakes.notes_randoms = true;
+    fakes.random_after = 0x1234;
+    test::GameOverrides maths{{"func_8000ADE0", halves}, {"func_8008C4E0", halves}};
     recomp::Frame frame(&ctx, 0x20);  // the point's stack words
-    heard.clear();
     game::play_sound(rdram, &ctx, -1, 3);
     game::play_sound_at_point(rdram, &ctx, 7, 2, 10000, 0x5FFF, 1.5f, -2.0f, 3.0f);
     game::play_sound_following(rdram, &ctx, 9, 1, 20);
     EXPECT_EQ(game::random_number(rdram, &ctx), 0x1234u);
-    EXPECT_EQ(heard, "sound -1 3;sound 7 2 within 10000 at most 24575 at 1.500000 -2.000000 3.000000;"
-                     "sound 9 1 following 20;seed 0;");
+    EXPECT_EQ(fakes.notes, (std::vector<std::string>{"sound -1 3", "sound 7 2 at (1.5,-2,3) within 10000 volume 24575",
+                                                     "sound 9 1 at 20", "random 0"}));
     EXPECT_EQ(game::wrap_angle(rdram, &ctx, 9.0f), 4.5f);
     EXPECT_EQ(game::sine(rdram, &ctx, -1.0f), -0.5f);
 }
 
-// A spawn that records what it was asked for and gives the next of a list of results.
-std::vector<std::int32_t> spawn_results;
-void spawns_next(std::uint8_t* rdram, RegisterContext* ctx) {
-    const auto [kind, type, x, y, z, rx, ry, rz] =
-        recomp::args<std::uint32_t, std::uint32_t, float, float, float, float, float, float>(rdram, ctx);
-    heard += "spawn " + std::to_string(kind) + " " + std::to_string(type) + " at " + std::to_string(x) + " " +
-             std::to_string(y) + " " + std::to_string(z) + " turned " + std::to_string(rx) + " " + std::to_string(ry) +
-             " " + std::to_string(rz) + ";";
-    recomp::set_result(ctx, spawn_results.front());
-    spawn_results.erase(spawn_results.begin());
-}
-void spawns_bare(std::uint8_t* rdram, RegisterContext* ctx) {
-    heard += "bare ";
-    spawns_next(rdram, ctx);
-}
-
 TEST_F(GameToolkitTest, SpawnsHandBackTheSlotAsTheGameKeepsItOrTheCheckedObject) {
-    test::GameOverrides fakes{{"func_80023644", spawns_next}, {"func_80023498", spawns_bare}};
+    // The spawns answer the next of a list of results.
+    test::GameFakes fakes{test::Routine::kSpawn, test::Routine::kSpawnBare};
+    fakes.spawn_slots = {7, 0x1FFFF, 12, -1, 300};
     recomp::Frame frame(&ctx, 0x28);  // the placement's stack words
-    heard.clear();
-    spawn_results = {7, 0x1FFFF, 12, -1, 300};
     EXPECT_EQ(game::spawn_slot(rdram, &ctx, 6, 393, {1.0f, 2.0f, 3.0f, 0.0f, 90.0f}), 7);
     EXPECT_EQ(game::spawn_slot(rdram, &ctx, 6, 393, {}, game::ShadowChild::kWithout), -1);  // the low halfword
-    EXPECT_EQ(heard, "spawn 6 393 at 1.000000 2.000000 3.000000 turned 0.000000 90.000000 0.000000;"
-                     "bare spawn 6 393 at 0.000000 0.000000 0.000000 turned 0.000000 0.000000 0.000000;");
+    EXPECT_EQ(fakes.notes, (std::vector<std::string>{"spawn 6 393 (1,2,3) rot (0,90,0)", "spawn-bare 6 393 (0,0,0)"}));
     const auto spawned = game::spawn(rdram, &ctx, "a test", 1, 66, {});
     ASSERT_TRUE(spawned);
     EXPECT_EQ(spawned->slot, 12);

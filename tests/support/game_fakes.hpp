@@ -39,7 +39,7 @@
 //   kSetBehaviour         "install <slot> 0x<callback>"                (the object takes the callback, in state 0)
 //   kConversationStep     "message <group> <entry> <options>"          (one frame of a conversation)
 //   kStopCharacter        "stop character"                             (unless the fixture leaves it out)
-//   kRandomNumber         "random"                                     (when the fixture asks for it)
+//   kRandomNumber         "random <seed>"                              (when the fixture asks for it)
 // (a channel or player is its low byte, as the routines take it, but a following sound's channel
 // is written whole; a float in its shortest decimal). A fixture's own fakes note through
 // test::note into the same list, in the order the game called them.
@@ -294,9 +294,10 @@ private:
         if (f.notes_character_stop) f.note("stop character");
         recomp::set_result(ctx, f.stop_answer);
     }
-    static void random_number(std::uint8_t*, RegisterContext* ctx) {
+    static void random_number(std::uint8_t* rdram, RegisterContext* ctx) {
+        const auto [seed] = recomp::args<std::uint32_t>(rdram, ctx);
         GameFakes& f = current();
-        if (f.notes_randoms) f.note("random");
+        if (f.notes_randoms) f.note("random " + std::to_string(seed));
         std::uint32_t r = f.random_after;
         if (!f.randoms.empty()) {
             r = f.randoms.front();

@@ -53,8 +53,9 @@ inline void reacting_vertical(std::uint8_t* rdram, RegisterContext* c) {
 
 // Actors that react to the current character, over synthetic RDRAM: character 0 in slot 0 (kind 0
 // holds slots 0 to 19), the message step (answering fakes.pages, then 1), positional sounds and
-// random numbers (fakes.randoms) replaced by the fixture's fakes, the stage tests by a level floor, the push's degree conversion, and the talks'
-// tables: talk i's bit is 1 << i and its condition the low progress bit i.
+// random numbers (fakes.randoms) replaced by the fixture's fakes, the stage tests by a level floor,
+// the push's degree conversion, and the talks' tables: talk i's bit is 1 << i and its condition the
+// low progress bit i.
 class ReactingActorTest : public SceneTest {
 protected:
     static constexpr std::uint32_t kCharacter = 0;

@@ -29,7 +29,7 @@ protected:
         std::int32_t state;
     };
 
-    // Runs the frame of the object in a slot (the boss's) once; the spawn recorder's slots start
+    // Runs the frame of the object in a slot (the boss's) once; the fake spawns' slots start
     // again from 100 once past 200 (long sequences spawn hundreds of effects).
     void tick(std::uint32_t slot = kBoss) {
         if (fakes.next_slot > 200) {

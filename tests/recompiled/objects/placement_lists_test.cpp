@@ -35,12 +35,14 @@ TEST_F(PlacementListTest, LongAndShortEntriesWithGroupsAndWords) {
           0xFFFFFFFF});
     recomp::call<void>(rdram, &ctx, func_80022F7C, kList, 0.5f, 0.0f, -1.0f);
     ASSERT_EQ(fakes.spawned.size(), 3u);
-    EXPECT_EQ(std::make_tuple(fakes.spawned[0].kind, fakes.spawned[0].type, fakes.spawned[0].at.x, fakes.spawned[0].at.z, fakes.spawned[0].at.ry),
+    EXPECT_EQ(std::make_tuple(fakes.spawned[0].kind, fakes.spawned[0].type, fakes.spawned[0].at.x, fakes.spawned[0].at.z,
+                              fakes.spawned[0].at.ry),
               std::make_tuple(3u, 100u, 10.5f, -31.0f, 2.0f));
     EXPECT_EQ(std::make_pair(object(40).vars(0), object(40).vars(1)), std::make_pair(0xAAAAu, 0xBBBBu));
     EXPECT_EQ(object(41).group(), 9);
     EXPECT_EQ(std::make_pair(object(41).vars(0), object(41).vars(1)), std::make_pair(0xCCCCu, 0xDDDDu));
-    EXPECT_EQ(std::make_tuple(fakes.spawned[2].kind, fakes.spawned[2].type, fakes.spawned[2].at.y, fakes.spawned[2].at.rx), std::make_tuple(1u, 0x10u, 8.0f, 0.0f));
+    EXPECT_EQ(std::make_tuple(fakes.spawned[2].kind, fakes.spawned[2].type, fakes.spawned[2].at.y, fakes.spawned[2].at.rx),
+              std::make_tuple(1u, 0x10u, 8.0f, 0.0f));
     EXPECT_EQ(object(42).vars(0), 0xEEEEu);
 }
 

@@ -113,7 +113,8 @@ TEST_F(AttackTest, ProjectilesOfTheTypes) {
     o.set_type(1);  // the front point at 25 above the given height, 10 ahead
     recomp::call<void>(rdram, &ctx, func_800751DC, o.address(), kSlot, 100.0f);
     ASSERT_EQ(fakes.spawned.size(), 1u);
-    EXPECT_EQ(std::make_tuple(fakes.spawned[0].shadow, fakes.spawned[0].type, fakes.spawned[0].at.y), std::make_tuple(game::ShadowChild::kWith, 300u, 125.0f));
+    EXPECT_EQ(std::make_tuple(fakes.spawned[0].shadow, fakes.spawned[0].type, fakes.spawned[0].at.y),
+              std::make_tuple(game::ShadowChild::kWith, 300u, 125.0f));
     EXPECT_NEAR(fakes.spawned[0].at.x, 10.0f, 1e-4);
     EXPECT_EQ(game::GameObject::element(rdram, game::kGameObjects, 50).vars(1), kSlot);
 

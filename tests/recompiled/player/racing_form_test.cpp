@@ -188,7 +188,8 @@ TEST_F(RacingTest, SkidsMakeAPuffEveryFifthFrame) {
     EXPECT_EQ(std::make_tuple(r.skid_frames(), fakes.spawned.size(), sounds()), std::make_tuple(std::int16_t{4}, std::size_t{0}, 0));
     run(func_8007AF30);
     ASSERT_EQ(fakes.spawned.size(), 1u);
-    EXPECT_EQ(std::make_tuple(r.skid_frames(), sounds(), fakes.spawned[0].type, fakes.spawned[0].at.y), std::make_tuple(std::int16_t{0}, 1, 400u, 5.0f));
+    EXPECT_EQ(std::make_tuple(r.skid_frames(), sounds(), fakes.spawned[0].type, fakes.spawned[0].at.y),
+              std::make_tuple(std::int16_t{0}, 1, 400u, 5.0f));
     const game::GameObject puff = object(50);
     EXPECT_EQ(std::make_tuple(puff.callback(), game::FormEffect(rdram, puff.address()).life(), puff.scale(2)),
               std::make_tuple(game::address_of::func_8007AB6C, 15, 0.4f));
@@ -214,7 +215,8 @@ TEST_F(RacingTest, TrailIntervalsShortenWithSpeedAndEachMakesTwoPuffs) {
         EXPECT_EQ(r.trail_wait(), c.interval);
         ASSERT_EQ(fakes.spawned.size(), 2u);
         // Facing +z: both puffs 50 behind it and 10 to either side, 20 up.
-        EXPECT_EQ(std::make_tuple(fakes.spawned[0].type, fakes.spawned[0].at.y, object(50).colour(3), game::FormEffect(rdram, object(51).address()).life()),
+        EXPECT_EQ(std::make_tuple(fakes.spawned[0].type, fakes.spawned[0].at.y, object(50).colour(3),
+                                  game::FormEffect(rdram, object(51).address()).life()),
                   std::make_tuple(394u, 20.0f, std::uint8_t{128}, c.life));
         EXPECT_NEAR(fakes.spawned[0].at.x, 110.0f, 1e-3);
         EXPECT_NEAR(fakes.spawned[1].at.x, 90.0f, 1e-3);

@@ -238,7 +238,8 @@ TEST_F(Stage10Test, TheTopEndsInTheGoalOrStartsTheRewardSequence) {
             continue;
         }
         ASSERT_EQ(fakes.spawned.size(), 3u);
-        EXPECT_EQ(std::make_tuple(fakes.spawned[0].kind, fakes.spawned[0].type, fakes.spawned[0].at.y, fakes.spawned[0].at.ry, fakes.spawned[2].at.y),
+        EXPECT_EQ(std::make_tuple(fakes.spawned[0].kind, fakes.spawned[0].type, fakes.spawned[0].at.y, fakes.spawned[0].at.ry,
+                                  fakes.spawned[2].at.y),
                   std::make_tuple(6u, 129u, 6623.0f, 30.0f, o.pos(1)));
         const game::RewardObject reward(rdram, object(50).address());
         const game::RewardCamera eye(rdram, object(51).address()), rig(rdram, object(52).address());

@@ -116,9 +116,9 @@ TEST_F(ItemDropsTest, ContainersVanishAndDropAnItemWhereTheyWere) {
         // spin 2, 4, 6: scale 0.5, 0.25, 0.125 (below 0.2 on the third frame); retrace 17: plain item
         {game::address_of::func_8002D7AC, 3, 17, 0, 3, {"spawn 1 21 (10,38,30) rot (0,102,0)"}},
         // squash: frame 1 sets 25, frames 2 to 26 count down; retrace 24: one draw of all eight types
-        {game::address_of::func_8002D998, 3, 24, 0, 26, {"random", "spawn 1 105 (10,38,30) rot (0,90,0)"}},
+        {game::address_of::func_8002D998, 3, 24, 0, 26, {"random 0", "spawn 1 105 (10,38,30) rot (0,90,0)"}},
         // option bit 0x01: only the first two types
-        {game::address_of::func_8002D998, 3, 24, 1, 26, {"random", "spawn 1 101 (10,38,30) rot (0,90,0)"}},
+        {game::address_of::func_8002D998, 3, 24, 1, 26, {"random 0", "spawn 1 101 (10,38,30) rot (0,90,0)"}},
         // stage 10: nothing is left behind
         {game::address_of::func_8002D7AC, 10, 24, 0, 3, {}},
     };

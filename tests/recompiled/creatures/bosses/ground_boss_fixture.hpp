@@ -65,7 +65,7 @@ inline void ground_boss_mover(std::uint8_t* rdram, RegisterContext* c) {
     }
     game::CollisionResult(rdram, game::kCollisionResult).set_hits(g_ground_boss_wall);
 }
-// Spawns hand out slots 100 to 199 in turn (the scene recorder's list of slots first).
+// Spawns hand out slots 100 to 199 in turn (fakes.spawn_slots first).
 inline void ground_boss_spawn(std::uint8_t* rdram, RegisterContext* c) {
     GameFakes& f = GameFakes::current();
     if (f.next_slot >= 200) {

@@ -136,8 +136,8 @@ protected:
     game::FinalBoss words() const { return game::FinalBoss(rdram, object(kBoss).address()); }
 
     // The boss in a state with its words cleared at (0, -49, 300), its hit points seen; the pattern
-    // on a step outside the table so that no attack starts unless a test asks for one. The spawn
-    // recorder hands out slot 100 and up again, cleared.
+    // on a step outside the table so that no attack starts unless a test asks for one. The fake
+    // spawns hand out slot 100 and up again, cleared.
     game::GameObject fresh(std::int32_t state, std::int32_t hit_points = 200) {
         for (const std::uint32_t slot : {kBoss, 100u, 101u, 102u, 103u, 104u}) {
             for (std::uint32_t offset = 0; offset < game::GameObject::kSize; offset += 4) {
