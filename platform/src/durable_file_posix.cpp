@@ -138,6 +138,26 @@ bool write_durably(const std::filesystem::path& path, std::span<const std::uint8
 
 }  // namespace
 
+std::filesystem::path write_target_of(const std::filesystem::path& path) {
+    constexpr int kMaxLinks = 40;  // the system's own limit for one path
+    std::filesystem::path target = path;
+    for (int links = 0; links <= kMaxLinks; links++) {
+        std::error_code ec;
+        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(target, ec))) {
+            if (links == 0) return path;
+            // The folders resolved, so that ".." in a link goes up from the link's real folder.
+            std::filesystem::path resolved = std::filesystem::weakly_canonical(target, ec);
+            return ec ? target : resolved;
+        }
+        const std::filesystem::path named = std::filesystem::read_symlink(target, ec);
+        if (ec || named.empty()) {
+            return path;
+        }
+        target = named.is_absolute() ? named : target.parent_path() / named;
+    }
+    return path;
+}
+
 bool write_file_durably(const std::filesystem::path& path, std::span<const std::uint8_t> bytes, std::string* reason) {
     return write_durably(path, bytes, path, reason);
 }

@@ -77,6 +77,31 @@ HANDLE create_unique_temporary(const std::filesystem::path& path, detail::LiveTe
 
 }  // namespace
 
+std::filesystem::path write_target_of(const std::filesystem::path& path) {
+    // No access asked for: only the file's name is read, whoever holds it open.
+    HANDLE file = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return path;
+    std::wstring final_path(MAX_PATH, L'\0');
+    DWORD length = GetFinalPathNameByHandleW(file, final_path.data(), static_cast<DWORD>(final_path.size()),
+                                             FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (length >= final_path.size()) {
+        final_path.resize(length);
+        length = GetFinalPathNameByHandleW(file, final_path.data(), static_cast<DWORD>(final_path.size()),
+                                           FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    }
+    CloseHandle(file);
+    if (length == 0 || length >= final_path.size()) return path;
+    final_path.resize(length);
+    // The name comes as \\?\C:\... or \\?\UNC\server\share\...: the forms every call takes.
+    if (final_path.rfind(L"\\\\?\\UNC\\", 0) == 0) {
+        final_path.replace(0, 8, L"\\\\");
+    } else if (final_path.rfind(L"\\\\?\\", 0) == 0) {
+        final_path.erase(0, 4);
+    }
+    return std::filesystem::path(final_path);
+}
+
 bool write_file_durably(const std::filesystem::path& path, std::span<const std::uint8_t> bytes, std::string* reason) {
     remove_stale_temporaries(path);
     detail::LiveTemporary live;

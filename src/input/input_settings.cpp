@@ -73,7 +73,11 @@ bool load_locked() {
     std::vector<std::string> errors;
     try {
         json root;
-        if (!settings::parse_settings_file(g_path, root)) {
+        if (const settings::SettingsFileRead read = settings::parse_settings_file(g_path, kWhat, root);
+            read != settings::SettingsFileRead::parsed) {
+            if (read == settings::SettingsFileRead::not_a_file) {
+                store_background_flag(kFirstStartBackgroundInput);  // nothing can be read, and nothing is set aside
+            }
             return false;
         }
         if (root.is_object()) {

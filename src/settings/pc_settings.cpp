@@ -265,7 +265,10 @@ bool load_file() {
     std::vector<std::string> errors;
     try {
         json root;
-        if (!parse_settings_file(s.path, root)) {
+        if (const SettingsFileRead read = parse_settings_file(s.path, kWhat, root); read != SettingsFileRead::parsed) {
+            if (read == SettingsFileRead::not_a_file) {
+                s = first;  // nothing can be read, and nothing is set aside
+            }
             return false;
         }
         if (root.is_object()) {

@@ -1,5 +1,6 @@
 #include "settings/settings_file.hpp"
 
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <limits>
@@ -7,6 +8,7 @@
 #include <map>
 #include <span>
 #include <stdexcept>
+#include <system_error>
 
 #include <nlohmann/json.hpp>
 
@@ -32,10 +34,11 @@ struct FailedWrite {
 std::mutex g_failing_mutex;
 std::map<std::filesystem::path, FailedWrite> g_failing;  // guarded by g_failing_mutex
 
-// Writes text durably to path; false with the system's reason.
+// Writes text durably to path, or, when path is a link, to the file it names (the link kept);
+// false with the system's reason.
 bool write_text(const std::filesystem::path& path, const std::string& text, std::string& reason) {
     std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-    return platform::write_file_durably(path, bytes, &reason);
+    return platform::write_file_durably(platform::write_target_of(path), bytes, &reason);
 }
 
 }  // namespace
@@ -98,7 +101,8 @@ bool write_pending_settings_files() {
 
 bool settings_file_exists(const std::filesystem::path& path) {
     std::error_code ec;
-    std::filesystem::file_status status = std::filesystem::symlink_status(path, ec);
+    // Through a link: one that names no file yet is a first start, written through the link.
+    std::filesystem::file_status status = std::filesystem::status(path, ec);
     return status.type() != std::filesystem::file_type::not_found;
 }
 
@@ -108,9 +112,10 @@ bool keep_damaged_settings_file(const std::filesystem::path& path, const char* w
     for (const std::string& error : errors) {
         text += "Unable to load " + std::string(what) + ": " + error + "\n";
     }
-    std::filesystem::path aside = platform::set_damaged_file_aside(path);
+    const std::filesystem::path file = platform::write_target_of(path);
+    std::filesystem::path aside = platform::set_damaged_file_aside(file);
     if (aside.empty()) {
-        text += "The damaged " + std::string(what) + " file\n" + path.string() +
+        text += "The damaged " + std::string(what) + " file\n" + file.string() +
                 "\ncould not be kept aside; it is left unchanged until the next change.";
     } else {
         text += "The damaged " + std::string(what) + " file was kept as\n" + aside.string() +
@@ -209,17 +214,33 @@ const nlohmann::json& require_object(const nlohmann::json& value, const char* ke
     return value;
 }
 
-bool parse_settings_file(const std::filesystem::path& path, nlohmann::json& out) {
+SettingsFileRead parse_settings_file(const std::filesystem::path& path, const char* what, nlohmann::json& out) {
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) {
-        return false;  // absent, or a folder or device in its place: nothing to read, nothing to set aside
+    const std::filesystem::file_status status = std::filesystem::status(path, ec);
+    if (status.type() == std::filesystem::file_type::not_found) {
+        return SettingsFileRead::absent;
     }
+    if (ec) {
+        throw std::runtime_error(path.string() + " cannot be read: " + ec.message());
+    }
+    if (status.type() != std::filesystem::file_type::regular) {
+        const bool folder = status.type() == std::filesystem::file_type::directory;
+        // Each path on a line of its own, so that a box can show it whole.
+        app::report_to_user("Unable to load " + std::string(what) + ":\n" + path.string() + "\n" +
+                            (folder ? "is a folder, not a file" : "is not a file") +
+                            "; it was left as it is. The " + what +
+                            " start from their first start's values, and no change can be saved until " +
+                            (folder ? "the folder" : "it") + " is moved away.");
+        return SettingsFileRead::not_a_file;
+    }
+    errno = 0;
     std::ifstream file(path, std::ios::binary);
     if (!file) {
-        return false;
+        throw std::runtime_error(path.string() + " cannot be read: " +
+                                 std::generic_category().message(errno != 0 ? errno : EIO));
     }
     out = nlohmann::json::parse(file, nullptr, true, false);
-    return true;
+    return SettingsFileRead::parsed;
 }
 
 }  // namespace zentorik::settings

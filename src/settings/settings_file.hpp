@@ -15,7 +15,8 @@ namespace zentorik::settings {
 // The serialisation both files use.
 std::string settings_text(const nlohmann::json& root);
 
-// Writes root durably to path. On failure prints "Unable to save <what>: <reason>" (the system's
+// Writes root durably to path, or, when path is a link, to the file it names, keeping the link
+// (platform::write_target_of). On failure prints "Unable to save <what>: <reason>" (the system's
 // reason) on standard error, and the first failure of a run of failures for that path is shown in
 // the error reports' box too; returns false. The in-memory settings are the caller's and stay.
 bool write_settings_file(const std::filesystem::path& path, const nlohmann::json& root, const char* what);
@@ -26,14 +27,15 @@ bool write_settings_file(const std::filesystem::path& path, const nlohmann::json
 // any was lost: the program then ends with a failure status.
 bool write_pending_settings_files();
 
-// True when path names an existing entry, or when its status cannot be read for a reason other
-// than its absence.
+// True when path names an existing entry (a link: the entry it names), or when its status cannot
+// be read for a reason other than its absence.
 bool settings_file_exists(const std::filesystem::path& path);
 
-// Sets a settings file that could not be read aside (".damaged", ".damaged-2", ...) so that a
-// later save cannot replace it. Reports each error ("Unable to load <what>: <error>") and where the
-// file went, on standard error and in the error reports' box. True when it was set aside (the
-// reader may then write the values it kept); false when it stays in place.
+// Sets a settings file that could not be read aside (".damaged", ".damaged-2", ...; a link's file
+// beside that file, the link kept) so that a later save cannot replace it. Reports each error
+// ("Unable to load <what>: <error>") and where the file went, on standard error and in the error
+// reports' box. True when it was set aside (the reader may then write the values it kept); false
+// when it stays in place.
 bool keep_damaged_settings_file(const std::filesystem::path& path, const char* what,
                                 const std::vector<std::string>& errors);
 
@@ -77,8 +79,19 @@ std::string read_string(const nlohmann::json& value, const char* key);
 // The root, or a member that must be an object.
 const nlohmann::json& require_object(const nlohmann::json& value, const char* key);
 
-// The whole file parsed (no comments). Throws nlohmann's parse error; false when the file cannot
-// be opened.
-bool parse_settings_file(const std::filesystem::path& path, nlohmann::json& out);
+// What a settings file's path held for its reader.
+enum class SettingsFileRead {
+    parsed,      // out holds the whole file
+    absent,      // nothing has its name
+    not_a_file,  // a folder (or another entry that is not a file) has its name: reported and left
+};
+
+// The whole file parsed (no comments) into out. An entry that is not a regular file is reported
+// ("Unable to load <what>:", its path, "is a folder, not a file; ...", on standard error and in the
+// error reports' box) and never set aside or replaced: the reader takes its first start's values,
+// and each change fails to save as a write over a folder does (write_settings_file). Throws
+// nlohmann's parse error, or std::runtime_error with the system's reason for a file that cannot be
+// read, for the reader to report and set aside as a damaged file.
+SettingsFileRead parse_settings_file(const std::filesystem::path& path, const char* what, nlohmann::json& out);
 
 }  // namespace zentorik::settings

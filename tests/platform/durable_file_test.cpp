@@ -92,6 +92,61 @@ TEST(DurableFile, APlantedLinkIsNotFollowed) {
     EXPECT_FALSE(std::filesystem::is_symlink(platform::temporary_path_for(path)));
 }
 
+// A link (into a synced folder, say) names the file its writer writes: through a relative link,
+// an absolute one, a chain of links and a link whose file does not exist yet. A write of that file
+// leaves the link as it is, with the temporary file beside the file and its mode kept.
+TEST(DurableFile, TheWriteTargetOfALinkIsTheFileItNames) {
+    test::TempFolder folder;
+    std::filesystem::create_directories(folder / "config");
+    std::filesystem::create_directories(folder / "synced");
+    const std::filesystem::path link = folder / "config" / "save.bin";
+    const std::filesystem::path target = folder / "synced" / "save.bin";
+    struct Case {
+        const char* name;
+        std::vector<std::filesystem::path> chain;  // each link's text, the first one's at link
+        bool target_exists;
+    };
+    const Case cases[] = {
+        {"a relative link", {"../synced/save.bin"}, true},
+        {"an absolute link", {target}, true},
+        {"a link to a link", {"save-link.bin", "../synced/save.bin"}, true},
+        {"a link whose file does not exist yet", {"../synced/save.bin"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(link);
+        std::filesystem::remove(folder / "config" / "save-link.bin");
+        std::filesystem::remove(target);
+        std::filesystem::create_symlink(c.chain[0], link);
+        if (c.chain.size() > 1) std::filesystem::create_symlink(c.chain[1], folder / "config" / "save-link.bin");
+        if (c.target_exists) {
+            test::write_file(target, Bytes{1});
+            ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
+        }
+        const std::filesystem::path written = platform::write_target_of(link);
+        EXPECT_EQ(written, std::filesystem::weakly_canonical(target));
+
+        std::string reason;
+        ASSERT_TRUE(platform::write_file_durably(written, Bytes{2, 2}, &reason)) << reason;
+        EXPECT_EQ(std::filesystem::read_symlink(link), c.chain[0]);
+        EXPECT_EQ(test::read_file(link), (Bytes{2, 2}));
+        if (c.target_exists) {
+            EXPECT_EQ(mode_of(target), 0600u);
+        }
+        EXPECT_TRUE(test::temporaries_of(link).empty());
+        EXPECT_TRUE(test::temporaries_of(target).empty());
+    }
+    EXPECT_EQ(names_in(folder / "synced"), std::set<std::string>{"save.bin"});
+
+    // Anything but a link names itself; a loop of links names no file.
+    EXPECT_EQ(platform::write_target_of(target), target);
+    EXPECT_EQ(platform::write_target_of(folder / "missing.bin"), folder / "missing.bin");
+    EXPECT_EQ(platform::write_target_of(folder / "synced"), folder / "synced");
+    std::filesystem::create_symlink("loop-b", folder / "loop-a");
+    std::filesystem::create_symlink("loop-a", folder / "loop-b");
+    EXPECT_EQ(platform::write_target_of(folder / "loop-a"), folder / "loop-a");
+}
+
 // The new file keeps the permission bits of the file it replaces, in both forms.
 TEST(DurableFile, TheReplacedFilesModeIsKept) {
     test::TempFolder folder;

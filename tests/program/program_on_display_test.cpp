@@ -2,8 +2,8 @@
 // whose game runs its first mode's frames until it is quit: start after start into the running
 // game; quits by window close, SIGINT and SIGTERM at random moments; the PC menu and the inspector
 // over the running game; a damaged save reported in one box that the game does not wait for; the
-// settings files across starts; a quit signal while the no-ROM box waits; a quit while a crash's
-// box is up.
+// settings files across starts, and folders in their place; a quit signal while the no-ROM box
+// waits; a quit while a crash's box is up.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -24,6 +24,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "program/program_run.hpp"
@@ -425,6 +426,44 @@ void expect_gone_with_the_program(const program::X11Client& x11, unsigned long b
     }
     EXPECT_FALSE(x11.window_exists(box)) << "the box outlived the program";
     EXPECT_TRUE(processes_in(folder).empty()) << "the box or its helper outlived the program";
+}
+
+// A folder in each settings file's place: each is reported as a file that cannot be loaded, on the
+// terminal and in the box that the game does not wait for, and left as it is (nothing set aside,
+// written over or removed); the game runs on the first start's values and the quit ends with 0.
+TEST_F(ProgramOnTheDisplay, AFolderInASettingsFilesPlaceIsReportedInTheBoxAndLeftAsItIs) {
+    RunFolder folder;
+    const std::filesystem::path program = folder.place_program(program::real_program());
+    const std::pair<const char*, const char*> files[] = {{"zentorik_pc_settings.json", "PC settings"},
+                                                         {"zentorik_input_settings.json", "input settings"}};
+    for (const auto& [name, what] : files) {
+        std::filesystem::create_directories(folder / name / "inside");
+    }
+
+    ProgramRun run(program);
+    const auto window = x11.wait_for_window(run.pid(), kTitle, kSetUpLimit);
+    ASSERT_TRUE(window) << run.output();
+    ASSERT_TRUE(run.wait_for(kGameStarted, kSetUpLimit)) << run.output();
+    for (const auto& [name, what] : files) {
+        const std::string report = "Unable to load " + std::string(what) + ":\n";
+        const std::size_t at = run.output().find(report);
+        ASSERT_NE(at, std::string::npos) << report << " missing from\n" << run.output();
+        EXPECT_NE(run.output().find(std::string(name) + "\nis a folder, not a file; it was left as it is.", at),
+                  std::string::npos)
+            << run.output();
+    }
+    const auto box = x11.wait_for_other_window(kTitle, {window->id}, 20s);
+    ASSERT_TRUE(box) << "no box on the display:\n" << run.output();
+
+    x11.request_close(window->id);
+    EXPECT_EQ(run.wait_exit(kQuitLimit), Outcome::exited) << run.output();
+    EXPECT_EQ(run.exit_code(), 0) << run.output();
+    for (const auto& [name, what] : files) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(std::filesystem::is_directory(folder / name / "inside"));
+        EXPECT_FALSE(std::filesystem::exists(folder / (std::string(name) + ".damaged")));
+        EXPECT_TRUE(test::temporaries_of(folder / name).empty());
+    }
 }
 
 // Without a ROM the program shows its box and waits for it; a quit signal meanwhile ends the

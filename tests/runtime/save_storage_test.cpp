@@ -497,6 +497,54 @@ TEST_F(SaveFileRules, TheBackupOnlyEverKeepsAGoodSave) {
     }
 }
 
+// A save that is a link (into a synced folder) stays a link: the load reads the file it names and
+// that file's backup, a damaged one is kept aside there, and each write replaces that file, with
+// its backup beside it. Nothing but the link is in the saves folder.
+TEST_F(SaveFileRules, ALinkedSaveIsWrittenToTheFileItNames) {
+    const Bytes fresh(512, 0x5E);
+    const std::filesystem::path synced = folder.path() / "synced";
+    struct Case {
+        const char* name;
+        Listing before;  // the synced folder's
+        Bytes loaded;
+        const char* report;  // the start of the one report, after the synced folder; none when null
+        Listing after;       // the synced folder's after the load and one write
+    };
+    const Case cases[] = {
+        {"a good save", {{"slot.bin", kGoodA}, {"slot.bin.bak", kGoodB}}, kGoodA, nullptr,
+         {{"slot.bin", fresh}, {"slot.bin.bak", kGoodA}}},
+        {"a damaged save beside a good backup", {{"slot.bin", kShort}, {"slot.bin.bak", kGoodB}}, kGoodB,
+         "slot.bin\nis damaged",
+         {{"slot.bin", fresh}, {"slot.bin.bak", kGoodB}, {"slot.bin.damaged", kShort}}},
+        {"no save there yet", {}, kZeros, nullptr, {{"slot.bin", fresh}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        start_with({});
+        std::filesystem::remove_all(synced);
+        std::filesystem::create_directories(synced);
+        create_listing(synced, c.before);
+        std::filesystem::create_symlink("../synced/slot.bin", saves() / "slot.bin");
+
+        recomp::load_save_file();
+        EXPECT_EQ(recomp::save_buffer_snapshot(), c.loaded);
+        std::string reason;
+        EXPECT_TRUE(recomp::write_save_image(saves() / "slot.bin", fresh, reason)) << reason;
+        ASSERT_EQ(g_errors.size(), c.report != nullptr ? 1u : 0u);
+        if (c.report != nullptr) {
+            const std::string named = "The save file\n" + std::filesystem::weakly_canonical(synced).string() + "/";
+            EXPECT_EQ(g_errors[0].rfind(named + c.report, 0), 0u) << g_errors[0];
+        }
+        EXPECT_EQ(read_listing(synced), c.after);
+        EXPECT_EQ(std::filesystem::read_symlink(saves() / "slot.bin"), "../synced/slot.bin");
+        std::vector<std::string> in_saves;
+        for (const auto& entry : std::filesystem::directory_iterator(saves())) {
+            in_saves.push_back(entry.path().filename().string());
+        }
+        EXPECT_EQ(in_saves, std::vector<std::string>{"slot.bin"});
+    }
+}
+
 TEST(SaveFiles, CommitKeepsTheOldFileAsBackupAndFailsWithoutATemporaryFile) {
     test::TempFolder folder;
     std::filesystem::path path = folder / "settings.json";

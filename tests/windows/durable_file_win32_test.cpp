@@ -1,9 +1,11 @@
 // Durable files on Win32: a new file and a replaced one hold exactly the new bytes, no temporary
 // file is left, a streamed temporary file replaces the path, a copy keeps the source, a failure
 // names the step and the file and keeps the old file, and a damaged file set aside never lands on
-// an earlier one. The next write of a path removes its stale temporary files, and only those.
+// an earlier one. The next write of a path removes its stale temporary files, and only those. A
+// link names the file it leads to.
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -103,6 +105,31 @@ TEST(DurableFileWin32, ADamagedFileGoesAsideBesideTheEarlierOnes) {
     EXPECT_EQ(read(folder / "save.bin.damaged-3"), (Bytes{2}));
     EXPECT_TRUE(std::filesystem::is_directory(folder / "save.bin.damaged-2"));
     EXPECT_EQ(folder.entries(), 3u);
+}
+
+// A file reached through a link is written where it lies, and the link goes on naming it; a file
+// reached directly, or none, names itself. Wine cannot make a Windows link, but a Unix link is seen
+// by the Win32 calls as the file it names: the ctest's set-up makes one
+// (linked_file_folder.cmake) and names its folder, as a Unix path, in ZENTO_LINKED_FILE_FOLDER.
+TEST(DurableFileWin32, TheWriteTargetOfALinkIsTheFileItNames) {
+    Folder folder;
+    write(folder / "save.bin", Bytes{1});
+    const std::filesystem::path plain = platform::write_target_of(folder / "save.bin");
+    ASSERT_TRUE(platform::write_file_durably(plain, Bytes{2}));
+    EXPECT_EQ(read(folder / "save.bin"), (Bytes{2}));
+    EXPECT_EQ(folder.entries(), 1u);
+    EXPECT_EQ(platform::write_target_of(folder / "missing.bin"), folder / "missing.bin");
+
+    const char* linked = std::getenv("ZENTO_LINKED_FILE_FOLDER");
+    if (linked == nullptr) GTEST_SKIP() << "ZENTO_LINKED_FILE_FOLDER names no folder with a link";
+    std::string unix_folder = linked;
+    for (char& c : unix_folder) c = c == '/' ? '\\' : c;
+    const std::filesystem::path link_folder = "Z:" + unix_folder;
+    const std::filesystem::path target = platform::write_target_of(link_folder / "save.bin");
+    EXPECT_EQ(target.wstring(), (link_folder / "synced" / "save.bin").wstring());
+    ASSERT_TRUE(platform::write_file_durably(target, Bytes{'n', 'e', 'w'}));
+    EXPECT_EQ(read(link_folder / "synced" / "save.bin"), (Bytes{'n', 'e', 'w'}));
+    EXPECT_EQ(read(link_folder / "save.bin"), (Bytes{'n', 'e', 'w'}));
 }
 
 }  // namespace

@@ -25,16 +25,27 @@
 // and the settings files remove them at start, so that they do not pile up beside the file.
 namespace platform {
 
+// The file that a write of path replaces in the user's eyes. POSIX: path itself, or, when path is
+// a symbolic link, the file it finally names, as an absolute path through no link: each link's
+// target in turn (a relative one from the link's own folder), a target that does not exist yet
+// included, at most 40 links (path itself past that, or when a link cannot be read). Win32: the
+// final path of the file that path opens (through links and junctions), or path itself when it
+// opens none. The writers of the user's files (the saves, the settings) write there, so that a
+// link in the configuration folder (into a synced folder, say) stays and goes on naming the file,
+// and keep their ".bak" and damaged copies beside that file. The durable writes below replace the
+// path they are given, a link too: a backup is a file of its own. Threads: any.
+std::filesystem::path write_target_of(const std::filesystem::path& path);
+
 // The temporary file of the writers that stream theirs out themselves (replace_file_durably):
 // path + ".temp", in the same folder.
 std::filesystem::path temporary_path_for(const std::filesystem::path& path);
 
-// Writes bytes to a new temporary file beside path and replaces path with it durably. The
-// temporary file's name is path + ".temp-" and 16 hex digits, unique to this call: it is created
-// exclusively and never through a link planted under its name. On failure returns false and sets
-// reason (when given) to the failed step, the file and the system's error text; the temporary
-// file is then removed and path is left as it was, unless only the final folder sync failed (path
-// then already holds the new bytes).
+// Writes bytes to a new temporary file beside path and replaces path with it durably (a link at
+// path too: write_target_of gives the file a link names). The temporary file's name is path +
+// ".temp-" and 16 hex digits, unique to this call: it is created exclusively and never through a
+// link planted under its name. On failure returns false and sets reason (when given) to the failed
+// step, the file and the system's error text; the temporary file is then removed and path is left
+// as it was, unless only the final folder sync failed (path then already holds the new bytes).
 bool write_file_durably(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
                         std::string* reason = nullptr);
 

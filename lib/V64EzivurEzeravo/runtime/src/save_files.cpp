@@ -102,7 +102,9 @@ SaveFileCheck check_save_file(const std::filesystem::path& path, std::size_t exp
     return check;
 }
 
-std::vector<std::uint8_t> read_save_or_backup(const std::filesystem::path& path, std::size_t size) {
+std::vector<std::uint8_t> read_save_or_backup(const std::filesystem::path& link_or_path, std::size_t size) {
+    // A save that is a link is the file it names, with its backup beside that file.
+    const std::filesystem::path path = platform::write_target_of(link_or_path);
     // What writes killed in an earlier run left beside the two files.
     platform::remove_stale_temporaries(path);
     platform::remove_stale_temporaries(backup_path(path));
@@ -126,7 +128,9 @@ std::vector<std::uint8_t> read_save_or_backup(const std::filesystem::path& path,
     return std::vector<std::uint8_t>(size, 0);
 }
 
-bool write_save_image(const std::filesystem::path& path, std::span<const std::uint8_t> bytes, std::string& reason) {
+bool write_save_image(const std::filesystem::path& link_or_path, std::span<const std::uint8_t> bytes,
+                      std::string& reason) {
+    const std::filesystem::path path = platform::write_target_of(link_or_path);
     SaveFileCheck current = check_save_file(path, bytes.size());
     if (current.state == SaveFileState::good) {
         if (!write_durably(backup_path(path), current.bytes, reason)) {

@@ -94,7 +94,9 @@ std::vector<std::uint8_t> read_save_or_backup(const std::filesystem::path& path,
 // Writes the save image durably to path. The current file is kept as path + ".bak" only when it
 // is a good save of bytes.size() bytes; any other regular file there is set aside as damaged (and
 // reported) instead, so that the backup only ever holds a good save. False, with reason set and
-// path unchanged, when the backup or the file cannot be written. Save writer thread.
+// path unchanged, when the backup or the file cannot be written. A path that is a link stays: the
+// file it names is written, with its backup and damaged copies beside it
+// (platform::write_target_of), and read_save_or_backup reads them there. Save writer thread.
 bool write_save_image(const std::filesystem::path& path, std::span<const std::uint8_t> bytes, std::string& reason);
 
 // The durable writer that write_save_image writes through (platform::write_file_durably by
