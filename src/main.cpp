@@ -42,9 +42,6 @@
 namespace zentorik::app {
 namespace {
 
-constexpr const char* kNoRomText =
-    "No supported ROM found.\n\nPlace the original Japanese ROM of Zentorik: Hemlovane (.z64) in the same folder as "
-    "Zento64.\n\nThe filename can be anything. The file must match the supported original version.\n\nGame folder:\n";
 constexpr const char* kNoFolderText =
     "Could not determine the game folder. Please restart Zento64 from its installation folder.";
 
@@ -167,12 +164,7 @@ int main(int argc, char** argv) {
     if (rom.empty()) {
         // Why each candidate was refused, so that a bad dump is told from a missing one: on the
         // terminal and in the box alike.
-        std::string message;
-        for (const app::RomCandidate& candidate : rejected) {
-            message += app::describe_rejected_rom(candidate, game.rom_digest) + "\n";
-        }
-        std::u8string folder_text = folder.u8string();
-        message += std::string(app::kNoRomText) + std::string(folder_text.begin(), folder_text.end());
+        const std::string message = app::no_rom_message(folder, game.rom_digest, rejected);
         std::fprintf(stderr, "%s\n", message.c_str());
         std::fflush(stderr);
         app::show_error_box_now(message);

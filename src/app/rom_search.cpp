@@ -14,6 +14,39 @@
 namespace zentorik::app {
 namespace {
 
+constexpr const char* kNoRomText =
+    "No supported ROM found.\n\nPlace the original Japanese ROM of Zentorik: Hemlovane (.z64) in the same folder as "
+    "Zento64.\n\nThe filename can be anything. The file must match the supported original version.\n\n";
+constexpr const char* kNoDigestText =
+    "No supported ROM found.\n\nThis build of Zento64 was made without a ROM digest, so it accepts no ROM. Build it "
+    "for yours, the original Japanese ROM of Zentorik: Hemlovane (a .z64 file of 8 MiB), in Zento64's source folder";
+
+std::string digest_text(std::uint64_t digest) {
+    char text[17];
+    std::snprintf(text, sizeof text, "%016" PRIx64, digest);
+    return text;
+}
+
+// The command that takes the digest (given as text) of the build the program is made for.
+std::string digest_command(BuildCommands commands, const std::string& digest) {
+    return commands == BuildCommands::windows_cross_build ? "cmake --preset windows -DZENTO_ROM_DIGEST=" + digest + "\n"
+                                                          : "ZENTO_ROM_DIGEST=" + digest + " bash tools/run.sh\n";
+}
+// Every command that builds the program for the digest: the Windows cross-build's with its
+// libraries built first and its build after.
+std::string build_commands(BuildCommands commands, const std::string& digest) {
+    if (commands == BuildCommands::windows_cross_build) {
+        return "bash tools/windows-libraries.sh build-windows/windows-libraries\n" + digest_command(commands, digest) +
+               "cmake --build --preset windows\n";
+    }
+    return digest_command(commands, digest);
+}
+
+std::string file_name_text(const std::filesystem::path& path) {
+    std::u8string name = path.filename().u8string();
+    return std::string(name.begin(), name.end());
+}
+
 std::filesystem::path without_trailing_separator(std::filesystem::path path) {
     std::string text = path.string();
     while (text.size() > 1 && text.back() == '/') {
@@ -97,7 +130,8 @@ RomCandidate examine_rom_file(const std::filesystem::path& path, std::uint64_t d
         return candidate;
     }
     candidate.digest = recomp::rom_digest(bytes);
-    candidate.result = candidate.digest == digest ? RomCheck::accepted : RomCheck::wrong_digest;
+    candidate.result =
+        candidate.digest == digest && digest != kNoRomDigest ? RomCheck::accepted : RomCheck::wrong_digest;
     return candidate;
 }
 
@@ -106,8 +140,7 @@ bool check_rom_file(const std::filesystem::path& path, std::uint64_t digest) {
 }
 
 std::string describe_rejected_rom(const RomCandidate& candidate, std::uint64_t digest) {
-    std::u8string name = candidate.path.filename().u8string();
-    std::string line = "Skipped " + std::string(name.begin(), name.end()) + ": ";
+    std::string line = "Skipped " + file_name_text(candidate.path) + ": ";
     char text[128];
     switch (candidate.result) {
         case RomCheck::accepted:
@@ -123,11 +156,39 @@ std::string describe_rejected_rom(const RomCandidate& candidate, std::uint64_t d
         case RomCheck::unreadable:
             return line + "unreadable (" + candidate.error + ")";
         case RomCheck::wrong_digest:
+            if (digest == kNoRomDigest) {
+                return line + "this build was made without a ROM digest (XXH3 " + digest_text(candidate.digest) + ")";
+            }
             std::snprintf(text, sizeof text, "digest does not match (XXH3 %016" PRIx64 ", the supported ROM has %016" PRIx64 ")",
                           candidate.digest, digest);
             return line + text;
     }
     return line;
+}
+
+std::string no_rom_message(const std::filesystem::path& folder, std::uint64_t digest,
+                           const std::vector<RomCandidate>& rejected, BuildCommands commands) {
+    std::string message;
+    for (const RomCandidate& candidate : rejected) {
+        message += describe_rejected_rom(candidate, digest) + "\n";
+    }
+    if (digest != kNoRomDigest) {
+        message += kNoRomText;
+    } else {
+        message += kNoDigestText;
+        message += commands == BuildCommands::windows_cross_build ? ", on the Debian machine that builds it:\n\n"
+                                                                  : ":\n\n";
+        message += "xxhsum -H3 <your-rom>.z64\n" + build_commands(commands, "<those 16 hex digits>");
+        for (const RomCandidate& candidate : rejected) {
+            if (candidate.result == RomCheck::wrong_digest) {
+                message += "\nFor " + file_name_text(candidate.path) + ":\n" +
+                           digest_command(commands, digest_text(candidate.digest));
+            }
+        }
+        message += "\n";
+    }
+    std::u8string folder_text = folder.u8string();
+    return message + "Game folder:\n" + std::string(folder_text.begin(), folder_text.end());
 }
 
 std::filesystem::path config_folder_for_rom(const std::filesystem::path& rom) {

@@ -85,6 +85,46 @@ TEST_F(RomSearch, EveryRefusedCandidateIsListedWithItsReason) {
     EXPECT_EQ(app::examine_rom_file(folder / "missing.z64", digest).result, app::RomCheck::cannot_open);
 }
 
+// A build without a ROM digest accepts no image and says so instead of a mismatch: with each image's digest and the commands that build the program
+// for it, the run script's or the Windows cross-build's. A build with a digest asks for the ROM.
+TEST_F(RomSearch, ABuildWithoutADigestSaysSoAndHowToBuildOneForTheRom) {
+    place("a.z64", {1, 2, 3, 4, 5});
+    place("b.z64", good);
+    std::vector<app::RomCandidate> rejected;
+    EXPECT_TRUE(app::find_supported_rom(folder.path(), app::kNoRomDigest, &rejected).empty());
+    ASSERT_EQ(rejected.size(), 2u);
+    char own[17];
+    std::snprintf(own, sizeof own, "%016llx", static_cast<unsigned long long>(digest));
+    EXPECT_EQ(app::describe_rejected_rom(rejected[1], app::kNoRomDigest),
+              "Skipped b.z64: this build was made without a ROM digest (XXH3 " + std::string(own) + ")");
+    EXPECT_EQ(rejected[1].result, app::RomCheck::wrong_digest);
+
+    const std::string head = "Skipped a.z64: wrong size (5 bytes, the supported ROM has 8388608)\n"
+                             "Skipped b.z64: this build was made without a ROM digest (XXH3 " + std::string(own) +
+                             ")\nNo supported ROM found.\n\nThis build of Zento64 was made without a ROM digest, so it "
+                             "accepts no ROM. Build it for yours, the original Japanese ROM of Zentorik: Hemlovane (a "
+                             ".z64 file of 8 MiB), in Zento64's source folder";
+    const std::string tail = "\nGame folder:\n" + folder.path().string();
+    EXPECT_EQ(app::no_rom_message(folder.path(), app::kNoRomDigest, rejected, app::BuildCommands::run_script),
+              head + ":\n\nxxhsum -H3 <your-rom>.z64\nZENTO_ROM_DIGEST=<those 16 hex digits> bash tools/run.sh\n\n"
+                     "For b.z64:\nZENTO_ROM_DIGEST=" + own + " bash tools/run.sh\n" + tail);
+    EXPECT_EQ(app::no_rom_message(folder.path(), app::kNoRomDigest, rejected, app::BuildCommands::windows_cross_build),
+              head + ", on the Debian machine that builds it:\n\nxxhsum -H3 <your-rom>.z64\n"
+                     "bash tools/windows-libraries.sh build-windows/windows-libraries\n"
+                     "cmake --preset windows -DZENTO_ROM_DIGEST=<those 16 hex digits>\ncmake --build --preset windows\n"
+                     "\nFor b.z64:\ncmake --preset windows -DZENTO_ROM_DIGEST=" + own + "\n" + tail);
+
+    // No candidate at all: the commands without a digest filled in.
+    EXPECT_EQ(app::no_rom_message(folder / "empty", app::kNoRomDigest, {}, app::BuildCommands::run_script)
+                  .find("No supported ROM found.\n\nThis build of Zento64 was made without a ROM digest"),
+              0u);
+    // A build with a digest names the mismatch and asks for the ROM.
+    EXPECT_EQ(app::no_rom_message(folder.path(), digest ^ 1, {}),
+              "No supported ROM found.\n\nPlace the original Japanese ROM of Zentorik: Hemlovane (.z64) in the same "
+              "folder as Zento64.\n\nThe filename can be anything. The file must match the supported original "
+              "version.\n\nGame folder:\n" + folder.path().string());
+}
+
 TEST_F(RomSearch, TheConfigurationFolderIsTheRomsFolder) {
     std::filesystem::path rom = place("x.z64", good);
     EXPECT_EQ(app::config_folder_for_rom(rom), folder.path());
