@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <string>
 
 #include "settings/pc_settings.hpp"
@@ -17,11 +18,18 @@ namespace test::cartridge {
 // file says, and the program (whose main gives it all of them) shows the same pictures only with
 // these (with the free camera its play framed the stage from farther back). (The program's
 // first-start test keeps the user's first start.)
-inline std::string run_settings() {
+// graphics: members of "graphics" in place of the runs' own, name and JSON value ({"antialiasing",
+// "\"MSAA2X\""}: a run that starts with a setting that the menu changes in another run).
+inline std::string run_settings(const std::map<std::string, std::string>& graphics = {}) {
+    std::map<std::string, std::string> members = {
+        {"frame_rate_mode", "\"Original\""}, {"render_resolution", "\"Original\""}, {"aspect_ratio", "\"Original\""},
+        {"hud_layout", "\"Full\""},          {"draw_distance", "1.0"},               {"model_lod_distance", "1.0"},
+        {"display_width", "640"},            {"display_height", "360"}};
+    for (const auto& [name, value] : graphics) members[name] = value;
+    std::string text;
+    for (const auto& [name, value] : members) text += (text.empty() ? "\"" : ",\"") + name + "\":" + value;
     return R"({"version":)" + std::to_string(zentorik::settings::kPcSettingsVersion) +
-           R"(,"show_fps":false,"game":{"autosave":true},"camera":{"modern":false},)"
-           R"("graphics":{"frame_rate_mode":"Original","render_resolution":"Original","aspect_ratio":"Original",)"
-           R"("hud_layout":"Full","draw_distance":1.0,"model_lod_distance":1.0,"display_width":640,"display_height":360}})";
+           R"(,"show_fps":false,"game":{"autosave":true},"camera":{"modern":false},"graphics":{)" + text + "}}";
 }
 
 }  // namespace test::cartridge

@@ -1,6 +1,6 @@
 // The program as a user runs it in a window on the test command's X server, on the synthetic ROM,
 // whose game runs its first mode's frames until it is quit: start after start into the running
-// game; quits by window close, SIGINT and SIGTERM at random moments; the PC menu and the inspector
+// game; quits by window close, SIGINT and SIGTERM at every moment; the PC menu and the inspector
 // over the running game; a damaged save reported in one box that the game does not wait for; the
 // settings files across starts, and folders in their place; a quit signal while the no-ROM box
 // waits; a quit while a crash's box is up.
@@ -21,7 +21,6 @@
 #include <fstream>
 #include <future>
 #include <memory>
-#include <random>
 #include <string>
 #include <thread>
 #include <utility>
@@ -135,6 +134,7 @@ enum class Moment { before_renderer, during_start_up, while_running };
 struct QuitCase {
     QuitBy by;
     Moment moment;
+    std::chrono::milliseconds delay;  // after the moment begins
     std::string name() const {
         const char* by_names[] = {"window close", "SIGINT", "SIGTERM"};
         const char* moment_names[] = {"before the renderer is up", "during start-up", "while the game runs"};
@@ -142,15 +142,14 @@ struct QuitCase {
     }
 };
 
-// One quit: the program with a save of its own in place, quit at the moment (plus a random
+// One quit: the program with a save of its own in place, quit at the moment (plus the case's
 // delay), must end with status 0, leave the save whole (the one it had, or the game's new one with
 // the old one as the backup), no temporary file and no process behind.
-std::vector<std::string> run_quit_case(const QuitCase& c, unsigned seed) {
+std::vector<std::string> run_quit_case(const QuitCase& c) {
     std::vector<std::string> failures;
     const auto fail = [&](const std::string& what, const std::string& out) {
-        failures.push_back(c.name() + " (seed " + std::to_string(seed) + "): " + what + "\n" + out);
+        failures.push_back(c.name() + ": " + what + "\n" + out);
     };
-    std::mt19937 random(seed);
     RunFolder folder(std::to_string(static_cast<int>(c.by)) + "-" + std::to_string(static_cast<int>(c.moment)));
     const std::filesystem::path program = folder.place_program(program::real_program());
     std::filesystem::create_directories(folder / "saves");
@@ -185,7 +184,7 @@ std::vector<std::string> run_quit_case(const QuitCase& c, unsigned seed) {
             std::this_thread::sleep_for(kGameRunning);
             break;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 150)(random)));
+    std::this_thread::sleep_for(c.delay);
     switch (c.by) {
         case QuitBy::window_close: x11.request_close(window->id); break;
         case QuitBy::sigint: run.send_signal(SIGINT); break;
@@ -218,23 +217,24 @@ std::vector<std::string> run_quit_case(const QuitCase& c, unsigned seed) {
     return failures;
 }
 
-// Each way of quitting once, side by side, at three different moments that the seed deals out
-// (so that every run covers each way and each moment, and runs in turn cover every pairing), each
-// with a random delay after its moment begins.
-TEST_F(ProgramOnTheDisplay, QuitsAtRandomMomentsEndWithStatusZeroAndAWholeSave) {
-    const unsigned seed = std::random_device{}();
-    std::printf("quit moments from seed %u\n", seed);
+// Every way of quitting at every moment: three rounds, each the three ways side by side at three
+// different moments (a rotation, so that the rounds cover every pairing), each after a delay of
+// its own past its moment. Any moment must give the same result, so the pairings and delays are
+// fixed: the test gives the same result twice on the same tree.
+TEST_F(ProgramOnTheDisplay, QuitsAtEveryMomentEndWithStatusZeroAndAWholeSave) {
     const Moment moments[] = {Moment::before_renderer, Moment::during_start_up, Moment::while_running};
-    std::vector<std::future<std::vector<std::string>>> runs;
-    int i = 0;
-    for (QuitBy by : {QuitBy::window_close, QuitBy::sigint, QuitBy::sigterm}) {
-        const QuitCase c{by, moments[(static_cast<unsigned>(i) + seed) % 3]};
-        runs.push_back(std::async(std::launch::async, run_quit_case, c, seed + static_cast<unsigned>(i)));
-        i++;
-    }
-    for (auto& r : runs) {
-        for (const std::string& failure : r.get()) {
-            ADD_FAILURE() << failure;
+    for (unsigned round = 0; round < 3; round++) {
+        std::vector<std::future<std::vector<std::string>>> runs;
+        unsigned i = 0;
+        for (QuitBy by : {QuitBy::window_close, QuitBy::sigint, QuitBy::sigterm}) {
+            const QuitCase c{by, moments[(i + round) % 3], std::chrono::milliseconds(75 * ((i + 2 * round) % 3))};
+            runs.push_back(std::async(std::launch::async, run_quit_case, c));
+            i++;
+        }
+        for (auto& r : runs) {
+            for (const std::string& failure : r.get()) {
+                ADD_FAILURE() << failure;
+            }
         }
     }
 }
@@ -505,7 +505,7 @@ pid_t thread_named(pid_t pid, const std::string& name) {
 // and takes the box with it.
 TEST_F(ProgramOnTheDisplay, AQuitWhileTheCrashBoxIsUpEndsTheProgramAtOnceWithStatusOne) {
     for (QuitBy by : {QuitBy::sigterm, QuitBy::sigint, QuitBy::window_close}) {
-        const QuitCase c{by, Moment::while_running};
+        const QuitCase c{by, Moment::while_running, std::chrono::milliseconds(0)};
         SCOPED_TRACE(c.name());
         RunFolder folder(std::to_string(static_cast<int>(by)));
         const std::filesystem::path program = folder.place_program(program::real_program());

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/program_validation.hpp"
 #include "support/software_driver.hpp"
 
 extern char** environ;
@@ -41,13 +42,14 @@ bool test_failed() {
 }
 
 // The environment of a run: the caller's, with the dummy audio driver, the run folder's own data
-// and configuration folders, and DISPLAY only when the run has a display.
+// and configuration folders, and DISPLAY and the validation layer only when the run has a display.
 std::vector<std::string> run_environment(const std::filesystem::path& folder, bool display) {
     test::tune_software_driver();
     std::vector<std::string> environment;
     for (char** entry = environ; *entry != nullptr; entry++) {
         const std::string_view text(*entry);
-        for (const char* dropped : {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_AUDIODRIVER=", "SDL_VIDEODRIVER=",
+        for (const char* dropped : {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_AUDIODRIVER=", "SDL_VIDEODRIVER=", "VK_INSTANCE_LAYERS=",
+                                    "VK_LAYER_SETTINGS_PATH=", "VK_LAYER_ENABLES=",
                                     "XDG_DATA_HOME=", "XDG_CONFIG_HOME="}) {
             if (text.starts_with(dropped)) {
                 goto skip;
@@ -62,6 +64,9 @@ std::vector<std::string> run_environment(const std::filesystem::path& folder, bo
     if (display) {
         const char* name = std::getenv("DISPLAY");
         environment.push_back(std::string("DISPLAY=") + (name != nullptr ? name : ":0"));
+        for (const auto& [variable, value] : test::validation_layer_environment(folder, true)) {
+            environment.push_back(variable + "=" + value);
+        }
     }
     return environment;
 }
@@ -117,6 +122,7 @@ ProgramRun::ProgramRun(const std::filesystem::path& program, const RunOptions& o
 
     const std::filesystem::path folder = program.parent_path();
     std::vector<std::string> environment = run_environment(folder, options.display);
+    if (options.display) validated_folder_ = folder;
     std::vector<char*> env;
     for (std::string& entry : environment) {
         env.push_back(entry.data());
@@ -157,6 +163,11 @@ ProgramRun::~ProgramRun() {
     }
     if (terminal_ >= 0) {
         close(terminal_);
+    }
+    if (!validated_folder_.empty()) {
+        for (const std::string& message : test::validation_messages(validated_folder_)) {
+            ADD_FAILURE() << "the validation layer reports " << message;
+        }
     }
 }
 

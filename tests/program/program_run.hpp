@@ -51,11 +51,13 @@ struct RunOptions {
 
 enum class Outcome { exited, signalled, timed_out };
 
-// One run of the program. Its output is collected as it comes, by a reader thread.
+// One run of the program. Its output is collected as it comes, by a reader thread. A run with a
+// display draws under the Khronos validation layer (loaded by the loader's environment); every
+// message it logged fails the test when the run ends.
 class ProgramRun {
 public:
     ProgramRun(const std::filesystem::path& program, const RunOptions& options = {});
-    ~ProgramRun();  // ends a program still running (SIGKILL) and collects it
+    ~ProgramRun();  // ends a program still running (SIGKILL), collects it and reads the layer's log
     ProgramRun(const ProgramRun&) = delete;
     ProgramRun& operator=(const ProgramRun&) = delete;
 
@@ -94,6 +96,7 @@ private:
     int code_ = 0;
     Outcome outcome_ = Outcome::exited;
     std::chrono::milliseconds run_time_{0};
+    std::filesystem::path validated_folder_;  // where the layer logs (empty: the run has no display)
 };
 
 // A process that still exists (not yet reaped or a zombie counts as ended).

@@ -52,6 +52,7 @@
 #include "program/x11_client.hpp"
 #include "support/picture_match.hpp"
 #include "support/png_image.hpp"
+#include "support/program_validation.hpp"
 #include "support/rom_files.hpp"
 #include "support/software_driver.hpp"
 #include "support/x11_window.hpp"
@@ -215,7 +216,9 @@ public:
 
     // Starts the program and waits for its window.
     bool start(const std::filesystem::path& program) {
-        const pid_t pid = cartridge_program::start_in_folder(program, folder_, {{"SDL_AUDIODRIVER", "dummy"}});
+        std::vector<std::pair<std::string, std::string>> environment = test::validation_layer_environment(folder_, true);
+        environment.emplace_back("SDL_AUDIODRIVER", "dummy");
+        const pid_t pid = cartridge_program::start_in_folder(program, folder_, environment);
         if (pid < 0) return false;
         pid_ = pid;
         began_ = Clock::now();
@@ -401,6 +404,8 @@ private:
 // The screens of the road, from the in-process runs' goldens.
 struct Screens {
     Screen logo, opening, menu, options, standing, at_wall, paused;
+    // At the wall with a setting the PC menu changed (the in-process run that started with it).
+    Screen msaa2x, resolution_fit;
 };
 
 std::optional<Screens> load_screens() {
@@ -410,9 +415,13 @@ std::optional<Screens> load_screens() {
          menu = load_screen("mode300_menu", plain), options = load_screen("mode300_options", plain),
          standing = load_screen("mode500_standing", shifted, kLeftOfTheSlope, kStandingShare),
          at_wall = load_screen("mode500_at_wall", shifted, kLeftOfTheSlope, kAtTheWallShare),
-         paused = load_screen("mode500_paused", plain, 0, kPausedShare);
-    if (!logo || !opening || !menu || !options || !standing || !at_wall || !paused) return std::nullopt;
-    return Screens{*logo, *opening, *menu, *options, *standing, *at_wall, *paused};
+         paused = load_screen("mode500_paused", plain, 0, kPausedShare),
+         msaa2x = load_screen("settings_msaa2x", shifted, kLeftOfTheSlope, kAtTheWallShare),
+         resolution_fit = load_screen("settings_resolution_fit", shifted, kLeftOfTheSlope, kAtTheWallShare);
+    if (!logo || !opening || !menu || !options || !standing || !at_wall || !paused || !msaa2x || !resolution_fit) {
+        return std::nullopt;
+    }
+    return Screens{*logo, *opening, *menu, *options, *standing, *at_wall, *paused, *msaa2x, *resolution_fit};
 }
 
 // The share of the channels of two pictures of one size that differ by more than the tolerance.
@@ -439,8 +448,9 @@ enum class GameEnd { Reset, ExitButton, WindowClose };
 // and notes when it ended; false at the first step that failed (the journal says why).
 class NewGame {
 public:
-    NewGame(ProgramRun& run, const Screens& screens, Journal& journal, int number)
-        : run_(run), s_(screens), journal_(journal), number_(number) {}
+    // changes_settings: at the wall the game's graphics settings are changed through the PC menu.
+    NewGame(ProgramRun& run, const Screens& screens, Journal& journal, int number, bool changes_settings)
+        : run_(run), s_(screens), journal_(journal), number_(number), changes_settings_(changes_settings) {}
 
     bool play(GameEnd end) {
         run_.set_context("game " + std::to_string(number_));
@@ -606,6 +616,7 @@ private:
         }
         if (!at_wall) return false;
         ended("at the wall");
+        if (changes_settings_ && !change_graphics()) return false;
         const Picture wall = run_.last_picture();
         // A jumps: the character and the camera rise, then land where they were.
         if (!run_.press_until("jump", kAKey, "the jump", [wall](const Picture& p) { return changed_share(p, wall) > kJumpShare; },
@@ -622,6 +633,80 @@ private:
         }
         ended("resumed");
         return true;
+    }
+
+    // At the wall, the graphics settings a person changes while the game runs, through the PC menu
+    // with the mouse: the anti-aliasing to 2x and back to none, the render resolution fitted to the
+    // window and back to the console's. Each time the menu closes the game goes on drawing, and the
+    // window shows the in-process runs' picture of that value (of their run that started with it).
+    bool change_graphics() {
+        struct Change {
+            const char* step;
+            std::size_t from_bottom;  // the combo, counted from the Graphics tab's last one (1)
+            std::size_t entries, entry;
+            const Screen& screen;
+        };
+        const Change changes[] = {{"anti-aliasing 2x", 2, 3, 1, s_.msaa2x},
+                                  {"anti-aliasing none", 2, 3, 0, s_.at_wall},
+                                  {"render resolution fit", 5, 4, 3, s_.resolution_fit},
+                                  {"render resolution 1x", 5, 4, 0, s_.at_wall}};
+        for (const Change& change : changes) {
+            const std::string step = change.step;
+            std::optional<PcMenu> menu = open_graphics_tab(step);
+            if (!menu) return false;
+            const std::vector<Box> combos = program_play::graphics_combos(run_.last_picture(), *menu);
+            if (combos.size() < 5) {
+                journal_.failures.push_back("game " + std::to_string(number_) + ", step \"" + step +
+                                            "\": the Graphics tab shows " + std::to_string(combos.size()) + " combos");
+                return false;
+            }
+            const Box combo = combos[combos.size() - change.from_bottom];
+            run_.click(combo);
+            run_.rest_pointer(*menu);
+            if (!run_.wait_for(step + ": the list", "the combo's list of " + std::to_string(change.entries) + " entries",
+                               [&](const Picture& p) { return program_play::open_list(p, combo).size() == change.entries; },
+                               nullptr, kTakenWithin)) {
+                return false;
+            }
+            run_.click(program_play::open_list(run_.last_picture(), combo)[change.entry]);
+            run_.rest_pointer(*menu);
+            if (!run_.wait_for(step + ": chosen", "the list closed", [&](const Picture& p) {
+                    return program_play::find_pc_menu(p).has_value() && program_play::open_list(p, combo).empty();
+                }, nullptr, kTakenWithin)) {
+                return false;
+            }
+            if (!run_.press_until(step + ": the menu closed", kMenuKey, "the PC menu closed",
+                                  [](const Picture& p) { return !program_play::find_pc_menu(p).has_value(); })) {
+                return false;
+            }
+            if (!wait_for_screen(step, change.screen, "play at the wall (" + change.screen.name + ")")) return false;
+        }
+        return true;
+    }
+
+    // Escape opens the PC menu, and its Graphics tab shows (the menu opens on the tab it showed last).
+    std::optional<PcMenu> open_graphics_tab(const std::string& step) {
+        run_.rest_pointer_aside();
+        if (!run_.press_until(step + ": the PC menu", kMenuKey, "the PC menu",
+                              [](const Picture& p) { return program_play::find_pc_menu(p).has_value(); })) {
+            return std::nullopt;
+        }
+        std::optional<PcMenu> menu = program_play::find_pc_menu(run_.last_picture());
+        const auto graphics = static_cast<int>(Tab::Graphics);
+        if (menu->active_tab != graphics) {
+            run_.click(menu->tabs[static_cast<std::size_t>(graphics)]);
+            run_.rest_pointer(*menu);
+            std::string found;
+            if (!run_.wait_for(step + ": the Graphics tab", "the Graphics tab with its combos", [&](const Picture& p) {
+                    const std::optional<PcMenu> m = program_play::find_pc_menu(p);
+                    return m && m->active_tab == graphics && program_play::shows_tab_controls(p, *m, Tab::Graphics, found);
+                }, nullptr, kTakenWithin)) {
+                return std::nullopt;
+            }
+            menu = program_play::find_pc_menu(run_.last_picture());
+        }
+        run_.rest_pointer(*menu);
+        return menu;
     }
 
     // Escape opens the PC menu; each tab, clicked, shows its own controls; the master volume
@@ -704,6 +789,7 @@ private:
     const Screens& s_;
     Journal& journal_;
     int number_;
+    bool changes_settings_;
     std::vector<std::pair<std::string, Clock::time_point>> ended_;
 };
 
@@ -761,9 +847,11 @@ TEST(PlayingTheProgramOnTheCartridge, EachNewGameReachesPlayPausesShowsEveryMenu
             // The last game of odd starts ends through the menu's Exit, of even ones through the
             // window's close.
             end = g < in_this_start ? GameEnd::Reset : start_number % 2 == 1 ? GameEnd::ExitButton : GameEnd::WindowClose;
-            // The first game of a start compiles the pipelines of every screen.
+            // The first game of a start compiles the pipelines of every screen; the second (or the
+            // only one) changes the graphics settings at the wall.
             run.set_cold(g == 1);
-            start_ok = NewGame(run, *screens, journal, played + 1).play(end);
+            const bool changes_settings = g == std::min(2, in_this_start);
+            start_ok = NewGame(run, *screens, journal, played + 1, changes_settings).play(end);
             played++;
             if (!start_ok) failed++;
             if (start_ok && end == GameEnd::Reset) resets++;
@@ -788,6 +876,10 @@ TEST(PlayingTheProgramOnTheCartridge, EachNewGameReachesPlayPausesShowsEveryMenu
                                        std::to_string(count_of(out, "Game soft reset complete")) + " were made");
         }
         run.note_errors("the program's end");
+        for (const std::string& message : test::validation_messages(folder)) {
+            journal.failures.push_back(context + ": the validation layer reports " + message);
+            failed++;
+        }
         for (const auto& [line, by] : run.errors()) {
             if (!cartridge_program::expected_error(line)) {
                 journal.failures.push_back(by + ": standard error says \"" + line + "\"");

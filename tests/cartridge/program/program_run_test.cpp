@@ -36,6 +36,7 @@
 #include "program/x11_client.hpp"
 #include "support/picture_match.hpp"
 #include "support/png_image.hpp"
+#include "support/program_validation.hpp"
 #include "support/rom_files.hpp"
 #include "support/software_driver.hpp"
 #include "support/x11_window.hpp"
@@ -164,8 +165,11 @@ TEST(TheProgramOnTheCartridge, ShowsTheLogoSceneAndOnStartTheTitleWithItsSoundAn
     // `last`: the last start goes on to the title after a logo scene that passed unseen.
     const auto play = [&](bool last) {
         Start start;
-        const pid_t pid = cartridge_program::start_in_folder(
-            program, folder, {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", sound.string()}});
+        // Under the validation layer, without the synchronisation checks: the logo scene stands for
+        // three seconds, and the first start compiles every pipeline on the processor.
+        std::vector<std::pair<std::string, std::string>> environment = test::validation_layer_environment(folder, false);
+        environment.insert(environment.end(), {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", sound.string()}});
+        const pid_t pid = cartridge_program::start_in_folder(program, folder, environment);
         if (pid <= 0) return start;
         const auto began = std::chrono::steady_clock::now();
         const auto seconds = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count(); };
@@ -258,6 +262,9 @@ TEST(TheProgramOnTheCartridge, ShowsTheLogoSceneAndOnStartTheTitleWithItsSoundAn
                     n, start.window_at, start.started_at, start.logo_at, start.title_at);
         std::fflush(stdout);
         errors_text += read_text(folder / "stderr.txt");
+        for (const std::string& message : test::validation_messages(folder)) {
+            ADD_FAILURE() << "start " << n << ": the validation layer reports " << message;
+        }
         if (start.logo_shown || !start.logo_passed || start.status != std::optional<int>(0) || n == kStarts) break;
         std::printf("start %d: the logo scene passed before the driver drew its first frame; starting again\n", n);
         std::fflush(stdout);  // before the next start's fork

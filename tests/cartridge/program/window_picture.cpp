@@ -21,6 +21,9 @@ constexpr Rgb kTab{41, 78, 130};
 constexpr Rgb kActiveTab{51, 105, 173};
 constexpr Rgb kFrame{25, 45, 73};
 constexpr Rgb kSliderGrab{61, 133, 224};
+constexpr Rgb kListBackground{13, 19, 28};  // a combo's open list
+constexpr Rgb kListChosen{29, 59, 96};      // its chosen entry's highlight
+constexpr int kLitText = 120;               // a channel of a list entry's text lies above this
 constexpr int kNear = 6;              // a channel's distance from the colour
 constexpr int kNearBackground = 3;    // the background's (its neighbours, the text's edges, lie close)
 
@@ -243,6 +246,52 @@ std::optional<Box> volume_slider(const Picture& p, const PcMenu& menu) {
         }
     }
     return slider;
+}
+
+std::vector<Box> graphics_combos(const Picture& p, const PcMenu& menu) {
+    std::vector<Box> arrows;
+    for (const Box& b : boxes_of(p, menu.content, kButton, 3, 3)) {
+        if (square(b)) arrows.push_back(b);
+    }
+    // The column: the arrows that share the right edge of most of them.
+    std::vector<Box> column;
+    for (const Box& a : arrows) {
+        std::vector<Box> with;
+        for (const Box& b : arrows) {
+            if (std::abs(a.x1 - b.x1) <= 1) with.push_back(b);
+        }
+        if (with.size() > column.size()) column = with;
+    }
+    return column;  // boxes_of sorts them top to bottom
+}
+
+std::vector<Box> open_list(const Picture& p, const Box& combo) {
+    // The list's background with its chosen entry's highlight, right-aligned with the combo's arrow.
+    const auto list_coloured = [&](int x, int y) {
+        return near(p, x, y, kListBackground, kNearBackground) || near(p, x, y, kListChosen, kNear);
+    };
+    std::optional<Box> list;
+    for (const Component& c : components(whole(p), list_coloured, combo.width() * 4, combo.height())) {
+        const Box& b = c.box;
+        const bool below = b.y0 > combo.y1 && b.y0 - combo.y1 <= 4;
+        const bool above = b.y1 < combo.y0 && combo.y0 - b.y1 <= 4;
+        if (std::abs(b.x1 - combo.x1) <= 2 && (below || above)) list = b;
+    }
+    if (!list) return {};
+    // Its entries: the bands of rows that hold text.
+    std::vector<Box> entries;
+    bool in_text = false;
+    for (int y = list->y0; y <= list->y1; y++) {
+        bool text = false;
+        for (int x = list->x0; x <= list->x1 && !text; x++) {
+            const std::size_t i = (static_cast<std::size_t>(y) * p.width + static_cast<std::size_t>(x)) * 4;
+            text = p.rgba[i] > kLitText && p.rgba[i + 1] > kLitText && p.rgba[i + 2] > kLitText;
+        }
+        if (text && !in_text) entries.push_back({list->x0, y, list->x1, y});
+        if (text) entries.back().y1 = y;
+        in_text = text;
+    }
+    return entries;
 }
 
 std::optional<std::pair<Box, Box>> popup_buttons(const Picture& p) {

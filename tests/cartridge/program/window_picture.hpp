@@ -51,6 +51,14 @@ bool shows_tab_controls(const Picture& picture, const PcMenu& menu, Tab tab, std
 // The master volume slider of the Audio tab.
 std::optional<Box> volume_slider(const Picture& picture, const PcMenu& menu);
 
+// The Graphics tab's combos, top to bottom, each as its arrow button (a click opens its list):
+// the last five are the render resolution, the aspect, the HUD layout, the anti-aliasing and the
+// texture filtering.
+std::vector<Box> graphics_combos(const Picture& picture, const PcMenu& menu);
+// The entries of the list a combo opened (below it, or above it near the window's bottom), top
+// to bottom: the rows of text of the list's background; none while no list is open there.
+std::vector<Box> open_list(const Picture& picture, const Box& combo);
+
 // The two buttons of a confirmation popup ("Reset game?", "Exit game?"), the confirming one first:
 // the popup dims everything behind it, so they are the only buttons of the buttons' colour.
 std::optional<std::pair<Box, Box>> popup_buttons(const Picture& picture);

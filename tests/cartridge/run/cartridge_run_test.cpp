@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -21,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "n64os/graphics_config.hpp"
 #include "run_plan.hpp"
 #include "support/cartridge/creatures.hpp"
 #include "support/picture_match.hpp"
@@ -84,8 +86,12 @@ const RunPlan kAttractRun = {
 // to 135; at 145 the floor's far edge was a frame from moving down a pixel).
 // The menu run's play lasts until the jump has landed and the camera has risen with it; the run
 // that does not draw plays 900 frames, for the creatures the stage places (the erupting mound's
-// cycle takes some 420).
-constexpr int kWalkFrom = 150, kWalkTo = 250, kJumpAt = 320, kPlayFrames = 420, kCreaturePlayFrames = 900;
+// cycle takes some 420). Between the shot at the wall and the jump, the menu run changes its
+// graphics settings while the character stands (below).
+constexpr int kWalkFrom = 150, kWalkTo = 250, kAtWallShot = 315;
+constexpr int kSettingsFrom = kAtWallShot + 5, kSettingsStep = 20, kSettingsShotAfter = 12, kSettingsChangeCount = 10;
+constexpr int kJumpAt = kSettingsFrom + kSettingsChangeCount * kSettingsStep + 10, kPlayFrames = kJumpAt + 100,
+              kCreaturePlayFrames = 900;
 constexpr int kStandingShot = 134;
 constexpr float kWallZ = -200.0f, kStartZ = 120.0f, kFloorY = 0.0f;
 
@@ -126,6 +132,90 @@ std::string menu_run_watch(const std::uint8_t* rdram) {
     return text + " paused " + std::to_string(game::PlayState(const_cast<std::uint8_t*>(rdram), game::kPlayState).pause()) +
            " pause-screen " + std::to_string(screen);
 }
+// The graphics settings changed at the wall, one after another, as the PC menu changes them (the
+// record to the runtime, then to the file), each kSettingsStep frames after the one before: the
+// anti-aliasing None, 2x and None again; the render resolution 2x, 4x, fit to the window; the
+// aspect fitted to the window and back to 4:3; the window 960 x 540 and back to 640 x 360; the
+// resolution back to the runs' 1x, with which the run goes on. kSettingsShotAfter frames after
+// each change a shot shows what the window shows with it, and its golden is the shot at the same
+// game time of a run that started with the settings the change leads to (kStartedRuns, which
+// tools/update-goldens.sh plays): a change while the game runs shows the picture of a start with
+// the value. Each value's settings file members, as a start with it reads them:
+using Members = std::map<std::string, std::string>;
+const Members kBase = {}, kFit = {{"render_resolution", "\"Auto\""}};
+struct SettingsChange {
+    const char* shot;
+    void (*change)(n64os::renderer::GraphicsConfig& graphics);
+    Members leads_to;
+};
+const std::array<SettingsChange, kSettingsChangeCount> kSettingsChanges = {{
+    {"settings_msaa2x", [](n64os::renderer::GraphicsConfig& g) { g.antialiasing = 1; }, {{"antialiasing", "\"MSAA2X\""}}},
+    {"settings_msaa_none", [](n64os::renderer::GraphicsConfig& g) { g.antialiasing = 0; }, kBase},
+    {"settings_resolution_2x", [](n64os::renderer::GraphicsConfig& g) { g.render_resolution = 1; },
+     {{"render_resolution", "\"Original2x\""}}},
+    {"settings_resolution_4x", [](n64os::renderer::GraphicsConfig& g) { g.render_resolution = 3; },
+     {{"render_resolution", "\"Original4x\""}}},
+    {"settings_resolution_fit", [](n64os::renderer::GraphicsConfig& g) { g.render_resolution = 2; }, kFit},
+    {"settings_aspect_fit", [](n64os::renderer::GraphicsConfig& g) { g.aspect_ratio = 1; },
+     {{"render_resolution", "\"Auto\""}, {"aspect_ratio", "\"Expand\""}}},
+    {"settings_aspect_4x3", [](n64os::renderer::GraphicsConfig& g) { g.aspect_ratio = 0; }, kFit},
+    {"settings_window_960", [](n64os::renderer::GraphicsConfig& g) { g.display_width = 960, g.display_height = 540; },
+     {{"render_resolution", "\"Auto\""}, {"display_width", "960"}, {"display_height", "540"}}},
+    {"settings_window_640", [](n64os::renderer::GraphicsConfig& g) { g.display_width = 640, g.display_height = 360; }, kFit},
+    {"settings_resolution_1x", [](n64os::renderer::GraphicsConfig& g) { g.render_resolution = 0; }, kBase},
+}};
+int settings_change_frame(std::size_t k) { return kSettingsFrom + static_cast<int>(k) * kSettingsStep; }
+std::vector<RdramPoke> settings_changes() {
+    std::vector<RdramPoke> pokes;
+    for (std::size_t k = 0; k < kSettingsChanges.size(); k++) {
+        RdramPoke poke;
+        // Each counts from play's first frame: they are due one after another.
+        poke.frame = settings_change_frame(k);
+        poke.mode = kPlayMode;
+        poke.write = [k](std::uint8_t*) {
+            zentorik::settings::PcSettings& settings = zentorik::settings::pc_settings();
+            kSettingsChanges[k].change(settings.graphics);
+            n64os::renderer::apply_graphics_config(settings.graphics);
+            zentorik::settings::save();
+        };
+        poke.name = kSettingsChanges[k].shot;
+        pokes.push_back(poke);
+    }
+    return pokes;
+}
+// The shots of the changes whose settings lead to these members (every one of them for none).
+std::vector<ChosenFrame> settings_shots(const Members* leading_to = nullptr) {
+    std::vector<ChosenFrame> shots;
+    for (std::size_t k = 0; k < kSettingsChanges.size(); k++) {
+        if (leading_to != nullptr && kSettingsChanges[k].leads_to != *leading_to) continue;
+        shots.push_back({settings_change_frame(k) + kSettingsShotAfter, kSettingsChanges[k].shot, -1, kPlayMode});
+    }
+    return shots;
+}
+std::vector<std::string> settings_shot_names() {
+    std::vector<std::string> names;
+    for (const SettingsChange& c : kSettingsChanges) names.push_back(c.shot);
+    return names;
+}
+
+// The menu run's shots: the menu's pages, play standing, at the wall, after each settings change and
+// paused. In play (one frame a VI there): the character standing where it starts, and standing at
+// the wall with the camera caught up; the walk and the jump are checked from RDRAM frame by frame.
+std::vector<ChosenFrame> menu_run_shots() {
+    std::vector<ChosenFrame> shots = {{10, "mode300_menu", -1, 0, menu_shown(0)},
+                                      {12, "mode300_options", -1, 0, options_active},
+                                      {kStandingShot, "mode500_standing", -1, kPlayMode},
+                                      {kAtWallShot, "mode500_at_wall", -1, kPlayMode}};
+    for (const ChosenFrame& shot : settings_shots(nullptr)) shots.push_back(shot);
+    shots.push_back({8, "mode500_paused", -1, 0, pause_screen_active});
+    return shots;
+}
+std::vector<std::string> menu_run_shifted_shots() {
+    std::vector<std::string> names = {"mode500_standing", "mode500_at_wall"};
+    for (const std::string& name : settings_shot_names()) names.push_back(name);
+    return names;
+}
+
 const RunPlan kMenuRun = {
     .name = "MenuToPlay",
     .stop_at = "",
@@ -141,16 +231,39 @@ const RunPlan kMenuRun = {
     // In play (one frame a VI there): the character standing where it starts, and standing at the
     // wall with the camera caught up; the walk and the jump are checked from RDRAM frame by frame.
     // The pause screen once it has brightened, before its cursor's row first blinks off.
-    .screenshots = {{10, "mode300_menu", -1, 0, menu_shown(0)}, {12, "mode300_options", -1, 0, options_active},
-                    {kStandingShot, "mode500_standing", -1, kPlayMode}, {kJumpAt - 5, "mode500_at_wall", -1, kPlayMode},
-                    {8, "mode500_paused", -1, 0, pause_screen_active}},
+    .screenshots = menu_run_shots(),
     .fading_shots = {},
-    .shifted_shots = {"mode500_standing", "mode500_at_wall"},
+    .shifted_shots = menu_run_shifted_shots(),
     .music_heard = {},
     .silent_modes = {99},
     .save_file = road_into_play_save(),
     .watch = menu_run_watch,
+    .pokes = settings_changes(),
+    .compared_only = settings_shot_names(),
+    .left_of_the_slope = settings_shot_names(),
 };
+
+// The runs that start with the settings the menu run's changes lead to, one for each value, each
+// the menu run without the changes and with the shots of the changes that lead to its value alone
+// (their goldens). They play only when the goldens are updated (no ctest names them).
+std::vector<RunPlan> started_runs() {
+    std::vector<RunPlan> runs;
+    std::vector<Members> values;
+    for (const SettingsChange& c : kSettingsChanges) {
+        if (std::find(values.begin(), values.end(), c.leads_to) != values.end()) continue;
+        values.push_back(c.leads_to);
+        RunPlan plan = kMenuRun;
+        plan.name = "MenuToPlayStartedWith" + std::string(c.shot).substr(std::string_view("settings").size());
+        plan.settings = run_settings(c.leads_to);
+        plan.screenshots = settings_shots(&c.leads_to);
+        plan.shifted_shots = settings_shot_names();
+        plan.pokes = {};
+        plan.compared_only = {};
+        runs.push_back(plan);
+    }
+    return runs;
+}
+const std::vector<RunPlan> kStartedRuns = started_runs();
 
 
 // The menu run's road into play on the small stage once more, without drawing, and on for the 900
@@ -291,6 +404,10 @@ TEST_P(CartridgeRun, ScreenshotsMatchTheirReviewedGoldens) {
         const std::filesystem::path golden = goldens_folder() / (name + ".png");
         const std::vector<std::uint8_t> shot = test::read_file(w.at(2));
         if (g_update_goldens) {
+            // Another run writes it (a run that started with the setting this one changed to).
+            if (std::find(plan().compared_only.begin(), plan().compared_only.end(), name) != plan().compared_only.end()) {
+                continue;
+            }
             std::filesystem::create_directories(goldens_folder());
             test::write_file(golden, shot);
             continue;
@@ -331,9 +448,13 @@ TEST_P(CartridgeRun, ScreenshotsMatchTheirReviewedGoldens) {
             const double nearest = std::clamp(value, std::min(scaled, golden), std::max(scaled, golden));
             return static_cast<int>(std::lround(std::abs(value - nearest)));
         };
+        const bool left_of_the_slope = std::find(plan().left_of_the_slope.begin(), plan().left_of_the_slope.end(), name) !=
+                                       plan().left_of_the_slope.end();
+        const auto compared_columns = static_cast<std::size_t>(left_of_the_slope ? kLeftOfTheSlope * sw : sw);
         std::size_t off = 0;
         int worst = 0;
         for (std::size_t i = 0; i < got->size(); i++) {
+            if ((i / 4) % sw >= compared_columns) continue;
             int d = difference(i, i);
             if (d > tolerance && shifted && i % 4 != 3) {
                 // The pixel may lie anywhere between the darkest and the brightest of its golden's
@@ -352,6 +473,13 @@ TEST_P(CartridgeRun, ScreenshotsMatchTheirReviewedGoldens) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, CartridgeRun, ::testing::Values(&kAttractRun, &kMenuRun, &kSmallStagePlay),
+                         [](const ::testing::TestParamInfo<const RunPlan*>& info) { return info.param->name; });
+std::vector<const RunPlan*> started_run_plans() {
+    std::vector<const RunPlan*> plans;
+    for (const RunPlan& plan : kStartedRuns) plans.push_back(&plan);
+    return plans;
+}
+INSTANTIATE_TEST_SUITE_P(StartedRuns, CartridgeRun, ::testing::ValuesIn(started_run_plans()),
                          [](const ::testing::TestParamInfo<const RunPlan*>& info) { return info.param->name; });
 
 
@@ -497,7 +625,7 @@ TEST_F(MenuRunPlay, TheCameraFollowsTheCharacter) {
         EXPECT_GT(f.eye[2], f.pos[2]) << "the camera is not behind the character at frame " << n;
         EXPECT_LT(f.eye[2] - f.pos[2], 500.0f) << "the camera fell behind at frame " << n;
     }
-    const auto before = frames_.find(kWalkFrom - 5), after = frames_.find(kJumpAt - 5);
+    const auto before = frames_.find(kWalkFrom - 5), after = frames_.find(kAtWallShot);
     ASSERT_TRUE(before != frames_.end() && after != frames_.end());
     EXPECT_LT(after->second.eye[2], before->second.eye[2] - 50.0f) << "the eye did not come along";
     float highest_target = 0.0f;

@@ -667,8 +667,14 @@ void poke_due() {
     while (g_next_poke < g_options->pokes.size()) {
         const RdramPoke& poke = g_options->pokes[g_next_poke];
         if (!g_poke_start) {
-            if (poke.when && !poke.when(rdram)) return;
-            g_poke_start = poke.when ? frame : g_last_poke_frame;
+            if (poke.mode != 0) {
+                const std::optional<ModeStart> start = mode_start(poke.mode);
+                if (!start) return;
+                g_poke_start = start->frame;
+            } else {
+                if (poke.when && !poke.when(rdram)) return;
+                g_poke_start = poke.when ? frame : g_last_poke_frame;
+            }
         }
         if (frame < *g_poke_start + poke.frame) return;
         poke.write(rdram);

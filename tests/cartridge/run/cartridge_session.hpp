@@ -69,16 +69,18 @@ struct ScriptedPress {
     std::function<std::pair<std::int16_t, std::int16_t>(const std::uint8_t* rdram)> steer = nullptr;
 };
 
-// A write into the game's memory between two frames (a boss's hit points set to zero, a stage to
-// enter): once the pokes before it are done, it waits `frame` frames from the first frame at which
-// `when` held (from where the poke before it was done when there is no condition), then writes.
-// It runs on the run's pace thread while the game waits for its next retrace, so no game thread
-// reads or writes at the same time.
+// A step the run takes between two frames: a write into the game's memory (a boss's hit points set
+// to zero, a stage to enter), or a change of the PC settings as the menu makes it. Once the pokes
+// before it are done, it waits `frame` frames from the first frame the renderer received in `mode`
+// (when not zero), else from the first frame at which `when` held (from where the poke before it
+// was done when there is neither), then writes. It runs on the run's pace thread while the game
+// waits for its next retrace, so no game thread reads or writes at the same time.
 struct RdramPoke {
     int frame = 0;
     RdramCondition when = nullptr;
     std::function<void(std::uint8_t* rdram)> write;
     std::string name = "";  // its name in the report ("poke <frame> <name>")
+    int mode = 0;
 };
 
 struct ChosenFrame {

@@ -103,7 +103,18 @@ struct RunPlan {
     // When set: the run's cartridge holds this stage in place of the registered one of its number
     // (test::cartridge::play_stage_in_place), and its frames are read with it.
     const test::cartridge::TestStage* stage_in_place = nullptr;
+    // The PC settings file the run starts with; the runs' own (run_settings()) when empty.
+    std::string settings = "";
+    // Shots compared with goldens that other runs write: the picture after a setting changed in
+    // this run is the picture of a run that started with that setting. Updating the goldens leaves
+    // them as those runs wrote them.
+    std::vector<std::string> compared_only = {};
+    // Shots of play compared left of the small stage's slope (kLeftOfTheSlope of the width), which
+    // moves on its own at the right: after a settings change (the pipelines or targets made again,
+    // the window resized) the frame a shot shows may lie a game update from its golden's.
+    std::vector<std::string> left_of_the_slope = {};
 };
+inline constexpr double kLeftOfTheSlope = 430.0 / 640.0;
 
 // ---- conditions on the game's memory, and the road into play ----
 
@@ -367,7 +378,9 @@ inline RunResult play_in_child(const RunPlan& plan) {
                     ("zento64-cartridge-" + std::to_string(::getpid()) + "-" + plan.name);
     std::filesystem::remove_all(result.folder);
     std::filesystem::create_directories(result.folder);
-    if (!g_first_start) std::ofstream(result.folder / "zentorik_pc_settings.json") << run_settings();
+    if (!g_first_start) {
+        std::ofstream(result.folder / "zentorik_pc_settings.json") << (plan.settings.empty() ? run_settings() : plan.settings);
+    }
     if (!plan.save_file.empty()) {
         std::filesystem::create_directories(save_path(result.folder).parent_path());
         test::write_file(save_path(result.folder), plan.save_file);
