@@ -358,7 +358,10 @@ TEST_F(PcSettingsFile, AFileThatCouldNotBeWrittenIsWrittenAtTheQuitOrSaidToBeLos
         ASSERT_EQ(g_boxes.size(), 2u);
         EXPECT_NE(g_boxes[1].find("Not a directory); the settings changed in this run are lost."), std::string::npos)
             << g_boxes[1];
-        EXPECT_NE(g_boxes[1].find(not_a_folder.string()), std::string::npos) << g_boxes[1];
+        // The box wraps a long path at its separators.
+        std::string unwrapped = g_boxes[1];
+        std::erase(unwrapped, '\n');
+        EXPECT_NE(unwrapped.find(not_a_folder.string()), std::string::npos) << g_boxes[1];
         EXPECT_TRUE(settings::write_pending_settings_files()) << "a loss is said once";
         zentorik::app::set_error_dialog_presenter(nullptr);
     });
