@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "opal/app/user_configuration.hpp"
+#include "opal/application_services/user_configuration.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using Opal::UserConfiguration;

@@ -3,7 +3,7 @@
 // borderless over the monitor and back to the window it was.
 // The render interface's headers come before windows.h, whose macros (wingdi.h's TRANSPARENT) would
 // rewrite their names.
-#include "opal/app/application_window.hpp"
+#include "opal/application_services/application_window.hpp"
 
 #define WIN32_LEAN_AND_MEAN
 #ifndef NOMINMAX

@@ -5,8 +5,8 @@
 
 #include <SDL2/SDL.h>
 
-#include "opal/app/configuration_file.hpp"
-#include "opal/app/draw_data_uploaders.hpp"
+#include "opal/application_services/configuration_file.hpp"
+#include "opal/application_services/draw_data_uploaders.hpp"
 #include "opal/buffer_uploader.hpp"
 #include "opal/display_list_interpreter.hpp"
 #include "opal/framebuffer_change_uploads.hpp"

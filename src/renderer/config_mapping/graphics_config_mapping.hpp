@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "n64os/graphics_config.hpp"
-#include "opal/app/user_configuration.hpp"
+#include "opal/application_services/user_configuration.hpp"
 
 // How the runtime's graphics settings reach the renderer's configuration, and the values the
 // renderer context derives from the renderer's state. Pure functions: the context calls them on

@@ -13,7 +13,7 @@
 #include "n64os/graphics_config.hpp"
 #include "n64os/vi_state.hpp"
 #include "opal/application/application.hpp"
-#include "opal/app/application_window.hpp"
+#include "opal/application_services/application_window.hpp"
 #include "opal/display_list_interpreter.hpp"
 #include "opal/gbi_handlers.hpp"
 #include "opal/graphics_state.hpp"

@@ -44,7 +44,7 @@ struct UserConfiguration {
     bool idleWorkActive = true;
     bool developerMode = false;
 
-    // The file's reader and writer are the renderer application's (opal_app).
+    // The file's reader and writer are the renderer application's (opal_application_services).
     // Reads {"configuration": {...}}. Missing keys take their defaults and an enumeration string
     // outside its table takes the table's first value. Malformed JSON or a value of the wrong JSON
     // type prints "JSON parsing error: ..." on standard error, restores every default and returns

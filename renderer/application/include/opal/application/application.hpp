@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "opal/app/application_window.hpp"
-#include "opal/app/device_choice.hpp"
-#include "opal/app/host_utilities.hpp"
-#include "opal/app/shared_resources.hpp"
+#include "opal/application_services/application_window.hpp"
+#include "opal/application_services/device_choice.hpp"
+#include "opal/application_services/host_utilities.hpp"
+#include "opal/application_services/shared_resources.hpp"
 #include "opal/frame_progress.hpp"
 #include "opal/profiling_timer.hpp"
 #include "opal/render_switches.hpp"
