@@ -30,7 +30,7 @@
 #include "recomp/sections.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_tables.hpp"
-#include "renderer/opal_context.hpp"
+#include "renderer_context/opal_context.hpp"
 #include "settings/settings_file.hpp"
 #include "widescreen/widescreen.hpp"
 

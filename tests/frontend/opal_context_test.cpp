@@ -6,7 +6,7 @@
 
 #include "lights/frame_lights.hpp"
 #include "opal/application/application.hpp"
-#include "renderer/opal_context.hpp"
+#include "renderer_context/opal_context.hpp"
 
 namespace {
 namespace opal_context_test {

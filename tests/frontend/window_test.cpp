@@ -10,7 +10,7 @@
 #include "app/error_reports.hpp"
 #include "recomp/runtime_start.hpp"
 #include "recomp/runtime_state.hpp"
-#include "renderer/opal_context.hpp"
+#include "renderer_context/opal_context.hpp"
 #include "support/child_process.hpp"
 
 // The window and the runtime's main loop under an X server (the test command runs Xvfb): the real

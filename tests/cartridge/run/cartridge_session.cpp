@@ -49,7 +49,7 @@
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/game_tables.hpp"
 #include "recompiled/shared_records.hpp"
-#include "renderer/opal_context.hpp"
+#include "renderer_context/opal_context.hpp"
 #include "support/cartridge/cartridge.hpp"
 #include "support/display_list_decoder.hpp"
 #include "support/forwarding_renderer_context.hpp"

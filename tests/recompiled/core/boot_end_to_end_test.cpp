@@ -54,7 +54,7 @@
 #include "opal/graphics_state.hpp"
 #include "opal/present_queue.hpp"
 #include "opal/workload_queue.hpp"
-#include "renderer/opal_context.hpp"
+#include "renderer_context/opal_context.hpp"
 #include "support/forwarding_renderer_context.hpp"
 #include "support/gpu_device.hpp"
 #endif

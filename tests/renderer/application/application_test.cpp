@@ -26,7 +26,7 @@
 #include "opal/inspector/texture_pack_control.hpp"
 #include "opal/present_queue.hpp"
 #include "opal/workload_queue.hpp"
-#include "renderer/opal_context.hpp"
+#include "renderer_context/opal_context.hpp"
 #include "rhi/vulkan/vulkan_interface.hpp"
 #include "settings/pc_settings.hpp"
 #include "support/display_list_builder.hpp"

@@ -1,4 +1,4 @@
-#include "renderer/opal_context.hpp"
+#include "renderer_context/opal_context.hpp"
 
 #include <array>
 #include <cstdio>
@@ -20,7 +20,7 @@
 #include "opal/raster_shader_cache.hpp"
 #include "opal/textures/texture_cache.hpp"
 #include "recomp/runtime_state.hpp"
-#include "renderer/config_mapping/graphics_config_mapping.hpp"
+#include "renderer_context/graphics_config_mapping.hpp"
 #include "widescreen/widescreen.hpp"
 
 namespace zentorik::renderer {

@@ -1,4 +1,4 @@
-#include "renderer/config_mapping/graphics_config_mapping.hpp"
+#include "renderer_context/graphics_config_mapping.hpp"
 
 #include <algorithm>
 
