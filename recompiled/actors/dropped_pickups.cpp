@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "actors/pickup_support.hpp"
-#include "hooks/cheat_hooks.hpp"
+#include "port_hooks/cheat_hooks.hpp"
 #include "recomp/game_code.hpp"
 #include "recomp/rdram.hpp"
 #include "recompiled/actors_records.hpp"

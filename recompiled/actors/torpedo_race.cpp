@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "hooks/cheat_hooks.hpp"
 #include "objects/draw_entries.hpp"
+#include "port_hooks/cheat_hooks.hpp"
 #include "recomp/game_code.hpp"
 #include "recomp/rdram.hpp"
 #include "recompiled/actors_records.hpp"

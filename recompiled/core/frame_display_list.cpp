@@ -1,7 +1,7 @@
 // The frame's display-list build and its small emitters. The game-loop thread builds the list
 // of the GfxFrame it is about to submit; no other thread touches that frame until its task is
 // submitted. Every emitter appends at the write address held in the cursor word it is given.
-#include "hooks/frame_hooks.hpp"
+#include "port_hooks/frame_hooks.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/core_records.hpp"
 #include "recompiled/game_functions.hpp"

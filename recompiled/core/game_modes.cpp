@@ -2,7 +2,7 @@
 // a mode has ended; the dispatcher enters the requested mode and runs its init, which loads the
 // mode's data, installs its callbacks and resets the game state and the shared services (message
 // window, image pools, screen fade, camera).
-#include "hooks/cheat_hooks.hpp"
+#include "port_hooks/cheat_hooks.hpp"
 #include "recompiled/core_records.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"

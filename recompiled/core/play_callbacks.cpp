@@ -3,8 +3,8 @@
 // The callbacks run on the game-loop thread; the angle routines on any game thread.
 #include <cmath>
 
-#include "hooks/camera_hooks.hpp"
-#include "hooks/cheat_hooks.hpp"
+#include "port_hooks/camera_hooks.hpp"
+#include "port_hooks/cheat_hooks.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/core_records.hpp"
 #include "recompiled/game_functions.hpp"

@@ -6,9 +6,9 @@
 // one at a time, so the record needs no lock.
 #include "core/game_threads.hpp"
 #include "core/scheduler_messages.hpp"
-#include "hooks/game_hooks.hpp"
 #include "n64os/sdk_records.hpp"
 #include "n64os/video_interface.hpp"
+#include "port_hooks/game_hooks.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/core_records.hpp"
 #include "recompiled/game_functions.hpp"

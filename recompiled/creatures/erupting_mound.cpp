@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "creatures/creature_steps.hpp"
-#include "hooks/cheat_hooks.hpp"
+#include "port_hooks/cheat_hooks.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/creatures_records.hpp"
 #include "recompiled/game_functions.hpp"

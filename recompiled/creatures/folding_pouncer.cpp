@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "creatures/creature_steps.hpp"
-#include "hooks/cheat_hooks.hpp"
 #include "objects/draw_entries.hpp"
+#include "port_hooks/cheat_hooks.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/creatures_records.hpp"
 #include "shared/behaviour_entry.hpp"

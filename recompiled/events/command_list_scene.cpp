@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "events/event_scene.hpp"
-#include "hooks/cheat_hooks.hpp"
+#include "port_hooks/cheat_hooks.hpp"
 #include "shared/object_kinds.hpp"
 #include "shared/routines.hpp"
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "hooks/cheat_hooks.hpp"
+#include "port_hooks/cheat_hooks.hpp"
 #include "shared/routines.hpp"
 
 namespace game::events {

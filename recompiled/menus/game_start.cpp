@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "hooks/cheat_hooks.hpp"
 #include "menus/menu_screen.hpp"
+#include "port_hooks/cheat_hooks.hpp"
 
 namespace {
 namespace game_start {

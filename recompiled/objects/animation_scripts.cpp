@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "hooks/draw_distance_hooks.hpp"
 #include "objects/draw_entries.hpp"
+#include "port_hooks/draw_distance_hooks.hpp"
 #include "recomp/rdram.hpp"
 #include "shared/behaviour_entry.hpp"
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "hooks/draw_distance_hooks.hpp"
+#include "port_hooks/draw_distance_hooks.hpp"
 #include "recomp/rdram.hpp"
 #include "shared/game_objects.hpp"
 

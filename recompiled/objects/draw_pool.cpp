@@ -2,7 +2,7 @@
 // entry table, handed out from its front; a released run's records move to the table's end and
 // every run above it moves down, with its object's link. Game-loop thread only (spawns, frees,
 // the object manager).
-#include "hooks/draw_distance_hooks.hpp"
+#include "port_hooks/draw_distance_hooks.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"

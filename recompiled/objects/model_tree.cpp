@@ -11,9 +11,9 @@
 #include <optional>
 #include <string>
 
-#include "hooks/draw_distance_hooks.hpp"
 #include "objects/draw_entries.hpp"
 #include "objects/object_list.hpp"
+#include "port_hooks/draw_distance_hooks.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/core_records.hpp"
 #include "recompiled/game_functions.hpp"

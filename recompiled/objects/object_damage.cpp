@@ -3,7 +3,7 @@
 // default defeat style. Game thread only (the shots, strikes and missiles, and the player code).
 #include <cstdint>
 
-#include "hooks/cheat_hooks.hpp"
+#include "port_hooks/cheat_hooks.hpp"
 #include "recomp/game_code.hpp"
 #include "recomp/rdram.hpp"
 #include "recompiled/game_functions.hpp"

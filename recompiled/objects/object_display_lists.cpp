@@ -11,9 +11,9 @@
 // triangle effect list is read for at most its 128 entries and 512 vertices (each reported once).
 #include <string>
 
-#include "hooks/draw_distance_hooks.hpp"
 #include "objects/object_lights.hpp"
 #include "objects/object_list.hpp"
+#include "port_hooks/draw_distance_hooks.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"

@@ -6,7 +6,7 @@
 // before its end mark, or whose copy would leave it, stops there with one report.
 #include <cstdio>
 
-#include "hooks/draw_distance_hooks.hpp"
+#include "port_hooks/draw_distance_hooks.hpp"
 #include "recomp/game_code.hpp"
 #include "recomp/rdram.hpp"
 #include "recompiled/game_functions.hpp"

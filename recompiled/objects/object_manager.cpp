@@ -9,8 +9,8 @@
 // without a slot range is skipped, and slots past 255 are never visited (each reported once).
 #include <string>
 
-#include "hooks/draw_distance_hooks.hpp"
 #include "objects/draw_entries.hpp"
+#include "port_hooks/draw_distance_hooks.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
-#include "hooks/cheat_hooks.hpp"
-#include "hooks/draw_distance_hooks.hpp"
 #include "objects/draw_entries.hpp"
+#include "port_hooks/cheat_hooks.hpp"
+#include "port_hooks/draw_distance_hooks.hpp"
 #include "recomp/game_code.hpp"
 #include "recomp/rdram.hpp"
 #include "recompiled/game_functions.hpp"

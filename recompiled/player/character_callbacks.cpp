@@ -3,7 +3,7 @@
 // afterwards; a set-up-only variant never hands over. Also the stop of the current character
 // before a message or scene (idle pose, callback suspended) and the two button-driven scene
 // puppets. Game thread only, inside the object manager's pass.
-#include "hooks/cheat_hooks.hpp"
+#include "port_hooks/cheat_hooks.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"

@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "hooks/cheat_hooks.hpp"
 #include "objects/draw_entries.hpp"
 #include "player/player_common.hpp"
+#include "port_hooks/cheat_hooks.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/objects_records.hpp"
 #include "shared/routines.hpp"

@@ -3,8 +3,8 @@
 // a short grace period, carried by the platform it stands on; in the air swept against tunnelling,
 // and on landing the landing mode, sound and fall damage. Game thread only, inside the player
 // dispatchers' frame, after the mode handler.
-#include "hooks/cheat_hooks.hpp"
 #include "player/player_common.hpp"
+#include "port_hooks/cheat_hooks.hpp"
 #include "recompiled/game_functions.hpp"
 #include "shared/routines.hpp"
 

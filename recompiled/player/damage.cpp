@@ -2,8 +2,8 @@
 // object and bounces the player instead), the knockback by medium, and the death check that starts
 // the miss. Hit points go through the port's health filter. Game thread only, inside the player
 // dispatchers' frame, before the mode handler.
-#include "hooks/cheat_hooks.hpp"
 #include "player/player_common.hpp"
+#include "port_hooks/cheat_hooks.hpp"
 #include "recompiled/game_functions.hpp"
 #include "shared/game_objects.hpp"
 #include "shared/routines.hpp"

@@ -5,9 +5,9 @@
 // only, inside the object manager's pass over the slots.
 #include <string>
 
-#include "hooks/cheat_hooks.hpp"
-#include "hooks/draw_distance_hooks.hpp"
 #include "player/player_common.hpp"
+#include "port_hooks/cheat_hooks.hpp"
+#include "port_hooks/draw_distance_hooks.hpp"
 #include "recompiled/core_records.hpp"
 #include "recompiled/game_functions.hpp"
 #include "shared/character_input.hpp"

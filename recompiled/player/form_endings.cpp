@@ -4,8 +4,8 @@
 // camera, the fade, the hand-over with the next stage chosen by the held actions). Each counts its
 // step in +0xBA and its timer in +0xBB. Lives go through the port's lives filter. Game thread
 // only, as mode handlers of the forms' dispatchers.
-#include "hooks/cheat_hooks.hpp"
 #include "player/player_common.hpp"
+#include "port_hooks/cheat_hooks.hpp"
 #include "recompiled/game_functions.hpp"
 #include "shared/routines.hpp"
 

@@ -2,8 +2,8 @@
 // screen layout, then a life taken or the game over) and goal sequence (mode 15: the goal pose,
 // its sound and music, the fade, then the stage's end once the audio has stopped). Lives go
 // through the port's lives filter. Game thread only, as mode handlers of the player dispatchers.
-#include "hooks/cheat_hooks.hpp"
 #include "player/player_common.hpp"
+#include "port_hooks/cheat_hooks.hpp"
 #include "recompiled/game_functions.hpp"
 #include "shared/routines.hpp"
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "hooks/cheat_hooks.hpp"
+#include "port_hooks/cheat_hooks.hpp"
 #include "player/player_common.hpp"
 #include "recompiled/game_functions.hpp"
 #include "shared/game_objects.hpp"

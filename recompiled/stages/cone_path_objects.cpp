@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "hooks/cheat_hooks.hpp"
 #include "objects/object_geometry.hpp"
+#include "port_hooks/cheat_hooks.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"

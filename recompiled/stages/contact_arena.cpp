@@ -5,8 +5,8 @@
 // Behaviour callbacks (a0 = slot), game thread only.
 #include <cstdint>
 
-#include "hooks/cheat_hooks.hpp"
 #include "player/player_common.hpp"
+#include "port_hooks/cheat_hooks.hpp"
 #include "recomp/game_code.hpp"
 #include "recomp/rdram.hpp"
 #include "recompiled/game_functions.hpp"

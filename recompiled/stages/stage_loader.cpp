@@ -2,7 +2,7 @@
 // data block from ROM and the tables built from it, the camera, collision lists, asset bank and
 // music; then the player's placement, the placed objects and the few stage-particular objects.
 // Game-loop thread only.
-#include "hooks/cheat_hooks.hpp"
+#include "port_hooks/cheat_hooks.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/core_records.hpp"
 #include "recompiled/game_functions.hpp"

@@ -8,7 +8,7 @@
 // nothing.
 #include <algorithm>
 
-#include "hooks/widescreen_hooks.hpp"
+#include "port_hooks/widescreen_hooks.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"

@@ -3,8 +3,8 @@
 // machine, the pending steps, the approach with its sphere sweep, the heading), the heading from
 // eye and target, and the view the frame's display list starts with. Game-loop thread only (the
 // stage main, the play modes' update, the frame draw callback and the front-end's free camera).
-#include "hooks/camera_hooks.hpp"
-#include "hooks/cheat_hooks.hpp"
+#include "port_hooks/camera_hooks.hpp"
+#include "port_hooks/cheat_hooks.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/core_records.hpp"
 #include "recompiled/game_functions.hpp"

@@ -2,7 +2,7 @@
 // character's hit points as icons, a counter, the lives, a picture of the camera's follow mode
 // while its notice runs, and an extra counter), each a sprite layer whose grid the HUD fills from
 // the game state before drawing it. The frame draw callback runs it on the game-loop thread.
-#include "hooks/cheat_hooks.hpp"
+#include "port_hooks/cheat_hooks.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"

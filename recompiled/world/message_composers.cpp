@@ -9,7 +9,7 @@
 // portrait bytes.
 #include <cstdint>
 
-#include "hooks/localization_hooks.hpp"
+#include "port_hooks/localization_hooks.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <array>
 
-#include "hooks/localization_hooks.hpp"
+#include "port_hooks/localization_hooks.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"

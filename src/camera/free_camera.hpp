@@ -4,7 +4,8 @@
 
 // The free camera's front-end side: its settings, the gate's outcome and the input the camera
 // controls accumulate between frames. The orbit itself runs in the game's camera hooks
-// (hooks/camera_hooks), which reach this module through the hook policy that main installs.
+// (recompiled/port_hooks/camera_hooks), which reach this module through the hook policy that main
+// installs.
 //
 // Threads: the settings come from the main thread or the Gfx Thread (menu), the input from the
 // main thread, the gate and the taking of input from the game-loop thread. Settings, gate and

@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "hooks/cheat_hooks.hpp"
+#include "recompiled/port_hooks/cheat_hooks.hpp"
 
 namespace zentorik::cheats {
 namespace {

@@ -16,7 +16,7 @@ struct CheatFlags {
 
 void set_flags(bool infinite_health, bool infinite_lives, bool first_race_torpedo);
 CheatFlags flags();
-// The flags as one word, in the bits the game side reads (hooks/cheat_hooks.hpp).
+// The flags as one word, in the bits the game side reads (recompiled/port_hooks/cheat_hooks.hpp).
 std::uint32_t flag_bits();
 // A cheat is in effect: a switch is on, or a race runs with the torpedo cheat latched.
 bool any_enabled();

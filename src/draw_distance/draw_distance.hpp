@@ -1,8 +1,8 @@
 #pragma once
 
 // The draw-distance and level-of-detail factors the PC settings and the menu choose. The game's
-// value filters and the enlarged model pool (hooks/draw_distance_hooks) read them through the hook
-// policy that main installs. Any thread: each factor is one atomic float.
+// value filters and the enlarged model pool (recompiled/port_hooks/draw_distance_hooks) read them
+// through the hook policy that main installs. Any thread: each factor is one atomic float.
 namespace zentorik::draw_distance {
 
 inline constexpr float kMinFactor = 1.0f;

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "hooks/localization_hooks.hpp"
 #include "localization/localized_font.hpp"
+#include "recompiled/port_hooks/localization_hooks.hpp"
 
 // One language's translations, keyed by the exact bytes the ROM image holds for each text (read
 // through the shared index files) and encoded into the game's message codes with the language's

@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "fuzz_rdram.hpp"
-#include "hooks/draw_distance_hooks.hpp"
 #include "objects/object_list.hpp"
+#include "port_hooks/draw_distance_hooks.hpp"
 #include "recomp/game_code.hpp"
 #include "recomp/rdram.hpp"
 #include "recompiled/core_records.hpp"

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "creatures/creature_support.hpp"
-#include "hooks/cheat_hooks.hpp"
+#include "port_hooks/cheat_hooks.hpp"
 #include "recomp/game_code.hpp"
 #include "recomp/rdram.hpp"
 #include "recompiled/core_records.hpp"

@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "creatures/final_boss/part_steps.hpp"
-#include "hooks/cheat_hooks.hpp"
+#include "port_hooks/cheat_hooks.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/core_records.hpp"
 #include "recompiled/creatures/final_boss_records.hpp"

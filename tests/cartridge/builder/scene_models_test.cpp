@@ -12,8 +12,8 @@
 #include <gtest/gtest.h>
 
 #include "cartridge_fixture.hpp"
-#include "hooks/draw_distance_hooks.hpp"
 #include "objects/draw_entries.hpp"
+#include "port_hooks/draw_distance_hooks.hpp"
 #include "recomp/game_code.hpp"
 #include "recomp/game_session.hpp"
 #include "recomp/heap.hpp"

@@ -22,8 +22,6 @@
 
 #include "app/app_callbacks.hpp"
 #include "app/start_settings.hpp"
-#include "hooks/draw_distance_hooks.hpp"
-#include "hooks/game_hooks.hpp"
 #include "input/input.hpp"
 #include "n64os/callbacks.hpp"
 #include "n64os/event_threads.hpp"
@@ -35,6 +33,8 @@
 #include "opal/graphics_state.hpp"
 #include "opal/present_queue.hpp"
 #include "opal/workload_queue.hpp"
+#include "port_hooks/draw_distance_hooks.hpp"
+#include "port_hooks/game_hooks.hpp"
 #include "recomp/cartridge.hpp"
 #include "recomp/game_code.hpp"
 #include "recomp/game_registry.hpp"

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "hooks/cheat_hooks.hpp"
-#include "hooks/game_hooks.hpp"
+#include "port_hooks/cheat_hooks.hpp"
+#include "port_hooks/game_hooks.hpp"
 #include "recompiled/actors_records.hpp"
 #include "recompiled/objects_records.hpp"
 #include "recompiled/player_records.hpp"

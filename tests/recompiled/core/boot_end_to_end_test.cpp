@@ -25,7 +25,7 @@
 
 #include "core/game_threads.hpp"
 #include "core/scheduler_messages.hpp"
-#include "hooks/game_hooks.hpp"
+#include "port_hooks/game_hooks.hpp"
 #include "n64os/callbacks.hpp"
 #include "n64os/messages.hpp"
 #include "n64os/sdk_records.hpp"

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "hooks/game_hooks.hpp"
+#include "port_hooks/game_hooks.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/core_records.hpp"
 #include "recompiled/game_functions.hpp"

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "hooks/cheat_hooks.hpp"
-#include "hooks/game_hooks.hpp"
+#include "port_hooks/cheat_hooks.hpp"
+#include "port_hooks/game_hooks.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/core_records.hpp"
 #include "recompiled/game_functions.hpp"

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "hooks/cheat_hooks.hpp"
+#include "port_hooks/cheat_hooks.hpp"
 #include "recompiled/creatures/creature_fixture.hpp"
 #include "recompiled/creatures_records.hpp"
 #include "recompiled/scenes_records.hpp"

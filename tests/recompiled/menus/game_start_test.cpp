@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "hooks/cheat_hooks.hpp"
+#include "port_hooks/cheat_hooks.hpp"
 #include "recompiled/menus/menu_fixture.hpp"
 
 namespace {

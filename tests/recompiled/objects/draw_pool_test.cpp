@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "hooks/draw_distance_hooks.hpp"
+#include "port_hooks/draw_distance_hooks.hpp"
 #include "recomp/game_code.hpp"
 #include "recomp/heap.hpp"
 #include "recomp/rdram.hpp"

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "hooks/cheat_hooks.hpp"
-#include "hooks/game_hooks.hpp"
+#include "port_hooks/cheat_hooks.hpp"
+#include "port_hooks/game_hooks.hpp"
 #include "recompiled/objects/object_fixture.hpp"
 
 namespace {

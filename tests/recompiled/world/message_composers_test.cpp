@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "hooks/localization_hooks.hpp"
+#include "port_hooks/localization_hooks.hpp"
 #include "recomp/game_code.hpp"
 #include "recomp/heap.hpp"
 #include "recompiled/game_functions.hpp"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "hooks/localization_hooks.hpp"
+#include "port_hooks/localization_hooks.hpp"
 #include "recomp/game_code.hpp"
 #include "recomp/heap.hpp"
 #include "recomp/sections.hpp"

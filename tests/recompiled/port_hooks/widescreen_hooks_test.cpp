@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "hooks/game_hooks.hpp"
-#include "hooks/widescreen_hooks.hpp"
+#include "port_hooks/game_hooks.hpp"
+#include "port_hooks/widescreen_hooks.hpp"
 #include "recomp/game_code.hpp"
 #include "recomp/heap.hpp"
 #include "recompiled/core_records.hpp"

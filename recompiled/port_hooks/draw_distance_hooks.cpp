@@ -1,4 +1,4 @@
-#include "hooks/draw_distance_hooks.hpp"
+#include "port_hooks/draw_distance_hooks.hpp"
 
 #include <atomic>
 #include <chrono>
@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "hooks/game_hooks.hpp"
-#include "hooks/heap_blocks.hpp"
 #include "n64os/host_clock.hpp"
+#include "port_hooks/game_hooks.hpp"
+#include "port_hooks/heap_blocks.hpp"
 #include "recomp/rdram.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"

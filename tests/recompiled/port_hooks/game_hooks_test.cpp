@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "hooks/game_hooks.hpp"
+#include "port_hooks/game_hooks.hpp"
 #include "recomp/game_code.hpp"
 #include "recomp/overrides.hpp"
 #include "recompiled/game_functions.hpp"

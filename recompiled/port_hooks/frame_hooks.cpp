@@ -1,6 +1,6 @@
-#include "hooks/frame_hooks.hpp"
+#include "port_hooks/frame_hooks.hpp"
 
-#include "hooks/game_hooks.hpp"
+#include "port_hooks/game_hooks.hpp"
 #include "recomp/rdram.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"

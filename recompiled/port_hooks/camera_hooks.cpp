@@ -1,12 +1,12 @@
-#include "hooks/camera_hooks.hpp"
+#include "port_hooks/camera_hooks.hpp"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <numbers>
 
-#include "hooks/game_hooks.hpp"
 #include "n64os/host_clock.hpp"
+#include "port_hooks/game_hooks.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"

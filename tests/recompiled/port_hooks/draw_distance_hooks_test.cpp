@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "hooks/draw_distance_hooks.hpp"
-#include "hooks/game_hooks.hpp"
+#include "port_hooks/draw_distance_hooks.hpp"
+#include "port_hooks/game_hooks.hpp"
 #include "recomp/game_code.hpp"
 #include "recomp/heap.hpp"
 #include "recomp/rdram.hpp"

@@ -1,4 +1,4 @@
-#include "hooks/localization_hooks.hpp"
+#include "port_hooks/localization_hooks.hpp"
 
 #include <cstdio>
 #include <set>

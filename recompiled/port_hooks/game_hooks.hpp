@@ -36,7 +36,7 @@ struct HookPolicy {
     bool (*autosave_enabled)() = nullptr;     // the "autosave" setting
     void (*stamp_autosave)() = nullptr;       // an autosave reached the EEPROM: show the overlay
     void (*reset_localization)(std::uint8_t* rdram) = nullptr;  // forget the translations' per-game state
-    std::uint32_t (*cheat_flags)() = nullptr;  // the cheats switched on (bits of hooks/cheat_hooks.hpp)
+    std::uint32_t (*cheat_flags)() = nullptr;  // the cheats switched on (bits of cheat_hooks.hpp)
     // The tracked race started or ended: whether it is under way, and whether its torpedo cheat
     // is latched (game threads).
     void (*race_changed)(bool under_way, bool torpedo_latched) = nullptr;

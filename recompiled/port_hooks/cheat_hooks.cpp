@@ -1,9 +1,9 @@
-#include "hooks/cheat_hooks.hpp"
+#include "port_hooks/cheat_hooks.hpp"
 
 #include <atomic>
 #include <optional>
 
-#include "hooks/game_hooks.hpp"
+#include "port_hooks/game_hooks.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "hooks/localization_hooks.hpp"
+#include "port_hooks/localization_hooks.hpp"
 #include "recomp/game_code.hpp"
 #include "recomp/heap.hpp"
 #include "recompiled/game_symbols.hpp"
@@ -9,6 +9,7 @@
 #include "support/test_rdram.hpp"
 
 namespace {
+namespace localization_hooks_test {
 
 namespace loc = zentorik::localization;
 using Bytes = std::vector<std::uint8_t>;
@@ -266,4 +267,5 @@ TEST_F(LocalizationHooks, TheResetPutsThePointersBackAndForgetsTheArea) {
     EXPECT_EQ(buffer_pointer(0), kBufferA) << "no area yet: no redirection";
 }
 
+}  // namespace localization_hooks_test
 }  // namespace

@@ -1,4 +1,4 @@
-#include "hooks/widescreen_hooks.hpp"
+#include "port_hooks/widescreen_hooks.hpp"
 
 #include <array>
 #include <cmath>
@@ -6,8 +6,8 @@
 #include <optional>
 #include <vector>
 
-#include "hooks/game_hooks.hpp"
-#include "hooks/heap_blocks.hpp"
+#include "port_hooks/game_hooks.hpp"
+#include "port_hooks/heap_blocks.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/game_functions.hpp"
 #include "recompiled/game_symbols.hpp"

@@ -1,4 +1,4 @@
-#include "hooks/heap_blocks.hpp"
+#include "port_hooks/heap_blocks.hpp"
 
 #include <cstring>
 

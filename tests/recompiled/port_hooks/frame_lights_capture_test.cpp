@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "hooks/frame_hooks.hpp"
-#include "hooks/game_hooks.hpp"
+#include "port_hooks/frame_hooks.hpp"
+#include "port_hooks/game_hooks.hpp"
 #include "recomp/rdram.hpp"
 #include "recompiled/core_records.hpp"
 #include "recompiled/game_symbols.hpp"

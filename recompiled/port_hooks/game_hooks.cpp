@@ -1,12 +1,12 @@
-#include "hooks/game_hooks.hpp"
+#include "port_hooks/game_hooks.hpp"
 
 #include <array>
 #include <cstdio>
 
-#include "hooks/camera_hooks.hpp"
-#include "hooks/cheat_hooks.hpp"
-#include "hooks/draw_distance_hooks.hpp"
-#include "hooks/widescreen_hooks.hpp"
+#include "port_hooks/camera_hooks.hpp"
+#include "port_hooks/cheat_hooks.hpp"
+#include "port_hooks/draw_distance_hooks.hpp"
+#include "port_hooks/widescreen_hooks.hpp"
 #include "recomp/game_code.hpp"
 #include "recomp/game_session.hpp"
 #include "recompiled/game_functions.hpp"

@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "hooks/camera_hooks.hpp"
-#include "hooks/game_hooks.hpp"
+#include "port_hooks/camera_hooks.hpp"
+#include "port_hooks/game_hooks.hpp"
 #include "recomp/game_code.hpp"
 #include "recompiled/game_symbols.hpp"
 #include "recompiled/shared_records.hpp"
