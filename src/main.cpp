@@ -14,7 +14,6 @@
 #include "camera/free_camera.hpp"
 #include "cheats/cheats.hpp"
 #include "draw_distance/draw_distance.hpp"
-#include "game_hooks/hook_flags.hpp"
 #include "input/input.hpp"
 #include "localization/languages.hpp"
 #include "localization/localized_text.hpp"
@@ -31,6 +30,7 @@
 #include "recompiled/port_hooks/game_hooks.hpp"
 #include "recompiled/port_hooks/localization_hooks.hpp"
 #include "renderer_context/opal_context.hpp"
+#include "reset_and_autosave/hook_flags.hpp"
 #include "settings/settings_file.hpp"
 #include "widescreen/widescreen.hpp"
 

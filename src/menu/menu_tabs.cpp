@@ -9,12 +9,12 @@
 #include "camera/free_camera.hpp"
 #include "cheats/cheats.hpp"
 #include "draw_distance/draw_distance.hpp"
-#include "game_hooks/hook_flags.hpp"
 #include "input/input.hpp"
 #include "localization/languages.hpp"
 #include "menu/pc_menu.hpp"
 #include "n64os/event_threads.hpp"
 #include "n64os/graphics_config.hpp"
+#include "reset_and_autosave/hook_flags.hpp"
 #include "settings/displays.hpp"
 #include "settings/pc_settings.hpp"
 

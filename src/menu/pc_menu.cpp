@@ -12,10 +12,10 @@
 
 #include "camera/free_camera.hpp"
 #include "cheats/cheats.hpp"
-#include "game_hooks/hook_flags.hpp"
 #include "input/input.hpp"
 #include "menu/menu_tabs.hpp"
 #include "recomp/game_registry.hpp"
+#include "reset_and_autosave/hook_flags.hpp"
 #include "settings/pc_settings.hpp"
 
 namespace zentorik::menu {

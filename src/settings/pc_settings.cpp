@@ -14,9 +14,9 @@
 #include "camera/free_camera.hpp"
 #include "cheats/cheats.hpp"
 #include "draw_distance/draw_distance.hpp"
-#include "game_hooks/hook_flags.hpp"
 #include "localization/languages.hpp"
 #include "platform/durable_file.hpp"
+#include "reset_and_autosave/hook_flags.hpp"
 #include "settings/settings_file.hpp"
 
 namespace zentorik::settings {

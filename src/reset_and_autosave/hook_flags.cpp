@@ -1,4 +1,4 @@
-#include "game_hooks/hook_flags.hpp"
+#include "reset_and_autosave/hook_flags.hpp"
 
 #include <atomic>
 #include <chrono>
