@@ -27,4 +27,17 @@ inline DisplayListBuilder& beginShadedDepthFrame(DisplayListBuilder& list, std::
         .raw(0xFCFFFFFF, 0xFFFE793C);
 }
 
+// The camera of such frames at `matrices`: the projection (160 x 120 units to the half picture, y
+// up, depth over 1000 units), the identity model-view 64 bytes on and the whole-picture viewport
+// 128 bytes on.
+inline void stageShadedCamera(std::uint8_t* rdram, std::uint32_t matrices) {
+    Matrix4 projection = identity4();
+    projection[0][0] = 1.0f / 160.0f;
+    projection[1][1] = 1.0f / 120.0f;
+    projection[2][2] = 1.0f / 1000.0f;
+    stageFixedMatrix(rdram, matrices, projection);
+    stageFixedMatrix(rdram, matrices + 64, identity4());
+    stageViewport(rdram, matrices + 128, {640, 480, 511, 0}, {640, 480, 511, 0});
+}
+
 }  // namespace test

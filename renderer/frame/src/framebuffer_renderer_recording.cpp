@@ -232,6 +232,7 @@ void FramebufferRenderer::replayGroup(RenderWorker& worker, PassResources& pass,
                 for (std::int32_t i = c.repeatFirst; i <= c.repeatLast; ++i) {
                     RasterParams push;
                     push.renderIndex = index;
+                    push.setScissor(c.scissor);
                     push.screenScale[0] = c.screenScale[0];
                     push.screenScale[1] = c.screenScale[1];
                     push.screenOffset[0] = c.screenOffset[0];

@@ -1,8 +1,16 @@
 #include "opal/raster_pipeline_layout.hpp"
 
+#include <algorithm>
+
 #include "opal/shader_library.hpp"
 
 namespace Opal {
+
+void RasterParams::setScissor(const std::array<std::int32_t, 4>& rect) {
+    const auto half = [](std::int32_t v) { return static_cast<std::uint32_t>(std::clamp(v, 0, 0xFFFF)); };
+    scissorTopLeft = half(rect[0]) | half(rect[1]) << 16;
+    scissorBottomRight = half(rect[2]) | half(rect[3]) << 16;
+}
 
 namespace {
 

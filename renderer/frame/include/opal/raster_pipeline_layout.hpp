@@ -29,12 +29,20 @@ class ShaderLibrary;
 inline constexpr std::uint32_t kRasterTextureCapacity = 8192;
 inline constexpr std::uint32_t kBoundedTextureSlots = 8;
 
-// The push constants of every raster pipeline.
+// The push constants of every raster pipeline. The pixel stage discards the pixels outside the
+// draw's scissor (target pixels as 16-bit halves: left | top << 16, right | bottom << 16, right
+// and bottom exclusive; the default lets every pixel through), so that no sample of a pixel beside
+// the scissor is drawn, whatever samples the rasteriser's own scissor lets through.
 struct RasterParams {
     std::uint32_t renderIndex = 0;
-    std::uint32_t padding[3] = {};
+    std::uint32_t scissorTopLeft = 0;
+    std::uint32_t scissorBottomRight = 0xFFFFFFFFu;
+    std::uint32_t padding = 0;
     float screenScale[2] = {1.0f, 1.0f};
     float screenOffset[2] = {0.0f, 0.0f};
+
+    // The scissor rectangle (left, top, right, bottom) in the halves, each clamped to 0..65535.
+    void setScissor(const std::array<std::int32_t, 4>& rect);
 };
 static_assert(sizeof(RasterParams) == 32);
 

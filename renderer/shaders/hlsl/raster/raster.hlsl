@@ -264,8 +264,9 @@ PixelOutput PSMain(float4 vertexPosition : SV_POSITION, float2 vertexUV : TEXCOO
     float4 resultColor;
     float4 resultAlpha;
     float depth;
-    if (!RasterPS(getRenderParams(), vertexPosition, vertexUV, vertexSmoothColor, vertexFlatColor, false, resultColor,
-                  resultAlpha, depth)) {
+    const bool keep = RasterPS(getRenderParams(), vertexPosition, vertexUV, vertexSmoothColor, vertexFlatColor, false,
+                               resultColor, resultAlpha, depth);
+    if (!keep || !insideScissor(uint2(vertexPosition.xy))) {
         discard;
     }
     o.color = resultColor;

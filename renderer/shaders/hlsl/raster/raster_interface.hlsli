@@ -95,11 +95,14 @@ struct RenderIndices {
     uint highlightColor;
 };
 
+// The scissor is in target pixels as 16-bit halves (left | top << 16, right | bottom << 16,
+// right and bottom exclusive): the pixel stage keeps to it whatever samples the rasteriser's
+// scissor let through.
 struct RasterParams {
     uint renderIndex;
-    uint padding0;
-    uint padding1;
-    uint padding2;
+    uint scissorTopLeft;
+    uint scissorBottomRight;
+    uint padding;
     float2 screenScale;
     float2 screenOffset;
 };
@@ -111,6 +114,13 @@ struct FramebufferParams {
 };
 
 [[vk::push_constant]] ConstantBuffer<RasterParams> gRasterParams;
+
+// Whether a pixel lies inside the draw's scissor.
+bool insideScissor(uint2 pixel) {
+    const uint topLeft = gRasterParams.scissorTopLeft, bottomRight = gRasterParams.scissorBottomRight;
+    return pixel.x >= (topLeft & 0xFFFFu) && pixel.y >= (topLeft >> 16) && pixel.x < (bottomRight & 0xFFFFu) &&
+           pixel.y < (bottomRight >> 16);
+}
 
 [[vk::binding(1, 0)]] ConstantBuffer<FrameParams> FrParams;
 [[vk::binding(2, 0)]] StructuredBuffer<RDPParams> instanceRDPParams;

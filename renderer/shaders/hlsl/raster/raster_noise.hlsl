@@ -9,11 +9,12 @@
 
 float4 PSMain(float4 vertexPosition : SV_POSITION, float2 vertexUV : TEXCOORD0, float4 vertexSmoothColor : COLOR0,
               nointerpolation float4 vertexFlatColor : COLOR1) : SV_TARGET0 {
-    // Degenerate interpolants (NaN) draw no noise.
-    if (any(isnan(vertexUV)) || any(isnan(vertexSmoothColor)) || any(isnan(vertexFlatColor))) {
+    // Degenerate interpolants (NaN) draw no noise, nor does a pixel outside the draw's scissor.
+    const uint2 pixel = uint2(vertexPosition.xy);
+    if (any(isnan(vertexUV)) || any(isnan(vertexSmoothColor)) || any(isnan(vertexFlatColor)) ||
+        !insideScissor(pixel)) {
         discard;
     }
-    const uint2 pixel = uint2(vertexPosition.xy);
     uint h = pixel.x * 0x8da6b343u ^ pixel.y * 0xd8163841u ^ FrParams.frameCount * 0xcb1ab31fu;
     h ^= h >> 13;
     h *= 0x5bd1e995u;

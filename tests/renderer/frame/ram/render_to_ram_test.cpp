@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -30,23 +31,27 @@ constexpr std::uint32_t kColorImage = 0x400000;  // past the fixture's microcode
 constexpr std::uint32_t kSecondImage = 0x440000;
 constexpr std::uint32_t kDepthImage = 0x500000;
 constexpr std::uint32_t kRawCommands = 0x380000;
+constexpr std::uint32_t kMatrices = 0x220000;  // the camera of the F3D frames
+constexpr std::uint32_t kVertices = 0x230000;
 constexpr std::uint32_t kKseg0 = 0x80000000u;  // the game's view of a physical address
 
-// The shader library and raster shader cache, made once for the process.
+// The shader library and raster shader cache of each sample count, made once for the process.
 struct Shaders {
     std::unique_ptr<ShaderLibrary> library;
     std::unique_ptr<RasterShaderCache> cache;
 };
-Shaders g_shaders;
+Shaders g_shaders[2];  // one sample, four samples
 
-Shaders& shaders() {
-    Shaders& s = g_shaders;
+Shaders& shaders(std::uint32_t sampleCount = 1) {
+    Shaders& s = g_shaders[sampleCount > 1 ? 1 : 0];
     if (s.library == nullptr) {
+        Multisampling multisampling;
+        multisampling.sampleCount = sampleCount;
         s.library = std::make_unique<ShaderLibrary>(false, false);
         s.library->setupCommon(*gpu()->renderInterface, *gpu()->device);
-        s.library->setupMultisampled(*gpu()->renderInterface, *gpu()->device, Multisampling());
+        s.library->setupMultisampled(*gpu()->renderInterface, *gpu()->device, multisampling);
         s.cache = std::make_unique<RasterShaderCache>(1, 2);
-        s.cache->setupUber(*gpu()->device, backend().shaderFormat, *s.library, Multisampling());
+        s.cache->setupUber(*gpu()->device, backend().shaderFormat, *s.library, multisampling);
         s.cache->uber()->join();
     }
     return s;
@@ -77,10 +82,13 @@ protected:
     std::unique_ptr<RenderToRAMFrameRenderer> toRAM;
     DebugToggles emulator;
 
+    // The samples of the targets the frames are rendered into, as the user's anti-aliasing sets them.
+    virtual std::uint32_t sampleCount() const { return 1; }
+
     void SetUp() override {
         ASSERT_NE(gpu(), nullptr) << "no Vulkan device with validation layers";
         gpu()->log.take();
-        Shaders& s = shaders();
+        Shaders& s = shaders(sampleCount());
         rhi::RenderDevice& device = *gpu()->device;
         framebufferWorker = std::make_unique<test::FramebufferWorker>(*gpu());
         drawDataUploader = std::make_unique<BufferUploader>(device);
@@ -89,6 +97,11 @@ protected:
         textureManager = std::make_unique<TextureManager>(*textureCache);
         toRAM = test::makeRenderToRAM(*framebufferWorker->worker, *s.library, *s.cache, state, textureCache.get(),
                                       [this] { return drawDataUploader.get(); }, emulator);
+        if (sampleCount() > 1) {
+            Multisampling multisampling;
+            multisampling.sampleCount = sampleCount();
+            toRAM->setMultisampling(multisampling.description());
+        }
 
         emulator.renderToRAM = true;
         GraphicsStateSetup shared = state.shared();
@@ -118,6 +131,26 @@ protected:
         interpreter.runRDPCommands(kRawCommands, first, first + words.size() * 4);
     }
 
+    // One F3D frame over the 320 x 240 colour image: the shaded frame's start, then the triangle of
+    // the three vertices at kVertices with the camera at kMatrices, depth-tested, behind the
+    // scissor's two words when given.
+    void runTriangleFrame(const Words& scissor = {}) {
+        test::stageShadedCamera(rdram, kMatrices);
+        loadF3D();
+        test::DisplayListBuilder frame = list();
+        test::beginShadedDepthFrame(frame, kColorImage, kDepthImage);
+        if (scissor.size() == 2) frame.raw(0xED000000 | scissor[0], scissor[1]);
+        frame.moveMem(test::kMoveMemViewport, kMatrices + 128)
+            .matrix(kMatrices, test::kMtxProjection | test::kMtxLoad)
+            .matrix(kMatrices + 64, test::kMtxLoad)
+            .setGeometryMode(0x205)  // depth buffer, shade, smooth shading
+            .vertex(kVertices, 3, 0)
+            .tri1(0, 1, 2)
+            .fullSync()
+            .end();
+        interpreter.runDisplayList(kList, commandsAt(kList));
+    }
+
     // A pixel as the game reads it: siz 2 a 16-bit word, siz 3 a 32-bit word.
     std::uint32_t pixel(std::uint32_t address, std::uint32_t siz, std::uint32_t width, std::uint32_t x,
                         std::uint32_t y) const {
@@ -144,8 +177,10 @@ std::uint32_t cpuPattern(std::uint32_t siz, std::uint32_t x, std::uint32_t y) {
 class GpuEnvironment : public testing::Environment {
 public:
     void TearDown() override {
-        g_shaders.cache.reset();
-        g_shaders.library.reset();
+        for (Shaders& s : g_shaders) {
+            s.cache.reset();
+            s.library.reset();
+        }
         if (test::GpuDevice* device = gpu()) {
             for (const std::string& message : device->log.take()) ADD_FAILURE() << "At teardown: " << message;
         }
@@ -222,9 +257,6 @@ TEST_F(RenderToRAM, PixelsNoDrawTouchedGoBackAsTheyCameWithTheDitherOn) {
 
 namespace {
 
-constexpr std::uint32_t kMatrices = 0x220000;
-constexpr std::uint32_t kVertices = 0x230000;
-
 // An F3D vertex at (x, y, z) with a colour.
 void stageVertex(std::uint8_t* rdram, std::uint32_t address, std::int16_t x, std::int16_t y, std::int16_t z,
                  std::array<std::uint8_t, 4> rgba) {
@@ -245,29 +277,10 @@ std::array<std::uint32_t, 3> rgb5(std::uint32_t p) { return {(p >> 11) & 31u, (p
 // A depth-tested shaded triangle through the vertex passes and the raster shaders: the colour
 // image in RAM shows it over the cleared picture, and the depth image holds its depth.
 TEST_F(RenderToRAM, AShadedTriangleReachesRamWithItsDepth) {
-    test::Matrix4 projection = test::identity4();
-    projection[0][0] = 1.0f / 160.0f;
-    projection[1][1] = 1.0f / 120.0f;
-    projection[2][2] = 1.0f / 1000.0f;
-    test::stageFixedMatrix(rdram, kMatrices, projection);
-    test::stageFixedMatrix(rdram, kMatrices + 64, test::identity4());
-    test::stageViewport(rdram, kMatrices + 128, {640, 480, 511, 0}, {640, 480, 511, 0});
     stageVertex(rdram, kVertices + 0, -120, 100, 100, {0xFF, 0, 0, 0xFF});
     stageVertex(rdram, kVertices + 16, 40, 100, 100, {0, 0xFF, 0, 0xFF});
     stageVertex(rdram, kVertices + 32, -120, -60, 100, {0, 0, 0xFF, 0xFF});
-
-    loadF3D();
-    test::DisplayListBuilder frame = list();
-    test::beginShadedDepthFrame(frame, kColorImage, kDepthImage)
-        .moveMem(test::kMoveMemViewport, kMatrices + 128)
-        .matrix(kMatrices, test::kMtxProjection | test::kMtxLoad)
-        .matrix(kMatrices + 64, test::kMtxLoad)
-        .setGeometryMode(0x205)  // depth buffer, shade, smooth shading
-        .vertex(kVertices, 3, 0)
-        .tri1(0, 1, 2)
-        .fullSync()
-        .end();
-    interpreter.runDisplayList(kList, commandsAt(kList));
+    runTriangleFrame();
 
     const auto red = rgb5(pixel(kColorImage, 2, 320, screenX(-110), screenY(90)));
     EXPECT_GE(red[0], 24u);
@@ -404,4 +417,64 @@ TEST_F(RenderToRAM, EachTextureRectangleShowsTheImageLoadedBeforeIt) {
             EXPECT_EQ(wrong, 0u);
         }
     }
+}
+
+namespace {
+
+// The fixture's frames rendered into targets of four samples, as 4x anti-aliasing renders them.
+class RenderToRAMAtFourSamples : public RenderToRAM {
+protected:
+    std::uint32_t sampleCount() const override { return 4; }
+
+    using PixelAt = std::function<std::uint32_t(std::uint32_t x, std::uint32_t y)>;
+
+    // The picture behind the game's overscan scissor (16, 12)-(303, 227): every pixel inside is
+    // the draw's colour, the edges' pixels whole, and every pixel outside keeps what it held.
+    void expectOnlyTheScissorDrawn(std::uint32_t drawn, const PixelAt& kept) {
+        std::uint32_t wrong = 0;
+        for (std::uint32_t y = 0; y < 240; ++y) {
+            for (std::uint32_t x = 0; x < 320; ++x) {
+                const bool inside = x >= 16 && x < 303 && y >= 12 && y < 227;
+                const std::uint32_t expected = inside ? drawn : kept(x, y);
+                const std::uint32_t got = pixel(kColorImage, 2, 320, x, y);
+                if (got != expected && wrong++ < 8) {
+                    ADD_FAILURE() << "(" << x << "," << y << ") " << std::hex << got << " != " << expected;
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0u);
+    }
+};
+
+constexpr std::uint32_t kOverscanUpperLeft = (64u << 12) | 48u, kOverscanLowerRight = (1212u << 12) | 908u;
+
+}  // namespace
+
+// A shaded triangle over the whole picture behind the overscan scissor, frame after frame: no
+// sample of the pixels left of and above the scissor is drawn, so RAM keeps the cleared picture
+// there, as it does at one sample.
+TEST_F(RenderToRAMAtFourSamples, ATriangleOverThePictureDrawsNothingOutsideItsScissor) {
+    stageVertex(rdram, kVertices + 0, -300, 300, 100, {0xFF, 0, 0, 0xFF});
+    stageVertex(rdram, kVertices + 16, 900, 300, 100, {0xFF, 0, 0, 0xFF});
+    stageVertex(rdram, kVertices + 32, -300, -900, 100, {0xFF, 0, 0, 0xFF});
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        runTriangleFrame({kOverscanUpperLeft, kOverscanLowerRight});
+        expectOnlyTheScissorDrawn(0xF801u, [](std::uint32_t, std::uint32_t) { return 0x0001u; });
+    }
+}
+
+// The game's screen fade: a one-cycle rectangle of the primitive colour over the whole picture
+// behind the overscan scissor, over pixels the CPU wrote. Outside the scissor RAM keeps them.
+TEST_F(RenderToRAMAtFourSamples, ARectangleOverThePictureKeepsThePixelsOutsideItsScissor) {
+    for (std::uint32_t y = 0; y < 240; ++y) {
+        for (std::uint32_t x = 0; x < 320; ++x) setPixel(kColorImage, 2, 320, x, y, cpuPattern(2, x, y));
+    }
+    const Words combinePrimitive = {0x3C000000u | 15u << 20 | 31u << 15 | 7u << 12 | 7u << 9 | 15u << 5 | 31u,
+                                    15u << 28 | 15u << 24 | 7u << 21 | 7u << 18 | 3u << 15 | 7u << 12 | 3u << 9 |
+                                        3u << 6 | 7u << 3 | 3u};
+    runRDP(Words{0x2D000000u | kOverscanUpperLeft, kOverscanLowerRight, 0x2F000000u | 0xC0u, 0} +  // 1-cycle, no dither
+           combinePrimitive + Words{0x3A000000u, 0xFF0000FFu} + colorImage(2, 320, kColorImage) +
+           fill(0, 0, 0, 320, 240) + kFullSync);
+    expectOnlyTheScissorDrawn(0xF801u, [](std::uint32_t x, std::uint32_t y) { return cpuPattern(2, x, y); });
 }

@@ -369,17 +369,7 @@ void stageVertex(std::uint8_t* rdram, std::uint32_t address, std::int16_t x, std
 constexpr int screenX(int x) { return 160 + x; }
 constexpr int screenY(int y) { return 120 - y; }
 
-// The projection (160 x 120 units to the half picture, depth over 1000 units), the identity
-// model-view and the whole-picture viewport, at kMatrices.
-void stageCamera(std::uint8_t* rdram) {
-    test::Matrix4 projection = test::identity4();
-    projection[0][0] = 1.0f / 160.0f;
-    projection[1][1] = 1.0f / 120.0f;
-    projection[2][2] = 1.0f / 1000.0f;
-    test::stageFixedMatrix(rdram, kMatrices, projection);
-    test::stageFixedMatrix(rdram, kMatrices + 64, test::identity4());
-    test::stageViewport(rdram, kMatrices + 128, {640, 480, 511, 0}, {640, 480, 511, 0});
-}
+void stageCamera(std::uint8_t* rdram) { test::stageShadedCamera(rdram, kMatrices); }
 
 }  // namespace
 
