@@ -89,7 +89,7 @@ const RunPlan kAttractRun = {
 // cycle takes some 420). Between the shot at the wall and the jump, the menu run changes its
 // graphics settings while the character stands (below).
 constexpr int kWalkFrom = 150, kWalkTo = 250, kAtWallShot = 315;
-constexpr int kSettingsFrom = kAtWallShot + 5, kSettingsStep = 20, kSettingsShotAfter = 12, kSettingsChangeCount = 10;
+constexpr int kSettingsFrom = kAtWallShot + 5, kSettingsStep = 20, kSettingsShotAfter = 12, kSettingsChangeCount = 11;
 constexpr int kJumpAt = kSettingsFrom + kSettingsChangeCount * kSettingsStep + 10, kPlayFrames = kJumpAt + 100,
               kCreaturePlayFrames = 900;
 constexpr int kStandingShot = 134;
@@ -134,7 +134,7 @@ std::string menu_run_watch(const std::uint8_t* rdram) {
 }
 // The graphics settings changed at the wall, one after another, as the PC menu changes them (the
 // record to the runtime, then to the file), each kSettingsStep frames after the one before: the
-// anti-aliasing None, 2x and None again; the render resolution 2x, 4x, fit to the window; the
+// anti-aliasing None, 2x, 4x and None again; the render resolution 2x, 4x, fit to the window; the
 // aspect fitted to the window and back to 4:3; the window 960 x 540 and back to 640 x 360; the
 // resolution back to the runs' 1x, with which the run goes on. kSettingsShotAfter frames after
 // each change a shot shows what the window shows with it, and its golden is the shot at the same
@@ -150,6 +150,7 @@ struct SettingsChange {
 };
 const std::array<SettingsChange, kSettingsChangeCount> kSettingsChanges = {{
     {"settings_msaa2x", [](n64os::renderer::GraphicsConfig& g) { g.antialiasing = 1; }, {{"antialiasing", "\"MSAA2X\""}}},
+    {"settings_msaa4x", [](n64os::renderer::GraphicsConfig& g) { g.antialiasing = 2; }, {{"antialiasing", "\"MSAA4X\""}}},
     {"settings_msaa_none", [](n64os::renderer::GraphicsConfig& g) { g.antialiasing = 0; }, kBase},
     {"settings_resolution_2x", [](n64os::renderer::GraphicsConfig& g) { g.render_resolution = 1; },
      {{"render_resolution", "\"Original2x\""}}},
