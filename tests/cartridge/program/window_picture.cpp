@@ -93,16 +93,22 @@ Box whole(const Picture& p) { return {0, 0, static_cast<int>(p.width) - 1, stati
 
 bool square(const Box& b) { return std::abs(b.width() - b.height()) <= 2 && b.height() >= 4; }
 
-// The largest number of boxes that share a value within one pixel.
+// The largest group of boxes that share a value within one pixel (in their order).
 template <typename Key>
-int largest_group(const std::vector<Box>& boxes, Key key) {
-    int best = 0;
+std::vector<Box> largest_group_of(const std::vector<Box>& boxes, Key key) {
+    std::vector<Box> best;
     for (const Box& a : boxes) {
-        const int n = static_cast<int>(
-            std::count_if(boxes.begin(), boxes.end(), [&](const Box& b) { return std::abs(key(a) - key(b)) <= 1; }));
-        best = std::max(best, n);
+        std::vector<Box> group;
+        for (const Box& b : boxes) {
+            if (std::abs(key(a) - key(b)) <= 1) group.push_back(b);
+        }
+        if (group.size() > best.size()) best = std::move(group);
     }
     return best;
+}
+template <typename Key>
+int largest_group(const std::vector<Box>& boxes, Key key) {
+    return static_cast<int>(largest_group_of(boxes, key).size());
 }
 
 std::string count_text(const char* what, std::size_t n) { return std::to_string(n) + " " + what; }
@@ -253,16 +259,9 @@ std::vector<Box> graphics_combos(const Picture& p, const PcMenu& menu) {
     for (const Box& b : boxes_of(p, menu.content, kButton, 3, 3)) {
         if (square(b)) arrows.push_back(b);
     }
-    // The column: the arrows that share the right edge of most of them.
-    std::vector<Box> column;
-    for (const Box& a : arrows) {
-        std::vector<Box> with;
-        for (const Box& b : arrows) {
-            if (std::abs(a.x1 - b.x1) <= 1) with.push_back(b);
-        }
-        if (with.size() > column.size()) column = with;
-    }
-    return column;  // boxes_of sorts them top to bottom
+    // The column: the arrows that share the right edge of most of them (boxes_of sorts them top to
+    // bottom).
+    return largest_group_of(arrows, [](const Box& b) { return b.x1; });
 }
 
 std::vector<Box> open_list(const Picture& p, const Box& combo) {
